@@ -1,0 +1,61 @@
+// Movable memory handles with the global-memory semantics that packed DIBs and settings blocks rely on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+struct GlobalBlock;
+using HGLOBAL = GlobalBlock*;
+
+// Allocation flags; only the ones the programs use have meaning here.
+constexpr unsigned GMEM_FIXED = 0x0000;
+constexpr unsigned GMEM_MOVEABLE = 0x0002;
+constexpr unsigned GMEM_ZEROINIT = 0x0040;
+constexpr unsigned GMEM_DDESHARE = 0x2000;
+constexpr unsigned GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+constexpr unsigned GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+
+// Returns null on failure (zero bytes is allowed and gives a valid empty block).
+HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes);
+// Resizes the block; the data may move. With GMEM_ZEROINIT the grown tail is zeroed.
+// Returns the handle (unchanged) or null on failure, leaving the block as it was.
+HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned flags);
+// Returns the data address and raises the lock count; null for a null handle.
+void* GlobalLock(HGLOBAL block);
+// Lowers the lock count; returns true while the block stays locked.
+bool GlobalUnlock(HGLOBAL block);
+// Current lock count (0 for a null handle).
+unsigned GlobalLockCount(HGLOBAL block);
+// Size in bytes as allocated (0 for a null handle).
+std::size_t GlobalSize(HGLOBAL block);
+// Frees the block whatever its lock count; returns null on success.
+HGLOBAL GlobalFree(HGLOBAL block);
+// The handle of a block from an address returned by GlobalLock; null for any other address.
+HGLOBAL GlobalHandle(const void* data);
+// Allocation flags the block was made with.
+unsigned GlobalFlags(HGLOBAL block);
+
+// Scoped lock of a block: unlocks on destruction. data() is null when the lock failed.
+class GlobalLockGuard {
+public:
+    explicit GlobalLockGuard(HGLOBAL block) : block_(block), data_(GlobalLock(block)) {}
+    ~GlobalLockGuard()
+    {
+        if (data_)
+            GlobalUnlock(block_);
+    }
+    GlobalLockGuard(const GlobalLockGuard&) = delete;
+    GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
+
+    void* data() const { return data_; }
+    std::uint8_t* bytes() const { return static_cast<std::uint8_t*>(data_); }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    HGLOBAL block_;
+    void* data_;
+};
+
+} // namespace platform

@@ -1,0 +1,27 @@
+// Private-profile files (INI files named by path) with the Win32 semantics:
+// a missing file, section or key gives the default; names are compared without regard to case.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The value, or the default when the file, section or key is missing.
+// Surrounding spaces of the value are trimmed and one pair of enclosing quotes removed.
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file);
+// The leading decimal integer of the value (sign allowed, "0x" hexadecimal too), 0 when the
+// value does not start with one, the default when the key is missing.
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& file);
+// Writes the value, creating the file and the section when needed (temporary file, then rename).
+// An empty key removes nothing here; use DeletePrivateProfileKey. Returns false on a failed write.
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& file);
+bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file);
+bool DeletePrivateProfileSection(const std::string& section, const std::string& file);
+// The section names, or the key names of a section, in file order.
+std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file);
+std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file);
+
+} // namespace platform
