@@ -1,0 +1,84 @@
+// Reading the slideshow script.
+#include "player/script.h"
+
+#include "platform/privprofile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+namespace player {
+
+namespace {
+
+// The number a key names when it is written the way the script numbers its pictures: plain
+// decimal digits, no sign and no leading zero.
+std::optional<unsigned> PictureKeyNumber(std::string key)
+{
+    const auto notSpace = [](unsigned char c) { return c != ' ' && c != '\t'; };
+    key.erase(key.begin(), std::find_if(key.begin(), key.end(), notSpace));
+    key.erase(std::find_if(key.rbegin(), key.rend(), notSpace).base(), key.end());
+    if (key.empty() || key[0] == '0')
+        return std::nullopt;
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), value);
+    if (error != std::errc() || end != key.data() + key.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::string ScriptPathFor(int argc, const char* const* argv, const std::string& programPath)
+{
+    if (argc > 1 && argv[1])
+        return argv[1];
+    if (programPath.empty() || programPath.back() == '/')
+        return {};
+    std::string path = programPath;
+    const std::size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    if (path.size() - nameStart > 4 && path[path.size() - 4] == '.')
+        path.resize(path.size() - 4);
+    return path + ".ini";
+}
+
+std::optional<ScriptSettings> ReadScriptSettings(const std::string& scriptPath)
+{
+    if (scriptPath.empty())
+        return std::nullopt;
+    const auto readInt = [&](const char* key, int defaultValue) {
+        return platform::GetPrivateProfileInt(kSettingsSection, key, defaultValue, scriptPath);
+    };
+    ScriptSettings settings;
+    settings.count = static_cast<unsigned>(readInt("Count", 0));
+    if (settings.count == 0)
+        return std::nullopt;
+    settings.loop = readInt("Loop", 0) != 0;
+    settings.random = readInt("Random", 0) != 0;
+    settings.fadeIn = readInt("FadeIn", 1) != 0;
+    settings.effect = readInt("Effect", 0) != 0;
+    settings.effectKind = readInt("iEffect", -1);
+    settings.color = static_cast<platform::COLORREF>(readInt("Color", 0));
+    return settings;
+}
+
+std::vector<std::string> BuildPictureList(const std::string& scriptPath, unsigned count)
+{
+    // Only keys that exist can hold a picture, so a Count far beyond the entries (or a negative
+    // one read as a huge number) costs nothing: the numbers are taken from the keys present.
+    std::set<unsigned> numbers;
+    for (const std::string& key : platform::GetPrivateProfileKeys(kSettingsSection, scriptPath)) {
+        const auto number = PictureKeyNumber(key);
+        if (number && *number <= count)
+            numbers.insert(*number);
+    }
+    std::vector<std::string> list;
+    for (unsigned number : numbers) {
+        std::string path = platform::GetPrivateProfileString(kSettingsSection, std::to_string(number), "", scriptPath);
+        if (!path.empty())
+            list.push_back(std::move(path));
+    }
+    return list;
+}
+
+} // namespace player

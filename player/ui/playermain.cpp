@@ -1,0 +1,49 @@
+// The player program: reads its script, then plays it full screen until a key, a click or the end.
+#include "player/ui/playermain.h"
+
+#include "player/slideshow.h"
+#include "player/ui/picturewindow.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+namespace player {
+
+namespace {
+
+std::string ProgramFilePath()
+{
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+} // namespace
+
+int PlayerMain(int argc, char** argv)
+{
+    // The script is read before any window work, so a show with nothing to play needs no display.
+    std::optional<Slideshow> show = OpenSlideshow(argc, argv, ProgramFilePath(), std::cout);
+    if (!show)
+        return 0;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    // Qt sees only the program's name: the first argument is the script, whatever it looks like.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    PictureWindow window(*show);
+    QObject::connect(&window, &PictureWindow::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->geometry());
+    window.setWindowState(Qt::WindowFullScreen);
+    if (window.Start())
+        app.exec();
+    return 0;
+}
+
+} // namespace player
