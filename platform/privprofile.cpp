@@ -89,22 +89,17 @@ std::optional<std::string> readValue(std::string_view section, std::string_view 
     return std::string(value);
 }
 
-bool hasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 // Names that could not be read back as written are refused rather than written: a line
 // break would start a new line of the caller's choosing, '=' would split the key.
 bool validSection(std::string_view section)
 {
-    return !Trim(section).empty() && !hasLineBreak(section) && section.find(']') == std::string_view::npos;
+    return !Trim(section).empty() && !ini::HasLineBreak(section) && section.find(']') == std::string_view::npos;
 }
 
 bool validKey(std::string_view key)
 {
     key = Trim(key);
-    return !key.empty() && !hasLineBreak(key) && key.find('=') == std::string_view::npos && !key.starts_with('[')
+    return !key.empty() && !ini::HasLineBreak(key) && key.find('=') == std::string_view::npos && !key.starts_with('[')
         && !isComment(key);
 }
 
@@ -170,7 +165,7 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 bool WritePrivateProfileString(
     const std::string& section, const std::string& key, const std::string& value, const std::string& file)
 {
-    if (!validSection(section) || !validKey(key) || hasLineBreak(value))
+    if (!validSection(section) || !validKey(key) || ini::HasLineBreak(value))
         return false;
     std::lock_guard lock(writeMutex());
     auto loaded = loadForEdit(file);

@@ -171,16 +171,11 @@ bool save(Profile& p)
     return WriteFileReplacing(p.loadedPath, text);
 }
 
-bool hasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 // Names the file could not give back as written are refused.
 bool validNames(std::string_view section, std::string_view key)
 {
-    return !section.empty() && !hasLineBreak(section) && section.find(']') == std::string_view::npos && !key.empty()
-        && !hasLineBreak(key) && key.find('=') == std::string_view::npos && !key.starts_with('[');
+    return !section.empty() && !ini::HasLineBreak(section) && section.find(']') == std::string_view::npos
+        && !key.empty() && !ini::HasLineBreak(key) && key.find('=') == std::string_view::npos && !key.starts_with('[');
 }
 
 bool writeValue(const std::string& section, const std::string& key, const std::string& value)
