@@ -51,6 +51,7 @@ void PictureWindow::Advance()
     // A fade still running stops at its level; a transition still running ends at once.
     FinishTransition();
     StopTimer(fadeTimer_);
+    MatchFrameToWindow();
     const AdvanceResult result = show_.Advance([this](const std::string& path) {
         picture_ = QImage();
         scaled_ = QImage();
@@ -154,10 +155,17 @@ void PictureWindow::paintEvent(QPaintEvent*)
 
 void PictureWindow::resizeEvent(QResizeEvent*)
 {
+    // A transition draws into the frame, which is about to be replaced.
+    if (frame_.size() != size())
+        FinishTransition();
+    MatchFrameToWindow();
+}
+
+void PictureWindow::MatchFrameToWindow()
+{
+    // A hidden window learns its size before it gets the resize event, so advances check too.
     if (frame_.size() == size())
         return;
-    // The transition draws into the frame, which is about to be replaced.
-    FinishTransition();
     frame_ = QImage(size(), QImage::Format_RGB32);
     ComposeFrame();
 }

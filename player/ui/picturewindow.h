@@ -73,6 +73,7 @@ private:
     void FinishTransition();
     void ShowNewPicture();
     void ComposeFrame();
+    void MatchFrameToWindow();
     void Quit();
     void StartTimer(ShowTimer& timer, int interval);
     void StopTimer(ShowTimer& timer);

@@ -4,11 +4,13 @@
 #include "support.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace player;
@@ -189,6 +191,31 @@ TEST_F(PictureWindowTest, LoopingShowWithNoLoadablePictureEndsWithItsMessage)
     EXPECT_FALSE(window_->HasPicture());
 }
 
+TEST_F(PictureWindowTest, LoopStartsOverAndRandomShufflesEachPass)
+{
+    ASSERT_TRUE(StartShow({{"Count", "3"}, {"Loop", "1"}, {"Random", "1"}, {"FadeIn", "0"}, {"Color", kBlueColorRef},
+                           {"1", Fixture("landscape.jpg")}, {"2", Fixture("panorama.png")},
+                           {"3", Fixture("square.gif")}}));
+    // Each picture is known by where its margins lie.
+    const auto shown = [&] {
+        if (At(160, 10) == kBlue)
+            return std::string("panorama");
+        return std::string(At(60, 90) == kBlue ? "square" : "landscape");
+    };
+    std::vector<std::string> order {shown()};
+    for (int i = 0; i < 5; ++i) {
+        window_->OnTimer(PictureWindow::kNextPictureTimer);
+        order.push_back(shown());
+    }
+    EXPECT_EQ(quits_->count(), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::string> sorted(order.begin() + pass * 3, order.begin() + pass * 3 + 3);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::string> {"landscape", "panorama", "square"})) << pass;
+    }
+    EXPECT_EQ(out_.str(), "Found 3 pictures at \nFound 3 pictures at \n");
+}
+
 TEST_F(PictureWindowTest, CharacterKeysAndLeftClicksEndTheShow)
 {
     struct Case {
@@ -255,6 +282,17 @@ TEST_F(PictureWindowTest, TransitionsInvertOutlinesOverTheOldPictureBeforeTheNew
         }
         EXPECT_TRUE(Near(window_->Frame().pixelColor(160, 90), Blend(QColor(0, 0, 128), kBlue, 140)));
     }
+
+    // A new size in the middle of a transition ends it and fits the picture to the new size.
+    window_->OnTimer(PictureWindow::kNextPictureTimer);
+    ASSERT_TRUE(window_->IsTransitionRunning());
+    window_->resize(480, 270);
+    QResizeEvent resize(QSize(480, 270), QSize(kWidth, kHeight));
+    QApplication::sendEvent(window_.get(), &resize);
+    EXPECT_FALSE(window_->IsTransitionRunning());
+    EXPECT_EQ(window_->Frame().size(), QSize(480, 270));
+    EXPECT_EQ(window_->Frame().pixelColor(10, 135), kBlue);
+    EXPECT_NE(window_->Frame().pixelColor(70, 135), kBlue);
 
     // A kind that names no transition shows the picture at once.
     ASSERT_TRUE(StartShow({{"Count", "1"}, {"Effect", "1"}, {"iEffect", "5"}, {"1", Fixture("square.gif")}}));
