@@ -36,8 +36,9 @@ std::string ScriptPathFor(int argc, const char* const* argv, const std::string& 
     if (programPath.empty() || programPath.back() == '/')
         return {};
     std::string path = programPath;
-    const std::size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
-    if (path.size() - nameStart > 4 && path[path.size() - 4] == '.')
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    if (nameLength > 4 && path[path.size() - 4] == '.')
         path.resize(path.size() - 4);
     return path + ".ini";
 }
