@@ -32,7 +32,8 @@ std::string FormatFileSize(std::uint64_t bytes, char decimalSeparator)
         shift = 30;
     }
     // Whole part plus the remainder scaled down, so that 64-bit counts keep their precision.
-    double value = double(bytes >> shift) + double(bytes & ((std::uint64_t(1) << shift) - 1)) / double(std::uint64_t(1) << shift);
+    double value = double(bytes >> shift)
+        + double(bytes & ((std::uint64_t(1) << shift) - 1)) / double(std::uint64_t(1) << shift);
     // Formatted without the process locale, whose separator is applied below.
     char number[64];
     auto result = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 2);

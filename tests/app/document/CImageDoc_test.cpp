@@ -12,7 +12,7 @@ std::unique_ptr<NamedDataBlock> block(const char* name, std::uint8_t first)
     auto b = std::make_unique<NamedDataBlock>();
     b->name = name;
     b->flags = 1;
-    b->data = {first, 0};
+    b->data = { first, 0 };
     return b;
 }
 
@@ -27,7 +27,7 @@ TEST(CImageDoc, BlocksFoundByNameWithoutCaseFirstMatchWins)
     auto tagged = std::make_unique<NamedDataBlock>();
     tagged->name = "APP1";
     tagged->kind = NamedDataBlock::kTagged;
-    tagged->tagged = {"APP1", {1, 2, 3}};
+    tagged->tagged = { "APP1", { 1, 2, 3 } };
     doc.AddMetadataBlock(std::move(tagged));
 
     NamedDataBlock* found = doc.FindMetadataBlock("COMMENT");

@@ -55,7 +55,7 @@ TEST(CDibImagePixels, EachDepthStoresWhereTheLayoutSays)
     EXPECT_EQ(p[2], 10);
 
     // Reading back, through a locked address and without one, at every depth.
-    for (CDibImage* image : {&one, &four, &eight, &rgb}) {
+    for (CDibImage* image : { &one, &four, &eight, &rgb }) {
         std::uint8_t* bits = image->LockBits();
         ASSERT_NE(bits, nullptr);
         for (int y = 0; y < image->GetSize().cy; ++y)
@@ -83,7 +83,7 @@ TEST(CDibImagePixels, OutsideThePictureNothingIsTouched)
     DWORD value = 0;
     struct Point {
         int x, y;
-    } outside[] = {{4, 0}, {-1, 0}, {0, 2}, {0, -1}, {100000, 100000}};
+    } outside[] = { { 4, 0 }, { -1, 0 }, { 0, 2 }, { 0, -1 }, { 100000, 100000 } };
     for (Point pt : outside) {
         EXPECT_EQ(image.GetPixel(pt.x, pt.y, value), 0);
         EXPECT_EQ(image.SetPixel(pt.x, pt.y, 0xFFFFFF), 0);
@@ -111,7 +111,7 @@ TEST(CDibImageAlpha, OpaqueWithoutPlaneAndBoundsChecked)
     EXPECT_EQ(image.GetAlphaSize(), 6);
     image.SetAlphaAt(2, 1, 99);
     EXPECT_EQ(image.GetAlphaBuffer()[2 + 1 * 3], 99) << "one byte per pixel from the top row";
-    for (auto [x, y] : {std::pair{-1, 0}, std::pair{3, 0}, std::pair{0, 2}}) {
+    for (auto [x, y] : { std::pair { -1, 0 }, std::pair { 3, 0 }, std::pair { 0, 2 } }) {
         EXPECT_EQ(image.GetAlpha(x, y), 255);
         EXPECT_EQ(image.GetAlphaPtr(x, y), nullptr);
         image.SetAlphaAt(x, y, 1);
@@ -167,8 +167,8 @@ TEST(CDibImageAttach, CompressedPixelsAreNotAddressed)
     {
         platform::GlobalLockGuard lock(dib);
         auto* h = static_cast<platform::BITMAPINFOHEADER*>(lock.data());
-        *h = platform::BITMAPINFOHEADER{40, 64, 64, 1, 8, platform::BI_RLE8, 4, 0, 0, 2, 0};
-        const std::uint8_t rle[] = {0, 0, 0, 1}; // end of line, end of bitmap
+        *h = platform::BITMAPINFOHEADER { 40, 64, 64, 1, 8, platform::BI_RLE8, 4, 0, 0, 2, 0 };
+        const std::uint8_t rle[] = { 0, 0, 0, 1 }; // end of line, end of bitmap
         std::memcpy(lock.bytes() + 48, rle, 4);
     }
     CDibImage image;
@@ -180,16 +180,16 @@ TEST(CDibImageAttach, CompressedPixelsAreNotAddressed)
     EXPECT_EQ(image.SetPixel(63, 0, 1), 0);
     EXPECT_EQ(image.GetPixelAddress(0, 0), nullptr);
     image.FillCheckerboard();
-    LOGPALETTE block{};
+    LOGPALETTE block {};
     EXPECT_EQ(image.BuildExactPalette(&block, 256), 0);
 }
 
 TEST(CDibImageCreate, TablesFromPaletteHalftoneOrGreyRamp)
 {
-    LOGPALETTE record{};
+    LOGPALETTE record {};
     record.palVersion = 0x300;
     record.palNumEntries = 3;
-    record.palPalEntry[2] = PALETTEENTRY{9, 8, 7, 0};
+    record.palPalEntry[2] = PALETTEENTRY { 9, 8, 7, 0 };
     HPALETTE given = platform::CreatePalette(&record);
     CDibImage withPalette;
     ASSERT_EQ(withPalette.Create(2, 2, 4, given), 1);
@@ -312,7 +312,7 @@ TEST(CDibImagePalette, ExactPaletteGivesUpAtTheLimit)
         image->UnlockBits();
         return image;
     };
-    LOGPALETTE block{};
+    LOGPALETTE block {};
     EXPECT_EQ(withColours(255)->BuildExactPalette(&block, 256), 255);
     EXPECT_EQ(block.palNumEntries, 255);
     EXPECT_EQ(block.palPalEntry[3].peRed, 3) << "colours in scan order from the top row";
@@ -414,6 +414,7 @@ TEST(CDibImageMessages, LowMemoryTextComesFromTheStringTable)
     });
     ShowLowMemoryMessage();
     platform::SetMessageBoxHandler(previous);
-    EXPECT_EQ(shown, "Computer memory is too low.  Please close unused windows. You can also change the number of "
-                     "preview windows in Preference to prevent low memory situation in the future. ");
+    EXPECT_EQ(shown,
+        "Computer memory is too low.  Please close unused windows. You can also change the number of "
+        "preview windows in Preference to prevent low memory situation in the future. ");
 }

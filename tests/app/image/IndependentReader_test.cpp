@@ -36,15 +36,15 @@ void writeBmp(const CDibImage& image, const std::filesystem::path& path)
     platform::GlobalLockGuard lock(image.GetHandle());
     const std::size_t size = platform::GlobalSize(image.GetHandle());
     const auto bitsOffset = std::size_t(FindDibBits(lock.data()) - lock.bytes());
-    platform::BITMAPFILEHEADER header{platform::kBitmapFileType, DWORD(14 + size), 0, 0, DWORD(14 + bitsOffset)};
+    platform::BITMAPFILEHEADER header { platform::kBitmapFileType, DWORD(14 + size), 0, 0, DWORD(14 + bitsOffset) };
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&header), sizeof header);
     out.write(reinterpret_cast<const char*>(lock.data()), std::streamsize(size));
 }
 
 // The picture decoded by the independent tool as binary PPM: width x height RGB triples, top row first.
-std::vector<std::uint8_t> decodeWithImageMagick(const std::string& convert, const std::filesystem::path& bmp,
-                                                int& width, int& height)
+std::vector<std::uint8_t> decodeWithImageMagick(
+    const std::string& convert, const std::filesystem::path& bmp, int& width, int& height)
 {
     std::string command = "'" + convert + "' '" + bmp.string() + "' -depth 8 ppm:-";
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -57,8 +57,9 @@ std::vector<std::uint8_t> decodeWithImageMagick(const std::string& convert, cons
         out.insert(out.end(), buffer, buffer + n);
     pclose(pipe);
     int maxValue = 0, consumed = 0;
-    if (std::sscanf(reinterpret_cast<const char*>(out.data()), "P6 %d %d %d%n", &width, &height, &maxValue, &consumed) != 3 ||
-        maxValue != 255)
+    if (std::sscanf(reinterpret_cast<const char*>(out.data()), "P6 %d %d %d%n", &width, &height, &maxValue, &consumed)
+            != 3
+        || maxValue != 255)
         return {};
     out.erase(out.begin(), out.begin() + consumed + 1);
     return out;
@@ -72,7 +73,7 @@ TEST(IndependentReader, ImageMagickSeesTheSamePixels)
     if (convert.empty())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     const int width = 13, height = 7; // odd width: every depth pads its rows
-    for (int depth : {1, 4, 8, 24}) {
+    for (int depth : { 1, 4, 8, 24 }) {
         SCOPED_TRACE(depth);
         CDibImage image;
         ASSERT_EQ(image.Create(width, height, std::uint16_t(depth)), 1);
@@ -100,8 +101,9 @@ TEST(IndependentReader, ImageMagickSeesTheSamePixels)
             for (int x = 0; x < width; ++x) {
                 DWORD value = 0;
                 ASSERT_EQ(image.GetPixel(x, y, value), 1);
-                COLORREF expected = depth == 24 ? value
-                                                : platform::RGB(table[value].peRed, table[value].peGreen, table[value].peBlue);
+                COLORREF expected = depth == 24
+                    ? value
+                    : platform::RGB(table[value].peRed, table[value].peGreen, table[value].peBlue);
                 const std::uint8_t* p = rgb.data() + (std::size_t(y) * width + x) * 3;
                 ASSERT_EQ(platform::RGB(p[0], p[1], p[2]), expected) << "pixel " << x << "," << y;
             }

@@ -12,9 +12,10 @@ using platform::BITMAPINFOHEADER;
 
 namespace {
 
-BITMAPINFOHEADER infoHeader(int width, int height, int bitCount, DWORD clrUsed = 0, DWORD compression = platform::BI_RGB)
+BITMAPINFOHEADER infoHeader(
+    int width, int height, int bitCount, DWORD clrUsed = 0, DWORD compression = platform::BI_RGB)
 {
-    BITMAPINFOHEADER h{};
+    BITMAPINFOHEADER h {};
     h.biSize = 40;
     h.biWidth = width;
     h.biHeight = height;
@@ -34,7 +35,11 @@ std::vector<std::uint8_t> blockOf(const void* header, std::size_t headerBytes, s
 }
 
 struct LockedDib {
-    explicit LockedDib(HGLOBAL h) : handle(h), data(platform::GlobalLock(h)) {}
+    explicit LockedDib(HGLOBAL h)
+        : handle(h)
+        , data(platform::GlobalLock(h))
+    {
+    }
     ~LockedDib()
     {
         platform::GlobalUnlock(handle);
@@ -52,7 +57,7 @@ TEST(PackedDibHeader, ColourCountsAndTableSizes)
     BITMAPINFOHEADER h24 = infoHeader(4, 4, 24);
     BITMAPINFOHEADER h8 = infoHeader(4, 4, 8);
     BITMAPINFOHEADER h16fields = infoHeader(4, 4, 16, 0, platform::BI_BITFIELDS);
-    BITMAPCOREHEADER core8{12, 4, 4, 1, 8};
+    BITMAPCOREHEADER core8 { 12, 4, 4, 1, 8 };
     EXPECT_EQ(DibNumColors(&h8used17), 17);
     EXPECT_EQ(DibNumColors(&h24), 0);
     EXPECT_EQ(DibPaletteSize(&core8), 768u);
@@ -72,7 +77,7 @@ TEST(PackedDibCreate, DepthsAndColourCounts)
 {
     struct Case {
         int asked, made;
-    } rounding[] = {{0, 1}, {1, 1}, {2, 4}, {5, 8}, {12, 16}, {24, 24}, {32, 32}, {33, 4}};
+    } rounding[] = { { 0, 1 }, { 1, 1 }, { 2, 4 }, { 5, 8 }, { 12, 16 }, { 24, 24 }, { 32, 32 }, { 33, 4 } };
     for (const Case& c : rounding) {
         LockedDib dib(CreateDib(3, 2, c.asked));
         ASSERT_NE(dib.data, nullptr);
@@ -82,7 +87,7 @@ TEST(PackedDibCreate, DepthsAndColourCounts)
     struct Used {
         int bits, asked;
         DWORD stored;
-    } used[] = {{1, 5, 2}, {1, 0, 2}, {4, 20, 16}, {8, 0, 256}, {8, 17, 17}, {24, 0, 0}};
+    } used[] = { { 1, 5, 2 }, { 1, 0, 2 }, { 4, 20, 16 }, { 8, 0, 256 }, { 8, 17, 17 }, { 24, 0, 0 } };
     for (const Used& u : used) {
         LockedDib dib(CreateDibHandle(u.bits, 3, 2, u.asked));
         ASSERT_NE(dib.data, nullptr);
@@ -129,7 +134,7 @@ TEST(PackedDibPixels, BitAndNibblePlacesAndRowOrder)
 
     LockedDib sixteen(CreateDib(2, 1, 16));
     std::vector<std::uint8_t> before(static_cast<std::uint8_t*>(sixteen.data),
-                                     static_cast<std::uint8_t*>(sixteen.data) + platform::GlobalSize(sixteen.handle));
+        static_cast<std::uint8_t*>(sixteen.data) + platform::GlobalSize(sixteen.handle));
     EXPECT_EQ(SetDibPixel(0, 0, 0xFFFF, sixteen.data), 0);
     EXPECT_EQ(GetDibPixel(0, 0, value, sixteen.data), 0);
     EXPECT_EQ(0, std::memcmp(before.data(), sixteen.data, before.size())) << "other depths touch nothing";
@@ -145,29 +150,52 @@ TEST(PackedDibBlock, LyingHeadersAreRefused)
         std::size_t size;
         bool sound;
     } cases[] = {
-        {"whole 24-bit", good, goodSize, true},
-        {"one byte short", good, goodSize - 1, false},
-        {"header only", good, 40, false},
-        {"shorter than its header", good, 20, false},
-        {"header size 41", [] { auto h = infoHeader(5, 3, 24); h.biSize = 41; return h; }(), goodSize + 1, false},
-        {"bit count 3", infoHeader(5, 3, 3), 4096, false},
-        {"negative width", infoHeader(-5, 3, 24), 4096, false},
-        {"top-down rows", infoHeader(5, -3, 24), 4096, false},
-        {"rows beyond a huge width", infoHeader(0x7FFFFFFF, 2, 24), 4096, false},
-        {"8-bit table", infoHeader(2, 2, 8), 40 + 1024 + 8, true},
-        {"8-bit table cut", infoHeader(2, 2, 8), 40 + 1024, false},
-        {"colours used beyond the block", infoHeader(2, 2, 8, 0x10000), 40 + 1024 + 8, false},
-        {"RLE8 data inside", [] { auto h = infoHeader(4, 4, 8, 2, platform::BI_RLE8); h.biSizeImage = 6; return h; }(), 40 + 8 + 6, true},
-        {"RLE8 data beyond", [] { auto h = infoHeader(4, 4, 8, 2, platform::BI_RLE8); h.biSizeImage = 600; return h; }(), 40 + 8 + 6, false},
-        {"RLE4 on 8 bits", [] { auto h = infoHeader(4, 4, 8, 2, platform::BI_RLE4); return h; }(), 4096, false},
-        {"bit fields on 24 bits", infoHeader(2, 2, 24, 0, platform::BI_BITFIELDS), 4096, false},
-        {"JPEG compression", infoHeader(2, 2, 24, 0, 4), 4096, false},
+        { "whole 24-bit", good, goodSize, true },
+        { "one byte short", good, goodSize - 1, false },
+        { "header only", good, 40, false },
+        { "shorter than its header", good, 20, false },
+        { "header size 41",
+            [] {
+                auto h = infoHeader(5, 3, 24);
+                h.biSize = 41;
+                return h;
+            }(),
+            goodSize + 1, false },
+        { "bit count 3", infoHeader(5, 3, 3), 4096, false },
+        { "negative width", infoHeader(-5, 3, 24), 4096, false },
+        { "top-down rows", infoHeader(5, -3, 24), 4096, false },
+        { "rows beyond a huge width", infoHeader(0x7FFFFFFF, 2, 24), 4096, false },
+        { "8-bit table", infoHeader(2, 2, 8), 40 + 1024 + 8, true },
+        { "8-bit table cut", infoHeader(2, 2, 8), 40 + 1024, false },
+        { "colours used beyond the block", infoHeader(2, 2, 8, 0x10000), 40 + 1024 + 8, false },
+        { "RLE8 data inside",
+            [] {
+                auto h = infoHeader(4, 4, 8, 2, platform::BI_RLE8);
+                h.biSizeImage = 6;
+                return h;
+            }(),
+            40 + 8 + 6, true },
+        { "RLE8 data beyond",
+            [] {
+                auto h = infoHeader(4, 4, 8, 2, platform::BI_RLE8);
+                h.biSizeImage = 600;
+                return h;
+            }(),
+            40 + 8 + 6, false },
+        { "RLE4 on 8 bits",
+            [] {
+                auto h = infoHeader(4, 4, 8, 2, platform::BI_RLE4);
+                return h;
+            }(),
+            4096, false },
+        { "bit fields on 24 bits", infoHeader(2, 2, 24, 0, platform::BI_BITFIELDS), 4096, false },
+        { "JPEG compression", infoHeader(2, 2, 24, 0, 4), 4096, false },
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> block = blockOf(&c.header, sizeof c.header, c.size);
         EXPECT_EQ(IsDibBlockSound(block.data(), block.size()), c.sound) << c.what;
     }
-    BITMAPCOREHEADER core{12, 3, 2, 1, 4};
+    BITMAPCOREHEADER core { 12, 3, 2, 1, 4 };
     std::vector<std::uint8_t> coreBlock = blockOf(&core, 12, 12 + 48 + 8);
     EXPECT_TRUE(IsDibBlockSound(coreBlock.data(), coreBlock.size()));
     EXPECT_FALSE(IsDibBlockSound(coreBlock.data(), coreBlock.size() - 1));
@@ -178,7 +206,8 @@ namespace {
 
 // A temporary file holding the bytes, positioned at its start.
 struct TempFile {
-    explicit TempFile(const std::vector<std::uint8_t>& bytes) : file(std::tmpfile())
+    explicit TempFile(const std::vector<std::uint8_t>& bytes)
+        : file(std::tmpfile())
     {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::rewind(file);
@@ -199,14 +228,14 @@ TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
 {
     // A 108-byte header: the table follows the whole header, not the first 40 bytes.
     std::vector<std::uint8_t> v4;
-    platform::BITMAPFILEHEADER fileHeader{platform::kBitmapFileType, 0, 0, 0, 14 + 108 + 8};
+    platform::BITMAPFILEHEADER fileHeader { platform::kBitmapFileType, 0, 0, 0, 14 + 108 + 8 };
     append(v4, fileHeader);
-    platform::BITMAPV4HEADER header4{};
+    platform::BITMAPV4HEADER header4 {};
     header4.info = infoHeader(2, 2, 8, 2);
     header4.info.biSize = 108;
     append(v4, header4);
-    append(v4, platform::RGBQUAD{1, 2, 3, 0});
-    append(v4, platform::RGBQUAD{4, 5, 6, 0});
+    append(v4, platform::RGBQUAD { 1, 2, 3, 0 });
+    append(v4, platform::RGBQUAD { 4, 5, 6, 0 });
     {
         TempFile f(v4);
         LockedDib dib(ReadDibHeader(f.file));
@@ -218,9 +247,9 @@ TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
     }
     // A bare core DIB (no "BM"): widened to an information header, triples to quads.
     std::vector<std::uint8_t> bare;
-    append(bare, BITMAPCOREHEADER{12, 3, 1, 1, 1});
-    append(bare, platform::RGBTRIPLE{10, 20, 30});
-    append(bare, platform::RGBTRIPLE{40, 50, 60});
+    append(bare, BITMAPCOREHEADER { 12, 3, 1, 1, 1 });
+    append(bare, platform::RGBTRIPLE { 10, 20, 30 });
+    append(bare, platform::RGBTRIPLE { 40, 50, 60 });
     bare.resize(bare.size() + 64, 0); // pixels and slack for the 40-byte read
     {
         TempFile f(bare);
@@ -254,7 +283,7 @@ TEST(ReadDibHeader, RefusesShortAndLyingHeaders)
     std::vector<std::uint8_t> cutTable;
     append(cutTable, infoHeader(2, 2, 8));
     cutTable.resize(40 + 100, 0);
-    for (const auto* bytes : {&shortFile, &oddSize, &hugeTable, &cutTable}) {
+    for (const auto* bytes : { &shortFile, &oddSize, &hugeTable, &cutTable }) {
         TempFile f(*bytes);
         EXPECT_EQ(ReadDibHeader(f.file), nullptr);
     }

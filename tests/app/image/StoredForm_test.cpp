@@ -43,7 +43,10 @@ std::uint32_t readU32(const Bytes& b, std::size_t at)
     return v;
 }
 
-void writeU32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void writeU32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
 
 // A 4-bit picture with its palette, an alpha plane and every stored attribute set.
 std::unique_ptr<CDibImage> richImage()
@@ -70,7 +73,7 @@ TEST(StoredForm, EmptyPictureIsFourZeroBytes)
 {
     CDibImage empty;
     Bytes bytes = store(empty);
-    EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(bytes, (Bytes { 0, 0, 0, 0 }));
     CDibImage read;
     ASSERT_TRUE(load(bytes, read));
     EXPECT_EQ(read.GetHandle(), nullptr);
@@ -89,11 +92,11 @@ TEST(StoredForm, RoundTripsByteForByteThroughAFile)
     EXPECT_EQ(first[palette + 1], 0x03) << "palette version 0x300";
     EXPECT_EQ(readU32(first, palette) >> 16, 256u) << "the whole halftone palette of a new 4-bit picture";
     const std::size_t tail = palette + 1032;
-    EXPECT_EQ(readU32(first, tail), 8u);                           // source depth
-    EXPECT_EQ(readU32(first, tail + 4), 21u);                      // alpha bytes
-    EXPECT_EQ(first[tail + 8 + 20], 17);                           // alpha of (6, 2)
-    EXPECT_EQ(readU32(first, tail + 8 + 21 + 4), 3u);              // attribute word
-    EXPECT_EQ(readU32(first, tail + 8 + 21 + 20), 0xFFFFFFFFu);    // transparent index -1
+    EXPECT_EQ(readU32(first, tail), 8u); // source depth
+    EXPECT_EQ(readU32(first, tail + 4), 21u); // alpha bytes
+    EXPECT_EQ(first[tail + 8 + 20], 17); // alpha of (6, 2)
+    EXPECT_EQ(readU32(first, tail + 8 + 21 + 4), 3u); // attribute word
+    EXPECT_EQ(readU32(first, tail + 8 + 21 + 20), 0xFFFFFFFFu); // transparent index -1
     EXPECT_EQ(first.size(), tail + 8 + 21 + 32);
 
     const auto path = std::filesystem::path(TESS_BUILD_DIR) / "stored_form_roundtrip.bin";
@@ -102,7 +105,7 @@ TEST(StoredForm, RoundTripsByteForByteThroughAFile)
         out.write(reinterpret_cast<const char*>(first.data()), std::streamsize(first.size()));
     }
     std::ifstream in(path, std::ios::binary);
-    Bytes fromFile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Bytes fromFile { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
     std::filesystem::remove(path);
 
     CDibImage read;
@@ -142,22 +145,23 @@ TEST(StoredForm, HostileRecordsFailCleanly)
         const char* what;
         void (*damage)(Bytes&, std::size_t dibBytes);
     } cases[] = {
-        {"palette of 500 bytes", [](Bytes& b, std::size_t n) { writeU32(b, 4 + n, 500); }},
-        {"palette of 1033 bytes", [](Bytes& b, std::size_t n) { writeU32(b, 4 + n, 1033); }},
-        {"palette of 300 entries",
-         [](Bytes& b, std::size_t n) {
-             b[4 + n + 4 + 2] = 0x2C;
-             b[4 + n + 4 + 3] = 0x01;
-         }},
-        {"header size 41", [](Bytes& b, std::size_t) { writeU32(b, 4, 41); }},
-        {"header size 0", [](Bytes& b, std::size_t) { writeU32(b, 4, 0); }},
-        {"width whose rows exceed the block", [](Bytes& b, std::size_t) { writeU32(b, 4 + 4, 100000); }},
-        {"height whose rows exceed the block", [](Bytes& b, std::size_t) { writeU32(b, 4 + 8, 1000); }},
-        {"bit count 24 in a 4-bit block", [](Bytes& b, std::size_t) { b[4 + 14] = 24; }},
-        {"colours used beyond the block", [](Bytes& b, std::size_t) { writeU32(b, 4 + 32, 0xFFFF); }},
-        {"DIB count beyond the data", [](Bytes& b, std::size_t) { writeU32(b, 0, 0x7FFFFFF0); }},
-        {"DIB count smaller than its header", [](Bytes& b, std::size_t) { writeU32(b, 0, 20); }},
-        {"alpha count beyond the data", [](Bytes& b, std::size_t n) { writeU32(b, 4 + n + 4 + 1032 + 4, 0xFFFFFFF0); }},
+        { "palette of 500 bytes", [](Bytes& b, std::size_t n) { writeU32(b, 4 + n, 500); } },
+        { "palette of 1033 bytes", [](Bytes& b, std::size_t n) { writeU32(b, 4 + n, 1033); } },
+        { "palette of 300 entries",
+            [](Bytes& b, std::size_t n) {
+                b[4 + n + 4 + 2] = 0x2C;
+                b[4 + n + 4 + 3] = 0x01;
+            } },
+        { "header size 41", [](Bytes& b, std::size_t) { writeU32(b, 4, 41); } },
+        { "header size 0", [](Bytes& b, std::size_t) { writeU32(b, 4, 0); } },
+        { "width whose rows exceed the block", [](Bytes& b, std::size_t) { writeU32(b, 4 + 4, 100000); } },
+        { "height whose rows exceed the block", [](Bytes& b, std::size_t) { writeU32(b, 4 + 8, 1000); } },
+        { "bit count 24 in a 4-bit block", [](Bytes& b, std::size_t) { b[4 + 14] = 24; } },
+        { "colours used beyond the block", [](Bytes& b, std::size_t) { writeU32(b, 4 + 32, 0xFFFF); } },
+        { "DIB count beyond the data", [](Bytes& b, std::size_t) { writeU32(b, 0, 0x7FFFFFF0); } },
+        { "DIB count smaller than its header", [](Bytes& b, std::size_t) { writeU32(b, 0, 20); } },
+        { "alpha count beyond the data",
+            [](Bytes& b, std::size_t n) { writeU32(b, 4 + n + 4 + 1032 + 4, 0xFFFFFFF0); } },
     };
     for (const Case& c : cases) {
         Bytes bad = good;

@@ -60,9 +60,19 @@ TEST(OsVersionCode, TableOfVersions)
         unsigned platformId, major, minor;
         int code;
     } cases[] = {
-        {false, 2, 6, 0, 0}, {true, 0, 3, 1, 0},  {true, 1, 4, 0, 1},  {true, 1, 4, 10, 2}, {true, 1, 4, 90, 2},
-        {true, 2, 4, 0, 0},  {true, 2, 5, 0, 3},  {true, 2, 5, 1, 4},  {true, 2, 5, 2, 5},  {true, 2, 5, 3, 0},
-        {true, 2, 6, 0, 6},  {true, 2, 10, 0, 6}, {true, 3, 6, 0, 0},
+        { false, 2, 6, 0, 0 },
+        { true, 0, 3, 1, 0 },
+        { true, 1, 4, 0, 1 },
+        { true, 1, 4, 10, 2 },
+        { true, 1, 4, 90, 2 },
+        { true, 2, 4, 0, 0 },
+        { true, 2, 5, 0, 3 },
+        { true, 2, 5, 1, 4 },
+        { true, 2, 5, 2, 5 },
+        { true, 2, 5, 3, 0 },
+        { true, 2, 6, 0, 6 },
+        { true, 2, 10, 0, 6 },
+        { true, 3, 6, 0, 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(OsVersionCodeFor(c.known, c.platformId, c.major, c.minor), c.code)
