@@ -105,10 +105,19 @@ public:
     // null the operation locks the DIB itself. x must lie inside 0 .. width - 1 for the address
     // functions; the get and set operations test both coordinates.
     std::uint8_t* GetPixelAddress(int x, int y, std::uint8_t* bits = nullptr) const;
-    std::uint8_t* GetRowPixelAddress(int x, std::uint8_t* row) const;
+    std::uint8_t* GetRowPixelAddress(int x, std::uint8_t* row) const
+    {
+        if (!row || x < 0 || x >= m_width
+            || !(m_bitCount == 1 || m_bitCount == 4 || m_bitCount == 8 || m_bitCount == 24))
+            return nullptr;
+        return row + std::int64_t(x) * m_bitCount / 8;
+    }
     int GetPixel(int x, int y, DWORD& value, std::uint8_t* bits = nullptr) const;
     int SetPixel(int x, int y, DWORD value, std::uint8_t* bits = nullptr);
-    int SetRowPixel(int x, DWORD value, std::uint8_t* row);
+    int SetRowPixel(int x, DWORD value, std::uint8_t* row)
+    {
+        return GetRowPixelAddress(x, row) ? WriteRowPixel(x, value, row, m_bitCount) : 0;
+    }
     int GetPixelRGB(int x, int y, COLORREF& color, std::uint8_t* bits = nullptr) const;
     int SetPixelRGB(int x, int y, COLORREF color, std::uint8_t* bits = nullptr);
     // Address of the pixel rows of the locked DIB (behind any colour masks); null without a DIB or when the rows
