@@ -19,7 +19,7 @@ void SetRowPixels(benchmark::State& state)
     for (auto _ : state) {
         std::uint8_t* bits = image.LockBits();
         for (int y = 0; y < kHeight; ++y) {
-            std::uint8_t* row = bits + std::int64_t(image.GetBytesPerLine()) * (kHeight - 1 - y);
+            std::uint8_t* row = image.RowAddress(y, bits);
             for (int x = 0; x < kWidth; ++x)
                 image.SetRowPixel(x, DWORD(x ^ y), row);
         }

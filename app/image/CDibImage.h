@@ -124,6 +124,11 @@ public:
     // cannot be addressed (compressed data).
     std::uint8_t* LockBits();
     void UnlockBits();
+    // Address of row y (counted from the top) within the locked rows; y must lie inside the picture.
+    std::uint8_t* RowAddress(int y, std::uint8_t* bits) const
+    {
+        return bits + std::int64_t(m_rowLength) * (m_height - 1 - y);
+    }
 
     // Alpha plane (allocated with std::malloc; SetAlpha adopts such a block).
     int CreateAlpha(std::uint8_t fill);
@@ -160,10 +165,6 @@ public:
 
 protected:
     bool PixelsAddressable() const { return m_hDib && m_rowsAddressable; }
-    std::uint8_t* RowAddress(int y, std::uint8_t* bits) const
-    {
-        return bits + std::int64_t(m_rowLength) * (m_height - 1 - y);
-    }
     void CopyAttributesFrom(const CDibImage& source);
     int AttachValidated(HGLOBAL dib, HPALETTE palette);
 
