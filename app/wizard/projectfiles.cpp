@@ -1,0 +1,49 @@
+// Where a project's files lie, and removing them.
+#include "app/wizard/projectfiles.h"
+
+#include "app/image/folders.h"
+#include "app/image/paths.h"
+#include "app/image/resstring.h"
+#include "app/res/resource.h"
+
+#include <filesystem>
+
+namespace app {
+
+std::string GetProjectFilePath(const std::string& name)
+{
+    if (!IsSafeChildName(name))
+        return {};
+    std::string path = JoinPath(GetProjectFolder(), name) + ".tqj";
+    return IsValidFileName(path) ? path : std::string();
+}
+
+std::string GetProjectWorkFolder(const std::string& name)
+{
+    for (unsigned id : {res::IDS_STYLES_FOLDER, res::IDS_PROJECT_FOLDER, res::IDS_PATTERNS_FOLDER,
+                        res::IDS_LEVELS_FOLDER})
+        if (name == LoadResString(id))
+            return {};
+    auto folder = ChildPathInside(GetDataRootFolder(), name);
+    if (!folder || !IsValidFileName(*folder) || !CreateFolderPath(*folder))
+        return {};
+    return *folder;
+}
+
+bool DeleteFileForced(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
+}
+
+int SaveProjectFile(const std::string& /*name*/, int /*style*/)
+{
+    return 0;
+}
+
+void DeleteTempFiles() {}
+
+} // namespace app
