@@ -2,11 +2,9 @@
 #include "app/image/shortcuts.h"
 
 #include "app/image/paths.h"
+#include "platform/files.h"
 
-#include <cstdio>
-#include <fstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -46,27 +44,10 @@ std::string escapeEntryValue(const std::string& value)
     return escaped;
 }
 
-// Writes the text to a temporary file beside the target and renames it over the target.
+// Replaces the file whole, then makes it executable (desktops start only trusted entries).
 bool writeFileReplacing(const std::string& path, const std::string& text, mode_t mode)
 {
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (chmod(temporary.c_str(), mode) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::WriteFileReplacing(path, text) && chmod(path.c_str(), mode) == 0;
 }
 
 std::string quoteForShell(const std::string& text)
