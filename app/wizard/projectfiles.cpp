@@ -5,6 +5,7 @@
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
+#include "app/shell/AppGlobals.h"
 
 #include <filesystem>
 
@@ -44,6 +45,13 @@ int SaveProjectFile(const std::string& /*name*/, int /*style*/)
     return 0;
 }
 
-void DeleteTempFiles() {}
+void DeleteTempFiles()
+{
+    // Newest first: a temporary file may lie inside a temporary folder made before it.
+    for (auto it = g_tempPathList.rbegin(); it != g_tempPathList.rend(); ++it)
+        if (!it->empty())
+            DeleteFileForced(*it);
+    g_tempPathList.clear();
+}
 
 } // namespace app

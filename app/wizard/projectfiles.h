@@ -23,8 +23,8 @@ bool DeleteFileForced(const std::string& path);
 // nothing is written and 0 is returned.
 int SaveProjectFile(const std::string& name, int style);
 
-// Deletes the temporary output folders that runs of the output writer collected. The output
-// writer arrives with the wizard; until then there is nothing to delete.
+// Deletes, silently, every temporary file and folder that the output writer collected in the
+// program-wide temporary-path list, and empties the list.
 void DeleteTempFiles();
 
 } // namespace app
