@@ -31,6 +31,11 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 Lines SplitLines(std::string_view text)
 {
     Lines out;

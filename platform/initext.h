@@ -12,6 +12,8 @@ namespace platform::ini {
 bool EqualNoCase(std::string_view a, std::string_view b);
 // Without the surrounding spaces and tabs.
 std::string_view Trim(std::string_view text);
+// A name or value holding a line break cannot be written as one line.
+bool HasLineBreak(std::string_view text);
 
 // A text file as lines, remembering what putting it back together needs: a UTF-8 byte order
 // mark, the line end of its first line and whether the last line was ended.

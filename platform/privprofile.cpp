@@ -89,23 +89,23 @@ std::optional<std::string> readValue(std::string_view section, std::string_view 
     return std::string(value);
 }
 
-bool hasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 // Names that could not be read back as written are refused rather than written: a line
 // break would start a new line of the caller's choosing, '=' would split the key.
 bool validSection(std::string_view section)
 {
-    return !Trim(section).empty() && !hasLineBreak(section) && section.find(']') == std::string_view::npos;
+    return !Trim(section).empty() && !ini::HasLineBreak(section) && section.find(']') == std::string_view::npos;
 }
 
 bool validKey(std::string_view key)
 {
     key = Trim(key);
-    return !key.empty() && !hasLineBreak(key) && key.find('=') == std::string_view::npos && !key.starts_with('[')
+    return !key.empty() && !ini::HasLineBreak(key) && key.find('=') == std::string_view::npos && !key.starts_with('[')
         && !isComment(key);
+}
+
+std::string keyLine(std::string_view key, std::string_view value)
+{
+    return std::string(key).append("=").append(value);
 }
 
 // The file's lines, empty when there is no file yet; nothing when a file is there but cannot
@@ -170,7 +170,7 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 bool WritePrivateProfileString(
     const std::string& section, const std::string& key, const std::string& value, const std::string& file)
 {
-    if (!validSection(section) || !validKey(key) || hasLineBreak(value))
+    if (!validSection(section) || !validKey(key) || ini::HasLineBreak(value))
         return false;
     std::lock_guard lock(writeMutex());
     auto loaded = loadForEdit(file);
@@ -182,21 +182,21 @@ bool WritePrivateProfileString(
     if (!span) {
         if (!lines.empty() && !Trim(lines.back()).empty())
             lines.emplace_back();
-        lines.push_back("[" + std::string(Trim(section)) + "]");
-        lines.push_back(std::string(Trim(key)) + "=" + value);
+        lines.push_back(std::string("[").append(Trim(section)).append("]"));
+        lines.push_back(keyLine(Trim(key), value));
         text.finalEol = true;
         return WriteFileReplacing(file, ini::JoinLines(text));
     }
     if (auto line = findKey(text, *span, Trim(key))) {
         // The key keeps the spelling it has in the file.
-        lines[*line] = std::string(*lineKey(lines[*line])) + "=" + value;
+        lines[*line] = keyLine(*lineKey(lines[*line]), value);
     } else {
         // After the section's last key, ahead of the blank lines and comments that lead to the next section.
         std::size_t at = span->header + 1;
         for (std::size_t i = span->header + 1; i < span->end; ++i)
             if (lineKey(lines[i]))
                 at = i + 1;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(Trim(key)) + "=" + value);
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), keyLine(Trim(key), value));
         if (at == lines.size() - 1)
             text.finalEol = true;
     }
