@@ -5,7 +5,6 @@ namespace app::res {
 
 // Strings.
 constexpr unsigned IDS_MEMORY_LOW = 10854;
-constexpr unsigned IDP_OLE_INIT_FAILED = 100;
 constexpr unsigned AFX_IDS_APP_TITLE = 0xE000; // 57344 "Tessaline"
 constexpr unsigned IDS_PROJECT_FOLDER = 1088;
 constexpr unsigned IDS_RESIZE_FOLDER = 1089;

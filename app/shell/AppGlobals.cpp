@@ -13,7 +13,7 @@ thread_local FileTypeCode t_currentFileType = 0;
 } // namespace
 
 platform::CriticalSection DecoderLock;
-int g_osVersionCode = 0;
+int g_osVersionCode = GetOsVersionCode();
 char g_decimalSeparator = '.';
 int g_applicationLook = kDefaultApplicationLook;
 platform::MessageTarget* g_mainWindow = nullptr;

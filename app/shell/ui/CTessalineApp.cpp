@@ -1,6 +1,7 @@
 // Start-up and shut-down of the main program, in the order the rest of the program relies on.
 #include "app/shell/ui/CTessalineApp.h"
 
+#include "app/image/FileTypeTable.h"
 #include "app/shell/AppGlobals.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "platform/msgbox.h"
@@ -102,8 +103,8 @@ bool CTessalineApp::InitInstance()
     g_decimalSeparator = ReadLocaleDecimalSeparator();
     g_applicationLook = platform::GetProfileInt("Program", "ApplicationLook", kDefaultApplicationLook);
 
-    // The file-type table and the background patterns join start-up here when their parts of
-    // the program are built.
+    BuildFileTypeTable();
+    // The background patterns are loaded here once the pattern store is part of the program.
 
     mainFrame_ = new CMainFrame;
     if (!mainFrame_->LoadFrame())
@@ -114,8 +115,11 @@ bool CTessalineApp::InitInstance()
 
 int CTessalineApp::ExitInstance(int exitCode)
 {
-    // The background patterns and the file-type table are released here when they exist.
+    // The background patterns are released here once the pattern store is part of the program.
     FreeAppGlobalBlock();
+    for (int group = 0; group < 6; ++group)
+        FreeFileTypeGroup(group);
+    FreeFileTypeTable();
     platform::SetMessageBoxHandler({});
     platform::SetScreenSizeProvider({});
     return exitCode;
