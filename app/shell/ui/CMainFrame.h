@@ -69,6 +69,8 @@ public:
     // The command's action (menu items and the commands no menu carries); null for none.
     QAction* action(unsigned commandId) const;
     platform::MessageTarget& messageTarget() { return messageTarget_; }
+    // The frame's only pane, the outlook bar, is not offered for hiding: no pane menu.
+    QMenu* createPopupMenu() override { return nullptr; }
 
 protected:
     bool event(QEvent* event) override;

@@ -1,4 +1,5 @@
 // Start-up, the main window with its bars, styles, project types and the two-pass close.
+#include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/AppGlobals.h"
 #include "app/shell/messages.h"
@@ -127,11 +128,23 @@ TEST_F(MainWindow, StartsWithMenuBarProjectButtonsAndCaption)
     EXPECT_TRUE(f->action(216)->isChecked());
     EXPECT_TRUE(f->action(19871)->isChecked());
 
+    // The process-wide services start-up made, and that shut-down releases.
+    ASSERT_NE(GetAppGlobalBlock(), nullptr);
+    EXPECT_NE(FindFileTypeCode("/a/photo.JPG"), 0);
+
     QImage shot = grab("mainframe.png");
     ASSERT_FALSE(shot.isNull());
     // Menu bar, outlook bar and caption bar stand where they should.
     EXPECT_LT(menuBar->geometry().bottom(), f->captionBar()->mapTo(f, QPoint(0, 0)).y() + 1);
     EXPECT_LT(f->outlookDock()->geometry().right(), f->captionBar()->mapTo(f, QPoint(0, 0)).x());
+    // The outlook bar does not offer itself on a pane menu.
+    EXPECT_EQ(f->createPopupMenu(), nullptr);
+
+    ProjectClosedFlag = 1;
+    f->close();
+    application->ExitInstance(0);
+    EXPECT_EQ(GetAppGlobalBlock(), nullptr);
+    EXPECT_TRUE(FileTypeTableRecords().empty());
 }
 
 TEST_F(MainWindow, StoredStartChoosesTheProjectType)
