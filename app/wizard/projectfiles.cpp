@@ -35,8 +35,19 @@ bool DeleteFileForced(const std::string& path)
 {
     if (path.empty())
         return false;
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::remove_all(path, error);
+    // A folder the user may not write to keeps its entries; open such folders first, as the
+    // deletion clears whatever stands in its way. Links are not followed.
+    if (fs::is_directory(fs::symlink_status(path, error))) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error))
+            if (it->is_directory(error) && !it->is_symlink(error))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    error.clear();
+    fs::remove_all(path, error);
     return !error;
 }
 

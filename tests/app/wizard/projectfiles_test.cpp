@@ -59,6 +59,17 @@ TEST_F(ProjectFiles, ForcedDeletionRemovesALinkNotItsTarget)
     EXPECT_FALSE(DeleteFileForced(""));
 }
 
+TEST_F(ProjectFiles, ForcedDeletionOpensLockedFolders)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the superuser";
+    fs::create_directories(root / "work" / "locked");
+    std::ofstream(root / "work" / "locked" / "a") << "x";
+    fs::permissions(root / "work" / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(DeleteFileForced((root / "work").string()));
+    EXPECT_FALSE(fs::exists(root / "work"));
+}
+
 TEST_F(ProjectFiles, TemporaryPathsAreDeletedAndForgotten)
 {
     fs::create_directories(root / "tmp1" / "sub");
