@@ -4,6 +4,10 @@
 namespace app::res {
 
 // Strings.
+constexpr unsigned IDS_SIZE_BYTES = 4254;
+constexpr unsigned IDS_SIZE_KB = 4255;
+constexpr unsigned IDS_SIZE_MB = 4256;
+constexpr unsigned IDS_SIZE_GB = 4257;
 constexpr unsigned IDS_MEMORY_LOW = 10854;
 constexpr unsigned AFX_IDS_APP_TITLE = 0xE000; // 57344 "Tessaline"
 constexpr unsigned IDS_PROJECT_FOLDER = 1088;
