@@ -293,8 +293,27 @@ TEST(Screen, PointOnScreenNeedsAScreen)
     platform::SetScreenSizeProvider({});
 }
 
-TEST(OpenWith, EmptyPathOpensNothing)
+TEST_F(ImageHelpers, OpenWithHandsThePathToTheDesktopsOpener)
 {
     EXPECT_FALSE(OpenWithShell(""));
     EXPECT_FALSE(OpenWithDialog(""));
+
+    // A stand-in opener that records its folder and arguments.
+    fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s|%s|%s' \"$(pwd)\" \"$1\" \"$#\" > \"$HOME/opened.part\"\n"
+                                "mv \"$HOME/opened.part\" \"$HOME/opened\"\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+    fs::path photos = root / "My Photos";
+    fs::create_directories(photos);
+    std::string file = (photos / "a b;$(touch pwned).jpg").string();
+    ASSERT_TRUE(OpenWithShell(file));
+    for (int i = 0; i < 500 && !fs::exists(home / "opened"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readFile(home / "opened"), fs::canonical(photos).string() + "|" + file + "|1");
+    EXPECT_FALSE(fs::exists(photos / "pwned"));
+    setenv("PATH", path.c_str(), 1);
 }
