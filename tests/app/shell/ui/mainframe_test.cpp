@@ -17,6 +17,9 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -272,6 +275,24 @@ TEST_F(MainWindow, NarrowViewLeavesTheWizardAtItsSize)
     f->resize(700, 700);
     ASSERT_TRUE(QTest::qWaitFor([f] { return f->view()->width() < 300; }));
     EXPECT_EQ(f->wizard()->size(), wide);
+}
+
+TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
+{
+    ASSERT_TRUE(application->InitInstance()); // installs the window system's message boxes
+    QString shownText;
+    bool yesIsDefault = false;
+    QTimer::singleShot(20, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(platform::MessageBox("Do you want to save the project?", {}, platform::MB_YESNO | platform::MB_ICONQUESTION),
+              platform::IDNO);
+    EXPECT_EQ(shownText, "Do you want to save the project?");
+    EXPECT_TRUE(yesIsDefault);
 }
 
 TEST_F(MainWindow, MessagesAndBarToggles)
