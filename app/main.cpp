@@ -1,8 +1,8 @@
 // The main program Tessaline.
-#include <cstdio>
+#include "app/shell/ui/CTessalineApp.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("Tessaline: the image model and platform layer are built; the main window is not yet part of this build.");
-    return 0;
+    app::CTessalineApp application(argc, argv);
+    return application.Run();
 }

@@ -1,0 +1,148 @@
+// Path arithmetic, file and folder tests and folder creation.
+#include "app/image/paths.h"
+
+#include "platform/screen.h"
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    std::string result = folder;
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    result += (!name.empty() && name.front() == '/') ? name.substr(1) : name;
+    return result;
+}
+
+void AppendPathComponent(std::string& path, const std::string& name)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += (!name.empty() && name.front() == '/') ? name.substr(1) : name;
+}
+
+std::string GetFolderPart(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool StripLastPathComponent(std::string& path)
+{
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    path.resize(slash);
+    return true;
+}
+
+std::string FindFileName(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string GetModuleFolder()
+{
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return "./";
+    std::string path(buffer, static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+PathType GetFileInfo(const std::string& path, std::uint32_t& size)
+{
+    size = 0;
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0)
+        return kPathMissing;
+    if (S_ISDIR(info.st_mode))
+        return kPathFolder;
+    size = static_cast<std::uint32_t>(static_cast<std::uint64_t>(info.st_size));
+    return kPathFile;
+}
+
+PathType GetPathType(const std::string& path)
+{
+    std::uint32_t size = 0;
+    return GetFileInfo(path, size);
+}
+
+std::uint32_t GetFileSizeByName(const std::string& path)
+{
+    std::uint32_t size = 0;
+    return GetFileInfo(path, size) == kPathFile ? size : 0;
+}
+
+bool IsValidFileName(const std::string& path)
+{
+    if (path.size() < 2 || path.front() != '/')
+        return false;
+    if (path.find("//") != std::string::npos)
+        return false;
+    return path.find_first_of(std::string("*?\"<>|\0", 7)) == std::string::npos;
+}
+
+bool CreateFolderPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string walk = path;
+    if (walk.back() != '/')
+        walk += '/';
+    for (std::size_t slash = walk.find('/'); slash != std::string::npos; slash = walk.find('/', slash + 1)) {
+        if (slash == 0 || walk[slash - 1] == '/')
+            continue; // the root, or an empty component
+        std::size_t start = walk.rfind('/', slash - 1);
+        start = start == std::string::npos ? 0 : start + 1;
+        if (walk.compare(start, slash - start, ".") == 0)
+            continue;
+        std::string folder = walk.substr(0, slash);
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST && errno != EACCES)
+            return false;
+    }
+    // Passing over "exists" or "denied" must not report a folder that is not there (a file
+    // standing in its place, or a parent nobody may write to).
+    return GetPathType(walk) == kPathFolder;
+}
+
+bool IsSafeChildName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::optional<std::string> ChildPathInside(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || !IsSafeChildName(name))
+        return std::nullopt;
+    std::error_code error;
+    fs::path parent = fs::weakly_canonical(fs::path(folder), error);
+    if (error)
+        return std::nullopt;
+    std::string joined = JoinPath(folder, name);
+    // A symbolic link may be removed, but must not lead the caller anywhere else.
+    fs::path resolved = fs::weakly_canonical(fs::path(joined), error);
+    if (error || resolved.parent_path() != parent || resolved.filename() != fs::path(name))
+        return std::nullopt;
+    return joined;
+}
+
+bool IsPointOnScreen(int x, int y)
+{
+    platform::ScreenSize screen = platform::GetScreenSize();
+    return x >= 0 && y >= 0 && x < screen.width && y < screen.height;
+}
+
+} // namespace app

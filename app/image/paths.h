@@ -1,0 +1,53 @@
+// Path arithmetic, file and folder tests and folder creation. Paths use '/'.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// What a path names.
+enum PathType : int { kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
+
+// folder + one '/' + name; a leading '/' of the name is dropped and none is added when the
+// folder already ends in one.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// Appends a '/' unless the text is empty or already ends in '/', then the name without one
+// leading '/'.
+void AppendPathComponent(std::string& path, const std::string& name);
+// The text before the last '/'; empty when there is none.
+std::string GetFolderPart(const std::string& path);
+// Cuts the path at its last '/'; false (path unchanged) for an empty path or one without '/'.
+bool StripLastPathComponent(std::string& path);
+// The part after the last '/' (the whole text when there is none).
+std::string FindFileName(const std::string& path);
+// The folder of the running program, ending in '/'.
+std::string GetModuleFolder();
+
+PathType GetPathType(const std::string& path);
+// As GetPathType; for a file also the low 32 bits of its size (0 otherwise).
+PathType GetFileInfo(const std::string& path, std::uint32_t& size);
+// The low 32 bits of the file's size; 0 when there is no such file.
+std::uint32_t GetFileSizeByName(const std::string& path);
+// True for a usable absolute path: at least 2 characters, starts with '/', no empty component
+// ("//"), and none of * ? " < > | (kept out so names stay portable to other systems).
+bool IsValidFileName(const std::string& path);
+
+// Creates every missing folder of the path. Components that exist already, or that cannot be
+// made for lack of permission, are passed over; any other failure stops and gives false.
+bool CreateFolderPath(const std::string& path);
+
+// True when the name can stand as one entry directly inside a folder: not empty, not "." or
+// "..", and without '/', '\' or NUL. Names from users and from files go through this before
+// they become part of a path.
+bool IsSafeChildName(const std::string& name);
+// folder + name when the name is safe and the result, with symbolic links resolved, still lies
+// directly inside the folder; nothing otherwise.
+std::optional<std::string> ChildPathInside(const std::string& folder, const std::string& name);
+
+// True when 0 <= x < the screen's width and 0 <= y < its height. Without a screen (no window
+// system) nothing is on it.
+bool IsPointOnScreen(int x, int y);
+
+} // namespace app

@@ -1,0 +1,89 @@
+// The program-wide project state and the project steps of the main frame.
+#include "app/shell/projectsession.h"
+
+#include "app/wizard/projectfiles.h"
+#include "platform/msgbox.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace app {
+
+int ProjectClosedFlag = 0;
+
+namespace {
+
+std::unique_ptr<ProjectSettings>& currentRecord()
+{
+    static std::unique_ptr<ProjectSettings> record;
+    return record;
+}
+
+// The pattern store's current pattern, which new records take as their pattern default. The
+// pattern store comes with the background patterns; until then it is the pickers' first pattern.
+int currentPatternIndex()
+{
+    return kDefaultPatternIndex;
+}
+
+bool askYesNo(const std::string& question)
+{
+    return platform::MessageBox(question, {}, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
+}
+
+} // namespace
+
+ProjectSettings* CurrentProject()
+{
+    return currentRecord().get();
+}
+
+ProjectSettings& CreateCurrentProject()
+{
+    auto record = std::make_unique<ProjectSettings>();
+    LoadProjectSettings(*record, currentPatternIndex());
+    currentRecord() = std::move(record);
+    return *currentRecord();
+}
+
+void DeleteCurrentProject()
+{
+    currentRecord().reset();
+}
+
+void AskSaveProjectOnExit()
+{
+    DeleteTempFiles();
+    ProjectSettings* record = CurrentProject();
+    if (record && !record->unchanged && askYesNo("Do you want to save the project?"))
+        SaveProjectFile(record->projectName, 0);
+    ProjectClosedFlag = 1;
+}
+
+void RenewProjectForNewType()
+{
+    DeleteTempFiles();
+    ProjectSettings* record = CurrentProject();
+    if (record && !record->unchanged && askYesNo("Do you want to save the current project first?"))
+        SaveProjectFile(record->projectName, 0);
+    CreateCurrentProject();
+}
+
+bool ClearProjectFolder()
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record || record->projectName.empty())
+        return false;
+    SaveProjectFile(record->projectName, 0);
+    std::string folder = GetProjectWorkFolder(record->projectName);
+    if (folder.empty())
+        return false;
+    std::vector<char> question(folder.size() + 64);
+    std::snprintf(question.data(), question.size(), "Do you want to clear the project folder %s?", folder.c_str());
+    if (!askYesNo(question.data()))
+        return false;
+    return DeleteFileForced(folder);
+}
+
+} // namespace app

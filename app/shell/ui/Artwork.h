@@ -1,0 +1,20 @@
+// Pictures of the main frame, drawn by the program itself so every build has the same ones.
+#pragma once
+
+#include <QPixmap>
+
+namespace app {
+
+// Strip of the four project-type pictures, one square cell of `cell` pixels each, in the
+// order send, export, slideshow, photo show; transparent where nothing is drawn.
+QPixmap ProjectTypeStrip(int cell);
+// Bitmap 193: the outlook bar's 32-pixel shortcut images.
+QPixmap LoadShortcutImages();
+// Bitmap 194: the caption bar's 16-pixel icons.
+QPixmap LoadCaptionIcons();
+// Bitmap 21: the wizard's header picture.
+QPixmap LoadWizardHeader();
+// One cell of a strip.
+QPixmap CellOf(const QPixmap& strip, int index, int cell);
+
+} // namespace app

@@ -1,0 +1,392 @@
+// The main frame: bars, view, wizard hosting, project commands, styles, help and closing.
+#include "app/shell/ui/CMainFrame.h"
+
+#include "app/image/openwith.h"
+#include "app/image/paths.h"
+#include "app/image/resstring.h"
+#include "app/res/resource.h"
+#include "app/shell/AppGlobals.h"
+#include "app/shell/messages.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/ui/Artwork.h"
+#include "app/shell/ui/Bars.h"
+#include "app/shell/ui/CTessalineView.h"
+#include "app/shell/ui/VisualStyle.h"
+#include "app/wizard/projectfiles.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "platform/profile.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+struct ShortcutEntry {
+    unsigned commandId;
+    const char* buttonText;
+    const char* menuText;
+};
+
+const ShortcutEntry kShortcuts[] = {
+    {res::ID_PROJECT_SEND, "Send Photos", "Send Photos"},
+    {res::ID_PROJECT_EXPORT, "Export Photos", "Export Photos"},
+    {res::ID_PROJECT_SLIDESHOW, "Create Slideshow", "Create Slideshow"},
+    {res::ID_PROJECT_BROWSER, "Create Photo Show", "Create Photo Browser"},
+};
+
+const struct {
+    unsigned id;
+    const char* text;
+} kStyles[] = {
+    {res::ID_VIEW_APPLOOK_BLUE, "&Blue Style"},
+    {res::ID_VIEW_APPLOOK_BLACK, "B&lack Style"},
+    {res::ID_VIEW_APPLOOK_SILVER, "&Silver Style"},
+    {res::ID_VIEW_APPLOOK_AQUA, "&Aqua Style"},
+};
+
+} // namespace
+
+CMainFrame::CMainFrame()
+    : messageTarget_(this, [this](platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+          return OnMessage(m, w, l);
+      })
+{
+    setObjectName(QString::number(res::IDR_MAINFRAME));
+}
+
+CMainFrame::~CMainFrame()
+{
+    DeleteCurrentProject();
+    if (g_mainWindow == &messageTarget_)
+        g_mainWindow = nullptr;
+}
+
+QAction* CMainFrame::addCommand(unsigned commandId, const QString& text)
+{
+    auto* command = new QAction(text, this);
+    command->setObjectName(QString::number(commandId));
+    actions_.push_back(command);
+    return command;
+}
+
+QAction* CMainFrame::action(unsigned commandId) const
+{
+    for (QAction* command : actions_)
+        if (command->objectName() == QString::number(commandId))
+            return command;
+    return nullptr;
+}
+
+bool CMainFrame::LoadFrame()
+{
+    setWindowTitle(QString::fromStdString(LoadResString(res::AFX_IDS_APP_TITLE)));
+    OnSetStyle(static_cast<unsigned>(g_applicationLook));
+    if (!CreateMenuBar())
+        return false;
+    setDockOptions(QMainWindow::AnimatedDocks);
+    outlookBar_ = new CMyOutlookBar;
+    shortcutsPane_ = new QWidget;
+    if (!CreateOutlookBar(outlookBar_, res::ID_VIEW_OUTLOOKBAR, shortcutsPane_, 75))
+        return false;
+    captionIcons_ = LoadCaptionIcons();
+    if (!CreateCaptionBar())
+        return false;
+    SelectShortcut(shortcuts_.front().get());
+    g_mainWindow = &messageTarget_;
+    resize(900, 640);
+    // The framework's initial update at the end of loading.
+    view_->OnInitialUpdate();
+    return true;
+}
+
+bool CMainFrame::CreateMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QString::number(res::AFX_IDW_MENUBAR));
+    QMenu* project = bar->addMenu("&Project");
+    for (const ShortcutEntry& entry : kShortcuts) {
+        QAction* command = addCommand(entry.commandId, entry.menuText);
+        command->setCheckable(true);
+        connect(command, &QAction::triggered, this, [this, id = entry.commandId] { OnProjectType(id); });
+        project->addAction(command);
+    }
+    project->addSeparator();
+    QAction* save = addCommand(res::ID_SAVE_PROJECT, "Save Project");
+    connect(save, &QAction::triggered, this, &CMainFrame::OnSaveProject);
+    project->addAction(save);
+    QAction* clear = addCommand(res::ID_CLEAR_PROJECT_FOLDER, "Clear Project Folder");
+    connect(clear, &QAction::triggered, this, &CMainFrame::OnClearProjectFolder);
+    project->addAction(clear);
+    project->addSeparator();
+    QAction* exit = addCommand(res::ID_APP_EXIT, "E&xit");
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    project->addAction(exit);
+
+    QMenu* help = bar->addMenu("&Help");
+    QAction* helpCommand = addCommand(res::ID_HELP, "&Help");
+    helpCommand->setShortcut(QKeySequence(Qt::Key_F1));
+    helpCommand->setShortcutContext(Qt::ApplicationShortcut);
+    connect(helpCommand, &QAction::triggered, this, &CMainFrame::OnHelp);
+    help->addAction(helpCommand);
+    help->addSeparator();
+    // The web and about commands belong to the application object; a command nobody handles
+    // is shown disabled.
+    for (auto [id, text] : {std::pair{res::ID_SUPPORT_PAGE, "S&upport Page"},
+                            {res::ID_CHECK_UPDATE, "Check &Update..."},
+                            {res::ID_HOME_PAGE, "&Go to Tessaline Home Page"}})
+        help->addAction(addCommand(id, text));
+    help->addSeparator();
+    help->addAction(addCommand(res::ID_APP_ABOUT, "&About Tessaline..."));
+    for (unsigned id : {res::ID_SUPPORT_PAGE, res::ID_CHECK_UPDATE, res::ID_HOME_PAGE, res::ID_APP_ABOUT})
+        action(id)->setEnabled(false);
+
+    // Commands that no menu of this frame carries but that any tool may send.
+    styleGroup_ = new QActionGroup(this);
+    // An unknown look leaves every style unmarked, so none has to stay checked.
+    styleGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const auto& style : kStyles) {
+        QAction* command = addCommand(style.id, style.text);
+        command->setCheckable(true);
+        styleGroup_->addAction(command);
+        connect(command, &QAction::triggered, this, [this, id = style.id] { OnSetStyle(id); });
+    }
+    QAction* outlook = addCommand(res::ID_VIEW_OUTLOOKBAR, "Outlook Bar");
+    outlook->setCheckable(true);
+    connect(outlook, &QAction::triggered, this, &CMainFrame::ToggleOutlookBar);
+    QAction* caption = addCommand(res::ID_VIEW_CAPTION_BAR, "Caption Bar");
+    caption->setCheckable(true);
+    connect(caption, &QAction::triggered, this, &CMainFrame::ToggleCaptionBar);
+    addActions({outlook, caption});
+    connect(project, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+    updateCommandStates();
+    return true;
+}
+
+bool CMainFrame::CreateOutlookBar(CMyOutlookBar* bar, unsigned id, QWidget* pane, int initialWidth)
+{
+    outlookDock_ = new QDockWidget("Shortcuts", this);
+    outlookDock_->setObjectName(CMyOutlookBar::PaneName());
+    // Resizable only: it cannot float or be closed, and it stays on the left.
+    outlookDock_->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    outlookDock_->setAllowedAreas(Qt::LeftDockWidgetArea);
+    bar->setObjectName(QString::number(id));
+
+    QPixmap images = LoadShortcutImages();
+    if (images.isNull())
+        return false;
+    pane->setObjectName("Projects");
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(4, 8, 4, 8);
+    layout->setSpacing(10);
+    for (int i = 0; i < 4; ++i)
+        AddShortcut(kShortcuts[i].buttonText, i, kShortcuts[i].commandId, pane, kShortcuts[i].commandId, images);
+    layout->addStretch(1);
+    bar->addItem(pane, QIcon(CellOf(images, 0, 32)), "Projects");
+
+    outlookDock_->setWidget(bar);
+    outlookDock_->setMinimumWidth(initialWidth);
+    addDockWidget(Qt::LeftDockWidgetArea, outlookDock_);
+    return true;
+}
+
+void CMainFrame::AddShortcut(const QString& text, int imageIndex, unsigned commandId, QWidget* pane, unsigned extra,
+                             const QPixmap& images)
+{
+    auto* button = new QToolButton(pane);
+    button->setObjectName(QString::number(commandId));
+    button->setText(text);
+    button->setIcon(QIcon(CellOf(images, imageIndex, 32)));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setToolTip(text);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(button, &QToolButton::clicked, this, [this, commandId] { OnProjectType(commandId); });
+    pane->layout()->addWidget(button);
+    for (const auto& shortcut : shortcuts_)
+        if (shortcut->commandId == commandId)
+            return;
+    shortcuts_.push_back(std::make_unique<CWorkspaceObj>(CWorkspaceObj{text, commandId, imageIndex, extra}));
+}
+
+bool CMainFrame::CreateCaptionBar()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    captionBar_ = new CCaptionBar(client);
+    connect(captionBar_, &CCaptionBar::commandPressed, this, &CMainFrame::OnProjectType);
+    layout->addWidget(captionBar_);
+    setCentralWidget(client);
+    return true;
+}
+
+void CMainFrame::SelectShortcut(CWorkspaceObj* shortcut)
+{
+    if (!shortcut)
+        return;
+    currentShortcut_ = shortcut;
+    captionBar_->SetShortcut(shortcut->text, shortcut->commandId, CellOf(captionIcons_, shortcut->imageIndex, 16));
+    if (!view_) {
+        view_ = new CTessalineView(this);
+        centralWidget()->layout()->addWidget(view_);
+        static_cast<QVBoxLayout*>(centralWidget()->layout())->setStretchFactor(view_, 1);
+        return;
+    }
+    SwitchProjectType(shortcut->commandId);
+}
+
+void CMainFrame::OnProjectType(unsigned commandId)
+{
+    for (const auto& shortcut : shortcuts_)
+        if (shortcut->commandId == commandId)
+            SelectShortcut(shortcut.get());
+    updateCommandStates();
+}
+
+void CMainFrame::SwitchProjectType(unsigned type)
+{
+    if (!wizard_ || wizard_->projectType() == static_cast<int>(type))
+        return;
+    RenewProjectForNewType();
+    wizard_->SetProjectType(static_cast<int>(type));
+}
+
+platform::LRESULT CMainFrame::OnCreateWizard(CTessalineView* view)
+{
+    if (wizard_)
+        return 1;
+    CreateCurrentProject();
+    wizard_ = new CMySheet(res::AFX_IDS_APP_TITLE, nullptr, 0);
+    wizard_->SetHeaderBitmap(LoadWizardHeader());
+    wizard_->MarkEmbedded();
+    wizard_->SetCaptionId(res::AFX_IDS_APP_TITLE);
+    int type = platform::GetProfileInt("Program", "start", static_cast<int>(res::ID_PROJECT_SEND));
+    wizard_->AddPagesForType(type);
+    QWidget* host = view ? static_cast<QWidget*>(view) : static_cast<QWidget*>(view_);
+    wizard_->setParent(host, Qt::Widget);
+    wizard_->setGeometry(0, 0, host->width(), host->height());
+    wizard_->show();
+    OnProjectType(static_cast<unsigned>(type));
+    return 1;
+}
+
+platform::LRESULT CMainFrame::OnRestartWizard()
+{
+    if (wizard_)
+        wizard_->ActivateWelcomePage();
+    return 1;
+}
+
+platform::LRESULT CMainFrame::OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM)
+{
+    switch (message) {
+    case UM_DEFERRED_CREATE:
+        // Only this frame's own view can ask; anything else stands for no view.
+        return OnCreateWizard(reinterpret_cast<CTessalineView*>(wParam) == view_ ? view_ : nullptr);
+    case UM_RESTART_WIZARD: return OnRestartWizard();
+    default: return 0;
+    }
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == WindowMessageEvent::eventType()) {
+        auto* message = static_cast<WindowMessageEvent*>(event);
+        OnMessage(message->message, message->wParam, message->lParam);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::OnSetStyle(unsigned lookId)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    g_applicationLook = static_cast<int>(lookId);
+    ApplyVisualStyle(lookId);
+    update();
+    platform::WriteProfileInt("Program", "ApplicationLook", static_cast<int>(lookId));
+    QApplication::restoreOverrideCursor();
+    updateCommandStates();
+}
+
+void CMainFrame::OnSaveProject()
+{
+    if (ProjectSettings* record = CurrentProject())
+        SaveProjectFile(record->projectName, 0);
+}
+
+void CMainFrame::OnClearProjectFolder()
+{
+    if (ClearProjectFolder() && wizard_)
+        wizard_->ActivateWelcomePage();
+}
+
+void CMainFrame::OnHelp()
+{
+    // Without the help file there is nothing to show.
+    std::string helpFile = JoinPath(GetModuleFolder(), "tessaline.chm");
+    if (GetPathType(helpFile) == kPathFile)
+        OpenWithShell(helpFile);
+}
+
+void CMainFrame::WinHelp(unsigned /*context*/)
+{
+    OnHelp();
+}
+
+void CMainFrame::ToggleOutlookBar()
+{
+    outlookDock_->setVisible(!outlookDock_->isVisible());
+    updateCommandStates();
+}
+
+void CMainFrame::ToggleCaptionBar()
+{
+    captionBar_->setVisible(!captionBar_->isVisible());
+    updateCommandStates();
+}
+
+void CMainFrame::updateCommandStates()
+{
+    for (const ShortcutEntry& entry : kShortcuts)
+        if (QAction* command = action(entry.commandId))
+            command->setChecked(wizard_ && wizard_->projectType() == static_cast<int>(entry.commandId));
+    for (const auto& style : kStyles)
+        if (QAction* command = action(style.id))
+            command->setChecked(g_applicationLook == static_cast<int>(style.id));
+    if (QAction* command = action(res::ID_VIEW_OUTLOOKBAR); command && outlookDock_)
+        command->setChecked(outlookDock_->isVisibleTo(this));
+    if (QAction* command = action(res::ID_VIEW_CAPTION_BAR); command && captionBar_)
+        command->setChecked(captionBar_->isVisibleTo(this));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // First pass: the wizard's cancel path offers to save, marks the project closed and asks
+    // for the close again.
+    if (!ProjectClosedFlag && wizard_) {
+        wizard_->PressButton(PSBTN_CANCEL);
+        event->ignore();
+        return;
+    }
+    DeleteTempFiles();
+    DeleteCurrentProject();
+    if (wizard_) {
+        delete wizard_;
+        wizard_ = nullptr;
+    }
+    event->accept();
+}
+
+} // namespace app

@@ -1,0 +1,102 @@
+// The program's only top-level window: menu bar, outlook bar of project types, caption bar,
+// and the view that hosts the wizard.
+#pragma once
+
+#include "app/shell/ui/WindowMessage.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QToolButton;
+
+namespace app {
+
+class CCaptionBar;
+class CMyOutlookBar;
+class CMySheet;
+class CTessalineView;
+
+// One shortcut of the outlook bar.
+struct CWorkspaceObj {
+    QString text;
+    unsigned commandId = 0;
+    int imageIndex = 0;
+    unsigned extra = 0;
+};
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds the bars and the view and applies the stored style; false when a part cannot be
+    // made. The view asks for the wizard one message later.
+    bool LoadFrame();
+
+    // Commands.
+    void OnSetStyle(unsigned lookId);
+    void OnProjectType(unsigned commandId);
+    void OnSaveProject();
+    void OnClearProjectFolder();
+    void OnHelp();
+    // Context help: the same help file (a context cannot be handed to the desktop's opener).
+    void WinHelp(unsigned context);
+    void ToggleOutlookBar();
+    void ToggleCaptionBar();
+
+    // Private messages of the frame.
+    platform::LRESULT OnCreateWizard(CTessalineView* view);
+    platform::LRESULT OnRestartWizard();
+    platform::LRESULT OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+
+    void SelectShortcut(CWorkspaceObj* shortcut);
+    void SwitchProjectType(unsigned type);
+
+    CMySheet* wizard() const { return wizard_; }
+    CTessalineView* view() const { return view_; }
+    CCaptionBar* captionBar() const { return captionBar_; }
+    CMyOutlookBar* outlookBar() const { return outlookBar_; }
+    QDockWidget* outlookDock() const { return outlookDock_; }
+    CWorkspaceObj* currentShortcut() const { return currentShortcut_; }
+    const std::vector<std::unique_ptr<CWorkspaceObj>>& shortcuts() const { return shortcuts_; }
+    // The command's action (menu items and the commands no menu carries); null for none.
+    QAction* action(unsigned commandId) const;
+    platform::MessageTarget& messageTarget() { return messageTarget_; }
+    // The frame's only pane, the outlook bar, is not offered for hiding: no pane menu.
+    QMenu* createPopupMenu() override { return nullptr; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool CreateMenuBar();
+    bool CreateOutlookBar(CMyOutlookBar* bar, unsigned id, QWidget* pane, int initialWidth);
+    bool CreateCaptionBar();
+    void AddShortcut(const QString& text, int imageIndex, unsigned commandId, QWidget* pane, unsigned extra,
+                     const QPixmap& images);
+    QAction* addCommand(unsigned commandId, const QString& text);
+    void updateCommandStates();
+
+    QtMessageTarget messageTarget_;
+    QDockWidget* outlookDock_ = nullptr;
+    CMyOutlookBar* outlookBar_ = nullptr;
+    QWidget* shortcutsPane_ = nullptr;
+    CCaptionBar* captionBar_ = nullptr;
+    QPixmap captionIcons_;
+    std::vector<std::unique_ptr<CWorkspaceObj>> shortcuts_;
+    CWorkspaceObj* currentShortcut_ = nullptr;
+    CTessalineView* view_ = nullptr;
+    CMySheet* wizard_ = nullptr;
+    QActionGroup* styleGroup_ = nullptr;
+    std::vector<QAction*> actions_;
+};
+
+} // namespace app

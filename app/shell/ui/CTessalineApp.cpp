@@ -1,0 +1,134 @@
+// Start-up and shut-down of the main program, in the order the rest of the program relies on.
+#include "app/shell/ui/CTessalineApp.h"
+
+#include "app/image/FileTypeTable.h"
+#include "app/shell/AppGlobals.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/screen.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace app {
+
+namespace {
+
+// Message boxes asked for by plain code, shown over the main window.
+int showMessageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(QString::fromStdString(text));
+    box.setWindowTitle(caption.empty() ? QStringLiteral("Tessaline") : QString::fromStdString(caption));
+    switch (flags & 0xF0) {
+    case platform::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case platform::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case platform::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case platform::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Button {
+        int answer;
+        QMessageBox::StandardButton button;
+    };
+    std::vector<Button> buttons;
+    switch (flags & platform::MB_TYPEMASK) {
+    case platform::MB_OKCANCEL: buttons = {{platform::IDOK, QMessageBox::Ok}, {platform::IDCANCEL, QMessageBox::Cancel}}; break;
+    case platform::MB_ABORTRETRYIGNORE:
+        buttons = {{platform::IDABORT, QMessageBox::Abort}, {platform::IDRETRY, QMessageBox::Retry},
+                   {platform::IDIGNORE, QMessageBox::Ignore}};
+        break;
+    case platform::MB_YESNOCANCEL:
+        buttons = {{platform::IDYES, QMessageBox::Yes}, {platform::IDNO, QMessageBox::No},
+                   {platform::IDCANCEL, QMessageBox::Cancel}};
+        break;
+    case platform::MB_YESNO: buttons = {{platform::IDYES, QMessageBox::Yes}, {platform::IDNO, QMessageBox::No}}; break;
+    case platform::MB_RETRYCANCEL:
+        buttons = {{platform::IDRETRY, QMessageBox::Retry}, {platform::IDCANCEL, QMessageBox::Cancel}};
+        break;
+    default: buttons = {{platform::IDOK, QMessageBox::Ok}}; break;
+    }
+    int defaultAnswer = platform::DefaultMessageBoxAnswer(flags);
+    for (const Button& b : buttons) {
+        box.addButton(b.button);
+        if (b.answer == defaultAnswer)
+            box.setDefaultButton(b.button);
+    }
+    auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const Button& b : buttons)
+        if (b.button == pressed)
+            return b.answer;
+    return defaultAnswer;
+}
+
+platform::ScreenSize primaryScreenSize()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QRect geometry = screen->geometry();
+    return {geometry.width(), geometry.height()};
+}
+
+// This program's own marker for "the module whose resources are read".
+const char kResourceInstance = 0;
+
+} // namespace
+
+CTessalineApp::CTessalineApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName("Tessaline");
+    setOrganizationName("Korvelline");
+}
+
+CTessalineApp::~CTessalineApp()
+{
+    delete mainFrame_;
+}
+
+bool CTessalineApp::InitInstance()
+{
+    // Qt's widgets need no registration and no object-linking layer, so the control and OLE
+    // set-up has nothing to do here; the GUI's own services are installed instead.
+    platform::SetMessageBoxHandler(showMessageBox);
+    platform::SetScreenSizeProvider(primaryScreenSize);
+
+    platform::SetRegistryKey("Korvelline");
+    platform::SetProfileName("Tessaline");
+    g_osVersionCode = GetOsVersionCode();
+    if (!AllocAppGlobalBlock(&kResourceInstance))
+        return false;
+    g_decimalSeparator = ReadLocaleDecimalSeparator();
+    g_applicationLook = platform::GetProfileInt("Program", "ApplicationLook", kDefaultApplicationLook);
+
+    BuildFileTypeTable();
+    // The background patterns are loaded here once the pattern store is part of the program.
+
+    mainFrame_ = new CMainFrame;
+    if (!mainFrame_->LoadFrame())
+        return false;
+    mainFrame_->show();
+    return true;
+}
+
+int CTessalineApp::ExitInstance(int exitCode)
+{
+    // The background patterns are released here once the pattern store is part of the program.
+    FreeAppGlobalBlock();
+    for (int group = 0; group < 6; ++group)
+        FreeFileTypeGroup(group);
+    FreeFileTypeTable();
+    platform::SetMessageBoxHandler({});
+    platform::SetScreenSizeProvider({});
+    return exitCode;
+}
+
+int CTessalineApp::Run()
+{
+    int code = InitInstance() ? exec() : 0;
+    return ExitInstance(code);
+}
+
+} // namespace app

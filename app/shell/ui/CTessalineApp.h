@@ -1,0 +1,30 @@
+// The application object: start-up and shut-down of the main program.
+#pragma once
+
+#include <QApplication>
+
+namespace app {
+
+class CMainFrame;
+
+class CTessalineApp : public QApplication {
+    Q_OBJECT
+public:
+    CTessalineApp(int& argc, char** argv);
+    ~CTessalineApp() override;
+
+    // Prepares the process-wide services, then makes and shows the main frame. False ends the
+    // program before the event loop.
+    bool InitInstance();
+    // Releases what start-up made; returns the exit code it is given.
+    int ExitInstance(int exitCode);
+    // InitInstance, the event loop, ExitInstance.
+    int Run();
+
+    CMainFrame* mainFrame() const { return mainFrame_; }
+
+private:
+    CMainFrame* mainFrame_ = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,37 @@
+// The view: asks for the wizard once the frame exists and keeps the wizard at its size.
+#include "app/shell/ui/CTessalineView.h"
+
+#include "app/res/resource.h"
+#include "app/shell/messages.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/WindowMessage.h"
+#include "app/wizard/ui/CMySheet.h"
+
+#include <QResizeEvent>
+
+namespace app {
+
+CTessalineView::CTessalineView(CMainFrame* frame) : QWidget(frame), frame_(frame)
+{
+    setObjectName(QString::number(res::AFX_IDW_PANE_FIRST));
+}
+
+void CTessalineView::OnInitialUpdate()
+{
+    PostWindowMessage(frame_, UM_DEFERRED_CREATE, reinterpret_cast<platform::WPARAM>(this), 0);
+}
+
+void CTessalineView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    int width = event->size().width();
+    int height = event->size().height();
+    // Narrow sizes leave the wizard as it was, so its pages are never squeezed.
+    CMySheet* wizard = frame_->wizard();
+    if (width >= 300 && width > 1 && height > 1 && wizard) {
+        wizard->setGeometry(0, 0, width, height);
+        wizard->update();
+    }
+}
+
+} // namespace app

@@ -1,0 +1,79 @@
+// Blue, black, silver and aqua: one palette and one sheet for the bars per style.
+#include "app/shell/ui/VisualStyle.h"
+
+#include "app/res/resource.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace app {
+
+namespace {
+
+struct Look {
+    unsigned id;
+    QColor window;     // frame and dialogs
+    QColor base;       // input fields
+    QColor text;
+    QColor button;
+    QColor highlight;
+    QColor barTop;     // the bars' gradient
+    QColor barBottom;
+    QColor barText;
+};
+
+const Look kLooks[] = {
+    {res::ID_VIEW_APPLOOK_BLUE, QColor(214, 228, 245), QColor(255, 255, 255), QColor(21, 66, 139),
+     QColor(200, 218, 240), QColor(255, 200, 90), QColor(227, 239, 255), QColor(175, 210, 255), QColor(21, 66, 139)},
+    {res::ID_VIEW_APPLOOK_BLACK, QColor(83, 83, 83), QColor(60, 60, 60), QColor(235, 235, 235),
+     QColor(70, 70, 70), QColor(255, 180, 60), QColor(100, 100, 100), QColor(25, 25, 25), QColor(255, 255, 255)},
+    {res::ID_VIEW_APPLOOK_SILVER, QColor(233, 235, 238), QColor(255, 255, 255), QColor(30, 30, 30),
+     QColor(220, 223, 228), QColor(120, 150, 200), QColor(247, 248, 250), QColor(196, 201, 210), QColor(40, 40, 40)},
+    {res::ID_VIEW_APPLOOK_AQUA, QColor(205, 232, 236), QColor(255, 255, 255), QColor(12, 62, 74),
+     QColor(185, 225, 230), QColor(60, 170, 190), QColor(220, 246, 250), QColor(110, 200, 215), QColor(8, 50, 60)},
+};
+
+} // namespace
+
+void ApplyVisualStyle(unsigned lookId)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application)
+        return;
+    if (QStyle* fusion = QStyleFactory::create("Fusion"))
+        QApplication::setStyle(fusion);
+    for (const Look& look : kLooks) {
+        if (look.id != lookId)
+            continue;
+        QPalette palette;
+        palette.setColor(QPalette::Window, look.window);
+        palette.setColor(QPalette::WindowText, look.text);
+        palette.setColor(QPalette::Base, look.base);
+        palette.setColor(QPalette::AlternateBase, look.window);
+        palette.setColor(QPalette::Text, look.base.lightness() < 128 ? QColor(235, 235, 235) : QColor(0, 0, 0));
+        palette.setColor(QPalette::Button, look.button);
+        palette.setColor(QPalette::ButtonText, look.text);
+        palette.setColor(QPalette::Highlight, look.highlight);
+        palette.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
+        palette.setColor(QPalette::ToolTipBase, look.base);
+        palette.setColor(QPalette::ToolTipText, look.text);
+        QApplication::setPalette(palette);
+        // The bars take the style's gradient; they carry the property "bar".
+        QString bar = QString("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
+                          .arg(look.barTop.name(), look.barBottom.name());
+        application->setStyleSheet(
+            QString("QMenuBar { background: %1; color: %2; }"
+                    "QMenuBar::item { background: transparent; color: %2; }"
+                    "QFrame[bar=\"caption\"] { background: %1; border: 1px solid %3; }"
+                    "QFrame[bar=\"caption\"] QToolButton, QFrame[bar=\"caption\"] QLabel"
+                    " { color: %2; background: transparent; font-weight: bold; }"
+                    "QDockWidget::title { background: %1; color: %2; padding: 3px; }"
+                    "QToolBox[bar=\"outlook\"]::tab { background: %1; color: %2; border: 1px solid %3; }"
+                    "QToolBox[bar=\"outlook\"] QToolButton { color: %4; }")
+                .arg(bar, look.barText.name(), look.barBottom.darker(130).name(), look.text.name()));
+        return;
+    }
+}
+
+} // namespace app

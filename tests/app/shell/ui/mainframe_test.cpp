@@ -1,0 +1,318 @@
+// Start-up, the main window with its bars, styles, project types and the two-pass close.
+#include "app/image/FileTypeTable.h"
+#include "app/res/resource.h"
+#include "app/shell/AppGlobals.h"
+#include "app/shell/messages.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/ui/Bars.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/CTessalineApp.h"
+#include "app/shell/ui/CTessalineView.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "platform/msgbox.h"
+
+#include "../profile_fixture.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QImage>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+int g_argc = 1;
+char g_argv0[] = "test_app_shell_ui";
+char* g_argv[] = {g_argv0, nullptr};
+
+class MainWindow : public FreshProfile {
+protected:
+    void SetUp() override
+    {
+        FreshProfile::SetUp();
+        home = profileDir / "home";
+        fs::create_directories(home / ".config");
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+        ProjectClosedFlag = 0;
+        application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+    }
+    void TearDown() override
+    {
+        if (frame())
+            ProjectClosedFlag = 1; // let the window go without the wizard's round trip
+        application->ExitInstance(0);
+        application.reset();
+        FreshProfile::TearDown();
+    }
+
+    // Starts the program and lets the first messages (the wizard's creation) arrive.
+    void start()
+    {
+        ASSERT_TRUE(application->InitInstance());
+        platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            questions.push_back(text);
+            return answer;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->wizard() != nullptr; }));
+    }
+
+    CMainFrame* frame() const { return application->mainFrame(); }
+    QString caption() const { return frame()->captionBar()->buttonText(); }
+    QImage grab(const char* name) const
+    {
+        QImage image = frame()->grab().toImage();
+        image.save(QString(TESS_BUILD_DIR) + "/" + name);
+        return image;
+    }
+
+    fs::path home;
+    std::unique_ptr<CTessalineApp> application;
+    std::vector<std::string> questions;
+    int answer = platform::IDYES;
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithMenuBarProjectButtonsAndCaption)
+{
+    start();
+    CMainFrame* f = frame();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->windowTitle(), "Tessaline");
+
+    auto* menuBar = f->findChild<QMenuBar*>("59398");
+    ASSERT_NE(menuBar, nullptr);
+    QStringList menus;
+    for (QAction* menu : menuBar->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&Project", "&Help"}));
+    QStringList projectItems;
+    for (QAction* item : menuBar->actions().front()->menu()->actions())
+        projectItems << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(projectItems, (QStringList{"Send Photos", "Export Photos", "Create Slideshow", "Create Photo Browser", "-",
+                                         "Save Project", "Clear Project Folder", "-", "E&xit"}));
+
+    ASSERT_NE(f->findChild<CMyOutlookBar*>("19870"), nullptr);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"19871", "Send Photos"}, {"19872", "Export Photos"}, {"19873", "Create Slideshow"}, {"19874", "Create Photo Show"}};
+    for (auto [id, text] : buttons) {
+        auto* button = f->outlookBar()->findChild<QToolButton*>(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->text(), text);
+        EXPECT_TRUE(button->isVisible());
+    }
+    ASSERT_NE(f->findChild<CCaptionBar*>("19879"), nullptr);
+    EXPECT_EQ(caption(), "Send Photos");
+
+    // The wizard lives in the view, at the view's size, with the stored (default) type.
+    EXPECT_EQ(f->wizard()->parentWidget(), f->view());
+    EXPECT_EQ(f->wizard()->size(), f->view()->size());
+    EXPECT_EQ(f->wizard()->projectType(), 19871);
+    EXPECT_EQ(f->wizard()->embedded(), 1);
+    ASSERT_NE(CurrentProject(), nullptr);
+    EXPECT_EQ(CurrentProject()->resolutionX, 800);
+
+    // An empty profile starts in the black style and remembers it, and the type.
+    EXPECT_EQ(platform::GetProfileInt("Program", "ApplicationLook", 0), 216);
+    EXPECT_EQ(platform::GetProfileInt("Program", "start", 0), 19871);
+    EXPECT_TRUE(f->action(216)->isChecked());
+    EXPECT_TRUE(f->action(19871)->isChecked());
+
+    // The process-wide services start-up made, and that shut-down releases.
+    ASSERT_NE(GetAppGlobalBlock(), nullptr);
+    EXPECT_NE(FindFileTypeCode("/a/photo.JPG"), 0);
+
+    QImage shot = grab("mainframe.png");
+    ASSERT_FALSE(shot.isNull());
+    // Menu bar, outlook bar and caption bar stand where they should.
+    EXPECT_LT(menuBar->geometry().bottom(), f->captionBar()->mapTo(f, QPoint(0, 0)).y() + 1);
+    EXPECT_LT(f->outlookDock()->geometry().right(), f->captionBar()->mapTo(f, QPoint(0, 0)).x());
+    // The outlook bar does not offer itself on a pane menu.
+    EXPECT_EQ(f->createPopupMenu(), nullptr);
+
+    ProjectClosedFlag = 1;
+    f->close();
+    application->ExitInstance(0);
+    EXPECT_EQ(GetAppGlobalBlock(), nullptr);
+    EXPECT_TRUE(FileTypeTableRecords().empty());
+}
+
+TEST_F(MainWindow, StoredStartChoosesTheProjectType)
+{
+    const struct {
+        int stored;
+        const char* caption;
+    } cases[] = {{19873, "Create Slideshow"}, {19874, "Create Photo Show"}, {19872, "Export Photos"}, {5, "Send Photos"}};
+    for (const auto& c : cases) {
+        platform::WriteProfileInt("Program", "start", c.stored);
+        start();
+        EXPECT_EQ(frame()->wizard()->projectType(), c.stored);
+        EXPECT_EQ(caption(), c.caption) << c.stored;
+        ProjectClosedFlag = 1;
+        frame()->close();
+        application->ExitInstance(0);
+        application.reset();
+        DeleteCurrentProject();
+        ProjectClosedFlag = 0;
+        application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+    }
+}
+
+TEST_F(MainWindow, StylesDifferAndChoosingOneStoresIt)
+{
+    platform::WriteProfileInt("Program", "ApplicationLook", 217);
+    start();
+    EXPECT_EQ(g_applicationLook, 217);
+    EXPECT_TRUE(frame()->action(217)->isChecked());
+
+    std::set<QRgb> captionColours;
+    for (unsigned id : {215u, 216u, 217u, 218u}) {
+        frame()->action(id)->trigger();
+        EXPECT_EQ(platform::GetProfileInt("Program", "ApplicationLook", 0), static_cast<int>(id));
+        EXPECT_EQ(g_applicationLook, static_cast<int>(id));
+        for (unsigned other : {215u, 216u, 217u, 218u})
+            EXPECT_EQ(frame()->action(other)->isChecked(), other == id);
+        QApplication::processEvents();
+        QImage shot = grab(("mainframe-style-" + std::to_string(id) + ".png").c_str());
+        QPoint inCaption = frame()->captionBar()->mapTo(frame(), QPoint(frame()->captionBar()->width() / 2, 3));
+        captionColours.insert(shot.pixel(inCaption));
+    }
+    EXPECT_EQ(captionColours.size(), 4u);
+}
+
+TEST_F(MainWindow, UnknownStoredStyleMarksNone)
+{
+    platform::WriteProfileInt("Program", "ApplicationLook", 300);
+    start();
+    for (unsigned id : {215u, 216u, 217u, 218u})
+        EXPECT_FALSE(frame()->action(id)->isChecked());
+}
+
+TEST_F(MainWindow, PickingAProjectTypeSwitchesAndAsksOnlyWhenChanged)
+{
+    start();
+    CMainFrame* f = frame();
+    QTest::mouseClick(f->outlookBar()->findChild<QToolButton*>("19872"), Qt::LeftButton);
+    EXPECT_EQ(f->wizard()->projectType(), 19872);
+    EXPECT_EQ(caption(), "Export Photos");
+    EXPECT_EQ(platform::GetProfileInt("Program", "start", 0), 19872);
+    EXPECT_TRUE(f->action(19872)->isChecked());
+    EXPECT_TRUE(questions.empty());
+
+    // The active type again: nothing changes, nothing is asked.
+    ProjectSettings* record = CurrentProject();
+    record->unchanged = 0;
+    f->action(19872)->trigger();
+    EXPECT_EQ(CurrentProject(), record);
+    EXPECT_TRUE(questions.empty());
+
+    answer = platform::IDNO;
+    f->action(19874)->trigger();
+    EXPECT_EQ(questions, std::vector<std::string>{"Do you want to save the current project first?"});
+    EXPECT_EQ(f->wizard()->projectType(), 19874);
+    EXPECT_EQ(caption(), "Create Photo Show");
+    EXPECT_EQ(CurrentProject()->unchanged, 1);
+
+    // The caption bar's button sends its own command again, which changes nothing.
+    questions.clear();
+    QTest::mouseClick(f->captionBar()->findChild<QToolButton*>("captionButton"), Qt::LeftButton);
+    EXPECT_EQ(f->wizard()->projectType(), 19874);
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(MainWindow, ClosingFirstCancelsTheWizardThenCloses)
+{
+    start();
+    CurrentProject()->unchanged = 0;
+    answer = platform::IDNO;
+    EXPECT_FALSE(frame()->close()); // first pass: the wizard is cancelled
+    EXPECT_TRUE(frame()->isVisible());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(ProjectClosedFlag, 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame()->isVisible(); })); // asked, then closed again
+    EXPECT_EQ(questions, std::vector<std::string>{"Do you want to save the project?"});
+    EXPECT_EQ(ProjectClosedFlag, 1);
+    EXPECT_EQ(CurrentProject(), nullptr);
+    EXPECT_EQ(frame()->wizard(), nullptr);
+}
+
+TEST_F(MainWindow, ClearProjectFolderCommand)
+{
+    start();
+    fs::path work = home / "Documents" / "Tessaline" / "Trip";
+    fs::create_directories(work / "Resize");
+    frame()->action(res::ID_CLEAR_PROJECT_FOLDER)->trigger(); // no project name: nothing
+    EXPECT_TRUE(questions.empty());
+    CurrentProject()->projectName = "Trip";
+    frame()->action(res::ID_CLEAR_PROJECT_FOLDER)->trigger();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(fs::exists(home / "Documents"));
+}
+
+TEST_F(MainWindow, NarrowViewLeavesTheWizardAtItsSize)
+{
+    start();
+    CMainFrame* f = frame();
+    f->resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->wizard()->size() == f->view()->size(); }));
+    QSize wide = f->wizard()->size();
+    f->outlookDock()->setMinimumWidth(500);
+    f->resize(700, 700);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return f->view()->width() < 300; }));
+    EXPECT_EQ(f->wizard()->size(), wide);
+}
+
+TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
+{
+    ASSERT_TRUE(application->InitInstance()); // installs the window system's message boxes
+    QString shownText;
+    bool yesIsDefault = false;
+    QTimer::singleShot(20, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(platform::MessageBox("Do you want to save the project?", {}, platform::MB_YESNO | platform::MB_ICONQUESTION),
+              platform::IDNO);
+    EXPECT_EQ(shownText, "Do you want to save the project?");
+    EXPECT_TRUE(yesIsDefault);
+}
+
+TEST_F(MainWindow, MessagesAndBarToggles)
+{
+    start();
+    CMainFrame* f = frame();
+    CMySheet* wizard = f->wizard();
+    ASSERT_EQ(g_mainWindow, &f->messageTarget());
+    EXPECT_EQ(g_mainWindow->send(UM_RESTART_WIZARD, 0, 0), 1);
+    EXPECT_EQ(g_mainWindow->send(UM_DEFERRED_CREATE, reinterpret_cast<platform::WPARAM>(f->view()), 0), 1);
+    EXPECT_EQ(f->wizard(), wizard); // made once
+    EXPECT_TRUE(g_mainWindow->post(UM_RESTART_WIZARD, 0, 0));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(f->action(res::ID_VIEW_OUTLOOKBAR)->isChecked());
+    f->action(res::ID_VIEW_OUTLOOKBAR)->trigger();
+    EXPECT_FALSE(f->outlookDock()->isVisible());
+    EXPECT_FALSE(f->action(res::ID_VIEW_OUTLOOKBAR)->isChecked());
+    f->action(res::ID_VIEW_CAPTION_BAR)->trigger();
+    EXPECT_FALSE(f->captionBar()->isVisible());
+    f->action(res::ID_VIEW_CAPTION_BAR)->trigger();
+    EXPECT_TRUE(f->captionBar()->isVisible());
+}
