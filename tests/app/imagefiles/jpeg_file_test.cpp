@@ -307,8 +307,11 @@ TEST_F(JpegFileTest, RefusesTruncatedAndLyingFiles)
         EXPECT_EQ(ReadJpegFile(dir.file("bad.jpg")), nullptr);
         EXPECT_EQ(DecodeJpegMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), nullptr);
         CImageDoc document;
-        ReadJpegMarkers(dir.file("bad.jpg"), &document); // must simply come back
+        bool markers = ReadJpegMarkers(dir.file("bad.jpg"), &document); // must simply come back
         ReadJpegHeader(dir.file("bad.jpg"));
+        if (what.find("length") != std::string::npos) {
+            EXPECT_FALSE(markers);
+        }
     }
     CImageDoc document;
     EXPECT_FALSE(ReadJpegMarkers(dir.file("missing.jpg"), &document));
