@@ -311,6 +311,17 @@ NamedDataBlock* FindBlock(MarkerContext* context, const char* name)
     return context->document ? context->document->FindMetadataBlock(name) : nullptr;
 }
 
+// Appends a tagged block holding the segment's bytes from `from` on; FALSE (stop) without memory.
+boolean AddSegmentBlock(MarkerContext* context, const std::string& name, const char* tag, std::size_t from)
+{
+    try {
+        AddBlock(context, NewMetadataBlock(name.c_str(), 1, TagSegment(tag, context->segment, from)));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
 std::string AppName(int number)
 {
     return "APP" + std::to_string(number);
@@ -356,12 +367,7 @@ boolean SaveIptcMarker(j_decompress_ptr cinfo)
         return TRUE;
     if (!ReadSegmentBytes(cinfo, rest))
         return FALSE;
-    try {
-        AddBlock(context, NewMetadataBlock("jpeg_iptc_profile", 1, TagSegment("IPTC", context->segment, 0)));
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
-    return TRUE;
+    return AddSegmentBlock(context, "jpeg_iptc_profile", "IPTC", 0);
 }
 
 boolean SaveAppMarker(j_decompress_ptr cinfo)
@@ -369,14 +375,13 @@ boolean SaveAppMarker(j_decompress_ptr cinfo)
     long length = ReadSegmentLength(cinfo);
     if (length < 0 || !ReadSegmentBytes(cinfo, length))
         return FALSE;
-    MarkerContext* context = ContextOf(cinfo);
+    std::string name;
     try {
-        std::string name = AppName(cinfo->unread_marker - JPEG_APP0);
-        AddBlock(context, NewMetadataBlock(name.c_str(), 1, TagSegment(name.c_str(), context->segment, 0)));
+        name = AppName(cinfo->unread_marker - JPEG_APP0);
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    return TRUE;
+    return AddSegmentBlock(ContextOf(cinfo), name, name.c_str(), 0);
 }
 
 // APP2 segments are joined into one block (an ICC profile split in full-size chunks is written

@@ -17,12 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-struct Handle {
-    platform::HGLOBAL h;
-    explicit Handle(platform::HGLOBAL handle) : h(handle) { }
-    ~Handle() { FreeGlobalHandle(h); }
-};
-
 template <typename T> T Field(const std::string& bytes, std::size_t offset)
 {
     T value;

@@ -1,6 +1,7 @@
 // Shared by the image file tests.
 #include "image_test_support.h"
 
+#include "app/image/PackedDib.h"
 #include "platform/gdi.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <sstream>
 
 namespace testsupport {
+
+Handle::~Handle() { app::FreeGlobalHandle(h); }
 
 std::string Fixture(const std::string& name)
 {

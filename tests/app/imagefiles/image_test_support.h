@@ -9,6 +9,15 @@
 
 namespace testsupport {
 
+// Frees a packed DIB at the end of a scope.
+struct Handle {
+    platform::HGLOBAL h;
+    explicit Handle(platform::HGLOBAL handle) : h(handle) { }
+    ~Handle();
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+};
+
 std::string Fixture(const std::string& name);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -18,12 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-struct Handle {
-    platform::HGLOBAL h;
-    explicit Handle(platform::HGLOBAL handle) : h(handle) { }
-    ~Handle() { FreeGlobalHandle(h); }
-};
-
 std::string RunTool(const std::string& command)
 {
     std::string out;
@@ -134,6 +128,42 @@ TEST_F(JpegFileTest, MarkersBecomeNamedBlocks)
     EXPECT_EQ(iptc->tagged.tag, "IPTC");
     EXPECT_EQ(payloads[3].substr(0, 4), "8BIM"); // the resource data after "Photoshop 3.0"
     EXPECT_NE(payloads[3].find("Harbour at dusk"), std::string::npos);
+}
+
+TEST_F(JpegFileTest, App2SegmentsJoinAndLaterOnesFeedTheWaveBlock)
+{
+    std::string base = ReadBytes(Fixture("jpeg_grey.jpg"));
+    auto withApp2 = [&](std::vector<std::size_t> sizes) {
+        std::string segments;
+        for (std::size_t size : sizes) {
+            segments += std::string("\xFF\xE2", 2) + char((size + 2) >> 8) + char((size + 2) & 0xFF);
+            segments += std::string(size, char('a' + segments.size() % 26));
+        }
+        std::string bytes = base;
+        bytes.insert(2, segments);
+        WriteBytes(dir.file("app2.jpg"), bytes);
+        return dir.file("app2.jpg");
+    };
+    struct Case {
+        std::vector<std::size_t> sizes;
+        std::size_t joined;
+        int wave; // -1: no block
+    };
+    const Case cases[] = {
+        { { 100, 200, 300 }, 600, -1 },
+        { { 10, 10, 10, 10, 141 }, 181, 100 },
+        { { 10, 10, 10, 10, 141, 50 }, 231, 137 },
+        { { 10, 10, 10, 10, 41, 50 }, 81, -1 }, // a fifth segment of 41 bytes or fewer ends the scan
+    };
+    for (const Case& c : cases) {
+        CImageDoc document;
+        EXPECT_TRUE(ReadJpegMarkers(withApp2(c.sizes), &document));
+        const NamedDataBlock* joined = document.FindMetadataBlock("APP2");
+        ASSERT_NE(joined, nullptr);
+        EXPECT_EQ(joined->tagged.bytes.size(), c.joined);
+        const NamedDataBlock* wave = document.FindMetadataBlock("Wave");
+        EXPECT_EQ(wave ? int(wave->tagged.bytes.size()) : -1, c.wave);
+    }
 }
 
 TEST_F(JpegFileTest, DensityBecomesTheDocumentResolution)
