@@ -268,7 +268,6 @@ FileTypeCode FindFileTypeCode(const std::string& path)
 
 int LookupFileTypeByExtension(const std::string& path)
 {
-    SetCurrentFileType(kFileTypeNone);
     SetCurrentFileType(FindFileTypeCode(path));
     return 1;
 }

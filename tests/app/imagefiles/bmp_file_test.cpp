@@ -88,6 +88,17 @@ TEST(BmpFile, TopDownBareAndGappedFilesReadTheRightWayUp)
     }
 }
 
+TEST(BmpFile, ImageSizeFieldThatCountsTheMasksStillLoads)
+{
+    TempDir dir;
+    std::string bytes = ReadBytes(Fixture("bmp16.bmp"));
+    SetField<std::uint32_t>(bytes, 34, Field<std::uint32_t>(bytes, 34) + 12);
+    WriteBytes(dir.file("masks.bmp"), bytes);
+    Handle dib(ReadBmpFile(dir.file("masks.bmp")));
+    ASSERT_NE(dib.h, nullptr);
+    EXPECT_LE(MaxDifference(DibToRgb(dib.h), PnmRgb(ReadPnm(Fixture("bmp16.ppm")))), 1);
+}
+
 TEST(BmpFile, WriterBuildsTheFileHeaderAndStoresTheDocumentResolution)
 {
     TempDir dir;

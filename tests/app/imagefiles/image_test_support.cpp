@@ -95,14 +95,19 @@ Pnm ReadPnm(const std::string& path)
     return pnm;
 }
 
+std::uint8_t PnmSample8(const Pnm& pnm, std::size_t index)
+{
+    unsigned v = pnm.samples[index];
+    return std::uint8_t(pnm.maxval > 255 ? v >> 8 : v * 255 / unsigned(pnm.maxval));
+}
+
 std::vector<std::uint8_t> PnmRgb(const Pnm& pnm)
 {
     std::vector<std::uint8_t> rgb;
-    int shift = pnm.maxval > 255 ? 8 : 0;
     for (std::size_t p = 0; p < std::size_t(pnm.width) * pnm.height; ++p) {
         for (int c = 0; c < 3; ++c) {
             int channel = pnm.depth >= 3 ? c : 0;
-            rgb.push_back(std::uint8_t(pnm.samples[p * pnm.depth + channel] >> shift));
+            rgb.push_back(PnmSample8(pnm, p * pnm.depth + channel));
         }
     }
     return rgb;

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> PnmAlpha(const Pnm& pnm)
 {
     std::vector<std::uint8_t> alpha;
     for (std::size_t p = 0; p < std::size_t(pnm.width) * pnm.height; ++p)
-        alpha.push_back(pnm.depth == 4 || pnm.depth == 2 ? std::uint8_t(pnm.samples[p * pnm.depth + pnm.depth - 1]) : 255);
+        alpha.push_back(pnm.depth == 4 || pnm.depth == 2 ? PnmSample8(pnm, p * pnm.depth + pnm.depth - 1) : 255);
     return alpha;
 }
 
@@ -79,6 +79,7 @@ TEST(PngFile, ReadsLikeAnIndependentDecoder)
         { "png16.png", "png16.pam", 24, 7 },                     // 16 bits a sample: the high byte
         { "png_interlaced.png", "photo.ppm", 24, 1 },
         { "png_grey1.png", "png_grey1.ppm", 24, 7 },             // 1-bit grey: levels 0 and 255
+        { "png_grey_trns.png", "png_grey_trns.pam", 24, 7 },     // 4-bit grey, alpha 0 on the tRNS grey
         { "png_rgba.png", "png_rgba.pam", 24, 7 },
     };
     for (const Case& c : cases) {
@@ -95,7 +96,7 @@ TEST(PngFile, ReadsLikeAnIndependentDecoder)
         Pixels(*image, rgb, alpha);
         EXPECT_EQ(rgb, PnmRgb(reference));
         EXPECT_EQ(alpha, PnmAlpha(reference));
-        EXPECT_EQ(image->HasAlpha(), reference.depth == 4);
+        EXPECT_EQ(image->HasAlpha(), reference.depth == 4 || reference.depth == 2);
         if (std::string(c.png) == "png_palette_trns.png") {
             // The transparent colour is the palette colour of the transparent pixels.
             std::size_t p = std::find(alpha.begin(), alpha.end(), 0) - alpha.begin();
