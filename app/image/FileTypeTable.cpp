@@ -23,9 +23,9 @@ struct GroupSpec {
 
 // In build order; the table keeps this order before sorting.
 constexpr std::array<GroupSpec, kFileTypeGroupCount> kGroups = { {
-    { 152, 15, 1 },   // system and office files
-    { 212, 7, 301 },  // documents
-    { 171, 10, 20 },  // drawings and metafiles
+    { 152, 15, 1 }, // system and office files
+    { 212, 7, 301 }, // documents
+    { 171, 10, 20 }, // drawings and metafiles
     { 191, 20, 200 }, // images
     { 181, 10, 100 }, // video and sound
     { 238, 22, 550 }, // text and program sources
@@ -37,10 +37,25 @@ struct OverrideSpec {
     FileTypeCode code;
 };
 constexpr OverrideSpec kOverrides[] = {
-    { 208, 501 }, { 209, 501 }, { 164, 501 }, { 214, 501 }, { 175, 501 }, { 163, 501 },
-    { 162, 501 }, { 190, 501 }, { 161, 501 }, { 189, 501 }, { 179, 501 },
-    { 184, 500 }, { 188, 500 },
-    { 166, 501 }, { 187, 501 }, { 218, 501 }, { 177, 501 }, { 176, 501 }, { 183, 501 },
+    { 208, 501 },
+    { 209, 501 },
+    { 164, 501 },
+    { 214, 501 },
+    { 175, 501 },
+    { 163, 501 },
+    { 162, 501 },
+    { 190, 501 },
+    { 161, 501 },
+    { 189, 501 },
+    { 179, 501 },
+    { 184, 500 },
+    { 188, 500 },
+    { 166, 501 },
+    { 187, 501 },
+    { 218, 501 },
+    { 177, 501 },
+    { 176, 501 },
+    { 183, 501 },
     { 165, 550 },
     { 219, 6 },
 };

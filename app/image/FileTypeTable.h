@@ -19,7 +19,7 @@ constexpr FileTypeCode kFileTypePng = 209;
 constexpr int kFileTypeGroupCount = 6;
 
 struct FileTypeGroupItem {
-    std::string name;     // up to 59 characters
+    std::string name; // up to 59 characters
     std::string patterns; // up to 259 characters, ';'-separated
     FileTypeCode code = 0;
 };

@@ -13,7 +13,10 @@
 
 namespace testsupport {
 
-Handle::~Handle() { app::FreeGlobalHandle(h); }
+Handle::~Handle()
+{
+    app::FreeGlobalHandle(h);
+}
 
 std::string Fixture(const std::string& name)
 {
@@ -227,9 +230,9 @@ std::vector<std::uint8_t> DibToRgb(platform::HGLOBAL dib, int* widthOut, int* he
             std::uint8_t r, g, b;
             if (!indices.empty() || bits <= 8) {
                 int index = !indices.empty() ? indices[std::size_t(y) * width + x]
-                    : bits == 8             ? row[x]
-                    : bits == 4             ? (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4)
-                                            : (row[x / 8] >> (7 - x % 8)) & 1;
+                    : bits == 8              ? row[x]
+                    : bits == 4              ? (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4)
+                                             : (row[x / 8] >> (7 - x % 8)) & 1;
                 r = table[index].rgbRed, g = table[index].rgbGreen, b = table[index].rgbBlue;
             } else if (bits == 24) {
                 b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];

@@ -12,7 +12,10 @@ namespace testsupport {
 // Frees a packed DIB at the end of a scope.
 struct Handle {
     platform::HGLOBAL h;
-    explicit Handle(platform::HGLOBAL handle) : h(handle) { }
+    explicit Handle(platform::HGLOBAL handle)
+        : h(handle)
+    {
+    }
     ~Handle();
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;

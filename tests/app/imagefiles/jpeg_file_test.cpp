@@ -52,7 +52,10 @@ const std::vector<std::uint8_t>& Payload(const NamedDataBlock* block)
     return block->kind == NamedDataBlock::kTagged ? block->tagged.bytes : block->data;
 }
 
-std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class JpegFileTest : public ::testing::Test {
 protected:
@@ -70,7 +73,7 @@ TEST_F(JpegFileTest, DecodesLikeDjpeg)
     };
     // The CMYK reference is ImageMagick's conversion, which rounds differently.
     const Case cases[] = { { "jpeg_com_icc", 0, 1 }, { "jpeg_grey", 0, 1 }, { "jpeg_progressive", 1, 1 },
-                           { "jpeg_app", 0, 1 }, { "jpeg_cmyk", 0, 3 } };
+        { "jpeg_app", 0, 1 }, { "jpeg_cmyk", 0, 3 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Fixture(std::string(c.name) + ".jpg");
@@ -150,8 +153,7 @@ TEST_F(JpegFileTest, App2SegmentsJoinAndLaterOnesFeedTheWaveBlock)
         int wave; // -1: no block
     };
     const Case cases[] = {
-        { { 100, 200, 300 }, 600, -1 },
-        { { 10, 10, 10, 10, 141 }, 181, 100 },
+        { { 100, 200, 300 }, 600, -1 }, { { 10, 10, 10, 10, 141 }, 181, 100 },
         { { 10, 10, 10, 10, 141, 50 }, 231, 137 },
         { { 10, 10, 10, 10, 41, 50 }, 81, -1 }, // a fifth segment of 41 bytes or fewer ends the scan
     };
@@ -174,7 +176,8 @@ TEST_F(JpegFileTest, DensityBecomesTheDocumentResolution)
         int y;
     };
     // 28 dots per centimetre are 71.12 dots per inch; a file without a density leaves the values.
-    for (Case c : { Case { "jpeg_dpcm.jpg", 71, 71 }, Case { "jpeg_dpi.jpg", 300, 150 }, Case { "jpeg_grey.jpg", 5, 6 } }) {
+    for (Case c :
+        { Case { "jpeg_dpcm.jpg", 71, 71 }, Case { "jpeg_dpi.jpg", 300, 150 }, Case { "jpeg_grey.jpg", 5, 6 } }) {
         CImageDoc document;
         document.m_resolutionX = 5;
         document.m_resolutionY = 6;
@@ -257,7 +260,12 @@ TEST_F(JpegFileTest, LongBlocksAreCutIntoMarkers)
             seen.emplace_back(code, payload.size());
     }
     std::vector<std::pair<int, std::size_t>> expected = {
-        { 0xE2, 14 + 65519 }, { 0xE2, 14 + 1 }, { 0xED, 14 + 65500 }, { 0xED, 14 + 1 + 1 }, { 0xE1, 65533 }, { 0xE1, 4467 },
+        { 0xE2, 14 + 65519 },
+        { 0xE2, 14 + 1 },
+        { 0xED, 14 + 65500 },
+        { 0xED, 14 + 1 + 1 },
+        { 0xE1, 65533 },
+        { 0xE1, 4467 },
     };
     EXPECT_EQ(seen, expected);
     for (const auto& [code, payload] : segments) {
@@ -309,7 +317,7 @@ TEST_F(JpegFileTest, RefusesTruncatedAndLyingFiles)
     for (const char* name : { "jpeg_com_icc", "jpeg_progressive", "jpeg_cmyk", "jpeg_app" }) {
         std::string bytes = ReadBytes(Fixture(std::string(name) + ".jpg"));
         for (std::size_t length : { std::size_t { 0 }, std::size_t { 2 }, std::size_t { 20 }, std::size_t { 200 },
-                                    bytes.size() / 2, bytes.size() - 20 })
+                 bytes.size() / 2, bytes.size() - 20 })
             bad.emplace_back(std::string(name) + " cut at " + std::to_string(length), bytes.substr(0, length));
     }
     std::string base = ReadBytes(Fixture("jpeg_grey.jpg"));
@@ -348,7 +356,12 @@ TEST_F(JpegFileTest, RefusesTruncatedAndLyingFiles)
 
     // Segments too short for what a marker processor looks for are skipped whole.
     std::string shortSegments = base;
-    shortSegments.insert(2, std::string("\xFF\xED\x00\x0A" "Photosho" "\xFF\xED\x00\x10" "Photoshop 3.0\0\0", 30));
+    shortSegments.insert(2,
+        std::string("\xFF\xED\x00\x0A"
+                    "Photosho"
+                    "\xFF\xED\x00\x10"
+                    "Photoshop 3.0\0\0",
+            30));
     WriteBytes(dir.file("short.jpg"), shortSegments);
     CImageDoc shortDocument;
     EXPECT_TRUE(ReadJpegMarkers(dir.file("short.jpg"), &shortDocument));
