@@ -491,6 +491,7 @@ struct EncodeJob {
     int densityUnit;
     int densityX;
     int densityY;
+    std::uint8_t palette[256 * 3]; // red, green, blue of every index; black past the DIB's table
     const MarkerSegment* markers;
     std::size_t markerCount;
     unsigned char* output; // out: malloc'd by libjpeg, freed by the caller
@@ -529,8 +530,6 @@ bool EncodeJpegStream(EncodeJob* job)
         jpeg_write_marker(&cinfo, job->markers[i].code, job->markers[i].data, job->markers[i].length);
 
     JSAMPARRAY staging = nullptr;
-    const auto* table = reinterpret_cast<const platform::RGBQUAD*>(static_cast<const std::uint8_t*>(job->header)
-        + static_cast<const platform::BITMAPINFOHEADER*>(job->header)->biSize);
     if (job->bitCount == 8)
         staging = (*cinfo.mem->alloc_sarray)(
             reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, static_cast<JDIMENSION>(job->width * 3), 1);
@@ -539,12 +538,8 @@ bool EncodeJpegStream(EncodeJob* job)
         JSAMPROW row = const_cast<JSAMPROW>(DibPixelAddress(job->header, 0, y));
         if (staging) {
             JSAMPLE* out = staging[0];
-            for (int x = 0; x < job->width; ++x, out += 3) {
-                const platform::RGBQUAD& entry = table[row[x]];
-                out[0] = entry.rgbRed;
-                out[1] = entry.rgbGreen;
-                out[2] = entry.rgbBlue;
-            }
+            for (int x = 0; x < job->width; ++x, out += 3)
+                std::memcpy(out, job->palette + row[x] * 3, 3);
             row = staging[0];
         }
         jpeg_write_scanlines(&cinfo, &row, 1);
@@ -669,8 +664,26 @@ int EncodeDibToPath(platform::HGLOBAL dib, const std::string& path, int quality,
         || (info->biBitCount != 24 && info->biBitCount != 8) || info->biWidth <= 0 || info->biHeight <= 0)
         return 0;
     plan.Finish();
-    EncodeJob job { lock.data(), info->biWidth, info->biHeight, info->biBitCount, quality, progressive, densityUnit,
-        densityX, densityY, plan.segments.data(), plan.segments.size(), nullptr, 0 };
+    EncodeJob job {};
+    job.header = lock.data();
+    job.width = info->biWidth;
+    job.height = info->biHeight;
+    job.bitCount = info->biBitCount;
+    job.quality = quality;
+    job.progressive = progressive;
+    job.densityUnit = densityUnit;
+    job.densityX = densityX;
+    job.densityY = densityY;
+    job.markers = plan.segments.data();
+    job.markerCount = plan.segments.size();
+    if (job.bitCount == 8) {
+        const auto* table = reinterpret_cast<const platform::RGBQUAD*>(lock.bytes() + info->biSize);
+        for (int i = 0, count = std::min<int>(DibNumColors(info), 256); i < count; ++i) {
+            job.palette[i * 3] = table[i].rgbRed;
+            job.palette[i * 3 + 1] = table[i].rgbGreen;
+            job.palette[i * 3 + 2] = table[i].rgbBlue;
+        }
+    }
     bool ok = EncodeJpegStream(&job);
     if (ok)
         ok = platform::WriteFileReplacing(

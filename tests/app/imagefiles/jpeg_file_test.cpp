@@ -301,9 +301,30 @@ TEST_F(JpegFileTest, PlainWriterTakesOnly24BitsWithCommentAndDensity)
     EXPECT_EQ(document.m_resolutionX, 72);
     EXPECT_EQ(document.m_resolutionY, 72);
 
-    Handle palette(CreateDib(8, 4, 8));
+    // A two-colour palette DIB whose right half uses an index past its table: those pixels are black.
+    Handle palette(CreateDib(16, 8, 8));
+    {
+        platform::GlobalLockGuard lock(palette.h);
+        static_cast<platform::BITMAPINFOHEADER*>(lock.data())->biClrUsed = 2;
+        auto* table = reinterpret_cast<platform::RGBQUAD*>(lock.bytes() + 40);
+        table[0] = { 0, 0, 255, 0 };
+        table[1] = { 0, 255, 0, 0 };
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                *DibPixelAddress(lock.data(), x, y) = std::uint8_t(x < 8 ? y / 4 : 200);
+    }
     EXPECT_EQ(WriteJpegToFile(palette.h, dir.file("eight.jpg"), 90, 0, nullptr, 72, 72), 0);
-    EXPECT_EQ(WriteJpegWithMarkers(dir.file("eight.jpg"), palette.h, 90, 0, nullptr, 0), 1);
+    EXPECT_EQ(WriteJpegWithMarkers(dir.file("eight.jpg"), palette.h, 95, 0, nullptr, 0), 1);
+    Handle eight(ReadJpegFile(dir.file("eight.jpg")));
+    ASSERT_NE(eight.h, nullptr);
+    std::vector<std::uint8_t> rgb = DibToRgb(eight.h);
+    auto near = [&](int x, int y, int r, int g, int b) {
+        const std::uint8_t* p = rgb.data() + (y * 16 + x) * 3;
+        return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+    };
+    EXPECT_TRUE(near(1, 1, 255, 0, 0));
+    EXPECT_TRUE(near(1, 6, 0, 255, 0));
+    EXPECT_TRUE(near(14, 3, 0, 0, 0));
     Handle four(CreateDib(8, 4, 4));
     EXPECT_EQ(WriteJpegWithMarkers(dir.file("four.jpg"), four.h, 90, 0, nullptr, 0), 0);
     EXPECT_EQ(WriteJpegWithMarkers(dir.file("none.jpg"), nullptr, 90, 0, nullptr, 0), 0);
