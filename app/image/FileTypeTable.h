@@ -9,12 +9,8 @@
 
 namespace app {
 
-// FileTypeCode: 0 means no pattern matched; image codes start at 200.
-
+// FileTypeCode (from the settings block's header): 0 means no pattern matched; image codes start at 200.
 constexpr FileTypeCode kFileTypeNone = 0;
-constexpr FileTypeCode kFileTypeBitmap = 201;
-constexpr FileTypeCode kFileTypeJpeg = 203;
-constexpr FileTypeCode kFileTypePng = 209;
 
 constexpr int kFileTypeGroupCount = 6;
 
