@@ -2,6 +2,7 @@
 #include "app/image/FileTypeTable.h"
 
 #include "app/image/PackedDib.h"
+#include "app/res/resource.h"
 #include "app/res/strings.h"
 #include "app/shell/AppGlobals.h"
 
@@ -23,12 +24,12 @@ struct GroupSpec {
 
 // In build order; the table keeps this order before sorting.
 constexpr std::array<GroupSpec, kFileTypeGroupCount> kGroups = { {
-    { 152, 15, 1 }, // system and office files
-    { 212, 7, 301 }, // documents
-    { 171, 10, 20 }, // drawings and metafiles
-    { 191, 20, 200 }, // images
-    { 181, 10, 100 }, // video and sound
-    { 238, 22, 550 }, // text and program sources
+    { res::IDS_FILETYPES_SYSTEM, 15, 1 },
+    { res::IDS_FILETYPES_DOCUMENT, 7, 301 },
+    { res::IDS_FILETYPES_DRAWING, 10, 20 },
+    { res::IDS_FILETYPES_IMAGE, 20, 200 },
+    { res::IDS_FILETYPES_MEDIA, 10, 100 },
+    { res::IDS_FILETYPES_TEXT, 22, 550 },
 } };
 
 // Kinds that no reader handles share a code: these strings' names take it instead of their place in the group.
@@ -37,27 +38,10 @@ struct OverrideSpec {
     FileTypeCode code;
 };
 constexpr OverrideSpec kOverrides[] = {
-    { 208, 501 },
-    { 209, 501 },
-    { 164, 501 },
-    { 214, 501 },
-    { 175, 501 },
-    { 163, 501 },
-    { 162, 501 },
-    { 190, 501 },
-    { 161, 501 },
-    { 189, 501 },
-    { 179, 501 },
-    { 184, 500 },
-    { 188, 500 },
-    { 166, 501 },
-    { 187, 501 },
-    { 218, 501 },
-    { 177, 501 },
-    { 176, 501 },
-    { 183, 501 },
-    { 165, 550 },
-    { 219, 6 },
+    { 208, 501 }, { 209, 501 }, { 164, 501 }, { 214, 501 }, { 175, 501 }, { 163, 501 }, { 162, 501 }, { 190, 501 },
+    { 161, 501 }, { 189, 501 }, { 179, 501 }, { 184, 500 }, { 188, 500 }, { 166, 501 }, { 187, 501 }, { 218, 501 },
+    { 177, 501 }, { 176, 501 }, { 183, 501 }, { 165, 550 },
+    { res::IDS_FILETYPE_OFFICE2007, 6 }, // in no group, so it never applies
 };
 
 constexpr std::size_t kMaxStringChars = 323;
