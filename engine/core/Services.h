@@ -28,6 +28,7 @@ struct EngineSettings {
     platform::LOGPALETTE masterPalette{};
     // The source kept for the next new document.
     void* newDocumentObject = nullptr;
+    void (*deleteNewDocumentObject)(void*) = nullptr;
     platform::HGLOBAL newDocumentDib = nullptr;
     // Horizontal resolution of the screen in dots per inch.
     int screenResolution = 96;
