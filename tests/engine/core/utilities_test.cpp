@@ -357,7 +357,7 @@ TEST(EngineMemory, PaletteAndTextBlocks)
     std::strcpy(SharedTextBuffer(), "kept");
     ASSERT_TRUE(ReallocTextBuffer(16));
     EXPECT_STREQ(SharedTextBuffer(), "");
-    ReallocTextBuffer(0);
+    EXPECT_TRUE(ReallocTextBuffer(1));
 
     GetEngineSettings().newDocumentDib = platform::GlobalAlloc(platform::GHND, 10);
     ClearNewDocumentDib();
