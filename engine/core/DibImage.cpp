@@ -28,7 +28,6 @@ constexpr std::uint32_t kArchiveMarker = 4;
 
 void showMemoryLow() { platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW)); }
 
-bool addressableDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
 
 COLORREF entryColor(const PALETTEENTRY& e) { return platform::RGB(e.peRed, e.peGreen, e.peBlue); }
 
@@ -149,6 +148,7 @@ void CDibImage::Release()
     dib = nullptr;
     FreeAlpha();
     width = height = stride = bitsPerPixel = 0;
+    addressable_ = false;
     PixelCacheForgetImage(this);
     PreviewCacheInvalidate(&previewCache);
 }
@@ -162,6 +162,10 @@ bool CDibImage::refreshAttributes()
     height = DibHeight(lock.data());
     bitsPerPixel = static_cast<std::int32_t>(DibBitCount(lock.data()));
     stride = static_cast<std::int32_t>(platform::DibRowBytes(width, bitsPerPixel));
+    // Pixels are reached by row and column only in plain rows of the depths images are held at.
+    bool plain = IsCoreHeader(lock.data())
+        || static_cast<const BITMAPINFOHEADER*>(lock.data())->biCompression == platform::BI_RGB;
+    addressable_ = plain && (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24);
     return true;
 }
 
@@ -182,6 +186,7 @@ int CDibImage::Attach(HGLOBAL handle, HPALETTE newPalette)
         platform::GlobalFree(dib);
         dib = nullptr;
         width = height = stride = bitsPerPixel = 0;
+        addressable_ = false;
         return 0;
     }
     if (!refreshAttributes()) {
@@ -200,6 +205,7 @@ HGLOBAL CDibImage::Detach()
 {
     HGLOBAL handle = dib;
     dib = nullptr;
+    addressable_ = false;
     return handle;
 }
 
@@ -366,7 +372,7 @@ void CDibImage::Serialize(platform::CArchive& ar)
 
 std::uint8_t* CDibImage::GetPixelAddress(int x, int y, std::uint8_t* bits) const
 {
-    if (!dib || x < 0 || y < 0 || x >= width || y >= height || !addressableDepth(bitsPerPixel))
+    if (!dib || x < 0 || y < 0 || x >= width || y >= height || !PixelsAddressable())
         return nullptr;
     if (!bits) {
         // Blocks never move while they exist, so the address stays valid after the unlock.
@@ -436,7 +442,7 @@ void CDibImage::SetPixel(int x, int y, COLORREF value, std::uint8_t* bits)
 
 void CDibImage::SetRowPixel(int x, COLORREF value, std::uint8_t* rowBits)
 {
-    if (!rowBits || x < 0 || x >= width || !addressableDepth(bitsPerPixel))
+    if (!rowBits || x < 0 || x >= width || !PixelsAddressable())
         return;
     SetRowPixelOfDepth(x, rowBits, bitsPerPixel, value);
 }
@@ -531,7 +537,7 @@ void CDibImage::CopyAlphaTo(CDibImage& target, const RECT* rect, const POINT* po
 
 void CDibImage::MakeColorTransparent(std::uint8_t alphaValue, COLORREF colour, int tolerance)
 {
-    if (bitsPerPixel != 24 || (!alpha && !CreateAlpha(255)))
+    if (bitsPerPixel != 24 || !PixelsAddressable() || (!alpha && !CreateAlpha(255)))
         return;
     PixelLock lock(dib);
     if (!lock)
@@ -579,7 +585,7 @@ void CDibImage::ClearAlphaBelow(std::uint8_t threshold)
 void CDibImage::FillColor(COLORREF value)
 {
     PixelLock lock(dib);
-    if (!lock || !addressableDepth(bitsPerPixel))
+    if (!lock || !PixelsAddressable())
         return;
     std::uint8_t* first = lock.bits();
     for (int x = 0; x < width; ++x)
@@ -591,7 +597,7 @@ void CDibImage::FillColor(COLORREF value)
 void CDibImage::FillCheckerboard()
 {
     PixelLock lock(dib);
-    if (!lock || !addressableDepth(bitsPerPixel))
+    if (!lock || !PixelsAddressable())
         return;
     COLORREF colors[2] = {
         static_cast<COLORREF>(platform::GetProfileInt("trans", "color1", 0xFFFFFF)),
@@ -611,7 +617,7 @@ void CDibImage::FillCheckerboard()
 void CDibImage::CompositeOnto(CDibImage& target, int destX, int destY, int w, int h, int srcX, int srcY,
     const CDibImage* background, const PixelTest& test) const
 {
-    if (w <= 0 || h <= 0 || !dib || !target.dib)
+    if (w <= 0 || h <= 0 || !PixelsAddressable() || !target.PixelsAddressable())
         return;
     if (srcX < 0) {
         destX -= srcX;
@@ -749,7 +755,7 @@ int CDibImage::PasteRect(const CDibImage& source, const RECT& rect)
 
 HGLOBAL CDibImage::CreateTrueColorDib()
 {
-    if (!dib || bitsPerPixel > 8 || !palette)
+    if (!PixelsAddressable() || bitsPerPixel > 8 || !palette)
         return nullptr;
     auto colors = entriesOf(palette);
     HGLOBAL out = CreateEmptyDib(width, height, 24);
@@ -784,7 +790,7 @@ void CDibImage::FlipVertical(const RECT* rect)
 {
     RECT r = clipToImage(rect, width, height);
     PixelLock lock(dib);
-    if (!lock || IsRectEmpty(r))
+    if (!lock || !PixelsAddressable() || IsRectEmpty(r))
         return;
     for (int k = 0; k < (r.bottom - r.top) / 2; ++k) {
         int a = r.top + k, b = r.bottom - 1 - k;
@@ -809,7 +815,7 @@ void CDibImage::FlipHorizontal(const RECT* rect)
 {
     RECT r = clipToImage(rect, width, height);
     PixelLock lock(dib);
-    if (!lock || IsRectEmpty(r))
+    if (!lock || !PixelsAddressable() || IsRectEmpty(r))
         return;
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint8_t* row = lock.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
@@ -830,7 +836,7 @@ void CDibImage::FlipHorizontal(const RECT* rect)
 
 CDibImage* CDibImage::Rotate90() const
 {
-    if (!dib)
+    if (!PixelsAddressable())
         return nullptr;
     auto* out = new CDibImage;
     if (!out->Create(height, width, bitsPerPixel, nullptr)) {
@@ -879,7 +885,7 @@ void CDibImage::BuildPalette()
 int CDibImage::BuildExactPalette(LOGPALETTE* out, int limit) const
 {
     PixelLock lock(dib);
-    if (!lock || !out || !addressableDepth(bitsPerPixel))
+    if (!lock || !out || !PixelsAddressable())
         return 0;
     std::unordered_set<COLORREF> seen;
     int count = 0;
@@ -902,7 +908,7 @@ int CDibImage::BuildExactPalette(LOGPALETTE* out, int limit) const
 int CDibImage::CountColors() const
 {
     PixelLock lock(dib);
-    if (!lock || !addressableDepth(bitsPerPixel))
+    if (!lock || !PixelsAddressable())
         return 0;
     std::unordered_set<COLORREF> seen;
     for (int y = 0; y < height; ++y) {

@@ -2,6 +2,9 @@
 // writer (read back by ImageMagick), alpha flattening and colour counting.
 #include "engine/core/Dib.h"
 
+#include "engine/core/DibImage.h"
+
+#include "engine/core/Resample.h"
 #include "engine/core/Services.h"
 #include "fixtures.h"
 #include "platform/msgbox.h"
@@ -452,6 +455,79 @@ TEST(EngineDib, RowTableBitmap)
     EXPECT_EQ(grey.colors[1].rgbBlue, 6);
     EXPECT_EQ(grey.colors[0].rgbRed, 1);
     GlobalFree(dib);
+}
+
+} // namespace
+
+namespace {
+
+// Headers with random fields, fed to every function that takes a DIB handle: each either
+// works or refuses; the sanitizers see every access.
+TEST(EngineDib, RandomHeadersNeverReachOutside)
+{
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const std::uint32_t sizes[] = { 12, 40, 108, 20, 0, 0xFFFFFFFF };
+    const std::uint16_t depths[] = { 0, 1, 4, 8, 16, 24, 32, 7, 64 };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::uint8_t> bytes(40 + 1024 + 64 + next() % 64, 0);
+        BITMAPINFOHEADER header {};
+        header.biSize = sizes[next() % 6];
+        header.biWidth = static_cast<LONG>(next() % 24) - 2;
+        header.biHeight = static_cast<LONG>(next() % 24) - 2;
+        header.biBitCount = depths[next() % 9];
+        header.biCompression = next() % 5;
+        header.biClrUsed = next() % 3 ? next() % 20 : next();
+        header.biSizeImage = next() % 2 ? next() % 200 : next();
+        std::memcpy(bytes.data(), &header, sizeof header);
+        if (header.biSize == 12) {
+            BITMAPCOREHEADER core { 12, static_cast<WORD>(header.biWidth), static_cast<WORD>(header.biHeight), 1,
+                header.biBitCount };
+            std::memcpy(bytes.data(), &core, sizeof core);
+        }
+        HGLOBAL dib = blockOf(bytes);
+        BITMAPINFOHEADER info;
+        GetDibInfoHeader(dib, &info);
+        for (HGLOBAL made : { ConvertDibTo24(dib), SwapRedBlue(dib), CoreHeaderToInfo(dib), ResizeDib(dib, 3, 2, 0),
+                 ResizeDib(dib, 2, 5, kResizeFiltered), ReduceDibDepth(dib, 4, kPaletteHalftone, 0, nullptr),
+                 RecolorPaletteDib(dib, 8, kPaletteUniform, 0) })
+            GlobalFree(made);
+        MinimumDepthForColors(dib);
+        HPALETTE greys = CreateTwoColorPalette();
+        HGLOBAL remapped = RemapDibToPalette(dib, greys);
+        if (remapped && remapped != dib)
+            GlobalFree(remapped);
+        LOGPALETTE* used = GetDibPaletteByUsage(dib, greys);
+        FreeIfSet(used);
+        GlobalFree(DitherDib(dib, greys, nullptr));
+        DeletePalette(greys);
+        if (IsDibHandleSound(dib) && header.biSize != 12) {
+            std::vector<std::uint8_t> alpha(static_cast<std::size_t>(DibWidth(bytes.data())) * DibHeight(bytes.data()), 100);
+            ApplyAlphaMatte(dib, -1, alpha.data());
+        }
+        CDIB bitmap(dib);
+        CDibImage image;
+        if (image.Attach(DuplicateDib(dib))) {
+            image.GetPixelValue(0, 0);
+            image.FlipVertical();
+            image.FlipHorizontal();
+            delete image.Rotate90();
+            image.FillColor(1);
+            image.CountColors();
+            CDibImage target;
+            target.Create(4, 4, 24);
+            image.CompositeOnto(target, 0, 0, 4, 4, 0, 0);
+            target.CompositeOnto(image, 0, 0, 4, 4, 0, 0);
+            RECT corner { 0, 0, 2, 2 };
+            CDibImage part;
+            image.CopyRect(part, &corner, false);
+            image.ConvertTo24Bit();
+        }
+        GlobalFree(dib);
+    }
 }
 
 } // namespace
