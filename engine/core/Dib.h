@@ -18,6 +18,7 @@ using platform::COLORREF;
 using platform::HGLOBAL;
 using platform::HPALETTE;
 using platform::LOGPALETTE;
+using platform::RECT;
 
 class CImageDoc;
 
