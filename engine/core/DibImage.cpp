@@ -26,10 +26,15 @@ namespace {
 
 constexpr std::uint32_t kArchiveMarker = 4;
 
-void showMemoryLow() { platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW)); }
+void showMemoryLow()
+{
+    platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW));
+}
 
-
-COLORREF entryColor(const PALETTEENTRY& e) { return platform::RGB(e.peRed, e.peGreen, e.peBlue); }
+COLORREF entryColor(const PALETTEENTRY& e)
+{
+    return platform::RGB(e.peRed, e.peGreen, e.peBlue);
+}
 
 std::vector<PALETTEENTRY> entriesOf(HPALETTE palette)
 {
@@ -48,7 +53,10 @@ HPALETTE copyPalette(HPALETTE palette)
 // Locked pixel area of an image for the length of one operation.
 class PixelLock {
 public:
-    explicit PixelLock(HGLOBAL dib) : lock_(dib) { }
+    explicit PixelLock(HGLOBAL dib)
+        : lock_(dib)
+    {
+    }
     std::uint8_t* bits() const { return lock_ ? FindDibBits(lock_.data()) : nullptr; }
     void* header() const { return lock_.data(); }
     explicit operator bool() const { return static_cast<bool>(lock_); }
@@ -98,7 +106,10 @@ CDibImage::CDibImage(const CDibImage& other, bool copyPixels)
     }
 }
 
-CDibImage::~CDibImage() { Release(); }
+CDibImage::~CDibImage()
+{
+    Release();
+}
 
 void CDibImage::copyAttributes(const CDibImage& other)
 {
@@ -269,9 +280,15 @@ int CDibImage::CreateGray8(int w, int h)
     return 1;
 }
 
-int CDibImage::GetColorCount(int bits) { return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0; }
+int CDibImage::GetColorCount(int bits)
+{
+    return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+}
 
-int CDibImage::GetBitCount() const { return static_cast<int>(DibBitCountOfHandle(dib)); }
+int CDibImage::GetBitCount() const
+{
+    return static_cast<int>(DibBitCountOfHandle(dib));
+}
 
 // ---- stored form ----
 
@@ -542,7 +559,8 @@ void CDibImage::MakeColorTransparent(std::uint8_t alphaValue, COLORREF colour, i
     PixelLock lock(dib);
     if (!lock)
         return;
-    const std::uint8_t seed[3] = { platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour) };
+    const std::uint8_t seed[3]
+        = { platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour) };
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* p = lock.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
         std::uint8_t* a = alpha + static_cast<std::size_t>(y) * width;
@@ -807,7 +825,8 @@ void CDibImage::FlipVertical(const RECT* rect)
         }
         if (alpha)
             std::swap_ranges(alpha + static_cast<std::size_t>(a) * width + r.left,
-                alpha + static_cast<std::size_t>(a) * width + r.right, alpha + static_cast<std::size_t>(b) * width + r.left);
+                alpha + static_cast<std::size_t>(a) * width + r.right,
+                alpha + static_cast<std::size_t>(b) * width + r.left);
     }
 }
 
@@ -824,12 +843,14 @@ void CDibImage::FlipHorizontal(const RECT* rect)
             if (bitsPerPixel == 24)
                 std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
             else {
-                std::uint32_t va = GetRowPixelOfDepth(a, row, bitsPerPixel), vb = GetRowPixelOfDepth(b, row, bitsPerPixel);
+                std::uint32_t va = GetRowPixelOfDepth(a, row, bitsPerPixel),
+                              vb = GetRowPixelOfDepth(b, row, bitsPerPixel);
                 SetRowPixelOfDepth(a, row, bitsPerPixel, vb);
                 SetRowPixelOfDepth(b, row, bitsPerPixel, va);
             }
             if (alpha)
-                std::swap(alpha[static_cast<std::size_t>(y) * width + a], alpha[static_cast<std::size_t>(y) * width + b]);
+                std::swap(
+                    alpha[static_cast<std::size_t>(y) * width + a], alpha[static_cast<std::size_t>(y) * width + b]);
         }
     }
 }
@@ -938,13 +959,25 @@ template <typename Op> int changePalette(CDibImage& image, HPALETTE newPalette, 
 }
 } // namespace
 
-int CDibImage::SetColorTable(HPALETTE newPalette) { return changePalette(*this, newPalette, SetDibColorTable); }
+int CDibImage::SetColorTable(HPALETTE newPalette)
+{
+    return changePalette(*this, newPalette, SetDibColorTable);
+}
 
-int CDibImage::RemapToPalette(HPALETTE newPalette) { return changePalette(*this, newPalette, RemapDibToPalette); }
+int CDibImage::RemapToPalette(HPALETTE newPalette)
+{
+    return changePalette(*this, newPalette, RemapDibToPalette);
+}
 
-LOGPALETTE* CDibImage::GetPaletteByUsage() const { return GetDibPaletteByUsage(dib, palette); }
+LOGPALETTE* CDibImage::GetPaletteByUsage() const
+{
+    return GetDibPaletteByUsage(dib, palette);
+}
 
-LOGPALETTE* CDibImage::GetSortedPalette(bool byLightness) const { return SortPaletteColors(palette, byLightness); }
+LOGPALETTE* CDibImage::GetSortedPalette(bool byLightness) const
+{
+    return SortPaletteColors(palette, byLightness);
+}
 
 namespace {
 struct HueLight {

@@ -25,7 +25,7 @@ class CDibImage;
 struct DibUndoRecord {
     CDibImage* image = nullptr;
     CDibImage* saved = nullptr;
-    RECT rect{};
+    RECT rect {};
     bool keepPixels = false;
 };
 

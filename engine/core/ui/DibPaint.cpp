@@ -12,7 +12,10 @@ using platform::GlobalLockGuard;
 
 namespace {
 
-QRect toQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect toQRect(const RECT& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 // Nearest entries for colours, of the palette or else the standard palette of the depth.
 std::vector<platform::PALETTEENTRY> targetEntries(HPALETTE palette, int bits)
@@ -22,7 +25,9 @@ std::vector<platform::PALETTEENTRY> targetEntries(HPALETTE palette, int bits)
         platform::GetPaletteEntries(palette, 0, static_cast<unsigned>(entries.size()), entries.data());
         return entries;
     }
-    HPALETTE standard = bits == 1 ? CreateTwoColorPalette() : bits == 4 ? CreateVga16Palette() : CreateHalftonePalette();
+    HPALETTE standard = bits == 1 ? CreateTwoColorPalette()
+        : bits == 4               ? CreateVga16Palette()
+                                  : CreateHalftonePalette();
     entries.resize(platform::GetPaletteEntryCount(standard));
     platform::GetPaletteEntries(standard, 0, static_cast<unsigned>(entries.size()), entries.data());
     platform::DeletePalette(standard);
@@ -93,9 +98,15 @@ int PaintDibFit(QPainter& dc, const RECT& dest, HGLOBAL dib, const RECT& source,
     return PaintDib(dc, dest, dib, source, palette, !sameSize);
 }
 
-QImage DibToBitmap(HGLOBAL dib, HPALETTE) { return DibToImage(dib); }
+QImage DibToBitmap(HGLOBAL dib, HPALETTE)
+{
+    return DibToImage(dib);
+}
 
-HGLOBAL DibFromBitmap(const QImage& bitmap, HPALETTE palette) { return BitmapToDib(bitmap, platform::BI_RGB, 0, palette); }
+HGLOBAL DibFromBitmap(const QImage& bitmap, HPALETTE palette)
+{
+    return BitmapToDib(bitmap, platform::BI_RGB, 0, palette);
+}
 
 HGLOBAL BitmapToDib(const QImage& bitmap, unsigned compression, int bits, HPALETTE palette)
 {
@@ -122,8 +133,8 @@ HGLOBAL BitmapToDib(const QImage& bitmap, unsigned compression, int bits, HPALET
             }
             auto* table = reinterpret_cast<platform::RGBQUAD*>(lock.bytes() + 40);
             for (int i = 0; i < colours.size(); ++i)
-                table[i] = { static_cast<platform::BYTE>(qBlue(colours[i])), static_cast<platform::BYTE>(qGreen(colours[i])),
-                    static_cast<platform::BYTE>(qRed(colours[i])), 0 };
+                table[i] = { static_cast<platform::BYTE>(qBlue(colours[i])),
+                    static_cast<platform::BYTE>(qGreen(colours[i])), static_cast<platform::BYTE>(qRed(colours[i])), 0 };
             for (int y = 0; y < height; ++y) {
                 std::uint8_t* row = DibPixelAddress(lock.data(), 0, y);
                 const uchar* in = indexed.constScanLine(y);

@@ -110,7 +110,8 @@ TEST(EngineDib, HeaderFormsAndTheirParts)
 
 TEST(EngineDib, CreationRoundsTheDepth)
 {
-    const std::pair<int, unsigned> cases[] = { { 1, 1 }, { 2, 4 }, { 8, 8 }, { 12, 16 }, { 24, 24 }, { 32, 32 }, { 40, 4 } };
+    const std::pair<int, unsigned> cases[]
+        = { { 1, 1 }, { 2, 4 }, { 8, 8 }, { 12, 16 }, { 24, 24 }, { 32, 32 }, { 40, 4 } };
     for (auto [asked, made] : cases) {
         HGLOBAL dib = CreateEmptyDib(5, 3, asked);
         EXPECT_EQ(GetDibBitCount(dib), made) << asked;
@@ -151,8 +152,19 @@ TEST(EngineDib, LyingHeadersAreRefused)
         { "huge width", with(4, 0x7FFFFFFF) },
         { "colour count beyond 256", with(32, 257) },
         { "colour table beyond the block", std::vector<std::uint8_t>(good.begin(), good.begin() + 140) },
-        { "bit count 7", [&] { auto b = good; b[14] = 7; return b; }() },
-        { "run-length at 24 bits", [&] { auto b = good; b[14] = 24; b[16] = 1; return b; }() },
+        { "bit count 7",
+            [&] {
+                auto b = good;
+                b[14] = 7;
+                return b;
+            }() },
+        { "run-length at 24 bits",
+            [&] {
+                auto b = good;
+                b[14] = 24;
+                b[16] = 1;
+                return b;
+            }() },
         { "unknown compression", with(16, 9) },
     };
     for (const Case& c : cases) {
@@ -180,8 +192,8 @@ TEST(EngineDib, StandardPalettes)
 
     LOGPALETTE* vga = CreateStandardLogPalette(4);
     ASSERT_EQ(vga->palNumEntries, 16);
-    EXPECT_EQ(vga->palPalEntry[7].peRed, 192);  // static colour 7
-    EXPECT_EQ(vga->palPalEntry[8].peRed, 128);  // static colour 12
+    EXPECT_EQ(vga->palPalEntry[7].peRed, 192); // static colour 7
+    EXPECT_EQ(vga->palPalEntry[8].peRed, 128); // static colour 12
     EXPECT_EQ(vga->palPalEntry[15].peBlue, 255); // white
     FreeIfSet(vga);
     LOGPALETTE* two = CreateStandardLogPalette(1);
@@ -505,7 +517,8 @@ TEST(EngineDib, RandomHeadersNeverReachOutside)
         GlobalFree(DitherDib(dib, greys, nullptr));
         DeletePalette(greys);
         if (IsDibHandleSound(dib) && header.biSize != 12) {
-            std::vector<std::uint8_t> alpha(static_cast<std::size_t>(DibWidth(bytes.data())) * DibHeight(bytes.data()), 100);
+            std::vector<std::uint8_t> alpha(
+                static_cast<std::size_t>(DibWidth(bytes.data())) * DibHeight(bytes.data()), 100);
             ApplyAlphaMatte(dib, -1, alpha.data());
         }
         CDIB bitmap(dib);

@@ -31,7 +31,8 @@ TEST(EngineScreen, ScreenImagesOfEveryDepth)
         ASSERT_TRUE(image.Create(9, 4, bits));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 9; ++x)
-                image.SetPixel(x, y, bits == 24 ? RGB(x * 20, y * 50, 7) : static_cast<COLORREF>((x + y) % (1 << bits)));
+                image.SetPixel(
+                    x, y, bits == 24 ? RGB(x * 20, y * 50, 7) : static_cast<COLORREF>((x + y) % (1 << bits)));
         QImage screen = DibToImage(image.dib);
         ASSERT_EQ(screen.width(), 9);
         for (int y = 0; y < 4; ++y)
