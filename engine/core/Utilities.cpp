@@ -97,7 +97,9 @@ void InsertThousandsSeparators(std::string& text)
     std::size_t end = text.find('.');
     if (end == std::string::npos)
         end = text.size();
-    for (std::size_t digits = 3; end > digits; digits += 3)
+    // A sign is no digit: "-123" stays as it is.
+    std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    for (std::size_t digits = 3; end > first + digits; digits += 3)
         text.insert(end - digits, 1, separator);
 }
 
