@@ -196,9 +196,21 @@ TEST(EngineImageStoredForm, HandBuiltVersion3RecordLoads)
     EXPECT_EQ(image.GetPixelValue(1, 1), static_cast<long>(RGB(6, 5, 4)));
     EXPECT_EQ(image.GetAlpha(1, 0), 20);
     EXPECT_EQ(dibBytes(image), dib);
-    // Stored again it takes the marked form with the three later values.
+    // Stored again it takes the marked form: the same record after the marker, then the three
+    // later values; that form round-trips in turn.
+    // Both depth slots hold the one field, so the first now says 4 as well.
+    std::vector<std::uint8_t> expected;
+    put<std::uint32_t>(expected, 4);
+    expected.insert(expected.end(), record.begin(), record.end());
+    const std::size_t firstDepth = 4 + 4 + dib.size() + 4;
+    expected[firstDepth] = 4;
+    for (std::int32_t v : { 3, 4, 1 })
+        put(expected, v);
     auto again = store(image);
-    EXPECT_EQ(again.size(), record.size() + 4 + 12);
+    EXPECT_EQ(again, expected);
+    CDibImage reloaded;
+    load(reloaded, again);
+    EXPECT_EQ(store(reloaded), again);
 }
 
 TEST(EngineImageStoredForm, HostileRecordsAreRefusedCleanly)
