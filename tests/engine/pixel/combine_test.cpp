@@ -170,16 +170,15 @@ TEST(CombineRegions, NormalMatchesImageMagickOver)
 
     PixelRegion r1 = lower.region(), r2 = upper.region();
     ASSERT_TRUE(CombineRegions(&r1, &r2, &r1, nullptr, nullptr, 255, kPaintNormal, kAll, kCombineAlphaAlpha));
-    // Colours are compared as they show, weighted by their alpha: where little of a pixel is left, the
-    // rounding of the integer alpha moves its unweighted colour further than it moves what is seen.
+    // A colour difference counts as much as it shows: weighted by the pixel's alpha. Where little of a pixel
+    // is left, the integer rounding of its alpha moves the colour further than it moves what is seen.
     int worstAlpha = 0;
     double worst = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             worstAlpha = std::max(worstAlpha, std::abs(lower.a(x, y) - want.a(x, y)));
             for (int k = 0; k < 3; ++k)
-                worst = std::max(worst, std::abs(lower.px(x, y)[k] * lower.a(x, y) - want.px(x, y)[k] * want.a(x, y))
-                                            / 255.0);
+                worst = std::max(worst, std::abs(lower.px(x, y)[k] - want.px(x, y)[k]) * want.a(x, y) / 255.0);
         }
     EXPECT_LE(worstAlpha, 1);
     EXPECT_LE(worst, 1.0);
