@@ -1,0 +1,1272 @@
+// Packed DIB and palette functions.
+#include "engine/core/Dib.h"
+
+#include "engine/core/Services.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+namespace engine {
+
+using platform::BITMAPCOREHEADER;
+using platform::GlobalLockGuard;
+using platform::PALETTEENTRY;
+using platform::RGBQUAD;
+using platform::RGBTRIPLE;
+
+const PALETTEENTRY kStaticColors[20] = {
+    { 0, 0, 0, 0 }, { 128, 0, 0, 0 }, { 0, 128, 0, 0 }, { 128, 128, 0, 0 }, { 0, 0, 128, 0 },
+    { 128, 0, 128, 0 }, { 0, 128, 128, 0 }, { 192, 192, 192, 0 }, { 192, 220, 192, 0 }, { 166, 202, 240, 0 },
+    { 255, 251, 240, 0 }, { 160, 160, 164, 0 }, { 128, 128, 128, 0 }, { 255, 0, 0, 0 }, { 0, 255, 0, 0 },
+    { 255, 255, 0, 0 }, { 0, 0, 255, 0 }, { 255, 0, 255, 0 }, { 0, 255, 255, 0 }, { 255, 255, 255, 0 },
+};
+
+namespace {
+
+// Largest block the engine makes for one image (keeps hostile sizes from exhausting memory).
+constexpr std::int64_t kMaxDibBytes = std::int64_t(1) << 31;
+
+const BITMAPINFOHEADER* info(const void* header) { return static_cast<const BITMAPINFOHEADER*>(header); }
+const BITMAPCOREHEADER* core(const void* header) { return static_cast<const BITMAPCOREHEADER*>(header); }
+
+int roundDepth(int bits)
+{
+    if (bits <= 1)
+        return 1;
+    if (bits <= 4)
+        return 4;
+    if (bits <= 8)
+        return 8;
+    if (bits <= 16)
+        return 16;
+    if (bits <= 24)
+        return 24;
+    if (bits <= 32)
+        return 32;
+    return 4;
+}
+
+unsigned colorsOfDepth(unsigned bits) { return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0; }
+
+// Nearest entry by squared distance, first of equals; remembers answers per colour.
+class NearestIndex {
+public:
+    explicit NearestIndex(std::vector<PALETTEENTRY> entries) : entries_(std::move(entries)) {}
+    unsigned operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+    {
+        std::uint32_t key = platform::RGB(r, g, b);
+        auto found = cache_.find(key);
+        if (found != cache_.end())
+            return found->second;
+        unsigned best = 0;
+        long bestDistance = -1;
+        for (unsigned i = 0; i < entries_.size(); ++i) {
+            long dr = entries_[i].peRed - r, dg = entries_[i].peGreen - g, db = entries_[i].peBlue - b;
+            long d = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        cache_.emplace(key, best);
+        return best;
+    }
+    const std::vector<PALETTEENTRY>& entries() const { return entries_; }
+
+private:
+    std::vector<PALETTEENTRY> entries_;
+    std::unordered_map<std::uint32_t, unsigned> cache_;
+};
+
+std::vector<PALETTEENTRY> paletteEntries(HPALETTE palette)
+{
+    std::vector<PALETTEENTRY> out(platform::GetPaletteEntryCount(palette));
+    if (!out.empty())
+        platform::GetPaletteEntries(palette, 0, static_cast<unsigned>(out.size()), out.data());
+    return out;
+}
+
+// The colour table of a DIB as palette entries.
+std::vector<PALETTEENTRY> tableEntries(const void* header)
+{
+    unsigned n = DibNumColors(header);
+    std::vector<PALETTEENTRY> out(n);
+    const auto* table = static_cast<const std::uint8_t*>(header) + DibHeaderSize(header);
+    bool coreForm = IsCoreHeader(header);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::uint8_t* e = table + i * (coreForm ? 3 : 4);
+        out[i] = { e[2], e[1], e[0], 0 };
+    }
+    return out;
+}
+
+void writeTable(void* header, const std::vector<PALETTEENTRY>& entries)
+{
+    auto* table = reinterpret_cast<RGBQUAD*>(static_cast<std::uint8_t*>(header) + DibHeaderSize(header));
+    unsigned n = std::min<unsigned>(DibNumColors(header), static_cast<unsigned>(entries.size()));
+    for (unsigned i = 0; i < n; ++i)
+        table[i] = { entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0 };
+}
+
+// Colour of pixel (x, stored row) of a readable DIB as red, green, blue.
+void readColor(const void* header, const std::vector<PALETTEENTRY>& table, const std::uint8_t* row, int x,
+    std::uint8_t rgb[3])
+{
+    unsigned bits = DibBitCount(header);
+    if (bits >= 24) {
+        const std::uint8_t* p = row + x * (bits / 8);
+        rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
+        return;
+    }
+    unsigned index = GetRowPixelOfDepth(x, row, static_cast<int>(bits));
+    if (index < table.size())
+        rgb[0] = table[index].peRed, rgb[1] = table[index].peGreen, rgb[2] = table[index].peBlue;
+    else
+        rgb[0] = rgb[1] = rgb[2] = 0;
+}
+
+bool readableDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+
+LOGPALETTE* newPaletteRecord()
+{
+    auto* record = static_cast<LOGPALETTE*>(std::calloc(1, platform::kPaletteBlockBytes));
+    if (record)
+        record->palVersion = platform::kPaletteVersion;
+    return record;
+}
+
+void fillRecord(LOGPALETTE* out, const std::vector<PALETTEENTRY>& entries)
+{
+    if (!out)
+        return;
+    out->palVersion = platform::kPaletteVersion;
+    out->palNumEntries = static_cast<platform::WORD>(std::min<std::size_t>(entries.size(), 256));
+    std::copy_n(entries.begin(), out->palNumEntries, out->palPalEntry);
+}
+
+std::vector<PALETTEENTRY> uniformEntries()
+{
+    std::vector<PALETTEENTRY> out;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                out.push_back({ static_cast<std::uint8_t>(255 - 51 * r), static_cast<std::uint8_t>(255 - 51 * g),
+                    static_cast<std::uint8_t>(255 - 51 * b), 0 });
+    return out;
+}
+
+std::vector<PALETTEENTRY> vga16Entries()
+{
+    std::vector<PALETTEENTRY> out(kStaticColors, kStaticColors + 8);
+    out.insert(out.end(), kStaticColors + 12, kStaticColors + 20);
+    return out;
+}
+
+std::vector<PALETTEENTRY> vga16UniformEntries()
+{
+    NearestIndex nearest(uniformEntries());
+    std::vector<PALETTEENTRY> out;
+    for (const auto& e : vga16Entries())
+        out.push_back(nearest.entries()[nearest(e.peRed, e.peGreen, e.peBlue)]);
+    return out;
+}
+
+std::vector<PALETTEENTRY> twoColorEntries() { return { kStaticColors[0], kStaticColors[19] }; }
+
+std::vector<PALETTEENTRY> halftoneEntries()
+{
+    // Screens here are true colour and have no system halftone palette: this one keeps its
+    // shape (static colours at both ends, the colour cube between, a grey ramp filling up).
+    std::vector<PALETTEENTRY> out(kStaticColors, kStaticColors + 10);
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                out.push_back({ static_cast<std::uint8_t>(51 * r), static_cast<std::uint8_t>(51 * g),
+                    static_cast<std::uint8_t>(51 * b), 0 });
+    for (int i = 1; i <= 20; ++i) {
+        auto v = static_cast<std::uint8_t>(i * 12);
+        out.push_back({ v, v, v, 0 });
+    }
+    out.insert(out.end(), kStaticColors + 10, kStaticColors + 20);
+    return out;
+}
+
+HGLOBAL allocDib(std::size_t bytes, unsigned flags = platform::GHND)
+{
+    return platform::GlobalAlloc(flags, bytes);
+}
+
+} // namespace
+
+// ---- header queries ----
+
+bool IsCoreHeader(const void* header) { return header && info(header)->biSize == sizeof(BITMAPCOREHEADER); }
+
+std::uint32_t DibHeaderSize(const void* header) { return info(header)->biSize; }
+
+unsigned DibBitCount(const void* header)
+{
+    return IsCoreHeader(header) ? core(header)->bcBitCount : info(header)->biBitCount;
+}
+
+unsigned DibNumColors(const void* header)
+{
+    if (!header)
+        return 0;
+    if (!IsCoreHeader(header) && info(header)->biClrUsed)
+        return info(header)->biClrUsed;
+    return colorsOfDepth(DibBitCount(header));
+}
+
+unsigned DibNumColorsOfHandle(HGLOBAL dib) { return colorsOfDepth(DibBitCountOfHandle(dib)); }
+
+unsigned DibBitCountOfHandle(HGLOBAL dib)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || platform::GlobalSize(dib) < sizeof(BITMAPCOREHEADER))
+        return 0;
+    return DibBitCount(lock.data());
+}
+
+unsigned GetDibBitCount(HGLOBAL dib) { return DibBitCountOfHandle(dib); }
+
+unsigned GetDibCompression(HGLOBAL dib)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || platform::GlobalSize(dib) < sizeof(BITMAPINFOHEADER) || IsCoreHeader(lock.data()))
+        return platform::BI_RGB;
+    return info(lock.data())->biCompression;
+}
+
+std::int32_t DibWidth(const void* header)
+{
+    return IsCoreHeader(header) ? core(header)->bcWidth : info(header)->biWidth;
+}
+
+std::int32_t DibHeight(const void* header)
+{
+    return IsCoreHeader(header) ? core(header)->bcHeight : info(header)->biHeight;
+}
+
+std::size_t DibPaletteSize(const void* header)
+{
+    if (IsCoreHeader(header))
+        return std::size_t(DibNumColors(header)) * sizeof(RGBTRIPLE);
+    std::size_t bytes = std::size_t(DibNumColors(header)) * sizeof(RGBQUAD);
+    if (info(header)->biSize == sizeof(BITMAPINFOHEADER) && info(header)->biCompression == platform::BI_BITFIELDS)
+        bytes += 12;
+    return bytes;
+}
+
+std::uint8_t* FindDibBits(void* header)
+{
+    return static_cast<std::uint8_t*>(header) + DibHeaderSize(header) + DibPaletteSize(header);
+}
+
+const std::uint8_t* FindDibBits(const void* header)
+{
+    return static_cast<const std::uint8_t*>(header) + DibHeaderSize(header) + DibPaletteSize(header);
+}
+
+std::size_t DibStride(const void* header)
+{
+    return static_cast<std::size_t>(platform::DibRowBytes(DibWidth(header), DibBitCount(header)));
+}
+
+bool GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER* out)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !out || !IsDibSound(lock.data(), platform::GlobalSize(dib)))
+        return false;
+    const void* h = lock.data();
+    if (IsCoreHeader(h)) {
+        *out = {};
+        out->biSize = sizeof(BITMAPINFOHEADER);
+        out->biWidth = core(h)->bcWidth;
+        out->biHeight = core(h)->bcHeight;
+        out->biPlanes = core(h)->bcPlanes;
+        out->biBitCount = core(h)->bcBitCount;
+    } else {
+        std::memcpy(out, h, sizeof(BITMAPINFOHEADER));
+        out->biSize = sizeof(BITMAPINFOHEADER);
+    }
+    if (out->biSizeImage == 0)
+        out->biSizeImage = static_cast<platform::DWORD>(DibStride(h) * static_cast<std::size_t>(DibHeight(h)));
+    if (out->biClrUsed == 0)
+        out->biClrUsed = DibNumColors(h);
+    return true;
+}
+
+bool LockDibParts(HGLOBAL dib, BITMAPINFOHEADER** header, std::uint8_t** colors, std::uint8_t** bits)
+{
+    auto* h = static_cast<std::uint8_t*>(platform::GlobalLock(dib));
+    if (!h)
+        return false;
+    if (header)
+        *header = reinterpret_cast<BITMAPINFOHEADER*>(h);
+    if (colors)
+        *colors = h + DibHeaderSize(h);
+    if (bits)
+        *bits = FindDibBits(static_cast<void*>(h));
+    return true;
+}
+
+bool IsDibSound(const void* block, std::size_t size)
+{
+    if (!block || size < sizeof(BITMAPCOREHEADER))
+        return false;
+    std::uint32_t headerSize = info(block)->biSize;
+    if (headerSize != sizeof(BITMAPCOREHEADER) && (headerSize < sizeof(BITMAPINFOHEADER) || headerSize > size))
+        return false;
+    std::int64_t width = DibWidth(block), height = DibHeight(block);
+    unsigned bits = DibBitCount(block);
+    if (width <= 0 || height <= 0)
+        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    std::uint32_t compression = platform::BI_RGB;
+    if (!IsCoreHeader(block)) {
+        compression = info(block)->biCompression;
+        if (info(block)->biClrUsed > 256)
+            return false;
+        bool fits = compression == platform::BI_RGB || (compression == platform::BI_RLE8 && bits == 8)
+            || (compression == platform::BI_RLE4 && bits == 4)
+            || (compression == platform::BI_BITFIELDS && (bits == 16 || bits == 32));
+        if (!fits)
+            return false;
+    }
+    std::uint64_t offset = std::uint64_t(headerSize) + DibPaletteSize(block);
+    if (offset > size)
+        return false;
+    std::uint64_t available = size - offset;
+    if (compression == platform::BI_RLE8 || compression == platform::BI_RLE4)
+        return info(block)->biSizeImage <= available;
+    std::int64_t rowBytes = platform::DibRowBytes(width, bits);
+    if (rowBytes > kMaxDibBytes || height > kMaxDibBytes)
+        return false;
+    return std::uint64_t(rowBytes) * std::uint64_t(height) <= available;
+}
+
+bool IsDibHandleSound(HGLOBAL dib)
+{
+    GlobalLockGuard lock(dib);
+    return lock && IsDibSound(lock.data(), platform::GlobalSize(dib));
+}
+
+// ---- creation and copies ----
+
+HGLOBAL CreateEmptyDib(int width, int height, int bits)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    int depth = roundDepth(bits);
+    std::int64_t rowBytes = platform::DibRowBytes(width, depth);
+    std::int64_t tableBytes = std::int64_t(colorsOfDepth(depth)) * 4;
+    if (rowBytes * height > kMaxDibBytes)
+        return nullptr;
+    HGLOBAL dib = allocDib(static_cast<std::size_t>(40 + tableBytes + rowBytes * height));
+    GlobalLockGuard lock(dib);
+    if (!lock) {
+        platform::GlobalFree(dib);
+        return nullptr;
+    }
+    auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = width;
+    h->biHeight = height;
+    h->biPlanes = 1;
+    h->biBitCount = static_cast<platform::WORD>(depth);
+    h->biCompression = platform::BI_RGB;
+    h->biSizeImage = static_cast<platform::DWORD>(rowBytes * height);
+    return dib;
+}
+
+HGLOBAL CreateDibWithVgaTable(int bits, int width, int height, int colors)
+{
+    if (width <= 0 || height <= 0 || bits <= 0 || bits > 32)
+        return nullptr;
+    unsigned depthColors = colorsOfDepth(static_cast<unsigned>(bits));
+    unsigned used = static_cast<unsigned>(colors);
+    if (depthColors && (colors <= 0 || used > depthColors))
+        used = depthColors;
+    if (!depthColors && colors < 0)
+        used = 0;
+    used = std::min(used, 256u);
+    std::int64_t rowBytes = platform::DibRowBytes(width, bits);
+    if (rowBytes * height > kMaxDibBytes)
+        return nullptr;
+    HGLOBAL dib = allocDib(static_cast<std::size_t>(40 + 256 * 4 + rowBytes * height));
+    GlobalLockGuard lock(dib);
+    if (!lock) {
+        platform::GlobalFree(dib);
+        return nullptr;
+    }
+    auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = width;
+    h->biHeight = height;
+    h->biPlanes = 1;
+    h->biBitCount = static_cast<platform::WORD>(bits);
+    h->biSizeImage = static_cast<platform::DWORD>(rowBytes * height);
+    h->biClrUsed = used;
+    auto vga = vga16Entries();
+    auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + 40);
+    for (unsigned i = 0; i < used; ++i)
+        table[i] = { vga[i % 16].peBlue, vga[i % 16].peGreen, vga[i % 16].peRed, 0 };
+    return dib;
+}
+
+HGLOBAL CreateDeepDib(int width, int height, int bits, unsigned compression)
+{
+    if (width <= 0 || height <= 0 || (bits != 16 && bits != 24 && bits != 32))
+        return nullptr;
+    if (compression == platform::BI_RLE8 || compression == platform::BI_RLE4 || compression > platform::BI_BITFIELDS)
+        return nullptr;
+    if (compression == platform::BI_BITFIELDS && bits == 24)
+        return nullptr;
+    std::int64_t rowBytes = platform::DibRowBytes(width, bits);
+    if (rowBytes * height > kMaxDibBytes)
+        return nullptr;
+    std::size_t masks = compression == platform::BI_BITFIELDS ? 12 : 0;
+    HGLOBAL dib = allocDib(static_cast<std::size_t>(40 + masks + rowBytes * height));
+    GlobalLockGuard lock(dib);
+    if (!lock) {
+        platform::GlobalFree(dib);
+        return nullptr;
+    }
+    auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = width;
+    h->biHeight = height;
+    h->biPlanes = 1;
+    h->biBitCount = static_cast<platform::WORD>(bits);
+    h->biCompression = compression;
+    h->biSizeImage = static_cast<platform::DWORD>(rowBytes * height);
+    if (masks) {
+        // 5-6-5 for 16 bits; the plain byte order for 32 bits.
+        const std::uint32_t m16[3] = { 0xF800, 0x07E0, 0x001F };
+        const std::uint32_t m32[3] = { 0xFF0000, 0x00FF00, 0x0000FF };
+        std::memcpy(lock.bytes() + 40, bits == 16 ? m16 : m32, 12);
+    }
+    return dib;
+}
+
+namespace {
+HGLOBAL copyBlock(HGLOBAL dib, unsigned flags)
+{
+    if (!dib)
+        return nullptr;
+    std::size_t size = platform::GlobalSize(dib);
+    GlobalLockGuard from(dib);
+    if (!from)
+        return nullptr;
+    HGLOBAL copy = platform::GlobalAlloc(flags, size);
+    GlobalLockGuard to(copy);
+    if (!to) {
+        platform::GlobalFree(copy);
+        return nullptr;
+    }
+    std::memcpy(to.data(), from.data(), size);
+    return copy;
+}
+} // namespace
+
+HGLOBAL DuplicateDib(HGLOBAL dib)
+{
+    return copyBlock(dib, platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT | platform::GMEM_DDESHARE);
+}
+
+HGLOBAL CopyDibHandle(HGLOBAL dib) { return copyBlock(dib, platform::GMEM_MOVEABLE); }
+
+HGLOBAL CoreHeaderToInfo(HGLOBAL dib)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !IsCoreHeader(lock.data()))
+        return nullptr;
+    auto entries = tableEntries(lock.data());
+    HGLOBAL out = allocDib(40 + entries.size() * 4);
+    GlobalLockGuard outLock(out);
+    if (!outLock) {
+        platform::GlobalFree(out);
+        return nullptr;
+    }
+    auto* h = static_cast<BITMAPINFOHEADER*>(outLock.data());
+    const auto* c = core(lock.data());
+    h->biSize = 40;
+    h->biWidth = c->bcWidth;
+    h->biHeight = c->bcHeight;
+    h->biPlanes = c->bcPlanes;
+    h->biBitCount = c->bcBitCount;
+    h->biSizeImage = static_cast<platform::DWORD>(DibStride(c) * c->bcHeight);
+    writeTable(h, entries);
+    return out;
+}
+
+HGLOBAL SwapRedBlue(HGLOBAL dib)
+{
+    unsigned bits = DibBitCountOfHandle(dib);
+    if ((bits != 24 && bits != 32) || !IsDibHandleSound(dib) || GetDibCompression(dib) != platform::BI_RGB)
+        return nullptr;
+    HGLOBAL copy = CopyDibHandle(dib);
+    GlobalLockGuard lock(copy);
+    if (!lock) {
+        platform::GlobalFree(copy);
+        return nullptr;
+    }
+    void* h = lock.data();
+    int width = DibWidth(h), height = DibHeight(h);
+    std::size_t stride = DibStride(h);
+    std::uint8_t* bitsArea = FindDibBits(h);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = bitsArea + stride * y;
+        for (int x = 0; x < width; ++x, p += bits / 8)
+            std::swap(p[0], p[2]);
+    }
+    return copy;
+}
+
+// ---- pixel access ----
+
+std::uint8_t* DibPixelAddress(void* header, int x, int y)
+{
+    return DibRowPixelAddress(header, x, DibHeight(header) - 1 - y);
+}
+
+std::uint8_t* DibRowPixelAddress(void* header, int x, int row)
+{
+    return FindDibBits(header) + DibStride(header) * static_cast<std::size_t>(row)
+        + (static_cast<std::size_t>(x) * DibBitCount(header)) / 8;
+}
+
+std::uint32_t GetRowPixelOfDepth(int x, const std::uint8_t* row, int bits)
+{
+    switch (bits) {
+    case 1:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+        return x % 2 ? LowNibble(row[x / 2]) : HighNibble(row[x / 2]);
+    case 8:
+        return row[x];
+    case 24:
+    case 32: {
+        const std::uint8_t* p = row + static_cast<std::size_t>(x) * (bits / 8);
+        return platform::RGB(p[2], p[1], p[0]);
+    }
+    default:
+        return 0;
+    }
+}
+
+void SetRowPixelOfDepth(int x, std::uint8_t* row, int bits, std::uint32_t value)
+{
+    switch (bits) {
+    case 1:
+        if (value)
+            row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        else
+            row[x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+        break;
+    case 4:
+        row[x / 2] = x % 2 ? SetLowNibble(row[x / 2], value) : SetHighNibble(row[x / 2], value);
+        break;
+    case 8:
+        row[x] = static_cast<std::uint8_t>(value);
+        break;
+    case 24:
+    case 32: {
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * (bits / 8);
+        p[0] = platform::GetBValue(value);
+        p[1] = platform::GetGValue(value);
+        p[2] = platform::GetRValue(value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+long GetDibPixel(const void* header, int x, int y)
+{
+    if (!header || x < 0 || y < 0 || x >= DibWidth(header) || y >= DibHeight(header))
+        return -1;
+    int bits = static_cast<int>(DibBitCount(header));
+    if (!readableDepth(static_cast<unsigned>(bits)))
+        return -1;
+    const std::uint8_t* row = FindDibBits(header) + DibStride(header) * static_cast<std::size_t>(DibHeight(header) - 1 - y);
+    return static_cast<long>(GetRowPixelOfDepth(x, row, bits));
+}
+
+bool SetDibPixel(void* header, int x, int y, COLORREF value)
+{
+    if (!header || x < 0 || y < 0 || x >= DibWidth(header) || y >= DibHeight(header))
+        return false;
+    int bits = static_cast<int>(DibBitCount(header));
+    if (!readableDepth(static_cast<unsigned>(bits)))
+        return false;
+    std::uint8_t* row = FindDibBits(header) + DibStride(header) * static_cast<std::size_t>(DibHeight(header) - 1 - y);
+    SetRowPixelOfDepth(x, row, bits, value);
+    return true;
+}
+
+COLORREF DibTableColor(const void* header, unsigned index)
+{
+    if (index >= DibNumColors(header))
+        return 0;
+    const auto* e = static_cast<const std::uint8_t*>(header) + DibHeaderSize(header) + index * (IsCoreHeader(header) ? 3 : 4);
+    return platform::RGB(e[2], e[1], e[0]);
+}
+
+// ---- palettes ----
+
+LOGPALETTE* CreateLogPalette(HPALETTE palette, unsigned count)
+{
+    LOGPALETTE* record = newPaletteRecord();
+    if (record)
+        GetPaletteEntriesInto(palette, record, count);
+    return record;
+}
+
+void FreeIfSet(LOGPALETTE*& record)
+{
+    std::free(record);
+    record = nullptr;
+}
+
+unsigned GetPaletteEntriesInto(HPALETTE palette, LOGPALETTE* out, unsigned count)
+{
+    if (!out)
+        return 0;
+    out->palVersion = platform::kPaletteVersion;
+    out->palNumEntries = static_cast<platform::WORD>(
+        platform::GetPaletteEntries(palette, 0, std::min(count, 256u), out->palPalEntry));
+    return out->palNumEntries;
+}
+
+void FillUniformLogPalette(LOGPALETTE* out) { fillRecord(out, uniformEntries()); }
+
+LOGPALETTE* CreateUniformLogPalette()
+{
+    LOGPALETTE* record = newPaletteRecord();
+    FillUniformLogPalette(record);
+    return record;
+}
+
+HPALETTE PaletteFromEntries(const PALETTEENTRY* entries, unsigned count)
+{
+    auto* palette = new platform::PaletteObject;
+    palette->entries.assign(entries, entries + std::min(count, 256u));
+    return palette;
+}
+
+namespace {
+HPALETTE paletteOf(const std::vector<PALETTEENTRY>& entries)
+{
+    return PaletteFromEntries(entries.data(), static_cast<unsigned>(entries.size()));
+}
+} // namespace
+
+HPALETTE CreateUniformPalette() { return paletteOf(uniformEntries()); }
+HPALETTE CreateVga16Palette() { return paletteOf(vga16Entries()); }
+HPALETTE CreateVga16UniformPalette() { return paletteOf(vga16UniformEntries()); }
+HPALETTE CreateTwoColorPalette() { return paletteOf(twoColorEntries()); }
+HPALETTE CreateHalftonePalette() { return paletteOf(halftoneEntries()); }
+
+unsigned GetHalftonePaletteEntries(LOGPALETTE* out)
+{
+    fillRecord(out, halftoneEntries());
+    return out ? out->palNumEntries : 0;
+}
+
+LOGPALETTE* CreateStandardLogPalette(int kind)
+{
+    LOGPALETTE* record = newPaletteRecord();
+    fillRecord(record, kind == 4 ? vga16Entries() : kind == 1 ? twoColorEntries() : halftoneEntries());
+    return record;
+}
+
+LOGPALETTE* CreateStandardLogPaletteSized(int colors)
+{
+    LOGPALETTE* record = newPaletteRecord();
+    if (colors == 16)
+        fillRecord(record, vga16UniformEntries());
+    else if (colors == 1)
+        fillRecord(record, twoColorEntries());
+    else {
+        auto entries = uniformEntries();
+        entries.resize(static_cast<std::size_t>(std::clamp(colors, 0, 216)));
+        fillRecord(record, entries);
+    }
+    return record;
+}
+
+void SetDibColorTableFromPalette(void* header, HPALETTE palette, bool usePaletteIndices)
+{
+    if (!header || IsCoreHeader(header))
+        return;
+    unsigned room = std::min(DibNumColors(header), 256u);
+    std::vector<PALETTEENTRY> entries
+        = palette ? paletteEntries(palette) : std::vector<PALETTEENTRY>(kStaticColors, kStaticColors + 20);
+    unsigned n = std::min(room, static_cast<unsigned>(entries.size()));
+    auto* table = static_cast<std::uint8_t*>(header) + DibHeaderSize(header);
+    if (usePaletteIndices) {
+        for (unsigned i = 0; i < n; ++i) {
+            auto index = static_cast<std::uint16_t>(i);
+            std::memcpy(table + 2 * i, &index, 2);
+        }
+        return;
+    }
+    entries.resize(n);
+    writeTable(header, entries);
+}
+
+namespace {
+// A copy of an uncompressed info-header DIB whose table holds `entries` (biClrUsed set).
+HGLOBAL withTable(const void* header, const std::vector<PALETTEENTRY>& entries)
+{
+    std::size_t rows = DibStride(header) * static_cast<std::size_t>(DibHeight(header));
+    std::size_t tableBytes = std::min<std::size_t>(entries.size(), 256) * 4;
+    HGLOBAL out = allocDib(40 + tableBytes + rows);
+    GlobalLockGuard lock(out);
+    if (!lock) {
+        platform::GlobalFree(out);
+        return nullptr;
+    }
+    std::memcpy(lock.data(), header, 40);
+    auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
+    h->biSize = 40;
+    h->biClrUsed = static_cast<platform::DWORD>(tableBytes / 4);
+    h->biCompression = platform::BI_RGB;
+    writeTable(h, entries);
+    std::memcpy(FindDibBits(lock.data()), FindDibBits(header), rows);
+    return out;
+}
+
+bool isUncompressedInfo(const void* header)
+{
+    return !IsCoreHeader(header) && info(header)->biCompression == platform::BI_RGB;
+}
+} // namespace
+
+HGLOBAL SetDibColorTable(HGLOBAL dib, HPALETTE palette)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !palette || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data()))
+        return nullptr;
+    auto entries = paletteEntries(palette);
+    if (DibNumColors(lock.data()) == entries.size()) {
+        writeTable(lock.data(), entries);
+        return dib;
+    }
+    return withTable(lock.data(), entries);
+}
+
+HGLOBAL RemapDibToPalette(HGLOBAL dib, HPALETTE palette)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !palette || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data())
+        || DibBitCount(lock.data()) != 8)
+        return nullptr;
+    void* h = lock.data();
+    auto old = tableEntries(h);
+    NearestIndex nearest(paletteEntries(palette));
+    std::uint8_t map[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        PALETTEENTRY e = i < old.size() ? old[i] : PALETTEENTRY { 0, 0, 0, 0 };
+        map[i] = static_cast<std::uint8_t>(nearest(e.peRed, e.peGreen, e.peBlue));
+    }
+    // The pixel area as the header gives it, never beyond the block.
+    std::size_t area = info(h)->biSizeImage ? info(h)->biSizeImage : DibStride(h) * DibHeight(h);
+    std::size_t offset = static_cast<std::size_t>(FindDibBits(h) - lock.bytes());
+    area = std::min(area, platform::GlobalSize(dib) - offset);
+    std::uint8_t* bits = FindDibBits(h);
+    for (std::size_t i = 0; i < area; ++i)
+        bits[i] = map[bits[i]];
+    if (DibNumColors(h) == nearest.entries().size()) {
+        writeTable(h, nearest.entries());
+        return dib;
+    }
+    return withTable(h, nearest.entries());
+}
+
+HPALETTE CreateOptimizedPalette(HGLOBAL, LOGPALETTE*, int, int)
+{
+    // Optimized palettes need the box quantizer, which the colour quantizers bring.
+    return nullptr;
+}
+
+HPALETTE CreateMedianCutPalette(HGLOBAL, LOGPALETTE*, int)
+{
+    // Median-cut palettes need the median-cut quantizer, which the colour quantizers bring.
+    return nullptr;
+}
+
+HPALETTE CreateDibPalette(HGLOBAL dib, LOGPALETTE* out, int kind, int colors, int reservedColors)
+{
+    {
+        GlobalLockGuard lock(dib);
+        if (!lock || !IsDibSound(lock.data(), platform::GlobalSize(dib)))
+            return nullptr;
+        if (DibNumColors(lock.data())) {
+            auto entries = tableEntries(lock.data());
+            fillRecord(out, entries);
+            return paletteOf(entries);
+        }
+    }
+    if (kind == kPaletteOptimized)
+        return CreateOptimizedPalette(dib, out, colors, reservedColors);
+    if (kind == kPaletteMedianCut)
+        return CreateMedianCutPalette(dib, out, colors);
+    std::vector<PALETTEENTRY> entries;
+    if (colors == 16)
+        entries = kind == kPaletteUniform ? vga16UniformEntries() : vga16Entries();
+    else if (colors == 2)
+        entries = twoColorEntries();
+    else if (colors == 256 && kind == kPaletteUniform)
+        entries = uniformEntries();
+    else if (colors == 256 && kind == kPaletteHalftone)
+        entries = halftoneEntries();
+    else
+        return nullptr;
+    fillRecord(out, entries);
+    return paletteOf(entries);
+}
+
+LOGPALETTE* GetDibPaletteByUsage(HGLOBAL dib, HPALETTE palette)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !palette || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data()))
+        return nullptr;
+    const void* h = lock.data();
+    int bits = static_cast<int>(DibBitCount(h));
+    if (!readableDepth(static_cast<unsigned>(bits)))
+        return nullptr;
+    NearestIndex nearest(paletteEntries(palette));
+    std::vector<std::uint64_t> counts(nearest.entries().size(), 0);
+    int width = DibWidth(h), height = DibHeight(h);
+    std::size_t stride = DibStride(h);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = FindDibBits(h) + stride * y;
+        for (int x = 0; x < width; ++x) {
+            unsigned index;
+            if (bits >= 24) {
+                const std::uint8_t* p = row + x * (bits / 8);
+                index = nearest(p[2], p[1], p[0]);
+            } else
+                index = GetRowPixelOfDepth(x, row, bits);
+            if (index < counts.size())
+                ++counts[index];
+        }
+    }
+    std::vector<unsigned> order(counts.size());
+    for (unsigned i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) { return counts[a] > counts[b]; });
+    LOGPALETTE* record = newPaletteRecord();
+    if (!record)
+        return nullptr;
+    record->palNumEntries = static_cast<platform::WORD>(order.size());
+    for (unsigned i = 0; i < order.size(); ++i) {
+        record->palPalEntry[i] = nearest.entries()[order[i]];
+        record->palPalEntry[i].peFlags = 0;
+    }
+    return record;
+}
+
+bool ReadPaletteFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        platform::MessageBox("Unable to open palette file for reading");
+        return false;
+    }
+    LOGPALETTE& master = GetEngineSettings().masterPalette;
+    LOGPALETTE loaded {};
+    loaded.palVersion = platform::kPaletteVersion;
+    unsigned count = 0;
+    std::uint8_t rgb[3];
+    while (count < 256 && std::fread(rgb, 1, 3, file) == 3)
+        loaded.palPalEntry[count++] = { rgb[0], rgb[1], rgb[2], 0 };
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        platform::MessageBox("Error during reading palette");
+        return false;
+    }
+    loaded.palNumEntries = static_cast<platform::WORD>(count);
+    master = loaded;
+    return true;
+}
+
+// ---- conversions ----
+
+HGLOBAL ConvertDibTo24(HGLOBAL dib)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !IsDibSound(lock.data(), platform::GlobalSize(dib)))
+        return nullptr;
+    const void* h = lock.data();
+    int bits = static_cast<int>(DibBitCount(h));
+    if (bits > 8 || (!IsCoreHeader(h) && info(h)->biCompression != platform::BI_RGB) || DibNumColors(h) == 0)
+        return nullptr;
+    auto table = tableEntries(h);
+    int width = DibWidth(h), height = DibHeight(h);
+    HGLOBAL out = CreateEmptyDib(width, height, 24);
+    GlobalLockGuard outLock(out);
+    if (!outLock) {
+        platform::GlobalFree(out);
+        return nullptr;
+    }
+    if (!IsCoreHeader(h)) {
+        auto* oh = static_cast<BITMAPINFOHEADER*>(outLock.data());
+        oh->biXPelsPerMeter = info(h)->biXPelsPerMeter;
+        oh->biYPelsPerMeter = info(h)->biYPelsPerMeter;
+    }
+    std::size_t inStride = DibStride(h), outStride = DibStride(outLock.data());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = FindDibBits(h) + inStride * y;
+        std::uint8_t* o = FindDibBits(outLock.data()) + outStride * y;
+        for (int x = 0; x < width; ++x, o += 3) {
+            std::uint8_t rgb[3];
+            readColor(h, table, in, x, rgb);
+            o[0] = rgb[2], o[1] = rgb[1], o[2] = rgb[0];
+        }
+    }
+    return out;
+}
+
+namespace {
+// A DIB of `bits` whose pixels are the nearest palette indices of the source's colours.
+HGLOBAL mapToEntries(HGLOBAL dib, const std::vector<PALETTEENTRY>& entries, int bits)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || entries.empty() || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || (bits != 1 && bits != 4 && bits != 8))
+        return nullptr;
+    const void* h = lock.data();
+    if (!readableDepth(DibBitCount(h)) || (!IsCoreHeader(h) && info(h)->biCompression != platform::BI_RGB))
+        return nullptr;
+    auto table = tableEntries(h);
+    int width = DibWidth(h), height = DibHeight(h);
+    HGLOBAL out = CreateDibWithVgaTable(bits, width, height, static_cast<int>(entries.size()));
+    GlobalLockGuard outLock(out);
+    if (!outLock) {
+        platform::GlobalFree(out);
+        return nullptr;
+    }
+    NearestIndex nearest(entries);
+    std::size_t inStride = DibStride(h), outStride = DibStride(outLock.data());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = FindDibBits(h) + inStride * y;
+        std::uint8_t* o = FindDibBits(outLock.data()) + outStride * y;
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t rgb[3];
+            readColor(h, table, in, x, rgb);
+            SetRowPixelOfDepth(x, o, bits, nearest(rgb[0], rgb[1], rgb[2]));
+        }
+    }
+    writeTable(outLock.data(), entries);
+    return out;
+}
+} // namespace
+
+HGLOBAL ReduceDibDepth(HGLOBAL dib, int bits, int kind, int reservedColors, const LOGPALETTE* custom)
+{
+    if (DibBitCountOfHandle(dib) < 24)
+        return nullptr;
+    std::vector<PALETTEENTRY> entries;
+    if (kind == kPaletteCustom && custom) {
+        entries.assign(custom->palPalEntry, custom->palPalEntry + std::min<unsigned>(custom->palNumEntries, 256));
+    } else {
+        int colors = bits == 1 ? 2 : bits == 4 ? 16 : 256;
+        LOGPALETTE* record = newPaletteRecord();
+        HPALETTE palette = CreateDibPalette(dib, record, kind, colors, reservedColors);
+        if (palette && record)
+            entries.assign(record->palPalEntry, record->palPalEntry + record->palNumEntries);
+        platform::DeletePalette(palette);
+        FreeIfSet(record);
+    }
+    return mapToEntries(dib, entries, bits);
+}
+
+HGLOBAL RecolorPaletteDib(HGLOBAL dib, int bits, int kind, int reservedColors)
+{
+    if (kind == kPaletteOptimized || kind == kPaletteMedianCut) {
+        HGLOBAL wide = ConvertDibTo24(dib);
+        if (!wide)
+            return nullptr;
+        HGLOBAL out = ReduceDibDepth(wide, bits, kind, reservedColors, nullptr);
+        platform::GlobalFree(wide);
+        return out;
+    }
+    std::vector<PALETTEENTRY> entries;
+    if (bits == 1)
+        entries = twoColorEntries();
+    else if (bits == 4)
+        entries = kind == kPaletteUniform ? vga16UniformEntries() : vga16Entries();
+    else
+        entries = kind == kPaletteUniform ? uniformEntries() : halftoneEntries();
+    return mapToEntries(dib, entries, bits);
+}
+
+HGLOBAL DitherDib(HGLOBAL dib, HPALETTE palette, const LOGPALETTE* record)
+{
+    std::vector<PALETTEENTRY> entries = paletteEntries(palette);
+    if (entries.empty() && record)
+        entries.assign(record->palPalEntry, record->palPalEntry + std::min<unsigned>(record->palNumEntries, 256));
+    if (entries.empty())
+        return nullptr;
+    unsigned bits = DibBitCountOfHandle(dib);
+    HGLOBAL work = (bits == 24 || bits == 32) && IsDibHandleSound(dib) && GetDibCompression(dib) == platform::BI_RGB
+        ? CopyDibHandle(dib)
+        : ConvertDibTo24(dib);
+    GlobalLockGuard lock(work);
+    if (!lock) {
+        platform::GlobalFree(work);
+        return nullptr;
+    }
+    void* h = lock.data();
+    int width = DibWidth(h), height = DibHeight(h);
+    int step = static_cast<int>(DibBitCount(h)) / 8;
+    std::size_t stride = DibStride(h);
+    NearestIndex nearest(entries);
+    auto rowOf = [&](int y) { return FindDibBits(h) + stride * static_cast<std::size_t>(height - 1 - y); };
+    auto spread = [&](std::uint8_t* p, int error, int weight) {
+        p[0] = static_cast<std::uint8_t>(std::clamp(p[0] + error * weight / 16, 0, 255));
+    };
+    for (int y = 0; y + 1 < height; ++y) {
+        std::uint8_t* row = rowOf(y);
+        std::uint8_t* below = rowOf(y + 1);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = row + x * step;
+            const PALETTEENTRY& e = entries[nearest(p[2], p[1], p[0])];
+            const std::uint8_t fresh[3] = { e.peBlue, e.peGreen, e.peRed };
+            for (int c = 0; c < 3; ++c) {
+                int error = p[c] - fresh[c];
+                p[c] = fresh[c];
+                if (x + 1 < width) {
+                    spread(p + step + c, error, 7);
+                    spread(below + (x + 1) * step + c, error, 1);
+                }
+                spread(below + x * step + c, error, 5);
+                if (x > 0)
+                    spread(below + (x - 1) * step + c, error, 3);
+            }
+        }
+    }
+    return work;
+}
+
+HGLOBAL MapDibToPalette(HGLOBAL dib, HPALETTE palette, int bits)
+{
+    return mapToEntries(dib, paletteEntries(palette), bits);
+}
+
+// ---- files ----
+
+bool WriteBmpFile(HGLOBAL dib, const std::string& path, const CImageDoc* document)
+{
+    GlobalLockGuard lock(dib);
+    std::size_t size = platform::GlobalSize(dib);
+    if (!lock || !IsDibSound(lock.data(), size) || path.empty())
+        return false;
+    if (document && !IsCoreHeader(lock.data())) {
+        DocumentServices* services = GetDocumentServices();
+        int dpi = services ? services->HorizontalResolution(document) : 0;
+        if (dpi > 0 && dpi != GetEngineSettings().screenResolution) {
+            auto ppm = static_cast<platform::LONG>(dpi * 39.370078740157474);
+            auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
+            h->biXPelsPerMeter = ppm;
+            h->biYPelsPerMeter = ppm;
+        }
+    }
+    platform::BITMAPFILEHEADER fileHeader {};
+    fileHeader.bfType = platform::kBitmapFileType;
+    fileHeader.bfSize = static_cast<platform::DWORD>(sizeof(fileHeader) + size);
+    fileHeader.bfOffBits = static_cast<platform::DWORD>(sizeof(fileHeader) + DibHeaderSize(lock.data()) + DibPaletteSize(lock.data()));
+    std::string bytes(reinterpret_cast<const char*>(&fileHeader), sizeof(fileHeader));
+    bytes.append(static_cast<const char*>(lock.data()), size);
+    return platform::WriteFileReplacing(path, bytes);
+}
+
+// ---- alpha and colour counting ----
+
+void ApplyAlphaMatte(HGLOBAL dib, long matteColor, const std::uint8_t* alpha)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !alpha || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data()))
+        return;
+    void* h = lock.data();
+    int bits = static_cast<int>(DibBitCount(h));
+    if (!readableDepth(static_cast<unsigned>(bits)))
+        return;
+    bool threshold = matteColor == -1;
+    COLORREF matte = threshold ? platform::RGB(255, 255, 255) : static_cast<COLORREF>(matteColor);
+    auto table = tableEntries(h);
+    NearestIndex nearest(table);
+    unsigned matteIndex = bits <= 8 ? nearest(platform::GetRValue(matte), platform::GetGValue(matte), platform::GetBValue(matte)) : 0;
+    int width = DibWidth(h), height = DibHeight(h);
+    std::size_t stride = DibStride(h);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = FindDibBits(h) + stride * static_cast<std::size_t>(height - 1 - y);
+        const std::uint8_t* a = alpha + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            int value = a[x];
+            if (value == 255 || (threshold && value >= 128))
+                continue;
+            if (value == 0 || threshold) {
+                SetRowPixelOfDepth(x, row, bits, bits <= 8 ? matteIndex : matte);
+                continue;
+            }
+            std::uint8_t rgb[3];
+            readColor(h, table, row, x, rgb);
+            const int m[3] = { platform::GetRValue(matte), platform::GetGValue(matte), platform::GetBValue(matte) };
+            std::uint8_t mixed[3];
+            for (int c = 0; c < 3; ++c)
+                mixed[c] = static_cast<std::uint8_t>((m[c] * (255 - value) + rgb[c] * value) / 255);
+            if (bits <= 8)
+                SetRowPixelOfDepth(x, row, bits, nearest(mixed[0], mixed[1], mixed[2]));
+            else
+                SetRowPixelOfDepth(x, row, bits, platform::RGB(mixed[0], mixed[1], mixed[2]));
+        }
+    }
+}
+
+int MinimumDepthForColors(HGLOBAL dib)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data()))
+        return 0;
+    const void* h = lock.data();
+    int bits = static_cast<int>(DibBitCount(h));
+    int width = DibWidth(h), height = DibHeight(h);
+    std::size_t stride = DibStride(h);
+    if (bits == 8 || bits == 4) {
+        bool seen[256] = {};
+        int distinct = 0;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = FindDibBits(h) + stride * y;
+            for (int x = 0; x < width; ++x) {
+                unsigned v = GetRowPixelOfDepth(x, row, bits);
+                if (!seen[v]) {
+                    seen[v] = true;
+                    ++distinct;
+                }
+            }
+        }
+        if (bits == 4)
+            return distinct <= 2 ? 1 : 0;
+        return distinct > 16 ? 0 : distinct >= 3 ? 4 : 1;
+    }
+    if (bits == 24 || bits == 32) {
+        // An estimate: a pixel is a new colour when one of its bytes is new in its position.
+        bool seen[3][256] = {};
+        int distinct = 0;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* p = FindDibBits(h) + stride * y;
+            for (int x = 0; x < width; ++x, p += bits / 8) {
+                bool fresh = false;
+                for (int c = 0; c < 3; ++c)
+                    if (!seen[c][p[c]]) {
+                        seen[c][p[c]] = true;
+                        fresh = true;
+                    }
+                distinct += fresh;
+            }
+        }
+        return distinct > 256 ? 0 : distinct <= 2 ? 1 : distinct <= 16 ? 4 : 8;
+    }
+    return 0;
+}
+
+// ---- CDIB ----
+
+CDIB::CDIB(HGLOBAL dib)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data()))
+        return;
+    unsigned depth = DibBitCount(lock.data());
+    if (depth >= 15 && depth != 24)
+        return;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, lock.data(), sizeof(header));
+    header.biSize = 40;
+    if (!Create(header))
+        return;
+    std::memcpy(colors, lock.bytes() + DibHeaderSize(lock.data()), std::size_t(NumColors()) * 4);
+    std::memcpy(bits, FindDibBits(lock.data()), std::size_t(bytesPerRow) * height);
+}
+
+CDIB::~CDIB() { release(); }
+
+void CDIB::release()
+{
+    block.clear();
+    rows.clear();
+    bits = nullptr;
+    header = nullptr;
+    colors = nullptr;
+    width = height = bytesPerRow = bitsPerPixel = 0;
+}
+
+bool CDIB::Create(int w, int h, int bitCount)
+{
+    BITMAPINFOHEADER hdr {};
+    hdr.biSize = 40;
+    hdr.biWidth = w;
+    hdr.biHeight = h;
+    hdr.biPlanes = 1;
+    hdr.biBitCount = static_cast<platform::WORD>(bitCount);
+    return Create(hdr);
+}
+
+bool CDIB::Create(const BITMAPINFOHEADER& hdr)
+{
+    release();
+    if (hdr.biWidth <= 0 || hdr.biHeight <= 0 || hdr.biBitCount == 0 || hdr.biBitCount > 32 || hdr.biClrUsed > 256)
+        return false;
+    std::int64_t rowBytes = platform::DibRowBytes(hdr.biWidth, hdr.biBitCount);
+    if (rowBytes * hdr.biHeight > kMaxDibBytes)
+        return false;
+    unsigned n = hdr.biClrUsed ? hdr.biClrUsed : colorsOfDepth(hdr.biBitCount);
+    block.assign(40 + std::size_t(n) * 4 + static_cast<std::size_t>(rowBytes * hdr.biHeight), 0);
+    header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+    *header = hdr;
+    header->biSizeImage = static_cast<platform::DWORD>(rowBytes * hdr.biHeight);
+    colors = reinterpret_cast<RGBQUAD*>(block.data() + 40);
+    bits = block.data() + 40 + std::size_t(n) * 4;
+    width = hdr.biWidth;
+    height = hdr.biHeight;
+    bitsPerPixel = hdr.biBitCount;
+    bytesPerRow = static_cast<int>(rowBytes);
+    rows.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<std::size_t>(y)] = bits + static_cast<std::size_t>(height - 1 - y) * bytesPerRow;
+    return true;
+}
+
+void CDIB::SetColorTable(const std::uint8_t* rgb, unsigned count)
+{
+    if (!header || !rgb)
+        return;
+    count = std::min(count, NumColors());
+    for (unsigned i = 0; i < count; ++i) {
+        std::uint8_t r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+        if (useLookup)
+            r = lookup[r], g = lookup[g], b = lookup[b];
+        colors[i] = { b, g, r, 0 };
+    }
+}
+
+unsigned CDIB::NumColors() const { return header ? DibNumColors(header) : 0; }
+
+std::uint8_t* CDIB::Row(int index) const
+{
+    return index >= 0 && index < height ? rows[static_cast<std::size_t>(index)] : nullptr;
+}
+
+} // namespace engine

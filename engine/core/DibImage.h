@@ -1,0 +1,145 @@
+// The engine's image object: one packed DIB, its palette, an optional 8-bit alpha buffer and
+// the attributes that tie it to a layer, a channel or a document.
+#pragma once
+
+#include "engine/core/Dib.h"
+#include "platform/archive.h"
+#include "platform/gdi.h"
+#include "platform/memory.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+using platform::POINT;
+using platform::RECT;
+
+class CSprite;
+class CChannel;
+class CImageDoc;
+class CDibImage;
+
+// One step of an image's undo history: the image, the saved state, the rectangle (empty for
+// the whole image) and whether pixels were kept.
+struct DibUndoRecord {
+    CDibImage* image = nullptr;
+    CDibImage* saved = nullptr;
+    RECT rect{};
+    bool keepPixels = false;
+};
+
+class CDibImage : public platform::CObject {
+    TESS_DECLARE_SERIAL(CDibImage)
+public:
+    CDibImage();
+    CDibImage(const CDibImage& other, bool copyPixels);
+    ~CDibImage() override;
+    CDibImage(const CDibImage&) = delete;
+    CDibImage& operator=(const CDibImage&) = delete;
+
+    void CopyFrom(const CDibImage& other);
+    void Release();
+    int Attach(HGLOBAL dib, HPALETTE palette = nullptr);
+    HGLOBAL Detach();
+    void ReplaceDibHandle(HGLOBAL dib);
+    int Create(int width, int height, int bitsPerPixel, HPALETTE palette = nullptr);
+    int CreateGray8(int width, int height);
+    static int GetColorCount(int bitsPerPixel);
+    int GetBitCount() const;
+
+    void Serialize(platform::CArchive& ar) override;
+
+    // Pixel access; bits is the locked pixel area, or null to lock the DIB here.
+    std::uint8_t* GetPixelAddress(int x, int y, std::uint8_t* bits = nullptr) const;
+    std::uint8_t* GetRowPixelAddress(int x, std::uint8_t* rowBits) const;
+    bool GetPixel(int x, int y, COLORREF* value, std::uint8_t* bits = nullptr) const;
+    long GetPixelValue(int x, int y, std::uint8_t* bits = nullptr) const;
+    void SetPixel(int x, int y, COLORREF value, std::uint8_t* bits = nullptr);
+    void SetRowPixel(int x, COLORREF value, std::uint8_t* rowBits);
+    bool GetPixelRGB(int x, int y, COLORREF* colour, std::uint8_t* bits = nullptr) const;
+    bool SetPixelRGB(int x, int y, COLORREF colour, std::uint8_t* bits = nullptr);
+    void GetPixelTriple(int x, int y, std::uint8_t out[3], std::uint8_t* bits = nullptr) const;
+
+    // Alpha.
+    std::uint8_t GetAlpha(int x, int y) const;
+    void SetAlpha(int x, int y, std::uint8_t value);
+    bool CreateAlpha(std::uint8_t fill);
+    void FreeAlpha();
+    void CopyAlphaTo(CDibImage& target, const RECT* rect, const POINT* point) const;
+    void MakeColorTransparent(std::uint8_t alphaValue, COLORREF colour, int tolerance);
+    long SetAlphaForValue(std::uint8_t alphaValue, COLORREF value);
+    void ClearAlphaBelow(std::uint8_t threshold);
+
+    // Whole-image operations.
+    void FillColor(COLORREF value);
+    void FillCheckerboard();
+    // test receives the source point and answers whether to draw it.
+    using PixelTest = std::function<bool(int x, int y)>;
+    void CompositeOnto(CDibImage& target, int destX, int destY, int width, int height, int srcX, int srcY,
+        const CDibImage* background = nullptr, const PixelTest& test = {}) const;
+    int CopyRect(CDibImage& target, const RECT* rect, bool blendOverWhite) const;
+    int PasteRect(const CDibImage& source, const RECT& rect);
+    HGLOBAL CreateTrueColorDib();
+    int ConvertTo24Bit();
+    void FlipVertical(const RECT* rect = nullptr);
+    void FlipHorizontal(const RECT* rect = nullptr);
+    CDibImage* Rotate90() const;
+
+    // Palettes.
+    void BuildPalette();
+    int BuildExactPalette(LOGPALETTE* out, int limit) const;
+    int CountColors() const;
+    int SetColorTable(HPALETTE palette);
+    int RemapToPalette(HPALETTE palette);
+    LOGPALETTE* GetPaletteByUsage() const;
+    LOGPALETTE* GetSortedPalette(bool byLightness) const;
+
+    // Undo.
+    int PushUndo(unsigned descriptionId, bool keepPixels, const RECT& rect);
+    static void RestoreUndo(void* record);
+    static void FreeUndo(void* record);
+    int CancelUndo();
+    void InvalidateArea(const RECT* rect);
+
+    bool HasDib() const { return dib != nullptr; }
+
+    // Fields, in the stored object's order.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t stride = 0;
+    std::int32_t bitsPerPixel = 0;
+    CSprite* layer = nullptr;
+    CChannel* channel = nullptr;
+    std::int32_t imageRole = 0;
+    std::int32_t archiveVersion = 3;
+    std::int32_t sourceDepth = 24;
+    std::uint8_t* alpha = nullptr;
+    std::uint32_t alphaSize = 0;
+    std::uint32_t reserved1 = 0;
+    std::int32_t reserved2 = -1;
+    std::uint32_t reserved3 = 0;
+    std::uint32_t reserved4 = 0;
+    std::int32_t alphaLocked = 0;
+    void* previewCache = nullptr;
+    std::uint32_t sourceCompression = 0;
+    std::int32_t offsetX = 0;
+    std::int32_t offsetY = 0;
+    std::uint32_t reserved5 = 1;
+    CImageDoc* document = nullptr;
+    HGLOBAL dib = nullptr;
+    HPALETTE palette = nullptr;
+
+private:
+    void copyAttributes(const CDibImage& other);
+    void copyPixelsFrom(const CDibImage& other);
+    bool refreshAttributes();
+};
+
+// Palette order helpers: both put the largest hue and the lightest colour first.
+int CompareHueLightness(const platform::PALETTEENTRY& first, const platform::PALETTEENTRY& second);
+int CompareLightness(const platform::PALETTEENTRY& first, const platform::PALETTEENTRY& second);
+LOGPALETTE* SortPaletteColors(HPALETTE palette, bool byLightness);
+LOGPALETTE* SortPaletteByFlags(HPALETTE palette);
+
+} // namespace engine

@@ -1,0 +1,97 @@
+// What the image core takes from the engine's other subsystems (pixel engine, documents,
+// browser, editor window). Each service is a seam: its owning subsystem installs the real
+// implementation when it starts; until then a plain default keeps the core usable on its own.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/memory.h"
+#include "platform/messages.h"
+#include "platform/threads.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class CDibImage;
+class CImageDoc;
+
+// The fields of the engine's settings block that the image core reads or writes.
+struct EngineSettings {
+    // Palette-based displays do not exist here; kept so the palette paths stay reachable.
+    bool paletteDisplay = false;
+    // Separators of the user's locale, recorded at start-up.
+    char decimalSeparator = '.';
+    char thousandsSeparator = ',';
+    // The master palette (256 entries) that palette files fill; owned by the settings.
+    platform::LOGPALETTE masterPalette{};
+    // The source kept for the next new document.
+    void* newDocumentObject = nullptr;
+    void (*deleteNewDocumentObject)(void*) = nullptr;
+    platform::HGLOBAL newDocumentDib = nullptr;
+    // Horizontal resolution of the screen in dots per inch.
+    int screenResolution = 96;
+};
+EngineSettings& GetEngineSettings();
+
+// Document services used by images that belong to a document.
+using UndoCallback = void (*)(void* record);
+class DocumentServices {
+public:
+    virtual ~DocumentServices() = default;
+    // Appends an undo step titled by the string id; restore runs on undo and redo, release
+    // when the step is discarded. False when the step could not be recorded.
+    virtual bool AddUndo(CImageDoc* doc, unsigned descriptionId, void* record, int kind, UndoCallback restore,
+        UndoCallback release)
+        = 0;
+    // Undoes the last recorded step; false when there is none.
+    virtual bool UndoSteps(CImageDoc* doc) = 0;
+    // Asks the document's views to repaint an area (document coordinates).
+    virtual void InvalidateAreas(CImageDoc* doc, const platform::RECT* first, const platform::RECT* second) = 0;
+    // Horizontal resolution of the document in dots per inch.
+    virtual int HorizontalResolution(const CImageDoc* doc) = 0;
+};
+// Installs the document subsystem's services (null removes them); returns the previous ones.
+DocumentServices* SetDocumentServices(DocumentServices* services);
+DocumentServices* GetDocumentServices();
+
+// Pixel engine caches tied to an image.
+struct PixelEngineHooks {
+    // Forgets the image when the pixel engine's current-image cache holds it.
+    void (*forgetImage)(CDibImage* image) = nullptr;
+    // Frees the cached previews of an image and clears the pointer.
+    void (*invalidatePreviews)(void** previewCache) = nullptr;
+};
+PixelEngineHooks& GetPixelEngineHooks();
+void PixelCacheForgetImage(CDibImage* image);
+void PreviewCacheInvalidate(void** previewCache);
+// Selection strength (0..255) of a pixel against a seed colour (both red, green, blue) at a
+// tolerance: by the largest channel difference, 0 beyond the tolerance.
+int PixelColorDifference(const std::uint8_t* pixel, const std::uint8_t* seed, int tolerance);
+
+// The process-wide lock held while JPEG thumbnails are decoded.
+platform::CriticalSection& ThumbnailCriticalSection();
+
+// Shell item ids. A folder item here is one path component; an item id is its length as a
+// 16-bit count (including the count itself) followed by the component's bytes, and an item
+// id list is a run of them closed by a zero count.
+struct SHITEMID {
+    std::uint16_t cb;
+    std::uint8_t abID[1];
+};
+using ITEMIDLIST = SHITEMID;
+// The absolute item id list of a path (made absolute and normalized); null for an empty or
+// unusable path. The list lives until the next call with the same path.
+const ITEMIDLIST* PathToItemIdList(const std::string& path);
+// The path an item id list stands for ("/" for an empty list).
+std::string ItemIdListToPath(const ITEMIDLIST* list);
+// The folder where programs are installed, from the profile's stand-in for the system value
+// (section "SOFTWARE\Microsoft\Windows\CurrentVersion", key "ProgramFilesDir"), else /usr/local.
+bool GetProgramFilesDir(std::string& out);
+
+// The engine's main window, the owner of shell operations; null while there is none.
+platform::MessageTarget* EngineMainWindow();
+void SetEngineMainWindow(platform::MessageTarget* window);
+
+} // namespace engine

@@ -1,0 +1,1179 @@
+// The engine's small services.
+#include "engine/core/Utilities.h"
+
+#include "engine/res/resource.h"
+#include "engine/res/strings.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/spawn.h"
+#include "platform/strings.h"
+#include "platform/userdirs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+bool iendsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && iequals(text.substr(text.size() - tail.size()), tail);
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void showMemoryLow() { platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW_PURGE)); }
+
+} // namespace
+
+// ---- strings and text ----
+
+const char* LoadResText(unsigned id)
+{
+    static char buffer[1000];
+    std::string text = EngineStringTable().Get(id);
+    std::size_t n = std::min<std::size_t>(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return buffer;
+}
+
+std::string LoadResCString(unsigned id) { return EngineStringTable().Get(id); }
+
+std::string ApplicationTitle() { return LoadResCString(res::AFX_IDS_APP_TITLE); }
+
+int LocalizeNumberSeparators(std::string& text)
+{
+    char thousands = GetEngineSettings().thousandsSeparator;
+    char decimal = GetEngineSettings().decimalSeparator;
+    for (std::size_t i = text.size(); i-- > 0;) {
+        if (text[i] == ',' && thousands != ',')
+            text[i] = thousands;
+        else if (text[i] == '.' && decimal != '.')
+            text[i] = decimal;
+    }
+    return -1;
+}
+
+void InsertThousandsSeparators(std::string& text)
+{
+    char separator = GetEngineSettings().thousandsSeparator;
+    std::size_t end = text.find('.');
+    if (end == std::string::npos)
+        end = text.size();
+    for (std::size_t digits = 3; end > digits; digits += 3)
+        text.insert(end - digits, 1, separator);
+}
+
+std::string GetShortDateText(const std::tm& date)
+{
+    int order = platform::GetProfileInt("intl", "iDate", 0);
+    std::string separator = platform::GetProfileString("intl", "sDate", "/");
+    char sep = separator.empty() ? '/' : separator[0];
+    int month = (date.tm_mon + 1) % 100, day = date.tm_mday % 100, year = (date.tm_year + 1900) % 100;
+    int a = month, b = day, c = year;
+    if (order == 1)
+        a = day, b = month, c = year;
+    else if (order == 2)
+        a = year, b = month, c = day;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%02d", a, sep, b, sep, c);
+    return buffer;
+}
+
+std::string GetShortDateText()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return GetShortDateText(local);
+}
+
+unsigned ColumnFormatToDrawTextFlags(unsigned format)
+{
+    switch (format & 3) {
+    case 1:
+        return 2; // right
+    case 2:
+        return 1; // centre
+    default:
+        return 0;
+    }
+}
+
+// ---- paths and file names ----
+
+void SplitPathName(std::string* folder, std::string* name, const std::string& path)
+{
+    std::size_t pos = FindFileNamePos(path);
+    if (folder)
+        *folder = path.substr(0, pos);
+    if (name)
+        *name = path.substr(pos);
+}
+
+const char* GetFileNamePart(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+std::string GetFolderOfPath(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::size_t FindFileNamePos(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::size_t FindExtensionPos(const std::string& path)
+{
+    for (std::size_t i = path.size(); i-- > 0;) {
+        if (path[i] == '/')
+            break;
+        if (path[i] == '.')
+            return i;
+    }
+    return path.size();
+}
+
+std::string GetFileExtension(const std::string& path)
+{
+    std::size_t dot = FindExtensionPos(path);
+    return dot < path.size() ? path.substr(dot + 1) : std::string();
+}
+
+std::string GetFileTitleOnly(const std::string& path)
+{
+    std::size_t start = FindFileNamePos(path);
+    std::size_t dot = FindExtensionPos(path);
+    return path.substr(start, (dot < start ? path.size() : dot) - start);
+}
+
+bool IsSafeChildName(const std::string& name)
+{
+    std::size_t start = name.find_first_not_of('/');
+    if (start == std::string::npos)
+        return false;
+    std::string_view rest(name.data() + start, name.size() - start);
+    return rest.find('/') == std::string_view::npos && rest.find('\0') == std::string_view::npos && rest != "."
+        && rest != "..";
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (!IsSafeChildName(name))
+        return {};
+    std::string child = name.substr(name.find_first_not_of('/'));
+    if (folder.empty())
+        return child;
+    return folder.back() == '/' ? folder + child : folder + "/" + child;
+}
+
+bool AppendPathComponent(std::string& path, const std::string& name)
+{
+    if (!IsSafeChildName(name))
+        return false;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name.substr(name.find_first_not_of('/'));
+    return true;
+}
+
+bool StripLastPathComponent(std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    path.resize(slash);
+    return true;
+}
+
+std::string GetProgramFolder()
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "./";
+    std::string folder = exe.parent_path().string();
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string GetEngineModulePath()
+{
+    Dl_info found {};
+    if (!dladdr(reinterpret_cast<void*>(&GetEngineModulePath), &found) || !found.dli_fname)
+        return {};
+    std::error_code ec;
+    fs::path path = fs::canonical(found.dli_fname, ec);
+    return ec ? std::string(found.dli_fname) : path.string();
+}
+
+bool IsExecutableName(std::string& name)
+{
+    name = upper(name);
+    for (const char* ext : { ".EXE", ".PIF", ".BAT", ".COM" })
+        if (name.find(ext) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool IsValidFolderPath(const std::string& path)
+{
+    if (path.size() <= 1 || path.front() != '/')
+        return false;
+    if (path.find("//") != std::string::npos)
+        return false;
+    return path.find_first_of("*?\"<>|") == std::string::npos;
+}
+
+void EnsureLnkExtension(std::string& path)
+{
+    if (!iendsWith(GetFileNamePart(path.c_str()), ".desktop"))
+        path += ".desktop";
+}
+
+bool EqualItemIds(const SHITEMID* first, const SHITEMID* second)
+{
+    if (first == second)
+        return true;
+    if (!first || !second)
+        return false;
+    std::uint16_t a, b;
+    std::memcpy(&a, first, 2);
+    std::memcpy(&b, second, 2);
+    return a == b && std::memcmp(first, second, a) == 0;
+}
+
+SHITEMID* CopyShellItemId(const SHITEMID* item)
+{
+    std::uint16_t cb = 0;
+    if (item)
+        std::memcpy(&cb, item, 2);
+    if (cb == 0)
+        return nullptr;
+    auto* copy = static_cast<std::uint8_t*>(std::calloc(1, std::size_t(cb) + 2));
+    if (copy)
+        std::memcpy(copy, item, cb);
+    return reinterpret_cast<SHITEMID*>(copy);
+}
+
+void FreeShellMemory(void* block) { std::free(block); }
+
+// ---- files, folders and drives ----
+
+bool CreateFolderPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string full = path.back() == '/' ? path : path + "/";
+    std::size_t leading = full.find_first_not_of('/');
+    if (leading == std::string::npos)
+        return true; // the root alone
+    bool skippedServer = leading < 2; // a network-style "//server/" never creates the server
+    for (std::size_t i = leading; i < full.size(); ++i) {
+        if (full[i] != '/' || full[i - 1] == '/')
+            continue;
+        if (!skippedServer) {
+            skippedServer = true;
+            continue;
+        }
+        std::size_t componentStart = full.rfind('/', i - 1) + 1;
+        if (full.compare(componentStart, i - componentStart, ".") == 0)
+            continue;
+        std::string folder = full.substr(0, i);
+        if (::mkdir(folder.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolderPath(folder)))
+            return false;
+    }
+    return true;
+}
+
+bool ProbeFolder(const std::string& folder)
+{
+    std::string probe = folder.empty() || folder.back() == '/' ? folder + "zzzzxxxx" : folder + "/zzzzxxxx";
+    if (::mkdir(probe.c_str(), 0700) == 0) {
+        ::rmdir(probe.c_str());
+        return true;
+    }
+    // A read-only medium refuses the creation but the folder is there.
+    return (errno == EACCES || errno == EROFS || errno == EPERM) && IsFolderPath(folder);
+}
+
+int GetPathType(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return 0;
+    return S_ISDIR(info.st_mode) ? 2 : 1;
+}
+
+bool IsFolderPath(const std::string& path) { return GetPathType(path) == 2; }
+
+bool FileExists(const std::string& path)
+{
+    if (path.empty() || GetPathType(path) != 1)
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+std::uint32_t QueryFileSize(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint32_t>(info.st_size);
+}
+
+int RemoveFileForced(const std::string& path)
+{
+    ::chmod(path.c_str(), 0600);
+    return ::unlink(path.c_str()) == 0 ? 0 : -1;
+}
+
+namespace {
+// Moves a file or folder to the user's trash (the freedesktop trash layout).
+bool moveToTrash(const fs::path& item)
+{
+    std::string dataHome = platform::GetDataHome();
+    if (dataHome.empty())
+        return false;
+    fs::path trash = fs::path(dataHome) / "Trash";
+    std::error_code ec;
+    fs::create_directories(trash / "files", ec);
+    fs::create_directories(trash / "info", ec);
+    std::string name = item.filename().string();
+    std::string unique = name;
+    for (int n = 2; fs::exists(trash / "files" / unique, ec) || fs::exists(trash / "info" / (unique + ".trashinfo"), ec);
+         ++n) {
+        if (n > 100000)
+            return false;
+        unique = name + "." + std::to_string(n);
+    }
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+    std::string infoText = "[Trash Info]\nPath=" + fs::absolute(item, ec).string() + "\nDeletionDate=" + stamp + "\n";
+    if (!platform::WriteFileReplacing((trash / "info" / (unique + ".trashinfo")).string(), infoText))
+        return false;
+    fs::rename(item, trash / "files" / unique, ec);
+    if (ec) {
+        fs::remove(trash / "info" / (unique + ".trashinfo"), ec);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ShellDeleteFile(const std::string& path, bool toRecycleBin)
+{
+    if (path.empty() || GetPathType(path) == 0)
+        return false;
+    if (toRecycleBin)
+        return moveToTrash(path);
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !ec;
+}
+
+int ShellRenameFile(const std::string& oldPath, const std::string& newPath)
+{
+    if (oldPath.empty() || newPath.empty() || GetPathType(oldPath) == 0 || GetPathType(newPath) != 0)
+        return 0;
+    std::error_code ec;
+    fs::rename(oldPath, newPath, ec);
+    return ec ? 0 : 1;
+}
+
+namespace {
+
+struct DriveMemory {
+    std::string medium;
+    bool refused = false;
+};
+DriveMemory& driveMemory()
+{
+    static DriveMemory memory;
+    return memory;
+}
+
+// The mount folder of removable media a path lies on ("/media/user/CARD"), or empty.
+std::string removableMedium(const std::string& path)
+{
+    fs::path normal = fs::path(path).lexically_normal();
+    std::vector<std::string> parts;
+    for (const auto& part : normal)
+        if (part != "/" && !part.empty())
+            parts.push_back(part.string());
+    if (normal.string().empty() || normal.string()[0] != '/' || parts.empty())
+        return {};
+    std::size_t depth = 0;
+    if (parts[0] == "media" || parts[0] == "mnt")
+        depth = parts[0] == "media" ? 3 : 2;
+    else if (parts[0] == "run" && parts.size() > 1 && parts[1] == "media")
+        depth = 4;
+    // /media/<user>/<label> (or /media/<label>, which the lookup below also accepts), /mnt/<name>.
+    if (!depth || parts.size() < depth - 1)
+        return {};
+    std::string medium;
+    for (std::size_t i = 0; i < std::min(depth, parts.size()); ++i)
+        medium += "/" + parts[i];
+    return medium;
+}
+
+bool mediumReadable(const std::string& medium)
+{
+    DIR* folder = ::opendir(medium.c_str());
+    if (!folder)
+        return false;
+    ::closedir(folder);
+    return true;
+}
+
+} // namespace
+
+bool IsDriveReady(const std::string& path)
+{
+    std::string medium = removableMedium(path);
+    return medium.empty() || mediumReadable(medium);
+}
+
+bool CheckDriveReady(const std::string& path)
+{
+    DriveMemory& memory = driveMemory();
+    std::string medium = removableMedium(path);
+    for (;;) {
+        if (medium.empty() || mediumReadable(medium)) {
+            memory = { medium, false };
+            return true;
+        }
+        if (memory.medium == medium && memory.refused)
+            return false; // asked before and given up: no second question
+        char text[1200];
+        std::snprintf(text, sizeof text, LoadResText(res::IDS_DEVICE_NOT_READY), (medium + "/").c_str());
+        int answer = platform::MessageBox(text, {}, platform::MB_RETRYCANCEL | platform::MB_ICONERROR);
+        if (answer != platform::IDRETRY) {
+            memory = { medium, true };
+            return false;
+        }
+    }
+}
+
+void ResetDriveMemory() { driveMemory() = {}; }
+
+std::string GetTempWorkFolder()
+{
+    std::error_code ec;
+    std::string folder = (fs::temp_directory_path(ec) / "quilltemp").string();
+    if (ec)
+        folder = "/tmp/quilltemp";
+    CreateFolderPath(folder);
+    return folder;
+}
+
+std::string GetDataRootFolder()
+{
+    std::string personal;
+    if (GetSpecialFolderPath(CSIDL_PERSONAL, personal))
+        return JoinPath(personal, ApplicationTitle());
+    return GetProgramFolder();
+}
+
+namespace {
+std::string dataFolder(unsigned nameId)
+{
+    std::string root = GetDataRootFolder();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    std::string folder = JoinPath(root, LoadResCString(nameId));
+    CreateFolderPath(folder);
+    return folder;
+}
+} // namespace
+
+std::string GetAutoSaveFolder() { return dataFolder(res::IDS_FOLDER_AUTO_SAVE); }
+std::string GetPatternsFolder() { return dataFolder(res::IDS_FOLDER_PATTERNS); }
+std::string GetBrushesFolder() { return dataFolder(res::IDS_FOLDER_BRUSHES); }
+std::string GetColorTablesFolder() { return dataFolder(res::IDS_FOLDER_COLOR_TABLES); }
+std::string GetOptimizeScriptsFolder() { return dataFolder(res::IDS_FOLDER_OPTIMIZE_SCRIPTS); }
+std::string GetOriginalFolder() { return dataFolder(res::IDS_FOLDER_ORIGINAL); }
+std::string GetImageMapFolder() { return dataFolder(res::IDS_FOLDER_IMAGEMAP); }
+std::string GetCurvesFolder() { return dataFolder(res::IDS_FOLDER_CURVES); }
+std::string GetLevelsFolder() { return dataFolder(res::IDS_FOLDER_LEVELS); }
+std::string GetPathFolder() { return dataFolder(res::IDS_FOLDER_PATH); }
+
+namespace {
+std::size_t countOf(const std::string& text, const char* what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 2))
+        ++n;
+    return n;
+}
+
+std::string fillTemplate(const std::string& pattern, const std::string& title, int counter)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 'f' || pattern[i + 1] == 'n')) {
+            out += pattern[i + 1] == 'f' ? title : std::to_string(counter);
+            ++i;
+        } else
+            out += pattern[i];
+    }
+    return out;
+}
+} // namespace
+
+const std::string& BuildOutputFileName(const std::string& sourcePath, const std::string& nameTemplate, int kind)
+{
+    static std::string result;
+    // The extension is the file name's own: a dot in a folder name is no extension.
+    std::string path = sourcePath;
+    std::size_t dot = FindExtensionPos(path);
+    if (kind == 0 || kind == 1)
+        path = path.substr(0, dot) + (kind == 0 ? ".jpg" : ".png");
+    else if (dot == path.size())
+        path += ".bmp";
+    result = path;
+    if (nameTemplate.empty())
+        return result;
+    // The template names a file inside the source's folder: it must not reach elsewhere.
+    std::string pattern = nameTemplate;
+    if (countOf(pattern, "%f") != 1 || countOf(pattern, "%n") != 1 || pattern.find('/') != std::string::npos)
+        pattern = "%f (%n)";
+    std::string folder = GetFolderOfPath(path);
+    std::string title = GetFileTitleOnly(path);
+    std::string extension = GetFileExtension(path);
+    std::string candidate = path;
+    for (int counter = 2; GetPathType(candidate) != 0; ++counter) {
+        if (counter > 1000000) {
+            result.clear();
+            return result;
+        }
+        std::string name = fillTemplate(pattern, title, counter) + (extension.empty() ? "" : "." + extension);
+        candidate = folder.empty() && path.front() != '/' ? name : folder + "/" + name;
+    }
+    result = candidate;
+    return result;
+}
+
+// ---- shell folders and shortcuts ----
+
+bool GetSpecialFolderPath(int csidl, std::string& out)
+{
+    out.clear();
+    switch (csidl) {
+    case CSIDL_PERSONAL:
+        out = platform::GetUserDirectory("DOCUMENTS");
+        break;
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+        out = platform::GetUserDirectory("DESKTOP");
+        break;
+    case CSIDL_MYPICTURES:
+        out = platform::GetUserDirectory("PICTURES");
+        break;
+    case CSIDL_STARTMENU: {
+        // The menu of the freedesktop desktops is built from the user's applications folder.
+        std::string data = platform::GetDataHome();
+        if (!data.empty())
+            out = data + "/applications";
+        break;
+    }
+    default:
+        break;
+    }
+    return !out.empty();
+}
+
+bool GetSpecialFolderName(int csidl, std::string& out)
+{
+    std::string path;
+    if (!GetSpecialFolderPath(csidl, path)) {
+        out.clear();
+        return false;
+    }
+    out = fs::path(path).filename().string();
+    return !out.empty();
+}
+
+bool GetMyDocumentsName(std::string& out) { return GetSpecialFolderName(CSIDL_PERSONAL, out); }
+
+bool GetStartMenuPath(std::string& out) { return GetSpecialFolderPath(CSIDL_STARTMENU, out); }
+
+bool GetDesktopPath(std::string& out) { return GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY, out); }
+
+namespace {
+constexpr int kShellError = -1;
+
+// Desktop entry values are single lines; line breaks would start new keys.
+std::string entryValue(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' || c == '\r' ? ' ' : c;
+    return out;
+}
+
+std::string desktopEntryKey(const std::string& file, const std::string& key)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+std::string appShortcutPath(int csidl)
+{
+    std::string folder;
+    if (!GetSpecialFolderPath(csidl, folder))
+        return {};
+    std::string link = JoinPath(folder, LoadResCString(res::IDS_APP_NAME));
+    if (!link.empty())
+        EnsureLnkExtension(link);
+    return link;
+}
+
+bool addAppShortcut(int csidl)
+{
+    std::string folder, link;
+    if (!GetSpecialFolderPath(csidl, folder) || !CreateFolderPath(folder))
+        return false;
+    return CreateAppShortcut(folder, GetEngineModulePath(), link) == 0;
+}
+
+bool removeAppShortcut(int csidl)
+{
+    std::string link = appShortcutPath(csidl);
+    return !link.empty() && FileExists(link) && ShellDeleteFile(link, false);
+}
+} // namespace
+
+int CreateShellLink(const std::string& linkPath, const std::string& targetPath, const std::string& description)
+{
+    if (linkPath.empty() || targetPath.empty())
+        return kShellError;
+    std::string title = GetFileTitleOnly(linkPath);
+    std::string text = "[Desktop Entry]\nType=Link\nName=" + entryValue(title) + "\nComment=" + entryValue(description)
+        + "\nURL=file://" + entryValue(targetPath) + "\n";
+    if (!platform::WriteFileReplacing(linkPath, text))
+        return kShellError;
+    ::chmod(linkPath.c_str(), 0755);
+    return 0;
+}
+
+int CreateShellLinkToItem(const std::string& linkPath, const ITEMIDLIST* item, const std::string& description)
+{
+    if (!item)
+        return kShellError;
+    return CreateShellLink(linkPath, ItemIdListToPath(item), description);
+}
+
+int CreateFileShortcut(const std::string& folder, const std::string& targetPath, std::string& linkPath)
+{
+    std::string title = GetFileTitleOnly(targetPath);
+    if (title.empty())
+        title = targetPath;
+    linkPath = JoinPath(folder, title);
+    if (linkPath.empty())
+        return kShellError;
+    EnsureLnkExtension(linkPath);
+    return CreateShellLink(linkPath, targetPath, LoadResCString(res::IDS_SHORTCUT_TO) + title);
+}
+
+int CreateItemShortcut(const std::string& folder, const ITEMIDLIST* item, std::string& linkPath, const std::string& name)
+{
+    std::string fileName = name;
+    std::size_t colon = fileName.find(':');
+    if (colon != std::string::npos)
+        fileName.erase(colon, 1);
+    linkPath = JoinPath(folder, fileName);
+    if (linkPath.empty())
+        return kShellError;
+    EnsureLnkExtension(linkPath);
+    return CreateShellLinkToItem(linkPath, item, LoadResCString(res::IDS_SHORTCUT_TO) + name);
+}
+
+int CreateAppShortcut(const std::string& folder, const std::string& targetPath, std::string& linkPath)
+{
+    std::string name = LoadResCString(res::IDS_APP_NAME);
+    linkPath = JoinPath(folder, name);
+    if (linkPath.empty())
+        return kShellError;
+    EnsureLnkExtension(linkPath);
+    return CreateShellLink(linkPath, targetPath, LoadResCString(res::IDS_SHORTCUT_TO) + name);
+}
+
+bool AddStartMenuShortcut() { return addAppShortcut(CSIDL_STARTMENU); }
+bool AddDesktopShortcut() { return addAppShortcut(CSIDL_DESKTOPDIRECTORY); }
+bool HasStartMenuShortcut() { return FileExists(appShortcutPath(CSIDL_STARTMENU)); }
+bool HasDesktopShortcut() { return FileExists(appShortcutPath(CSIDL_DESKTOPDIRECTORY)); }
+bool RemoveStartMenuShortcut() { return removeAppShortcut(CSIDL_STARTMENU); }
+bool RemoveDesktopShortcut() { return removeAppShortcut(CSIDL_DESKTOPDIRECTORY); }
+
+int ResolveShellLink(platform::MessageTarget*, const std::string& linkPath, std::string& target)
+{
+    target.clear();
+    if (!FileExists(linkPath))
+        return kShellError;
+    std::string url = desktopEntryKey(linkPath, "URL");
+    if (url.rfind("file://", 0) == 0)
+        target = url.substr(7);
+    else
+        target = desktopEntryKey(linkPath, "Exec");
+    return target.empty() ? kShellError : 0;
+}
+
+int ResolveShellLinkSilently(platform::MessageTarget* owner, const std::string& linkPath, std::string& target)
+{
+    return ResolveShellLink(owner, linkPath, target);
+}
+
+// ---- start at logon, shell opening and associations ----
+
+namespace {
+std::string autostartEntry()
+{
+    std::string config = platform::GetConfigHome();
+    if (config.empty())
+        return {};
+    return JoinPath(config + "/autostart", ApplicationTitle() + ".desktop");
+}
+} // namespace
+
+bool AddToStartup()
+{
+    std::string module = GetEngineModulePath();
+    std::string entry = autostartEntry();
+    if (module.empty() || entry.empty() || !CreateFolderPath(GetFolderOfPath(entry)))
+        return false;
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + entryValue(ApplicationTitle()) + "\nExec=\""
+        + entryValue(module) + "\"\n";
+    return platform::WriteFileReplacing(entry, text);
+}
+
+bool IsInStartup()
+{
+    std::string entry = autostartEntry();
+    return !entry.empty() && FileExists(entry) && !desktopEntryKey(entry, "Exec").empty();
+}
+
+bool RemoveFromStartup()
+{
+    std::string entry = autostartEntry();
+    return !entry.empty() && ::unlink(entry.c_str()) == 0;
+}
+
+bool ShowOpenWithDialog(const std::string& file)
+{
+    // The desktop's opener offers its choice of programs when the type has no default; the
+    // path goes as one argument, so no shell reads it.
+    return !file.empty() && platform::StartProcess("xdg-open", { file });
+}
+
+bool OpenFileWithShell(const std::string& file)
+{
+    if (file.empty())
+        return false;
+    std::string folder;
+    SplitPathName(&folder, nullptr, file);
+    return platform::StartProcess("xdg-open", { file }, folder);
+}
+
+namespace {
+// The engine module path after its first '/', as the association choice keeps it.
+std::string moduleAfterFirstSeparator()
+{
+    std::string module = GetEngineModulePath();
+    std::size_t slash = module.find('/');
+    return slash == std::string::npos ? module : module.substr(slash + 1);
+}
+
+constexpr const char* kFileExtsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+
+std::vector<std::string> extensionList(const std::string& list)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t bar = list.find('|'); bar != std::string::npos; start = bar + 1, bar = list.find('|', start))
+        if (bar > start)
+            out.push_back(list.substr(start, bar - start));
+    return out;
+}
+} // namespace
+
+void RegisterFileAssociations(const std::string& list)
+{
+    std::string title = ApplicationTitle();
+    std::string module = GetEngineModulePath();
+    RegDeleteKeyTree(HKEY_CLASSES_ROOT, title, { "shell\\open\\command", "shell\\open", "shell", "DefaultIcon" });
+    RegWriteString(HKEY_CLASSES_ROOT, title, "", LoadResCString(res::IDS_FILE_CLASS));
+    RegWriteString(HKEY_CLASSES_ROOT, title + "\\shell\\open\\command", "", "\"" + module + "\" \"%1\"");
+    RegWriteString(HKEY_CLASSES_ROOT, title + "\\DefaultIcon", "", module + ",1");
+    for (const std::string& extension : extensionList(list)) {
+        RegWriteString(HKEY_CLASSES_ROOT, extension, "", title);
+        RegDeleteNamedValue(HKEY_CLASSES_ROOT, extension, "PerceivedType");
+        std::string choice;
+        if (RegReadString(HKEY_CURRENT_USER, kFileExtsKey + extension, "Application", choice))
+            RegWriteString(HKEY_CURRENT_USER, kFileExtsKey + extension, "Application", moduleAfterFirstSeparator());
+    }
+}
+
+bool IsAssociatedWithApp(const std::string& extension)
+{
+    std::string value;
+    if (!RegReadString(HKEY_CLASSES_ROOT, extension, "", value) || !iequals(value, ApplicationTitle()))
+        return false;
+    std::string choice;
+    RegReadString(HKEY_CURRENT_USER, kFileExtsKey + extension, "Application", choice);
+    return choice.empty() || iequals(choice, moduleAfterFirstSeparator());
+}
+
+void UnregisterFileAssociations(const std::string& list)
+{
+    for (const std::string& extension : extensionList(list)) {
+        if (!IsAssociatedWithApp(extension))
+            continue;
+        RegWriteString(HKEY_CLASSES_ROOT, extension, "", "");
+        RegDeleteNamedValue(HKEY_CURRENT_USER, kFileExtsKey + extension, "Application");
+    }
+}
+
+// ---- registry stand-ins ----
+
+namespace {
+RegistryKeyObject rootClasses { "HKEY_CLASSES_ROOT", true };
+RegistryKeyObject rootUser { "HKEY_CURRENT_USER", true };
+RegistryKeyObject rootMachine { "HKEY_LOCAL_MACHINE", true };
+
+// Keys created in this run that hold no value yet.
+std::set<std::string>& createdKeys()
+{
+    static std::set<std::string> keys;
+    return keys;
+}
+
+std::string sectionOf(HKEY root, const std::string& subkey)
+{
+    return subkey.empty() ? root->path : root->path + "\\" + subkey;
+}
+
+std::string valueKey(const std::string& name) { return name.empty() ? "@" : name; }
+
+bool keyExists(const std::string& section)
+{
+    return createdKeys().count(section) || !platform::GetProfileKeys(section).empty();
+}
+
+// Values are kept with their type: "sz:", "expand:" or "hex:" and the data.
+bool readTyped(const std::string& section, const std::string& name, std::string& type, std::string& data)
+{
+    std::string key = valueKey(name);
+    auto keys = platform::GetProfileKeys(section);
+    if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return iequals(k, key); }))
+        return false;
+    std::string stored = platform::GetProfileString(section, key);
+    std::size_t colon = stored.find(':');
+    if (colon == std::string::npos)
+        return false;
+    type = stored.substr(0, colon);
+    data = stored.substr(colon + 1);
+    return true;
+}
+
+bool writeTyped(const std::string& section, const std::string& name, const std::string& type, const std::string& data)
+{
+    createdKeys().erase(section);
+    return platform::WriteProfileString(section, valueKey(name), type + ":" + data);
+}
+
+std::string replaceFirst(std::string text, const std::string& what, const std::string& with)
+{
+    std::size_t at = upper(text).find(upper(what));
+    if (at != std::string::npos)
+        text.replace(at, what.size(), with);
+    return text;
+}
+} // namespace
+
+const HKEY HKEY_CLASSES_ROOT = &rootClasses;
+const HKEY HKEY_CURRENT_USER = &rootUser;
+const HKEY HKEY_LOCAL_MACHINE = &rootMachine;
+
+bool RegReadString(HKEY root, const std::string& subkey, const std::string& valueName, std::string& out)
+{
+    out.clear();
+    std::string type, data;
+    if (!root || !readTyped(sectionOf(root, subkey), valueName, type, data) || type != "sz")
+        return false;
+    out = data;
+    return !out.empty();
+}
+
+bool RegWriteString(HKEY root, const std::string& subkey, const std::string& valueName, const std::string& text)
+{
+    return root && writeTyped(sectionOf(root, subkey), valueName, "sz", text);
+}
+
+bool RegWriteExpandString(HKEY root, const std::string& subkey, const std::string& valueName, const std::string& text)
+{
+    return root && writeTyped(sectionOf(root, subkey), valueName, "expand", text);
+}
+
+std::string RegReadExpandString(HKEY root, const std::string& subkey, const std::string& valueName)
+{
+    std::string type, data;
+    if (!root || !readTyped(sectionOf(root, subkey), valueName, type, data) || (type != "sz" && type != "expand"))
+        return {};
+    if (type == "sz")
+        return data;
+    std::size_t first = data.find('%');
+    std::size_t second = first == std::string::npos ? first : data.find('%', first + 1);
+    if (second == std::string::npos)
+        return data;
+    std::string variable = data.substr(first + 1, second - first - 1);
+    if (iequals(variable, "ProgramFiles")) {
+        std::string programFiles;
+        GetProgramFilesDir(programFiles);
+        return replaceFirst(data, "%ProgramFiles%", programFiles);
+    }
+    if (iequals(variable, "SystemRoot"))
+        return replaceFirst(data, "%SystemRoot%", "/usr");
+    return data;
+}
+
+bool RegValueExists(HKEY root, const std::string& subkey, const std::string& valueName)
+{
+    std::string type, data;
+    return root && readTyped(sectionOf(root, subkey), valueName, type, data);
+}
+
+int RegDeleteNamedValue(HKEY root, const std::string& subkey, const std::string& valueName)
+{
+    if (!root || subkey.empty() || valueName.empty())
+        return ERROR_SUCCESS;
+    std::string section = sectionOf(root, subkey);
+    if (!keyExists(section))
+        return ERROR_SUCCESS;
+    if (!RegValueExists(root, subkey, valueName))
+        return ERROR_FILE_NOT_FOUND;
+    platform::DeleteProfileValue(section, valueKey(valueName));
+    return ERROR_SUCCESS;
+}
+
+void RegDeleteKeyTree(HKEY root, const std::string& subkey, const std::vector<std::string>& subkeys)
+{
+    if (!root || subkey.empty())
+        return;
+    for (const std::string& child : subkeys) {
+        platform::DeleteProfileValue(sectionOf(root, subkey + "\\" + child));
+        createdKeys().erase(sectionOf(root, subkey + "\\" + child));
+    }
+    platform::DeleteProfileValue(sectionOf(root, subkey));
+    createdKeys().erase(sectionOf(root, subkey));
+}
+
+HKEY OpenRegKey(HKEY root, const std::string& subkey, unsigned)
+{
+    if (!root)
+        return nullptr;
+    std::string section = sectionOf(root, subkey);
+    if (!keyExists(section))
+        return nullptr;
+    return new RegistryKeyObject { section, false };
+}
+
+HKEY CreateRegKey(HKEY root, const std::string& subkey, unsigned)
+{
+    if (!root)
+        return nullptr;
+    std::string section = sectionOf(root, subkey);
+    if (!keyExists(section))
+        createdKeys().insert(section);
+    return new RegistryKeyObject { section, false };
+}
+
+void CloseRegKey(HKEY key)
+{
+    if (key && !key->root)
+        delete key;
+}
+
+bool ReadRegBinary(HKEY key, const char* subkey, const std::string& valueName, void* buffer, std::size_t size)
+{
+    if (!key)
+        return false;
+    std::string section = subkey ? sectionOf(key, subkey) : key->path;
+    std::string type, data;
+    if (!readTyped(section, valueName, type, data) || type != "hex" || data.size() % 2 || data.size() / 2 > size)
+        return false;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    for (std::size_t i = 0; i < data.size() / 2; ++i) {
+        unsigned value = 0;
+        if (std::sscanf(data.c_str() + 2 * i, "%2x", &value) != 1)
+            return false;
+        out[i] = static_cast<std::uint8_t>(value);
+    }
+    return true;
+}
+
+bool WriteRegBinary(HKEY key, const char* subkey, const std::string& valueName, const void* data, std::size_t size)
+{
+    if (!key)
+        return false;
+    std::string section = subkey ? sectionOf(key, subkey) : key->path;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return writeTyped(section, valueName, "hex", text);
+}
+
+HKEY RegistryKey::Open(HKEY root, const std::string& subkey, unsigned access)
+{
+    Close();
+    key_ = OpenRegKey(root, subkey, access);
+    return key_;
+}
+
+HKEY RegistryKey::Create(HKEY root, const std::string& subkey, unsigned access)
+{
+    Close();
+    key_ = CreateRegKey(root, subkey, access);
+    return key_;
+}
+
+bool RegistryKey::ReadBinary(const std::string& valueName, void* buffer, std::size_t size)
+{
+    return ReadRegBinary(key_, nullptr, valueName, buffer, size);
+}
+
+bool RegistryKey::WriteBinary(const std::string& valueName, const void* data, std::size_t size)
+{
+    return WriteRegBinary(key_, nullptr, valueName, data, size);
+}
+
+int RegistryKey::Close()
+{
+    if (!key_)
+        return 0;
+    CloseRegKey(key_);
+    key_ = nullptr;
+    return 1;
+}
+
+// ---- memory and settings ----
+
+void FreeGlobalHandle(platform::HGLOBAL handle)
+{
+    if (!handle)
+        return;
+    while (platform::GlobalLockCount(handle) > 0)
+        platform::GlobalUnlock(handle);
+    platform::GlobalFree(handle);
+}
+
+platform::LOGPALETTE* AllocPaletteBlock()
+{
+    platform::HGLOBAL block = platform::GlobalAlloc(platform::GHND, platform::kPaletteBlockBytes);
+    auto* record = static_cast<platform::LOGPALETTE*>(platform::GlobalLock(block));
+    if (!record) {
+        platform::GlobalFree(block);
+        showMemoryLow();
+    }
+    return record;
+}
+
+void FreePaletteBlock(platform::LOGPALETTE* block)
+{
+    if (block)
+        FreeGlobalHandle(platform::GlobalHandle(block));
+}
+
+namespace {
+platform::HGLOBAL& sharedTextBlock()
+{
+    static platform::HGLOBAL block = nullptr;
+    return block;
+}
+} // namespace
+
+bool ReallocTextBuffer(std::size_t size)
+{
+    FreeGlobalHandle(sharedTextBlock());
+    sharedTextBlock() = platform::GlobalAlloc(platform::GMEM_MOVEABLE, size);
+    auto* text = static_cast<char*>(platform::GlobalLock(sharedTextBlock()));
+    if (!text) {
+        platform::GlobalFree(sharedTextBlock());
+        sharedTextBlock() = nullptr;
+        showMemoryLow();
+        return false;
+    }
+    if (size)
+        text[0] = '\0';
+    return true;
+}
+
+char* SharedTextBuffer()
+{
+    platform::HGLOBAL block = sharedTextBlock();
+    if (!block || platform::GlobalLockCount(block) == 0)
+        return nullptr;
+    // Locked since it was made; a further lock gives the address, the unlock keeps the count.
+    auto* text = static_cast<char*>(platform::GlobalLock(block));
+    platform::GlobalUnlock(block);
+    return text;
+}
+
+void ClearNewDocumentDib()
+{
+    EngineSettings& settings = GetEngineSettings();
+    if (settings.newDocumentObject && settings.deleteNewDocumentObject)
+        settings.deleteNewDocumentObject(settings.newDocumentObject);
+    settings.newDocumentObject = nullptr;
+    platform::GlobalFree(settings.newDocumentDib);
+    settings.newDocumentDib = nullptr;
+}
+
+} // namespace engine
