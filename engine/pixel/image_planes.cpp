@@ -1,17 +1,13 @@
 // The one place where pixel regions meet the engine image: its planes as a region addresses them.
 #include "engine/pixel/regions.h"
 
-#if __has_include("engine/core/DibImage.h")
 #include "engine/core/DibImage.h"
-#define TESS_HAVE_ENGINE_IMAGE 1
-#endif
 
 namespace engine {
 
 bool GetImagePlanes(const CDibImage* image, ImagePlanes* planes)
 {
     *planes = ImagePlanes {};
-#ifdef TESS_HAVE_ENGINE_IMAGE
     if (!image || (image->bitsPerPixel != 8 && image->bitsPerPixel != 24) || image->width <= 0
         || image->height <= 0)
         return false;
@@ -27,10 +23,6 @@ bool GetImagePlanes(const CDibImage* image, ImagePlanes* planes)
     planes->stride = image->stride;
     planes->alpha = image->alpha;
     return true;
-#else
-    (void)image;
-    return false;
-#endif
 }
 
 } // namespace engine

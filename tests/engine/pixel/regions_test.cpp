@@ -179,3 +179,53 @@ TEST(TempBuf, AllocationFailuresAreReported)
     std::memset(buf->alpha, 1, 4 * 4);
     TempBufFree(buf);
 }
+
+#include "engine/core/Dib.h"
+#include "engine/core/DibImage.h"
+#include "platform/memory.h"
+
+TEST(PixelRegion, OverAnEngineImage)
+{
+    CDibImage image;
+    ASSERT_TRUE(image.Create(5, 3, 24));
+    // Row y of the picture is DIB row height - 1 - y in memory.
+    platform::GlobalLockGuard lock(image.dib);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            std::uint8_t* p = image.GetPixelAddress(x, y);
+            ASSERT_NE(p, nullptr);
+            p[0] = std::uint8_t(10 * y + x);
+            p[1] = 100;
+            p[2] = std::uint8_t(200 + y);
+        }
+    PixelRegion r;
+    PixelRegionInit(&r, &image, 0, 0, 5, 3, false);
+    EXPECT_EQ(r.bytes, 3);
+    EXPECT_EQ(r.stride, image.stride);
+    EXPECT_FALSE(PixelRegionHasAlpha(&r));
+
+    std::vector<std::uint8_t> row(5 * 4, 0xEE);
+    PixelRegionGetRow(&r, 0, 0, 5, row.data(), 1);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[2], 200) << "row 0 is the top row of the picture";
+    EXPECT_EQ(row[15], 0xEE) << "exactly 3 x width bytes without alpha";
+    const std::uint8_t* lastInMemory = FindDibBits(lock.data()) + 2 * image.stride;
+    EXPECT_EQ(lastInMemory[2], 200);
+
+    ASSERT_TRUE(image.CreateAlpha(77));
+    EXPECT_TRUE(PixelRegionHasAlpha(&r));
+    PixelRegionGetRow(&r, 1, 2, 2, row.data(), 1);
+    EXPECT_EQ(row[0], 21);
+    EXPECT_EQ(row[3], 77);
+
+    // A row outside the image copies nothing.
+    std::fill(row.begin(), row.end(), 0xEE);
+    PixelRegionGetRow(&r, 0, 3, 5, row.data(), 1);
+    EXPECT_EQ(row[0], 0xEE);
+
+    const std::uint8_t rgba[4] = { 10, 20, 30, 40 };
+    PixelRegionSetRectReversed(&r, 4, 1, 1, 1, rgba);
+    EXPECT_EQ(image.GetPixelAddress(4, 1)[0], 30);
+    EXPECT_EQ(image.GetPixelAddress(4, 1)[2], 10);
+    EXPECT_EQ(image.GetAlpha(4, 1), 40);
+}
