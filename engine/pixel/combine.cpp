@@ -28,6 +28,7 @@ struct RowArgs {
     int length;
     int bytes1;
     int bytes2;
+    float* ratioScratch; // one float per colour byte of the row, for types 8 and 9
 };
 
 struct FreeDeleter {
@@ -92,7 +93,47 @@ void CombineIntensityAlphaOntoRow(const RowArgs& a)
     }
 }
 
-// Types 8 and 9: the upper pixel laid over a lower pixel that has alpha.
+// s / n in single precision for every pair of bytes, made once: the same values the division gives,
+// without a division per pixel.
+const float* OverRatios()
+{
+    static const std::unique_ptr<float[]> table = [] {
+        auto t = std::make_unique<float[]>(256 * 256);
+        for (int s = 0; s < 256; ++s)
+            for (int n = 1; n < 256; ++n)
+                t[s * 256 + n] = static_cast<float>(s) / static_cast<float>(n);
+        return t;
+    }();
+    return table.get();
+}
+
+// The effective alpha of the upper pixel for types 8 and 9.
+template <bool UpperHasAlpha>
+inline int UpperStrength(const RowArgs& a, int p)
+{
+    const int m = MaskAt(a, p);
+    if (UpperHasAlpha) {
+        const int a2 = a.alpha2[p];
+        if (!a.mask)
+            return a.opacity == 255 ? a2 : Mul255(a.opacity, a2);
+        return a.opacity == 255 ? Mul255(a2, m) : Mul255x3(a.opacity, a2, m);
+    }
+    return a.opacity == 255 ? m : Mul255(a.opacity, m);
+}
+
+inline void WriteOverAlpha(const RowArgs& a, int p, int a1, int n, int affectAlpha)
+{
+    if (!a.destAlpha)
+        return;
+    if (a.modeAffectsAlpha)
+        a.destAlpha[p] = static_cast<std::uint8_t>(affectAlpha ? n : a1);
+    else
+        a.destAlpha[p] = static_cast<std::uint8_t>(a1 ? a1 : (affectAlpha ? n : 0));
+}
+
+// Types 8 and 9: the upper pixel laid over a lower pixel that has alpha. Each colour byte becomes
+// trunc(src2 x ratio + src1 x (1 - ratio) + 0.0001) with ratio = s / n; a ratio of 1 (s = n) gives src2 and
+// a ratio of 0 (nothing of the upper pixel shows) gives src1 exactly, so one formula serves every pixel.
 template <bool UpperHasAlpha>
 void CombineOverAlphaRow(const RowArgs& a)
 {
@@ -100,53 +141,55 @@ void CombineOverAlphaRow(const RowArgs& a)
     const int bytes2 = a.bytes2;
     const int c = std::min(bytes1, bytes2);
     const int affectAlpha = a.affect[bytes1];
-    bool allAffected = true;
+    bool allAffected = bytes1 == bytes2 && a.ratioScratch;
     for (int k = 0; k < bytes1; ++k)
-        allAffected = allAffected && (k < c) && a.affect[k];
-    for (int p = 0; p < a.length; ++p) {
-        const int m = MaskAt(a, p);
-        int s;
-        if (UpperHasAlpha) {
-            const int a2 = a.alpha2[p];
-            if (!a.mask)
-                s = a.opacity == 255 ? a2 : Mul255(a.opacity, a2);
-            else
-                s = a.opacity == 255 ? Mul255(a2, m) : Mul255x3(a.opacity, a2, m);
-        } else {
-            s = a.opacity == 255 ? m : Mul255(a.opacity, m);
+        allAffected = allAffected && a.affect[k];
+    const float* ratios = OverRatios();
+
+    if (allAffected) {
+        // Two passes: the weights per pixel, then one straight loop over every byte of the row.
+        float* weight = a.ratioScratch;
+        for (int p = 0; p < a.length; ++p) {
+            const int s = UpperStrength<UpperHasAlpha>(a, p);
+            const int a1 = a.alpha1[p];
+            const int n = a1 + Mul255(255 - a1, s);
+            const float ratio = (s == 0 || n == 0) ? 0.0f : (s == n ? 1.0f : ratios[s * 256 + n]);
+            for (int k = 0; k < bytes1; ++k)
+                weight[p * bytes1 + k] = ratio;
+            WriteOverAlpha(a, p, a1, n, affectAlpha);
         }
+        const int count = a.length * bytes1;
+        const std::uint8_t* s1 = a.src1;
+        const std::uint8_t* s2 = a.src2;
+        std::uint8_t* d = a.dest;
+        for (int i = 0; i < count; ++i) {
+            const float ratio = weight[i];
+            const float mixed = static_cast<float>(s2[i]) * ratio + static_cast<float>(s1[i]) * (1.0f - ratio);
+            d[i] = static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(mixed) + 0.0001));
+        }
+        return;
+    }
+
+    for (int p = 0; p < a.length; ++p) {
+        const int s = UpperStrength<UpperHasAlpha>(a, p);
         const int a1 = a.alpha1[p];
         const int n = a1 + Mul255(255 - a1, s);
         const std::uint8_t* s1 = a.src1 + static_cast<std::ptrdiff_t>(p) * bytes1;
         const std::uint8_t* s2 = a.src2 + static_cast<std::ptrdiff_t>(p) * bytes2;
         std::uint8_t* d = a.dest + static_cast<std::ptrdiff_t>(p) * bytes1;
         if (s != 0 && n != 0) {
-            if (s == n) {
-                if (allAffected)
-                    std::memcpy(d, s2, bytes1);
+            const float ratio = s == n ? 1.0f : ratios[s * 256 + n];
+            for (int k = 0; k < bytes1; ++k) {
+                if (k < c && a.affect[k])
+                    d[k] = static_cast<std::uint8_t>(s2[k] * ratio + s1[k] * (1.0f - ratio) + 0.0001);
                 else
-                    for (int k = 0; k < bytes1; ++k)
-                        d[k] = (k < c && a.affect[k]) ? s2[k] : s1[k];
-            } else {
-                const float ratio = static_cast<float>(s) / static_cast<float>(n);
-                const float rest = 1.0f - ratio;
-                for (int k = 0; k < bytes1; ++k) {
-                    if (k < c && a.affect[k])
-                        d[k] = static_cast<std::uint8_t>(s2[k] * ratio + s1[k] * rest + 0.0001);
-                    else
-                        d[k] = s1[k];
-                }
+                    d[k] = s1[k];
             }
         } else if (d != s1) {
             // Nothing of the upper pixel shows: the destination holds the lower pixel.
             std::memcpy(d, s1, bytes1);
         }
-        if (a.destAlpha) {
-            if (a.modeAffectsAlpha)
-                a.destAlpha[p] = static_cast<std::uint8_t>(affectAlpha ? n : a1);
-            else
-                a.destAlpha[p] = static_cast<std::uint8_t>(a1 ? a1 : (affectAlpha ? n : 0));
-        }
+        WriteOverAlpha(a, p, a1, n, affectAlpha);
     }
 }
 
@@ -409,7 +452,8 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
         return false;
     ScratchRow scratch(AllocScratch(colourSize));
     ScratchRow scratchAlpha(AllocScratch(static_cast<std::size_t>(width)));
-    if (!scratch || !scratchAlpha)
+    ScratchRow ratioScratch(AllocScratch(colourSize * sizeof(float)));
+    if (!scratch || !scratchAlpha || !ratioScratch)
         return false;
 
     const bool affectsAlphaDefault = GetPaintModeInfo(mode).affectsAlpha;
@@ -435,6 +479,7 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
         a.length = width;
         a.bytes1 = src1->bytes;
         a.bytes2 = src2->bytes;
+        a.ratioScratch = reinterpret_cast<float*>(ratioScratch.get());
         int code = type;
         if (type <= kCombineIndexedAlphaAlpha) {
             const std::uint8_t* result = nullptr;
