@@ -56,5 +56,3 @@ void BM_CompositeMultiply12MP(benchmark::State& state) { Composite(state, kPaint
 
 BENCHMARK(BM_CompositeNormal12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompositeMultiply12MP)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

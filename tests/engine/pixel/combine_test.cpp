@@ -183,3 +183,66 @@ TEST(CombineRegions, NormalMatchesImageMagickOver)
     EXPECT_LE(worstAlpha, 1);
     EXPECT_LE(worst, 1.0);
 }
+
+#include "engine/core/DibImage.h"
+
+// Layers are engine images: their bottom-up rows and separate alpha planes composite like buffers do.
+TEST(CombineRegions, OverEngineImagesInPlace)
+{
+    const int w = 13, h = 9;
+    Planes lower(w, h, 3, true), upper(w, h, 3, true);
+    pixeltest::TestRandom random { 99 };
+    for (Planes* p : { &lower, &upper }) {
+        for (auto& v : p->color)
+            v = std::uint8_t(random.Byte());
+        for (auto& v : p->alpha)
+            v = std::uint8_t(random.Byte());
+    }
+    CDibImage bottom, top;
+    ASSERT_TRUE(bottom.Create(w, h, 24));
+    ASSERT_TRUE(top.Create(w, h, 24));
+    ASSERT_TRUE(bottom.CreateAlpha(0));
+    ASSERT_TRUE(top.CreateAlpha(0));
+    PixelRegion rb, rt;
+    PixelRegionInit(&rb, &bottom, 0, 0, w, h, false);
+    PixelRegionInit(&rt, &top, 0, 0, w, h, false);
+    PixelRegion lowerRegion = lower.region(), upperRegion = upper.region();
+    const int allBytes = w * 4;
+    std::vector<std::uint8_t> row(allBytes);
+    for (int y = 0; y < h; ++y) {
+        PixelRegionGetRow(&lowerRegion, 0, y, w, row.data(), 1);
+        PixelRegionSetRow(&rb, 0, y, w, row.data());
+        PixelRegionGetRow(&upperRegion, 0, y, w, row.data(), 1);
+        PixelRegionSetRow(&rt, 0, y, w, row.data());
+    }
+    // A part of the picture, from (2, 3), 9 x 5, against the same part cut out into buffers of its own
+    // (a buffer's alpha rows are as wide as its region).
+    auto cut = [](Planes& p) {
+        Planes part(9, 5, 3, true);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x) {
+                std::copy_n(p.px(x + 2, y + 3), 3, part.px(x, y));
+                part.a(x, y) = p.a(x + 2, y + 3);
+            }
+        return part;
+    };
+    Planes lowerPart = cut(lower), upperPart = cut(upper);
+    PixelRegionResize(&rb, 2, 3, 9, 5);
+    PixelRegionResize(&rt, 2, 3, 9, 5);
+    PixelRegion lp = lowerPart.region(), up = upperPart.region();
+    ASSERT_TRUE(CombineRegions(&rb, &rt, &rb, nullptr, nullptr, 200, kPaintScreen, kAll, kCombineAlphaAlpha));
+    ASSERT_TRUE(CombineRegions(&lp, &up, &lp, nullptr, nullptr, 200, kPaintScreen, kAll, kCombineAlphaAlpha));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) {
+            lower.a(x + 2, y + 3) = lowerPart.a(x, y);
+            std::copy_n(lowerPart.px(x, y), 3, lower.px(x + 2, y + 3));
+        }
+    PixelRegionResize(&rb, 0, 0, w, h);
+    std::vector<std::uint8_t> fromImage(allBytes), fromBuffer(allBytes);
+    for (int y = 0; y < h; ++y) {
+        PixelRegionGetRow(&rb, 0, y, w, fromImage.data(), 1);
+        PixelRegion whole = lower.region();
+        PixelRegionGetRow(&whole, 0, y, w, fromBuffer.data(), 1);
+        ASSERT_EQ(fromImage, fromBuffer) << "row " << y;
+    }
+}
