@@ -103,6 +103,11 @@ bool validKey(std::string_view key)
         && !isComment(key);
 }
 
+std::string keyLine(std::string_view key, std::string_view value)
+{
+    return std::string(key).append("=").append(value);
+}
+
 // The file's lines, empty when there is no file yet; nothing when a file is there but cannot
 // be read, which must not be replaced by one holding only the new value.
 std::optional<ini::Lines> loadForEdit(const std::string& file)
@@ -177,21 +182,21 @@ bool WritePrivateProfileString(
     if (!span) {
         if (!lines.empty() && !Trim(lines.back()).empty())
             lines.emplace_back();
-        lines.push_back("[" + std::string(Trim(section)) + "]");
-        lines.push_back(std::string(Trim(key)) + "=" + value);
+        lines.push_back(std::string("[").append(Trim(section)).append("]"));
+        lines.push_back(keyLine(Trim(key), value));
         text.finalEol = true;
         return WriteFileReplacing(file, ini::JoinLines(text));
     }
     if (auto line = findKey(text, *span, Trim(key))) {
         // The key keeps the spelling it has in the file.
-        lines[*line] = std::string(*lineKey(lines[*line])) + "=" + value;
+        lines[*line] = keyLine(*lineKey(lines[*line]), value);
     } else {
         // After the section's last key, ahead of the blank lines and comments that lead to the next section.
         std::size_t at = span->header + 1;
         for (std::size_t i = span->header + 1; i < span->end; ++i)
             if (lineKey(lines[i]))
                 at = i + 1;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(Trim(key)) + "=" + value);
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), keyLine(Trim(key), value));
         if (at == lines.size() - 1)
             text.finalEol = true;
     }

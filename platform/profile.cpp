@@ -61,9 +61,9 @@ std::string filePath(const Profile& p)
         // A relative XDG_CONFIG_HOME is invalid and ignored.
         const char* config = std::getenv("XDG_CONFIG_HOME");
         folder = (config && *config == '/') ? std::string(config) : homeFolder() + "/.config";
-        folder += "/" + p.maker;
+        folder.append("/").append(p.maker);
     }
-    return folder + "/" + p.product + ".ini";
+    return folder.append("/").append(p.product).append(".ini");
 }
 
 // Values are one line each in the file: backslashes and line breaks are escaped. Any other
@@ -162,9 +162,9 @@ bool save(Profile& p)
     for (const auto& s : p.sections) {
         if (!text.empty())
             text += '\n';
-        text += "[" + s.name + "]\n";
+        text.append("[").append(s.name).append("]\n");
         for (const auto& e : s.entries)
-            text += e.key + "=" + escapeValue(e.value) + "\n";
+            text.append(e.key).append("=").append(escapeValue(e.value)).append("\n");
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(p.loadedPath).parent_path(), ec);

@@ -360,13 +360,14 @@ bool IsDibHandleSound(HGLOBAL dib)
 
 // ---- creation and copies ----
 
-HGLOBAL CreateEmptyDib(int width, int height, int bits)
+namespace {
+// A zero-filled DIB with an info header for the size and depth, room for `tableBytes` of colour
+// table or masks, and the rows; null for sizes beyond what the engine holds.
+HGLOBAL newDib(int width, int height, int bits, std::size_t tableBytes, unsigned compression = platform::BI_RGB)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    int depth = roundDepth(bits);
-    std::int64_t rowBytes = platform::DibRowBytes(width, depth);
-    std::int64_t tableBytes = std::int64_t(colorsOfDepth(depth)) * 4;
+    std::int64_t rowBytes = platform::DibRowBytes(width, bits);
     if (rowBytes * height > kMaxDibBytes)
         return nullptr;
     HGLOBAL dib = allocDib(static_cast<std::size_t>(40 + tableBytes + rowBytes * height));
@@ -380,15 +381,22 @@ HGLOBAL CreateEmptyDib(int width, int height, int bits)
     h->biWidth = width;
     h->biHeight = height;
     h->biPlanes = 1;
-    h->biBitCount = static_cast<platform::WORD>(depth);
-    h->biCompression = platform::BI_RGB;
+    h->biBitCount = static_cast<platform::WORD>(bits);
+    h->biCompression = compression;
     h->biSizeImage = static_cast<platform::DWORD>(rowBytes * height);
     return dib;
+}
+} // namespace
+
+HGLOBAL CreateEmptyDib(int width, int height, int bits)
+{
+    int depth = roundDepth(bits);
+    return newDib(width, height, depth, std::size_t(colorsOfDepth(depth)) * 4);
 }
 
 HGLOBAL CreateDibWithVgaTable(int bits, int width, int height, int colors)
 {
-    if (width <= 0 || height <= 0 || bits <= 0 || bits > 32)
+    if (bits <= 0 || bits > 32)
         return nullptr;
     unsigned depthColors = colorsOfDepth(static_cast<unsigned>(bits));
     unsigned used = static_cast<unsigned>(colors);
@@ -397,23 +405,11 @@ HGLOBAL CreateDibWithVgaTable(int bits, int width, int height, int colors)
     if (!depthColors && colors < 0)
         used = 0;
     used = std::min(used, 256u);
-    std::int64_t rowBytes = platform::DibRowBytes(width, bits);
-    if (rowBytes * height > kMaxDibBytes)
-        return nullptr;
-    HGLOBAL dib = allocDib(static_cast<std::size_t>(40 + 256 * 4 + rowBytes * height));
+    HGLOBAL dib = newDib(width, height, bits, 256 * 4);
     GlobalLockGuard lock(dib);
-    if (!lock) {
-        platform::GlobalFree(dib);
+    if (!lock)
         return nullptr;
-    }
-    auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<platform::WORD>(bits);
-    h->biSizeImage = static_cast<platform::DWORD>(rowBytes * height);
-    h->biClrUsed = used;
+    static_cast<BITMAPINFOHEADER*>(lock.data())->biClrUsed = used;
     auto vga = vga16Entries();
     auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + 40);
     for (unsigned i = 0; i < used; ++i)
@@ -423,30 +419,17 @@ HGLOBAL CreateDibWithVgaTable(int bits, int width, int height, int colors)
 
 HGLOBAL CreateDeepDib(int width, int height, int bits, unsigned compression)
 {
-    if (width <= 0 || height <= 0 || (bits != 16 && bits != 24 && bits != 32))
+    if (bits != 16 && bits != 24 && bits != 32)
         return nullptr;
     if (compression == platform::BI_RLE8 || compression == platform::BI_RLE4 || compression > platform::BI_BITFIELDS)
         return nullptr;
     if (compression == platform::BI_BITFIELDS && bits == 24)
         return nullptr;
-    std::int64_t rowBytes = platform::DibRowBytes(width, bits);
-    if (rowBytes * height > kMaxDibBytes)
-        return nullptr;
     std::size_t masks = compression == platform::BI_BITFIELDS ? 12 : 0;
-    HGLOBAL dib = allocDib(static_cast<std::size_t>(40 + masks + rowBytes * height));
+    HGLOBAL dib = newDib(width, height, bits, masks, compression);
     GlobalLockGuard lock(dib);
-    if (!lock) {
-        platform::GlobalFree(dib);
+    if (!lock)
         return nullptr;
-    }
-    auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<platform::WORD>(bits);
-    h->biCompression = compression;
-    h->biSizeImage = static_cast<platform::DWORD>(rowBytes * height);
     if (masks) {
         // 5-6-5 for 16 bits; the plain byte order for 32 bits.
         const std::uint32_t m16[3] = { 0xF800, 0x07E0, 0x001F };

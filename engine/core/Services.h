@@ -25,7 +25,7 @@ struct EngineSettings {
     char decimalSeparator = '.';
     char thousandsSeparator = ',';
     // The master palette (256 entries) that palette files fill; owned by the settings.
-    platform::LOGPALETTE masterPalette{};
+    alignas(4) platform::LOGPALETTE masterPalette {};
     // The source kept for the next new document.
     void* newDocumentObject = nullptr;
     void (*deleteNewDocumentObject)(void*) = nullptr;

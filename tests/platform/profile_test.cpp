@@ -76,22 +76,22 @@ TEST_F(Profile, ValuesComeBackExactlyAfterReload)
         "\xC3\xA9t\xC3\xA9",
     };
     for (std::size_t i = 0; i < strings.size(); ++i)
-        ASSERT_TRUE(WriteProfileString("Strings", "s" + std::to_string(i), strings[i]));
+        ASSERT_TRUE(WriteProfileString("Strings", std::to_string(i), strings[i]));
     const int ints[] = { INT_MIN, -1, 0, 7, INT_MAX };
     for (int v : ints)
-        ASSERT_TRUE(WriteProfileInt("Ints", "i" + std::to_string(v), v));
+        ASSERT_TRUE(WriteProfileInt("Ints", std::to_string(v), v));
     const std::vector<std::uint8_t> blob = { 0x00, 0xAB, 0xFF, 0x10 };
     ASSERT_TRUE(WriteProfileBinary("Binary", "blob", blob));
     ASSERT_TRUE(WriteProfileBinary("Binary", "empty", {}));
 
     ReloadProfile();
     for (std::size_t i = 0; i < strings.size(); ++i)
-        EXPECT_EQ(GetProfileString("Strings", "s" + std::to_string(i), "missing"), strings[i]) << i;
+        EXPECT_EQ(GetProfileString("Strings", std::to_string(i), "missing"), strings[i]) << i;
     for (int v : ints)
-        EXPECT_EQ(GetProfileInt("Ints", "i" + std::to_string(v), 99), v);
+        EXPECT_EQ(GetProfileInt("Ints", std::to_string(v), 99), v);
     EXPECT_EQ(GetProfileBinary("Binary", "blob"), blob);
     EXPECT_EQ(GetProfileBinary("Binary", "empty"), std::vector<std::uint8_t> {});
-    EXPECT_NE(fileText().find("i-1=-1\n"), std::string::npos); // plain decimal
+    EXPECT_NE(fileText().find("\n-1=-1\n"), std::string::npos); // plain decimal
     EXPECT_NE(fileText().find("blob=00ABFF10\n"), std::string::npos);
 }
 

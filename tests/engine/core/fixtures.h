@@ -1,0 +1,129 @@
+// Shared helpers of the engine core tests: a private folder and environment per test, DIBs
+// built from pixel lists, and the independent image tool.
+#pragma once
+
+#include "engine/core/Dib.h"
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+// A fresh folder that is also the profile folder, HOME and the XDG folders of the test;
+// everything is put back at the end.
+class IsolatedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tess-engine-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        dir = pattern;
+        for (const char* name : { "TESSALINE_PROFILE_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR" }) {
+            const char* value = std::getenv(name);
+            saved_.push_back({ name, value ? std::optional<std::string>(value) : std::nullopt });
+        }
+        std::filesystem::create_directories(dir / "profile");
+        std::filesystem::create_directories(dir / "home");
+        setenv("TESSALINE_PROFILE_DIR", (dir / "profile").c_str(), 1);
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
+        setenv("TMPDIR", dir.c_str(), 1);
+        platform::ReloadProfile();
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        platform::ReloadProfile();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    std::filesystem::path dir;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// ImageMagick's convert, by its installed path (a stand-in of the same name may come first on PATH).
+inline const char* ConvertTool()
+{
+    static const char* tool = std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : nullptr;
+    return tool;
+}
+
+inline std::string RunTool(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Writes a binary PPM (P6) of width x height red, green, blue triples, rows from the top.
+inline void WritePpm(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgb)
+{
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
+    std::fclose(f);
+}
+
+// Reads a binary PPM as written by convert: width, height and the triples.
+inline bool ReadPpm(const std::string& file, int& width, int& height, std::vector<std::uint8_t>& rgb)
+{
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    int maxValue = 0;
+    bool ok = std::fscanf(f, "P6 %d %d %d", &width, &height, &maxValue) == 3 && maxValue == 255;
+    std::fgetc(f);
+    rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    ok = ok && std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    std::fclose(f);
+    return ok;
+}
+
+// A 24-bit DIB from red, green, blue triples, rows from the top.
+inline platform::HGLOBAL Dib24(int width, int height, const std::vector<std::uint8_t>& rgb)
+{
+    platform::HGLOBAL dib = engine::CreateEmptyDib(width, height, 24);
+    platform::GlobalLockGuard lock(dib);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            engine::SetDibPixel(lock.data(), x, y, platform::RGB(p[0], p[1], p[2]));
+        }
+    return dib;
+}
+
+// Deterministic test colours.
+inline std::vector<std::uint8_t> Pattern(int width, int height, unsigned seed = 1)
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 3);
+    for (auto& b : out) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return out;
+}
+
+} // namespace enginetest
