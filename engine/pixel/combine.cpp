@@ -31,10 +31,7 @@ struct RowArgs {
     float* ratioScratch; // one float per colour byte of the row, for types 8 and 9
 };
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using ScratchRow = std::unique_ptr<std::uint8_t, FreeDeleter>;
+using ScratchRow = PixelArray<std::uint8_t>;
 
 inline int MaskAt(const RowArgs& a, int p) { return a.mask ? a.mask[p] : 255; }
 
@@ -421,7 +418,7 @@ bool LowerHasAlpha(int type)
     return type == kCombineIndexedAlphaAlpha || type == kCombineAlphaAlpha || type == kCombineOntoIntensityAlpha;
 }
 
-std::uint8_t* AllocScratch(std::size_t size) { return static_cast<std::uint8_t*>(TempBufAlloc(size)); }
+ScratchRow AllocScratch(std::size_t size) { return AllocPixelArray<std::uint8_t>(static_cast<long long>(size)); }
 
 } // namespace
 
@@ -450,9 +447,9 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
     const int widest = std::max({ src1->bytes, src2->bytes, dest->bytes, 1 });
     if (!PixelBufferSize(width, widest, 1, &colourSize))
         return false;
-    ScratchRow scratch(AllocScratch(colourSize));
-    ScratchRow scratchAlpha(AllocScratch(static_cast<std::size_t>(width)));
-    ScratchRow ratioScratch(AllocScratch(colourSize * sizeof(float)));
+    ScratchRow scratch = AllocScratch(colourSize);
+    ScratchRow scratchAlpha = AllocScratch(static_cast<std::size_t>(width));
+    PixelArray<float> ratioScratch = AllocPixelArray<float>(static_cast<long long>(colourSize));
     if (!scratch || !scratchAlpha || !ratioScratch)
         return false;
 
@@ -479,7 +476,7 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
         a.length = width;
         a.bytes1 = src1->bytes;
         a.bytes2 = src2->bytes;
-        a.ratioScratch = reinterpret_cast<float*>(ratioScratch.get());
+        a.ratioScratch = ratioScratch.get();
         int code = type;
         if (type <= kCombineIndexedAlphaAlpha) {
             const std::uint8_t* result = nullptr;
@@ -570,8 +567,8 @@ bool InitRegion(const PixelRegion* src, const PixelRegion* dest, const PixelRegi
         std::size_t size = 0;
         if (!PixelBufferSize(width, std::max(sb, 1), 1, &size))
             return false;
-        scratch.reset(AllocScratch(size));
-        scratchAlpha.reset(AllocScratch(static_cast<std::size_t>(std::max(width, 1))));
+        scratch = AllocScratch(size);
+        scratchAlpha = AllocScratch(static_cast<std::size_t>(std::max(width, 1)));
         if (!scratch || !scratchAlpha)
             return false;
     }

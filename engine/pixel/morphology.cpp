@@ -12,19 +12,6 @@ namespace engine {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-template <typename T>
-std::unique_ptr<T[], FreeDeleter> AllocArray(long long count)
-{
-    std::size_t size = 0;
-    if (count < 0 || !PixelBufferSize(count, 1, static_cast<long long>(sizeof(T)), &size))
-        return nullptr;
-    return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(TempBufAlloc(size)));
-}
-
 // The mask value of pixel x in a colour row: the last colour byte.
 inline std::uint8_t& MaskByte(std::uint8_t* row, int x, int bytes)
 {
@@ -99,10 +86,10 @@ bool BlurPass(const PixelRegion* region, double radius, bool vertical)
     if (halfLong > (1LL << 26))
         return false;
     const int L = static_cast<int>(halfLong);
-    auto sumStore = AllocArray<long long>(2LL * L + 1);
-    auto line = AllocArray<std::uint8_t>(lineLength);
+    auto sumStore = AllocPixelArray<long long>(2LL * L + 1);
+    auto line = AllocPixelArray<std::uint8_t>(lineLength);
     // Run lengths, then room for the blurred line behind them.
-    auto runs = AllocArray<int>(static_cast<long long>(lineLength) + lineLength / static_cast<long long>(sizeof(int)) + 1);
+    auto runs = AllocPixelArray<int>(static_cast<long long>(lineLength) + lineLength / static_cast<long long>(sizeof(int)) + 1);
     if (!sumStore || !line || !runs)
         return false;
     long long* sum = sumStore.get() + L;
@@ -174,9 +161,9 @@ bool MorphRegion(const PixelRegion* region, int rx, int ry, std::uint8_t outside
     const std::vector<std::int16_t> heights = ComputeEllipseHeights(rx, ry);
     const std::int16_t* height = heights.data() + rx;
     const long long columns = static_cast<long long>(w) + 2LL * rx;
-    auto window = AllocArray<std::uint8_t>((static_cast<long long>(ry) + 1) * w);
-    auto extremes = AllocArray<std::uint8_t>(columns * (ry + 1));
-    auto out = AllocArray<std::uint8_t>(w);
+    auto window = AllocPixelArray<std::uint8_t>((static_cast<long long>(ry) + 1) * w);
+    auto extremes = AllocPixelArray<std::uint8_t>(columns * (ry + 1));
+    auto out = AllocPixelArray<std::uint8_t>(w);
     if (!window || !extremes || !out)
         return false;
     const RegionAccess access(*region);
@@ -311,8 +298,8 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
                     MaskByte(row, x, bytes) = 0;
         return true;
     }
-    auto mask = AllocArray<std::uint8_t>(static_cast<long long>(w) * h);
-    auto transitions = AllocArray<std::uint8_t>(static_cast<long long>(w) * h);
+    auto mask = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * h);
+    auto transitions = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * h);
     if (!mask || !transitions)
         return false;
     for (int y = 0; y < h; ++y) {
@@ -338,11 +325,11 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
 
     // density(i, j): the ellipse's falloff at offset (i, j), highest at its centre.
     const long long densityWidth = 2LL * ry + 1;
-    auto density = AllocArray<std::uint8_t>((2LL * rx + 1) * densityWidth);
-    auto nearest = AllocArray<int>(w);     // distance to the nearest transition in the column, or a large value
-    auto lastAbove = AllocArray<int>(w);
-    auto nextBelow = AllocArray<int>(w);
-    auto out = AllocArray<std::uint8_t>(w);
+    auto density = AllocPixelArray<std::uint8_t>((2LL * rx + 1) * densityWidth);
+    auto nearest = AllocPixelArray<int>(w);     // distance to the nearest transition in the column, or a large value
+    auto lastAbove = AllocPixelArray<int>(w);
+    auto nextBelow = AllocPixelArray<int>(w);
+    auto out = AllocPixelArray<std::uint8_t>(w);
     if (!density || !nearest || !lastAbove || !nextBelow || !out)
         return false;
     for (int i = -rx; i <= rx; ++i)
@@ -400,7 +387,7 @@ float ShapeburstRegion(const PixelRegion* mask, const PixelRegion* distance)
     const int w = mask->width, h = mask->height;
     if (w <= 0 || h <= 0)
         return 0;
-    auto rows = AllocArray<float>(2 * (static_cast<long long>(w) + 1));
+    auto rows = AllocPixelArray<float>(2 * (static_cast<long long>(w) + 1));
     if (!rows)
         return -1;
     std::fill(rows.get(), rows.get() + 2 * (static_cast<std::ptrdiff_t>(w) + 1), 0.0f);

@@ -289,52 +289,53 @@ int ApplyPaintModeRow(const std::uint8_t* lower, const std::uint8_t* upper, std:
     };
     std::uint8_t* out = *result;
     std::uint8_t* outAlpha = *resultAlpha;
+    // The mode functions are called once per row, never per pixel.
+    auto computeRow = [&](auto rowFunction) {
+        rowFunction(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+    };
 
     switch (mode) {
     case kPaintDissolve:
         DissolveRow(upper, out, upperAlpha, outAlpha, x, y, opacity, length, bytes2, hasAlpha2);
         return hasAlpha1 ? kCombineAlphaAlpha : kCombineIntensityAlphaOnto;
     case kPaintMultiply:
-        MultiplyRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(MultiplyRow);
         break;
     case kPaintScreen:
-        ScreenRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(ScreenRow);
         break;
     case kPaintOverlay:
-        OverlayRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(OverlayRow);
         break;
     case kPaintDifference:
-        DifferenceRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1,
-                      hasAlpha2);
+        computeRow(DifferenceRow);
         break;
     case kPaintAddition:
-        AdditionRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(AdditionRow);
         break;
     case kPaintSubtract:
-        SubtractRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(SubtractRow);
         break;
     case kPaintDarkenOnly:
-        DarkenRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(DarkenRow);
         break;
     case kPaintLightenOnly:
-        LightenRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(LightenRow);
         break;
     case kPaintDivide:
-        DivideRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2);
+        computeRow(DivideRow);
         break;
     case kPaintHue:
     case kPaintSaturation:
     case kPaintValue:
         if (bytes1 > 2 && bytes2 > 2)
-            HsvReplaceRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1,
-                          hasAlpha2, mode);
+            computeRow([mode](auto... args) { HsvReplaceRow(args..., mode); });
         else
             passUpper();
         break;
     case kPaintColor:
         if (bytes1 > 2 && bytes2 > 2)
-            ColorReplaceRow(lower, upper, out, lowerAlpha, upperAlpha, outAlpha, length, bytes1, bytes2, hasAlpha1,
-                            hasAlpha2);
+            computeRow(ColorReplaceRow);
         else
             passUpper();
         break;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace engine {
 
@@ -107,5 +109,22 @@ void* TempBufRealloc(void* block, std::size_t size);
 // Makes one allocation fail after `successes` more have succeeded (a negative count turns it off), so
 // that tests reach the failure paths.
 void TempBufFailAllocation(int successes);
+
+// A work array from the same heap, freed when it goes out of scope; null when the count is negative,
+// too large or memory fails.
+struct PixelArrayDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+template <typename T>
+using PixelArray = std::unique_ptr<T[], PixelArrayDeleter>;
+
+template <typename T>
+PixelArray<T> AllocPixelArray(long long count)
+{
+    std::size_t size = 0;
+    if (!PixelBufferSize(count, 1, static_cast<long long>(sizeof(T)), &size))
+        return nullptr;
+    return PixelArray<T>(static_cast<T*>(TempBufAlloc(size)));
+}
 
 } // namespace engine

@@ -15,19 +15,6 @@ int ScaleInterpolation = kInterpolationLinear;
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-template <typename T>
-std::unique_ptr<T[], FreeDeleter> AllocArray(long long count)
-{
-    std::size_t size = 0;
-    if (count < 0 || !PixelBufferSize(count, 1, static_cast<long long>(sizeof(T)), &size))
-        return nullptr;
-    return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(TempBufAlloc(size)));
-}
-
 // Interleaved bytes per pixel of a region: its colour bytes and one alpha byte when it has alpha.
 int PixelBytes(const PixelRegion* r) { return r->bytes + (PixelRegionHasAlpha(r) ? 1 : 0); }
 
@@ -95,10 +82,10 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     if (w <= 0 || h <= 0 || W <= 0 || H <= 0)
         return true;
     const long long rowValues = static_cast<long long>(W) * c;
-    auto window = AllocArray<double>(rowValues * 5);
-    auto srcRow = AllocArray<double>((static_cast<long long>(w) + 4) * c);
-    auto bytesIn = AllocArray<std::uint8_t>(static_cast<long long>(w) * c);
-    auto bytesOut = AllocArray<std::uint8_t>(rowValues);
+    auto window = AllocPixelArray<double>(rowValues * 5);
+    auto srcRow = AllocPixelArray<double>((static_cast<long long>(w) + 4) * c);
+    auto bytesIn = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * c);
+    auto bytesOut = AllocPixelArray<std::uint8_t>(rowValues);
     if (!window || !srcRow || !bytesIn || !bytesOut)
         return false;
     double* rows[4] = { window.get(), window.get() + rowValues, window.get() + 2 * rowValues,
@@ -220,9 +207,9 @@ bool ScaleRegionNearest(const PixelRegion* src, const PixelRegion* dest)
         return false;
     if (w <= 0 || h <= 0 || W <= 0 || H <= 0)
         return true;
-    auto offsets = AllocArray<int>(W);
-    auto in = AllocArray<std::uint8_t>(static_cast<long long>(w) * p);
-    auto out = AllocArray<std::uint8_t>(static_cast<long long>(W) * p);
+    auto offsets = AllocPixelArray<int>(W);
+    auto in = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * p);
+    auto out = AllocPixelArray<std::uint8_t>(static_cast<long long>(W) * p);
     if (!offsets || !in || !out)
         return false;
     for (int x = 0; x < W; ++x)
@@ -255,10 +242,10 @@ bool SubsampleRegion(const PixelRegion* src, const PixelRegion* dest, int step)
     const double xRat = static_cast<double>(w2) / W;
     const double yRat = static_cast<double>(h2) / H;
     const long long fractionCount = static_cast<long long>(w2) + W;
-    auto fractions = AllocArray<double>(fractionCount);
-    auto accum = AllocArray<double>(static_cast<long long>(W) * b);
-    auto row = AllocArray<std::uint8_t>(static_cast<long long>(w2) * ps);
-    auto out = AllocArray<std::uint8_t>(static_cast<long long>(W) * b);
+    auto fractions = AllocPixelArray<double>(fractionCount);
+    auto accum = AllocPixelArray<double>(static_cast<long long>(W) * b);
+    auto row = AllocPixelArray<std::uint8_t>(static_cast<long long>(w2) * ps);
+    auto out = AllocPixelArray<std::uint8_t>(static_cast<long long>(W) * b);
     if (!fractions || !accum || !row || !out)
         return false;
     {
@@ -345,7 +332,7 @@ bool ConvolvePlane(const PixelRegion* src, const PixelRegion* dest, const int* m
     const int bytes = std::min({ sb, db, 4 });
     const int m = n / 2;
     const std::size_t rowBytes = static_cast<std::size_t>(w) * sb;
-    auto ring = AllocArray<std::uint8_t>(static_cast<long long>(rowBytes) * n);
+    auto ring = AllocPixelArray<std::uint8_t>(static_cast<long long>(rowBytes) * n);
     if (!ring)
         return false;
     auto srcRow = [&](int y) -> const std::uint8_t* {
