@@ -162,8 +162,9 @@ TEST(CombineRegions, NormalMatchesImageMagickOver)
     const auto dir = pixeltest::TempDir("over");
     pixeltest::WritePam(dir / "lower.pam", lower);
     pixeltest::WritePam(dir / "upper.pam", upper);
-    ASSERT_TRUE(pixeltest::Run(convert + " " + (dir / "lower.pam").string() + " " + (dir / "upper.pam").string()
-                               + " -compose over -composite -depth 8 " + (dir / "out.pam").string()));
+    ASSERT_TRUE(pixeltest::Run(pixeltest::Quote(convert) + " " + pixeltest::Quote(dir / "lower.pam") + " "
+                               + pixeltest::Quote(dir / "upper.pam") + " -compose over -composite -depth 8 "
+                               + pixeltest::Quote(dir / "out.pam")));
     Planes want = pixeltest::ReadPam(dir / "out.pam");
     ASSERT_EQ(want.width, w);
     ASSERT_FALSE(want.alpha.empty());

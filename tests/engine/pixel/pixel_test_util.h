@@ -95,15 +95,28 @@ inline Planes ReadPam(const std::filesystem::path& path)
     return in ? p : Planes {};
 }
 
-// The ImageMagick program when it is installed, else an empty string.
+// ImageMagick's convert found on the PATH, else an empty string.
 inline std::string FindConvert()
 {
-    for (const char* dir : { "/usr/local/bin", "/usr/bin", "/bin" }) {
-        auto path = std::filesystem::path(dir) / "convert";
-        if (std::filesystem::exists(path))
-            return path.string();
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / "convert";
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error))
+            return candidate.string();
     }
     return {};
+}
+
+// A path as one shell word.
+inline std::string Quote(const std::filesystem::path& path)
+{
+    std::string quoted = "'";
+    for (char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 inline bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }

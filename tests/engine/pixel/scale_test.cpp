@@ -98,7 +98,8 @@ TEST(ScaleRegion, NearestDoublingMatchesImageMagickSample)
     Planes src = Random(7, 5, 3, false, 11);
     const auto dir = pixeltest::TempDir("sample");
     pixeltest::WritePam(dir / "in.pam", src);
-    ASSERT_TRUE(pixeltest::Run(convert + " " + (dir / "in.pam").string() + " -sample 200% " + (dir / "out.pam").string()));
+    ASSERT_TRUE(pixeltest::Run(pixeltest::Quote(convert) + " " + pixeltest::Quote(dir / "in.pam") + " -sample 200% "
+                               + pixeltest::Quote(dir / "out.pam")));
     Planes want = pixeltest::ReadPam(dir / "out.pam");
     ASSERT_EQ(want.width, 14);
     ASSERT_EQ(want.height, 10);
