@@ -20,7 +20,8 @@ struct Layer {
     PixelRegion region;
 
     explicit Layer(std::uint32_t seed)
-        : color(static_cast<std::size_t>(kWidth) * kHeight * 3), alpha(static_cast<std::size_t>(kWidth) * kHeight)
+        : color(static_cast<std::size_t>(kWidth) * kHeight * 3)
+        , alpha(static_cast<std::size_t>(kWidth) * kHeight)
     {
         std::uint32_t state = seed;
         for (auto& v : color) {
@@ -41,16 +42,22 @@ void Composite(benchmark::State& state, int mode)
     static Layer lower(1), upper(2), dest(3);
     const int affect[4] = { 1, 1, 1, 1 };
     for (auto _ : state) {
-        const bool ok = CombineRegions(&lower.region, &upper.region, &dest.region, nullptr, nullptr, 255, mode, affect,
-                                       kCombineAlphaAlpha);
+        const bool ok = CombineRegions(
+            &lower.region, &upper.region, &dest.region, nullptr, nullptr, 255, mode, affect, kCombineAlphaAlpha);
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kWidth) * kHeight);
 }
 
-void BM_CompositeNormal12MP(benchmark::State& state) { Composite(state, kPaintNormal); }
-void BM_CompositeMultiply12MP(benchmark::State& state) { Composite(state, kPaintMultiply); }
+void BM_CompositeNormal12MP(benchmark::State& state)
+{
+    Composite(state, kPaintNormal);
+}
+void BM_CompositeMultiply12MP(benchmark::State& state)
+{
+    Composite(state, kPaintMultiply);
+}
 
 } // namespace
 

@@ -33,7 +33,10 @@ struct RowArgs {
 
 using ScratchRow = PixelArray<std::uint8_t>;
 
-inline int MaskAt(const RowArgs& a, int p) { return a.mask ? a.mask[p] : 255; }
+inline int MaskAt(const RowArgs& a, int p)
+{
+    return a.mask ? a.mask[p] : 255;
+}
 
 // Colour bytes of pixel p: affected ones from `from`, the others from src1.
 inline void TakeAffected(const RowArgs& a, int p, const std::uint8_t* from, int count)
@@ -105,8 +108,7 @@ const float* OverRatios()
 }
 
 // The effective alpha of the upper pixel for types 8 and 9.
-template <bool UpperHasAlpha>
-inline int UpperStrength(const RowArgs& a, int p)
+template <bool UpperHasAlpha> inline int UpperStrength(const RowArgs& a, int p)
 {
     const int m = MaskAt(a, p);
     if (UpperHasAlpha) {
@@ -131,8 +133,7 @@ inline void WriteOverAlpha(const RowArgs& a, int p, int a1, int n, int affectAlp
 // Types 8 and 9: the upper pixel laid over a lower pixel that has alpha. Each colour byte becomes
 // trunc(src2 x ratio + src1 x (1 - ratio) + 0.0001) with ratio = s / n; a ratio of 1 (s = n) gives src2 and
 // a ratio of 0 (nothing of the upper pixel shows) gives src1 exactly, so one formula serves every pixel.
-template <bool UpperHasAlpha>
-void CombineOverAlphaRow(const RowArgs& a)
+template <bool UpperHasAlpha> void CombineOverAlphaRow(const RowArgs& a)
 {
     const int bytes1 = a.bytes1;
     const int bytes2 = a.bytes2;
@@ -190,8 +191,14 @@ void CombineOverAlphaRow(const RowArgs& a)
     }
 }
 
-inline int Alpha1(const RowArgs& a, int p) { return a.alpha1 ? a.alpha1[p] : 255; }
-inline int Alpha2(const RowArgs& a, int p) { return a.alpha2 ? a.alpha2[p] : 255; }
+inline int Alpha1(const RowArgs& a, int p)
+{
+    return a.alpha1 ? a.alpha1[p] : 255;
+}
+inline int Alpha2(const RowArgs& a, int p)
+{
+    return a.alpha2 ? a.alpha2[p] : 255;
+}
 
 void BehindRow(const RowArgs& a)
 {
@@ -244,8 +251,8 @@ void EraseRow(const RowArgs& a, bool anti)
         const int a1 = Alpha1(a, p);
         const int m = MaskAt(a, p);
         const int a2 = Alpha2(a, p);
-        a.destAlpha[p] = static_cast<std::uint8_t>(anti ? a1 + Mul255(Mul255x3(a.opacity, a2, m), 255 - a1)
-                                                        : a1 - Mul255(a1, Mul255x3(a2, m, a.opacity)));
+        a.destAlpha[p] = static_cast<std::uint8_t>(
+            anti ? a1 + Mul255(Mul255x3(a.opacity, a2, m), 255 - a1) : a1 - Mul255(a1, Mul255x3(a2, m, a.opacity)));
     }
 }
 
@@ -418,13 +425,15 @@ bool LowerHasAlpha(int type)
     return type == kCombineIndexedAlphaAlpha || type == kCombineAlphaAlpha || type == kCombineOntoIntensityAlpha;
 }
 
-ScratchRow AllocScratch(std::size_t size) { return AllocPixelArray<std::uint8_t>(static_cast<long long>(size)); }
+ScratchRow AllocScratch(std::size_t size)
+{
+    return AllocPixelArray<std::uint8_t>(static_cast<long long>(size));
+}
 
 } // namespace
 
-bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const PixelRegion* dest,
-                    const PixelRegion* mask, const std::uint8_t* colour, int opacity, int mode, const int* affect,
-                    int type)
+bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const PixelRegion* dest, const PixelRegion* mask,
+    const std::uint8_t* colour, int opacity, int mode, const int* affect, int type)
 {
     if (!src1 || !src2 || !dest || !affect || type < 0 || type > 9)
         return false;
@@ -487,7 +496,7 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
             std::uint8_t* resultAlpha = scratchAlpha.get();
             bool affects = affectsAlphaDefault;
             code = ApplyPaintModeRow(s1, s2, &result, a.alpha1, a.alpha2, &resultAlpha, src1->x, y1, opacity, width,
-                                     mode, src1->bytes, src2->bytes, hasAlpha1, hasAlpha2, &affects);
+                mode, src1->bytes, src2->bytes, hasAlpha1, hasAlpha2, &affects);
             a.src2 = result;
             a.alpha2 = resultAlpha;
             a.modeAffectsAlpha = affects;
@@ -504,7 +513,7 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
 }
 
 bool CombineRegionsReplaceBlend(const PixelRegion* src1, const PixelRegion* src2, const PixelRegion* dest,
-                                const PixelRegion* mask, int opacity, const int* affect)
+    const PixelRegion* mask, int opacity, const int* affect)
 {
     if (!src1 || !src2 || !dest || !affect)
         return false;
@@ -547,8 +556,8 @@ bool CombineRegionsReplaceBlend(const PixelRegion* src1, const PixelRegion* src2
     return true;
 }
 
-bool InitRegion(const PixelRegion* src, const PixelRegion* dest, const PixelRegion* mask,
-                const std::uint8_t* colour, int opacity, int mode, const int* affect, int type)
+bool InitRegion(const PixelRegion* src, const PixelRegion* dest, const PixelRegion* mask, const std::uint8_t* colour,
+    int opacity, int mode, const int* affect, int type)
 {
     if (!src || !dest || !affect || type < 0 || type > 5)
         return false;

@@ -17,8 +17,7 @@ struct Rows {
     std::uint8_t* alpha;
 };
 
-template <typename RowFn>
-void ForEachRow(const PixelRegion* a, RowFn fn)
+template <typename RowFn> void ForEachRow(const PixelRegion* a, RowFn fn)
 {
     RegionAccess ra(*a);
     for (int h = 0; h < a->height; ++h) {
@@ -28,8 +27,7 @@ void ForEachRow(const PixelRegion* a, RowFn fn)
     }
 }
 
-template <typename RowFn>
-void ForEachRow(const PixelRegion* a, const PixelRegion* b, RowFn fn)
+template <typename RowFn> void ForEachRow(const PixelRegion* a, const PixelRegion* b, RowFn fn)
 {
     RegionAccess ra(*a), rb(*b);
     for (int h = 0; h < a->height; ++h) {
@@ -40,8 +38,7 @@ void ForEachRow(const PixelRegion* a, const PixelRegion* b, RowFn fn)
     }
 }
 
-template <typename RowFn>
-void ForEachRow(const PixelRegion* a, const PixelRegion* b, const PixelRegion* c, RowFn fn)
+template <typename RowFn> void ForEachRow(const PixelRegion* a, const PixelRegion* b, const PixelRegion* c, RowFn fn)
 {
     RegionAccess ra(*a), rb(*b), rc(*c);
     for (int h = 0; h < a->height; ++h) {
@@ -53,8 +50,14 @@ void ForEachRow(const PixelRegion* a, const PixelRegion* b, const PixelRegion* c
     }
 }
 
-std::size_t RowBytes(const PixelRegion* r) { return static_cast<std::size_t>(std::max(r->width, 0)) * r->bytes; }
-int Width(const PixelRegion* r) { return std::max(r->width, 0); }
+std::size_t RowBytes(const PixelRegion* r)
+{
+    return static_cast<std::size_t>(std::max(r->width, 0)) * r->bytes;
+}
+int Width(const PixelRegion* r)
+{
+    return std::max(r->width, 0);
+}
 
 } // namespace
 
@@ -161,8 +164,8 @@ void ApplyMaskToRegion(const PixelRegion* src, const PixelRegion* mask, int opac
             return;
         for (int p = 0; p < width; ++p) {
             const int mv = m.color[p * mask->bytes];
-            s.alpha[p] = static_cast<std::uint8_t>(opacity == 255 ? Mul255(s.alpha[p], mv)
-                                                                  : Mul255x3(opacity, s.alpha[p], mv));
+            s.alpha[p] = static_cast<std::uint8_t>(
+                opacity == 255 ? Mul255(s.alpha[p], mv) : Mul255x3(opacity, s.alpha[p], mv));
         }
     });
 }
@@ -176,8 +179,8 @@ void CombineMaskAndRegion(const PixelRegion* src, const PixelRegion* mask, int o
         for (int p = 0; p < width; ++p) {
             const int a = s.alpha[p];
             const int mv = m.color[p * mask->bytes];
-            s.alpha[p] = static_cast<std::uint8_t>(opacity == 255 ? a + Mul255(255 - a, mv)
-                                                                  : a + Mul255(Mul255(opacity, mv), 255 - a));
+            s.alpha[p] = static_cast<std::uint8_t>(
+                opacity == 255 ? a + Mul255(255 - a, mv) : a + Mul255(Mul255(opacity, mv), 255 - a));
         }
     });
 }
@@ -194,8 +197,7 @@ void GrayToColorRegion(const PixelRegion* src, const PixelRegion* dest)
 }
 
 void ExtractFromRegion(const PixelRegion* src, const PixelRegion* dest, const PixelRegion* mask,
-                       const std::uint8_t* colourMap, const std::uint8_t* background, int type, bool srcHasAlpha,
-                       bool cut)
+    const std::uint8_t* colourMap, const std::uint8_t* background, int type, bool srcHasAlpha, bool cut)
 {
     if (type == 2 && !colourMap)
         return;
@@ -250,7 +252,7 @@ namespace {
 enum class MarkOp { MarkSimilar, MarkDifferent, UnmarkSimilar, UnmarkDifferent };
 
 void MarkRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes, int threshold,
-                bool antialias, MarkOp op)
+    bool antialias, MarkOp op)
 {
     const int width = Width(src);
     const int sb = src->bytes;
@@ -267,19 +269,41 @@ void MarkRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint
                 const double x = 1.5 - static_cast<double>(diff) / threshold;
                 const int similarity = x <= 0 ? 0 : (x < 0.5 ? static_cast<int>(x * 512) : 255);
                 switch (op) {
-                case MarkOp::MarkDifferent: mv = static_cast<std::uint8_t>(255 - similarity); break;
-                case MarkOp::UnmarkSimilar: if (mv) mv = static_cast<std::uint8_t>(255 - similarity); break;
-                case MarkOp::MarkSimilar: mv = static_cast<std::uint8_t>(similarity); break;
-                case MarkOp::UnmarkDifferent: if (mv) mv = static_cast<std::uint8_t>(similarity); break;
+                case MarkOp::MarkDifferent:
+                    mv = static_cast<std::uint8_t>(255 - similarity);
+                    break;
+                case MarkOp::UnmarkSimilar:
+                    if (mv)
+                        mv = static_cast<std::uint8_t>(255 - similarity);
+                    break;
+                case MarkOp::MarkSimilar:
+                    mv = static_cast<std::uint8_t>(similarity);
+                    break;
+                case MarkOp::UnmarkDifferent:
+                    if (mv)
+                        mv = static_cast<std::uint8_t>(similarity);
+                    break;
                 }
                 continue;
             }
             const bool equal = diff == 0;
             switch (op) {
-            case MarkOp::MarkDifferent: if (!equal) mv = 255; break;
-            case MarkOp::UnmarkSimilar: if (mv && equal) mv = 0; break;
-            case MarkOp::MarkSimilar: if (equal) mv = 255; break;
-            case MarkOp::UnmarkDifferent: if (mv && !equal) mv = 0; break;
+            case MarkOp::MarkDifferent:
+                if (!equal)
+                    mv = 255;
+                break;
+            case MarkOp::UnmarkSimilar:
+                if (mv && equal)
+                    mv = 0;
+                break;
+            case MarkOp::MarkSimilar:
+                if (equal)
+                    mv = 255;
+                break;
+            case MarkOp::UnmarkDifferent:
+                if (mv && !equal)
+                    mv = 0;
+                break;
             }
         }
     });
@@ -288,25 +312,25 @@ void MarkRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint
 } // namespace
 
 void MarkSimilarRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                       int threshold, bool antialias)
+    int threshold, bool antialias)
 {
     MarkRegion(src, mask, colour, bytes, threshold, antialias, MarkOp::MarkSimilar);
 }
 
 void MarkDifferentRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                         int threshold, bool antialias)
+    int threshold, bool antialias)
 {
     MarkRegion(src, mask, colour, bytes, threshold, antialias, MarkOp::MarkDifferent);
 }
 
 void UnmarkSimilarRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                         int threshold, bool antialias)
+    int threshold, bool antialias)
 {
     MarkRegion(src, mask, colour, bytes, threshold, antialias, MarkOp::UnmarkSimilar);
 }
 
 void UnmarkDifferentRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                           int threshold, bool antialias)
+    int threshold, bool antialias)
 {
     MarkRegion(src, mask, colour, bytes, threshold, antialias, MarkOp::UnmarkDifferent);
 }

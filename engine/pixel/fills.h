@@ -20,16 +20,15 @@ void GrayToColorRegion(const PixelRegion* src, const PixelRegion* dest);
 
 // type 0 or 1: intensity source, 2: indexed source through the colour map (3 bytes per index).
 void ExtractFromRegion(const PixelRegion* src, const PixelRegion* dest, const PixelRegion* mask,
-                       const std::uint8_t* colourMap, const std::uint8_t* background, int type, bool srcHasAlpha,
-                       bool cut);
+    const std::uint8_t* colourMap, const std::uint8_t* background, int type, bool srcHasAlpha, bool cut);
 
 void MarkSimilarRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                       int threshold, bool antialias);
+    int threshold, bool antialias);
 void MarkDifferentRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                         int threshold, bool antialias);
+    int threshold, bool antialias);
 void UnmarkSimilarRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                         int threshold, bool antialias);
+    int threshold, bool antialias);
 void UnmarkDifferentRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint8_t* colour, int bytes,
-                           int threshold, bool antialias);
+    int threshold, bool antialias);
 
 } // namespace engine

@@ -13,7 +13,10 @@ void Matrix3Identity(Matrix3* m)
             m->m[i][j] = i == j ? 1.0 : 0.0;
 }
 
-void Matrix3Copy(const Matrix3* src, Matrix3* dest) { *dest = *src; }
+void Matrix3Copy(const Matrix3* src, Matrix3* dest)
+{
+    *dest = *src;
+}
 
 void Matrix3Multiply(const Matrix3* a, Matrix3* b)
 {
@@ -91,9 +94,15 @@ bool Matrix3IsSimple(const Matrix3* m)
     return true;
 }
 
-void RgbaSet(RgbaColor* color, double r, double g, double b, double a) { *color = { r, g, b, a }; }
+void RgbaSet(RgbaColor* color, double r, double g, double b, double a)
+{
+    *color = { r, g, b, a };
+}
 
-void RgbaSetAlpha(RgbaColor* color, double a) { color->a = a; }
+void RgbaSetAlpha(RgbaColor* color, double a)
+{
+    color->a = a;
+}
 
 void RgbGetBytes(const RgbaColor* color, unsigned char* r, unsigned char* g, unsigned char* b)
 {
@@ -144,10 +153,22 @@ void RgbaComposite(RgbaColor* base, const RgbaColor* top, int mode)
     }
 }
 
-double Vector2Dot(const Vector2* a, const Vector2* b) { return a->x * b->x + a->y * b->y; }
-double Vector2Length(const Vector2* v) { return std::sqrt(Vector2Dot(v, v)); }
-double Vector3Dot(const Vector3* a, const Vector3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
-double Vector3Length(const Vector3* v) { return std::sqrt(Vector3Dot(v, v)); }
+double Vector2Dot(const Vector2* a, const Vector2* b)
+{
+    return a->x * b->x + a->y * b->y;
+}
+double Vector2Length(const Vector2* v)
+{
+    return std::sqrt(Vector2Dot(v, v));
+}
+double Vector3Dot(const Vector3* a, const Vector3* b)
+{
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
+double Vector3Length(const Vector3* v)
+{
+    return std::sqrt(Vector3Dot(v, v));
+}
 
 void Vector3Normalize(Vector3* v)
 {
@@ -165,9 +186,15 @@ void Vector3Scale(Vector3* v, double s)
     v->z *= s;
 }
 
-void Vector3Subtract(Vector3* r, const Vector3* a, const Vector3* b) { *r = { a->x - b->x, a->y - b->y, a->z - b->z }; }
+void Vector3Subtract(Vector3* r, const Vector3* a, const Vector3* b)
+{
+    *r = { a->x - b->x, a->y - b->y, a->z - b->z };
+}
 
-void Vector3Set(Vector3* v, double x, double y, double z) { *v = { x, y, z }; }
+void Vector3Set(Vector3* v, double x, double y, double z)
+{
+    *v = { x, y, z };
+}
 
 void Vector2dTo3d(int x, int y, int w, int h, int x2, int y2, const Vector3* viewpoint, Vector3* p)
 {

@@ -82,7 +82,10 @@ void HistogramAccumulate(Histogram* h, const PixelRegion* region, const PixelReg
 
 namespace {
 
-bool ValidChannel(const Histogram* h, int channel) { return h && h->values && channel >= 0 && channel < h->channels; }
+bool ValidChannel(const Histogram* h, int channel)
+{
+    return h && h->values && channel >= 0 && channel < h->channels;
+}
 
 } // namespace
 
@@ -100,7 +103,10 @@ double HistogramValue(const Histogram* h, int channel, int bin)
     return h->values[channel][bin];
 }
 
-int HistogramChannels(const Histogram* h) { return h ? h->channels - 1 : -1; }
+int HistogramChannels(const Histogram* h)
+{
+    return h ? h->channels - 1 : -1;
+}
 
 double HistogramCount(const Histogram* h, int start, int end)
 {

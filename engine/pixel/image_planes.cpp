@@ -8,8 +8,7 @@ namespace engine {
 bool GetImagePlanes(const CDibImage* image, ImagePlanes* planes)
 {
     *planes = ImagePlanes {};
-    if (!image || (image->bitsPerPixel != 8 && image->bitsPerPixel != 24) || image->width <= 0
-        || image->height <= 0)
+    if (!image || (image->bitsPerPixel != 8 && image->bitsPerPixel != 24) || image->width <= 0 || image->height <= 0)
         return false;
     // Blocks stay where they are while they exist, so the top row's address holds after the lock ends.
     std::uint8_t* top = image->GetPixelAddress(0, 0);

@@ -88,9 +88,15 @@ void LookupTableProcessInPlace(const LookupTable* lut, const PixelRegion* region
 
 namespace {
 
-bool IsAlphaTable(int channels, int channel) { return (channels == 2 || channels == 4) && channel == channels - 1; }
+bool IsAlphaTable(int channels, int channel)
+{
+    return (channels == 2 || channels == 4) && channel == channels - 1;
+}
 
-double InvertValue(void*, int n, int k, double v) { return IsAlphaTable(n, k) ? v : 1.0 - v; }
+double InvertValue(void*, int n, int k, double v)
+{
+    return IsAlphaTable(n, k) ? v : 1.0 - v;
+}
 
 double ThresholdValue(void* data, int n, int k, double v)
 {
@@ -172,9 +178,15 @@ LookupTable* NewWith(bool (*setup)(LookupTable*, int), int channels)
 
 } // namespace
 
-bool InvertLutSetup(LookupTable* lut, int channels) { return LookupTableSetup(lut, InvertValue, nullptr, channels); }
+bool InvertLutSetup(LookupTable* lut, int channels)
+{
+    return LookupTableSetup(lut, InvertValue, nullptr, channels);
+}
 
-LookupTable* InvertLutNew(int channels) { return NewWith(InvertLutSetup, channels); }
+LookupTable* InvertLutNew(int channels)
+{
+    return NewWith(InvertLutSetup, channels);
+}
 
 bool ThresholdLutSetup(LookupTable* lut, double threshold, int channels)
 {
@@ -203,7 +215,7 @@ bool BrightnessContrastLutSetup(LookupTable* lut, double brightness, double cont
 }
 
 bool LevelsLutSetup(LookupTable* lut, const double* gamma, const int* lowIn, const int* highIn, const int* lowOut,
-                    const int* highOut, int channels)
+    const int* highOut, int channels)
 {
     Levels lv { gamma, lowIn, highIn, lowOut, highOut };
     return LookupTableSetup(lut, LevelsValue, &lv, channels);

@@ -32,6 +32,6 @@ bool PosterizeLutSetup(LookupTable* lut, int levels, int channels);
 bool BrightnessContrastLutSetup(LookupTable* lut, double brightness, double contrast, int channels);
 // Arrays of five: entry 0 the overall setting, entry k + 1 the setting of table k.
 bool LevelsLutSetup(LookupTable* lut, const double* gamma, const int* lowIn, const int* highIn, const int* lowOut,
-                    const int* highOut, int channels);
+    const int* highOut, int channels);
 
 } // namespace engine

@@ -89,14 +89,16 @@ bool BlurPass(const PixelRegion* region, double radius, bool vertical)
     auto sumStore = AllocPixelArray<long long>(2LL * L + 1);
     auto line = AllocPixelArray<std::uint8_t>(lineLength);
     // Run lengths, then room for the blurred line behind them.
-    auto runs = AllocPixelArray<int>(static_cast<long long>(lineLength) + lineLength / static_cast<long long>(sizeof(int)) + 1);
+    auto runs = AllocPixelArray<int>(
+        static_cast<long long>(lineLength) + lineLength / static_cast<long long>(sizeof(int)) + 1);
     if (!sumStore || !line || !runs)
         return false;
     long long* sum = sumStore.get() + L;
     sum[-L] = 0;
     for (int k = -L + 1; k <= L; ++k) {
         const int offset = k - 1;
-        const long long weight = offset == 0 ? 255 : static_cast<long long>(std::exp(-(double(offset) * offset) / s2) * 255);
+        const long long weight
+            = offset == 0 ? 255 : static_cast<long long>(std::exp(-(double(offset) * offset) / s2) * 255);
         sum[k] = sum[k - 1] + weight;
     }
     const long long total = sum[L] - sum[-L];
@@ -152,8 +154,7 @@ namespace {
 // Maximum (grow) or minimum (shrink) filter over the ellipse. `outside` is the value of pixels beyond the
 // region: 0 for grow and for shrink without edge lock; 255 for an edge-locked shrink, where the edge rows
 // and columns repeat and so never lower a minimum.
-template <bool Grow>
-bool MorphRegion(const PixelRegion* region, int rx, int ry, std::uint8_t outside)
+template <bool Grow> bool MorphRegion(const PixelRegion* region, int rx, int ry, std::uint8_t outside)
 {
     const int w = region->width, h = region->height;
     if (w <= 0 || h <= 0)
@@ -263,8 +264,8 @@ namespace {
 
 // 255 for a set pixel with an unset neighbour among the eight around it (only neighbours that exist
 // count at the ends of the row), else 0.
-void ComputeTransition(std::uint8_t* out, const std::uint8_t* above, const std::uint8_t* row,
-                       const std::uint8_t* below, int w)
+void ComputeTransition(
+    std::uint8_t* out, const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int w)
 {
     auto unset = [](std::uint8_t v) { return v < 128; };
     for (int x = 0; x < w; ++x) {
@@ -326,7 +327,7 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
     // density(i, j): the ellipse's falloff at offset (i, j), highest at its centre.
     const long long densityWidth = 2LL * ry + 1;
     auto density = AllocPixelArray<std::uint8_t>((2LL * rx + 1) * densityWidth);
-    auto nearest = AllocPixelArray<int>(w);     // distance to the nearest transition in the column, or a large value
+    auto nearest = AllocPixelArray<int>(w); // distance to the nearest transition in the column, or a large value
     auto lastAbove = AllocPixelArray<int>(w);
     auto nextBelow = AllocPixelArray<int>(w);
     auto out = AllocPixelArray<std::uint8_t>(w);

@@ -15,25 +15,25 @@ namespace engine {
 namespace {
 
 const PaintModeInfo kModeInfo[kPaintModeCount] = {
-    {true, true, false, "Normal"},
-    {true, true, false, "Dissolve"},
-    {true, true, false, "Behind"},
-    {false, false, false, "Multiply (Burn)"},
-    {false, false, false, "Screen"},
-    {false, false, false, "Overlay"},
-    {false, false, false, "Difference"},
-    {false, false, false, "Addition"},
-    {false, false, false, "Subtraction"},
-    {false, false, false, "Darken Only"},
-    {false, false, false, "Lighten Only"},
-    {false, false, false, "Hue"},
-    {false, false, false, "Saturation"},
-    {false, false, false, "Color"},
-    {false, false, false, "Value"},
-    {false, false, false, "Divide (Dodge)"},
-    {true, false, true, "Erase"},
-    {true, true, true, "Replace"},
-    {true, true, false, "Anti Erase"},
+    { true, true, false, "Normal" },
+    { true, true, false, "Dissolve" },
+    { true, true, false, "Behind" },
+    { false, false, false, "Multiply (Burn)" },
+    { false, false, false, "Screen" },
+    { false, false, false, "Overlay" },
+    { false, false, false, "Difference" },
+    { false, false, false, "Addition" },
+    { false, false, false, "Subtraction" },
+    { false, false, false, "Darken Only" },
+    { false, false, false, "Lighten Only" },
+    { false, false, false, "Hue" },
+    { false, false, false, "Saturation" },
+    { false, false, false, "Color" },
+    { false, false, false, "Value" },
+    { false, false, false, "Divide (Dodge)" },
+    { true, false, true, "Erase" },
+    { true, true, true, "Replace" },
+    { true, true, false, "Anti Erase" },
 };
 
 using RandomTable = std::array<std::uint32_t, kRandomTableSize>;
@@ -92,15 +92,18 @@ std::uint8_t* PaintFuncsGetBuffer(std::size_t size)
     return gScratch;
 }
 
-std::uint32_t PaintFuncsRandomEntry(int index) { return GetRandomTable()[index & (kRandomTableSize - 1)]; }
+std::uint32_t PaintFuncsRandomEntry(int index)
+{
+    return GetRandomTable()[index & (kRandomTableSize - 1)];
+}
 
 namespace {
 
 // The common frame of the byte-wise modes: one formula per colour byte, alpha the smaller of the two.
 template <typename Formula>
 void ArithmeticRow(const std::uint8_t* lower, const std::uint8_t* upper, std::uint8_t* result,
-                   const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t* resultAlpha,
-                   int length, int bytes1, int bytes2, bool hasAlpha1, bool hasAlpha2, Formula f)
+    const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t* resultAlpha, int length, int bytes1,
+    int bytes2, bool hasAlpha1, bool hasAlpha2, Formula f)
 {
     // Only bytes both pixels have are combined, so that unequal layouts never read past a row.
     const int c = std::min(bytes1, bytes2);
@@ -124,8 +127,8 @@ void ArithmeticRow(const std::uint8_t* lower, const std::uint8_t* upper, std::ui
     }
 }
 
-void ResultAlpha(const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t* resultAlpha,
-                 int p, bool hasAlpha1, bool hasAlpha2)
+void ResultAlpha(const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t* resultAlpha, int p,
+    bool hasAlpha1, bool hasAlpha2)
 {
     if (hasAlpha1 && hasAlpha2 && resultAlpha && lowerAlpha && upperAlpha)
         resultAlpha[p] = std::min(lowerAlpha[p], upperAlpha[p]);
@@ -135,11 +138,11 @@ void ResultAlpha(const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha,
 
 } // namespace
 
-#define TESS_ROW_PARAMS                                                                                            \
-    const std::uint8_t *lower, const std::uint8_t *upper, std::uint8_t *result, const std::uint8_t *lowerAlpha,   \
-        const std::uint8_t *upperAlpha, std::uint8_t *resultAlpha, int length, int bytes1, int bytes2,            \
-        bool hasAlpha1, bool hasAlpha2
-#define TESS_ROW_FORWARD                                                                                           \
+#define TESS_ROW_PARAMS                                                                                                \
+    const std::uint8_t *lower, const std::uint8_t *upper, std::uint8_t *result, const std::uint8_t *lowerAlpha,        \
+        const std::uint8_t *upperAlpha, std::uint8_t *resultAlpha, int length, int bytes1, int bytes2, bool hasAlpha1, \
+        bool hasAlpha2
+#define TESS_ROW_FORWARD                                                                                               \
     lower, upper, result, lowerAlpha, upperAlpha, resultAlpha, length, bytes1, bytes2, hasAlpha1, hasAlpha2
 
 void MultiplyRow(TESS_ROW_PARAMS)
@@ -245,7 +248,7 @@ void AddAlphaRow(const std::uint8_t* src, std::uint8_t* dest, std::uint8_t* dest
 }
 
 void DissolveRow(const std::uint8_t* upper, std::uint8_t* result, const std::uint8_t* upperAlpha,
-                 std::uint8_t* resultAlpha, int x, int y, int opacity, int length, int bytes, bool hasAlpha)
+    std::uint8_t* resultAlpha, int x, int y, int opacity, int length, int bytes, bool hasAlpha)
 {
     if (!hasAlpha)
         AddAlphaRow(upper, result, resultAlpha, length, bytes);
@@ -268,9 +271,8 @@ void DissolveRow(const std::uint8_t* upper, std::uint8_t* result, const std::uin
 }
 
 int ApplyPaintModeRow(const std::uint8_t* lower, const std::uint8_t* upper, std::uint8_t** result,
-                      const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t** resultAlpha,
-                      int x, int y, int opacity, int length, int mode, int bytes1, int bytes2, bool hasAlpha1,
-                      bool hasAlpha2, bool* affectsAlphaOut)
+    const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t** resultAlpha, int x, int y,
+    int opacity, int length, int mode, int bytes1, int bytes2, bool hasAlpha1, bool hasAlpha2, bool* affectsAlphaOut)
 {
     int type = kCombineIntensity;
     if (hasAlpha1 && hasAlpha2)
@@ -359,7 +361,7 @@ int ApplyPaintModeRow(const std::uint8_t* lower, const std::uint8_t* upper, std:
 }
 
 int ApplyIndexedPaintModeRow(const std::uint8_t*, const std::uint8_t* upper, const std::uint8_t** result, int mode,
-                             bool hasAlpha1, bool hasAlpha2)
+    bool hasAlpha1, bool hasAlpha2)
 {
     *result = upper;
     const bool both = hasAlpha1 && hasAlpha2;

@@ -21,7 +21,10 @@ inline int Mul255x3(int a, int b, int w)
 }
 
 // A blend from b towards a by w / 255, kept as a byte.
-inline std::uint8_t Blend255(int a, int b, int w) { return static_cast<std::uint8_t>(Mul255(a - b, w) + b); }
+inline std::uint8_t Blend255(int a, int b, int w)
+{
+    return static_cast<std::uint8_t>(Mul255(a - b, w) + b);
+}
 
 enum PaintMode : int {
     kPaintNormal = 0,
@@ -78,17 +81,16 @@ std::uint32_t PaintFuncsRandomEntry(int index);
 // Computes one row of the mode result. result and resultAlpha arrive pointing at scratch rows and may be
 // redirected to the upper source's rows. Returns the combination type that finishes the job.
 int ApplyPaintModeRow(const std::uint8_t* lower, const std::uint8_t* upper, std::uint8_t** result,
-                      const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t** resultAlpha,
-                      int x, int y, int opacity, int length, int mode, int bytes1, int bytes2, bool hasAlpha1,
-                      bool hasAlpha2, bool* affectsAlphaOut);
+    const std::uint8_t* lowerAlpha, const std::uint8_t* upperAlpha, std::uint8_t** resultAlpha, int x, int y,
+    int opacity, int length, int mode, int bytes1, int bytes2, bool hasAlpha1, bool hasAlpha2, bool* affectsAlphaOut);
 int ApplyIndexedPaintModeRow(const std::uint8_t* lower, const std::uint8_t* upper, const std::uint8_t** result,
-                             int mode, bool hasAlpha1, bool hasAlpha2);
+    int mode, bool hasAlpha1, bool hasAlpha2);
 
 // The mode functions share one argument list.
-#define TESS_PAINT_ROW_ARGS                                                                                        \
-    const std::uint8_t *lower, const std::uint8_t *upper, std::uint8_t *result, const std::uint8_t *lowerAlpha,   \
-        const std::uint8_t *upperAlpha, std::uint8_t *resultAlpha, int length, int bytes1, int bytes2,            \
-        bool hasAlpha1, bool hasAlpha2
+#define TESS_PAINT_ROW_ARGS                                                                                            \
+    const std::uint8_t *lower, const std::uint8_t *upper, std::uint8_t *result, const std::uint8_t *lowerAlpha,        \
+        const std::uint8_t *upperAlpha, std::uint8_t *resultAlpha, int length, int bytes1, int bytes2, bool hasAlpha1, \
+        bool hasAlpha2
 void DarkenRow(TESS_PAINT_ROW_ARGS);
 void LightenRow(TESS_PAINT_ROW_ARGS);
 void MultiplyRow(TESS_PAINT_ROW_ARGS);
@@ -103,7 +105,7 @@ void HsvReplaceRow(TESS_PAINT_ROW_ARGS, int mode);
 #undef TESS_PAINT_ROW_ARGS
 
 void DissolveRow(const std::uint8_t* upper, std::uint8_t* result, const std::uint8_t* upperAlpha,
-                 std::uint8_t* resultAlpha, int x, int y, int opacity, int length, int bytes, bool hasAlpha);
+    std::uint8_t* resultAlpha, int x, int y, int opacity, int length, int bytes, bool hasAlpha);
 // Copies the colour bytes and gives every pixel alpha 255.
 void AddAlphaRow(const std::uint8_t* src, std::uint8_t* dest, std::uint8_t* destAlpha, int length, int bytes);
 

@@ -23,14 +23,16 @@ struct PreviewCache {
     std::vector<PreviewCacheEntry> entries;
 };
 
-PreviewCache* CacheOf(void* cache) { return static_cast<PreviewCache*>(cache); }
+PreviewCache* CacheOf(void* cache)
+{
+    return static_cast<PreviewCache*>(cache);
+}
 
 // Largest first: a new entry goes before the first entry smaller than it in both dimensions.
 bool InsertSorted(PreviewCache* cache, const PreviewCacheEntry& entry)
 {
-    auto at = std::find_if(cache->entries.begin(), cache->entries.end(), [&](const PreviewCacheEntry& e) {
-        return e.width < entry.width && e.height < entry.height;
-    });
+    auto at = std::find_if(cache->entries.begin(), cache->entries.end(),
+        [&](const PreviewCacheEntry& e) { return e.width < entry.width && e.height < entry.height; });
     try {
         cache->entries.insert(at, entry);
     } catch (const std::bad_alloc&) {
@@ -77,7 +79,10 @@ void PreviewCacheFree(void** cache)
     *cache = nullptr;
 }
 
-int PreviewCacheCount(void* cache) { return cache ? static_cast<int>(CacheOf(cache)->entries.size()) : 0; }
+int PreviewCacheCount(void* cache)
+{
+    return cache ? static_cast<int>(CacheOf(cache)->entries.size()) : 0;
+}
 
 bool PreviewCacheAdd(void** cache, CDibImage* image)
 {
@@ -139,8 +144,8 @@ CDibImage* PreviewCacheGet(void** cache, int width, int height)
         std::uint8_t* dstRow = targetTop - static_cast<std::ptrdiff_t>(y) * made->stride;
         for (int x = 0; x < width; ++x) {
             const int sx = static_cast<int>(static_cast<long long>(x) * cw / width);
-            std::memcpy(dstRow + static_cast<std::ptrdiff_t>(x) * bytes, srcRow + static_cast<std::ptrdiff_t>(sx) * bytes,
-                        bytes);
+            std::memcpy(dstRow + static_cast<std::ptrdiff_t>(x) * bytes,
+                srcRow + static_cast<std::ptrdiff_t>(sx) * bytes, bytes);
             if (withAlpha)
                 made->alpha[static_cast<std::size_t>(y) * width + x]
                     = source->alpha[static_cast<std::size_t>(sy) * source->width + sx];

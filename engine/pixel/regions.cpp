@@ -65,8 +65,8 @@ void PixelRegionInit(PixelRegion* region, CDibImage* image, int x, int y, int wi
     region->dirty = dirty ? 1 : 0;
 }
 
-void PixelRegionInitBuffer(PixelRegion* region, std::uint8_t* data, int x, int y, int width, int height, int bytes,
-                           bool dirty)
+void PixelRegionInitBuffer(
+    PixelRegion* region, std::uint8_t* data, int x, int y, int width, int height, int bytes, bool dirty)
 {
     region->image = nullptr;
     region->data = data;
@@ -99,8 +99,8 @@ bool PixelRegionHasAlpha(const PixelRegion* region)
 namespace {
 
 // Interleaves `count` pixels taken `step` apart from a colour row (and alpha row) into the buffer.
-std::uint8_t* GatherPixels(const std::uint8_t* color, const std::uint8_t* alpha, int bytes, int count, int step,
-                           std::uint8_t* out)
+std::uint8_t* GatherPixels(
+    const std::uint8_t* color, const std::uint8_t* alpha, int bytes, int count, int step, std::uint8_t* out)
 {
     if (!alpha && step == 1) {
         std::memcpy(out, color, static_cast<std::size_t>(count) * bytes);
@@ -119,8 +119,8 @@ std::uint8_t* GatherPixels(const std::uint8_t* color, const std::uint8_t* alpha,
     return out;
 }
 
-const std::uint8_t* ScatterPixels(std::uint8_t* color, std::uint8_t* alpha, int bytes, int count,
-                                  const std::uint8_t* in, bool reversed)
+const std::uint8_t* ScatterPixels(
+    std::uint8_t* color, std::uint8_t* alpha, int bytes, int count, const std::uint8_t* in, bool reversed)
 {
     if (!alpha && !reversed) {
         std::memcpy(color, in, static_cast<std::size_t>(count) * bytes);
@@ -144,8 +144,8 @@ int SampleCount(int length, int step)
     return (length + step - 1) / step;
 }
 
-void SetRectRows(const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer,
-                 bool reversed)
+void SetRectRows(
+    const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer, bool reversed)
 {
     RegionAccess access(*region);
     const int bytes = access.bytes();
@@ -206,8 +206,8 @@ void PixelRegionSetRect(const PixelRegion* region, int x, int y, int width, int 
     SetRectRows(region, x, y, width, height, buffer, false);
 }
 
-void PixelRegionSetRectReversed(const PixelRegion* region, int x, int y, int width, int height,
-                                const std::uint8_t* buffer)
+void PixelRegionSetRectReversed(
+    const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer)
 {
     SetRectRows(region, x, y, width, height, buffer, true);
 }
@@ -239,8 +239,7 @@ bool PixelBufferSize(long long width, long long height, long long bytes, std::si
     if (width < 0 || height < 0 || bytes < 0)
         return false;
     unsigned long long total = 0;
-    if (__builtin_mul_overflow(static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                               &total)
+    if (__builtin_mul_overflow(static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), &total)
         || __builtin_mul_overflow(total, static_cast<unsigned long long>(bytes), &total)
         || total > std::numeric_limits<std::size_t>::max() / 2)
         return false;
@@ -259,7 +258,10 @@ bool InjectedFailure()
 }
 } // namespace
 
-void TempBufFailAllocation(int successes) { gFailCountdown = successes; }
+void TempBufFailAllocation(int successes)
+{
+    gFailCountdown = successes;
+}
 
 void* TempBufAlloc(std::size_t size)
 {
@@ -278,7 +280,10 @@ void* TempBufRealloc(void* block, std::size_t size)
 
 namespace {
 
-bool SplitsAlpha(int bytes, bool keepInterleaved) { return !keepInterleaved && (bytes == 2 || bytes == 4); }
+bool SplitsAlpha(int bytes, bool keepInterleaved)
+{
+    return !keepInterleaved && (bytes == 2 || bytes == 4);
+}
 
 void FillTempBuf(TempBuf* buf, const std::uint8_t* color, int bytesAsked)
 {
@@ -402,8 +407,14 @@ void TempBufFree(TempBuf* buf)
     std::free(buf);
 }
 
-std::uint8_t* TempBufData(TempBuf* buf) { return buf ? buf->data : nullptr; }
-std::uint8_t* TempBufAlpha(TempBuf* buf) { return buf ? buf->alpha : nullptr; }
+std::uint8_t* TempBufData(TempBuf* buf)
+{
+    return buf ? buf->data : nullptr;
+}
+std::uint8_t* TempBufAlpha(TempBuf* buf)
+{
+    return buf ? buf->alpha : nullptr;
+}
 
 TempBuf* MaskBufNew(int width, int height)
 {
@@ -411,6 +422,9 @@ TempBuf* MaskBufNew(int width, int height)
     return TempBufNew(width, height, 1, 0, 0, &zero, false);
 }
 
-void MaskBufFree(TempBuf* buf) { TempBufFree(buf); }
+void MaskBufFree(TempBuf* buf)
+{
+    TempBufFree(buf);
+}
 
 } // namespace engine

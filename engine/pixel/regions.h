@@ -37,8 +37,8 @@ struct TempBuf {
 };
 
 void PixelRegionInit(PixelRegion* region, CDibImage* image, int x, int y, int width, int height, bool dirty);
-void PixelRegionInitBuffer(PixelRegion* region, std::uint8_t* data, int x, int y, int width, int height, int bytes,
-                           bool dirty);
+void PixelRegionInitBuffer(
+    PixelRegion* region, std::uint8_t* data, int x, int y, int width, int height, int bytes, bool dirty);
 void PixelRegionResize(PixelRegion* region, int x, int y, int width, int height);
 bool PixelRegionHasAlpha(const PixelRegion* region);
 
@@ -49,8 +49,8 @@ void PixelRegionGetColumn(const PixelRegion* region, int x, int y, int height, s
 void PixelRegionSetColumn(const PixelRegion* region, int x, int y, int height, const std::uint8_t* buffer);
 void PixelRegionSetRect(const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer);
 // As PixelRegionSetRect with each pixel's colour bytes arriving in reverse order (R, G, B for a B, G, R image).
-void PixelRegionSetRectReversed(const PixelRegion* region, int x, int y, int width, int height,
-                                const std::uint8_t* buffer);
+void PixelRegionSetRectReversed(
+    const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer);
 // Rows come packed; only regions of 2 or 4 bytes per pixel get an alpha byte after each pixel.
 void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* buffer);
 void PixelRegionGetPixel(const PixelRegion* region, std::uint8_t* buffer, int x, int y);
@@ -73,7 +73,7 @@ private:
     std::uint8_t* alphaBase_ = nullptr;
     std::ptrdiff_t alphaStep_ = 0;
     int bytes_ = 0;
-    int limitWidth_ = 0;   // image regions: the image's size; buffers are trusted as given
+    int limitWidth_ = 0; // image regions: the image's size; buffers are trusted as given
     int limitHeight_ = 0;
     bool imageBacked_ = false;
 };
@@ -115,11 +115,9 @@ void TempBufFailAllocation(int successes);
 struct PixelArrayDeleter {
     void operator()(void* block) const { std::free(block); }
 };
-template <typename T>
-using PixelArray = std::unique_ptr<T[], PixelArrayDeleter>;
+template <typename T> using PixelArray = std::unique_ptr<T[], PixelArrayDeleter>;
 
-template <typename T>
-PixelArray<T> AllocPixelArray(long long count)
+template <typename T> PixelArray<T> AllocPixelArray(long long count)
 {
     std::size_t size = 0;
     if (!PixelBufferSize(count, 1, static_cast<long long>(sizeof(T)), &size))

@@ -16,7 +16,10 @@ int ScaleInterpolation = kInterpolationLinear;
 namespace {
 
 // Interleaved bytes per pixel of a region: its colour bytes and one alpha byte when it has alpha.
-int PixelBytes(const PixelRegion* r) { return r->bytes + (PixelRegionHasAlpha(r) ? 1 : 0); }
+int PixelBytes(const PixelRegion* r)
+{
+    return r->bytes + (PixelRegionHasAlpha(r) ? 1 : 0);
+}
 
 } // namespace
 
@@ -36,9 +39,9 @@ void ExpandLine(double* dest, const double* src, int c, int w, int W, int interp
                 const int next = static_cast<int>(s[(col + 1) * c]);
                 const int after = static_cast<int>(s[(col + 2) * c]);
                 value = ((((-prev + 3 * cur - 3 * next + after) * frac + (2 * prev - 5 * cur + 4 * next - after)) * frac
-                          + (next - prev))
-                             * frac
-                         + 2 * cur)
+                             + (next - prev))
+                                * frac
+                            + 2 * cur)
                     / 2;
             } else {
                 value = s[col * c] + frac * (s[(col + 1) * c] - s[col * c]);
@@ -88,8 +91,8 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     auto bytesOut = AllocPixelArray<std::uint8_t>(rowValues);
     if (!window || !srcRow || !bytesIn || !bytesOut)
         return false;
-    double* rows[4] = { window.get(), window.get() + rowValues, window.get() + 2 * rowValues,
-                        window.get() + 3 * rowValues };
+    double* rows[4]
+        = { window.get(), window.get() + rowValues, window.get() + 2 * rowValues, window.get() + 3 * rowValues };
     double* acc = window.get() + 4 * rowValues;
     double* line = srcRow.get() + 2 * c; // pixel 0; two padding pixels either side
     const int interpolation = ScaleInterpolation;
@@ -318,8 +321,8 @@ namespace {
 
 // Convolves one plane (colour with `bytes` per pixel, or alpha with 1). Source rows are copied into a
 // ring first, so the destination may be the source itself.
-bool ConvolvePlane(const PixelRegion* src, const PixelRegion* dest, const int* matrix, int n, int divisor, int mode,
-                   bool alphaPlane)
+bool ConvolvePlane(
+    const PixelRegion* src, const PixelRegion* dest, const int* matrix, int n, int divisor, int mode, bool alphaPlane)
 {
     const int w = src->width, h = src->height;
     if (n < 1 || !(n & 1) || w < n - 1 || h < n - 1 || w <= 0 || h <= 0)
@@ -394,8 +397,8 @@ bool ConvolveRegion(const PixelRegion* src, const PixelRegion* dest, const int* 
     return ConvolveAlphaPlane(src, dest, matrix, n, divisor, mode);
 }
 
-bool ConvolveAlphaPlane(const PixelRegion* src, const PixelRegion* dest, const int* matrix, int n, int divisor,
-                        int mode)
+bool ConvolveAlphaPlane(
+    const PixelRegion* src, const PixelRegion* dest, const int* matrix, int n, int divisor, int mode)
 {
     if (!PixelRegionHasAlpha(src) || !PixelRegionHasAlpha(dest))
         return true;

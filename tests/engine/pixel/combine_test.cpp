@@ -28,8 +28,8 @@ Planes Solid(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r, int a
 }
 
 // Composites upper onto lower in place and returns pixel (0, 0) as B, G, R, A.
-std::array<int, 4> Over(Planes lower, Planes upper, int opacity, int mode, int type, const int* affect = kAll,
-                        Planes* mask = nullptr)
+std::array<int, 4> Over(
+    Planes lower, Planes upper, int opacity, int mode, int type, const int* affect = kAll, Planes* mask = nullptr)
 {
     PixelRegion r1 = lower.region(), r2 = upper.region();
     PixelRegion rm = mask ? mask->region() : PixelRegion {};
@@ -43,7 +43,8 @@ TEST(CombineRegions, TypesOnSinglePixels)
 {
     using P = std::array<int, 4>;
     // Type 9, opaque upper at full opacity: the upper pixel.
-    EXPECT_EQ(Over(Solid(1, 1, 1, 2, 3, 77), Solid(1, 1, 40, 50, 60, 255), 255, kPaintNormal, 9), (P { 40, 50, 60, 255 }));
+    EXPECT_EQ(
+        Over(Solid(1, 1, 1, 2, 3, 77), Solid(1, 1, 40, 50, 60, 255), 255, kPaintNormal, 9), (P { 40, 50, 60, 255 }));
     // Type 9, transparent upper: the lower pixel unchanged.
     EXPECT_EQ(Over(Solid(1, 1, 1, 2, 3, 77), Solid(1, 1, 40, 50, 60, 0), 255, kPaintNormal, 9), (P { 1, 2, 3, 77 }));
     // Type 6 halfway between black and white.
@@ -53,17 +54,17 @@ TEST(CombineRegions, TypesOnSinglePixels)
     // Type 8 with a mask of 0 leaves the lower pixel.
     Planes zero(1, 1, 1, false);
     EXPECT_EQ(Over(Solid(1, 1, 9, 9, 9, 200), Solid(1, 1, 99, 99, 99, -1), 255, kPaintNormal, 8, kAll, &zero),
-              (P { 9, 9, 9, 200 }));
+        (P { 9, 9, 9, 200 }));
     // Erase then anti erase.
     EXPECT_EQ(Over(Solid(1, 1, 5, 6, 7, 255), Solid(1, 1, 0, 0, 0, 255), 255, kPaintErase, 9), (P { 5, 6, 7, 0 }));
     EXPECT_EQ(Over(Solid(1, 1, 5, 6, 7, 0), Solid(1, 1, 0, 0, 0, 255), 255, kPaintAntiErase, 9)[3], 255);
     // Replace without a mask takes the upper pixel even at a low opacity.
-    EXPECT_EQ(Over(Solid(1, 1, 5, 6, 7, 255), Solid(1, 1, 50, 60, 70, 10), 100, kPaintReplace, 9),
-              (P { 50, 60, 70, 10 }));
+    EXPECT_EQ(
+        Over(Solid(1, 1, 5, 6, 7, 255), Solid(1, 1, 50, 60, 70, 10), 100, kPaintReplace, 9), (P { 50, 60, 70, 10 }));
     // Unaffected channels keep the lower bytes; without the alpha flag a mode that affects alpha keeps a1.
     const int noGreenNoAlpha[4] = { 1, 0, 1, 0 };
     EXPECT_EQ(Over(Solid(1, 1, 5, 6, 7, 100), Solid(1, 1, 50, 60, 70, 255), 255, kPaintNormal, 9, noGreenNoAlpha),
-              (P { 50, 6, 70, 100 }));
+        (P { 50, 6, 70, 100 }));
     // Behind over a lower source without alpha combines nothing.
     EXPECT_EQ(Over(Solid(1, 1, 5, 6, 7, -1), Solid(1, 1, 50, 60, 70, 255), 255, kPaintBehind, 7)[0], 5);
 }
@@ -163,8 +164,8 @@ TEST(CombineRegions, NormalMatchesImageMagickOver)
     pixeltest::WritePam(dir / "lower.pam", lower);
     pixeltest::WritePam(dir / "upper.pam", upper);
     ASSERT_TRUE(pixeltest::Run(pixeltest::Quote(convert) + " " + pixeltest::Quote(dir / "lower.pam") + " "
-                               + pixeltest::Quote(dir / "upper.pam") + " -compose over -composite -depth 8 "
-                               + pixeltest::Quote(dir / "out.pam")));
+        + pixeltest::Quote(dir / "upper.pam") + " -compose over -composite -depth 8 "
+        + pixeltest::Quote(dir / "out.pam")));
     Planes want = pixeltest::ReadPam(dir / "out.pam");
     ASSERT_EQ(want.width, w);
     ASSERT_FALSE(want.alpha.empty());

@@ -61,7 +61,7 @@ TEST(Morphology, GrowAndShrinkMatchAnIndependentEllipticalMorphology)
     struct Case {
         int w, h, rx, ry, percent;
     } cases[] = { { 23, 17, 1, 1, 10 }, { 31, 29, 3, 2, 8 }, { 40, 25, 2, 5, 5 }, { 20, 20, 6, 6, 3 },
-                  { 33, 21, 4, 1, 90 }, { 12, 40, 1, 7, 85 }, { 5, 4, 9, 9, 50 } };
+        { 33, 21, 4, 1, 90 }, { 12, 40, 1, 7, 85 }, { 5, 4, 9, 9, 50 } };
     std::uint32_t seed = 1;
     for (const Case& c : cases) {
         const Planes mask = RandomMask(c.w, c.h, seed++, c.percent);

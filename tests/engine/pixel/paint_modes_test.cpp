@@ -26,7 +26,10 @@ int M255x3(int a, int b, int w)
     const int t = a * b * w + 32603;
     return ((t >> 7) + t) >> 16;
 }
-int B255(int a, int b, int w) { return static_cast<std::uint8_t>(M255(a - b, w) + b); }
+int B255(int a, int b, int w)
+{
+    return static_cast<std::uint8_t>(M255(a - b, w) + b);
+}
 
 struct Rgb {
     int r, g, b;
@@ -104,16 +107,26 @@ Rgb FromHls(std::array<int, 3> hls)
 int Arithmetic(int mode, int s1, int s2)
 {
     switch (mode) {
-    case 3: return M255(s1, s2);
-    case 4: return 255 - M255(255 - s1, 255 - s2);
-    case 5: return M255(s1, s1 + M255(2 * s2, 255 - s1));
-    case 6: return std::abs(s1 - s2);
-    case 7: return std::min(s1 + s2, 255);
-    case 8: return std::max(s1 - s2, 0);
-    case 9: return std::min(s1, s2);
-    case 10: return std::max(s1, s2);
-    case 15: return int(std::min(unsigned(s1) * 256u / unsigned(s2 + 1), 255u));
-    default: return -1;
+    case 3:
+        return M255(s1, s2);
+    case 4:
+        return 255 - M255(255 - s1, 255 - s2);
+    case 5:
+        return M255(s1, s1 + M255(2 * s2, 255 - s1));
+    case 6:
+        return std::abs(s1 - s2);
+    case 7:
+        return std::min(s1 + s2, 255);
+    case 8:
+        return std::max(s1 - s2, 0);
+    case 9:
+        return std::min(s1, s2);
+    case 10:
+        return std::max(s1, s2);
+    case 15:
+        return int(std::min(unsigned(s1) * 256u / unsigned(s2 + 1), 255u));
+    default:
+        return -1;
     }
 }
 
@@ -123,7 +136,9 @@ std::array<int, 3> ModeColour(int mode, const std::uint8_t* lo, const std::uint8
     const Rgb l { lo[2], lo[1], lo[0] }, u { up[2], up[1], up[0] };
     Rgb out;
     switch (mode) {
-    case 11: case 12: case 14: {
+    case 11:
+    case 12:
+    case 14: {
         auto a = ToHsv(l), b = ToHsv(u);
         const int which = mode == 11 ? 0 : (mode == 12 ? 1 : 2);
         a[which] = b[which];
@@ -175,7 +190,10 @@ int DissolveDraw(int x, int y)
     return g.next() & 255;
 }
 
-bool AffectsAlpha(int mode) { return mode <= 2 || mode >= 16; }
+bool AffectsAlpha(int mode)
+{
+    return mode <= 2 || mode >= 16;
+}
 
 } // namespace ref
 
@@ -250,8 +268,8 @@ TEST(PaintModes, EveryModeOverTheFullByteTable)
                 if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2])
                     if (wrong++ < 3)
                         ADD_FAILURE() << GetPaintModeInfo(mode).name << " at s1=" << y << " s2=" << x << ": "
-                                      << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << " want "
-                                      << want[0] << "," << want[1] << "," << want[2];
+                                      << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << " want " << want[0]
+                                      << "," << want[1] << "," << want[2];
             }
         EXPECT_EQ(wrong, 0) << GetPaintModeInfo(mode).name;
     }
@@ -311,10 +329,9 @@ TEST(PaintModes, EveryModeCompositedWithAlpha)
                 const std::uint8_t* got = dest.px(x, y);
                 if (got[0] != col[0] || got[1] != col[1] || got[2] != col[2] || dest.a(x, y) != alpha)
                     if (wrong++ < 3)
-                        ADD_FAILURE() << GetPaintModeInfo(mode).name << " at (" << x << "," << y << "): "
-                                      << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << "/"
-                                      << int(dest.a(x, y)) << " want " << col[0] << "," << col[1] << "," << col[2]
-                                      << "/" << alpha;
+                        ADD_FAILURE() << GetPaintModeInfo(mode).name << " at (" << x << "," << y << "): " << int(got[0])
+                                      << "," << int(got[1]) << "," << int(got[2]) << "/" << int(dest.a(x, y))
+                                      << " want " << col[0] << "," << col[1] << "," << col[2] << "/" << alpha;
             }
         EXPECT_EQ(wrong, 0) << GetPaintModeInfo(mode).name;
     }
@@ -328,21 +345,27 @@ TEST(PaintModes, CombinationTypesChosenPerMode)
         bool alpha1, alpha2;
         int type;
     } cases[] = {
-        { kPaintNormal, false, false, kCombineIntensity },   { kPaintNormal, false, true, kCombineIntensityAlphaOnto },
-        { kPaintNormal, true, false, kCombineOntoIntensityAlpha }, { kPaintMultiply, true, true, kCombineAlphaAlpha },
-        { kPaintDissolve, false, false, kCombineIntensityAlphaOnto }, { kPaintDissolve, true, false, kCombineAlphaAlpha },
-        { kPaintBehind, false, true, kCombineNone },          { kPaintBehind, true, true, kCombineBehind },
-        { kPaintReplace, false, false, kCombineReplace },     { kPaintErase, true, true, kCombineErase },
-        { kPaintErase, false, true, kCombineIntensityAlphaOnto }, { kPaintAntiErase, true, true, kCombineAntiErase },
+        { kPaintNormal, false, false, kCombineIntensity },
+        { kPaintNormal, false, true, kCombineIntensityAlphaOnto },
+        { kPaintNormal, true, false, kCombineOntoIntensityAlpha },
+        { kPaintMultiply, true, true, kCombineAlphaAlpha },
+        { kPaintDissolve, false, false, kCombineIntensityAlphaOnto },
+        { kPaintDissolve, true, false, kCombineAlphaAlpha },
+        { kPaintBehind, false, true, kCombineNone },
+        { kPaintBehind, true, true, kCombineBehind },
+        { kPaintReplace, false, false, kCombineReplace },
+        { kPaintErase, true, true, kCombineErase },
+        { kPaintErase, false, true, kCombineIntensityAlphaOnto },
+        { kPaintAntiErase, true, true, kCombineAntiErase },
         { kPaintAntiErase, true, false, kCombineOntoIntensityAlpha },
     };
     for (const Case& c : cases) {
         std::uint8_t* result = scratch;
         std::uint8_t* resultAlpha = scratchAlpha;
         bool affects = false;
-        EXPECT_EQ(ApplyPaintModeRow(lo, up, &result, a, a, &resultAlpha, 0, 0, 255, 1, c.mode, 3, 3, c.alpha1,
-                                    c.alpha2, &affects),
-                  c.type)
+        EXPECT_EQ(ApplyPaintModeRow(
+                      lo, up, &result, a, a, &resultAlpha, 0, 0, 255, 1, c.mode, 3, 3, c.alpha1, c.alpha2, &affects),
+            c.type)
             << GetPaintModeInfo(c.mode).name << " " << c.alpha1 << c.alpha2;
         EXPECT_EQ(affects, ref::AffectsAlpha(c.mode));
     }

@@ -24,8 +24,11 @@ struct Planes {
 
     Planes() = default;
     Planes(int w, int h, int b, bool withAlpha)
-        : width(w), height(h), bytes(b), color(static_cast<std::size_t>(w) * h * b),
-          alpha(withAlpha ? static_cast<std::size_t>(w) * h : 0)
+        : width(w)
+        , height(h)
+        , bytes(b)
+        , color(static_cast<std::size_t>(w) * h * b)
+        , alpha(withAlpha ? static_cast<std::size_t>(w) * h : 0)
     {
     }
     std::uint8_t* px(int x, int y) { return color.data() + (static_cast<std::size_t>(y) * width + x) * bytes; }
@@ -73,10 +76,14 @@ inline Planes ReadPam(const std::filesystem::path& path)
     while (std::getline(in, line) && line != "ENDHDR") {
         std::istringstream fields(line);
         fields >> key;
-        if (key == "WIDTH") fields >> width;
-        else if (key == "HEIGHT") fields >> height;
-        else if (key == "DEPTH") fields >> depth;
-        else if (key == "MAXVAL") fields >> maxval;
+        if (key == "WIDTH")
+            fields >> width;
+        else if (key == "HEIGHT")
+            fields >> height;
+        else if (key == "DEPTH")
+            fields >> depth;
+        else if (key == "MAXVAL")
+            fields >> maxval;
     }
     if (width <= 0 || height <= 0 || (depth != 3 && depth != 4) || maxval != 255)
         return {};
@@ -119,7 +126,10 @@ inline std::string Quote(const std::filesystem::path& path)
     return quoted + "'";
 }
 
-inline bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+inline bool Run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
 
 // A small deterministic generator for test pictures.
 struct TestRandom {

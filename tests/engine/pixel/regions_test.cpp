@@ -12,7 +12,10 @@ using namespace engine;
 using pixeltest::Planes;
 
 // The allocation failure tests ask for more memory than exists; the allocator must answer null.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 

@@ -11,7 +11,11 @@ using pixeltest::Planes;
 namespace {
 
 struct InterpolationScope {
-    explicit InterpolationScope(int kind) : saved(ScaleInterpolation) { ScaleInterpolation = kind; }
+    explicit InterpolationScope(int kind)
+        : saved(ScaleInterpolation)
+    {
+        ScaleInterpolation = kind;
+    }
     ~InterpolationScope() { ScaleInterpolation = saved; }
     int saved;
 };
@@ -47,7 +51,8 @@ TEST(ScaleRegion, SameSizeCopiesAndHalvingAverages)
     InterpolationScope scope(kInterpolationLinear);
     for (bool vertical : { true, false }) {
         Planes stripes(2, 2, 1, false);
-        stripes.color = vertical ? std::vector<std::uint8_t> { 0, 255, 0, 255 } : std::vector<std::uint8_t> { 0, 0, 255, 255 };
+        stripes.color
+            = vertical ? std::vector<std::uint8_t> { 0, 255, 0, 255 } : std::vector<std::uint8_t> { 0, 0, 255, 255 };
         Planes one(1, 1, 1, false);
         PixelRegion rs = stripes.region(), rd = one.region();
         ASSERT_TRUE(ScaleRegion(&rs, &rd));
@@ -99,7 +104,7 @@ TEST(ScaleRegion, NearestDoublingMatchesImageMagickSample)
     const auto dir = pixeltest::TempDir("sample");
     pixeltest::WritePam(dir / "in.pam", src);
     ASSERT_TRUE(pixeltest::Run(pixeltest::Quote(convert) + " " + pixeltest::Quote(dir / "in.pam") + " -sample 200% "
-                               + pixeltest::Quote(dir / "out.pam")));
+        + pixeltest::Quote(dir / "out.pam")));
     Planes want = pixeltest::ReadPam(dir / "out.pam");
     ASSERT_EQ(want.width, 14);
     ASSERT_EQ(want.height, 10);
