@@ -248,3 +248,51 @@ TEST(CombineRegions, OverEngineImagesInPlace)
         ASSERT_EQ(fromImage, fromBuffer) << "row " << y;
     }
 }
+
+// Indexed pixels are taken whole: the upper index wherever its effective alpha reaches one half.
+TEST(CombineRegions, IndexedTypesAndColourMap)
+{
+    Planes lower(2, 1, 1, false), upper(2, 1, 1, false);
+    lower.color = { 1, 2 };
+    upper.color = { 7, 8 };
+    PixelRegion r1 = lower.region(), r2 = upper.region();
+    ASSERT_TRUE(CombineRegions(&r1, &r2, &r1, nullptr, nullptr, 127, kPaintNormal, kAll, kCombineIndexed));
+    EXPECT_EQ(lower.color, (std::vector<std::uint8_t> { 1, 2 }));
+    ASSERT_TRUE(CombineRegions(&r1, &r2, &r1, nullptr, nullptr, 128, kPaintNormal, kAll, kCombineIndexed));
+    EXPECT_EQ(lower.color, (std::vector<std::uint8_t> { 7, 8 }));
+
+    // Index and alpha interleaved in the upper source.
+    Planes plain(2, 1, 1, false), withAlpha(2, 1, 2, false);
+    plain.color = { 1, 2 };
+    withAlpha.color = { 7, 200, 8, 100 };
+    PixelRegion rp = plain.region(), ra = withAlpha.region();
+    ASSERT_TRUE(CombineRegions(&rp, &ra, &rp, nullptr, nullptr, 255, kPaintNormal, kAll, kCombineIndexedAlpha));
+    EXPECT_EQ(plain.color, (std::vector<std::uint8_t> { 7, 2 }));
+
+    // Both interleaved: where the upper index is taken the alpha becomes opaque.
+    Planes both(2, 1, 2, false);
+    both.color = { 1, 30, 2, 40 };
+    PixelRegion rb = both.region();
+    ASSERT_TRUE(CombineRegions(&rb, &ra, &rb, nullptr, nullptr, 255, kPaintNormal, kAll, kCombineIndexedAlphaAlpha));
+    EXPECT_EQ(both.color, (std::vector<std::uint8_t> { 7, 255, 2, 40 }));
+
+    // Through a colour map onto colour with interleaved alpha.
+    std::vector<std::uint8_t> map(256 * 3, 0);
+    map[7 * 3 + 0] = 11;
+    map[7 * 3 + 1] = 22;
+    map[7 * 3 + 2] = 33;
+    Planes colour(2, 1, 4, false);
+    colour.color = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    PixelRegion rc = colour.region();
+    ASSERT_TRUE(CombineRegions(&rc, &ra, &rc, nullptr, map.data(), 255, kPaintNormal, kAll, kCombineColormap));
+    EXPECT_EQ(colour.color, (std::vector<std::uint8_t> { 11, 22, 33, 255, 5, 6, 7, 8 }));
+    EXPECT_FALSE(CombineRegions(&rc, &ra, &rc, nullptr, nullptr, 255, kPaintNormal, kAll, kCombineColormap));
+
+    // Initialising colour from indices.
+    Planes indices(2, 1, 1, false), out(2, 1, 3, true);
+    indices.color = { 7, 0 };
+    PixelRegion ri = indices.region(), ro = out.region();
+    ASSERT_TRUE(InitRegion(&ri, &ro, nullptr, map.data(), 255, kPaintNormal, kAll, kInitIndexed));
+    EXPECT_EQ(out.color, (std::vector<std::uint8_t> { 11, 22, 33, 0, 0, 0 }));
+    EXPECT_EQ(out.alpha, (std::vector<std::uint8_t> { 255, 255 }));
+}
