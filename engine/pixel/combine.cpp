@@ -94,14 +94,14 @@ void CombineIntensityAlphaOntoRow(const RowArgs& a)
 }
 
 // s / n in single precision for every pair of bytes, made once: the same values the division gives,
-// without a division per pixel.
+// without a division per pixel. s = n gives exactly 1 and s = 0 gives 0; n = 0 (only with s = 0) gives 0.
 const float* OverRatios()
 {
     static const std::unique_ptr<float[]> table = [] {
         auto t = std::make_unique<float[]>(256 * 256);
         for (int s = 0; s < 256; ++s)
-            for (int n = 1; n < 256; ++n)
-                t[s * 256 + n] = static_cast<float>(s) / static_cast<float>(n);
+            for (int n = 0; n < 256; ++n)
+                t[s * 256 + n] = n ? static_cast<float>(s) / static_cast<float>(n) : 0.0f;
         return t;
     }();
     return table.get();
@@ -151,7 +151,7 @@ template <bool UpperHasAlpha> void CombineOverAlphaRow(const RowArgs& a)
             const int s = UpperStrength<UpperHasAlpha>(a, p);
             const int a1 = a.alpha1[p];
             const int n = a1 + Mul255(255 - a1, s);
-            const float ratio = (s == 0 || n == 0) ? 0.0f : (s == n ? 1.0f : ratios[s * 256 + n]);
+            const float ratio = ratios[s * 256 + n];
             for (int k = 0; k < bytes1; ++k)
                 weight[p * bytes1 + k] = ratio;
             WriteOverAlpha(a, p, a1, n, affectAlpha);
