@@ -30,9 +30,15 @@ std::string xdgFolder(const char* variable, const char* fallback)
 
 } // namespace
 
-std::string GetDataHome() { return xdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string GetDataHome()
+{
+    return xdgFolder("XDG_DATA_HOME", "/.local/share");
+}
 
-std::string GetConfigHome() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
+std::string GetConfigHome()
+{
+    return xdgFolder("XDG_CONFIG_HOME", "/.config");
+}
 
 std::string GetUserDirectory(const std::string& name)
 {

@@ -20,10 +20,26 @@ using platform::RGBQUAD;
 using platform::RGBTRIPLE;
 
 const PALETTEENTRY kStaticColors[20] = {
-    { 0, 0, 0, 0 }, { 128, 0, 0, 0 }, { 0, 128, 0, 0 }, { 128, 128, 0, 0 }, { 0, 0, 128, 0 },
-    { 128, 0, 128, 0 }, { 0, 128, 128, 0 }, { 192, 192, 192, 0 }, { 192, 220, 192, 0 }, { 166, 202, 240, 0 },
-    { 255, 251, 240, 0 }, { 160, 160, 164, 0 }, { 128, 128, 128, 0 }, { 255, 0, 0, 0 }, { 0, 255, 0, 0 },
-    { 255, 255, 0, 0 }, { 0, 0, 255, 0 }, { 255, 0, 255, 0 }, { 0, 255, 255, 0 }, { 255, 255, 255, 0 },
+    { 0, 0, 0, 0 },
+    { 128, 0, 0, 0 },
+    { 0, 128, 0, 0 },
+    { 128, 128, 0, 0 },
+    { 0, 0, 128, 0 },
+    { 128, 0, 128, 0 },
+    { 0, 128, 128, 0 },
+    { 192, 192, 192, 0 },
+    { 192, 220, 192, 0 },
+    { 166, 202, 240, 0 },
+    { 255, 251, 240, 0 },
+    { 160, 160, 164, 0 },
+    { 128, 128, 128, 0 },
+    { 255, 0, 0, 0 },
+    { 0, 255, 0, 0 },
+    { 255, 255, 0, 0 },
+    { 0, 0, 255, 0 },
+    { 255, 0, 255, 0 },
+    { 0, 255, 255, 0 },
+    { 255, 255, 255, 0 },
 };
 
 namespace {
@@ -31,8 +47,14 @@ namespace {
 // Largest block the engine makes for one image (keeps hostile sizes from exhausting memory).
 constexpr std::int64_t kMaxDibBytes = std::int64_t(1) << 31;
 
-const BITMAPINFOHEADER* info(const void* header) { return static_cast<const BITMAPINFOHEADER*>(header); }
-const BITMAPCOREHEADER* core(const void* header) { return static_cast<const BITMAPCOREHEADER*>(header); }
+const BITMAPINFOHEADER* info(const void* header)
+{
+    return static_cast<const BITMAPINFOHEADER*>(header);
+}
+const BITMAPCOREHEADER* core(const void* header)
+{
+    return static_cast<const BITMAPCOREHEADER*>(header);
+}
 
 int roundDepth(int bits)
 {
@@ -51,12 +73,18 @@ int roundDepth(int bits)
     return 4;
 }
 
-unsigned colorsOfDepth(unsigned bits) { return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0; }
+unsigned colorsOfDepth(unsigned bits)
+{
+    return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+}
 
 // Nearest entry by squared distance, first of equals; remembers answers per colour.
 class NearestIndex {
 public:
-    explicit NearestIndex(std::vector<PALETTEENTRY> entries) : entries_(std::move(entries)) {}
+    explicit NearestIndex(std::vector<PALETTEENTRY> entries)
+        : entries_(std::move(entries))
+    {
+    }
     unsigned operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
         std::uint32_t key = platform::RGB(r, g, b);
@@ -114,8 +142,8 @@ void writeTable(void* header, const std::vector<PALETTEENTRY>& entries)
 }
 
 // Colour of pixel (x, stored row) of a readable DIB as red, green, blue.
-void readColor(const void* header, const std::vector<PALETTEENTRY>& table, const std::uint8_t* row, int x,
-    std::uint8_t rgb[3])
+void readColor(
+    const void* header, const std::vector<PALETTEENTRY>& table, const std::uint8_t* row, int x, std::uint8_t rgb[3])
 {
     unsigned bits = DibBitCount(header);
     if (bits >= 24) {
@@ -130,7 +158,10 @@ void readColor(const void* header, const std::vector<PALETTEENTRY>& table, const
         rgb[0] = rgb[1] = rgb[2] = 0;
 }
 
-bool readableDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+bool readableDepth(unsigned bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+}
 
 LOGPALETTE* newPaletteRecord()
 {
@@ -176,7 +207,10 @@ std::vector<PALETTEENTRY> vga16UniformEntries()
     return out;
 }
 
-std::vector<PALETTEENTRY> twoColorEntries() { return { kStaticColors[0], kStaticColors[19] }; }
+std::vector<PALETTEENTRY> twoColorEntries()
+{
+    return { kStaticColors[0], kStaticColors[19] };
+}
 
 std::vector<PALETTEENTRY> halftoneEntries()
 {
@@ -205,9 +239,15 @@ HGLOBAL allocDib(std::size_t bytes, unsigned flags = platform::GHND)
 
 // ---- header queries ----
 
-bool IsCoreHeader(const void* header) { return header && info(header)->biSize == sizeof(BITMAPCOREHEADER); }
+bool IsCoreHeader(const void* header)
+{
+    return header && info(header)->biSize == sizeof(BITMAPCOREHEADER);
+}
 
-std::uint32_t DibHeaderSize(const void* header) { return info(header)->biSize; }
+std::uint32_t DibHeaderSize(const void* header)
+{
+    return info(header)->biSize;
+}
 
 unsigned DibBitCount(const void* header)
 {
@@ -223,7 +263,10 @@ unsigned DibNumColors(const void* header)
     return colorsOfDepth(DibBitCount(header));
 }
 
-unsigned DibNumColorsOfHandle(HGLOBAL dib) { return colorsOfDepth(DibBitCountOfHandle(dib)); }
+unsigned DibNumColorsOfHandle(HGLOBAL dib)
+{
+    return colorsOfDepth(DibBitCountOfHandle(dib));
+}
 
 unsigned DibBitCountOfHandle(HGLOBAL dib)
 {
@@ -233,7 +276,10 @@ unsigned DibBitCountOfHandle(HGLOBAL dib)
     return DibBitCount(lock.data());
 }
 
-unsigned GetDibBitCount(HGLOBAL dib) { return DibBitCountOfHandle(dib); }
+unsigned GetDibBitCount(HGLOBAL dib)
+{
+    return DibBitCountOfHandle(dib);
+}
 
 unsigned GetDibCompression(HGLOBAL dib)
 {
@@ -464,7 +510,10 @@ HGLOBAL DuplicateDib(HGLOBAL dib)
     return copyBlock(dib, platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT | platform::GMEM_DDESHARE);
 }
 
-HGLOBAL CopyDibHandle(HGLOBAL dib) { return copyBlock(dib, platform::GMEM_MOVEABLE); }
+HGLOBAL CopyDibHandle(HGLOBAL dib)
+{
+    return copyBlock(dib, platform::GMEM_MOVEABLE);
+}
 
 HGLOBAL CoreHeaderToInfo(HGLOBAL dib)
 {
@@ -580,7 +629,8 @@ long GetDibPixel(const void* header, int x, int y)
     int bits = static_cast<int>(DibBitCount(header));
     if (!readableDepth(static_cast<unsigned>(bits)))
         return -1;
-    const std::uint8_t* row = FindDibBits(header) + DibStride(header) * static_cast<std::size_t>(DibHeight(header) - 1 - y);
+    const std::uint8_t* row
+        = FindDibBits(header) + DibStride(header) * static_cast<std::size_t>(DibHeight(header) - 1 - y);
     return static_cast<long>(GetRowPixelOfDepth(x, row, bits));
 }
 
@@ -600,7 +650,8 @@ COLORREF DibTableColor(const void* header, unsigned index)
 {
     if (index >= DibNumColors(header))
         return 0;
-    const auto* e = static_cast<const std::uint8_t*>(header) + DibHeaderSize(header) + index * (IsCoreHeader(header) ? 3 : 4);
+    const auto* e
+        = static_cast<const std::uint8_t*>(header) + DibHeaderSize(header) + index * (IsCoreHeader(header) ? 3 : 4);
     return platform::RGB(e[2], e[1], e[0]);
 }
 
@@ -625,12 +676,15 @@ unsigned GetPaletteEntriesInto(HPALETTE palette, LOGPALETTE* out, unsigned count
     if (!out)
         return 0;
     out->palVersion = platform::kPaletteVersion;
-    out->palNumEntries = static_cast<platform::WORD>(
-        platform::GetPaletteEntries(palette, 0, std::min(count, 256u), out->palPalEntry));
+    out->palNumEntries
+        = static_cast<platform::WORD>(platform::GetPaletteEntries(palette, 0, std::min(count, 256u), out->palPalEntry));
     return out->palNumEntries;
 }
 
-void FillUniformLogPalette(LOGPALETTE* out) { fillRecord(out, uniformEntries()); }
+void FillUniformLogPalette(LOGPALETTE* out)
+{
+    fillRecord(out, uniformEntries());
+}
 
 LOGPALETTE* CreateUniformLogPalette()
 {
@@ -653,11 +707,26 @@ HPALETTE paletteOf(const std::vector<PALETTEENTRY>& entries)
 }
 } // namespace
 
-HPALETTE CreateUniformPalette() { return paletteOf(uniformEntries()); }
-HPALETTE CreateVga16Palette() { return paletteOf(vga16Entries()); }
-HPALETTE CreateVga16UniformPalette() { return paletteOf(vga16UniformEntries()); }
-HPALETTE CreateTwoColorPalette() { return paletteOf(twoColorEntries()); }
-HPALETTE CreateHalftonePalette() { return paletteOf(halftoneEntries()); }
+HPALETTE CreateUniformPalette()
+{
+    return paletteOf(uniformEntries());
+}
+HPALETTE CreateVga16Palette()
+{
+    return paletteOf(vga16Entries());
+}
+HPALETTE CreateVga16UniformPalette()
+{
+    return paletteOf(vga16UniformEntries());
+}
+HPALETTE CreateTwoColorPalette()
+{
+    return paletteOf(twoColorEntries());
+}
+HPALETTE CreateHalftonePalette()
+{
+    return paletteOf(halftoneEntries());
+}
 
 unsigned GetHalftonePaletteEntries(LOGPALETTE* out)
 {
@@ -927,7 +996,8 @@ namespace {
 HGLOBAL mapToEntries(HGLOBAL dib, const std::vector<PALETTEENTRY>& entries, int bits)
 {
     GlobalLockGuard lock(dib);
-    if (!lock || entries.empty() || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || (bits != 1 && bits != 4 && bits != 8))
+    if (!lock || entries.empty() || !IsDibSound(lock.data(), platform::GlobalSize(dib))
+        || (bits != 1 && bits != 4 && bits != 8))
         return nullptr;
     const void* h = lock.data();
     if (!readableDepth(DibBitCount(h)) || (!IsCoreHeader(h) && info(h)->biCompression != platform::BI_RGB))
@@ -1069,7 +1139,8 @@ bool WriteBmpFile(HGLOBAL dib, const std::string& path, const CImageDoc* documen
     platform::BITMAPFILEHEADER fileHeader {};
     fileHeader.bfType = platform::kBitmapFileType;
     fileHeader.bfSize = static_cast<platform::DWORD>(sizeof(fileHeader) + size);
-    fileHeader.bfOffBits = static_cast<platform::DWORD>(sizeof(fileHeader) + DibHeaderSize(lock.data()) + DibPaletteSize(lock.data()));
+    fileHeader.bfOffBits
+        = static_cast<platform::DWORD>(sizeof(fileHeader) + DibHeaderSize(lock.data()) + DibPaletteSize(lock.data()));
     std::string bytes(reinterpret_cast<const char*>(&fileHeader), sizeof(fileHeader));
     bytes.append(static_cast<const char*>(lock.data()), size);
     return platform::WriteFileReplacing(path, bytes);
@@ -1090,7 +1161,8 @@ void ApplyAlphaMatte(HGLOBAL dib, long matteColor, const std::uint8_t* alpha)
     COLORREF matte = threshold ? platform::RGB(255, 255, 255) : static_cast<COLORREF>(matteColor);
     auto table = tableEntries(h);
     NearestIndex nearest(table);
-    unsigned matteIndex = bits <= 8 ? nearest(platform::GetRValue(matte), platform::GetGValue(matte), platform::GetBValue(matte)) : 0;
+    unsigned matteIndex
+        = bits <= 8 ? nearest(platform::GetRValue(matte), platform::GetGValue(matte), platform::GetBValue(matte)) : 0;
     int width = DibWidth(h), height = DibHeight(h);
     std::size_t stride = DibStride(h);
     for (int y = 0; y < height; ++y) {
@@ -1184,7 +1256,10 @@ CDIB::CDIB(HGLOBAL dib)
     std::memcpy(bits, FindDibBits(lock.data()), std::size_t(bytesPerRow) * height);
 }
 
-CDIB::~CDIB() { release(); }
+CDIB::~CDIB()
+{
+    release();
+}
 
 void CDIB::release()
 {
@@ -1245,7 +1320,10 @@ void CDIB::SetColorTable(const std::uint8_t* rgb, unsigned count)
     }
 }
 
-unsigned CDIB::NumColors() const { return header ? DibNumColors(header) : 0; }
+unsigned CDIB::NumColors() const
+{
+    return header ? DibNumColors(header) : 0;
+}
 
 std::uint8_t* CDIB::Row(int index) const
 {

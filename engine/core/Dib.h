@@ -18,12 +18,18 @@ using platform::COLORREF;
 using platform::HGLOBAL;
 using platform::HPALETTE;
 using platform::LOGPALETTE;
+using platform::RECT;
 
 class CImageDoc;
 
 // Palette kinds.
-enum PaletteType { kPaletteHalftone = 0, kPaletteUniform = 1, kPaletteOptimized = 2, kPaletteMedianCut = 3,
-    kPaletteCustom = 4 };
+enum PaletteType {
+    kPaletteHalftone = 0,
+    kPaletteUniform = 1,
+    kPaletteOptimized = 2,
+    kPaletteMedianCut = 3,
+    kPaletteCustom = 4
+};
 
 // The 20 static colours (red, green, blue).
 extern const platform::PALETTEENTRY kStaticColors[20];
@@ -72,9 +78,18 @@ long GetDibPixel(const void* header, int x, int y);
 bool SetDibPixel(void* header, int x, int y, COLORREF value);
 std::uint32_t GetRowPixelOfDepth(int x, const std::uint8_t* row, int bits);
 void SetRowPixelOfDepth(int x, std::uint8_t* row, int bits, std::uint32_t value);
-inline std::uint8_t LowNibble(std::uint8_t b) { return b & 0x0F; }
-inline std::uint8_t HighNibble(std::uint8_t b) { return b >> 4; }
-inline std::uint8_t SetLowNibble(std::uint8_t b, unsigned v) { return static_cast<std::uint8_t>((b & 0xF0) | (v & 0x0F)); }
+inline std::uint8_t LowNibble(std::uint8_t b)
+{
+    return b & 0x0F;
+}
+inline std::uint8_t HighNibble(std::uint8_t b)
+{
+    return b >> 4;
+}
+inline std::uint8_t SetLowNibble(std::uint8_t b, unsigned v)
+{
+    return static_cast<std::uint8_t>((b & 0xF0) | (v & 0x0F));
+}
 inline std::uint8_t SetHighNibble(std::uint8_t b, unsigned v)
 {
     return static_cast<std::uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));

@@ -26,11 +26,15 @@ namespace {
 
 constexpr std::uint32_t kArchiveMarker = 4;
 
-void showMemoryLow() { platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW)); }
+void showMemoryLow()
+{
+    platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW));
+}
 
-bool addressableDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
-
-COLORREF entryColor(const PALETTEENTRY& e) { return platform::RGB(e.peRed, e.peGreen, e.peBlue); }
+COLORREF entryColor(const PALETTEENTRY& e)
+{
+    return platform::RGB(e.peRed, e.peGreen, e.peBlue);
+}
 
 std::vector<PALETTEENTRY> entriesOf(HPALETTE palette)
 {
@@ -49,7 +53,10 @@ HPALETTE copyPalette(HPALETTE palette)
 // Locked pixel area of an image for the length of one operation.
 class PixelLock {
 public:
-    explicit PixelLock(HGLOBAL dib) : lock_(dib) { }
+    explicit PixelLock(HGLOBAL dib)
+        : lock_(dib)
+    {
+    }
     std::uint8_t* bits() const { return lock_ ? FindDibBits(lock_.data()) : nullptr; }
     void* header() const { return lock_.data(); }
     explicit operator bool() const { return static_cast<bool>(lock_); }
@@ -99,7 +106,10 @@ CDibImage::CDibImage(const CDibImage& other, bool copyPixels)
     }
 }
 
-CDibImage::~CDibImage() { Release(); }
+CDibImage::~CDibImage()
+{
+    Release();
+}
 
 void CDibImage::copyAttributes(const CDibImage& other)
 {
@@ -149,6 +159,7 @@ void CDibImage::Release()
     dib = nullptr;
     FreeAlpha();
     width = height = stride = bitsPerPixel = 0;
+    addressable_ = false;
     PixelCacheForgetImage(this);
     PreviewCacheInvalidate(&previewCache);
 }
@@ -162,6 +173,10 @@ bool CDibImage::refreshAttributes()
     height = DibHeight(lock.data());
     bitsPerPixel = static_cast<std::int32_t>(DibBitCount(lock.data()));
     stride = static_cast<std::int32_t>(platform::DibRowBytes(width, bitsPerPixel));
+    // Pixels are reached by row and column only in plain rows of the depths images are held at.
+    bool plain = IsCoreHeader(lock.data())
+        || static_cast<const BITMAPINFOHEADER*>(lock.data())->biCompression == platform::BI_RGB;
+    addressable_ = plain && (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24);
     return true;
 }
 
@@ -182,6 +197,7 @@ int CDibImage::Attach(HGLOBAL handle, HPALETTE newPalette)
         platform::GlobalFree(dib);
         dib = nullptr;
         width = height = stride = bitsPerPixel = 0;
+        addressable_ = false;
         return 0;
     }
     if (!refreshAttributes()) {
@@ -200,6 +216,7 @@ HGLOBAL CDibImage::Detach()
 {
     HGLOBAL handle = dib;
     dib = nullptr;
+    addressable_ = false;
     return handle;
 }
 
@@ -263,9 +280,15 @@ int CDibImage::CreateGray8(int w, int h)
     return 1;
 }
 
-int CDibImage::GetColorCount(int bits) { return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0; }
+int CDibImage::GetColorCount(int bits)
+{
+    return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+}
 
-int CDibImage::GetBitCount() const { return static_cast<int>(DibBitCountOfHandle(dib)); }
+int CDibImage::GetBitCount() const
+{
+    return static_cast<int>(DibBitCountOfHandle(dib));
+}
 
 // ---- stored form ----
 
@@ -366,7 +389,7 @@ void CDibImage::Serialize(platform::CArchive& ar)
 
 std::uint8_t* CDibImage::GetPixelAddress(int x, int y, std::uint8_t* bits) const
 {
-    if (!dib || x < 0 || y < 0 || x >= width || y >= height || !addressableDepth(bitsPerPixel))
+    if (!dib || x < 0 || y < 0 || x >= width || y >= height || !PixelsAddressable())
         return nullptr;
     if (!bits) {
         // Blocks never move while they exist, so the address stays valid after the unlock.
@@ -436,7 +459,7 @@ void CDibImage::SetPixel(int x, int y, COLORREF value, std::uint8_t* bits)
 
 void CDibImage::SetRowPixel(int x, COLORREF value, std::uint8_t* rowBits)
 {
-    if (!rowBits || x < 0 || x >= width || !addressableDepth(bitsPerPixel))
+    if (!rowBits || x < 0 || x >= width || !PixelsAddressable())
         return;
     SetRowPixelOfDepth(x, rowBits, bitsPerPixel, value);
 }
@@ -531,12 +554,13 @@ void CDibImage::CopyAlphaTo(CDibImage& target, const RECT* rect, const POINT* po
 
 void CDibImage::MakeColorTransparent(std::uint8_t alphaValue, COLORREF colour, int tolerance)
 {
-    if (bitsPerPixel != 24 || (!alpha && !CreateAlpha(255)))
+    if (bitsPerPixel != 24 || !PixelsAddressable() || (!alpha && !CreateAlpha(255)))
         return;
     PixelLock lock(dib);
     if (!lock)
         return;
-    const std::uint8_t seed[3] = { platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour) };
+    const std::uint8_t seed[3]
+        = { platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour) };
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* p = lock.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
         std::uint8_t* a = alpha + static_cast<std::size_t>(y) * width;
@@ -579,7 +603,7 @@ void CDibImage::ClearAlphaBelow(std::uint8_t threshold)
 void CDibImage::FillColor(COLORREF value)
 {
     PixelLock lock(dib);
-    if (!lock || !addressableDepth(bitsPerPixel))
+    if (!lock || !PixelsAddressable())
         return;
     std::uint8_t* first = lock.bits();
     for (int x = 0; x < width; ++x)
@@ -591,7 +615,7 @@ void CDibImage::FillColor(COLORREF value)
 void CDibImage::FillCheckerboard()
 {
     PixelLock lock(dib);
-    if (!lock || !addressableDepth(bitsPerPixel))
+    if (!lock || !PixelsAddressable())
         return;
     COLORREF colors[2] = {
         static_cast<COLORREF>(platform::GetProfileInt("trans", "color1", 0xFFFFFF)),
@@ -611,7 +635,7 @@ void CDibImage::FillCheckerboard()
 void CDibImage::CompositeOnto(CDibImage& target, int destX, int destY, int w, int h, int srcX, int srcY,
     const CDibImage* background, const PixelTest& test) const
 {
-    if (w <= 0 || h <= 0 || !dib || !target.dib)
+    if (w <= 0 || h <= 0 || !PixelsAddressable() || !target.PixelsAddressable())
         return;
     if (srcX < 0) {
         destX -= srcX;
@@ -749,7 +773,7 @@ int CDibImage::PasteRect(const CDibImage& source, const RECT& rect)
 
 HGLOBAL CDibImage::CreateTrueColorDib()
 {
-    if (!dib || bitsPerPixel > 8 || !palette)
+    if (!PixelsAddressable() || bitsPerPixel > 8 || !palette)
         return nullptr;
     auto colors = entriesOf(palette);
     HGLOBAL out = CreateEmptyDib(width, height, 24);
@@ -784,7 +808,7 @@ void CDibImage::FlipVertical(const RECT* rect)
 {
     RECT r = clipToImage(rect, width, height);
     PixelLock lock(dib);
-    if (!lock || IsRectEmpty(r))
+    if (!lock || !PixelsAddressable() || IsRectEmpty(r))
         return;
     for (int k = 0; k < (r.bottom - r.top) / 2; ++k) {
         int a = r.top + k, b = r.bottom - 1 - k;
@@ -801,7 +825,8 @@ void CDibImage::FlipVertical(const RECT* rect)
         }
         if (alpha)
             std::swap_ranges(alpha + static_cast<std::size_t>(a) * width + r.left,
-                alpha + static_cast<std::size_t>(a) * width + r.right, alpha + static_cast<std::size_t>(b) * width + r.left);
+                alpha + static_cast<std::size_t>(a) * width + r.right,
+                alpha + static_cast<std::size_t>(b) * width + r.left);
     }
 }
 
@@ -809,7 +834,7 @@ void CDibImage::FlipHorizontal(const RECT* rect)
 {
     RECT r = clipToImage(rect, width, height);
     PixelLock lock(dib);
-    if (!lock || IsRectEmpty(r))
+    if (!lock || !PixelsAddressable() || IsRectEmpty(r))
         return;
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint8_t* row = lock.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
@@ -818,19 +843,21 @@ void CDibImage::FlipHorizontal(const RECT* rect)
             if (bitsPerPixel == 24)
                 std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
             else {
-                std::uint32_t va = GetRowPixelOfDepth(a, row, bitsPerPixel), vb = GetRowPixelOfDepth(b, row, bitsPerPixel);
+                std::uint32_t va = GetRowPixelOfDepth(a, row, bitsPerPixel),
+                              vb = GetRowPixelOfDepth(b, row, bitsPerPixel);
                 SetRowPixelOfDepth(a, row, bitsPerPixel, vb);
                 SetRowPixelOfDepth(b, row, bitsPerPixel, va);
             }
             if (alpha)
-                std::swap(alpha[static_cast<std::size_t>(y) * width + a], alpha[static_cast<std::size_t>(y) * width + b]);
+                std::swap(
+                    alpha[static_cast<std::size_t>(y) * width + a], alpha[static_cast<std::size_t>(y) * width + b]);
         }
     }
 }
 
 CDibImage* CDibImage::Rotate90() const
 {
-    if (!dib)
+    if (!PixelsAddressable())
         return nullptr;
     auto* out = new CDibImage;
     if (!out->Create(height, width, bitsPerPixel, nullptr)) {
@@ -879,7 +906,7 @@ void CDibImage::BuildPalette()
 int CDibImage::BuildExactPalette(LOGPALETTE* out, int limit) const
 {
     PixelLock lock(dib);
-    if (!lock || !out || !addressableDepth(bitsPerPixel))
+    if (!lock || !out || !PixelsAddressable())
         return 0;
     std::unordered_set<COLORREF> seen;
     int count = 0;
@@ -902,7 +929,7 @@ int CDibImage::BuildExactPalette(LOGPALETTE* out, int limit) const
 int CDibImage::CountColors() const
 {
     PixelLock lock(dib);
-    if (!lock || !addressableDepth(bitsPerPixel))
+    if (!lock || !PixelsAddressable())
         return 0;
     std::unordered_set<COLORREF> seen;
     for (int y = 0; y < height; ++y) {
@@ -932,13 +959,25 @@ template <typename Op> int changePalette(CDibImage& image, HPALETTE newPalette, 
 }
 } // namespace
 
-int CDibImage::SetColorTable(HPALETTE newPalette) { return changePalette(*this, newPalette, SetDibColorTable); }
+int CDibImage::SetColorTable(HPALETTE newPalette)
+{
+    return changePalette(*this, newPalette, SetDibColorTable);
+}
 
-int CDibImage::RemapToPalette(HPALETTE newPalette) { return changePalette(*this, newPalette, RemapDibToPalette); }
+int CDibImage::RemapToPalette(HPALETTE newPalette)
+{
+    return changePalette(*this, newPalette, RemapDibToPalette);
+}
 
-LOGPALETTE* CDibImage::GetPaletteByUsage() const { return GetDibPaletteByUsage(dib, palette); }
+LOGPALETTE* CDibImage::GetPaletteByUsage() const
+{
+    return GetDibPaletteByUsage(dib, palette);
+}
 
-LOGPALETTE* CDibImage::GetSortedPalette(bool byLightness) const { return SortPaletteColors(palette, byLightness); }
+LOGPALETTE* CDibImage::GetSortedPalette(bool byLightness) const
+{
+    return SortPaletteColors(palette, byLightness);
+}
 
 namespace {
 struct HueLight {

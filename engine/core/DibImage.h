@@ -25,7 +25,7 @@ class CDibImage;
 struct DibUndoRecord {
     CDibImage* image = nullptr;
     CDibImage* saved = nullptr;
-    RECT rect{};
+    RECT rect {};
     bool keepPixels = false;
 };
 
@@ -103,6 +103,8 @@ public:
     void InvalidateArea(const RECT* rect);
 
     bool HasDib() const { return dib != nullptr; }
+    // Whether pixels can be reached by row and column (an uncompressed DIB of 1, 4, 8 or 24 bits).
+    bool PixelsAddressable() const { return dib && addressable_; }
 
     // Fields, in the stored object's order.
     std::int32_t width = 0;
@@ -131,6 +133,7 @@ public:
     HPALETTE palette = nullptr;
 
 private:
+    bool addressable_ = false;
     void copyAttributes(const CDibImage& other);
     void copyPixelsFrom(const CDibImage& other);
     bool refreshAttributes();

@@ -44,8 +44,8 @@ int CDrawLine::StepLine(LineStepper& s, int& x, int& y)
     return 1;
 }
 
-void CDrawLine::DrawPixelLine(DrawingSurface& dc, POINT start, POINT end, int n, float zoom, int,
-    std::vector<POINT>* points) const
+void CDrawLine::DrawPixelLine(
+    DrawingSurface& dc, POINT start, POINT end, int n, float zoom, int, std::vector<POINT>* points) const
 {
     if (zoom <= 0)
         return;
@@ -81,7 +81,11 @@ void CDrawLine::PaintInvertedBlocks(DrawingSurface& dc, POINT point, int n, floa
         }
 }
 
-CDashedLine::CDashedLine(DrawingSurface& surface, const int* lengths, int n) : dc(surface) { SetPattern(lengths, n); }
+CDashedLine::CDashedLine(DrawingSurface& surface, const int* lengths, int n)
+    : dc(surface)
+{
+    SetPattern(lengths, n);
+}
 
 void CDashedLine::SetPattern(const int* lengths, int n)
 {

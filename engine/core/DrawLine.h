@@ -39,8 +39,8 @@ class CDrawLine : public platform::CObject {
 public:
     // Points are view pixels; zoom is view pixels per image pixel. Each image pixel the line
     // visits is painted as n x n inverted blocks and, when points is given, recorded.
-    void DrawPixelLine(DrawingSurface& dc, POINT start, POINT end, int n, float zoom, int ignored,
-        std::vector<POINT>* points) const;
+    void DrawPixelLine(
+        DrawingSurface& dc, POINT start, POINT end, int n, float zoom, int ignored, std::vector<POINT>* points) const;
     static int BeginLine(LineStepper& stepper, int x0, int y0, int x1, int y1, int& x, int& y);
     static int StepLine(LineStepper& stepper, int& x, int& y);
     static void PaintInvertedBlocks(DrawingSurface& dc, POINT point, int n, float zoom);

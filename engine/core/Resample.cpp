@@ -35,8 +35,8 @@ double Lanczos3Filter(double x)
     return Sinc(x) * Sinc(x * 0.3333333333333333);
 }
 
-std::vector<std::vector<Contribution>> BuildContributions(int sourceSize, int targetSize, ResampleKernel kernel,
-    double support)
+std::vector<std::vector<Contribution>> BuildContributions(
+    int sourceSize, int targetSize, ResampleKernel kernel, double support)
 {
     double scale = static_cast<double>(targetSize) / sourceSize;
     double width = scale >= 1.0 ? support : support / scale;
@@ -113,7 +113,11 @@ void decodeRow(const std::uint8_t* row, int width, int bits, const Table& table,
 
 class Encoder {
 public:
-    Encoder(int bits, HPALETTE palette) : bits_(bits), palette_(palette) { }
+    Encoder(int bits, HPALETTE palette)
+        : bits_(bits)
+        , palette_(palette)
+    {
+    }
     void put(std::uint8_t* row, int x, const double sums[3])
     {
         std::uint8_t bgr[3];
@@ -123,7 +127,8 @@ public:
             std::memcpy(row + 3 * x, bgr, 3);
             return;
         }
-        SetRowPixelOfDepth(x, row, bits_, platform::GetNearestPaletteIndex(palette_, platform::RGB(bgr[2], bgr[1], bgr[0])));
+        SetRowPixelOfDepth(
+            x, row, bits_, platform::GetNearestPaletteIndex(palette_, platform::RGB(bgr[2], bgr[1], bgr[0])));
     }
 
 private:
@@ -248,7 +253,8 @@ void ScaleDibRow(const std::uint8_t* source, int sourceWidth, std::uint8_t* targ
     if (bits >= 8) {
         int bytes = bits / 8;
         for (int x = 0; x < targetWidth; ++x)
-            std::memcpy(target + x * bytes, source + columns[static_cast<std::size_t>(x)] * bytes, static_cast<std::size_t>(bytes));
+            std::memcpy(target + x * bytes, source + columns[static_cast<std::size_t>(x)] * bytes,
+                static_cast<std::size_t>(bytes));
         return;
     }
     for (int x = 0; x < targetWidth; ++x)

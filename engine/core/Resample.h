@@ -26,8 +26,8 @@ struct Contribution {
 };
 // The contribution lists of one pass: for each of `targetSize` positions, the mirrored source
 // indices and unnormalized weights.
-std::vector<std::vector<Contribution>> BuildContributions(int sourceSize, int targetSize, ResampleKernel kernel,
-    double support);
+std::vector<std::vector<Contribution>> BuildContributions(
+    int sourceSize, int targetSize, ResampleKernel kernel, double support);
 
 // New DIBs of the same depth and colour table; null on failure. The source is not changed.
 HGLOBAL ResizeDib(HGLOBAL dib, int newWidth, int newHeight, unsigned flags);

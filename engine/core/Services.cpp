@@ -28,7 +28,10 @@ DocumentServices* SetDocumentServices(DocumentServices* services)
     return std::exchange(gDocumentServices, services);
 }
 
-DocumentServices* GetDocumentServices() { return gDocumentServices; }
+DocumentServices* GetDocumentServices()
+{
+    return gDocumentServices;
+}
 
 PixelEngineHooks& GetPixelEngineHooks()
 {
@@ -120,8 +123,14 @@ bool GetProgramFilesDir(std::string& out)
     return true;
 }
 
-platform::MessageTarget* EngineMainWindow() { return gMainWindow; }
+platform::MessageTarget* EngineMainWindow()
+{
+    return gMainWindow;
+}
 
-void SetEngineMainWindow(platform::MessageTarget* window) { gMainWindow = window; }
+void SetEngineMainWindow(platform::MessageTarget* window)
+{
+    gMainWindow = window;
+}
 
 } // namespace engine

@@ -42,8 +42,8 @@ public:
     virtual ~DocumentServices() = default;
     // Appends an undo step titled by the string id; restore runs on undo and redo, release
     // when the step is discarded. False when the step could not be recorded.
-    virtual bool AddUndo(CImageDoc* doc, unsigned descriptionId, void* record, int kind, UndoCallback restore,
-        UndoCallback release)
+    virtual bool AddUndo(
+        CImageDoc* doc, unsigned descriptionId, void* record, int kind, UndoCallback restore, UndoCallback release)
         = 0;
     // Undoes the last recorded step; false when there is none.
     virtual bool UndoSteps(CImageDoc* doc) = 0;

@@ -32,8 +32,9 @@ namespace {
 
 bool iequals(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 bool iendsWith(std::string_view text, std::string_view tail)
@@ -48,7 +49,10 @@ std::string upper(std::string text)
     return text;
 }
 
-void showMemoryLow() { platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW_PURGE)); }
+void showMemoryLow()
+{
+    platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW_PURGE));
+}
 
 } // namespace
 
@@ -64,9 +68,15 @@ const char* LoadResText(unsigned id)
     return buffer;
 }
 
-std::string LoadResCString(unsigned id) { return EngineStringTable().Get(id); }
+std::string LoadResCString(unsigned id)
+{
+    return EngineStringTable().Get(id);
+}
 
-std::string ApplicationTitle() { return LoadResCString(res::AFX_IDS_APP_TITLE); }
+std::string ApplicationTitle()
+{
+    return LoadResCString(res::AFX_IDS_APP_TITLE);
+}
 
 int LocalizeNumberSeparators(std::string& text)
 {
@@ -87,7 +97,9 @@ void InsertThousandsSeparators(std::string& text)
     std::size_t end = text.find('.');
     if (end == std::string::npos)
         end = text.size();
-    for (std::size_t digits = 3; end > digits; digits += 3)
+    // A sign is no digit: "-123" stays as it is.
+    std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    for (std::size_t digits = 3; end > first + digits; digits += 3)
         text.insert(end - digits, 1, separator);
 }
 
@@ -288,7 +300,10 @@ SHITEMID* CopyShellItemId(const SHITEMID* item)
     return reinterpret_cast<SHITEMID*>(copy);
 }
 
-void FreeShellMemory(void* block) { std::free(block); }
+void FreeShellMemory(void* block)
+{
+    std::free(block);
+}
 
 // ---- files, folders and drives ----
 
@@ -331,13 +346,16 @@ bool ProbeFolder(const std::string& folder)
 
 int GetPathType(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return 0;
     return S_ISDIR(info.st_mode) ? 2 : 1;
 }
 
-bool IsFolderPath(const std::string& path) { return GetPathType(path) == 2; }
+bool IsFolderPath(const std::string& path)
+{
+    return GetPathType(path) == 2;
+}
 
 bool FileExists(const std::string& path)
 {
@@ -352,7 +370,7 @@ bool FileExists(const std::string& path)
 
 std::uint32_t QueryFileSize(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return 0;
     return static_cast<std::uint32_t>(info.st_size);
@@ -377,8 +395,8 @@ bool moveToTrash(const fs::path& item)
     fs::create_directories(trash / "info", ec);
     std::string name = item.filename().string();
     std::string unique = name;
-    for (int n = 2; fs::exists(trash / "files" / unique, ec) || fs::exists(trash / "info" / (unique + ".trashinfo"), ec);
-         ++n) {
+    for (int n = 2;
+         fs::exists(trash / "files" / unique, ec) || fs::exists(trash / "info" / (unique + ".trashinfo"), ec); ++n) {
         if (n > 100000)
             return false;
         unique = name + "." + std::to_string(n);
@@ -494,7 +512,10 @@ bool CheckDriveReady(const std::string& path)
     }
 }
 
-void ResetDriveMemory() { driveMemory() = {}; }
+void ResetDriveMemory()
+{
+    driveMemory() = {};
+}
 
 std::string GetTempWorkFolder()
 {
@@ -526,16 +547,46 @@ std::string dataFolder(unsigned nameId)
 }
 } // namespace
 
-std::string GetAutoSaveFolder() { return dataFolder(res::IDS_FOLDER_AUTO_SAVE); }
-std::string GetPatternsFolder() { return dataFolder(res::IDS_FOLDER_PATTERNS); }
-std::string GetBrushesFolder() { return dataFolder(res::IDS_FOLDER_BRUSHES); }
-std::string GetColorTablesFolder() { return dataFolder(res::IDS_FOLDER_COLOR_TABLES); }
-std::string GetOptimizeScriptsFolder() { return dataFolder(res::IDS_FOLDER_OPTIMIZE_SCRIPTS); }
-std::string GetOriginalFolder() { return dataFolder(res::IDS_FOLDER_ORIGINAL); }
-std::string GetImageMapFolder() { return dataFolder(res::IDS_FOLDER_IMAGEMAP); }
-std::string GetCurvesFolder() { return dataFolder(res::IDS_FOLDER_CURVES); }
-std::string GetLevelsFolder() { return dataFolder(res::IDS_FOLDER_LEVELS); }
-std::string GetPathFolder() { return dataFolder(res::IDS_FOLDER_PATH); }
+std::string GetAutoSaveFolder()
+{
+    return dataFolder(res::IDS_FOLDER_AUTO_SAVE);
+}
+std::string GetPatternsFolder()
+{
+    return dataFolder(res::IDS_FOLDER_PATTERNS);
+}
+std::string GetBrushesFolder()
+{
+    return dataFolder(res::IDS_FOLDER_BRUSHES);
+}
+std::string GetColorTablesFolder()
+{
+    return dataFolder(res::IDS_FOLDER_COLOR_TABLES);
+}
+std::string GetOptimizeScriptsFolder()
+{
+    return dataFolder(res::IDS_FOLDER_OPTIMIZE_SCRIPTS);
+}
+std::string GetOriginalFolder()
+{
+    return dataFolder(res::IDS_FOLDER_ORIGINAL);
+}
+std::string GetImageMapFolder()
+{
+    return dataFolder(res::IDS_FOLDER_IMAGEMAP);
+}
+std::string GetCurvesFolder()
+{
+    return dataFolder(res::IDS_FOLDER_CURVES);
+}
+std::string GetLevelsFolder()
+{
+    return dataFolder(res::IDS_FOLDER_LEVELS);
+}
+std::string GetPathFolder()
+{
+    return dataFolder(res::IDS_FOLDER_PATH);
+}
 
 namespace {
 std::size_t countOf(const std::string& text, const char* what)
@@ -633,11 +684,20 @@ bool GetSpecialFolderName(int csidl, std::string& out)
     return !out.empty();
 }
 
-bool GetMyDocumentsName(std::string& out) { return GetSpecialFolderName(CSIDL_PERSONAL, out); }
+bool GetMyDocumentsName(std::string& out)
+{
+    return GetSpecialFolderName(CSIDL_PERSONAL, out);
+}
 
-bool GetStartMenuPath(std::string& out) { return GetSpecialFolderPath(CSIDL_STARTMENU, out); }
+bool GetStartMenuPath(std::string& out)
+{
+    return GetSpecialFolderPath(CSIDL_STARTMENU, out);
+}
 
-bool GetDesktopPath(std::string& out) { return GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY, out); }
+bool GetDesktopPath(std::string& out)
+{
+    return GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY, out);
+}
 
 namespace {
 constexpr int kShellError = -1;
@@ -719,7 +779,8 @@ int CreateFileShortcut(const std::string& folder, const std::string& targetPath,
     return CreateShellLink(linkPath, targetPath, LoadResCString(res::IDS_SHORTCUT_TO) + title);
 }
 
-int CreateItemShortcut(const std::string& folder, const ITEMIDLIST* item, std::string& linkPath, const std::string& name)
+int CreateItemShortcut(
+    const std::string& folder, const ITEMIDLIST* item, std::string& linkPath, const std::string& name)
 {
     std::string fileName = name;
     std::size_t colon = fileName.find(':');
@@ -742,12 +803,30 @@ int CreateAppShortcut(const std::string& folder, const std::string& targetPath, 
     return CreateShellLink(linkPath, targetPath, LoadResCString(res::IDS_SHORTCUT_TO) + name);
 }
 
-bool AddStartMenuShortcut() { return addAppShortcut(CSIDL_STARTMENU); }
-bool AddDesktopShortcut() { return addAppShortcut(CSIDL_DESKTOPDIRECTORY); }
-bool HasStartMenuShortcut() { return FileExists(appShortcutPath(CSIDL_STARTMENU)); }
-bool HasDesktopShortcut() { return FileExists(appShortcutPath(CSIDL_DESKTOPDIRECTORY)); }
-bool RemoveStartMenuShortcut() { return removeAppShortcut(CSIDL_STARTMENU); }
-bool RemoveDesktopShortcut() { return removeAppShortcut(CSIDL_DESKTOPDIRECTORY); }
+bool AddStartMenuShortcut()
+{
+    return addAppShortcut(CSIDL_STARTMENU);
+}
+bool AddDesktopShortcut()
+{
+    return addAppShortcut(CSIDL_DESKTOPDIRECTORY);
+}
+bool HasStartMenuShortcut()
+{
+    return FileExists(appShortcutPath(CSIDL_STARTMENU));
+}
+bool HasDesktopShortcut()
+{
+    return FileExists(appShortcutPath(CSIDL_DESKTOPDIRECTORY));
+}
+bool RemoveStartMenuShortcut()
+{
+    return removeAppShortcut(CSIDL_STARTMENU);
+}
+bool RemoveDesktopShortcut()
+{
+    return removeAppShortcut(CSIDL_DESKTOPDIRECTORY);
+}
 
 int ResolveShellLink(platform::MessageTarget*, const std::string& linkPath, std::string& target)
 {
@@ -896,7 +975,10 @@ std::string sectionOf(HKEY root, const std::string& subkey)
     return subkey.empty() ? root->path : root->path + "\\" + subkey;
 }
 
-std::string valueKey(const std::string& name) { return name.empty() ? "@" : name; }
+std::string valueKey(const std::string& name)
+{
+    return name.empty() ? "@" : name;
+}
 
 bool keyExists(const std::string& section)
 {

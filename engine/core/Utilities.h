@@ -113,7 +113,8 @@ bool GetDesktopPath(std::string& out);
 int CreateShellLink(const std::string& linkPath, const std::string& targetPath, const std::string& description);
 int CreateShellLinkToItem(const std::string& linkPath, const ITEMIDLIST* item, const std::string& description);
 int CreateFileShortcut(const std::string& folder, const std::string& targetPath, std::string& linkPath);
-int CreateItemShortcut(const std::string& folder, const ITEMIDLIST* item, std::string& linkPath, const std::string& name);
+int CreateItemShortcut(
+    const std::string& folder, const ITEMIDLIST* item, std::string& linkPath, const std::string& name);
 int CreateAppShortcut(const std::string& folder, const std::string& targetPath, std::string& linkPath);
 bool AddStartMenuShortcut();
 bool AddDesktopShortcut();

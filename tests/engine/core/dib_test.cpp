@@ -2,6 +2,9 @@
 // writer (read back by ImageMagick), alpha flattening and colour counting.
 #include "engine/core/Dib.h"
 
+#include "engine/core/DibImage.h"
+
+#include "engine/core/Resample.h"
 #include "engine/core/Services.h"
 #include "fixtures.h"
 #include "platform/msgbox.h"
@@ -107,7 +110,8 @@ TEST(EngineDib, HeaderFormsAndTheirParts)
 
 TEST(EngineDib, CreationRoundsTheDepth)
 {
-    const std::pair<int, unsigned> cases[] = { { 1, 1 }, { 2, 4 }, { 8, 8 }, { 12, 16 }, { 24, 24 }, { 32, 32 }, { 40, 4 } };
+    const std::pair<int, unsigned> cases[]
+        = { { 1, 1 }, { 2, 4 }, { 8, 8 }, { 12, 16 }, { 24, 24 }, { 32, 32 }, { 40, 4 } };
     for (auto [asked, made] : cases) {
         HGLOBAL dib = CreateEmptyDib(5, 3, asked);
         EXPECT_EQ(GetDibBitCount(dib), made) << asked;
@@ -148,8 +152,19 @@ TEST(EngineDib, LyingHeadersAreRefused)
         { "huge width", with(4, 0x7FFFFFFF) },
         { "colour count beyond 256", with(32, 257) },
         { "colour table beyond the block", std::vector<std::uint8_t>(good.begin(), good.begin() + 140) },
-        { "bit count 7", [&] { auto b = good; b[14] = 7; return b; }() },
-        { "run-length at 24 bits", [&] { auto b = good; b[14] = 24; b[16] = 1; return b; }() },
+        { "bit count 7",
+            [&] {
+                auto b = good;
+                b[14] = 7;
+                return b;
+            }() },
+        { "run-length at 24 bits",
+            [&] {
+                auto b = good;
+                b[14] = 24;
+                b[16] = 1;
+                return b;
+            }() },
         { "unknown compression", with(16, 9) },
     };
     for (const Case& c : cases) {
@@ -177,8 +192,8 @@ TEST(EngineDib, StandardPalettes)
 
     LOGPALETTE* vga = CreateStandardLogPalette(4);
     ASSERT_EQ(vga->palNumEntries, 16);
-    EXPECT_EQ(vga->palPalEntry[7].peRed, 192);  // static colour 7
-    EXPECT_EQ(vga->palPalEntry[8].peRed, 128);  // static colour 12
+    EXPECT_EQ(vga->palPalEntry[7].peRed, 192); // static colour 7
+    EXPECT_EQ(vga->palPalEntry[8].peRed, 128); // static colour 12
     EXPECT_EQ(vga->palPalEntry[15].peBlue, 255); // white
     FreeIfSet(vga);
     LOGPALETTE* two = CreateStandardLogPalette(1);
@@ -452,6 +467,80 @@ TEST(EngineDib, RowTableBitmap)
     EXPECT_EQ(grey.colors[1].rgbBlue, 6);
     EXPECT_EQ(grey.colors[0].rgbRed, 1);
     GlobalFree(dib);
+}
+
+} // namespace
+
+namespace {
+
+// Headers with random fields, fed to every function that takes a DIB handle: each either
+// works or refuses; the sanitizers see every access.
+TEST(EngineDib, RandomHeadersNeverReachOutside)
+{
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const std::uint32_t sizes[] = { 12, 40, 108, 20, 0, 0xFFFFFFFF };
+    const std::uint16_t depths[] = { 0, 1, 4, 8, 16, 24, 32, 7, 64 };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::uint8_t> bytes(40 + 1024 + 64 + next() % 64, 0);
+        BITMAPINFOHEADER header {};
+        header.biSize = sizes[next() % 6];
+        header.biWidth = static_cast<LONG>(next() % 24) - 2;
+        header.biHeight = static_cast<LONG>(next() % 24) - 2;
+        header.biBitCount = depths[next() % 9];
+        header.biCompression = next() % 5;
+        header.biClrUsed = next() % 3 ? next() % 20 : next();
+        header.biSizeImage = next() % 2 ? next() % 200 : next();
+        std::memcpy(bytes.data(), &header, sizeof header);
+        if (header.biSize == 12) {
+            BITMAPCOREHEADER core { 12, static_cast<WORD>(header.biWidth), static_cast<WORD>(header.biHeight), 1,
+                header.biBitCount };
+            std::memcpy(bytes.data(), &core, sizeof core);
+        }
+        HGLOBAL dib = blockOf(bytes);
+        BITMAPINFOHEADER info;
+        GetDibInfoHeader(dib, &info);
+        for (HGLOBAL made : { ConvertDibTo24(dib), SwapRedBlue(dib), CoreHeaderToInfo(dib), ResizeDib(dib, 3, 2, 0),
+                 ResizeDib(dib, 2, 5, kResizeFiltered), ReduceDibDepth(dib, 4, kPaletteHalftone, 0, nullptr),
+                 RecolorPaletteDib(dib, 8, kPaletteUniform, 0) })
+            GlobalFree(made);
+        MinimumDepthForColors(dib);
+        HPALETTE greys = CreateTwoColorPalette();
+        HGLOBAL remapped = RemapDibToPalette(dib, greys);
+        if (remapped && remapped != dib)
+            GlobalFree(remapped);
+        LOGPALETTE* used = GetDibPaletteByUsage(dib, greys);
+        FreeIfSet(used);
+        GlobalFree(DitherDib(dib, greys, nullptr));
+        DeletePalette(greys);
+        if (IsDibHandleSound(dib) && header.biSize != 12) {
+            std::vector<std::uint8_t> alpha(
+                static_cast<std::size_t>(DibWidth(bytes.data())) * DibHeight(bytes.data()), 100);
+            ApplyAlphaMatte(dib, -1, alpha.data());
+        }
+        CDIB bitmap(dib);
+        CDibImage image;
+        if (image.Attach(DuplicateDib(dib))) {
+            image.GetPixelValue(0, 0);
+            image.FlipVertical();
+            image.FlipHorizontal();
+            delete image.Rotate90();
+            image.FillColor(1);
+            image.CountColors();
+            CDibImage target;
+            target.Create(4, 4, 24);
+            image.CompositeOnto(target, 0, 0, 4, 4, 0, 0);
+            target.CompositeOnto(image, 0, 0, 4, 4, 0, 0);
+            RECT corner { 0, 0, 2, 2 };
+            CDibImage part;
+            image.CopyRect(part, &corner, false);
+            image.ConvertTo24Bit();
+        }
+        GlobalFree(dib);
+    }
 }
 
 } // namespace

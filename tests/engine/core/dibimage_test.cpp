@@ -40,7 +40,8 @@ std::vector<std::uint8_t> dibBytes(const CDibImage& image)
 
 std::vector<std::uint8_t> alphaBytes(const CDibImage& image)
 {
-    return image.alpha ? std::vector<std::uint8_t>(image.alpha, image.alpha + image.alphaSize) : std::vector<std::uint8_t> {};
+    return image.alpha ? std::vector<std::uint8_t>(image.alpha, image.alpha + image.alphaSize)
+                       : std::vector<std::uint8_t> {};
 }
 
 // A 24-bit image of the test pattern, with a distinct alpha value per pixel.
@@ -162,19 +163,19 @@ TEST(EngineImageStoredForm, HandBuiltVersion3RecordLoads)
     std::vector<std::uint8_t> record;
     put<std::uint32_t>(record, static_cast<std::uint32_t>(dib.size())); // no marker: the size itself
     record.insert(record.end(), dib.begin(), dib.end());
-    put<std::uint32_t>(record, 0);  // no palette
-    put<std::int32_t>(record, 8);   // source depth, read first
-    put<std::uint32_t>(record, 4);  // alpha size
+    put<std::uint32_t>(record, 0); // no palette
+    put<std::int32_t>(record, 8); // source depth, read first
+    put<std::uint32_t>(record, 4); // alpha size
     for (std::uint8_t a : { 10, 20, 30, 40 })
         record.push_back(a);
     put<std::uint32_t>(record, 33); // reserved3
     put<std::uint32_t>(record, 55); // reserved5
-    put<std::uint32_t>(record, 2);  // source compression
-    put<std::int32_t>(record, 4);   // source depth again: this one wins
+    put<std::uint32_t>(record, 2); // source compression
+    put<std::int32_t>(record, 4); // source depth again: this one wins
     put<std::uint32_t>(record, 11); // reserved1
-    put<std::int32_t>(record, -5);  // reserved2
+    put<std::int32_t>(record, -5); // reserved2
     put<std::uint32_t>(record, 44); // reserved4
-    put<std::int32_t>(record, 1);   // alpha locked
+    put<std::int32_t>(record, 1); // alpha locked
 
     CDibImage image;
     image.offsetX = 3;
@@ -195,9 +196,21 @@ TEST(EngineImageStoredForm, HandBuiltVersion3RecordLoads)
     EXPECT_EQ(image.GetPixelValue(1, 1), static_cast<long>(RGB(6, 5, 4)));
     EXPECT_EQ(image.GetAlpha(1, 0), 20);
     EXPECT_EQ(dibBytes(image), dib);
-    // Stored again it takes the marked form with the three later values.
+    // Stored again it takes the marked form: the same record after the marker, then the three
+    // later values; that form round-trips in turn.
+    // Both depth slots hold the one field, so the first now says 4 as well.
+    std::vector<std::uint8_t> expected;
+    put<std::uint32_t>(expected, 4);
+    expected.insert(expected.end(), record.begin(), record.end());
+    const std::size_t firstDepth = 4 + 4 + dib.size() + 4;
+    expected[firstDepth] = 4;
+    for (std::int32_t v : { 3, 4, 1 })
+        put(expected, v);
     auto again = store(image);
-    EXPECT_EQ(again.size(), record.size() + 4 + 12);
+    EXPECT_EQ(again, expected);
+    CDibImage reloaded;
+    load(reloaded, again);
+    EXPECT_EQ(store(reloaded), again);
 }
 
 TEST(EngineImageStoredForm, HostileRecordsAreRefusedCleanly)
@@ -223,11 +236,12 @@ TEST(EngineImageStoredForm, HostileRecordsAreRefusedCleanly)
         { "DIB colour count beyond 256", with(8 + 32, 300) },
         { "palette length beyond a palette", with(paletteAt, 2000) },
         { "palette length below its header", with(paletteAt, 2) },
-        { "palette count beyond its length", [&] {
-             auto b = with(paletteAt, 8);
-             b.erase(b.begin() + paletteAt + 4 + 8, b.begin() + paletteAt + 4 + 1032);
-             return b;
-         }() },
+        { "palette count beyond its length",
+            [&] {
+                auto b = with(paletteAt, 8);
+                b.erase(b.begin() + paletteAt + 4 + 8, b.begin() + paletteAt + 4 + 1032);
+                return b;
+            }() },
         { "alpha size not the pixel count", with(alphaSizeAt, 17) },
         { "alpha size beyond the data", with(alphaSizeAt, 0xFFFFFFF0) },
     };
@@ -623,7 +637,8 @@ TEST(EngineImageOps, CopyPasteAndAlphaHelpers)
     EXPECT_EQ(white.GetPixelValue(0, 0), static_cast<long>(RGB(255, 255, 255)));
     auto c = static_cast<COLORREF>(image->GetPixelValue(2, 1));
     auto over = [](int v) { return v * 128 / 255 + 127; };
-    EXPECT_EQ(white.GetPixelValue(1, 0), static_cast<long>(RGB(over(GetRValue(c)), over(GetGValue(c)), over(GetBValue(c)))));
+    EXPECT_EQ(
+        white.GetPixelValue(1, 0), static_cast<long>(RGB(over(GetRValue(c)), over(GetGValue(c)), over(GetBValue(c)))));
 
     CDibImage canvas;
     canvas.Create(6, 6, 24);
@@ -723,7 +738,8 @@ TEST(EngineImageOps, PaletteCountsAndOrders)
     EXPECT_EQ(record.palPalEntry[0].peRed, 1);
     EXPECT_EQ(record.palPalEntry[1].peRed, 2);
 
-    HPALETTE colours = new PaletteObject { { { 255, 0, 0, 3 }, { 0, 255, 0, 9 }, { 0, 0, 255, 1 }, { 250, 250, 250, 0 } } };
+    HPALETTE colours
+        = new PaletteObject { { { 255, 0, 0, 3 }, { 0, 255, 0, 9 }, { 0, 0, 255, 1 }, { 250, 250, 250, 0 } } };
     LOGPALETTE* byHue = SortPaletteColors(colours, false);
     EXPECT_EQ(byHue->palPalEntry[0].peBlue, 255); // hue 240 first
     EXPECT_EQ(byHue->palPalEntry[1].peGreen, 255);

@@ -15,8 +15,8 @@ public:
     COLORREF GetPixel(int, int) override { return 0x123456; }
     void FillSolid(int x, int y, int w, int h, COLORREF c) override
     {
-        calls.push_back("fill " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x"
-            + std::to_string(h));
+        calls.push_back(
+            "fill " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h));
         colour = c;
     }
     void MoveTo(int x, int y) override { calls.push_back("move " + std::to_string(x) + "," + std::to_string(y)); }
@@ -110,8 +110,8 @@ TEST(EngineLines, DashPatternsRunOnAcrossSegments)
     EXPECT_EQ(dc.calls, (Calls { "move 1,1", "line 4,1" }));
     dc.calls.clear();
     dashed.DrawFrame({ 5, 6, 1, 2 }, 1);
-    EXPECT_EQ(dc.calls, (Calls { "move 0,2", "line 6,2", "move 5,1", "line 5,7", "move 6,6", "line 0,6", "move 1,7",
-                            "line 1,1" }));
+    EXPECT_EQ(dc.calls,
+        (Calls { "move 0,2", "line 6,2", "move 5,1", "line 5,7", "move 6,6", "line 0,6", "move 1,7", "line 1,1" }));
 }
 
 TEST(EngineLines, DashPatternsByStyle)

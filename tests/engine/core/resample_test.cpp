@@ -24,7 +24,10 @@ std::string referenceScript()
     return (std::filesystem::path(__FILE__).parent_path() / "resample_reference.py").string();
 }
 
-bool havePython() { return std::system("python3 -c 'pass' >/dev/null 2>&1") == 0; }
+bool havePython()
+{
+    return std::system("python3 -c 'pass' >/dev/null 2>&1") == 0;
+}
 
 // Colours of a 24-bit DIB, rows from the top, red, green, blue.
 std::vector<std::uint8_t> rgbOf(HGLOBAL dib)
@@ -61,9 +64,12 @@ TEST(EngineResample, WeightsEqualTheReference)
         int source, target;
     };
     const Case cases[] = {
-        { "triangle", TriangleFilter, 1.0, 4, 4 }, { "triangle", TriangleFilter, 1.0, 8, 4 },
-        { "triangle", TriangleFilter, 1.0, 5, 13 }, { "lanczos3", Lanczos3Filter, 3.0, 7, 3 },
-        { "lanczos3", Lanczos3Filter, 3.0, 3, 10 }, { "lanczos3", Lanczos3Filter, 3.0, 1, 4 },
+        { "triangle", TriangleFilter, 1.0, 4, 4 },
+        { "triangle", TriangleFilter, 1.0, 8, 4 },
+        { "triangle", TriangleFilter, 1.0, 5, 13 },
+        { "lanczos3", Lanczos3Filter, 3.0, 7, 3 },
+        { "lanczos3", Lanczos3Filter, 3.0, 3, 10 },
+        { "lanczos3", Lanczos3Filter, 3.0, 1, 4 },
         { "lanczos3", Lanczos3Filter, 3.0, 2, 1 },
     };
     for (const Case& c : cases) {
@@ -120,8 +126,12 @@ TEST(EngineResample, FilteredImagesEqualTheReference)
         int w, h, nw, nh;
     };
     const Case cases[] = {
-        { "triangle", true, 4, 4, 4, 4 }, { "triangle", true, 8, 6, 4, 3 }, { "lanczos3", false, 5, 4, 3, 7 },
-        { "lanczos3", false, 6, 5, 11, 2 }, { "lanczos3", false, 1, 1, 5, 3 }, { "triangle", true, 2, 1, 9, 4 },
+        { "triangle", true, 4, 4, 4, 4 },
+        { "triangle", true, 8, 6, 4, 3 },
+        { "lanczos3", false, 5, 4, 3, 7 },
+        { "lanczos3", false, 6, 5, 11, 2 },
+        { "lanczos3", false, 1, 1, 5, 3 },
+        { "triangle", true, 2, 1, 9, 4 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kernel) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " -> "
@@ -131,8 +141,8 @@ TEST(EngineResample, FilteredImagesEqualTheReference)
         HGLOBAL result = ResizeDib(source, c.nw, c.nh, kResizeFiltered | (c.triangle ? kResizeTriangle : 0));
         ASSERT_NE(result, nullptr);
         std::string reference = enginetest::RunTool("python3 '" + referenceScript() + "' image " + c.kernel + " "
-            + std::to_string(c.w) + " " + std::to_string(c.h) + " " + std::to_string(c.nw) + " "
-            + std::to_string(c.nh) + " " + hex(pixels));
+            + std::to_string(c.w) + " " + std::to_string(c.h) + " " + std::to_string(c.nw) + " " + std::to_string(c.nh)
+            + " " + hex(pixels));
         while (!reference.empty() && reference.back() == '\n')
             reference.pop_back();
         EXPECT_EQ(hex(rgbOf(result)), reference);
@@ -205,7 +215,8 @@ TEST(EngineResample, SteppingFillsEveryRowAndColumn)
     EXPECT_EQ(rowsOf(2, 4), (std::vector<int> { 0, 0, 0, 1 }));
 
     for (auto [w, h, nw, nh] : { std::array { 1, 1, 6, 5 }, { 3, 2, 8, 7 }, { 5, 3, 16, 3 }, { 7, 7, 3, 2 } }) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " -> " + std::to_string(nw) + "x" + std::to_string(nh));
+        SCOPED_TRACE(
+            std::to_string(w) + "x" + std::to_string(h) + " -> " + std::to_string(nw) + "x" + std::to_string(nh));
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3, 0);
         for (std::size_t i = 0; i < rgb.size(); i += 3)
             rgb[i] = static_cast<std::uint8_t>(10 + i / 3); // every source pixel distinct and not black

@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const std::string& file) { std::ofstream(file) << "x"; }
+void touch(const std::string& file)
+{
+    std::ofstream(file) << "x";
+}
 
 TEST(EnginePaths, NamePartsOfPaths)
 {
@@ -27,8 +30,8 @@ TEST(EnginePaths, NamePartsOfPaths)
     };
     const Case cases[] = {
         { "/a/photo.jpg", 3, 8, "jpg", "photo", "/a" },
-        { "/a.b/file", 5, 9, "", "file", "/a.b" },  // the dot belongs to the folder
-        { ".hidden", 0, 0, "hidden", "", "" },      // a name that begins with its only dot
+        { "/a.b/file", 5, 9, "", "file", "/a.b" }, // the dot belongs to the folder
+        { ".hidden", 0, 0, "hidden", "", "" }, // a name that begins with its only dot
         { "", 0, 0, "", "", "" },
         { "x.tar.gz", 0, 5, "gz", "x.tar", "" },
         { "/dir/", 5, 5, "", "", "/dir" },
@@ -108,8 +111,11 @@ TEST(EnginePaths, ItemIdListsStandForPaths)
 TEST(EngineText, NumbersAndDates)
 {
     const std::pair<const char*, const char*> thousands[] = {
-        { "123", "123" }, { "123.456", "123.456" }, { "1234", "1,234" }, { "1234567.89", "1,234,567.89" },
-        { "123456", "123,456" },
+        { "123", "123" },
+        { "123.456", "123.456" },
+        { "1234", "1,234" },
+        { "1234567.89", "1,234,567.89" },
+        { "123456", "123,456" }, { "-123", "-123" }, { "-1234.5", "-1,234.5" },
     };
     for (auto [in, out] : thousands) {
         std::string text = in;
