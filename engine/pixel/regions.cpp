@@ -1,0 +1,430 @@
+// Pixel regions over engine images or plain buffers, and the temporary pixel buffers of strokes and masks.
+#include "engine/pixel/regions.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace engine {
+
+RegionAccess::RegionAccess(const PixelRegion& region)
+{
+    if (region.data || !region.image) {
+        colorBase_ = region.data;
+        colorStep_ = region.stride;
+        alphaBase_ = region.alpha;
+        alphaStep_ = region.width;
+        bytes_ = region.bytes;
+        return;
+    }
+    ImagePlanes planes;
+    if (!GetImagePlanes(region.image, &planes))
+        return;
+    imageBacked_ = true;
+    colorBase_ = planes.topRow;
+    colorStep_ = planes.rowStep;
+    alphaBase_ = planes.alpha;
+    alphaStep_ = planes.width;
+    bytes_ = region.bytes;
+    limitWidth_ = planes.width;
+    limitHeight_ = planes.height;
+}
+
+std::uint8_t* RegionAccess::color(int x, int y) const
+{
+    if (!colorBase_)
+        return nullptr;
+    if (imageBacked_ && (y < 0 || y >= limitHeight_))
+        return nullptr;
+    return colorBase_ + static_cast<std::ptrdiff_t>(y) * colorStep_ + static_cast<std::ptrdiff_t>(x) * bytes_;
+}
+
+std::uint8_t* RegionAccess::alpha(int x, int y) const
+{
+    if (!alphaBase_)
+        return nullptr;
+    if (imageBacked_ && (x < 0 || y < 0 || x >= limitWidth_ || y >= limitHeight_))
+        return nullptr;
+    return alphaBase_ + static_cast<std::ptrdiff_t>(y) * alphaStep_ + x;
+}
+
+void PixelRegionInit(PixelRegion* region, CDibImage* image, int x, int y, int width, int height, bool dirty)
+{
+    ImagePlanes planes;
+    const bool known = GetImagePlanes(image, &planes);
+    region->image = image;
+    region->data = nullptr;
+    region->alpha = nullptr;
+    region->stride = known ? planes.stride : 0;
+    region->bytes = known ? planes.bytes : 0;
+    region->x = x;
+    region->y = y;
+    region->width = width;
+    region->height = height;
+    region->dirty = dirty ? 1 : 0;
+}
+
+void PixelRegionInitBuffer(
+    PixelRegion* region, std::uint8_t* data, int x, int y, int width, int height, int bytes, bool dirty)
+{
+    region->image = nullptr;
+    region->data = data;
+    region->alpha = nullptr;
+    region->stride = width * bytes;
+    region->bytes = bytes;
+    region->x = x;
+    region->y = y;
+    region->width = width;
+    region->height = height;
+    region->dirty = dirty ? 1 : 0;
+}
+
+void PixelRegionResize(PixelRegion* region, int x, int y, int width, int height)
+{
+    region->x = x;
+    region->y = y;
+    region->width = width;
+    region->height = height;
+}
+
+bool PixelRegionHasAlpha(const PixelRegion* region)
+{
+    if (region->data || !region->image)
+        return region->alpha != nullptr;
+    ImagePlanes planes;
+    return GetImagePlanes(region->image, &planes) && planes.alpha != nullptr;
+}
+
+namespace {
+
+// Interleaves `count` pixels taken `step` apart from a colour row (and alpha row) into the buffer.
+std::uint8_t* GatherPixels(
+    const std::uint8_t* color, const std::uint8_t* alpha, int bytes, int count, int step, std::uint8_t* out)
+{
+    if (!alpha && step == 1) {
+        std::memcpy(out, color, static_cast<std::size_t>(count) * bytes);
+        return out + static_cast<std::size_t>(count) * bytes;
+    }
+    const std::ptrdiff_t colorStep = static_cast<std::ptrdiff_t>(step) * bytes;
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < bytes; ++k)
+            *out++ = color[k];
+        color += colorStep;
+        if (alpha) {
+            *out++ = *alpha;
+            alpha += step;
+        }
+    }
+    return out;
+}
+
+const std::uint8_t* ScatterPixels(
+    std::uint8_t* color, std::uint8_t* alpha, int bytes, int count, const std::uint8_t* in, bool reversed)
+{
+    if (!alpha && !reversed) {
+        std::memcpy(color, in, static_cast<std::size_t>(count) * bytes);
+        return in + static_cast<std::size_t>(count) * bytes;
+    }
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < bytes; ++k)
+            color[reversed ? bytes - 1 - k : k] = in[k];
+        in += bytes;
+        color += bytes;
+        if (alpha)
+            *alpha++ = *in++;
+    }
+    return in;
+}
+
+int SampleCount(int length, int step)
+{
+    if (length <= 0 || step <= 0)
+        return 0;
+    return (length + step - 1) / step;
+}
+
+void SetRectRows(
+    const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer, bool reversed)
+{
+    RegionAccess access(*region);
+    const int bytes = access.bytes();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (bytes + (access.hasAlpha() ? 1 : 0));
+    for (int row = 0; row < height; ++row, buffer += rowBytes) {
+        std::uint8_t* color = access.color(x, y + row);
+        if (color)
+            ScatterPixels(color, access.alpha(x, y + row), bytes, width, buffer, reversed);
+    }
+}
+
+} // namespace
+
+void PixelRegionGetRow(const PixelRegion* region, int x, int y, int width, std::uint8_t* buffer, int step)
+{
+    RegionAccess access(*region);
+    const std::uint8_t* color = access.color(x, y);
+    if (!color)
+        return;
+    GatherPixels(color, access.alpha(x, y), access.bytes(), SampleCount(width, step), step, buffer);
+}
+
+void PixelRegionSetRow(const PixelRegion* region, int x, int y, int width, const std::uint8_t* buffer)
+{
+    RegionAccess access(*region);
+    std::uint8_t* color = access.color(x, y);
+    if (!color)
+        return;
+    ScatterPixels(color, access.alpha(x, y), access.bytes(), width, buffer, false);
+}
+
+void PixelRegionGetColumn(const PixelRegion* region, int x, int y, int height, std::uint8_t* buffer, int step)
+{
+    if (step <= 0)
+        return;
+    RegionAccess access(*region);
+    for (int row = y; row < y + height; row += step) {
+        const std::uint8_t* color = access.color(x, row);
+        if (!color)
+            continue;
+        buffer = GatherPixels(color, access.alpha(x, row), access.bytes(), 1, 1, buffer);
+    }
+}
+
+void PixelRegionSetColumn(const PixelRegion* region, int x, int y, int height, const std::uint8_t* buffer)
+{
+    RegionAccess access(*region);
+    const int pixelBytes = access.bytes() + (access.hasAlpha() ? 1 : 0);
+    for (int row = 0; row < height; ++row, buffer += pixelBytes) {
+        std::uint8_t* color = access.color(x, y + row);
+        if (color)
+            ScatterPixels(color, access.alpha(x, y + row), access.bytes(), 1, buffer, false);
+    }
+}
+
+void PixelRegionSetRect(const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer)
+{
+    SetRectRows(region, x, y, width, height, buffer, false);
+}
+
+void PixelRegionSetRectReversed(
+    const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer)
+{
+    SetRectRows(region, x, y, width, height, buffer, true);
+}
+
+void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* buffer)
+{
+    RegionAccess access(*region);
+    const int bytes = access.bytes();
+    // Only 2- and 4-byte regions carry an alpha byte per pixel in the buffer.
+    const bool withAlpha = access.hasAlpha() && (bytes == 2 || bytes == 4);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (bytes + (withAlpha ? 1 : 0));
+    for (int row = 0; row < height; ++row, buffer += rowBytes) {
+        const std::uint8_t* color = access.color(x, y + row);
+        if (color)
+            GatherPixels(color, withAlpha ? access.alpha(x, y + row) : nullptr, bytes, width, 1, buffer);
+    }
+}
+
+void PixelRegionGetPixel(const PixelRegion* region, std::uint8_t* buffer, int x, int y)
+{
+    RegionAccess access(*region);
+    const std::uint8_t* color = access.color(x, y);
+    if (color)
+        GatherPixels(color, access.alpha(x, y), access.bytes(), 1, 1, buffer);
+}
+
+bool PixelBufferSize(long long width, long long height, long long bytes, std::size_t* size)
+{
+    if (width < 0 || height < 0 || bytes < 0)
+        return false;
+    unsigned long long total = 0;
+    if (__builtin_mul_overflow(static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), &total)
+        || __builtin_mul_overflow(total, static_cast<unsigned long long>(bytes), &total)
+        || total > std::numeric_limits<std::size_t>::max() / 2)
+        return false;
+    *size = static_cast<std::size_t>(total);
+    return true;
+}
+
+namespace {
+int gFailCountdown = -1;
+
+bool InjectedFailure()
+{
+    if (gFailCountdown < 0)
+        return false;
+    return gFailCountdown-- == 0;
+}
+} // namespace
+
+void TempBufFailAllocation(int successes)
+{
+    gFailCountdown = successes;
+}
+
+void* TempBufAlloc(std::size_t size)
+{
+    if (InjectedFailure())
+        return nullptr;
+    // Zero-byte buffers still get a distinct address so that callers can tell success from failure.
+    return std::malloc(size ? size : 1);
+}
+
+void* TempBufRealloc(void* block, std::size_t size)
+{
+    if (InjectedFailure())
+        return nullptr;
+    return std::realloc(block, size ? size : 1);
+}
+
+namespace {
+
+bool SplitsAlpha(int bytes, bool keepInterleaved)
+{
+    return !keepInterleaved && (bytes == 2 || bytes == 4);
+}
+
+void FillTempBuf(TempBuf* buf, const std::uint8_t* color, int bytesAsked)
+{
+    const std::size_t pixels = static_cast<std::size_t>(buf->width) * buf->height;
+    const int colorBytes = buf->bytes;
+    bool allEqual = true;
+    for (int k = 1; k < bytesAsked; ++k)
+        allEqual = allEqual && color[k] == color[0];
+    if (allEqual || (colorBytes == 3 && bytesAsked == 3 && color[0] == color[1] && color[1] == color[2])) {
+        std::memset(buf->data, color[0], pixels * colorBytes);
+        if (buf->alpha)
+            std::memset(buf->alpha, color[bytesAsked - 1], pixels);
+        return;
+    }
+    if (pixels == 0)
+        return;
+    const std::size_t rowBytes = static_cast<std::size_t>(buf->width) * colorBytes;
+    for (int x = 0; x < buf->width; ++x) {
+        std::memcpy(buf->data + static_cast<std::size_t>(x) * colorBytes, color, colorBytes);
+        if (buf->alpha)
+            buf->alpha[x] = color[bytesAsked - 1];
+    }
+    for (int row = 1; row < buf->height; ++row) {
+        std::memcpy(buf->data + row * rowBytes, buf->data, rowBytes);
+        if (buf->alpha)
+            std::memcpy(buf->alpha + static_cast<std::size_t>(row) * buf->width, buf->alpha, buf->width);
+    }
+}
+
+} // namespace
+
+TempBuf* TempBufNew(int width, int height, int bytes, int x, int y, const std::uint8_t* color, bool keepInterleaved)
+{
+    const bool split = SplitsAlpha(bytes, keepInterleaved);
+    const int colorBytes = split ? bytes - 1 : bytes;
+    std::size_t colorSize = 0;
+    std::size_t alphaSize = 0;
+    if (bytes < 1 || !PixelBufferSize(width, height, colorBytes, &colorSize)
+        || !PixelBufferSize(width, height, 1, &alphaSize))
+        return nullptr;
+    auto* buf = static_cast<TempBuf*>(TempBufAlloc(sizeof(TempBuf)));
+    if (!buf)
+        return nullptr;
+    *buf = TempBuf {};
+    buf->bytes = colorBytes;
+    buf->width = width;
+    buf->height = height;
+    buf->x = x;
+    buf->y = y;
+    buf->data = static_cast<std::uint8_t*>(TempBufAlloc(colorSize));
+    if (split)
+        buf->alpha = static_cast<std::uint8_t*>(TempBufAlloc(alphaSize));
+    if (!buf->data || (split && !buf->alpha)) {
+        TempBufFree(buf);
+        return nullptr;
+    }
+    if (color)
+        FillTempBuf(buf, color, bytes);
+    return buf;
+}
+
+TempBuf* TempBufResize(TempBuf* buf, int bytes, int x, int y, int width, int height, bool keepInterleaved)
+{
+    if (!buf)
+        return TempBufNew(width, height, bytes, x, y, nullptr, keepInterleaved);
+    const bool split = SplitsAlpha(bytes, keepInterleaved);
+    const int colorBytes = split ? bytes - 1 : bytes;
+    std::size_t newColor = 0;
+    std::size_t newAlpha = 0;
+    std::size_t oldColor = 0;
+    std::size_t oldAlpha = 0;
+    if (bytes < 1 || !PixelBufferSize(width, height, colorBytes, &newColor)
+        || !PixelBufferSize(width, height, 1, &newAlpha))
+        return nullptr;
+    PixelBufferSize(buf->width, buf->height, buf->bytes, &oldColor);
+    PixelBufferSize(buf->width, buf->height, 1, &oldAlpha);
+    // Blocks only grow until every allocation has succeeded, so a failure leaves a buffer that still
+    // matches its fields; shrinking comes afterwards and may keep the larger block.
+    auto grow = [](std::uint8_t*& block, std::size_t present, std::size_t wanted) {
+        if (block && wanted <= present)
+            return true;
+        void* moved = TempBufRealloc(block, wanted);
+        if (!moved)
+            return false;
+        block = static_cast<std::uint8_t*>(moved);
+        return true;
+    };
+    auto shrink = [](std::uint8_t*& block, std::size_t present, std::size_t wanted) {
+        if (wanted < present)
+            if (void* moved = TempBufRealloc(block, wanted))
+                block = static_cast<std::uint8_t*>(moved);
+    };
+    if (!grow(buf->data, oldColor, newColor))
+        return nullptr;
+    // The alpha plane always matches the layout asked for, even when the colour size stays.
+    const std::size_t presentAlpha = buf->alpha ? oldAlpha : 0;
+    if (split && !grow(buf->alpha, presentAlpha, newAlpha))
+        return nullptr;
+    if (newColor != oldColor)
+        shrink(buf->data, oldColor, newColor);
+    if (split) {
+        shrink(buf->alpha, presentAlpha, newAlpha);
+    } else if (buf->alpha) {
+        std::free(buf->alpha);
+        buf->alpha = nullptr;
+    }
+    buf->x = x;
+    buf->y = y;
+    buf->width = width;
+    buf->height = height;
+    buf->bytes = colorBytes;
+    return buf;
+}
+
+void TempBufFree(TempBuf* buf)
+{
+    if (!buf)
+        return;
+    std::free(buf->data);
+    std::free(buf->alpha);
+    std::free(buf);
+}
+
+std::uint8_t* TempBufData(TempBuf* buf)
+{
+    return buf ? buf->data : nullptr;
+}
+std::uint8_t* TempBufAlpha(TempBuf* buf)
+{
+    return buf ? buf->alpha : nullptr;
+}
+
+TempBuf* MaskBufNew(int width, int height)
+{
+    const std::uint8_t zero = 0;
+    return TempBufNew(width, height, 1, 0, 0, &zero, false);
+}
+
+void MaskBufFree(TempBuf* buf)
+{
+    TempBufFree(buf);
+}
+
+} // namespace engine
