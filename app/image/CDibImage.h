@@ -54,12 +54,12 @@ public:
     // Attributes.
     HGLOBAL GetHandle() const { return m_hDib; }
     HPALETTE GetPalette() const { return m_hPalette; }
-    platform::SIZE GetSize() const { return {m_width, m_height}; }
-    platform::RECT GetRect() const { return {0, 0, m_width, m_height}; }
+    platform::SIZE GetSize() const { return { m_width, m_height }; }
+    platform::RECT GetRect() const { return { 0, 0, m_width, m_height }; }
     int GetBytesPerLine() const { return m_rowLength; }
     int GetDepth() const { return m_bitCount; }
     int GetBytesPerPixel() const { return m_bitCount / 8; }
-    platform::POINT GetLayerOffset() const { return {m_layerX, m_layerY}; }
+    platform::POINT GetLayerOffset() const { return { m_layerX, m_layerY }; }
     void SetLayerOffset(int x, int y)
     {
         m_layerX = x;
@@ -101,7 +101,7 @@ public:
     bool IsPaletted() const { return GetBitCount() <= 8; }
     static int ColorsForDepth(int bitCount);
 
-    // Pixel access. `bits` is the address of the locked DIB's pixel rows (FindDibBits); with
+    // Pixel access. `bits` is the address of the locked DIB's pixel rows (LockBits); with
     // null the operation locks the DIB itself. x must lie inside 0 .. width - 1 for the address
     // functions; the get and set operations test both coordinates.
     std::uint8_t* GetPixelAddress(int x, int y, std::uint8_t* bits = nullptr) const;
@@ -111,7 +111,7 @@ public:
     int SetRowPixel(int x, DWORD value, std::uint8_t* row);
     int GetPixelRGB(int x, int y, COLORREF& color, std::uint8_t* bits = nullptr) const;
     int SetPixelRGB(int x, int y, COLORREF color, std::uint8_t* bits = nullptr);
-    // Address of the first pixel row of the locked DIB; null without a DIB or when the rows
+    // Address of the pixel rows of the locked DIB (behind any colour masks); null without a DIB or when the rows
     // cannot be addressed (compressed data).
     std::uint8_t* LockBits();
     void UnlockBits();

@@ -85,8 +85,14 @@ inline void SetLowNibble(std::uint8_t* byte, unsigned value)
 {
     *byte = static_cast<std::uint8_t>((*byte & 0xF0) | (value & 0x0F));
 }
-inline unsigned GetHighNibble(std::uint8_t byte) { return byte >> 4; }
-inline unsigned GetLowNibble(std::uint8_t byte) { return byte & 0x0F; }
+inline unsigned GetHighNibble(std::uint8_t byte)
+{
+    return byte >> 4;
+}
+inline unsigned GetLowNibble(std::uint8_t byte)
+{
+    return byte & 0x0F;
+}
 
 // --- Creation and copying. New handles belong to the caller (FreeGlobalHandle or a CDibImage).
 // Zero-filled DIB with black colour table; the depth rounds up to 1, 4, 8, 16, 24 or 32 (above 32: 4).
@@ -104,11 +110,11 @@ HGLOBAL ReadDibHeader(std::FILE* file);
 int GetDibInfoHeader(HGLOBAL dib, platform::BITMAPINFOHEADER& out);
 
 // --- Palettes. Palette blocks are LOGPALETTE records with room for 256 entries (1032 bytes).
-inline constexpr PALETTEENTRY kStaticSystemColors[20] = {
-    {0, 0, 0, 0}, {128, 0, 0, 0}, {0, 128, 0, 0}, {128, 128, 0, 0}, {0, 0, 128, 0},
-    {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
-    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0}, {0, 255, 0, 0},
-    {255, 255, 0, 0}, {0, 0, 255, 0}, {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0}};
+inline constexpr PALETTEENTRY kStaticSystemColors[20]
+    = { { 0, 0, 0, 0 }, { 128, 0, 0, 0 }, { 0, 128, 0, 0 }, { 128, 128, 0, 0 }, { 0, 0, 128, 0 }, { 128, 0, 128, 0 },
+          { 0, 128, 128, 0 }, { 192, 192, 192, 0 }, { 192, 220, 192, 0 }, { 166, 202, 240, 0 }, { 255, 251, 240, 0 },
+          { 160, 160, 164, 0 }, { 128, 128, 128, 0 }, { 255, 0, 0, 0 }, { 0, 255, 0, 0 }, { 255, 255, 0, 0 },
+          { 0, 0, 255, 0 }, { 255, 0, 255, 0 }, { 0, 255, 255, 0 }, { 255, 255, 255, 0 } };
 // The 16 VGA colours: static colours 0-7 then 12-19.
 PALETTEENTRY Vga16Color(int index);
 
