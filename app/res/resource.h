@@ -4,16 +4,13 @@
 namespace app::res {
 
 // Strings.
-<<<<<<< HEAD
 constexpr unsigned IDS_SELECTION = 20;
 constexpr unsigned IDS_ROTATE_RIGHT = 1022;
 constexpr unsigned IDS_ROTATE_LEFT = 1025;
-=======
 constexpr unsigned IDS_SIZE_BYTES = 4254;
 constexpr unsigned IDS_SIZE_KB = 4255;
 constexpr unsigned IDS_SIZE_MB = 4256;
 constexpr unsigned IDS_SIZE_GB = 4257;
->>>>>>> image-model
 constexpr unsigned IDS_MEMORY_LOW = 10854;
 
 } // namespace app::res
