@@ -367,13 +367,6 @@ std::uint8_t* CDibImage::GetPixelAddress(int x, int y, std::uint8_t* bits) const
     return RowAddress(y, bits) + std::int64_t(x) * m_bitCount / 8;
 }
 
-std::uint8_t* CDibImage::GetRowPixelAddress(int x, std::uint8_t* row) const
-{
-    if (!row || x < 0 || x >= m_width || !isPixelDepth(m_bitCount))
-        return nullptr;
-    return row + std::int64_t(x) * m_bitCount / 8;
-}
-
 int CDibImage::GetPixel(int x, int y, DWORD& value, std::uint8_t* bits) const
 {
     if (!PixelsAddressable() || x < 0 || x >= m_width || y < 0 || y >= m_height || !isPixelDepth(m_bitCount))
@@ -402,13 +395,6 @@ int CDibImage::SetPixel(int x, int y, DWORD value, std::uint8_t* bits)
         bits = DibBitsAddress(lock.data());
     }
     return WriteRowPixel(x, value, RowAddress(y, bits), m_bitCount);
-}
-
-int CDibImage::SetRowPixel(int x, DWORD value, std::uint8_t* row)
-{
-    if (!GetRowPixelAddress(x, row))
-        return 0;
-    return WriteRowPixel(x, value, row, m_bitCount);
 }
 
 int CDibImage::GetPixelRGB(int x, int y, COLORREF& color, std::uint8_t* bits) const
@@ -509,7 +495,7 @@ int CDibImage::SetTransparentIndex(std::uint8_t alpha, int index)
         const std::uint8_t* row = RowAddress(y, bits);
         std::uint8_t* a = m_pAlpha + std::int64_t(y) * m_width;
         for (int x = 0; x < m_width; ++x) {
-            DWORD value;
+            DWORD value = 0;
             ReadRowPixel(x, value, row, m_bitCount);
             if (value == DWORD(index)) {
                 a[x] = alpha;
@@ -607,7 +593,7 @@ int CDibImage::BuildExactPalette(LOGPALETTE* block, int limit)
     for (int y = 0; y < m_height && !gaveUp; ++y) {
         const std::uint8_t* row = RowAddress(y, bits);
         for (int x = 0; x < m_width; ++x) {
-            DWORD value;
+            DWORD value = 0;
             ReadRowPixel(x, value, row, m_bitCount);
             std::uint64_t& word = seen[value >> 6];
             std::uint64_t bit = std::uint64_t(1) << (value & 63);
@@ -658,7 +644,7 @@ HGLOBAL CDibImage::CreateRgbDib()
         const std::uint8_t* src = RowAddress(y, from);
         std::uint8_t* dst = rgb.RowAddress(y, to);
         for (int x = 0; x < m_width; ++x) {
-            DWORD index;
+            DWORD index = 0;
             ReadRowPixel(x, index, src, m_bitCount);
             WriteRowPixel(x, colors[index & 0xFF], dst, 24);
         }

@@ -242,60 +242,6 @@ WORD DibColorCount(HGLOBAL dib)
     return defaultColorCount(DibBitCount(dib));
 }
 
-int ReadRowPixel(int x, DWORD& value, const std::uint8_t* row, int bitCount)
-{
-    switch (bitCount) {
-    case 1:
-        value = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        return 1;
-    case 4:
-        value = (x & 1) ? GetLowNibble(row[x >> 1]) : GetHighNibble(row[x >> 1]);
-        return 1;
-    case 8:
-        value = row[x];
-        return 1;
-    case 24: {
-        const std::uint8_t* p = row + std::size_t(x) * 3;
-        value = platform::RGB(p[2], p[1], p[0]);
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
-
-int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount)
-{
-    switch (bitCount) {
-    case 1: {
-        std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-        if (value)
-            row[x >> 3] |= mask;
-        else
-            row[x >> 3] &= static_cast<std::uint8_t>(~mask);
-        return 1;
-    }
-    case 4:
-        if (x & 1)
-            SetLowNibble(&row[x >> 1], value);
-        else
-            SetHighNibble(&row[x >> 1], value);
-        return 1;
-    case 8:
-        row[x] = static_cast<std::uint8_t>(value);
-        return 1;
-    case 24: {
-        std::uint8_t* p = row + std::size_t(x) * 3;
-        p[0] = platform::GetBValue(value);
-        p[1] = platform::GetGValue(value);
-        p[2] = platform::GetRValue(value);
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
-
 int GetDibPixel(int x, int y, DWORD& value, const void* header)
 {
     int bitCount = DibBitCountOf(header);

@@ -74,8 +74,6 @@ WORD DibColorCount(HGLOBAL dib);
 // Return 1 for those depths, 0 (touching nothing) for any other.
 int GetDibPixel(int x, int y, DWORD& value, const void* header);
 int SetDibPixel(int x, int y, DWORD value, void* header);
-int ReadRowPixel(int x, DWORD& value, const std::uint8_t* row, int bitCount);
-int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount);
 
 inline void SetHighNibble(std::uint8_t* byte, unsigned value)
 {
@@ -92,6 +90,61 @@ inline unsigned GetHighNibble(std::uint8_t byte)
 inline unsigned GetLowNibble(std::uint8_t byte)
 {
     return byte & 0x0F;
+}
+
+// Pixel x of a row; inline because every pixel loop runs through them.
+inline int ReadRowPixel(int x, DWORD& value, const std::uint8_t* row, int bitCount)
+{
+    switch (bitCount) {
+    case 1:
+        value = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        return 1;
+    case 4:
+        value = (x & 1) ? GetLowNibble(row[x >> 1]) : GetHighNibble(row[x >> 1]);
+        return 1;
+    case 8:
+        value = row[x];
+        return 1;
+    case 24: {
+        const std::uint8_t* p = row + std::size_t(x) * 3;
+        value = platform::RGB(p[2], p[1], p[0]);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+inline int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount)
+{
+    switch (bitCount) {
+    case 1: {
+        const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        if (value)
+            row[x >> 3] |= mask;
+        else
+            row[x >> 3] &= static_cast<std::uint8_t>(~mask);
+        return 1;
+    }
+    case 4:
+        if (x & 1)
+            SetLowNibble(&row[x >> 1], value);
+        else
+            SetHighNibble(&row[x >> 1], value);
+        return 1;
+    case 8:
+        row[x] = static_cast<std::uint8_t>(value);
+        return 1;
+    case 24: {
+        std::uint8_t* p = row + std::size_t(x) * 3;
+        p[0] = platform::GetBValue(value);
+        p[1] = platform::GetGValue(value);
+        p[2] = platform::GetRValue(value);
+        return 1;
+    }
+    default:
+        return 0;
+    }
 }
 
 // --- Creation and copying. New handles belong to the caller (FreeGlobalHandle or a CDibImage).

@@ -161,6 +161,36 @@ TEST(CDibImageAttach, RefusesBlocksThatDoNotHoldTheirPixels)
     platform::GlobalFree(back);
 }
 
+TEST(CDibImageAttach, CoreHeaderWithColourTriples)
+{
+    // 3 x 2 pixels at 4 bits: a 12-byte header, 16 triples, two 4-byte rows.
+    HGLOBAL dib = platform::GlobalAlloc(platform::GHND, 12 + 48 + 8);
+    {
+        platform::GlobalLockGuard lock(dib);
+        const platform::BITMAPCOREHEADER header{12, 3, 2, 1, 4};
+        std::memcpy(lock.data(), &header, sizeof header);
+        std::uint8_t* triples = lock.bytes() + 12;
+        triples[5 * 3 + 0] = 30; // entry 5: blue, green, red
+        triples[5 * 3 + 1] = 20;
+        triples[5 * 3 + 2] = 10;
+        lock.bytes()[12 + 48 + 4] = 0x05; // top row (stored last): pixel 1 is index 5
+    }
+    CDibImage image;
+    ASSERT_EQ(image.Attach(dib), 1);
+    EXPECT_EQ(image.GetBitCount(), 4);
+    EXPECT_EQ(image.GetSize().cx, 3);
+    DWORD value = 0;
+    ASSERT_EQ(image.GetPixel(1, 0, value), 1);
+    EXPECT_EQ(value, 5u);
+    PALETTEENTRY entry{};
+    ASSERT_EQ(platform::GetPaletteEntries(image.GetPalette(), 5, 1, &entry), 1u);
+    EXPECT_EQ(entry.peRed, 10);
+    EXPECT_EQ(entry.peBlue, 30);
+    ASSERT_EQ(image.ConvertTo24Bit(), 1);
+    image.GetPixel(1, 0, value);
+    EXPECT_EQ(value, RGB(10, 20, 30));
+}
+
 TEST(CDibImageAttach, CompressedPixelsAreNotAddressed)
 {
     HGLOBAL dib = platform::GlobalAlloc(platform::GHND, 40 + 8 + 4);
