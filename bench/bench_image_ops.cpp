@@ -51,4 +51,3 @@ BENCHMARK(BM_ResizeToFit1600x1200)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -163,6 +163,46 @@ public:
 
     void Serialize(platform::CArchive& ar) override;
 
+    // --- Geometry. Rectangles are (left, top, right, bottom) with right and bottom exclusive.
+    // Replaces the picture by the rectangle of itself, pixels and alpha; an empty rectangle gives 0.
+    int Crop(const platform::RECT& rect);
+    // Resamples DIB and alpha plane (flags of ResizeDib); 0 leaves the picture as it was.
+    int Resize(int width, int height, DWORD flags);
+    // Quarter and half turns: with returnCopy 0 this picture turns and `this` is returned; with 1
+    // a new turned picture is returned (caller owns it). Null on failure. The quarter turns
+    // record an undo step in the owner document.
+    CDibImage* RotateLeft(int returnCopy);
+    CDibImage* RotateRight(int returnCopy);
+    CDibImage* Rotate180(int returnCopy);
+    // Mirror columns (horizontal) or rows (vertical) inside the rectangle (null: whole picture).
+    int FlipHorizontal(const platform::RECT* rect);
+    int FlipVertical(const platform::RECT* rect);
+    // Makes `destination` a new picture holding the rectangle (null: whole picture); parts of
+    // the rectangle outside this picture stay 0 with alpha 255.
+    int CopyRect(CDibImage& destination, const platform::RECT* rect, int blendOverWhite);
+    void CopyAlphaRect(CDibImage& destination, const platform::RECT* sourceRect, const platform::RECT* destinationRect);
+    // Writes the source's pixels and alpha with its top-left at the rectangle's (null: 0, 0).
+    int PasteRect(CDibImage& source, const platform::RECT* rect);
+    // Tells whether destination point (x, y) may be written.
+    using PointTest = bool (*)(int x, int y, void* context);
+    // Copies a block of this picture to (dx, dy) of the destination through this alpha plane.
+    void CompositeOnto(CDibImage& destination, int dx, int dy, int width, int height, int sx, int sy,
+                       CDibImage* background = nullptr, PointTest test = nullptr, void* testContext = nullptr);
+    // Shows the tile, repeated, through the transparent parts of the rectangle.
+    void UnderlayTiledImage(int x, int y, int width, int height, CDibImage& tile);
+    // Sets every pixel to the value (the rectangle is not consulted).
+    int FillColor(const platform::RECT* rect, DWORD value);
+    // The document's selection bounds in this picture's coordinates; false with the whole picture
+    // when there is no selection.
+    bool GetSelectionBounds(CImageDoc* document, int& left, int& top, int& right, int& bottom);
+    // Rescales the alpha plane to the new size by nearest positions.
+    int ResizeAlpha(int width, int height);
+
+    // --- Undo. Records this picture's state (whole, or the rectangle) in the owner document.
+    int PushUndo(unsigned nameId, int withPixels, const platform::RECT& rect);
+    // Rolls the owner document's newest step back at once (after an operation failed midway).
+    int CancelUndo();
+
 protected:
     bool PixelsAddressable() const { return m_hDib && m_rowsAddressable; }
     void CopyAttributesFrom(const CDibImage& source);

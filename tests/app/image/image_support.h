@@ -108,23 +108,33 @@ inline void WritePam(const CDibImage& image, const std::string& path)
     }
 }
 
-struct Ppm {
+// The alpha plane as a grey map.
+inline void WriteAlphaPgm(const CDibImage& image, const std::string& path)
+{
+    std::ofstream f(path, std::ios::binary);
+    auto size = image.GetSize();
+    f << "P5\n" << size.cx << " " << size.cy << "\n255\n";
+    auto alpha = Alpha(image);
+    f.write(reinterpret_cast<const char*>(alpha.data()), std::streamsize(alpha.size()));
+}
+
+struct Pnm {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> samples; // RGB for P6, grey for P5
 };
 
-inline Ppm ReadPpm(const std::string& path)
+inline Pnm ReadPnm(const std::string& path)
 {
-    Ppm p;
+    Pnm p;
     std::ifstream f(path, std::ios::binary);
     std::string magic;
     int maxval = 0;
     f >> magic >> p.width >> p.height >> maxval;
     f.get();
-    EXPECT_EQ(magic, "P6");
+    EXPECT_TRUE(magic == "P6" || magic == "P5") << magic;
     EXPECT_EQ(maxval, 255);
-    p.rgb.resize(std::size_t(p.width) * p.height * 3);
-    f.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
+    p.samples.resize(std::size_t(p.width) * p.height * (magic == "P6" ? 3 : 1));
+    f.read(reinterpret_cast<char*>(p.samples.data()), std::streamsize(p.samples.size()));
     return p;
 }
 
