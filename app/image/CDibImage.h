@@ -12,6 +12,18 @@ namespace app {
 
 class CImageDoc;
 class CChannel;
+class CProgressCtrl;
+class CUserDefinedFilter;
+
+// A lined border: each side is an outer bevel, a flat band and an inner bevel (pixels).
+struct BorderSpec {
+    int leftWidth = 0;  // total border width on the left
+    int topWidth = 0;   // total border height at the top
+    int newWidth = 0;   // size of the bordered picture
+    int newHeight = 0;
+    int innerBevel = 0; // sunken bevel next to the picture
+    int outerBevel = 0; // raised bevel at the outer edge
+};
 
 // Coordinates are (x, y) with y counted from the top row (stored row height - 1 - y). Pixel
 // values are palette indices for 1, 4 and 8 bits and COLORREF for 24 bits. The alpha plane holds
@@ -197,6 +209,28 @@ public:
     bool GetSelectionBounds(CImageDoc* document, int& left, int& top, int& right, int& bottom);
     // Rescales the alpha plane to the new size by nearest positions.
     int ResizeAlpha(int width, int height);
+
+    // --- Borders (24-bit pictures).
+    // Enlarges the picture with a frame shaded from the base colour; `place` receives the
+    // picture's rectangle inside the result. 0 leaves the picture unchanged.
+    int DrawLinedBorder(const BorderSpec& spec, COLORREF base, CProgressCtrl* progress, platform::RECT& place);
+    // Lightens and darkens the picture's own edges so that it looks raised or sunken.
+    int DrawBevelBorder(int horizontalWidth, int verticalWidth, int raised, CProgressCtrl* progress);
+
+    // --- Filters, whole picture in place (24-bit pictures unless stated).
+    int ApplyPixelFilter(CUserDefinedFilter& filter);
+    int Blur();
+    int Negative(CProgressCtrl* progress, int greyOnly);
+    int BlackAndWhite(CProgressCtrl* progress);
+    int ReduceNoise();
+    // Any depth: palette pictures have their colour table stretched.
+    int AutoContrast(CProgressCtrl* progress);
+    int GaussianBlur(double radius, double sigma, CProgressCtrl* progress);
+    // kernel: size x size weights, row by row.
+    int Convolve(int size, const double* kernel, CProgressCtrl* progress);
+    // Mode 21 sharpens against the other picture ("amountxthreshold"), mode 17 mixes ("weight").
+    int BlendImage(const char* parameters, int mode, CDibImage& other, CProgressCtrl* progress);
+    int UnsharpMask(double radius, double sigma, double amount, double threshold, CProgressCtrl* progress);
 
     // --- Undo. Records this picture's state (whole, or the rectangle) in the owner document.
     int PushUndo(unsigned nameId, int withPixels, const platform::RECT& rect);
