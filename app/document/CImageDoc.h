@@ -74,6 +74,9 @@ public:
     bool IsModified() const { return m_modified; }
     void SetUndoEnabled(bool enabled) { m_undoEnabled = enabled; }
 
+    // Select All: the whole picture is always the working area, so there is nothing to do.
+    void OnSelectAll() {}
+
     // The selection channel; the document owns it.
     CChannel* GetSelectionChannel() const { return m_pSelection.get(); }
     void SetSelectionChannel(CChannel* channel);

@@ -1,12 +1,13 @@
 // Resampling of packed DIBs: filters, contributor lists, the two separable passes and stepping.
 #include "app/image/DibResample.h"
 
+#include "app/image/DibImageOps.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace app {
 
@@ -17,36 +18,6 @@ namespace {
 
 // The resampler's own value of pi; its sinc is not exactly zero at whole numbers.
 constexpr double kPi = 3.141592;
-
-// Rows per worker below which splitting the work costs more than it saves.
-constexpr std::int64_t kMinBytesPerWorker = 1 << 20;
-
-// Runs fn(begin, end) over [0, count) in contiguous slices on up to the machine's cores. Each
-// slice writes only its own rows, so results do not depend on the number of workers.
-template <typename Fn>
-void forEachRowSlice(int count, std::int64_t bytesPerRow, Fn fn)
-{
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::int64_t total = std::int64_t(count) * std::max<std::int64_t>(bytesPerRow, 1);
-    int workers = static_cast<int>(std::min<std::int64_t>({cores, count, total / kMinBytesPerWorker}));
-    if (workers <= 1) {
-        fn(0, count);
-        return;
-    }
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(workers - 1));
-    int begin = 0;
-    for (int w = 0; w < workers; ++w) {
-        int end = int(std::int64_t(count) * (w + 1) / workers);
-        if (w == workers - 1)
-            fn(begin, end);
-        else
-            threads.emplace_back(fn, begin, end);
-        begin = end;
-    }
-    for (auto& t : threads)
-        t.join();
-}
 
 inline std::uint8_t clampChannel(double v)
 {
@@ -359,7 +330,7 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         ContributorLists columns = BuildContributorLists(source.width, newWidth, filter, support);
         std::uint8_t* interBits = FindDibBits(interLock.data());
         std::int64_t interRow = DibRowLength(interLock.data());
-        forEachRowSlice(source.height, std::int64_t(newWidth) * 3 * 8, [&](int begin, int end) {
+        ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * 8, [&](int begin, int end) {
             horizontalPass(source, columns, expander.get(), writer, interBits, interRow, begin, end);
         });
     }
@@ -381,7 +352,7 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         ContributorLists rows = BuildContributorLists(source.height, newHeight, filter, support);
         std::uint8_t* outBits = FindDibBits(outLock.data());
         std::int64_t outRow = DibRowLength(outLock.data());
-        forEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * 8 * 4, [&](int begin, int end) {
+        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * 8 * 4, [&](int begin, int end) {
             verticalPass(interView, rows, expander.get(), writer, outBits, outRow, begin, end);
         });
     }
