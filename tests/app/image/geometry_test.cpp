@@ -344,7 +344,7 @@ TEST(Undo, RectangleAndAttributeStepsRestoreTheirPart)
     doc.UndoSteps(0, 0, nullptr);
     EXPECT_EQ(blockBytes(image.GetHandle()), changed);
     EXPECT_TRUE(image.HasAlpha());
-    EXPECT_EQ(Alpha(image)[0], alpha[0]);
+    EXPECT_EQ(Alpha(image)[0], 9); // as it was when the step was recorded
 }
 
 TEST(Undo, WithoutADocumentOrWithUndoSwitchedOff)
