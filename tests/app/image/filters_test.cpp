@@ -193,7 +193,7 @@ TEST(Filters, NoiseReductionWindows)
     // Smooth half the picture so that neighbours pass the colour test.
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 5; ++x)
-            image.SetPixel(x, y, platform::RGB(100 + (x * x) % 7, 120 + y, 90));
+            image.SetPixel(x, y, platform::RGB(100 + (x * x * 5) % 23, 120 + y, 90));
     CDibImage original(image, 1);
     ASSERT_EQ(image.ReduceNoise(), 1);
     for (int y = 0; y < 10; ++y)
