@@ -49,5 +49,42 @@ void BM_ResizeToFit1600x1200(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeToFit1600x1200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_RotateRight(benchmark::State& state)
+{
+    app::CDibImage& image = photo();
+    for (auto _ : state) {
+        app::CDibImage* turned = image.RotateRight(1);
+        benchmark::DoNotOptimize(turned);
+        delete turned;
+    }
+}
+BENCHMARK(BM_RotateRight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Rotate180InPlace(benchmark::State& state)
+{
+    app::CDibImage& image = photo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.Rotate180(0));
+}
+BENCHMARK(BM_Rotate180InPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The quick-fix blur: the 3 x 3 weights of the 7 x 7 filter over the unfiltered copy.
+void BM_Blur(benchmark::State& state)
+{
+    app::CDibImage image(photo(), 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.Blur());
+}
+BENCHMARK(BM_Blur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Gaussian blur that sharpening uses: radius 3, sigma 1, a 7 x 7 kernel.
+void BM_GaussianBlur(benchmark::State& state)
+{
+    app::CDibImage image(photo(), 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.GaussianBlur(3.0, 1.0, nullptr));
+}
+BENCHMARK(BM_GaussianBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 

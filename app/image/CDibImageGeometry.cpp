@@ -505,7 +505,7 @@ void CDibImage::CompositeOnto(CDibImage& destination, int dx, int dy, int width,
             DWORD value = 0;
             ReadRowPixel(sx + i, value, in, m_bitCount);
             const unsigned a = alpha ? m_pAlpha[std::size_t(sy + j) * m_width + sx + i] : 255;
-            DWORD result;
+            DWORD result = 0;
             if (a == 255) {
                 result = target.valueOf(source.colorOf(value));
             } else if (under) {
