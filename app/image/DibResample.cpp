@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace app {
 
@@ -15,6 +16,9 @@ using platform::GlobalLockGuard;
 using platform::RGBQUAD;
 
 namespace {
+
+// Longest side a resize makes; far beyond any photo, and it bounds the contributor lists.
+constexpr int kMaxResizeSide = 1 << 17;
 
 // The resampler's own value of pi; its sinc is not exactly zero at whole numbers.
 constexpr double kPi = 3.141592;
@@ -291,7 +295,8 @@ ContributorLists BuildContributorLists(int sourceLength, int newLength, Resample
 
 HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newWidth, int newHeight)
 {
-    if (!dib || !filter || newWidth <= 0 || newHeight <= 0)
+    if (!dib || !filter || !(support > 0.0 && support <= kLanczosSupport) || newWidth <= 0 || newHeight <= 0 ||
+        newWidth > kMaxResizeSide || newHeight > kMaxResizeSide)
         return nullptr;
     GlobalLockGuard lock(dib);
     SourceView source;
@@ -318,6 +323,14 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
     if (source.bitCount <= 8)
         expander = std::make_unique<PaletteExpander>(source);
 
+    // The lists are built first: sizes whose lists cannot be held fail before any pixel work.
+    ContributorLists columns, rows;
+    try {
+        columns = BuildContributorLists(source.width, newWidth, filter, support);
+        rows = BuildContributorLists(source.height, newHeight, filter, support);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     HGLOBAL inter = createLike(source, newWidth, source.height);
     if (!inter)
         return nullptr;
@@ -327,7 +340,6 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
             platform::GlobalFree(inter);
             return nullptr;
         }
-        ContributorLists columns = BuildContributorLists(source.width, newWidth, filter, support);
         std::uint8_t* interBits = FindDibBits(interLock.data());
         std::int64_t interRow = DibRowLength(interLock.data());
         ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * 8, [&](int begin, int end) {
@@ -349,7 +361,6 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
             return nullptr;
         }
         SourceView interView = viewOf(interLock, source);
-        ContributorLists rows = BuildContributorLists(source.height, newHeight, filter, support);
         std::uint8_t* outBits = FindDibBits(outLock.data());
         std::int64_t outRow = DibRowLength(outLock.data());
         ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * 8 * 4, [&](int begin, int end) {
@@ -362,12 +373,18 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
 
 HGLOBAL StepResizeDib(HGLOBAL dib, int newWidth, int newHeight)
 {
-    if (!dib || newWidth <= 0 || newHeight <= 0)
+    if (!dib || newWidth <= 0 || newHeight <= 0 || newWidth > kMaxResizeSide || newHeight > kMaxResizeSide)
         return nullptr;
     GlobalLockGuard lock(dib);
     SourceView source;
     if (!viewSource(lock, dib, source))
         return nullptr;
+    std::vector<int> columns;
+    try {
+        columns.resize(static_cast<std::size_t>(newWidth));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     HGLOBAL result = createLike(source, newWidth, newHeight);
     if (!result)
         return nullptr;
@@ -380,7 +397,6 @@ HGLOBAL StepResizeDib(HGLOBAL dib, int newWidth, int newHeight)
     const std::int64_t outRow = DibRowLength(outLock.data());
 
     // Source column of every output column, by the same error stepping as the rows.
-    std::vector<int> columns(static_cast<std::size_t>(newWidth));
     {
         std::int64_t error = 2 * std::int64_t(source.width) - newWidth;
         int sx = 0;

@@ -37,7 +37,8 @@ struct ContributorLists {
 ContributorLists BuildContributorLists(int sourceLength, int newLength, ResampleFilter filter, double support);
 
 // New DIB of the given size (caller owns it) or null. The source is left as it was.
-// Sources of 1, 4, 8 and 24 bits; other depths, compressed sources and sizes below 1 give null.
+// Sources of 1, 4, 8 and 24 bits; other depths, compressed sources, sizes below 1 and sides
+// above 131072 pixels give null.
 HGLOBAL ResizeDib(HGLOBAL dib, int newWidth, int newHeight, DWORD flags);
 // The two-pass filtered resampler: rows to the new width, then columns to the new height.
 HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newWidth, int newHeight);

@@ -273,6 +273,8 @@ TEST(Resample, RefusesWhatItCannotAddress)
     EXPECT_EQ(ResizeDib(nullptr, 2, 2, RESIZE_FILTERED), nullptr);
     EXPECT_EQ(ResizeDib(image.GetHandle(), 0, 2, RESIZE_FILTERED), nullptr);
     EXPECT_EQ(ResizeDib(image.GetHandle(), 2, -1, 0), nullptr);
+    EXPECT_EQ(ResizeDib(image.GetHandle(), 2000000000, 1, RESIZE_FILTERED), nullptr);
+    EXPECT_EQ(ResizeDib(image.GetHandle(), 1, 2000000000, 0), nullptr);
     HGLOBAL sixteen = CreateDib(4, 4, 16);
     EXPECT_EQ(ResizeDib(sixteen, 2, 2, RESIZE_FILTERED), nullptr);
     FreeGlobalHandle(sixteen);
