@@ -65,6 +65,26 @@ void readMixParameter(const char* text, long& weight)
         weight = w;
 }
 
+// Changes every pixel of a 24-bit picture in place (blue, green, red bytes), row by row with
+// progress. Other depths are left as they are (1); 0 when the rows cannot be had.
+template <typename Fn>
+int mapPixels24(CDibImage& image, CProgressCtrl* progress, Fn fn)
+{
+    LockedRows rows(image);
+    if (!rows)
+        return 0;
+    if (image.GetDepth() != 24)
+        return 1;
+    RowProgress report(progress, rows.height);
+    for (int y = 0; y < rows.height; ++y) {
+        std::uint8_t* p = rows.row(y);
+        for (int x = 0; x < rows.width; ++x, p += 3)
+            fn(p);
+        report.done(y + 1);
+    }
+    return 1;
+}
+
 } // namespace
 
 int CDibImage::ApplyPixelFilter(CUserDefinedFilter& filter)
@@ -110,42 +130,21 @@ int CDibImage::Blur()
 
 int CDibImage::Negative(CProgressCtrl* progress, int greyOnly)
 {
-    LockedRows rows(*this);
-    if (!rows)
-        return 0;
-    if (m_bitCount != 24)
-        return 1;
-    RowProgress report(progress, m_height);
-    for (int y = 0; y < m_height; ++y) {
-        std::uint8_t* p = rows.row(y);
-        for (int x = 0; x < m_width; ++x, p += 3)
-            if (!greyOnly || (p[0] == p[1] && p[1] == p[2])) {
-                p[0] = std::uint8_t(255 - p[0]);
-                p[1] = std::uint8_t(255 - p[1]);
-                p[2] = std::uint8_t(255 - p[2]);
-            }
-        report.done(y + 1);
-    }
-    return 1;
+    return mapPixels24(*this, progress, [greyOnly](std::uint8_t* p) {
+        if (!greyOnly || (p[0] == p[1] && p[1] == p[2])) {
+            p[0] = std::uint8_t(255 - p[0]);
+            p[1] = std::uint8_t(255 - p[1]);
+            p[2] = std::uint8_t(255 - p[2]);
+        }
+    });
 }
 
 int CDibImage::BlackAndWhite(CProgressCtrl* progress)
 {
-    LockedRows rows(*this);
-    if (!rows)
-        return 0;
-    if (m_bitCount != 24)
-        return 1;
-    RowProgress report(progress, m_height);
-    for (int y = 0; y < m_height; ++y) {
-        std::uint8_t* p = rows.row(y);
-        for (int x = 0; x < m_width; ++x, p += 3) {
-            const double grey = 0.3 * p[2] + 0.59 * p[1] + 0.11 * p[0];
-            p[0] = p[1] = p[2] = static_cast<std::uint8_t>(grey);
-        }
-        report.done(y + 1);
-    }
-    return 1;
+    return mapPixels24(*this, progress, [](std::uint8_t* p) {
+        const double grey = 0.3 * p[2] + 0.59 * p[1] + 0.11 * p[0];
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(grey);
+    });
 }
 
 int CDibImage::ReduceNoise()

@@ -85,6 +85,20 @@ void turnAlpha(Turn turn, const std::uint8_t* from, int w, int h, std::uint8_t* 
                 }
 }
 
+// Exchanges pixel x1 of row1 with pixel x2 of row2.
+void swapPixels(std::uint8_t* row1, int x1, std::uint8_t* row2, int x2, int bitCount)
+{
+    if (bitCount == 24) {
+        std::swap_ranges(row1 + 3 * std::size_t(x1), row1 + 3 * std::size_t(x1) + 3, row2 + 3 * std::size_t(x2));
+        return;
+    }
+    DWORD v1 = 0, v2 = 0;
+    ReadRowPixel(x1, v1, row1, bitCount);
+    ReadRowPixel(x2, v2, row2, bitCount);
+    WriteRowPixel(x1, v2, row1, bitCount);
+    WriteRowPixel(x2, v1, row2, bitCount);
+}
+
 bool alphaCoversPicture(const CDibImage& image)
 {
     return image.HasAlpha() && std::int64_t(image.GetAlphaSize()) >= std::int64_t(image.GetSize().cx) * image.GetSize().cy;
@@ -367,15 +381,7 @@ int CDibImage::FlipHorizontal(const RECT* rect)
             const int x1 = r.left + k, x2 = r.right - 1 - k;
             if (x1 < 0 || x2 >= m_width)
                 continue;
-            if (m_bitCount == 24) {
-                std::swap_ranges(row + 3 * std::size_t(x1), row + 3 * std::size_t(x1) + 3, row + 3 * std::size_t(x2));
-            } else {
-                DWORD v1 = 0, v2 = 0;
-                ReadRowPixel(x1, v1, row, m_bitCount);
-                ReadRowPixel(x2, v2, row, m_bitCount);
-                WriteRowPixel(x1, v2, row, m_bitCount);
-                WriteRowPixel(x2, v1, row, m_bitCount);
-            }
+            swapPixels(row, x1, row, x2, m_bitCount);
             if (a)
                 std::swap(a[x1], a[x2]);
         }
@@ -403,13 +409,8 @@ int CDibImage::FlipVertical(const RECT* rect)
             const std::size_t bytes = std::size_t(m_bitCount / 8);
             std::swap_ranges(row1 + x0 * bytes, row1 + x1 * bytes, row2 + x0 * bytes);
         } else {
-            for (int x = x0; x < x1; ++x) {
-                DWORD v1 = 0, v2 = 0;
-                ReadRowPixel(x, v1, row1, m_bitCount);
-                ReadRowPixel(x, v2, row2, m_bitCount);
-                WriteRowPixel(x, v2, row1, m_bitCount);
-                WriteRowPixel(x, v1, row2, m_bitCount);
-            }
+            for (int x = x0; x < x1; ++x)
+                swapPixels(row1, x, row2, x, m_bitCount);
         }
         if (alpha)
             std::swap_ranges(m_pAlpha + std::size_t(y1) * m_width + x0, m_pAlpha + std::size_t(y1) * m_width + x1,
