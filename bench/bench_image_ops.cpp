@@ -87,4 +87,3 @@ void BM_GaussianBlur(benchmark::State& state)
 BENCHMARK(BM_GaussianBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-

@@ -7,7 +7,10 @@ namespace app {
 
 namespace {
 
-bool isGroupMarker(int kind) { return kind == kUndoGroupStart || kind == kUndoGroupEnd; }
+bool isGroupMarker(int kind)
+{
+    return kind == kUndoGroupStart || kind == kUndoGroupEnd;
+}
 
 } // namespace
 
@@ -17,8 +20,8 @@ void CImageDoc::UpdateHistogram()
     NotifyHistogram();
 }
 
-UndoStep* CImageDoc::PushUndoById(unsigned nameId, void* data, int value, int kind, int value2, int modify,
-                                  UndoCallback undo, UndoFreeCallback free)
+UndoStep* CImageDoc::PushUndoById(
+    unsigned nameId, void* data, int value, int kind, int value2, int modify, UndoCallback undo, UndoFreeCallback free)
 {
     if (modify && !isGroupMarker(kind)) {
         ++m_changeCount;
@@ -30,7 +33,8 @@ UndoStep* CImageDoc::PushUndoById(unsigned nameId, void* data, int value, int ki
             free(0, kind, data);
         return nullptr;
     }
-    m_undo.push_back(UndoStep{nameId ? AppStringTable().Get(nameId) : std::string(), data, value, kind, value2, undo, free});
+    m_undo.push_back(
+        UndoStep { nameId ? AppStringTable().Get(nameId) : std::string(), data, value, kind, value2, undo, free });
     if (s_undoLevelLimitOn)
         while (m_undo.size() > std::size_t(s_undoLevelLimit)) {
             UndoStep& oldest = m_undo.front();

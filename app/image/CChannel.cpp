@@ -11,18 +11,24 @@ namespace app {
 
 TESS_IMPLEMENT_SERIAL(CChannel, CObject, 0)
 
-CChannel::CChannel() : CChannel(0, 0, std::string(), 0, nullptr, nullptr) {}
+CChannel::CChannel()
+    : CChannel(0, 0, std::string(), 0, nullptr, nullptr)
+{
+}
 
-CChannel::CChannel(int width, int height, const std::string& name, int opacity, const std::uint8_t* color,
-                   CImageDoc* owner)
-    : m_pOwner(owner), m_opacity(opacity), m_bounds{0, 0, width, height},
-      m_name(name.substr(0, kNameField - 1))
+CChannel::CChannel(
+    int width, int height, const std::string& name, int opacity, const std::uint8_t* color, CImageDoc* owner)
+    : m_pOwner(owner)
+    , m_opacity(opacity)
+    , m_bounds { 0, 0, width, height }
+    , m_name(name.substr(0, kNameField - 1))
 {
     if (color)
         std::memcpy(m_color, color, sizeof m_color);
 }
 
-CChannel::CChannel(const CChannel& source) : CObject()
+CChannel::CChannel(const CChannel& source)
+    : CObject()
 {
     copyContents(source);
 }
@@ -72,7 +78,7 @@ bool CChannel::GetBoundsRaw(int& left, int& top, int& right, int& bottom)
             if (w > 0 && h > 0 && isSet(0, 0) && isSet(w - 1, h - 1)) {
                 // Both corners set: the bounds can only be the whole mask.
                 m_empty = 0;
-                m_bounds = {0, 0, w, h};
+                m_bounds = { 0, 0, w, h };
             } else {
                 int minX = w, minY = h, maxX = 0, maxY = 0;
                 for (int y = 0; y < h; ++y) {
@@ -92,10 +98,10 @@ bool CChannel::GetBoundsRaw(int& left, int& top, int& right, int& bottom)
                 }
                 if (minX == w && minY == h) {
                     m_empty = 1;
-                    m_bounds = {0, 0, w, h};
+                    m_bounds = { 0, 0, w, h };
                 } else {
                     m_empty = 0;
-                    m_bounds = {minX, minY, std::clamp(maxX + 1, 0, w), std::clamp(maxY + 1, 0, h)};
+                    m_bounds = { minX, minY, std::clamp(maxX + 1, 0, w), std::clamp(maxY + 1, 0, h) };
                 }
             }
             m_pMask->UnlockBits();
@@ -137,7 +143,7 @@ bool CChannel::IsEmpty()
     m_empty = 1;
     m_cacheValid = 1;
     m_flagB = 1;
-    m_bounds = {0, 0, w, h};
+    m_bounds = { 0, 0, w, h };
     return true;
 }
 
@@ -162,7 +168,7 @@ void CChannel::Serialize(platform::CArchive& ar)
     m_color[1] = static_cast<std::uint8_t>(c1);
     m_color[2] = static_cast<std::uint8_t>(c2);
     m_flagA = static_cast<std::uint8_t>(flagA);
-    m_bounds = {left, top, right, bottom};
+    m_bounds = { left, top, right, bottom };
     if (nameBytes < 0 || std::size_t(nameBytes) > kNameField)
         throw platform::ArchiveException(platform::ArchiveException::badCount, "stored channel name is too long");
     char name[kNameField] = {};
@@ -180,7 +186,7 @@ void CChannel::Serialize(platform::CArchive& ar)
 
 CChannel* CreateSelectionChannel(int width, int height, CImageDoc* owner)
 {
-    const std::uint8_t black[3] = {0, 0, 0};
+    const std::uint8_t black[3] = { 0, 0, 0 };
     auto* channel = new CChannel(width, height, AppStringTable().Get(res::IDS_SELECTION), 127, black, owner);
     auto* mask = new CDibImage;
     mask->CreateGray8(width, height);

@@ -55,7 +55,7 @@ private:
     void copyContents(const CChannel& source);
 
     CImageDoc* m_pOwner = nullptr;
-    std::uint8_t m_color[3] = {0, 0, 0};
+    std::uint8_t m_color[3] = { 0, 0, 0 };
     int m_opacity = 0;
     std::uint8_t m_flagA = 1;
     std::uint8_t m_flagB = 1;
@@ -63,7 +63,7 @@ private:
     std::vector<OutlineRecord> m_outline2;
     std::uint8_t m_empty = 1;
     std::uint8_t m_cacheValid = 1;
-    platform::RECT m_bounds{0, 0, 0, 0};
+    platform::RECT m_bounds { 0, 0, 0, 0 };
     CDibImage* m_pMask = nullptr;
     std::string m_name;
 };

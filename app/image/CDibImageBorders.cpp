@@ -17,8 +17,8 @@ struct Shade {
 // The base colour shaded per channel, in unsigned integers.
 Shade shadeOf(COLORREF base, unsigned (*shade)(unsigned))
 {
-    return Shade{{std::uint8_t(shade(platform::GetBValue(base))), std::uint8_t(shade(platform::GetGValue(base))),
-                  std::uint8_t(shade(platform::GetRValue(base)))}};
+    return Shade { { std::uint8_t(shade(platform::GetBValue(base))), std::uint8_t(shade(platform::GetGValue(base))),
+        std::uint8_t(shade(platform::GetRValue(base))) } };
 }
 
 // Writes runs of one shade from left to right along a row.
@@ -46,7 +46,7 @@ int CDibImage::DrawLinedBorder(const BorderSpec& spec, COLORREF base, CProgressC
     const int right = W - L - w, bottom = H - T - h;
     if (!m_hDib || m_bitCount != 24 || o < 0 || n < 0)
         return 0;
-    if (std::min({L, T, right, bottom}) < o + n)
+    if (std::min({ L, T, right, bottom }) < o + n)
         return 0;
     const int R = right - (o + n), B = bottom - (o + n);
 
@@ -69,7 +69,7 @@ int CDibImage::DrawLinedBorder(const BorderSpec& spec, COLORREF base, CProgressC
         startProgress(progress, H);
         int y = 0;
         auto nextRow = [&]() {
-            RowPainter row{to.row(y++)};
+            RowPainter row { to.row(y++) };
             if (progress)
                 progress->SetPos(y);
             return row;
@@ -137,7 +137,7 @@ int CDibImage::DrawLinedBorder(const BorderSpec& spec, COLORREF base, CProgressC
     }
     if (m_pAlpha)
         TakeAlpha(framed);
-    place = platform::RECT{L, T, L + w, T + h};
+    place = platform::RECT { L, T, L + w, T + h };
     return 1;
 }
 

@@ -19,7 +19,8 @@ namespace {
 // Range 0 .. rows before a pixel loop, then the number of rows done after each row.
 struct RowProgress {
     CProgressCtrl* control;
-    RowProgress(CProgressCtrl* c, int rows) : control(c)
+    RowProgress(CProgressCtrl* c, int rows)
+        : control(c)
     {
         if (control)
             control->SetRange(0, rows);
@@ -67,8 +68,7 @@ void readMixParameter(const char* text, long& weight)
 
 // Changes every pixel of a 24-bit picture in place (blue, green, red bytes), row by row with
 // progress. Other depths are left as they are (1); 0 when the rows cannot be had.
-template <typename Fn>
-int mapPixels24(CDibImage& image, CProgressCtrl* progress, Fn fn)
+template <typename Fn> int mapPixels24(CDibImage& image, CProgressCtrl* progress, Fn fn)
 {
     LockedRows rows(image);
     if (!rows)
@@ -119,7 +119,7 @@ int CDibImage::ApplyPixelFilter(CUserDefinedFilter& filter)
 int CDibImage::Blur()
 {
     C7By7Filter filter;
-    const std::int32_t weights[3][3] = {{1, 4, 1}, {4, -4, 4}, {1, 4, 1}};
+    const std::int32_t weights[3][3] = { { 1, 4, 1 }, { 4, -4, 4 }, { 1, 4, 1 } };
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
             filter.m_kernel[dx + 3][dy + 3] = weights[dy + 1][dx + 1];
@@ -156,8 +156,8 @@ int CDibImage::ReduceNoise()
     LockedRows from(copy);
     if (!to || !from)
         return 0;
-    static constexpr int kWeights[5][5] = {
-        {5, 8, 10, 8, 5}, {8, 20, 40, 20, 8}, {10, 40, 80, 40, 10}, {8, 20, 40, 20, 8}, {5, 8, 10, 8, 5}};
+    static constexpr int kWeights[5][5] = { { 5, 8, 10, 8, 5 }, { 8, 20, 40, 20, 8 }, { 10, 40, 80, 40, 10 },
+        { 8, 20, 40, 20, 8 }, { 5, 8, 10, 8, 5 } };
     // A window of five rows needs five rows.
     if (m_height < 5)
         return 1;
@@ -307,7 +307,8 @@ int CDibImage::GaussianBlur(double radius, double sigma, CProgressCtrl* progress
     double total = 0;
     for (int j = -f; j <= f; ++j)
         for (int k = -f; k <= f; ++k)
-            total += kernel[std::size_t(j + f) * size + std::size_t(k + f)] = std::exp(-(k * k + j * j) / (sigma * sigma));
+            total += kernel[std::size_t(j + f) * size + std::size_t(k + f)]
+                = std::exp(-(k * k + j * j) / (sigma * sigma));
     for (double& w : kernel)
         w /= total;
     return Convolve(size, kernel.data(), progress);
@@ -464,7 +465,7 @@ int CDibImage::UnsharpMask(double, double, double, double, CProgressCtrl* progre
     *end++ = 'x';
     end = put(end, parameters + sizeof parameters - 1, 0.0);
     *end = '\0';
-    const bool recorded = RecordUndoStep(*this, 0, 1, platform::RECT{0, 0, 0, 0}) != nullptr;
+    const bool recorded = RecordUndoStep(*this, 0, 1, platform::RECT { 0, 0, 0, 0 }) != nullptr;
     const int result = BlendImage(parameters, 21, blurred, progress);
     if (!result && recorded)
         CancelUndo();

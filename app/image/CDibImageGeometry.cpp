@@ -46,8 +46,7 @@ inline void turnSource(Turn turn, int w, int h, int nx, int ny, int& sx, int& sy
 
 // Copies every pixel of the source rows into its turned place, block by block. Bytes per pixel
 // 3 or 1 move whole pixels; 0 means sub-byte pixels, moved through the row accessors.
-template <int Bytes>
-void turnPixels(Turn turn, const LockedRows& from, const LockedRows& to, int bitCount)
+template <int Bytes> void turnPixels(Turn turn, const LockedRows& from, const LockedRows& to, int bitCount)
 {
     const int w = from.width, h = from.height;
     for (int by = 0; by < to.height; by += kTurnBlock)
@@ -101,7 +100,8 @@ void swapPixels(std::uint8_t* row1, int x1, std::uint8_t* row2, int x2, int bitC
 
 bool alphaCoversPicture(const CDibImage& image)
 {
-    return image.HasAlpha() && std::int64_t(image.GetAlphaSize()) >= std::int64_t(image.GetSize().cx) * image.GetSize().cy;
+    return image.HasAlpha()
+        && std::int64_t(image.GetAlphaSize()) >= std::int64_t(image.GetSize().cx) * image.GetSize().cy;
 }
 
 // Colours of palette pictures by index, and the way back to an index.
@@ -110,7 +110,9 @@ struct ColorMapper {
     HPALETTE palette = nullptr;
     COLORREF colors[256] = {};
 
-    explicit ColorMapper(const CDibImage& image) : bitCount(image.GetDepth()), palette(image.GetPalette())
+    explicit ColorMapper(const CDibImage& image)
+        : bitCount(image.GetDepth())
+        , palette(image.GetPalette())
     {
         if (bitCount <= 8 && palette) {
             PALETTEENTRY entries[256];
@@ -131,8 +133,7 @@ COLORREF blendColors(COLORREF p, COLORREF q, unsigned a)
 {
     auto mix = [a](unsigned x, unsigned y) { return (a * x + (255 - a) * y) / 255; };
     return platform::RGB(mix(platform::GetRValue(p), platform::GetRValue(q)),
-                         mix(platform::GetGValue(p), platform::GetGValue(q)),
-                         mix(platform::GetBValue(p), platform::GetBValue(q)));
+        mix(platform::GetGValue(p), platform::GetGValue(q)), mix(platform::GetBValue(p), platform::GetBValue(q)));
 }
 
 } // namespace
@@ -156,7 +157,8 @@ int CDibImage::CopyRect(CDibImage& destination, const RECT* rect, int blendOverW
         // The colour table travels unchanged (the palette object may hold fewer entries).
         platform::GlobalLockGuard src(m_hDib), dst(destination.m_hDib);
         std::size_t bytes = std::min<std::size_t>(DibPaletteSize(src.data()), DibPaletteSize(dst.data()));
-        std::memcpy(dst.bytes() + sizeof(platform::BITMAPINFOHEADER), src.bytes() + *static_cast<DWORD*>(src.data()), bytes);
+        std::memcpy(
+            dst.bytes() + sizeof(platform::BITMAPINFOHEADER), src.bytes() + *static_cast<DWORD*>(src.data()), bytes);
     }
     const bool alpha = alphaCoversPicture(*this);
     const bool blend = blendOverWhite && alpha && m_bitCount == 24;
@@ -169,7 +171,8 @@ int CDibImage::CopyRect(CDibImage& destination, const RECT* rect, int blendOverW
         if (!blend && (m_bitCount == 24 || m_bitCount == 8)) {
             const int bytes = m_bitCount / 8;
             if (x1 > x0)
-                std::memcpy(out + std::size_t(x0 - r.left) * bytes, in + std::size_t(x0) * bytes, std::size_t(x1 - x0) * bytes);
+                std::memcpy(
+                    out + std::size_t(x0 - r.left) * bytes, in + std::size_t(x0) * bytes, std::size_t(x1 - x0) * bytes);
         } else {
             for (int x = x0; x < x1; ++x) {
                 DWORD value = 0;
@@ -181,7 +184,7 @@ int CDibImage::CopyRect(CDibImage& destination, const RECT* rect, int blendOverW
                     else if (a < 255) {
                         auto over = [a](unsigned c) { return c * a / 255 + 255 * (255 - a) / 255; };
                         value = platform::RGB(over(platform::GetRValue(value)), over(platform::GetGValue(value)),
-                                              over(platform::GetBValue(value)));
+                            over(platform::GetBValue(value)));
                     }
                 }
                 WriteRowPixel(x - r.left, value, out, m_bitCount);
@@ -189,7 +192,7 @@ int CDibImage::CopyRect(CDibImage& destination, const RECT* rect, int blendOverW
         }
         if (alpha && x1 > x0)
             std::memcpy(destination.m_pAlpha + std::size_t(y - r.top) * width + (x0 - r.left),
-                        m_pAlpha + std::size_t(y) * m_width + x0, std::size_t(x1 - x0));
+                m_pAlpha + std::size_t(y) * m_width + x0, std::size_t(x1 - x0));
     }
     return 1;
 }
@@ -232,11 +235,24 @@ int CDibImage::Crop(const RECT& rect)
     return 1;
 }
 
+namespace {
+
+// One row of the rescaled alpha plane: each new position takes the old value at its old
+// position; positions past the old row keep 0.
+void ScaleAlphaRow(const std::uint8_t* oldRow, int oldWidth, std::uint8_t* newRow, const std::vector<int>& positions)
+{
+    for (std::size_t x = 0; x < positions.size() && positions[x] < oldWidth; ++x)
+        newRow[x] = oldRow[positions[x]];
+}
+
+} // namespace
+
 int CDibImage::ResizeAlpha(int width, int height)
 {
-    if (!m_pAlpha || width <= 0 || height <= 0)
+    if (!m_pAlpha || width <= 0 || height <= 0 || width > kMaxResizeSide || height > kMaxResizeSide ||
+        std::int64_t(m_width) * m_height > m_alphaSize)
         return 0;
-    std::int64_t count = std::int64_t(width) * height;
+    const std::int64_t count = std::int64_t(width) * height;
     if (count > INT_MAX)
         return 0;
     auto* plane = static_cast<std::uint8_t*>(std::calloc(std::size_t(count), 1));
@@ -252,15 +268,8 @@ int CDibImage::ResizeAlpha(int width, int height)
         return at;
     };
     const std::vector<int> xs = positions(m_width, width), ys = positions(m_height, height);
-    for (int y = 0; y < height; ++y) {
-        if (ys[std::size_t(y)] >= m_height)
-            break;
-        const std::int64_t from = std::int64_t(ys[std::size_t(y)]) * m_width;
-        std::uint8_t* out = plane + std::size_t(y) * width;
-        for (int x = 0; x < width && xs[std::size_t(x)] < m_width; ++x)
-            if (from + xs[std::size_t(x)] < m_alphaSize)
-                out[x] = m_pAlpha[from + xs[std::size_t(x)]];
-    }
+    for (int y = 0; y < height && ys[std::size_t(y)] < m_height; ++y)
+        ScaleAlphaRow(m_pAlpha + std::size_t(ys[std::size_t(y)]) * m_width, m_width, plane + std::size_t(y) * width, xs);
     SetAlpha(plane, static_cast<int>(count));
     return 1;
 }
@@ -313,7 +322,7 @@ CDibImage* turnImage(CDibImage& image, Turn turn, int returnCopy, bool undoRecor
             auto* table = reinterpret_cast<platform::RGBQUAD*>(dst.bytes() + sizeof(platform::BITMAPINFOHEADER));
             int n = std::min<int>(int(count), std::min<int>(DibNumColors(src.data()), DibNumColors(dst.data())));
             for (int i = 0; i < n; ++i)
-                table[i] = platform::RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+                table[i] = platform::RGBQUAD { entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0 };
         }
         if (bitCount == 24)
             turnPixels<3>(turn, from, to, bitCount);
@@ -345,7 +354,7 @@ CDibImage* CDibImage::RotateLeft(int returnCopy)
 {
     if (!m_hDib || !PixelsAddressable())
         return nullptr;
-    bool recorded = RecordUndoStep(*this, res::IDS_ROTATE_LEFT, 1, RECT{0, 0, 0, 0}) != nullptr;
+    bool recorded = RecordUndoStep(*this, res::IDS_ROTATE_LEFT, 1, RECT { 0, 0, 0, 0 }) != nullptr;
     return turnImage(*this, Turn::left, returnCopy, recorded);
 }
 
@@ -353,7 +362,7 @@ CDibImage* CDibImage::RotateRight(int returnCopy)
 {
     if (!m_hDib || !PixelsAddressable())
         return nullptr;
-    bool recorded = RecordUndoStep(*this, res::IDS_ROTATE_RIGHT, 1, RECT{0, 0, 0, 0}) != nullptr;
+    bool recorded = RecordUndoStep(*this, res::IDS_ROTATE_RIGHT, 1, RECT { 0, 0, 0, 0 }) != nullptr;
     return turnImage(*this, Turn::right, returnCopy, recorded);
 }
 
@@ -414,7 +423,7 @@ int CDibImage::FlipVertical(const RECT* rect)
         }
         if (alpha)
             std::swap_ranges(m_pAlpha + std::size_t(y1) * m_width + x0, m_pAlpha + std::size_t(y1) * m_width + x1,
-                             m_pAlpha + std::size_t(y2) * m_width + x0);
+                m_pAlpha + std::size_t(y2) * m_width + x0);
     }
     return 1;
 }
@@ -433,8 +442,8 @@ int CDibImage::PasteRect(CDibImage& source, const RECT* rect)
     const int width = r.right - r.left, height = r.bottom - r.top;
     const bool alpha = alphaCoversPicture(*this);
     // Source positions that exist and land inside this picture.
-    const int sx0 = std::max({0, -r.left}), sx1 = std::min({width, source.m_width, m_width - r.left});
-    const int sy0 = std::max({0, -r.top}), sy1 = std::min({height, source.m_height, m_height - r.top});
+    const int sx0 = std::max({ 0, -r.left }), sx1 = std::min({ width, source.m_width, m_width - r.left });
+    const int sy0 = std::max({ 0, -r.top }), sy1 = std::min({ height, source.m_height, m_height - r.top });
     for (int y = sy0; y < sy1; ++y) {
         const std::uint8_t* in = from.row(y);
         std::uint8_t* out = to.row(y + r.top);
@@ -458,7 +467,7 @@ int CDibImage::PasteRect(CDibImage& source, const RECT* rect)
 }
 
 void CDibImage::CompositeOnto(CDibImage& destination, int dx, int dy, int width, int height, int sx, int sy,
-                              CDibImage* background, PointTest test, void* testContext)
+    CDibImage* background, PointTest test, void* testContext)
 {
     if (width == 0 || height == 0 || !m_hDib || !destination.m_hDib || &destination == this)
         return;
@@ -473,9 +482,9 @@ void CDibImage::CompositeOnto(CDibImage& destination, int dx, int dy, int width,
         sx = 0;
     }
     // Only positions inside both pictures are touched.
-    width = std::min({width, m_width - sx, destination.m_width - dx});
-    const int y0 = std::max({0, -dy, -sy});
-    height = std::min({height, m_height - sy, destination.m_height - dy});
+    width = std::min({ width, m_width - sx, destination.m_width - dx });
+    const int y0 = std::max({ 0, -dy, -sy });
+    height = std::min({ height, m_height - sy, destination.m_height - dy });
     if (width <= 0 || height <= y0)
         return;
     LockedRows from(*this);
@@ -537,8 +546,8 @@ void CDibImage::UnderlayTiledImage(int x, int y, int width, int height, CDibImag
     }
     width = std::min(width, m_width - x);
     height = std::min(height, m_height - y);
-    if (!m_hDib || !tile.m_hDib || &tile == this || tile.m_width <= 0 || tile.m_height <= 0 || width <= 0 ||
-        height <= 0 || !alphaCoversPicture(*this))
+    if (!m_hDib || !tile.m_hDib || &tile == this || tile.m_width <= 0 || tile.m_height <= 0 || width <= 0 || height <= 0
+        || !alphaCoversPicture(*this))
         return;
     LockedRows rows(*this);
     LockedRows tiles(tile);
@@ -560,8 +569,8 @@ void CDibImage::UnderlayTiledImage(int x, int y, int width, int height, CDibImag
                 const COLORREF p = colors.colorOf(value), t = tileColors.colorOf(under);
                 auto mix = [a](unsigned c, unsigned d) { return a * c / 255 + (255 - a) * d / 255; };
                 under = colors.valueOf(platform::RGB(mix(platform::GetRValue(p), platform::GetRValue(t)),
-                                                     mix(platform::GetGValue(p), platform::GetGValue(t)),
-                                                     mix(platform::GetBValue(p), platform::GetBValue(t))));
+                    mix(platform::GetGValue(p), platform::GetGValue(t)),
+                    mix(platform::GetBValue(p), platform::GetBValue(t))));
             } else {
                 under = colors.valueOf(tileColors.colorOf(under));
             }

@@ -15,8 +15,11 @@ namespace app {
 class LockedRows {
 public:
     explicit LockedRows(CDibImage& image)
-        : image_(image), bits_(image.LockBits()), width(image.GetSize().cx), height(image.GetSize().cy),
-          stride_(image.GetBytesPerLine())
+        : image_(image)
+        , bits_(image.LockBits())
+        , width(image.GetSize().cx)
+        , height(image.GetSize().cy)
+        , stride_(image.GetBytesPerLine())
     {
     }
     ~LockedRows()
@@ -47,13 +50,12 @@ private:
 // Runs fn(begin, end) over [0, count) in contiguous slices on up to the machine's cores, when
 // the work (bytes touched per row) is worth it. Each slice must write only its own rows, so that
 // results do not depend on the number of workers.
-template <typename Fn>
-void ForEachRowSlice(int count, std::int64_t workPerRow, Fn fn)
+template <typename Fn> void ForEachRowSlice(int count, std::int64_t workPerRow, Fn fn)
 {
     constexpr std::int64_t kMinWorkPerWorker = 1 << 20;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::int64_t total = std::int64_t(count) * std::max<std::int64_t>(workPerRow, 1);
-    const int workers = static_cast<int>(std::min<std::int64_t>({cores, count, total / kMinWorkPerWorker}));
+    const int workers = static_cast<int>(std::min<std::int64_t>({ cores, count, total / kMinWorkPerWorker }));
     if (workers <= 1) {
         fn(0, count);
         return;

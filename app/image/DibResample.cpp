@@ -17,9 +17,6 @@ using platform::RGBQUAD;
 
 namespace {
 
-// Longest side a resize makes; far beyond any photo, and it bounds the contributor lists.
-constexpr int kMaxResizeSide = 1 << 17;
-
 // The resampler's own value of pi; its sinc is not exactly zero at whole numbers.
 constexpr double kPi = 3.141592;
 
@@ -60,8 +57,8 @@ bool viewSource(const GlobalLockGuard& lock, HGLOBAL dib, SourceView& view)
         return false;
     const void* header = lock.data();
     int bitCount = DibBitCountOf(header);
-    if (DibCompressionOf(header) != platform::BI_RGB ||
-        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24))
+    if (DibCompressionOf(header) != platform::BI_RGB
+        || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24))
         return false;
     view.header = header;
     view.bits = FindDibBits(header);
@@ -79,7 +76,7 @@ bool viewSource(const GlobalLockGuard& lock, HGLOBAL dib, SourceView& view)
         const std::uint8_t* table = static_cast<const std::uint8_t*>(header) + headerSize;
         for (int i = 0; i < view.colorCount; ++i) {
             const std::uint8_t* e = table + i * (core ? 3 : 4);
-            view.colors[i] = PALETTEENTRY{e[2], e[1], e[0], 0};
+            view.colors[i] = PALETTEENTRY { e[2], e[1], e[0], 0 };
         }
     }
     return true;
@@ -99,7 +96,7 @@ HGLOBAL createLike(const SourceView& source, int width, int height)
     auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(platform::BITMAPINFOHEADER));
     int entries = std::min<int>(source.colorCount, DibNumColors(lock.data()));
     for (int i = 0; i < entries; ++i)
-        table[i] = RGBQUAD{source.colors[i].peBlue, source.colors[i].peGreen, source.colors[i].peRed, 0};
+        table[i] = RGBQUAD { source.colors[i].peBlue, source.colors[i].peGreen, source.colors[i].peRed, 0 };
     return dib;
 }
 
@@ -109,7 +106,8 @@ struct PaletteExpander {
     double bgr[256][3] = {};
     int bitCount = 0;
 
-    PaletteExpander(const SourceView& source) : bitCount(source.bitCount)
+    PaletteExpander(const SourceView& source)
+        : bitCount(source.bitCount)
     {
         for (int i = 0; i < source.colorCount; ++i) {
             bgr[i][0] = source.colors[i].peBlue;
@@ -150,7 +148,7 @@ struct PixelWriter {
 
 // Rows [begin, end) of the source to the new width.
 void horizontalPass(const SourceView& source, const ContributorLists& lists, const PaletteExpander* expander,
-                    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
 {
     const int newWidth = static_cast<int>(lists.count.size());
     std::vector<double> expanded(expander ? std::size_t(source.width) * 3 : 0);
@@ -194,7 +192,7 @@ void horizontalPass(const SourceView& source, const ContributorLists& lists, con
 // Output rows [begin, end) from the intermediate's rows. Each output row sums whole contributor
 // rows into one accumulator, which keeps every read sequential.
 void verticalPass(const SourceView& inter, const ContributorLists& lists, const PaletteExpander* expander,
-                  const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
 {
     const std::size_t channels = std::size_t(inter.width) * 3;
     std::vector<double> acc(channels);
@@ -295,8 +293,8 @@ ContributorLists BuildContributorLists(int sourceLength, int newLength, Resample
 
 HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newWidth, int newHeight)
 {
-    if (!dib || !filter || !(support > 0.0 && support <= kLanczosSupport) || newWidth <= 0 || newHeight <= 0 ||
-        newWidth > kMaxResizeSide || newHeight > kMaxResizeSide)
+    if (!dib || !filter || !(support > 0.0 && support <= kLanczosSupport) || newWidth <= 0 || newHeight <= 0
+        || newWidth > kMaxResizeSide || newHeight > kMaxResizeSide)
         return nullptr;
     GlobalLockGuard lock(dib);
     SourceView source;
@@ -317,8 +315,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
     struct PaletteGuard {
         HPALETTE p;
         ~PaletteGuard() { platform::DeletePalette(p); }
-    } paletteGuard{palette};
-    const PixelWriter writer{source.bitCount, palette};
+    } paletteGuard { palette };
+    const PixelWriter writer { source.bitCount, palette };
     std::unique_ptr<PaletteExpander> expander;
     if (source.bitCount <= 8)
         expander = std::make_unique<PaletteExpander>(source);

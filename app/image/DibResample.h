@@ -10,10 +10,13 @@
 namespace app {
 
 // Flags of ResizeDib.
-constexpr DWORD RESIZE_FILTERED = 0x10000;  // contributor lists; without it integer stepping
+constexpr DWORD RESIZE_FILTERED = 0x10000; // contributor lists; without it integer stepping
 constexpr DWORD RESIZE_TRIANGLE = 0x100000; // with RESIZE_FILTERED: triangle instead of Lanczos3
 
 using ResampleFilter = double (*)(double);
+
+// Longest side a resize makes; far beyond any photo, and it bounds the contributor lists.
+constexpr int kMaxResizeSide = 1 << 17;
 
 constexpr double kLanczosSupport = 3.0;
 constexpr double kTriangleSupport = 1.0;
@@ -29,9 +32,9 @@ double HermiteFilter(double t);
 // reflected at the edges and, where even reflection leaves the source (sources only a few
 // pixels long), clamped to the nearest edge pixel. Weights are not normalised.
 struct ContributorLists {
-    std::vector<int> first;     // per output position: offset of its first pair
-    std::vector<int> count;     // per output position: number of pairs
-    std::vector<int> index;     // source index of each pair
+    std::vector<int> first; // per output position: offset of its first pair
+    std::vector<int> count; // per output position: number of pairs
+    std::vector<int> index; // source index of each pair
     std::vector<double> weight; // weight of each pair
 };
 ContributorLists BuildContributorLists(int sourceLength, int newLength, ResampleFilter filter, double support);

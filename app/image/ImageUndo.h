@@ -11,10 +11,10 @@ class CImageDoc;
 constexpr int kImageUndoKind = 34;
 
 struct ImageUndoData {
-    CDibImage* image = nullptr;      // the live picture; not owned
-    CDibImage* saved = nullptr;      // the state to go back to; owned
-    platform::RECT rect{0, 0, 0, 0}; // the area saved; empty: the whole picture
-    int withPixels = 0;              // 0: attributes and alpha only, the live pixels stay
+    CDibImage* image = nullptr; // the live picture; not owned
+    CDibImage* saved = nullptr; // the state to go back to; owned
+    platform::RECT rect { 0, 0, 0, 0 }; // the area saved; empty: the whole picture
+    int withPixels = 0; // 0: attributes and alpha only, the live pixels stay
 };
 
 // Undo (and redo) callback: swaps the live picture with the saved state. Returns 1.

@@ -25,7 +25,10 @@ C7By7Filter::C7By7Filter()
 
 namespace {
 
-std::uint8_t clampByte(std::int64_t v) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255)); }
+std::uint8_t clampByte(std::int64_t v)
+{
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
+}
 
 } // namespace
 
@@ -48,7 +51,8 @@ COLORREF C7By7Filter::Apply(CDibImage& image, std::uint8_t* bits, int x, int y)
         COLORREF self;
         return image.GetPixelRGB(x, y, self, bits) ? self : 0;
     }
-    return platform::RGB(clampByte(r / weights + m_bias), clampByte(g / weights + m_bias), clampByte(b / weights + m_bias));
+    return platform::RGB(
+        clampByte(r / weights + m_bias), clampByte(g / weights + m_bias), clampByte(b / weights + m_bias));
 }
 
 void C7By7Filter::ApplyRow(CDibImage& image, std::uint8_t* bits, int y, COLORREF* out)
@@ -67,7 +71,7 @@ void C7By7Filter::ApplyRow(CDibImage& image, std::uint8_t* bits, int y, COLORREF
     for (int i = 0; i < 7; ++i)
         for (int j = 0; j < 7; ++j)
             if (m_kernel[i][j] != 0)
-                taps.push_back({i - 3, j - 3, m_kernel[i][j]});
+                taps.push_back({ i - 3, j - 3, m_kernel[i][j] });
     const std::uint8_t* rows[7] = {};
     const std::uint8_t* alphas[7] = {};
     for (int dy = -3; dy <= 3; ++dy)
@@ -94,14 +98,14 @@ void C7By7Filter::ApplyRow(CDibImage& image, std::uint8_t* bits, int y, COLORREF
             const std::uint8_t* p = rows[3] + 3 * std::size_t(x);
             out[x] = platform::RGB(p[2], p[1], p[0]);
         } else {
-            out[x] = platform::RGB(clampByte(r / weights + m_bias), clampByte(g / weights + m_bias),
-                                   clampByte(b / weights + m_bias));
+            out[x] = platform::RGB(
+                clampByte(r / weights + m_bias), clampByte(g / weights + m_bias), clampByte(b / weights + m_bias));
         }
     }
 }
 
 int ColorDistanceMax(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t reference, int soft, int tolerance,
-                     int n, int useReference)
+    int n, int useReference)
 {
     if (useReference && reference == 0)
         return 0;

@@ -38,6 +38,6 @@ public:
 // (and, with useReference, of byte n of a against the reference byte) against the tolerance;
 // hard: 255 within it, else 0; soft: falling linearly to 0 at 1.5 x the tolerance.
 int ColorDistanceMax(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t reference, int soft, int tolerance,
-                     int n, int useReference);
+    int n, int useReference);
 
 } // namespace app

@@ -42,12 +42,12 @@ COLORREF shade(COLORREF c, unsigned mul, unsigned add)
 
 TEST(Border, FlatLinedBordersOfTheWorkedExamples)
 {
-    for (int deep : {0, 1}) {
+    for (int deep : { 0, 1 }) {
         CDibImage image;
         FillRandom24(image, 100, 50, 3);
         auto inside = Rgb(image);
-        BorderSpec spec{10, 10, 120, deep ? 90 : 70, 0, 0};
-        RECT place{};
+        BorderSpec spec { 10, 10, 120, deep ? 90 : 70, 0, 0 };
+        RECT place {};
         RecordingProgress progress;
         ASSERT_EQ(image.DrawLinedBorder(spec, platform::RGB(255, 0, 0), &progress, place), 1);
         EXPECT_EQ(image.GetSize().cx, 120);
@@ -78,20 +78,20 @@ TEST(Border, BevelledLinedBorderShadesEveryRegion)
     CDibImage image;
     FillRandom24(image, 4, 3, 9);
     image.CreateAlpha(77);
-    BorderSpec spec{6, 6, 16, 15, 2, 2};
-    RECT place{};
+    BorderSpec spec { 6, 6, 16, 15, 2, 2 };
+    RECT place {};
     ASSERT_EQ(image.DrawLinedBorder(spec, base, nullptr, place), 1);
     struct Expect {
         int x, y;
         COLORREF color;
     };
-    for (Expect e : {Expect{5, 0, light1}, {0, 1, light2}, {1, 1, light1}, {15, 1, dark1},  // outer bevel
-                     {0, 2, light2}, {5, 3, base}, {15, 3, dark1},                             // flat band
-                     {4, 5, dark1}, {5, 5, dark2}, {10, 5, dark2}, {11, 5, light2}, {12, 5, base}, // inner bevel
-                     {4, 6, dark1}, {5, 8, dark1}, {10, 7, light2}, {13, 6, base}, {14, 8, dark1},
-                     {4, 9, dark1}, {5, 9, light1}, {11, 9, light2}, {4, 10, light1},           // inner bottom
-                     {3, 12, base}, {0, 13, light2}, {1, 13, dark2}, {14, 13, dark2}, {15, 13, dark1},
-                     {0, 14, dark2}, {15, 14, dark2}})
+    for (Expect e : { Expect { 5, 0, light1 }, { 0, 1, light2 }, { 1, 1, light1 }, { 15, 1, dark1 }, // outer bevel
+             { 0, 2, light2 }, { 5, 3, base }, { 15, 3, dark1 }, // flat band
+             { 4, 5, dark1 }, { 5, 5, dark2 }, { 10, 5, dark2 }, { 11, 5, light2 }, { 12, 5, base }, // inner bevel
+             { 4, 6, dark1 }, { 5, 8, dark1 }, { 10, 7, light2 }, { 13, 6, base }, { 14, 8, dark1 }, { 4, 9, dark1 },
+             { 5, 9, light1 }, { 11, 9, light2 }, { 4, 10, light1 }, // inner bottom
+             { 3, 12, base }, { 0, 13, light2 }, { 1, 13, dark2 }, { 14, 13, dark2 }, { 15, 13, dark1 },
+             { 0, 14, dark2 }, { 15, 14, dark2 } })
         EXPECT_EQ(pixel(image, e.x, e.y), e.color) << e.x << "," << e.y;
     EXPECT_EQ(image.GetAlpha(6, 6), 77);
     EXPECT_EQ(image.GetAlpha(5, 6), 255);
@@ -108,14 +108,14 @@ TEST(Border, LinedBordersThatCannotBeDrawnChangeNothing)
     CDibImage image;
     FillRandom24(image, 10, 10, 4);
     auto before = Rgb(image);
-    RECT place{};
-    for (BorderSpec spec : {BorderSpec{3, 3, 16, 16, 2, 2}, BorderSpec{5, 5, 20, 20, -1, 0},
-                            BorderSpec{5, 5, 14, 20, 0, 0}, BorderSpec{5, 5, 20, 20, 3, 3}})
+    RECT place {};
+    for (BorderSpec spec : { BorderSpec { 3, 3, 16, 16, 2, 2 }, BorderSpec { 5, 5, 20, 20, -1, 0 },
+             BorderSpec { 5, 5, 14, 20, 0, 0 }, BorderSpec { 5, 5, 20, 20, 3, 3 } })
         EXPECT_EQ(image.DrawLinedBorder(spec, 0, nullptr, place), 0);
     EXPECT_EQ(Rgb(image), before);
     CDibImage indexed;
     Fill(indexed, 4, 4, 8, [](int, int) { return DWORD(1); });
-    EXPECT_EQ(indexed.DrawLinedBorder(BorderSpec{1, 1, 6, 6, 0, 0}, 0, nullptr, place), 0);
+    EXPECT_EQ(indexed.DrawLinedBorder(BorderSpec { 1, 1, 6, 6, 0, 0 }, 0, nullptr, place), 0);
 }
 
 TEST(Border, BevelBorderShadesTheEdges)
@@ -133,7 +133,7 @@ TEST(Border, BevelBorderShadesTheEdges)
     EXPECT_EQ(pixel(image, 5, 5), grey(128));
     EXPECT_EQ(pixel(image, 7, 5), grey(95));
     EXPECT_EQ(pixel(image, 5, 9), grey(128 * 135 / 255)); // strong blend toward dark
-    EXPECT_EQ(pixel(image, 0, 7), grey(160));              // e = 3: columns 0-2 soft light
+    EXPECT_EQ(pixel(image, 0, 7), grey(160)); // e = 3: columns 0-2 soft light
     EXPECT_EQ(pixel(image, 3, 7), grey(128 * 135 / 255));
     EXPECT_EQ(progress.upper, 10);
     EXPECT_EQ(progress.calls, 10);

@@ -47,12 +47,12 @@ TEST(Channel, SelectionBoundsFollowTheSetPixels)
     EXPECT_EQ(channel->GetMask()->GetOwnerChannel(), channel.get());
     EXPECT_EQ(channel->GetMask()->GetMaskFlag(), 1);
     EXPECT_TRUE(channel->IsEmpty());
-    EXPECT_TRUE(sameRect(channel->GetBounds(), RECT{0, 0, 640, 480}));
+    EXPECT_TRUE(sameRect(channel->GetBounds(), RECT { 0, 0, 640, 480 }));
 
     setMask(*channel, 10, 20, 255);
     setMask(*channel, 30, 25, 1);
     channel->InvalidateBounds();
-    EXPECT_TRUE(sameRect(channel->GetBounds(), RECT{10, 20, 31, 26}));
+    EXPECT_TRUE(sameRect(channel->GetBounds(), RECT { 10, 20, 31, 26 }));
     EXPECT_FALSE(channel->IsEmpty());
 
     // Both corners set: the whole mask.
@@ -61,21 +61,21 @@ TEST(Channel, SelectionBoundsFollowTheSetPixels)
     channel->InvalidateBounds();
     int l, t, r, b;
     EXPECT_TRUE(channel->GetBoundsRaw(l, t, r, b));
-    EXPECT_TRUE(sameRect(RECT{l, t, r, b}, RECT{0, 0, 640, 480}));
+    EXPECT_TRUE(sameRect(RECT { l, t, r, b }, RECT { 0, 0, 640, 480 }));
 
     // Cleared again: empty and the whole mask, found by the emptiness test itself.
-    for (auto [x, y] : {std::pair{10, 20}, {30, 25}, {0, 0}, {639, 479}})
+    for (auto [x, y] : { std::pair { 10, 20 }, { 30, 25 }, { 0, 0 }, { 639, 479 } })
         setMask(*channel, x, y, 0);
     channel->InvalidateBounds();
     EXPECT_TRUE(channel->IsEmpty());
     EXPECT_EQ(channel->GetFlagB(), 1);
     EXPECT_FALSE(channel->GetBoundsRaw(l, t, r, b));
-    EXPECT_TRUE(sameRect(RECT{l, t, r, b}, RECT{0, 0, 640, 480}));
+    EXPECT_TRUE(sameRect(RECT { l, t, r, b }, RECT { 0, 0, 640, 480 }));
 }
 
 TEST(Channel, CopiesOwnTheirMask)
 {
-    const std::uint8_t color[3] = {1, 2, 3};
+    const std::uint8_t color[3] = { 1, 2, 3 };
     CChannel source(4, 3, "red eye", 60, color, nullptr);
     auto* mask = new CDibImage;
     mask->CreateGray8(4, 3);
@@ -128,7 +128,7 @@ TEST(Channel, StoredFormRoundTrips)
     EXPECT_EQ(loaded->GetFlagB(), 0);
     ASSERT_NE(loaded->GetMask(), nullptr);
     EXPECT_EQ(imagetest::Rgb(*loaded->GetMask()), imagetest::Rgb(*channel->GetMask()));
-    EXPECT_TRUE(sameRect(loaded->GetBounds(), RECT{3, 2, 4, 3}));
+    EXPECT_TRUE(sameRect(loaded->GetBounds(), RECT { 3, 2, 4, 3 }));
     // Stored again, the channel and its mask's DIB come out byte for byte (the loaded mask then
     // carries the palette that attaching an 8-bit DIB builds, so the rest differs).
     const std::size_t maskAt = fields + 50 + 2 + 2 + 2 + std::strlen("CDibImage");
@@ -146,7 +146,7 @@ TEST(Channel, HostileStoredFormsAreRefused)
     ASSERT_NE(load(bytes), nullptr); // the longest name that fits
 
     const std::size_t lengthAt = 2 + 2 + 2 + std::strlen("CChannel") + 36;
-    for (std::int32_t length : {261, -1, 0x7FFFFFFF}) {
+    for (std::int32_t length : { 261, -1, 0x7FFFFFFF }) {
         auto bad = bytes;
         std::memcpy(bad.data() + lengthAt, &length, 4);
         EXPECT_THROW(load(bad), platform::ArchiveException) << length;

@@ -23,9 +23,15 @@ DWORD at(const CDibImage& image, int x, int y)
     return v;
 }
 
-COLORREF grey(unsigned v) { return platform::RGB(v, v, v); }
+COLORREF grey(unsigned v)
+{
+    return platform::RGB(v, v, v);
+}
 
-void fillGrey(CDibImage& image, int w, int h, unsigned v) { Fill(image, w, h, 24, [v](int, int) { return grey(v); }); }
+void fillGrey(CDibImage& image, int w, int h, unsigned v)
+{
+    Fill(image, w, h, 24, [v](int, int) { return grey(v); });
+}
 
 void randomAlpha(CDibImage& image, std::uint32_t seed)
 {
@@ -40,7 +46,7 @@ void randomAlpha(CDibImage& image, std::uint32_t seed)
 
 // Convolution written out from its definition: every tap with wrap-around, then rounding.
 void referenceConvolve(const CDibImage& image, int size, const double* kernel, std::vector<std::uint8_t>& rgb,
-                       std::vector<std::uint8_t>& alpha)
+    std::vector<std::uint8_t>& alpha)
 {
     const int w = image.GetSize().cx, h = image.GetSize().cy, f = size / 2;
     rgb.clear();
@@ -48,7 +54,7 @@ void referenceConvolve(const CDibImage& image, int size, const double* kernel, s
     auto round = [](double v) { return v < 0 ? 0 : v > 255 ? 255 : int(v + 0.5); };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            double s[4] = {0, 0, 0, 0}, ws = 0;
+            double s[4] = { 0, 0, 0, 0 }, ws = 0;
             for (int r = -f; r <= f; ++r)
                 for (int c = -f; c <= f; ++c) {
                     int px = (x + c + w) % w, py = (y + r + h) % h;
@@ -118,16 +124,16 @@ TEST(PixelFilter, SevenBySevenRowsEqualThePixelDefinition)
 
 TEST(PixelFilter, ColorDistance)
 {
-    const std::uint8_t base[4] = {100, 100, 100, 9};
+    const std::uint8_t base[4] = { 100, 100, 100, 9 };
     struct Case {
         int d, soft, tolerance, expected;
     };
-    for (Case c : {Case{40, 1, 40, 255}, {50, 1, 40, 128}, {60, 1, 40, 0}, {0, 1, 40, 255}, {41, 0, 40, 0},
-                   {40, 0, 40, 255}, {1, 0, 0, 0}, {0, 0, 0, 255}}) {
-        std::uint8_t other[4] = {100, std::uint8_t(100 + c.d), 100, 9};
+    for (Case c : { Case { 40, 1, 40, 255 }, { 50, 1, 40, 128 }, { 60, 1, 40, 0 }, { 0, 1, 40, 255 }, { 41, 0, 40, 0 },
+             { 40, 0, 40, 255 }, { 1, 0, 0, 0 }, { 0, 0, 0, 255 } }) {
+        std::uint8_t other[4] = { 100, std::uint8_t(100 + c.d), 100, 9 };
         EXPECT_EQ(ColorDistanceMax(other, base, 0, c.soft, c.tolerance, 3, 0), c.expected) << c.d;
     }
-    std::uint8_t other[4] = {100, 100, 100, 30};
+    std::uint8_t other[4] = { 100, 100, 100, 30 };
     EXPECT_EQ(ColorDistanceMax(other, base, 0, 0, 50, 3, 1), 0); // reference byte 0
     EXPECT_EQ(ColorDistanceMax(other, base, 90, 0, 50, 3, 1), 0); // byte 3 differs by 60
     EXPECT_EQ(ColorDistanceMax(other, base, 60, 0, 50, 3, 1), 255);
@@ -148,7 +154,7 @@ TEST(Filters, BlurOfTheWorkedExamplesAndAgainstTheDefinition)
     randomAlpha(image, 4);
     CDibImage original(image, 1);
     C7By7Filter filter;
-    const int k[3][3] = {{1, 4, 1}, {4, -4, 4}, {1, 4, 1}};
+    const int k[3][3] = { { 1, 4, 1 }, { 4, -4, 4 }, { 1, 4, 1 } };
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
             filter.m_kernel[dx + 3][dy + 3] = k[dy + 1][dx + 1];
@@ -197,7 +203,7 @@ TEST(Filters, NoiseReductionWindows)
     CDibImage original(image, 1);
     ASSERT_EQ(image.ReduceNoise(), 1);
     for (int y = 0; y < 10; ++y)
-        for (int x : {0, 1, 8, 9})
+        for (int x : { 0, 1, 8, 9 })
             EXPECT_EQ(at(image, x, y), at(original, x, y));
     for (int x = 2; x < 8; ++x) {
         EXPECT_EQ(at(image, x, 0), at(image, x, 2));
@@ -273,7 +279,7 @@ TEST(Filters, ConvolutionEqualsItsDefinition)
 
 TEST(Filters, GaussianKernelSizes)
 {
-    for (auto [radius, fits, tooSmall] : {std::tuple{3.0, 7, 6}, {1.2, 3, 2}}) {
+    for (auto [radius, fits, tooSmall] : { std::tuple { 3.0, 7, 6 }, { 1.2, 3, 2 } }) {
         CDibImage image, narrow;
         FillRandom24(image, fits, fits, 1);
         FillRandom24(narrow, tooSmall, 20, 1);

@@ -76,34 +76,34 @@ TEST(Geometry, ShapeChangesEqualImageMagick)
 {
     if (!HaveImageMagick())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
-    const RECT crop{2, 1, 6, 4};
+    const RECT crop { 2, 1, 6, 4 };
     const std::vector<ImCase> cases = {
-        {"rotate left", "-rotate -90", [](CDibImage& i) { ASSERT_EQ(i.RotateLeft(0), &i); }},
-        {"rotate right", "-rotate 90", [](CDibImage& i) { ASSERT_EQ(i.RotateRight(0), &i); }},
-        {"rotate 180", "-rotate 180", [](CDibImage& i) { ASSERT_EQ(i.Rotate180(0), &i); }},
-        {"flip horizontal", "-flop", [](CDibImage& i) { ASSERT_EQ(i.FlipHorizontal(nullptr), 1); }},
-        {"flip vertical", "-flip", [](CDibImage& i) { ASSERT_EQ(i.FlipVertical(nullptr), 1); }},
-        {"crop", "-crop 4x3+2+1 +repage", [&](CDibImage& i) { ASSERT_EQ(i.Crop(crop), 1); }},
-        {"copy rect", "-crop 4x3+2+1 +repage",
-         [&](CDibImage& i) {
-             CDibImage part;
-             ASSERT_EQ(i.CopyRect(part, &crop, 0), 1);
-             i.CopyFrom(part);
-         }},
-        {"rotated copy", "-rotate 90",
-         [](CDibImage& i) {
-             std::unique_ptr<CDibImage> copy(i.RotateRight(1));
-             ASSERT_NE(copy, nullptr);
-             EXPECT_EQ(i.GetSize().cx, 7); // the original stays
-             i.CopyFrom(*copy);
-         }},
-        {"flip part", "-region 3x2+1+2 -flop",
-         [](CDibImage& i) {
-             RECT part{1, 2, 4, 4};
-             ASSERT_EQ(i.FlipHorizontal(&part), 1);
-         }},
+        { "rotate left", "-rotate -90", [](CDibImage& i) { ASSERT_EQ(i.RotateLeft(0), &i); } },
+        { "rotate right", "-rotate 90", [](CDibImage& i) { ASSERT_EQ(i.RotateRight(0), &i); } },
+        { "rotate 180", "-rotate 180", [](CDibImage& i) { ASSERT_EQ(i.Rotate180(0), &i); } },
+        { "flip horizontal", "-flop", [](CDibImage& i) { ASSERT_EQ(i.FlipHorizontal(nullptr), 1); } },
+        { "flip vertical", "-flip", [](CDibImage& i) { ASSERT_EQ(i.FlipVertical(nullptr), 1); } },
+        { "crop", "-crop 4x3+2+1 +repage", [&](CDibImage& i) { ASSERT_EQ(i.Crop(crop), 1); } },
+        { "copy rect", "-crop 4x3+2+1 +repage",
+            [&](CDibImage& i) {
+                CDibImage part;
+                ASSERT_EQ(i.CopyRect(part, &crop, 0), 1);
+                i.CopyFrom(part);
+            } },
+        { "rotated copy", "-rotate 90",
+            [](CDibImage& i) {
+                std::unique_ptr<CDibImage> copy(i.RotateRight(1));
+                ASSERT_NE(copy, nullptr);
+                EXPECT_EQ(i.GetSize().cx, 7); // the original stays
+                i.CopyFrom(*copy);
+            } },
+        { "flip part", "-region 3x2+1+2 -flop",
+            [](CDibImage& i) {
+                RECT part { 1, 2, 4, 4 };
+                ASSERT_EQ(i.FlipHorizontal(&part), 1);
+            } },
     };
-    for (int depth : {24, 8, 4, 1})
+    for (int depth : { 24, 8, 4, 1 })
         for (const ImCase& c : cases)
             expectSameAsImageMagick(c, depth);
 }
@@ -121,7 +121,7 @@ TEST(Geometry, PasteAndCompositeEqualImageMagick)
 
     CDibImage pasted;
     pasted.CopyFrom(base);
-    RECT at{6, 4, 10, 7}; // reaches past the right and bottom edges
+    RECT at { 6, 4, 10, 7 }; // reaches past the right and bottom edges
     ASSERT_EQ(pasted.PasteRect(patch, &at), 1);
     ASSERT_TRUE(Convert(dir, "base.ppm patch.ppm -geometry +6+4 -composite pasted.ppm"));
     EXPECT_EQ(Rgb(pasted), ReadPnm(dir.file("pasted.ppm")).samples);
@@ -152,7 +152,7 @@ TEST(Geometry, TurnsAndFlipsOfTheWorkedExamples)
     EXPECT_EQ(left->GetSize().cx, 2);
     EXPECT_EQ(left->GetSize().cy, 3);
 
-    for (int width : {4, 5}) {
+    for (int width : { 4, 5 }) {
         CDibImage row;
         Fill(row, width, 1, 8, [](int x, int) { return DWORD('A' + x); });
         row.FlipHorizontal(nullptr);
@@ -189,7 +189,7 @@ TEST(Geometry, CopyRectPastTheEdgeAndRefusedCrops)
 {
     CDibImage image, part;
     makeSample(image, 24, 4, 2);
-    RECT wide{2, 0, 6, 2};
+    RECT wide { 2, 0, 6, 2 };
     ASSERT_EQ(image.CopyRect(part, &wide, 0), 1);
     DWORD v = 1;
     part.GetPixel(3, 1, v);
@@ -198,10 +198,10 @@ TEST(Geometry, CopyRectPastTheEdgeAndRefusedCrops)
     EXPECT_EQ(part.GetAlpha(0, 1), image.GetAlpha(2, 1));
 
     auto before = blockBytes(image.GetHandle());
-    EXPECT_EQ(image.Crop(RECT{3, 1, 3, 2}), 0);
+    EXPECT_EQ(image.Crop(RECT { 3, 1, 3, 2 }), 0);
     EXPECT_EQ(blockBytes(image.GetHandle()), before);
     CDibImage empty;
-    EXPECT_EQ(empty.Crop(RECT{0, 0, 1, 1}), 0);
+    EXPECT_EQ(empty.Crop(RECT { 0, 0, 1, 1 }), 0);
     EXPECT_EQ(empty.RotateLeft(0), nullptr);
 }
 
@@ -314,7 +314,7 @@ TEST(Undo, RectangleAndAttributeStepsRestoreTheirPart)
     const auto pixels = blockBytes(image.GetHandle());
     const auto alpha = Alpha(image);
 
-    RECT part{1, 2, 5, 4};
+    RECT part { 1, 2, 5, 4 };
     ASSERT_EQ(image.PushUndo(0, 1, part), 1);
     EXPECT_EQ(doc.UndoList().back().name, "");
     for (int y = 0; y < 5; ++y)
@@ -337,7 +337,7 @@ TEST(Undo, RectangleAndAttributeStepsRestoreTheirPart)
     EXPECT_TRUE(doc.RedoList().empty());
 
     // A step without pixels brings the alpha plane back and leaves the pixels.
-    image.PushUndo(0, 0, RECT{0, 0, 0, 0});
+    image.PushUndo(0, 0, RECT { 0, 0, 0, 0 });
     image.FreeAlpha();
     image.SetPixel(0, 0, 0);
     const auto changed = blockBytes(image.GetHandle());
@@ -351,7 +351,7 @@ TEST(Undo, WithoutADocumentOrWithUndoSwitchedOff)
 {
     CDibImage loose;
     makeSample(loose, 24);
-    EXPECT_EQ(loose.PushUndo(0, 1, RECT{0, 0, 0, 0}), 0);
+    EXPECT_EQ(loose.PushUndo(0, 1, RECT { 0, 0, 0, 0 }), 0);
     EXPECT_EQ(loose.CancelUndo(), 0);
     EXPECT_NE(loose.RotateLeft(0), nullptr);
 

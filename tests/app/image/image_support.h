@@ -24,7 +24,10 @@ using platform::DWORD;
 // Deterministic pseudo-random bytes (no dependence on the library's generator).
 struct Lcg {
     std::uint32_t state;
-    explicit Lcg(std::uint32_t seed) : state(seed) {}
+    explicit Lcg(std::uint32_t seed)
+        : state(seed)
+    {
+    }
     std::uint8_t next()
     {
         state = state * 1664525u + 1013904223u;

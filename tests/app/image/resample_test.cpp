@@ -36,10 +36,10 @@ std::vector<RefPair> refContributors(int i, int L, int N)
     if (scale < 1.0) {
         double width = 3.0 / scale, fscale = 1.0 / scale;
         for (int j = int(std::ceil(center - width)); j <= int(std::floor(center + width)); ++j)
-            out.push_back({j, refLanczos((center - j) / fscale) / fscale});
+            out.push_back({ j, refLanczos((center - j) / fscale) / fscale });
     } else {
         for (int j = int(std::ceil(center - 3.0)); j <= int(std::floor(center + 3.0)); ++j)
-            out.push_back({j, refLanczos(center - j)});
+            out.push_back({ j, refLanczos(center - j) });
     }
     return out;
 }
@@ -64,7 +64,10 @@ void expectListsMatch(int L, int N)
     }
 }
 
-std::uint8_t refClamp(double v) { return v < 0 ? 0 : v > 255 ? 255 : std::uint8_t(v); }
+std::uint8_t refClamp(double v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : std::uint8_t(v);
+}
 
 // The picture's colour of each stored row (bottom first) as doubles r, g, b.
 struct Plane {
@@ -74,7 +77,7 @@ struct Plane {
 
 Plane planeOf(const CDibImage& image)
 {
-    Plane p{image.GetSize().cx, image.GetSize().cy, {}};
+    Plane p { image.GetSize().cx, image.GetSize().cy, {} };
     auto rgb = Rgb(image);
     p.c.resize(rgb.size());
     for (int s = 0; s < p.h; ++s)
@@ -93,9 +96,9 @@ void quantize(std::vector<double>& c, const std::vector<COLORREF>* palette)
             long best = -1;
             COLORREF pick = 0;
             for (COLORREF e : *palette) {
-                long d = long(platform::GetRValue(e) - r) * (platform::GetRValue(e) - r) +
-                         long(platform::GetGValue(e) - g) * (platform::GetGValue(e) - g) +
-                         long(platform::GetBValue(e) - b) * (platform::GetBValue(e) - b);
+                long d = long(platform::GetRValue(e) - r) * (platform::GetRValue(e) - r)
+                    + long(platform::GetGValue(e) - g) * (platform::GetGValue(e) - g)
+                    + long(platform::GetBValue(e) - b) * (platform::GetBValue(e) - b);
                 if (best < 0 || d < best) {
                     best = d;
                     pick = e;
@@ -111,7 +114,7 @@ void quantize(std::vector<double>& c, const std::vector<COLORREF>* palette)
 std::vector<std::uint8_t> referenceResize(const CDibImage& image, int N, int M, const std::vector<COLORREF>* palette)
 {
     Plane src = planeOf(image);
-    Plane mid{N, src.h, std::vector<double>(std::size_t(N) * src.h * 3)};
+    Plane mid { N, src.h, std::vector<double>(std::size_t(N) * src.h * 3) };
     for (int s = 0; s < src.h; ++s)
         for (int i = 0; i < N; ++i)
             for (int ch = 2; ch >= 0; --ch) {
@@ -121,7 +124,7 @@ std::vector<std::uint8_t> referenceResize(const CDibImage& image, int N, int M, 
                 mid.c[(std::size_t(s) * N + i) * 3 + ch] = sum;
             }
     quantize(mid.c, palette);
-    Plane out{N, M, std::vector<double>(std::size_t(N) * M * 3)};
+    Plane out { N, M, std::vector<double>(std::size_t(N) * M * 3) };
     for (int s = 0; s < M; ++s)
         for (int x = 0; x < N; ++x)
             for (int ch = 0; ch < 3; ++ch) {
@@ -154,7 +157,7 @@ std::unique_ptr<CDibImage> resized(const CDibImage& image, int w, int h, DWORD f
 
 TEST(Resample, ContributorWeightsFollowTheFormulaForEnlargingAndReducing)
 {
-    for (auto [L, N] : {std::pair{5, 10}, {7, 16}, {10, 4}, {12, 5}, {9, 9}, {4000, 1600}})
+    for (auto [L, N] : { std::pair { 5, 10 }, { 7, 16 }, { 10, 4 }, { 12, 5 }, { 9, 9 }, { 4000, 1600 } })
         expectListsMatch(L, N);
 }
 
@@ -163,9 +166,9 @@ TEST(Resample, ContributorListsOfDoublingAndHalving)
     // Doubling: output 0 is centred on 0 with -3..3 reflected; the last is centred on L - 0.5.
     ContributorLists up = BuildContributorLists(6, 12, LanczosFilter, kLanczosSupport);
     std::vector<int> first(up.index.begin(), up.index.begin() + up.count[0]);
-    EXPECT_EQ(first, (std::vector<int>{3, 2, 1, 0, 1, 2, 3}));
+    EXPECT_EQ(first, (std::vector<int> { 3, 2, 1, 0, 1, 2, 3 }));
     EXPECT_DOUBLE_EQ(up.weight[up.first[1] + 3], LanczosFilter(0.5)); // j = 0 of centre 0.5
-    EXPECT_EQ(up.count[11], 6);                                       // centre 5.5: j from 3 to 8
+    EXPECT_EQ(up.count[11], 6); // centre 5.5: j from 3 to 8
     // Halving: width 6, j from ceil(2i - 6) to floor(2i + 6), weights f((2i - j) / 2) / 2.
     ContributorLists down = BuildContributorLists(20, 10, LanczosFilter, kLanczosSupport);
     EXPECT_EQ(down.count[4], 13);
@@ -188,10 +191,11 @@ TEST(Resample, TinySourcesNeverIndexOutsideThePicture)
                 ASSERT_TRUE(idx >= 0 && idx < N) << N << " -> " << L;
         }
     // Whole pictures of every depth (run under AddressSanitizer).
-    for (int depth : {1, 4, 8, 24})
+    for (int depth : { 1, 4, 8, 24 })
         for (int w = 1; w <= 3; ++w) {
             CDibImage image;
-            Fill(image, w, 2, depth, [&](int x, int y) { return depth == 24 ? platform::RGB(x * 90, y * 50, 7) : DWORD(x + y) % 2; });
+            Fill(image, w, 2, depth,
+                [&](int x, int y) { return depth == 24 ? platform::RGB(x * 90, y * 50, 7) : DWORD(x + y) % 2; });
             auto big = resized(image, 7, 5);
             EXPECT_EQ(big->GetSize().cx, 7);
             auto small = resized(*big, 1, 1);
@@ -204,20 +208,21 @@ TEST(Resample, PicturesEqualADirectEvaluationOfBothPasses)
     struct Case {
         int w, h, nw, nh;
     };
-    for (Case c : {Case{13, 7, 29, 5}, Case{31, 17, 8, 11}, Case{6, 6, 12, 3}, Case{40, 3, 40, 3}}) {
+    for (Case c : { Case { 13, 7, 29, 5 }, Case { 31, 17, 8, 11 }, Case { 6, 6, 12, 3 }, Case { 40, 3, 40, 3 } }) {
         CDibImage image;
         FillRandom24(image, c.w, c.h, std::uint32_t(c.w * 100 + c.h));
         auto out = resized(image, c.nw, c.nh);
         ASSERT_EQ(out->GetDepth(), 24);
         ASSERT_EQ(out->GetSize().cx, c.nw);
         ASSERT_EQ(out->GetSize().cy, c.nh);
-        EXPECT_EQ(Rgb(*out), referenceResize(image, c.nw, c.nh, nullptr)) << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
+        EXPECT_EQ(Rgb(*out), referenceResize(image, c.nw, c.nh, nullptr))
+            << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
     }
 }
 
 TEST(Resample, PaletteDepthsKeepTheirTableAndEqualTheDirectEvaluation)
 {
-    for (int depth : {1, 4, 8}) {
+    for (int depth : { 1, 4, 8 }) {
         CDibImage image;
         Lcg rng(depth);
         int colors = 1 << depth;
@@ -263,7 +268,7 @@ TEST(Resample, TriangleFlagAndSteppingResize)
         four->GetPixel(x, 0, v);
         values.push_back(v);
     }
-    EXPECT_EQ(values, (std::vector<DWORD>{5, 6, 6, 0}));
+    EXPECT_EQ(values, (std::vector<DWORD> { 5, 6, 6, 0 }));
 }
 
 TEST(Resample, RefusesWhatItCannotAddress)
