@@ -5,6 +5,7 @@
 #include "app/image/PixelFilters.h"
 #include "app/image/ProgressCtrl.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -32,10 +33,10 @@ struct RowProgress {
     }
 };
 
-// 0 below 0, 255 above 255, else rounded half up.
+// 0 below 0 (and for a value that is no number), 255 above 255, else rounded half up.
 inline std::uint8_t roundChannel(double v)
 {
-    if (v < 0.0)
+    if (!(v >= 0.0))
         return 0;
     if (v > 255.0)
         return 255;
@@ -62,8 +63,10 @@ void readMixParameter(const char* text, long& weight)
     if (!text)
         return;
     long w = 0;
+    // Far beyond any weight that changes the clamped result, and small enough for exact sums.
+    constexpr long kLimit = 1L << 40;
     if (std::from_chars(text, text + std::strlen(text), w).ec == std::errc())
-        weight = w;
+        weight = std::clamp(w, -kLimit, kLimit);
 }
 
 // Changes every pixel of a 24-bit picture in place (blue, green, red bytes), row by row with
@@ -278,7 +281,7 @@ int CDibImage::AutoContrast(CProgressCtrl* progress)
 
 int CDibImage::GaussianBlur(double radius, double sigma, CProgressCtrl* progress)
 {
-    if (!m_hDib || !(sigma > 0.0) || !std::isfinite(sigma) || !std::isfinite(radius))
+    if (!m_hDib || !(sigma * sigma > 0.0) || !std::isfinite(sigma) || !std::isfinite(radius))
         return 0;
     int size;
     if (radius > 0.0) {

@@ -22,7 +22,7 @@ constexpr double kPi = 3.141592;
 
 inline std::uint8_t clampChannel(double v)
 {
-    if (v < 0.0)
+    if (!(v >= 0.0))
         return 0;
     if (v > 255.0)
         return 255;

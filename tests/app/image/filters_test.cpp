@@ -306,6 +306,7 @@ TEST(Filters, GaussianKernelSizes)
     FillRandom24(three, 3, 3, 2);
     EXPECT_EQ(three.GaussianBlur(0.0, 1.0, nullptr), 1);
     EXPECT_EQ(three.GaussianBlur(0.0, 0.0, nullptr), 0);
+    EXPECT_EQ(three.GaussianBlur(0.0, 1e-200, nullptr), 0);
 }
 
 TEST(Filters, SharpeningBlendAndUnsharpMask)
@@ -326,6 +327,9 @@ TEST(Filters, SharpeningBlendAndUnsharpMask)
     ASSERT_EQ(mixed.BlendImage("128", 17, blurred, nullptr), 1);
     EXPECT_EQ(at(mixed, 0, 0), grey(((90 - 100) * 128 + 100 * 256) >> 8));
     EXPECT_EQ(mixed.BlendImage(nullptr, 5, blurred, nullptr), 0);
+    // Parameter texts that are no sane numbers stay inside the channel range.
+    EXPECT_EQ(mixed.BlendImage("nanx0", 21, blurred, nullptr), 1);
+    EXPECT_EQ(mixed.BlendImage("99999999999999999", 17, blurred, nullptr), 1);
 
     // Unsharp masking blends against the radius 3, sigma 1 blur and records an unnamed step.
     CImageDoc doc;
