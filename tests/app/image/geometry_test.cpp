@@ -389,3 +389,21 @@ TEST(Geometry, SelectionBoundsInPictureCoordinates)
     EXPECT_FALSE(selection->GetMask()->GetSelectionBounds(&doc, l, t, r, b));
     EXPECT_EQ(r, 20);
 }
+
+TEST(Undo, GroupsAreUndoneAsOne)
+{
+    RecordingDoc doc;
+    CDibImage& image = *doc.GetImage();
+    makeSample(image, 24);
+    const auto pixels = blockBytes(image.GetHandle());
+    doc.PushUndoById(0, nullptr, 0, kUndoGroupStart, 0, 1, nullptr, nullptr);
+    image.PushUndo(0, 1, RECT{0, 0, 0, 0});
+    image.FlipVertical(nullptr);
+    image.PushUndo(0, 1, RECT{0, 0, 0, 0});
+    image.FlipHorizontal(nullptr);
+    doc.PushUndoById(0, nullptr, 0, kUndoGroupEnd, 0, 1, nullptr, nullptr);
+    EXPECT_EQ(doc.GetChangeCount(), 2); // the markers are no changes
+    doc.UndoSteps(0, 0, nullptr);
+    EXPECT_TRUE(doc.UndoList().empty());
+    EXPECT_EQ(blockBytes(image.GetHandle()), pixels);
+}
