@@ -400,6 +400,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
         loadIsClass_.push_back(false);
     }
     std::uint32_t stored = 0;
+    lastObjectNew_ = false;
     Tag tag = readTag(*this, loadMap_, loadIsClass_, stored);
     if (!tag.isClass) {
         if (tag.index == kNullTag)
@@ -429,6 +430,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
         loadIsClass_.resize(index);
         throw;
     }
+    lastObjectNew_ = true;
     return object.release();
 }
 

@@ -115,6 +115,9 @@ public:
     // The caller owns the result (null for a stored null). A reference to an object read
     // earlier from this archive gives that same object again, not a new one.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
+    // True when the last ReadObject created its object (false for null and for a reference to
+    // an object read earlier, which an owner must not take over a second time).
+    bool LastObjectWasNew() const { return lastObjectNew_; }
     // The schema of the class record read last (for versioned Serialize functions).
     std::uint32_t GetObjectSchema() const { return schema_; }
 
@@ -127,6 +130,7 @@ private:
     std::span<const std::uint8_t> source_;
     std::size_t position_ = 0;
     std::uint32_t schema_ = 0xFFFFFFFF;
+    bool lastObjectNew_ = false;
 
     // Storing: object and class pointers to their indices. Loading: indices to pointers.
     std::map<const void*, std::uint32_t> storeMap_;

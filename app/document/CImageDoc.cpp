@@ -1,6 +1,7 @@
 // The photo document's data and metadata list.
 #include "app/document/CImageDoc.h"
 
+#include "app/image/CChannel.h"
 #include "platform/strings.h"
 
 namespace app {
@@ -11,7 +12,18 @@ CImageDoc::CImageDoc()
     ResetResolution();
 }
 
-CImageDoc::~CImageDoc() = default;
+CImageDoc::~CImageDoc()
+{
+    for (auto* list : {&m_undo, &m_redo})
+        for (UndoStep& step : *list)
+            if (step.free)
+                step.free(0, step.kind, step.data);
+}
+
+void CImageDoc::SetSelectionChannel(CChannel* channel)
+{
+    m_pSelection.reset(channel);
+}
 
 void CImageDoc::ResetResolution()
 {

@@ -12,6 +12,18 @@ namespace app {
 
 class CImageDoc;
 class CChannel;
+class CProgressCtrl;
+class CUserDefinedFilter;
+
+// A lined border: each side is an outer bevel, a flat band and an inner bevel (pixels).
+struct BorderSpec {
+    int leftWidth = 0;  // total border width on the left
+    int topWidth = 0;   // total border height at the top
+    int newWidth = 0;   // size of the bordered picture
+    int newHeight = 0;
+    int innerBevel = 0; // sunken bevel next to the picture
+    int outerBevel = 0; // raised bevel at the outer edge
+};
 
 // Coordinates are (x, y) with y counted from the top row (stored row height - 1 - y). Pixel
 // values are palette indices for 1, 4 and 8 bits and COLORREF for 24 bits. The alpha plane holds
@@ -162,6 +174,68 @@ public:
     void NotifyDocument();
 
     void Serialize(platform::CArchive& ar) override;
+
+    // --- Geometry. Rectangles are (left, top, right, bottom) with right and bottom exclusive.
+    // Replaces the picture by the rectangle of itself, pixels and alpha; an empty rectangle gives 0.
+    int Crop(const platform::RECT& rect);
+    // Resamples DIB and alpha plane (flags of ResizeDib); 0 leaves the picture as it was.
+    int Resize(int width, int height, DWORD flags);
+    // Quarter and half turns: with returnCopy 0 this picture turns and `this` is returned; with 1
+    // a new turned picture is returned (caller owns it). Null on failure. The quarter turns
+    // record an undo step in the owner document.
+    CDibImage* RotateLeft(int returnCopy);
+    CDibImage* RotateRight(int returnCopy);
+    CDibImage* Rotate180(int returnCopy);
+    // Mirror columns (horizontal) or rows (vertical) inside the rectangle (null: whole picture).
+    int FlipHorizontal(const platform::RECT* rect);
+    int FlipVertical(const platform::RECT* rect);
+    // Makes `destination` a new picture holding the rectangle (null: whole picture); parts of
+    // the rectangle outside this picture stay 0 with alpha 255.
+    int CopyRect(CDibImage& destination, const platform::RECT* rect, int blendOverWhite);
+    void CopyAlphaRect(CDibImage& destination, const platform::RECT* sourceRect, const platform::RECT* destinationRect);
+    // Writes the source's pixels and alpha with its top-left at the rectangle's (null: 0, 0).
+    int PasteRect(CDibImage& source, const platform::RECT* rect);
+    // Tells whether destination point (x, y) may be written.
+    using PointTest = bool (*)(int x, int y, void* context);
+    // Copies a block of this picture to (dx, dy) of the destination through this alpha plane.
+    void CompositeOnto(CDibImage& destination, int dx, int dy, int width, int height, int sx, int sy,
+                       CDibImage* background = nullptr, PointTest test = nullptr, void* testContext = nullptr);
+    // Shows the tile, repeated, through the transparent parts of the rectangle.
+    void UnderlayTiledImage(int x, int y, int width, int height, CDibImage& tile);
+    // Sets every pixel to the value (the rectangle is not consulted).
+    int FillColor(const platform::RECT* rect, DWORD value);
+    // The document's selection bounds in this picture's coordinates; false with the whole picture
+    // when there is no selection.
+    bool GetSelectionBounds(CImageDoc* document, int& left, int& top, int& right, int& bottom);
+    // Rescales the alpha plane to the new size by nearest positions.
+    int ResizeAlpha(int width, int height);
+
+    // --- Borders (24-bit pictures).
+    // Enlarges the picture with a frame shaded from the base colour; `place` receives the
+    // picture's rectangle inside the result. 0 leaves the picture unchanged.
+    int DrawLinedBorder(const BorderSpec& spec, COLORREF base, CProgressCtrl* progress, platform::RECT& place);
+    // Lightens and darkens the picture's own edges so that it looks raised or sunken.
+    int DrawBevelBorder(int horizontalWidth, int verticalWidth, int raised, CProgressCtrl* progress);
+
+    // --- Filters, whole picture in place (24-bit pictures unless stated).
+    int ApplyPixelFilter(CUserDefinedFilter& filter);
+    int Blur();
+    int Negative(CProgressCtrl* progress, int greyOnly);
+    int BlackAndWhite(CProgressCtrl* progress);
+    int ReduceNoise();
+    // Any depth: palette pictures have their colour table stretched.
+    int AutoContrast(CProgressCtrl* progress);
+    int GaussianBlur(double radius, double sigma, CProgressCtrl* progress);
+    // kernel: size x size weights, row by row.
+    int Convolve(int size, const double* kernel, CProgressCtrl* progress);
+    // Mode 21 sharpens against the other picture ("amountxthreshold"), mode 17 mixes ("weight").
+    int BlendImage(const char* parameters, int mode, CDibImage& other, CProgressCtrl* progress);
+    int UnsharpMask(double radius, double sigma, double amount, double threshold, CProgressCtrl* progress);
+
+    // --- Undo. Records this picture's state (whole, or the rectangle) in the owner document.
+    int PushUndo(unsigned nameId, int withPixels, const platform::RECT& rect);
+    // Rolls the owner document's newest step back at once (after an operation failed midway).
+    int CancelUndo();
 
 protected:
     bool PixelsAddressable() const { return m_hDib && m_rowsAddressable; }

@@ -1,0 +1,441 @@
+// Resampling of packed DIBs: filters, contributor lists, the two separable passes and stepping.
+#include "app/image/DibResample.h"
+
+#include "app/image/DibImageOps.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace app {
+
+using platform::GlobalLockGuard;
+using platform::RGBQUAD;
+
+namespace {
+
+// The resampler's own value of pi; its sinc is not exactly zero at whole numbers.
+constexpr double kPi = 3.141592;
+
+inline std::uint8_t clampChannel(double v)
+{
+    if (!(v >= 0.0))
+        return 0;
+    if (v > 255.0)
+        return 255;
+    return static_cast<std::uint8_t>(v);
+}
+
+int mapSourceIndex(int j, int length)
+{
+    if (j < 0)
+        j = -j;
+    else if (j >= length)
+        j = (length - j) + length - 1;
+    // Reflection reaches only one source length past either edge.
+    return std::clamp(j, 0, length - 1);
+}
+
+// A source DIB that the passes may address: uncompressed, 1, 4, 8 or 24 bits, not empty.
+struct SourceView {
+    const void* header = nullptr;
+    const std::uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    std::int64_t rowLength = 0;
+    int colorCount = 0;
+    PALETTEENTRY colors[256] = {};
+};
+
+bool viewSource(const GlobalLockGuard& lock, HGLOBAL dib, SourceView& view)
+{
+    if (!lock || !IsDibBlockSound(lock.data(), platform::GlobalSize(dib)))
+        return false;
+    const void* header = lock.data();
+    int bitCount = DibBitCountOf(header);
+    if (DibCompressionOf(header) != platform::BI_RGB
+        || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24))
+        return false;
+    view.header = header;
+    view.bits = FindDibBits(header);
+    view.width = DibWidth(header);
+    view.height = DibHeight(header);
+    view.bitCount = bitCount;
+    view.rowLength = DibRowLength(header);
+    if (view.width <= 0 || view.height <= 0)
+        return false;
+    if (bitCount <= 8) {
+        DWORD headerSize;
+        std::memcpy(&headerSize, header, sizeof headerSize);
+        bool core = headerSize == sizeof(platform::BITMAPCOREHEADER);
+        view.colorCount = std::min<int>(DibNumColors(header), 256);
+        const std::uint8_t* table = static_cast<const std::uint8_t*>(header) + headerSize;
+        for (int i = 0; i < view.colorCount; ++i) {
+            const std::uint8_t* e = table + i * (core ? 3 : 4);
+            view.colors[i] = PALETTEENTRY { e[2], e[1], e[0], 0 };
+        }
+    }
+    return true;
+}
+
+// New zero-filled DIB of the source's depth carrying the source's colours in its table.
+HGLOBAL createLike(const SourceView& source, int width, int height)
+{
+    HGLOBAL dib = CreateDib(width, height, source.bitCount);
+    if (!dib || source.bitCount > 8)
+        return dib;
+    GlobalLockGuard lock(dib);
+    if (!lock) {
+        platform::GlobalFree(dib);
+        return nullptr;
+    }
+    auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(platform::BITMAPINFOHEADER));
+    int entries = std::min<int>(source.colorCount, DibNumColors(lock.data()));
+    for (int i = 0; i < entries; ++i)
+        table[i] = RGBQUAD { source.colors[i].peBlue, source.colors[i].peGreen, source.colors[i].peRed, 0 };
+    return dib;
+}
+
+// Palette pixels as blue, green, red doubles (the byte order of 24-bit pixels); an index past
+// the colour table reads as black.
+struct PaletteExpander {
+    double bgr[256][3] = {};
+    int bitCount = 0;
+
+    PaletteExpander(const SourceView& source)
+        : bitCount(source.bitCount)
+    {
+        for (int i = 0; i < source.colorCount; ++i) {
+            bgr[i][0] = source.colors[i].peBlue;
+            bgr[i][1] = source.colors[i].peGreen;
+            bgr[i][2] = source.colors[i].peRed;
+        }
+    }
+    void expand(const std::uint8_t* row, int width, double* out) const
+    {
+        for (int x = 0; x < width; ++x) {
+            DWORD index = 0;
+            ReadRowPixel(x, index, row, bitCount);
+            const double* c = bgr[index & 0xFF];
+            out[3 * x] = c[0];
+            out[3 * x + 1] = c[1];
+            out[3 * x + 2] = c[2];
+        }
+    }
+};
+
+// Writes one resampled pixel (channel sums in blue, green, red order) into an output row.
+struct PixelWriter {
+    int bitCount;
+    HPALETTE palette;
+    void write(std::uint8_t* row, int x, double b, double g, double r) const
+    {
+        if (bitCount == 24) {
+            std::uint8_t* p = row + std::size_t(x) * 3;
+            p[0] = clampChannel(b);
+            p[1] = clampChannel(g);
+            p[2] = clampChannel(r);
+            return;
+        }
+        COLORREF color = platform::RGB(clampChannel(r), clampChannel(g), clampChannel(b));
+        WriteRowPixel(x, platform::GetNearestPaletteIndex(palette, color), row, bitCount);
+    }
+};
+
+// Rows [begin, end) of the source to the new width.
+void horizontalPass(const SourceView& source, const ContributorLists& lists, const PaletteExpander* expander,
+    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+{
+    const int newWidth = static_cast<int>(lists.count.size());
+    std::vector<double> expanded(expander ? std::size_t(source.width) * 3 : 0);
+    for (int y = begin; y < end; ++y) {
+        const std::uint8_t* row = source.bits + source.rowLength * y;
+        std::uint8_t* out = outBits + outRowLength * y;
+        if (expander) {
+            expander->expand(row, source.width, expanded.data());
+            for (int i = 0; i < newWidth; ++i) {
+                double b = 0, g = 0, r = 0;
+                const int* idx = lists.index.data() + lists.first[i];
+                const double* w = lists.weight.data() + lists.first[i];
+                for (int k = 0, n = lists.count[i]; k < n; ++k) {
+                    const double* p = expanded.data() + std::size_t(idx[k]) * 3;
+                    b += w[k] * p[0];
+                    g += w[k] * p[1];
+                    r += w[k] * p[2];
+                }
+                writer.write(out, i, b, g, r);
+            }
+        } else {
+            for (int i = 0; i < newWidth; ++i) {
+                double b = 0, g = 0, r = 0;
+                const int* idx = lists.index.data() + lists.first[i];
+                const double* w = lists.weight.data() + lists.first[i];
+                for (int k = 0, n = lists.count[i]; k < n; ++k) {
+                    const std::uint8_t* p = row + std::size_t(idx[k]) * 3;
+                    b += w[k] * p[0];
+                    g += w[k] * p[1];
+                    r += w[k] * p[2];
+                }
+                std::uint8_t* q = out + std::size_t(i) * 3;
+                q[0] = clampChannel(b);
+                q[1] = clampChannel(g);
+                q[2] = clampChannel(r);
+            }
+        }
+    }
+}
+
+// Output rows [begin, end) from the intermediate's rows. Each output row sums whole contributor
+// rows into one accumulator, which keeps every read sequential.
+void verticalPass(const SourceView& inter, const ContributorLists& lists, const PaletteExpander* expander,
+    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+{
+    const std::size_t channels = std::size_t(inter.width) * 3;
+    std::vector<double> acc(channels);
+    std::vector<double> expanded(expander ? channels : 0);
+    for (int y = begin; y < end; ++y) {
+        std::fill(acc.begin(), acc.end(), 0.0);
+        const int* idx = lists.index.data() + lists.first[y];
+        const double* w = lists.weight.data() + lists.first[y];
+        for (int k = 0, n = lists.count[y]; k < n; ++k) {
+            const std::uint8_t* row = inter.bits + inter.rowLength * idx[k];
+            const double weight = w[k];
+            if (expander) {
+                expander->expand(row, inter.width, expanded.data());
+                for (std::size_t c = 0; c < channels; ++c)
+                    acc[c] += weight * expanded[c];
+            } else {
+                for (std::size_t c = 0; c < channels; ++c)
+                    acc[c] += weight * row[c];
+            }
+        }
+        std::uint8_t* out = outBits + outRowLength * y;
+        if (!expander) {
+            for (std::size_t c = 0; c < channels; ++c)
+                out[c] = clampChannel(acc[c]);
+        } else {
+            for (int x = 0; x < inter.width; ++x)
+                writer.write(out, x, acc[3 * std::size_t(x)], acc[3 * std::size_t(x) + 1], acc[3 * std::size_t(x) + 2]);
+        }
+    }
+}
+
+SourceView viewOf(const GlobalLockGuard& lock, const SourceView& like)
+{
+    SourceView view = like;
+    view.header = lock.data();
+    view.bits = FindDibBits(lock.data());
+    view.width = DibWidth(lock.data());
+    view.height = DibHeight(lock.data());
+    view.rowLength = DibRowLength(lock.data());
+    return view;
+}
+
+} // namespace
+
+double Sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    x *= kPi;
+    return std::sin(x) / x;
+}
+
+double LanczosFilter(double t)
+{
+    t = std::fabs(t);
+    return t < kLanczosSupport ? Sinc(t) * Sinc(t / 3.0) : 0.0;
+}
+
+double TriangleFilter(double t)
+{
+    t = std::fabs(t);
+    return t < kTriangleSupport ? 1.0 - t : 0.0;
+}
+
+double HermiteFilter(double t)
+{
+    t = std::fabs(t);
+    return t < kHermiteSupport ? (2.0 * t - 3.0) * t * t + 1.0 : 0.0;
+}
+
+ContributorLists BuildContributorLists(int sourceLength, int newLength, ResampleFilter filter, double support)
+{
+    ContributorLists lists;
+    if (sourceLength <= 0 || newLength <= 0)
+        return lists;
+    const double scale = double(newLength) / double(sourceLength);
+    const bool shrinking = scale < 1.0;
+    const double width = shrinking ? support / scale : support;
+    const double fscale = shrinking ? 1.0 / scale : 1.0;
+    lists.first.resize(std::size_t(newLength));
+    lists.count.resize(std::size_t(newLength));
+    lists.index.reserve(std::size_t(newLength) * std::size_t(2 * width + 1));
+    lists.weight.reserve(lists.index.capacity());
+    for (int i = 0; i < newLength; ++i) {
+        const double center = i / scale;
+        const int left = static_cast<int>(std::ceil(center - width));
+        const int right = static_cast<int>(std::floor(center + width));
+        lists.first[std::size_t(i)] = static_cast<int>(lists.index.size());
+        lists.count[std::size_t(i)] = right - left + 1;
+        for (int j = left; j <= right; ++j) {
+            double weight = shrinking ? filter((center - j) / fscale) / fscale : filter(center - j);
+            lists.index.push_back(mapSourceIndex(j, sourceLength));
+            lists.weight.push_back(weight);
+        }
+    }
+    return lists;
+}
+
+HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newWidth, int newHeight)
+{
+    if (!dib || !filter || !(support > 0.0 && support <= kLanczosSupport) || newWidth <= 0 || newHeight <= 0
+        || newWidth > kMaxResizeSide || newHeight > kMaxResizeSide)
+        return nullptr;
+    GlobalLockGuard lock(dib);
+    SourceView source;
+    if (!viewSource(lock, dib, source))
+        return nullptr;
+
+    HPALETTE palette = nullptr;
+    if (source.bitCount <= 8) {
+        LOGPALETTE* block = AllocPaletteBlock();
+        if (!block)
+            return nullptr;
+        block->palVersion = platform::kPaletteVersion;
+        block->palNumEntries = static_cast<WORD>(source.colorCount);
+        std::copy(source.colors, source.colors + source.colorCount, block->palPalEntry);
+        palette = platform::CreatePalette(block);
+        FreePaletteBlock(block);
+    }
+    struct PaletteGuard {
+        HPALETTE p;
+        ~PaletteGuard() { platform::DeletePalette(p); }
+    } paletteGuard { palette };
+    const PixelWriter writer { source.bitCount, palette };
+    std::unique_ptr<PaletteExpander> expander;
+    if (source.bitCount <= 8)
+        expander = std::make_unique<PaletteExpander>(source);
+
+    // The lists are built first: sizes whose lists cannot be held fail before any pixel work.
+    ContributorLists columns, rows;
+    try {
+        columns = BuildContributorLists(source.width, newWidth, filter, support);
+        rows = BuildContributorLists(source.height, newHeight, filter, support);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    HGLOBAL inter = createLike(source, newWidth, source.height);
+    if (!inter)
+        return nullptr;
+    {
+        GlobalLockGuard interLock(inter);
+        if (!interLock) {
+            platform::GlobalFree(inter);
+            return nullptr;
+        }
+        std::uint8_t* interBits = FindDibBits(interLock.data());
+        std::int64_t interRow = DibRowLength(interLock.data());
+        ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * 8, [&](int begin, int end) {
+            horizontalPass(source, columns, expander.get(), writer, interBits, interRow, begin, end);
+        });
+    }
+
+    HGLOBAL result = createLike(source, newWidth, newHeight);
+    if (!result) {
+        platform::GlobalFree(inter);
+        return nullptr;
+    }
+    {
+        GlobalLockGuard interLock(inter);
+        GlobalLockGuard outLock(result);
+        if (!interLock || !outLock) {
+            platform::GlobalFree(inter);
+            platform::GlobalFree(result);
+            return nullptr;
+        }
+        SourceView interView = viewOf(interLock, source);
+        std::uint8_t* outBits = FindDibBits(outLock.data());
+        std::int64_t outRow = DibRowLength(outLock.data());
+        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * 8 * 4, [&](int begin, int end) {
+            verticalPass(interView, rows, expander.get(), writer, outBits, outRow, begin, end);
+        });
+    }
+    platform::GlobalFree(inter);
+    return result;
+}
+
+HGLOBAL StepResizeDib(HGLOBAL dib, int newWidth, int newHeight)
+{
+    if (!dib || newWidth <= 0 || newHeight <= 0 || newWidth > kMaxResizeSide || newHeight > kMaxResizeSide)
+        return nullptr;
+    GlobalLockGuard lock(dib);
+    SourceView source;
+    if (!viewSource(lock, dib, source))
+        return nullptr;
+    std::vector<int> columns;
+    try {
+        columns.resize(static_cast<std::size_t>(newWidth));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    HGLOBAL result = createLike(source, newWidth, newHeight);
+    if (!result)
+        return nullptr;
+    GlobalLockGuard outLock(result);
+    if (!outLock) {
+        platform::GlobalFree(result);
+        return nullptr;
+    }
+    std::uint8_t* outBits = FindDibBits(outLock.data());
+    const std::int64_t outRow = DibRowLength(outLock.data());
+
+    // Source column of every output column, by the same error stepping as the rows.
+    {
+        std::int64_t error = 2 * std::int64_t(source.width) - newWidth;
+        int sx = 0;
+        for (int x = 0; x < newWidth; ++x) {
+            columns[std::size_t(x)] = sx;
+            while (error >= 0) {
+                ++sx;
+                error -= 2 * std::int64_t(newWidth);
+            }
+            error += 2 * std::int64_t(source.width);
+        }
+    }
+    std::int64_t error = 2 * std::int64_t(source.height) - newHeight;
+    int sy = 0;
+    for (int y = 0; y < newHeight && sy < source.height; ++y) {
+        const std::uint8_t* from = source.bits + source.rowLength * sy;
+        std::uint8_t* to = outBits + outRow * y;
+        for (int x = 0; x < newWidth; ++x) {
+            int sx = columns[std::size_t(x)];
+            if (sx >= source.width)
+                break;
+            DWORD value = 0;
+            ReadRowPixel(sx, value, from, source.bitCount);
+            WriteRowPixel(x, value, to, source.bitCount);
+        }
+        while (error >= 0) {
+            ++sy;
+            error -= 2 * std::int64_t(newHeight);
+        }
+        error += 2 * std::int64_t(source.height);
+    }
+    return result;
+}
+
+HGLOBAL ResizeDib(HGLOBAL dib, int newWidth, int newHeight, DWORD flags)
+{
+    if (!(flags & RESIZE_FILTERED))
+        return StepResizeDib(dib, newWidth, newHeight);
+    if (flags & RESIZE_TRIANGLE)
+        return ResampleDib(dib, TriangleFilter, kTriangleSupport, newWidth, newHeight);
+    return ResampleDib(dib, LanczosFilter, kLanczosSupport, newWidth, newHeight);
+}
+
+} // namespace app
