@@ -22,10 +22,15 @@ struct CRuntimeClass {
     std::uint16_t m_wSchema;
     CObject* (*m_pfnCreateObject)();
     const CRuntimeClass* m_pBaseClass;
+    // A versionable class accepts any stored schema; its Serialize asks GetObjectSchema.
+    bool m_bVersionable;
 
     CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
     bool IsDerivedFrom(const CRuntimeClass* base) const;
 };
+
+// Or'ed into the schema given to TESS_IMPLEMENT_SERIAL to make the class versionable.
+constexpr std::uint32_t VERSIONABLE_SCHEMA = 0x80000000u;
 
 // Classes register themselves (see TESS_IMPLEMENT_SERIAL) so that loading can find them by name.
 void RegisterRuntimeClass(const CRuntimeClass* rtc);
@@ -107,7 +112,8 @@ public:
     const CRuntimeClass* ReadClass(const CRuntimeClass* expected = nullptr, std::uint32_t* schema = nullptr);
     void WriteObject(const CObject* object);
     // Reads an object written by WriteObject: creates it by its class and calls Serialize.
-    // The caller owns the result (null for a stored null).
+    // The caller owns the result (null for a stored null). A reference to an object read
+    // earlier from this archive gives that same object again, not a new one.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
     // The schema of the class record read last (for versioned Serialize functions).
     std::uint32_t GetObjectSchema() const { return schema_; }
@@ -138,11 +144,13 @@ public:                                                                        \
     const ::platform::CRuntimeClass* GetRuntimeClass() const override;         \
     static ::platform::CObject* CreateObject();
 
-// Defines it (in one source file): name, schema, base class, registration at start-up.
+// Defines it (in one source file): name, schema (VERSIONABLE_SCHEMA | n for a versionable
+// class), base class, registration at start-up.
 #define TESS_IMPLEMENT_SERIAL(ClassName, BaseClassName, Schema)                               \
     const ::platform::CRuntimeClass ClassName::class##ClassName = {                           \
         #ClassName, static_cast<std::uint16_t>(Schema), &ClassName::CreateObject,              \
-        &BaseClassName::class##BaseClassName};                                                 \
+        &BaseClassName::class##BaseClassName,                                                  \
+        ((static_cast<std::uint32_t>(Schema) & ::platform::VERSIONABLE_SCHEMA) != 0)};         \
     const ::platform::CRuntimeClass* ClassName::GetRuntimeClass() const                       \
     {                                                                                          \
         return &class##ClassName;                                                              \

@@ -26,4 +26,11 @@ std::string StringTable::Get(unsigned id) const
     return text ? std::string(text) : std::string();
 }
 
+bool EqualsIgnoreCase(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 } // namespace platform

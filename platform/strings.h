@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -25,5 +26,8 @@ public:
 private:
     std::vector<StringResource> entries_; // sorted by id
 };
+
+// ASCII comparison without regard to case (names, extensions, keys).
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 } // namespace platform

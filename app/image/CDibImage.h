@@ -1,0 +1,195 @@
+// The main program's in-memory picture: a packed DIB with its display palette and an 8-bit alpha plane.
+#pragma once
+
+#include "app/image/PackedDib.h"
+#include "platform/archive.h"
+#include "platform/gdi.h"
+#include "platform/memory.h"
+
+#include <cstdint>
+
+namespace app {
+
+class CImageDoc;
+class CChannel;
+
+// Coordinates are (x, y) with y counted from the top row (stored row height - 1 - y). Pixel
+// values are palette indices for 1, 4 and 8 bits and COLORREF for 24 bits. The alpha plane holds
+// width x height bytes from the top row, 255 opaque; without one the picture is opaque.
+// Each object is used by one thread at a time.
+class CDibImage : public platform::CObject {
+    TESS_DECLARE_SERIAL(CDibImage)
+
+public:
+    CDibImage();
+    // Copies the attributes and the alpha plane; the pixels only when copyPixels is non-zero.
+    CDibImage(const CDibImage& source, int copyPixels);
+    CDibImage(const CDibImage&) = delete;
+    CDibImage& operator=(const CDibImage&) = delete;
+    ~CDibImage() override;
+
+    // Replaces this picture by a copy of the source (pixels always duplicated).
+    CDibImage& CopyFrom(const CDibImage& source);
+
+    // Frees palette, DIB and alpha plane.
+    void Release();
+    void DeletePalette();
+    void FreeDib();
+    void FreeAlpha();
+
+    // Takes ownership of a packed DIB (and of the palette when given). Returns 1, or 0 for a null
+    // handle, a block that cannot be locked, or a block that does not hold a whole DIB; on 0 the
+    // picture is unchanged and the caller keeps the handles.
+    int Attach(HGLOBAL dib, HPALETTE palette = nullptr);
+    // Hands the DIB back to the caller; palette and cached sizes stay.
+    HGLOBAL Detach();
+    // Stores a handle without any other change (another object has taken the memory).
+    void SetHandle(HGLOBAL dib) { m_hDib = dib; }
+
+    // New zero-filled DIB. 0 when the bit count is 0, the memory cannot be had or locked.
+    int Create(int width, int height, std::uint16_t bitCount, HPALETTE palette = nullptr);
+    // New zero-filled 8-bit DIB with a grey ramp colour table and no palette object.
+    int CreateGray8(int width, int height);
+
+    // Attributes.
+    HGLOBAL GetHandle() const { return m_hDib; }
+    HPALETTE GetPalette() const { return m_hPalette; }
+    platform::SIZE GetSize() const { return {m_width, m_height}; }
+    platform::RECT GetRect() const { return {0, 0, m_width, m_height}; }
+    int GetBytesPerLine() const { return m_rowLength; }
+    int GetDepth() const { return m_bitCount; }
+    int GetBytesPerPixel() const { return m_bitCount / 8; }
+    platform::POINT GetLayerOffset() const { return {m_layerX, m_layerY}; }
+    void SetLayerOffset(int x, int y)
+    {
+        m_layerX = x;
+        m_layerY = y;
+    }
+    CImageDoc* GetDocument() const { return m_pDocument; }
+    void SetDocument(CImageDoc* document) { m_pDocument = document; }
+    int GetSourceDepth() const { return m_sourceDepth; }
+    void SetSourceDepth(int depth) { m_sourceDepth = depth; }
+    std::uint32_t GetSourceCompression() const { return m_sourceCompression; }
+    void SetSourceCompression(std::uint32_t compression) { m_sourceCompression = compression; }
+    std::uint32_t GetSourceBitCount() const { return m_sourceBitCount; }
+    void SetSourceBitCount(std::uint32_t bitCount) { m_sourceBitCount = bitCount; }
+    int GetAttributeWord() const { return m_attribute; }
+    void SetAttributeWord(int value) { m_attribute = value; }
+    int IsSelectionActive() const { return m_selectionActive; }
+    void SetSelectionActive(int active) { m_selectionActive = active; }
+    int GetMaskFlag() const { return m_maskFlag; }
+    void SetMaskFlag(int flag) { m_maskFlag = flag; }
+    CChannel* GetOwnerChannel() const { return m_pOwnerChannel; }
+    void SetOwnerChannel(CChannel* channel) { m_pOwnerChannel = channel; }
+    int GetKeepAlpha() const { return m_keepAlpha; }
+    void SetKeepAlpha(int keep) { m_keepAlpha = keep; }
+    int GetTransparentIndexField() const { return m_transparentIndex; }
+    int GetUndoLevelLimit() const { return m_undoLevelLimit; }
+
+    // Pages of a multi-page file: this image owns the next page (freed by FreeDibImageChain).
+    CDibImage* GetNextPage() const { return m_pNextPage; }
+    void SetNextPage(CDibImage* next) { m_pNextPage = next; }
+    CDibImage* GetPrevPage() const { return m_pPrevPage; }
+    void SetPrevPage(CDibImage* prev) { m_pPrevPage = prev; }
+    int GetPageIndex() const { return m_pageIndex; }
+    void SetPageIndex(int index) { m_pageIndex = index; }
+
+    // Header queries (lock the DIB, read, unlock).
+    int GetBitCount() const;
+    bool IsRleCompressed() const;
+    bool IsEditable() const;
+    bool IsPaletted() const { return GetBitCount() <= 8; }
+    static int ColorsForDepth(int bitCount);
+
+    // Pixel access. `bits` is the address of the locked DIB's pixel rows (FindDibBits); with
+    // null the operation locks the DIB itself. x must lie inside 0 .. width - 1 for the address
+    // functions; the get and set operations test both coordinates.
+    std::uint8_t* GetPixelAddress(int x, int y, std::uint8_t* bits = nullptr) const;
+    std::uint8_t* GetRowPixelAddress(int x, std::uint8_t* row) const;
+    int GetPixel(int x, int y, DWORD& value, std::uint8_t* bits = nullptr) const;
+    int SetPixel(int x, int y, DWORD value, std::uint8_t* bits = nullptr);
+    int SetRowPixel(int x, DWORD value, std::uint8_t* row);
+    int GetPixelRGB(int x, int y, COLORREF& color, std::uint8_t* bits = nullptr) const;
+    int SetPixelRGB(int x, int y, COLORREF color, std::uint8_t* bits = nullptr);
+    // Address of the first pixel row of the locked DIB; null without a DIB or when the rows
+    // cannot be addressed (compressed data).
+    std::uint8_t* LockBits();
+    void UnlockBits();
+
+    // Alpha plane (allocated with std::malloc; SetAlpha adopts such a block).
+    int CreateAlpha(std::uint8_t fill);
+    std::uint8_t GetAlpha(int x, int y) const;
+    void SetAlphaAt(int x, int y, std::uint8_t alpha);
+    std::uint8_t* GetAlphaPtr(int x, int y) const;
+    std::uint8_t* GetAlphaBuffer() const { return m_pAlpha; }
+    int GetAlphaSize() const { return m_alphaSize; }
+    bool HasAlpha() const { return m_pAlpha != nullptr; }
+    void SetAlpha(std::uint8_t* buffer, int byteCount);
+    // Adopts the other image's alpha plane; the other image forgets it.
+    void TakeAlpha(CDibImage& other);
+    // Forgets the alpha plane without freeing it; returns it to the caller.
+    std::uint8_t* DetachAlpha();
+
+    // Transparency.
+    int SetTransparentIndex(std::uint8_t alpha, int index);
+    int MakeColorTransparent(std::uint8_t alpha, COLORREF color, int tolerance);
+
+    // Palettes.
+    void BuildPalette();
+    int BuildExactPalette(LOGPALETTE* block, int limit);
+
+    // Conversions.
+    HGLOBAL CreateRgbDib();
+    int ConvertTo24Bit();
+    void FillCheckerboard();
+
+    // Document notification.
+    void InvalidateArea(int x, int y, int width, int height);
+    void NotifyDocument();
+
+    void Serialize(platform::CArchive& ar) override;
+
+protected:
+    bool PixelsAddressable() const { return m_hDib && m_rowsAddressable; }
+    std::uint8_t* RowAddress(int y, std::uint8_t* bits) const
+    {
+        return bits + std::int64_t(m_rowLength) * (m_height - 1 - y);
+    }
+    void CopyAttributesFrom(const CDibImage& source);
+    int AttachValidated(HGLOBAL dib, HPALETTE palette);
+
+    CImageDoc* m_pDocument = nullptr;
+    std::uint32_t m_sourceCompression = 0;
+    std::uint32_t m_sourceBitCount = 0;
+    int m_attribute = 1;
+    CDibImage* m_pNextPage = nullptr;
+    CDibImage* m_pPrevPage = nullptr;
+    int m_pageIndex = 0;
+    HGLOBAL m_hDib = nullptr;
+    HPALETTE m_hPalette = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_rowLength = 0;
+    int m_bitCount = 0;
+    int m_undoLevelLimit = 0;
+    int m_spareCopyWord = 0;
+    int m_sourceDepth = 24;
+    std::uint8_t* m_pAlpha = nullptr;
+    int m_alphaSize = 0;
+    int m_selectionActive = 0;
+    int m_transparentIndex = -1;
+    int m_reserved1 = 0;
+    int m_reserved2 = 0;
+    int m_keepAlpha = 0;
+    CChannel* m_pOwnerChannel = nullptr;
+    int m_maskFlag = 0;
+    int m_layerX = 0;
+    int m_layerY = 0;
+    // False for compressed (RLE) DIBs, whose rows cannot be addressed by coordinates.
+    bool m_rowsAddressable = false;
+};
+
+// Deletes the image and every page that follows it through its next-page link.
+void FreeDibImageChain(CDibImage* first);
+
+} // namespace app

@@ -1,0 +1,655 @@
+// Packed DIB functions: header arithmetic, pixel access, creation, copying and palettes.
+#include "app/image/PackedDib.h"
+
+#include "app/res/resource.h"
+#include "app/res/strings.h"
+#include "platform/msgbox.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace app {
+
+using platform::BITMAPCOREHEADER;
+using platform::BITMAPINFOHEADER;
+using platform::DibRowBytes;
+using platform::kPaletteBlockBytes;
+using platform::kPaletteVersion;
+using platform::RGBQUAD;
+using platform::RGBTRIPLE;
+
+void ShowLowMemoryMessage()
+{
+    platform::MessageBox(AppStringTable().Get(res::IDS_MEMORY_LOW), {}, platform::MB_OK);
+}
+
+namespace {
+
+constexpr DWORD kCoreHeaderSize = sizeof(BITMAPCOREHEADER);
+constexpr DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
+constexpr DWORD kV4HeaderSize = sizeof(platform::BITMAPV4HEADER);
+
+DWORD headerSize(const void* header)
+{
+    DWORD size;
+    std::memcpy(&size, header, sizeof size);
+    return size;
+}
+
+bool isCore(const void* header) { return headerSize(header) == kCoreHeaderSize; }
+
+const BITMAPINFOHEADER* info(const void* header) { return static_cast<const BITMAPINFOHEADER*>(header); }
+const BITMAPCOREHEADER* core(const void* header) { return static_cast<const BITMAPCOREHEADER*>(header); }
+
+WORD defaultColorCount(int bitCount)
+{
+    switch (bitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+bool isPixelDepth(int bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24; }
+
+int roundDibDepth(int bitCount)
+{
+    if (bitCount <= 1) return 1;
+    if (bitCount <= 4) return 4;
+    if (bitCount <= 8) return 8;
+    if (bitCount <= 16) return 16;
+    if (bitCount <= 24) return 24;
+    if (bitCount <= 32) return 32;
+    return 4;
+}
+
+void setEntry(LOGPALETTE* block, int index, PALETTEENTRY entry)
+{
+    entry.peFlags = 0;
+    block->palPalEntry[index] = entry;
+}
+
+} // namespace
+
+LONG DibWidth(const void* header)
+{
+    return isCore(header) ? core(header)->bcWidth : info(header)->biWidth;
+}
+
+LONG DibHeight(const void* header)
+{
+    return isCore(header) ? core(header)->bcHeight : info(header)->biHeight;
+}
+
+WORD DibBitCountOf(const void* header)
+{
+    return isCore(header) ? core(header)->bcBitCount : info(header)->biBitCount;
+}
+
+DWORD DibCompressionOf(const void* header)
+{
+    return isCore(header) ? platform::BI_RGB : info(header)->biCompression;
+}
+
+WORD DibNumColors(const void* header)
+{
+    if (!isCore(header) && info(header)->biClrUsed != 0)
+        return static_cast<WORD>(info(header)->biClrUsed);
+    return defaultColorCount(DibBitCountOf(header));
+}
+
+WORD DibHeaderNumColors(const void* header)
+{
+    return DibNumColors(header);
+}
+
+DWORD DibPaletteSize(const void* header)
+{
+    return DibNumColors(header) * (isCore(header) ? sizeof(RGBTRIPLE) : sizeof(RGBQUAD));
+}
+
+DWORD DibColorTableSize(const void* header)
+{
+    DWORD size = DibPaletteSize(header);
+    if (headerSize(header) == kInfoHeaderSize && info(header)->biCompression == platform::BI_BITFIELDS)
+        size += 3 * sizeof(DWORD);
+    return size;
+}
+
+const std::uint8_t* FindDibBits(const void* header)
+{
+    return static_cast<const std::uint8_t*>(header) + headerSize(header) + DibPaletteSize(header);
+}
+
+const std::uint8_t* DibBitsAddress(const void* header)
+{
+    return static_cast<const std::uint8_t*>(header) + headerSize(header) + DibColorTableSize(header);
+}
+
+std::int64_t DibRowLength(const void* header)
+{
+    return DibRowBytes(DibWidth(header), DibBitCountOf(header));
+}
+
+const std::uint8_t* DibPixelAddress(const void* header, int x, int y)
+{
+    std::int64_t offset = std::int64_t(x) * DibBitCountOf(header) / 8 +
+                          DibRowLength(header) * (std::int64_t(DibHeight(header)) - y - 1);
+    return DibBitsAddress(header) + offset;
+}
+
+const std::uint8_t* DibPixelAddressBottomUp(const void* header, int x, int y)
+{
+    std::int64_t offset = std::int64_t(x) * DibBitCountOf(header) / 8 + DibRowLength(header) * y;
+    return DibBitsAddress(header) + offset;
+}
+
+bool IsDibBlockSound(const void* data, std::size_t size)
+{
+    if (!data || size < sizeof(DWORD))
+        return false;
+    DWORD hsize = headerSize(data);
+    if (hsize != kCoreHeaderSize && hsize != kInfoHeaderSize && hsize != kV4HeaderSize)
+        return false;
+    if (size < hsize)
+        return false;
+    std::int64_t width = DibWidth(data);
+    std::int64_t height = DibHeight(data);
+    int bitCount = DibBitCountOf(data);
+    if (width < 0 || height < 0)
+        return false;
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+        return false;
+    DWORD compression = DibCompressionOf(data);
+    if (hsize != kCoreHeaderSize && info(data)->biClrUsed > 0xFFFF)
+        return false;
+    // The table must fit before any pixel address is computed from it.
+    std::uint64_t bitsOffset = std::uint64_t(hsize) + DibColorTableSize(data);
+    if (bitsOffset > size)
+        return false;
+    std::uint64_t pixelBytes;
+    switch (compression) {
+    case platform::BI_RGB:
+        pixelBytes = std::uint64_t(DibRowBytes(width, bitCount)) * std::uint64_t(height);
+        break;
+    case platform::BI_BITFIELDS:
+        if (bitCount != 16 && bitCount != 32)
+            return false;
+        pixelBytes = std::uint64_t(DibRowBytes(width, bitCount)) * std::uint64_t(height);
+        break;
+    case platform::BI_RLE8:
+    case platform::BI_RLE4:
+        if (bitCount != (compression == platform::BI_RLE8 ? 8 : 4))
+            return false;
+        pixelBytes = info(data)->biSizeImage;
+        break;
+    default:
+        return false;
+    }
+    return pixelBytes <= size - bitsOffset;
+}
+
+bool IsDibHandleSound(HGLOBAL dib)
+{
+    platform::GlobalLockGuard lock(dib);
+    return lock && IsDibBlockSound(lock.data(), platform::GlobalSize(dib));
+}
+
+LONG DibHandleWidth(HGLOBAL dib)
+{
+    platform::GlobalLockGuard lock(dib);
+    return lock && platform::GlobalSize(dib) >= kCoreHeaderSize ? DibWidth(lock.data()) : 0;
+}
+
+LONG DibHandleHeight(HGLOBAL dib)
+{
+    platform::GlobalLockGuard lock(dib);
+    return lock && platform::GlobalSize(dib) >= kCoreHeaderSize ? DibHeight(lock.data()) : 0;
+}
+
+WORD DibBitCount(HGLOBAL dib)
+{
+    platform::GlobalLockGuard lock(dib);
+    return lock && platform::GlobalSize(dib) >= kCoreHeaderSize ? DibBitCountOf(lock.data()) : 0;
+}
+
+WORD DibColorCount(HGLOBAL dib)
+{
+    return defaultColorCount(DibBitCount(dib));
+}
+
+int ReadRowPixel(int x, DWORD& value, const std::uint8_t* row, int bitCount)
+{
+    switch (bitCount) {
+    case 1:
+        value = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        return 1;
+    case 4:
+        value = (x & 1) ? GetLowNibble(row[x >> 1]) : GetHighNibble(row[x >> 1]);
+        return 1;
+    case 8:
+        value = row[x];
+        return 1;
+    case 24: {
+        const std::uint8_t* p = row + std::size_t(x) * 3;
+        value = platform::RGB(p[2], p[1], p[0]);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount)
+{
+    switch (bitCount) {
+    case 1: {
+        std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        if (value)
+            row[x >> 3] |= mask;
+        else
+            row[x >> 3] &= static_cast<std::uint8_t>(~mask);
+        return 1;
+    }
+    case 4:
+        if (x & 1)
+            SetLowNibble(&row[x >> 1], value);
+        else
+            SetHighNibble(&row[x >> 1], value);
+        return 1;
+    case 8:
+        row[x] = static_cast<std::uint8_t>(value);
+        return 1;
+    case 24: {
+        std::uint8_t* p = row + std::size_t(x) * 3;
+        p[0] = platform::GetBValue(value);
+        p[1] = platform::GetGValue(value);
+        p[2] = platform::GetRValue(value);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int GetDibPixel(int x, int y, DWORD& value, const void* header)
+{
+    int bitCount = DibBitCountOf(header);
+    if (!isPixelDepth(bitCount))
+        return 0;
+    const std::uint8_t* row = DibPixelAddress(header, 0, y);
+    return ReadRowPixel(x, value, row, bitCount);
+}
+
+int SetDibPixel(int x, int y, DWORD value, void* header)
+{
+    int bitCount = DibBitCountOf(header);
+    if (!isPixelDepth(bitCount))
+        return 0;
+    std::uint8_t* row = DibPixelAddress(header, 0, y);
+    return WriteRowPixel(x, value, row, bitCount);
+}
+
+HGLOBAL CreateDib(int width, int height, int bitCount)
+{
+    if (width < 0 || height < 0)
+        return nullptr;
+    bitCount = roundDibDepth(bitCount);
+    BITMAPINFOHEADER header{};
+    header.biSize = kInfoHeaderSize;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bitCount);
+    header.biCompression = platform::BI_RGB;
+    std::int64_t imageBytes = DibRowBytes(width, bitCount) * height;
+    std::int64_t total = kInfoHeaderSize + DibColorTableSize(&header) + imageBytes;
+    if (imageBytes > 0xFFFFFFFFll)
+        return nullptr;
+    header.biSizeImage = static_cast<DWORD>(imageBytes);
+    HGLOBAL dib = platform::GlobalAlloc(platform::GHND, static_cast<std::size_t>(total));
+    if (!dib)
+        return nullptr;
+    platform::GlobalLockGuard lock(dib);
+    std::memcpy(lock.data(), &header, sizeof header);
+    return dib;
+}
+
+HGLOBAL CreateDibHandle(int bitCount, int width, int height, int colorsUsed)
+{
+    if (width < 0 || height < 0 || bitCount <= 0 || bitCount > 32)
+        return nullptr;
+    std::int64_t imageBytes = DibRowBytes(width, bitCount) * height;
+    if (imageBytes > 0xFFFFFFFFll)
+        return nullptr;
+    // Room for the header and a 256-entry table whatever the depth.
+    constexpr std::size_t kHeaderAndTable = kInfoHeaderSize + 256 * sizeof(RGBQUAD);
+    HGLOBAL dib = platform::GlobalAlloc(platform::GHND, static_cast<std::size_t>(imageBytes) + kHeaderAndTable);
+    if (!dib)
+        return nullptr;
+    platform::GlobalLockGuard lock(dib);
+    auto* header = static_cast<BITMAPINFOHEADER*>(lock.data());
+    header->biSize = kInfoHeaderSize;
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(bitCount);
+    header->biCompression = platform::BI_RGB;
+    header->biSizeImage = static_cast<DWORD>(imageBytes);
+    DWORD used = colorsUsed < 0 ? 0 : static_cast<DWORD>(colorsUsed);
+    DWORD limit = defaultColorCount(bitCount);
+    if (limit != 0 && (used == 0 || used > limit))
+        used = limit;
+    header->biClrUsed = used;
+    if (bitCount <= 8) {
+        auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + kInfoHeaderSize);
+        for (int i = 0; i < 256; ++i) {
+            PALETTEENTRY c = Vga16Color(i % 16);
+            table[i] = RGBQUAD{c.peBlue, c.peGreen, c.peRed, 0};
+        }
+    }
+    return dib;
+}
+
+HGLOBAL CopyGlobalBlock(HGLOBAL block)
+{
+    if (!block)
+        return nullptr;
+    std::size_t size = platform::GlobalSize(block);
+    HGLOBAL copy = platform::GlobalAlloc(platform::GMEM_MOVEABLE, size);
+    if (!copy)
+        return nullptr;
+    platform::GlobalLockGuard from(block);
+    platform::GlobalLockGuard to(copy);
+    if (!from || !to) {
+        platform::GlobalFree(copy);
+        return nullptr;
+    }
+    if (size)
+        std::memcpy(to.data(), from.data(), size);
+    return copy;
+}
+
+HGLOBAL DuplicateDib(HGLOBAL dib)
+{
+    if (!dib)
+        return nullptr;
+    std::size_t size = platform::GlobalSize(dib);
+    HGLOBAL copy = platform::GlobalAlloc(platform::GHND | platform::GMEM_DDESHARE, size);
+    if (!copy)
+        return nullptr;
+    platform::GlobalLockGuard from(dib);
+    platform::GlobalLockGuard to(copy);
+    if (!from || !to) {
+        platform::GlobalFree(copy);
+        return nullptr;
+    }
+    if (size)
+        std::memcpy(to.data(), from.data(), size);
+    return copy;
+}
+
+HGLOBAL ReadDibHeader(std::FILE* file)
+{
+    if (!file)
+        return nullptr;
+    long start = std::ftell(file);
+    if (start < 0)
+        return nullptr;
+    std::uint8_t fileHeader[sizeof(platform::BITMAPFILEHEADER)];
+    if (std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader)
+        return nullptr;
+    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
+        if (std::fseek(file, start, SEEK_SET) != 0)
+            return nullptr;
+    }
+    BITMAPINFOHEADER header{};
+    if (std::fread(&header, 1, sizeof header, file) != sizeof header)
+        return nullptr;
+    DWORD hsize = header.biSize;
+    bool coreFile = hsize == kCoreHeaderSize;
+    if (coreFile) {
+        BITMAPCOREHEADER c;
+        std::memcpy(&c, &header, sizeof c);
+        header = BITMAPINFOHEADER{};
+        header.biSize = kInfoHeaderSize;
+        header.biWidth = c.bcWidth;
+        header.biHeight = c.bcHeight;
+        header.biPlanes = c.bcPlanes;
+        header.biBitCount = c.bcBitCount;
+        header.biClrUsed = header.biClrImportant = defaultColorCount(c.bcBitCount);
+        if (std::fseek(file, -static_cast<long>(kInfoHeaderSize - kCoreHeaderSize), SEEK_CUR) != 0)
+            return nullptr;
+    } else if (hsize != kInfoHeaderSize && hsize != kV4HeaderSize) {
+        return nullptr;
+    }
+    if (header.biSizeImage == 0) {
+        std::int64_t height = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
+        std::int64_t bytes = DibRowBytes(header.biWidth, header.biBitCount) * height;
+        if (bytes < 0 || bytes > 0xFFFFFFFFll)
+            return nullptr;
+        header.biSizeImage = static_cast<DWORD>(bytes);
+    }
+    if (header.biClrUsed == 0)
+        header.biClrUsed = defaultColorCount(header.biBitCount);
+    // A table never needs more than 256 entries; a larger count is a damaged or hostile file.
+    if (header.biClrUsed > 256)
+        return nullptr;
+    DWORD colors = header.biClrUsed;
+    DWORD blockHeaderSize = coreFile ? kInfoHeaderSize : hsize;
+    std::size_t blockSize = blockHeaderSize + colors * sizeof(RGBQUAD) + 3 * sizeof(DWORD);
+    HGLOBAL block = platform::GlobalAlloc(platform::GPTR, blockSize);
+    if (!block)
+        return nullptr;
+    bool ok = true;
+    {
+        platform::GlobalLockGuard lock(block);
+        std::uint8_t* p = lock.bytes();
+        std::memcpy(p, &header, sizeof header);
+        std::size_t tableOffset = blockHeaderSize;
+        if (hsize == kV4HeaderSize) {
+            constexpr std::size_t rest = kV4HeaderSize - kInfoHeaderSize;
+            ok = std::fread(p + kInfoHeaderSize, 1, rest, file) == rest;
+        } else if (header.biCompression == platform::BI_BITFIELDS) {
+            ok = std::fread(p + kInfoHeaderSize, 1, 3 * sizeof(DWORD), file) == 3 * sizeof(DWORD);
+            tableOffset += 3 * sizeof(DWORD);
+        }
+        if (ok && colors) {
+            std::uint8_t* table = p + tableOffset;
+            if (coreFile) {
+                ok = std::fread(table, 1, colors * sizeof(RGBTRIPLE), file) == colors * sizeof(RGBTRIPLE);
+                // Widen in place from the last entry backwards so no triple is overwritten early.
+                for (DWORD i = colors; ok && i-- > 0;) {
+                    RGBTRIPLE t;
+                    std::memcpy(&t, table + i * sizeof(RGBTRIPLE), sizeof t);
+                    RGBQUAD q{t.rgbtBlue, t.rgbtGreen, t.rgbtRed, 0};
+                    std::memcpy(table + i * sizeof(RGBQUAD), &q, sizeof q);
+                }
+            } else {
+                ok = std::fread(table, 1, colors * sizeof(RGBQUAD), file) == colors * sizeof(RGBQUAD);
+            }
+        }
+    }
+    if (!ok) {
+        platform::GlobalFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
+int GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER& out)
+{
+    platform::GlobalLockGuard lock(dib);
+    if (!lock)
+        return 0;
+    std::size_t size = platform::GlobalSize(dib);
+    out = BITMAPINFOHEADER{};
+    if (size >= kCoreHeaderSize && isCore(lock.data())) {
+        const BITMAPCOREHEADER* c = core(lock.data());
+        out.biSize = kInfoHeaderSize;
+        out.biWidth = c->bcWidth;
+        out.biHeight = c->bcHeight;
+        out.biPlanes = c->bcPlanes;
+        out.biBitCount = c->bcBitCount;
+    } else {
+        std::memcpy(&out, lock.data(), std::min(size, sizeof out));
+    }
+    if (out.biSizeImage == 0) {
+        std::int64_t height = out.biHeight < 0 ? -std::int64_t(out.biHeight) : out.biHeight;
+        out.biSizeImage = static_cast<DWORD>(DibRowBytes(out.biWidth, out.biBitCount) * height);
+    }
+    if (out.biClrUsed == 0)
+        out.biClrUsed = defaultColorCount(out.biBitCount);
+    return 1;
+}
+
+PALETTEENTRY Vga16Color(int index)
+{
+    index &= 15;
+    return kStaticSystemColors[index < 8 ? index : index + 4];
+}
+
+void FillWebSafePalette(LOGPALETTE* block)
+{
+    if (!block)
+        return;
+    int i = 0;
+    for (int r = 5; r >= 0; --r)
+        for (int g = 5; g >= 0; --g)
+            for (int b = 5; b >= 0; --b)
+                setEntry(block, i++,
+                         PALETTEENTRY{static_cast<BYTE>(r * 255 / 5), static_cast<BYTE>(g * 255 / 5),
+                                      static_cast<BYTE>(b * 255 / 5), 0});
+    block->palVersion = kPaletteVersion;
+    block->palNumEntries = 216;
+}
+
+HPALETTE CreateUniformPalette(LOGPALETTE* block)
+{
+    if (!block)
+        return nullptr;
+    FillWebSafePalette(block);
+    return platform::CreatePalette(block);
+}
+
+HPALETTE CreateVga16Palette(LOGPALETTE* block)
+{
+    if (!block)
+        return nullptr;
+    for (int i = 0; i < 16; ++i)
+        setEntry(block, i, Vga16Color(i));
+    block->palVersion = kPaletteVersion;
+    block->palNumEntries = 16;
+    return platform::CreatePalette(block);
+}
+
+HPALETTE CreateVga16PaletteNearest(LOGPALETTE* block)
+{
+    if (!block)
+        return nullptr;
+    LOGPALETTE* uniformBlock = AllocPaletteBlock();
+    if (!uniformBlock)
+        return nullptr;
+    HPALETTE uniform = CreateUniformPalette(uniformBlock);
+    for (int i = 0; i < 16; ++i) {
+        PALETTEENTRY c = Vga16Color(i);
+        unsigned nearest = platform::GetNearestPaletteIndex(uniform, platform::RGB(c.peRed, c.peGreen, c.peBlue));
+        setEntry(block, i, uniformBlock->palPalEntry[nearest]);
+    }
+    platform::DeletePalette(uniform);
+    FreePaletteBlock(uniformBlock);
+    block->palVersion = kPaletteVersion;
+    block->palNumEntries = 16;
+    return platform::CreatePalette(block);
+}
+
+HPALETTE CreateTwoColorPalette(LOGPALETTE* block)
+{
+    if (!block)
+        return nullptr;
+    setEntry(block, 0, PALETTEENTRY{0, 0, 0, 0});
+    setEntry(block, 1, PALETTEENTRY{255, 255, 255, 0});
+    block->palVersion = kPaletteVersion;
+    block->palNumEntries = 2;
+    return platform::CreatePalette(block);
+}
+
+HPALETTE CreateHalftonePalette()
+{
+    LOGPALETTE block{};
+    int i = 0;
+    for (int s = 0; s < 10; ++s)
+        setEntry(&block, i++, kStaticSystemColors[s]);
+    LOGPALETTE uniform{};
+    FillWebSafePalette(&uniform);
+    for (int u = 215; u >= 0; --u) // darkest first, like the static colours
+        setEntry(&block, i++, uniform.palPalEntry[u]);
+    for (int k = 1; k <= 20; ++k) {
+        BYTE v = static_cast<BYTE>(k * 255 / 21);
+        setEntry(&block, i++, PALETTEENTRY{v, v, v, 0});
+    }
+    for (int s = 10; s < 20; ++s)
+        setEntry(&block, i++, kStaticSystemColors[s]);
+    block.palVersion = kPaletteVersion;
+    block.palNumEntries = 256;
+    return platform::CreatePalette(&block);
+}
+
+LOGPALETTE* CreateLogPalette(HPALETTE palette, int count)
+{
+    if (!palette)
+        return nullptr;
+    auto* block = static_cast<LOGPALETTE*>(std::calloc(1, kPaletteBlockBytes));
+    if (!block)
+        return nullptr;
+    block->palVersion = kPaletteVersion;
+    GetPaletteEntriesInto(palette, block, count);
+    return block;
+}
+
+void FreeLogPalette(LOGPALETTE* block)
+{
+    std::free(block);
+}
+
+void GetPaletteEntriesInto(HPALETTE palette, LOGPALETTE* block, int count)
+{
+    if (!palette || !block)
+        return;
+    unsigned wanted = static_cast<unsigned>(std::clamp(count, 0, 256));
+    unsigned copied = platform::GetPaletteEntries(palette, 0, wanted, block->palPalEntry);
+    block->palNumEntries = static_cast<WORD>(copied);
+}
+
+LOGPALETTE* AllocPaletteBlock()
+{
+    HGLOBAL block = platform::GlobalAlloc(platform::GHND, kPaletteBlockBytes);
+    void* data = block ? platform::GlobalLock(block) : nullptr;
+    if (!data) {
+        platform::GlobalFree(block);
+        ShowLowMemoryMessage();
+        return nullptr;
+    }
+    return static_cast<LOGPALETTE*>(data);
+}
+
+void FreePaletteBlock(LOGPALETTE* block)
+{
+    HGLOBAL handle = platform::GlobalHandle(block);
+    if (!handle)
+        return;
+    platform::GlobalUnlock(handle);
+    platform::GlobalFree(handle);
+}
+
+void FreeGlobalHandle(HGLOBAL block)
+{
+    if (!block)
+        return;
+    platform::GlobalUnlock(block);
+    platform::GlobalFree(block);
+}
+
+} // namespace app

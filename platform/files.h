@@ -1,0 +1,19 @@
+// Whole-file reads, and writes that never leave a half-written file in place of the old one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The file's bytes, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// Writes the bytes to a new temporary file in the target's folder, flushes it to disk and
+// renames it over the target, which readers therefore see either whole or not at all.
+// A symbolic link is followed, so the file it points to is the one replaced. The folder
+// must exist. On failure the old file is untouched, no temporary is left and false is returned.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+} // namespace platform

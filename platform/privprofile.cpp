@@ -1,0 +1,286 @@
+// Private-profile files: INI files read and edited line by line, keeping what they hold besides.
+#include "platform/privprofile.h"
+
+#include "platform/files.h"
+#include "platform/initext.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+using ini::EqualNoCase;
+using ini::Trim;
+
+// Writers of this process edit one file at a time, so that no edit is lost between
+// reading a file and replacing it.
+std::mutex& writeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool isComment(std::string_view line)
+{
+    line = Trim(line);
+    return line.starts_with(';') || line.starts_with('#');
+}
+
+// The key of a "key=value" line, trimmed; nothing for other lines.
+std::optional<std::string_view> lineKey(std::string_view line)
+{
+    if (isComment(line) || ini::SectionHeader(line))
+        return std::nullopt;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    return Trim(line.substr(0, eq));
+}
+
+// Lines [header, end) of the first section of that name.
+struct SectionSpan {
+    std::size_t header;
+    std::size_t end;
+};
+
+std::optional<SectionSpan> findSection(const ini::Lines& text, std::string_view section)
+{
+    const auto& lines = text.lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto name = ini::SectionHeader(lines[i]);
+        if (!name || !EqualNoCase(Trim(*name), section))
+            continue;
+        std::size_t end = i + 1;
+        while (end < lines.size() && !ini::SectionHeader(lines[end]))
+            ++end;
+        return SectionSpan { i, end };
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> findKey(const ini::Lines& text, const SectionSpan& span, std::string_view key)
+{
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        auto k = lineKey(text.lines[i]);
+        if (k && EqualNoCase(*k, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readValue(std::string_view section, std::string_view key, const std::string& file)
+{
+    auto content = ReadFileBytes(file);
+    if (!content)
+        return std::nullopt;
+    const ini::Lines text = ini::SplitLines(*content);
+    auto span = findSection(text, Trim(section));
+    if (!span)
+        return std::nullopt;
+    auto line = findKey(text, *span, Trim(key));
+    if (!line)
+        return std::nullopt;
+    const std::string& l = text.lines[*line];
+    std::string_view value = Trim(std::string_view(l).substr(l.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+// Names that could not be read back as written are refused rather than written: a line
+// break would start a new line of the caller's choosing, '=' would split the key.
+bool validSection(std::string_view section)
+{
+    return !Trim(section).empty() && !ini::HasLineBreak(section) && section.find(']') == std::string_view::npos;
+}
+
+bool validKey(std::string_view key)
+{
+    key = Trim(key);
+    return !key.empty() && !ini::HasLineBreak(key) && key.find('=') == std::string_view::npos && !key.starts_with('[')
+        && !isComment(key);
+}
+
+std::string keyLine(std::string_view key, std::string_view value)
+{
+    return std::string(key).append("=").append(value);
+}
+
+// The file's lines, empty when there is no file yet; nothing when a file is there but cannot
+// be read, which must not be replaced by one holding only the new value.
+std::optional<ini::Lines> loadForEdit(const std::string& file)
+{
+    if (auto content = ReadFileBytes(file))
+        return ini::SplitLines(*content);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
+        return ini::Lines {};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string GetPrivateProfileString(
+    const std::string& section, const std::string& key, const std::string& defaultValue, const std::string& file)
+{
+    if (auto value = readValue(section, key, file))
+        return *value;
+    // As with the system function, trailing blanks of the default are not returned.
+    const auto end = defaultValue.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : defaultValue.substr(0, end + 1);
+}
+
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& file)
+{
+    auto value = readValue(section, key, file);
+    if (!value)
+        return defaultValue;
+    std::string_view text = Trim(*value);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    // Wraps modulo 2^32 like the system's unsigned result read as an int.
+    std::uint32_t result = 0;
+    for (char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            break;
+        result = result * base + digit;
+    }
+    if (negative)
+        result = 0u - result;
+    return static_cast<int>(result);
+}
+
+bool WritePrivateProfileString(
+    const std::string& section, const std::string& key, const std::string& value, const std::string& file)
+{
+    if (!validSection(section) || !validKey(key) || ini::HasLineBreak(value))
+        return false;
+    std::lock_guard lock(writeMutex());
+    auto loaded = loadForEdit(file);
+    if (!loaded)
+        return false;
+    ini::Lines& text = *loaded;
+    auto& lines = text.lines;
+    auto span = findSection(text, Trim(section));
+    if (!span) {
+        if (!lines.empty() && !Trim(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back(std::string("[").append(Trim(section)).append("]"));
+        lines.push_back(keyLine(Trim(key), value));
+        text.finalEol = true;
+        return WriteFileReplacing(file, ini::JoinLines(text));
+    }
+    if (auto line = findKey(text, *span, Trim(key))) {
+        // The key keeps the spelling it has in the file.
+        lines[*line] = keyLine(*lineKey(lines[*line]), value);
+    } else {
+        // After the section's last key, ahead of the blank lines and comments that lead to the next section.
+        std::size_t at = span->header + 1;
+        for (std::size_t i = span->header + 1; i < span->end; ++i)
+            if (lineKey(lines[i]))
+                at = i + 1;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), keyLine(Trim(key), value));
+        if (at == lines.size() - 1)
+            text.finalEol = true;
+    }
+    return WriteFileReplacing(file, ini::JoinLines(text));
+}
+
+bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file)
+{
+    std::lock_guard lock(writeMutex());
+    auto loaded = loadForEdit(file);
+    if (!loaded)
+        return false;
+    ini::Lines& text = *loaded;
+    auto span = findSection(text, Trim(section));
+    if (!span)
+        return true;
+    bool removed = false;
+    for (std::size_t i = span->end; i-- > span->header + 1;) {
+        auto k = lineKey(text.lines[i]);
+        if (k && EqualNoCase(*k, Trim(key))) {
+            text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        }
+    }
+    return !removed || WriteFileReplacing(file, ini::JoinLines(text));
+}
+
+bool DeletePrivateProfileSection(const std::string& section, const std::string& file)
+{
+    std::lock_guard lock(writeMutex());
+    auto loaded = loadForEdit(file);
+    if (!loaded)
+        return false;
+    ini::Lines& text = *loaded;
+    bool removed = false;
+    while (auto span = findSection(text, Trim(section))) {
+        text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(span->header),
+            text.lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+        removed = true;
+    }
+    return !removed || WriteFileReplacing(file, ini::JoinLines(text));
+}
+
+std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file)
+{
+    std::vector<std::string> names;
+    auto content = ReadFileBytes(file);
+    if (!content)
+        return names;
+    for (const auto& line : ini::SplitLines(*content).lines) {
+        auto name = ini::SectionHeader(line);
+        if (!name)
+            continue;
+        const std::string_view trimmed = Trim(*name);
+        bool seen = false;
+        for (const auto& n : names)
+            seen = seen || EqualNoCase(n, trimmed);
+        if (!seen)
+            names.emplace_back(trimmed);
+    }
+    return names;
+}
+
+std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file)
+{
+    std::vector<std::string> keys;
+    auto content = ReadFileBytes(file);
+    if (!content)
+        return keys;
+    const ini::Lines text = ini::SplitLines(*content);
+    auto span = findSection(text, Trim(section));
+    if (!span)
+        return keys;
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        auto key = lineKey(text.lines[i]);
+        if (!key)
+            continue;
+        bool seen = false;
+        for (const auto& k : keys)
+            seen = seen || EqualNoCase(k, *key);
+        if (!seen)
+            keys.emplace_back(*key);
+    }
+    return keys;
+}
+
+} // namespace platform

@@ -1,0 +1,196 @@
+// Private-profile files: defaults, the forms other writers use, edits that keep the rest of the file.
+#include "platform/privprofile.h"
+
+#include "platform/files.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace platform;
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::string& path)
+{
+    return ReadFileBytes(path).value_or("<missing>");
+}
+
+} // namespace
+
+TEST(PrivateProfile, MissingFileSectionOrKeyGivesTheDefault)
+{
+    TempDir dir;
+    const std::string missing = dir.file("none.ini");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "Count", "dflt  ", missing), "dflt");
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "Count", 42, missing), 42);
+    EXPECT_TRUE(GetPrivateProfileSectionNames(missing).empty());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    const std::string file = dir.file("s.ini");
+    writeText(file, "[Settings]\nCount=3\n");
+    EXPECT_EQ(GetPrivateProfileString("Other", "Count", "d", file), "d");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "Loop", "d", file), "d");
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "Loop", -5, file), -5);
+    EXPECT_TRUE(GetPrivateProfileKeys("Other", file).empty());
+}
+
+TEST(PrivateProfile, ReadsValuesAsTheSystemDoes)
+{
+    TempDir dir;
+    const std::string file = dir.file("script.ini");
+    writeText(file,
+        "\xEF\xBB\xBF; comment=not a key\r\n"
+        "[Settings]\r\n"
+        "Count=12abc\r\n"
+        "  Loop  =  \"  7 \"  \r\n"
+        "Name='single'\r\n"
+        "Half=\"open\r\n"
+        "Neg=-7\r\n"
+        "Hex=0x1f\r\n"
+        "Text=abc\r\n"
+        "Empty=\r\n"
+        "Eq=a=b\r\n"
+        "Count=99\r\n"
+        "# Hidden=1\r\n"
+        "[ Second ]\r\n"
+        "k=v\r\n"
+        "[settings]\r\n"
+        "Late=1");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+        int number;
+    };
+    const Case cases[] = {
+        { "Settings", "Count", "12abc", 12 }, // the first of two keys counts
+        { "SETTINGS", "loop", "  7 ", 7 }, // trimmed, then one pair of quotes removed
+        { "Settings", "Name", "single", 0 },
+        { "Settings", "Half", "\"open", 0 },
+        { "Settings", "Neg", "-7", -7 },
+        { "Settings", "Hex", "0x1f", 31 },
+        { "Settings", "Text", "abc", 0 },
+        { "Settings", "Empty", "", 0 },
+        { "Settings", "Eq", "a=b", 0 },
+        { "Settings", "# Hidden", "dflt", 99 },
+        { "Second", "K", "v", 0 },
+        { "Settings", "Late", "dflt", 99 }, // only the first section of a name
+        { "", "; comment", "dflt", 99 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", file), c.text) << c.section << "/" << c.key;
+        EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 99, file), c.number) << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string> { "Settings", "Second" }));
+    EXPECT_EQ(GetPrivateProfileKeys("settings", file),
+        (std::vector<std::string> { "Count", "Loop", "Name", "Half", "Neg", "Hex", "Text", "Empty", "Eq" }));
+}
+
+TEST(PrivateProfile, ReadsAScriptWrittenByConfigparser)
+{
+    const std::string file = TESS_TEST_DATA "/privprofile/configparser.ini";
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "Count", 0, file), 3);
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "FadeIn", 0, file), 1);
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "Effect", 0, file), -2);
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "iEffect", 0, file), 31);
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "Color", 0, file), 16777215);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "1", "", file), "/photos/Beach day.jpg");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "2", "", file), "a=b.png");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "3", "", file), "quoted name.jpg");
+    EXPECT_EQ(GetPrivateProfileString("Other Section", "Key", "", file), "spaced");
+    EXPECT_EQ(GetPrivateProfileKeys("Settings", file).size(), 10u);
+}
+
+TEST(PrivateProfile, WritesEditOnlyTheirOwnLines)
+{
+    TempDir dir;
+    const std::string file = dir.file("script.ini");
+    writeText(file,
+        "\xEF\xBB\xBF; show script\r\n"
+        "[Settings]\r\n"
+        "Count=2\r\n"
+        "1=a.jpg\r\n"
+        "\r\n"
+        "; the next one\r\n"
+        "[Other]\r\n"
+        "x = 1\r\n");
+    EXPECT_TRUE(WritePrivateProfileString("settings", "COUNT", "3", file)); // in place, spelling kept
+    EXPECT_TRUE(WritePrivateProfileString("Settings", "2", "b c.jpg", file)); // after the section's last key
+    EXPECT_TRUE(WritePrivateProfileString("New Section", "k", "v", file));
+    EXPECT_TRUE(WritePrivateProfileString("Other", "y", "2", file));
+    EXPECT_EQ(readText(file),
+        "\xEF\xBB\xBF; show script\r\n"
+        "[Settings]\r\n"
+        "Count=3\r\n"
+        "1=a.jpg\r\n"
+        "2=b c.jpg\r\n"
+        "\r\n"
+        "; the next one\r\n"
+        "[Other]\r\n"
+        "x = 1\r\n"
+        "y=2\r\n"
+        "\r\n"
+        "[New Section]\r\n"
+        "k=v\r\n");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "2", "", file), "b c.jpg");
+
+    EXPECT_TRUE(DeletePrivateProfileKey("other", "X", file));
+    EXPECT_TRUE(DeletePrivateProfileSection("SETTINGS", file));
+    EXPECT_TRUE(DeletePrivateProfileKey("Missing", "x", file));
+    EXPECT_EQ(readText(file),
+        "\xEF\xBB\xBF; show script\r\n"
+        "[Other]\r\n"
+        "y=2\r\n"
+        "\r\n"
+        "[New Section]\r\n"
+        "k=v\r\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string> { "script.ini" })); // no temporary left behind
+
+    // A new file, and a last line without its line end.
+    const std::string fresh = dir.file("fresh.ini");
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", fresh));
+    EXPECT_EQ(readText(fresh), "[S]\nk=v\n");
+    writeText(fresh, "[A]\nk=1");
+    EXPECT_TRUE(WritePrivateProfileString("A", "j", "2", fresh));
+    EXPECT_EQ(readText(fresh), "[A]\nk=1\nj=2\n");
+}
+
+TEST(PrivateProfile, RefusesWritesThatWouldDamageTheFile)
+{
+    TempDir dir;
+    const std::string file = dir.file("s.ini");
+    writeText(file, "[S]\nk=1\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        { "S", "k", "1\n[Evil]\nx=1" },
+        { "S", "k\nx", "1" },
+        { "S", "a=b", "1" },
+        { "S", "", "1" },
+        { "S", "[T]", "1" },
+        { "S\n", "k", "1" },
+        { "", "k", "1" },
+        { "a]b", "k", "1" },
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file)) << c.key << "=" << c.value;
+    EXPECT_EQ(readText(file), "[S]\nk=1\n");
+
+    // A folder that does not exist, and a path that cannot be read as a file.
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", dir.file("no/such.ini")));
+    std::filesystem::create_directory(dir.file("folder.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", dir.file("folder.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.ini")));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> { "folder.ini", "s.ini" }));
+}
