@@ -2,16 +2,17 @@
 #include "app/imagefiles/GifFile.h"
 
 #include "app/image/PackedDib.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -31,28 +32,10 @@ std::uint16_t Le16(const std::uint8_t* p)
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& data)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    in.seekg(0);
-    try {
-        data.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(data.data()), size));
-}
-
 // Codes read least significant bit first from the data sub-blocks of one image.
 class CodeReader {
 public:
-    CodeReader(const std::vector<std::uint8_t>& data, std::size_t pos) : data_(data), pos_(pos) {}
+    CodeReader(std::span<const std::uint8_t> data, std::size_t pos) : data_(data), pos_(pos) {}
 
     bool Read(int bits, int& code)
     {
@@ -75,7 +58,7 @@ public:
     }
 
 private:
-    const std::vector<std::uint8_t>& data_;
+    std::span<const std::uint8_t> data_;
     std::size_t pos_;
     std::size_t blockLeft_ = 0;
     std::uint32_t buffer_ = 0;
@@ -255,9 +238,12 @@ void CopyGifPalette(BITMAPINFOHEADER* header, const PALETTEENTRY* palette)
 HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, const int* continueFlag,
     int* interlace, char* comment, COLORREF* transparentColour)
 {
-    std::vector<std::uint8_t> data;
-    if (!path || !ReadWholeFile(path, data))
+    if (!path)
         return nullptr;
+    std::optional<std::string> file = ReadFileBytes(path);
+    if (!file)
+        return nullptr;
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
     if (data.size() < 6 || std::memcmp(data.data(), "GIF", 3) != 0)
         return nullptr;
     std::size_t pos = 6;
@@ -520,30 +506,6 @@ bool EncodeLzw(BITMAPINFOHEADER* header, int minimumCodeSize, bool interlaced, C
     return true;
 }
 
-// Writes the bytes beside the target and renames them over it, so a failed write loses nothing.
-bool ReplaceFileContents(const char* path, const std::vector<std::uint8_t>& bytes)
-{
-    std::string temporary = std::string(path) + ".tmp-write";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int WriteGifFile(const char* path, HGLOBAL dib, int interlace, int transparency, COLORREF transparentColour,
@@ -616,7 +578,7 @@ int WriteGifFile(const char* path, HGLOBAL dib, int interlace, int transparency,
         return 0;
     codes.Finish();
     out.push_back(';');
-    return ReplaceFileContents(path, out) ? 1 : 0;
+    return WriteFileReplacing(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size())) ? 1 : 0;
 }
 
 } // namespace app

@@ -2,7 +2,7 @@
 // and hostile files that must be refused cleanly.
 #include "app/imagefiles/GifFile.h"
 
-#include "ImageFileTestSupport.h"
+#include "image_file_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -501,8 +501,9 @@ TEST_F(GifFileTest, HostileFilesAreRefused)
         WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n));
         ReadResult r;
         Read(path, r);
-        if (n < dataEnd - 1)
+        if (n < dataEnd - 1) {
             EXPECT_EQ(r.dib, nullptr) << n;
+        }
     }
 
     // Not a GIF, a trailer before any image, a missing file, and a continue flag at 0.

@@ -136,10 +136,11 @@ TEST(MedianCut, ReservedColoursComeFirst)
             const PALETTEENTRY& last = cut.entries[c.reserved - 1];
             EXPECT_TRUE(Same(last, c.last.peRed, c.last.peGreen, c.last.peBlue));
         }
-        if (c.reserve == kReserveSystemColours)
+        if (c.reserve == kReserveSystemColours) {
             for (int i = 0; i < 20; ++i)
                 EXPECT_TRUE(Same(cut.entries[i], kStaticSystemColors[i].peRed, kStaticSystemColors[i].peGreen,
                     kStaticSystemColors[i].peBlue));
+        }
         // The inverse map never points at a reserved entry.
         for (std::uint8_t index : cut.map)
             ASSERT_GE(index, c.reserved);

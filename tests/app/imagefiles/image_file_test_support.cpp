@@ -1,7 +1,7 @@
 // Helpers of the image file tests.
 #include <gtest/gtest.h>
 
-#include "ImageFileTestSupport.h"
+#include "image_file_test_support.h"
 
 #include <cstdio>
 #include <fstream>
