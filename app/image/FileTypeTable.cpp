@@ -1,9 +1,9 @@
 // The file-type table, built from the string resources at start-up and read by every open and save.
 #include "app/image/FileTypeTable.h"
 
-#include "app/res/resource.h"
+#include "app/image/PackedDib.h"
 #include "app/res/strings.h"
-#include "platform/msgbox.h"
+#include "app/shell/AppGlobals.h"
 
 #include <algorithm>
 #include <array>
@@ -124,7 +124,7 @@ bool SortsBefore(const FileTypeRecord& a, const FileTypeRecord& b)
 
 void ReportMemoryLow()
 {
-    platform::MessageBox(AppStringTable().Get(res::IDS_MEMORY_LOW), {}, platform::MB_OK);
+    ShowLowMemoryMessage();
 }
 
 } // namespace
@@ -265,12 +265,6 @@ FileTypeCode FindFileTypeCode(const std::string& path)
     }
     return kFileTypeNone;
 }
-
-namespace {
-thread_local FileTypeCode tCurrentFileType = 0; // replaced by the settings block's per-thread value
-void SetCurrentFileType(FileTypeCode code) { tCurrentFileType = code; }
-}
-FileTypeCode CurrentFileType() { return tCurrentFileType; }
 
 int LookupFileTypeByExtension(const std::string& path)
 {

@@ -1,14 +1,15 @@
 // The file-type table: the type code of a file, chosen from its extension by wildcard patterns.
 #pragma once
 
+#include "app/shell/AppGlobals.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace app {
 
-// 0 means no pattern matched; image codes start at 200.
-using FileTypeCode = std::uint16_t;
+// FileTypeCode: 0 means no pattern matched; image codes start at 200.
 
 constexpr FileTypeCode kFileTypeNone = 0;
 constexpr FileTypeCode kFileTypeBitmap = 201;
@@ -46,7 +47,6 @@ FileTypeCode FindFileTypeCode(const std::string& path);
 int LookupFileTypeByExtension(const std::string& path);
 // Same as LookupFileTypeByExtension.
 int SetFileTypeFromName(const std::string& path);
-FileTypeCode CurrentFileType();
 
 // Matches one upper-case pattern ('*' and '?' wildcards) against an upper-case extension.
 bool MatchFileTypePattern(const char* pattern, const char* extension);

@@ -70,9 +70,9 @@ TEST_F(FileTypeTableTest, LooksUpExtensions)
     for (const Case& c : cases) {
         EXPECT_EQ(FindFileTypeCode(c.path), c.code) << c.path;
         EXPECT_EQ(LookupFileTypeByExtension(c.path), 1) << c.path;
-        EXPECT_EQ(CurrentFileType(), c.code) << c.path;
+        EXPECT_EQ(GetCurrentFileType(), c.code) << c.path;
         EXPECT_EQ(SetFileTypeFromName(c.path), 1);
-        EXPECT_EQ(CurrentFileType(), c.code) << c.path;
+        EXPECT_EQ(GetCurrentFileType(), c.code) << c.path;
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(FileTypeTableTest, WithoutTableEveryLookupGivesZeroAndFreeingTwiceIsHarml
     FreeFileTypeGroup(3);
     FreeFileTypeGroup(-1);
     EXPECT_EQ(LookupFileTypeByExtension("a.jpg"), 1);
-    EXPECT_EQ(CurrentFileType(), 0);
+    EXPECT_EQ(GetCurrentFileType(), 0);
 }
 
 TEST_F(FileTypeTableTest, CurrentFileTypeBelongsToTheThreadThatLookedItUp)
@@ -139,11 +139,11 @@ TEST_F(FileTypeTableTest, CurrentFileTypeBelongsToTheThreadThatLookedItUp)
     FileTypeCode other = 1;
     std::thread worker([&] {
         LookupFileTypeByExtension("a.bmp");
-        other = CurrentFileType();
+        other = GetCurrentFileType();
     });
     worker.join();
     EXPECT_EQ(other, 201);
-    EXPECT_EQ(CurrentFileType(), 209);
+    EXPECT_EQ(GetCurrentFileType(), 209);
 }
 
 TEST(FileTypePattern, WildcardsMatchAsTheTableNeeds)

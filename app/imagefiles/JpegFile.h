@@ -1,0 +1,44 @@
+// JPEG files: pixel decoding into packed DIBs, header and marker reading, and the two writers.
+#pragma once
+
+#include "app/document/NamedDataBlock.h"
+#include "platform/memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace app {
+
+class CImageDoc;
+
+// Decodes the file into a new 24-bit packed DIB, or null. `progressive` receives 1 for a
+// progressive file, else 0 (only on success). A failed DIB allocation is told to the user once
+// until the next one succeeds.
+platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive = nullptr);
+// Decodes a complete JPEG stream held in memory; silent on every failure.
+platform::HGLOBAL DecodeJpegMemory(const std::uint8_t* data, std::size_t length);
+
+// Reads the header and leaves width, height and progressive flag in the settings block.
+bool ReadJpegHeader(const std::string& path);
+// Reads the header with its COM and APPn markers into the document's named blocks and takes the
+// JFIF density as the document's resolution. False when the file cannot be opened or is not a JPEG.
+bool ReadJpegMarkers(const std::string& path, CImageDoc* document);
+
+// Writes a 24-bit DIB with a 40-byte header and no compression, with the comment (when not null
+// or empty) and, when both are non-zero, the density in dots per inch. 1 written, 0 failed.
+int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality, int progressive,
+                    const char* comment, int densityX, int densityY);
+// Writes a 24-bit or 8-bit palette DIB with the document's resolution and its comment, ICC
+// profile, IPTC and APPn blocks as markers (APP2 only with keepColorProfile). 1 written, 0 failed.
+int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int quality, int progressive,
+                         CImageDoc* document, int keepColorProfile);
+
+// A plain block holding a copy of the bytes; null when the name is null.
+std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t flags, const void* bytes,
+                                                 std::size_t count);
+// A tagged block that takes over the tag and bytes; null when the name is null.
+std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t flags, TaggedBytes tagged);
+
+} // namespace app
