@@ -13,8 +13,6 @@
 
 namespace app {
 
-// The image library uses only the inline and virtual members of this class, so it needs this
-// header but not the document library (which in turn links the image library).
 class CImageDoc : public platform::CObject {
 public:
     CImageDoc();
@@ -45,18 +43,18 @@ public:
     static inline int s_undoLevelLimitOn = 0;
 
     // Per-file values that readers write and writers read.
-    int m_resolutionX = 0;          // dots per inch
+    int m_resolutionX = 0; // dots per inch
     int m_resolutionY = 0;
     int m_pageCount = 1;
-    int m_transparent = 0;          // 0 or 1
-    int m_transparentValue = -1;    // a colour, an index, or -1 for none
-    int m_interlaced = 0;           // PNG interlace / JPEG progressive request
+    int m_transparent = 0; // 0 or 1
+    int m_transparentValue = -1; // a colour, an index, or -1 for none
+    int m_interlaced = 0; // PNG interlace / JPEG progressive request
     int m_jpegQuality = 0;
     int m_keepColorProfile = 0;
     std::uint16_t m_tiffCompression = 1;
     FileTypeCode m_fileType = 0;
     // Channels the compositing writes: red, green, blue, alpha.
-    int m_channelFlags[4] = {1, 1, 1, 1};
+    int m_channelFlags[4] = { 1, 1, 1, 1 };
 
 protected:
     void ResetResolution();

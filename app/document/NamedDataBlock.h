@@ -16,11 +16,11 @@ struct TaggedBytes {
 struct NamedDataBlock {
     enum Kind : std::int32_t { kPlain = 0, kTagged = 1 };
 
-    std::string name;          // looked up without regard to case
-    std::uint8_t flags = 0;    // carried with the block
+    std::string name; // looked up without regard to case
+    std::uint8_t flags = 0; // carried with the block
     std::int32_t kind = kPlain;
     std::vector<std::uint8_t> data; // plain blocks
-    TaggedBytes tagged;        // tagged blocks
+    TaggedBytes tagged; // tagged blocks
 
     // Bytes a lookup reports: the data of a plain block, the payload of a tagged one.
     std::size_t ByteCount() const { return kind == kTagged ? tagged.bytes.size() : data.size(); }

@@ -27,7 +27,10 @@ bool displayPaletteOption()
     return ReadAppGlobalBlock().displayPaletteOption != 0;
 }
 
-bool isPixelDepth(int bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24; }
+bool isPixelDepth(int bitCount)
+{
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+}
 
 // Owns a block until it is handed over.
 struct BlockGuard {
@@ -48,9 +51,13 @@ void throwBadStoredImage(const char* what)
 
 } // namespace
 
-CDibImage::CDibImage() : m_undoLevelLimit(CImageDoc::s_undoLevelLimit) {}
+CDibImage::CDibImage()
+    : m_undoLevelLimit(CImageDoc::s_undoLevelLimit)
+{
+}
 
-CDibImage::CDibImage(const CDibImage& source, int copyPixels) : m_undoLevelLimit(CImageDoc::s_undoLevelLimit)
+CDibImage::CDibImage(const CDibImage& source, int copyPixels)
+    : m_undoLevelLimit(CImageDoc::s_undoLevelLimit)
 {
     CopyAttributesFrom(source);
     if (copyPixels && source.m_hDib) {
@@ -187,10 +194,14 @@ HGLOBAL CDibImage::Detach()
 int CDibImage::ColorsForDepth(int bitCount)
 {
     switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -199,8 +210,8 @@ int CDibImage::Create(int width, int height, std::uint16_t bitCount, HPALETTE pa
     Release();
     if (bitCount == 0)
         return 0;
-    if (width < 0 || height < 0 ||
-        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32))
+    if (width < 0 || height < 0
+        || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32))
         return 0;
     std::int64_t rowLength = platform::DibRowBytes(width, bitCount);
     if (rowLength > INT_MAX || rowLength * height > std::int64_t(INT_MAX) * 4)
@@ -216,7 +227,7 @@ int CDibImage::Create(int width, int height, std::uint16_t bitCount, HPALETTE pa
     }
 
     int colors = ColorsForDepth(bitCount);
-    BITMAPINFOHEADER header{};
+    BITMAPINFOHEADER header {};
     header.biSize = sizeof header;
     header.biWidth = width;
     header.biHeight = height;
@@ -230,7 +241,8 @@ int CDibImage::Create(int width, int height, std::uint16_t bitCount, HPALETTE pa
     m_bitCount = bitCount;
     m_rowLength = static_cast<int>(rowLength);
 
-    std::size_t total = std::size_t(rowLength) * std::size_t(height) + sizeof header + std::size_t(colors) * sizeof(RGBQUAD);
+    std::size_t total
+        = std::size_t(rowLength) * std::size_t(height) + sizeof header + std::size_t(colors) * sizeof(RGBQUAD);
     HGLOBAL dib = platform::GlobalAlloc(platform::GHND, total);
     if (!dib) {
         FreeLogPalette(entries);
@@ -248,7 +260,7 @@ int CDibImage::Create(int width, int height, std::uint16_t bitCount, HPALETTE pa
     int fill = entries ? std::min<int>(colors, entries->palNumEntries) : 0;
     for (int i = 0; i < fill; ++i) {
         const PALETTEENTRY& e = entries->palPalEntry[i];
-        table[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+        table[i] = RGBQUAD { e.peBlue, e.peGreen, e.peRed, 0 };
     }
     FreeLogPalette(entries);
     platform::GlobalUnlock(dib);
@@ -265,7 +277,7 @@ int CDibImage::CreateGray8(int width, int height)
     std::int64_t rowLength = platform::DibRowBytes(width, 8);
     if (rowLength > INT_MAX || rowLength * height > std::int64_t(INT_MAX) * 4)
         return 0;
-    BITMAPINFOHEADER header{};
+    BITMAPINFOHEADER header {};
     header.biSize = sizeof header;
     header.biWidth = width;
     header.biHeight = height;
@@ -290,7 +302,7 @@ int CDibImage::CreateGray8(int width, int height)
     std::memcpy(data, &header, sizeof header);
     auto* table = reinterpret_cast<RGBQUAD*>(static_cast<std::uint8_t*>(data) + sizeof header);
     for (int i = 0; i < 256; ++i)
-        table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        table[i] = RGBQUAD { BYTE(i), BYTE(i), BYTE(i), 0 };
     platform::GlobalUnlock(dib);
     m_hDib = dib;
     m_rowsAddressable = true;
@@ -313,8 +325,8 @@ bool CDibImage::IsRleCompressed() const
     if (!lock)
         return false;
     auto* header = static_cast<const BITMAPINFOHEADER*>(lock.data());
-    return header->biSize == sizeof(BITMAPINFOHEADER) &&
-           (header->biCompression == platform::BI_RLE8 || header->biCompression == platform::BI_RLE4);
+    return header->biSize == sizeof(BITMAPINFOHEADER)
+        && (header->biCompression == platform::BI_RLE8 || header->biCompression == platform::BI_RLE4);
 }
 
 bool CDibImage::IsEditable() const
@@ -331,7 +343,7 @@ std::uint8_t* CDibImage::LockBits()
         ShowLowMemoryMessage();
         return nullptr;
     }
-    return FindDibBits(data);
+    return DibBitsAddress(data);
 }
 
 void CDibImage::UnlockBits()
@@ -350,16 +362,9 @@ std::uint8_t* CDibImage::GetPixelAddress(int x, int y, std::uint8_t* bits) const
             ShowLowMemoryMessage();
             return nullptr;
         }
-        bits = FindDibBits(lock.data());
+        bits = DibBitsAddress(lock.data());
     }
     return RowAddress(y, bits) + std::int64_t(x) * m_bitCount / 8;
-}
-
-std::uint8_t* CDibImage::GetRowPixelAddress(int x, std::uint8_t* row) const
-{
-    if (!row || x < 0 || x >= m_width || !isPixelDepth(m_bitCount))
-        return nullptr;
-    return row + std::int64_t(x) * m_bitCount / 8;
 }
 
 int CDibImage::GetPixel(int x, int y, DWORD& value, std::uint8_t* bits) const
@@ -372,7 +377,7 @@ int CDibImage::GetPixel(int x, int y, DWORD& value, std::uint8_t* bits) const
             ShowLowMemoryMessage();
             return 0;
         }
-        bits = FindDibBits(lock.data());
+        bits = DibBitsAddress(lock.data());
     }
     return ReadRowPixel(x, value, RowAddress(y, bits), m_bitCount);
 }
@@ -387,16 +392,9 @@ int CDibImage::SetPixel(int x, int y, DWORD value, std::uint8_t* bits)
             ShowLowMemoryMessage();
             return 0;
         }
-        bits = FindDibBits(lock.data());
+        bits = DibBitsAddress(lock.data());
     }
     return WriteRowPixel(x, value, RowAddress(y, bits), m_bitCount);
-}
-
-int CDibImage::SetRowPixel(int x, DWORD value, std::uint8_t* row)
-{
-    if (!GetRowPixelAddress(x, row))
-        return 0;
-    return WriteRowPixel(x, value, row, m_bitCount);
 }
 
 int CDibImage::GetPixelRGB(int x, int y, COLORREF& color, std::uint8_t* bits) const
@@ -497,7 +495,7 @@ int CDibImage::SetTransparentIndex(std::uint8_t alpha, int index)
         const std::uint8_t* row = RowAddress(y, bits);
         std::uint8_t* a = m_pAlpha + std::int64_t(y) * m_width;
         for (int x = 0; x < m_width; ++x) {
-            DWORD value;
+            DWORD value = 0;
             ReadRowPixel(x, value, row, m_bitCount);
             if (value == DWORD(index)) {
                 a[x] = alpha;
@@ -529,7 +527,7 @@ int CDibImage::MakeColorTransparent(std::uint8_t alpha, COLORREF color, int tole
                 if (p[2] == r && p[1] == g && p[0] == b && a[x] == 255)
                     a[x] = alpha;
             } else {
-                int distance = std::max({std::abs(p[2] - r), std::abs(p[1] - g), std::abs(p[0] - b)});
+                int distance = std::max({ std::abs(p[2] - r), std::abs(p[1] - g), std::abs(p[0] - b) });
                 if (distance <= tolerance)
                     a[x] = alpha;
             }
@@ -561,13 +559,13 @@ void CDibImage::BuildPalette()
             if (count > 0) {
                 const std::uint8_t* table = lock.bytes() + *static_cast<const DWORD*>(header);
                 bool core = *static_cast<const DWORD*>(header) == sizeof(platform::BITMAPCOREHEADER);
-                if (!core && static_cast<const BITMAPINFOHEADER*>(header)->biCompression == platform::BI_BITFIELDS &&
-                    static_cast<const BITMAPINFOHEADER*>(header)->biSize == sizeof(BITMAPINFOHEADER))
+                if (!core && static_cast<const BITMAPINFOHEADER*>(header)->biCompression == platform::BI_BITFIELDS
+                    && static_cast<const BITMAPINFOHEADER*>(header)->biSize == sizeof(BITMAPINFOHEADER))
                     table += 3 * sizeof(DWORD);
                 std::size_t entrySize = core ? 3 : 4;
                 for (int i = 0; i < count; ++i) {
                     const std::uint8_t* e = table + i * entrySize;
-                    block->palPalEntry[i] = PALETTEENTRY{e[2], e[1], e[0], 0};
+                    block->palPalEntry[i] = PALETTEENTRY { e[2], e[1], e[0], 0 };
                 }
                 block->palVersion = kPaletteVersion;
                 block->palNumEntries = static_cast<WORD>(count);
@@ -595,7 +593,7 @@ int CDibImage::BuildExactPalette(LOGPALETTE* block, int limit)
     for (int y = 0; y < m_height && !gaveUp; ++y) {
         const std::uint8_t* row = RowAddress(y, bits);
         for (int x = 0; x < m_width; ++x) {
-            DWORD value;
+            DWORD value = 0;
             ReadRowPixel(x, value, row, m_bitCount);
             std::uint64_t& word = seen[value >> 6];
             std::uint64_t bit = std::uint64_t(1) << (value & 63);
@@ -606,8 +604,8 @@ int CDibImage::BuildExactPalette(LOGPALETTE* block, int limit)
                 break;
             }
             word |= bit;
-            block->palPalEntry[found++] =
-                PALETTEENTRY{platform::GetRValue(value), platform::GetGValue(value), platform::GetBValue(value), 0};
+            block->palPalEntry[found++] = PALETTEENTRY { platform::GetRValue(value), platform::GetGValue(value),
+                platform::GetBValue(value), 0 };
         }
     }
     UnlockBits();
@@ -646,7 +644,7 @@ HGLOBAL CDibImage::CreateRgbDib()
         const std::uint8_t* src = RowAddress(y, from);
         std::uint8_t* dst = rgb.RowAddress(y, to);
         for (int x = 0; x < m_width; ++x) {
-            DWORD index;
+            DWORD index = 0;
             ReadRowPixel(x, index, src, m_bitCount);
             WriteRowPixel(x, colors[index & 0xFF], dst, 24);
         }
@@ -692,7 +690,7 @@ void CDibImage::InvalidateArea(int x, int y, int width, int height)
 {
     if (!m_pDocument)
         return;
-    platform::RECT area{x + m_layerX, y + m_layerY, x + m_layerX + width, y + m_layerY + height};
+    platform::RECT area { x + m_layerX, y + m_layerY, x + m_layerX + width, y + m_layerY + height };
     m_pDocument->UpdateImageArea(&area, nullptr);
     NotifyDocument();
 }
@@ -742,7 +740,7 @@ void CDibImage::Serialize(platform::CArchive& ar)
         return;
     if (dibBytes > ar.Remaining())
         throw platform::ArchiveException(platform::ArchiveException::endOfFile, "stored picture ends early");
-    BlockGuard dib{platform::GlobalAlloc(platform::GMEM_MOVEABLE, dibBytes)};
+    BlockGuard dib { platform::GlobalAlloc(platform::GMEM_MOVEABLE, dibBytes) };
     if (!dib.block)
         return;
     {

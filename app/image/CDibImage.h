@@ -55,12 +55,12 @@ public:
     // Attributes.
     HGLOBAL GetHandle() const { return m_hDib; }
     HPALETTE GetPalette() const { return m_hPalette; }
-    platform::SIZE GetSize() const { return {m_width, m_height}; }
-    platform::RECT GetRect() const { return {0, 0, m_width, m_height}; }
+    platform::SIZE GetSize() const { return { m_width, m_height }; }
+    platform::RECT GetRect() const { return { 0, 0, m_width, m_height }; }
     int GetBytesPerLine() const { return m_rowLength; }
     int GetDepth() const { return m_bitCount; }
     int GetBytesPerPixel() const { return m_bitCount / 8; }
-    platform::POINT GetLayerOffset() const { return {m_layerX, m_layerY}; }
+    platform::POINT GetLayerOffset() const { return { m_layerX, m_layerY }; }
     void SetLayerOffset(int x, int y)
     {
         m_layerX = x;
@@ -102,20 +102,34 @@ public:
     bool IsPaletted() const { return GetBitCount() <= 8; }
     static int ColorsForDepth(int bitCount);
 
-    // Pixel access. `bits` is the address of the locked DIB's pixel rows (FindDibBits); with
+    // Pixel access. `bits` is the address of the locked DIB's pixel rows (LockBits); with
     // null the operation locks the DIB itself. x must lie inside 0 .. width - 1 for the address
     // functions; the get and set operations test both coordinates.
     std::uint8_t* GetPixelAddress(int x, int y, std::uint8_t* bits = nullptr) const;
-    std::uint8_t* GetRowPixelAddress(int x, std::uint8_t* row) const;
+    std::uint8_t* GetRowPixelAddress(int x, std::uint8_t* row) const
+    {
+        if (!row || x < 0 || x >= m_width
+            || !(m_bitCount == 1 || m_bitCount == 4 || m_bitCount == 8 || m_bitCount == 24))
+            return nullptr;
+        return row + std::int64_t(x) * m_bitCount / 8;
+    }
     int GetPixel(int x, int y, DWORD& value, std::uint8_t* bits = nullptr) const;
     int SetPixel(int x, int y, DWORD value, std::uint8_t* bits = nullptr);
-    int SetRowPixel(int x, DWORD value, std::uint8_t* row);
+    int SetRowPixel(int x, DWORD value, std::uint8_t* row)
+    {
+        return GetRowPixelAddress(x, row) ? WriteRowPixel(x, value, row, m_bitCount) : 0;
+    }
     int GetPixelRGB(int x, int y, COLORREF& color, std::uint8_t* bits = nullptr) const;
     int SetPixelRGB(int x, int y, COLORREF color, std::uint8_t* bits = nullptr);
-    // Address of the first pixel row of the locked DIB; null without a DIB or when the rows
+    // Address of the pixel rows of the locked DIB (behind any colour masks); null without a DIB or when the rows
     // cannot be addressed (compressed data).
     std::uint8_t* LockBits();
     void UnlockBits();
+    // Address of row y (counted from the top) within the locked rows; y must lie inside the picture.
+    std::uint8_t* RowAddress(int y, std::uint8_t* bits) const
+    {
+        return bits + std::int64_t(m_rowLength) * (m_height - 1 - y);
+    }
 
     // Alpha plane (allocated with std::malloc; SetAlpha adopts such a block).
     int CreateAlpha(std::uint8_t fill);
@@ -160,10 +174,6 @@ public:
 
 protected:
     bool PixelsAddressable() const { return m_hDib && m_rowsAddressable; }
-    std::uint8_t* RowAddress(int y, std::uint8_t* bits) const
-    {
-        return bits + std::int64_t(m_rowLength) * (m_height - 1 - y);
-    }
     void CopyAttributesFrom(const CDibImage& source);
     int AttachValidated(HGLOBAL dib, HPALETTE palette);
 

@@ -37,31 +37,53 @@ DWORD headerSize(const void* header)
     return size;
 }
 
-bool isCore(const void* header) { return headerSize(header) == kCoreHeaderSize; }
+bool isCore(const void* header)
+{
+    return headerSize(header) == kCoreHeaderSize;
+}
 
-const BITMAPINFOHEADER* info(const void* header) { return static_cast<const BITMAPINFOHEADER*>(header); }
-const BITMAPCOREHEADER* core(const void* header) { return static_cast<const BITMAPCOREHEADER*>(header); }
+const BITMAPINFOHEADER* info(const void* header)
+{
+    return static_cast<const BITMAPINFOHEADER*>(header);
+}
+const BITMAPCOREHEADER* core(const void* header)
+{
+    return static_cast<const BITMAPCOREHEADER*>(header);
+}
 
 WORD defaultColorCount(int bitCount)
 {
     switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
-bool isPixelDepth(int bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24; }
+bool isPixelDepth(int bitCount)
+{
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+}
 
 int roundDibDepth(int bitCount)
 {
-    if (bitCount <= 1) return 1;
-    if (bitCount <= 4) return 4;
-    if (bitCount <= 8) return 8;
-    if (bitCount <= 16) return 16;
-    if (bitCount <= 24) return 24;
-    if (bitCount <= 32) return 32;
+    if (bitCount <= 1)
+        return 1;
+    if (bitCount <= 4)
+        return 4;
+    if (bitCount <= 8)
+        return 8;
+    if (bitCount <= 16)
+        return 16;
+    if (bitCount <= 24)
+        return 24;
+    if (bitCount <= 32)
+        return 32;
     return 4;
 }
 
@@ -135,8 +157,8 @@ std::int64_t DibRowLength(const void* header)
 
 const std::uint8_t* DibPixelAddress(const void* header, int x, int y)
 {
-    std::int64_t offset = std::int64_t(x) * DibBitCountOf(header) / 8 +
-                          DibRowLength(header) * (std::int64_t(DibHeight(header)) - y - 1);
+    std::int64_t offset = std::int64_t(x) * DibBitCountOf(header) / 8
+        + DibRowLength(header) * (std::int64_t(DibHeight(header)) - y - 1);
     return DibBitsAddress(header) + offset;
 }
 
@@ -220,60 +242,6 @@ WORD DibColorCount(HGLOBAL dib)
     return defaultColorCount(DibBitCount(dib));
 }
 
-int ReadRowPixel(int x, DWORD& value, const std::uint8_t* row, int bitCount)
-{
-    switch (bitCount) {
-    case 1:
-        value = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        return 1;
-    case 4:
-        value = (x & 1) ? GetLowNibble(row[x >> 1]) : GetHighNibble(row[x >> 1]);
-        return 1;
-    case 8:
-        value = row[x];
-        return 1;
-    case 24: {
-        const std::uint8_t* p = row + std::size_t(x) * 3;
-        value = platform::RGB(p[2], p[1], p[0]);
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
-
-int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount)
-{
-    switch (bitCount) {
-    case 1: {
-        std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-        if (value)
-            row[x >> 3] |= mask;
-        else
-            row[x >> 3] &= static_cast<std::uint8_t>(~mask);
-        return 1;
-    }
-    case 4:
-        if (x & 1)
-            SetLowNibble(&row[x >> 1], value);
-        else
-            SetHighNibble(&row[x >> 1], value);
-        return 1;
-    case 8:
-        row[x] = static_cast<std::uint8_t>(value);
-        return 1;
-    case 24: {
-        std::uint8_t* p = row + std::size_t(x) * 3;
-        p[0] = platform::GetBValue(value);
-        p[1] = platform::GetGValue(value);
-        p[2] = platform::GetRValue(value);
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
-
 int GetDibPixel(int x, int y, DWORD& value, const void* header)
 {
     int bitCount = DibBitCountOf(header);
@@ -297,7 +265,7 @@ HGLOBAL CreateDib(int width, int height, int bitCount)
     if (width < 0 || height < 0)
         return nullptr;
     bitCount = roundDibDepth(bitCount);
-    BITMAPINFOHEADER header{};
+    BITMAPINFOHEADER header {};
     header.biSize = kInfoHeaderSize;
     header.biWidth = width;
     header.biHeight = height;
@@ -347,7 +315,7 @@ HGLOBAL CreateDibHandle(int bitCount, int width, int height, int colorsUsed)
         auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + kInfoHeaderSize);
         for (int i = 0; i < 256; ++i) {
             PALETTEENTRY c = Vga16Color(i % 16);
-            table[i] = RGBQUAD{c.peBlue, c.peGreen, c.peRed, 0};
+            table[i] = RGBQUAD { c.peBlue, c.peGreen, c.peRed, 0 };
         }
     }
     return dib;
@@ -405,7 +373,7 @@ HGLOBAL ReadDibHeader(std::FILE* file)
         if (std::fseek(file, start, SEEK_SET) != 0)
             return nullptr;
     }
-    BITMAPINFOHEADER header{};
+    BITMAPINFOHEADER header {};
     if (std::fread(&header, 1, sizeof header, file) != sizeof header)
         return nullptr;
     DWORD hsize = header.biSize;
@@ -413,7 +381,7 @@ HGLOBAL ReadDibHeader(std::FILE* file)
     if (coreFile) {
         BITMAPCOREHEADER c;
         std::memcpy(&c, &header, sizeof c);
-        header = BITMAPINFOHEADER{};
+        header = BITMAPINFOHEADER {};
         header.biSize = kInfoHeaderSize;
         header.biWidth = c.bcWidth;
         header.biHeight = c.bcHeight;
@@ -464,7 +432,7 @@ HGLOBAL ReadDibHeader(std::FILE* file)
                 for (DWORD i = colors; ok && i-- > 0;) {
                     RGBTRIPLE t;
                     std::memcpy(&t, table + i * sizeof(RGBTRIPLE), sizeof t);
-                    RGBQUAD q{t.rgbtBlue, t.rgbtGreen, t.rgbtRed, 0};
+                    RGBQUAD q { t.rgbtBlue, t.rgbtGreen, t.rgbtRed, 0 };
                     std::memcpy(table + i * sizeof(RGBQUAD), &q, sizeof q);
                 }
             } else {
@@ -485,7 +453,7 @@ int GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER& out)
     if (!lock)
         return 0;
     std::size_t size = platform::GlobalSize(dib);
-    out = BITMAPINFOHEADER{};
+    out = BITMAPINFOHEADER {};
     if (size >= kCoreHeaderSize && isCore(lock.data())) {
         const BITMAPCOREHEADER* c = core(lock.data());
         out.biSize = kInfoHeaderSize;
@@ -520,8 +488,8 @@ void FillWebSafePalette(LOGPALETTE* block)
         for (int g = 5; g >= 0; --g)
             for (int b = 5; b >= 0; --b)
                 setEntry(block, i++,
-                         PALETTEENTRY{static_cast<BYTE>(r * 255 / 5), static_cast<BYTE>(g * 255 / 5),
-                                      static_cast<BYTE>(b * 255 / 5), 0});
+                    PALETTEENTRY { static_cast<BYTE>(r * 255 / 5), static_cast<BYTE>(g * 255 / 5),
+                        static_cast<BYTE>(b * 255 / 5), 0 });
     block->palVersion = kPaletteVersion;
     block->palNumEntries = 216;
 }
@@ -569,8 +537,8 @@ HPALETTE CreateTwoColorPalette(LOGPALETTE* block)
 {
     if (!block)
         return nullptr;
-    setEntry(block, 0, PALETTEENTRY{0, 0, 0, 0});
-    setEntry(block, 1, PALETTEENTRY{255, 255, 255, 0});
+    setEntry(block, 0, PALETTEENTRY { 0, 0, 0, 0 });
+    setEntry(block, 1, PALETTEENTRY { 255, 255, 255, 0 });
     block->palVersion = kPaletteVersion;
     block->palNumEntries = 2;
     return platform::CreatePalette(block);
@@ -578,17 +546,17 @@ HPALETTE CreateTwoColorPalette(LOGPALETTE* block)
 
 HPALETTE CreateHalftonePalette()
 {
-    LOGPALETTE block{};
+    LOGPALETTE block {};
     int i = 0;
     for (int s = 0; s < 10; ++s)
         setEntry(&block, i++, kStaticSystemColors[s]);
-    LOGPALETTE uniform{};
+    LOGPALETTE uniform {};
     FillWebSafePalette(&uniform);
     for (int u = 215; u >= 0; --u) // darkest first, like the static colours
         setEntry(&block, i++, uniform.palPalEntry[u]);
     for (int k = 1; k <= 20; ++k) {
         BYTE v = static_cast<BYTE>(k * 255 / 21);
-        setEntry(&block, i++, PALETTEENTRY{v, v, v, 0});
+        setEntry(&block, i++, PALETTEENTRY { v, v, v, 0 });
     }
     for (int s = 10; s < 20; ++s)
         setEntry(&block, i++, kStaticSystemColors[s]);

@@ -74,8 +74,6 @@ WORD DibColorCount(HGLOBAL dib);
 // Return 1 for those depths, 0 (touching nothing) for any other.
 int GetDibPixel(int x, int y, DWORD& value, const void* header);
 int SetDibPixel(int x, int y, DWORD value, void* header);
-int ReadRowPixel(int x, DWORD& value, const std::uint8_t* row, int bitCount);
-int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount);
 
 inline void SetHighNibble(std::uint8_t* byte, unsigned value)
 {
@@ -85,8 +83,69 @@ inline void SetLowNibble(std::uint8_t* byte, unsigned value)
 {
     *byte = static_cast<std::uint8_t>((*byte & 0xF0) | (value & 0x0F));
 }
-inline unsigned GetHighNibble(std::uint8_t byte) { return byte >> 4; }
-inline unsigned GetLowNibble(std::uint8_t byte) { return byte & 0x0F; }
+inline unsigned GetHighNibble(std::uint8_t byte)
+{
+    return byte >> 4;
+}
+inline unsigned GetLowNibble(std::uint8_t byte)
+{
+    return byte & 0x0F;
+}
+
+// Pixel x of a row; inline because every pixel loop runs through them.
+inline int ReadRowPixel(int x, DWORD& value, const std::uint8_t* row, int bitCount)
+{
+    switch (bitCount) {
+    case 1:
+        value = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        return 1;
+    case 4:
+        value = (x & 1) ? GetLowNibble(row[x >> 1]) : GetHighNibble(row[x >> 1]);
+        return 1;
+    case 8:
+        value = row[x];
+        return 1;
+    case 24: {
+        const std::uint8_t* p = row + std::size_t(x) * 3;
+        value = platform::RGB(p[2], p[1], p[0]);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+inline int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount)
+{
+    switch (bitCount) {
+    case 1: {
+        const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        if (value)
+            row[x >> 3] |= mask;
+        else
+            row[x >> 3] &= static_cast<std::uint8_t>(~mask);
+        return 1;
+    }
+    case 4:
+        if (x & 1)
+            SetLowNibble(&row[x >> 1], value);
+        else
+            SetHighNibble(&row[x >> 1], value);
+        return 1;
+    case 8:
+        row[x] = static_cast<std::uint8_t>(value);
+        return 1;
+    case 24: {
+        std::uint8_t* p = row + std::size_t(x) * 3;
+        p[0] = platform::GetBValue(value);
+        p[1] = platform::GetGValue(value);
+        p[2] = platform::GetRValue(value);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
 
 // --- Creation and copying. New handles belong to the caller (FreeGlobalHandle or a CDibImage).
 // Zero-filled DIB with black colour table; the depth rounds up to 1, 4, 8, 16, 24 or 32 (above 32: 4).
@@ -104,11 +163,11 @@ HGLOBAL ReadDibHeader(std::FILE* file);
 int GetDibInfoHeader(HGLOBAL dib, platform::BITMAPINFOHEADER& out);
 
 // --- Palettes. Palette blocks are LOGPALETTE records with room for 256 entries (1032 bytes).
-inline constexpr PALETTEENTRY kStaticSystemColors[20] = {
-    {0, 0, 0, 0}, {128, 0, 0, 0}, {0, 128, 0, 0}, {128, 128, 0, 0}, {0, 0, 128, 0},
-    {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
-    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0}, {0, 255, 0, 0},
-    {255, 255, 0, 0}, {0, 0, 255, 0}, {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0}};
+inline constexpr PALETTEENTRY kStaticSystemColors[20]
+    = { { 0, 0, 0, 0 }, { 128, 0, 0, 0 }, { 0, 128, 0, 0 }, { 128, 128, 0, 0 }, { 0, 0, 128, 0 }, { 128, 0, 128, 0 },
+          { 0, 128, 128, 0 }, { 192, 192, 192, 0 }, { 192, 220, 192, 0 }, { 166, 202, 240, 0 }, { 255, 251, 240, 0 },
+          { 160, 160, 164, 0 }, { 128, 128, 128, 0 }, { 255, 0, 0, 0 }, { 0, 255, 0, 0 }, { 255, 255, 0, 0 },
+          { 0, 0, 255, 0 }, { 255, 0, 255, 0 }, { 0, 255, 255, 0 }, { 255, 255, 255, 0 } };
 // The 16 VGA colours: static colours 0-7 then 12-19.
 PALETTEENTRY Vga16Color(int index);
 

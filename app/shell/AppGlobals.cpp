@@ -61,7 +61,7 @@ platform::HGLOBAL GetAppGlobalBlockHandle()
 
 const AppGlobalBlock& ReadAppGlobalBlock()
 {
-    static const AppGlobalBlock fresh{};
+    static const AppGlobalBlock fresh {};
     return g_block ? *g_block : fresh;
 }
 
@@ -90,10 +90,14 @@ int OsVersionCodeFor(bool versionKnown, unsigned platformId, unsigned major, uns
     if (major < 5)
         return 0;
     switch (minor) {
-    case 0: return 3;
-    case 1: return 4;
-    case 2: return 5;
-    default: return 0;
+    case 0:
+        return 3;
+    case 1:
+        return 4;
+    case 2:
+        return 5;
+    default:
+        return 0;
     }
 }
 

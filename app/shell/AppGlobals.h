@@ -25,17 +25,17 @@ using HINSTANCE = const void*;
 // What the photo document takes when it makes a new picture, and what the JPEG functions
 // leave about the picture they looked at last.
 struct ImageInfoArea {
-    platform::HGLOBAL dib;            // packed DIB a new document takes (source 99); it then owns it
-    std::int32_t bitCount;            // depth of that DIB
-    std::int32_t transparent;         // transparency flag handed to the new document
-    std::int32_t transparentIndex;    // its transparent palette index
-    std::int32_t fileSize;            // size of the file the DIB came from
-    std::int32_t jpegWidth;           // JPEG last examined
+    platform::HGLOBAL dib; // packed DIB a new document takes (source 99); it then owns it
+    std::int32_t bitCount; // depth of that DIB
+    std::int32_t transparent; // transparency flag handed to the new document
+    std::int32_t transparentIndex; // its transparent palette index
+    std::int32_t fileSize; // size of the file the DIB came from
+    std::int32_t jpegWidth; // JPEG last examined
     std::int32_t jpegHeight;
     std::int32_t jpegComponents;
     std::int32_t jpegProgressive;
-    const void* writerSource;         // source image of the marker-keeping JPEG writer
-    std::int32_t writerNextRow;       // next row that writer feeds
+    const void* writerSource; // source image of the marker-keeping JPEG writer
+    std::int32_t writerNextRow; // next row that writer feeds
     std::uint8_t reserved[92];
 };
 
@@ -47,14 +47,14 @@ struct AppGlobalBlock {
     std::int32_t defaultResolutionX;
     std::int32_t defaultResolutionY;
     HINSTANCE resourceInstance;
-    const void* savePaletteOption;    // custom palette of every save; null
+    const void* savePaletteOption; // custom palette of every save; null
     std::int32_t displayPaletteOption; // non-zero: deep pictures also get a display palette
-    std::uint16_t newDocumentSource;  // NewDocumentSource: 99 takes the DIB of imageInfo
+    std::uint16_t newDocumentSource; // NewDocumentSource: 99 takes the DIB of imageInfo
     // The current file type is not kept here: it belongs to the thread that looked it up
     // (GetCurrentFileType below); these two bytes stay reserved.
     std::uint16_t reservedFileType;
     std::int32_t saveAsTypeIndex;
-    std::uint8_t reservedAlign[4];    // keeps the handles of imageInfo on 8-byte boundaries
+    std::uint8_t reservedAlign[4]; // keeps the handles of imageInfo on 8-byte boundaries
     ImageInfoArea imageInfo;
     std::uint8_t reserved[1645 - 48 - sizeof(ImageInfoArea)];
 };

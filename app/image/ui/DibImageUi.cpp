@@ -13,8 +13,8 @@
 
 namespace app {
 
-int Draw(const CDibImage& image, QPainter& dc, const platform::RECT* dest, const platform::RECT* source,
-         HPALETTE palette)
+int Draw(
+    const CDibImage& image, QPainter& dc, const platform::RECT* dest, const platform::RECT* source, HPALETTE palette)
 {
     const platform::RECT whole = image.GetRect();
     const platform::RECT to = dest ? *dest : whole;
@@ -40,16 +40,22 @@ void releaseBlock(void* block)
 
 QImage::Format inPlaceFormat(const void* header)
 {
-    if (*static_cast<const DWORD*>(header) != sizeof(platform::BITMAPINFOHEADER) ||
-        DibCompressionOf(header) != platform::BI_RGB)
+    if (*static_cast<const DWORD*>(header) != sizeof(platform::BITMAPINFOHEADER)
+        || DibCompressionOf(header) != platform::BI_RGB)
         return QImage::Format_Invalid;
     switch (DibBitCountOf(header)) {
-    case 1: return QImage::Format_Mono;
-    case 8: return QImage::Format_Indexed8;
-    case 16: return QImage::Format_RGB555;
-    case 24: return QImage::Format_BGR888;
-    case 32: return QImage::Format_RGB32;
-    default: return QImage::Format_Invalid;
+    case 1:
+        return QImage::Format_Mono;
+    case 8:
+        return QImage::Format_Indexed8;
+    case 16:
+        return QImage::Format_RGB555;
+    case 24:
+        return QImage::Format_BGR888;
+    case 32:
+        return QImage::Format_RGB32;
+    default:
+        return QImage::Format_Invalid;
     }
 }
 

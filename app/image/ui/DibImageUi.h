@@ -12,7 +12,7 @@ namespace app {
 // Paints the picture. A null rectangle means the picture's rectangle, an empty one paints
 // nothing and gives 0; a null palette means the picture's own. Returns PaintDibRect's result.
 int Draw(const CDibImage& image, QPainter& dc, const platform::RECT* dest = nullptr,
-         const platform::RECT* source = nullptr, HPALETTE palette = nullptr);
+    const platform::RECT* source = nullptr, HPALETTE palette = nullptr);
 // A screen image of the picture; the caller owns it.
 QImage CreateBitmap(const CDibImage& image);
 // An image over the picture's pixels in place. On success the picture forgets its DIB (its

@@ -20,7 +20,8 @@ struct MaskChannel {
     DWORD mask = 0;
     int shift = 0;
     DWORD max = 0;
-    explicit MaskChannel(DWORD m) : mask(m)
+    explicit MaskChannel(DWORD m)
+        : mask(m)
     {
         if (m) {
             shift = std::countr_zero(m);
@@ -127,8 +128,8 @@ QImage DibRowsToImage(const void* header, std::size_t size, int top, int bottom)
     return image;
 }
 
-int PaintDib(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source,
-             HPALETTE /*palette*/, bool stretch)
+int PaintDib(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source, HPALETTE /*palette*/,
+    bool stretch)
 {
     if (!dib)
         return 0;
@@ -147,7 +148,7 @@ int PaintDib(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platfo
         // Halftone stretching on systems that have it, plain pixel dropping on the oldest.
         dc.setRenderHint(QPainter::SmoothPixmapTransform, g_osVersionCode >= 3);
         dc.drawImage(QRectF(dest.left, dest.top, platform::RectWidth(dest), platform::RectHeight(dest)), rows,
-                     QRectF(source.left, 0, srcWidth, srcHeight));
+            QRectF(source.left, 0, srcWidth, srcHeight));
     } else {
         dc.drawImage(QPoint(dest.left, dest.top), rows, QRect(source.left, 0, srcWidth, srcHeight));
     }
@@ -155,11 +156,10 @@ int PaintDib(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platfo
     return stretch ? srcHeight : height;
 }
 
-int PaintDibRect(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source,
-                 HPALETTE palette)
+int PaintDibRect(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source, HPALETTE palette)
 {
-    bool stretch = platform::RectWidth(dest) != platform::RectWidth(source) ||
-                   platform::RectHeight(dest) != platform::RectHeight(source);
+    bool stretch = platform::RectWidth(dest) != platform::RectWidth(source)
+        || platform::RectHeight(dest) != platform::RectHeight(source);
     return PaintDib(dc, dest, dib, source, palette, stretch);
 }
 
@@ -208,12 +208,12 @@ HGLOBAL BitmapToDib(const QImage& bitmap, HPALETTE palette)
         QList<QRgb> own = source.colorTable();
         for (int i = 0; i < colors; ++i) {
             if (i < own.size())
-                table[i] = RGBQUAD{BYTE(qBlue(own[i])), BYTE(qGreen(own[i])), BYTE(qRed(own[i])), 0};
+                table[i] = RGBQUAD { BYTE(qBlue(own[i])), BYTE(qGreen(own[i])), BYTE(qRed(own[i])), 0 };
             else if (PALETTEENTRY e; platform::GetPaletteEntries(palette, i, 1, &e) == 1)
-                table[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+                table[i] = RGBQUAD { e.peBlue, e.peGreen, e.peRed, 0 };
             else if (!palette && i < 20)
-                table[i] = RGBQUAD{kStaticSystemColors[i].peBlue, kStaticSystemColors[i].peGreen,
-                                   kStaticSystemColors[i].peRed, 0};
+                table[i] = RGBQUAD { kStaticSystemColors[i].peBlue, kStaticSystemColors[i].peGreen,
+                    kStaticSystemColors[i].peRed, 0 };
         }
     }
     const std::size_t rowBytes = std::size_t(platform::DibRowBytes(width, bitCount));
@@ -221,7 +221,7 @@ HGLOBAL BitmapToDib(const QImage& bitmap, HPALETTE palette)
     std::uint8_t* bits = FindDibBits(lock.data());
     for (int y = 0; y < height; ++y)
         std::memcpy(bits + rowBytes * std::size_t(height - 1 - y), source.constScanLine(y),
-                    std::min(copyBytes, std::size_t((std::int64_t(width) * bitCount + 7) / 8)));
+            std::min(copyBytes, std::size_t((std::int64_t(width) * bitCount + 7) / 8)));
     return dib;
 }
 

@@ -12,11 +12,10 @@ namespace app {
 
 // Paints the source rectangle (top-down image coordinates) into the destination rectangle.
 // Returns the number of scan lines painted; 0 for a null handle or a DIB that cannot be shown.
-int PaintDib(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source,
-             HPALETTE palette, bool stretch);
+int PaintDib(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source, HPALETTE palette,
+    bool stretch);
 // PaintDib, stretching exactly when the two rectangles differ in size.
-int PaintDibRect(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source,
-                 HPALETTE palette);
+int PaintDibRect(QPainter& dc, const platform::RECT& dest, HGLOBAL dib, const platform::RECT& source, HPALETTE palette);
 // A screen image (32 bits per pixel) of the DIB; null for a null handle or unreadable DIB.
 // On a true-colour screen the DIB's own colour table decides the colours, not the palette.
 QImage DibToBitmap(HGLOBAL dib, HPALETTE palette);
