@@ -93,8 +93,14 @@ struct MaskChannel {
         DWORD v = (value & mask) >> shift;
         if (bits >= 8)
             return static_cast<std::uint8_t>(v >> (bits - 8));
-        DWORD max = (1u << bits) - 1;
-        return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+        // The bits are repeated downward, so that all ones give 255 and all zeros 0.
+        int shift = 8 - bits;
+        DWORD out = v << shift;
+        while (shift > 0) {
+            shift -= bits;
+            out |= shift >= 0 ? v << shift : v >> -shift;
+        }
+        return static_cast<std::uint8_t>(out);
     }
 };
 
