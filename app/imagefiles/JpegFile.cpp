@@ -34,8 +34,9 @@ constexpr char kMemoryLowText[] = "Computer memory is low. Try to close the prog
 // Shown once until the next DIB allocation succeeds.
 std::atomic<bool> g_memoryLowShown { false };
 
-// ---- Errors: fatal ones return to the caller's recovery point; warnings are kept quiet, and the
-// end of the data (which libjpeg papers over with a fake end marker) is remembered as a failure.
+// ---- Errors: fatal ones return to the caller's recovery point; warnings are kept quiet, and data
+// that ends early (which libjpeg papers over with a fake end marker and grey rows) is remembered
+// as a failure.
 struct JpegErrorContext {
     jpeg_error_mgr manager; // first, so the library's pointer converts back
     std::jmp_buf recovery;
@@ -52,7 +53,7 @@ void JpegEmitMessage(j_common_ptr cinfo, int level)
     if (level >= 0)
         return;
     auto* context = reinterpret_cast<JpegErrorContext*>(cinfo->err);
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)
         context->endOfData = true;
     cinfo->err->num_warnings++;
 }
@@ -73,6 +74,37 @@ void InitJpegErrors(JpegErrorContext* context)
     cinfo->err->msg_code = code;
     (*cinfo->err->error_exit)(cinfo);
     std::abort(); // error_exit never returns
+}
+
+// libjpeg takes a segment length below 2 as an empty segment and reads on from inside it; such
+// a file is refused before decoding. Only the segments before the first scan are looked at.
+bool SegmentLengthsSound(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return true; // not a JPEG stream: libjpeg refuses it itself
+    std::size_t i = 2;
+    while (i + 1 < size && data[i] == 0xFF) {
+        int code = data[i + 1];
+        if (code == 0xFF) {
+            ++i; // fill byte
+            continue;
+        }
+        if (code == JPEG_EOI)
+            return true;
+        if (code == 0x01 || code == 0xD8 || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7)) {
+            i += 2; // markers without a segment
+            continue;
+        }
+        if (i + 3 >= size)
+            return true;
+        std::size_t length = (std::size_t { data[i + 2] } << 8) | data[i + 3];
+        if (length < 2)
+            return false;
+        if (code == 0xDA)
+            return true;
+        i += 2 + length;
+    }
+    return true;
 }
 
 void StoreJpegInfo(int width, int height, int progressive)
@@ -190,7 +222,7 @@ bool DecodeJpegStream(DecodeJob* job)
 platform::HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, DecodeJob& job)
 {
     job = DecodeJob { data, length, nullptr, 0, 0, 0, false };
-    if (!data || length == 0)
+    if (!data || length == 0 || !SegmentLengthsSound(data, length))
         return nullptr;
     if (!DecodeJpegStream(&job))
         return nullptr;
@@ -391,7 +423,7 @@ struct HeaderFacts {
 };
 
 // Reads up to the first scan. With a marker context, COM and APPn segments go to its document.
-bool ReadJpegHeaderStream(std::FILE* file, MarkerContext* markers, HeaderFacts* facts)
+bool ReadJpegHeaderStream(const std::uint8_t* data, std::size_t length, MarkerContext* markers, HeaderFacts* facts)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorContext errors;
@@ -402,7 +434,7 @@ bool ReadJpegHeaderStream(std::FILE* file, MarkerContext* markers, HeaderFacts* 
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     if (markers) {
         cinfo.client_data = markers;
         jpeg_set_marker_processor(&cinfo, JPEG_COM, SaveCommentMarker);
@@ -424,13 +456,14 @@ bool ReadJpegHeaderStream(std::FILE* file, MarkerContext* markers, HeaderFacts* 
 
 bool ReadHeaderFromPath(const std::string& path, MarkerContext* markers, HeaderFacts& facts)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
+    std::optional<std::string> bytes = platform::ReadFileBytes(path);
     facts = HeaderFacts {};
-    bool ok = ReadJpegHeaderStream(file, markers, &facts);
-    std::fclose(file);
-    return ok;
+    if (!bytes || bytes->empty())
+        return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+    if (!SegmentLengthsSound(data, bytes->size()))
+        return false;
+    return ReadJpegHeaderStream(data, bytes->size(), markers, &facts);
 }
 
 // ---- Encoding.

@@ -1,0 +1,229 @@
+// Pixel regions over pictures and buffers.
+#include "app/imagefiles/PixelRegion.h"
+
+#include "app/image/CDibImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace app {
+
+namespace {
+
+// The rows of one rectangle of a region: colour and alpha addresses of its first row and the
+// steps between rows. Over a picture the rectangle is clipped to it; an empty one has no rows.
+struct RowWalk {
+    std::uint8_t* color = nullptr;
+    std::uint8_t* alpha = nullptr;
+    std::int64_t colorStep = 0;
+    std::int64_t alphaStep = 0;
+    int x = 0;
+    int width = 0;
+    int rows = 0;
+    int skippedColumns = 0; // columns of the caller's data left of the clipped rectangle
+    int skippedRows = 0;
+
+    void Next()
+    {
+        color += colorStep;
+        if (alpha)
+            alpha += alphaStep;
+    }
+};
+
+RowWalk Walk(const PixelRegion* region, int x, int y, int width, int height)
+{
+    RowWalk walk;
+    if (!region || width <= 0 || height <= 0)
+        return walk;
+    if (region->image) {
+        CDibImage* image = region->image;
+        platform::SIZE size = image->GetSize();
+        int left = std::max(x, 0), top = std::max(y, 0);
+        int right = std::min(x + width, int(size.cx)), bottom = std::min(y + height, int(size.cy));
+        if (right <= left || bottom <= top)
+            return walk;
+        walk.color = image->GetPixelAddress(left, top);
+        if (!walk.color)
+            return walk;
+        walk.alpha = image->GetAlphaPtr(left, top);
+        walk.colorStep = -std::int64_t(image->GetBytesPerLine()); // rows are stored bottom-up
+        walk.alphaStep = size.cx;
+        walk.x = left;
+        walk.width = right - left;
+        walk.rows = bottom - top;
+        walk.skippedColumns = left - x;
+        walk.skippedRows = top - y;
+    } else {
+        if (!region->colorData)
+            return walk;
+        walk.color = region->colorData + std::int64_t(region->stride) * y + std::int64_t(x) * region->bytesPerPixel;
+        if (region->alphaData)
+            walk.alpha = region->alphaData + std::int64_t(region->width) * y + x;
+        walk.colorStep = region->stride;
+        walk.alphaStep = region->width;
+        walk.x = x;
+        walk.width = width;
+        walk.rows = height;
+    }
+    return walk;
+}
+
+int PixelBytes(const PixelRegion* region) { return region->bytesPerPixel + (PixelRegionHasAlpha(region) ? 1 : 0); }
+
+// Stores interleaved rows; `reversed` swaps each pixel's colour bytes end for end.
+void StoreRect(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in, bool reversed)
+{
+    RowWalk walk = Walk(region, x, y, width, height);
+    int bpp = region->bytesPerPixel;
+    bool hasAlpha = PixelRegionHasAlpha(region);
+    int inPixel = PixelBytes(region);
+    std::int64_t inRow = std::int64_t(width) * inPixel;
+    const std::uint8_t* source = in + inRow * walk.skippedRows + std::int64_t(walk.skippedColumns) * inPixel;
+    for (int r = 0; r < walk.rows; ++r, walk.Next(), source += inRow) {
+        const std::uint8_t* p = source;
+        for (int i = 0; i < walk.width; ++i, p += inPixel) {
+            std::uint8_t* out = walk.color + std::int64_t(i) * bpp;
+            for (int c = 0; c < bpp; ++c)
+                out[c] = p[reversed ? bpp - 1 - c : c];
+            if (hasAlpha && walk.alpha)
+                walk.alpha[i] = p[bpp];
+        }
+    }
+}
+
+} // namespace
+
+void PixelRegionInit(PixelRegion* region, CDibImage* image, int x, int y, int width, int height, int dirty)
+{
+    *region = PixelRegion {};
+    region->image = image;
+    region->stride = image ? image->GetBytesPerLine() : 0;
+    region->bytesPerPixel = image ? image->GetBytesPerPixel() : 0;
+    region->x = x;
+    region->y = y;
+    region->width = width;
+    region->height = height;
+    region->dirty = dirty;
+}
+
+void PixelRegionSetBounds(PixelRegion* region, int x, int y, int width, int height)
+{
+    region->x = x;
+    region->y = y;
+    region->width = width;
+    region->height = height;
+}
+
+bool PixelRegionHasAlpha(const PixelRegion* region)
+{
+    return region->image ? region->image->HasAlpha() : region->alphaData != nullptr;
+}
+
+void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* out)
+{
+    RowWalk walk = Walk(region, x, y, width, height);
+    int bpp = region->bytesPerPixel;
+    bool hasAlpha = PixelRegionHasAlpha(region);
+    int outPixel = PixelBytes(region);
+    std::int64_t outRow = std::int64_t(width) * outPixel;
+    std::uint8_t* target = out + outRow * walk.skippedRows + std::int64_t(walk.skippedColumns) * outPixel;
+    for (int r = 0; r < walk.rows; ++r, walk.Next(), target += outRow) {
+        std::uint8_t* p = target;
+        for (int i = 0; i < walk.width; ++i, p += outPixel) {
+            std::memcpy(p, walk.color + std::int64_t(i) * bpp, std::size_t(bpp));
+            if (hasAlpha)
+                p[bpp] = walk.alpha ? walk.alpha[i] : 255;
+        }
+    }
+}
+
+void PixelRegionSetRect(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in)
+{
+    StoreRect(region, x, y, width, height, in, false);
+}
+
+void PixelRegionSetRectReversed(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in)
+{
+    StoreRect(region, x, y, width, height, in, true);
+}
+
+void PixelRegionSetRow(PixelRegion* region, int x, int y, int width, const std::uint8_t* in)
+{
+    RowWalk walk = Walk(region, x, y, width, 1);
+    if (walk.rows == 0 || !walk.color)
+        return;
+    if (!PixelRegionHasAlpha(region)) {
+        std::memcpy(walk.color, in + std::int64_t(walk.skippedColumns) * region->bytesPerPixel,
+                    std::size_t(walk.width) * region->bytesPerPixel);
+        return;
+    }
+    StoreRect(region, x, y, width, 1, in, false);
+}
+
+void ColorRegion(PixelRegion* region, const std::uint8_t* color)
+{
+    RowWalk walk = Walk(region, region->x, region->y, region->width, region->height);
+    int bpp = region->bytesPerPixel;
+    bool hasAlpha = PixelRegionHasAlpha(region);
+    for (int r = 0; r < walk.rows; ++r, walk.Next()) {
+        for (int i = 0; i < walk.width; ++i)
+            std::memcpy(walk.color + std::int64_t(i) * bpp, color, std::size_t(bpp));
+        if (hasAlpha && walk.alpha)
+            std::memset(walk.alpha, color[bpp], std::size_t(walk.width));
+    }
+}
+
+void CopyRegion(const PixelRegion* source, PixelRegion* destination)
+{
+    RowWalk from = Walk(source, source->x, source->y, source->width, source->height);
+    RowWalk to = Walk(destination, destination->x, destination->y, destination->width, destination->height);
+    int rows = std::min(from.rows, to.rows);
+    std::size_t width = std::size_t(std::min(from.width, to.width));
+    std::size_t colorBytes = width * std::size_t(std::min(source->bytesPerPixel, destination->bytesPerPixel));
+    for (int r = 0; r < rows; ++r, from.Next(), to.Next()) {
+        std::memmove(to.color, from.color, colorBytes);
+        if (from.alpha && to.alpha)
+            std::memmove(to.alpha, from.alpha, width);
+    }
+}
+
+void SwapRegions(PixelRegion* first, PixelRegion* second)
+{
+    RowWalk a = Walk(first, first->x, first->y, first->width, first->height);
+    RowWalk b = Walk(second, second->x, second->y, second->width, second->height);
+    int rows = std::min(a.rows, b.rows);
+    std::size_t width = std::size_t(std::min(a.width, b.width));
+    std::size_t colorBytes = width * std::size_t(std::min(first->bytesPerPixel, second->bytesPerPixel));
+    for (int r = 0; r < rows; ++r, a.Next(), b.Next()) {
+        std::swap_ranges(a.color, a.color + colorBytes, b.color);
+        if (a.alpha && b.alpha)
+            std::swap_ranges(a.alpha, a.alpha + width, b.alpha);
+    }
+}
+
+void GrayToColorRegion(const PixelRegion* source, PixelRegion* destination)
+{
+    RowWalk from = Walk(source, source->x, source->y, source->width, source->height);
+    RowWalk to = Walk(destination, destination->x, destination->y, destination->width, destination->height);
+    int rows = std::min(from.rows, to.rows);
+    int width = std::min(from.width, to.width);
+    int bpp = destination->bytesPerPixel;
+    for (int r = 0; r < rows; ++r, from.Next(), to.Next()) {
+        for (int i = 0; i < width; ++i)
+            std::memset(to.color + std::int64_t(i) * bpp, from.color[i * source->bytesPerPixel], std::size_t(bpp));
+        if (to.alpha)
+            std::memset(to.alpha, 255, std::size_t(width));
+    }
+}
+
+void RgbPaletteToColorTable(std::uint8_t* table, int count, const std::uint8_t* triples)
+{
+    for (int i = 0; i < count; ++i, table += 4, triples += 3) {
+        table[0] = triples[2];
+        table[1] = triples[1];
+        table[2] = triples[0];
+    }
+}
+
+} // namespace app
