@@ -108,7 +108,7 @@ TEST(ConvertDibDepth, RunLengthCodingRoundTripsAndOutsideDecodersAgree)
             GlobalLockGuard lock(packed);
             bytes.insert(bytes.end(), lock.bytes(), lock.bytes() + GlobalSize(packed));
         }
-        WriteBytes(file, bytes);
+        WriteBytes(file, AsString(bytes));
         RgbImage decoded;
         ASSERT_TRUE(DecodeWithTool("bmptopnm " + Quoted(file), decoded));
         EXPECT_TRUE(SamePixels(plain, decoded));

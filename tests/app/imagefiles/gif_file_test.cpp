@@ -156,7 +156,7 @@ protected:
     std::string WriteParts(const GifParts& parts, const std::string& name = "hand.gif")
     {
         std::string path = scratch_.File(name);
-        WriteBytes(path, BuildGif(parts));
+        WriteBytes(path, AsString(BuildGif(parts)));
         return path;
     }
     ScratchFolder scratch_;
@@ -219,7 +219,7 @@ TEST_F(GifFileTest, WrittenFilesDecodeToTheImage)
             [&](int x, int y) { return static_cast<std::uint32_t>((x * 3 + y * 5 + x * y) % colours); });
         std::string path = scratch_.File("out.gif");
         ASSERT_EQ(WriteGifFile(path.c_str(), dib, c.interlace, 0, 0, nullptr), 1);
-        std::vector<std::uint8_t> bytes = ReadBytes(path);
+        std::vector<std::uint8_t> bytes = AsBytes(ReadBytes(path));
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
         EXPECT_EQ(bytes.back(), ';');
 
@@ -251,7 +251,7 @@ TEST_F(GifFileTest, NoisyImageFillsTheTableClearsAndStillRoundTrips)
     HGLOBAL dib = MakeDib(8, 512, 512, table, [&](int x, int y) { return noise[y * 512 + x]; });
     std::string path = scratch_.File("noise.gif");
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 0, 0, nullptr), 1);
-    EXPECT_GT(CountClearCodes(ReadBytes(path)), 10);
+    EXPECT_GT(CountClearCodes(AsBytes(ReadBytes(path))), 10);
 
     RgbImage decoded;
     ASSERT_TRUE(DecodeWithTool("giftopnm " + Quoted(path), decoded));
@@ -273,11 +273,11 @@ TEST_F(GifFileTest, WriterHeaderCommentAndTransparency)
 
     // 1-bit images use the minimum code size 2; the image descriptor ends at byte 13 + 6 + 10.
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 0, 0, nullptr), 1);
-    EXPECT_EQ(ReadBytes(path)[13 + 6 + 10], 2);
+    EXPECT_EQ(AsBytes(ReadBytes(path))[13 + 6 + 10], 2);
 
     std::string c239(239, 'c'), c240(240, 'c');
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 0, 0, c239.c_str()), 1);
-    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    std::vector<std::uint8_t> bytes = AsBytes(ReadBytes(path));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
     EXPECT_TRUE(find(bytes, { '!', 0xFE, 239, 'c' }));
     ReadResult withComment;
@@ -285,21 +285,21 @@ TEST_F(GifFileTest, WriterHeaderCommentAndTransparency)
     EXPECT_EQ(std::string(withComment.comment), c239);
 
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 0, 0, c240.c_str()), 1);
-    bytes = ReadBytes(path);
+    bytes = AsBytes(ReadBytes(path));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
     EXPECT_FALSE(find(bytes, { '!', 0xFE }));
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 0, 0, ""), 1);
-    bytes = ReadBytes(path);
+    bytes = AsBytes(ReadBytes(path));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
 
     // A colour that no entry has: no graphic control extension.
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 1, RGB(1, 2, 3), nullptr), 1);
-    bytes = ReadBytes(path);
+    bytes = AsBytes(ReadBytes(path));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
     EXPECT_FALSE(find(bytes, { '!', 0xF9 }));
 
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 1, RGB(200, 100, 50), nullptr), 1);
-    EXPECT_TRUE(find(ReadBytes(path), { '!', 0xF9, 4, 1, 0, 0, 1, 0 }));
+    EXPECT_TRUE(find(AsBytes(ReadBytes(path)), { '!', 0xF9, 4, 1, 0, 0, 1, 0 }));
     ReadResult r;
     Read(path, r);
     ASSERT_NE(r.dib, nullptr);
@@ -404,7 +404,7 @@ TEST_F(GifFileTest, ExtensionsCommentsAndAnimation)
     file.insert(file.end(), secondData.begin(), secondData.end());
     file.push_back(';');
     std::string path = scratch_.File("anim.gif");
-    WriteBytes(path, file);
+    WriteBytes(path, AsString(file));
 
     ReadResult r;
     Read(path, r);
@@ -498,7 +498,7 @@ TEST_F(GifFileTest, HostileFilesAreRefused)
     std::size_t dataEnd = bytes.size() - 2; // the 0 length byte, then the trailer
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         std::string path = scratch_.File("cut.gif");
-        WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n));
+        WriteBytes(path, AsString(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n)));
         ReadResult r;
         Read(path, r);
         if (n < dataEnd - 1) {
@@ -509,8 +509,8 @@ TEST_F(GifFileTest, HostileFilesAreRefused)
     // Not a GIF, a trailer before any image, a missing file, and a continue flag at 0.
     std::vector<std::uint8_t> trailerFirst = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';', 0, 0, 0, 0, 0,
         0, 0, 0, 0, 0 };
-    WriteBytes(scratch_.File("t.gif"), trailerFirst);
-    WriteBytes(scratch_.File("png.gif"), { 0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0 });
+    WriteBytes(scratch_.File("t.gif"), AsString(trailerFirst));
+    WriteBytes(scratch_.File("png.gif"), AsString(std::vector<std::uint8_t> { 0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0 }));
     for (const char* name : { "t.gif", "png.gif", "absent.gif" }) {
         ReadResult r;
         Read(scratch_.File(name), r);

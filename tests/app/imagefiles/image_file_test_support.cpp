@@ -3,10 +3,8 @@
 
 #include "image_file_test_support.h"
 
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <random>
-#include <sstream>
 
 using namespace platform;
 
@@ -52,62 +50,26 @@ COLORREF DibColourAt(HGLOBAL dib, int x, int y)
     return RGB(colours[value].rgbRed, colours[value].rgbGreen, colours[value].rgbBlue);
 }
 
+RgbImage ReadRgbPnm(const std::string& path)
+{
+    Pnm pnm = ReadPnm(path);
+    std::vector<std::uint8_t> rgb = PnmRgb(pnm);
+    RgbImage image;
+    image.width = pnm.width;
+    image.height = pnm.height;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        image.pixels.push_back(RGB(rgb[i], rgb[i + 1], rgb[i + 2]));
+    return image;
+}
+
 bool DecodeWithTool(const std::string& command, RgbImage& image)
 {
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
+    ScratchFolder scratch;
+    std::string output = scratch.File("decoded.pnm");
+    if (std::system((command + " > " + Quoted(output) + " 2>/dev/null").c_str()) != 0)
         return false;
-    std::string data;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        data.append(buffer, n);
-    if (pclose(pipe) != 0)
-        return false;
-    std::size_t pos = 0;
-    auto token = [&]() {
-        while (pos < data.size()) {
-            if (data[pos] == '#')
-                while (pos < data.size() && data[pos] != '\n')
-                    ++pos;
-            else if (std::isspace(static_cast<unsigned char>(data[pos])))
-                ++pos;
-            else
-                break;
-        }
-        std::size_t start = pos;
-        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos])))
-            ++pos;
-        return data.substr(start, pos - start);
-    };
-    std::string magic = token();
-    if (magic != "P4" && magic != "P5" && magic != "P6")
-        return false;
-    image.width = std::stoi(token());
-    image.height = std::stoi(token());
-    int maxval = magic == "P4" ? 1 : std::stoi(token());
-    ++pos; // the single white space before the raster
-    if (maxval != 1 && maxval != 255)
-        return false;
-    image.pixels.clear();
-    const auto* raster = reinterpret_cast<const std::uint8_t*>(data.data() + pos);
-    std::size_t available = data.size() - pos;
-    if (magic == "P4") {
-        std::size_t rowBytes = (image.width + 7) / 8;
-        if (available < rowBytes * image.height)
-            return false;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                image.pixels.push_back((raster[y * rowBytes + x / 8] >> (7 - x % 8)) & 1 ? RGB(0, 0, 0)
-                                                                                        : RGB(255, 255, 255));
-        return true;
-    }
-    int channels = magic == "P5" ? 1 : 3;
-    if (available < static_cast<std::size_t>(image.width) * image.height * channels)
-        return false;
-    for (int i = 0; i < image.width * image.height; ++i, raster += channels)
-        image.pixels.push_back(channels == 1 ? RGB(raster[0], raster[0], raster[0]) : RGB(raster[0], raster[1], raster[2]));
-    return true;
+    image = ReadRgbPnm(output);
+    return image.width > 0 && image.pixels.size() == static_cast<std::size_t>(image.width) * image.height;
 }
 
 bool HaveTool(const std::string& program)
@@ -121,18 +83,6 @@ std::string Quoted(const std::string& path)
     for (char c : path)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 ::testing::AssertionResult SamePixels(HGLOBAL dib, const RgbImage& image)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/image/PackedDib.h"
+#include "image_test_support.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 
@@ -42,9 +43,11 @@ struct RgbImage {
     platform::COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// Runs `command` (which must write a PNM picture to standard output) and parses P4, P5 or P6.
-// False when the command fails or its output is not a picture.
+// Runs `command`, which must write a PNM picture to standard output, and reads the picture.
+// False when the command fails.
 bool DecodeWithTool(const std::string& command, RgbImage& image);
+// A netpbm file as an RGB picture.
+RgbImage ReadRgbPnm(const std::string& path);
 
 // True when the program is on the path.
 bool HaveTool(const std::string& program);
@@ -52,8 +55,9 @@ bool HaveTool(const std::string& program);
 // Quotes a path for the shell.
 std::string Quoted(const std::string& path);
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The bytes as the shared helpers' strings.
+inline std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::vector<std::uint8_t> AsBytes(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
 // Every pixel of the DIB equals the decoded picture's pixel.
 ::testing::AssertionResult SamePixels(platform::HGLOBAL dib, const RgbImage& image);

@@ -28,9 +28,7 @@ std::string Data(const std::string& name)
 
 RgbImage Reference(const std::string& name)
 {
-    RgbImage image;
-    EXPECT_TRUE(DecodeWithTool("cat " + Quoted(Data(name)), image)) << name;
-    return image;
+    return ReadRgbPnm(Data(name));
 }
 
 } // namespace
@@ -77,14 +75,14 @@ TEST(LoadFile, BitmapDetailsReachTheDocument)
 {
     ScratchFolder scratch;
     // 3780 pixels per metre across and 2835 down: both resolutions become 96.
-    std::vector<std::uint8_t> bytes = ReadBytes(Data("imagefiles/bmp24.bmp"));
+    std::vector<std::uint8_t> bytes = AsBytes(ReadBytes(Data("imagefiles/bmp24.bmp")));
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     put32(38, 3780);
     put32(42, 2835);
-    WriteBytes(scratch.File("dpi.bmp"), bytes);
+    WriteBytes(scratch.File("dpi.bmp"), AsString(bytes));
     CImageDoc document;
     ASSERT_EQ(document.GetImage()->LoadFile(scratch.File("dpi.bmp"), 201, 0), 1);
     EXPECT_EQ(document.m_resolutionX, 96);
@@ -157,9 +155,9 @@ TEST(LoadFile, CodesWithoutAReaderFailCleanly)
 TEST(LoadFile, BrokenFilesFailWithoutHarm)
 {
     ScratchFolder scratch;
-    std::vector<std::uint8_t> jp2 = ReadBytes(Data("jpeg2000/photo.jp2"));
-    std::vector<std::uint8_t> j2k = ReadBytes(Data("jpeg2000/grey.j2k"));
-    std::vector<std::uint8_t> wbmp = ReadBytes(Data("wbmp/lines.wbmp"));
+    std::vector<std::uint8_t> jp2 = AsBytes(ReadBytes(Data("jpeg2000/photo.jp2")));
+    std::vector<std::uint8_t> j2k = AsBytes(ReadBytes(Data("jpeg2000/grey.j2k")));
+    std::vector<std::uint8_t> wbmp = AsBytes(ReadBytes(Data("wbmp/lines.wbmp")));
     struct Case {
         std::vector<std::uint8_t> bytes;
         std::uint16_t code;
@@ -176,7 +174,7 @@ TEST(LoadFile, BrokenFilesFailWithoutHarm)
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::string path = scratch.File("broken" + std::to_string(i));
-        WriteBytes(path, cases[i].bytes);
+        WriteBytes(path, AsString(cases[i].bytes));
         CImageDoc document;
         EXPECT_EQ(document.GetImage()->LoadFile(path, cases[i].code, 0), 0) << i;
         EXPECT_EQ(document.GetImage()->GetHandle(), nullptr) << i;
