@@ -10,6 +10,7 @@
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/Jpeg2000File.h"
 #include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/WbmpFile.h"
 #include "app/shell/AppGlobals.h"
 
@@ -68,7 +69,7 @@ HGLOBAL OnWhite24(HGLOBAL dib, int transparentIndex)
         CDibImage indexed;
         if (indexed.Attach(dib)) {
             indexed.SetTransparentIndex(0, transparentIndex);
-            ApplyTransparencyMatte(wide, -1, indexed.GetAlphaBuffer());
+            ApplyTransparencyMatte(wide, static_cast<std::int32_t>(RGB(255, 255, 255)), indexed.GetAlphaBuffer());
             indexed.Detach();
         }
     }
@@ -82,6 +83,16 @@ HGLOBAL DecodePictureByContent(const std::string& path)
     int transparentIndex = -1, transparency = 0;
     if (StartsWith(path, "BM", 2)) {
         dib = ReadBmpFile(path);
+    } else if (StartsWith(path, "\x89PNG", 4)) {
+        int interlaced = 0, depth = 0;
+        COLORREF transparentColour = 0;
+        std::unique_ptr<CDibImage> picture(ReadPngFile(path, &interlaced, &transparentColour, &depth, nullptr));
+        if (!picture)
+            return nullptr;
+        HGLOBAL wide = picture->Detach();
+        if (wide && picture->HasAlpha())
+            ApplyTransparencyMatte(wide, static_cast<std::int32_t>(RGB(255, 255, 255)), picture->GetAlphaBuffer());
+        return wide;
     } else if (StartsWith(path, "GIF", 3)) {
         dib = ReadGifFile(path.c_str(), &transparentIndex, &transparency, nullptr, nullptr, nullptr, nullptr);
         if (!transparency)
@@ -242,13 +253,23 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
         if (document)
             break;
         return 0;
+    case kCodePng: {
+        int interlaced = 0, depth = GetSourceDepth();
+        COLORREF transparentColour = static_cast<COLORREF>(-1);
+        result.object = ReadPngFile(path, &interlaced, &transparentColour, &depth, document);
+        if (result.object && document) {
+            document->m_transparent = result.object->HasAlpha() ? 1 : 0;
+            document->m_transparentValue = static_cast<int>(transparentColour);
+            document->m_interlaced = interlaced;
+        }
+        break;
+    }
     case kCodeVideo:
     case kCodeTarga:
     case kCodePcx:
     case kCodePhotoCd:
     case kCodeCameraRaw:
     case kCodeTiff:
-    case kCodePng:
     case kCodePsd:
     case kCodePaintShopPro:
     case kCodeDcx:

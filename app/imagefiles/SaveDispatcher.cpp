@@ -7,6 +7,7 @@
 #include "app/imagefiles/BmpFile.h"
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/PngFile.h"
 #include "app/shell/AppGlobals.h"
 
 #include <algorithm>
@@ -171,6 +172,9 @@ int SaveImageByFormat(SaveImageParams& params)
     case kSaveDib:
     case kSaveRle:
         return WriteBmpFile(params.dib, params.fileName, params.document);
+    case kSavePng:
+        return WritePngFile(params.fileName, params.dib, params.alpha, params.interlace, params.transparency,
+            static_cast<COLORREF>(params.transparentColour), params.document);
     case kSavePcx:
     case kSaveTga:
     case kSaveTiff:

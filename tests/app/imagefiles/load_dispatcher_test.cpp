@@ -54,6 +54,8 @@ TEST(LoadFile, EachCodeReachesItsReaderAndArrivesAtAPlainDepth)
         { "jpeg2000/photo.jp2", 211, 24, 0, "jpeg2000/photo.ppm" },
         { "jpeg2000/grey.j2k", 211, 8, 0, "jpeg2000/grey.ref.pgm" },
         { "wbmp/lines.wbmp", 214, 1, 0, "wbmp/lines.pbm" },
+        { "imagefiles/png_interlaced.png", 209, 24, 0, nullptr },
+        { "imagefiles/png_palette_trns.png", 209, 24, 0, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -128,6 +130,36 @@ TEST(LoadFile, GifTransparencyAndComment)
     CDibImage loose;
     EXPECT_EQ(loose.LoadFile(Data("gif/transparent_abc.gif"), 202, 0), 1);
     EXPECT_EQ(loose.GetAlpha(0, 0), 0);
+}
+
+TEST(LoadFile, PngTransparencyReachesTheDocument)
+{
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(Data("imagefiles/png_rgba.png"), 209, 0), 1);
+    EXPECT_TRUE(document.GetImage()->HasAlpha());
+    EXPECT_EQ(document.m_transparent, 1);
+    EXPECT_EQ(document.m_transparentValue, -1);
+    CImageDoc interlaced;
+    ASSERT_EQ(interlaced.GetImage()->LoadFile(Data("imagefiles/png_interlaced.png"), 209, 0), 1);
+    EXPECT_EQ(interlaced.m_interlaced, 1);
+    EXPECT_EQ(interlaced.m_transparent, 0);
+
+    // Named .jpg, it is read by the general picture decoders, its transparent parts on white.
+    ScratchFolder scratch;
+    std::filesystem::copy_file(Data("imagefiles/png_rgba.png"), scratch.File("png.jpg"));
+    CImageDoc renamed;
+    ASSERT_EQ(renamed.GetImage()->LoadFile(scratch.File("png.jpg"), 203, 0), 1);
+    EXPECT_EQ(renamed.GetImage()->GetDepth(), 24);
+    EXPECT_FALSE(renamed.GetImage()->HasAlpha());
+    Pnm reference = ReadPnm(Data("imagefiles/png_rgba.pam"));
+    ASSERT_EQ(reference.depth, 4);
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x) {
+            const std::uint16_t* p = &reference.samples[(std::size_t(y) * reference.width + x) * 4];
+            if (p[3] == 0) {
+                EXPECT_EQ(DibColourAt(renamed.GetImage()->GetHandle(), x, y), RGB(255, 255, 255));
+            }
+        }
 }
 
 TEST(LoadFile, CodesWithoutAReaderFailCleanly)
