@@ -48,8 +48,9 @@ int FewestBitsFor(HGLOBAL dib, int depth)
     return colours.size() <= 2 ? 1 : colours.size() <= 16 ? 4 : colours.size() <= 256 ? 8 : RoundedDepth(depth);
 }
 
-// The depth a format's writer can take for a picture of the given depth.
-int WritableDepth(int format, int depth)
+// The depth a format's writer can take for a picture of the given depth. The JPEG writer that
+// keeps a document's markers also takes 8-bit palettes; the plain one only 24 bits.
+int WritableDepth(int format, int depth, bool document)
 {
     switch (format) {
     case kSaveGif:
@@ -58,7 +59,7 @@ int WritableDepth(int format, int depth)
     case kSaveTiff:
         return depth < 8 ? 8 : depth;
     case kSaveJpeg:
-        return depth == 8 || depth == 24 ? depth : 24;
+        return (depth == 8 && document) ? 8 : 24;
     default:
         return depth;
     }
@@ -85,7 +86,7 @@ int SavePicture(CDibImage& image, const std::string& path, int format, std::uint
     if (!params.dib)
         return 0;
     params.format = format;
-    params.targetDepth = WritableDepth(format, depth);
+    params.targetDepth = WritableDepth(format, depth, image.GetDocument() != nullptr);
     params.targetCompression = WritableCompression(format, params.targetDepth, compression);
     params.jpegQuality = quality;
     params.keepColorProfile = keepColorProfile;
