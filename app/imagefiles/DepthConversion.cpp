@@ -267,68 +267,47 @@ std::vector<RGBQUAD> TableOf(HPALETTE palette, int limit)
     return table;
 }
 
-void EncodeRle8Row(const std::uint8_t* row, int width, std::vector<std::uint8_t>& out)
+// One row of run-length data: runs of three or more equal pixels as encoded pairs, other
+// stretches as absolute runs (padded to 16 bits), or as short encoded pairs when too short.
+void EncodeRleRow(const std::uint8_t* row, int width, bool four, std::vector<std::uint8_t>& out)
 {
+    auto pair = [four](int value) { return static_cast<std::uint8_t>(four ? value << 4 | value : value); };
+    const int longest = four ? 252 : 255;
     int x = 0;
     while (x < width) {
         int run = 1;
         while (x + run < width && run < 255 && row[x + run] == row[x])
             ++run;
         if (run >= 3 || x + run == width) {
-            out.insert(out.end(), { static_cast<std::uint8_t>(run), row[x] });
+            out.insert(out.end(), { static_cast<std::uint8_t>(run), pair(row[x]) });
             x += run;
             continue;
         }
         // A literal stretch lasts until a run of three begins.
         int length = 0;
-        while (x + length < width && length < 255) {
+        while (x + length < width && length < longest) {
             int ahead = x + length;
             if (ahead + 2 < width && row[ahead] == row[ahead + 1] && row[ahead] == row[ahead + 2])
                 break;
             ++length;
         }
-        if (length < 3) {
+        if (length < 3 && four) {
+            // One or two pixels fit one encoded pair of alternating nibbles.
+            int second = length == 2 ? row[x + 1] : 0;
+            out.insert(out.end(), { static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(row[x] << 4 | second) });
+        } else if (length < 3) {
             for (int i = 0; i < length; ++i)
                 out.insert(out.end(), { 1, row[x + i] });
         } else {
             out.insert(out.end(), { 0, static_cast<std::uint8_t>(length) });
-            out.insert(out.end(), row + x, row + x + length);
-            if (length & 1)
-                out.push_back(0);
-        }
-        x += length;
-    }
-}
-
-void EncodeRle4Row(const std::uint8_t* row, int width, std::vector<std::uint8_t>& out)
-{
-    int x = 0;
-    while (x < width) {
-        int run = 1;
-        while (x + run < width && run < 255 && row[x + run] == row[x])
-            ++run;
-        if (run >= 3 || x + run == width) {
-            out.insert(out.end(), { static_cast<std::uint8_t>(run), static_cast<std::uint8_t>(row[x] << 4 | row[x]) });
-            x += run;
-            continue;
-        }
-        int length = 0;
-        while (x + length < width && length < 252) {
-            int ahead = x + length;
-            if (ahead + 2 < width && row[ahead] == row[ahead + 1] && row[ahead] == row[ahead + 2])
-                break;
-            ++length;
-        }
-        if (length < 3) {
-            // One or two pixels fit one encoded pair of alternating nibbles.
-            int b = length == 2 ? row[x + 1] : 0;
-            out.insert(out.end(), { static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(row[x] << 4 | b) });
-        } else {
-            out.insert(out.end(), { 0, static_cast<std::uint8_t>(length) });
-            int bytes = (length + 1) / 2;
+            int bytes = four ? (length + 1) / 2 : length;
             for (int i = 0; i < bytes; ++i) {
-                int hi = row[x + 2 * i], lo = 2 * i + 1 < length ? row[x + 2 * i + 1] : 0;
-                out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+                if (!four) {
+                    out.push_back(row[x + i]);
+                    continue;
+                }
+                int low = 2 * i + 1 < length ? row[x + 2 * i + 1] : 0;
+                out.push_back(static_cast<std::uint8_t>(row[x + 2 * i] << 4 | low));
             }
             if (bytes & 1)
                 out.push_back(0);
@@ -371,10 +350,7 @@ HGLOBAL EncodeIndices(const std::vector<std::uint8_t>& index, int width, int hei
         if (compression == BI_RLE8 || compression == BI_RLE4) {
             for (int y = 0; y < height; ++y) {
                 const std::uint8_t* row = index.data() + static_cast<std::size_t>(y) * width;
-                if (compression == BI_RLE8)
-                    EncodeRle8Row(row, width, bits);
-                else
-                    EncodeRle4Row(row, width, bits);
+                EncodeRleRow(row, width, compression == BI_RLE4, bits);
                 bits.insert(bits.end(), { 0, static_cast<std::uint8_t>(y + 1 == height ? 1 : 0) });
             }
         } else {

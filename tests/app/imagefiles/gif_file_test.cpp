@@ -151,6 +151,17 @@ void Read(const std::string& path, ReadResult& r, const int* continueFlag = null
         &r.transparentColour);
 }
 
+// netpbm's decoder and ours both see the DIB's picture in the file.
+void ExpectBothDecodersSee(HGLOBAL dib, const std::string& path, ReadResult& r)
+{
+    RgbImage decoded;
+    ASSERT_TRUE(DecodeWithTool("giftopnm " + Quoted(path), decoded));
+    EXPECT_TRUE(SamePixels(dib, decoded));
+    Read(path, r);
+    ASSERT_NE(r.dib, nullptr);
+    EXPECT_TRUE(SamePixels(r.dib, decoded));
+}
+
 class GifFileTest : public ::testing::Test {
 protected:
     std::string WriteParts(const GifParts& parts, const std::string& name = "hand.gif")
@@ -223,18 +234,13 @@ TEST_F(GifFileTest, WrittenFilesDecodeToTheImage)
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
         EXPECT_EQ(bytes.back(), ';');
 
-        RgbImage decoded;
-        ASSERT_TRUE(DecodeWithTool("giftopnm " + Quoted(path), decoded));
-        EXPECT_TRUE(SamePixels(dib, decoded));
-
         ReadResult r;
-        Read(path, r);
+        ExpectBothDecodersSee(dib, path, r);
         ASSERT_NE(r.dib, nullptr);
         EXPECT_EQ(DibBitCount(r.dib), c.bits);
         EXPECT_EQ(r.interlace, c.interlace ? 1 : 0);
         EXPECT_EQ(r.transparency, 0);
         EXPECT_EQ(r.transparentIndex, -1);
-        EXPECT_TRUE(SamePixels(r.dib, decoded));
         GlobalFree(dib);
     }
 }
@@ -253,13 +259,8 @@ TEST_F(GifFileTest, NoisyImageFillsTheTableClearsAndStillRoundTrips)
     ASSERT_EQ(WriteGifFile(path.c_str(), dib, 0, 0, 0, nullptr), 1);
     EXPECT_GT(CountClearCodes(AsBytes(ReadBytes(path))), 10);
 
-    RgbImage decoded;
-    ASSERT_TRUE(DecodeWithTool("giftopnm " + Quoted(path), decoded));
-    EXPECT_TRUE(SamePixels(dib, decoded));
     ReadResult r;
-    Read(path, r);
-    ASSERT_NE(r.dib, nullptr);
-    EXPECT_TRUE(SamePixels(r.dib, decoded));
+    ExpectBothDecodersSee(dib, path, r);
     GlobalFree(dib);
 }
 

@@ -16,6 +16,9 @@
 
 namespace testsupport {
 
+// A file of the test data folder, by its path below it ("gif/interlaced.gif").
+inline std::string DataFile(const std::string& name) { return std::string(TESS_TEST_DATA) + "/" + name; }
+
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class ScratchFolder {
 public:

@@ -21,14 +21,9 @@ using namespace testsupport;
 
 namespace {
 
-std::string Data(const std::string& name)
-{
-    return std::string(TESS_TEST_DATA) + "/" + name;
-}
-
 RgbImage Reference(const std::string& name)
 {
-    return ReadRgbPnm(Data(name));
+    return ReadRgbPnm(DataFile(name));
 }
 
 } // namespace
@@ -61,7 +56,7 @@ TEST(LoadFile, EachCodeReachesItsReaderAndArrivesAtAPlainDepth)
         SCOPED_TRACE(c.file);
         CImageDoc document;
         CDibImage* image = document.GetImage();
-        ASSERT_EQ(image->LoadFile(Data(c.file), c.code, 0), 1);
+        ASSERT_EQ(image->LoadFile(DataFile(c.file), c.code, 0), 1);
         EXPECT_EQ(image->GetDepth(), c.depth);
         EXPECT_EQ(image->GetSourceDepth(), c.depth);
         EXPECT_FALSE(image->IsRleCompressed());
@@ -77,7 +72,7 @@ TEST(LoadFile, BitmapDetailsReachTheDocument)
 {
     ScratchFolder scratch;
     // 3780 pixels per metre across and 2835 down: both resolutions become 96.
-    std::vector<std::uint8_t> bytes = AsBytes(ReadBytes(Data("imagefiles/bmp24.bmp")));
+    std::vector<std::uint8_t> bytes = AsBytes(ReadBytes(DataFile("imagefiles/bmp24.bmp")));
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -92,7 +87,7 @@ TEST(LoadFile, BitmapDetailsReachTheDocument)
     EXPECT_EQ(document.GetImage()->GetSourceBitCount(), 24u);
 
     CImageDoc sixteen;
-    ASSERT_EQ(sixteen.GetImage()->LoadFile(Data("imagefiles/bmp16.bmp"), 201, 0), 1);
+    ASSERT_EQ(sixteen.GetImage()->LoadFile(DataFile("imagefiles/bmp16.bmp"), 201, 0), 1);
     EXPECT_EQ(sixteen.GetImage()->GetSourceBitCount(), 16u);
 }
 
@@ -101,7 +96,7 @@ TEST(LoadFile, GifTransparencyAndComment)
     CImageDoc document;
     document.m_fileType = 77;
     CDibImage* image = document.GetImage();
-    ASSERT_EQ(image->LoadFile(Data("gif/transparent_abc.gif"), 202, 0), 1);
+    ASSERT_EQ(image->LoadFile(DataFile("gif/transparent_abc.gif"), 202, 0), 1);
     // Transparent white: its pixels have alpha 0; the document's type code is left alone.
     EXPECT_EQ(image->GetAlpha(0, 0), 0);
     EXPECT_EQ(image->GetAlpha(2, 2), 255);
@@ -119,7 +114,7 @@ TEST(LoadFile, GifTransparencyAndComment)
     // Without transparency the document says so and gets the type code.
     CImageDoc plain;
     plain.m_transparentValue = 5;
-    ASSERT_EQ(plain.GetImage()->LoadFile(Data("gif/interlaced.gif"), 202, 0), 1);
+    ASSERT_EQ(plain.GetImage()->LoadFile(DataFile("gif/interlaced.gif"), 202, 0), 1);
     EXPECT_EQ(plain.m_transparentValue, -1);
     EXPECT_EQ(plain.m_transparent, 0);
     EXPECT_EQ(plain.m_interlaced, 1);
@@ -128,30 +123,30 @@ TEST(LoadFile, GifTransparencyAndComment)
 
     // A picture without a document loads and makes no block.
     CDibImage loose;
-    EXPECT_EQ(loose.LoadFile(Data("gif/transparent_abc.gif"), 202, 0), 1);
+    EXPECT_EQ(loose.LoadFile(DataFile("gif/transparent_abc.gif"), 202, 0), 1);
     EXPECT_EQ(loose.GetAlpha(0, 0), 0);
 }
 
 TEST(LoadFile, PngTransparencyReachesTheDocument)
 {
     CImageDoc document;
-    ASSERT_EQ(document.GetImage()->LoadFile(Data("imagefiles/png_rgba.png"), 209, 0), 1);
+    ASSERT_EQ(document.GetImage()->LoadFile(DataFile("imagefiles/png_rgba.png"), 209, 0), 1);
     EXPECT_TRUE(document.GetImage()->HasAlpha());
     EXPECT_EQ(document.m_transparent, 1);
     EXPECT_EQ(document.m_transparentValue, -1);
     CImageDoc interlaced;
-    ASSERT_EQ(interlaced.GetImage()->LoadFile(Data("imagefiles/png_interlaced.png"), 209, 0), 1);
+    ASSERT_EQ(interlaced.GetImage()->LoadFile(DataFile("imagefiles/png_interlaced.png"), 209, 0), 1);
     EXPECT_EQ(interlaced.m_interlaced, 1);
     EXPECT_EQ(interlaced.m_transparent, 0);
 
     // Named .jpg, it is read by the general picture decoders, its transparent parts on white.
     ScratchFolder scratch;
-    std::filesystem::copy_file(Data("imagefiles/png_rgba.png"), scratch.File("png.jpg"));
+    std::filesystem::copy_file(DataFile("imagefiles/png_rgba.png"), scratch.File("png.jpg"));
     CImageDoc renamed;
     ASSERT_EQ(renamed.GetImage()->LoadFile(scratch.File("png.jpg"), 203, 0), 1);
     EXPECT_EQ(renamed.GetImage()->GetDepth(), 24);
     EXPECT_FALSE(renamed.GetImage()->HasAlpha());
-    Pnm reference = ReadPnm(Data("imagefiles/png_rgba.pam"));
+    Pnm reference = ReadPnm(DataFile("imagefiles/png_rgba.pam"));
     ASSERT_EQ(reference.depth, 4);
     for (int y = 0; y < reference.height; ++y)
         for (int x = 0; x < reference.width; ++x) {
@@ -173,23 +168,23 @@ TEST(LoadFile, CodesWithoutAReaderFailCleanly)
     for (const Case& c : cases) {
         CImageDoc document;
         CDibImage* image = document.GetImage();
-        ASSERT_EQ(image->LoadFile(Data("imagefiles/bmp8.bmp"), 201, 0), 1);
+        ASSERT_EQ(image->LoadFile(DataFile("imagefiles/bmp8.bmp"), 201, 0), 1);
         HGLOBAL before = image->GetHandle();
         document.m_fileType = 0;
-        EXPECT_EQ(image->LoadFile(Data("imagefiles/bmp8.bmp"), c.code, 0), 0) << c.code;
+        EXPECT_EQ(image->LoadFile(DataFile("imagefiles/bmp8.bmp"), c.code, 0), 0) << c.code;
         EXPECT_EQ(image->GetHandle(), before) << c.code;
         EXPECT_EQ(document.m_fileType, c.documentTakesCode ? c.code : 0) << c.code;
     }
     CDibImage loose;
-    EXPECT_EQ(loose.LoadFile(Data("imagefiles/bmp8.bmp"), 200, 0), 0);
+    EXPECT_EQ(loose.LoadFile(DataFile("imagefiles/bmp8.bmp"), 200, 0), 0);
 }
 
 TEST(LoadFile, BrokenFilesFailWithoutHarm)
 {
     ScratchFolder scratch;
-    std::vector<std::uint8_t> jp2 = AsBytes(ReadBytes(Data("jpeg2000/photo.jp2")));
-    std::vector<std::uint8_t> j2k = AsBytes(ReadBytes(Data("jpeg2000/grey.j2k")));
-    std::vector<std::uint8_t> wbmp = AsBytes(ReadBytes(Data("wbmp/lines.wbmp")));
+    std::vector<std::uint8_t> jp2 = AsBytes(ReadBytes(DataFile("jpeg2000/photo.jp2")));
+    std::vector<std::uint8_t> j2k = AsBytes(ReadBytes(DataFile("jpeg2000/grey.j2k")));
+    std::vector<std::uint8_t> wbmp = AsBytes(ReadBytes(DataFile("wbmp/lines.wbmp")));
     struct Case {
         std::vector<std::uint8_t> bytes;
         std::uint16_t code;
@@ -219,14 +214,14 @@ TEST(LoadFile, BrokenFilesFailWithoutHarm)
 TEST(LoadFile, JpegTriesOtherDecodersAndKeepsTheProgressiveFlag)
 {
     CImageDoc progressive;
-    ASSERT_EQ(progressive.GetImage()->LoadFile(Data("imagefiles/jpeg_progressive.jpg"), 203, 0), 1);
+    ASSERT_EQ(progressive.GetImage()->LoadFile(DataFile("imagefiles/jpeg_progressive.jpg"), 203, 0), 1);
     EXPECT_EQ(progressive.m_interlaced, 1);
     EXPECT_EQ(progressive.GetImage()->GetSize().cx, Reference("imagefiles/jpeg_progressive.ppm").width);
 
     // A bitmap and a GIF that carry a .jpg name are read by the general picture decoders, on white.
     ScratchFolder scratch;
-    std::filesystem::copy_file(Data("imagefiles/bmp8.bmp"), scratch.File("bitmap.jpg"));
-    std::filesystem::copy_file(Data("gif/transparent_abc.gif"), scratch.File("gif.jpg"));
+    std::filesystem::copy_file(DataFile("imagefiles/bmp8.bmp"), scratch.File("bitmap.jpg"));
+    std::filesystem::copy_file(DataFile("gif/transparent_abc.gif"), scratch.File("gif.jpg"));
     CImageDoc bitmap;
     ASSERT_EQ(bitmap.GetImage()->LoadFile(scratch.File("bitmap.jpg"), 203, 0), 1);
     EXPECT_EQ(bitmap.GetImage()->GetDepth(), 24);
@@ -251,8 +246,8 @@ TEST(LoadFile, JpegDecodingWaitsForTheDecoderLock)
         CDibImage image;
         return image.LoadFile(path, code, 0);
     };
-    auto jpeg = std::async(std::launch::async, load, Data("imagefiles/jpeg_progressive.jpg"), std::uint16_t(203));
-    auto bitmap = std::async(std::launch::async, load, Data("imagefiles/bmp24.bmp"), std::uint16_t(201));
+    auto jpeg = std::async(std::launch::async, load, DataFile("imagefiles/jpeg_progressive.jpg"), std::uint16_t(203));
+    auto bitmap = std::async(std::launch::async, load, DataFile("imagefiles/bmp24.bmp"), std::uint16_t(201));
     // Other readers do not take the lock; the JPEG load cannot finish while another thread holds it.
     ASSERT_EQ(bitmap.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(bitmap.get(), 1);

@@ -19,11 +19,6 @@ using namespace testsupport;
 
 namespace {
 
-std::string Data(const std::string& name)
-{
-    return std::string(TESS_TEST_DATA) + "/" + name;
-}
-
 // A picture with fewer than 256 colours, so that a reduction to 8 bits can keep them all.
 HGLOBAL Photo()
 {
@@ -213,8 +208,8 @@ TEST(SaveKeepingSourceFormat, CompressedSourcesSaveInEveryFormat)
 {
     ScratchFolder scratch;
     CImageDoc rle;
-    ASSERT_EQ(rle.GetImage()->LoadFile(Data("imagefiles/bmp8rle.bmp"), 201, 0), 1);
-    RgbImage reference = ReadRgbPnm(Data("imagefiles/bmp8rle.ppm"));
+    ASSERT_EQ(rle.GetImage()->LoadFile(DataFile("imagefiles/bmp8rle.bmp"), 201, 0), 1);
+    RgbImage reference = ReadRgbPnm(DataFile("imagefiles/bmp8rle.ppm"));
 
     // The bitmap family keeps the run-length coding.
     std::string bmp = scratch.File("rle.bmp");
@@ -246,7 +241,7 @@ TEST(SaveKeepingSourceFormat, CompressedSourcesSaveInEveryFormat)
 
     // Bit fields cannot be kept at 24 bits: the bitmap is written with plain rows.
     CImageDoc fields;
-    ASSERT_EQ(fields.GetImage()->LoadFile(Data("imagefiles/bmp16.bmp"), 201, 0), 1);
+    ASSERT_EQ(fields.GetImage()->LoadFile(DataFile("imagefiles/bmp16.bmp"), 201, 0), 1);
     EXPECT_EQ(fields.GetImage()->GetSourceCompression(), BI_BITFIELDS);
     std::string out = scratch.File("fields.bmp");
     ASSERT_EQ(fields.GetImage()->SaveKeepingSourceFormat(out, kSaveBmp), 1);
