@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -280,6 +281,46 @@ TEST(TwoPassQuantizer, DitheringKeepsTheAverageColour)
     ASSERT_EQ(QuantizeTwoPass(pixels.data(), width, height, nullptr, again[0], again[1], again[2], 16), 0);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(0, std::memcmp(again[c], maps[c], 16));
+}
+
+TEST(TwoPassQuantizer, RowsAlternateDirection)
+{
+    // With no more occupied cells than colours wanted, every cell becomes its own box whatever
+    // the pixel counts, so pictures with the same cells share one palette. The first row sits on
+    // cell centres and carries no error, so the second row is dithered on its own.
+    // Blue and red sit 3 above their cell centres, enough for the carried error to move a pixel.
+    const int width = 32;
+    auto pixel = [](std::vector<std::uint8_t>& buffer, int x) {
+        auto v = static_cast<std::uint8_t>(x * 8 + 7);
+        buffer.insert(buffer.end(), { v, 2, v });
+    };
+    std::vector<std::uint8_t> ramp, mirrored, both;
+    for (int x = 0; x < width; ++x) {
+        pixel(ramp, x);
+        pixel(mirrored, width - 1 - x);
+    }
+    for (int x = 0; x < width; ++x)
+        both.insert(both.end(), { 4, 2, 4 }); // the centre of the cell of (1, 1, 1)
+    both.insert(both.end(), ramp.begin(), ramp.end());
+
+    auto quantize = [&](const std::vector<std::uint8_t>& pixels, int height) {
+        std::uint8_t maps[3][256] = {};
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height);
+        EXPECT_EQ(QuantizeTwoPass(pixels.data(), width, height, out.data(), maps[0], maps[1], maps[2], 256), 0);
+        std::vector<std::uint8_t> colours;
+        for (std::uint8_t index : out)
+            colours.push_back(maps[0][index]);
+        return colours;
+    };
+    std::vector<std::uint8_t> twoRows = quantize(both, 2);
+    std::vector<std::uint8_t> forward = quantize(ramp, 1);
+    std::vector<std::uint8_t> backward = quantize(mirrored, 1);
+    std::reverse(backward.begin(), backward.end());
+    for (int x = 0; x < width; ++x)
+        EXPECT_EQ(twoRows[x], 4) << x;
+    std::vector<std::uint8_t> second(twoRows.begin() + width, twoRows.end());
+    EXPECT_NE(forward, backward); // the direction shows in the result
+    EXPECT_EQ(second, backward);
 }
 
 TEST(TwoPassQuantizer, RefusesEmptyInput)
