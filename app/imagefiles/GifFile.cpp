@@ -371,20 +371,23 @@ public:
 
     void Put(int code, int bits)
     {
-        if (WholeBytes() >= 254)
+        // 254 whole bytes or more go out as one sub-block before the next code is placed.
+        if (pending_.size() >= 254)
             FlushWholeBytes();
-        for (int i = 0; i < bits; ++i) {
-            if (held_ == 0)
-                pending_.push_back(0);
-            if (code & (1 << i))
-                pending_.back() |= static_cast<std::uint8_t>(1 << held_);
-            held_ = (held_ + 1) & 7;
+        held_ |= static_cast<std::uint32_t>(code) << heldBits_;
+        heldBits_ += bits;
+        while (heldBits_ >= 8) {
+            pending_.push_back(static_cast<std::uint8_t>(held_ & 0xFF));
+            held_ >>= 8;
+            heldBits_ -= 8;
         }
     }
 
     // The pending bytes as sub-blocks of at most 255 bytes, then the 0 length byte.
     void Finish()
     {
+        if (heldBits_ > 0)
+            pending_.push_back(static_cast<std::uint8_t>(held_ & 0xFF));
         for (std::size_t at = 0; at < pending_.size(); at += 255) {
             std::size_t n = std::min<std::size_t>(255, pending_.size() - at);
             out_.push_back(static_cast<std::uint8_t>(n));
@@ -392,23 +395,22 @@ public:
         }
         pending_.clear();
         held_ = 0;
+        heldBits_ = 0;
         out_.push_back(0);
     }
 
 private:
-    std::size_t WholeBytes() const { return held_ ? pending_.size() - 1 : pending_.size(); }
-
     void FlushWholeBytes()
     {
-        std::size_t n = WholeBytes();
-        out_.push_back(static_cast<std::uint8_t>(n));
-        out_.insert(out_.end(), pending_.begin(), pending_.begin() + n);
-        pending_.erase(pending_.begin(), pending_.begin() + n);
+        out_.push_back(static_cast<std::uint8_t>(pending_.size()));
+        out_.insert(out_.end(), pending_.begin(), pending_.end());
+        pending_.clear();
     }
 
     std::vector<std::uint8_t>& out_;
-    std::vector<std::uint8_t> pending_;
-    int held_ = 0; // bits used in the last pending byte, 0 when it is full
+    std::vector<std::uint8_t> pending_; // whole bytes
+    std::uint32_t held_ = 0;            // bits of the partial byte
+    int heldBits_ = 0;
 };
 
 struct HashSlot {
@@ -525,13 +527,12 @@ int WriteGifFile(const char* path, HGLOBAL dib, int interlace, int transparency,
         return 0;
     const int colours = 1 << bits;
 
-    std::vector<std::uint8_t> out;
+    const char* signature = (transparency || comment) ? "GIF89a" : "GIF87a";
+    std::vector<std::uint8_t> out(signature, signature + 6);
     auto put16 = [&](int v) {
         out.push_back(static_cast<std::uint8_t>(v & 0xFF));
         out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
     };
-    const char* signature = (transparency || comment) ? "GIF89a" : "GIF87a";
-    out.insert(out.end(), signature, signature + 6);
     put16(header->biWidth);
     put16(header->biHeight);
     out.push_back(static_cast<std::uint8_t>(0x80 | ((bits - 1) << 4) | (bits - 1)));
