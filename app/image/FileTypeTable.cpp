@@ -2,6 +2,7 @@
 #include "app/image/FileTypeTable.h"
 
 #include "app/image/PackedDib.h"
+#include "app/res/resource.h"
 #include "app/res/strings.h"
 #include "app/shell/AppGlobals.h"
 
@@ -15,34 +16,32 @@ namespace app {
 
 namespace {
 
-struct GroupSpec {
+struct GroupRange {
     unsigned firstId;
     int count;
     FileTypeCode firstCode;
 };
 
 // In build order; the table keeps this order before sorting.
-constexpr std::array<GroupSpec, kFileTypeGroupCount> kGroups = { {
-    { 152, 15, 1 },   // system and office files
-    { 212, 7, 301 },  // documents
-    { 171, 10, 20 },  // drawings and metafiles
-    { 191, 20, 200 }, // images
-    { 181, 10, 100 }, // video and sound
-    { 238, 22, 550 }, // text and program sources
+constexpr std::array<GroupRange, kFileTypeGroupCount> kGroups = { {
+    { res::IDS_FILETYPES_SYSTEM, 15, 1 },
+    { res::IDS_FILETYPES_DOCUMENT, 7, 301 },
+    { res::IDS_FILETYPES_DRAWING, 10, 20 },
+    { res::IDS_FILETYPES_IMAGE, 20, 200 },
+    { res::IDS_FILETYPES_MEDIA, 10, 100 },
+    { res::IDS_FILETYPES_TEXT, 22, 550 },
 } };
 
 // Kinds that no reader handles share a code: these strings' names take it instead of their place in the group.
-struct OverrideSpec {
+struct OverrideRule {
     unsigned id;
     FileTypeCode code;
 };
-constexpr OverrideSpec kOverrides[] = {
-    { 208, 501 }, { 209, 501 }, { 164, 501 }, { 214, 501 }, { 175, 501 }, { 163, 501 },
-    { 162, 501 }, { 190, 501 }, { 161, 501 }, { 189, 501 }, { 179, 501 },
-    { 184, 500 }, { 188, 500 },
-    { 166, 501 }, { 187, 501 }, { 218, 501 }, { 177, 501 }, { 176, 501 }, { 183, 501 },
-    { 165, 550 },
-    { 219, 6 },
+constexpr OverrideRule kOverrides[] = {
+    { 208, 501 }, { 209, 501 }, { 164, 501 }, { 214, 501 }, { 175, 501 }, { 163, 501 }, { 162, 501 }, { 190, 501 },
+    { 161, 501 }, { 189, 501 }, { 179, 501 }, { 184, 500 }, { 188, 500 }, { 166, 501 }, { 187, 501 }, { 218, 501 },
+    { 177, 501 }, { 176, 501 }, { 183, 501 }, { 165, 550 },
+    { res::IDS_FILETYPE_OFFICE2007, 6 }, // in no group, so it never applies
 };
 
 constexpr std::size_t kMaxStringChars = 323;
@@ -182,24 +181,24 @@ bool BuildFileTypeTable()
     bool complete = true;
     try {
         std::vector<std::pair<std::string, FileTypeCode>> overrides;
-        for (const OverrideSpec& o : kOverrides) {
+        for (const OverrideRule& o : kOverrides) {
             std::string name, patterns;
             SplitTypeString(LoadTypeString(o.id), name, patterns);
             overrides.emplace_back(name, o.code);
         }
 
         for (int g = 0; g < kFileTypeGroupCount; ++g) {
-            const GroupSpec& spec = kGroups[g];
+            const GroupRange& range = kGroups[g];
             try {
-                std::vector<FileTypeGroupItem> items(spec.count);
-                for (int i = 0; i < spec.count; ++i) {
+                std::vector<FileTypeGroupItem> items(range.count);
+                for (int i = 0; i < range.count; ++i) {
                     FileTypeGroupItem& item = items[i];
-                    SplitTypeString(LoadTypeString(spec.firstId + i), item.name, item.patterns);
+                    SplitTypeString(LoadTypeString(range.firstId + i), item.name, item.patterns);
                     if (item.name.size() > kMaxNameChars)
                         item.name.resize(kMaxNameChars);
                     if (item.patterns.size() > kMaxPatternChars)
                         item.patterns.resize(kMaxPatternChars);
-                    item.code = static_cast<FileTypeCode>(spec.firstCode + i);
+                    item.code = static_cast<FileTypeCode>(range.firstCode + i);
                     for (const auto& [name, code] : overrides) {
                         if (item.name == name) {
                             item.code = code;
@@ -268,7 +267,6 @@ FileTypeCode FindFileTypeCode(const std::string& path)
 
 int LookupFileTypeByExtension(const std::string& path)
 {
-    SetCurrentFileType(kFileTypeNone);
     SetCurrentFileType(FindFileTypeCode(path));
     return 1;
 }

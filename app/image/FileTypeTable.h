@@ -9,17 +9,13 @@
 
 namespace app {
 
-// FileTypeCode: 0 means no pattern matched; image codes start at 200.
-
+// FileTypeCode (from the settings block's header): 0 means no pattern matched; image codes start at 200.
 constexpr FileTypeCode kFileTypeNone = 0;
-constexpr FileTypeCode kFileTypeBitmap = 201;
-constexpr FileTypeCode kFileTypeJpeg = 203;
-constexpr FileTypeCode kFileTypePng = 209;
 
 constexpr int kFileTypeGroupCount = 6;
 
 struct FileTypeGroupItem {
-    std::string name;     // up to 59 characters
+    std::string name; // up to 59 characters
     std::string patterns; // up to 259 characters, ';'-separated
     FileTypeCode code = 0;
 };

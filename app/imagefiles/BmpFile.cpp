@@ -37,8 +37,8 @@ bool IsSupportedLayout(const BITMAPINFOHEADER& h)
 {
     switch (h.biCompression) {
     case platform::BI_RGB:
-        return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16
-            || h.biBitCount == 24 || h.biBitCount == 32;
+        return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16 || h.biBitCount == 24
+            || h.biBitCount == 32;
     case platform::BI_RLE8:
         return h.biBitCount == 8 && h.biHeight > 0; // compressed rows are always bottom-up
     case platform::BI_RLE4:
@@ -85,7 +85,8 @@ platform::HGLOBAL ReadBmpFile(const std::string& path, std::uint32_t* compressio
     // The pixel-data offset of the file header, when there is one.
     std::int64_t pixelOffset = -1;
     BITMAPFILEHEADER fileHeader {};
-    if (std::fread(&fileHeader, sizeof fileHeader, 1, file.get()) == 1 && fileHeader.bfType == platform::kBitmapFileType)
+    if (std::fread(&fileHeader, sizeof fileHeader, 1, file.get()) == 1
+        && fileHeader.bfType == platform::kBitmapFileType)
         pixelOffset = fileHeader.bfOffBits;
     std::rewind(file.get());
 
@@ -134,7 +135,7 @@ platform::HGLOBAL ReadBmpFile(const std::string& path, std::uint32_t* compressio
 
     std::int64_t headerBytes = header.biSize + tableBytes;
     if (!platform::GlobalReAlloc(dib.get(), static_cast<std::size_t>(headerBytes + imageSize),
-                                 platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT))
+            platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT))
         return nullptr;
     {
         platform::GlobalLockGuard lock(dib.get());

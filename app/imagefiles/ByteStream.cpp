@@ -33,7 +33,9 @@ int ByteStreamAttachMemory(const std::uint8_t* data, std::int32_t size, ByteStre
     return 1;
 }
 
-void ByteStreamClose(ByteStream*) { }
+void ByteStreamClose(ByteStream*)
+{
+}
 
 std::int32_t ByteStreamSize(ByteStream* stream)
 {
@@ -88,9 +90,8 @@ std::uint32_t ByteStreamRead(ByteStream* stream, std::uint32_t count, void* dest
             return 0;
         return static_cast<std::uint32_t>(std::fread(destination, 1, count, stream->file));
     }
-    std::uint32_t available = stream->position >= stream->size
-        ? 0
-        : static_cast<std::uint32_t>(stream->size - stream->position);
+    std::uint32_t available
+        = stream->position >= stream->size ? 0 : static_cast<std::uint32_t>(stream->size - stream->position);
     std::uint32_t n = count < available ? count : available;
     if (n > 0) {
         std::memcpy(destination, stream->memory + stream->position, n);

@@ -7,11 +7,11 @@
 namespace app {
 
 struct ByteStream {
-    std::int32_t size = 0;       // file length, or the memory block's length
-    std::int32_t atEnd = 0;      // memory form: set by a short read, cleared by a seek
-    std::FILE* file = nullptr;   // not owned: whoever opened it closes it
+    std::int32_t size = 0; // file length, or the memory block's length
+    std::int32_t atEnd = 0; // memory form: set by a short read, cleared by a seek
+    std::FILE* file = nullptr; // not owned: whoever opened it closes it
     const std::uint8_t* memory = nullptr; // null means file form
-    std::int32_t position = 0;   // memory form: offset of the next byte
+    std::int32_t position = 0; // memory form: offset of the next byte
 };
 
 constexpr int kSeekSet = 0;

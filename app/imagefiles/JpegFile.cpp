@@ -58,7 +58,9 @@ void JpegEmitMessage(j_common_ptr cinfo, int level)
     cinfo->err->num_warnings++;
 }
 
-void JpegOutputMessage(j_common_ptr) { }
+void JpegOutputMessage(j_common_ptr)
+{
+}
 
 void InitJpegErrors(JpegErrorContext* context)
 {
@@ -190,8 +192,8 @@ bool DecodeJpegStream(DecodeJob* job)
     jpeg_start_decompress(&cinfo);
     JSAMPARRAY staging = nullptr;
     if (channels != 1 && channels != 3)
-        staging = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                             cinfo.output_width * cinfo.output_components, 1);
+        staging = (*cinfo.mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * cinfo.output_components, 1);
     void* header = platform::GlobalLock(job->dib);
     if (!header)
         FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_OUT_OF_MEMORY);
@@ -233,7 +235,7 @@ platform::HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, 
 
 struct MarkerContext {
     CImageDoc* document;
-    int app2Count;                     // APP2 segments seen in this read
+    int app2Count; // APP2 segments seen in this read
     std::vector<std::uint8_t> segment; // payload of the segment being read
 };
 
@@ -311,6 +313,17 @@ NamedDataBlock* FindBlock(MarkerContext* context, const char* name)
     return context->document ? context->document->FindMetadataBlock(name) : nullptr;
 }
 
+// Appends a tagged block holding the segment's bytes from `from` on; FALSE (stop) without memory.
+boolean AddSegmentBlock(MarkerContext* context, const std::string& name, const char* tag, std::size_t from)
+{
+    try {
+        AddBlock(context, NewMetadataBlock(name.c_str(), 1, TagSegment(tag, context->segment, from)));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
 std::string AppName(int number)
 {
     return "APP" + std::to_string(number);
@@ -356,12 +369,7 @@ boolean SaveIptcMarker(j_decompress_ptr cinfo)
         return TRUE;
     if (!ReadSegmentBytes(cinfo, rest))
         return FALSE;
-    try {
-        AddBlock(context, NewMetadataBlock("jpeg_iptc_profile", 1, TagSegment("IPTC", context->segment, 0)));
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
-    return TRUE;
+    return AddSegmentBlock(context, "jpeg_iptc_profile", "IPTC", 0);
 }
 
 boolean SaveAppMarker(j_decompress_ptr cinfo)
@@ -369,14 +377,13 @@ boolean SaveAppMarker(j_decompress_ptr cinfo)
     long length = ReadSegmentLength(cinfo);
     if (length < 0 || !ReadSegmentBytes(cinfo, length))
         return FALSE;
-    MarkerContext* context = ContextOf(cinfo);
+    std::string name;
     try {
-        std::string name = AppName(cinfo->unread_marker - JPEG_APP0);
-        AddBlock(context, NewMetadataBlock(name.c_str(), 1, TagSegment(name.c_str(), context->segment, 0)));
+        name = AppName(cinfo->unread_marker - JPEG_APP0);
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    return TRUE;
+    return AddSegmentBlock(ContextOf(cinfo), name, name.c_str(), 0);
 }
 
 // APP2 segments are joined into one block (an ICC profile split in full-size chunks is written
@@ -403,8 +410,8 @@ boolean GatherApp2Marker(j_decompress_ptr cinfo)
         } else if (earlier >= 5) {
             NamedDataBlock* wave = FindBlock(context, "Wave");
             if (wave && length > 13)
-                wave->tagged.bytes.insert(wave->tagged.bytes.end(), context->segment.begin() + 13,
-                                          context->segment.end());
+                wave->tagged.bytes.insert(
+                    wave->tagged.bytes.end(), context->segment.begin() + 13, context->segment.end());
         }
     } catch (const std::bad_alloc&) {
         return FALSE;
@@ -448,8 +455,8 @@ bool ReadJpegHeaderStream(const std::uint8_t* data, std::size_t length, MarkerCo
     jpeg_read_header(&cinfo, TRUE);
     bool complete = !errors.endOfData;
     *facts = HeaderFacts { static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
-                           cinfo.progressive_mode ? 1 : 0, cinfo.saw_JFIF_marker != 0, cinfo.density_unit,
-                           cinfo.X_density, cinfo.Y_density };
+        cinfo.progressive_mode ? 1 : 0, cinfo.saw_JFIF_marker != 0, cinfo.density_unit, cinfo.X_density,
+        cinfo.Y_density };
     jpeg_destroy_decompress(&cinfo);
     return complete;
 }
@@ -484,6 +491,7 @@ struct EncodeJob {
     int densityUnit;
     int densityX;
     int densityY;
+    std::uint8_t palette[256 * 3]; // red, green, blue of every index; black past the DIB's table
     const MarkerSegment* markers;
     std::size_t markerCount;
     unsigned char* output; // out: malloc'd by libjpeg, freed by the caller
@@ -522,22 +530,16 @@ bool EncodeJpegStream(EncodeJob* job)
         jpeg_write_marker(&cinfo, job->markers[i].code, job->markers[i].data, job->markers[i].length);
 
     JSAMPARRAY staging = nullptr;
-    const auto* table = reinterpret_cast<const platform::RGBQUAD*>(
-        static_cast<const std::uint8_t*>(job->header) + static_cast<const platform::BITMAPINFOHEADER*>(job->header)->biSize);
     if (job->bitCount == 8)
-        staging = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                             static_cast<JDIMENSION>(job->width * 3), 1);
+        staging = (*cinfo.mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, static_cast<JDIMENSION>(job->width * 3), 1);
     while (cinfo.next_scanline < cinfo.image_height) {
         int y = static_cast<int>(cinfo.next_scanline);
         JSAMPROW row = const_cast<JSAMPROW>(DibPixelAddress(job->header, 0, y));
         if (staging) {
             JSAMPLE* out = staging[0];
-            for (int x = 0; x < job->width; ++x, out += 3) {
-                const platform::RGBQUAD& entry = table[row[x]];
-                out[0] = entry.rgbRed;
-                out[1] = entry.rgbGreen;
-                out[2] = entry.rgbBlue;
-            }
+            for (int x = 0; x < job->width; ++x, out += 3)
+                std::memcpy(out, job->palette + row[x] * 3, 3);
             row = staging[0];
         }
         jpeg_write_scanlines(&cinfo, &row, 1);
@@ -591,7 +593,7 @@ void PlanIccProfile(MarkerPlan& plan, const std::vector<std::uint8_t>& profile)
             payload.push_back(static_cast<std::uint8_t>(i + 1));
             payload.push_back(static_cast<std::uint8_t>(chunks));
             payload.insert(payload.end(), profile.begin() + static_cast<std::ptrdiff_t>(from),
-                           profile.begin() + static_cast<std::ptrdiff_t>(from + count));
+                profile.begin() + static_cast<std::ptrdiff_t>(from + count));
             plan.Add(JPEG_APP0 + 2, std::move(payload));
         }
     } catch (const std::bad_alloc&) {
@@ -606,7 +608,7 @@ void PlanIptc(MarkerPlan& plan, const std::vector<std::uint8_t>& iptc)
             std::size_t count = std::min(kIptcPortionBytes, iptc.size() - from);
             std::vector<std::uint8_t> payload(kSignature, kSignature + sizeof kSignature);
             payload.insert(payload.end(), iptc.begin() + static_cast<std::ptrdiff_t>(from),
-                           iptc.begin() + static_cast<std::ptrdiff_t>(from + count));
+                iptc.begin() + static_cast<std::ptrdiff_t>(from + count));
             if (count % 2)
                 payload.push_back(0);
             plan.Add(JPEG_APP0 + 13, std::move(payload));
@@ -630,8 +632,8 @@ void PlanAppBlock(MarkerPlan& plan, const NamedDataBlock& block)
         for (std::size_t from = 0; from < bytes.size(); from += kMaxMarkerPayload) {
             std::size_t count = std::min(kMaxMarkerPayload, bytes.size() - from);
             plan.Add(JPEG_APP0 + number,
-                     std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                                               bytes.begin() + static_cast<std::ptrdiff_t>(from + count)));
+                std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(from + count)));
         }
     } catch (const std::bad_alloc&) {
     }
@@ -650,7 +652,7 @@ void PlanComment(MarkerPlan& plan, const std::uint8_t* text, std::size_t size)
 }
 
 int EncodeDibToPath(platform::HGLOBAL dib, const std::string& path, int quality, int progressive, int densityUnit,
-                    int densityX, int densityY, MarkerPlan& plan)
+    int densityX, int densityY, MarkerPlan& plan)
 {
     if (!dib || !IsDibHandleSound(dib))
         return 0;
@@ -662,8 +664,26 @@ int EncodeDibToPath(platform::HGLOBAL dib, const std::string& path, int quality,
         || (info->biBitCount != 24 && info->biBitCount != 8) || info->biWidth <= 0 || info->biHeight <= 0)
         return 0;
     plan.Finish();
-    EncodeJob job { lock.data(), info->biWidth, info->biHeight, info->biBitCount, quality, progressive,
-                    densityUnit, densityX, densityY, plan.segments.data(), plan.segments.size(), nullptr, 0 };
+    EncodeJob job {};
+    job.header = lock.data();
+    job.width = info->biWidth;
+    job.height = info->biHeight;
+    job.bitCount = info->biBitCount;
+    job.quality = quality;
+    job.progressive = progressive;
+    job.densityUnit = densityUnit;
+    job.densityX = densityX;
+    job.densityY = densityY;
+    job.markers = plan.segments.data();
+    job.markerCount = plan.segments.size();
+    if (job.bitCount == 8) {
+        const auto* table = reinterpret_cast<const platform::RGBQUAD*>(lock.bytes() + info->biSize);
+        for (int i = 0, count = std::min<int>(DibNumColors(info), 256); i < count; ++i) {
+            job.palette[i * 3] = table[i].rgbRed;
+            job.palette[i * 3 + 1] = table[i].rgbGreen;
+            job.palette[i * 3 + 2] = table[i].rgbBlue;
+        }
+    }
     bool ok = EncodeJpegStream(&job);
     if (ok)
         ok = platform::WriteFileReplacing(
@@ -674,8 +694,8 @@ int EncodeDibToPath(platform::HGLOBAL dib, const std::string& path, int quality,
 
 } // namespace
 
-std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t flags, const void* bytes,
-                                                 std::size_t count)
+std::unique_ptr<NamedDataBlock> NewMetadataBlock(
+    const char* name, std::uint8_t flags, const void* bytes, std::size_t count)
 {
     if (!name)
         return nullptr;
@@ -751,8 +771,8 @@ bool ReadJpegMarkers(const std::string& path, CImageDoc* document)
     return true;
 }
 
-int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality, int progressive,
-                    const char* comment, int densityX, int densityY)
+int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality, int progressive, const char* comment,
+    int densityX, int densityY)
 {
     if (!dib || !IsDibHandleSound(dib))
         return 0;
@@ -772,7 +792,7 @@ int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality,
 }
 
 int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int quality, int progressive,
-                         CImageDoc* document, int keepColorProfile)
+    CImageDoc* document, int keepColorProfile)
 {
     if (!dib)
         return 0;

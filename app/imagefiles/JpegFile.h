@@ -28,16 +28,16 @@ bool ReadJpegMarkers(const std::string& path, CImageDoc* document);
 
 // Writes a 24-bit DIB with a 40-byte header and no compression, with the comment (when not null
 // or empty) and, when both are non-zero, the density in dots per inch. 1 written, 0 failed.
-int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality, int progressive,
-                    const char* comment, int densityX, int densityY);
+int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality, int progressive, const char* comment,
+    int densityX, int densityY);
 // Writes a 24-bit or 8-bit palette DIB with the document's resolution and its comment, ICC
 // profile, IPTC and APPn blocks as markers (APP2 only with keepColorProfile). 1 written, 0 failed.
 int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int quality, int progressive,
-                         CImageDoc* document, int keepColorProfile);
+    CImageDoc* document, int keepColorProfile);
 
 // A plain block holding a copy of the bytes; null when the name is null.
-std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t flags, const void* bytes,
-                                                 std::size_t count);
+std::unique_ptr<NamedDataBlock> NewMetadataBlock(
+    const char* name, std::uint8_t flags, const void* bytes, std::size_t count);
 // A tagged block that takes over the tag and bytes; null when the name is null.
 std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t flags, TaggedBytes tagged);
 

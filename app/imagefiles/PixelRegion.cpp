@@ -69,7 +69,10 @@ RowWalk Walk(const PixelRegion* region, int x, int y, int width, int height)
     return walk;
 }
 
-int PixelBytes(const PixelRegion* region) { return region->bytesPerPixel + (PixelRegionHasAlpha(region) ? 1 : 0); }
+int PixelBytes(const PixelRegion* region)
+{
+    return region->bytesPerPixel + (PixelRegionHasAlpha(region) ? 1 : 0);
+}
 
 // Stores interleaved rows; `reversed` swaps each pixel's colour bytes end for end.
 void StoreRect(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in, bool reversed)
@@ -155,7 +158,7 @@ void PixelRegionSetRow(PixelRegion* region, int x, int y, int width, const std::
         return;
     if (!PixelRegionHasAlpha(region)) {
         std::memcpy(walk.color, in + std::int64_t(walk.skippedColumns) * region->bytesPerPixel,
-                    std::size_t(walk.width) * region->bytesPerPixel);
+            std::size_t(walk.width) * region->bytesPerPixel);
         return;
     }
     StoreRect(region, x, y, width, 1, in, false);

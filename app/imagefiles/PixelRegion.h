@@ -9,10 +9,10 @@ namespace app {
 class CDibImage;
 
 struct PixelRegion {
-    CDibImage* image = nullptr;        // the picture viewed, or null for a buffer
+    CDibImage* image = nullptr; // the picture viewed, or null for a buffer
     std::uint8_t* colorData = nullptr; // the buffer viewed
     std::uint8_t* alphaData = nullptr; // the buffer's alpha plane (row length = width), or null
-    int stride = 0;                    // bytes from one colour row of the buffer to the next
+    int stride = 0; // bytes from one colour row of the buffer to the next
     int x = 0;
     int y = 0;
     int width = 0;

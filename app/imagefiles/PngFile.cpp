@@ -36,7 +36,7 @@ struct ReadJob {
     png_uint_32 width;
     png_uint_32 height;
     std::uint64_t storedBytes; // the filtered pixel data as the file holds it
-    int colorType;             // after the conversions
+    int colorType; // after the conversions
     std::size_t rowBytes;
     int interlaced;
     bool paletteTransparency;
@@ -161,7 +161,9 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "out of memory");
 }
 
-void FlushMemory(png_structp) { }
+void FlushMemory(png_structp)
+{
+}
 
 struct WriteJob {
     png_structp png;
@@ -191,8 +193,8 @@ bool WritePngStream(WriteJob* job)
     png_set_write_fn(job->png, job->sink, WriteToMemory, FlushMemory);
     png_set_compression_level(job->png, 6);
     png_set_IHDR(job->png, job->info, png_uint_32(job->width), png_uint_32(job->height), job->bitDepth, job->colorType,
-                 job->interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+        job->interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
     if (job->paletteCount > 0)
         png_set_PLTE(job->png, job->info, job->palette, job->paletteCount);
     if (job->trnsCount > 0)
@@ -236,8 +238,8 @@ int PaletteBitDepth(int entries)
 
 } // namespace
 
-CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLORREF* transparentColor,
-                       int* sourceDepth, CImageDoc* document)
+CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLORREF* transparentColor, int* sourceDepth,
+    CImageDoc* document)
 {
     platform::COLORREF transparent = platform::COLORREF(-1);
     if (transparentColor)
@@ -358,7 +360,7 @@ CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLOR
 }
 
 int WritePngFile(const std::string& path, platform::HGLOBAL dib, const std::uint8_t* alpha, int interlace,
-                 int transparency, platform::COLORREF transparentColor, CImageDoc* document)
+    int transparency, platform::COLORREF transparentColor, CImageDoc* document)
 {
     if (!dib || !IsDibHandleSound(dib))
         return 0;

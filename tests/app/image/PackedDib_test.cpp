@@ -246,13 +246,14 @@ TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
         EXPECT_EQ(static_cast<BITMAPINFOHEADER*>(dib.data)->biSizeImage, 8u);
     }
     // A bare core DIB (no "BM"): widened to an information header, triples to quads.
-    std::vector<std::uint8_t> bare;
+    std::vector<std::uint8_t> bare = { 'j', 'u', 'n', 'k', '!' }; // the DIB starts inside the file
     append(bare, BITMAPCOREHEADER { 12, 3, 1, 1, 1 });
     append(bare, platform::RGBTRIPLE { 10, 20, 30 });
     append(bare, platform::RGBTRIPLE { 40, 50, 60 });
     bare.resize(bare.size() + 64, 0); // pixels and slack for the 40-byte read
     {
         TempFile f(bare);
+        std::fseek(f.file, 5, SEEK_SET);
         LockedDib dib(ReadDibHeader(f.file));
         ASSERT_NE(dib.data, nullptr);
         auto* h = static_cast<BITMAPINFOHEADER*>(dib.data);
@@ -264,7 +265,7 @@ TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
         EXPECT_EQ(quads[0].rgbRed, 30);
         EXPECT_EQ(quads[1].rgbBlue, 40);
         EXPECT_EQ(quads[1].rgbReserved, 0);
-        EXPECT_EQ(std::ftell(f.file), 12 + 6) << "positioned right behind the colour table";
+        EXPECT_EQ(std::ftell(f.file), 5 + 12 + 6) << "positioned right behind the colour table";
     }
 }
 

@@ -108,12 +108,23 @@ TEST_F(FileTypeTableTest, GroupsCarryNamesAndCodes)
         FileTypeCode code;
     };
     const Expect expects[] = {
-        { 0, 0, "Icon", 1 }, { 0, 5, "Archive", 6 }, { 0, 9, "Database", 501 }, { 0, 13, "Outlook Express", 550 },
-        { 1, 0, "Ami Pro", 301 }, { 1, 2, "WordPerfect", 501 }, { 1, 6, "Acrobat PDF", 501 },
-        { 2, 9, "Adobe Postscript and Encapsulated PostScript", 29 }, { 2, 6, "CorelDRAW", 501 },
-        { 3, 0, "Image Quillory", 200 }, { 3, 10, "DCX ", 210 }, { 3, 17, "AOL ART", 501 },
-        { 3, 19, "Digital Camera Raw Files", 219 }, { 4, 3, "MPEG and MP3", 500 }, { 4, 9, "Windows Media Audio", 501 },
-        { 5, 0, "Plain Text", 550 }, { 5, 21, "TEX", 571 },
+        { 0, 0, "Icon", 1 },
+        { 0, 5, "Archive", 6 },
+        { 0, 9, "Database", 501 },
+        { 0, 13, "Outlook Express", 550 },
+        { 1, 0, "Ami Pro", 301 },
+        { 1, 2, "WordPerfect", 501 },
+        { 1, 6, "Acrobat PDF", 501 },
+        { 2, 9, "Adobe Postscript and Encapsulated PostScript", 29 },
+        { 2, 6, "CorelDRAW", 501 },
+        { 3, 0, "Image Quillory", 200 },
+        { 3, 10, "DCX ", 210 },
+        { 3, 17, "AOL ART", 501 },
+        { 3, 19, "Digital Camera Raw Files", 219 },
+        { 4, 3, "MPEG and MP3", 500 },
+        { 4, 9, "Windows Media Audio", 501 },
+        { 5, 0, "Plain Text", 550 },
+        { 5, 21, "TEX", 571 },
     };
     for (const Expect& e : expects) {
         const auto& items = FileTypeGroupItems(e.group);

@@ -17,12 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-struct Handle {
-    platform::HGLOBAL h;
-    explicit Handle(platform::HGLOBAL handle) : h(handle) { }
-    ~Handle() { FreeGlobalHandle(h); }
-};
-
 template <typename T> T Field(const std::string& bytes, std::size_t offset)
 {
     T value;
@@ -43,10 +37,14 @@ TEST(BmpFile, ReadsEveryDepthLikeAnIndependentDecoder)
         int tolerance;
     };
     const Case cases[] = {
-        { "bmp1", platform::BI_RGB, 1, 0 },         { "bmp4", platform::BI_RGB, 4, 0 },
-        { "bmp8", platform::BI_RGB, 8, 0 },         { "bmp8rle", platform::BI_RLE8, 8, 0 },
-        { "bmp4rle", platform::BI_RLE4, 4, 0 },     { "bmp16", platform::BI_BITFIELDS, 16, 1 },
-        { "bmp24", platform::BI_RGB, 24, 0 },       { "bmp32", platform::BI_RGB, 32, 0 },
+        { "bmp1", platform::BI_RGB, 1, 0 },
+        { "bmp4", platform::BI_RGB, 4, 0 },
+        { "bmp8", platform::BI_RGB, 8, 0 },
+        { "bmp8rle", platform::BI_RLE8, 8, 0 },
+        { "bmp4rle", platform::BI_RLE4, 4, 0 },
+        { "bmp16", platform::BI_BITFIELDS, 16, 1 },
+        { "bmp24", platform::BI_RGB, 24, 0 },
+        { "bmp32", platform::BI_RGB, 32, 0 },
         { "bmp8os2", platform::BI_RGB, 8, 0 },
     };
     for (const Case& c : cases) {
@@ -84,7 +82,8 @@ TEST(BmpFile, TopDownBareAndGappedFilesReadTheRightWayUp)
     gapped.insert(offset, 6, '\x55');
     SetField<std::uint32_t>(gapped, 10, offset + 6);
 
-    for (const auto& [name, bytes] : { std::pair { "topdown.bmp", topDown }, { "bare.dib", bare }, { "gap.bmp", gapped } }) {
+    for (const auto& [name, bytes] :
+        { std::pair { "topdown.bmp", topDown }, { "bare.dib", bare }, { "gap.bmp", gapped } }) {
         SCOPED_TRACE(name);
         WriteBytes(dir.file(name), bytes);
         Handle dib(ReadBmpFile(dir.file(name)));
@@ -92,6 +91,17 @@ TEST(BmpFile, TopDownBareAndGappedFilesReadTheRightWayUp)
         EXPECT_EQ(DibHandleHeight(dib.h), height);
         EXPECT_EQ(DibToRgb(dib.h), expected);
     }
+}
+
+TEST(BmpFile, ImageSizeFieldThatCountsTheMasksStillLoads)
+{
+    TempDir dir;
+    std::string bytes = ReadBytes(Fixture("bmp16.bmp"));
+    SetField<std::uint32_t>(bytes, 34, Field<std::uint32_t>(bytes, 34) + 12);
+    WriteBytes(dir.file("masks.bmp"), bytes);
+    Handle dib(ReadBmpFile(dir.file("masks.bmp")));
+    ASSERT_NE(dib.h, nullptr);
+    EXPECT_LE(MaxDifference(DibToRgb(dib.h), PnmRgb(ReadPnm(Fixture("bmp16.ppm")))), 1);
 }
 
 TEST(BmpFile, WriterBuildsTheFileHeaderAndStoresTheDocumentResolution)
@@ -174,7 +184,7 @@ TEST(BmpFile, RefusesTruncatedAndLyingFiles)
     for (const char* name : { "bmp1", "bmp4rle", "bmp8", "bmp8rle", "bmp16", "bmp24", "bmp8os2" }) {
         std::string bytes = ReadBytes(Fixture(std::string(name) + ".bmp"));
         for (std::size_t length : { std::size_t { 0 }, std::size_t { 2 }, std::size_t { 14 }, std::size_t { 30 },
-                                    std::size_t { 54 }, bytes.size() / 2, bytes.size() - 1 })
+                 std::size_t { 54 }, bytes.size() / 2, bytes.size() - 1 })
             bad.emplace_back(std::string(name) + " cut at " + std::to_string(length), bytes.substr(0, length));
     }
     std::string base = ReadBytes(Fixture("bmp24.bmp"));

@@ -1,6 +1,7 @@
 // Shared by the image file tests.
 #include "image_test_support.h"
 
+#include "app/image/PackedDib.h"
 #include "platform/gdi.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,11 @@
 #include <sstream>
 
 namespace testsupport {
+
+Handle::~Handle()
+{
+    app::FreeGlobalHandle(h);
+}
 
 std::string Fixture(const std::string& name)
 {
@@ -105,14 +111,19 @@ Pnm ReadPnm(const std::string& path)
     return pnm;
 }
 
+std::uint8_t PnmSample8(const Pnm& pnm, std::size_t index)
+{
+    unsigned v = pnm.samples[index];
+    return std::uint8_t(pnm.maxval > 255 ? v >> 8 : v * 255 / unsigned(pnm.maxval));
+}
+
 std::vector<std::uint8_t> PnmRgb(const Pnm& pnm)
 {
     std::vector<std::uint8_t> rgb;
-    int shift = pnm.maxval > 255 ? 8 : 0;
     for (std::size_t p = 0; p < std::size_t(pnm.width) * pnm.height; ++p) {
         for (int c = 0; c < 3; ++c) {
             int channel = pnm.depth >= 3 ? c : 0;
-            rgb.push_back(std::uint8_t(pnm.samples[p * pnm.depth + channel] >> shift));
+            rgb.push_back(PnmSample8(pnm, p * pnm.depth + channel));
         }
     }
     return rgb;
@@ -232,9 +243,9 @@ std::vector<std::uint8_t> DibToRgb(platform::HGLOBAL dib, int* widthOut, int* he
             std::uint8_t r, g, b;
             if (!indices.empty() || bits <= 8) {
                 int index = !indices.empty() ? indices[std::size_t(y) * width + x]
-                    : bits == 8             ? row[x]
-                    : bits == 4             ? (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4)
-                                            : (row[x / 8] >> (7 - x % 8)) & 1;
+                    : bits == 8              ? row[x]
+                    : bits == 4              ? (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4)
+                                             : (row[x / 8] >> (7 - x % 8)) & 1;
                 r = table[index].rgbRed, g = table[index].rgbGreen, b = table[index].rgbBlue;
             } else if (bits == 24) {
                 b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];

@@ -9,6 +9,18 @@
 
 namespace testsupport {
 
+// Frees a packed DIB at the end of a scope.
+struct Handle {
+    platform::HGLOBAL h;
+    explicit Handle(platform::HGLOBAL handle)
+        : h(handle)
+    {
+    }
+    ~Handle();
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+};
+
 std::string Fixture(const std::string& name);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
@@ -26,7 +38,9 @@ Pnm ReadPnm(const std::string& path);
 // Top-down interleaved RGB of any packed DIB (1 to 32 bits, RLE4, RLE8, bit fields); RLE pixels
 // that the data leaves out take index 0.
 std::vector<std::uint8_t> DibToRgb(platform::HGLOBAL dib, int* width = nullptr, int* height = nullptr);
-// The RGB samples of a reference, reduced to 8 bits by their high byte.
+// One sample of a reference in 8 bits: 16-bit samples by their high byte, fewer bits scaled up.
+std::uint8_t PnmSample8(const Pnm& pnm, std::size_t index);
+// The RGB samples of a reference in 8 bits.
 std::vector<std::uint8_t> PnmRgb(const Pnm& pnm);
 // Largest absolute difference of two equally long sample lists (255 + 1 when the sizes differ).
 int MaxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);

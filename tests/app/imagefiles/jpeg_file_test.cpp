@@ -18,12 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-struct Handle {
-    platform::HGLOBAL h;
-    explicit Handle(platform::HGLOBAL handle) : h(handle) { }
-    ~Handle() { FreeGlobalHandle(h); }
-};
-
 std::string RunTool(const std::string& command)
 {
     std::string out;
@@ -58,7 +52,10 @@ const std::vector<std::uint8_t>& Payload(const NamedDataBlock* block)
     return block->kind == NamedDataBlock::kTagged ? block->tagged.bytes : block->data;
 }
 
-std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class JpegFileTest : public ::testing::Test {
 protected:
@@ -76,7 +73,7 @@ TEST_F(JpegFileTest, DecodesLikeDjpeg)
     };
     // The CMYK reference is ImageMagick's conversion, which rounds differently.
     const Case cases[] = { { "jpeg_com_icc", 0, 1 }, { "jpeg_grey", 0, 1 }, { "jpeg_progressive", 1, 1 },
-                           { "jpeg_app", 0, 1 }, { "jpeg_cmyk", 0, 3 } };
+        { "jpeg_app", 0, 1 }, { "jpeg_cmyk", 0, 3 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Fixture(std::string(c.name) + ".jpg");
@@ -136,6 +133,41 @@ TEST_F(JpegFileTest, MarkersBecomeNamedBlocks)
     EXPECT_NE(payloads[3].find("Harbour at dusk"), std::string::npos);
 }
 
+TEST_F(JpegFileTest, App2SegmentsJoinAndLaterOnesFeedTheWaveBlock)
+{
+    std::string base = ReadBytes(Fixture("jpeg_grey.jpg"));
+    auto withApp2 = [&](std::vector<std::size_t> sizes) {
+        std::string segments;
+        for (std::size_t size : sizes) {
+            segments += std::string("\xFF\xE2", 2) + char((size + 2) >> 8) + char((size + 2) & 0xFF);
+            segments += std::string(size, char('a' + segments.size() % 26));
+        }
+        std::string bytes = base;
+        bytes.insert(2, segments);
+        WriteBytes(dir.file("app2.jpg"), bytes);
+        return dir.file("app2.jpg");
+    };
+    struct Case {
+        std::vector<std::size_t> sizes;
+        std::size_t joined;
+        int wave; // -1: no block
+    };
+    const Case cases[] = {
+        { { 100, 200, 300 }, 600, -1 }, { { 10, 10, 10, 10, 141 }, 181, 100 },
+        { { 10, 10, 10, 10, 141, 50 }, 231, 137 },
+        { { 10, 10, 10, 10, 41, 50 }, 81, -1 }, // a fifth segment of 41 bytes or fewer ends the scan
+    };
+    for (const Case& c : cases) {
+        CImageDoc document;
+        EXPECT_TRUE(ReadJpegMarkers(withApp2(c.sizes), &document));
+        const NamedDataBlock* joined = document.FindMetadataBlock("APP2");
+        ASSERT_NE(joined, nullptr);
+        EXPECT_EQ(joined->tagged.bytes.size(), c.joined);
+        const NamedDataBlock* wave = document.FindMetadataBlock("Wave");
+        EXPECT_EQ(wave ? int(wave->tagged.bytes.size()) : -1, c.wave);
+    }
+}
+
 TEST_F(JpegFileTest, DensityBecomesTheDocumentResolution)
 {
     struct Case {
@@ -144,7 +176,8 @@ TEST_F(JpegFileTest, DensityBecomesTheDocumentResolution)
         int y;
     };
     // 28 dots per centimetre are 71.12 dots per inch; a file without a density leaves the values.
-    for (Case c : { Case { "jpeg_dpcm.jpg", 71, 71 }, Case { "jpeg_dpi.jpg", 300, 150 }, Case { "jpeg_grey.jpg", 5, 6 } }) {
+    for (Case c :
+        { Case { "jpeg_dpcm.jpg", 71, 71 }, Case { "jpeg_dpi.jpg", 300, 150 }, Case { "jpeg_grey.jpg", 5, 6 } }) {
         CImageDoc document;
         document.m_resolutionX = 5;
         document.m_resolutionY = 6;
@@ -227,7 +260,12 @@ TEST_F(JpegFileTest, LongBlocksAreCutIntoMarkers)
             seen.emplace_back(code, payload.size());
     }
     std::vector<std::pair<int, std::size_t>> expected = {
-        { 0xE2, 14 + 65519 }, { 0xE2, 14 + 1 }, { 0xED, 14 + 65500 }, { 0xED, 14 + 1 + 1 }, { 0xE1, 65533 }, { 0xE1, 4467 },
+        { 0xE2, 14 + 65519 },
+        { 0xE2, 14 + 1 },
+        { 0xED, 14 + 65500 },
+        { 0xED, 14 + 1 + 1 },
+        { 0xE1, 65533 },
+        { 0xE1, 4467 },
     };
     EXPECT_EQ(seen, expected);
     for (const auto& [code, payload] : segments) {
@@ -263,9 +301,30 @@ TEST_F(JpegFileTest, PlainWriterTakesOnly24BitsWithCommentAndDensity)
     EXPECT_EQ(document.m_resolutionX, 72);
     EXPECT_EQ(document.m_resolutionY, 72);
 
-    Handle palette(CreateDib(8, 4, 8));
+    // A two-colour palette DIB whose right half uses an index past its table: those pixels are black.
+    Handle palette(CreateDib(16, 8, 8));
+    {
+        platform::GlobalLockGuard lock(palette.h);
+        static_cast<platform::BITMAPINFOHEADER*>(lock.data())->biClrUsed = 2;
+        auto* table = reinterpret_cast<platform::RGBQUAD*>(lock.bytes() + 40);
+        table[0] = { 0, 0, 255, 0 };
+        table[1] = { 0, 255, 0, 0 };
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                *DibPixelAddress(lock.data(), x, y) = std::uint8_t(x < 8 ? y / 4 : 200);
+    }
     EXPECT_EQ(WriteJpegToFile(palette.h, dir.file("eight.jpg"), 90, 0, nullptr, 72, 72), 0);
-    EXPECT_EQ(WriteJpegWithMarkers(dir.file("eight.jpg"), palette.h, 90, 0, nullptr, 0), 1);
+    EXPECT_EQ(WriteJpegWithMarkers(dir.file("eight.jpg"), palette.h, 95, 0, nullptr, 0), 1);
+    Handle eight(ReadJpegFile(dir.file("eight.jpg")));
+    ASSERT_NE(eight.h, nullptr);
+    std::vector<std::uint8_t> rgb = DibToRgb(eight.h);
+    auto near = [&](int x, int y, int r, int g, int b) {
+        const std::uint8_t* p = rgb.data() + (y * 16 + x) * 3;
+        return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+    };
+    EXPECT_TRUE(near(1, 1, 255, 0, 0));
+    EXPECT_TRUE(near(1, 6, 0, 255, 0));
+    EXPECT_TRUE(near(14, 3, 0, 0, 0));
     Handle four(CreateDib(8, 4, 4));
     EXPECT_EQ(WriteJpegWithMarkers(dir.file("four.jpg"), four.h, 90, 0, nullptr, 0), 0);
     EXPECT_EQ(WriteJpegWithMarkers(dir.file("none.jpg"), nullptr, 90, 0, nullptr, 0), 0);
@@ -279,7 +338,7 @@ TEST_F(JpegFileTest, RefusesTruncatedAndLyingFiles)
     for (const char* name : { "jpeg_com_icc", "jpeg_progressive", "jpeg_cmyk", "jpeg_app" }) {
         std::string bytes = ReadBytes(Fixture(std::string(name) + ".jpg"));
         for (std::size_t length : { std::size_t { 0 }, std::size_t { 2 }, std::size_t { 20 }, std::size_t { 200 },
-                                    bytes.size() / 2, bytes.size() - 20 })
+                 bytes.size() / 2, bytes.size() - 20 })
             bad.emplace_back(std::string(name) + " cut at " + std::to_string(length), bytes.substr(0, length));
     }
     std::string base = ReadBytes(Fixture("jpeg_grey.jpg"));
@@ -318,7 +377,12 @@ TEST_F(JpegFileTest, RefusesTruncatedAndLyingFiles)
 
     // Segments too short for what a marker processor looks for are skipped whole.
     std::string shortSegments = base;
-    shortSegments.insert(2, std::string("\xFF\xED\x00\x0A" "Photosho" "\xFF\xED\x00\x10" "Photoshop 3.0\0\0", 30));
+    shortSegments.insert(2,
+        std::string("\xFF\xED\x00\x0A"
+                    "Photosho"
+                    "\xFF\xED\x00\x10"
+                    "Photoshop 3.0\0\0",
+            30));
     WriteBytes(dir.file("short.jpg"), shortSegments);
     CImageDoc shortDocument;
     EXPECT_TRUE(ReadJpegMarkers(dir.file("short.jpg"), &shortDocument));

@@ -108,7 +108,8 @@ TEST(PixelRegion, FillCopySwapAndGreyOverBuffersAndPictures)
     std::uint8_t table[2 * 4] = { 0, 0, 0, 9, 0, 0, 0, 9 };
     const std::uint8_t triples[6] = { 10, 20, 30, 40, 50, 60 };
     RgbPaletteToColorTable(table, 2, triples);
-    EXPECT_EQ(std::vector<std::uint8_t>(table, table + 8), (std::vector<std::uint8_t> { 30, 20, 10, 9, 60, 50, 40, 9 }));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(table, table + 8), (std::vector<std::uint8_t> { 30, 20, 10, 9, 60, 50, 40, 9 }));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> PnmAlpha(const Pnm& pnm)
 {
     std::vector<std::uint8_t> alpha;
     for (std::size_t p = 0; p < std::size_t(pnm.width) * pnm.height; ++p)
-        alpha.push_back(pnm.depth == 4 || pnm.depth == 2 ? std::uint8_t(pnm.samples[p * pnm.depth + pnm.depth - 1]) : 255);
+        alpha.push_back(pnm.depth == 4 || pnm.depth == 2 ? PnmSample8(pnm, p * pnm.depth + pnm.depth - 1) : 255);
     return alpha;
 }
 
@@ -76,9 +76,10 @@ TEST(PngFile, ReadsLikeAnIndependentDecoder)
     };
     const Case cases[] = {
         { "png_palette_trns.png", "png_palette_trns.pam", 8, 7 }, // palette with tRNS: alpha plane
-        { "png16.png", "png16.pam", 24, 7 },                     // 16 bits a sample: the high byte
+        { "png16.png", "png16.pam", 24, 7 }, // 16 bits a sample: the high byte
         { "png_interlaced.png", "photo.ppm", 24, 1 },
-        { "png_grey1.png", "png_grey1.ppm", 24, 7 },             // 1-bit grey: levels 0 and 255
+        { "png_grey1.png", "png_grey1.ppm", 24, 7 }, // 1-bit grey: levels 0 and 255
+        { "png_grey_trns.png", "png_grey_trns.pam", 24, 7 }, // 4-bit grey, alpha 0 on the tRNS grey
         { "png_rgba.png", "png_rgba.pam", 24, 7 },
     };
     for (const Case& c : cases) {
@@ -95,7 +96,7 @@ TEST(PngFile, ReadsLikeAnIndependentDecoder)
         Pixels(*image, rgb, alpha);
         EXPECT_EQ(rgb, PnmRgb(reference));
         EXPECT_EQ(alpha, PnmAlpha(reference));
-        EXPECT_EQ(image->HasAlpha(), reference.depth == 4);
+        EXPECT_EQ(image->HasAlpha(), reference.depth == 4 || reference.depth == 2);
         if (std::string(c.png) == "png_palette_trns.png") {
             // The transparent colour is the palette colour of the transparent pixels.
             std::size_t p = std::find(alpha.begin(), alpha.end(), 0) - alpha.begin();
@@ -127,7 +128,8 @@ TEST(PngFile, DensityBothWays)
     for (Case c : { Case { 72, 2834, 71 }, Case { 50, 1968, 49 }, Case { 300, 11811, 299 } }) {
         document.m_resolutionX = c.dpi;
         document.m_resolutionY = 1;
-        ASSERT_EQ(WritePngFile(dir.file("dpi.png"), image->GetHandle(), nullptr, 0, 0, platform::COLORREF(-1), &document), 1);
+        ASSERT_EQ(
+            WritePngFile(dir.file("dpi.png"), image->GetHandle(), nullptr, 0, 0, platform::COLORREF(-1), &document), 1);
         auto chunks = Chunks(ReadBytes(dir.file("dpi.png")));
         const Chunk* phys = FindChunk(chunks, "pHYs");
         ASSERT_NE(phys, nullptr);
@@ -138,7 +140,8 @@ TEST(PngFile, DensityBothWays)
         Image reread(ReadPngFile(dir.file("dpi.png"), nullptr, nullptr, nullptr, &back));
         EXPECT_EQ(back.m_resolutionX, c.readBack);
     }
-    ASSERT_EQ(WritePngFile(dir.file("none.png"), image->GetHandle(), nullptr, 0, 0, platform::COLORREF(-1), nullptr), 1);
+    ASSERT_EQ(
+        WritePngFile(dir.file("none.png"), image->GetHandle(), nullptr, 0, 0, platform::COLORREF(-1), nullptr), 1);
     EXPECT_EQ(FindChunk(Chunks(ReadBytes(dir.file("none.png"))), "pHYs"), nullptr);
 }
 
@@ -219,7 +222,7 @@ TEST(PngFile, RefusesTruncatedAndLyingFiles)
     for (const char* name : { "png_palette_trns.png", "png16.png", "png_interlaced.png", "png_rgba.png" }) {
         std::string bytes = ReadBytes(Fixture(name));
         for (std::size_t length : { std::size_t { 0 }, std::size_t { 8 }, std::size_t { 20 }, std::size_t { 40 },
-                                    bytes.size() / 2, bytes.size() - 13 })
+                 bytes.size() / 2, bytes.size() - 13 })
             bad.emplace_back(std::string(name) + " cut at " + std::to_string(length), bytes.substr(0, length));
     }
     std::string base = ReadBytes(Fixture("png_interlaced.png"));
