@@ -687,8 +687,10 @@ HGLOBAL ConvertDibDepth(HGLOBAL dib, DWORD compression, int depth, int dither, i
         // A paletted source keeps its own indices where its table fits the target.
         if (d.Paletted() && static_cast<int>(d.table.size()) <= (1 << depth) && !d.table.empty())
             return EncodeIndices(d.index, d.width, d.height, depth, compression, d.table);
+        // Deep sources are measured from a 24-bit copy, whatever their masks.
+        HandlePtr wide(d.Paletted() ? nullptr : Make24(d));
         LOGPALETTE block {};
-        PalettePtr palette(CreateDibPalette(dib, &block, paletteKind, ColoursForDepth(depth), 0));
+        PalettePtr palette(CreateDibPalette(wide ? wide.get() : dib, &block, paletteKind, ColoursForDepth(depth), 0));
         if (!palette)
             return nullptr;
         return MapToPalette(d, palette.get(), depth, compression);

@@ -224,7 +224,8 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
     case kCodeGif: {
         char comment[260] = {};
         int transparentIndex = -1, transparency = 0, interlace = 0;
-        COLORREF transparentColour = 0;
+        // Stays "none" when the file's transparent index lies outside its colour table.
+        COLORREF transparentColour = static_cast<COLORREF>(-1);
         result.dib = ReadGifFile(path.c_str(), &transparentIndex, &transparency, nullptr, &interlace, comment,
             &transparentColour);
         if (!result.dib)

@@ -160,6 +160,16 @@ TEST(ConvertDibDepth, BitFieldsAndDeepFormats)
     EXPECT_EQ(DibColourAt(wide, 0, 0), RGB(0, 0, 255));
     EXPECT_EQ(DibColourAt(wide, 1, 0), RGB(255, 255, 255));
 
+    // Reduced to 8 bits, the palette is measured on the true colours, not the raw 16-bit words.
+    HGLOBAL eight = ConvertDibDepth(dib, BI_RGB, 8, 0, kPaletteMedianCut, 0, nullptr);
+    ASSERT_NE(eight, nullptr);
+    for (auto [x, y] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } }) {
+        COLORREF want = DibColourAt(wide, x, y), got = DibColourAt(eight, x, y);
+        for (int shift : { 0, 8, 16 })
+            EXPECT_NEAR(int((want >> shift) & 0xFF), int((got >> shift) & 0xFF), 8) << x << "," << y;
+    }
+    GlobalFree(eight);
+
     // 24 to 32 bits and 16-bit bit fields, and back.
     for (auto [depth, compression] : { std::pair { 32, BI_RGB }, { 32, BI_BITFIELDS }, { 16, BI_BITFIELDS } }) {
         HGLOBAL deep = ConvertDibDepth(wide, compression, depth, 0, kPaletteMedianCut, 0, nullptr);
