@@ -168,15 +168,14 @@ int AdoptLoadedImage(CDibImage& target, CDibImage* loaded)
         return 0;
     std::unique_ptr<CDibImage> object(loaded);
     HGLOBAL dib = object->Detach();
-    if (!dib) {
-        // An object without pixels is no picture; its pages go with it.
+    if (!dib || !target.Attach(dib)) {
+        // An object without sound pixels is no picture; its pages go with it.
+        GlobalFree(dib);
         FreeDibImageChain(object->GetNextPage());
         object->SetNextPage(nullptr);
         return 0;
     }
     target.SetSourceDepth(object->GetDepth());
-    if (!target.Attach(dib))
-        GlobalFree(dib);
     target.TakeAlpha(*object);
     if (CDibImage* next = object->GetNextPage()) {
         next->SetPrevPage(&target);
