@@ -136,6 +136,12 @@ TEST(ConvertDibDepth, HostileRunLengthDataStaysInsideTheImage)
         static_cast<BITMAPINFOHEADER*>(lock.data())->biSizeImage = 4000;
     }
     EXPECT_EQ(ConvertDibDepth(dib, BI_RGB, 8, 0, kPaletteMedianCut, 0, nullptr), nullptr);
+    // A few bytes of run-length data claiming a huge picture are refused before any allocation.
+    {
+        GlobalLockGuard lock(dib);
+        *static_cast<BITMAPINFOHEADER*>(lock.data()) = BITMAPINFOHEADER { 40, 60000, 60000, 1, 8, BI_RLE8, sizeof data, 0, 0, 2, 0 };
+    }
+    EXPECT_EQ(ConvertDibDepth(dib, BI_RGB, 8, 0, kPaletteMedianCut, 0, nullptr), nullptr);
     GlobalFree(plain);
     GlobalFree(dib);
 }
