@@ -293,3 +293,37 @@ TEST(SaveKeepingSourceFormat, AlphaIsFlattenedBelowTwentyFourBits)
     EXPECT_EQ(pam.samples[(2 * 37 + 4) * 4 + 3], 100);
     EXPECT_EQ(pam.samples[(2 * 37 + 5) * 4 + 3], 255);
 }
+
+TEST(SaveImageFile, ConvertsWithoutWritingWhenAsked)
+{
+    // Three colours: the fewest-bits flag picks 4 bits; the rounding flag keeps 24.
+    struct Case {
+        std::int32_t flags;
+        int depth;
+    } cases[] = { { kSaveFlagFewestBits, 4 }, { kSaveFlagRoundDepth, 24 } };
+    for (const Case& c : cases) {
+        SaveImageParams params;
+        params.fileName = "/nonexistent/never.bmp";
+        params.dib = MakeDib(24, 6, 2, {}, [](int x, int) { return x < 2 ? RGB(255, 0, 0) : x < 4 ? RGB(0, 0, 0) : RGB(9, 9, 9); });
+        params.write = 0;
+        params.flags = c.flags;
+        params.targetDepth = 8;
+        EXPECT_EQ(SaveImageFile(params), 1);
+        EXPECT_EQ(params.currentDepth, 24);
+        EXPECT_EQ(DibBitCount(params.dib), c.depth) << c.flags;
+        EXPECT_GE(GetRValue(DibColourAt(params.dib, 0, 0)), 251); // a median-cut mean of the red cell
+        EXPECT_LE(GetGValue(DibColourAt(params.dib, 0, 0)), 3);
+        GlobalFree(params.dib);
+    }
+    // A target no conversion reaches fails the save; an unknown format has no writer.
+    SaveImageParams params;
+    params.fileName = "/nonexistent/never.bmp";
+    params.dib = Photo();
+    params.targetDepth = 24;
+    params.targetCompression = BI_RLE8;
+    EXPECT_EQ(SaveImageFile(params), 0);
+    params.targetCompression = BI_RGB;
+    params.format = 11;
+    EXPECT_EQ(SaveImageFile(params), 0);
+    GlobalFree(params.dib);
+}
