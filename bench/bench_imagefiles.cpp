@@ -24,8 +24,6 @@ namespace {
 
 using benchphoto::kHeight;
 using benchphoto::kWidth;
-using benchphoto::kHeight;
-using benchphoto::kWidth;
 using benchphoto::MakePhoto;
 
 struct Files {
