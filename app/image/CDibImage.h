@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 
 #include <cstdint>
+#include <string>
 
 namespace app {
 
@@ -172,6 +173,14 @@ public:
     // Document notification.
     void InvalidateArea(int x, int y, int width, int height);
     void NotifyDocument();
+
+    // Files. The bodies live in the image files library, which holds the readers and writers.
+    // Fills this picture from a file read by the reader of its type code; 1 on success.
+    int LoadFile(const std::string& path, std::uint16_t fileType, int firstPageOnly);
+    // Writes the picture at the depth and compression it was read with; 1 on success.
+    int SaveKeepingSourceFormat(const std::string& path, int saveFormat);
+    // Writes the picture at its current depth, uncompressed; 1 on success.
+    int SaveFile(const std::string& path, int saveFormat);
 
     void Serialize(platform::CArchive& ar) override;
 

@@ -84,8 +84,21 @@ Pnm ReadPnm(const std::string& path)
         pnm.height = std::stoi(NextToken(in));
         pnm.maxval = std::stoi(NextToken(in));
         pnm.depth = magic == "P6" ? 3 : 1;
+    } else if (magic == "P4") {
+        // Bitmaps become grey samples: a set bit is black.
+        pnm.width = std::stoi(NextToken(in));
+        pnm.height = std::stoi(NextToken(in));
+        pnm.maxval = 255;
+        pnm.depth = 1;
+        std::size_t rowBytes = (std::size_t(pnm.width) + 7) / 8;
+        std::vector<char> row(rowBytes);
+        for (int y = 0; y < pnm.height && in.read(row.data(), std::streamsize(rowBytes)); ++y)
+            for (int x = 0; x < pnm.width; ++x)
+                pnm.samples.push_back((row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255);
+        EXPECT_EQ(pnm.samples.size(), std::size_t(pnm.width) * pnm.height) << path << " is short";
+        return pnm;
     } else {
-        ADD_FAILURE() << path << ": not a P5, P6 or P7 file";
+        ADD_FAILURE() << path << ": not a P4, P5, P6 or P7 file";
         return pnm;
     }
     std::size_t count = std::size_t(pnm.width) * pnm.height * pnm.depth;

@@ -25,7 +25,7 @@ std::string Fixture(const std::string& name);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 
-// A netpbm reference decode (P5, P6 or P7) with its samples as stored (maxval 255 or 65535).
+// A netpbm reference decode (P4, P5, P6 or P7) with its samples as stored (maxval 255 or 65535).
 struct Pnm {
     int width = 0;
     int height = 0;

@@ -1,0 +1,295 @@
+// The load operation of the picture object: one reader per type code, then one final step that
+// brings odd depths and compressed rows to 1, 4, 8 or 24 bits uncompressed.
+#include "app/imagefiles/LoadDispatcher.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/image/PackedDib.h"
+#include "app/imagefiles/BmpFile.h"
+#include "app/imagefiles/DepthConversion.h"
+#include "app/imagefiles/GifFile.h"
+#include "app/imagefiles/Jpeg2000File.h"
+#include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/PngFile.h"
+#include "app/imagefiles/WbmpFile.h"
+#include "app/shell/AppGlobals.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace app {
+
+using namespace platform;
+
+namespace {
+
+enum : std::uint16_t {
+    kCodeVideo = 100,
+    kCodeVka = 200,
+    kCodeBitmap = 201,
+    kCodeGif = 202,
+    kCodeJpeg = 203,
+    kCodePhotoCd = 204,
+    kCodePcx = 205,
+    kCodeTarga = 207,
+    kCodeTiff = 208,
+    kCodePng = 209,
+    kCodeDcx = 210,
+    kCodeJpeg2000 = 211,
+    kCodePsd = 212,
+    kCodePaintShopPro = 213,
+    kCodeWbmp = 214,
+    kCodeDicom = 215,
+    kCodePnm = 216,
+    kCodeCameraRaw = 219,
+};
+
+// What a reader hands back: a DIB, or an object with its own pages.
+struct ReaderResult {
+    HGLOBAL dib = nullptr;
+    CDibImage* object = nullptr;
+};
+
+bool StartsWith(const std::string& path, const void* magic, std::size_t length)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return false;
+    unsigned char head[8] = {};
+    return std::fread(head, 1, length, file.get()) == length && std::memcmp(head, magic, length) == 0;
+}
+
+// A DIB at 24 bits, with transparent pixels (alpha 0) on white, as a screen bitmap shows it.
+HGLOBAL OnWhite24(HGLOBAL dib, int transparentIndex)
+{
+    HGLOBAL wide = ConvertDibDepth(dib, BI_RGB, 24, 0, kPaletteMedianCut, 0, nullptr);
+    if (wide && transparentIndex >= 0) {
+        CDibImage indexed;
+        if (indexed.Attach(dib)) {
+            indexed.SetTransparentIndex(0, transparentIndex);
+            ApplyTransparencyMatte(wide, static_cast<std::int32_t>(RGB(255, 255, 255)), indexed.GetAlphaBuffer());
+            indexed.Detach();
+        }
+    }
+    return wide;
+}
+
+// The pictures the system's own decoders read, told apart by their first bytes.
+HGLOBAL DecodePictureByContent(const std::string& path)
+{
+    HGLOBAL dib = nullptr;
+    int transparentIndex = -1, transparency = 0;
+    if (StartsWith(path, "BM", 2)) {
+        dib = ReadBmpFile(path);
+    } else if (StartsWith(path, "\x89PNG", 4)) {
+        int interlaced = 0, depth = 0;
+        COLORREF transparentColour = 0;
+        std::unique_ptr<CDibImage> picture(ReadPngFile(path, &interlaced, &transparentColour, &depth, nullptr));
+        if (!picture)
+            return nullptr;
+        HGLOBAL wide = picture->Detach();
+        if (wide && picture->HasAlpha())
+            ApplyTransparencyMatte(wide, static_cast<std::int32_t>(RGB(255, 255, 255)), picture->GetAlphaBuffer());
+        return wide;
+    } else if (StartsWith(path, "GIF", 3)) {
+        dib = ReadGifFile(path.c_str(), &transparentIndex, &transparency, nullptr, nullptr, nullptr, nullptr);
+        if (!transparency)
+            transparentIndex = -1;
+    }
+    if (!dib)
+        return nullptr;
+    HGLOBAL wide = OnWhite24(dib, transparentIndex);
+    GlobalFree(dib);
+    return wide;
+}
+
+// JPEG: the JPEG decoder, then the general picture decoders, all under the decoder lock.
+HGLOBAL ReadJpegTries(const std::string& path, CImageDoc* document, bool& opened)
+{
+    std::lock_guard guard(DecoderLock);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    opened = file != nullptr;
+    if (!opened)
+        return nullptr;
+    file.reset();
+    int progressive = 0;
+    HGLOBAL dib = ReadJpegFile(path, &progressive);
+    if (dib && document)
+        document->m_interlaced = progressive;
+    if (!dib)
+        dib = DecodePictureByContent(path);
+    if (!dib)
+        dib = LoadOlePicture(path);
+    return dib;
+}
+
+// Attaches a DIB after bringing it to 1, 4, 8 or 24 bits uncompressed.
+int AttachNormalised(CDibImage& image, HGLOBAL dib)
+{
+    BITMAPINFOHEADER header {};
+    {
+        GlobalLockGuard lock(dib);
+        if (!lock) {
+            ShowLowMemoryMessage();
+            GlobalFree(dib);
+            return 0;
+        }
+    }
+    GetDibInfoHeader(dib, header);
+    int depth = header.biBitCount;
+    if (header.biCompression != BI_RGB || (depth != 1 && depth != 4 && depth != 8 && depth != 24)) {
+        int target = depth > 8 ? 24 : depth;
+        // A conversion that fails keeps the DIB as it came.
+        if (HGLOBAL converted = ConvertDibDepth(dib, BI_RGB, target, 0, kPaletteMedianCut, 0, nullptr)) {
+            GlobalFree(dib);
+            dib = converted;
+        }
+    }
+    if (!image.Attach(dib)) {
+        GlobalFree(dib);
+        return 0;
+    }
+    image.SetSourceDepth(image.GetDepth());
+    return 1;
+}
+
+} // namespace
+
+HGLOBAL LoadOlePicture(const std::string& path)
+{
+    return DecodePictureByContent(path);
+}
+
+int AdoptLoadedImage(CDibImage& target, CDibImage* loaded)
+{
+    if (!loaded)
+        return 0;
+    std::unique_ptr<CDibImage> object(loaded);
+    HGLOBAL dib = object->Detach();
+    if (!dib || !target.Attach(dib)) {
+        // An object without sound pixels is no picture; its pages go with it.
+        GlobalFree(dib);
+        FreeDibImageChain(object->GetNextPage());
+        object->SetNextPage(nullptr);
+        return 0;
+    }
+    target.SetSourceDepth(object->GetDepth());
+    target.TakeAlpha(*object);
+    if (CDibImage* next = object->GetNextPage()) {
+        next->SetPrevPage(&target);
+        FreeDibImageChain(target.GetNextPage());
+        target.SetNextPage(next);
+        object->SetNextPage(nullptr);
+    }
+    return 1;
+}
+
+int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int firstPageOnly)
+{
+    (void)firstPageOnly; // only the multi-page readers look at it
+    CImageDoc* document = GetDocument();
+    ReaderResult result;
+
+    switch (fileType) {
+    case kCodeBitmap: {
+        std::uint32_t compression = 0, bitCount = 0;
+        result.dib = ReadBmpFile(path, &compression, &bitCount);
+        if (result.dib) {
+            SetSourceCompression(compression);
+            SetSourceBitCount(bitCount);
+            BITMAPINFOHEADER header {};
+            if (document && GetDibInfoHeader(result.dib, header) && header.biXPelsPerMeter != 0) {
+                int dpi = static_cast<int>(std::int64_t(header.biXPelsPerMeter) * 254 / 10000);
+                document->m_resolutionX = document->m_resolutionY = dpi;
+            }
+        }
+        break;
+    }
+    case kCodeJpeg2000:
+        result.dib = ReadJpeg2000File(path);
+        break;
+    case kCodeWbmp:
+        result.dib = ReadWbmpFile(path);
+        break;
+    case kCodeJpeg: {
+        bool opened = false;
+        result.dib = ReadJpegTries(path, document, opened);
+        if (!opened)
+            return 0;
+        break;
+    }
+    case kCodeGif: {
+        char comment[260] = {};
+        int transparentIndex = -1, transparency = 0, interlace = 0;
+        // Stays "none" when the file's transparent index lies outside its colour table.
+        COLORREF transparentColour = static_cast<COLORREF>(-1);
+        result.dib = ReadGifFile(path.c_str(), &transparentIndex, &transparency, nullptr, &interlace, comment,
+            &transparentColour);
+        if (!result.dib)
+            break;
+        if (comment[0] && document)
+            document->AddMetadataBlock(NewMetadataBlock("comment", 1, comment, std::strlen(comment) + 1));
+        if (transparency && Attach(result.dib)) {
+            SetTransparentIndex(0, transparentIndex);
+            if (document) {
+                document->m_transparentValue = static_cast<int>(transparentColour);
+                document->m_transparent = transparency;
+                document->m_interlaced = interlace;
+            }
+            SetSourceDepth(GetDepth());
+            return 1;
+        }
+        if (document) {
+            document->m_transparentValue = -1;
+            document->m_transparent = transparency;
+            document->m_interlaced = interlace;
+        }
+        break;
+    }
+    case kCodeVka:
+        // The layered archive format has no reader in this program yet.
+        if (document)
+            break;
+        return 0;
+    case kCodePng: {
+        int interlaced = 0, depth = GetSourceDepth();
+        COLORREF transparentColour = static_cast<COLORREF>(-1);
+        result.object = ReadPngFile(path, &interlaced, &transparentColour, &depth, document);
+        if (result.object && document) {
+            document->m_transparent = result.object->HasAlpha() ? 1 : 0;
+            document->m_transparentValue = static_cast<int>(transparentColour);
+            document->m_interlaced = interlaced;
+        }
+        break;
+    }
+    case kCodeVideo:
+    case kCodeTarga:
+    case kCodePcx:
+    case kCodePhotoCd:
+    case kCodeCameraRaw:
+    case kCodeTiff:
+    case kCodePsd:
+    case kCodePaintShopPro:
+    case kCodeDcx:
+    case kCodeDicom:
+    case kCodePnm:
+        // Formats whose readers this program does not have yet: the reader gives nothing.
+        break;
+    default:
+        // Icons, metafiles and every other code go through the system's picture loader, which
+        // this program does not have: the load ends here.
+        return 0;
+    }
+
+    if (document)
+        document->m_fileType = fileType;
+    if (result.dib)
+        return AttachNormalised(*this, result.dib);
+    if (result.object)
+        return AdoptLoadedImage(*this, result.object);
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,20 @@
+// Loading a picture: the reader chosen by type code and the common final step.
+#pragma once
+
+#include "platform/memory.h"
+
+#include <string>
+
+namespace app {
+
+class CDibImage;
+
+// Reads any picture that the system's picture support understands into a new 24-bit packed DIB
+// on white, or null.
+platform::HGLOBAL LoadOlePicture(const std::string& path);
+
+// The final step of a load whose reader delivered an object: the target takes over the object's
+// DIB, alpha plane and following pages, and the object is deleted. 1 when a picture arrived.
+int AdoptLoadedImage(CDibImage& target, CDibImage* loaded);
+
+} // namespace app

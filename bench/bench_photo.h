@@ -1,0 +1,35 @@
+// A 12-megapixel photo-like picture shared by the benchmarks: smooth light with some texture,
+// so that neither codecs nor colour reducers have it easy.
+#pragma once
+
+#include "app/image/PackedDib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace benchphoto {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+inline platform::HGLOBAL MakePhoto()
+{
+    platform::HGLOBAL dib = app::CreateDib(kWidth, kHeight, 24);
+    platform::GlobalLockGuard lock(dib);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = app::DibPixelAddress(lock.data(), 0, y);
+        for (int x = 0; x < kWidth; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            int grain = int(noise >> 28) - 8;
+            double light = 0.5 + 0.5 * std::sin(x * 0.003) * std::cos(y * 0.004);
+            row[x * 3] = std::uint8_t(std::clamp(int(60 + 120 * light) + grain, 0, 255));
+            row[x * 3 + 1] = std::uint8_t(std::clamp(int(90 + 100 * std::sin(y * 0.002)) + grain, 0, 255));
+            row[x * 3 + 2] = std::uint8_t(std::clamp(int(200 * light + 20 * std::sin(x * 0.05)) + grain, 0, 255));
+        }
+    }
+    return dib;
+}
+
+} // namespace benchphoto

@@ -1,0 +1,296 @@
+// Loading by type code: the reader chosen, the depth the picture arrives at, the document fields
+// a load writes, the JPEG tries under the decoder lock and the page chain.
+#include "app/imagefiles/LoadDispatcher.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/imagefiles/GifFile.h"
+#include "app/shell/AppGlobals.h"
+#include "image_file_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+
+using namespace app;
+using namespace platform;
+using namespace testsupport;
+
+namespace {
+
+RgbImage Reference(const std::string& name)
+{
+    return ReadRgbPnm(DataFile(name));
+}
+
+} // namespace
+
+TEST(LoadFile, EachCodeReachesItsReaderAndArrivesAtAPlainDepth)
+{
+    struct Case {
+        const char* file;
+        std::uint16_t code;
+        int depth;               // of the picture after the load
+        std::uint32_t sourceCompression;
+        const char* reference;
+    } cases[] = {
+        { "imagefiles/bmp24.bmp", 201, 24, BI_RGB, "imagefiles/bmp24.ppm" },
+        { "imagefiles/bmp16.bmp", 201, 24, BI_BITFIELDS, "imagefiles/bmp16.ppm" },
+        { "imagefiles/bmp32.bmp", 201, 24, BI_RGB, "imagefiles/bmp32.ppm" },
+        { "imagefiles/bmp8rle.bmp", 201, 8, BI_RLE8, "imagefiles/bmp8rle.ppm" },
+        { "imagefiles/bmp4rle.bmp", 201, 4, BI_RLE4, "imagefiles/bmp4rle.ppm" },
+        { "imagefiles/bmp1.bmp", 201, 1, BI_RGB, "imagefiles/bmp1.ppm" },
+        { "imagefiles/jpeg_progressive.jpg", 203, 24, 0, nullptr },
+        { "gif/gradient16.gif", 202, 4, 0, "gif/gradient16.ppm" },
+        { "gif/interlaced.gif", 202, 4, 0, "gif/interlaced.ppm" },
+        { "jpeg2000/photo.jp2", 211, 24, 0, "jpeg2000/photo.ppm" },
+        { "jpeg2000/grey.j2k", 211, 8, 0, "jpeg2000/grey.ref.pgm" },
+        { "wbmp/lines.wbmp", 214, 1, 0, "wbmp/lines.pbm" },
+        { "imagefiles/png_interlaced.png", 209, 24, 0, nullptr },
+        { "imagefiles/png_palette_trns.png", 209, 24, 0, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CImageDoc document;
+        CDibImage* image = document.GetImage();
+        ASSERT_EQ(image->LoadFile(DataFile(c.file), c.code, 0), 1);
+        EXPECT_EQ(image->GetDepth(), c.depth);
+        EXPECT_EQ(image->GetSourceDepth(), c.depth);
+        EXPECT_FALSE(image->IsRleCompressed());
+        EXPECT_EQ(image->GetSourceCompression(), c.sourceCompression);
+        EXPECT_EQ(document.m_fileType, c.code);
+        if (c.reference) {
+            EXPECT_TRUE(SamePixels(image->GetHandle(), Reference(c.reference)));
+        }
+    }
+}
+
+TEST(LoadFile, BitmapDetailsReachTheDocument)
+{
+    ScratchFolder scratch;
+    // 3780 pixels per metre across and 2835 down: both resolutions become 96.
+    std::vector<std::uint8_t> bytes = AsBytes(ReadBytes(DataFile("imagefiles/bmp24.bmp")));
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put32(38, 3780);
+    put32(42, 2835);
+    WriteBytes(scratch.File("dpi.bmp"), AsString(bytes));
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(scratch.File("dpi.bmp"), 201, 0), 1);
+    EXPECT_EQ(document.m_resolutionX, 96);
+    EXPECT_EQ(document.m_resolutionY, 96);
+    EXPECT_EQ(document.GetImage()->GetSourceBitCount(), 24u);
+
+    CImageDoc sixteen;
+    ASSERT_EQ(sixteen.GetImage()->LoadFile(DataFile("imagefiles/bmp16.bmp"), 201, 0), 1);
+    EXPECT_EQ(sixteen.GetImage()->GetSourceBitCount(), 16u);
+}
+
+TEST(LoadFile, GifTransparencyAndComment)
+{
+    CImageDoc document;
+    document.m_fileType = 77;
+    CDibImage* image = document.GetImage();
+    ASSERT_EQ(image->LoadFile(DataFile("gif/transparent_abc.gif"), 202, 0), 1);
+    // Transparent white: its pixels have alpha 0; the document's type code is left alone.
+    EXPECT_EQ(image->GetAlpha(0, 0), 0);
+    EXPECT_EQ(image->GetAlpha(2, 2), 255);
+    EXPECT_EQ(image->GetAlpha(8, 6), 255);
+    EXPECT_EQ(document.m_transparent, 1);
+    EXPECT_EQ(document.m_transparentValue, static_cast<int>(RGB(255, 255, 255)));
+    EXPECT_EQ(document.m_fileType, 77);
+    EXPECT_EQ(image->GetSourceDepth(), image->GetDepth());
+    const NamedDataBlock* comment = document.FindMetadataBlock("comment");
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->data, (std::vector<std::uint8_t> { 'a', 'b', 'c', 0 }));
+    EXPECT_EQ(comment->flags, 1);
+    EXPECT_EQ(document.MetadataBlocks().size(), 1u);
+
+    // Without transparency the document says so and gets the type code.
+    CImageDoc plain;
+    plain.m_transparentValue = 5;
+    ASSERT_EQ(plain.GetImage()->LoadFile(DataFile("gif/interlaced.gif"), 202, 0), 1);
+    EXPECT_EQ(plain.m_transparentValue, -1);
+    EXPECT_EQ(plain.m_transparent, 0);
+    EXPECT_EQ(plain.m_interlaced, 1);
+    EXPECT_EQ(plain.m_fileType, 202);
+    EXPECT_FALSE(plain.GetImage()->HasAlpha());
+
+    // A picture without a document loads and makes no block.
+    CDibImage loose;
+    EXPECT_EQ(loose.LoadFile(DataFile("gif/transparent_abc.gif"), 202, 0), 1);
+    EXPECT_EQ(loose.GetAlpha(0, 0), 0);
+}
+
+TEST(LoadFile, PngTransparencyReachesTheDocument)
+{
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(DataFile("imagefiles/png_rgba.png"), 209, 0), 1);
+    EXPECT_TRUE(document.GetImage()->HasAlpha());
+    EXPECT_EQ(document.m_transparent, 1);
+    EXPECT_EQ(document.m_transparentValue, -1);
+    CImageDoc interlaced;
+    ASSERT_EQ(interlaced.GetImage()->LoadFile(DataFile("imagefiles/png_interlaced.png"), 209, 0), 1);
+    EXPECT_EQ(interlaced.m_interlaced, 1);
+    EXPECT_EQ(interlaced.m_transparent, 0);
+
+    // Named .jpg, it is read by the general picture decoders, its transparent parts on white.
+    ScratchFolder scratch;
+    std::filesystem::copy_file(DataFile("imagefiles/png_rgba.png"), scratch.File("png.jpg"));
+    CImageDoc renamed;
+    ASSERT_EQ(renamed.GetImage()->LoadFile(scratch.File("png.jpg"), 203, 0), 1);
+    EXPECT_EQ(renamed.GetImage()->GetDepth(), 24);
+    EXPECT_FALSE(renamed.GetImage()->HasAlpha());
+    Pnm reference = ReadPnm(DataFile("imagefiles/png_rgba.pam"));
+    ASSERT_EQ(reference.depth, 4);
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x) {
+            const std::uint16_t* p = &reference.samples[(std::size_t(y) * reference.width + x) * 4];
+            if (p[3] == 0) {
+                EXPECT_EQ(DibColourAt(renamed.GetImage()->GetHandle(), x, y), RGB(255, 255, 255));
+            }
+        }
+}
+
+TEST(LoadFile, CodesWithoutAReaderFailCleanly)
+{
+    struct Case {
+        std::uint16_t code;
+        bool documentTakesCode; // the final step runs and stores the code
+    } cases[] = { { 205, true }, { 207, true }, { 208, true }, { 209, true }, { 210, true }, { 212, true },
+        { 213, true }, { 215, true }, { 216, true }, { 219, true }, { 100, true }, { 204, true }, { 200, true },
+        { 1, false }, { 21, false }, { 0, false } };
+    for (const Case& c : cases) {
+        CImageDoc document;
+        CDibImage* image = document.GetImage();
+        ASSERT_EQ(image->LoadFile(DataFile("imagefiles/bmp8.bmp"), 201, 0), 1);
+        HGLOBAL before = image->GetHandle();
+        document.m_fileType = 0;
+        EXPECT_EQ(image->LoadFile(DataFile("imagefiles/bmp8.bmp"), c.code, 0), 0) << c.code;
+        EXPECT_EQ(image->GetHandle(), before) << c.code;
+        EXPECT_EQ(document.m_fileType, c.documentTakesCode ? c.code : 0) << c.code;
+    }
+    CDibImage loose;
+    EXPECT_EQ(loose.LoadFile(DataFile("imagefiles/bmp8.bmp"), 200, 0), 0);
+}
+
+TEST(LoadFile, BrokenFilesFailWithoutHarm)
+{
+    ScratchFolder scratch;
+    std::vector<std::uint8_t> jp2 = AsBytes(ReadBytes(DataFile("jpeg2000/photo.jp2")));
+    std::vector<std::uint8_t> j2k = AsBytes(ReadBytes(DataFile("jpeg2000/grey.j2k")));
+    std::vector<std::uint8_t> wbmp = AsBytes(ReadBytes(DataFile("wbmp/lines.wbmp")));
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::uint16_t code;
+    } cases[] = {
+        { std::vector<std::uint8_t>(jp2.begin(), jp2.begin() + jp2.size() * 2 / 3), 211 },
+        { std::vector<std::uint8_t>(jp2.begin(), jp2.begin() + 40), 211 },
+        { std::vector<std::uint8_t>(j2k.begin(), j2k.end() - 20), 211 },
+        { { 'n', 'o', 't', ' ', 'j', 'p', '2' }, 211 },
+        { std::vector<std::uint8_t>(wbmp.begin(), wbmp.end() - 1), 214 },
+        { { 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1 }, 214 }, // width past the limit
+        { { 1, 0, 2, 2, 0, 0 }, 214 },                 // type 1
+        { { 'G', 'I', 'F', '8', '9', 'a' }, 202 },
+        { { 'B', 'M', 1, 2 }, 201 },
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::string path = scratch.File("broken" + std::to_string(i));
+        WriteBytes(path, AsString(cases[i].bytes));
+        CImageDoc document;
+        EXPECT_EQ(document.GetImage()->LoadFile(path, cases[i].code, 0), 0) << i;
+        EXPECT_EQ(document.GetImage()->GetHandle(), nullptr) << i;
+    }
+    CImageDoc missing;
+    EXPECT_EQ(missing.GetImage()->LoadFile(scratch.File("absent.jpg"), 203, 0), 0);
+    EXPECT_EQ(missing.m_fileType, 0); // a JPEG that cannot be opened ends the load at once
+}
+
+TEST(LoadFile, JpegTriesOtherDecodersAndKeepsTheProgressiveFlag)
+{
+    CImageDoc progressive;
+    ASSERT_EQ(progressive.GetImage()->LoadFile(DataFile("imagefiles/jpeg_progressive.jpg"), 203, 0), 1);
+    EXPECT_EQ(progressive.m_interlaced, 1);
+    EXPECT_EQ(progressive.GetImage()->GetSize().cx, Reference("imagefiles/jpeg_progressive.ppm").width);
+
+    // A bitmap and a GIF that carry a .jpg name are read by the general picture decoders, on white.
+    ScratchFolder scratch;
+    std::filesystem::copy_file(DataFile("imagefiles/bmp8.bmp"), scratch.File("bitmap.jpg"));
+    std::filesystem::copy_file(DataFile("gif/transparent_abc.gif"), scratch.File("gif.jpg"));
+    CImageDoc bitmap;
+    ASSERT_EQ(bitmap.GetImage()->LoadFile(scratch.File("bitmap.jpg"), 203, 0), 1);
+    EXPECT_EQ(bitmap.GetImage()->GetDepth(), 24);
+    EXPECT_TRUE(SamePixels(bitmap.GetImage()->GetHandle(), Reference("imagefiles/bmp8.ppm")));
+    CImageDoc gif;
+    ASSERT_EQ(gif.GetImage()->LoadFile(scratch.File("gif.jpg"), 203, 0), 1);
+    EXPECT_EQ(gif.GetImage()->GetDepth(), 24);
+    EXPECT_TRUE(SamePixels(gif.GetImage()->GetHandle(), Reference("gif/transparent_abc.ppm")));
+    EXPECT_FALSE(gif.GetImage()->HasAlpha());
+}
+
+TEST(LoadFile, JpegDecodingWaitsForTheDecoderLock)
+{
+    std::promise<void> locked, release;
+    std::thread holder([&] {
+        std::lock_guard guard(DecoderLock);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    auto load = [](std::string path, std::uint16_t code) {
+        CDibImage image;
+        return image.LoadFile(path, code, 0);
+    };
+    auto jpeg = std::async(std::launch::async, load, DataFile("imagefiles/jpeg_progressive.jpg"), std::uint16_t(203));
+    auto bitmap = std::async(std::launch::async, load, DataFile("imagefiles/bmp24.bmp"), std::uint16_t(201));
+    // Other readers do not take the lock; the JPEG load cannot finish while another thread holds it.
+    ASSERT_EQ(bitmap.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(bitmap.get(), 1);
+    EXPECT_EQ(jpeg.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(jpeg.get(), 1);
+}
+
+TEST(LoadFile, ObjectResultsBringTheirPagesAlong)
+{
+    auto page = [](int shade, int index) {
+        auto* image = new CDibImage;
+        image->Attach(MakeDib(8, 3, 2, { RGB(shade, shade, shade) }, [](int, int) { return 0u; }));
+        image->SetPageIndex(index);
+        return image;
+    };
+    CDibImage* first = page(10, 0);
+    CDibImage* second = page(20, 1);
+    CDibImage* third = page(30, 2);
+    first->SetNextPage(second);
+    second->SetPrevPage(first);
+    second->SetNextPage(third);
+    third->SetPrevPage(second);
+    first->CreateAlpha(7);
+
+    CImageDoc document;
+    CDibImage* target = document.GetImage();
+    ASSERT_EQ(AdoptLoadedImage(*target, first), 1);
+    EXPECT_EQ(target->GetDepth(), 8);
+    EXPECT_EQ(target->GetSourceDepth(), 8);
+    EXPECT_EQ(target->GetAlpha(1, 1), 7);
+    ASSERT_EQ(target->GetNextPage(), second);
+    EXPECT_EQ(second->GetPrevPage(), target);
+    EXPECT_EQ(second->GetNextPage(), third);
+    EXPECT_EQ(third->GetPageIndex(), 2);
+    EXPECT_EQ(DibColourAt(second->GetHandle(), 0, 0), RGB(20, 20, 20));
+    FreeDibImageChain(target->GetNextPage());
+    target->SetNextPage(nullptr);
+
+    // An object without pixels is no picture.
+    CDibImage* empty = new CDibImage;
+    empty->SetNextPage(page(40, 1));
+    EXPECT_EQ(AdoptLoadedImage(*target, empty), 0);
+    EXPECT_EQ(AdoptLoadedImage(*target, nullptr), 0);
+}

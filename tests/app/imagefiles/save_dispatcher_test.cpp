@@ -1,0 +1,329 @@
+// Saving by format code: every code, the depth each writer receives, the source format kept,
+// alpha flattening, and each written file read back by an outside decoder.
+#include "app/imagefiles/SaveDispatcher.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/imagefiles/GifFile.h"
+#include "image_file_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+using namespace app;
+using namespace platform;
+using namespace testsupport;
+
+namespace {
+
+// A picture with fewer than 256 colours, so that a reduction to 8 bits can keep them all.
+HGLOBAL Photo()
+{
+    return MakeDib(24, 37, 21, {}, [](int x, int y) { return RGB((x / 3) * 20, (y / 3) * 36, 90 + (x + y) * 2); });
+}
+
+std::uint32_t Le(const std::string& bytes, std::size_t at, int count)
+{
+    std::uint32_t v = 0;
+    for (int i = count - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return v;
+}
+
+struct Decoded {
+    bool ok = false;
+    RgbImage image;
+};
+
+Decoded Decode(const std::string& tool, const std::string& path)
+{
+    Decoded d;
+    d.ok = DecodeWithTool(tool + " " + Quoted(path), d.image);
+    return d;
+}
+
+// Mean and largest channel difference between a DIB and a decoded picture of the same size.
+void Compare(HGLOBAL dib, const RgbImage& image, double& mean, int& worst)
+{
+    double sum = 0;
+    worst = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            COLORREF a = DibColourAt(dib, x, y), b = image.At(x, y);
+            for (int shift : { 0, 8, 16 }) {
+                int d = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+                sum += d;
+                worst = std::max(worst, d);
+            }
+        }
+    mean = sum / (3.0 * image.width * image.height);
+}
+
+int GifBits(const std::string& bytes)
+{
+    return (static_cast<std::uint8_t>(bytes[10]) & 7) + 1;
+}
+
+} // namespace
+
+TEST(SaveFile, EveryFormatCode)
+{
+    ScratchFolder scratch;
+    CImageDoc document;
+    CDibImage* image = document.GetImage();
+    ASSERT_EQ(image->Attach(Photo()), 1);
+    struct Case {
+        int format;
+        const char* name;
+        int result;
+        const char* decoder;
+        int worst; // largest channel difference allowed
+        double mean;
+    } cases[] = {
+        { kSaveBmp, "a.bmp", 1, "bmptopnm", 0, 0.01 },
+        { kSaveDib, "a.dib", 1, "bmptopnm", 0, 0.01 },
+        { kSaveRle, "a.rle", 1, "bmptopnm", 0, 0.01 },
+        { kSaveGif, "a.gif", 1, "giftopnm", 24, 4 },
+        { kSaveJpeg, "a.jpg", 1, "djpeg -pnm", 64, 6 },
+        { kSavePcx, "a.pcx", 0, nullptr, 0, 0 },
+        { kSaveTga, "a.tga", 0, nullptr, 0, 0 },
+        { kSaveTiff, "a.tif", 0, nullptr, 0, 0 },
+        { kSaveWmf, "a.wmf", 0, nullptr, 0, 0 },
+        { kSaveEmf, "a.emf", 0, nullptr, 0, 0 },
+        { kSavePng, "a.png", 1, "pngtopnm", 0, 0.01 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = scratch.File(c.name);
+        EXPECT_EQ(image->SaveFile(path, c.format), c.result);
+        EXPECT_EQ(std::filesystem::exists(path), c.result == 1);
+        if (!c.decoder)
+            continue;
+        Decoded d = Decode(c.decoder, path);
+        ASSERT_TRUE(d.ok);
+        double mean;
+        int worst;
+        Compare(image->GetHandle(), d.image, mean, worst);
+        EXPECT_LE(worst, c.worst);
+        EXPECT_LT(mean, c.mean);
+        std::string bytes = ReadBytes(path);
+        if (c.format <= kSaveRle) {
+            EXPECT_EQ(Le(bytes, 28, 2), 24u);
+            EXPECT_EQ(Le(bytes, 30, 4), BI_RGB);
+        }
+        if (c.format == kSaveGif) {
+            EXPECT_EQ(GifBits(bytes), 8);
+        }
+        if (c.format == kSavePng) {
+            EXPECT_EQ(bytes[24], 8); // bits per sample
+            EXPECT_EQ(bytes[25], 2); // RGB
+        }
+    }
+    // Saving changes nothing of the picture.
+    EXPECT_EQ(image->GetDepth(), 24);
+    EXPECT_FALSE(image->HasAlpha());
+}
+
+TEST(SaveFile, PalettedPicturesKeepTheirIndices)
+{
+    ScratchFolder scratch;
+    std::vector<COLORREF> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(RGB(i, 255 - i, (i * 5) & 0xFF));
+    CDibImage image; // without a document
+    ASSERT_EQ(image.Attach(MakeDib(8, 30, 20, table, [](int x, int y) { return std::uint32_t((x * 7 + y * 3) % 256); })), 1);
+    struct Case {
+        int format;
+        const char* name;
+        const char* decoder;
+    } cases[] = { { kSaveBmp, "p.bmp", "bmptopnm" }, { kSaveGif, "p.gif", "giftopnm" }, { kSavePng, "p.png", "pngtopnm" } };
+    for (const Case& c : cases) {
+        std::string path = scratch.File(c.name);
+        ASSERT_EQ(image.SaveFile(path, c.format), 1) << c.name;
+        Decoded d = Decode(c.decoder, path);
+        ASSERT_TRUE(d.ok) << c.name;
+        EXPECT_TRUE(SamePixels(image.GetHandle(), d.image)) << c.name;
+    }
+    EXPECT_EQ(GifBits(ReadBytes(scratch.File("p.gif"))), 8);
+    EXPECT_EQ(Le(ReadBytes(scratch.File("p.bmp")), 28, 2), 8u);
+
+    // Without a document, JPEG goes through the plain writer at 72 by 72 dots per inch.
+    std::string jpeg = scratch.File("p.jpg");
+    ASSERT_EQ(image.SaveFile(jpeg, kSaveJpeg), 1);
+    std::string bytes = ReadBytes(jpeg);
+    ASSERT_EQ(bytes.substr(6, 5), std::string("JFIF\0", 5));
+    EXPECT_EQ(bytes[13], 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[15]) | (static_cast<std::uint8_t>(bytes[14]) << 8), 72);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[17]) | (static_cast<std::uint8_t>(bytes[16]) << 8), 72);
+    EXPECT_TRUE(Decode("djpeg -pnm", jpeg).ok);
+}
+
+TEST(SaveKeepingSourceFormat, WritesTheDepthThePictureCameWith)
+{
+    ScratchFolder scratch;
+
+    // A photo read from a GIF and since made 24-bit goes back to 8 bits.
+    CDibImage framed;
+    ASSERT_EQ(framed.Attach(Photo()), 1);
+    framed.SetSourceDepth(8);
+    std::string gif = scratch.File("framed.gif");
+    ASSERT_EQ(framed.SaveKeepingSourceFormat(gif, kSaveGif), 1);
+    EXPECT_EQ(GifBits(ReadBytes(gif)), 8);
+    Decoded d = Decode("giftopnm", gif);
+    ASSERT_TRUE(d.ok);
+    double mean;
+    int worst;
+    Compare(framed.GetHandle(), d.image, mean, worst);
+    EXPECT_LE(worst, 24);
+    EXPECT_EQ(framed.GetDepth(), 24);
+
+    // A 24-bit photo saved as GIF is reduced to 8 bits as well.
+    CDibImage photo;
+    ASSERT_EQ(photo.Attach(MakeDib(24, 64, 48, {}, [](int x, int y) { return RGB(x * 4, y * 5, 255 - x * 2); })), 1);
+    ASSERT_EQ(photo.SaveKeepingSourceFormat(scratch.File("photo.gif"), kSaveGif), 1);
+    EXPECT_EQ(GifBits(ReadBytes(scratch.File("photo.gif"))), 8);
+    d = Decode("giftopnm", scratch.File("photo.gif"));
+    ASSERT_TRUE(d.ok);
+    Compare(photo.GetHandle(), d.image, mean, worst);
+    EXPECT_LT(mean, 4.0);
+    EXPECT_LE(worst, 24);
+
+    // A 1-bit picture saved as PNG is written at 8 bits with the same colours.
+    CDibImage bilevel;
+    ASSERT_EQ(bilevel.Attach(MakeDib(1, 19, 9, { RGB(0, 0, 0), RGB(255, 255, 255) }, [](int x, int y) {
+        return std::uint32_t((x + y) % 3 == 0);
+    })), 1);
+    bilevel.SetSourceDepth(1);
+    std::string png = scratch.File("bilevel.png");
+    ASSERT_EQ(bilevel.SaveKeepingSourceFormat(png, kSavePng), 1);
+    d = Decode("pngtopnm", png);
+    ASSERT_TRUE(d.ok);
+    EXPECT_TRUE(SamePixels(bilevel.GetHandle(), d.image));
+}
+
+TEST(SaveKeepingSourceFormat, CompressedSourcesSaveInEveryFormat)
+{
+    ScratchFolder scratch;
+    CImageDoc rle;
+    ASSERT_EQ(rle.GetImage()->LoadFile(DataFile("imagefiles/bmp8rle.bmp"), 201, 0), 1);
+    RgbImage reference = ReadRgbPnm(DataFile("imagefiles/bmp8rle.ppm"));
+
+    // The bitmap family keeps the run-length coding.
+    std::string bmp = scratch.File("rle.bmp");
+    ASSERT_EQ(rle.GetImage()->SaveKeepingSourceFormat(bmp, kSaveBmp), 1);
+    EXPECT_EQ(Le(ReadBytes(bmp), 30, 4), BI_RLE8);
+    Decoded d = Decode("bmptopnm", bmp);
+    ASSERT_TRUE(d.ok);
+    EXPECT_TRUE(SamePixels(rle.GetImage()->GetHandle(), d.image));
+    EXPECT_TRUE(SamePixels(rle.GetImage()->GetHandle(), reference));
+
+    // Other formats take plain rows.
+    struct Case {
+        int format;
+        const char* name;
+        const char* decoder;
+        int worst;
+    } cases[] = { { kSaveGif, "rle.gif", "giftopnm", 0 }, { kSavePng, "rle.png", "pngtopnm", 0 },
+        { kSaveJpeg, "rle.jpg", "djpeg -pnm", 255 } };
+    for (const Case& c : cases) {
+        std::string path = scratch.File(c.name);
+        ASSERT_EQ(rle.GetImage()->SaveKeepingSourceFormat(path, c.format), 1) << c.name;
+        Decoded decoded = Decode(c.decoder, path);
+        ASSERT_TRUE(decoded.ok) << c.name;
+        double mean;
+        int worst;
+        Compare(rle.GetImage()->GetHandle(), decoded.image, mean, worst);
+        EXPECT_LE(worst, c.worst) << c.name;
+    }
+
+    // Bit fields cannot be kept at 24 bits: the bitmap is written with plain rows.
+    CImageDoc fields;
+    ASSERT_EQ(fields.GetImage()->LoadFile(DataFile("imagefiles/bmp16.bmp"), 201, 0), 1);
+    EXPECT_EQ(fields.GetImage()->GetSourceCompression(), BI_BITFIELDS);
+    std::string out = scratch.File("fields.bmp");
+    ASSERT_EQ(fields.GetImage()->SaveKeepingSourceFormat(out, kSaveBmp), 1);
+    EXPECT_EQ(Le(ReadBytes(out), 28, 2), 24u);
+    EXPECT_EQ(Le(ReadBytes(out), 30, 4), BI_RGB);
+    ASSERT_EQ(fields.GetImage()->SaveKeepingSourceFormat(scratch.File("fields.png"), kSavePng), 1);
+}
+
+TEST(SaveKeepingSourceFormat, AlphaIsFlattenedBelowTwentyFourBits)
+{
+    ScratchFolder scratch;
+    CImageDoc document;
+    CDibImage* image = document.GetImage();
+    std::vector<COLORREF> table = { RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(127, 0, 128) };
+    ASSERT_EQ(image->Attach(MakeDib(8, 4, 1, table, [](int, int) { return 0u; })), 1);
+    image->SetSourceDepth(8);
+    image->CreateAlpha(255);
+    image->SetAlphaAt(0, 0, 0);
+    image->SetAlphaAt(1, 0, 128);
+    document.m_transparentValue = static_cast<int>(RGB(0, 0, 255));
+
+    std::string gif = scratch.File("alpha.gif");
+    ASSERT_EQ(image->SaveKeepingSourceFormat(gif, kSaveGif), 1);
+    int index = -1, transparency = 0;
+    HGLOBAL read = ReadGifFile(gif.c_str(), &index, &transparency, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(transparency, 1);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(DibColourAt(read, 0, 0), RGB(0, 0, 255));   // transparent: the matte's entry
+    EXPECT_EQ(DibColourAt(read, 1, 0), RGB(127, 0, 128)); // half: blended, then the nearest entry
+    EXPECT_EQ(DibColourAt(read, 2, 0), RGB(255, 0, 0));
+    GlobalFree(read);
+    EXPECT_EQ(image->GetAlpha(0, 0), 0); // the picture keeps its alpha
+
+    // At 24 bits the alpha plane goes to the PNG writer whole.
+    CImageDoc deep;
+    ASSERT_EQ(deep.GetImage()->Attach(Photo()), 1);
+    deep.GetImage()->CreateAlpha(255);
+    deep.GetImage()->SetAlphaAt(3, 2, 0);
+    deep.GetImage()->SetAlphaAt(4, 2, 100);
+    std::string png = scratch.File("alpha.png");
+    ASSERT_EQ(deep.GetImage()->SaveKeepingSourceFormat(png, kSavePng), 1);
+    EXPECT_EQ(ReadBytes(png)[25], 6); // RGB with alpha
+    ScratchFolder out;
+    ASSERT_EQ(std::system(("pngtopam -alphapam " + Quoted(png) + " > " + Quoted(out.File("a.pam"))).c_str()), 0);
+    Pnm pam = ReadPnm(out.File("a.pam"));
+    ASSERT_EQ(pam.depth, 4);
+    EXPECT_EQ(pam.samples[(2 * 37 + 3) * 4 + 3], 0);
+    EXPECT_EQ(pam.samples[(2 * 37 + 4) * 4 + 3], 100);
+    EXPECT_EQ(pam.samples[(2 * 37 + 5) * 4 + 3], 255);
+}
+
+TEST(SaveImageFile, ConvertsWithoutWritingWhenAsked)
+{
+    // Three colours: the fewest-bits flag picks 4 bits; the rounding flag keeps 24.
+    struct Case {
+        std::int32_t flags;
+        int depth;
+    } cases[] = { { kSaveFlagFewestBits, 4 }, { kSaveFlagRoundDepth, 24 } };
+    for (const Case& c : cases) {
+        SaveImageParams params;
+        params.fileName = "/nonexistent/never.bmp";
+        params.dib = MakeDib(24, 6, 2, {}, [](int x, int) { return x < 2 ? RGB(255, 0, 0) : x < 4 ? RGB(0, 0, 0) : RGB(9, 9, 9); });
+        params.write = 0;
+        params.flags = c.flags;
+        params.targetDepth = 8;
+        EXPECT_EQ(SaveImageFile(params), 1);
+        EXPECT_EQ(params.currentDepth, 24);
+        EXPECT_EQ(DibBitCount(params.dib), c.depth) << c.flags;
+        EXPECT_GE(GetRValue(DibColourAt(params.dib, 0, 0)), 251); // a median-cut mean of the red cell
+        EXPECT_LE(GetGValue(DibColourAt(params.dib, 0, 0)), 3);
+        GlobalFree(params.dib);
+    }
+    // A target no conversion reaches fails the save; an unknown format has no writer.
+    SaveImageParams params;
+    params.fileName = "/nonexistent/never.bmp";
+    params.dib = Photo();
+    params.targetDepth = 24;
+    params.targetCompression = BI_RLE8;
+    EXPECT_EQ(SaveImageFile(params), 0);
+    params.targetCompression = BI_RGB;
+    params.format = 11;
+    EXPECT_EQ(SaveImageFile(params), 0);
+    GlobalFree(params.dib);
+}
