@@ -234,6 +234,18 @@ TEST_F(ProjectFileOnDisk, SaveAndLoadThroughTheProjectFolder)
     EXPECT_EQ(loaded.sourcePathList, "/photos/a.jpg|");
     EXPECT_EQ(loaded.resolutionX, 1024);
 
+    // Every stored field comes back as it was written.
+    for (std::size_t i = 0; i < kStoredInts.size(); ++i)
+        record().*kStoredInts[i] = static_cast<int>(i * 7919) - 99;
+    for (std::size_t i = 1; i < kStoredTexts.size(); ++i)
+        record().*kStoredTexts[i] = "Text " + std::to_string(i) + " \xE2\x82\xAC";
+    ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+    ASSERT_EQ(LoadProjectFile(loaded, "Trip", 0), 1);
+    for (std::size_t i = 0; i < kStoredInts.size(); ++i)
+        EXPECT_EQ(loaded.*kStoredInts[i], record().*kStoredInts[i]) << "integer " << i + 1;
+    for (std::size_t i = 1; i < kStoredTexts.size(); ++i)
+        EXPECT_EQ(loaded.*kStoredTexts[i], record().*kStoredTexts[i]) << "text " << i + 1;
+
     for (const char* bad : {"", "a/b", "..", "Project", "Styles", "Patterns", "Levels Files"}) {
         EXPECT_EQ(SaveProjectFile(bad, 0), 0) << bad;
         EXPECT_EQ(LoadProjectFile(loaded, bad, 0), 0) << bad;
