@@ -20,6 +20,12 @@ MessageBoxHandler& installedHandler()
     return handler;
 }
 
+TaskDialogHandler& installedTaskHandler()
+{
+    static TaskDialogHandler handler;
+    return handler;
+}
+
 } // namespace
 
 int DefaultMessageBoxAnswer(unsigned flags)
@@ -60,6 +66,27 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned fla
         return handler(text, caption, flags);
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     return DefaultMessageBoxAnswer(flags);
+}
+
+TaskDialogHandler SetTaskDialogHandler(TaskDialogHandler handler)
+{
+    std::lock_guard lock(handlerMutex());
+    TaskDialogHandler previous = std::move(installedTaskHandler());
+    installedTaskHandler() = std::move(handler);
+    return previous;
+}
+
+int TaskDialog(const TaskDialogRequest& request)
+{
+    TaskDialogHandler handler;
+    {
+        std::lock_guard lock(handlerMutex());
+        handler = installedTaskHandler();
+    }
+    if (handler)
+        return handler(request);
+    std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.instruction.c_str());
+    return IDCANCEL;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -42,5 +43,27 @@ int MessageBox(const std::string& text, const std::string& caption = {}, unsigne
 
 // The button a box with these flags answers when nobody is asked.
 int DefaultMessageBoxAnswer(unsigned flags);
+
+// A task dialog: a main instruction, a content line and command links, each answering with
+// its own id, plus an optional Cancel button (IDCANCEL).
+struct TaskDialogLink {
+    int id;
+    std::string text; // '&' marks the access key
+};
+struct TaskDialogRequest {
+    std::string title;
+    std::string instruction;
+    std::string content;
+    std::vector<TaskDialogLink> links;
+    bool cancelButton = true;
+    int defaultButton = IDCANCEL;
+};
+using TaskDialogHandler = std::function<int(const TaskDialogRequest& request)>;
+
+// Installs the handler; returns the previous one. An empty handler restores the default.
+TaskDialogHandler SetTaskDialogHandler(TaskDialogHandler handler);
+// Shows the dialog through the installed handler. Without one it prints the instruction and
+// answers IDCANCEL: when nobody can be asked, nothing is chosen for them.
+int TaskDialog(const TaskDialogRequest& request);
 
 } // namespace platform

@@ -26,6 +26,13 @@ constexpr unsigned IDS_RESIZE_FOLDER = 1089;
 constexpr unsigned IDS_LEVELS_FOLDER = 1090;
 constexpr unsigned IDS_STYLES_FOLDER = 1091;
 constexpr unsigned IDS_PATTERNS_FOLDER = 48074;
+constexpr unsigned IDS_ENTER_VALID_NUMBER = 48420;
+constexpr unsigned IDS_ENTER_PROJECT_NAME = 48421;
+// Wizard page headers: title and subtitle of each page.
+constexpr unsigned IDS_WELCOME_TITLE = 149;
+constexpr unsigned IDS_WELCOME_SUBTITLE = 150;
+constexpr unsigned IDS_STEP1_TITLE = 139;
+constexpr unsigned IDS_STEP1_SUBTITLE = 140;
 
 // The main menu, accelerators and document string.
 constexpr unsigned IDR_MAINFRAME = 128;
@@ -33,6 +40,13 @@ constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDB_SHORTCUTS = 193;
 constexpr unsigned IDB_CAPTION_ICONS = 194;
 constexpr unsigned IDB_WIZARD_HEADER = 21;
+// Wizard pages (dialog templates) and the welcome step's project-type pictures.
+constexpr unsigned IDD_WELCOME = 132;
+constexpr unsigned IDD_OUTPUT_REQUIREMENTS = 30350;
+constexpr unsigned IDB_WELCOME_EXPORT = 132;
+constexpr unsigned IDB_WELCOME_SEND = 260;
+constexpr unsigned IDB_WELCOME_SLIDESHOW = 261;
+constexpr unsigned IDB_WELCOME_BROWSER = 262;
 // The empty form of the view.
 constexpr unsigned IDD_TESSALINE_FORM = 4048;
 
@@ -63,5 +77,25 @@ constexpr unsigned ID_VIEW_OUTLOOKBAR = 19870;
 constexpr unsigned ID_VIEW_CAPTION_BAR = 19879;
 constexpr unsigned AFX_IDW_MENUBAR = 59398;
 constexpr unsigned AFX_IDW_PANE_FIRST = 0xE900;
+
+// Controls of the welcome step (dialog 132).
+constexpr unsigned IDC_NEW_PROJECT = 984;
+constexpr unsigned IDC_UPDATE_PROJECT = 985;
+constexpr unsigned IDC_PROJECT_NAME = 1019;
+constexpr unsigned IDC_PROJECT_NAME_LABEL = 25010;
+constexpr unsigned IDC_DELETE_PROJECT = 25011;
+constexpr unsigned IDC_COPY_PROJECT = 25012;
+
+// Controls of the output requirements step (dialog 30350).
+constexpr unsigned IDC_FRAME_WIDTH = 1014;
+constexpr unsigned IDC_FRAME_HEIGHT = 1015;
+constexpr unsigned IDC_RESOLUTION = 1016;
+constexpr unsigned IDC_JPEG_ONLY = 1020;
+constexpr unsigned IDC_LIMIT_SIZE = 989;
+constexpr unsigned IDC_LIMIT_NUMBER = 1028;
+constexpr unsigned IDC_LIMIT_SIZE_VALUE = 3304;
+constexpr unsigned IDC_LIMIT_NUMBER_VALUE = 3753;
+constexpr unsigned IDC_LIMIT_NUMBER_SPIN = 1009;
+constexpr unsigned IDC_SIZE_UNIT = 3302;
 
 } // namespace app::res

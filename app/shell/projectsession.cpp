@@ -20,19 +20,19 @@ std::unique_ptr<ProjectSettings>& currentRecord()
     return record;
 }
 
-// The pattern store's current pattern, which new records take as their pattern default. The
-// pattern store comes with the background patterns; until then it is the pickers' first pattern.
-int currentPatternIndex()
-{
-    return kDefaultPatternIndex;
-}
-
 bool askYesNo(const std::string& question)
 {
     return platform::MessageBox(question, {}, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
 }
 
 } // namespace
+
+// The pattern store comes with the background patterns; until then it is the pickers' first
+// pattern.
+int CurrentPatternIndex()
+{
+    return kDefaultPatternIndex;
+}
 
 ProjectSettings* CurrentProject()
 {
@@ -42,7 +42,7 @@ ProjectSettings* CurrentProject()
 ProjectSettings& CreateCurrentProject()
 {
     auto record = std::make_unique<ProjectSettings>();
-    LoadProjectSettings(*record, currentPatternIndex());
+    LoadProjectSettings(*record, CurrentPatternIndex());
     currentRecord() = std::move(record);
     return *currentRecord();
 }

@@ -8,6 +8,8 @@ namespace app {
 
 // The current project record, or null before the wizard exists and after the frame closed.
 ProjectSettings* CurrentProject();
+// The pattern store's current pattern, which new records take as their pattern default.
+int CurrentPatternIndex();
 // Replaces the current record by a new one filled from the profile; returns it.
 ProjectSettings& CreateCurrentProject();
 void DeleteCurrentProject();

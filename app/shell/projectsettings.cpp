@@ -124,7 +124,6 @@ void clearSessionFields(ProjectSettings& record)
     record.reloadPhotos = 0;
     record.sequenceChanged = 0;
     record.fileGroups = 0;
-    record.reserved = 0;
     record.unchanged = 1;
 }
 
@@ -220,7 +219,6 @@ void CopyProjectSettings(const ProjectSettings& s, ProjectSettings& d, bool styl
         d.sequenceChanged = s.sequenceChanged;
         d.fileGroups = s.fileGroups;
         d.reloadPhotos = s.reloadPhotos;
-        d.reserved = s.reserved;
     }
 }
 

@@ -48,14 +48,12 @@ struct ProjectSettings {
     int frameRoundCorner = 0;
     int framePattern = 0;
     int framePatternWidth = 0;
-    int frameSizeChanged = 0; // kept for the style page; nothing reads it
     int frameColor = 0;
     int shadowOn = 0;
     int shadowOpacity = 0;
     int shadowX = 0;
     int shadowY = 0;
     int shadowSize = 0;
-    int reservedShadow = 0; // unused
     int shadowColor = 0;
     int shadowBackgroundColor = 0;
     int toType = 0;
@@ -101,7 +99,6 @@ struct ProjectSettings {
     int borderPattern = 0;
     int borderPatternWidth = 0;
     int borderColor = 0;
-    int reserved = 0;
     int unchanged = 1; // 1 while nothing needs saving
 };
 

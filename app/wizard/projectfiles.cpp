@@ -6,14 +6,50 @@
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/AppGlobals.h"
+#include "app/shell/projectsession.h"
+#include "app/wizard/MessageText.h"
+#include "app/wizard/ProjectFileFormat.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+#include <unistd.h>
 
 #include <filesystem>
 
 namespace app {
 
+namespace {
+
+// The data root's own folders, which no project may take as its working folder.
+bool isDataFolderName(const std::string& name)
+{
+    for (unsigned id : {res::IDS_STYLES_FOLDER, res::IDS_PROJECT_FOLDER, res::IDS_PATTERNS_FOLDER,
+                        res::IDS_LEVELS_FOLDER})
+        if (name == LoadResString(id))
+            return true;
+    return false;
+}
+
+// "9" -> "10", "0041" -> "42": the decimal text counted up by one, without leading zeros and
+// without any limit on its length.
+std::string countUp(const std::string& digits)
+{
+    std::string number = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    for (std::size_t i = number.size(); i-- > 0;) {
+        if (number[i] != '9') {
+            ++number[i];
+            return number;
+        }
+        number[i] = '0';
+    }
+    return "1" + number;
+}
+
+} // namespace
+
 std::string GetProjectFilePath(const std::string& name)
 {
-    if (!IsSafeChildName(name))
+    if (!IsSafeChildName(name) || isDataFolderName(name))
         return {};
     std::string path = JoinPath(GetProjectFolder(), name) + ".tqj";
     return IsValidFileName(path) ? path : std::string();
@@ -21,10 +57,8 @@ std::string GetProjectFilePath(const std::string& name)
 
 std::string GetProjectWorkFolder(const std::string& name)
 {
-    for (unsigned id : {res::IDS_STYLES_FOLDER, res::IDS_PROJECT_FOLDER, res::IDS_PATTERNS_FOLDER,
-                        res::IDS_LEVELS_FOLDER})
-        if (name == LoadResString(id))
-            return {};
+    if (isDataFolderName(name))
+        return {};
     auto folder = ChildPathInside(GetDataRootFolder(), name);
     if (!folder || !IsValidFileName(*folder) || !CreateFolderPath(*folder))
         return {};
@@ -51,9 +85,80 @@ bool DeleteFileForced(const std::string& path)
     return !error;
 }
 
-int SaveProjectFile(const std::string& /*name*/, int /*style*/)
+int SaveProjectFile(const std::string& name, int style)
 {
-    return 0;
+    ProjectSettings* record = CurrentProject();
+    if (!record)
+        return 0;
+    std::string path;
+    if (style) {
+        if (!IsSafeChildName(record->styleName))
+            return 0;
+        path = JoinPath(GetStylesFolder(), record->styleName) + ".tqs";
+        if (!IsValidFileName(path))
+            return 0;
+        switch (GetPathType(path)) {
+        case kPathFile:
+            if (platform::MessageBox("The style existed.  Do you want to overwrite it?", {},
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+                return 0;
+            break;
+        case kPathFolder: platform::MessageBox("The style name existed as a folder name"); return 0;
+        default: break;
+        }
+    } else {
+        record->fileGroups = kProjectFileGroups;
+        path = GetProjectFilePath(name);
+        if (path.empty())
+            return 0;
+        GetProjectFolder(); // makes the folder when it is missing
+    }
+    std::optional<std::string> bytes = EncodeProjectFile(*record, name, style != 0);
+    if (!bytes || !platform::WriteFileReplacing(path, *bytes)) {
+        // The old file is still whole; the record stays marked changed so the work is not lost.
+        platform::MessageBox(FormatMessageText(style ? "Failed to write the style file \"%s\"" : "Failed to write the project file \"%s\"",
+                                    path));
+        return 0;
+    }
+    if (!style)
+        record->unchanged = 1;
+    return 1;
+}
+
+int LoadProjectFile(ProjectSettings& record, const std::string& name, int style)
+{
+    std::string path;
+    if (style) {
+        if (IsSafeChildName(name))
+            path = JoinPath(GetStylesFolder(), name) + ".tqs";
+    } else {
+        path = GetProjectFilePath(name);
+    }
+    if (path.empty() || GetPathType(path) != kPathFile || ::access(path.c_str(), R_OK | W_OK) != 0)
+        return 0;
+    std::optional<std::string> bytes = platform::ReadFileBytes(path);
+    return bytes && DecodeProjectFile(*bytes, record, style != 0) ? 1 : 0;
+}
+
+std::string MakeUniqueName(const std::string& name, const std::string& folder)
+{
+    std::size_t dot = name.rfind('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::size_t digitsAt = base.find_last_not_of("0123456789") + 1; // 0 also when all are digits
+    std::string number = base.substr(digitsAt);
+    base.erase(digitsAt);
+    if (!IsSafeChildName(name))
+        return {};
+    for (;;) {
+        number = number.empty() ? std::string("1") : countUp(number);
+        std::string candidate = base + number + extension;
+        if (!IsSafeChildName(candidate))
+            return {};
+        std::string path = JoinPath(folder, candidate);
+        if (GetPathType(path + ".tqj") == kPathMissing)
+            return path;
+    }
 }
 
 void DeleteTempFiles()

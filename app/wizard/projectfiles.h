@@ -1,11 +1,16 @@
 // Where a project's files lie, and removing them.
 #pragma once
 
+#include "app/shell/projectsettings.h"
+
 #include <string>
 
 namespace app {
 
-// The project file "<Project folder>/<name>.tqj"; empty when the name is not a plain file name.
+// The project file "<Project folder>/<name>.tqj"; empty when the name is not a plain file name
+// or names one of the data root's own folders (Styles, Project, Patterns, Levels Files), which
+// would then be the working folder that a new project or a deletion clears. A name with a
+// project path is therefore always a name with a working folder of its own.
 std::string GetProjectFilePath(const std::string& name);
 
 // The project's working folder "<data root>/<name>", created when missing. Empty when the name
@@ -18,10 +23,19 @@ std::string GetProjectWorkFolder(const std::string& name);
 // removed itself; what it points to is left alone. True on success (also when nothing was there).
 bool DeleteFileForced(const std::string& path);
 
-// Writes the current project to the project file of that name (style 0) or as a style file;
-// 1 when written. The project-file writer arrives with the wizard's project files; until then
-// nothing is written and 0 is returned.
+// Writes the current project to the project file of that name (style 0), or as the style file
+// named by its style name (style != 0, asking before it replaces one); 1 when written. The file
+// is replaced whole or not at all; a project written marks the record unchanged, a failure
+// leaves it marked changed and reports the file's path.
 int SaveProjectFile(const std::string& name, int style);
+// Reads the project file of that name (style 0) or the style file of that name into the
+// record; 1 when read. A file the user may not write is not taken, as every step saves it.
+int LoadProjectFile(ProjectSettings& record, const std::string& name, int style);
+
+// The first project name, counting on from the name, whose project file is not in the folder:
+// "My Project" gives "My Project1", "Trip9" gives "Trip10"; returns the joined path. Empty for
+// a name that cannot stand as a file name.
+std::string MakeUniqueName(const std::string& name, const std::string& folder);
 
 // Deletes, silently, every temporary file and folder that the output writer collected in the
 // program-wide temporary-path list, and empties the list.

@@ -21,3 +21,15 @@ TEST(MessageBoxHook, InstalledHandlerAnswersAndDefaultFollowsFlags)
     EXPECT_EQ(DefaultMessageBoxAnswer(MB_YESNOCANCEL | MB_DEFBUTTON3), IDCANCEL);
     EXPECT_EQ(DefaultMessageBoxAnswer(MB_RETRYCANCEL), IDRETRY);
 }
+
+TEST(MessageBoxHook, TaskDialogWithoutAnyoneToAskChoosesNothing)
+{
+    TaskDialogRequest request;
+    request.instruction = "Delete or open?";
+    request.links = {{100, "&Delete"}, {101, "&Open"}};
+    request.defaultButton = 100;
+    EXPECT_EQ(TaskDialog(request), IDCANCEL); // not the default link: nobody chose to delete
+    auto previous = SetTaskDialogHandler([](const TaskDialogRequest& r) { return r.links.back().id; });
+    EXPECT_EQ(TaskDialog(request), 101);
+    SetTaskDialogHandler(previous);
+}

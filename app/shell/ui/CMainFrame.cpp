@@ -269,6 +269,7 @@ platform::LRESULT CMainFrame::OnCreateWizard(CTessalineView* view)
     CreateCurrentProject();
     wizard_ = new CMySheet(res::AFX_IDS_APP_TITLE, nullptr, 0);
     wizard_->SetHeaderBitmap(LoadWizardHeader());
+    connect(wizard_, &CMySheet::helpRequestedFor, this, &CMainFrame::WinHelp);
     wizard_->MarkEmbedded();
     wizard_->SetCaptionId(res::AFX_IDS_APP_TITLE);
     int type = platform::GetProfileInt("Program", "start", static_cast<int>(res::ID_PROJECT_SEND));
@@ -277,7 +278,7 @@ platform::LRESULT CMainFrame::OnCreateWizard(CTessalineView* view)
     wizard_->setParent(host, Qt::Widget);
     wizard_->setGeometry(0, 0, host->width(), host->height());
     wizard_->show();
-    OnProjectType(static_cast<unsigned>(type));
+    OnProjectType(static_cast<unsigned>(wizard_->projectType())); // the type the sheet settled on
     return 1;
 }
 

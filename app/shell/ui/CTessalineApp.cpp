@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace app {
@@ -63,6 +64,33 @@ int showMessageBox(const std::string& text, const std::string& caption, unsigned
     return defaultAnswer;
 }
 
+// Task dialogs asked for by plain code: each command link is a button that answers its id.
+int showTaskDialog(const platform::TaskDialogRequest& request)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromStdString(request.title));
+    box.setText(QString::fromStdString(request.instruction));
+    box.setInformativeText(QString::fromStdString(request.content));
+    std::vector<std::pair<QAbstractButton*, int>> answers;
+    for (const platform::TaskDialogLink& link : request.links) {
+        QPushButton* button = box.addButton(QString::fromStdString(link.text), QMessageBox::AcceptRole);
+        answers.emplace_back(button, link.id);
+        if (link.id == request.defaultButton)
+            box.setDefaultButton(button);
+    }
+    if (request.cancelButton) {
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        answers.emplace_back(cancel, platform::IDCANCEL);
+        if (request.defaultButton == platform::IDCANCEL)
+            box.setDefaultButton(cancel);
+    }
+    box.exec();
+    for (const auto& [button, answer] : answers)
+        if (box.clickedButton() == button)
+            return answer;
+    return platform::IDCANCEL;
+}
+
 platform::ScreenSize primaryScreenSize()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -93,6 +121,7 @@ bool CTessalineApp::InitInstance()
     // Qt's widgets need no registration and no object-linking layer, so the control and OLE
     // set-up has nothing to do here; the GUI's own services are installed instead.
     platform::SetMessageBoxHandler(showMessageBox);
+    platform::SetTaskDialogHandler(showTaskDialog);
     platform::SetScreenSizeProvider(primaryScreenSize);
 
     platform::SetRegistryKey("Korvelline");
@@ -121,6 +150,7 @@ int CTessalineApp::ExitInstance(int exitCode)
         FreeFileTypeGroup(group);
     FreeFileTypeTable();
     platform::SetMessageBoxHandler({});
+    platform::SetTaskDialogHandler({});
     platform::SetScreenSizeProvider({});
     return exitCode;
 }

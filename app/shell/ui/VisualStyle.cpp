@@ -41,8 +41,13 @@ void ApplyVisualStyle(unsigned lookId)
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!application)
         return;
-    if (QStyle* fusion = QStyleFactory::create("Fusion"))
-        QApplication::setStyle(fusion);
+    // One Fusion style for the application's whole run, set before any style sheet: replacing
+    // the style object later leaves some widgets (combo boxes in the wizard) with the deleted one.
+    if (!application->property("tessFusionStyle").toBool()) {
+        if (QStyle* fusion = QStyleFactory::create("Fusion"))
+            QApplication::setStyle(fusion);
+        application->setProperty("tessFusionStyle", true);
+    }
     for (const Look& look : kLooks) {
         if (look.id != lookId)
             continue;

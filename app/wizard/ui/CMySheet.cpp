@@ -1,14 +1,33 @@
-// The wizard sheet: project type, welcome page and the cancel path out of the program.
+// The wizard sheet: its pages by project type, the welcome page and the cancel path out of the
+// program.
 #include "app/wizard/ui/CMySheet.h"
 
 #include "app/image/resstring.h"
 #include "app/shell/projectsession.h"
+#include "app/wizard/ui/CWelcomePage.h"
+#include "app/wizard/ui/CWelcomePage1.h"
 #include "platform/profile.h"
 
 #include <QAbstractButton>
 #include <QMetaObject>
 
 namespace app {
+
+namespace {
+
+// The final page of a project type. The send, export, slideshow and photo browser pages join
+// here as they are built; until then a type has no final page.
+CMyPage* MakeFinalPage(int /*type*/)
+{
+    return nullptr;
+}
+
+} // namespace
+
+bool IsProjectType(int type)
+{
+    return type >= 19871 && type <= 19874;
+}
 
 CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : QWizard(parent)
 {
@@ -18,6 +37,25 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : QWizard
     setWizardStyle(QWizard::ModernStyle);
     // Pages keep what the user entered when the sheet goes back, as property pages do.
     setOption(QWizard::IndependentPages, true);
+    setOption(QWizard::HaveHelpButton, true);
+    welcomePage_ = new CWelcomePage;
+    outputRequirementsPage_ = new CWelcomePage1;
+    connect(this, &QWizard::helpRequested, this, [this] {
+        if (CMyPage* page = activePage())
+            emit helpRequestedFor(page->dialogId());
+    });
+    connect(this, &QWizard::currentIdChanged, this, [this] {
+        if (CMyPage* page = activePage())
+            page->OnSetActive();
+    });
+}
+
+CMySheet::~CMySheet()
+{
+    // Pages that never joined the sheet are not its children; the others go with it.
+    for (CMyPage* page : {static_cast<CMyPage*>(welcomePage_), static_cast<CMyPage*>(outputRequirementsPage_)})
+        if (!page->parent())
+            delete page;
 }
 
 void CMySheet::SetHeaderBitmap(const QPixmap& bitmap)
@@ -36,19 +74,56 @@ void CMySheet::MarkEmbedded()
     embedded_ = 1;
 }
 
+CMyPage* CMySheet::commonPage(int id) const
+{
+    // Steps 2 to 5 join here as their pages are built.
+    switch (id) {
+    case kWelcomePageId: return welcomePage_;
+    case kOutputRequirementsPageId: return outputRequirementsPage_;
+    default: return nullptr;
+    }
+}
+
+CMyPage* CMySheet::activePage() const
+{
+    return qobject_cast<CMyPage*>(currentPage());
+}
+
+void CMySheet::addFinalPage(int type)
+{
+    finalPage_ = MakeFinalPage(type);
+    if (finalPage_)
+        setPage(kFinalPageId, finalPage_);
+    welcomePage_->projectType = type;
+    welcomePage_->ShowProjectTypePicture();
+}
+
 void CMySheet::AddPagesForType(int type)
 {
     if (projectType_ != 0)
         return;
+    if (!IsProjectType(type))
+        type = kDefaultProjectType;
+    for (int id = kWelcomePageId; id < kFinalPageId; ++id)
+        if (CMyPage* page = commonPage(id))
+            setPage(id, page);
+    addFinalPage(type);
     projectType_ = type;
     platform::WriteProfileInt("Program", "start", type);
 }
 
 void CMySheet::SetProjectType(int type)
 {
-    if (projectType_ == 0 || projectType_ == type)
+    if (projectType_ == 0 || projectType_ == type || !IsProjectType(type))
         return;
     platform::WriteProfileInt("Program", "start", type);
+    if (finalPage_) {
+        removePage(kFinalPageId);
+        // A removed final page loses its window; the type's page is made anew.
+        finalPage_->deleteLater();
+        finalPage_ = nullptr;
+    }
+    addFinalPage(type);
     projectType_ = type;
     ActivateWelcomePage();
 }
@@ -72,6 +147,8 @@ void CMySheet::PressButton(int button)
 
 void CMySheet::reject()
 {
+    if (CMyPage* page = activePage(); page && !page->OnQueryCancel())
+        return;
     AskSaveProjectOnExit();
     if (QWidget* mainWindow = window(); mainWindow && mainWindow != this)
         QMetaObject::invokeMethod(mainWindow, &QWidget::close, Qt::QueuedConnection);

@@ -6,15 +6,36 @@
 
 namespace app {
 
+class CMyPage;
+class CWelcomePage;
+class CWelcomePage1;
+
 // Buttons of the sheet that a press request can name.
 constexpr int PSBTN_CANCEL = 5;
+
+// Where each page stands in the sheet: the six common pages, then the final page of the type.
+enum WizardPageId : int {
+    kWelcomePageId = 0,
+    kOutputRequirementsPageId = 1,
+    kAddPhotosPageId = 2,
+    kStylePageId = 3,
+    kCreateAndFixPageId = 4,
+    kSequencePageId = 5,
+    kFinalPageId = 6,
+};
+
+// The project types (also the outlook bar's commands); a stored value that is none of them
+// falls back to sending photos.
+bool IsProjectType(int type);
+constexpr int kDefaultProjectType = 19871;
 
 class CMySheet : public QWizard {
     Q_OBJECT
 public:
-    // The caption is a string resource id (the application title); the sheet has no pages
-    // of its own until a project type is chosen.
+    // The caption is a string resource id (the application title); the pages are made here
+    // and join the sheet when a project type is chosen.
     CMySheet(unsigned captionId, QWidget* parent, int firstPage);
+    ~CMySheet() override;
 
     // The header picture of every page.
     void SetHeaderBitmap(const QPixmap& bitmap);
@@ -26,24 +47,41 @@ public:
 
     // The project type (19871..19874) that chose the final page; 0 before pages are added.
     int projectType() const { return projectType_; }
-    // Only while no type is set: takes the type and remembers it under "Program"/"start".
+    // Only while no type is set: adds the common pages and the type's final page and remembers
+    // the type under "Program"/"start". A value that is no project type stands for the default.
     void AddPagesForType(int type);
-    // With a type set and a different one given: remembers it, takes it and returns to the
-    // welcome page. Nothing happens otherwise.
+    // With a type set and a different project type given: remembers it, swaps the final page
+    // and returns to the welcome page. Nothing happens otherwise.
     void SetProjectType(int type);
     // Makes the first page the active one; false when the sheet has no pages.
     bool ActivateWelcomePage();
     // Presses one of the sheet's buttons one event later, as a user would.
     void PressButton(int button);
 
+    CWelcomePage* welcomePage() const { return welcomePage_; }
+    CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }
+    CMyPage* activePage() const;
+
+signals:
+    // Help on the active page: its dialog id is the help context.
+    void helpRequestedFor(unsigned context);
+
 public slots:
-    // Cancel leaves the program: the project is offered for saving, then the main window is
-    // asked to close again.
+    // Cancel leaves the program once the active page allows it: the project is offered for
+    // saving, then the main window is asked to close again.
     void reject() override;
+    // Finish is the final pages' to handle; the sheet itself never closes on it.
+    void accept() override {}
 
 private:
+    CMyPage* commonPage(int id) const;
+    void addFinalPage(int type);
+
     int projectType_ = 0;
     int embedded_ = 0;
+    CWelcomePage* welcomePage_ = nullptr;
+    CWelcomePage1* outputRequirementsPage_ = nullptr;
+    CMyPage* finalPage_ = nullptr; // the page in the final slot, while one is there
 };
 
 } // namespace app

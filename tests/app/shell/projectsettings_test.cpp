@@ -95,7 +95,7 @@ ProjectSettings dirtyRecord()
     r.sourcePathList = "b|";
     r.framedFileList = "c|";
     r.photoCount = 3;
-    r.reloadPhotos = r.sequenceChanged = r.fileGroups = r.reserved = 1;
+    r.reloadPhotos = r.sequenceChanged = r.fileGroups = 1;
     r.unchanged = 0;
     r.styleName = "style";
     r.title = r.subtitle = r.bannerImage = r.renameMask = r.outputFolder = r.backgroundImage = "x";
@@ -114,7 +114,6 @@ void expectSessionCleared(const ProjectSettings& r)
     EXPECT_EQ(r.reloadPhotos, 0);
     EXPECT_EQ(r.sequenceChanged, 0);
     EXPECT_EQ(r.fileGroups, 0);
-    EXPECT_EQ(r.reserved, 0);
     EXPECT_EQ(r.unchanged, 1);
     EXPECT_EQ(r.styleName, "style"); // left alone
 }

@@ -2,6 +2,8 @@
 #include "app/shell/AppGlobals.h"
 #include "app/wizard/projectfiles.h"
 
+#include "project_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,25 +14,7 @@
 namespace fs = std::filesystem;
 using namespace app;
 
-namespace {
-class ProjectFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("tess-projectfiles-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / ".config");
-        setenv("HOME", root.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        std::ofstream(root / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
-        data = root / "Documents" / "Tessaline";
-    }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
-    fs::path data;
-};
-} // namespace
+using ProjectFiles = ProjectFixture;
 
 TEST_F(ProjectFiles, PathsOfAProject)
 {
@@ -42,8 +26,10 @@ TEST_F(ProjectFiles, PathsOfAProject)
         EXPECT_EQ(GetProjectFilePath(bad), "") << bad;
     }
     // The data root's own folders are no working folders: clearing one would delete them.
-    for (const char* own : {"Project", "Styles", "Patterns", "Levels Files"})
+    for (const char* own : {"Project", "Styles", "Patterns", "Levels Files"}) {
         EXPECT_EQ(GetProjectWorkFolder(own), "") << own;
+        EXPECT_EQ(GetProjectFilePath(own), "") << own;
+    }
     EXPECT_FALSE(fs::exists(root / "x"));
 }
 

@@ -159,7 +159,8 @@ TEST_F(MainWindow, StoredStartChoosesTheProjectType)
     for (const auto& c : cases) {
         platform::WriteProfileInt("Program", "start", c.stored);
         start();
-        EXPECT_EQ(frame()->wizard()->projectType(), c.stored);
+        // A stored value that is no project type stands for sending photos.
+        EXPECT_EQ(frame()->wizard()->projectType(), c.stored == 5 ? 19871 : c.stored);
         EXPECT_EQ(caption(), c.caption) << c.stored;
         ProjectClosedFlag = 1;
         frame()->close();

@@ -1,42 +1,90 @@
-// The wizard sheet's project type: set once, switched only to a different type, remembered.
+// The wizard sheet: its pages in order, the project type set once and switched only to
+// another, the fall-back for a stored value that is no type, help and cancel.
 #include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CWelcomePage.h"
+#include "app/wizard/ui/CWelcomePage1.h"
 
-#include "../../shell/profile_fixture.h"
+#include "../project_fixture.h"
+#include "wizard_ui_support.h"
 
-#include <QApplication>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace app;
 
-namespace {
-int g_argc = 1;
-char g_argv0[] = "test_app_wizard_ui";
-char* g_argv[] = {g_argv0, nullptr};
-} // namespace
-
-using WizardSheet = FreshProfile;
+using WizardSheet = ProjectFixture;
 
 TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
 {
-    QApplication application(g_argc, g_argv);
+    TestApplication();
     CMySheet sheet(0xE000, nullptr, 0);
     EXPECT_EQ(sheet.windowTitle(), "Tessaline");
     EXPECT_EQ(sheet.projectType(), 0);
+    EXPECT_TRUE(sheet.pageIds().isEmpty());
 
     sheet.SetProjectType(19873); // no type yet: nothing
     EXPECT_EQ(sheet.projectType(), 0);
     EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), -1);
 
-    sheet.AddPagesForType(5); // outside the four types: kept as it is
-    EXPECT_EQ(sheet.projectType(), 5);
-    EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 5);
+    sheet.AddPagesForType(5); // no project type: the default stands in
+    EXPECT_EQ(sheet.projectType(), 19871);
+    EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 19871);
+    EXPECT_EQ(sheet.pageIds(), (QList<int>{kWelcomePageId, kOutputRequirementsPageId}));
+    EXPECT_EQ(sheet.page(kWelcomePageId), sheet.welcomePage());
+    EXPECT_EQ(sheet.page(kOutputRequirementsPageId), sheet.outputRequirementsPage());
+    EXPECT_EQ(sheet.welcomePage()->projectType, 19871);
     sheet.AddPagesForType(19872); // only once
-    EXPECT_EQ(sheet.projectType(), 5);
+    EXPECT_EQ(sheet.projectType(), 19871);
+
+    sheet.show();
+    ASSERT_EQ(sheet.currentId(), kWelcomePageId);
+    EXPECT_EQ(sheet.currentPage()->title(), "Welcome");
+    EXPECT_EQ(sheet.currentPage()->subTitle(), "Choose project");
+    sheet.next();
+    ASSERT_EQ(sheet.currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(sheet.currentPage()->title(), "Step 1 of 6 - Output Requirements");
+    EXPECT_EQ(sheet.currentPage()->subTitle(), "Select output requirements");
 
     sheet.SetProjectType(19873);
     EXPECT_EQ(sheet.projectType(), 19873);
     EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 19873);
+    EXPECT_EQ(sheet.currentId(), kWelcomePageId); // back at the welcome page
+    EXPECT_EQ(sheet.welcomePage()->projectType, 19873);
+    EXPECT_TRUE(sheet.welcomePage()->findChild<QLabel*>("261")->isVisible());
+    EXPECT_FALSE(sheet.welcomePage()->findChild<QLabel*>("260")->isVisible());
 
+    taskAnswer = 101; // the project made on the way in is opened
+    sheet.next();
     platform::WriteProfileInt("Program", "start", 1);
-    sheet.SetProjectType(19873); // the same type: no write
+    sheet.SetProjectType(19873); // the same type: no write, the page stays
+    sheet.SetProjectType(42);    // no project type: refused
     EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 1);
+    EXPECT_EQ(sheet.currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(sheet.projectType(), 19873);
+}
+
+TEST_F(WizardSheet, HelpNamesTheActivePageAndCancelLeaves)
+{
+    TestApplication();
+    CMySheet sheet(0xE000, nullptr, 0);
+    sheet.AddPagesForType(19872);
+    sheet.show();
+    QSignalSpy help(&sheet, &CMySheet::helpRequestedFor);
+    sheet.button(QWizard::HelpButton)->click();
+    ASSERT_EQ(help.count(), 1);
+    EXPECT_EQ(help.at(0).at(0).toUInt(), 132u);
+    sheet.next();
+    sheet.button(QWizard::HelpButton)->click();
+    EXPECT_EQ(help.at(1).at(0).toUInt(), 30350u);
+
+    // Cancel offers a changed project for saving before the way out.
+    record().unchanged = 0;
+    ProjectClosedFlag = 0;
+    answer = platform::IDNO;
+    sheet.reject();
+    EXPECT_EQ(messages, std::vector<std::string>{"Do you want to save the project?"});
+    EXPECT_EQ(ProjectClosedFlag, 1);
+    ProjectClosedFlag = 0;
 }

@@ -1,0 +1,105 @@
+// The history combo box and its profile keys.
+#include "app/shell/ui/CHistoryCombo.h"
+
+#include "platform/profile.h"
+
+#include <QLineEdit>
+
+namespace app {
+
+namespace {
+
+std::string numberedKey(const std::string& prefix, int number)
+{
+    return prefix + std::to_string(number);
+}
+
+} // namespace
+
+CHistoryCombo::CHistoryCombo(bool allowSort, QWidget* parent) : QComboBox(parent)
+{
+    // The list keeps the history's order unless sorting was asked for.
+    setInsertPolicy(allowSort ? QComboBox::InsertAlphabetically : QComboBox::NoInsert);
+}
+
+std::string CHistoryCombo::currentEntryKey() const
+{
+    if (!currentKey_.empty())
+        return currentKey_;
+    return prefix_.empty() ? std::string("Last") : prefix_;
+}
+
+QString CHistoryCombo::LoadHistory(const std::string& section, const std::string& keyPrefix, bool restoreCurrent,
+                                   const std::string& currentKey)
+{
+    if (section.empty())
+        return {};
+    clear();
+    section_ = section;
+    prefix_ = keyPrefix;
+    restoreCurrent_ = restoreCurrent;
+    currentKey_ = currentKey;
+    QString last;
+    for (int n = 0; n < maxEntries_; ++n) {
+        last = QString::fromStdString(platform::GetProfileString(section_, numberedKey(prefix_, n)));
+        if (last.isEmpty())
+            break;
+        addItem(last);
+    }
+    if (restoreCurrent_) {
+        last = QString::fromStdString(platform::GetProfileString(section_, currentEntryKey()));
+        if (!last.isEmpty()) {
+            int index = findText(last, Qt::MatchFixedString);
+            if (index >= 0)
+                setCurrentIndex(index);
+            else if (isEditable())
+                setEditText(last);
+        }
+    }
+    return last;
+}
+
+int CHistoryCombo::AddToHistory(const QString& text)
+{
+    const QString entry = text.trimmed();
+    insertItem(0, entry);
+    for (int i = 1; i < count(); ++i) {
+        if (itemText(i).compare(entry, Qt::CaseInsensitive) == 0) {
+            removeItem(i);
+            break;
+        }
+    }
+    while (count() > maxEntries_)
+        removeItem(count() - 1);
+    setCurrentIndex(0);
+    return 0;
+}
+
+void CHistoryCombo::AddCurrentText(bool onlyIfNotEmpty)
+{
+    const QString text = currentText();
+    if (onlyIfNotEmpty && text.isEmpty())
+        return;
+    AddToHistory(text);
+}
+
+void CHistoryCombo::SaveHistory(bool addCurrentFirst)
+{
+    if (section_.empty())
+        return;
+    if (addCurrentFirst)
+        AddCurrentText(true);
+    int n = 0;
+    for (; n < count() && n <= maxEntries_; ++n)
+        platform::WriteProfileString(section_, numberedKey(prefix_, n), itemText(n).toStdString());
+    for (; n < 1000; ++n) {
+        const std::string key = numberedKey(prefix_, n);
+        if (platform::GetProfileString(section_, key).empty())
+            break;
+        platform::DeleteProfileValue(section_, key);
+    }
+    if (restoreCurrent_)
+        platform::WriteProfileString(section_, currentEntryKey(), currentText().toStdString());
+}
+
+} // namespace app

@@ -1,0 +1,31 @@
+// The stored form of project (".tqj") and style (".tqs") files.
+#pragma once
+
+#include "app/shell/projectsettings.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Groups a style file can carry, summed in its group word; a project file carries 1.
+constexpr int kProjectFileGroups = 1;
+constexpr int kStyleGroupOutput = 2;       // the output ("To") settings
+constexpr int kStyleGroupSizes = 4;        // frame resolution, picture size and position
+constexpr int kStyleGroupRequirements = 8; // JPEG only and the limits
+
+// The bytes of the file: "Tessaline 03", the record's group word, ten strings, 68 integers.
+// The project form stores `name` as the project's name and the photo lists; the style form
+// stores the style name and text and empty photo lists. Nothing when a text is too long to
+// carry a 32-bit length.
+std::optional<std::string> EncodeProjectFile(const ProjectSettings& record, const std::string& name, bool style);
+
+// Reads the bytes into the record: "Tessaline 03", or "Tessaline 02" (which lacks five of the
+// photo browser's integers; those fields keep their values). The style form takes only the
+// groups its group word names and never the photo lists or the photo count. False on a wrong
+// version text, a cut or a length that runs past the end; the fields read before the fault
+// keep their new values, so callers reset the record first.
+bool DecodeProjectFile(std::string_view bytes, ProjectSettings& record, bool style);
+
+} // namespace app

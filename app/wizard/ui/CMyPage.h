@@ -1,0 +1,36 @@
+// The base of every page of the wizard sheet.
+#pragma once
+
+#include <QWizardPage>
+
+namespace app {
+
+class CMySheet;
+
+class CMyPage : public QWizardPage {
+    Q_OBJECT
+public:
+    // The page's dialog template id (also its help context) and its header texts, as string ids.
+    CMyPage(unsigned dialogId, unsigned headerTitleId, unsigned headerSubtitleId);
+
+    unsigned dialogId() const { return dialogId_; }
+    CMySheet* sheet() const;
+
+    // Once, when the page is first shown.
+    virtual void OnInitDialog() {}
+    // Each time the page becomes the active one.
+    virtual void OnSetActive() {}
+    // Next: false keeps the wizard on the page.
+    virtual bool OnWizardNext() { return true; }
+    // Cancel: false refuses it (a page at work says so itself); the sheet then leaves the program.
+    virtual bool OnQueryCancel() { return true; }
+
+    void initializePage() override;
+    bool validatePage() override;
+
+private:
+    unsigned dialogId_;
+    bool initialized_ = false;
+};
+
+} // namespace app

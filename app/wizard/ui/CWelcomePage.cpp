@@ -1,0 +1,162 @@
+// The welcome step's window: the project combo with its history, the new-or-update choice,
+// Copy and Delete, and the picture of the project type.
+#include "app/wizard/ui/CWelcomePage.h"
+
+#include "app/res/resource.h"
+#include "app/shell/ui/Artwork.h"
+#include "app/shell/ui/CHistoryCombo.h"
+#include "app/wizard/WelcomeProject.h"
+#include "app/wizard/projectfiles.h"
+#include "platform/profile.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace app {
+
+namespace {
+
+// Bitmaps of the four project types, in the order of the types 19871..19874, and where each
+// stands in the strip of project-type pictures (send, export, slideshow, photo show).
+struct TypePicture {
+    int type;
+    unsigned bitmapId;
+    int stripIndex;
+};
+constexpr TypePicture kTypePictures[] = {
+    {19871, res::IDB_WELCOME_SEND, 0},
+    {19872, res::IDB_WELCOME_EXPORT, 1},
+    {19873, res::IDB_WELCOME_SLIDESHOW, 2},
+    {19874, res::IDB_WELCOME_BROWSER, 3},
+};
+constexpr int kPictureCell = 128;
+
+QString id(unsigned controlId)
+{
+    return QString::number(controlId);
+}
+
+} // namespace
+
+CWelcomePage::CWelcomePage() : CMyPage(res::IDD_WELCOME, res::IDS_WELCOME_TITLE, res::IDS_WELCOME_SUBTITLE)
+{
+    auto* nameLabel = new QLabel("Enter you project name:");
+    nameLabel->setObjectName(id(res::IDC_PROJECT_NAME_LABEL));
+    combo_ = new CHistoryCombo(false);
+    combo_->setObjectName(id(res::IDC_PROJECT_NAME));
+    combo_->setEditable(true);
+    combo_->setCompleter(nullptr); // typed names are taken as typed, never completed
+    nameLabel->setBuddy(combo_);
+    delete_ = new QPushButton("Delete");
+    delete_->setObjectName(id(res::IDC_DELETE_PROJECT));
+    copy_ = new QPushButton("Copy");
+    copy_->setObjectName(id(res::IDC_COPY_PROJECT));
+    auto* choose = new QLabel("Choose to start a new or update an existing project:");
+    newProject_ = new QRadioButton("Start a new project");
+    newProject_->setObjectName(id(res::IDC_NEW_PROJECT));
+    updateProject_ = new QRadioButton("Update an existing project");
+    updateProject_->setObjectName(id(res::IDC_UPDATE_PROJECT));
+    auto* radios = new QButtonGroup(this);
+    radios->addButton(newProject_, kStartNewProject);
+    radios->addButton(updateProject_, kUpdateExistingProject);
+
+    const QPixmap strip = ProjectTypeStrip(kPictureCell);
+    for (int i = 0; i < 4; ++i) {
+        pictures_[i] = new QLabel;
+        pictures_[i]->setObjectName(id(kTypePictures[i].bitmapId));
+        pictures_[i]->setPixmap(CellOf(strip, kTypePictures[i].stripIndex, kPictureCell));
+        pictures_[i]->setAlignment(Qt::AlignCenter);
+        pictures_[i]->hide();
+    }
+
+    // The combo stretches with the page; Delete and Copy stay at the top right.
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(nameLabel, 0, 0, 1, 3);
+    grid->addWidget(combo_, 1, 0);
+    grid->addWidget(delete_, 1, 1);
+    grid->addWidget(copy_, 1, 2);
+    grid->addItem(new QSpacerItem(0, 12), 2, 0);
+    grid->addWidget(choose, 3, 0, 1, 3);
+    grid->addWidget(newProject_, 4, 0, 1, 3);
+    grid->addWidget(updateProject_, 5, 0, 1, 3);
+    for (QLabel* picture : pictures_)
+        grid->addWidget(picture, 6, 0, 1, 3);
+    grid->setRowStretch(6, 1);
+    grid->setColumnStretch(0, 1);
+
+    connect(copy_, &QPushButton::clicked, this, &CWelcomePage::OnCopyProject);
+    connect(delete_, &QPushButton::clicked, this, &CWelcomePage::OnDeleteProject);
+}
+
+void CWelcomePage::DoDataExchange(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        mode = updateProject_->isChecked() ? kUpdateExistingProject : kStartNewProject;
+        name = combo_->currentText();
+    } else {
+        (mode == kUpdateExistingProject ? updateProject_ : newProject_)->setChecked(true);
+        combo_->setEditText(name);
+    }
+}
+
+void CWelcomePage::OnInitDialog()
+{
+    combo_->LoadHistory("Settings", "Project", true);
+    name = QString::fromStdString(platform::GetProfileString("Settings", "Project"));
+    if (combo_->count() > 0)
+        combo_->setCurrentIndex(0);
+    if (name.isEmpty())
+        name = QString::fromStdString(ProposeProjectName());
+    else
+        mode = kUpdateExistingProject;
+    DoDataExchange(false);
+}
+
+void CWelcomePage::ShowProjectTypePicture()
+{
+    for (int i = 0; i < 4; ++i)
+        pictures_[i]->setVisible(kTypePictures[i].type == projectType);
+}
+
+void CWelcomePage::OnSetActive()
+{
+    ShowProjectTypePicture();
+}
+
+bool CWelcomePage::OnWizardNext()
+{
+    DoDataExchange(true);
+    if (!StartProject(name.toStdString(), mode))
+        return false;
+    DoDataExchange(false); // "open" turns a new project into an existing one
+    combo_->SaveHistory(true);
+    return true;
+}
+
+void CWelcomePage::OnCopyProject()
+{
+    DoDataExchange(true);
+    const std::string newName = CopyProject(name.toStdString());
+    if (newName.empty())
+        return;
+    name = QString::fromStdString(newName);
+    combo_->AddToHistory(name);
+    mode = kUpdateExistingProject;
+    DoDataExchange(false);
+}
+
+void CWelcomePage::OnDeleteProject()
+{
+    DoDataExchange(true);
+    const int entry = name.isEmpty() ? -1 : combo_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (entry < 0 || !DeleteProject(name.toStdString()))
+        return;
+    combo_->removeItem(entry);
+    combo_->SaveHistory(true);
+    name.clear();
+}
+
+} // namespace app

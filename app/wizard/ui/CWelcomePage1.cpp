@@ -1,0 +1,254 @@
+// The output requirements step's window and what it stores in the project and the profile.
+#include "app/wizard/ui/CWelcomePage1.h"
+
+#include "app/image/resstring.h"
+#include "app/res/resource.h"
+#include "app/shell/projectsession.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <optional>
+
+#include <climits>
+
+namespace app {
+
+namespace {
+
+struct ResolutionEntry {
+    const char* text;
+    int width; // -1: the entry leaves the size as it is
+    int height;
+};
+constexpr ResolutionEntry kResolutions[] = {
+    {"1024 X 768", 1024, 768}, {"800 X 600", 800, 600}, {"640 X 480", 640, 480},
+    {"320 X 240", 320, 240},   {"320 X 234", 320, 234}, {"800 X 480", 800, 480},
+    {"480 X 234", 480, 234},   {"1024 X 600", 1024, 600}, {"Use original photo size ", 0, 0},
+    {"", -1, -1},
+};
+
+constexpr unsigned kMaxFrameSide = 65535;
+// The record keeps the limits as signed 32-bit values.
+constexpr unsigned kMaxLimit = INT_MAX;
+
+QString id(unsigned controlId)
+{
+    return QString::number(controlId);
+}
+
+// Reads an unsigned number in 0..maximum from the edit; tells the user and gives nothing when
+// the text is no such number.
+std::optional<unsigned> readUnsigned(QLineEdit* edit, unsigned maximum)
+{
+    bool ok = false;
+    const QString text = edit->text().trimmed();
+    qulonglong value = text.toULongLong(&ok);
+    if (!ok || text.startsWith('+') || text.startsWith('-')) {
+        platform::MessageBox("Enter a positive integer.", {}, platform::MB_OK | platform::MB_ICONWARNING);
+    } else if (value > maximum) {
+        platform::MessageBox("Enter an integer between 0 and " + std::to_string(maximum) + ".", {},
+                             platform::MB_OK | platform::MB_ICONWARNING);
+        ok = false;
+    }
+    if (!ok) {
+        edit->setFocus();
+        edit->selectAll();
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(value);
+}
+
+} // namespace
+
+CWelcomePage1::CWelcomePage1()
+    : CMyPage(res::IDD_OUTPUT_REQUIREMENTS, res::IDS_STEP1_TITLE, res::IDS_STEP1_SUBTITLE)
+{
+    resolution_ = new QComboBox;
+    resolution_->setObjectName(id(res::IDC_RESOLUTION));
+    for (const ResolutionEntry& entry : kResolutions)
+        resolution_->addItem(entry.text);
+    resolution_->setCurrentIndex(-1);
+    width_ = new QLineEdit;
+    width_->setObjectName(id(res::IDC_FRAME_WIDTH));
+    height_ = new QLineEdit;
+    height_->setObjectName(id(res::IDC_FRAME_HEIGHT));
+    jpeg_ = new QCheckBox("Output JPEG only");
+    jpeg_->setObjectName(id(res::IDC_JPEG_ONLY));
+    limitSize_ = new QCheckBox("Limit total size of photos (e.g. 256 MB)");
+    limitSize_->setObjectName(id(res::IDC_LIMIT_SIZE));
+    limitSizeValue_ = new QLineEdit;
+    limitSizeValue_->setObjectName(id(res::IDC_LIMIT_SIZE_VALUE));
+    unit_ = new QComboBox;
+    unit_->setObjectName(id(res::IDC_SIZE_UNIT));
+    unit_->addItems({"KB", "MB", "GB"});
+    limitNumber_ = new QCheckBox("Limit number of photos");
+    limitNumber_->setObjectName(id(res::IDC_LIMIT_NUMBER));
+    // The up-down control and its buddy edit are one spin box here; the edit keeps its own id.
+    limitNumberSpin_ = new QSpinBox;
+    limitNumberSpin_->setObjectName(id(res::IDC_LIMIT_NUMBER_SPIN));
+    limitNumberSpin_->setRange(0, INT_MAX);
+    if (auto* edit = limitNumberSpin_->findChild<QLineEdit*>())
+        edit->setObjectName(id(res::IDC_LIMIT_NUMBER_VALUE));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel("Choose or enter frame resolution:"), 0, 0, 1, 4);
+    grid->addWidget(new QLabel("Resolution:"), 1, 0);
+    grid->addWidget(resolution_, 1, 1, 1, 3);
+    grid->addWidget(new QLabel("Width:"), 2, 0);
+    grid->addWidget(width_, 2, 1);
+    grid->addWidget(new QLabel("Height:"), 2, 2);
+    grid->addWidget(height_, 2, 3);
+    grid->addItem(new QSpacerItem(0, 12), 3, 0);
+    grid->addWidget(jpeg_, 4, 0, 1, 4);
+    grid->addWidget(limitSize_, 5, 0, 1, 4);
+    grid->addWidget(limitSizeValue_, 6, 1);
+    grid->addWidget(unit_, 6, 2);
+    grid->addWidget(limitNumber_, 7, 0, 1, 4);
+    grid->addWidget(limitNumberSpin_, 8, 1);
+    grid->setRowStretch(9, 1);
+    grid->setColumnStretch(4, 1);
+
+    connect(resolution_, &QComboBox::activated, this, &CWelcomePage1::OnResolutionChosen);
+    connect(limitNumber_, &QCheckBox::clicked, this, &CWelcomePage1::OnLimitNumberClicked);
+    connect(limitSize_, &QCheckBox::clicked, this, &CWelcomePage1::OnLimitSizeClicked);
+    for (QLineEdit* edit : {width_, height_, limitSizeValue_})
+        connect(edit, &QLineEdit::textEdited, this, &CWelcomePage1::MarkChanged);
+    connect(limitNumberSpin_, &QSpinBox::valueChanged, this, &CWelcomePage1::MarkChanged);
+    connect(unit_, &QComboBox::activated, this, &CWelcomePage1::MarkChanged);
+    connect(jpeg_, &QCheckBox::clicked, this, &CWelcomePage1::MarkChanged);
+    DoDataExchange(false);
+}
+
+void CWelcomePage1::MarkChanged()
+{
+    if (ProjectSettings* record = CurrentProject())
+        record->unchanged = 0;
+}
+
+bool CWelcomePage1::DoDataExchange(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        width_->setText(QString::number(editWidth));
+        height_->setText(QString::number(editHeight));
+        jpeg_->setChecked(checkJpeg != 0);
+        limitSize_->setChecked(checkLimitSize != 0);
+        limitNumber_->setChecked(checkLimitNumber != 0);
+        limitSizeValue_->setText(QString::number(editLimitSize));
+        const QSignalBlocker quiet(limitNumberSpin_); // showing a value is no change by the user
+        limitNumberSpin_->setValue(static_cast<int>(std::min(editLimitNumber, kMaxLimit)));
+        unit_->setCurrentIndex(comboUnit);
+        return true;
+    }
+    auto width = readUnsigned(width_, kMaxFrameSide);
+    if (!width)
+        return false;
+    auto height = readUnsigned(height_, kMaxFrameSide);
+    if (!height)
+        return false;
+    auto limitSize = readUnsigned(limitSizeValue_, kMaxLimit);
+    if (!limitSize)
+        return false;
+    editWidth = *width;
+    editHeight = *height;
+    checkLimitSize = limitSize_->isChecked();
+    checkLimitNumber = limitNumber_->isChecked();
+    checkJpeg = jpeg_->isChecked();
+    editLimitSize = *limitSize;
+    editLimitNumber = static_cast<unsigned>(limitNumberSpin_->value());
+    comboUnit = unit_->currentIndex();
+    return true;
+}
+
+void CWelcomePage1::EnableLimitControls()
+{
+    limitSizeValue_->setEnabled(checkLimitSize != 0);
+    unit_->setEnabled(checkLimitSize != 0);
+    limitNumberSpin_->setEnabled(checkLimitNumber != 0);
+}
+
+void CWelcomePage1::OnInitDialog()
+{
+    if (const ProjectSettings* record = CurrentProject()) {
+        // Values from a file are kept inside what the controls can show.
+        editWidth = static_cast<unsigned>(std::clamp(record->resolutionX, 0, static_cast<int>(kMaxFrameSide)));
+        editHeight = static_cast<unsigned>(std::clamp(record->resolutionY, 0, static_cast<int>(kMaxFrameSide)));
+        checkLimitNumber = record->limitNumber != 0;
+        if (checkLimitNumber)
+            editLimitNumber = static_cast<unsigned>(std::max(record->limitNumber, 0));
+        checkLimitSize = record->limitSize != 0;
+        if (checkLimitSize) {
+            editLimitSize = static_cast<unsigned>(std::max(record->limitSize, 0));
+            comboUnit = std::clamp(record->limitUnit, 0, 2);
+        }
+        checkJpeg = record->jpegOnly != 0;
+    }
+    DoDataExchange(false);
+    EnableLimitControls();
+}
+
+void CWelcomePage1::OnResolutionChosen(int index)
+{
+    MarkChanged();
+    if (index < 0 || index >= static_cast<int>(std::size(kResolutions)) || kResolutions[index].width < 0)
+        return;
+    editWidth = static_cast<unsigned>(kResolutions[index].width);
+    editHeight = static_cast<unsigned>(kResolutions[index].height);
+    // Only the two sizes are shown anew: what the user typed elsewhere stays.
+    width_->setText(QString::number(editWidth));
+    height_->setText(QString::number(editHeight));
+}
+
+void CWelcomePage1::OnLimitNumberClicked()
+{
+    MarkChanged();
+    checkLimitNumber = limitNumber_->isChecked();
+    EnableLimitControls();
+}
+
+void CWelcomePage1::OnLimitSizeClicked()
+{
+    checkLimitSize = limitSize_->isChecked();
+    EnableLimitControls();
+    MarkChanged();
+}
+
+bool CWelcomePage1::OnWizardNext()
+{
+    if (!DoDataExchange(true))
+        return false;
+    if ((checkLimitNumber && editLimitNumber == 0) || (checkLimitSize && editLimitSize == 0)) {
+        platform::MessageBox(LoadResString(res::IDS_ENTER_VALID_NUMBER), {}, platform::MB_OK);
+        return false;
+    }
+    ProjectSettings* record = CurrentProject();
+    if (!record)
+        return false;
+    record->jpegOnly = checkJpeg;
+    record->limitNumber = checkLimitNumber ? static_cast<int>(editLimitNumber) : 0;
+    platform::WriteProfileInt("Welcome", "number", record->limitNumber);
+    if (checkLimitSize) {
+        record->limitSize = static_cast<int>(editLimitSize);
+        record->limitUnit = comboUnit;
+        platform::WriteProfileInt("Welcome", "size", record->limitSize);
+        platform::WriteProfileInt("Welcome", "unit", record->limitUnit);
+    } else {
+        record->limitSize = 0;
+        platform::WriteProfileInt("Welcome", "size", 0);
+    }
+    record->resolutionX = static_cast<int>(editWidth);
+    record->resolutionY = static_cast<int>(editHeight);
+    platform::WriteProfileInt("Background", "x", record->resolutionX);
+    platform::WriteProfileInt("Background", "y", record->resolutionY);
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,53 @@
+// Step 1, the output requirements: frame resolution, JPEG-only output and the limits on the
+// number and total size of the photos.
+#pragma once
+
+#include "app/wizard/ui/CMyPage.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace app {
+
+class CWelcomePage1 : public CMyPage {
+    Q_OBJECT
+public:
+    CWelcomePage1();
+
+    unsigned editWidth = 640;
+    unsigned editHeight = 480;
+    int checkJpeg = 0;
+    int checkLimitSize = 0;
+    int checkLimitNumber = 0;
+    unsigned editLimitSize = 0;
+    unsigned editLimitNumber = 0;
+    int comboUnit = 0;
+
+    void OnInitDialog() override;
+    bool OnWizardNext() override;
+
+    void OnResolutionChosen(int index);
+    void OnLimitNumberClicked();
+    void OnLimitSizeClicked();
+
+private:
+    // The members from the controls (false, after telling the user, when a value is refused)
+    // or the controls from the members.
+    bool DoDataExchange(bool saveAndValidate);
+    void EnableLimitControls();
+    void MarkChanged();
+
+    QComboBox* resolution_;
+    QLineEdit* width_;
+    QLineEdit* height_;
+    QCheckBox* jpeg_;
+    QCheckBox* limitSize_;
+    QCheckBox* limitNumber_;
+    QLineEdit* limitSizeValue_;
+    QComboBox* unit_;
+    QSpinBox* limitNumberSpin_;
+};
+
+} // namespace app

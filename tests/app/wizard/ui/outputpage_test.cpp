@@ -1,0 +1,166 @@
+// Step 1 driven as a user would: values from the project, the resolution presets, the limits
+// with their messages, and what Next stores in the project and the profile.
+#include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CWelcomePage1.h"
+
+#include "../project_fixture.h"
+#include "wizard_ui_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace app;
+
+namespace {
+
+class OutputStep : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        TestApplication();
+    }
+    // The sheet shown at Step 1, reached through the welcome step.
+    std::unique_ptr<CMySheet> makeSheet()
+    {
+        auto sheet = std::make_unique<CMySheet>(0xE000, nullptr, 0);
+        sheet->AddPagesForType(19871);
+        sheet->resize(640, 480);
+        sheet->show();
+        sheet->next();
+        EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+        page = sheet->outputRequirementsPage();
+        return sheet;
+    }
+    template <class W> W* control(const char* id) const { return page->findChild<W*>(id); }
+    QLineEdit* edit(const char* id) const { return control<QLineEdit>(id); }
+    QCheckBox* check(const char* id) const { return control<QCheckBox>(id); }
+    void retype(const char* id, const QString& text)
+    {
+        edit(id)->selectAll();
+        QTest::keyClicks(edit(id), text);
+    }
+    void choose(const char* id, int index)
+    {
+        auto* combo = control<QComboBox>(id);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    CWelcomePage1* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(OutputStep, StartsFromTheProjectAndPresetsSetTheSize)
+{
+    platform::WriteProfileInt("Welcome", "number", 25);
+    platform::WriteProfileInt("Welcome", "unit", 1);
+    CreateCurrentProject(); // the profile is read when a project starts
+    auto sheet = makeSheet();
+    EXPECT_EQ(edit("1014")->text(), "800");
+    EXPECT_EQ(edit("1015")->text(), "600");
+    EXPECT_TRUE(check("1020")->isChecked());
+    EXPECT_TRUE(check("1028")->isChecked());
+    EXPECT_EQ(control<QSpinBox>("1009")->value(), 25);
+    EXPECT_EQ(edit("3753")->text(), "25");
+    EXPECT_TRUE(edit("3753")->isEnabled());
+    EXPECT_FALSE(check("989")->isChecked());
+    EXPECT_FALSE(edit("3304")->isEnabled());
+    EXPECT_FALSE(control<QComboBox>("3302")->isEnabled());
+    EXPECT_EQ(record().unchanged, 1);
+    SaveShot(*sheet, "wizard-output-requirements.png");
+
+    const struct {
+        int index;
+        const char* text;
+        const char* width;
+        const char* height;
+    } presets[] = {{0, "1024 X 768", "1024", "768"}, {4, "320 X 234", "320", "234"}, {7, "1024 X 600", "1024", "600"},
+                   {8, "Use original photo size ", "0", "0"}, {9, "", "0", "0"}};
+    for (const auto& p : presets) {
+        choose("1016", p.index);
+        EXPECT_EQ(control<QComboBox>("1016")->itemText(p.index), p.text);
+        EXPECT_EQ(edit("1014")->text(), p.width) << p.index;
+        EXPECT_EQ(edit("1015")->text(), p.height) << p.index;
+    }
+    EXPECT_EQ(record().unchanged, 0);
+}
+
+TEST_F(OutputStep, LimitsAndSizesAreCheckedBeforeNext)
+{
+    auto sheet = makeSheet();
+    check("989")->click();
+    EXPECT_TRUE(edit("3304")->isEnabled());
+    EXPECT_EQ(record().unchanged, 0);
+    sheet->next();
+    EXPECT_EQ(messages.back(), "Enter a valid number from 1 up.");
+
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {{"abc", "Enter a positive integer."},
+                   {"-5", "Enter a positive integer."},
+                   {"70000", "Enter an integer between 0 and 65535."}};
+    retype("3304", "256");
+    for (const auto& r : refused) {
+        retype("1014", r.text);
+        sheet->next();
+        EXPECT_EQ(messages.back(), r.message) << r.text;
+    }
+    EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(record().limitSize, 0); // nothing stored yet
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "size", -1), -1);
+}
+
+TEST_F(OutputStep, NextStoresIntoTheProjectAndTheProfile)
+{
+    auto sheet = makeSheet();
+    retype("1014", "0");
+    retype("1015", "600");
+    check("1020")->click(); // JPEG only off
+    check("989")->click();
+    retype("3304", "256");
+    choose("3302", 2);
+    check("1028")->click();
+    control<QSpinBox>("1009")->setValue(40);
+    sheet->validateCurrentPage();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(record().resolutionX, 0);
+    EXPECT_EQ(record().resolutionY, 600);
+    EXPECT_EQ(record().jpegOnly, 0);
+    EXPECT_EQ(record().limitSize, 256);
+    EXPECT_EQ(record().limitUnit, 2);
+    EXPECT_EQ(record().limitNumber, 40);
+    EXPECT_EQ(platform::GetProfileInt("Background", "x", -1), 0);
+    EXPECT_EQ(platform::GetProfileInt("Background", "y", -1), 600);
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "size", -1), 256);
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "unit", -1), 2);
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "number", -1), 40);
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "jpeg", -1), -1); // lives in the project only
+
+    // Limits switched off: 0 in the project and the profile, the unit kept.
+    check("989")->click();
+    check("1028")->click();
+    sheet->validateCurrentPage();
+    EXPECT_EQ(record().limitSize, 0);
+    EXPECT_EQ(record().limitNumber, 0);
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "size", -1), 0);
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "number", -1), 0);
+    EXPECT_EQ(platform::GetProfileInt("Welcome", "unit", -1), 2);
+    ProjectSettings next;
+    LoadProjectSettings(next, 6);
+    EXPECT_EQ(next.limitNumber, 0);
+    EXPECT_EQ(next.resolutionX, 0);
+
+    // Back at the welcome step and on again: the step shows its last values, not the project's.
+    sheet->back();
+    record().resolutionY = 123;
+    taskAnswer = 101; // open the project made on the way in
+    sheet->next();
+    ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(edit("1015")->text(), "600");
+}

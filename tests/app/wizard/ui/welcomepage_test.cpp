@@ -1,0 +1,173 @@
+// The welcome step driven as a user would: the proposed name, reopening the last project,
+// Copy and Delete with the combo's history, and the project-type pictures.
+#include "app/shell/ui/CHistoryCombo.h"
+#include "app/wizard/WelcomeProject.h"
+#include "app/wizard/projectfiles.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CWelcomePage.h"
+
+#include "../project_fixture.h"
+#include "wizard_ui_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+class WelcomeStep : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        TestApplication();
+    }
+    // A sheet as the main frame makes it, shown at the welcome page.
+    std::unique_ptr<CMySheet> makeSheet(int type = 19871)
+    {
+        auto sheet = std::make_unique<CMySheet>(0xE000, nullptr, 0);
+        sheet->AddPagesForType(type);
+        sheet->resize(640, 480);
+        sheet->show();
+        page = sheet->welcomePage();
+        combo = page->findChild<CHistoryCombo*>("1019");
+        return sheet;
+    }
+    void type(const QString& text)
+    {
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), text);
+    }
+    bool checked(const char* id) const { return page->findChild<QRadioButton*>(id)->isChecked(); }
+    void click(const char* id) { page->findChild<QPushButton*>(id)->click(); }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out;
+    }
+
+    CWelcomePage* page = nullptr;
+    CHistoryCombo* combo = nullptr;
+};
+
+} // namespace
+
+TEST_F(WelcomeStep, FirstStartProposesANameAndNextCreatesTheProject)
+{
+    fs::create_directories(projects);
+    std::ofstream(projectFile("My Project1")) << "x";
+    auto sheet = makeSheet(19872);
+    EXPECT_EQ(combo->currentText(), "My Project2");
+    EXPECT_TRUE(checked("984"));
+    EXPECT_FALSE(checked("985"));
+    EXPECT_TRUE(page->findChild<QLabel*>("132")->isVisible()); // the export picture
+    for (const char* other : {"260", "261", "262"})
+        EXPECT_FALSE(page->findChild<QLabel*>(other)->isVisible()) << other;
+    SaveShot(*sheet, "wizard-welcome.png");
+
+    sheet->next();
+    EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    EXPECT_TRUE(fs::exists(projectFile("My Project2")));
+    EXPECT_EQ(record().projectName, "My Project2");
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project0"), "My Project2");
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project"), "My Project2");
+}
+
+TEST_F(WelcomeStep, LaterStartReopensTheLastProject)
+{
+    for (const char* name : {"Trip", "Home"}) {
+        int mode = 0;
+        ASSERT_TRUE(StartProject(name, mode));
+    }
+    platform::WriteProfileString("Settings", "Project0", "Home");
+    platform::WriteProfileString("Settings", "Project1", "Trip");
+    platform::WriteProfileString("Settings", "Project", "Trip");
+    auto sheet = makeSheet();
+    EXPECT_EQ(combo->currentText(), "Trip");
+    EXPECT_EQ(entries(), (QStringList{"Home", "Trip"}));
+    EXPECT_TRUE(checked("985"));
+
+    // A typed name that no project has stays on the step.
+    type("Nowhere");
+    sheet->next();
+    EXPECT_EQ(sheet->currentId(), kWelcomePageId);
+    EXPECT_EQ(messages.back(), "The project \"Nowhere\" does not exist.");
+
+    // A new project named like an existing one: Open goes on with it unchanged.
+    type("Home");
+    page->findChild<QRadioButton*>("984")->click();
+    taskAnswer = 101;
+    sheet->next();
+    EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(messages.back(), "This project \"Home\" already exists.");
+    EXPECT_TRUE(checked("985"));
+    EXPECT_EQ(record().projectName, "Home");
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project"), "Home");
+}
+
+TEST_F(WelcomeStep, CopyAndDeleteKeepTheHistory)
+{
+    int mode = 0;
+    ASSERT_TRUE(StartProject("Trip9", mode));
+    ASSERT_TRUE(StartProject("Home", mode));
+    platform::WriteProfileString("Settings", "Project0", "Trip9");
+    platform::WriteProfileString("Settings", "Project1", "Home");
+    platform::WriteProfileString("Settings", "Project", "Trip9");
+    auto sheet = makeSheet();
+
+    click("25012"); // Copy
+    EXPECT_EQ(combo->currentText(), "Trip10");
+    EXPECT_EQ(entries(), (QStringList{"Trip10", "Trip9", "Home"}));
+    EXPECT_TRUE(checked("985"));
+    EXPECT_TRUE(fs::exists(projectFile("Trip10")));
+    EXPECT_EQ(record().projectName, "Trip10");
+
+    // A name typed but not chosen from the list is not deleted.
+    type("Trip");
+    click("25011");
+    EXPECT_EQ(entries().size(), 3);
+    std::ofstream(projectFile("Trip")) << "x";
+    click("25011");
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+
+    combo->setCurrentIndex(combo->findText("Home"));
+    click("25011"); // Delete
+    EXPECT_FALSE(fs::exists(projectFile("Home")));
+    EXPECT_FALSE(fs::exists(data / "Home"));
+    EXPECT_EQ(entries().indexOf("Home"), -1);
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project0"), combo->currentText().toStdString());
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project2"), "");
+    EXPECT_TRUE(page->name.isEmpty());
+}
+
+TEST_F(WelcomeStep, HistoryComboKeepsTenNewestWithoutRepeats)
+{
+    CHistoryCombo history;
+    history.setEditable(true);
+    platform::WriteProfileString("To", "To0", "a");
+    platform::WriteProfileString("To", "To1", "b");
+    platform::WriteProfileString("To", "To3", "d"); // after a gap: not read
+    for (int n = 4; n < 8; ++n)
+        platform::WriteProfileString("To", "To" + std::to_string(n), "x");
+    EXPECT_EQ(history.LoadHistory("To", "To", true), "");
+    EXPECT_EQ(history.count(), 2);
+    history.AddToHistory("  B  ");
+    EXPECT_EQ(history.itemText(0), "B");
+    EXPECT_EQ(history.count(), 2);
+    for (int n = 0; n < 12; ++n)
+        history.AddToHistory(QString("p%1").arg(n));
+    EXPECT_EQ(history.count(), history.maxEntries());
+    EXPECT_EQ(history.itemText(0), "p11");
+    history.SaveHistory(false);
+    EXPECT_EQ(platform::GetProfileString("To", "To9"), "p2");
+    EXPECT_EQ(platform::GetProfileString("To", "To"), "p11");
+    EXPECT_EQ(history.LoadHistory("", "To"), ""); // no section: nothing changes
+    EXPECT_EQ(history.count(), 10);
+}

@@ -1,0 +1,197 @@
+// Starting, reopening, copying and deleting projects, and the names they refuse.
+#include "app/wizard/WelcomeProject.h"
+#include "app/image/paths.h"
+#include "app/wizard/projectfiles.h"
+#include "platform/files.h"
+
+#include "project_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace app;
+
+using WelcomeProject = ProjectFixture;
+
+TEST_F(WelcomeProject, UniqueNamesCountOn)
+{
+    EXPECT_EQ(ProposeProjectName(), "My Project1");
+    fs::create_directories(projects);
+    std::ofstream(projectFile("My Project1")) << "x";
+    EXPECT_EQ(ProposeProjectName(), "My Project2");
+
+    const std::string folder = projects.string();
+    EXPECT_EQ(FindFileName(MakeUniqueName("Trip9", folder)), "Trip10");
+    std::ofstream(projectFile("Trip10")) << "x";
+    EXPECT_EQ(FindFileName(MakeUniqueName("Trip9", folder)), "Trip11");
+    EXPECT_EQ(FindFileName(MakeUniqueName("Holiday1", folder)), "Holiday2");
+    EXPECT_EQ(FindFileName(MakeUniqueName("v1.2", folder)), "v2.2");
+    EXPECT_EQ(FindFileName(MakeUniqueName("Big99999999999999999999", folder)), "Big100000000000000000000");
+    EXPECT_EQ(MakeUniqueName("a/b", folder), "");
+}
+
+TEST_F(WelcomeProject, NewProjectStartsEmptyInItsOwnFolders)
+{
+    fs::create_directories(data / "Trip");
+    std::ofstream(data / "Trip" / "stale.jpg") << "x";
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    EXPECT_FALSE(fs::exists(data / "Trip" / "stale.jpg"));
+    EXPECT_TRUE(fs::is_directory(data / "Trip" / "Resize"));
+    EXPECT_EQ(record().projectName, "Trip");
+    EXPECT_EQ(record().workFolder, (data / "Trip").string());
+    EXPECT_EQ(record().resizeFolder, (data / "Trip" / "Resize").string());
+    EXPECT_EQ(record().unchanged, 1);
+    EXPECT_TRUE(messages.empty());
+
+    // Reopened: the file is read, and photos listed in it are to be rebuilt.
+    record().sourcePathList = "/p/a.jpg|";
+    record().unchanged = 0;
+    mode = kUpdateExistingProject;
+    ASSERT_TRUE(StartProject("Trip", mode)); // same name: saved without asking
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(record().sourcePathList, "/p/a.jpg|");
+    EXPECT_EQ(record().reloadPhotos, 1);
+}
+
+TEST_F(WelcomeProject, NewProjectOverAnExistingOneAsks)
+{
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    record().sourcePathList = "/p/a.jpg|";
+    ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+    std::ofstream(data / "Trip" / "copy.jpg") << "x";
+
+    taskAnswer = platform::IDCANCEL;
+    EXPECT_FALSE(StartProject("Trip", mode));
+    EXPECT_EQ(messages.back(), "This project \"Trip\" already exists.");
+    EXPECT_TRUE(fs::exists(data / "Trip" / "copy.jpg"));
+
+    taskAnswer = 101; // open
+    ASSERT_TRUE(StartProject("Trip", mode));
+    EXPECT_EQ(mode, kUpdateExistingProject);
+    EXPECT_EQ(record().sourcePathList, "/p/a.jpg|");
+    EXPECT_TRUE(fs::exists(data / "Trip" / "copy.jpg"));
+
+    taskAnswer = 100; // delete the contents
+    mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    EXPECT_EQ(mode, kStartNewProject);
+    EXPECT_EQ(record().sourcePathList, "");
+    EXPECT_FALSE(fs::exists(data / "Trip" / "copy.jpg"));
+    ProjectSettings stored;
+    ASSERT_EQ(LoadProjectFile(stored, "Trip", 0), 1);
+    EXPECT_EQ(stored.sourcePathList, "");
+}
+
+TEST_F(WelcomeProject, RefusalsKeepTheWizardOnTheStep)
+{
+    int mode = kUpdateExistingProject;
+    EXPECT_FALSE(StartProject("", mode));
+    EXPECT_EQ(messages.back(), "Enter a project name");
+    EXPECT_FALSE(StartProject("Nowhere", mode));
+    EXPECT_EQ(messages.back(), "The project \"Nowhere\" does not exist.");
+    fs::create_directories(projects);
+    std::ofstream(projectFile("Broken")) << "Tessaline 03\x01";
+    EXPECT_FALSE(StartProject("Broken", mode));
+    EXPECT_EQ(messages.back(), "Failed to open project \"Broken\".");
+}
+
+TEST_F(WelcomeProject, NamesOfDataFoldersAndPathsAreRefused)
+{
+    // Each of these would make a data folder, the data root or its parent the working folder.
+    for (const char* own : {"Project", "Styles", "Patterns", "Levels Files"}) {
+        fs::create_directories(data / own);
+        std::ofstream(data / own / "keep") << "x";
+    }
+    std::ofstream(root / "Documents" / "keep") << "x";
+    for (const char* bad : {"Project", "Styles", "Patterns", "Levels Files", ".", "..", "../Documents", "a/b"}) {
+        for (int start : {kStartNewProject, kUpdateExistingProject}) {
+            int mode = start;
+            messages.clear();
+            EXPECT_FALSE(StartProject(bad, mode)) << bad;
+            ASSERT_EQ(messages.size(), 1u) << bad;
+            EXPECT_EQ(messages[0], std::string("\"") + bad + "\" cannot be used as a project name.");
+        }
+        EXPECT_FALSE(DeleteProject(bad)) << bad;
+        EXPECT_EQ(CopyProject(bad), "") << bad;
+    }
+    for (const char* own : {"Project", "Styles", "Patterns", "Levels Files"})
+        EXPECT_TRUE(fs::exists(data / own / "keep")) << own;
+    EXPECT_TRUE(fs::exists(root / "Documents" / "keep"));
+}
+
+TEST_F(WelcomeProject, ChangedProjectIsOfferedForSavingBeforeAnother)
+{
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("A", mode));
+    record().title = "changed";
+    record().unchanged = 0;
+    answer = platform::IDNO;
+    mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("B", mode));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Do you want to save project \"A\" first?");
+    ProjectSettings a;
+    ASSERT_EQ(LoadProjectFile(a, "A", 0), 1);
+    EXPECT_EQ(a.title, "Pictures"); // as the profile started it, not "changed"
+
+    record().title = "kept";
+    record().unchanged = 0;
+    answer = platform::IDYES;
+    mode = kUpdateExistingProject;
+    ASSERT_TRUE(StartProject("A", mode));
+    ProjectSettings b;
+    ASSERT_EQ(LoadProjectFile(b, "B", 0), 1);
+    EXPECT_EQ(b.title, "kept");
+}
+
+TEST_F(WelcomeProject, CopyTakesTheNextFreeNameAndItsOwnFolder)
+{
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip9", mode));
+    const std::string work = (data / "Trip9").string();
+    record().sourcePathList = "/p/a.jpg|/p/b.jpg|";
+    record().workingFileList = work + "/a.jpg|" + work + "/b.jpg|";
+    record().framedFileList = work + "/Resize/a.jpg|";
+    record().photoCount = 2;
+    ASSERT_EQ(SaveProjectFile("Trip9", 0), 1);
+    fs::create_directories(projects);
+    std::ofstream(projectFile("Trip10")) << "x";
+
+    EXPECT_EQ(CopyProject("Trip9"), "Trip11");
+    EXPECT_EQ(record().projectName, "Trip11");
+    EXPECT_EQ(record().reloadPhotos, 1);
+    const std::string copied = (data / "Trip11").string();
+    EXPECT_EQ(record().workingFileList, copied + "/a.jpg|" + copied + "/b.jpg|");
+    EXPECT_EQ(record().framedFileList, "");
+    ProjectSettings stored;
+    ASSERT_EQ(LoadProjectFile(stored, "Trip11", 0), 1);
+    EXPECT_EQ(stored.projectName, "Trip11");
+    EXPECT_EQ(stored.workingFileList, record().workingFileList);
+    EXPECT_TRUE(fs::exists(projectFile("Trip9")));
+
+    EXPECT_EQ(CopyProject("Gone"), "");
+    EXPECT_EQ(messages.back(), "The project does not exist!");
+    std::ofstream(projectFile("Broken")) << "junk";
+    EXPECT_EQ(CopyProject("Broken"), "");
+    EXPECT_EQ(messages.back(), "Failed to copy project!");
+    EXPECT_FALSE(fs::exists(projectFile("Broken1")));
+}
+
+TEST_F(WelcomeProject, DeleteRemovesOnlyTheProjectsOwnFiles)
+{
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    std::ofstream(data / "Trip" / "a.jpg") << "x";
+    EXPECT_TRUE(DeleteProject("Trip"));
+    EXPECT_FALSE(fs::exists(projectFile("Trip")));
+    EXPECT_FALSE(fs::exists(data / "Trip"));
+
+    // A working folder that is a link elsewhere is not followed.
+    fs::create_directories(root / "Pictures");
+    std::ofstream(root / "Pictures" / "mine.jpg") << "x";
+    fs::create_directory_symlink(root / "Pictures", data / "Linked");
+    std::ofstream(projectFile("Linked")) << "x";
+    EXPECT_TRUE(DeleteProject("Linked"));
+    EXPECT_TRUE(fs::exists(root / "Pictures" / "mine.jpg"));
+}
