@@ -1,5 +1,6 @@
 // The main program's picture object: ownership, pixel and alpha access, palettes, stored form.
 #include "app/image/CDibImage.h"
+#include "app/image/MedianCut.h"
 
 #include "app/document/CImageDoc.h"
 #include "app/shell/AppGlobals.h"
@@ -548,9 +549,15 @@ void CDibImage::BuildPalette()
     if (!block)
         return;
     if ((kind == 2 || kind == 3) && m_bitCount == 24) {
-        if (BuildExactPalette(block, 256) > 0)
+        if (BuildExactPalette(block, 256) > 0) {
             m_hPalette = platform::CreatePalette(block);
-        // More colours than a palette holds: a 24-bit picture shows without one.
+        } else {
+            // More colours than a palette holds: the median cut picks the 256 that serve best.
+            GlobalLockGuard lock(m_hDib);
+            if (lock && IsDibBlockSound(lock.data(), GlobalSize(m_hDib)))
+                m_hPalette = BuildMedianCutPalette(static_cast<BITMAPINFOHEADER*>(lock.data()), nullptr, block, 256,
+                                                   kReserveNone);
+        }
     } else {
         GlobalLockGuard lock(m_hDib);
         if (lock) {

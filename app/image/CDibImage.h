@@ -285,4 +285,9 @@ protected:
 // Deletes the image and every page that follows it through its next-page link.
 void FreeDibImageChain(CDibImage* first);
 
+// A 24-bit picture of the image over the transparency checkerboard, after flattening the image's
+// own pixels through its alpha plane onto its document's transparent value. The caller owns the
+// result; null without an owner document or when the picture cannot be made.
+CDibImage* CreateCheckerboardPreview(CDibImage& image);
+
 } // namespace app

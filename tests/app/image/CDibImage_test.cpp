@@ -353,6 +353,13 @@ TEST(CDibImagePalette, ExactPaletteGivesUpAtTheLimit)
     auto rgb = withColours(5);
     rgb->BuildPalette();
     EXPECT_EQ(platform::GetPaletteEntryCount(rgb->GetPalette()), 5u);
+
+    // Too many colours for an exact palette: the display palette is reduced, never absent.
+    auto full = withColours(256);
+    full->BuildPalette();
+    ASSERT_NE(full->GetPalette(), nullptr);
+    EXPECT_GT(platform::GetPaletteEntryCount(full->GetPalette()), 1u);
+    EXPECT_LE(platform::GetPaletteEntryCount(full->GetPalette()), 256u);
 }
 
 TEST(CDibImageConvert, CheckerboardAndRgbExpansion)

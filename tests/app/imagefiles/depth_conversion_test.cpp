@@ -1,6 +1,8 @@
 // Depth conversion, palettes by kind, alpha flattening and the red/blue swap.
 #include "app/imagefiles/DepthConversion.h"
 
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "image_file_test_support.h"
 
@@ -8,6 +10,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace app;
@@ -306,4 +309,35 @@ TEST(SwapRedBlueDib, ExchangesTheOuterBytes)
     EXPECT_EQ(DibColourAt(dib, 2, 1), RGB(2, 10, 200));
     GlobalFree(swapped);
     GlobalFree(dib);
+}
+
+TEST(CheckerboardPreview, TransparentPartsShowTheBoardAndOpaquePartsThePicture)
+{
+    CImageDoc document;
+    CDibImage image;
+    ASSERT_TRUE(image.Create(20, 20, 24));
+    std::uint8_t* bits = image.LockBits();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            image.SetPixel(x, y, RGB(200, 0, 0), bits);
+    image.UnlockBits();
+    ASSERT_TRUE(image.CreateAlpha(255));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x)
+            image.SetAlphaAt(x, y, 0);
+
+    EXPECT_EQ(CreateCheckerboardPreview(image), nullptr) << "the matte colour comes from the document";
+
+    image.SetDocument(&document);
+    std::unique_ptr<CDibImage> preview(CreateCheckerboardPreview(image));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetDepth(), 24);
+    DWORD pixel = 0;
+    preview->GetPixel(0, 0, pixel, nullptr);
+    EXPECT_EQ(pixel, RGB(255, 255, 255)) << "first cell of the board is white";
+    preview->GetPixel(5, 12, pixel, nullptr);
+    EXPECT_EQ(pixel, RGB(192, 192, 192)) << "the cell below it is grey";
+    preview->GetPixel(15, 5, pixel, nullptr);
+    EXPECT_EQ(pixel, RGB(200, 0, 0)) << "opaque pixels cover the board";
+    image.SetDocument(nullptr);
 }

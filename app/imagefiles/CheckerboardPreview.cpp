@@ -1,0 +1,25 @@
+// The checkerboard preview of a picture with transparency.
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/imagefiles/DepthConversion.h"
+
+#include <memory>
+
+namespace app {
+
+CDibImage* CreateCheckerboardPreview(CDibImage& image)
+{
+    CImageDoc* document = image.GetDocument();
+    if (!document || !image.GetHandle())
+        return nullptr;
+    ApplyTransparencyMatte(image.GetHandle(), document->m_transparentValue, image.GetAlphaBuffer());
+    auto preview = std::make_unique<CDibImage>();
+    const platform::SIZE size = image.GetSize();
+    if (!preview->Create(size.cx, size.cy, 24, nullptr))
+        return nullptr;
+    preview->FillCheckerboard();
+    image.CompositeOnto(*preview, 0, 0, size.cx, size.cy, 0, 0);
+    return preview.release();
+}
+
+} // namespace app
