@@ -17,16 +17,15 @@ function(tess_library name kind)
 endfunction()
 
 # tess_test(name SOURCES ... DEPS ...): one GoogleTest executable, registered with CTest.
-# Tests run with the test data folder in TESS_TEST_DATA and a private profile folder.
+# Tests get the test data folder in TESS_TEST_DATA; the shared test entry point gives each test
+# process an offscreen display and a fresh profile folder of its own.
 function(tess_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE tess_warnings ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE tess_warnings ${ARG_DEPS} tess_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TESS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     TESS_BUILD_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALINE_PROFILE_DIR=${CMAKE_CURRENT_BINARY_DIR}/profile-${name}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -321,12 +321,15 @@ HGLOBAL CreateDibHandle(int bitCount, int width, int height, int colorsUsed)
     return dib;
 }
 
-HGLOBAL CopyGlobalBlock(HGLOBAL block)
+namespace {
+
+// A copy of the whole block in a new block made with the flags; both end unlocked.
+HGLOBAL copyWholeBlock(HGLOBAL block, unsigned flags)
 {
     if (!block)
         return nullptr;
     std::size_t size = platform::GlobalSize(block);
-    HGLOBAL copy = platform::GlobalAlloc(platform::GMEM_MOVEABLE, size);
+    HGLOBAL copy = platform::GlobalAlloc(flags, size);
     if (!copy)
         return nullptr;
     platform::GlobalLockGuard from(block);
@@ -340,23 +343,16 @@ HGLOBAL CopyGlobalBlock(HGLOBAL block)
     return copy;
 }
 
+} // namespace
+
+HGLOBAL CopyGlobalBlock(HGLOBAL block)
+{
+    return copyWholeBlock(block, platform::GMEM_MOVEABLE);
+}
+
 HGLOBAL DuplicateDib(HGLOBAL dib)
 {
-    if (!dib)
-        return nullptr;
-    std::size_t size = platform::GlobalSize(dib);
-    HGLOBAL copy = platform::GlobalAlloc(platform::GHND | platform::GMEM_DDESHARE, size);
-    if (!copy)
-        return nullptr;
-    platform::GlobalLockGuard from(dib);
-    platform::GlobalLockGuard to(copy);
-    if (!from || !to) {
-        platform::GlobalFree(copy);
-        return nullptr;
-    }
-    if (size)
-        std::memcpy(to.data(), from.data(), size);
-    return copy;
+    return copyWholeBlock(dib, platform::GHND | platform::GMEM_DDESHARE);
 }
 
 HGLOBAL ReadDibHeader(std::FILE* file)
