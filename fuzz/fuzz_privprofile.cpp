@@ -1,0 +1,19 @@
+// Private-profile files and the slideshow script that is one.
+#include "FuzzInput.h"
+
+#include "platform/privprofile.h"
+#include "player/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& path = fuzz::InputPath(data, size);
+    for (const std::string& section : platform::GetPrivateProfileSectionNames(path)) {
+        for (const std::string& key : platform::GetPrivateProfileKeys(section, path)) {
+            platform::GetPrivateProfileString(section, key, "", path);
+            platform::GetPrivateProfileInt(section, key, 0, path);
+        }
+    }
+    if (auto settings = player::ReadScriptSettings(path))
+        player::BuildPictureList(path, settings->count);
+    return 0;
+}
