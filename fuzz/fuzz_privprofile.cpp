@@ -8,9 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string& path = fuzz::InputPath(data, size);
     for (const std::string& section : platform::GetPrivateProfileSectionNames(path)) {
-        for (const std::string& key : platform::GetPrivateProfileKeys(section, path)) {
-            platform::GetPrivateProfileString(section, key, "", path);
-            platform::GetPrivateProfileInt(section, key, 0, path);
+        const auto entries = platform::GetPrivateProfileSection(section, path);
+        if (!entries.empty()) {
+            platform::GetPrivateProfileString(section, entries.front().first, "", path);
+            platform::GetPrivateProfileInt(section, entries.back().first, 0, path);
         }
     }
     if (auto settings = player::ReadScriptSettings(path))
