@@ -228,8 +228,10 @@ TEST(BmpFile, FuzzedCrashersFailCleanly)
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        platform::HGLOBAL dib = ReadBmpFile(file);
+        platform::HGLOBAL dib = nullptr;
+        const auto largest = LargestAllocation([&] { dib = ReadBmpFile(file); });
         EXPECT_EQ(dib, nullptr);
+        EXPECT_LE(largest.value_or(0), kCrasherAllocationLimit);
         FreeGlobalHandle(dib);
     }
 }

@@ -533,9 +533,13 @@ TEST(GifFile, FuzzedCrashersFailCleanly)
         int transparentIndex = 0, transparency = 0, interlace = 0;
         char comment[260] = {};
         COLORREF transparentColour = 0;
-        HGLOBAL dib = ReadGifFile(file.c_str(), &transparentIndex, &transparency, nullptr, &interlace, comment,
-            &transparentColour);
+        HGLOBAL dib = nullptr;
+        const auto largest = LargestAllocation([&] {
+            dib = ReadGifFile(file.c_str(), &transparentIndex, &transparency, nullptr, &interlace, comment,
+                &transparentColour);
+        });
         EXPECT_EQ(dib, nullptr);
+        EXPECT_LE(largest.value_or(0), kCrasherAllocationLimit);
         GlobalFree(dib);
     }
 }
