@@ -22,6 +22,14 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string FoldCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
 std::string_view Trim(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t");

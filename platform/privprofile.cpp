@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace platform {
 
@@ -70,6 +71,15 @@ std::optional<std::size_t> findKey(const ini::Lines& text, const SectionSpan& sp
     return std::nullopt;
 }
 
+// The value of a "key=value" line: trimmed, and without one pair of enclosing quotes.
+std::string lineValue(std::string_view line)
+{
+    std::string_view value = Trim(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
 std::optional<std::string> readValue(std::string_view section, std::string_view key, const std::string& file)
 {
     auto content = ReadFileBytes(file);
@@ -82,11 +92,7 @@ std::optional<std::string> readValue(std::string_view section, std::string_view 
     auto line = findKey(text, *span, Trim(key));
     if (!line)
         return std::nullopt;
-    const std::string& l = text.lines[*line];
-    std::string_view value = Trim(std::string_view(l).substr(l.find('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return std::string(value);
+    return lineValue(text.lines[*line]);
 }
 
 // Names that could not be read back as written are refused rather than written: a line
@@ -243,6 +249,7 @@ bool DeletePrivateProfileSection(const std::string& section, const std::string& 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file)
 {
     std::vector<std::string> names;
+    std::set<std::string> seen; // folded names, so that a file of many sections reads in n log n
     auto content = ReadFileBytes(file);
     if (!content)
         return names;
@@ -251,35 +258,38 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file)
         if (!name)
             continue;
         const std::string_view trimmed = Trim(*name);
-        bool seen = false;
-        for (const auto& n : names)
-            seen = seen || EqualNoCase(n, trimmed);
-        if (!seen)
+        if (seen.insert(ini::FoldCase(trimmed)).second)
             names.emplace_back(trimmed);
     }
     return names;
 }
 
-std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file)
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
+    const std::string& section, const std::string& file)
 {
-    std::vector<std::string> keys;
+    std::vector<std::pair<std::string, std::string>> entries;
     auto content = ReadFileBytes(file);
     if (!content)
-        return keys;
+        return entries;
     const ini::Lines text = ini::SplitLines(*content);
     auto span = findSection(text, Trim(section));
     if (!span)
-        return keys;
+        return entries;
+    std::set<std::string> seen; // folded keys
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
-        auto key = lineKey(text.lines[i]);
-        if (!key)
-            continue;
-        bool seen = false;
-        for (const auto& k : keys)
-            seen = seen || EqualNoCase(k, *key);
-        if (!seen)
-            keys.emplace_back(*key);
+        const std::string& line = text.lines[i];
+        auto key = lineKey(line);
+        if (key && seen.insert(ini::FoldCase(*key)).second)
+            entries.emplace_back(std::string(*key), lineValue(line));
     }
+    return entries;
+}
+
+std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file)
+{
+    std::vector<std::string> keys;
+    for (auto& entry : GetPrivateProfileSection(section, file))
+        keys.push_back(std::move(entry.first));
     return keys;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -23,5 +24,9 @@ bool DeletePrivateProfileSection(const std::string& section, const std::string& 
 // The section names, or the key names of a section, in file order.
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file);
 std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file);
+// The keys of a section with the values GetPrivateProfileString gives for them, in file order,
+// from one reading of the file (a key written twice keeps its first value).
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
+    const std::string& section, const std::string& file);
 
 } // namespace platform

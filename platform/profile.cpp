@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -124,22 +126,32 @@ Entry* findEntry(Section& s, std::string_view key)
 void parse(Profile& p, std::string_view content)
 {
     p.sections.clear();
-    Section* current = nullptr;
+    // Repeats are found through sets of folded names, so that a file of many keys or sections
+    // reads in n log n rather than comparing each name with all before it.
+    std::map<std::string, std::size_t> sectionIndex;
+    std::vector<std::set<std::string>> keysOf;
+    std::size_t current = 0;
+    bool inSection = false;
     for (const auto& line : ini::SplitLines(content).lines) {
         if (line.starts_with('[')) {
             if (auto name = ini::SectionHeader(line)) {
-                current = findSection(p, *name);
-                if (!current)
-                    current = &p.sections.emplace_back(Section { std::string(*name), {} });
+                auto [at, added] = sectionIndex.emplace(ini::FoldCase(*name), p.sections.size());
+                if (added) {
+                    p.sections.push_back(Section { std::string(*name), {} });
+                    keysOf.emplace_back();
+                }
+                current = at->second;
+                inSection = true;
                 continue;
             }
         }
         const auto eq = line.find('=');
-        if (!current || eq == std::string::npos || eq == 0)
+        if (!inSection || eq == std::string::npos || eq == 0)
             continue;
         std::string_view key = std::string_view(line).substr(0, eq);
-        if (!findEntry(*current, key))
-            current->entries.push_back({ std::string(key), unescapeValue(std::string_view(line).substr(eq + 1)) });
+        if (keysOf[current].insert(ini::FoldCase(key)).second)
+            p.sections[current].entries.push_back(
+                { std::string(key), unescapeValue(std::string_view(line).substr(eq + 1)) });
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
+#include <map>
 
 namespace player {
 
@@ -67,15 +67,15 @@ std::vector<std::string> BuildPictureList(const std::string& scriptPath, unsigne
 {
     // Only keys that exist can hold a picture, so a Count far beyond the entries (or a negative
     // one read as a huge number) costs nothing: the numbers are taken from the keys present.
-    std::set<unsigned> numbers;
-    for (const std::string& key : platform::GetPrivateProfileKeys(kSettingsSection, scriptPath)) {
+    // The section is read once; a script of many pictures must not read its file once a picture.
+    std::map<unsigned, std::string> pictures;
+    for (auto& [key, value] : platform::GetPrivateProfileSection(kSettingsSection, scriptPath)) {
         const auto number = PictureKeyNumber(key);
         if (number && *number <= count)
-            numbers.insert(*number);
+            pictures.emplace(*number, std::move(value)); // the first key of a number counts
     }
     std::vector<std::string> list;
-    for (unsigned number : numbers) {
-        std::string path = platform::GetPrivateProfileString(kSettingsSection, std::to_string(number), "", scriptPath);
+    for (auto& [number, path] : pictures) {
         if (!path.empty())
             list.push_back(std::move(path));
     }

@@ -391,9 +391,11 @@ HGLOBAL ReadDibHeader(std::FILE* file)
     }
     if (header.biSizeImage == 0) {
         std::int64_t height = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
-        std::int64_t bytes = DibRowBytes(header.biWidth, header.biBitCount) * height;
-        if (bytes < 0 || bytes > 0xFFFFFFFFll)
+        std::int64_t rowBytes = DibRowBytes(header.biWidth, header.biBitCount);
+        // Checked before multiplying: a wild width, depth and height overflow the product.
+        if (rowBytes < 0 || (height != 0 && rowBytes > 0xFFFFFFFFll / height))
             return nullptr;
+        std::int64_t bytes = rowBytes * height;
         header.biSizeImage = static_cast<DWORD>(bytes);
     }
     if (header.biClrUsed == 0)

@@ -109,10 +109,11 @@ struct MaskChannel {
 
 void ExpandRle(const std::uint8_t* data, std::size_t size, bool four, DecodedDib& d)
 {
+    // x stops at the row's end: pixels past it are dropped, and runs that go on and on along one
+    // row must neither overflow it nor cost a step each.
     int x = 0, y = 0;
     auto put = [&](int value) {
-        if (x < d.width && y < d.height)
-            d.index[static_cast<std::size_t>(y) * d.width + x] = static_cast<std::uint8_t>(value);
+        d.index[static_cast<std::size_t>(y) * d.width + x] = static_cast<std::uint8_t>(value);
         ++x;
     };
     std::size_t p = 0;
@@ -120,7 +121,7 @@ void ExpandRle(const std::uint8_t* data, std::size_t size, bool four, DecodedDib
         int count = data[p], value = data[p + 1];
         p += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count && x < d.width; ++i)
                 put(four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
             continue;
         }
@@ -132,14 +133,14 @@ void ExpandRle(const std::uint8_t* data, std::size_t size, bool four, DecodedDib
         } else if (value == 2) {
             if (p + 1 >= size)
                 break;
-            x += data[p];
+            x = std::min(x + data[p], d.width);
             y += data[p + 1];
             p += 2;
         } else {
             std::size_t bytes = four ? (value + 1) / 2 : value;
             if (size - p < bytes)
                 break;
-            for (int i = 0; i < value; ++i)
+            for (int i = 0; i < value && x < d.width; ++i)
                 put(four ? ((i & 1) ? data[p + i / 2] & 0x0F : data[p + i / 2] >> 4) : data[p + i]);
             p += bytes + (bytes & 1);
         }

@@ -327,6 +327,10 @@ HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, 
     int minimumCodeSize = data[pos++];
     if (minimumCodeSize < 2 || minimumCodeSize > 9)
         return nullptr;
+    // One code of at least minimumCodeSize + 1 bits stands for at most kMaxCodes pixels, so the
+    // data left bounds the pixels it can fill; a header far beyond that is not worth the memory.
+    if (std::int64_t(width) * height > std::int64_t(data.size() - pos) * 8 / (minimumCodeSize + 1) * kMaxCodes)
+        return nullptr;
 
     int depth = bits == 0 ? 8 : bits == 1 ? 1 : bits <= 4 ? 4 : 8;
     HGLOBAL dib = CreateDib(width, height, depth);

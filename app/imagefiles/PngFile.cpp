@@ -9,8 +9,10 @@
 #include "app/imagefiles/PixelRegion.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,6 +30,10 @@ constexpr png_uint_32 kMaxDimension = 1u << 17;
 constexpr std::uint64_t kMaxPixels = std::uint64_t { 1 } << 28;
 // Deflate packs at most about 1032 bytes into one, so a file cannot hold more pixel data than this.
 constexpr std::uint64_t kMaxInflation = 1100;
+// The largest single allocation libpng may make while reading: its usual limit for a chunk, or the
+// file's length when that is more. libpng allocates a chunk's declared length before reading the
+// chunk, so a length field alone must not reach for gigabytes.
+constexpr std::uint64_t kMinAllocationLimit = 8000000;
 
 struct ReadJob {
     png_structp png;
@@ -113,6 +119,19 @@ bool ReadPngRows(ReadJob* job, png_bytepp rows)
     png_read_image(job->png, rows);
     png_read_end(job->png, nullptr);
     return true;
+}
+
+// libpng's allocations, refused beyond the limit that the read's memory pointer names; libpng
+// then skips the chunk or fails the read.
+png_voidp LimitedMalloc(png_structp png, png_alloc_size_t size)
+{
+    const auto* limit = static_cast<const png_alloc_size_t*>(png_get_mem_ptr(png));
+    return size > *limit ? nullptr : std::malloc(size);
+}
+
+void LimitedFree(png_structp, png_voidp pointer)
+{
+    std::free(pointer);
 }
 
 struct ReadStructs {
@@ -251,8 +270,11 @@ CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLOR
     long fileLength = std::ftell(file.get());
     std::rewind(file.get());
 
+    png_alloc_size_t allocationLimit
+        = static_cast<png_alloc_size_t>(std::max<std::uint64_t>(kMinAllocationLimit, fileLength > 0 ? fileLength : 0));
     ReadStructs structs;
-    structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    structs.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, &allocationLimit,
+        LimitedMalloc, LimitedFree);
     if (!structs.png)
         return nullptr;
     structs.info = png_create_info_struct(structs.png);

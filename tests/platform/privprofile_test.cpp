@@ -92,6 +92,32 @@ TEST(PrivateProfile, ReadsValuesAsTheSystemDoes)
     EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string> { "Settings", "Second" }));
     EXPECT_EQ(GetPrivateProfileKeys("settings", file),
         (std::vector<std::string> { "Count", "Loop", "Name", "Half", "Neg", "Hex", "Text", "Empty", "Eq" }));
+    // The whole section at once gives what the single reads give.
+    const auto entries = GetPrivateProfileSection("SETTINGS", file);
+    ASSERT_EQ(entries.size(), 9u);
+    for (const auto& [key, value] : entries)
+        EXPECT_EQ(value, GetPrivateProfileString("Settings", key, "dflt", file)) << key;
+}
+
+TEST(PrivateProfile, LargeFilesAreReadWithoutComparingEveryNameWithEveryOther)
+{
+    // Tens of thousands of sections and keys, with repeats in other spellings at the end.
+    TempDir dir;
+    const std::string file = dir.file("large.ini");
+    constexpr int kCount = 40000;
+    std::string text = "[Settings]\n";
+    for (int i = 1; i <= kCount; ++i)
+        text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    text += "KEY7=again\n";
+    for (int i = 1; i <= kCount; ++i)
+        text += "[Section " + std::to_string(i) + "]\n";
+    text += "[SECTION 9]\n";
+    writeText(file, text);
+    EXPECT_EQ(GetPrivateProfileSectionNames(file).size(), std::size_t { kCount } + 1);
+    const auto entries = GetPrivateProfileSection("Settings", file);
+    ASSERT_EQ(entries.size(), std::size_t { kCount });
+    EXPECT_EQ(entries[6], (std::pair<std::string, std::string> { "Key7", "v7" }));
+    EXPECT_EQ(GetPrivateProfileKeys("Settings", file).size(), std::size_t { kCount });
 }
 
 TEST(PrivateProfile, ReadsAScriptWrittenByConfigparser)

@@ -119,6 +119,24 @@ TEST_F(Profile, HandEditedValuesAndWrongTypes)
     EXPECT_EQ(GetProfileInt("Window", "Left", 0), 1);
 }
 
+TEST_F(Profile, LargeFilesAreReadWithoutComparingEveryNameWithEveryOther)
+{
+    constexpr int kCount = 40000;
+    std::string text = "[Big]\n";
+    for (int i = 1; i <= kCount; ++i)
+        text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "KEY7=again\n";
+    for (int i = 1; i <= kCount; ++i)
+        text += "[Section " + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    text += "[SECTION 9]\nk=again\nother=1\n";
+    std::ofstream(dir.file("Tessaline.ini"), std::ios::binary) << text;
+    ReloadProfile();
+    EXPECT_EQ(GetProfileKeys("big").size(), std::size_t { kCount });
+    EXPECT_EQ(GetProfileInt("Big", "key7", 0), 7);
+    EXPECT_EQ(GetProfileInt("section 9", "k", 0), 9);
+    EXPECT_EQ(GetProfileKeys("Section 9"), (std::vector<std::string> { "k", "other" })); // repeats join the first
+}
+
 TEST_F(Profile, DeletesKeysAndSections)
 {
     WriteProfileString("A", "x", "1");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 using namespace player;
@@ -124,6 +125,19 @@ TEST_F(SlideshowTest, ListTakesNonEmptyNumberedEntriesUpToCount)
         EXPECT_EQ(BuildPictureList(path, ReadScriptSettings(path)->count), c.expected) << c.count;
     }
     EXPECT_TRUE(BuildPictureList(Path("missing.ini"), 5).empty());
+
+    // A script of tens of thousands of pictures is read once, not once a picture; a number
+    // written twice keeps its first path.
+    std::string many = "[Settings]\nCount=100000\n";
+    for (int i = 1; i <= 30000; ++i)
+        many += std::to_string(i) + " = p" + std::to_string(i) + ".jpg\n";
+    many += "5 = again.jpg\n";
+    const std::string manyPath = Path("many.ini");
+    std::ofstream(manyPath, std::ios::binary) << many;
+    const auto list = BuildPictureList(manyPath, 100000);
+    ASSERT_EQ(list.size(), 30000u);
+    EXPECT_EQ(list[4], "p5.jpg");
+    EXPECT_EQ(list.back(), "p30000.jpg");
 }
 
 TEST_F(SlideshowTest, PlaysInOrderSkipsFailuresAtOnceAndEndsAfterTheLast)

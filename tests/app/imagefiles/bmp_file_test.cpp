@@ -4,6 +4,7 @@
 #include "app/document/CImageDoc.h"
 #include "app/image/PackedDib.h"
 #include "image_test_support.h"
+#include "tests/crashers.h"
 #include "tests/platform/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,20 @@ TEST(BmpFile, RefusesTruncatedAndLyingFiles)
         FreeGlobalHandle(dib);
     }
     EXPECT_EQ(ReadBmpFile(dir.file("does-not-exist.bmp")), nullptr);
+}
+
+TEST(BmpFile, FuzzedCrashersFailCleanly)
+{
+    const auto files = CrasherFiles("bmp");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        platform::HGLOBAL dib = nullptr;
+        const auto largest = LargestAllocation([&] { dib = ReadBmpFile(file); });
+        EXPECT_EQ(dib, nullptr);
+        EXPECT_LE(largest.value_or(0), kCrasherAllocationLimit);
+        FreeGlobalHandle(dib);
+    }
 }
 
 } // namespace

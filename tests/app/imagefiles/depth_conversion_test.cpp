@@ -147,6 +147,25 @@ TEST(ConvertDibDepth, HostileRunLengthDataStaysInsideTheImage)
     EXPECT_EQ(ConvertDibDepth(dib, BI_RGB, 8, 0, kPaletteMedianCut, 0, nullptr), nullptr);
     GlobalFree(plain);
     GlobalFree(dib);
+
+    // Runs and deltas that never end their row would carry the column past the largest int.
+    constexpr std::size_t kPairs = 8500000;
+    HGLOBAL endless = GlobalAlloc(GHND, 40 + 4 * 2 + kPairs * 2 + 6);
+    {
+        GlobalLockGuard lock(endless);
+        *static_cast<BITMAPINFOHEADER*>(lock.data())
+            = BITMAPINFOHEADER { 40, 5, 1, 1, 8, BI_RLE8, DWORD(kPairs * 2 + 6), 0, 0, 2, 0 };
+        std::uint8_t* rle = lock.bytes() + 48;
+        rle[0] = 0, rle[1] = 2, rle[2] = 255, rle[3] = 0; // a delta along the row
+        for (std::size_t i = 0; i < kPairs; ++i)
+            rle[4 + 2 * i] = 255, rle[5 + 2 * i] = 1;
+        rle[4 + 2 * kPairs] = 0, rle[5 + 2 * kPairs] = 1;
+    }
+    HGLOBAL widened = ConvertDibDepth(endless, BI_RGB, 8, 0, kPaletteMedianCut, 0, nullptr);
+    ASSERT_NE(widened, nullptr);
+    EXPECT_EQ(HeaderOf(widened).biWidth, 5);
+    GlobalFree(widened);
+    GlobalFree(endless);
 }
 
 TEST(ConvertDibDepth, BitFieldsAndDeepFormats)

@@ -3,6 +3,7 @@
 #include "app/imagefiles/GifFile.h"
 
 #include "image_file_test_support.h"
+#include "tests/crashers.h"
 
 #include <gtest/gtest.h>
 
@@ -521,4 +522,24 @@ TEST_F(GifFileTest, HostileFilesAreRefused)
     ReadResult stopped;
     Read(WriteParts(good), stopped, &stop);
     EXPECT_EQ(stopped.dib, nullptr);
+}
+
+TEST(GifFile, FuzzedCrashersFailCleanly)
+{
+    const auto files = CrasherFiles("gif");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        int transparentIndex = 0, transparency = 0, interlace = 0;
+        char comment[260] = {};
+        COLORREF transparentColour = 0;
+        HGLOBAL dib = nullptr;
+        const auto largest = LargestAllocation([&] {
+            dib = ReadGifFile(file.c_str(), &transparentIndex, &transparency, nullptr, &interlace, comment,
+                &transparentColour);
+        });
+        EXPECT_EQ(dib, nullptr);
+        EXPECT_LE(largest.value_or(0), kCrasherAllocationLimit);
+        GlobalFree(dib);
+    }
 }

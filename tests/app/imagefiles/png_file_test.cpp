@@ -5,6 +5,7 @@
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "image_test_support.h"
+#include "tests/crashers.h"
 #include "tests/platform/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,22 @@ TEST(PngFile, RefusesTruncatedAndLyingFiles)
         EXPECT_EQ(interlaced, 9);
     }
     EXPECT_EQ(ReadPngFile(dir.file("missing.png"), nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(PngFile, FuzzedCrashersFailCleanly)
+{
+    const auto files = testsupport::CrasherFiles("png");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        int interlaced = 0, depth = 0;
+        platform::COLORREF transparent = 0;
+        std::unique_ptr<CDibImage> picture;
+        const auto largest = testsupport::LargestAllocation(
+            [&] { picture.reset(ReadPngFile(file, &interlaced, &transparent, &depth, nullptr)); });
+        EXPECT_EQ(picture, nullptr);
+        EXPECT_LE(largest.value_or(0), testsupport::kCrasherAllocationLimit);
+    }
 }
 
 } // namespace
