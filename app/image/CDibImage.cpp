@@ -194,16 +194,7 @@ HGLOBAL CDibImage::Detach()
 
 int CDibImage::ColorsForDepth(int bitCount)
 {
-    switch (bitCount) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
-    }
+    return ColorCountForDepth(bitCount);
 }
 
 int CDibImage::Create(int width, int height, std::uint16_t bitCount, HPALETTE palette)

@@ -51,20 +51,6 @@ const BITMAPCOREHEADER* core(const void* header)
     return static_cast<const BITMAPCOREHEADER*>(header);
 }
 
-WORD defaultColorCount(int bitCount)
-{
-    switch (bitCount) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
-    }
-}
-
 bool isPixelDepth(int bitCount)
 {
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24;
@@ -119,7 +105,7 @@ WORD DibNumColors(const void* header)
 {
     if (!isCore(header) && info(header)->biClrUsed != 0)
         return static_cast<WORD>(info(header)->biClrUsed);
-    return defaultColorCount(DibBitCountOf(header));
+    return ColorCountForDepth(DibBitCountOf(header));
 }
 
 WORD DibHeaderNumColors(const void* header)
@@ -237,9 +223,23 @@ WORD DibBitCount(HGLOBAL dib)
     return lock && platform::GlobalSize(dib) >= kCoreHeaderSize ? DibBitCountOf(lock.data()) : 0;
 }
 
+WORD ColorCountForDepth(int bitCount)
+{
+    switch (bitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
 WORD DibColorCount(HGLOBAL dib)
 {
-    return defaultColorCount(DibBitCount(dib));
+    return ColorCountForDepth(DibBitCount(dib));
 }
 
 int GetDibPixel(int x, int y, DWORD& value, const void* header)
@@ -307,7 +307,7 @@ HGLOBAL CreateDibHandle(int bitCount, int width, int height, int colorsUsed)
     header->biCompression = platform::BI_RGB;
     header->biSizeImage = static_cast<DWORD>(imageBytes);
     DWORD used = colorsUsed < 0 ? 0 : static_cast<DWORD>(colorsUsed);
-    DWORD limit = defaultColorCount(bitCount);
+    DWORD limit = ColorCountForDepth(bitCount);
     if (limit != 0 && (used == 0 || used > limit))
         used = limit;
     header->biClrUsed = used;
@@ -383,7 +383,7 @@ HGLOBAL ReadDibHeader(std::FILE* file)
         header.biHeight = c.bcHeight;
         header.biPlanes = c.bcPlanes;
         header.biBitCount = c.bcBitCount;
-        header.biClrUsed = header.biClrImportant = defaultColorCount(c.bcBitCount);
+        header.biClrUsed = header.biClrImportant = ColorCountForDepth(c.bcBitCount);
         if (std::fseek(file, -static_cast<long>(kInfoHeaderSize - kCoreHeaderSize), SEEK_CUR) != 0)
             return nullptr;
     } else if (hsize != kInfoHeaderSize && hsize != kV4HeaderSize) {
@@ -399,7 +399,7 @@ HGLOBAL ReadDibHeader(std::FILE* file)
         header.biSizeImage = static_cast<DWORD>(bytes);
     }
     if (header.biClrUsed == 0)
-        header.biClrUsed = defaultColorCount(header.biBitCount);
+        header.biClrUsed = ColorCountForDepth(header.biBitCount);
     // A table never needs more than 256 entries; a larger count is a damaged or hostile file.
     if (header.biClrUsed > 256)
         return nullptr;
@@ -467,7 +467,7 @@ int GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER& out)
         out.biSizeImage = static_cast<DWORD>(DibRowBytes(out.biWidth, out.biBitCount) * height);
     }
     if (out.biClrUsed == 0)
-        out.biClrUsed = defaultColorCount(out.biBitCount);
+        out.biClrUsed = ColorCountForDepth(out.biBitCount);
     return 1;
 }
 

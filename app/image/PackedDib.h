@@ -68,6 +68,8 @@ bool IsDibHandleSound(HGLOBAL dib);
 LONG DibHandleWidth(HGLOBAL dib);
 LONG DibHandleHeight(HGLOBAL dib);
 WORD DibBitCount(HGLOBAL dib);
+// Colour-table entries of a paletted depth: 2, 16 or 256 for 1, 4 or 8 bits, else 0.
+WORD ColorCountForDepth(int bitCount);
 WORD DibColorCount(HGLOBAL dib);
 
 // --- Pixel access: values are palette indices for 1, 4 and 8 bits and COLORREF for 24 bits.

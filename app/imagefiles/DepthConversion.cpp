@@ -446,11 +446,6 @@ HGLOBAL MapToPalette(const DecodedDib& d, HPALETTE palette, int depth, DWORD com
     return EncodeIndices(index, d.width, d.height, depth, compression, table);
 }
 
-int ColoursForDepth(int depth)
-{
-    return depth == 1 ? 2 : depth == 4 ? 16 : depth == 8 ? 256 : 0;
-}
-
 // The fixed palettes of a depth: black and white, the VGA 16, the uniform or halftone 256.
 HPALETTE FixedPalette(LOGPALETTE* block, int kind, int colours)
 {
@@ -534,7 +529,7 @@ HPALETTE TargetPalette(HGLOBAL source, LOGPALETTE* block, int kind, int colours,
 // 24-bit source reduced to 1, 4 or 8 bits without dithering.
 HGLOBAL Reduce24(HGLOBAL source, const DecodedDib& d, int depth, int kind, int reserved, const LOGPALETTE* custom)
 {
-    int colours = ColoursForDepth(depth);
+    int colours = ColorCountForDepth(depth);
     if (kind == kPaletteTwoPass && depth == 8) {
         std::vector<std::uint8_t> index(static_cast<std::size_t>(d.width) * d.height);
         std::uint8_t maps[3][256] = {};
@@ -694,7 +689,7 @@ HGLOBAL ConvertDibDepth(HGLOBAL dib, DWORD compression, int depth, int dither, i
         // Deep sources are measured from a 24-bit copy, whatever their masks.
         HandlePtr wide(d.Paletted() ? nullptr : Make24(d));
         LOGPALETTE block {};
-        PalettePtr palette(CreateDibPalette(wide ? wide.get() : dib, &block, paletteKind, ColoursForDepth(depth), 0));
+        PalettePtr palette(CreateDibPalette(wide ? wide.get() : dib, &block, paletteKind, ColorCountForDepth(depth), 0));
         if (!palette)
             return nullptr;
         return MapToPalette(d, palette.get(), depth, compression);
@@ -717,14 +712,14 @@ HGLOBAL ConvertDibDepth(HGLOBAL dib, DWORD compression, int depth, int dither, i
         }
         LOGPALETTE block {};
         PalettePtr palette(FixedPalette(&block, paletteKind == kPaletteUniform ? kPaletteUniform : kPaletteHalftone,
-            ColoursForDepth(depth)));
+            ColorCountForDepth(depth)));
         if (!palette)
             return nullptr;
         return MapToPalette(d, palette.get(), depth, BI_RGB);
     }
 
     // Dithering toward a palette of the target depth.
-    int colours = ColoursForDepth(depth);
+    int colours = ColorCountForDepth(depth);
     HandlePtr wide(Make24(d));
     if (!wide)
         return nullptr;
