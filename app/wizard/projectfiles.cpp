@@ -111,15 +111,18 @@ bool DeleteFileForced(const std::string& path, bool allowUndo)
         case platform::TrashStatus::Moved:
         case platform::TrashStatus::Missing: return true;
         case platform::TrashStatus::Failed:
-            platform::MessageBox(FormatMessageText("Cannot move \"%s\" to the trash: ", path) + std::strerror(trashed.error) +
-                                     ".\nClose the programs that use it and try again.",
+            platform::MessageBox(FormatMessageText("Cannot move \"%s\" to the trash: ", path) +
+                                     std::strerror(trashed.error) + ".\nClose the programs that use it and try again.",
                                  {}, platform::MB_OK | platform::MB_ICONERROR);
             return false;
-        case platform::TrashStatus::NoTrash:
-            if (platform::MessageBox(FormatMessageText("\"%s\" cannot be moved to the trash.  Do you want to delete it permanently?", path),
-                                     {}, platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2) != platform::IDYES)
+        case platform::TrashStatus::NoTrash: {
+            const std::string question =
+                FormatMessageText("\"%s\" cannot be moved to the trash.  Do you want to delete it permanently?", path);
+            const unsigned keepByDefault = platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2;
+            if (platform::MessageBox(question, {}, keepByDefault) != platform::IDYES)
                 return false;
             break;
+        }
         }
     }
     std::error_code error;

@@ -39,7 +39,8 @@ std::string recordedPath(const fs::path& info)
 {
     const std::string text = readText(info);
     std::smatch match;
-    static const std::regex form("\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    static const std::regex form("\\[Trash Info\\]\nPath=([^\n]*)\n"
+                                 "DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     EXPECT_TRUE(std::regex_match(text, match, form)) << text;
     return match.empty() ? std::string() : match[1].str();
 }

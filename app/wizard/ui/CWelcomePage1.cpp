@@ -200,8 +200,8 @@ void CWelcomePage1::StepLimitNumber(int step)
     bool ok = false;
     const qulonglong value = limitNumberValue_->text().trimmed().toULongLong(&ok);
     // Text that is no number starts again from 0, as the arrows cannot step it.
-    const qlonglong next = std::clamp<qlonglong>(ok ? static_cast<qlonglong>(std::min<qulonglong>(value, kMaxLimit)) + step : 0,
-                                                 0, kMaxLimit);
+    const qlonglong current = ok ? static_cast<qlonglong>(std::min<qulonglong>(value, kMaxLimit)) : -step;
+    const qlonglong next = std::clamp<qlonglong>(current + step, 0, kMaxLimit);
     limitNumberValue_->setText(QString::number(next));
     MarkChanged();
 }

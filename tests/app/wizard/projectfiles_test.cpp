@@ -93,7 +93,8 @@ TEST_F(ProjectFiles, WithoutATrashTheUserIsAskedFirst)
     messages.clear();
     EXPECT_FALSE(DeleteFileForced((root / ".local").string(), true));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Cannot move \"" + (root / ".local").string() + "\" to the trash: ", 0), 0u) << messages[0];
+    const std::string failure = "Cannot move \"" + (root / ".local").string() + "\" to the trash: ";
+    EXPECT_EQ(messages[0].rfind(failure, 0), 0u) << messages[0];
     EXPECT_TRUE(fs::is_directory(root / ".local" / "share"));
 }
 
