@@ -83,7 +83,7 @@ bool ClearProjectFolder()
     std::snprintf(question.data(), question.size(), "Do you want to clear the project folder %s?", folder.c_str());
     if (!askYesNo(question.data()))
         return false;
-    return DeleteFileForced(folder);
+    return DeleteFileForced(folder, true);
 }
 
 } // namespace app

@@ -26,8 +26,8 @@ void AskSaveProjectOnExit();
 // by a fresh one from the profile.
 void RenewProjectForNewType();
 
-// "Clear Project Folder": with a project name, saves the project, asks, and on Yes deletes the
-// project's working folder. True when the folder was deleted. A name that does not stand for a
+// "Clear Project Folder": with a project name, saves the project, asks, and on Yes moves the
+// project's working folder to the trash. True when the folder was deleted. A name that does not stand for a
 // folder directly inside the data root clears nothing.
 bool ClearProjectFolder();
 

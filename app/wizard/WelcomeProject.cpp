@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
+#include <filesystem>
+
 namespace app {
 
 namespace {
@@ -36,6 +38,20 @@ std::string replaceFolderName(const std::string& list, const std::string& oldNam
     for (std::size_t hit; (hit = list.find(from, at)) != std::string::npos; at = hit + from.size())
         out.append(list, at, hit - at).append(to);
     return out.append(list, at);
+}
+
+// Clears the way for a new or deleted project: its working folder, with whatever an earlier
+// project or the user left in it, goes to the trash. An empty one is only removed, so that
+// starting projects does not fill the trash with empty folders. False when the folder stays.
+bool removeWorkFolder(const std::string& name)
+{
+    const std::string folder = GetProjectWorkFolder(name);
+    if (folder.empty())
+        return true; // the name has no folder of its own in the data root: nothing to clear
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error) && !error)
+        return std::filesystem::remove(folder, error);
+    return DeleteFileForced(folder, true);
 }
 
 } // namespace
@@ -87,16 +103,15 @@ bool StartProject(const std::string& name, int& mode)
         if (GetPathType(path) == kPathFile) {
             switch (AskDeleteOrOpenProject(FormatMessageText("This project \"%s\" already exists.", name))) {
             case kDeleteProjectContents:
-                DeleteFileForced(path);
-                DeleteFileForced(GetProjectWorkFolder(name));
-                SaveProjectFile(name, 0);
+                // The folder first: when it has to stay, the project stays whole.
+                if (!removeWorkFolder(name) || !DeleteFileForced(path, true) || !SaveProjectFile(name, 0))
+                    return false;
                 break;
             case kOpenExistingProject: mode = kUpdateExistingProject; break;
             default: return false;
             }
-        } else {
-            DeleteFileForced(GetProjectWorkFolder(name));
-            SaveProjectFile(name, 0);
+        } else if (!removeWorkFolder(name) || !SaveProjectFile(name, 0)) {
+            return false; // the user was told; a project that is not on disk is no project
         }
     }
     if (mode == kUpdateExistingProject) {
@@ -138,12 +153,11 @@ std::string CopyProject(const std::string& name)
     if (newName.empty() || newPath.empty())
         return {};
     std::optional<std::string> bytes = platform::ReadFileBytes(oldPath);
-    if (bytes)
-        platform::WriteFileReplacing(newPath, *bytes);
+    const bool copied = bytes && platform::WriteFileReplacing(newPath, *bytes);
 
     LoadProjectSettings(*record, CurrentPatternIndex());
-    if (!bytes || !LoadProjectFile(*record, name, 0)) {
-        DeleteFileForced(newPath); // the copy of a project that cannot be read helps nobody
+    if (!copied || !LoadProjectFile(*record, name, 0)) {
+        DeleteFileForced(newPath, false); // the copy of a project that cannot be read helps nobody
         tell("Failed to copy project!");
         return {};
     }
@@ -162,9 +176,8 @@ bool DeleteProject(const std::string& name)
     const std::string path = GetProjectFilePath(name);
     if (path.empty())
         return false;
-    DeleteFileForced(path);
-    DeleteFileForced(GetProjectWorkFolder(name));
-    return true;
+    // The folder first: when it has to stay, the project stays whole.
+    return removeWorkFolder(name) && DeleteFileForced(path, true);
 }
 
 } // namespace app

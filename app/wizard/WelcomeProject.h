@@ -25,7 +25,8 @@ std::string ProposeProjectName();
 // Next on the welcome step: deals with the changes of the current project, resets it from
 // the profile and creates (mode 0) or opens (mode 1) the named project in it, setting up its
 // working and Resize folders. A new project whose file exists asks first; "open" turns the
-// mode into 1. False, after telling the user why, when the wizard must stay on the step.
+// mode into 1. What a new project replaces goes to the trash. False, after telling the user
+// why, when the wizard must stay on the step (also when the project file cannot be written).
 bool StartProject(const std::string& name, int& mode);
 
 // Copy on the welcome step: the project's file under the next free name, which becomes the
@@ -33,8 +34,8 @@ bool StartProject(const std::string& name, int& mode);
 // name, or empty when nothing was copied.
 std::string CopyProject(const std::string& name);
 
-// Delete on the welcome step: removes the project's file and its working folder. False when
-// the name stands for no project path.
+// Delete on the welcome step: moves the project's working folder and file to the trash. False
+// when the name stands for no project path or the project could not be deleted.
 bool DeleteProject(const std::string& name);
 
 } // namespace app

@@ -11,9 +11,13 @@
 #include "app/wizard/ProjectFileFormat.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/trash.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 
 namespace app {
@@ -28,6 +32,37 @@ bool isDataFolderName(const std::string& name)
         if (name == LoadResString(id))
             return true;
     return false;
+}
+
+bool isProjectName(const std::string& name)
+{
+    if (!IsSafeChildName(name))
+        return false;
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    return !blank(name.front()) && !blank(name.back()) && name.back() != '.';
+}
+
+// Opens every folder of the tree to its owner; links are not followed.
+void openLockedFolders(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(path, error)))
+        return;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+    for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error))
+        if (it->is_directory(error) && !it->is_symlink(error))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+}
+
+// A file marked read-only (no write bit for anyone) counts as such also for the superuser,
+// whom the system would let write it anyway.
+bool isWritableFile(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::access(path.c_str(), R_OK | W_OK) == 0;
 }
 
 // "9" -> "10", "0041" -> "42": the decimal text counted up by one, without leading zeros and
@@ -49,7 +84,7 @@ std::string countUp(const std::string& digits)
 
 std::string GetProjectFilePath(const std::string& name)
 {
-    if (!IsSafeChildName(name) || isDataFolderName(name))
+    if (!isProjectName(name) || isDataFolderName(name))
         return {};
     std::string path = JoinPath(GetProjectFolder(), name) + ".tqj";
     return IsValidFileName(path) ? path : std::string();
@@ -57,7 +92,7 @@ std::string GetProjectFilePath(const std::string& name)
 
 std::string GetProjectWorkFolder(const std::string& name)
 {
-    if (isDataFolderName(name))
+    if (!isProjectName(name) || isDataFolderName(name))
         return {};
     auto folder = ChildPathInside(GetDataRootFolder(), name);
     if (!folder || !IsValidFileName(*folder) || !CreateFolderPath(*folder))
@@ -65,23 +100,33 @@ std::string GetProjectWorkFolder(const std::string& name)
     return *folder;
 }
 
-bool DeleteFileForced(const std::string& path)
+bool DeleteFileForced(const std::string& path, bool allowUndo)
 {
     if (path.empty())
         return false;
-    namespace fs = std::filesystem;
-    std::error_code error;
-    // A folder the user may not write to keeps its entries; open such folders first, as the
-    // deletion clears whatever stands in its way. Links are not followed.
-    if (fs::is_directory(fs::symlink_status(path, error))) {
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
-        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error))
-            if (it->is_directory(error) && !it->is_symlink(error))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    openLockedFolders(path);
+    if (allowUndo) {
+        const platform::TrashResult trashed = platform::MoveToTrash(path);
+        switch (trashed.status) {
+        case platform::TrashStatus::Moved:
+        case platform::TrashStatus::Missing: return true;
+        case platform::TrashStatus::Failed:
+            platform::MessageBox(FormatMessageText("Cannot move \"%s\" to the trash: ", path) +
+                                     std::strerror(trashed.error) + ".\nClose the programs that use it and try again.",
+                                 {}, platform::MB_OK | platform::MB_ICONERROR);
+            return false;
+        case platform::TrashStatus::NoTrash: {
+            const std::string question =
+                FormatMessageText("\"%s\" cannot be moved to the trash.  Do you want to delete it permanently?", path);
+            const unsigned keepByDefault = platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2;
+            if (platform::MessageBox(question, {}, keepByDefault) != platform::IDYES)
+                return false;
+            break;
+        }
+        }
     }
-    error.clear();
-    fs::remove_all(path, error);
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
     return !error;
 }
 
@@ -134,7 +179,7 @@ int LoadProjectFile(ProjectSettings& record, const std::string& name, int style)
     } else {
         path = GetProjectFilePath(name);
     }
-    if (path.empty() || GetPathType(path) != kPathFile || ::access(path.c_str(), R_OK | W_OK) != 0)
+    if (path.empty() || GetPathType(path) != kPathFile || !isWritableFile(path))
         return 0;
     std::optional<std::string> bytes = platform::ReadFileBytes(path);
     return bytes && DecodeProjectFile(*bytes, record, style != 0) ? 1 : 0;
@@ -166,7 +211,7 @@ void DeleteTempFiles()
     // Newest first: a temporary file may lie inside a temporary folder made before it.
     for (auto it = g_tempPathList.rbegin(); it != g_tempPathList.rend(); ++it)
         if (!it->empty())
-            DeleteFileForced(*it);
+            DeleteFileForced(*it, false);
     g_tempPathList.clear();
 }
 

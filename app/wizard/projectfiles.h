@@ -10,18 +10,25 @@ namespace app {
 // The project file "<Project folder>/<name>.tqj"; empty when the name is not a plain file name
 // or names one of the data root's own folders (Styles, Project, Patterns, Levels Files), which
 // would then be the working folder that a new project or a deletion clears. A name with a
-// project path is therefore always a name with a working folder of its own.
+// project path is therefore always a name with a working folder of its own. Names that begin
+// or end with a blank, or end with a dot, are refused too: the recent-projects list keeps them
+// trimmed, so such a project could not be found again to be deleted, and other systems drop
+// those characters from file names.
 std::string GetProjectFilePath(const std::string& name);
 
 // The project's working folder "<data root>/<name>", created when missing. Empty when the name
-// is not a plain file name (no '/', not "." or ".."), when it resolves anywhere but directly
-// inside the data root, or when it names one of the data root's own folders (Styles, Project,
-// Patterns, Levels Files): the working folder is deleted whole when the user clears it.
+// is not a project name as above, when it resolves anywhere but directly inside the data
+// root, or when it names one of the data root's own folders (Styles, Project, Patterns, Levels
+// Files): the working folder is deleted whole when the user clears it.
 std::string GetProjectWorkFolder(const std::string& name);
 
-// Deletes the file, or the folder with everything in it, without asking. A symbolic link is
-// removed itself; what it points to is left alone. True on success (also when nothing was there).
-bool DeleteFileForced(const std::string& path);
+// Deletes the file, or the folder with everything in it, without asking. Folders that are not
+// open to their owner are opened first, so that nothing inside stops the deletion (or, in the
+// trash, the emptying of it). With allowUndo the item goes to the trash, from where the user
+// can restore it; where no trash can take it the user is asked before it is deleted for good,
+// and a move that fails is reported. A symbolic link is removed itself; what it points to is
+// left alone. True when the item is gone (also when nothing was there).
+bool DeleteFileForced(const std::string& path, bool allowUndo);
 
 // Writes the current project to the project file of that name (style 0), or as the style file
 // named by its style name (style != 0, asking before it replaces one); 1 when written. The file
@@ -29,7 +36,8 @@ bool DeleteFileForced(const std::string& path);
 // leaves it marked changed and reports the file's path.
 int SaveProjectFile(const std::string& name, int style);
 // Reads the project file of that name (style 0) or the style file of that name into the
-// record; 1 when read. A file the user may not write is not taken, as every step saves it.
+// record; 1 when read. A file the user may not write, or one marked read-only, is not taken, as
+// every step saves it.
 int LoadProjectFile(ProjectSettings& record, const std::string& name, int style);
 
 // The first project name, counting on from the name, whose project file is not in the folder:

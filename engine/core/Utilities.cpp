@@ -8,6 +8,7 @@
 #include "platform/profile.h"
 #include "platform/spawn.h"
 #include "platform/strings.h"
+#include "platform/trash.h"
 #include "platform/userdirs.h"
 
 #include <algorithm>
@@ -382,48 +383,13 @@ int RemoveFileForced(const std::string& path)
     return ::unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
-namespace {
-// Moves a file or folder to the user's trash (the freedesktop trash layout).
-bool moveToTrash(const fs::path& item)
-{
-    std::string dataHome = platform::GetDataHome();
-    if (dataHome.empty())
-        return false;
-    fs::path trash = fs::path(dataHome) / "Trash";
-    std::error_code ec;
-    fs::create_directories(trash / "files", ec);
-    fs::create_directories(trash / "info", ec);
-    std::string name = item.filename().string();
-    std::string unique = name;
-    for (int n = 2;
-         fs::exists(trash / "files" / unique, ec) || fs::exists(trash / "info" / (unique + ".trashinfo"), ec); ++n) {
-        if (n > 100000)
-            return false;
-        unique = name + "." + std::to_string(n);
-    }
-    char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-    std::string infoText = "[Trash Info]\nPath=" + fs::absolute(item, ec).string() + "\nDeletionDate=" + stamp + "\n";
-    if (!platform::WriteFileReplacing((trash / "info" / (unique + ".trashinfo")).string(), infoText))
-        return false;
-    fs::rename(item, trash / "files" / unique, ec);
-    if (ec) {
-        fs::remove(trash / "info" / (unique + ".trashinfo"), ec);
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool ShellDeleteFile(const std::string& path, bool toRecycleBin)
 {
     if (path.empty() || GetPathType(path) == 0)
         return false;
+    // Silent, as the shell operation is: a folder no trash can take stays where it is.
     if (toRecycleBin)
-        return moveToTrash(path);
+        return platform::MoveToTrash(path).status == platform::TrashStatus::Moved;
     std::error_code ec;
     fs::remove_all(path, ec);
     return !ec;

@@ -73,7 +73,8 @@ bool IsFolderPath(const std::string& path);
 bool FileExists(const std::string& path);
 std::uint32_t QueryFileSize(const std::string& path);
 int RemoveFileForced(const std::string& path);
-// Deletes a file or folder; with toRecycleBin it goes to the user's trash instead.
+// Deletes a file or folder; with toRecycleBin it goes to the trash instead, and fails when no
+// trash can take it.
 bool ShellDeleteFile(const std::string& path, bool toRecycleBin);
 // 1 done, 0 failure (either path empty, or the new name taken).
 int ShellRenameFile(const std::string& oldPath, const std::string& newPath);

@@ -1,7 +1,8 @@
-// Entry point of every test executable: a private profile folder and an offscreen display for
-// each test process, whichever way the tests are started.
+// Entry point of every test executable: a private profile folder, data folder (with the trash)
+// and an offscreen display for each test process, whichever way the tests are started.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,16 +40,17 @@ void removeProfileFolder()
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Tests never touch the user's own settings: each process gets a fresh profile folder
-    // unless the caller chose one.
-    if (!std::getenv("TESSALINE_PROFILE_DIR")) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaline-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) {
-            g_profileFolder = pattern;
-            setenv("TESSALINE_PROFILE_DIR", g_profileFolder.c_str(), 1);
-            std::atexit(removeProfileFolder);
-        }
+    // Tests never touch the user's own settings nor the user's trash: each process gets a fresh
+    // folder for both, unless the caller chose a profile folder.
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaline-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("no private test folder");
+        return 1;
     }
+    g_profileFolder = pattern;
+    std::atexit(removeProfileFolder);
+    setenv("TESSALINE_PROFILE_DIR", g_profileFolder.c_str(), 0);
+    setenv("XDG_DATA_HOME", (g_profileFolder + "/data").c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,8 @@
 #include "app/shell/ui/CHistoryCombo.h"
 #include "app/wizard/WelcomeProject.h"
 #include "app/wizard/projectfiles.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CWelcomePage1.h"
 #include "platform/profile.h"
 
 #include <QButtonGroup>
@@ -131,6 +133,8 @@ bool CWelcomePage::OnWizardNext()
     DoDataExchange(true);
     if (!StartProject(name.toStdString(), mode))
         return false;
+    if (CMySheet* owner = sheet(); owner && owner->outputRequirementsPage())
+        owner->outputRequirementsPage()->LoadFromProject();
     DoDataExchange(false); // "open" turns a new project into an existing one
     combo_->SaveHistory(true);
     return true;

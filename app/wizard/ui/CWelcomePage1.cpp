@@ -10,10 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
-#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -49,12 +50,14 @@ QString id(unsigned controlId)
 // the text is no such number.
 std::optional<unsigned> readUnsigned(QLineEdit* edit, unsigned maximum)
 {
-    bool ok = false;
     const QString text = edit->text().trimmed();
-    qulonglong value = text.toULongLong(&ok);
-    if (!ok || text.startsWith('+') || text.startsWith('-')) {
+    const bool digitsOnly =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    bool ok = false;
+    const qulonglong value = digitsOnly ? text.toULongLong(&ok) : 0;
+    if (!digitsOnly) {
         platform::MessageBox("Enter a positive integer.", {}, platform::MB_OK | platform::MB_ICONWARNING);
-    } else if (value > maximum) {
+    } else if (!ok || value > maximum) { // a number, only too large (also for 64 bits)
         platform::MessageBox("Enter an integer between 0 and " + std::to_string(maximum) + ".", {},
                              platform::MB_OK | platform::MB_ICONWARNING);
         ok = false;
@@ -92,12 +95,23 @@ CWelcomePage1::CWelcomePage1()
     unit_->addItems({"KB", "MB", "GB"});
     limitNumber_ = new QCheckBox("Limit number of photos");
     limitNumber_->setObjectName(id(res::IDC_LIMIT_NUMBER));
-    // The up-down control and its buddy edit are one spin box here; the edit keeps its own id.
-    limitNumberSpin_ = new QSpinBox;
+    // An edit with its up-down control beside it: what is typed stays as typed until Next
+    // checks it, so a wrong number is reported rather than quietly replaced.
+    limitNumberValue_ = new QLineEdit;
+    limitNumberValue_->setObjectName(id(res::IDC_LIMIT_NUMBER_VALUE));
+    limitNumberSpin_ = new QWidget;
     limitNumberSpin_->setObjectName(id(res::IDC_LIMIT_NUMBER_SPIN));
-    limitNumberSpin_->setRange(0, INT_MAX);
-    if (auto* edit = limitNumberSpin_->findChild<QLineEdit*>())
-        edit->setObjectName(id(res::IDC_LIMIT_NUMBER_VALUE));
+    auto* arrows = new QVBoxLayout(limitNumberSpin_);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (Qt::ArrowType arrow : {Qt::UpArrow, Qt::DownArrow}) {
+        auto* button = new QToolButton;
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        button->setFixedSize(18, 12);
+        arrows->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, arrow] { StepLimitNumber(arrow == Qt::UpArrow ? 1 : -1); });
+    }
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel("Choose or enter frame resolution:"), 0, 0, 1, 4);
@@ -113,16 +127,19 @@ CWelcomePage1::CWelcomePage1()
     grid->addWidget(limitSizeValue_, 6, 1);
     grid->addWidget(unit_, 6, 2);
     grid->addWidget(limitNumber_, 7, 0, 1, 4);
-    grid->addWidget(limitNumberSpin_, 8, 1);
+    auto* limitNumberRow = new QHBoxLayout;
+    limitNumberRow->setSpacing(0);
+    limitNumberRow->addWidget(limitNumberValue_);
+    limitNumberRow->addWidget(limitNumberSpin_);
+    grid->addLayout(limitNumberRow, 8, 1);
     grid->setRowStretch(9, 1);
     grid->setColumnStretch(4, 1);
 
     connect(resolution_, &QComboBox::activated, this, &CWelcomePage1::OnResolutionChosen);
     connect(limitNumber_, &QCheckBox::clicked, this, &CWelcomePage1::OnLimitNumberClicked);
     connect(limitSize_, &QCheckBox::clicked, this, &CWelcomePage1::OnLimitSizeClicked);
-    for (QLineEdit* edit : {width_, height_, limitSizeValue_})
+    for (QLineEdit* edit : {width_, height_, limitSizeValue_, limitNumberValue_})
         connect(edit, &QLineEdit::textEdited, this, &CWelcomePage1::MarkChanged);
-    connect(limitNumberSpin_, &QSpinBox::valueChanged, this, &CWelcomePage1::MarkChanged);
     connect(unit_, &QComboBox::activated, this, &CWelcomePage1::MarkChanged);
     connect(jpeg_, &QCheckBox::clicked, this, &CWelcomePage1::MarkChanged);
     DoDataExchange(false);
@@ -143,8 +160,7 @@ bool CWelcomePage1::DoDataExchange(bool saveAndValidate)
         limitSize_->setChecked(checkLimitSize != 0);
         limitNumber_->setChecked(checkLimitNumber != 0);
         limitSizeValue_->setText(QString::number(editLimitSize));
-        const QSignalBlocker quiet(limitNumberSpin_); // showing a value is no change by the user
-        limitNumberSpin_->setValue(static_cast<int>(std::min(editLimitNumber, kMaxLimit)));
+        limitNumberValue_->setText(QString::number(editLimitNumber));
         unit_->setCurrentIndex(comboUnit);
         return true;
     }
@@ -157,13 +173,16 @@ bool CWelcomePage1::DoDataExchange(bool saveAndValidate)
     auto limitSize = readUnsigned(limitSizeValue_, kMaxLimit);
     if (!limitSize)
         return false;
+    auto limitNumber = readUnsigned(limitNumberValue_, kMaxLimit);
+    if (!limitNumber)
+        return false;
     editWidth = *width;
     editHeight = *height;
     checkLimitSize = limitSize_->isChecked();
     checkLimitNumber = limitNumber_->isChecked();
     checkJpeg = jpeg_->isChecked();
     editLimitSize = *limitSize;
-    editLimitNumber = static_cast<unsigned>(limitNumberSpin_->value());
+    editLimitNumber = *limitNumber;
     comboUnit = unit_->currentIndex();
     return true;
 }
@@ -172,23 +191,39 @@ void CWelcomePage1::EnableLimitControls()
 {
     limitSizeValue_->setEnabled(checkLimitSize != 0);
     unit_->setEnabled(checkLimitSize != 0);
+    limitNumberValue_->setEnabled(checkLimitNumber != 0);
     limitNumberSpin_->setEnabled(checkLimitNumber != 0);
 }
 
+void CWelcomePage1::StepLimitNumber(int step)
+{
+    bool ok = false;
+    const qulonglong value = limitNumberValue_->text().trimmed().toULongLong(&ok);
+    // Text that is no number starts again from 0, as the arrows cannot step it.
+    const qlonglong current = ok ? static_cast<qlonglong>(std::min<qulonglong>(value, kMaxLimit)) : -step;
+    const qlonglong next = std::clamp<qlonglong>(current + step, 0, kMaxLimit);
+    limitNumberValue_->setText(QString::number(next));
+    MarkChanged();
+}
+
 void CWelcomePage1::OnInitDialog()
+{
+    LoadFromProject();
+}
+
+void CWelcomePage1::LoadFromProject()
 {
     if (const ProjectSettings* record = CurrentProject()) {
         // Values from a file are kept inside what the controls can show.
         editWidth = static_cast<unsigned>(std::clamp(record->resolutionX, 0, static_cast<int>(kMaxFrameSide)));
         editHeight = static_cast<unsigned>(std::clamp(record->resolutionY, 0, static_cast<int>(kMaxFrameSide)));
+        // A limit that is off shows 0, not what an earlier project had.
         checkLimitNumber = record->limitNumber != 0;
-        if (checkLimitNumber)
-            editLimitNumber = static_cast<unsigned>(std::max(record->limitNumber, 0));
+        editLimitNumber = checkLimitNumber ? static_cast<unsigned>(std::max(record->limitNumber, 0)) : 0;
         checkLimitSize = record->limitSize != 0;
-        if (checkLimitSize) {
-            editLimitSize = static_cast<unsigned>(std::max(record->limitSize, 0));
+        editLimitSize = checkLimitSize ? static_cast<unsigned>(std::max(record->limitSize, 0)) : 0;
+        if (checkLimitSize)
             comboUnit = std::clamp(record->limitUnit, 0, 2);
-        }
         checkJpeg = record->jpegOnly != 0;
     }
     DoDataExchange(false);

@@ -7,7 +7,6 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QSpinBox;
 
 namespace app {
 
@@ -26,6 +25,9 @@ public:
     int comboUnit = 0;
 
     void OnInitDialog() override;
+    // The members and controls from the current project; the welcome step calls it for each
+    // project it opens, so that the step shows that project's requirements.
+    void LoadFromProject();
     bool OnWizardNext() override;
 
     void OnResolutionChosen(int index);
@@ -38,6 +40,7 @@ private:
     bool DoDataExchange(bool saveAndValidate);
     void EnableLimitControls();
     void MarkChanged();
+    void StepLimitNumber(int step);
 
     QComboBox* resolution_;
     QLineEdit* width_;
@@ -47,7 +50,8 @@ private:
     QCheckBox* limitNumber_;
     QLineEdit* limitSizeValue_;
     QComboBox* unit_;
-    QSpinBox* limitNumberSpin_;
+    QLineEdit* limitNumberValue_;
+    QWidget* limitNumberSpin_;
 };
 
 } // namespace app

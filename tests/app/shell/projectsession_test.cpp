@@ -24,6 +24,7 @@ protected:
         fs::create_directories(home / ".config");
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
         std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
         dataRoot = home / "Documents" / "Tessaline";
         platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
@@ -77,7 +78,7 @@ TEST_F(ProjectSession, NewTypeReplacesTheRecordFromTheProfile)
     EXPECT_EQ(CurrentProject()->unchanged, 1);
 }
 
-TEST_F(ProjectSession, ClearingDeletesOnlyTheProjectsWorkingFolder)
+TEST_F(ProjectSession, ClearingMovesOnlyTheProjectsWorkingFolderToTheTrash)
 {
     ProjectSettings& record = CreateCurrentProject();
     EXPECT_FALSE(ClearProjectFolder()); // no name: nothing asked, nothing done
@@ -98,6 +99,7 @@ TEST_F(ProjectSession, ClearingDeletesOnlyTheProjectsWorkingFolder)
     answer = platform::IDYES;
     EXPECT_TRUE(ClearProjectFolder());
     EXPECT_FALSE(fs::exists(dataRoot / "Trip"));
+    EXPECT_TRUE(fs::exists(home / ".local" / "share" / "Trash" / "files" / "Trip" / "Resize" / "a.jpg"));
     EXPECT_TRUE(fs::exists(dataRoot / "Project" / "Trip.tqj")); // the project file stays
 }
 

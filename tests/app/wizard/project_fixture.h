@@ -1,4 +1,4 @@
-// A private home (documents folder, data root) and profile for each test, a current project
+// A private home (documents folder, data root, trash) and profile for each test, a current project
 // record, and a message-box recorder that answers as the test says.
 #pragma once
 
@@ -26,6 +26,8 @@ protected:
         fs::create_directories(root / ".config");
         setenv("HOME", root.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        setenv("XDG_DATA_HOME", (root / ".local" / "share").c_str(), 1); // the trash lies in it
+        trash = fs::canonical(root) / ".local" / "share" / "Trash";
         std::ofstream(root / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
         data = root / "Documents" / "Tessaline";
         projects = data / "Project";
@@ -55,10 +57,26 @@ protected:
 
     app::ProjectSettings& record() { return *app::CurrentProject(); }
     std::string projectFile(const std::string& name) const { return (projects / (name + ".tqj")).string(); }
+    // Where the trash's record of an item says it came from; empty without a record.
+    std::string trashedFrom(const std::string& trashName) const
+    {
+        std::ifstream info(trash / "info" / (trashName + ".trashinfo"));
+        std::string line;
+        while (std::getline(info, line))
+            if (line.rfind("Path=", 0) == 0)
+                return line.substr(5);
+        return {};
+    }
+    // The same path as the trash records it (the test folders need no escapes).
+    std::string recorded(const std::filesystem::path& path) const
+    {
+        return (std::filesystem::canonical(path.parent_path()) / path.filename()).string();
+    }
 
     std::filesystem::path root;
     std::filesystem::path data;
     std::filesystem::path projects;
+    std::filesystem::path trash;
     std::vector<std::string> messages;
     int answer = platform::IDYES;
     int taskAnswer = platform::IDCANCEL;

@@ -281,12 +281,12 @@ TEST_F(ProjectFileOnDisk, FailedSaveKeepsTheOldFileAndTheChanges)
 
 TEST_F(ProjectFileOnDisk, ReadOnlyProjectFileIsNotOpened)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
-    fs::permissions(projectFile("Trip"), fs::perms::owner_read);
+    fs::permissions(projectFile("Trip"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ProjectSettings loaded;
     EXPECT_EQ(LoadProjectFile(loaded, "Trip", 0), 0);
+    fs::permissions(projectFile("Trip"), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(LoadProjectFile(loaded, "Trip", 0), 1);
 }
 
 TEST_F(ProjectFileOnDisk, StyleFilesAskBeforeReplacing)

@@ -36,6 +36,9 @@ TEST_F(WelcomeProject, NewProjectStartsEmptyInItsOwnFolders)
     ASSERT_TRUE(StartProject("Trip", mode));
     EXPECT_TRUE(fs::exists(projectFile("Trip")));
     EXPECT_FALSE(fs::exists(data / "Trip" / "stale.jpg"));
+    // What the folder held is in the trash, restorable to where it was.
+    EXPECT_TRUE(fs::exists(trash / "files" / "Trip" / "stale.jpg"));
+    EXPECT_EQ(trashedFrom("Trip"), recorded(data / "Trip"));
     EXPECT_TRUE(fs::is_directory(data / "Trip" / "Resize"));
     EXPECT_EQ(record().projectName, "Trip");
     EXPECT_EQ(record().workFolder, (data / "Trip").string());
@@ -51,6 +54,15 @@ TEST_F(WelcomeProject, NewProjectStartsEmptyInItsOwnFolders)
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(record().sourcePathList, "/p/a.jpg|");
     EXPECT_EQ(record().reloadPhotos, 1);
+
+    // A folder that was empty or missing is not put in the trash.
+    fs::create_directories(data / "Empty");
+    for (const char* name : {"Empty", "Fresh"}) {
+        mode = kStartNewProject;
+        ASSERT_TRUE(StartProject(name, mode)) << name;
+        EXPECT_FALSE(fs::exists(trash / "files" / name)) << name;
+        EXPECT_TRUE(fs::is_directory(data / name / "Resize")) << name;
+    }
 }
 
 TEST_F(WelcomeProject, NewProjectOverAnExistingOneAsks)
@@ -81,6 +93,53 @@ TEST_F(WelcomeProject, NewProjectOverAnExistingOneAsks)
     ProjectSettings stored;
     ASSERT_EQ(LoadProjectFile(stored, "Trip", 0), 1);
     EXPECT_EQ(stored.sourcePathList, "");
+    // The old contents and the old project file wait in the trash.
+    EXPECT_TRUE(fs::exists(trash / "files" / "Trip" / "copy.jpg"));
+    EXPECT_EQ(trashedFrom("Trip"), recorded(data / "Trip"));
+    EXPECT_EQ(trashedFrom("Trip.tqj"), recorded(projectFile("Trip")));
+    ProjectSettings old;
+    fs::copy_file(trash / "files" / "Trip.tqj", projectFile("Restored"));
+    ASSERT_EQ(LoadProjectFile(old, "Restored", 0), 1);
+    EXPECT_EQ(old.sourcePathList, "/p/a.jpg|");
+}
+
+TEST_F(WelcomeProject, WithoutATrashNothingIsDeletedUnasked)
+{
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    std::ofstream(data / "Trip" / "a.jpg") << "x";
+    fs::create_directories(data / "Other");
+    std::ofstream(data / "Other" / "b.jpg") << "x";
+    fs::create_directories(trash.parent_path());
+    std::ofstream(trash) << "a file where the trash should be";
+    messages.clear();
+
+    answer = platform::IDNO; // keep it
+    EXPECT_FALSE(DeleteProject("Trip"));
+    mode = kStartNewProject;
+    EXPECT_FALSE(StartProject("Other", mode));
+    taskAnswer = 100; // delete the contents
+    EXPECT_FALSE(StartProject("Trip", mode));
+    EXPECT_EQ(messages.size(), 4u); // three questions, and what the task dialog asked
+    EXPECT_TRUE(fs::exists(data / "Trip" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    EXPECT_TRUE(fs::exists(data / "Other" / "b.jpg"));
+    EXPECT_FALSE(fs::exists(projectFile("Other")));
+
+    answer = platform::IDYES; // gone for good
+    EXPECT_TRUE(DeleteProject("Trip"));
+    EXPECT_FALSE(fs::exists(data / "Trip"));
+    EXPECT_FALSE(fs::exists(projectFile("Trip")));
+}
+
+TEST_F(WelcomeProject, AProjectFileThatCannotBeWrittenStopsTheStep)
+{
+    fs::create_directories(projectFile("Trip")); // a folder where the file belongs
+    int mode = kStartNewProject;
+    EXPECT_FALSE(StartProject("Trip", mode));
+    EXPECT_EQ(messages.back(), "Failed to write the project file \"" + projectFile("Trip") + "\"");
+    EXPECT_EQ(record().projectName, "");
+    EXPECT_EQ(record().workFolder, "");
 }
 
 TEST_F(WelcomeProject, RefusalsKeepTheWizardOnTheStep)
@@ -104,7 +163,8 @@ TEST_F(WelcomeProject, NamesOfDataFoldersAndPathsAreRefused)
         std::ofstream(data / own / "keep") << "x";
     }
     std::ofstream(root / "Documents" / "keep") << "x";
-    for (const char* bad : {"Project", "Styles", "Patterns", "Levels Files", ".", "..", "../Documents", "a/b"}) {
+    for (const char* bad :
+         {"Project", "Styles", "Patterns", "Levels Files", ".", "..", "../Documents", "a/b", " ", "Trip ", "Trip."}) {
         for (int start : {kStartNewProject, kUpdateExistingProject}) {
             int mode = start;
             messages.clear();
@@ -178,7 +238,7 @@ TEST_F(WelcomeProject, CopyTakesTheNextFreeNameAndItsOwnFolder)
     EXPECT_FALSE(fs::exists(projectFile("Broken1")));
 }
 
-TEST_F(WelcomeProject, DeleteRemovesOnlyTheProjectsOwnFiles)
+TEST_F(WelcomeProject, DeleteMovesOnlyTheProjectsOwnFilesToTheTrash)
 {
     int mode = kStartNewProject;
     ASSERT_TRUE(StartProject("Trip", mode));
@@ -186,6 +246,9 @@ TEST_F(WelcomeProject, DeleteRemovesOnlyTheProjectsOwnFiles)
     EXPECT_TRUE(DeleteProject("Trip"));
     EXPECT_FALSE(fs::exists(projectFile("Trip")));
     EXPECT_FALSE(fs::exists(data / "Trip"));
+    EXPECT_TRUE(fs::exists(trash / "files" / "Trip" / "a.jpg"));
+    EXPECT_EQ(trashedFrom("Trip.tqj"), recorded(projectFile("Trip")));
+    EXPECT_TRUE(messages.empty());
 
     // A working folder that is a link elsewhere is not followed.
     fs::create_directories(root / "Pictures");

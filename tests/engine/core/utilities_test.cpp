@@ -315,7 +315,18 @@ TEST_F(EngineUtilities, DeleteToTrashAndRename)
     EXPECT_TRUE(ShellDeleteFile(path("b.txt"), true));
     EXPECT_FALSE(FileExists(path("b.txt")));
     EXPECT_TRUE(FileExists(path("home/.local/share/Trash/files/b.txt")));
-    EXPECT_TRUE(FileExists(path("home/.local/share/Trash/info/b.txt.trashinfo")));
+    std::ifstream info(path("home/.local/share/Trash/info/b.txt.trashinfo"));
+    std::string header, recorded;
+    std::getline(info, header);
+    std::getline(info, recorded);
+    EXPECT_EQ(header, "[Trash Info]");
+    EXPECT_EQ(recorded, "Path=" + fs::canonical(dir).string() + "/b.txt");
+    // Where no trash can take it, the item stays and the deletion fails, without a question.
+    fs::create_directories(dir / "kept");
+    fs::rename(dir / "home/.local/share/Trash", dir / "old-trash");
+    touch(path("home/.local/share/Trash"));
+    EXPECT_FALSE(ShellDeleteFile(path("kept"), true));
+    EXPECT_EQ(GetPathType(path("kept")), 2);
     fs::create_directories(dir / "tree/sub");
     EXPECT_TRUE(ShellDeleteFile(path("tree"), false));
     EXPECT_EQ(GetPathType(path("tree")), 0);

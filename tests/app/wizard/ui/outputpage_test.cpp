@@ -1,6 +1,7 @@
 // Step 1 driven as a user would: values from the project, the resolution presets, the limits
 // with their messages, and what Next stores in the project and the profile.
 #include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 
 #include "../project_fixture.h"
@@ -9,7 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSpinBox>
+#include <QToolButton>
 #include <QTest>
 
 using namespace app;
@@ -65,9 +66,9 @@ TEST_F(OutputStep, StartsFromTheProjectAndPresetsSetTheSize)
     EXPECT_EQ(edit("1015")->text(), "600");
     EXPECT_TRUE(check("1020")->isChecked());
     EXPECT_TRUE(check("1028")->isChecked());
-    EXPECT_EQ(control<QSpinBox>("1009")->value(), 25);
     EXPECT_EQ(edit("3753")->text(), "25");
     EXPECT_TRUE(edit("3753")->isEnabled());
+    EXPECT_TRUE(control<QWidget>("1009")->isEnabled());
     EXPECT_FALSE(check("989")->isChecked());
     EXPECT_FALSE(edit("3304")->isEnabled());
     EXPECT_FALSE(control<QComboBox>("3302")->isEnabled());
@@ -88,6 +89,15 @@ TEST_F(OutputStep, StartsFromTheProjectAndPresetsSetTheSize)
         EXPECT_EQ(edit("1015")->text(), p.height) << p.index;
     }
     EXPECT_EQ(record().unchanged, 0);
+
+    // The up-down arrows step the number within 0 and up.
+    auto arrows = control<QWidget>("1009")->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    arrows[0]->click();
+    EXPECT_EQ(edit("3753")->text(), "26");
+    retype("3753", "0");
+    arrows[1]->click();
+    EXPECT_EQ(edit("3753")->text(), "0");
 }
 
 TEST_F(OutputStep, LimitsAndSizesAreCheckedBeforeNext)
@@ -99,17 +109,31 @@ TEST_F(OutputStep, LimitsAndSizesAreCheckedBeforeNext)
     sheet->next();
     EXPECT_EQ(messages.back(), "Enter a valid number from 1 up.");
 
+    check("1028")->click();
+    const char* positive = "Enter a positive integer.";
+    const char* side = "Enter an integer between 0 and 65535.";
+    const char* limit = "Enter an integer between 0 and 2147483647.";
     const struct {
         const char* text;
-        const char* message;
-    } refused[] = {{"abc", "Enter a positive integer."},
-                   {"-5", "Enter a positive integer."},
-                   {"70000", "Enter an integer between 0 and 65535."}};
-    retype("3304", "256");
-    for (const auto& r : refused) {
-        retype("1014", r.text);
-        sheet->next();
-        EXPECT_EQ(messages.back(), r.message) << r.text;
+        const char* sideMessage;
+        const char* limitMessage; // null: taken
+    } cases[] = {{"abc", positive, positive},       {"-5", positive, positive}, {"12a", positive, positive},
+                 {"", positive, positive},          {"70000", side, nullptr},   {"2147483648", side, limit},
+                 {"99999999999999999999", side, limit}};
+    for (const char* id : {"1014", "1015", "3304", "3753"}) {
+        for (const char* valid : {"1014", "1015", "3304", "3753"})
+            retype(valid, "256");
+        const bool isLimit = id[0] == '3';
+        for (const auto& c : cases) {
+            const char* expected = isLimit ? c.limitMessage : c.sideMessage;
+            if (!expected)
+                continue;
+            retype(id, c.text);
+            messages.clear();
+            sheet->next();
+            ASSERT_EQ(messages.size(), 1u) << id << " " << c.text;
+            EXPECT_EQ(messages[0], expected) << id << " " << c.text;
+        }
     }
     EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
     EXPECT_EQ(record().limitSize, 0); // nothing stored yet
@@ -126,7 +150,7 @@ TEST_F(OutputStep, NextStoresIntoTheProjectAndTheProfile)
     retype("3304", "256");
     choose("3302", 2);
     check("1028")->click();
-    control<QSpinBox>("1009")->setValue(40);
+    retype("3753", "40");
     sheet->validateCurrentPage();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(record().resolutionX, 0);
@@ -156,11 +180,20 @@ TEST_F(OutputStep, NextStoresIntoTheProjectAndTheProfile)
     EXPECT_EQ(next.limitNumber, 0);
     EXPECT_EQ(next.resolutionX, 0);
 
-    // Back at the welcome step and on again: the step shows its last values, not the project's.
+    // Back at the welcome step, a project opened there brings its own requirements along.
     sheet->back();
-    record().resolutionY = 123;
-    taskAnswer = 101; // open the project made on the way in
-    sheet->next();
+    auto* name = sheet->welcomePage()->findChild<QComboBox*>("1019");
+    name->setEditText("Other");
+    platform::WriteProfileInt("Background", "y", 480);
+    platform::WriteProfileInt("Welcome", "size", 64);
+    sheet->next(); // a new project, from the profile
     ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
-    EXPECT_EQ(edit("1015")->text(), "600");
+    EXPECT_EQ(edit("1014")->text(), "0");
+    EXPECT_EQ(edit("1015")->text(), "480");
+    EXPECT_TRUE(check("1020")->isChecked());
+    EXPECT_TRUE(check("989")->isChecked());
+    EXPECT_EQ(edit("3304")->text(), "64");
+    EXPECT_FALSE(check("1028")->isChecked());
+    EXPECT_EQ(edit("3753")->text(), "0");
+    EXPECT_FALSE(edit("3753")->isEnabled());
 }
