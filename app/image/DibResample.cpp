@@ -394,12 +394,14 @@ HGLOBAL StepResizeDib(HGLOBAL dib, int newWidth, int newHeight)
     std::uint8_t* outBits = FindDibBits(outLock.data());
     const std::int64_t outRow = DibRowLength(outLock.data());
 
-    // Source column of every output column, by the same error stepping as the rows.
+    // Source column of every output column, by the same error stepping as the rows. When
+    // enlarging, the error term runs past the source's end before the last outputs; those repeat
+    // the last source column and row rather than staying black.
     {
         std::int64_t error = 2 * std::int64_t(source.width) - newWidth;
         int sx = 0;
         for (int x = 0; x < newWidth; ++x) {
-            columns[std::size_t(x)] = sx;
+            columns[std::size_t(x)] = std::min(sx, source.width - 1);
             while (error >= 0) {
                 ++sx;
                 error -= 2 * std::int64_t(newWidth);
@@ -409,13 +411,11 @@ HGLOBAL StepResizeDib(HGLOBAL dib, int newWidth, int newHeight)
     }
     std::int64_t error = 2 * std::int64_t(source.height) - newHeight;
     int sy = 0;
-    for (int y = 0; y < newHeight && sy < source.height; ++y) {
-        const std::uint8_t* from = source.bits + source.rowLength * sy;
+    for (int y = 0; y < newHeight; ++y) {
+        const std::uint8_t* from = source.bits + source.rowLength * std::min(sy, source.height - 1);
         std::uint8_t* to = outBits + outRow * y;
         for (int x = 0; x < newWidth; ++x) {
             int sx = columns[std::size_t(x)];
-            if (sx >= source.width)
-                break;
             DWORD value = 0;
             ReadRowPixel(sx, value, from, source.bitCount);
             WriteRowPixel(x, value, to, source.bitCount);

@@ -5,6 +5,7 @@
 #include "app/image/MedianCut.h"
 #include "app/image/PackedDib.h"
 #include "app/image/TwoPassQuantizer.h"
+#include "platform/runlength.h"
 
 #include <algorithm>
 #include <array>
@@ -107,46 +108,6 @@ struct MaskChannel {
     }
 };
 
-void ExpandRle(const std::uint8_t* data, std::size_t size, bool four, DecodedDib& d)
-{
-    // x stops at the row's end: pixels past it are dropped, and runs that go on and on along one
-    // row must neither overflow it nor cost a step each.
-    int x = 0, y = 0;
-    auto put = [&](int value) {
-        d.index[static_cast<std::size_t>(y) * d.width + x] = static_cast<std::uint8_t>(value);
-        ++x;
-    };
-    std::size_t p = 0;
-    while (p + 1 < size && y < d.height) {
-        int count = data[p], value = data[p + 1];
-        p += 2;
-        if (count > 0) {
-            for (int i = 0; i < count && x < d.width; ++i)
-                put(four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
-            continue;
-        }
-        if (value == 0) {
-            x = 0;
-            ++y;
-        } else if (value == 1) {
-            break;
-        } else if (value == 2) {
-            if (p + 1 >= size)
-                break;
-            x = std::min(x + data[p], d.width);
-            y += data[p + 1];
-            p += 2;
-        } else {
-            std::size_t bytes = four ? (value + 1) / 2 : value;
-            if (size - p < bytes)
-                break;
-            for (int i = 0; i < value && x < d.width; ++i)
-                put(four ? ((i & 1) ? data[p + i / 2] & 0x0F : data[p + i / 2] >> 4) : data[p + i]);
-            p += bytes + (bytes & 1);
-        }
-    }
-}
-
 // Decodes any sound DIB block; false for a block that does not hold a whole DIB.
 bool DecodeDib(const void* block, std::size_t blockSize, DecodedDib& d)
 {
@@ -179,7 +140,7 @@ bool DecodeDib(const void* block, std::size_t blockSize, DecodedDib& d)
             return false;
         }
         if (d.compression == BI_RLE8 || d.compression == BI_RLE4) {
-            ExpandRle(bits, available, d.compression == BI_RLE4, d);
+            DecodeRle(bits, available, d.compression == BI_RLE4, d.width, d.height, d.index.data());
             return true;
         }
         std::int64_t rowBytes = DibRowBytes(d.width, d.bitCount);
@@ -271,55 +232,6 @@ std::vector<RGBQUAD> TableOf(HPALETTE palette, int limit)
     return table;
 }
 
-// One row of run-length data: runs of three or more equal pixels as encoded pairs, other
-// stretches as absolute runs (padded to 16 bits), or as short encoded pairs when too short.
-void EncodeRleRow(const std::uint8_t* row, int width, bool four, std::vector<std::uint8_t>& out)
-{
-    auto pair = [four](int value) { return static_cast<std::uint8_t>(four ? value << 4 | value : value); };
-    const int longest = four ? 252 : 255;
-    int x = 0;
-    while (x < width) {
-        int run = 1;
-        while (x + run < width && run < 255 && row[x + run] == row[x])
-            ++run;
-        if (run >= 3 || x + run == width) {
-            out.insert(out.end(), { static_cast<std::uint8_t>(run), pair(row[x]) });
-            x += run;
-            continue;
-        }
-        // A literal stretch lasts until a run of three begins.
-        int length = 0;
-        while (x + length < width && length < longest) {
-            int ahead = x + length;
-            if (ahead + 2 < width && row[ahead] == row[ahead + 1] && row[ahead] == row[ahead + 2])
-                break;
-            ++length;
-        }
-        if (length < 3 && four) {
-            // One or two pixels fit one encoded pair of alternating nibbles.
-            int second = length == 2 ? row[x + 1] : 0;
-            out.insert(out.end(), { static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(row[x] << 4 | second) });
-        } else if (length < 3) {
-            for (int i = 0; i < length; ++i)
-                out.insert(out.end(), { 1, row[x + i] });
-        } else {
-            out.insert(out.end(), { 0, static_cast<std::uint8_t>(length) });
-            int bytes = four ? (length + 1) / 2 : length;
-            for (int i = 0; i < bytes; ++i) {
-                if (!four) {
-                    out.push_back(row[x + i]);
-                    continue;
-                }
-                int low = 2 * i + 1 < length ? row[x + 2 * i + 1] : 0;
-                out.push_back(static_cast<std::uint8_t>(row[x + 2 * i] << 4 | low));
-            }
-            if (bytes & 1)
-                out.push_back(0);
-        }
-        x += length;
-    }
-}
-
 // A new DIB with a 40-byte header, the colour table (and masks) and the given pixel bytes.
 HGLOBAL NewDib(int width, int height, int depth, DWORD compression, const std::vector<RGBQUAD>& table,
     const DWORD* masks, const std::vector<std::uint8_t>& bits)
@@ -352,11 +264,7 @@ HGLOBAL EncodeIndices(const std::vector<std::uint8_t>& index, int width, int hei
     std::vector<std::uint8_t> bits;
     try {
         if (compression == BI_RLE8 || compression == BI_RLE4) {
-            for (int y = 0; y < height; ++y) {
-                const std::uint8_t* row = index.data() + static_cast<std::size_t>(y) * width;
-                EncodeRleRow(row, width, compression == BI_RLE4, bits);
-                bits.insert(bits.end(), { 0, static_cast<std::uint8_t>(y + 1 == height ? 1 : 0) });
-            }
+            EncodeRle(index.data(), width, height, compression == BI_RLE4, bits);
         } else {
             std::int64_t rowBytes = DibRowBytes(width, depth);
             bits.assign(static_cast<std::size_t>(rowBytes * height), 0);

@@ -4,11 +4,13 @@
 #include "engine/core/Services.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/runlength.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 namespace engine {
@@ -1116,6 +1118,48 @@ HGLOBAL DitherDib(HGLOBAL dib, HPALETTE palette, const LOGPALETTE* record)
 HGLOBAL MapDibToPalette(HGLOBAL dib, HPALETTE palette, int bits)
 {
     return mapToEntries(dib, paletteEntries(palette), bits);
+}
+
+HGLOBAL RunLengthCopy(HGLOBAL dib, unsigned compression)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data()))
+        return nullptr;
+    const void* h = lock.data();
+    const int bits = static_cast<int>(DibBitCount(h));
+    const bool four = compression == platform::BI_RLE4;
+    if (!(four && bits == 4) && !(compression == platform::BI_RLE8 && bits == 8))
+        return nullptr;
+    const int width = DibWidth(h), height = DibHeight(h);
+    std::vector<std::uint8_t> indices, data;
+    try {
+        indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int row = 0; row < height; ++row) {
+            const std::uint8_t* from = FindDibBits(h) + DibStride(h) * static_cast<std::size_t>(row);
+            std::uint8_t* to = indices.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+            for (int x = 0; x < width; ++x)
+                to[x] = static_cast<std::uint8_t>(GetRowPixelOfDepth(x, from, bits));
+        }
+        platform::EncodeRle(indices.data(), width, height, four, data);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // The copy gets a 40-byte header whatever the source's, and the source's table after it.
+    const std::size_t table = DibPaletteSize(h);
+    HGLOBAL out = allocDib(40 + table + data.size());
+    GlobalLockGuard outLock(out);
+    if (!outLock) {
+        platform::GlobalFree(out);
+        return nullptr;
+    }
+    std::memcpy(outLock.data(), h, 40);
+    std::memcpy(outLock.bytes() + 40, static_cast<const std::uint8_t*>(h) + DibHeaderSize(h), table);
+    auto* header = static_cast<BITMAPINFOHEADER*>(outLock.data());
+    header->biSize = 40;
+    header->biCompression = compression;
+    header->biSizeImage = static_cast<platform::DWORD>(data.size());
+    std::memcpy(outLock.bytes() + 40 + table, data.data(), data.size());
+    return out;
 }
 
 // ---- files ----

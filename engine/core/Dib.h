@@ -132,6 +132,9 @@ HGLOBAL ReduceDibDepth(HGLOBAL dib, int bits, int kind, int reservedColors, cons
 HGLOBAL RecolorPaletteDib(HGLOBAL dib, int bits, int kind, int reservedColors);
 HGLOBAL DitherDib(HGLOBAL dib, HPALETTE palette, const LOGPALETTE* record);
 HGLOBAL MapDibToPalette(HGLOBAL dib, HPALETTE palette, int bits);
+// A run-length (BI_RLE4 or BI_RLE8) copy of an uncompressed DIB of the matching depth, 4 or 8 bits;
+// null for any other pairing.
+HGLOBAL RunLengthCopy(HGLOBAL dib, unsigned compression);
 
 // Files.
 bool WriteBmpFile(HGLOBAL dib, const std::string& path, const CImageDoc* document);

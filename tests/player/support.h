@@ -1,6 +1,8 @@
 // Shared pieces of the player's tests: a private temporary folder, running tools, writing scripts.
 #pragma once
 
+#include "tests/support/coprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -51,19 +53,44 @@ inline CommandResult RunCommand(const std::string& commandLine)
     return result;
 }
 
+// A request line for the script writer: a JSON string of any text.
+inline std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 // Writes the script's section "Settings" with Python's configparser, an independent writer
-// (which also stores the key names in lower case).
+// (which also stores the key names in lower case). One Python serves the whole test process.
 inline void WriteScript(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    std::string command = "python3 -c " + Quote("import configparser, sys\n"
-                                                 "c = configparser.ConfigParser(interpolation=None)\n"
-                                                 "c['Settings'] = dict(a.split('=', 1) for a in sys.argv[2:])\n"
-                                                 "with open(sys.argv[1], 'w') as f:\n"
-                                                 "    c.write(f)\n")
-        + " " + Quote(path);
+    static testsupport::Coprocess writer({"python3", "-c",
+                                          "import configparser, json, sys\n"
+                                          "sys.stdin.reconfigure(encoding='utf-8', errors='surrogateescape')\n"
+                                          "for line in sys.stdin:\n"
+                                          "    path, entries = json.loads(line)\n"
+                                          "    c = configparser.ConfigParser(interpolation=None)\n"
+                                          "    c['Settings'] = dict(entries)\n"
+                                          "    with open(path, 'w', encoding='utf-8', errors='surrogateescape') as f:\n"
+                                          "        c.write(f)\n"
+                                          "    print('--end--', flush=True)\n"});
+    std::string request = "[" + JsonString(path) + ", [";
     for (const auto& [key, value] : entries)
-        command += " " + Quote(key + "=" + value);
-    ASSERT_EQ(RunCommand(command).exitCode, 0) << command;
+        request += (request.back() == '[' ? "[" : ", [") + JsonString(key) + ", " + JsonString(value) + "]";
+    request += "]]";
+    ASSERT_TRUE(writer.Ask(request).has_value()) << request;
 }
 
 // A fresh folder of its own for each test, removed afterwards.

@@ -34,6 +34,15 @@ const Look kLooks[] = {
      QColor(185, 225, 230), QColor(60, 170, 190), QColor(220, 246, 250), QColor(110, 200, 215), QColor(8, 50, 60)},
 };
 
+// Disabled text: the colour moved most of the way towards the background it stands on, so it
+// reads as greyed with clearly less contrast than enabled text, in light and dark styles alike.
+QColor faded(const QColor& text, const QColor& background)
+{
+    auto mix = [](int a, int b) { return (a * 9 + b * 11) / 20; };
+    return QColor(
+        mix(text.red(), background.red()), mix(text.green(), background.green()), mix(text.blue(), background.blue()));
+}
+
 } // namespace
 
 void ApplyVisualStyle(unsigned lookId)
@@ -51,32 +60,53 @@ void ApplyVisualStyle(unsigned lookId)
     for (const Look& look : kLooks) {
         if (look.id != lookId)
             continue;
-        QPalette palette;
+        // Shades (light, mid, dark, shadow) derive from the style's own button colour: a dark
+        // style must not keep a light palette's white bevels and etched disabled text.
+        QPalette palette(look.button, look.window);
+        const QColor fieldText = look.base.lightness() < 128 ? QColor(235, 235, 235) : QColor(0, 0, 0);
         palette.setColor(QPalette::Window, look.window);
         palette.setColor(QPalette::WindowText, look.text);
         palette.setColor(QPalette::Base, look.base);
         palette.setColor(QPalette::AlternateBase, look.window);
-        palette.setColor(QPalette::Text, look.base.lightness() < 128 ? QColor(235, 235, 235) : QColor(0, 0, 0));
+        palette.setColor(QPalette::Text, fieldText);
         palette.setColor(QPalette::Button, look.button);
         palette.setColor(QPalette::ButtonText, look.text);
         palette.setColor(QPalette::Highlight, look.highlight);
         palette.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
         palette.setColor(QPalette::ToolTipBase, look.base);
         palette.setColor(QPalette::ToolTipText, look.text);
+        palette.setColor(QPalette::PlaceholderText, faded(fieldText, look.base));
+        // Disabled controls and menu entries: greyed text, fields on the window colour, and an
+        // etched shadow (drawn in the light shade) that melts into the background.
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, faded(look.text, look.window));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, faded(look.text, look.button));
+        palette.setColor(QPalette::Disabled, QPalette::Base, look.window);
+        palette.setColor(QPalette::Disabled, QPalette::Text, faded(fieldText, look.window));
+        palette.setColor(QPalette::Disabled, QPalette::Light, look.window);
+        palette.setColor(QPalette::Disabled, QPalette::Highlight, faded(look.highlight, look.window));
+        palette.setColor(QPalette::Disabled, QPalette::HighlightedText, faded(QColor(0, 0, 0), look.window));
         QApplication::setPalette(palette);
         // The bars take the style's gradient; they carry the property "bar".
         QString bar = QString("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
                           .arg(look.barTop.name(), look.barBottom.name());
+        // Colours set here override the palette's disabled ones, so each has its disabled twin.
+        const QColor barMiddle((look.barTop.red() + look.barBottom.red()) / 2,
+            (look.barTop.green() + look.barBottom.green()) / 2, (look.barTop.blue() + look.barBottom.blue()) / 2);
         application->setStyleSheet(
             QString("QMenuBar { background: %1; color: %2; }"
                     "QMenuBar::item { background: transparent; color: %2; }"
+                    "QMenuBar::item:disabled { color: %5; }"
                     "QFrame[bar=\"caption\"] { background: %1; border: 1px solid %3; }"
                     "QFrame[bar=\"caption\"] QToolButton, QFrame[bar=\"caption\"] QLabel"
                     " { color: %2; background: transparent; font-weight: bold; }"
+                    "QFrame[bar=\"caption\"] QToolButton:disabled, QFrame[bar=\"caption\"] QLabel:disabled"
+                    " { color: %5; }"
                     "QDockWidget::title { background: %1; color: %2; padding: 3px; }"
                     "QToolBox[bar=\"outlook\"]::tab { background: %1; color: %2; border: 1px solid %3; }"
-                    "QToolBox[bar=\"outlook\"] QToolButton { color: %4; }")
-                .arg(bar, look.barText.name(), look.barBottom.darker(130).name(), look.text.name()));
+                    "QToolBox[bar=\"outlook\"] QToolButton { color: %4; }"
+                    "QToolBox[bar=\"outlook\"] QToolButton:disabled { color: %6; }")
+                .arg(bar, look.barText.name(), look.barBottom.darker(130).name(), look.text.name(),
+                    faded(look.barText, barMiddle).name(), faded(look.text, look.window).name()));
         return;
     }
 }

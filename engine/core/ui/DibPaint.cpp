@@ -110,13 +110,24 @@ HGLOBAL DibFromBitmap(const QImage& bitmap, HPALETTE palette)
 
 HGLOBAL BitmapToDib(const QImage& bitmap, unsigned compression, int bits, HPALETTE palette)
 {
-    if (bitmap.isNull() || compression != platform::BI_RGB)
+    if (bitmap.isNull())
         return nullptr;
     if (bits == 0) {
         int depth = bitmap.depth();
         bits = depth <= 1 ? 1 : depth <= 4 ? 4 : depth <= 8 ? 8 : 24;
     }
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return nullptr;
+    if (compression == platform::BI_RLE8 || compression == platform::BI_RLE4) {
+        // Run-length data is made from the plain DIB of the same depth.
+        if (bits != (compression == platform::BI_RLE8 ? 8 : 4))
+            return nullptr;
+        HGLOBAL plain = BitmapToDib(bitmap, platform::BI_RGB, bits, palette);
+        HGLOBAL packed = RunLengthCopy(plain, compression);
+        platform::GlobalFree(plain);
+        return packed;
+    }
+    if (compression != platform::BI_RGB)
         return nullptr;
     int width = bitmap.width(), height = bitmap.height();
     // An indexed image keeps its own table and indices.

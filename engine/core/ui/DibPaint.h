@@ -24,9 +24,10 @@ QImage DibToBitmap(HGLOBAL dib, HPALETTE palette);
 // A packed DIB of a screen image at 1, 4, 8 or 24 bits by its depth; a deeper image gives 24
 // bits, an indexed one keeps its colour table.
 HGLOBAL DibFromBitmap(const QImage& bitmap, HPALETTE palette);
-// The same at a chosen bit count (0: by the image's depth). Only uncompressed results are made
-// here; a compressed one gives null. Fewer than 24 bits map each colour to the nearest entry of
-// the palette (the standard palette of the depth when null).
+// The same at a chosen bit count (0: by the image's depth) and compression: BI_RGB, or run-length
+// data at its own depth (BI_RLE8 at 8 bits, BI_RLE4 at 4); other pairings give null. Fewer than
+// 24 bits map each colour to the nearest entry of the palette (the standard palette of the depth
+// when null).
 HGLOBAL BitmapToDib(const QImage& bitmap, unsigned compression, int bits, HPALETTE palette);
 
 } // namespace engine

@@ -258,7 +258,8 @@ TEST(Resample, TriangleFlagAndSteppingResize)
     half->GetPixel(1, 0, c);
     // Source column 2; rows step in storage order, so output stored row 1 is source stored row 2.
     EXPECT_EQ(c, platform::RGB(20, 10, 0));
-    // Enlarging 2 to 4 takes source positions 0, 1, 1, 2; the last lies outside and stays 0.
+    // Enlarging 2 to 4 steps to source positions 0, 1, 1, 2; the last lies beyond the source and
+    // repeats its last column instead of staying black.
     CDibImage two;
     Fill(two, 2, 1, 8, [](int x, int) { return DWORD(x + 5); });
     auto four = resized(two, 4, 1, 0);
@@ -268,7 +269,61 @@ TEST(Resample, TriangleFlagAndSteppingResize)
         four->GetPixel(x, 0, v);
         values.push_back(v);
     }
-    EXPECT_EQ(values, (std::vector<DWORD> { 5, 6, 6, 0 }));
+    EXPECT_EQ(values, (std::vector<DWORD> { 5, 6, 6, 6 }));
+}
+
+namespace {
+// Source position of each output position by the stepping error term, held to the source's end.
+std::vector<int> refStepping(int sourceSize, int targetSize)
+{
+    std::vector<int> out;
+    long error = 2L * sourceSize - targetSize;
+    int index = 0;
+    for (int t = 0; t < targetSize; ++t) {
+        out.push_back(std::min(index, sourceSize - 1));
+        for (; error >= 0; error -= 2L * targetSize)
+            ++index;
+        error += 2L * sourceSize;
+    }
+    return out;
+}
+} // namespace
+
+TEST(Resample, SteppingEnlargementFillsTheLastRowsAndColumns)
+{
+    struct Case {
+        int depth, w, h, nw, nh;
+    };
+    for (Case c : { Case { 24, 3, 2, 8, 7 }, { 24, 1, 1, 5, 4 }, { 8, 5, 3, 16, 3 }, { 8, 4, 4, 4, 9 },
+             { 4, 3, 3, 10, 7 }, { 1, 9, 2, 17, 5 }, { 24, 7, 7, 3, 2 } }) {
+        SCOPED_TRACE(testing::Message() << c.depth << " bits " << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh);
+        const DWORD colours = c.depth == 24 ? 0x1000000 : DWORD(1) << c.depth;
+        // Every source pixel differs from its neighbours and none is black (index 0, RGB 0).
+        auto value = [&](int x, int y) {
+            DWORD v = DWORD(1 + x + y * c.w) % colours;
+            return c.depth == 24 ? platform::RGB(40 + x * 20, 40 + y * 20, 7) : (c.depth == 1 ? DWORD((x + y) % 2) : v);
+        };
+        CDibImage source;
+        Fill(source, c.w, c.h, c.depth, value);
+        auto out = resized(source, c.nw, c.nh, 0);
+        ASSERT_EQ(out->GetSize().cx, c.nw);
+        ASSERT_EQ(out->GetSize().cy, c.nh);
+        auto columns = refStepping(c.w, c.nw);
+        auto rows = refStepping(c.h, c.nh); // in storage order, from the bottom
+        for (int y = 0; y < c.nh; ++y)
+            for (int x = 0; x < c.nw; ++x) {
+                int sy = c.h - 1 - rows[std::size_t(c.nh - 1 - y)];
+                DWORD got = 0;
+                out->GetPixel(x, y, got);
+                ASSERT_EQ(got, value(columns[std::size_t(x)], sy)) << "at " << x << "," << y;
+            }
+        if (c.nw < c.w || c.nh < c.h)
+            continue;
+        // Enlarged, the corner farthest from the stepping's start shows the source's own corner.
+        DWORD corner = 0;
+        out->GetPixel(c.nw - 1, 0, corner);
+        EXPECT_EQ(corner, value(c.w - 1, 0));
+    }
 }
 
 TEST(Resample, RefusesWhatItCannotAddress)

@@ -3,6 +3,7 @@
 
 weights KERNEL SRC DST          -> one line per target: index:weight pairs
 image KERNEL W H NW NH HEXRGB   -> the resampled 24-bit image, rows from the top, as hex
+serve                           -> requests as above read from standard input, one a line
 """
 import math
 import sys
@@ -80,18 +81,28 @@ def resample(pixels, w, h, nw, nh, kernel, support):
     return out
 
 
-def main():
-    if sys.argv[1] == "weights":
-        kernel, support = KERNELS[sys.argv[2]]
-        for items in contributions(int(sys.argv[3]), int(sys.argv[4]), kernel, support):
-            print(" ".join("%d:%r" % (k, w) for k, w in items))
-        return
-    kernel, support = KERNELS[sys.argv[2]]
-    w, h, nw, nh = (int(v) for v in sys.argv[3:7])
-    data = bytes.fromhex(sys.argv[7])
+def answer(args):
+    """The reference's answer to one request, as text lines."""
+    if args[0] == "weights":
+        kernel, support = KERNELS[args[1]]
+        return [" ".join("%d:%r" % (k, w) for k, w in items)
+                for items in contributions(int(args[2]), int(args[3]), kernel, support)]
+    kernel, support = KERNELS[args[1]]
+    w, h, nw, nh = (int(v) for v in args[2:6])
+    data = bytes.fromhex(args[6])
     pixels = [[list(data[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
     out = resample(pixels, w, h, nw, nh, kernel, support)
-    print("".join("%02x%02x%02x" % tuple(p) for row in out for p in row))
+    return ["".join("%02x%02x%02x" % tuple(p) for row in out for p in row)]
+
+
+def main():
+    if sys.argv[1:] != ["serve"]:
+        print("\n".join(answer(sys.argv[1:])))
+        return
+    # One request a line, each answer closed by a line "--end--": the tests start Python once.
+    for line in sys.stdin:
+        print("\n".join(answer(line.split())))
+        print("--end--", flush=True)
 
 
 main()

@@ -4,6 +4,7 @@
 
 #include "engine/core/Dib.h"
 #include "fixtures.h"
+#include "tests/support/coprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,18 @@ using namespace platform;
 
 namespace {
 
-std::string referenceScript()
+// The reference, started once for the test process and asked every case in turn.
+testsupport::Coprocess& reference()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "resample_reference.py").string();
+    static testsupport::Coprocess python({ "python3",
+        (std::filesystem::path(TESS_TEST_DATA).parent_path() / "engine/core/resample_reference.py").string(),
+        "serve" });
+    return python;
 }
 
 bool havePython()
 {
-    return std::system("python3 -c 'pass' >/dev/null 2>&1") == 0;
+    return reference().Ask("weights triangle 1 1").has_value();
 }
 
 // Colours of a 24-bit DIB, rows from the top, red, green, blue.
@@ -74,13 +79,15 @@ TEST(EngineResample, WeightsEqualTheReference)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kernel) + " " + std::to_string(c.source) + " -> " + std::to_string(c.target));
-        std::istringstream reference(enginetest::RunTool("python3 '" + referenceScript() + "' weights " + c.kernel + " "
-            + std::to_string(c.source) + " " + std::to_string(c.target)));
+        auto answer = reference().Ask(
+            std::string("weights ") + c.kernel + " " + std::to_string(c.source) + " " + std::to_string(c.target));
+        ASSERT_TRUE(answer);
+        std::istringstream expected(*answer);
         auto lists = BuildContributions(c.source, c.target, c.function, c.support);
         ASSERT_EQ(lists.size(), static_cast<std::size_t>(c.target));
         for (const auto& list : lists) {
             std::string line;
-            ASSERT_TRUE(std::getline(reference, line));
+            ASSERT_TRUE(std::getline(expected, line));
             std::istringstream items(line);
             std::string item;
             std::size_t n = 0;
@@ -140,12 +147,13 @@ TEST(EngineResample, FilteredImagesEqualTheReference)
         HGLOBAL source = enginetest::Dib24(c.w, c.h, pixels);
         HGLOBAL result = ResizeDib(source, c.nw, c.nh, kResizeFiltered | (c.triangle ? kResizeTriangle : 0));
         ASSERT_NE(result, nullptr);
-        std::string reference = enginetest::RunTool("python3 '" + referenceScript() + "' image " + c.kernel + " "
-            + std::to_string(c.w) + " " + std::to_string(c.h) + " " + std::to_string(c.nw) + " " + std::to_string(c.nh)
-            + " " + hex(pixels));
-        while (!reference.empty() && reference.back() == '\n')
-            reference.pop_back();
-        EXPECT_EQ(hex(rgbOf(result)), reference);
+        auto answer = reference().Ask(std::string("image ") + c.kernel + " " + std::to_string(c.w) + " "
+            + std::to_string(c.h) + " " + std::to_string(c.nw) + " " + std::to_string(c.nh) + " " + hex(pixels));
+        ASSERT_TRUE(answer);
+        std::string expected = *answer;
+        while (!expected.empty() && expected.back() == '\n')
+            expected.pop_back();
+        EXPECT_EQ(hex(rgbOf(result)), expected);
         if (c.w == c.nw && c.h == c.nh && c.triangle) {
             EXPECT_EQ(rgbOf(result), pixels); // the same size with the triangle reproduces the image
         }

@@ -2,11 +2,16 @@
 // from screen images, and the clipboard.
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/core/ui/DibPaint.h"
+#include "platform/runlength.h"
+#include "tests/engine/core/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QPainter>
+
+#include <cstring>
+#include <utility>
 
 using namespace engine;
 using namespace platform;
@@ -104,8 +109,73 @@ TEST(EngineScreen, BitmapsToChosenDepths)
         EXPECT_EQ(DibTableColor(lock.data(), static_cast<unsigned>(GetDibPixel(lock.data(), 2, 0))), RGB(0, 0, 255));
     }
     GlobalFree(vga);
-    EXPECT_EQ(BitmapToDib(picture, BI_RLE8, 8, nullptr), nullptr);
+    // Run-length data only at its own depth; bit fields are not made from screen images.
+    EXPECT_EQ(BitmapToDib(picture, BI_RLE8, 4, nullptr), nullptr);
+    EXPECT_EQ(BitmapToDib(picture, BI_RLE4, 0, nullptr), nullptr); // a deep image is 24 bits by its depth
+    EXPECT_EQ(BitmapToDib(picture, BI_BITFIELDS, 24, nullptr), nullptr);
     EXPECT_EQ(BitmapToDib(QImage(), BI_RGB, 0, nullptr), nullptr);
+}
+
+class EngineRunLengthBitmap : public enginetest::IsolatedTest { };
+
+// Compressed results hold the same pixels as the plain DIB of the same depth, read back by the
+// shared decoder and by netpbm's strict BMP reader.
+TEST_F(EngineRunLengthBitmap, CompressedResultsDecodeToThePlainPixels)
+{
+    // Long runs, runs longer than one code holds, short stretches and single odd pixels.
+    QImage picture(301, 7, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            int band = y == 0 ? 0 : y == 1 ? x / 3 : y == 2 ? x * 7 : y == 6 ? x / 90 : (x * x + y) / 5;
+            picture.setPixel(x, y, qRgb((band * 53) & 0xFF, (band * 101) & 0xFF, (band * 29 + y * 40) & 0xFF));
+        }
+    const bool haveNetpbm = !enginetest::RunTool("command -v bmptopnm ppmtoppm").empty();
+    for (auto [compression, bits] : { std::pair { BI_RLE8, 8 }, std::pair { BI_RLE4, 4 } }) {
+        SCOPED_TRACE(bits);
+        HGLOBAL plain = BitmapToDib(picture, BI_RGB, bits, nullptr);
+        HGLOBAL packed = BitmapToDib(picture, compression, bits, nullptr);
+        ASSERT_NE(packed, nullptr);
+        struct Freer {
+            HGLOBAL a, b;
+            ~Freer() { GlobalFree(a), GlobalFree(b); }
+        } freer { plain, packed };
+        GlobalLockGuard a(plain), b(packed);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(b.data());
+        ASSERT_EQ(header->biCompression, compression);
+        ASSERT_EQ(header->biBitCount, bits);
+        const std::size_t dataAt = static_cast<std::size_t>(FindDibBits(b.data()) - b.bytes());
+        ASSERT_EQ(GlobalSize(packed), dataAt + header->biSizeImage);
+        EXPECT_LT(header->biSizeImage, DibStride(a.data()) * 7);
+        ASSERT_EQ(DibNumColors(b.data()), DibNumColors(a.data()));
+        EXPECT_EQ(0, std::memcmp(b.bytes() + 40, a.bytes() + 40, DibPaletteSize(a.data())));
+
+        std::vector<std::uint8_t> indices(301 * 7, 0xEE);
+        DecodeRle(b.bytes() + dataAt, header->biSizeImage, bits == 4, 301, 7, indices.data());
+        for (int row = 0; row < 7; ++row)
+            for (int x = 0; x < 301; ++x)
+                ASSERT_EQ(indices[static_cast<std::size_t>(row) * 301 + x],
+                    GetRowPixelOfDepth(x, FindDibBits(a.data()) + DibStride(a.data()) * row, bits))
+                    << x << "," << row;
+
+        if (!haveNetpbm) {
+            ADD_FAILURE() << "netpbm (bmptopnm) is not installed; scripts/deps installs it";
+            continue;
+        }
+        std::string file = path("rle.bmp"), decoded = path("rle.ppm");
+        ASSERT_TRUE(WriteBmpFile(packed, file, nullptr));
+        enginetest::RunTool("bmptopnm '" + file + "' 2>/dev/null | ppmtoppm > '" + decoded + "'");
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgb;
+        ASSERT_TRUE(enginetest::ReadPpm(decoded, width, height, rgb));
+        ASSERT_EQ(width, 301);
+        ASSERT_EQ(height, 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 301; ++x) {
+                COLORREF c = DibTableColor(a.data(), static_cast<unsigned>(GetDibPixel(a.data(), x, y)));
+                const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 301 + x) * 3];
+                ASSERT_EQ(RGB(p[0], p[1], p[2]), c) << x << "," << y;
+            }
+    }
 }
 
 TEST(EngineScreen, ClipboardRoundTrip)
