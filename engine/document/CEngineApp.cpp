@@ -2,18 +2,18 @@
 #include "engine/document/CEngineApp.h"
 
 #include "engine/core/FileTypes.h"
+#include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
 #include "platform/muldiv.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 #include <new>
+#include <utility>
 
 namespace engine {
 
@@ -22,54 +22,13 @@ namespace {
 // Stands for the engine library's module handle: any address inside the library does.
 const char kModuleMarker = 0;
 
-std::unique_ptr<CEngineApp> gEngineApp;
+// Never destroyed by static destruction: the engine stops when its starter says so, and one
+// left running at exit is still reachable.
+CEngineApp* gEngineApp = nullptr;
 
 std::string DefaultSection()
 {
     return LoadResCString(res::IDS_DEFAULT_SECTION);
-}
-
-// Profile values are read defensively: text where a number belongs gives the default, and
-// each kind of value has its own rule for numbers out of range.
-int ReadSwitch(const std::string& section, const std::string& key, int fallback)
-{
-    return platform::GetProfileInt(section, key, fallback) != 0 ? 1 : 0;
-}
-
-int ReadChoice(const std::string& section, const std::string& key, int fallback, int last)
-{
-    int value = platform::GetProfileInt(section, key, fallback);
-    return value >= 0 && value <= last ? value : fallback;
-}
-
-// Sizes and counts: below the least sensible value the default, above the largest the largest.
-int ReadSize(const std::string& section, const std::string& key, int fallback, int least, int largest)
-{
-    int value = platform::GetProfileInt(section, key, fallback);
-    if (value < least)
-        return fallback;
-    return value > largest ? largest : value;
-}
-
-platform::COLORREF ReadColor(const std::string& section, const std::string& key, platform::COLORREF fallback)
-{
-    int value = platform::GetProfileInt(section, key, static_cast<int>(fallback));
-    return value >= 0 && value <= 0xFFFFFF ? static_cast<platform::COLORREF>(value) : fallback;
-}
-
-// A number written as text in the C locale's form.
-double ReadReal(const std::string& section, const std::string& key, double fallback, double least, double largest)
-{
-    std::string text = platform::GetProfileString(section, key, {});
-    std::size_t first = text.find_first_not_of(" \t");
-    std::size_t last = text.find_last_not_of(" \t");
-    if (first == std::string::npos)
-        return fallback;
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data() + first, text.data() + last + 1, value);
-    if (ec != std::errc() || end != text.data() + last + 1 || !std::isfinite(value) || value < least)
-        return fallback;
-    return value > largest ? largest : value;
 }
 
 // The first characters of the locale's monetary separators, as the environment sets them.
@@ -217,17 +176,17 @@ void CEngineApp::LoadSettings()
     const std::string def = DefaultSection();
 
     s.fileFilters = platform::GetProfileString("APP", "filters", LoadResCString(res::IDS_OPEN_FILE_PATTERNS));
-    s.startPartial = ReadSwitch("Options", "Start Partial", 0);
-    s.startInFolder = ReadSwitch("Options", "Start C:", 1);
-    s.reloadFiles = ReadSwitch("Options", "Reload", 0);
-    s.reloadLastProject = ReadSwitch("Options", "Last Project", 0);
-    s.notifyChange = ReadSwitch("Options", "Notify Change", 0);
-    s.autoReload = ReadSwitch("Options", "Auto Reload", 0);
-    s.displayType = ReadChoice("display", "type", 0, 1);
-    s.thumbnailWidth = ReadSize(def, "thumbx", 100, 1, kLargestThumbnail);
-    s.thumbnailHeight = ReadSize(def, "thumby", 100, 1, kLargestThumbnail);
-    s.listGrid = ReadSwitch(def, "list grid", 0);
-    s.fullRowSelect = ReadSwitch(def, "full row", 0);
+    s.startPartial = ReadProfileSwitch("Options", "Start Partial", 0);
+    s.startInFolder = ReadProfileSwitch("Options", "Start C:", 1);
+    s.reloadFiles = ReadProfileSwitch("Options", "Reload", 0);
+    s.reloadLastProject = ReadProfileSwitch("Options", "Last Project", 0);
+    s.notifyChange = ReadProfileSwitch("Options", "Notify Change", 0);
+    s.autoReload = ReadProfileSwitch("Options", "Auto Reload", 0);
+    s.displayType = ReadProfileChoice("display", "type", 0, 1);
+    s.thumbnailWidth = ReadProfileSize(def, "thumbx", 100, 1, kLargestThumbnail);
+    s.thumbnailHeight = ReadProfileSize(def, "thumby", 100, 1, kLargestThumbnail);
+    s.listGrid = ReadProfileSwitch(def, "list grid", 0);
+    s.fullRowSelect = ReadProfileSwitch(def, "full row", 0);
 
     int dpiX = 96;
     int dpiY = 96;
@@ -248,25 +207,25 @@ void CEngineApp::LoadSettings()
     std::memset(s.textFontName, 0, sizeof s.textFontName);
     std::memcpy(s.textFontName, faceName.data(), std::min(faceName.size(), kFaceNameChars));
 
-    s.ditherDisplay = ReadSwitch(def, "dithering", 0);
-    s.paletteType = ReadChoice(def, "palette type", 2, 2);
-    s.toolOptions = ReadSwitch(def, "tool options", 1);
-    s.showGrid = ReadSwitch(def, "grid", 0);
-    s.clearHistory = ReadSwitch("Options", "Clear History", 0);
-    s.autoSave = ReadSwitch("Options", kAutoSaveKey, 0);
-    s.autoSaveMinutes = ReadSize("Options", "Auto Save Time", 10, 1, kLargestAutoSaveMinutes);
-    s.transparencyColor1 = ReadColor("trans", "color1", 0xFFFFFF);
-    s.transparencyColor2 = ReadColor("trans", "color2", 0xC0C0C0);
-    s.rulerUnit = ReadChoice("ruler", "unit", 0, 2);
-    s.gridUnit = ReadChoice("grid", "unit", 0, 2);
-    s.gridSize = ReadReal("grid", "fsize", 10.0, 0.1, 20.0);
-    s.gridStyle = ReadChoice("grid", "style", 0, 2);
-    s.gridColor = ReadColor("grid", "color", 0x800000);
-    s.imageMapColor = ReadColor("image map", "normal color", 0xFFFF00);
+    s.ditherDisplay = ReadProfileSwitch(def, "dithering", 0);
+    s.paletteType = ReadProfileChoice(def, "palette type", 2, 2);
+    s.toolOptions = ReadProfileSwitch(def, "tool options", 1);
+    s.showGrid = ReadProfileSwitch(def, "grid", 0);
+    s.clearHistory = ReadProfileSwitch("Options", "Clear History", 0);
+    s.autoSave = ReadProfileSwitch("Options", kAutoSaveKey, 0);
+    s.autoSaveMinutes = ReadProfileSize("Options", "Auto Save Time", 10, 1, kLargestAutoSaveMinutes);
+    s.transparencyColor1 = ReadProfileColor("trans", "color1", 0xFFFFFF);
+    s.transparencyColor2 = ReadProfileColor("trans", "color2", 0xC0C0C0);
+    s.rulerUnit = ReadProfileChoice("ruler", "unit", 0, 2);
+    s.gridUnit = ReadProfileChoice("grid", "unit", 0, 2);
+    s.gridSize = ReadProfileReal("grid", "fsize", 10.0, 0.1, 20.0);
+    s.gridStyle = ReadProfileChoice("grid", "style", 0, 2);
+    s.gridColor = ReadProfileColor("grid", "color", 0x800000);
+    s.imageMapColor = ReadProfileColor("image map", "normal color", 0xFFFF00);
     s.imageMapFormat = platform::GetProfileInt("image map", "format", 2);
-    s.showRulers = ReadSwitch("image", "show rulers", 1);
-    s.interpolation = ReadChoice(def, "interpolation", 0, 2);
-    s.undoMode = ReadSwitch(def, "undo", 1);
+    s.showRulers = ReadProfileSwitch("image", "show rulers", 1);
+    s.interpolation = ReadProfileChoice(def, "interpolation", 0, 2);
+    s.undoMode = ReadProfileSwitch(def, "undo", 1);
     s.undoLevels = 0;
 
     ReadLocaleSeparators(s);
@@ -352,7 +311,7 @@ bool StartEngine(EngineWindowHost* host)
     auto app = std::make_unique<CEngineApp>();
     if (!app->InitInstance(host))
         return false;
-    gEngineApp = std::move(app);
+    gEngineApp = app.release();
     return true;
 }
 
@@ -360,13 +319,14 @@ void StopEngine()
 {
     if (!gEngineApp)
         return;
-    gEngineApp->ExitInstance();
-    gEngineApp.reset();
+    CEngineApp* app = std::exchange(gEngineApp, nullptr);
+    app->ExitInstance();
+    delete app;
 }
 
 CEngineApp* TheEngineApp()
 {
-    return gEngineApp.get();
+    return gEngineApp;
 }
 
 } // namespace engine

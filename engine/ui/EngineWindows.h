@@ -1,0 +1,40 @@
+// The engine's windows on the application's side: the window host the application object
+// uses, and the engine's start with the main program's QApplication.
+#pragma once
+
+#include "engine/document/CEngineApp.h"
+
+#include <QObject>
+
+namespace engine {
+
+class CMainFrame;
+
+class QtEngineWindowHost : public QObject, public EngineWindowHost {
+    Q_OBJECT
+public:
+    void ScreenResolution(int& x, int& y) override;
+    platform::MessageTarget* CreateMainFrame() override;
+    void DestroyMainFrame() override;
+    void BroadcastPrinterChanged() override;
+    bool CreateDocumentFrame(CImageDoc& document) override;
+    void InitialUpdateFrame(CImageDoc& document, bool makeVisible) override;
+    void DestroyDocumentFrame(CImageDoc& document) override;
+
+    CMainFrame* mainFrame() const { return mainFrame_; }
+
+signals:
+    // The printer choice changed; listeners connect here.
+    void printerChanged();
+
+private:
+    CMainFrame* mainFrame_ = nullptr;
+};
+
+// The host of the running engine's windows; null without windows.
+QtEngineWindowHost* EngineWindows();
+// Starts the engine with its windows (a QApplication must exist) and stops it.
+bool StartEngineWithWindows();
+void StopEngineWithWindows();
+
+} // namespace engine
