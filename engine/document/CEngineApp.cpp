@@ -109,13 +109,9 @@ bool CEngineApp::InitInstance(EngineWindowHost* host)
     docTemplate_ = docTemplate.get();
     docManager_->AddDocTemplate(std::move(docTemplate));
 
-    if (host_) {
-        platform::MessageTarget* frame = host_->CreateMainFrame();
-        if (!frame) {
-            ExitInstance();
-            return false;
-        }
-        settings_->mainWindow = frame;
+    if (host_ && !host_->CreateMainFrame()) {
+        ExitInstance();
+        return false;
     }
     return true;
 }
@@ -126,10 +122,8 @@ int CEngineApp::ExitInstance()
         docManager_->CloseAllDocuments();
     docManager_.reset();
     docTemplate_ = nullptr;
-    if (host_ && settings_ && settings_->mainWindow)
+    if (host_)
         host_->DestroyMainFrame();
-    if (settings_)
-        settings_->mainWindow = nullptr;
     host_ = nullptr;
     FreeFileTypeTables();
     FreeSettings();

@@ -17,8 +17,9 @@ class EngineWindowHost : public DocumentFrameHost {
 public:
     // The screen's logical dots per inch.
     virtual void ScreenResolution(int& x, int& y) = 0;
-    // Makes the editor main frame, hidden; its message target, or null when it cannot be made.
-    virtual platform::MessageTarget* CreateMainFrame() = 0;
+    // Makes the editor main frame, hidden, and puts it into the settings block as the engine's
+    // main window; false when it cannot be made.
+    virtual bool CreateMainFrame() = 0;
     virtual void DestroyMainFrame() = 0;
     // Tells the listeners of the printer choice that it changed.
     virtual void BroadcastPrinterChanged() = 0;

@@ -1,4 +1,4 @@
-// The document frame and its editing view.
+// The document frame.
 #include "engine/ui/CDockChildWnd.h"
 
 #include "engine/core/Utilities.h"
@@ -14,12 +14,6 @@ namespace engine {
 
 std::uint16_t DocumentFrameCount = 0;
 int EditorStatusVisible = 1;
-
-CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
-    : QWidget(parent)
-    , document_(document)
-{
-}
 
 CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
     : QMdiSubWindow(parent)

@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPointer>
 
 namespace engine {
 
@@ -60,9 +59,16 @@ void CMDITabCtrl::LayoutInto(QRect& free)
 
 QMdiSubWindow* CMDITabCtrl::FrameOfTab(int index) const
 {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= count() || !mdiClient_)
         return nullptr;
-    return qobject_cast<QMdiSubWindow*>(tabData(index).value<QObject*>());
+    // The address is only compared, never followed, until it is known to be a live frame.
+    auto address = tabData(index).value<quintptr>();
+    const auto frames = mdiClient_->subWindowList();
+    for (QMdiSubWindow* frame : frames) {
+        if (reinterpret_cast<quintptr>(frame) == address)
+            return frame;
+    }
+    return nullptr;
 }
 
 void CMDITabCtrl::BringFrameToTop(int index)
@@ -90,7 +96,7 @@ void CMDITabCtrl::contextMenuEvent(QContextMenuEvent* event)
     setCurrentIndex(index);
     BringFrameToTop(index);
     // No frame offers a menu of its own, so the frame's system menu is shown.
-    QPointer<QMdiSubWindow> frame = FrameOfTab(index);
+    QMdiSubWindow* frame = FrameOfTab(index);
     if (frame && frame->systemMenu())
         frame->systemMenu()->exec(event->globalPos());
 }

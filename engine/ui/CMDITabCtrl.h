@@ -35,7 +35,8 @@ public:
     bool hasImages() const { return images_; }
     QMdiArea* mdiClient() const { return mdiClient_; }
 
-    // The document frame a tab stands for.
+    // The document frame a tab stands for: the tab's data is the frame's address (quintptr);
+    // null when no live frame of the client has it.
     QMdiSubWindow* FrameOfTab(int index) const;
 
 protected:

@@ -1,6 +1,7 @@
 // The engine's windows, and its start when the main program's application object is made.
 #include "engine/ui/EngineWindows.h"
 
+#include "engine/core/Services.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
@@ -31,17 +32,31 @@ void QtEngineWindowHost::ScreenResolution(int& x, int& y)
     }
 }
 
-platform::MessageTarget* QtEngineWindowHost::CreateMainFrame()
+bool QtEngineWindowHost::CreateMainFrame()
 {
+    mainFrameWanted_ = true;
+    if (!deferMainFrame_)
+        return EnsureMainFrame() != nullptr;
+    QMetaObject::invokeMethod(this, [this] { EnsureMainFrame(); }, Qt::QueuedConnection);
+    return true;
+}
+
+CMainFrame* QtEngineWindowHost::EnsureMainFrame()
+{
+    if (mainFrame_ || !mainFrameWanted_)
+        return mainFrame_;
     auto frame = std::make_unique<CMainFrame>();
     if (!frame->LoadFrame(res::IDR_MAINFRAME))
         return nullptr;
     mainFrame_ = frame.release();
+    SetEngineMainWindow(mainFrame_);
     return mainFrame_;
 }
 
 void QtEngineWindowHost::DestroyMainFrame()
 {
+    mainFrameWanted_ = false;
+    SetEngineMainWindow(nullptr);
     delete mainFrame_;
     mainFrame_ = nullptr;
 }
@@ -53,7 +68,7 @@ void QtEngineWindowHost::BroadcastPrinterChanged()
 
 bool QtEngineWindowHost::CreateDocumentFrame(CImageDoc& document)
 {
-    if (!mainFrame_)
+    if (!EnsureMainFrame())
         return false;
     document.frame = mainFrame_->AddDocumentFrame(document);
     return document.frame != nullptr;
@@ -77,11 +92,12 @@ QtEngineWindowHost* EngineWindows()
     return gWindows.get();
 }
 
-bool StartEngineWithWindows()
+bool StartEngineWithWindows(bool applicationComplete)
 {
     if (TheEngineApp())
         return true;
     gWindows = std::make_unique<QtEngineWindowHost>();
+    gWindows->DeferMainFrame(!applicationComplete);
     if (StartEngine(gWindows.get()))
         return true;
     gWindows.reset();
@@ -108,7 +124,7 @@ void StartEngineWithApplication()
 {
     if (TheEngineApp())
         return;
-    bool started = qobject_cast<QApplication*>(QCoreApplication::instance()) ? StartEngineWithWindows()
+    bool started = qobject_cast<QApplication*>(QCoreApplication::instance()) ? StartEngineWithWindows(false)
                                                                              : StartEngine(nullptr);
     if (started)
         qAddPostRoutine(StopEngineAtApplicationEnd);

@@ -14,7 +14,7 @@ class QtEngineWindowHost : public QObject, public EngineWindowHost {
     Q_OBJECT
 public:
     void ScreenResolution(int& x, int& y) override;
-    platform::MessageTarget* CreateMainFrame() override;
+    bool CreateMainFrame() override;
     void DestroyMainFrame() override;
     void BroadcastPrinterChanged() override;
     bool CreateDocumentFrame(CImageDoc& document) override;
@@ -22,6 +22,10 @@ public:
     void DestroyDocumentFrame(CImageDoc& document) override;
 
     CMainFrame* mainFrame() const { return mainFrame_; }
+    // While the application object is still being constructed no widget may be made: the main
+    // frame is then made as soon as the event loop turns, or earlier when a document needs it.
+    void DeferMainFrame(bool defer) { deferMainFrame_ = defer; }
+    CMainFrame* EnsureMainFrame();
 
 signals:
     // The printer choice changed; listeners connect here.
@@ -29,12 +33,15 @@ signals:
 
 private:
     CMainFrame* mainFrame_ = nullptr;
+    bool deferMainFrame_ = false;
+    bool mainFrameWanted_ = false;
 };
 
 // The host of the running engine's windows; null without windows.
 QtEngineWindowHost* EngineWindows();
-// Starts the engine with its windows (a QApplication must exist) and stops it.
-bool StartEngineWithWindows();
+// Starts the engine with its windows (a QApplication must exist) and stops it. While the
+// application object is being constructed the main frame follows when it is complete.
+bool StartEngineWithWindows(bool applicationComplete = true);
 void StopEngineWithWindows();
 
 } // namespace engine
