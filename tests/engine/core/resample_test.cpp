@@ -21,7 +21,8 @@ namespace {
 
 std::string referenceScript()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "resample_reference.py").string();
+    // From the source tree, whichever folder the test runs in (__FILE__ may be relative).
+    return (std::filesystem::path(TESS_TEST_DATA).parent_path() / "engine/core/resample_reference.py").string();
 }
 
 bool havePython()
