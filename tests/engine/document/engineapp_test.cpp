@@ -3,13 +3,12 @@
 #include "engine/core/FileTypes.h"
 #include "engine/core/Services.h"
 #include "engine/document/CEngineApp.h"
-#include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,28 +16,7 @@
 namespace engine {
 namespace {
 
-class EngineAppTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::SetRegistryKey(kRegistryKey);
-        platform::SetProfileName(kProfileName);
-        std::filesystem::remove(platform::ProfileFilePath());
-        platform::ReloadProfile();
-        previous_ = platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-            messages_.push_back(text);
-            return platform::IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        StopEngine();
-        platform::SetMessageBoxHandler(previous_);
-    }
-
-    std::vector<std::string> messages_;
-    platform::MessageBoxHandler previous_;
-};
+using EngineAppTest = enginetest::EngineFixture;
 
 using Field = std::function<double(const EngineSettings&)>;
 struct FieldCase {

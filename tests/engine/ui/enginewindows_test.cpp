@@ -7,8 +7,8 @@
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
-#include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
-#include <filesystem>
 #include <memory>
 
 namespace engine {
@@ -27,22 +26,8 @@ int g_argc = 1;
 char g_name[] = "test";
 char* g_argv[] = { g_name, nullptr };
 
-class EngineWindowsTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::SetRegistryKey(kRegistryKey);
-        platform::SetProfileName(kProfileName);
-        std::filesystem::remove(platform::ProfileFilePath());
-        platform::ReloadProfile();
-        previous_ = platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) {
-            return platform::IDOK;
-        });
-    }
-    void TearDown() override { platform::SetMessageBoxHandler(previous_); }
-
-    platform::MessageBoxHandler previous_;
-};
+// The engine itself stops with each test's application object.
+using EngineWindowsTest = enginetest::EngineFixture;
 
 class FailingDocument : public CImageDoc {
 public:
