@@ -12,16 +12,23 @@
 
 namespace engine {
 
-EngineSettings& GetEngineSettings()
-{
-    static EngineSettings settings;
-    return settings;
-}
-
 namespace {
 DocumentServices* gDocumentServices = nullptr;
-platform::MessageTarget* gMainWindow = nullptr;
+EngineSettings* gInstalledSettings = nullptr;
 } // namespace
+
+EngineSettings& GetEngineSettings()
+{
+    if (gInstalledSettings)
+        return *gInstalledSettings;
+    static EngineSettings standIn;
+    return standIn;
+}
+
+void InstallEngineSettings(EngineSettings* block)
+{
+    gInstalledSettings = block;
+}
 
 DocumentServices* SetDocumentServices(DocumentServices* services)
 {
@@ -125,12 +132,12 @@ bool GetProgramFilesDir(std::string& out)
 
 platform::MessageTarget* EngineMainWindow()
 {
-    return gMainWindow;
+    return GetEngineSettings().mainWindow;
 }
 
 void SetEngineMainWindow(platform::MessageTarget* window)
 {
-    gMainWindow = window;
+    GetEngineSettings().mainWindow = window;
 }
 
 } // namespace engine

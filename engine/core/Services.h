@@ -3,6 +3,7 @@
 // implementation when it starts; until then a plain default keeps the core usable on its own.
 #pragma once
 
+#include "engine/core/EngineSettings.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
@@ -17,23 +18,6 @@ namespace engine {
 class CDibImage;
 class CImageDoc;
 
-// The fields of the engine's settings block that the image core reads or writes.
-struct EngineSettings {
-    // Palette-based displays do not exist here; kept so the palette paths stay reachable.
-    bool paletteDisplay = false;
-    // Separators of the user's locale, recorded at start-up.
-    char decimalSeparator = '.';
-    char thousandsSeparator = ',';
-    // The master palette (256 entries) that palette files fill; owned by the settings.
-    alignas(4) platform::LOGPALETTE masterPalette {};
-    // The source kept for the next new document.
-    void* newDocumentObject = nullptr;
-    void (*deleteNewDocumentObject)(void*) = nullptr;
-    platform::HGLOBAL newDocumentDib = nullptr;
-    // Horizontal resolution of the screen in dots per inch.
-    int screenResolution = 96;
-};
-EngineSettings& GetEngineSettings();
 
 // Document services used by images that belong to a document.
 using UndoCallback = void (*)(void* record);
@@ -90,7 +74,8 @@ std::string ItemIdListToPath(const ITEMIDLIST* list);
 // (section "SOFTWARE\Microsoft\Windows\CurrentVersion", key "ProgramFilesDir"), else /usr/local.
 bool GetProgramFilesDir(std::string& out);
 
-// The engine's main window, the owner of shell operations; null while there is none.
+// The engine's main window (the settings block's), the owner of shell operations; null while
+// there is none.
 platform::MessageTarget* EngineMainWindow();
 void SetEngineMainWindow(platform::MessageTarget* window);
 

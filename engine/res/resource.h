@@ -1,4 +1,4 @@
-// Resource ids of the engine: string ids.
+// Resource ids of the engine: string ids, resource ids of windows and templates.
 #pragma once
 
 namespace engine::res {
@@ -22,5 +22,45 @@ constexpr unsigned IDS_FOLDER_PATTERNS = 48074;
 constexpr unsigned AFX_IDS_APP_TITLE = 0xE000;
 constexpr unsigned IDS_FILE_CLASS = 62838;
 constexpr unsigned IDS_FOLDER_AUTO_SAVE = 65230;
+
+constexpr unsigned IDS_DEFAULT_SECTION = 111;
+constexpr unsigned IDS_DEFAULT_TEXT_FONT = 112;
+constexpr unsigned IDS_OPEN_FILE_PATTERNS = 329;
+constexpr unsigned IDS_MAIN_FRAME_TITLE = 800;
+constexpr unsigned IDS_EDITOR_TITLE = 10781;
+constexpr unsigned IDS_VERSION = 47924;
+constexpr unsigned IDS_BUILD = 47925;
+constexpr unsigned IDS_UNTITLED_PREFIX = 47946;
+constexpr unsigned IDS_FAILED_TO_CREATE_DOCUMENT = 61700;
+constexpr unsigned IDS_FILE_NOT_FOUND = 65193;
+// File-type groups: consecutive strings "name|patterns|" from each group's first id.
+constexpr unsigned IDS_FILETYPES_SYSTEM = 152;
+constexpr unsigned IDS_FILETYPES_VECTOR = 171;
+constexpr unsigned IDS_FILETYPES_MEDIA = 181;
+constexpr unsigned IDS_FILETYPES_IMAGE = 190;
+constexpr unsigned IDS_FILETYPES_TEXT = 211;
+constexpr unsigned IDS_FILETYPES_SPREADSHEET = 220;
+constexpr unsigned IDS_FILETYPES_SOURCE = 238;
+// Blank indicators of the document frame's status panes.
+constexpr unsigned ID_INDICATOR_PANE0 = 65490;
+constexpr unsigned ID_INDICATOR_PANE1 = 65439;
+constexpr unsigned ID_INDICATOR_PANE2 = 65440;
+constexpr unsigned ID_INDICATOR_PANE3 = 65485;
+
+// Windows and templates.
+constexpr unsigned IDR_MAINFRAME = 800;
+constexpr unsigned IDR_IMAGETYPE = 10186;
+constexpr unsigned ID_MDI_TAB_CONTROL = 42;
+constexpr unsigned ID_DOCUMENT_STATUS_BAR = 43030;
+
+// Commands of the application object.
+constexpr unsigned ID_APP_ABOUT = 57664;
+constexpr unsigned ID_SUPPORT_PAGE = 8736;
+constexpr unsigned ID_SAMPLES_PAGE = 8738;
+constexpr unsigned ID_CHECK_UPDATE = 8788;
+constexpr unsigned ID_FILE_NEW_IMAGE = 43787;
+constexpr unsigned ID_PASTE_AS_NEW_IMAGE = 8875;
+constexpr unsigned ID_FIX_ASSOCIATIONS = 32792;
+constexpr unsigned ID_SAVE_ALL = 42865;
 
 } // namespace engine::res

@@ -1,0 +1,326 @@
+// The engine's application object and the engine's start and stop.
+#include "engine/document/CEngineApp.h"
+
+#include "engine/core/FileTypes.h"
+#include "engine/core/ProfileValues.h"
+#include "engine/core/Utilities.h"
+#include "engine/res/resource.h"
+#include "platform/muldiv.h"
+#include "platform/profile.h"
+#include "platform/spawn.h"
+
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+#include <new>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// Stands for the engine library's module handle: any address inside the library does.
+const char kModuleMarker = 0;
+
+// Never destroyed by static destruction: the engine stops when its starter says so, and one
+// left running at exit is still reachable.
+CEngineApp* gEngineApp = nullptr;
+
+std::string DefaultSection()
+{
+    return LoadResCString(res::IDS_DEFAULT_SECTION);
+}
+
+// The first characters of the locale's monetary separators, as the environment sets them.
+void ReadLocaleSeparators(EngineSettings& settings)
+{
+    locale_t locale = newlocale(LC_MONETARY_MASK, "", nullptr);
+    if (!locale)
+        return;
+    const char* decimal = nl_langinfo_l(MON_DECIMAL_POINT, locale);
+    const char* thousands = nl_langinfo_l(MON_THOUSANDS_SEP, locale);
+    if (decimal && *decimal)
+        settings.decimalSeparator = *decimal;
+    if (thousands && *thousands)
+        settings.thousandsSeparator = *thousands;
+    freelocale(locale);
+}
+
+constexpr int kLargestThumbnail = 512;
+constexpr int kLargestAutoSaveMinutes = 24 * 60;
+constexpr int kLargestFontHeight = 1000;
+
+struct AssociationExtensions {
+    AssociationFormat format;
+    const char* extensions;
+};
+constexpr AssociationExtensions kAssociationExtensions[] = {
+    { AssociationFormat::Bmp, ".bmp|.rle|.dib|" },
+    { AssociationFormat::Gif, ".gif|" },
+    { AssociationFormat::Png, ".png|" },
+    { AssociationFormat::Jpeg, ".jpg|.jpeg|.jpe|" },
+    { AssociationFormat::Tiff, ".tif|.tiff|" },
+    { AssociationFormat::Tga, ".tga|" },
+    { AssociationFormat::Pcx, ".pcx|" },
+    { AssociationFormat::PhotoCd, ".pcd|" },
+    { AssociationFormat::Vka, ".vka|" },
+    { AssociationFormat::Psd, ".psd|" },
+    { AssociationFormat::Psp, ".psp|" },
+    { AssociationFormat::Raw,
+        ".cr2|.crw|.cs1|.dcr|.dng|.k25|.kdc|.mrw|.nef|.orf|.raf|.x3f|.raw|.rdc|.dc2|.bay|.sr2|.srf|.pef|.erf|" },
+};
+static_assert(std::size(kAssociationExtensions) == static_cast<std::size_t>(AssociationFormat::Count));
+
+const char kMakerSite[] = "https://www.korvelline.com/";
+
+} // namespace
+
+AssociationLists BuildAssociationLists(const std::vector<bool>& ticked)
+{
+    AssociationLists lists;
+    for (const AssociationExtensions& entry : kAssociationExtensions) {
+        auto index = static_cast<std::size_t>(entry.format);
+        (index < ticked.size() && ticked[index] ? lists.ticked : lists.unticked) += entry.extensions;
+    }
+    return lists;
+}
+
+CEngineApp::CEngineApp() = default;
+
+CEngineApp::~CEngineApp()
+{
+    ExitInstance();
+}
+
+bool CEngineApp::InitInstance(EngineWindowHost* host)
+{
+    platform::SetRegistryKey(kRegistryKey);
+    platform::SetProfileName(kProfileName);
+    host_ = host;
+    if (!AllocSettings()) {
+        ExitInstance();
+        return false;
+    }
+
+    docManager_ = std::make_unique<CMyDocManager>();
+    auto docTemplate
+        = std::make_unique<CMyMultiDocTemplate>(res::IDR_IMAGETYPE, [] { return std::make_unique<CImageDoc>(); });
+    docTemplate->SetFrameHost(host_);
+    docTemplate_ = docTemplate.get();
+    docManager_->AddDocTemplate(std::move(docTemplate));
+
+    if (host_ && !host_->CreateMainFrame()) {
+        ExitInstance();
+        return false;
+    }
+    return true;
+}
+
+int CEngineApp::ExitInstance()
+{
+    if (docManager_)
+        docManager_->CloseAllDocuments();
+    docManager_.reset();
+    docTemplate_ = nullptr;
+    if (host_)
+        host_->DestroyMainFrame();
+    host_ = nullptr;
+    FreeFileTypeTables();
+    FreeSettings();
+    return 0;
+}
+
+bool CEngineApp::AllocSettings()
+{
+    if (settings_)
+        return true;
+    platform::HGLOBAL handle = platform::GlobalAlloc(platform::GHND, sizeof(EngineSettings));
+    if (!handle)
+        return false;
+    void* memory = platform::GlobalLock(handle);
+    if (!memory) {
+        platform::GlobalFree(handle);
+        return false;
+    }
+    settingsHandle_ = handle;
+    settings_ = new (memory) EngineSettings();
+    settings_->engineModule = &kModuleMarker;
+    InstallEngineSettings(settings_);
+    LoadSettings();
+    return true;
+}
+
+void CEngineApp::FreeSettings()
+{
+    if (!settings_)
+        return;
+    // A new-document source nobody took is the block's to free.
+    ClearNewDocumentDib();
+    InstallEngineSettings(nullptr);
+    settings_->~EngineSettings();
+    settings_ = nullptr;
+    platform::GlobalUnlock(settingsHandle_);
+    platform::GlobalFree(settingsHandle_);
+    settingsHandle_ = nullptr;
+}
+
+void CEngineApp::LoadSettings()
+{
+    EngineSettings& s = *settings_;
+    const std::string def = DefaultSection();
+
+    s.fileFilters = platform::GetProfileString("APP", "filters", LoadResCString(res::IDS_OPEN_FILE_PATTERNS));
+    s.startPartial = ReadProfileSwitch("Options", "Start Partial", 0);
+    s.startInFolder = ReadProfileSwitch("Options", "Start C:", 1);
+    s.reloadFiles = ReadProfileSwitch("Options", "Reload", 0);
+    s.reloadLastProject = ReadProfileSwitch("Options", "Last Project", 0);
+    s.notifyChange = ReadProfileSwitch("Options", "Notify Change", 0);
+    s.autoReload = ReadProfileSwitch("Options", "Auto Reload", 0);
+    s.displayType = ReadProfileChoice("display", "type", 0, 1);
+    s.thumbnailWidth = ReadProfileSize(def, "thumbx", 100, 1, kLargestThumbnail);
+    s.thumbnailHeight = ReadProfileSize(def, "thumby", 100, 1, kLargestThumbnail);
+    s.listGrid = ReadProfileSwitch(def, "list grid", 0);
+    s.fullRowSelect = ReadProfileSwitch(def, "full row", 0);
+
+    int dpiX = 96;
+    int dpiY = 96;
+    if (host_)
+        host_->ScreenResolution(dpiX, dpiY);
+    s.screenResolution = dpiX > 0 ? dpiX : 96;
+    s.screenResolutionY = dpiY > 0 ? dpiY : 96;
+
+    // A font height is a character height when negative and a cell height when positive.
+    int defaultFontSize = -platform::MulDiv(8, s.screenResolutionY, 72);
+    int fontSize = platform::GetProfileInt(def, "text font size", defaultFontSize);
+    if (fontSize == 0 || fontSize < -kLargestFontHeight || fontSize > kLargestFontHeight)
+        fontSize = defaultFontSize;
+    s.textFontSize = fontSize;
+    std::string faceName = platform::GetProfileString(def, "Text font name", LoadResCString(res::IDS_DEFAULT_TEXT_FONT));
+    if (faceName.empty() || faceName.size() > kFaceNameChars)
+        faceName = LoadResCString(res::IDS_DEFAULT_TEXT_FONT);
+    std::memset(s.textFontName, 0, sizeof s.textFontName);
+    std::memcpy(s.textFontName, faceName.data(), std::min(faceName.size(), kFaceNameChars));
+
+    s.ditherDisplay = ReadProfileSwitch(def, "dithering", 0);
+    s.paletteType = ReadProfileChoice(def, "palette type", 2, 2);
+    s.toolOptions = ReadProfileSwitch(def, "tool options", 1);
+    s.showGrid = ReadProfileSwitch(def, "grid", 0);
+    s.clearHistory = ReadProfileSwitch("Options", "Clear History", 0);
+    s.autoSave = ReadProfileSwitch("Options", kAutoSaveKey, 0);
+    s.autoSaveMinutes = ReadProfileSize("Options", "Auto Save Time", 10, 1, kLargestAutoSaveMinutes);
+    s.transparencyColor1 = ReadProfileColor("trans", "color1", 0xFFFFFF);
+    s.transparencyColor2 = ReadProfileColor("trans", "color2", 0xC0C0C0);
+    s.rulerUnit = ReadProfileChoice("ruler", "unit", 0, 2);
+    s.gridUnit = ReadProfileChoice("grid", "unit", 0, 2);
+    s.gridSize = ReadProfileReal("grid", "fsize", 10.0, 0.1, 20.0);
+    s.gridStyle = ReadProfileChoice("grid", "style", 0, 2);
+    s.gridColor = ReadProfileColor("grid", "color", 0x800000);
+    s.imageMapColor = ReadProfileColor("image map", "normal color", 0xFFFF00);
+    s.imageMapFormat = platform::GetProfileInt("image map", "format", 2);
+    s.showRulers = ReadProfileSwitch("image", "show rulers", 1);
+    s.interpolation = ReadProfileChoice(def, "interpolation", 0, 2);
+    s.undoMode = ReadProfileSwitch(def, "undo", 1);
+    s.undoLevels = 0;
+
+    ReadLocaleSeparators(s);
+    BuildFileTypeTables();
+}
+
+CImageDoc* CEngineApp::NewImageDocument()
+{
+    if (!settings_ || !docTemplate_)
+        return nullptr;
+    settings_->imageFileType = 0;
+    CImageDoc* document = docTemplate_->OpenDocumentFile(nullptr, true);
+    if (document)
+        document->fileType = settings_->imageFileType;
+    return document;
+}
+
+bool CEngineApp::CloseDocument(CImageDoc* document)
+{
+    return docTemplate_ && docTemplate_->CloseDocument(document);
+}
+
+std::string CEngineApp::NextUntitledName()
+{
+    return LoadResCString(res::IDS_UNTITLED_PREFIX) + std::to_string(untitledCounter_++);
+}
+
+std::string CEngineApp::SupportPageUrl()
+{
+    return std::string(kMakerSite) + "support";
+}
+
+std::string CEngineApp::SamplesPageUrl()
+{
+    return std::string(kMakerSite) + "tutorials";
+}
+
+std::string CEngineApp::UpdateCheckUrl()
+{
+    return std::string(kMakerSite) + "update?app=quill&ver=" + LoadResCString(res::IDS_VERSION)
+        + "&build=" + LoadResCString(res::IDS_BUILD) + "&lang=eng";
+}
+
+bool CEngineApp::OnSupportPage()
+{
+    return platform::StartProcess("xdg-open", { SupportPageUrl() });
+}
+
+bool CEngineApp::OnSamplesPage()
+{
+    return platform::StartProcess("xdg-open", { SamplesPageUrl() });
+}
+
+bool CEngineApp::OnCheckUpdate()
+{
+    return platform::StartProcess("xdg-open", { UpdateCheckUrl() });
+}
+
+void CEngineApp::ApplyFileAssociations(const std::vector<bool>& ticked)
+{
+    AssociationLists lists = BuildAssociationLists(ticked);
+    if (!lists.ticked.empty())
+        RegisterFileAssociations(lists.ticked);
+    if (!lists.unticked.empty())
+        UnregisterFileAssociations(lists.unticked);
+}
+
+void CEngineApp::BroadcastPrinterChanged()
+{
+    if (host_)
+        host_->BroadcastPrinterChanged();
+}
+
+std::string GetHelpFilePath()
+{
+    return GetFolderOfPath(GetEngineModulePath()) + "/quill.chm";
+}
+
+bool StartEngine(EngineWindowHost* host)
+{
+    if (gEngineApp)
+        return true;
+    auto app = std::make_unique<CEngineApp>();
+    if (!app->InitInstance(host))
+        return false;
+    gEngineApp = app.release();
+    return true;
+}
+
+void StopEngine()
+{
+    if (!gEngineApp)
+        return;
+    CEngineApp* app = std::exchange(gEngineApp, nullptr);
+    app->ExitInstance();
+    delete app;
+}
+
+CEngineApp* TheEngineApp()
+{
+    return gEngineApp;
+}
+
+} // namespace engine

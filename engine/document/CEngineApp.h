@@ -1,0 +1,104 @@
+// The engine's application object: start-up and shut-down of the engine library, its settings
+// block, the document template and the hidden editor frame, and its application commands.
+#pragma once
+
+#include "engine/core/EngineSettings.h"
+#include "engine/document/DocTemplate.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// What the application object asks of the editor window. The engine runs without one (no
+// window system): documents then have no frame.
+class EngineWindowHost : public DocumentFrameHost {
+public:
+    // The screen's logical dots per inch.
+    virtual void ScreenResolution(int& x, int& y) = 0;
+    // Makes the editor main frame, hidden, and puts it into the settings block as the engine's
+    // main window; false when it cannot be made.
+    virtual bool CreateMainFrame() = 0;
+    virtual void DestroyMainFrame() = 0;
+    // Tells the listeners of the printer choice that it changed.
+    virtual void BroadcastPrinterChanged() = 0;
+};
+
+// Profile names shared with the main program.
+inline constexpr const char* kRegistryKey = "Korvelline";
+inline constexpr const char* kProfileName = "Tessaline";
+// The auto-save switch's key carries a trailing blank; the options page writes the same key.
+inline constexpr const char* kAutoSaveKey = "Auto Save 5 ";
+
+// Formats of the file-association command, with the extensions each one stands for.
+enum class AssociationFormat { Bmp, Gif, Png, Jpeg, Tiff, Tga, Pcx, PhotoCd, Vka, Psd, Psp, Raw, Count };
+struct AssociationLists {
+    std::string ticked; // extensions each followed by '|'
+    std::string unticked;
+};
+AssociationLists BuildAssociationLists(const std::vector<bool>& ticked);
+
+class CEngineApp {
+public:
+    CEngineApp();
+    ~CEngineApp();
+    CEngineApp(const CEngineApp&) = delete;
+    CEngineApp& operator=(const CEngineApp&) = delete;
+
+    // Sets up the profile, the settings block, the template and (with a host) the hidden main
+    // frame. False when the settings block or the main frame cannot be made; everything made
+    // so far is then undone.
+    bool InitInstance(EngineWindowHost* host);
+    // Discards every document, the template, the main frame, the file type tables and the
+    // settings block, in that order.
+    int ExitInstance();
+
+    bool AllocSettings();
+    void LoadSettings();
+
+    // A new document through the template, with file type 0; null on failure.
+    CImageDoc* NewImageDocument();
+    // Discards a document made by the template with its frame and view.
+    bool CloseDocument(CImageDoc* document);
+
+    // "Untitled-" and the counter, which is then raised.
+    std::string NextUntitledName();
+
+    // Application commands that leave the engine.
+    static std::string SupportPageUrl();
+    static std::string SamplesPageUrl();
+    static std::string UpdateCheckUrl();
+    bool OnSupportPage();
+    bool OnSamplesPage();
+    bool OnCheckUpdate();
+    // Registers the ticked formats' extensions with this program and removes the others.
+    void ApplyFileAssociations(const std::vector<bool>& ticked);
+    void BroadcastPrinterChanged();
+
+    CMyDocManager* docManager() const { return docManager_.get(); }
+    CMyMultiDocTemplate* docTemplate() const { return docTemplate_; }
+    EngineWindowHost* windowHost() const { return host_; }
+
+private:
+    void FreeSettings();
+
+    EngineWindowHost* host_ = nullptr;
+    std::unique_ptr<CMyDocManager> docManager_;
+    CMyMultiDocTemplate* docTemplate_ = nullptr;
+    platform::HGLOBAL settingsHandle_ = nullptr;
+    EngineSettings* settings_ = nullptr;
+    unsigned untitledCounter_ = 1;
+};
+
+// The file that holds the engine's help: the engine library's folder and "quill.chm".
+std::string GetHelpFilePath();
+
+// Starts the engine (once; a second call keeps the running one) with the window host or none;
+// false when the start-up failed. Stops it again, discarding everything it made.
+bool StartEngine(EngineWindowHost* host = nullptr);
+void StopEngine();
+// The running application object, null while the engine is stopped.
+CEngineApp* TheEngineApp();
+
+} // namespace engine

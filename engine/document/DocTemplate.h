@@ -1,0 +1,78 @@
+// The document manager and the editor's multi-document template: every document of the engine
+// is made, framed and discarded here.
+#pragma once
+
+#include "engine/document/CImageDoc.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+// What the template asks of the editor window. Without one (no window system) documents get
+// no frame.
+class DocumentFrameHost {
+public:
+    virtual ~DocumentFrameHost() = default;
+    // Makes the document's frame with its view inside the main frame; false on failure.
+    virtual bool CreateDocumentFrame(CImageDoc& document) = 0;
+    // The view's initial update and the frame's activation (shown inside the hidden main frame
+    // when asked).
+    virtual void InitialUpdateFrame(CImageDoc& document, bool makeVisible) = 0;
+    // Destroys the document's frame and view; nothing when it has none.
+    virtual void DestroyDocumentFrame(CImageDoc& document) = 0;
+};
+
+class CMyMultiDocTemplate {
+public:
+    using DocumentFactory = std::function<std::unique_ptr<CImageDoc>()>;
+
+    CMyMultiDocTemplate(unsigned resourceId, DocumentFactory factory);
+    ~CMyMultiDocTemplate();
+    CMyMultiDocTemplate(const CMyMultiDocTemplate&) = delete;
+    CMyMultiDocTemplate& operator=(const CMyMultiDocTemplate&) = delete;
+
+    unsigned resourceId() const { return resourceId_; }
+    void SetFrameHost(DocumentFrameHost* host) { host_ = host; }
+    DocumentFrameHost* frameHost() const { return host_; }
+    // Replaces the document factory (tests make documents that fail).
+    void SetDocumentFactory(DocumentFactory factory) { factory_ = std::move(factory); }
+
+    // Makes a document with its frame: new (null path) or read from the path. Null on failure,
+    // with nothing of the attempt left behind; a document or frame that cannot be made shows
+    // "Failed to create empty document.".
+    CImageDoc* OpenDocumentFile(const char* path, bool makeVisible);
+    // Discards the document with its frame and view; false when it is not one of ours.
+    bool CloseDocument(CImageDoc* document);
+    void CloseAllDocuments();
+
+    std::size_t GetDocumentCount() const { return documents_.size(); }
+    const std::vector<std::unique_ptr<CImageDoc>>& documents() const { return documents_; }
+    // Documents made without a path so far (the untitled numbering).
+    unsigned untitledCount() const { return untitledCount_; }
+
+private:
+    void Discard(CImageDoc* document);
+
+    unsigned resourceId_;
+    DocumentFactory factory_;
+    DocumentFrameHost* host_ = nullptr;
+    std::vector<std::unique_ptr<CImageDoc>> documents_;
+    unsigned untitledCount_ = 0;
+};
+
+// Holds the templates; adds nothing to the framework's document manager.
+class CMyDocManager {
+public:
+    void AddDocTemplate(std::unique_ptr<CMyMultiDocTemplate> docTemplate);
+    const std::vector<std::unique_ptr<CMyMultiDocTemplate>>& templates() const { return templates_; }
+    void CloseAllDocuments();
+    // Every document of every template that is modified, for Save All.
+    std::vector<CImageDoc*> ModifiedDocuments() const;
+
+private:
+    std::vector<std::unique_ptr<CMyMultiDocTemplate>> templates_;
+};
+
+} // namespace engine

@@ -1,0 +1,58 @@
+// The document frame.
+#include "engine/ui/CDockChildWnd.h"
+
+#include "engine/core/Utilities.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/res/resource.h"
+#include "engine/ui/CImageObjectView.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace engine {
+
+std::uint16_t DocumentFrameCount = 0;
+int EditorStatusVisible = 1;
+
+CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
+    : QMdiSubWindow(parent)
+    , document_(document)
+    , rulersVisible_(GetEngineSettings().showRulers != 0)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view_ = new CImageObjectView(document, client);
+    layout->addWidget(view_, 1);
+
+    statusBar_ = new QStatusBar(client);
+    statusBar_->setObjectName(QString::number(res::ID_DOCUMENT_STATUS_BAR));
+    statusBar_->setSizeGripEnabled(false);
+    // Four blank panes; the first stretches. The view fills them with its zoom and sizes.
+    const unsigned panes[] = { res::ID_INDICATOR_PANE0, res::ID_INDICATOR_PANE1, res::ID_INDICATOR_PANE2,
+        res::ID_INDICATOR_PANE3 };
+    for (unsigned id : panes) {
+        auto* pane = new QLabel(QString::fromStdString(LoadResCString(id)), statusBar_);
+        pane->setObjectName(QString::number(id));
+        if (id == res::ID_INDICATOR_PANE0)
+            statusBar_->addWidget(pane, 1);
+        else
+            statusBar_->addPermanentWidget(pane);
+    }
+    layout->addWidget(statusBar_);
+    if (EditorStatusVisible == 0)
+        statusBar_->hide();
+    setWidget(client);
+    ++DocumentFrameCount;
+}
+
+CDockChildWnd::~CDockChildWnd()
+{
+    if (DocumentFrameCount > 0)
+        --DocumentFrameCount;
+}
+
+} // namespace engine

@@ -1,0 +1,46 @@
+// The document frame: one per open document, holding its one editing view and a small status
+// bar, inside the MDI client of the editor's main frame.
+#pragma once
+
+#include "engine/core/EngineSettings.h"
+
+#include <QMdiSubWindow>
+
+#include <cstdint>
+
+class QStatusBar;
+
+namespace engine {
+
+class CImageDoc;
+class CImageObjectView;
+
+// Document frames made and not yet destroyed.
+extern std::uint16_t DocumentFrameCount;
+// Whether new document frames show their status bar.
+extern int EditorStatusVisible;
+
+class CDockChildWnd : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit CDockChildWnd(CImageDoc& document, QWidget* parent = nullptr);
+    ~CDockChildWnd() override;
+
+    CImageDoc& document() const { return document_; }
+    CImageObjectView* view() const { return view_; }
+    QStatusBar* statusBar() const { return statusBar_; }
+
+    // Stores the flag; the rulers themselves come with the ruler splitter.
+    void ShowRulers(bool visible) { rulersVisible_ = visible; }
+    bool rulersVisible() const { return rulersVisible_; }
+
+    ImageFileType fileType = 0; // type of the document's source file
+
+private:
+    CImageDoc& document_;
+    CImageObjectView* view_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    bool rulersVisible_ = true;
+};
+
+} // namespace engine

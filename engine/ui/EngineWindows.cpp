@@ -1,0 +1,137 @@
+// The engine's windows, and its start when the main program's application object is made.
+#include "engine/ui/EngineWindows.h"
+
+#include "engine/core/Services.h"
+#include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CMainFrame.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <memory>
+
+namespace engine {
+
+namespace {
+std::unique_ptr<QtEngineWindowHost> gWindows;
+
+CDockChildWnd* FrameOf(CImageDoc& document)
+{
+    return static_cast<CDockChildWnd*>(document.frame);
+}
+} // namespace
+
+void QtEngineWindowHost::ScreenResolution(int& x, int& y)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        x = qRound(screen->logicalDotsPerInchX());
+        y = qRound(screen->logicalDotsPerInchY());
+    }
+}
+
+bool QtEngineWindowHost::CreateMainFrame()
+{
+    mainFrameWanted_ = true;
+    if (!deferMainFrame_)
+        return EnsureMainFrame() != nullptr;
+    QMetaObject::invokeMethod(this, [this] { EnsureMainFrame(); }, Qt::QueuedConnection);
+    return true;
+}
+
+CMainFrame* QtEngineWindowHost::EnsureMainFrame()
+{
+    if (mainFrame_ || !mainFrameWanted_)
+        return mainFrame_;
+    auto frame = std::make_unique<CMainFrame>();
+    if (!frame->LoadFrame(res::IDR_MAINFRAME))
+        return nullptr;
+    mainFrame_ = frame.release();
+    SetEngineMainWindow(mainFrame_);
+    return mainFrame_;
+}
+
+void QtEngineWindowHost::DestroyMainFrame()
+{
+    mainFrameWanted_ = false;
+    SetEngineMainWindow(nullptr);
+    delete mainFrame_;
+    mainFrame_ = nullptr;
+}
+
+void QtEngineWindowHost::BroadcastPrinterChanged()
+{
+    emit printerChanged();
+}
+
+bool QtEngineWindowHost::CreateDocumentFrame(CImageDoc& document)
+{
+    if (!EnsureMainFrame())
+        return false;
+    document.frame = mainFrame_->AddDocumentFrame(document);
+    return document.frame != nullptr;
+}
+
+void QtEngineWindowHost::InitialUpdateFrame(CImageDoc& document, bool makeVisible)
+{
+    if (mainFrame_ && FrameOf(document))
+        mainFrame_->ActivateDocumentFrame(FrameOf(document), makeVisible);
+}
+
+void QtEngineWindowHost::DestroyDocumentFrame(CImageDoc& document)
+{
+    if (mainFrame_ && FrameOf(document))
+        mainFrame_->RemoveDocumentFrame(FrameOf(document));
+    document.frame = nullptr;
+}
+
+QtEngineWindowHost* EngineWindows()
+{
+    return gWindows.get();
+}
+
+bool StartEngineWithWindows(bool applicationComplete)
+{
+    if (TheEngineApp())
+        return true;
+    gWindows = std::make_unique<QtEngineWindowHost>();
+    gWindows->DeferMainFrame(!applicationComplete);
+    if (StartEngine(gWindows.get()))
+        return true;
+    gWindows.reset();
+    return false;
+}
+
+void StopEngineWithWindows()
+{
+    StopEngine();
+    gWindows.reset();
+}
+
+namespace {
+
+// Runs from the QApplication's destructor, before its windows are torn down.
+void StopEngineAtApplicationEnd()
+{
+    StopEngineWithWindows();
+}
+
+// The engine starts with the main program's application object, before the program's own
+// start-up; with a widget application it gets its hidden editor frame.
+void StartEngineWithApplication()
+{
+    if (TheEngineApp())
+        return;
+    bool started = qobject_cast<QApplication*>(QCoreApplication::instance()) ? StartEngineWithWindows(false)
+                                                                             : StartEngine(nullptr);
+    if (started)
+        qAddPostRoutine(StopEngineAtApplicationEnd);
+}
+
+Q_COREAPP_STARTUP_FUNCTION(StartEngineWithApplication)
+
+} // namespace
+
+} // namespace engine

@@ -1,0 +1,47 @@
+// The engine's windows on the application's side: the window host the application object
+// uses, and the engine's start with the main program's QApplication.
+#pragma once
+
+#include "engine/document/CEngineApp.h"
+
+#include <QObject>
+
+namespace engine {
+
+class CMainFrame;
+
+class QtEngineWindowHost : public QObject, public EngineWindowHost {
+    Q_OBJECT
+public:
+    void ScreenResolution(int& x, int& y) override;
+    bool CreateMainFrame() override;
+    void DestroyMainFrame() override;
+    void BroadcastPrinterChanged() override;
+    bool CreateDocumentFrame(CImageDoc& document) override;
+    void InitialUpdateFrame(CImageDoc& document, bool makeVisible) override;
+    void DestroyDocumentFrame(CImageDoc& document) override;
+
+    CMainFrame* mainFrame() const { return mainFrame_; }
+    // While the application object is still being constructed no widget may be made: the main
+    // frame is then made as soon as the event loop turns, or earlier when a document needs it.
+    void DeferMainFrame(bool defer) { deferMainFrame_ = defer; }
+    CMainFrame* EnsureMainFrame();
+
+signals:
+    // The printer choice changed; listeners connect here.
+    void printerChanged();
+
+private:
+    CMainFrame* mainFrame_ = nullptr;
+    bool deferMainFrame_ = false;
+    bool mainFrameWanted_ = false;
+};
+
+// The host of the running engine's windows; null without windows.
+QtEngineWindowHost* EngineWindows();
+// Starts the engine with its windows (a QApplication must exist) and stops it. While the
+// application object is being constructed the main frame follows when it is complete.
+bool StartEngineWithWindows(bool applicationComplete = true);
+void StopEngineWithWindows();
+
+} // namespace engine
