@@ -1,9 +1,9 @@
 // The photo document: one picture with the file facts that travel with it.
 #pragma once
 
-#include "app/document/NamedDataBlock.h"
+#include "app/base/AppGlobals.h"
 #include "app/image/CDibImage.h"
-#include "app/shell/AppGlobals.h"
+#include "app/image/NamedDataBlock.h"
 #include "platform/archive.h"
 #include "platform/gdi.h"
 

@@ -2,8 +2,8 @@
 #include "app/image/CDibImage.h"
 #include "app/image/MedianCut.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
-#include "app/shell/AppGlobals.h"
 
 #include <algorithm>
 #include <climits>

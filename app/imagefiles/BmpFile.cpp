@@ -1,9 +1,9 @@
 // BMP reader and writer.
 #include "app/imagefiles/BmpFile.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
 #include "app/image/PackedDib.h"
-#include "app/shell/AppGlobals.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 

@@ -3,9 +3,9 @@
 // between setjmp and the library calls: their callers own every C++ resource.
 #include "app/imagefiles/JpegFile.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
 #include "app/image/PackedDib.h"
-#include "app/shell/AppGlobals.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 

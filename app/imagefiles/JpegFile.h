@@ -1,7 +1,7 @@
 // JPEG files: pixel decoding into packed DIBs, header and marker reading, and the two writers.
 #pragma once
 
-#include "app/document/NamedDataBlock.h"
+#include "app/image/NamedDataBlock.h"
 #include "platform/memory.h"
 
 #include <cstddef>

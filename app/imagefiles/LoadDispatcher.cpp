@@ -2,6 +2,7 @@
 // brings odd depths and compressed rows to 1, 4, 8 or 24 bits uncompressed.
 #include "app/imagefiles/LoadDispatcher.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
@@ -12,7 +13,6 @@
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/WbmpFile.h"
-#include "app/shell/AppGlobals.h"
 
 #include <cstdio>
 #include <cstring>

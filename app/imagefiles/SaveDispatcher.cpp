@@ -1,6 +1,7 @@
 // The save operations of the picture object and the save pipeline behind them.
 #include "app/imagefiles/SaveDispatcher.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
@@ -8,7 +9,6 @@
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PngFile.h"
-#include "app/shell/AppGlobals.h"
 
 #include <algorithm>
 #include <unordered_set>

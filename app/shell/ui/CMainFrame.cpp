@@ -1,11 +1,11 @@
 // The main frame: bars, view, wizard hosting, project commands, styles, help and closing.
 #include "app/shell/ui/CMainFrame.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/image/openwith.h"
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
-#include "app/shell/AppGlobals.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
