@@ -1,8 +1,11 @@
 // The main program Tessaline.
 #include "app/shell/ui/CTessalineApp.h"
+#include "app/wizard/ui/InstallWizard.h"
 
 int main(int argc, char** argv)
 {
+    // The shell sits below the wizard, which it reaches through what is installed here.
+    app::InstallWizard();
     app::CTessalineApp application(argc, argv);
     return application.Run();
 }

@@ -17,7 +17,7 @@ CChannel::CChannel()
 }
 
 CChannel::CChannel(
-    int width, int height, const std::string& name, int opacity, const std::uint8_t* color, CImageDoc* owner)
+    int width, int height, const std::string& name, int opacity, const std::uint8_t* color, ImageDocument* owner)
     : m_pOwner(owner)
     , m_opacity(opacity)
     , m_bounds { 0, 0, width, height }
@@ -184,7 +184,7 @@ void CChannel::Serialize(platform::CArchive& ar)
     SetMask(static_cast<CDibImage*>(object));
 }
 
-CChannel* CreateSelectionChannel(int width, int height, CImageDoc* owner)
+CChannel* CreateSelectionChannel(int width, int height, ImageDocument* owner)
 {
     const std::uint8_t black[3] = { 0, 0, 0 };
     auto* channel = new CChannel(width, height, AppStringTable().Get(res::IDS_SELECTION), 127, black, owner);

@@ -11,7 +11,7 @@
 
 namespace app {
 
-class CImageDoc;
+class ImageDocument;
 
 // A mask pixel is set when its byte is not 0. Bounds and emptiness are cached; callers that
 // change mask pixels call InvalidateBounds.
@@ -24,7 +24,8 @@ public:
     using OutlineRecord = std::array<std::int32_t, 6>;
 
     CChannel();
-    CChannel(int width, int height, const std::string& name, int opacity, const std::uint8_t* color, CImageDoc* owner);
+    CChannel(int width, int height, const std::string& name, int opacity, const std::uint8_t* color,
+             ImageDocument* owner);
     // Copies everything but the name, which starts empty; the mask gets its own pixels.
     CChannel(const CChannel& source);
     // The same copy into an existing channel, which keeps its name.
@@ -44,7 +45,7 @@ public:
     CDibImage* GetMask() const { return m_pMask; }
     // The channel owns the mask from then on (a previous mask is deleted).
     void SetMask(CDibImage* mask);
-    CImageDoc* GetOwner() const { return m_pOwner; }
+    ImageDocument* GetOwner() const { return m_pOwner; }
     const std::string& GetName() const { return m_name; }
     int GetOpacity() const { return m_opacity; }
     const std::uint8_t* GetColor() const { return m_color; }
@@ -54,7 +55,7 @@ public:
 private:
     void copyContents(const CChannel& source);
 
-    CImageDoc* m_pOwner = nullptr;
+    ImageDocument* m_pOwner = nullptr;
     std::uint8_t m_color[3] = { 0, 0, 0 };
     int m_opacity = 0;
     std::uint8_t m_flagA = 1;
@@ -69,6 +70,6 @@ private:
 };
 
 // The document's selection: an empty channel named "Selection" over a zeroed 8-bit mask.
-CChannel* CreateSelectionChannel(int width, int height, CImageDoc* owner);
+CChannel* CreateSelectionChannel(int width, int height, ImageDocument* owner);
 
 } // namespace app

@@ -2,8 +2,8 @@
 #include "app/image/CDibImage.h"
 #include "app/image/MedianCut.h"
 
-#include "app/document/CImageDoc.h"
-#include "app/shell/AppGlobals.h"
+#include "app/base/AppGlobals.h"
+#include "app/image/ImageDocument.h"
 
 #include <algorithm>
 #include <climits>
@@ -53,12 +53,12 @@ void throwBadStoredImage(const char* what)
 } // namespace
 
 CDibImage::CDibImage()
-    : m_undoLevelLimit(CImageDoc::s_undoLevelLimit)
+    : m_undoLevelLimit(ImageDocument::s_undoLevelLimit)
 {
 }
 
 CDibImage::CDibImage(const CDibImage& source, int copyPixels)
-    : m_undoLevelLimit(CImageDoc::s_undoLevelLimit)
+    : m_undoLevelLimit(ImageDocument::s_undoLevelLimit)
 {
     CopyAttributesFrom(source);
     if (copyPixels && source.m_hDib) {
@@ -88,7 +88,7 @@ void CDibImage::CopyAttributesFrom(const CDibImage& source)
     m_layerX = source.m_layerX;
     m_layerY = source.m_layerY;
     m_maskFlag = source.m_maskFlag;
-    m_undoLevelLimit = CImageDoc::s_undoLevelLimit;
+    m_undoLevelLimit = ImageDocument::s_undoLevelLimit;
     FreeAlpha();
     if (source.m_pAlpha && source.m_alphaSize > 0) {
         m_pAlpha = static_cast<std::uint8_t*>(std::malloc(std::size_t(source.m_alphaSize)));

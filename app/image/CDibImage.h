@@ -11,7 +11,7 @@
 
 namespace app {
 
-class CImageDoc;
+class ImageDocument;
 class CChannel;
 class CProgressCtrl;
 class CUserDefinedFilter;
@@ -78,8 +78,8 @@ public:
         m_layerX = x;
         m_layerY = y;
     }
-    CImageDoc* GetDocument() const { return m_pDocument; }
-    void SetDocument(CImageDoc* document) { m_pDocument = document; }
+    ImageDocument* GetDocument() const { return m_pDocument; }
+    void SetDocument(ImageDocument* document) { m_pDocument = document; }
     int GetSourceDepth() const { return m_sourceDepth; }
     void SetSourceDepth(int depth) { m_sourceDepth = depth; }
     std::uint32_t GetSourceCompression() const { return m_sourceCompression; }
@@ -215,7 +215,7 @@ public:
     int FillColor(const platform::RECT* rect, DWORD value);
     // The document's selection bounds in this picture's coordinates; false with the whole picture
     // when there is no selection.
-    bool GetSelectionBounds(CImageDoc* document, int& left, int& top, int& right, int& bottom);
+    bool GetSelectionBounds(ImageDocument* document, int& left, int& top, int& right, int& bottom);
     // Rescales the alpha plane to the new size by nearest positions.
     int ResizeAlpha(int width, int height);
 
@@ -251,7 +251,7 @@ protected:
     void CopyAttributesFrom(const CDibImage& source);
     int AttachValidated(HGLOBAL dib, HPALETTE palette);
 
-    CImageDoc* m_pDocument = nullptr;
+    ImageDocument* m_pDocument = nullptr;
     std::uint32_t m_sourceCompression = 0;
     std::uint32_t m_sourceBitCount = 0;
     int m_attribute = 1;

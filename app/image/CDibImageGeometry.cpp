@@ -4,7 +4,7 @@
 #include "app/image/DibImageOps.h"
 #include "app/image/DibResample.h"
 
-#include "app/document/CImageDoc.h"
+#include "app/image/ImageDocument.h"
 #include "app/res/resource.h"
 
 #include <algorithm>
@@ -592,7 +592,7 @@ int CDibImage::FillColor(const RECT*, DWORD value)
     return 1;
 }
 
-bool CDibImage::GetSelectionBounds(CImageDoc* document, int& left, int& top, int& right, int& bottom)
+bool CDibImage::GetSelectionBounds(ImageDocument* document, int& left, int& top, int& right, int& bottom)
 {
     CChannel* selection = document ? document->GetSelectionChannel() : nullptr;
     if (selection && selection->GetMask() != this && selection->GetBoundsRaw(left, top, right, bottom)) {

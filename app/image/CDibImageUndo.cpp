@@ -2,7 +2,7 @@
 #include "app/image/DibImageOps.h"
 #include "app/image/ImageUndo.h"
 
-#include "app/document/CImageDoc.h"
+#include "app/image/ImageDocument.h"
 
 #include <memory>
 
@@ -24,7 +24,7 @@ CDibImage* saveState(CDibImage& image, int withPixels, const platform::RECT& rec
 
 void* RecordUndoStep(CDibImage& image, unsigned nameId, int withPixels, const platform::RECT& rect)
 {
-    CImageDoc* document = image.GetDocument();
+    ImageDocument* document = image.GetDocument();
     if (!document)
         return nullptr;
     auto* record = new ImageUndoData;
@@ -50,7 +50,7 @@ int CDibImage::CancelUndo()
     return 0;
 }
 
-int RestoreUndoImage(CImageDoc* document, int, int, void* data)
+int RestoreUndoImage(ImageDocument* document, int, int, void* data)
 {
     auto* record = static_cast<ImageUndoData*>(data);
     if (!record || !record->image)

@@ -1,10 +1,10 @@
 // The file-type table, built from the string resources at start-up and read by every open and save.
 #include "app/image/FileTypeTable.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/image/PackedDib.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
-#include "app/shell/AppGlobals.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The file-type table: the type code of a file, chosen from its extension by wildcard patterns.
 #pragma once
 
-#include "app/shell/AppGlobals.h"
+#include "app/base/AppGlobals.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 
 namespace app {
 
-class CImageDoc;
+class ImageDocument;
 
 // Kind of the document's undo steps that carry an ImageUndoData record.
 constexpr int kImageUndoKind = 34;
@@ -18,7 +18,7 @@ struct ImageUndoData {
 };
 
 // Undo (and redo) callback: swaps the live picture with the saved state. Returns 1.
-int RestoreUndoImage(CImageDoc* document, int unused, int kind, void* record);
+int RestoreUndoImage(ImageDocument* document, int unused, int kind, void* record);
 // Free callback: deletes the saved state and the record.
 void FreeUndoImage(int unused, int kind, void* record);
 

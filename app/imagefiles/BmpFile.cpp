@@ -1,9 +1,9 @@
 // BMP reader and writer.
 #include "app/imagefiles/BmpFile.h"
 
-#include "app/document/CImageDoc.h"
+#include "app/base/AppGlobals.h"
+#include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
-#include "app/shell/AppGlobals.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 
@@ -160,7 +160,7 @@ platform::HGLOBAL ReadBmpFile(const std::string& path, std::uint32_t* compressio
     return dib.release();
 }
 
-int WriteBmpFile(platform::HGLOBAL dib, const std::string& path, CImageDoc* document)
+int WriteBmpFile(platform::HGLOBAL dib, const std::string& path, ImageDocument* document)
 {
     if (!dib || !IsDibHandleSound(dib))
         return 0;

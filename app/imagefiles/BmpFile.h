@@ -8,7 +8,7 @@
 
 namespace app {
 
-class CImageDoc;
+class ImageDocument;
 
 // Reads a BMP file (or a bare packed DIB) into a new packed DIB with its rows bottom-up; RLE data
 // stays compressed. The outputs, when given, receive the header's compression and bit count.
@@ -18,6 +18,6 @@ platform::HGLOBAL ReadBmpFile(
 
 // Writes the DIB with a file header. With a document whose horizontal resolution differs from the
 // default, both resolution fields of the DIB are set from it first. 1 written, 0 failed.
-int WriteBmpFile(platform::HGLOBAL dib, const std::string& path, CImageDoc* document);
+int WriteBmpFile(platform::HGLOBAL dib, const std::string& path, ImageDocument* document);
 
 } // namespace app

@@ -1,6 +1,6 @@
 // The checkerboard preview of a picture with transparency.
-#include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
+#include "app/image/ImageDocument.h"
 #include "app/imagefiles/DepthConversion.h"
 
 #include <memory>
@@ -9,7 +9,7 @@ namespace app {
 
 CDibImage* CreateCheckerboardPreview(CDibImage& image)
 {
-    CImageDoc* document = image.GetDocument();
+    ImageDocument* document = image.GetDocument();
     if (!document || !image.GetHandle())
         return nullptr;
     ApplyTransparencyMatte(image.GetHandle(), document->m_transparentValue, image.GetAlphaBuffer());

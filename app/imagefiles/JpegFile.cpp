@@ -3,9 +3,9 @@
 // between setjmp and the library calls: their callers own every C++ resource.
 #include "app/imagefiles/JpegFile.h"
 
-#include "app/document/CImageDoc.h"
+#include "app/base/AppGlobals.h"
+#include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
-#include "app/shell/AppGlobals.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -234,7 +234,7 @@ platform::HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, 
 // ---- Headers and markers.
 
 struct MarkerContext {
-    CImageDoc* document;
+    ImageDocument* document;
     int app2Count; // APP2 segments seen in this read
     std::vector<std::uint8_t> segment; // payload of the segment being read
 };
@@ -756,7 +756,7 @@ bool ReadJpegHeader(const std::string& path)
     return true;
 }
 
-bool ReadJpegMarkers(const std::string& path, CImageDoc* document)
+bool ReadJpegMarkers(const std::string& path, ImageDocument* document)
 {
     MarkerContext context { document, 0, {} };
     HeaderFacts facts {};
@@ -792,7 +792,7 @@ int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality,
 }
 
 int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int quality, int progressive,
-    CImageDoc* document, int keepColorProfile)
+    ImageDocument* document, int keepColorProfile)
 {
     if (!dib)
         return 0;

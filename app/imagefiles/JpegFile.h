@@ -1,7 +1,7 @@
 // JPEG files: pixel decoding into packed DIBs, header and marker reading, and the two writers.
 #pragma once
 
-#include "app/document/NamedDataBlock.h"
+#include "app/image/NamedDataBlock.h"
 #include "platform/memory.h"
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 namespace app {
 
-class CImageDoc;
+class ImageDocument;
 
 // Decodes the file into a new 24-bit packed DIB, or null. `progressive` receives 1 for a
 // progressive file, else 0 (only on success). A failed DIB allocation is told to the user once
@@ -24,7 +24,7 @@ platform::HGLOBAL DecodeJpegMemory(const std::uint8_t* data, std::size_t length)
 bool ReadJpegHeader(const std::string& path);
 // Reads the header with its COM and APPn markers into the document's named blocks and takes the
 // JFIF density as the document's resolution. False when the file cannot be opened or is not a JPEG.
-bool ReadJpegMarkers(const std::string& path, CImageDoc* document);
+bool ReadJpegMarkers(const std::string& path, ImageDocument* document);
 
 // Writes a 24-bit DIB with a 40-byte header and no compression, with the comment (when not null
 // or empty) and, when both are non-zero, the density in dots per inch. 1 written, 0 failed.
@@ -33,7 +33,7 @@ int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality,
 // Writes a 24-bit or 8-bit palette DIB with the document's resolution and its comment, ICC
 // profile, IPTC and APPn blocks as markers (APP2 only with keepColorProfile). 1 written, 0 failed.
 int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int quality, int progressive,
-    CImageDoc* document, int keepColorProfile);
+    ImageDocument* document, int keepColorProfile);
 
 // A plain block holding a copy of the bytes; null when the name is null.
 std::unique_ptr<NamedDataBlock> NewMetadataBlock(

@@ -2,8 +2,9 @@
 // brings odd depths and compressed rows to 1, 4, 8 or 24 bits uncompressed.
 #include "app/imagefiles/LoadDispatcher.h"
 
-#include "app/document/CImageDoc.h"
+#include "app/base/AppGlobals.h"
 #include "app/image/CDibImage.h"
+#include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/BmpFile.h"
 #include "app/imagefiles/DepthConversion.h"
@@ -12,7 +13,6 @@
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/WbmpFile.h"
-#include "app/shell/AppGlobals.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,7 +106,7 @@ HGLOBAL DecodePictureByContent(const std::string& path)
 }
 
 // JPEG: the JPEG decoder, then the general picture decoders, all under the decoder lock.
-HGLOBAL ReadJpegTries(const std::string& path, CImageDoc* document, bool& opened)
+HGLOBAL ReadJpegTries(const std::string& path, ImageDocument* document, bool& opened)
 {
     std::lock_guard guard(DecoderLock);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -189,7 +189,7 @@ int AdoptLoadedImage(CDibImage& target, CDibImage* loaded)
 int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int firstPageOnly)
 {
     (void)firstPageOnly; // only the multi-page readers look at it
-    CImageDoc* document = GetDocument();
+    ImageDocument* document = GetDocument();
     ReaderResult result;
 
     switch (fileType) {

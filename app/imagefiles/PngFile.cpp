@@ -3,8 +3,8 @@
 // every C++ resource.
 #include "app/imagefiles/PngFile.h"
 
-#include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
+#include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/PixelRegion.h"
 #include "platform/files.h"
@@ -258,7 +258,7 @@ int PaletteBitDepth(int entries)
 } // namespace
 
 CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLORREF* transparentColor, int* sourceDepth,
-    CImageDoc* document)
+    ImageDocument* document)
 {
     platform::COLORREF transparent = platform::COLORREF(-1);
     if (transparentColor)
@@ -382,7 +382,7 @@ CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLOR
 }
 
 int WritePngFile(const std::string& path, platform::HGLOBAL dib, const std::uint8_t* alpha, int interlace,
-    int transparency, platform::COLORREF transparentColor, CImageDoc* document)
+    int transparency, platform::COLORREF transparentColor, ImageDocument* document)
 {
     if (!dib || !IsDibHandleSound(dib))
         return 0;

@@ -1,14 +1,14 @@
 // The save operations of the picture object and the save pipeline behind them.
 #include "app/imagefiles/SaveDispatcher.h"
 
-#include "app/document/CImageDoc.h"
+#include "app/base/AppGlobals.h"
 #include "app/image/CDibImage.h"
+#include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/BmpFile.h"
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PngFile.h"
-#include "app/shell/AppGlobals.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -92,7 +92,7 @@ int SavePicture(CDibImage& image, const std::string& path, int format, std::uint
     params.keepColorProfile = keepColorProfile;
     params.customPalette = static_cast<const LOGPALETTE*>(ReadAppGlobalBlock().savePaletteOption);
     std::string comment;
-    if (CImageDoc* document = image.GetDocument()) {
+    if (ImageDocument* document = image.GetDocument()) {
         params.document = document;
         if (const NamedDataBlock* block = document->FindMetadataBlock("comment")) {
             // The text up to its first zero, whatever the block holds.
@@ -112,7 +112,7 @@ int SavePicture(CDibImage& image, const std::string& path, int format, std::uint
     return result;
 }
 
-int JpegQualityOf(const CImageDoc* document)
+int JpegQualityOf(const ImageDocument* document)
 {
     if (!document)
         return kDefaultJpegQuality;
@@ -194,7 +194,7 @@ int CDibImage::SaveKeepingSourceFormat(const std::string& path, int saveFormat)
 
 int CDibImage::SaveFile(const std::string& path, int saveFormat)
 {
-    CImageDoc* document = GetDocument();
+    ImageDocument* document = GetDocument();
     return SavePicture(*this, path, saveFormat, BI_RGB, GetDepth(), JpegQualityOf(document),
         document ? document->m_keepColorProfile : 1);
 }

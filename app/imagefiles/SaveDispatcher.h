@@ -10,7 +10,7 @@
 
 namespace app {
 
-class CImageDoc;
+class ImageDocument;
 
 // Index of the entry in the Save As filter list.
 enum SaveFormatCode : std::int32_t {
@@ -48,7 +48,7 @@ struct SaveImageParams {
     const platform::LOGPALETTE* customPalette = nullptr;
     const std::uint8_t* alpha = nullptr; // width x height bytes from the top row, 255 opaque
     const char* comment = nullptr;
-    CImageDoc* document = nullptr;
+    ImageDocument* document = nullptr;
     std::int32_t keepColorProfile = 1;
 };
 

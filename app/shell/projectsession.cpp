@@ -1,7 +1,7 @@
 // The program-wide project state and the project steps of the main frame.
 #include "app/shell/projectsession.h"
 
-#include "app/wizard/projectfiles.h"
+#include "app/shell/ProjectFileServices.h"
 #include "platform/msgbox.h"
 
 #include <cstdio>
@@ -54,19 +54,19 @@ void DeleteCurrentProject()
 
 void AskSaveProjectOnExit()
 {
-    DeleteTempFiles();
+    GetProjectFileServices().DeleteTempFiles();
     ProjectSettings* record = CurrentProject();
     if (record && !record->unchanged && askYesNo("Do you want to save the project?"))
-        SaveProjectFile(record->projectName, 0);
+        GetProjectFileServices().SaveProjectFile(record->projectName, 0);
     ProjectClosedFlag = 1;
 }
 
 void RenewProjectForNewType()
 {
-    DeleteTempFiles();
+    GetProjectFileServices().DeleteTempFiles();
     ProjectSettings* record = CurrentProject();
     if (record && !record->unchanged && askYesNo("Do you want to save the current project first?"))
-        SaveProjectFile(record->projectName, 0);
+        GetProjectFileServices().SaveProjectFile(record->projectName, 0);
     CreateCurrentProject();
 }
 
@@ -75,15 +75,15 @@ bool ClearProjectFolder()
     ProjectSettings* record = CurrentProject();
     if (!record || record->projectName.empty())
         return false;
-    SaveProjectFile(record->projectName, 0);
-    std::string folder = GetProjectWorkFolder(record->projectName);
+    GetProjectFileServices().SaveProjectFile(record->projectName, 0);
+    std::string folder = GetProjectFileServices().GetProjectWorkFolder(record->projectName);
     if (folder.empty())
         return false;
     std::vector<char> question(folder.size() + 64);
     std::snprintf(question.data(), question.size(), "Do you want to clear the project folder %s?", folder.c_str());
     if (!askYesNo(question.data()))
         return false;
-    return DeleteFileForced(folder, true);
+    return GetProjectFileServices().DeleteFileForced(folder, true);
 }
 
 } // namespace app

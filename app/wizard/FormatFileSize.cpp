@@ -1,9 +1,9 @@
 // Size texts of the wizard pages.
 #include "app/wizard/FormatFileSize.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
-#include "app/shell/AppGlobals.h"
 
 #include <charconv>
 

@@ -1,11 +1,11 @@
 // Where a project's files lie, and removing them.
 #include "app/wizard/projectfiles.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/image/folders.h"
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
-#include "app/shell/AppGlobals.h"
 #include "app/shell/projectsession.h"
 #include "app/wizard/MessageText.h"
 #include "app/wizard/ProjectFileFormat.h"

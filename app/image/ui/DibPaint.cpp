@@ -1,7 +1,7 @@
 // Packed DIBs on screen through Qt.
 #include "app/image/ui/DibPaint.h"
 
-#include "app/shell/AppGlobals.h"
+#include "app/base/AppGlobals.h"
 
 #include <QPainter>
 

@@ -1,19 +1,19 @@
 // The main frame: bars, view, wizard hosting, project commands, styles, help and closing.
 #include "app/shell/ui/CMainFrame.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/image/openwith.h"
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
-#include "app/shell/AppGlobals.h"
+#include "app/shell/ProjectFileServices.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/Bars.h"
 #include "app/shell/ui/CTessalineView.h"
+#include "app/shell/ui/HostedWizard.h"
 #include "app/shell/ui/VisualStyle.h"
-#include "app/wizard/projectfiles.h"
-#include "app/wizard/ui/CMySheet.h"
 #include "platform/profile.h"
 
 #include <QAction>
@@ -264,12 +264,12 @@ void CMainFrame::SwitchProjectType(unsigned type)
 
 platform::LRESULT CMainFrame::OnCreateWizard(CTessalineView* view)
 {
-    if (wizard_)
+    WizardFactory makeSheet = GetWizardFactory();
+    if (wizard_ || !makeSheet)
         return 1;
     CreateCurrentProject();
-    wizard_ = new CMySheet(res::AFX_IDS_APP_TITLE, nullptr, 0);
+    wizard_ = makeSheet(*this);
     wizard_->SetHeaderBitmap(LoadWizardHeader());
-    connect(wizard_, &CMySheet::helpRequestedFor, this, &CMainFrame::WinHelp);
     wizard_->MarkEmbedded();
     wizard_->SetCaptionId(res::AFX_IDS_APP_TITLE);
     int type = platform::GetProfileInt("Program", "start", static_cast<int>(res::ID_PROJECT_SEND));
@@ -324,7 +324,7 @@ void CMainFrame::OnSetStyle(unsigned lookId)
 void CMainFrame::OnSaveProject()
 {
     if (ProjectSettings* record = CurrentProject())
-        SaveProjectFile(record->projectName, 0);
+        GetProjectFileServices().SaveProjectFile(record->projectName, 0);
 }
 
 void CMainFrame::OnClearProjectFolder()
@@ -381,7 +381,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    DeleteTempFiles();
+    GetProjectFileServices().DeleteTempFiles();
     DeleteCurrentProject();
     if (wizard_) {
         delete wizard_;

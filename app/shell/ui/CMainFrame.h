@@ -21,6 +21,7 @@ class CCaptionBar;
 class CMyOutlookBar;
 class CMySheet;
 class CTessalineView;
+class HostedWizard;
 
 // One shortcut of the outlook bar.
 struct CWorkspaceObj {
@@ -59,7 +60,14 @@ public:
     void SelectShortcut(CWorkspaceObj* shortcut);
     void SwitchProjectType(unsigned type);
 
-    CMySheet* wizard() const { return wizard_; }
+    HostedWizard* hostedWizard() const { return wizard_; }
+    // The sheet as the class the wizard made it, for code that includes that class; the frame
+    // itself knows only its interface.
+    template <class Sheet = CMySheet>
+    Sheet* wizard() const
+    {
+        return static_cast<Sheet*>(wizard_);
+    }
     CTessalineView* view() const { return view_; }
     CCaptionBar* captionBar() const { return captionBar_; }
     CMyOutlookBar* outlookBar() const { return outlookBar_; }
@@ -94,7 +102,7 @@ private:
     std::vector<std::unique_ptr<CWorkspaceObj>> shortcuts_;
     CWorkspaceObj* currentShortcut_ = nullptr;
     CTessalineView* view_ = nullptr;
-    CMySheet* wizard_ = nullptr;
+    HostedWizard* wizard_ = nullptr;
     QActionGroup* styleGroup_ = nullptr;
     std::vector<QAction*> actions_;
 };

@@ -1,8 +1,8 @@
 // Start-up and shut-down of the main program, in the order the rest of the program relies on.
 #include "app/shell/ui/CTessalineApp.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
-#include "app/shell/AppGlobals.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"

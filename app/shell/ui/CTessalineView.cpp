@@ -4,8 +4,8 @@
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
 #include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/HostedWizard.h"
 #include "app/shell/ui/WindowMessage.h"
-#include "app/wizard/ui/CMySheet.h"
 
 #include <QResizeEvent>
 
@@ -27,7 +27,7 @@ void CTessalineView::resizeEvent(QResizeEvent* event)
     int width = event->size().width();
     int height = event->size().height();
     // Narrow sizes leave the wizard as it was, so its pages are never squeezed.
-    CMySheet* wizard = frame_->wizard();
+    HostedWizard* wizard = frame_->hostedWizard();
     if (width >= 300 && width > 1 && height > 1 && wizard) {
         wizard->setGeometry(0, 0, width, height);
         wizard->update();

@@ -29,7 +29,7 @@ bool IsProjectType(int type)
     return type >= 19871 && type <= 19874;
 }
 
-CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : QWizard(parent)
+CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedWizard(parent)
 {
     SetCaptionId(captionId);
     if (firstPage > 0)

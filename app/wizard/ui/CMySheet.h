@@ -1,17 +1,15 @@
 // The wizard sheet that lives inside the main frame's view for the whole run.
 #pragma once
 
+#include "app/shell/ui/HostedWizard.h"
+
 #include <QPixmap>
-#include <QWizard>
 
 namespace app {
 
 class CMyPage;
 class CWelcomePage;
 class CWelcomePage1;
-
-// Buttons of the sheet that a press request can name.
-constexpr int PSBTN_CANCEL = 5;
 
 // Where each page stands in the sheet: the six common pages, then the final page of the type.
 enum WizardPageId : int {
@@ -29,7 +27,7 @@ enum WizardPageId : int {
 bool IsProjectType(int type);
 constexpr int kDefaultProjectType = 19871;
 
-class CMySheet : public QWizard {
+class CMySheet : public HostedWizard {
     Q_OBJECT
 public:
     // The caption is a string resource id (the application title); the pages are made here
@@ -38,25 +36,25 @@ public:
     ~CMySheet() override;
 
     // The header picture of every page.
-    void SetHeaderBitmap(const QPixmap& bitmap);
+    void SetHeaderBitmap(const QPixmap& bitmap) override;
     // The caption from a string resource id.
-    void SetCaptionId(unsigned captionId);
+    void SetCaptionId(unsigned captionId) override;
     // Marks the sheet as living inside another window rather than as a dialog of its own.
-    void MarkEmbedded();
+    void MarkEmbedded() override;
     int embedded() const { return embedded_; }
 
     // The project type (19871..19874) that chose the final page; 0 before pages are added.
-    int projectType() const { return projectType_; }
+    int projectType() const override { return projectType_; }
     // Only while no type is set: adds the common pages and the type's final page and remembers
     // the type under "Program"/"start". A value that is no project type stands for the default.
-    void AddPagesForType(int type);
+    void AddPagesForType(int type) override;
     // With a type set and a different project type given: remembers it, swaps the final page
     // and returns to the welcome page. Nothing happens otherwise.
-    void SetProjectType(int type);
+    void SetProjectType(int type) override;
     // Makes the first page the active one; false when the sheet has no pages.
-    bool ActivateWelcomePage();
+    bool ActivateWelcomePage() override;
     // Presses one of the sheet's buttons one event later, as a user would.
-    void PressButton(int button);
+    void PressButton(int button) override;
 
     CWelcomePage* welcomePage() const { return welcomePage_; }
     CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }

@@ -1,7 +1,7 @@
 // The picture object: creation, ownership, pixel and alpha access, transparency and palettes.
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
-#include "app/shell/AppGlobals.h"
 #include "platform/msgbox.h"
 
 #include <gtest/gtest.h>

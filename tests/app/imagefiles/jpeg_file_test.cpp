@@ -1,9 +1,9 @@
 // JPEG decoding, markers and writing, checked with libjpeg-turbo's own tools.
 #include "app/imagefiles/JpegFile.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
 #include "app/image/PackedDib.h"
-#include "app/shell/AppGlobals.h"
 #include "image_test_support.h"
 #include "platform/msgbox.h"
 #include "tests/platform/tempdir.h"

@@ -2,10 +2,10 @@
 // a load writes, the JPEG tries under the decoder lock and the page chain.
 #include "app/imagefiles/LoadDispatcher.h"
 
+#include "app/base/AppGlobals.h"
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/imagefiles/GifFile.h"
-#include "app/shell/AppGlobals.h"
 #include "image_file_test_support.h"
 
 #include <gtest/gtest.h>

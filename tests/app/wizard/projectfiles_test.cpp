@@ -1,5 +1,5 @@
 // Project file and working folder paths, forced deletion and the temporary-path list.
-#include "app/shell/AppGlobals.h"
+#include "app/base/AppGlobals.h"
 #include "app/wizard/projectfiles.h"
 
 #include "project_fixture.h"

@@ -1,7 +1,7 @@
 // Start-up, the main window with its bars, styles, project types and the two-pass close.
+#include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
-#include "app/shell/AppGlobals.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Bars.h"

@@ -1,5 +1,5 @@
 // The settings block and the process-wide values of the main program.
-#include "app/shell/AppGlobals.h"
+#include "app/base/AppGlobals.h"
 
 #include <langinfo.h>
 #include <locale.h>

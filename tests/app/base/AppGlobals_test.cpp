@@ -1,5 +1,5 @@
 // The settings block and the process-wide values.
-#include "app/shell/AppGlobals.h"
+#include "app/base/AppGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,37 @@
+// The wizard sheet as the main frame hosts it.
+#pragma once
+
+#include <QPixmap>
+#include <QWizard>
+
+namespace app {
+
+class CMainFrame;
+
+// Buttons of the sheet that a press request can name.
+constexpr int PSBTN_CANCEL = 5;
+
+// The frame sits below the wizard: it makes, places, drives and deletes the sheet through this
+// class, which the wizard's sheet implements.
+class HostedWizard : public QWizard {
+    Q_OBJECT
+public:
+    using QWizard::QWizard;
+
+    virtual void SetHeaderBitmap(const QPixmap& bitmap) = 0;
+    virtual void SetCaptionId(unsigned captionId) = 0;
+    virtual void MarkEmbedded() = 0;
+    virtual int projectType() const = 0;
+    virtual void AddPagesForType(int type) = 0;
+    virtual void SetProjectType(int type) = 0;
+    virtual bool ActivateWelcomePage() = 0;
+    virtual void PressButton(int button) = 0;
+};
+
+// Makes the frame's sheet, its help requests going to the frame's help. The wizard installs
+// it at start-up; without one the frame shows no wizard.
+using WizardFactory = HostedWizard* (*)(CMainFrame& frame);
+WizardFactory GetWizardFactory();
+void SetWizardFactory(WizardFactory factory);
+
+} // namespace app
