@@ -316,9 +316,8 @@ bool CDibImage::IsRleCompressed() const
     GlobalLockGuard lock(m_hDib);
     if (!lock)
         return false;
-    auto* header = static_cast<const BITMAPINFOHEADER*>(lock.data());
-    return header->biSize == sizeof(BITMAPINFOHEADER)
-        && (header->biCompression == platform::BI_RLE8 || header->biCompression == platform::BI_RLE4);
+    DWORD compression = DibCompressionOf(lock.data());
+    return compression == platform::BI_RLE8 || compression == platform::BI_RLE4;
 }
 
 bool CDibImage::IsEditable() const

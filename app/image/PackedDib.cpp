@@ -29,6 +29,28 @@ namespace {
 constexpr DWORD kCoreHeaderSize = sizeof(BITMAPCOREHEADER);
 constexpr DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 constexpr DWORD kV4HeaderSize = sizeof(platform::BITMAPV4HEADER);
+constexpr DWORD kV5HeaderSize = 124;
+
+// Information headers come in five lengths: the plain 40 bytes, 52 and 56 with the colour masks
+// (and the alpha mask) inside the header, 108 with colour space fields and 124 with a profile.
+// Every one shares the first 40 bytes, and the masks sit at byte 40 in all but the plain one.
+bool isInfoHeaderSize(DWORD size)
+{
+    return size == kInfoHeaderSize || size == 52 || size == 56 || size == kV4HeaderSize || size == kV5HeaderSize;
+}
+
+// A 124-byte header may name a colour profile by its place behind the header; that place is not
+// part of the block, so the header stops pointing at it.
+void dropProfileReference(std::uint8_t* header)
+{
+    constexpr std::size_t kCsTypeOffset = 56, kProfileDataOffset = 112;
+    constexpr DWORD kProfileLinked = 0x4C494E4B, kProfileEmbedded = 0x4D424544, kSrgb = 0x73524742;
+    DWORD csType;
+    std::memcpy(&csType, header + kCsTypeOffset, sizeof csType);
+    if (csType == kProfileLinked || csType == kProfileEmbedded)
+        std::memcpy(header + kCsTypeOffset, &kSrgb, sizeof kSrgb);
+    std::memset(header + kProfileDataOffset, 0, 2 * sizeof(DWORD)); // offset and size
+}
 
 DWORD headerSize(const void* header)
 {
@@ -159,7 +181,7 @@ bool IsDibBlockSound(const void* data, std::size_t size)
     if (!data || size < sizeof(DWORD))
         return false;
     DWORD hsize = headerSize(data);
-    if (hsize != kCoreHeaderSize && hsize != kInfoHeaderSize && hsize != kV4HeaderSize)
+    if (hsize != kCoreHeaderSize && !isInfoHeaderSize(hsize))
         return false;
     if (size < hsize)
         return false;
@@ -386,7 +408,7 @@ HGLOBAL ReadDibHeader(std::FILE* file)
         header.biClrUsed = header.biClrImportant = ColorCountForDepth(c.bcBitCount);
         if (std::fseek(file, -static_cast<long>(kInfoHeaderSize - kCoreHeaderSize), SEEK_CUR) != 0)
             return nullptr;
-    } else if (hsize != kInfoHeaderSize && hsize != kV4HeaderSize) {
+    } else if (!isInfoHeaderSize(hsize)) {
         return nullptr;
     }
     if (header.biSizeImage == 0) {
@@ -415,9 +437,11 @@ HGLOBAL ReadDibHeader(std::FILE* file)
         std::uint8_t* p = lock.bytes();
         std::memcpy(p, &header, sizeof header);
         std::size_t tableOffset = blockHeaderSize;
-        if (hsize == kV4HeaderSize) {
-            constexpr std::size_t rest = kV4HeaderSize - kInfoHeaderSize;
+        if (hsize > kInfoHeaderSize) {
+            const std::size_t rest = hsize - kInfoHeaderSize;
             ok = std::fread(p + kInfoHeaderSize, 1, rest, file) == rest;
+            if (ok && hsize == kV5HeaderSize)
+                dropProfileReference(p);
         } else if (header.biCompression == platform::BI_BITFIELDS) {
             ok = std::fread(p + kInfoHeaderSize, 1, 3 * sizeof(DWORD), file) == 3 * sizeof(DWORD);
             tableOffset += 3 * sizeof(DWORD);

@@ -57,9 +57,10 @@ inline std::uint8_t* DibPixelAddressBottomUp(void* header, int x, int y)
 // Row length in bytes of the header's rows.
 std::int64_t DibRowLength(const void* header);
 
-// True when the block of `size` bytes holds a whole DIB: header size 12, 40 or 108, a depth of
-// 1, 4, 8, 16, 24 or 32 bits, non-negative dimensions, and masks, colour table and pixel rows (for
-// RLE data: the declared image size) all inside the block. Nothing else may address its pixels.
+// True when the block of `size` bytes holds a whole DIB: header size 12, 40, 52, 56, 108 or 124, a
+// depth of 1, 4, 8, 16, 24 or 32 bits, non-negative dimensions, and masks, colour table and pixel
+// rows (for RLE data: the declared image size) all inside the block. Nothing else may address its
+// pixels.
 bool IsDibBlockSound(const void* data, std::size_t size);
 // The same for a handle (locks it for the check).
 bool IsDibHandleSound(HGLOBAL dib);

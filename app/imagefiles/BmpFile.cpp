@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -130,6 +131,14 @@ platform::HGLOBAL ReadBmpFile(const std::string& path, std::uint32_t* compressio
         dataStart = pixelOffset;
     if (dataStart + imageSize > fileLength)
         return nullptr; // the header promises more than the file holds
+    // Run-length data ends at its own end-of-bitmap code, and some writers store a size field
+    // smaller than the data: the rest of the file is taken, so no row is cut off. Sound data never
+    // needs more than a two-byte run for each pixel of the padded row (some writers code the
+    // padding too) and an end of line for each row.
+    if (IsCompressed(header.biCompression)) {
+        std::int64_t mostNeeded = (4 * rowBytes + 2) * height + 2;
+        imageSize = std::min(fileLength - dataStart, std::max(imageSize, mostNeeded));
+    }
     if (std::fseek(file.get(), static_cast<long>(dataStart), SEEK_SET) != 0)
         return nullptr;
 

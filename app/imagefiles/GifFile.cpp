@@ -140,7 +140,10 @@ struct DecoderTables {
     std::array<std::uint8_t, kMaxCodes + 1> stack;
 };
 
-// Decodes the LZW data into the rows; true when the image is complete or the end code came.
+// Decodes the LZW data into the rows; true only when every pixel came from the data. An end code
+// before the last pixel, data that runs out and codes that name nothing all fail, since the
+// picture would otherwise show pixels the file never held. What follows the last pixel (the end
+// code, the block terminator, the trailer) is not looked at: many files in use lack one of them.
 bool DecodeLzw(CodeReader& codes, int minimumCodeSize, RowWriter& rows, DecoderTables& t)
 {
     const int clear = 1 << minimumCodeSize;
@@ -151,7 +154,8 @@ bool DecodeLzw(CodeReader& codes, int minimumCodeSize, RowWriter& rows, DecoderT
     int previous = 0;
     int depth = 0;
 
-    // Pushes the string of a table code (or a literal) and returns its first byte.
+    // Pushes the string of a table code (or a literal) and returns its first byte; -1 for a
+    // literal beyond any colour index (possible with minimum code sizes above 8).
     auto pushString = [&](int code) -> int {
         while (code >= clear) {
             if (depth >= kMaxCodes)
@@ -159,6 +163,8 @@ bool DecodeLzw(CodeReader& codes, int minimumCodeSize, RowWriter& rows, DecoderT
             t.stack[depth++] = t.suffix[code];
             code = t.prefix[code];
         }
+        if (code > 0xFF)
+            return -1;
         t.stack[depth++] = static_cast<std::uint8_t>(code);
         return code;
     };
@@ -180,21 +186,23 @@ bool DecodeLzw(CodeReader& codes, int minimumCodeSize, RowWriter& rows, DecoderT
     int code = 0;
     if (!codes.Read(codeSize, code))
         return false;
+    // The start of the data counts as just after a clear code (encoders that leave out the leading
+    // clear code mean exactly that): the first code is a literal and adds no table entry.
+    bool afterClear = true;
     while (code != end) {
         if (code == clear) {
             codeSize = minimumCodeSize + 1;
             next = clear + 2;
             limit = 1 << codeSize;
-            do {
-                if (!codes.Read(codeSize, code))
-                    return false;
-            } while (code == clear);
-            if (code == end)
+            afterClear = true;
+            if (!codes.Read(codeSize, code))
                 return false;
-            if (code >= next)
-                code = 0;
-            t.stack[depth++] = static_cast<std::uint8_t>(code);
-            previous = code;
+            continue;
+        }
+        if (afterClear) {
+            if (code >= clear || pushString(code) < 0)
+                return false;
+            afterClear = false;
         } else if (code < next) {
             int first = pushString(code);
             if (first < 0)
@@ -202,15 +210,14 @@ bool DecodeLzw(CodeReader& codes, int minimumCodeSize, RowWriter& rows, DecoderT
             // A full table is kept as it is until the encoder sends a clear code.
             if (next < limit)
                 addEntry(first);
-            previous = code;
         } else if (code == next && next < limit) {
             addEntry(firstByte(previous));
             if (pushString(code) < 0)
                 return false;
-            previous = code;
         } else {
             return false;
         }
+        previous = code;
         while (depth > 0) {
             rows.Put(t.stack[--depth]);
             if (rows.Complete())
@@ -221,7 +228,7 @@ bool DecodeLzw(CodeReader& codes, int minimumCodeSize, RowWriter& rows, DecoderT
         if (!codes.Read(codeSize, code))
             return false;
     }
-    return true;
+    return rows.Complete();
 }
 
 // Copies the collected palette into the DIB's colour table, as many entries as the table holds.
@@ -325,7 +332,8 @@ HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, 
     if (pos >= data.size())
         return nullptr;
     int minimumCodeSize = data[pos++];
-    if (minimumCodeSize < 2 || minimumCodeSize > 9)
+    // Up to 11 bits, so that the first codes (of minimum + 1 bits) still fit the 12-bit limit.
+    if (minimumCodeSize < 2 || minimumCodeSize > 11)
         return nullptr;
     // One code of at least minimumCodeSize + 1 bits stands for at most kMaxCodes pixels, so the
     // data left bounds the pixels it can fill; a header far beyond that is not worth the memory.

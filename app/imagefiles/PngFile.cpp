@@ -69,7 +69,7 @@ bool ReadPngInfo(ReadJob* job)
     job->storedBytes = ((std::uint64_t { job->width } * channels * bitDepth + 7) / 8 + 1) * job->height;
 
     if (bitDepth == 16)
-        png_set_strip_16(job->png);
+        png_set_scale_16(job->png); // rounded to the nearest 8-bit value, not cut to the high byte
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
         png_set_expand_gray_1_2_4_to_8(job->png);
     if (colorType == PNG_COLOR_TYPE_PALETTE && bitDepth < 8)

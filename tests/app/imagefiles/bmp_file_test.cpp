@@ -3,7 +3,7 @@
 
 #include "app/document/CImageDoc.h"
 #include "app/image/PackedDib.h"
-#include "image_test_support.h"
+#include "image_file_test_support.h"
 #include "tests/crashers.h"
 #include "tests/platform/tempdir.h"
 
@@ -105,6 +105,56 @@ TEST(BmpFile, ImageSizeFieldThatCountsTheMasksStillLoads)
     EXPECT_LE(MaxDifference(DibToRgb(dib.h), PnmRgb(ReadPnm(Fixture("bmp16.ppm")))), 1);
 }
 
+TEST(BmpFile, LongerHeadersAndShortRunLengthSizesLoadWhole)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t headerSize, compression, bitCount;
+        int tolerance;
+    };
+    const Case cases[] = {
+        { "v2_masks52", 52, platform::BI_BITFIELDS, 16, 1 }, // masks inside the header
+        { "v3_alpha56", 56, platform::BI_BITFIELDS, 32, 0 }, // and the alpha mask
+        { "v5_alpha", 124, platform::BI_BITFIELDS, 32, 0 },
+        { "v5_palette", 124, platform::BI_RGB, 8, 0 }, // colour table right behind the 124 bytes
+        { "rle8_short_size", 40, platform::BI_RLE8, 8, 0 }, // size field half the data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t compression = 99, bitCount = 99;
+        Handle dib(ReadBmpFile(DataFile(std::string("bmp/") + c.name + ".bmp"), &compression, &bitCount));
+        ASSERT_NE(dib.h, nullptr);
+        EXPECT_EQ(compression, c.compression);
+        EXPECT_EQ(bitCount, c.bitCount);
+        EXPECT_TRUE(IsDibHandleSound(dib.h));
+        platform::BITMAPINFOHEADER header {};
+        {
+            platform::GlobalLockGuard lock(dib.h);
+            std::memcpy(&header, lock.data(), sizeof header);
+        }
+        EXPECT_EQ(header.biSize, c.headerSize);
+        EXPECT_LE(MaxDifference(DibToRgb(dib.h), PnmRgb(ReadPnm(DataFile(std::string("bmp/") + c.name + ".ppm")))),
+            c.tolerance);
+    }
+
+    // A 124-byte header naming an embedded profile behind the pixels: the block does not carry the
+    // profile, so its header must not point at one (a saved copy would send readers into pixels).
+    TempDir dir;
+    std::string bytes = ReadBytes(DataFile("bmp/v5_palette.bmp"));
+    SetField<std::uint32_t>(bytes, 14 + 56, 0x4D424544); // PROFILE_EMBEDDED
+    SetField<std::uint32_t>(bytes, 14 + 112, static_cast<std::uint32_t>(bytes.size() - 14));
+    SetField<std::uint32_t>(bytes, 14 + 116, 16);
+    bytes.append(16, 'p');
+    WriteBytes(dir.file("profile.bmp"), bytes);
+    Handle dib(ReadBmpFile(dir.file("profile.bmp")));
+    ASSERT_NE(dib.h, nullptr);
+    platform::GlobalLockGuard lock(dib.h);
+    std::string header(static_cast<const char*>(lock.data()), 124);
+    EXPECT_EQ(Field<std::uint32_t>(header, 56), 0x73524742u); // LCS_sRGB
+    EXPECT_EQ(Field<std::uint32_t>(header, 112), 0u);
+    EXPECT_EQ(Field<std::uint32_t>(header, 116), 0u);
+}
+
 TEST(BmpFile, WriterBuildsTheFileHeaderAndStoresTheDocumentResolution)
 {
     TempDir dir;
@@ -203,6 +253,10 @@ TEST(BmpFile, RefusesTruncatedAndLyingFiles)
     lie("unknown compression", 30, std::uint32_t { 9 });
     lie("RLE on 24 bits", 30, platform::BI_RLE8);
     lie("header size 64", 14, std::uint32_t { 64 });
+    lie("header size 120", 14, std::uint32_t { 120 });
+    std::string v5 = ReadBytes(DataFile("bmp/v5_alpha.bmp"));
+    bad.emplace_back("124-byte header cut short", v5.substr(0, 14 + 100));
+    bad.emplace_back("124-byte header's pixels cut short", v5.substr(0, v5.size() - 1));
     std::string palette = ReadBytes(Fixture("bmp8.bmp"));
     lie("colour count beyond 256", 46, std::uint32_t { 300 }, palette);
     lie("colour count far beyond the file", 46, std::uint32_t { 0xFFFFFFFF }, palette);

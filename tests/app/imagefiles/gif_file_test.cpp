@@ -66,7 +66,8 @@ std::vector<std::uint8_t> LiteralCodes(const std::vector<int>& pixels, int minim
         if (clearEvery > 0 && sinceClear == clearEvery)
             reset();
         packer.Put(p, size);
-        if (sinceClear++ > 0 || !leadingClear) {
+        // The first code after a clear (or at the start) adds no entry.
+        if (sinceClear++ > 0) {
             if (next < 4096)
                 ++next;
             if (next == (1 << size) && size < 12)
@@ -447,6 +448,78 @@ TEST_F(GifFileTest, TablesThatFillWithoutAClearStillDecode)
     EXPECT_TRUE(SamePixels(r.dib, decoded));
 }
 
+TEST_F(GifFileTest, MinimumCodeSizesTenAndElevenDecode)
+{
+    // Literal codes start at 11 and 12 bits; 3500 literals without a clear fill the table of the
+    // 11-bit size (2046 entries from 2050) and run on at 12 bits.
+    std::vector<int> pixels(70 * 50);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<int>((i * 29 + i / 70) & 0xFF);
+    for (int minimum : { 10, 11 }) {
+        SCOPED_TRACE(minimum);
+        GifParts g;
+        g.screenWidth = g.width = 70;
+        g.screenHeight = g.height = 50;
+        g.globalTable = GreyTable(256);
+        g.minimumCodeSize = minimum;
+        g.data = LiteralCodes(pixels, minimum, 0);
+        std::string path = WriteParts(g);
+        ReadResult r;
+        Read(path, r);
+        ASSERT_NE(r.dib, nullptr);
+        EXPECT_EQ(DibColourAt(r.dib, 69, 49), GreyTable(256)[pixels.back()]);
+        RgbImage decoded;
+        ASSERT_TRUE(DecodeWithTool("giftopnm " + Quoted(path), decoded));
+        EXPECT_TRUE(SamePixels(r.dib, decoded));
+    }
+}
+
+TEST_F(GifFileTest, CompleteImagesNeedNoEndCodeTrailerOrLeadingClear)
+{
+    // A file from ImageMagick without its trailer.
+    std::string cut = scratch_.File("no-trailer.gif");
+    std::string bytes = ReadBytes(DataFile("gif/gradient16.gif"));
+    ASSERT_EQ(bytes.back(), ';');
+    WriteBytes(cut, bytes.substr(0, bytes.size() - 1));
+    ReadResult fromTool;
+    Read(cut, fromTool);
+    ASSERT_NE(fromTool.dib, nullptr);
+    EXPECT_TRUE(SamePixels(fromTool.dib, ReadRgbPnm(DataFile("gif/gradient16.ppm"))));
+
+    // Every pixel is sent, then the data stops: no end code, no block terminator, no trailer; and
+    // data that starts without a clear code, which giftopnm reads the same way.
+    std::vector<int> pixels;
+    for (int i = 0; i < 8 * 5; ++i)
+        pixels.push_back((i * 5) % 16);
+    struct Case {
+        const char* what;
+        bool leadingClear, endCode, terminator;
+    } cases[] = { { "no end code", true, false, false }, { "no leading clear", false, true, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GifParts g;
+        g.screenWidth = g.width = 8;
+        g.screenHeight = g.height = 5;
+        g.globalTable = GreyTable(16);
+        g.minimumCodeSize = 4;
+        g.data = LiteralCodes(pixels, 4, 0, c.leadingClear, c.endCode);
+        if (!c.terminator)
+            g.data.pop_back();
+        g.trailer = c.terminator;
+        std::string path = WriteParts(g);
+        ReadResult r;
+        Read(path, r);
+        ASSERT_NE(r.dib, nullptr);
+        for (int i = 0; i < 8 * 5; ++i)
+            ASSERT_EQ(DibColourAt(r.dib, i % 8, i / 8), GreyTable(16)[pixels[i]]) << i;
+        if (c.terminator) {
+            RgbImage decoded;
+            ASSERT_TRUE(DecodeWithTool("giftopnm " + Quoted(path), decoded));
+            EXPECT_TRUE(SamePixels(r.dib, decoded));
+        }
+    }
+}
+
 TEST_F(GifFileTest, FrameOutsideTheScreenIsReadAtItsOwnSize)
 {
     GifParts g;
@@ -482,6 +555,23 @@ TEST_F(GifFileTest, HostileFilesAreRefused)
         { "code past the table", [&](GifParts& g) { g.data = LiteralCodes({ 0 }, 2, 0, true, true, { 7 }); } },
         { "clear then end", [](GifParts& g) { g.data = LiteralCodes({}, 2, 0); } },
         { "data ends before the image", [&](GifParts& g) { g.data = LiteralCodes({ 0, 1, 2 }, 2, 3, true, false); } },
+        // Each of these once loaded, its missing or unreadable pixels made up as index 0.
+        { "end code before the last pixel",
+            [&](GifParts& g) { g.data = LiteralCodes({ sixteen.begin(), sixteen.end() - 1 }, 2, 3); } },
+        { "end code first", [](GifParts& g) { g.data = LiteralCodes({}, 2, 0, false); } },
+        { "table code right after a clear",
+            [](GifParts& g) {
+                g.width = 3;
+                g.height = 1;
+                g.data = LiteralCodes({ 0, 1 }, 2, 0, true, true, { 4, 6 });
+            } },
+        { "literal beyond any colour index",
+            [](GifParts& g) {
+                g.width = 2;
+                g.height = 1;
+                g.minimumCodeSize = 9;
+                g.data = LiteralCodes({ 5, 300 }, 9, 0);
+            } },
         { "zero width", [](GifParts& g) { g.width = 0; } },
         { "huge frame", [](GifParts& g) { g.width = g.height = 65535; } },
         { "no data sub-block", [](GifParts& g) { g.data = { 0 }; } },
@@ -518,6 +608,11 @@ TEST_F(GifFileTest, HostileFilesAreRefused)
         Read(scratch_.File(name), r);
         EXPECT_EQ(r.dib, nullptr) << name;
     }
+    // ImageMagick's 24 x 8 picture whose headers were made to claim 16 rows: its end code comes
+    // after row 8. giftopnm refuses it too.
+    ReadResult shortData;
+    Read(DataFile("gif/short_data.gif"), shortData);
+    EXPECT_EQ(shortData.dib, nullptr);
     int stop = 0;
     ReadResult stopped;
     Read(WriteParts(good), stopped, &stop);

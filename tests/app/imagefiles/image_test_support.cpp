@@ -114,7 +114,9 @@ Pnm ReadPnm(const std::string& path)
 std::uint8_t PnmSample8(const Pnm& pnm, std::size_t index)
 {
     unsigned v = pnm.samples[index];
-    return std::uint8_t(pnm.maxval > 255 ? v >> 8 : v * 255 / unsigned(pnm.maxval));
+    if (pnm.maxval > 255) // rounded to the nearest 8-bit level
+        return std::uint8_t((v * 255 + unsigned(pnm.maxval) / 2) / unsigned(pnm.maxval));
+    return std::uint8_t(v * 255 / unsigned(pnm.maxval));
 }
 
 std::vector<std::uint8_t> PnmRgb(const Pnm& pnm)

@@ -38,7 +38,7 @@ Pnm ReadPnm(const std::string& path);
 // Top-down interleaved RGB of any packed DIB (1 to 32 bits, RLE4, RLE8, bit fields); RLE pixels
 // that the data leaves out take index 0.
 std::vector<std::uint8_t> DibToRgb(platform::HGLOBAL dib, int* width = nullptr, int* height = nullptr);
-// One sample of a reference in 8 bits: 16-bit samples by their high byte, fewer bits scaled up.
+// One sample of a reference in 8 bits: 16-bit samples rounded, fewer bits scaled up.
 std::uint8_t PnmSample8(const Pnm& pnm, std::size_t index);
 // The RGB samples of a reference in 8 bits.
 std::vector<std::uint8_t> PnmRgb(const Pnm& pnm);

@@ -4,7 +4,7 @@
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
-#include "image_test_support.h"
+#include "image_file_test_support.h"
 #include "tests/crashers.h"
 #include "tests/platform/tempdir.h"
 
@@ -76,29 +76,32 @@ TEST(PngFile, ReadsLikeAnIndependentDecoder)
         int interlaced;
     };
     const Case cases[] = {
-        { "png_palette_trns.png", "png_palette_trns.pam", 8, 7 }, // palette with tRNS: alpha plane
-        { "png16.png", "png16.pam", 24, 7 }, // 16 bits a sample: the high byte
-        { "png_interlaced.png", "photo.ppm", 24, 1 },
-        { "png_grey1.png", "png_grey1.ppm", 24, 7 }, // 1-bit grey: levels 0 and 255
-        { "png_grey_trns.png", "png_grey_trns.pam", 24, 7 }, // 4-bit grey, alpha 0 on the tRNS grey
-        { "png_rgba.png", "png_rgba.pam", 24, 7 },
+        { "imagefiles/png_palette_trns.png", "imagefiles/png_palette_trns.pam", 8, 7 }, // palette with tRNS
+        // 16 bits a sample, rounded to the nearest 8-bit level (the high byte alone is one too low
+        // in about a quarter of these samples)
+        { "imagefiles/png16.png", "imagefiles/png16.pam", 24, 7 },
+        { "png/png16_rgba.png", "png/png16_rgba.pam", 24, 7 }, // alpha rounded too
+        { "imagefiles/png_interlaced.png", "imagefiles/photo.ppm", 24, 1 },
+        { "imagefiles/png_grey1.png", "imagefiles/png_grey1.ppm", 24, 7 }, // 1-bit grey: levels 0 and 255
+        { "imagefiles/png_grey_trns.png", "imagefiles/png_grey_trns.pam", 24, 7 }, // alpha 0 on the tRNS grey
+        { "imagefiles/png_rgba.png", "imagefiles/png_rgba.pam", 24, 7 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png);
         int interlaced = 7, depth = 0;
         platform::COLORREF transparent = 0;
-        Image image(ReadPngFile(Fixture(c.png), &interlaced, &transparent, &depth, nullptr));
+        Image image(ReadPngFile(DataFile(c.png), &interlaced, &transparent, &depth, nullptr));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(depth, c.sourceDepth);
         EXPECT_EQ(interlaced, c.interlaced);
         EXPECT_EQ(image->GetDepth(), 24);
-        Pnm reference = ReadPnm(Fixture(c.reference));
+        Pnm reference = ReadPnm(DataFile(c.reference));
         std::vector<std::uint8_t> rgb, alpha;
         Pixels(*image, rgb, alpha);
         EXPECT_EQ(rgb, PnmRgb(reference));
         EXPECT_EQ(alpha, PnmAlpha(reference));
         EXPECT_EQ(image->HasAlpha(), reference.depth == 4 || reference.depth == 2);
-        if (std::string(c.png) == "png_palette_trns.png") {
+        if (std::string(c.png) == "imagefiles/png_palette_trns.png") {
             // The transparent colour is the palette colour of the transparent pixels.
             std::size_t p = std::find(alpha.begin(), alpha.end(), 0) - alpha.begin();
             ASSERT_LT(p, alpha.size());
