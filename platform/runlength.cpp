@@ -67,13 +67,14 @@ void EncodeRle(const std::uint8_t* indices, int width, int height, bool four, st
     }
 }
 
-void DecodeRle(const std::uint8_t* data, std::size_t size, bool four, int width, int height, std::uint8_t* indices)
+bool DecodeRle(const std::uint8_t* data, std::size_t size, bool four, int width, int height, std::uint8_t* indices)
 {
     // x stops at the row's end: pixels past it are dropped, and runs that go on and on along one
     // row must neither overflow it nor cost a step each.
     int x = 0, y = 0;
     auto put = [&](int value) {
-        indices[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(value);
+        if (indices)
+            indices[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(value);
         ++x;
     };
     std::size_t p = 0;
@@ -89,7 +90,7 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, bool four, int width,
             x = 0;
             ++y;
         } else if (value == 1) {
-            break;
+            return true;
         } else if (value == 2) {
             if (p + 1 >= size)
                 break;
@@ -105,6 +106,9 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, bool four, int width,
             p += bytes + (bytes & 1);
         }
     }
+    // Without an end-of-bitmap code the data is whole only if it closed every row, or filled
+    // the last one.
+    return y >= height || (y == height - 1 && x >= width);
 }
 
 } // namespace platform

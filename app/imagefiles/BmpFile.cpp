@@ -6,6 +6,7 @@
 #include "app/image/PackedDib.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
+#include "platform/runlength.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -155,6 +156,11 @@ platform::HGLOBAL ReadBmpFile(const std::string& path, std::uint32_t* compressio
         if (std::fread(bits, 1, static_cast<std::size_t>(imageSize), file.get()) != static_cast<std::size_t>(imageSize))
             return nullptr;
         info->biSizeImage = static_cast<std::uint32_t>(imageSize);
+        // A cut run-length file would show its missing rows as colour 0 wherever it is decoded.
+        if (IsCompressed(header.biCompression)
+            && !platform::DecodeRle(bits, static_cast<std::size_t>(imageSize),
+                header.biCompression == platform::BI_RLE4, header.biWidth, static_cast<int>(height), nullptr))
+            return nullptr;
         if (info->biHeight < 0) {
             info->biHeight = static_cast<std::int32_t>(height);
             ReverseRows(bits, rowBytes, height);

@@ -140,8 +140,7 @@ bool DecodeDib(const void* block, std::size_t blockSize, DecodedDib& d)
             return false;
         }
         if (d.compression == BI_RLE8 || d.compression == BI_RLE4) {
-            DecodeRle(bits, available, d.compression == BI_RLE4, d.width, d.height, d.index.data());
-            return true;
+            return DecodeRle(bits, available, d.compression == BI_RLE4, d.width, d.height, d.index.data());
         }
         std::int64_t rowBytes = DibRowBytes(d.width, d.bitCount);
         for (int y = 0; y < d.height; ++y) {

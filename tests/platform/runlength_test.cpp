@@ -67,7 +67,7 @@ TEST(RunLength, AwkwardRowsRoundTrip)
             EXPECT_EQ(data[data.size() - 2], 0);
             EXPECT_EQ(data.back(), 1); // end of bitmap
             std::vector<std::uint8_t> back(picture.size(), 0xEE);
-            DecodeRle(data.data(), data.size(), four, c.width, 3, back.data());
+            EXPECT_TRUE(DecodeRle(data.data(), data.size(), four, c.width, 3, back.data()));
             EXPECT_EQ(back, picture);
         }
 }
@@ -78,18 +78,22 @@ TEST(RunLength, HostileDataStaysInsideThePicture)
         const char* name;
         std::vector<std::uint8_t> data;
         std::vector<std::uint8_t> expected; // 4 x 2 indices, bottom row first; 0xEE untouched
+        bool whole; // false: the data ran out while pixels were still owed
     } cases[] = {
-        { "run past the row's end is cut", { 200, 7, 0, 0, 1, 3 }, { 7, 7, 7, 7, 3, 0xEE, 0xEE, 0xEE } },
+        { "run past the row's end is cut", { 200, 7, 0, 0, 1, 3 }, { 7, 7, 7, 7, 3, 0xEE, 0xEE, 0xEE }, false },
         { "absolute run past the row's end is cut", { 0, 6, 1, 2, 3, 4, 5, 6, 1, 9 },
-            { 1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE } },
+            { 1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE }, false },
         { "absolute run beyond the data ends it", { 1, 4, 0, 9, 1, 2 },
-            { 4, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE } },
+            { 4, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE }, false },
         { "delta past the last row ends it", { 1, 4, 0, 2, 250, 250, 3, 9 },
-            { 4, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE } },
+            { 4, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE }, true },
         { "rows past the last are ignored", { 0, 0, 0, 0, 0, 0, 4, 8 },
-            { 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE } },
-        { "truncated delta", { 2, 5, 0, 2, 1 }, { 5, 5, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE } },
-        { "no end code", { 4, 1, 0, 0, 1, 2 }, { 1, 1, 1, 1, 2, 0xEE, 0xEE, 0xEE } },
+            { 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE }, true },
+        { "truncated delta", { 2, 5, 0, 2, 1 }, { 5, 5, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE }, false },
+        { "cut in the last row", { 4, 1, 0, 0, 1, 2 }, { 1, 1, 1, 1, 2, 0xEE, 0xEE, 0xEE }, false },
+        { "every row filled, no end code", { 4, 1, 0, 0, 4, 2 }, { 1, 1, 1, 1, 2, 2, 2, 2 }, true },
+        { "every row closed, no end code", { 4, 1, 0, 0, 3, 2, 0, 0 }, { 1, 1, 1, 1, 2, 2, 2, 0xEE }, true },
+        { "end of bitmap early", { 4, 1, 0, 1 }, { 1, 1, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +101,7 @@ TEST(RunLength, HostileDataStaysInsideThePicture)
         std::vector<std::uint8_t> indices(8, 0xEE);
         auto data = std::make_unique<std::uint8_t[]>(c.data.size());
         std::copy(c.data.begin(), c.data.end(), data.get());
-        DecodeRle(data.get(), c.data.size(), false, 4, 2, indices.data());
+        EXPECT_EQ(DecodeRle(data.get(), c.data.size(), false, 4, 2, indices.data()), c.whole);
         EXPECT_EQ(indices, c.expected);
     }
 }

@@ -263,6 +263,17 @@ TEST(BmpFile, RefusesTruncatedAndLyingFiles)
     std::string rle = ReadBytes(Fixture("bmp8rle.bmp"));
     lie("RLE image size beyond the file", 34, std::uint32_t { 1 << 30 }, rle);
     lie("RLE top-down", 22, std::int32_t { -7 }, rle);
+    // Cut inside the run-length data with the size field and file length telling the same story:
+    // the rows that never came must not load as colour 0.
+    for (const char* name : { "bmp8rle", "bmp4rle" }) {
+        std::string bytes = ReadBytes(Fixture(std::string(name) + ".bmp"));
+        std::uint32_t offBits = 0;
+        std::memcpy(&offBits, bytes.data() + 10, 4);
+        std::string cut = bytes.substr(0, offBits + (bytes.size() - offBits) / 2);
+        SetField(cut, 34, static_cast<std::uint32_t>(cut.size() - offBits));
+        SetField(cut, 2, static_cast<std::uint32_t>(cut.size()));
+        bad.emplace_back(std::string(name) + " cut inside its runs", cut);
+    }
 
     for (const auto& [what, bytes] : bad) {
         SCOPED_TRACE(what);
