@@ -2,6 +2,7 @@
 #include "app/image/DibResample.h"
 
 #include "app/image/DibImageOps.h"
+#include "app/image/RowKernels.h"
 
 #include <algorithm>
 #include <climits>
@@ -128,99 +129,103 @@ struct PaletteExpander {
     }
 };
 
-// Writes one resampled pixel (channel sums in blue, green, red order) into an output row.
+// Writes one resampled palette pixel (channel sums in blue, green, red order) into an output row
+// as the nearest colour of the palette.
 struct PixelWriter {
     int bitCount;
     HPALETTE palette;
     void write(std::uint8_t* row, int x, double b, double g, double r) const
     {
-        if (bitCount == 24) {
-            std::uint8_t* p = row + std::size_t(x) * 3;
-            p[0] = clampChannel(b);
-            p[1] = clampChannel(g);
-            p[2] = clampChannel(r);
-            return;
-        }
         COLORREF color = platform::RGB(clampChannel(r), clampChannel(g), clampChannel(b));
         WriteRowPixel(x, platform::GetNearestPaletteIndex(palette, color), row, bitCount);
     }
 };
 
-// Rows [begin, end) of the source to the new width.
-void horizontalPass(const SourceView& source, const ContributorLists& lists, const PaletteExpander* expander,
-    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+// Contributor lists with one tap count for every output position, so that the vector code can
+// run several positions side by side: shorter lists are filled up with weight 0 at their first
+// source index, which adds nothing to a sum.
+struct UniformTaps {
+    int taps = 0;
+    std::vector<int> index; // position x taps
+    std::vector<double> weight;
+};
+
+UniformTaps uniformTaps(const ContributorLists& lists)
 {
-    const int newWidth = static_cast<int>(lists.count.size());
-    std::vector<double> expanded(expander ? std::size_t(source.width) * 3 : 0);
+    UniformTaps uniform;
+    const std::size_t count = lists.count.size();
+    for (int n : lists.count)
+        uniform.taps = std::max(uniform.taps, n);
+    uniform.index.assign(count * std::size_t(uniform.taps), 0);
+    uniform.weight.assign(count * std::size_t(uniform.taps), 0.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t from = std::size_t(lists.first[i]), to = i * std::size_t(uniform.taps);
+        const int n = lists.count[i];
+        std::copy_n(lists.index.begin() + std::ptrdiff_t(from), n, uniform.index.begin() + std::ptrdiff_t(to));
+        std::copy_n(lists.weight.begin() + std::ptrdiff_t(from), n, uniform.weight.begin() + std::ptrdiff_t(to));
+        std::fill_n(uniform.index.begin() + std::ptrdiff_t(to) + n, uniform.taps - n, n > 0 ? lists.index[from] : 0);
+    }
+    return uniform;
+}
+
+// Rows [begin, end) of the source to the new width.
+void horizontalPass(const SourceView& source, const UniformTaps& taps, const PaletteExpander* expander,
+    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int newWidth, int begin, int end)
+{
+    // One spare value after the last pixel of each row: the vector code reads and writes it.
+    std::vector<double> expanded(std::size_t(source.width) * 3 + 1);
+    std::vector<double> sums(std::size_t(newWidth) * 3 + 1);
     for (int y = begin; y < end; ++y) {
         const std::uint8_t* row = source.bits + source.rowLength * y;
         std::uint8_t* out = outBits + outRowLength * y;
-        if (expander) {
+        if (expander)
             expander->expand(row, source.width, expanded.data());
-            for (int i = 0; i < newWidth; ++i) {
-                double b = 0, g = 0, r = 0;
-                const int* idx = lists.index.data() + lists.first[i];
-                const double* w = lists.weight.data() + lists.first[i];
-                for (int k = 0, n = lists.count[i]; k < n; ++k) {
-                    const double* p = expanded.data() + std::size_t(idx[k]) * 3;
-                    b += w[k] * p[0];
-                    g += w[k] * p[1];
-                    r += w[k] * p[2];
-                }
-                writer.write(out, i, b, g, r);
-            }
-        } else {
-            for (int i = 0; i < newWidth; ++i) {
-                double b = 0, g = 0, r = 0;
-                const int* idx = lists.index.data() + lists.first[i];
-                const double* w = lists.weight.data() + lists.first[i];
-                for (int k = 0, n = lists.count[i]; k < n; ++k) {
-                    const std::uint8_t* p = row + std::size_t(idx[k]) * 3;
-                    b += w[k] * p[0];
-                    g += w[k] * p[1];
-                    r += w[k] * p[2];
-                }
-                std::uint8_t* q = out + std::size_t(i) * 3;
-                q[0] = clampChannel(b);
-                q[1] = clampChannel(g);
-                q[2] = clampChannel(r);
-            }
+        else
+            BytesToDoubles(row, std::size_t(source.width) * 3, expanded.data());
+        SumPixelTaps(expanded.data(), std::size_t(newWidth), taps.taps, taps.index.data(), taps.weight.data(),
+            sums.data());
+        if (!expander) {
+            TruncateToBytes(sums.data(), std::size_t(newWidth) * 3, out);
+            continue;
         }
+        for (int i = 0; i < newWidth; ++i)
+            writer.write(out, i, sums[3 * std::size_t(i)], sums[3 * std::size_t(i) + 1], sums[3 * std::size_t(i) + 2]);
     }
 }
 
 // Output rows [begin, end) from the intermediate's rows. Each output row sums whole contributor
-// rows into one accumulator, which keeps every read sequential.
+// rows, which keeps every read sequential.
 void verticalPass(const SourceView& inter, const ContributorLists& lists, const PaletteExpander* expander,
     const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
 {
     const std::size_t channels = std::size_t(inter.width) * 3;
+    std::vector<const std::uint8_t*> rows;
+    if (!expander) {
+        for (int y = begin; y < end; ++y) {
+            const int* idx = lists.index.data() + lists.first[y];
+            rows.resize(std::size_t(lists.count[y]));
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                rows[k] = inter.bits + inter.rowLength * idx[k];
+            SumRowsToBytes(rows.data(), lists.weight.data() + lists.first[y], lists.count[y], channels,
+                outBits + outRowLength * y);
+        }
+        return;
+    }
     std::vector<double> acc(channels);
-    std::vector<double> expanded(expander ? channels : 0);
+    std::vector<double> expanded(channels);
     for (int y = begin; y < end; ++y) {
         std::fill(acc.begin(), acc.end(), 0.0);
         const int* idx = lists.index.data() + lists.first[y];
         const double* w = lists.weight.data() + lists.first[y];
         for (int k = 0, n = lists.count[y]; k < n; ++k) {
-            const std::uint8_t* row = inter.bits + inter.rowLength * idx[k];
+            expander->expand(inter.bits + inter.rowLength * idx[k], inter.width, expanded.data());
             const double weight = w[k];
-            if (expander) {
-                expander->expand(row, inter.width, expanded.data());
-                for (std::size_t c = 0; c < channels; ++c)
-                    acc[c] += weight * expanded[c];
-            } else {
-                for (std::size_t c = 0; c < channels; ++c)
-                    acc[c] += weight * row[c];
-            }
+            for (std::size_t c = 0; c < channels; ++c)
+                acc[c] += weight * expanded[c];
         }
         std::uint8_t* out = outBits + outRowLength * y;
-        if (!expander) {
-            for (std::size_t c = 0; c < channels; ++c)
-                out[c] = clampChannel(acc[c]);
-        } else {
-            for (int x = 0; x < inter.width; ++x)
-                writer.write(out, x, acc[3 * std::size_t(x)], acc[3 * std::size_t(x) + 1], acc[3 * std::size_t(x) + 2]);
-        }
+        for (int x = 0; x < inter.width; ++x)
+            writer.write(out, x, acc[3 * std::size_t(x)], acc[3 * std::size_t(x) + 1], acc[3 * std::size_t(x) + 2]);
     }
 }
 
@@ -322,9 +327,10 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         expander = std::make_unique<PaletteExpander>(source);
 
     // The lists are built first: sizes whose lists cannot be held fail before any pixel work.
-    ContributorLists columns, rows;
+    UniformTaps columns;
+    ContributorLists rows;
     try {
-        columns = BuildContributorLists(source.width, newWidth, filter, support);
+        columns = uniformTaps(BuildContributorLists(source.width, newWidth, filter, support));
         rows = BuildContributorLists(source.height, newHeight, filter, support);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -340,8 +346,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         }
         std::uint8_t* interBits = FindDibBits(interLock.data());
         std::int64_t interRow = DibRowLength(interLock.data());
-        ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * 8, [&](int begin, int end) {
-            horizontalPass(source, columns, expander.get(), writer, interBits, interRow, begin, end);
+        ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * columns.taps, [&](int begin, int end) {
+            horizontalPass(source, columns, expander.get(), writer, interBits, interRow, newWidth, begin, end);
         });
     }
 
@@ -361,7 +367,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         SourceView interView = viewOf(interLock, source);
         std::uint8_t* outBits = FindDibBits(outLock.data());
         std::int64_t outRow = DibRowLength(outLock.data());
-        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * 8 * 4, [&](int begin, int end) {
+        const std::int64_t rowTaps = std::int64_t(rows.index.size()) / newHeight + 1;
+        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * rowTaps, [&](int begin, int end) {
             verticalPass(interView, rows, expander.get(), writer, outBits, outRow, begin, end);
         });
     }
