@@ -4,6 +4,7 @@
 #include "app/image/DibImageOps.h"
 #include "app/image/PixelFilters.h"
 #include "app/image/ProgressCtrl.h"
+#include "app/image/RowKernels.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -86,6 +88,120 @@ template <typename Fn> int mapPixels24(CDibImage& image, CProgressCtrl* progress
         report.done(y + 1);
     }
     return 1;
+}
+
+// Rows of one plane of bytes, row y counted from the top at base + step x y.
+struct PlaneRows {
+    std::uint8_t* base;
+    std::int64_t step;
+    std::uint8_t* row(int y) const { return base + step * y; }
+};
+
+// A kernel of weights column[r] x row[c], divided by the divisor after summing.
+struct SeparableKernel {
+    std::vector<double> column;
+    std::vector<double> row;
+    double divisor = 1.0;
+};
+
+// The kernel as a product column[r] x row[c], when it is one up to the last bits of its weights
+// and its weights do not nearly cancel: the division by their sum would magnify those bits.
+std::optional<SeparableKernel> factorKernel(int size, const double* kernel, double divisor)
+{
+    const std::size_t n = std::size_t(size) * std::size_t(size);
+    std::size_t pivot = 0;
+    double largest = 0, magnitude = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(kernel[i]))
+            return std::nullopt;
+        magnitude += std::fabs(kernel[i]);
+        if (std::fabs(kernel[i]) > largest) {
+            largest = std::fabs(kernel[i]);
+            pivot = i;
+        }
+    }
+    if (largest == 0.0 || !(std::fabs(divisor) * 4 >= magnitude))
+        return std::nullopt;
+    const std::size_t p = pivot / std::size_t(size), q = pivot % std::size_t(size);
+    SeparableKernel factors;
+    factors.row.assign(kernel + p * std::size_t(size), kernel + (p + 1) * std::size_t(size));
+    factors.column.resize(std::size_t(size));
+    for (std::size_t r = 0; r < std::size_t(size); ++r)
+        factors.column[r] = kernel[r * std::size_t(size) + q] / kernel[pivot];
+    double error = 0;
+    for (std::size_t r = 0; r < std::size_t(size); ++r)
+        for (std::size_t c = 0; c < std::size_t(size); ++c)
+            error += std::fabs(factors.column[r] * factors.row[c] - kernel[r * std::size_t(size) + c]);
+    if (!(error <= 1e-12 * magnitude))
+        return std::nullopt;
+    factors.divisor = divisor;
+    return factors;
+}
+
+// Convolves rows [begin, end) of a plane in place, wrapping around at the edges: per output row
+// the column weights sum the rows around it into one row of doubles, whose ends are extended by
+// wrap-around, and the row weights sum that. The original rows just outside the slice, which
+// other slices (or this one, through the wrap) overwrite, come from `halo`: rows begin - f ..
+// begin - 1, then end .. end + f - 1, copied before any slice wrote.
+void convolveSlice(const PlaneRows& plane, int width, int channels, const SeparableKernel& kernel,
+    const std::uint8_t* halo, int begin, int end, const RowProgress* report)
+{
+    const int taps = static_cast<int>(kernel.row.size()), f = taps / 2;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    const std::size_t pad = std::size_t(f) * std::size_t(channels);
+    // The original rows y - f .. y + f, each kept once in a ring.
+    std::vector<std::uint8_t> ring(std::size_t(taps) * rowBytes);
+    std::vector<double> sums(rowBytes + 2 * pad);
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(taps));
+    auto original = [&](int t) -> const std::uint8_t* {
+        if (t < begin)
+            return halo + std::size_t(t - (begin - f)) * rowBytes;
+        if (t >= end)
+            return halo + std::size_t(f + t - end) * rowBytes;
+        return plane.row(t);
+    };
+    auto slot = [&](int t) { return ring.data() + std::size_t((t - (begin - f)) % taps) * rowBytes; };
+    for (int t = begin - f; t < begin + f; ++t)
+        std::memcpy(slot(t), original(t), rowBytes);
+    for (int y = begin; y < end; ++y) {
+        std::memcpy(slot(y + f), original(y + f), rowBytes);
+        for (int r = 0; r < taps; ++r)
+            rows[std::size_t(r)] = slot(y - f + r);
+        SumRows(rows.data(), kernel.column.data(), taps, rowBytes, sums.data() + pad);
+        std::memcpy(sums.data(), sums.data() + rowBytes, pad * sizeof(double));
+        std::memcpy(sums.data() + pad + rowBytes, sums.data() + pad, pad * sizeof(double));
+        SumStridedToRoundedBytes(
+            sums.data(), kernel.row.data(), taps, std::size_t(channels), rowBytes, kernel.divisor, plane.row(y));
+        if (report)
+            report->done(y + 1);
+    }
+}
+
+// The whole plane, in slices on the usable processors; with progress to report, on this thread.
+void convolveSeparable(
+    const PlaneRows& plane, int width, int height, int channels, const SeparableKernel& kernel, const RowProgress* report)
+{
+    const int f = static_cast<int>(kernel.row.size()) / 2;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    const int workers
+        = report ? 1 : RowSliceWorkers(height, std::int64_t(rowBytes) * 2 * std::int64_t(kernel.row.size()));
+    auto wrap = [height](int t) { return t < 0 ? t + height : t >= height ? t - height : t; };
+    std::vector<std::vector<std::uint8_t>> halos(static_cast<std::size_t>(workers));
+    for (int s = 0; s < workers; ++s) {
+        const int begin = RowSliceBegin(height, workers, s), end = RowSliceBegin(height, workers, s + 1);
+        std::vector<std::uint8_t>& halo = halos[std::size_t(s)];
+        halo.resize(2 * std::size_t(f) * rowBytes);
+        for (int j = 0; j < f; ++j) {
+            std::memcpy(halo.data() + std::size_t(j) * rowBytes, plane.row(wrap(begin - f + j)), rowBytes);
+            std::memcpy(halo.data() + std::size_t(f + j) * rowBytes, plane.row(wrap(end + j)), rowBytes);
+        }
+    }
+    RunRowSlices(height, workers, [&](int begin, int end) {
+        int s = 0;
+        while (RowSliceBegin(height, workers, s) != begin)
+            ++s;
+        convolveSlice(plane, width, channels, kernel, halos[std::size_t(s)].data(), begin, end, report);
+    });
 }
 
 } // namespace
@@ -319,22 +435,38 @@ int CDibImage::GaussianBlur(double radius, double sigma, CProgressCtrl* progress
 
 int CDibImage::Convolve(int size, const double* kernel, CProgressCtrl* progress)
 {
-    if (!m_hDib || !kernel || size <= 0 || m_width < size || m_height < size || m_bitCount != 24)
+    // An even size has no centre, and its taps would reach past the kernel's entries.
+    if (!m_hDib || !kernel || size <= 0 || size % 2 == 0 || m_width < size || m_height < size || m_bitCount != 24)
         return 0;
+    // Every position counts, so the weight sum is the kernel's sum (in the same order).
+    double weights = 0;
+    for (int i = 0; i < size * size; ++i)
+        weights += kernel[i];
+    const double divisor = weights != 0.0 ? weights : 1.0;
+    const bool alpha = m_pAlpha && m_alphaSize >= m_width * m_height;
+    const bool storeAlpha = alpha && m_keepAlpha == 0;
+
+    // A separable kernel (the Gaussian) runs as two passes of size taps each, in place, instead
+    // of size x size taps over a copy of the picture.
+    if (auto factors = factorKernel(size, kernel, divisor)) {
+        LockedRows rows(*this);
+        if (!rows)
+            return 0;
+        RowProgress report(progress, m_height);
+        const PlaneRows colour { rows.row(0), m_height > 1 ? rows.row(1) - rows.row(0) : 0 };
+        convolveSeparable(colour, m_width, m_height, 3, *factors, progress ? &report : nullptr);
+        if (storeAlpha)
+            convolveSeparable(PlaneRows { m_pAlpha, m_width }, m_width, m_height, 1, *factors, nullptr);
+        return 1;
+    }
+
     CDibImage copy(*this, 1);
     LockedRows to(*this);
     LockedRows from(copy);
     if (!to || !from)
         return 0;
     const int f = size / 2;
-    const bool alpha = m_pAlpha && m_alphaSize >= m_width * m_height;
-    const bool storeAlpha = alpha && m_keepAlpha == 0;
     const std::uint8_t* alphaIn = alpha ? copy.GetAlphaBuffer() : nullptr;
-    // Every position counts, so the weight sum is the kernel's sum (in the same order).
-    double weights = 0;
-    for (int i = 0; i < size * size; ++i)
-        weights += kernel[i];
-    const double divisor = weights != 0.0 ? weights : 1.0;
     const int w = m_width, h = m_height;
 
     // One pixel with wrap-around at the edges, taps row by row.
