@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -138,70 +139,89 @@ std::optional<SeparableKernel> factorKernel(int size, const double* kernel, doub
     return factors;
 }
 
+// One worker's rows: the original rows just outside its slice, which other slices (or this one,
+// through the wrap) overwrite, copied before any slice writes (rows begin - f .. begin - 1, then
+// end .. end + f - 1); a ring of the original rows y - f .. y + f; one row of column sums.
+struct SliceBuffers {
+    std::vector<std::uint8_t> halo, ring;
+    std::vector<double> sums;
+    SliceBuffers(int taps, std::size_t rowBytes, int channels)
+        : halo(std::size_t(taps - 1) * rowBytes)
+        , ring(std::size_t(taps) * rowBytes)
+        , sums(rowBytes + std::size_t(taps - 1) * std::size_t(channels))
+    {
+    }
+};
+
 // Convolves rows [begin, end) of a plane in place, wrapping around at the edges: per output row
 // the column weights sum the rows around it into one row of doubles, whose ends are extended by
-// wrap-around, and the row weights sum that. The original rows just outside the slice, which
-// other slices (or this one, through the wrap) overwrite, come from `halo`: rows begin - f ..
-// begin - 1, then end .. end + f - 1, copied before any slice wrote.
+// wrap-around, and the row weights sum that.
 void convolveSlice(const PlaneRows& plane, int width, int channels, const SeparableKernel& kernel,
-    const std::uint8_t* halo, int begin, int end, const RowProgress* report)
+    SliceBuffers& buffers, int begin, int end, const RowProgress* report)
 {
     const int taps = static_cast<int>(kernel.row.size()), f = taps / 2;
     const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
     const std::size_t pad = std::size_t(f) * std::size_t(channels);
-    // The original rows y - f .. y + f, each kept once in a ring.
-    std::vector<std::uint8_t> ring(std::size_t(taps) * rowBytes);
-    std::vector<double> sums(rowBytes + 2 * pad);
+    double* sums = buffers.sums.data();
     std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(taps));
     auto original = [&](int t) -> const std::uint8_t* {
         if (t < begin)
-            return halo + std::size_t(t - (begin - f)) * rowBytes;
+            return buffers.halo.data() + std::size_t(t - (begin - f)) * rowBytes;
         if (t >= end)
-            return halo + std::size_t(f + t - end) * rowBytes;
+            return buffers.halo.data() + std::size_t(f + t - end) * rowBytes;
         return plane.row(t);
     };
-    auto slot = [&](int t) { return ring.data() + std::size_t((t - (begin - f)) % taps) * rowBytes; };
+    auto slot = [&](int t) { return buffers.ring.data() + std::size_t((t - (begin - f)) % taps) * rowBytes; };
     for (int t = begin - f; t < begin + f; ++t)
         std::memcpy(slot(t), original(t), rowBytes);
     for (int y = begin; y < end; ++y) {
         std::memcpy(slot(y + f), original(y + f), rowBytes);
         for (int r = 0; r < taps; ++r)
             rows[std::size_t(r)] = slot(y - f + r);
-        SumRows(rows.data(), kernel.column.data(), taps, rowBytes, sums.data() + pad);
-        std::memcpy(sums.data(), sums.data() + rowBytes, pad * sizeof(double));
-        std::memcpy(sums.data() + pad + rowBytes, sums.data() + pad, pad * sizeof(double));
+        SumRows(rows.data(), kernel.column.data(), taps, rowBytes, sums + pad);
+        std::memcpy(sums, sums + rowBytes, pad * sizeof(double));
+        std::memcpy(sums + pad + rowBytes, sums + pad, pad * sizeof(double));
         SumStridedToRoundedBytes(
-            sums.data(), kernel.row.data(), taps, std::size_t(channels), rowBytes, kernel.divisor, plane.row(y));
+            sums, kernel.row.data(), taps, std::size_t(channels), rowBytes, kernel.divisor, plane.row(y));
         if (report)
             report->done(y + 1);
     }
 }
 
-// The whole plane, in slices on the usable processors; with progress to report, on this thread.
-void convolveSeparable(
+// The whole plane, in slices on the usable processors (with progress to report, on this thread);
+// false when the buffers cannot be had.
+bool convolveSeparable(
     const PlaneRows& plane, int width, int height, int channels, const SeparableKernel& kernel, const RowProgress* report)
 {
-    const int f = static_cast<int>(kernel.row.size()) / 2;
+    const int taps = static_cast<int>(kernel.row.size()), f = taps / 2;
     const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
-    const int workers
-        = report ? 1 : RowSliceWorkers(height, std::int64_t(rowBytes) * 2 * std::int64_t(kernel.row.size()));
+    // Together the workers' rows stay within the size of the picture.
+    const int workers = report ? 1
+                               : std::max(1,
+                                     std::min(RowSliceWorkers(height, std::int64_t(rowBytes) * 2 * taps),
+                                         height / (2 * taps)));
     auto wrap = [height](int t) { return t < 0 ? t + height : t >= height ? t - height : t; };
-    std::vector<std::vector<std::uint8_t>> halos(static_cast<std::size_t>(workers));
+    std::vector<SliceBuffers> buffers;
+    try {
+        buffers.reserve(std::size_t(workers));
+        for (int s = 0; s < workers; ++s)
+            buffers.emplace_back(taps, rowBytes, channels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (int s = 0; s < workers; ++s) {
         const int begin = RowSliceBegin(height, workers, s), end = RowSliceBegin(height, workers, s + 1);
-        std::vector<std::uint8_t>& halo = halos[std::size_t(s)];
-        halo.resize(2 * std::size_t(f) * rowBytes);
+        std::uint8_t* halo = buffers[std::size_t(s)].halo.data();
         for (int j = 0; j < f; ++j) {
-            std::memcpy(halo.data() + std::size_t(j) * rowBytes, plane.row(wrap(begin - f + j)), rowBytes);
-            std::memcpy(halo.data() + std::size_t(f + j) * rowBytes, plane.row(wrap(end + j)), rowBytes);
+            std::memcpy(halo + std::size_t(j) * rowBytes, plane.row(wrap(begin - f + j)), rowBytes);
+            std::memcpy(halo + std::size_t(f + j) * rowBytes, plane.row(wrap(end + j)), rowBytes);
         }
     }
     RunRowSlices(height, workers, [&](int begin, int end) {
-        int s = 0;
-        while (RowSliceBegin(height, workers, s) != begin)
-            ++s;
-        convolveSlice(plane, width, channels, kernel, halos[std::size_t(s)].data(), begin, end, report);
+        SliceBuffers& mine = buffers[std::size_t(RowSliceIndex(height, workers, begin))];
+        convolveSlice(plane, width, channels, kernel, mine, begin, end, report);
     });
+    return true;
 }
 
 } // namespace
@@ -454,9 +474,10 @@ int CDibImage::Convolve(int size, const double* kernel, CProgressCtrl* progress)
             return 0;
         RowProgress report(progress, m_height);
         const PlaneRows colour { rows.row(0), m_height > 1 ? rows.row(1) - rows.row(0) : 0 };
-        convolveSeparable(colour, m_width, m_height, 3, *factors, progress ? &report : nullptr);
-        if (storeAlpha)
-            convolveSeparable(PlaneRows { m_pAlpha, m_width }, m_width, m_height, 1, *factors, nullptr);
+        if (!convolveSeparable(colour, m_width, m_height, 3, *factors, progress ? &report : nullptr))
+            return 0;
+        if (storeAlpha && !convolveSeparable(PlaneRows { m_pAlpha, m_width }, m_width, m_height, 1, *factors, nullptr))
+            return 0;
         return 1;
     }
 

@@ -64,6 +64,15 @@ inline int RowSliceBegin(int count, int workers, int slice)
     return static_cast<int>(std::int64_t(count) * slice / workers);
 }
 
+// The slice that starts at row `begin`.
+inline int RowSliceIndex(int count, int workers, int begin)
+{
+    int slice = 0;
+    while (slice + 1 < workers && RowSliceBegin(count, workers, slice + 1) <= begin)
+        ++slice;
+    return slice;
+}
+
 // Runs fn(begin, end) over [0, count) in `workers` contiguous slices, the last on this thread.
 template <typename Fn> void RunRowSlices(int count, int workers, Fn fn)
 {

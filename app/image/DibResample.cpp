@@ -168,49 +168,29 @@ UniformTaps uniformTaps(const ContributorLists& lists)
     return uniform;
 }
 
-// Rows [begin, end) of the source to the new width.
-void horizontalPass(const SourceView& source, const UniformTaps& taps, const PaletteExpander* expander,
+// Palette rows [begin, end) of the source to the new width, quantized to the palette.
+void horizontalPass(const SourceView& source, const UniformTaps& taps, const PaletteExpander& expander,
     const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int newWidth, int begin, int end)
 {
     // One spare value after the last pixel of each row: the vector code reads and writes it.
     std::vector<double> expanded(std::size_t(source.width) * 3 + 1);
     std::vector<double> sums(std::size_t(newWidth) * 3 + 1);
     for (int y = begin; y < end; ++y) {
-        const std::uint8_t* row = source.bits + source.rowLength * y;
-        std::uint8_t* out = outBits + outRowLength * y;
-        if (expander)
-            expander->expand(row, source.width, expanded.data());
-        else
-            BytesToDoubles(row, std::size_t(source.width) * 3, expanded.data());
+        expander.expand(source.bits + source.rowLength * y, source.width, expanded.data());
         SumPixelTaps(expanded.data(), std::size_t(newWidth), taps.taps, taps.index.data(), taps.weight.data(),
             sums.data());
-        if (!expander) {
-            TruncateToBytes(sums.data(), std::size_t(newWidth) * 3, out);
-            continue;
-        }
+        std::uint8_t* out = outBits + outRowLength * y;
         for (int i = 0; i < newWidth; ++i)
             writer.write(out, i, sums[3 * std::size_t(i)], sums[3 * std::size_t(i) + 1], sums[3 * std::size_t(i) + 2]);
     }
 }
 
-// Output rows [begin, end) from the intermediate's rows. Each output row sums whole contributor
-// rows, which keeps every read sequential.
-void verticalPass(const SourceView& inter, const ContributorLists& lists, const PaletteExpander* expander,
+// Output rows [begin, end) from the intermediate's palette rows. Each output row sums whole
+// contributor rows, which keeps every read sequential.
+void verticalPass(const SourceView& inter, const ContributorLists& lists, const PaletteExpander& expander,
     const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
 {
     const std::size_t channels = std::size_t(inter.width) * 3;
-    std::vector<const std::uint8_t*> rows;
-    if (!expander) {
-        for (int y = begin; y < end; ++y) {
-            const int* idx = lists.index.data() + lists.first[y];
-            rows.resize(std::size_t(lists.count[y]));
-            for (std::size_t k = 0; k < rows.size(); ++k)
-                rows[k] = inter.bits + inter.rowLength * idx[k];
-            SumRowsToBytes(rows.data(), lists.weight.data() + lists.first[y], lists.count[y], channels,
-                outBits + outRowLength * y);
-        }
-        return;
-    }
     std::vector<double> acc(channels);
     std::vector<double> expanded(channels);
     for (int y = begin; y < end; ++y) {
@@ -218,7 +198,7 @@ void verticalPass(const SourceView& inter, const ContributorLists& lists, const 
         const int* idx = lists.index.data() + lists.first[y];
         const double* w = lists.weight.data() + lists.first[y];
         for (int k = 0, n = lists.count[y]; k < n; ++k) {
-            expander->expand(inter.bits + inter.rowLength * idx[k], inter.width, expanded.data());
+            expander.expand(inter.bits + inter.rowLength * idx[k], inter.width, expanded.data());
             const double weight = w[k];
             for (std::size_t c = 0; c < channels; ++c)
                 acc[c] += weight * expanded[c];
@@ -226,6 +206,71 @@ void verticalPass(const SourceView& inter, const ContributorLists& lists, const 
         std::uint8_t* out = outBits + outRowLength * y;
         for (int x = 0; x < inter.width; ++x)
             writer.write(out, x, acc[3 * std::size_t(x)], acc[3 * std::size_t(x) + 1], acc[3 * std::size_t(x) + 2]);
+    }
+}
+
+// The widest range of source rows that one output row reads.
+int rowSpan(const ContributorLists& rows)
+{
+    int span = 1;
+    for (std::size_t y = 0; y < rows.count.size(); ++y) {
+        const auto idx = rows.index.begin() + rows.first[y];
+        const auto [lo, hi] = std::minmax_element(idx, idx + rows.count[y]);
+        span = std::max(span, *hi - *lo + 1);
+    }
+    return span;
+}
+
+// One worker's rows of the horizontal pass: groups of four rows, enough of them to hold every
+// row that one output row reads.
+struct RowCache {
+    int groups = 0;
+    std::size_t rowBytes = 0;
+    std::vector<std::uint8_t> rows;
+    std::vector<int> held; // group in each slot, -1 for none
+    std::vector<double> scratch;
+
+    RowCache(int span, int sourceWidth, int newWidth)
+        : groups((span + 2) / 4 + 1)
+        , rowBytes(std::size_t(newWidth) * 3)
+        , rows(std::size_t(groups) * 4 * rowBytes)
+        , held(std::size_t(groups), -1)
+        , scratch(ResampleFourRowsScratch(std::size_t(sourceWidth), std::size_t(newWidth)))
+    {
+    }
+    static std::int64_t bytesFor(int span, int newWidth) { return std::int64_t((span + 2) / 4 + 1) * 4 * newWidth * 3; }
+    std::uint8_t* row(int r) { return rows.data() + (std::size_t(r / 4 % groups) * 4 + std::size_t(r % 4)) * rowBytes; }
+};
+
+// Output rows [begin, end) of a 24-bit picture. The rows of the horizontal pass that these rows
+// read are made on demand, four at a time, into a small cache instead of a whole intermediate
+// picture; they hold the bytes that the intermediate would, so both passes sum as before.
+void resampleRows24(const SourceView& source, const UniformTaps& columns, const ContributorLists& rows, int newWidth,
+    RowCache& cache, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+{
+    std::vector<const std::uint8_t*> taps;
+    for (int y = begin; y < end; ++y) {
+        const int* idx = rows.index.data() + rows.first[y];
+        const int n = rows.count[y];
+        const auto [lo, hi] = std::minmax_element(idx, idx + n);
+        for (int g = *lo / 4; g <= *hi / 4; ++g) {
+            if (cache.held[std::size_t(g % cache.groups)] == g)
+                continue;
+            const std::uint8_t* in[4];
+            std::uint8_t* out[4];
+            for (int l = 0; l < 4; ++l) {
+                // Past the last row the group repeats it; those results are never read.
+                in[l] = source.bits + source.rowLength * std::min(g * 4 + l, source.height - 1);
+                out[l] = cache.row(g * 4 + l);
+            }
+            ResampleFourRows(in, std::size_t(source.width), std::size_t(newWidth), columns.taps, columns.index.data(),
+                columns.weight.data(), cache.scratch.data(), out);
+            cache.held[std::size_t(g % cache.groups)] = g;
+        }
+        taps.resize(std::size_t(n));
+        for (int k = 0; k < n; ++k)
+            taps[std::size_t(k)] = cache.row(idx[k]);
+        SumRowsToBytes(taps.data(), rows.weight.data() + rows.first[y], n, cache.rowBytes, outBits + outRowLength * y);
     }
 }
 
@@ -335,6 +380,43 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    const std::int64_t rowTaps = std::int64_t(rows.index.size()) / newHeight + 1;
+    if (!expander) {
+        HGLOBAL result = createLike(source, newWidth, newHeight);
+        if (!result)
+            return nullptr;
+        GlobalLockGuard outLock(result);
+        if (!outLock) {
+            platform::GlobalFree(result);
+            return nullptr;
+        }
+        std::uint8_t* outBits = FindDibBits(outLock.data());
+        const std::int64_t outRow = DibRowLength(outLock.data());
+        const std::int64_t work = std::int64_t(newWidth) * 3
+            * (rowTaps + std::int64_t(columns.taps) * source.height / newHeight + 1);
+        // Each worker caches rows of the horizontal pass; together no more than the intermediate
+        // picture of the two-pass form would hold.
+        const int span = rowSpan(rows);
+        const std::int64_t cacheBytes = RowCache::bytesFor(span, newWidth);
+        const std::int64_t intermediate = std::int64_t(newWidth) * 3 * source.height;
+        const int workers = static_cast<int>(std::max<std::int64_t>(
+            1, std::min<std::int64_t>(RowSliceWorkers(newHeight, work), intermediate / cacheBytes)));
+        std::vector<RowCache> caches;
+        try {
+            caches.reserve(std::size_t(workers));
+            for (int w = 0; w < workers; ++w)
+                caches.emplace_back(span, source.width, newWidth);
+        } catch (const std::bad_alloc&) {
+            platform::GlobalFree(result);
+            return nullptr;
+        }
+        RunRowSlices(newHeight, workers, [&](int begin, int end) {
+            RowCache& cache = caches[std::size_t(RowSliceIndex(newHeight, workers, begin))];
+            resampleRows24(source, columns, rows, newWidth, cache, outBits, outRow, begin, end);
+        });
+        return result;
+    }
+
     HGLOBAL inter = createLike(source, newWidth, source.height);
     if (!inter)
         return nullptr;
@@ -347,7 +429,7 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         std::uint8_t* interBits = FindDibBits(interLock.data());
         std::int64_t interRow = DibRowLength(interLock.data());
         ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * columns.taps, [&](int begin, int end) {
-            horizontalPass(source, columns, expander.get(), writer, interBits, interRow, newWidth, begin, end);
+            horizontalPass(source, columns, *expander, writer, interBits, interRow, newWidth, begin, end);
         });
     }
 
@@ -367,9 +449,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         SourceView interView = viewOf(interLock, source);
         std::uint8_t* outBits = FindDibBits(outLock.data());
         std::int64_t outRow = DibRowLength(outLock.data());
-        const std::int64_t rowTaps = std::int64_t(rows.index.size()) / newHeight + 1;
         ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * rowTaps, [&](int begin, int end) {
-            verticalPass(interView, rows, expander.get(), writer, outBits, outRow, begin, end);
+            verticalPass(interView, rows, *expander, writer, outBits, outRow, begin, end);
         });
     }
     platform::GlobalFree(inter);

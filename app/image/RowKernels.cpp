@@ -34,17 +34,6 @@ template <class D> HWY_INLINE void StoreAsBytes(D d, hn::Vec<D> v, std::uint8_t*
     hn::StoreU(hn::DemoteTo(du8, hn::DemoteTo(di, v)), du8, p);
 }
 
-void BytesToDoublesImpl(const std::uint8_t* in, std::size_t n, double* out)
-{
-    const hn::ScalableTag<double> d;
-    const std::size_t N = hn::Lanes(d);
-    std::size_t i = 0;
-    for (; i + N <= n; i += N)
-        hn::StoreU(LoadBytes(d, in + i), d, out + i);
-    for (; i < n; ++i)
-        out[i] = in[i];
-}
-
 void SumPixelTapsImpl(
     const double* source, std::size_t count, int taps, const int* index, const double* weight, double* sums)
 {
@@ -82,6 +71,78 @@ void SumPixelTapsImpl(
             hn::StoreU(a, d, sums + 3 * i + v);
         }
     }
+}
+
+void ResampleFourRowsImpl(const std::uint8_t* const* rows, std::size_t width, std::size_t count, int taps,
+    const int* index, const double* weight, double* scratch, std::uint8_t* const* out)
+{
+    // Lanes hold the same value of four rows: the rows share their weights, so one broadcast
+    // weight serves twelve sums, and no lane is idle.
+    const hn::CappedTag<double, 4> d;
+    const std::size_t N = hn::Lanes(d);
+    const std::size_t n = width * 3, m = count * 3;
+    double* grouped = scratch; // value j of row l at 4 j + l
+    double* sums = scratch + 4 * n; // sum j of row l at 4 j + l
+    std::size_t j = 0;
+    for (; j + N <= n; j += N)
+        hn::StoreInterleaved4(LoadBytes(d, rows[0] + j), LoadBytes(d, rows[1] + j), LoadBytes(d, rows[2] + j),
+            LoadBytes(d, rows[3] + j), d, grouped + 4 * j);
+    for (; j < n; ++j)
+        for (std::size_t l = 0; l < 4; ++l)
+            grouped[4 * j + l] = rows[l][j];
+
+    std::size_t i = 0;
+    if (N == 4) {
+        // Two output pixels at a time: six independent chains of additions.
+        for (; i + 2 <= count; i += 2) {
+            const int* ix = index + i * std::size_t(taps);
+            const double* w = weight + i * std::size_t(taps);
+            auto b0 = hn::Zero(d), g0 = hn::Zero(d), r0 = hn::Zero(d);
+            auto b1 = hn::Zero(d), g1 = hn::Zero(d), r1 = hn::Zero(d);
+            for (int k = 0; k < taps; ++k) {
+                const auto w0 = hn::Set(d, w[k]), w1 = hn::Set(d, w[taps + k]);
+                const double* p0 = grouped + 12 * std::size_t(ix[k]);
+                const double* p1 = grouped + 12 * std::size_t(ix[taps + k]);
+                b0 = hn::Add(b0, hn::Mul(w0, hn::LoadU(d, p0)));
+                g0 = hn::Add(g0, hn::Mul(w0, hn::LoadU(d, p0 + 4)));
+                r0 = hn::Add(r0, hn::Mul(w0, hn::LoadU(d, p0 + 8)));
+                b1 = hn::Add(b1, hn::Mul(w1, hn::LoadU(d, p1)));
+                g1 = hn::Add(g1, hn::Mul(w1, hn::LoadU(d, p1 + 4)));
+                r1 = hn::Add(r1, hn::Mul(w1, hn::LoadU(d, p1 + 8)));
+            }
+            double* s = sums + 12 * i;
+            hn::StoreU(b0, d, s);
+            hn::StoreU(g0, d, s + 4);
+            hn::StoreU(r0, d, s + 8);
+            hn::StoreU(b1, d, s + 12);
+            hn::StoreU(g1, d, s + 16);
+            hn::StoreU(r1, d, s + 20);
+        }
+    }
+    for (; i < count; ++i) {
+        const int* ix = index + i * std::size_t(taps);
+        const double* w = weight + i * std::size_t(taps);
+        for (std::size_t v = 0; v < 12; v += N) {
+            auto a = hn::Zero(d);
+            for (int k = 0; k < taps; ++k)
+                a = hn::Add(a, hn::Mul(hn::Set(d, w[k]), hn::LoadU(d, grouped + 12 * std::size_t(ix[k]) + v)));
+            hn::StoreU(a, d, sums + 12 * i + v);
+        }
+    }
+
+    j = 0;
+    for (; j + N <= m; j += N) {
+        hn::Vec<decltype(d)> v0, v1, v2, v3;
+        hn::LoadInterleaved4(d, sums + 4 * j, v0, v1, v2, v3);
+        StoreAsBytes(d, LimitToChannel(d, v0), out[0] + j);
+        StoreAsBytes(d, LimitToChannel(d, v1), out[1] + j);
+        StoreAsBytes(d, LimitToChannel(d, v2), out[2] + j);
+        StoreAsBytes(d, LimitToChannel(d, v3), out[3] + j);
+    }
+    const hn::CappedTag<double, 1> d1;
+    for (; j < m; ++j)
+        for (std::size_t l = 0; l < 4; ++l)
+            StoreAsBytes(d1, LimitToChannel(d1, hn::LoadU(d1, sums + 4 * j + l)), out[l] + j);
 }
 
 // Sums of whole rows, four vectors of columns at a time, then one vector, then single columns,
@@ -137,18 +198,6 @@ void SumRowsToBytesImpl(
         [&](auto d, auto v, std::size_t i) { StoreAsBytes(d, LimitToChannel(d, v), out + i); });
 }
 
-void TruncateToBytesImpl(const double* in, std::size_t n, std::uint8_t* out)
-{
-    const hn::ScalableTag<double> d;
-    const std::size_t N = hn::Lanes(d);
-    std::size_t i = 0;
-    for (; i + N <= n; i += N)
-        StoreAsBytes(d, LimitToChannel(d, hn::LoadU(d, in + i)), out + i);
-    const hn::CappedTag<double, 1> d1;
-    for (; i < n; ++i)
-        StoreAsBytes(d1, LimitToChannel(d1, hn::LoadU(d1, in + i)), out + i);
-}
-
 void SumStridedToRoundedBytesImpl(const double* in, const double* weight, int taps, std::size_t stride,
     std::size_t n, double divisor, std::uint8_t* out)
 {
@@ -167,22 +216,27 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace app {
 
-HWY_EXPORT(BytesToDoublesImpl);
 HWY_EXPORT(SumPixelTapsImpl);
+HWY_EXPORT(ResampleFourRowsImpl);
 HWY_EXPORT(SumRowsImpl);
 HWY_EXPORT(SumRowsToBytesImpl);
-HWY_EXPORT(TruncateToBytesImpl);
 HWY_EXPORT(SumStridedToRoundedBytesImpl);
-
-void BytesToDoubles(const std::uint8_t* in, std::size_t n, double* out)
-{
-    HWY_DYNAMIC_DISPATCH(BytesToDoublesImpl)(in, n, out);
-}
 
 void SumPixelTaps(
     const double* source, std::size_t count, int taps, const int* index, const double* weight, double* sums)
 {
     HWY_DYNAMIC_DISPATCH(SumPixelTapsImpl)(source, count, taps, index, weight, sums);
+}
+
+std::size_t ResampleFourRowsScratch(std::size_t width, std::size_t count)
+{
+    return 4 * 3 * (width + count);
+}
+
+void ResampleFourRows(const std::uint8_t* const* rows, std::size_t width, std::size_t count, int taps,
+    const int* index, const double* weight, double* scratch, std::uint8_t* const* out)
+{
+    HWY_DYNAMIC_DISPATCH(ResampleFourRowsImpl)(rows, width, count, taps, index, weight, scratch, out);
 }
 
 void SumRows(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n, double* out)
@@ -193,11 +247,6 @@ void SumRows(const std::uint8_t* const* rows, const double* weight, int taps, st
 void SumRowsToBytes(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n, std::uint8_t* out)
 {
     HWY_DYNAMIC_DISPATCH(SumRowsToBytesImpl)(rows, weight, taps, n, out);
-}
-
-void TruncateToBytes(const double* in, std::size_t n, std::uint8_t* out)
-{
-    HWY_DYNAMIC_DISPATCH(TruncateToBytesImpl)(in, n, out);
 }
 
 void SumStridedToRoundedBytes(const double* in, const double* weight, int taps, std::size_t stride, std::size_t n,

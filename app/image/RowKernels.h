@@ -8,9 +8,6 @@
 
 namespace app {
 
-// out[i] = in[i] for n bytes.
-void BytesToDoubles(const std::uint8_t* in, std::size_t n, double* out);
-
 // Resampling of one row of three-channel pixels: for each of `count` output pixels, `taps`
 // (source pixel, weight) pairs from index and weight (count x taps each); the three channel sums
 // go to sums[3 i .. 3 i + 2]. `source` holds three doubles per pixel and one more after the last;
@@ -18,14 +15,18 @@ void BytesToDoubles(const std::uint8_t* in, std::size_t n, double* out);
 void SumPixelTaps(const double* source, std::size_t count, int taps, const int* index, const double* weight,
     double* sums);
 
+// The same for four rows of three-channel bytes at once: rows[l] holds width pixels, out[l]
+// receives the count pixels, each channel sum limited to 0 .. 255 and truncated toward zero.
+// `scratch` holds ResampleFourRowsScratch(width, count) doubles.
+std::size_t ResampleFourRowsScratch(std::size_t width, std::size_t count);
+void ResampleFourRows(const std::uint8_t* const* rows, std::size_t width, std::size_t count, int taps,
+    const int* index, const double* weight, double* scratch, std::uint8_t* const* out);
+
 // out[i] = sum over k of weight[k] x rows[k][i], for n values.
 void SumRows(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n, double* out);
 // The same sums limited to 0 .. 255 and truncated toward zero (a sum that is no number gives 0).
 void SumRowsToBytes(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n,
     std::uint8_t* out);
-
-// Values limited to 0 .. 255 and truncated toward zero (a value that is no number gives 0).
-void TruncateToBytes(const double* in, std::size_t n, std::uint8_t* out);
 
 // out[i] = the sum over k of weight[k] x in[i + k x stride], divided by divisor, then limited to
 // 0 .. 255 and rounded half up (a value that is no number gives 0); `in` holds

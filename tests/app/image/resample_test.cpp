@@ -211,7 +211,7 @@ TEST(Resample, PicturesEqualADirectEvaluationOfBothPasses)
     // Every instruction set of the vector code gives the same sums.
     ForEachVectorTarget([] {
         for (Case c : { Case { 13, 7, 29, 5 }, Case { 31, 17, 8, 11 }, Case { 6, 6, 12, 3 }, Case { 40, 3, 40, 3 },
-                 Case { 97, 23, 41, 9 } }) {
+                 Case { 97, 23, 41, 9 }, Case { 9, 5, 14, 13 } }) {
             CDibImage image;
             FillRandom24(image, c.w, c.h, std::uint32_t(c.w * 100 + c.h));
             auto out = resized(image, c.nw, c.nh);
@@ -222,6 +222,10 @@ TEST(Resample, PicturesEqualADirectEvaluationOfBothPasses)
                 << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
         }
     });
+    // Large enough for several workers, whose slices each make the source rows they read.
+    CDibImage large;
+    FillRandom24(large, 400, 301, 5);
+    EXPECT_EQ(Rgb(*resized(large, 170, 131)), referenceResize(large, 170, 131, nullptr));
 }
 
 TEST(Resample, PaletteDepthsKeepTheirTableAndEqualTheDirectEvaluation)
