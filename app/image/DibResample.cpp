@@ -148,6 +148,7 @@ struct UniformTaps {
     int taps = 0;
     std::vector<int> index; // position x taps
     std::vector<double> weight;
+    std::vector<int> spans; // lowest and highest source index of each chunk of kResampleChunk positions
 };
 
 UniformTaps uniformTaps(const ContributorLists& lists)
@@ -164,6 +165,14 @@ UniformTaps uniformTaps(const ContributorLists& lists)
         std::copy_n(lists.index.begin() + std::ptrdiff_t(from), n, uniform.index.begin() + std::ptrdiff_t(to));
         std::copy_n(lists.weight.begin() + std::ptrdiff_t(from), n, uniform.weight.begin() + std::ptrdiff_t(to));
         std::fill_n(uniform.index.begin() + std::ptrdiff_t(to) + n, uniform.taps - n, n > 0 ? lists.index[from] : 0);
+    }
+    for (std::size_t first = 0; first < count; first += kResampleChunk) {
+        const auto begin = uniform.index.begin() + std::ptrdiff_t(first * std::size_t(uniform.taps));
+        const auto end = uniform.index.begin()
+            + std::ptrdiff_t(std::min(count, first + kResampleChunk) * std::size_t(uniform.taps));
+        const auto [lo, hi] = std::minmax_element(begin, end);
+        uniform.spans.push_back(*lo);
+        uniform.spans.push_back(*hi);
     }
     return uniform;
 }
@@ -235,7 +244,7 @@ struct RowCache {
         , rowBytes(std::size_t(newWidth) * 3)
         , rows(std::size_t(groups) * 4 * rowBytes)
         , held(std::size_t(groups), -1)
-        , scratch(ResampleFourRowsScratch(std::size_t(sourceWidth), std::size_t(newWidth)))
+        , scratch(ResampleFourRowsScratch(std::size_t(sourceWidth)))
     {
     }
     static std::int64_t bytesFor(int span, int newWidth) { return std::int64_t((span + 2) / 4 + 1) * 4 * newWidth * 3; }
@@ -263,8 +272,8 @@ void resampleRows24(const SourceView& source, const UniformTaps& columns, const 
                 in[l] = source.bits + source.rowLength * std::min(g * 4 + l, source.height - 1);
                 out[l] = cache.row(g * 4 + l);
             }
-            ResampleFourRows(in, std::size_t(source.width), std::size_t(newWidth), columns.taps, columns.index.data(),
-                columns.weight.data(), cache.scratch.data(), out);
+            ResampleFourRows(in, std::size_t(newWidth), columns.taps, columns.index.data(), columns.weight.data(),
+                columns.spans.data(), cache.scratch.data(), out);
             cache.held[std::size_t(g % cache.groups)] = g;
         }
         taps.resize(std::size_t(n));

@@ -7,6 +7,8 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+
 HWY_BEFORE_NAMESPACE();
 namespace app {
 namespace HWY_NAMESPACE {
@@ -73,76 +75,82 @@ void SumPixelTapsImpl(
     }
 }
 
-void ResampleFourRowsImpl(const std::uint8_t* const* rows, std::size_t width, std::size_t count, int taps,
-    const int* index, const double* weight, double* scratch, std::uint8_t* const* out)
+void ResampleFourRowsImpl(const std::uint8_t* const* rows, std::size_t count, int taps, const int* index,
+    const double* weight, const int* spans, double* scratch, std::uint8_t* const* out)
 {
     // Lanes hold the same value of four rows: the rows share their weights, so one broadcast
-    // weight serves twelve sums, and no lane is idle.
+    // weight serves twelve sums, and no lane is idle. Output pixels go in chunks, so that the
+    // source values a chunk reads stay close at hand.
     const hn::CappedTag<double, 4> d;
     const std::size_t N = hn::Lanes(d);
-    const std::size_t n = width * 3, m = count * 3;
-    double* grouped = scratch; // value j of row l at 4 j + l
-    double* sums = scratch + 4 * n; // sum j of row l at 4 j + l
-    std::size_t j = 0;
-    for (; j + N <= n; j += N)
-        hn::StoreInterleaved4(LoadBytes(d, rows[0] + j), LoadBytes(d, rows[1] + j), LoadBytes(d, rows[2] + j),
-            LoadBytes(d, rows[3] + j), d, grouped + 4 * j);
-    for (; j < n; ++j)
-        for (std::size_t l = 0; l < 4; ++l)
-            grouped[4 * j + l] = rows[l][j];
+    for (std::size_t chunk = 0; chunk * kResampleChunk < count; ++chunk) {
+        const std::size_t first = chunk * kResampleChunk, last = std::min(count, first + kResampleChunk);
+        const std::size_t low = std::size_t(spans[2 * chunk]), n = (std::size_t(spans[2 * chunk + 1]) + 1 - low) * 3;
+        double* grouped = scratch; // value j of row l from the chunk's first pixel on, at 4 j + l
+        double* sums = scratch + 4 * n; // sum j of row l from the chunk's first pixel on, at 4 j + l
+        std::size_t j = 0;
+        for (; j + N <= n; j += N)
+            hn::StoreInterleaved4(LoadBytes(d, rows[0] + 3 * low + j), LoadBytes(d, rows[1] + 3 * low + j),
+                LoadBytes(d, rows[2] + 3 * low + j), LoadBytes(d, rows[3] + 3 * low + j), d, grouped + 4 * j);
+        for (; j < n; ++j)
+            for (std::size_t l = 0; l < 4; ++l)
+                grouped[4 * j + l] = rows[l][3 * low + j];
+        grouped -= 12 * low;
 
-    std::size_t i = 0;
-    if (N == 4) {
-        // Two output pixels at a time: six independent chains of additions.
-        for (; i + 2 <= count; i += 2) {
+        std::size_t i = first;
+        if (N == 4) {
+            // Two output pixels at a time: six independent chains of additions.
+            for (; i + 2 <= last; i += 2) {
+                const int* ix = index + i * std::size_t(taps);
+                const double* w = weight + i * std::size_t(taps);
+                auto b0 = hn::Zero(d), g0 = hn::Zero(d), r0 = hn::Zero(d);
+                auto b1 = hn::Zero(d), g1 = hn::Zero(d), r1 = hn::Zero(d);
+                for (int k = 0; k < taps; ++k) {
+                    const auto w0 = hn::Set(d, w[k]), w1 = hn::Set(d, w[taps + k]);
+                    const double* p0 = grouped + 12 * std::size_t(ix[k]);
+                    const double* p1 = grouped + 12 * std::size_t(ix[taps + k]);
+                    b0 = hn::Add(b0, hn::Mul(w0, hn::LoadU(d, p0)));
+                    g0 = hn::Add(g0, hn::Mul(w0, hn::LoadU(d, p0 + 4)));
+                    r0 = hn::Add(r0, hn::Mul(w0, hn::LoadU(d, p0 + 8)));
+                    b1 = hn::Add(b1, hn::Mul(w1, hn::LoadU(d, p1)));
+                    g1 = hn::Add(g1, hn::Mul(w1, hn::LoadU(d, p1 + 4)));
+                    r1 = hn::Add(r1, hn::Mul(w1, hn::LoadU(d, p1 + 8)));
+                }
+                double* s = sums + 12 * (i - first);
+                hn::StoreU(b0, d, s);
+                hn::StoreU(g0, d, s + 4);
+                hn::StoreU(r0, d, s + 8);
+                hn::StoreU(b1, d, s + 12);
+                hn::StoreU(g1, d, s + 16);
+                hn::StoreU(r1, d, s + 20);
+            }
+        }
+        for (; i < last; ++i) {
             const int* ix = index + i * std::size_t(taps);
             const double* w = weight + i * std::size_t(taps);
-            auto b0 = hn::Zero(d), g0 = hn::Zero(d), r0 = hn::Zero(d);
-            auto b1 = hn::Zero(d), g1 = hn::Zero(d), r1 = hn::Zero(d);
-            for (int k = 0; k < taps; ++k) {
-                const auto w0 = hn::Set(d, w[k]), w1 = hn::Set(d, w[taps + k]);
-                const double* p0 = grouped + 12 * std::size_t(ix[k]);
-                const double* p1 = grouped + 12 * std::size_t(ix[taps + k]);
-                b0 = hn::Add(b0, hn::Mul(w0, hn::LoadU(d, p0)));
-                g0 = hn::Add(g0, hn::Mul(w0, hn::LoadU(d, p0 + 4)));
-                r0 = hn::Add(r0, hn::Mul(w0, hn::LoadU(d, p0 + 8)));
-                b1 = hn::Add(b1, hn::Mul(w1, hn::LoadU(d, p1)));
-                g1 = hn::Add(g1, hn::Mul(w1, hn::LoadU(d, p1 + 4)));
-                r1 = hn::Add(r1, hn::Mul(w1, hn::LoadU(d, p1 + 8)));
+            for (std::size_t v = 0; v < 12; v += N) {
+                auto a = hn::Zero(d);
+                for (int k = 0; k < taps; ++k)
+                    a = hn::Add(a, hn::Mul(hn::Set(d, w[k]), hn::LoadU(d, grouped + 12 * std::size_t(ix[k]) + v)));
+                hn::StoreU(a, d, sums + 12 * (i - first) + v);
             }
-            double* s = sums + 12 * i;
-            hn::StoreU(b0, d, s);
-            hn::StoreU(g0, d, s + 4);
-            hn::StoreU(r0, d, s + 8);
-            hn::StoreU(b1, d, s + 12);
-            hn::StoreU(g1, d, s + 16);
-            hn::StoreU(r1, d, s + 20);
         }
-    }
-    for (; i < count; ++i) {
-        const int* ix = index + i * std::size_t(taps);
-        const double* w = weight + i * std::size_t(taps);
-        for (std::size_t v = 0; v < 12; v += N) {
-            auto a = hn::Zero(d);
-            for (int k = 0; k < taps; ++k)
-                a = hn::Add(a, hn::Mul(hn::Set(d, w[k]), hn::LoadU(d, grouped + 12 * std::size_t(ix[k]) + v)));
-            hn::StoreU(a, d, sums + 12 * i + v);
-        }
-    }
 
-    j = 0;
-    for (; j + N <= m; j += N) {
-        hn::Vec<decltype(d)> v0, v1, v2, v3;
-        hn::LoadInterleaved4(d, sums + 4 * j, v0, v1, v2, v3);
-        StoreAsBytes(d, LimitToChannel(d, v0), out[0] + j);
-        StoreAsBytes(d, LimitToChannel(d, v1), out[1] + j);
-        StoreAsBytes(d, LimitToChannel(d, v2), out[2] + j);
-        StoreAsBytes(d, LimitToChannel(d, v3), out[3] + j);
+        const std::size_t m = (last - first) * 3;
+        j = 0;
+        for (; j + N <= m; j += N) {
+            hn::Vec<decltype(d)> v0, v1, v2, v3;
+            hn::LoadInterleaved4(d, sums + 4 * j, v0, v1, v2, v3);
+            StoreAsBytes(d, LimitToChannel(d, v0), out[0] + 3 * first + j);
+            StoreAsBytes(d, LimitToChannel(d, v1), out[1] + 3 * first + j);
+            StoreAsBytes(d, LimitToChannel(d, v2), out[2] + 3 * first + j);
+            StoreAsBytes(d, LimitToChannel(d, v3), out[3] + 3 * first + j);
+        }
+        const hn::CappedTag<double, 1> d1;
+        for (; j < m; ++j)
+            for (std::size_t l = 0; l < 4; ++l)
+                StoreAsBytes(d1, LimitToChannel(d1, hn::LoadU(d1, sums + 4 * j + l)), out[l] + 3 * first + j);
     }
-    const hn::CappedTag<double, 1> d1;
-    for (; j < m; ++j)
-        for (std::size_t l = 0; l < 4; ++l)
-            StoreAsBytes(d1, LimitToChannel(d1, hn::LoadU(d1, sums + 4 * j + l)), out[l] + j);
 }
 
 // Sums of whole rows, four vectors of columns at a time, then one vector, then single columns,
@@ -228,15 +236,15 @@ void SumPixelTaps(
     HWY_DYNAMIC_DISPATCH(SumPixelTapsImpl)(source, count, taps, index, weight, sums);
 }
 
-std::size_t ResampleFourRowsScratch(std::size_t width, std::size_t count)
+std::size_t ResampleFourRowsScratch(std::size_t width)
 {
-    return 4 * 3 * (width + count);
+    return 4 * 3 * (width + kResampleChunk);
 }
 
-void ResampleFourRows(const std::uint8_t* const* rows, std::size_t width, std::size_t count, int taps,
-    const int* index, const double* weight, double* scratch, std::uint8_t* const* out)
+void ResampleFourRows(const std::uint8_t* const* rows, std::size_t count, int taps, const int* index,
+    const double* weight, const int* spans, double* scratch, std::uint8_t* const* out)
 {
-    HWY_DYNAMIC_DISPATCH(ResampleFourRowsImpl)(rows, width, count, taps, index, weight, scratch, out);
+    HWY_DYNAMIC_DISPATCH(ResampleFourRowsImpl)(rows, count, taps, index, weight, spans, scratch, out);
 }
 
 void SumRows(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n, double* out)

@@ -15,12 +15,15 @@ namespace app {
 void SumPixelTaps(const double* source, std::size_t count, int taps, const int* index, const double* weight,
     double* sums);
 
-// The same for four rows of three-channel bytes at once: rows[l] holds width pixels, out[l]
+// The same for four rows of three-channel bytes at once: rows[l] holds the source pixels, out[l]
 // receives the count pixels, each channel sum limited to 0 .. 255 and truncated toward zero.
-// `scratch` holds ResampleFourRowsScratch(width, count) doubles.
-std::size_t ResampleFourRowsScratch(std::size_t width, std::size_t count);
-void ResampleFourRows(const std::uint8_t* const* rows, std::size_t width, std::size_t count, int taps,
-    const int* index, const double* weight, double* scratch, std::uint8_t* const* out);
+// Output pixels go in chunks of kResampleChunk; spans[2 c] and spans[2 c + 1] are the lowest and
+// highest source pixel that chunk c reads. `scratch` holds ResampleFourRowsScratch(source
+// width) doubles.
+constexpr std::size_t kResampleChunk = 128;
+std::size_t ResampleFourRowsScratch(std::size_t width);
+void ResampleFourRows(const std::uint8_t* const* rows, std::size_t count, int taps, const int* index,
+    const double* weight, const int* spans, double* scratch, std::uint8_t* const* out);
 
 // out[i] = sum over k of weight[k] x rows[k][i], for n values.
 void SumRows(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n, double* out);
