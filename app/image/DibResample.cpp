@@ -5,6 +5,7 @@
 #include "app/image/RowKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -235,20 +236,21 @@ int rowSpan(const ContributorLists& rows)
 struct RowCache {
     int groups = 0;
     std::size_t rowBytes = 0;
-    std::vector<std::uint8_t> rows;
+    // Left uninitialised: every row is written before it is read, and so is the scratch.
+    std::unique_ptr<std::uint8_t[]> rows;
     std::vector<int> held; // group in each slot, -1 for none
-    std::vector<double> scratch;
+    std::unique_ptr<double[]> scratch;
 
     RowCache(int span, int sourceWidth, int newWidth)
         : groups((span + 2) / 4 + 1)
         , rowBytes(std::size_t(newWidth) * 3)
-        , rows(std::size_t(groups) * 4 * rowBytes)
+        , rows(new std::uint8_t[std::size_t(groups) * 4 * rowBytes])
         , held(std::size_t(groups), -1)
-        , scratch(ResampleFourRowsScratch(std::size_t(sourceWidth)))
+        , scratch(new double[ResampleFourRowsScratch(std::size_t(sourceWidth))])
     {
     }
     static std::int64_t bytesFor(int span, int newWidth) { return std::int64_t((span + 2) / 4 + 1) * 4 * newWidth * 3; }
-    std::uint8_t* row(int r) { return rows.data() + (std::size_t(r / 4 % groups) * 4 + std::size_t(r % 4)) * rowBytes; }
+    std::uint8_t* row(int r) { return rows.get() + (std::size_t(r / 4 % groups) * 4 + std::size_t(r % 4)) * rowBytes; }
 };
 
 // Output rows [begin, end) of a 24-bit picture. The rows of the horizontal pass that these rows
@@ -273,7 +275,7 @@ void resampleRows24(const SourceView& source, const UniformTaps& columns, const 
                 out[l] = cache.row(g * 4 + l);
             }
             ResampleFourRows(in, std::size_t(newWidth), columns.taps, columns.index.data(), columns.weight.data(),
-                columns.spans.data(), cache.scratch.data(), out);
+                columns.spans.data(), cache.scratch.get(), out);
             cache.held[std::size_t(g % cache.groups)] = g;
         }
         taps.resize(std::size_t(n));
@@ -410,19 +412,20 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         const std::int64_t intermediate = std::int64_t(newWidth) * 3 * source.height;
         const int workers = static_cast<int>(std::max<std::int64_t>(
             1, std::min<std::int64_t>(RowSliceWorkers(newHeight, work), intermediate / cacheBytes)));
-        std::vector<RowCache> caches;
-        try {
-            caches.reserve(std::size_t(workers));
-            for (int w = 0; w < workers; ++w)
-                caches.emplace_back(span, source.width, newWidth);
-        } catch (const std::bad_alloc&) {
+        // Each worker makes its own cache, so that no thread waits for the others' memory.
+        std::atomic<bool> failed { false };
+        RunRowSlices(newHeight, workers, [&](int begin, int end) {
+            try {
+                RowCache cache(span, source.width, newWidth);
+                resampleRows24(source, columns, rows, newWidth, cache, outBits, outRow, begin, end);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        });
+        if (failed) {
             platform::GlobalFree(result);
             return nullptr;
         }
-        RunRowSlices(newHeight, workers, [&](int begin, int end) {
-            RowCache& cache = caches[std::size_t(RowSliceIndex(newHeight, workers, begin))];
-            resampleRows24(source, columns, rows, newWidth, cache, outBits, outRow, begin, end);
-        });
         return result;
     }
 
