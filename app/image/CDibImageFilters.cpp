@@ -190,16 +190,15 @@ void convolveSlice(const PlaneRows& plane, int width, int channels, const Separa
 
 // The whole plane, in slices on the usable processors (with progress to report, on this thread);
 // false when the buffers cannot be had.
-bool convolveSeparable(
-    const PlaneRows& plane, int width, int height, int channels, const SeparableKernel& kernel, const RowProgress* report)
+bool convolveSeparable(const PlaneRows& plane, int width, int height, int channels, const SeparableKernel& kernel,
+    const RowProgress* report)
 {
     const int taps = static_cast<int>(kernel.row.size()), f = taps / 2;
     const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
     // Together the workers' rows stay within the size of the picture.
-    const int workers = report ? 1
-                               : std::max(1,
-                                     std::min(RowSliceWorkers(height, std::int64_t(rowBytes) * 2 * taps),
-                                         height / (2 * taps)));
+    const int workers = report
+        ? 1
+        : std::max(1, std::min(RowSliceWorkers(height, std::int64_t(rowBytes) * 2 * taps), height / (2 * taps)));
     auto wrap = [height](int t) { return t < 0 ? t + height : t >= height ? t - height : t; };
     std::vector<SliceBuffers> buffers;
     try {

@@ -55,7 +55,8 @@ inline int RowSliceWorkers(int count, std::int64_t workPerRow)
     constexpr std::int64_t kMinWorkPerWorker = 1 << 20;
     const std::int64_t total = std::int64_t(count) * std::max<std::int64_t>(workPerRow, 1);
     const std::int64_t cores = platform::UsableProcessorCount();
-    return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>({ cores, count, total / kMinWorkPerWorker })));
+    return static_cast<int>(
+        std::max<std::int64_t>(1, std::min<std::int64_t>({ cores, count, total / kMinWorkPerWorker })));
 }
 
 // First row of slice `slice` when `count` rows are split among `workers`.

@@ -187,8 +187,8 @@ void horizontalPass(const SourceView& source, const UniformTaps& taps, const Pal
     std::vector<double> sums(std::size_t(newWidth) * 3 + 1);
     for (int y = begin; y < end; ++y) {
         expander.expand(source.bits + source.rowLength * y, source.width, expanded.data());
-        SumPixelTaps(expanded.data(), std::size_t(newWidth), taps.taps, taps.index.data(), taps.weight.data(),
-            sums.data());
+        SumPixelTaps(
+            expanded.data(), std::size_t(newWidth), taps.taps, taps.index.data(), taps.weight.data(), sums.data());
         std::uint8_t* out = outBits + outRowLength * y;
         for (int i = 0; i < newWidth; ++i)
             writer.write(out, i, sums[3 * std::size_t(i)], sums[3 * std::size_t(i) + 1], sums[3 * std::size_t(i) + 2]);
@@ -403,8 +403,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         }
         std::uint8_t* outBits = FindDibBits(outLock.data());
         const std::int64_t outRow = DibRowLength(outLock.data());
-        const std::int64_t work = std::int64_t(newWidth) * 3
-            * (rowTaps + std::int64_t(columns.taps) * source.height / newHeight + 1);
+        const std::int64_t work
+            = std::int64_t(newWidth) * 3 * (rowTaps + std::int64_t(columns.taps) * source.height / newHeight + 1);
         // Each worker caches rows of the horizontal pass; together no more than the intermediate
         // picture of the two-pass form would hold.
         const int span = rowSpan(rows);
@@ -461,9 +461,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         SourceView interView = viewOf(interLock, source);
         std::uint8_t* outBits = FindDibBits(outLock.data());
         std::int64_t outRow = DibRowLength(outLock.data());
-        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * rowTaps, [&](int begin, int end) {
-            verticalPass(interView, rows, *expander, writer, outBits, outRow, begin, end);
-        });
+        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * rowTaps,
+            [&](int begin, int end) { verticalPass(interView, rows, *expander, writer, outBits, outRow, begin, end); });
     }
     platform::GlobalFree(inter);
     return result;

@@ -51,11 +51,12 @@ void SumPixelTapsImpl(
             auto a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
             for (int k = 0; k < taps; ++k) {
                 a0 = hn::Add(a0, hn::Mul(hn::Set(d, w[k]), hn::LoadU(d, source + 3 * std::size_t(ix[k]))));
-                a1 = hn::Add(a1, hn::Mul(hn::Set(d, w[taps + k]), hn::LoadU(d, source + 3 * std::size_t(ix[taps + k]))));
-                a2 = hn::Add(a2,
-                    hn::Mul(hn::Set(d, w[2 * taps + k]), hn::LoadU(d, source + 3 * std::size_t(ix[2 * taps + k]))));
-                a3 = hn::Add(a3,
-                    hn::Mul(hn::Set(d, w[3 * taps + k]), hn::LoadU(d, source + 3 * std::size_t(ix[3 * taps + k]))));
+                a1 = hn::Add(
+                    a1, hn::Mul(hn::Set(d, w[taps + k]), hn::LoadU(d, source + 3 * std::size_t(ix[taps + k]))));
+                a2 = hn::Add(
+                    a2, hn::Mul(hn::Set(d, w[2 * taps + k]), hn::LoadU(d, source + 3 * std::size_t(ix[2 * taps + k]))));
+                a3 = hn::Add(
+                    a3, hn::Mul(hn::Set(d, w[3 * taps + k]), hn::LoadU(d, source + 3 * std::size_t(ix[3 * taps + k]))));
             }
             hn::StoreU(a0, d, sums + 3 * i);
             hn::StoreU(a1, d, sums + 3 * i + 3);
@@ -95,7 +96,6 @@ void ResampleFourRowsImpl(const std::uint8_t* const* rows, std::size_t count, in
         for (; j < n; ++j)
             for (std::size_t l = 0; l < 4; ++l)
                 grouped[4 * j + l] = rows[l][3 * low + j];
-        grouped -= 12 * low;
 
         std::size_t i = first;
         if (N == 4) {
@@ -107,8 +107,8 @@ void ResampleFourRowsImpl(const std::uint8_t* const* rows, std::size_t count, in
                 auto b1 = hn::Zero(d), g1 = hn::Zero(d), r1 = hn::Zero(d);
                 for (int k = 0; k < taps; ++k) {
                     const auto w0 = hn::Set(d, w[k]), w1 = hn::Set(d, w[taps + k]);
-                    const double* p0 = grouped + 12 * std::size_t(ix[k]);
-                    const double* p1 = grouped + 12 * std::size_t(ix[taps + k]);
+                    const double* p0 = grouped + 12 * (std::size_t(ix[k]) - low);
+                    const double* p1 = grouped + 12 * (std::size_t(ix[taps + k]) - low);
                     b0 = hn::Add(b0, hn::Mul(w0, hn::LoadU(d, p0)));
                     g0 = hn::Add(g0, hn::Mul(w0, hn::LoadU(d, p0 + 4)));
                     r0 = hn::Add(r0, hn::Mul(w0, hn::LoadU(d, p0 + 8)));
@@ -131,7 +131,8 @@ void ResampleFourRowsImpl(const std::uint8_t* const* rows, std::size_t count, in
             for (std::size_t v = 0; v < 12; v += N) {
                 auto a = hn::Zero(d);
                 for (int k = 0; k < taps; ++k)
-                    a = hn::Add(a, hn::Mul(hn::Set(d, w[k]), hn::LoadU(d, grouped + 12 * std::size_t(ix[k]) + v)));
+                    a = hn::Add(
+                        a, hn::Mul(hn::Set(d, w[k]), hn::LoadU(d, grouped + 12 * (std::size_t(ix[k]) - low) + v)));
                 hn::StoreU(a, d, sums + 12 * (i - first) + v);
             }
         }
@@ -206,8 +207,8 @@ void SumRowsToBytesImpl(
         [&](auto d, auto v, std::size_t i) { StoreAsBytes(d, LimitToChannel(d, v), out + i); });
 }
 
-void SumStridedToRoundedBytesImpl(const double* in, const double* weight, int taps, std::size_t stride,
-    std::size_t n, double divisor, std::uint8_t* out)
+void SumStridedToRoundedBytesImpl(const double* in, const double* weight, int taps, std::size_t stride, std::size_t n,
+    double divisor, std::uint8_t* out)
 {
     SumRowsWith(
         n, taps, weight, [&](auto d, int k, std::size_t i) { return hn::LoadU(d, in + i + std::size_t(k) * stride); },

@@ -12,8 +12,8 @@ namespace app {
 // (source pixel, weight) pairs from index and weight (count x taps each); the three channel sums
 // go to sums[3 i .. 3 i + 2]. `source` holds three doubles per pixel and one more after the last;
 // `sums` has room for 3 x count + 1 doubles.
-void SumPixelTaps(const double* source, std::size_t count, int taps, const int* index, const double* weight,
-    double* sums);
+void SumPixelTaps(
+    const double* source, std::size_t count, int taps, const int* index, const double* weight, double* sums);
 
 // The same for four rows of three-channel bytes at once: rows[l] holds the source pixels, out[l]
 // receives the count pixels, each channel sum limited to 0 .. 255 and truncated toward zero.
@@ -28,8 +28,7 @@ void ResampleFourRows(const std::uint8_t* const* rows, std::size_t count, int ta
 // out[i] = sum over k of weight[k] x rows[k][i], for n values.
 void SumRows(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n, double* out);
 // The same sums limited to 0 .. 255 and truncated toward zero (a sum that is no number gives 0).
-void SumRowsToBytes(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n,
-    std::uint8_t* out);
+void SumRowsToBytes(const std::uint8_t* const* rows, const double* weight, int taps, std::size_t n, std::uint8_t* out);
 
 // out[i] = the sum over k of weight[k] x in[i + k x stride], divided by divisor, then limited to
 // 0 .. 255 and rounded half up (a value that is no number gives 0); `in` holds
