@@ -4,6 +4,7 @@
 #include "app/image/DibImageOps.h"
 #include "app/image/PixelFilters.h"
 #include "app/image/ProgressCtrl.h"
+#include "app/image/RowKernels.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -86,6 +89,138 @@ template <typename Fn> int mapPixels24(CDibImage& image, CProgressCtrl* progress
         report.done(y + 1);
     }
     return 1;
+}
+
+// Rows of one plane of bytes, row y counted from the top at base + step x y.
+struct PlaneRows {
+    std::uint8_t* base;
+    std::int64_t step;
+    std::uint8_t* row(int y) const { return base + step * y; }
+};
+
+// A kernel of weights column[r] x row[c], divided by the divisor after summing.
+struct SeparableKernel {
+    std::vector<double> column;
+    std::vector<double> row;
+    double divisor = 1.0;
+};
+
+// The kernel as a product column[r] x row[c], when it is one up to the last bits of its weights
+// and its weights do not nearly cancel: the division by their sum would magnify those bits.
+std::optional<SeparableKernel> factorKernel(int size, const double* kernel, double divisor)
+{
+    const std::size_t n = std::size_t(size) * std::size_t(size);
+    std::size_t pivot = 0;
+    double largest = 0, magnitude = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(kernel[i]))
+            return std::nullopt;
+        magnitude += std::fabs(kernel[i]);
+        if (std::fabs(kernel[i]) > largest) {
+            largest = std::fabs(kernel[i]);
+            pivot = i;
+        }
+    }
+    if (largest == 0.0 || !(std::fabs(divisor) * 4 >= magnitude))
+        return std::nullopt;
+    const std::size_t p = pivot / std::size_t(size), q = pivot % std::size_t(size);
+    SeparableKernel factors;
+    factors.row.assign(kernel + p * std::size_t(size), kernel + (p + 1) * std::size_t(size));
+    factors.column.resize(std::size_t(size));
+    for (std::size_t r = 0; r < std::size_t(size); ++r)
+        factors.column[r] = kernel[r * std::size_t(size) + q] / kernel[pivot];
+    double error = 0;
+    for (std::size_t r = 0; r < std::size_t(size); ++r)
+        for (std::size_t c = 0; c < std::size_t(size); ++c)
+            error += std::fabs(factors.column[r] * factors.row[c] - kernel[r * std::size_t(size) + c]);
+    if (!(error <= 1e-12 * magnitude))
+        return std::nullopt;
+    factors.divisor = divisor;
+    return factors;
+}
+
+// One worker's rows: the original rows just outside its slice, which other slices (or this one,
+// through the wrap) overwrite, copied before any slice writes (rows begin - f .. begin - 1, then
+// end .. end + f - 1); a ring of the original rows y - f .. y + f; one row of column sums.
+struct SliceBuffers {
+    std::vector<std::uint8_t> halo, ring;
+    std::vector<double> sums;
+    SliceBuffers(int taps, std::size_t rowBytes, int channels)
+        : halo(std::size_t(taps - 1) * rowBytes)
+        , ring(std::size_t(taps) * rowBytes)
+        , sums(rowBytes + std::size_t(taps - 1) * std::size_t(channels))
+    {
+    }
+};
+
+// Convolves rows [begin, end) of a plane in place, wrapping around at the edges: per output row
+// the column weights sum the rows around it into one row of doubles, whose ends are extended by
+// wrap-around, and the row weights sum that.
+void convolveSlice(const PlaneRows& plane, int width, int channels, const SeparableKernel& kernel,
+    SliceBuffers& buffers, int begin, int end, const RowProgress* report)
+{
+    const int taps = static_cast<int>(kernel.row.size()), f = taps / 2;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    const std::size_t pad = std::size_t(f) * std::size_t(channels);
+    double* sums = buffers.sums.data();
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(taps));
+    auto original = [&](int t) -> const std::uint8_t* {
+        if (t < begin)
+            return buffers.halo.data() + std::size_t(t - (begin - f)) * rowBytes;
+        if (t >= end)
+            return buffers.halo.data() + std::size_t(f + t - end) * rowBytes;
+        return plane.row(t);
+    };
+    auto slot = [&](int t) { return buffers.ring.data() + std::size_t((t - (begin - f)) % taps) * rowBytes; };
+    for (int t = begin - f; t < begin + f; ++t)
+        std::memcpy(slot(t), original(t), rowBytes);
+    for (int y = begin; y < end; ++y) {
+        std::memcpy(slot(y + f), original(y + f), rowBytes);
+        for (int r = 0; r < taps; ++r)
+            rows[std::size_t(r)] = slot(y - f + r);
+        SumRows(rows.data(), kernel.column.data(), taps, rowBytes, sums + pad);
+        std::memcpy(sums, sums + rowBytes, pad * sizeof(double));
+        std::memcpy(sums + pad + rowBytes, sums + pad, pad * sizeof(double));
+        SumStridedToRoundedBytes(
+            sums, kernel.row.data(), taps, std::size_t(channels), rowBytes, kernel.divisor, plane.row(y));
+        if (report)
+            report->done(y + 1);
+    }
+}
+
+// The whole plane, in slices on the usable processors (with progress to report, on this thread);
+// false when the buffers cannot be had.
+bool convolveSeparable(const PlaneRows& plane, int width, int height, int channels, const SeparableKernel& kernel,
+    const RowProgress* report)
+{
+    const int taps = static_cast<int>(kernel.row.size()), f = taps / 2;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    // Together the workers' rows stay within the size of the picture.
+    const int workers = report
+        ? 1
+        : std::max(1, std::min(RowSliceWorkers(height, std::int64_t(rowBytes) * 2 * taps), height / (2 * taps)));
+    auto wrap = [height](int t) { return t < 0 ? t + height : t >= height ? t - height : t; };
+    std::vector<SliceBuffers> buffers;
+    try {
+        buffers.reserve(std::size_t(workers));
+        for (int s = 0; s < workers; ++s)
+            buffers.emplace_back(taps, rowBytes, channels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int s = 0; s < workers; ++s) {
+        const int begin = RowSliceBegin(height, workers, s), end = RowSliceBegin(height, workers, s + 1);
+        std::uint8_t* halo = buffers[std::size_t(s)].halo.data();
+        for (int j = 0; j < f; ++j) {
+            std::memcpy(halo + std::size_t(j) * rowBytes, plane.row(wrap(begin - f + j)), rowBytes);
+            std::memcpy(halo + std::size_t(f + j) * rowBytes, plane.row(wrap(end + j)), rowBytes);
+        }
+    }
+    RunRowSlices(height, workers, [&](int begin, int end) {
+        SliceBuffers& mine = buffers[std::size_t(RowSliceIndex(height, workers, begin))];
+        convolveSlice(plane, width, channels, kernel, mine, begin, end, report);
+    });
+    return true;
 }
 
 } // namespace
@@ -319,22 +454,39 @@ int CDibImage::GaussianBlur(double radius, double sigma, CProgressCtrl* progress
 
 int CDibImage::Convolve(int size, const double* kernel, CProgressCtrl* progress)
 {
-    if (!m_hDib || !kernel || size <= 0 || m_width < size || m_height < size || m_bitCount != 24)
+    // An even size has no centre, and its taps would reach past the kernel's entries.
+    if (!m_hDib || !kernel || size <= 0 || size % 2 == 0 || m_width < size || m_height < size || m_bitCount != 24)
         return 0;
+    // Every position counts, so the weight sum is the kernel's sum (in the same order).
+    double weights = 0;
+    for (int i = 0; i < size * size; ++i)
+        weights += kernel[i];
+    const double divisor = weights != 0.0 ? weights : 1.0;
+    const bool alpha = m_pAlpha && m_alphaSize >= m_width * m_height;
+    const bool storeAlpha = alpha && m_keepAlpha == 0;
+
+    // A separable kernel (the Gaussian) runs as two passes of size taps each, in place, instead
+    // of size x size taps over a copy of the picture.
+    if (auto factors = factorKernel(size, kernel, divisor)) {
+        LockedRows rows(*this);
+        if (!rows)
+            return 0;
+        RowProgress report(progress, m_height);
+        const PlaneRows colour { rows.row(0), m_height > 1 ? rows.row(1) - rows.row(0) : 0 };
+        if (!convolveSeparable(colour, m_width, m_height, 3, *factors, progress ? &report : nullptr))
+            return 0;
+        if (storeAlpha && !convolveSeparable(PlaneRows { m_pAlpha, m_width }, m_width, m_height, 1, *factors, nullptr))
+            return 0;
+        return 1;
+    }
+
     CDibImage copy(*this, 1);
     LockedRows to(*this);
     LockedRows from(copy);
     if (!to || !from)
         return 0;
     const int f = size / 2;
-    const bool alpha = m_pAlpha && m_alphaSize >= m_width * m_height;
-    const bool storeAlpha = alpha && m_keepAlpha == 0;
     const std::uint8_t* alphaIn = alpha ? copy.GetAlphaBuffer() : nullptr;
-    // Every position counts, so the weight sum is the kernel's sum (in the same order).
-    double weights = 0;
-    for (int i = 0; i < size * size; ++i)
-        weights += kernel[i];
-    const double divisor = weights != 0.0 ? weights : 1.0;
     const int w = m_width, h = m_height;
 
     // One pixel with wrap-around at the edges, taps row by row.

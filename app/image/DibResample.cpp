@@ -2,8 +2,10 @@
 #include "app/image/DibResample.h"
 
 #include "app/image/DibImageOps.h"
+#include "app/image/RowKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -128,99 +130,158 @@ struct PaletteExpander {
     }
 };
 
-// Writes one resampled pixel (channel sums in blue, green, red order) into an output row.
+// Writes one resampled palette pixel (channel sums in blue, green, red order) into an output row
+// as the nearest colour of the palette.
 struct PixelWriter {
     int bitCount;
     HPALETTE palette;
     void write(std::uint8_t* row, int x, double b, double g, double r) const
     {
-        if (bitCount == 24) {
-            std::uint8_t* p = row + std::size_t(x) * 3;
-            p[0] = clampChannel(b);
-            p[1] = clampChannel(g);
-            p[2] = clampChannel(r);
-            return;
-        }
         COLORREF color = platform::RGB(clampChannel(r), clampChannel(g), clampChannel(b));
         WriteRowPixel(x, platform::GetNearestPaletteIndex(palette, color), row, bitCount);
     }
 };
 
-// Rows [begin, end) of the source to the new width.
-void horizontalPass(const SourceView& source, const ContributorLists& lists, const PaletteExpander* expander,
-    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+// Contributor lists with one tap count for every output position, so that the vector code can
+// run several positions side by side: shorter lists are filled up with weight 0 at their first
+// source index, which adds nothing to a sum.
+struct UniformTaps {
+    int taps = 0;
+    std::vector<int> index; // position x taps
+    std::vector<double> weight;
+    std::vector<int> spans; // lowest and highest source index of each chunk of kResampleChunk positions
+};
+
+UniformTaps uniformTaps(const ContributorLists& lists)
 {
-    const int newWidth = static_cast<int>(lists.count.size());
-    std::vector<double> expanded(expander ? std::size_t(source.width) * 3 : 0);
+    UniformTaps uniform;
+    const std::size_t count = lists.count.size();
+    for (int n : lists.count)
+        uniform.taps = std::max(uniform.taps, n);
+    uniform.index.assign(count * std::size_t(uniform.taps), 0);
+    uniform.weight.assign(count * std::size_t(uniform.taps), 0.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t from = std::size_t(lists.first[i]), to = i * std::size_t(uniform.taps);
+        const int n = lists.count[i];
+        std::copy_n(lists.index.begin() + std::ptrdiff_t(from), n, uniform.index.begin() + std::ptrdiff_t(to));
+        std::copy_n(lists.weight.begin() + std::ptrdiff_t(from), n, uniform.weight.begin() + std::ptrdiff_t(to));
+        std::fill_n(uniform.index.begin() + std::ptrdiff_t(to) + n, uniform.taps - n, n > 0 ? lists.index[from] : 0);
+    }
+    for (std::size_t first = 0; first < count; first += kResampleChunk) {
+        const auto begin = uniform.index.begin() + std::ptrdiff_t(first * std::size_t(uniform.taps));
+        const auto end = uniform.index.begin()
+            + std::ptrdiff_t(std::min(count, first + kResampleChunk) * std::size_t(uniform.taps));
+        const auto [lo, hi] = std::minmax_element(begin, end);
+        uniform.spans.push_back(*lo);
+        uniform.spans.push_back(*hi);
+    }
+    return uniform;
+}
+
+// Palette rows [begin, end) of the source to the new width, quantized to the palette.
+void horizontalPass(const SourceView& source, const UniformTaps& taps, const PaletteExpander& expander,
+    const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int newWidth, int begin, int end)
+{
+    // One spare value after the last pixel of each row: the vector code reads and writes it.
+    std::vector<double> expanded(std::size_t(source.width) * 3 + 1);
+    std::vector<double> sums(std::size_t(newWidth) * 3 + 1);
     for (int y = begin; y < end; ++y) {
-        const std::uint8_t* row = source.bits + source.rowLength * y;
+        expander.expand(source.bits + source.rowLength * y, source.width, expanded.data());
+        SumPixelTaps(
+            expanded.data(), std::size_t(newWidth), taps.taps, taps.index.data(), taps.weight.data(), sums.data());
         std::uint8_t* out = outBits + outRowLength * y;
-        if (expander) {
-            expander->expand(row, source.width, expanded.data());
-            for (int i = 0; i < newWidth; ++i) {
-                double b = 0, g = 0, r = 0;
-                const int* idx = lists.index.data() + lists.first[i];
-                const double* w = lists.weight.data() + lists.first[i];
-                for (int k = 0, n = lists.count[i]; k < n; ++k) {
-                    const double* p = expanded.data() + std::size_t(idx[k]) * 3;
-                    b += w[k] * p[0];
-                    g += w[k] * p[1];
-                    r += w[k] * p[2];
-                }
-                writer.write(out, i, b, g, r);
-            }
-        } else {
-            for (int i = 0; i < newWidth; ++i) {
-                double b = 0, g = 0, r = 0;
-                const int* idx = lists.index.data() + lists.first[i];
-                const double* w = lists.weight.data() + lists.first[i];
-                for (int k = 0, n = lists.count[i]; k < n; ++k) {
-                    const std::uint8_t* p = row + std::size_t(idx[k]) * 3;
-                    b += w[k] * p[0];
-                    g += w[k] * p[1];
-                    r += w[k] * p[2];
-                }
-                std::uint8_t* q = out + std::size_t(i) * 3;
-                q[0] = clampChannel(b);
-                q[1] = clampChannel(g);
-                q[2] = clampChannel(r);
-            }
-        }
+        for (int i = 0; i < newWidth; ++i)
+            writer.write(out, i, sums[3 * std::size_t(i)], sums[3 * std::size_t(i) + 1], sums[3 * std::size_t(i) + 2]);
     }
 }
 
-// Output rows [begin, end) from the intermediate's rows. Each output row sums whole contributor
-// rows into one accumulator, which keeps every read sequential.
-void verticalPass(const SourceView& inter, const ContributorLists& lists, const PaletteExpander* expander,
+// Output rows [begin, end) from the intermediate's palette rows. Each output row sums whole
+// contributor rows, which keeps every read sequential.
+void verticalPass(const SourceView& inter, const ContributorLists& lists, const PaletteExpander& expander,
     const PixelWriter& writer, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
 {
     const std::size_t channels = std::size_t(inter.width) * 3;
     std::vector<double> acc(channels);
-    std::vector<double> expanded(expander ? channels : 0);
+    std::vector<double> expanded(channels);
     for (int y = begin; y < end; ++y) {
         std::fill(acc.begin(), acc.end(), 0.0);
         const int* idx = lists.index.data() + lists.first[y];
         const double* w = lists.weight.data() + lists.first[y];
         for (int k = 0, n = lists.count[y]; k < n; ++k) {
-            const std::uint8_t* row = inter.bits + inter.rowLength * idx[k];
+            expander.expand(inter.bits + inter.rowLength * idx[k], inter.width, expanded.data());
             const double weight = w[k];
-            if (expander) {
-                expander->expand(row, inter.width, expanded.data());
-                for (std::size_t c = 0; c < channels; ++c)
-                    acc[c] += weight * expanded[c];
-            } else {
-                for (std::size_t c = 0; c < channels; ++c)
-                    acc[c] += weight * row[c];
-            }
+            for (std::size_t c = 0; c < channels; ++c)
+                acc[c] += weight * expanded[c];
         }
         std::uint8_t* out = outBits + outRowLength * y;
-        if (!expander) {
-            for (std::size_t c = 0; c < channels; ++c)
-                out[c] = clampChannel(acc[c]);
-        } else {
-            for (int x = 0; x < inter.width; ++x)
-                writer.write(out, x, acc[3 * std::size_t(x)], acc[3 * std::size_t(x) + 1], acc[3 * std::size_t(x) + 2]);
+        for (int x = 0; x < inter.width; ++x)
+            writer.write(out, x, acc[3 * std::size_t(x)], acc[3 * std::size_t(x) + 1], acc[3 * std::size_t(x) + 2]);
+    }
+}
+
+// The widest range of source rows that one output row reads.
+int rowSpan(const ContributorLists& rows)
+{
+    int span = 1;
+    for (std::size_t y = 0; y < rows.count.size(); ++y) {
+        const auto idx = rows.index.begin() + rows.first[y];
+        const auto [lo, hi] = std::minmax_element(idx, idx + rows.count[y]);
+        span = std::max(span, *hi - *lo + 1);
+    }
+    return span;
+}
+
+// One worker's rows of the horizontal pass: groups of four rows, enough of them to hold every
+// row that one output row reads.
+struct RowCache {
+    int groups = 0;
+    std::size_t rowBytes = 0;
+    // Left uninitialised: every row is written before it is read, and so is the scratch.
+    std::unique_ptr<std::uint8_t[]> rows;
+    std::vector<int> held; // group in each slot, -1 for none
+    std::unique_ptr<double[]> scratch;
+
+    RowCache(int span, int sourceWidth, int newWidth)
+        : groups((span + 2) / 4 + 1)
+        , rowBytes(std::size_t(newWidth) * 3)
+        , rows(new std::uint8_t[std::size_t(groups) * 4 * rowBytes])
+        , held(std::size_t(groups), -1)
+        , scratch(new double[ResampleFourRowsScratch(std::size_t(sourceWidth))])
+    {
+    }
+    static std::int64_t bytesFor(int span, int newWidth) { return std::int64_t((span + 2) / 4 + 1) * 4 * newWidth * 3; }
+    std::uint8_t* row(int r) { return rows.get() + (std::size_t(r / 4 % groups) * 4 + std::size_t(r % 4)) * rowBytes; }
+};
+
+// Output rows [begin, end) of a 24-bit picture. The rows of the horizontal pass that these rows
+// read are made on demand, four at a time, into a small cache instead of a whole intermediate
+// picture; they hold the bytes that the intermediate would, so both passes sum as before.
+void resampleRows24(const SourceView& source, const UniformTaps& columns, const ContributorLists& rows, int newWidth,
+    RowCache& cache, std::uint8_t* outBits, std::int64_t outRowLength, int begin, int end)
+{
+    std::vector<const std::uint8_t*> taps;
+    for (int y = begin; y < end; ++y) {
+        const int* idx = rows.index.data() + rows.first[y];
+        const int n = rows.count[y];
+        const auto [lo, hi] = std::minmax_element(idx, idx + n);
+        for (int g = *lo / 4; g <= *hi / 4; ++g) {
+            if (cache.held[std::size_t(g % cache.groups)] == g)
+                continue;
+            const std::uint8_t* in[4];
+            std::uint8_t* out[4];
+            for (int l = 0; l < 4; ++l) {
+                // Past the last row the group repeats it; those results are never read.
+                in[l] = source.bits + source.rowLength * std::min(g * 4 + l, source.height - 1);
+                out[l] = cache.row(g * 4 + l);
+            }
+            ResampleFourRows(in, std::size_t(newWidth), columns.taps, columns.index.data(), columns.weight.data(),
+                columns.spans.data(), cache.scratch.get(), out);
+            cache.held[std::size_t(g % cache.groups)] = g;
         }
+        taps.resize(std::size_t(n));
+        for (int k = 0; k < n; ++k)
+            taps[std::size_t(k)] = cache.row(idx[k]);
+        SumRowsToBytes(taps.data(), rows.weight.data() + rows.first[y], n, cache.rowBytes, outBits + outRowLength * y);
     }
 }
 
@@ -322,13 +383,52 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         expander = std::make_unique<PaletteExpander>(source);
 
     // The lists are built first: sizes whose lists cannot be held fail before any pixel work.
-    ContributorLists columns, rows;
+    UniformTaps columns;
+    ContributorLists rows;
     try {
-        columns = BuildContributorLists(source.width, newWidth, filter, support);
+        columns = uniformTaps(BuildContributorLists(source.width, newWidth, filter, support));
         rows = BuildContributorLists(source.height, newHeight, filter, support);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    const std::int64_t rowTaps = std::int64_t(rows.index.size()) / newHeight + 1;
+    if (!expander) {
+        HGLOBAL result = createLike(source, newWidth, newHeight);
+        if (!result)
+            return nullptr;
+        GlobalLockGuard outLock(result);
+        if (!outLock) {
+            platform::GlobalFree(result);
+            return nullptr;
+        }
+        std::uint8_t* outBits = FindDibBits(outLock.data());
+        const std::int64_t outRow = DibRowLength(outLock.data());
+        const std::int64_t work
+            = std::int64_t(newWidth) * 3 * (rowTaps + std::int64_t(columns.taps) * source.height / newHeight + 1);
+        // Each worker caches rows of the horizontal pass; together no more than the intermediate
+        // picture of the two-pass form would hold.
+        const int span = rowSpan(rows);
+        const std::int64_t cacheBytes = RowCache::bytesFor(span, newWidth);
+        const std::int64_t intermediate = std::int64_t(newWidth) * 3 * source.height;
+        const int workers = static_cast<int>(std::max<std::int64_t>(
+            1, std::min<std::int64_t>(RowSliceWorkers(newHeight, work), intermediate / cacheBytes)));
+        // Each worker makes its own cache, so that no thread waits for the others' memory.
+        std::atomic<bool> failed { false };
+        RunRowSlices(newHeight, workers, [&](int begin, int end) {
+            try {
+                RowCache cache(span, source.width, newWidth);
+                resampleRows24(source, columns, rows, newWidth, cache, outBits, outRow, begin, end);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        });
+        if (failed) {
+            platform::GlobalFree(result);
+            return nullptr;
+        }
+        return result;
+    }
+
     HGLOBAL inter = createLike(source, newWidth, source.height);
     if (!inter)
         return nullptr;
@@ -340,8 +440,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         }
         std::uint8_t* interBits = FindDibBits(interLock.data());
         std::int64_t interRow = DibRowLength(interLock.data());
-        ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * 8, [&](int begin, int end) {
-            horizontalPass(source, columns, expander.get(), writer, interBits, interRow, begin, end);
+        ForEachRowSlice(source.height, std::int64_t(newWidth) * 3 * columns.taps, [&](int begin, int end) {
+            horizontalPass(source, columns, *expander, writer, interBits, interRow, newWidth, begin, end);
         });
     }
 
@@ -361,9 +461,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleFilter filter, double support, int newW
         SourceView interView = viewOf(interLock, source);
         std::uint8_t* outBits = FindDibBits(outLock.data());
         std::int64_t outRow = DibRowLength(outLock.data());
-        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * 8 * 4, [&](int begin, int end) {
-            verticalPass(interView, rows, expander.get(), writer, outBits, outRow, begin, end);
-        });
+        ForEachRowSlice(newHeight, std::int64_t(newWidth) * 3 * rowTaps,
+            [&](int begin, int end) { verticalPass(interView, rows, *expander, writer, outBits, outRow, begin, end); });
     }
     platform::GlobalFree(inter);
     return result;

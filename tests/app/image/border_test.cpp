@@ -11,20 +11,6 @@ using platform::RECT;
 
 namespace {
 
-struct RecordingProgress : CProgressCtrl {
-    int lower = -1, upper = -1, position = 0, calls = 0;
-    void SetRange(int l, int u) override
-    {
-        lower = l;
-        upper = u;
-    }
-    void SetPos(int p) override
-    {
-        position = p;
-        ++calls;
-    }
-};
-
 COLORREF pixel(const CDibImage& image, int x, int y)
 {
     DWORD v = 0;

@@ -275,6 +275,39 @@ TEST(Filters, ConvolutionEqualsItsDefinition)
     auto before = Rgb(small);
     EXPECT_EQ(small.Convolve(5, kernel.data(), nullptr), 0);
     EXPECT_EQ(Rgb(small), before);
+    // An even size has no centre tap.
+    EXPECT_EQ(image.Convolve(4, kernel.data(), nullptr), 0);
+}
+
+TEST(Filters, SeparableKernelsRunAsTwoPassesWithTheSameResult)
+{
+    // Integer weights with negative ones: the exact sums are multiples of 1/81, never halfway
+    // between two bytes, so any difference in the summing would show. The picture is large
+    // enough to be split among workers, whose slices meet and wrap around.
+    const double line[9] = { 1, -1, 2, 3, 5, 3, 2, -1, 1 };
+    std::vector<double> kernel;
+    for (double r : line)
+        for (double c : line)
+            kernel.push_back(r * c);
+    CDibImage original;
+    FillRandom24(original, 301, 157, 31);
+    randomAlpha(original, 32);
+    std::vector<std::uint8_t> rgb, alpha;
+    referenceConvolve(original, 9, kernel.data(), rgb, alpha);
+    ForEachVectorTarget([&] {
+        CDibImage image(original, 1);
+        ASSERT_EQ(image.Convolve(9, kernel.data(), nullptr), 1);
+        EXPECT_EQ(Rgb(image), rgb);
+        EXPECT_EQ(Alpha(image), alpha);
+    });
+    // With a progress control the rows are worked on this thread and reported one by one.
+    CDibImage reported(original, 1);
+    RecordingProgress progress;
+    ASSERT_EQ(reported.Convolve(9, kernel.data(), &progress), 1);
+    EXPECT_EQ(Rgb(reported), rgb);
+    EXPECT_EQ(progress.upper, 157);
+    EXPECT_EQ(progress.position, 157);
+    EXPECT_EQ(progress.calls, 157);
 }
 
 TEST(Filters, GaussianKernelSizes)
@@ -299,8 +332,11 @@ TEST(Filters, GaussianKernelSizes)
         k /= total;
     std::vector<std::uint8_t> rgb, alpha;
     referenceConvolve(original, 7, kernel.data(), rgb, alpha);
-    ASSERT_EQ(image.GaussianBlur(3.0, 1.0, nullptr), 1);
-    EXPECT_EQ(Rgb(image), rgb);
+    ForEachVectorTarget([&] {
+        CDibImage blurred(original, 1);
+        ASSERT_EQ(blurred.GaussianBlur(3.0, 1.0, nullptr), 1);
+        EXPECT_EQ(Rgb(blurred), rgb);
+    });
     // From sigma alone: sigma 1 stops at i = 3, which gives the smallest kernel.
     CDibImage three;
     FillRandom24(three, 3, 3, 2);

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "app/image/CDibImage.h"
+#include "app/image/ProgressCtrl.h"
 #include "tests/platform/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,33 @@ namespace imagetest {
 using app::CDibImage;
 using platform::COLORREF;
 using platform::DWORD;
+
+// A progress control that keeps what it was told.
+struct RecordingProgress : app::CProgressCtrl {
+    int lower = -1, upper = -1, position = 0, calls = 0;
+    void SetRange(int l, int u) override
+    {
+        lower = l;
+        upper = u;
+    }
+    void SetPos(int p) override
+    {
+        position = p;
+        ++calls;
+    }
+};
+
+// Runs fn() once for each instruction set the vector code was built for and this processor
+// has, with the vector code restricted to it.
+template <typename Fn> void ForEachVectorTarget(Fn fn)
+{
+    for (std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        fn();
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
 
 // Deterministic pseudo-random bytes (no dependence on the library's generator).
 struct Lcg {

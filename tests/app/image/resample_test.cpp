@@ -208,34 +208,44 @@ TEST(Resample, PicturesEqualADirectEvaluationOfBothPasses)
     struct Case {
         int w, h, nw, nh;
     };
-    for (Case c : { Case { 13, 7, 29, 5 }, Case { 31, 17, 8, 11 }, Case { 6, 6, 12, 3 }, Case { 40, 3, 40, 3 } }) {
-        CDibImage image;
-        FillRandom24(image, c.w, c.h, std::uint32_t(c.w * 100 + c.h));
-        auto out = resized(image, c.nw, c.nh);
-        ASSERT_EQ(out->GetDepth(), 24);
-        ASSERT_EQ(out->GetSize().cx, c.nw);
-        ASSERT_EQ(out->GetSize().cy, c.nh);
-        EXPECT_EQ(Rgb(*out), referenceResize(image, c.nw, c.nh, nullptr))
-            << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
-    }
+    // Every instruction set of the vector code gives the same sums.
+    ForEachVectorTarget([] {
+        for (Case c : { Case { 13, 7, 29, 5 }, Case { 31, 17, 8, 11 }, Case { 6, 6, 12, 3 }, Case { 40, 3, 40, 3 },
+                 Case { 97, 23, 41, 9 }, Case { 9, 5, 14, 13 } }) {
+            CDibImage image;
+            FillRandom24(image, c.w, c.h, std::uint32_t(c.w * 100 + c.h));
+            auto out = resized(image, c.nw, c.nh);
+            ASSERT_EQ(out->GetDepth(), 24);
+            ASSERT_EQ(out->GetSize().cx, c.nw);
+            ASSERT_EQ(out->GetSize().cy, c.nh);
+            EXPECT_EQ(Rgb(*out), referenceResize(image, c.nw, c.nh, nullptr))
+                << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
+        }
+    });
+    // Large enough for several workers, whose slices each make the source rows they read.
+    CDibImage large;
+    FillRandom24(large, 400, 301, 5);
+    EXPECT_EQ(Rgb(*resized(large, 170, 131)), referenceResize(large, 170, 131, nullptr));
 }
 
 TEST(Resample, PaletteDepthsKeepTheirTableAndEqualTheDirectEvaluation)
 {
-    for (int depth : { 1, 4, 8 }) {
-        CDibImage image;
-        Lcg rng(depth);
-        int colors = 1 << depth;
-        Fill(image, 9, 6, depth, [&](int, int) { return DWORD(rng.next() % colors); });
-        std::vector<COLORREF> palette;
-        for (int i = 0; i < colors; ++i)
-            palette.push_back(TableColor(image, DWORD(i)));
-        auto out = resized(image, 17, 4);
-        ASSERT_EQ(out->GetDepth(), depth);
-        for (int i = 0; i < colors; ++i)
-            EXPECT_EQ(TableColor(*out, DWORD(i)), palette[std::size_t(i)]);
-        EXPECT_EQ(Rgb(*out), referenceResize(image, 17, 4, &palette)) << depth;
-    }
+    ForEachVectorTarget([] {
+        for (int depth : { 1, 4, 8 }) {
+            CDibImage image;
+            Lcg rng(depth);
+            int colors = 1 << depth;
+            Fill(image, 9, 6, depth, [&](int, int) { return DWORD(rng.next() % colors); });
+            std::vector<COLORREF> palette;
+            for (int i = 0; i < colors; ++i)
+                palette.push_back(TableColor(image, DWORD(i)));
+            auto out = resized(image, 17, 4);
+            ASSERT_EQ(out->GetDepth(), depth);
+            for (int i = 0; i < colors; ++i)
+                EXPECT_EQ(TableColor(*out, DWORD(i)), palette[std::size_t(i)]);
+            EXPECT_EQ(Rgb(*out), referenceResize(image, 17, 4, &palette)) << depth;
+        }
+    });
     // A 1-bit picture 9 wide enlarged to 17: output column 8 is bit 7 of the row's second byte.
     CDibImage mono;
     Fill(mono, 9, 2, 1, [](int x, int) { return DWORD(x >= 6); });

@@ -1,0 +1,164 @@
+// Lanczos3 fitting and Gaussian blur of the 12-megapixel photo, each beside libvips doing the
+// same work in the same run, on one processor and on all that this process may use.
+#include "app/image/CDibImage.h"
+#include "app/image/DibResample.h"
+#include "bench/bench_photo.h"
+#include "platform/threads.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <sched.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+using namespace app;
+
+namespace {
+
+constexpr int kFitWidth = 1600;
+constexpr int kFitHeight = 1200;
+
+HGLOBAL photo()
+{
+    static HGLOBAL dib = benchphoto::MakePhoto();
+    return dib;
+}
+
+// The photo's pixel rows as one block that libvips reads in place.
+const std::vector<std::uint8_t>& photoBytes()
+{
+    static const std::vector<std::uint8_t> bytes = [] {
+        platform::GlobalLockGuard lock(photo());
+        const std::uint8_t* bits = FindDibBits(lock.data());
+        return std::vector<std::uint8_t>(bits, bits + std::size_t(benchphoto::kWidth) * benchphoto::kHeight * 3);
+    }();
+    return bytes;
+}
+
+struct VipsStart {
+    VipsStart()
+    {
+        if (VIPS_INIT("bench_resample"))
+            vips_error_exit(nullptr);
+        vips_cache_set_max(0); // every iteration computes afresh
+    }
+};
+
+VipsImage* vipsPhoto()
+{
+    static VipsStart start;
+    const auto& bytes = photoBytes();
+    return vips_image_new_from_memory(
+        bytes.data(), bytes.size(), benchphoto::kWidth, benchphoto::kHeight, 3, VIPS_FORMAT_UCHAR);
+}
+
+// Keeps this thread, and every worker it starts, on the processor it runs on while it lives.
+class OneProcessor {
+public:
+    OneProcessor()
+    {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t saved_;
+};
+
+// The benchmark's "threads" argument: 1 for one processor, 0 for every usable one.
+bool oneThread(const benchmark::State& state, int argument)
+{
+    return state.range(argument) == 1;
+}
+
+void finishVips(benchmark::State& state, VipsImage* in, VipsImage* out, int result)
+{
+    if (result) {
+        state.SkipWithError(vips_error_buffer());
+        g_object_unref(in);
+        return;
+    }
+    std::size_t size = 0;
+    void* pixels = vips_image_write_to_memory(out, &size);
+    benchmark::DoNotOptimize(pixels);
+    g_free(pixels);
+    g_object_unref(out);
+    g_object_unref(in);
+}
+
+void LanczosFitOurs(benchmark::State& state)
+{
+    std::optional<OneProcessor> pin;
+    if (oneThread(state, 0))
+        pin.emplace();
+    photo();
+    for (auto _ : state) {
+        HGLOBAL fitted = ResizeDib(photo(), kFitWidth, kFitHeight, RESIZE_FILTERED);
+        benchmark::DoNotOptimize(fitted);
+        platform::GlobalFree(fitted);
+    }
+    state.counters["workers"] = platform::UsableProcessorCount();
+}
+
+void LanczosFitLibvips(benchmark::State& state)
+{
+    vips_concurrency_set(oneThread(state, 0) ? 1 : int(platform::UsableProcessorCount()));
+    vipsPhoto();
+    for (auto _ : state) {
+        VipsImage* in = vipsPhoto();
+        VipsImage* out = nullptr;
+        const int result = vips_resize(in, &out, double(kFitWidth) / benchphoto::kWidth, "vscale",
+            double(kFitHeight) / benchphoto::kHeight, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+        finishVips(state, in, out, result);
+    }
+    state.counters["workers"] = vips_concurrency_get();
+}
+
+// Our sigma and libvips' are the same number; the kernels differ in shape (see the report).
+void GaussianBlurOurs(benchmark::State& state)
+{
+    std::optional<OneProcessor> pin;
+    if (oneThread(state, 1))
+        pin.emplace();
+    CDibImage image;
+    image.Attach(DuplicateDib(photo()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.GaussianBlur(0.0, double(state.range(0)), nullptr));
+    state.counters["workers"] = platform::UsableProcessorCount();
+}
+
+void GaussianBlurLibvips(benchmark::State& state)
+{
+    vips_concurrency_set(oneThread(state, 1) ? 1 : int(platform::UsableProcessorCount()));
+    vipsPhoto();
+    for (auto _ : state) {
+        VipsImage* in = vipsPhoto();
+        VipsImage* out = nullptr;
+        finishVips(state, in, out, vips_gaussblur(in, &out, double(state.range(0)), nullptr));
+    }
+    state.counters["workers"] = vips_concurrency_get();
+}
+
+} // namespace
+
+BENCHMARK(LanczosFitOurs)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LanczosFitLibvips)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GaussianBlurOurs)
+    ->ArgNames({ "sigma", "threads" })
+    ->ArgsProduct({ { 1, 3, 10 }, { 1, 0 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(GaussianBlurLibvips)
+    ->ArgNames({ "sigma", "threads" })
+    ->ArgsProduct({ { 1, 3, 10 }, { 1, 0 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
