@@ -182,7 +182,8 @@ bool DecodeJpegStream(DecodeJob* job)
     job->width = static_cast<int>(cinfo.image_width);
     job->height = static_cast<int>(cinfo.image_height);
     job->progressive = cinfo.progressive_mode ? 1 : 0;
-    job->dib = CreateDib(job->width, job->height, 24);
+    // Every row is decoded into its place, or the picture is dropped.
+    job->dib = CreateDibForWriting(job->width, job->height, 24);
     if (!job->dib) {
         job->allocationFailed = true;
         jpeg_destroy_decompress(&cinfo);

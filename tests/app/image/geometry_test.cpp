@@ -6,6 +6,7 @@
 #include "app/image/ImageUndo.h"
 #include "app/res/resource.h"
 #include "tests/app/image/image_support.h"
+#include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,70 @@ TEST(Geometry, TurnsAndFlipsOfTheWorkedExamples)
         }
         EXPECT_EQ(text, width == 4 ? "DCBA" : "EDCBA");
     }
+}
+
+// A picture of the depth whose every row byte is pseudo-random.
+void fillRows(CDibImage& image, int width, int height, int depth)
+{
+    ASSERT_EQ(image.Create(width, height, static_cast<std::uint16_t>(depth)), 1);
+    Lcg rng(std::uint32_t(width * 7 + depth));
+    std::uint8_t* bits = image.LockBits();
+    for (std::size_t i = 0, n = std::size_t(image.GetBytesPerLine()) * height; i < n; ++i)
+        bits[i] = rng.next();
+    image.UnlockBits();
+}
+
+// Turns of pictures wider and taller than the strips the turns walk in, at every depth: each
+// pixel lands where the turn puts it.
+TEST(Geometry, TurnsPlaceEveryPixelOfLargePictures)
+{
+    for (int depth : { 1, 4, 8, 24 }) {
+        CDibImage image;
+        fillRows(image, 150, 131, depth);
+        const int w = 150, h = 131;
+        std::unique_ptr<CDibImage> left(image.RotateLeft(1)), right(image.RotateRight(1)), half(image.Rotate180(1));
+        ASSERT_TRUE(left && right && half);
+        std::uint8_t* bits = image.LockBits();
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                DWORD v = 0, l = 0, r = 0, f = 0;
+                image.GetPixel(x, y, v, bits);
+                left->GetPixel(y, w - 1 - x, l);
+                right->GetPixel(h - 1 - y, x, r);
+                half->GetPixel(w - 1 - x, h - 1 - y, f);
+                wrong += (l != v) + (r != v) + (f != v);
+            }
+        image.UnlockBits();
+        EXPECT_EQ(wrong, 0) << depth << " bits";
+    }
+}
+
+// A turn writes a new picture into memory an earlier picture may have left: the result is the same
+// bytes, padding included, as when the memory was fresh.
+TEST(Geometry, TurnsShowNothingOfReusedMemory)
+{
+    struct Case {
+        int width, height, depth;
+    } cases[] = { { 500, 701, 24 }, { 1100, 1001, 8 }, { 3000, 3001, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        CDibImage image;
+        fillRows(image, c.width, c.height, c.depth);
+        platform::ReleaseKeptPictureMemory();
+        std::unique_ptr<CDibImage> fresh(image.RotateRight(1));
+        ASSERT_NE(fresh, nullptr);
+        const std::vector<std::uint8_t> expected = blockBytes(fresh->GetHandle());
+        ASSERT_GE(expected.size(), platform::kPictureBlockMinBytes);
+        fresh.reset();
+        testsupport::LeaveDirtyPictureMemory(expected.size());
+        std::unique_ptr<CDibImage> reused(image.RotateRight(1));
+        ASSERT_NE(reused, nullptr);
+        EXPECT_TRUE(blockBytes(reused->GetHandle()) == expected);
+        const std::size_t table = std::size_t(CDibImage::ColorsForDepth(c.depth)) * 4;
+        EXPECT_TRUE(testsupport::RowPaddingIsZero(reused->GetHandle(), table));
+    }
+    platform::ReleaseKeptPictureMemory();
 }
 
 TEST(Geometry, ResizeCarriesPixelsAndAlpha)
