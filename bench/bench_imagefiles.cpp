@@ -84,7 +84,7 @@ void BM_ReadJpegFile(benchmark::State& state)
 void BM_LibjpegTurboDecode(benchmark::State& state)
 {
     const std::string& path = Shared().jpeg;
-    std::vector<JSAMPLE> pixels;
+    static std::vector<JSAMPLE> pixels; // kept across runs, as the reused frame is
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         jpeg_decompress_struct cinfo;
@@ -138,8 +138,8 @@ void BM_ReadPngFile(benchmark::State& state)
 void BM_LibpngDecode(benchmark::State& state)
 {
     const std::string& path = Shared().png;
-    std::vector<png_byte> pixels;
-    std::vector<png_bytep> rows;
+    static std::vector<png_byte> pixels; // kept across runs, as the reused frame is
+    static std::vector<png_bytep> rows;
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

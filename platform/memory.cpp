@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define TESS_POISON(address, bytes) ASAN_POISON_MEMORY_REGION(address, bytes)
@@ -178,6 +181,17 @@ KeptAreas& keptAreas()
     return *areas;
 }
 
+// Asks for large pages behind a fresh picture-sized area: its first touch then faults a few
+// hundred times less often, which is most of what a fresh frame costs.
+void preferLargePages(std::uint8_t* raw, std::size_t bytes)
+{
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(raw) + page - 1) & ~(page - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(raw) + bytes) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only advice: failure is harmless
+}
+
 std::uint8_t* allocateData(std::size_t bytes, GlobalBlock* owner, bool zeroFill, std::size_t& capacity)
 {
     if (bytes > (SIZE_MAX - sizeof(DataPrefix)))
@@ -192,6 +206,8 @@ std::uint8_t* allocateData(std::size_t bytes, GlobalBlock* owner, bool zeroFill,
         raw = static_cast<std::uint8_t*>(
             zeroFill ? std::calloc(1, sizeof(DataPrefix) + bytes) : std::malloc(sizeof(DataPrefix) + bytes));
         zeroed = zeroFill;
+        if (raw && bytes >= kPictureBlockMinBytes)
+            preferLargePages(raw, sizeof(DataPrefix) + bytes);
     }
     if (!raw)
         return nullptr;

@@ -723,11 +723,18 @@ std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t 
 
 platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive)
 {
-    std::optional<std::string> bytes = platform::ReadFileBytes(path);
-    if (!bytes)
+    // The file's bytes go into reused memory too: a fresh mapping for every photo costs more than
+    // its decoding saves.
+    platform::HGLOBAL file = platform::ReadFileBlock(path);
+    if (!file)
         return nullptr;
     DecodeJob job {};
-    platform::HGLOBAL dib = DecodeJpegBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), job);
+    platform::HGLOBAL dib = nullptr;
+    {
+        platform::GlobalLockGuard bytes(file);
+        dib = DecodeJpegBytes(bytes.bytes(), platform::GlobalSize(file), job);
+    }
+    platform::GlobalFree(file);
     if (!dib) {
         if (job.allocationFailed && !g_memoryLowShown.exchange(true))
             platform::MessageBox(kMemoryLowText, {}, platform::MB_OK);
