@@ -177,7 +177,7 @@ void BM_WritePngFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-// The three steps of the main road, each alone on a prepared input.
+// The steps of the main road after the decode, each alone on a prepared input.
 void BM_FitLanczos3(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -229,6 +229,7 @@ BENCHMARK(BM_WriteJpegWithMarkers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPngFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePngFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FitLanczos3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFittedJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchDecodeFitEncode)->Unit(benchmark::kMillisecond);
+// The fit works on several threads and the encoder's write waits for the disk: wall time counts.
+BENCHMARK(BM_FitLanczos3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFittedJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchDecodeFitEncode)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -723,8 +723,8 @@ std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t 
 
 platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive)
 {
-    // The file's bytes go into reused memory too: a fresh mapping for every photo costs more than
-    // its decoding saves.
+    // The file's bytes go into reused memory as well: a fresh buffer for every photo, first
+    // touched page by page, would cost a good part of the decode.
     platform::HGLOBAL file = platform::ReadFileBlock(path);
     if (!file)
         return nullptr;
