@@ -1,5 +1,5 @@
-// Picture-sized memory left dirty by an earlier picture, and the check that a DIB's row padding
-// does not show it.
+// Picture-sized memory left dirty by an earlier picture, the check that a DIB's row padding does
+// not show it, and a block's bytes to compare.
 #pragma once
 
 #include "platform/gdi.h"
@@ -8,8 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace testsupport {
+
+// Every byte of the block.
+inline std::vector<std::uint8_t> BlockBytes(platform::HGLOBAL block)
+{
+    platform::GlobalLockGuard lock(block);
+    return std::vector<std::uint8_t>(lock.bytes(), lock.bytes() + platform::GlobalSize(block));
+}
 
 // The next picture-sized block of `bytes` then comes from a kept area full of 0xAB.
 inline void LeaveDirtyPictureMemory(std::size_t bytes)

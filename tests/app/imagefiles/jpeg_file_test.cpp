@@ -114,10 +114,6 @@ TEST_F(JpegFileTest, LargePictureDecodesAlikeIntoReusedMemory)
     }
     const std::string path = dir.file("large.jpg");
     ASSERT_EQ(WriteJpegWithMarkers(path, source.h, 90, 0, nullptr, 0), 1);
-    auto bytes = [](platform::HGLOBAL dib) {
-        platform::GlobalLockGuard lock(dib);
-        return std::vector<std::uint8_t>(lock.bytes(), lock.bytes() + platform::GlobalSize(dib));
-    };
 
     platform::ReleaseKeptPictureMemory();
     std::vector<std::uint8_t> expected;
@@ -125,13 +121,13 @@ TEST_F(JpegFileTest, LargePictureDecodesAlikeIntoReusedMemory)
         Handle fresh(ReadJpegFile(path));
         ASSERT_NE(fresh.h, nullptr);
         EXPECT_LE(MaxDifference(DibToRgb(fresh.h), DibToRgb(source.h)), 8);
-        expected = bytes(fresh.h);
+        expected = testsupport::BlockBytes(fresh.h);
     }
     ASSERT_GE(expected.size(), platform::kPictureBlockMinBytes);
     testsupport::LeaveDirtyPictureMemory(expected.size());
     Handle reused(ReadJpegFile(path));
     ASSERT_NE(reused.h, nullptr);
-    EXPECT_TRUE(bytes(reused.h) == expected);
+    EXPECT_TRUE(testsupport::BlockBytes(reused.h) == expected);
     EXPECT_TRUE(testsupport::RowPaddingIsZero(reused.h, 0));
     platform::ReleaseKeptPictureMemory();
 }

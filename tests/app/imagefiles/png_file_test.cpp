@@ -110,12 +110,6 @@ TEST(PngFile, ReadsLikeAnIndependentDecoder)
     }
 }
 
-std::vector<std::uint8_t> BlockBytes(platform::HGLOBAL block)
-{
-    platform::GlobalLockGuard lock(block);
-    return std::vector<std::uint8_t>(lock.bytes(), lock.bytes() + platform::GlobalSize(block));
-}
-
 // Pictures of over a megabyte go into memory that an earlier picture may have left: each kind of
 // decode (straight into the rows, row by row through a buffer, all rows at once when interlaced)
 // gives back the written picture, with the same bytes, padding included, as into fresh memory.
@@ -160,14 +154,14 @@ TEST(PngFile, LargePicturesDecodeAlikeIntoReusedMemory)
         Pixels(*fresh, rgb, alpha);
         Pixels(source, sourceRgb, sourceAlpha);
         EXPECT_EQ(alpha, sourceAlpha);
-        const std::vector<std::uint8_t> expected = BlockBytes(fresh->GetHandle());
+        const std::vector<std::uint8_t> expected = testsupport::BlockBytes(fresh->GetHandle());
         ASSERT_GE(expected.size(), platform::kPictureBlockMinBytes);
         fresh.reset();
 
         testsupport::LeaveDirtyPictureMemory(expected.size());
         Image reused(ReadPngFile(path, nullptr, nullptr, nullptr, nullptr));
         ASSERT_NE(reused, nullptr);
-        EXPECT_TRUE(BlockBytes(reused->GetHandle()) == expected);
+        EXPECT_TRUE(testsupport::BlockBytes(reused->GetHandle()) == expected);
         EXPECT_TRUE(testsupport::RowPaddingIsZero(reused->GetHandle(), 0));
     }
     platform::ReleaseKeptPictureMemory();
