@@ -749,7 +749,8 @@ void CDibImage::Serialize(platform::CArchive& ar)
         return;
     if (dibBytes > ar.Remaining())
         throw platform::ArchiveException(platform::ArchiveException::endOfFile, "stored picture ends early");
-    BlockGuard dib { platform::GlobalAlloc(platform::GMEM_MOVEABLE, dibBytes) };
+    // The archive holds all of them (checked above), so every byte is copied in.
+    BlockGuard dib { platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_NOZEROFILL, dibBytes) };
     if (!dib.block)
         return;
     {
