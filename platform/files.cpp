@@ -38,6 +38,38 @@ std::optional<std::string> ReadFileBytes(const std::string& path)
     return content;
 }
 
+HGLOBAL ReadFileBlock(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info { };
+    HGLOBAL block = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0)
+        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_NOZEROFILL, static_cast<std::size_t>(info.st_size));
+    if (block) {
+        auto* data = static_cast<char*>(GlobalLock(block));
+        const std::size_t size = GlobalSize(block);
+        std::size_t filled = 0;
+        bool failed = false;
+        while (filled < size) {
+            ssize_t n = ::read(fd, data + filled, size - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            failed = n < 0;
+            if (n <= 0)
+                break;
+            filled += static_cast<std::size_t>(n);
+        }
+        GlobalUnlock(block);
+        // A file that shrank since it was measured gives what it still holds; a failed read nothing.
+        if (failed || (filled < size && !GlobalReAlloc(block, filled, GMEM_MOVEABLE)))
+            block = GlobalFree(block);
+    }
+    ::close(fd);
+    return block;
+}
+
 namespace {
 
 bool writeAll(int fd, std::string_view bytes)

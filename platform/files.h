@@ -1,6 +1,8 @@
 // Whole-file reads, and writes that never leave a half-written file in place of the old one.
 #pragma once
 
+#include "platform/memory.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,9 @@ namespace platform {
 
 // The file's bytes, or nothing when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
+// The file's bytes in a new movable block of exactly their size, which the caller frees; null
+// when it cannot be opened or read. A photo-sized file thus lands in reused memory.
+HGLOBAL ReadFileBlock(const std::string& path);
 
 // Writes the bytes to a new temporary file in the target's folder, flushes it to disk and
 // renames it over the target, which readers therefore see either whole or not at all.

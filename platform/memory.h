@@ -16,6 +16,15 @@ constexpr unsigned GMEM_ZEROINIT = 0x0040;
 constexpr unsigned GMEM_DDESHARE = 0x2000;
 constexpr unsigned GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 constexpr unsigned GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+// This layer's own flag: the caller writes every byte before anything reads it, so the block is
+// not zero-filled. A picture-sized block may then still hold an earlier picture's bytes.
+constexpr unsigned GMEM_NOZEROFILL = 0x00010000;
+
+// Blocks of at least this many bytes are picture-sized: when freed, their memory is kept for the
+// next block of about the same size instead of going back to the system, so that a batch of photos
+// does not map and first-touch a fresh frame for every picture. The kept memory is bounded and is
+// returned to the system after a few seconds unused.
+constexpr std::size_t kPictureBlockMinBytes = std::size_t { 1 } << 20;
 
 // Returns null on failure (zero bytes is allowed and gives a valid empty block).
 HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes);
@@ -36,6 +45,10 @@ HGLOBAL GlobalFree(HGLOBAL block);
 HGLOBAL GlobalHandle(const void* data);
 // Allocation flags the block was made with.
 unsigned GlobalFlags(HGLOBAL block);
+// Returns every kept picture-sized area to the system now.
+void ReleaseKeptPictureMemory();
+// Bytes of picture-sized memory kept for reuse at the moment.
+std::size_t KeptPictureMemoryBytes();
 
 // Scoped lock of a block: unlocks on destruction. data() is null when the lock failed.
 class GlobalLockGuard {

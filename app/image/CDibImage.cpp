@@ -199,6 +199,16 @@ int CDibImage::ColorsForDepth(int bitCount)
 
 int CDibImage::Create(int width, int height, std::uint16_t bitCount, HPALETTE palette)
 {
+    return CreateDibBlock(width, height, bitCount, palette, true);
+}
+
+int CDibImage::CreateForWriting(int width, int height, std::uint16_t bitCount, HPALETTE palette)
+{
+    return CreateDibBlock(width, height, bitCount, palette, false);
+}
+
+int CDibImage::CreateDibBlock(int width, int height, std::uint16_t bitCount, HPALETTE palette, bool zeroPixels)
+{
     Release();
     if (bitCount == 0)
         return 0;
@@ -233,9 +243,10 @@ int CDibImage::Create(int width, int height, std::uint16_t bitCount, HPALETTE pa
     m_bitCount = bitCount;
     m_rowLength = static_cast<int>(rowLength);
 
-    std::size_t total
-        = std::size_t(rowLength) * std::size_t(height) + sizeof header + std::size_t(colors) * sizeof(RGBQUAD);
-    HGLOBAL dib = platform::GlobalAlloc(platform::GHND, total);
+    std::size_t tableEnd = sizeof header + std::size_t(colors) * sizeof(RGBQUAD);
+    HGLOBAL dib = zeroPixels
+        ? platform::GlobalAlloc(platform::GHND, std::size_t(rowLength) * std::size_t(height) + tableEnd)
+        : AllocDibForWriting(tableEnd, width, height, bitCount);
     if (!dib) {
         FreeLogPalette(entries);
         return 0;
@@ -737,7 +748,8 @@ void CDibImage::Serialize(platform::CArchive& ar)
         return;
     if (dibBytes > ar.Remaining())
         throw platform::ArchiveException(platform::ArchiveException::endOfFile, "stored picture ends early");
-    BlockGuard dib { platform::GlobalAlloc(platform::GMEM_MOVEABLE, dibBytes) };
+    // The archive holds all of them (checked above), so every byte is copied in.
+    BlockGuard dib { platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_NOZEROFILL, dibBytes) };
     if (!dib.block)
         return;
     {

@@ -61,6 +61,9 @@ public:
 
     // New zero-filled DIB. 0 when the bit count is 0, the memory cannot be had or locked.
     int Create(int width, int height, std::uint16_t bitCount, HPALETTE palette = nullptr);
+    // Create for a writer that fills every pixel (a decoder, a turn): the same header and colour
+    // table, with only the rows' padding zeroed.
+    int CreateForWriting(int width, int height, std::uint16_t bitCount, HPALETTE palette = nullptr);
     // New zero-filled 8-bit DIB with a grey ramp colour table and no palette object.
     int CreateGray8(int width, int height);
 
@@ -250,6 +253,7 @@ protected:
     bool PixelsAddressable() const { return m_hDib && m_rowsAddressable; }
     void CopyAttributesFrom(const CDibImage& source);
     int AttachValidated(HGLOBAL dib, HPALETTE palette);
+    int CreateDibBlock(int width, int height, std::uint16_t bitCount, HPALETTE palette, bool zeroPixels);
 
     ImageDocument* m_pDocument = nullptr;
     std::uint32_t m_sourceCompression = 0;

@@ -19,8 +19,8 @@ using platform::RECT;
 
 namespace {
 
-// Side of the square blocks in which the turns walk the picture, so that both the rows read and
-// the rows written stay in cache.
+// Width of the strips (and side of the blocks) in which the turns walk the picture, so that both
+// the rows read and the rows written stay in cache.
 constexpr int kTurnBlock = 64;
 
 enum class Turn { left, right, half };
@@ -44,9 +44,40 @@ inline void turnSource(Turn turn, int w, int h, int nx, int ny, int& sx, int& sy
     }
 }
 
-// Copies every pixel of the source rows into its turned place, block by block. Bytes per pixel
-// 3 or 1 move whole pixels; 0 means sub-byte pixels, moved through the row accessors.
-template <int Bytes> void turnPixels(Turn turn, const LockedRows& from, const LockedRows& to, int bitCount)
+// Whole pixels of 3 or 1 bytes. A half turn reads each row backwards. A quarter turn goes through
+// the picture in strips of kTurnBlock destination columns: each strip reads kTurnBlock source rows
+// side by side, front to back, and writes a short run of every destination row, so reads and writes
+// both stream through the cache.
+template <int Bytes> void turnWholePixels(Turn turn, const LockedRows& from, const LockedRows& to)
+{
+    const int w = from.width, h = from.height;
+    if (turn == Turn::half) {
+        for (int ny = 0; ny < to.height; ++ny) {
+            const std::uint8_t* in = from.row(h - 1 - ny) + std::size_t(w) * Bytes;
+            std::uint8_t* out = to.row(ny);
+            for (int nx = 0; nx < to.width; ++nx, out += Bytes) {
+                in -= Bytes;
+                std::memcpy(out, in, Bytes);
+            }
+        }
+        return;
+    }
+    const std::uint8_t* sourceRows[kTurnBlock];
+    for (int bx = 0; bx < to.width; bx += kTurnBlock) {
+        const int count = std::min(kTurnBlock, to.width - bx);
+        for (int i = 0; i < count; ++i)
+            sourceRows[i] = from.row(turn == Turn::left ? bx + i : h - 1 - (bx + i));
+        for (int ny = 0; ny < to.height; ++ny) {
+            const std::size_t sx = std::size_t(turn == Turn::left ? w - 1 - ny : ny) * Bytes;
+            std::uint8_t* out = to.row(ny) + std::size_t(bx) * Bytes;
+            for (int i = 0; i < count; ++i, out += Bytes)
+                std::memcpy(out, sourceRows[i] + sx, Bytes);
+        }
+    }
+}
+
+// Sub-byte pixels, block by block through the row accessors.
+void turnSubBytePixels(Turn turn, const LockedRows& from, const LockedRows& to, int bitCount)
 {
     const int w = from.width, h = from.height;
     for (int by = 0; by < to.height; by += kTurnBlock)
@@ -57,16 +88,9 @@ template <int Bytes> void turnPixels(Turn turn, const LockedRows& from, const Lo
                 for (int nx = bx; nx < ex; ++nx) {
                     int sx, sy;
                     turnSource(turn, w, h, nx, ny, sx, sy);
-                    const std::uint8_t* in = from.row(sy);
-                    if constexpr (Bytes == 3) {
-                        std::memcpy(out + 3 * std::size_t(nx), in + 3 * std::size_t(sx), 3);
-                    } else if constexpr (Bytes == 1) {
-                        out[nx] = in[sx];
-                    } else {
-                        DWORD value = 0;
-                        ReadRowPixel(sx, value, in, bitCount);
-                        WriteRowPixel(nx, value, out, bitCount);
-                    }
+                    DWORD value = 0;
+                    ReadRowPixel(sx, value, from.row(sy), bitCount);
+                    WriteRowPixel(nx, value, out, bitCount);
                 }
             }
         }
@@ -303,7 +327,10 @@ CDibImage* turnImage(CDibImage& image, Turn turn, int returnCopy, bool undoRecor
     const int w = image.GetSize().cx, h = image.GetSize().cy, bitCount = image.GetDepth();
     const int nw = turn == Turn::half ? w : h, nh = turn == Turn::half ? h : w;
     auto turned = std::make_unique<CDibImage>();
-    if (!turned->Create(nw, nh, static_cast<std::uint16_t>(bitCount)))
+    // The turn writes every pixel of the depths it moves, so only those skip the zero fill.
+    const bool writesAll = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+    const auto depth = static_cast<std::uint16_t>(bitCount);
+    if (!(writesAll ? turned->CreateForWriting(nw, nh, depth) : turned->Create(nw, nh, depth)))
         return fail();
     {
         LockedRows from(image);
@@ -325,11 +352,11 @@ CDibImage* turnImage(CDibImage& image, Turn turn, int returnCopy, bool undoRecor
                 table[i] = platform::RGBQUAD { entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0 };
         }
         if (bitCount == 24)
-            turnPixels<3>(turn, from, to, bitCount);
+            turnWholePixels<3>(turn, from, to);
         else if (bitCount == 8)
-            turnPixels<1>(turn, from, to, bitCount);
+            turnWholePixels<1>(turn, from, to);
         else
-            turnPixels<0>(turn, from, to, bitCount);
+            turnSubBytePixels(turn, from, to, bitCount);
         if (alphaCoversPicture(image) && turned->HasAlpha())
             turnAlpha(turn, image.GetAlphaBuffer(), w, h, turned->GetAlphaBuffer(), nw, nh);
     }

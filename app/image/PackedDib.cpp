@@ -282,7 +282,34 @@ int SetDibPixel(int x, int y, DWORD value, void* header)
     return WriteRowPixel(x, value, row, bitCount);
 }
 
-HGLOBAL CreateDib(int width, int height, int bitCount)
+HGLOBAL AllocDibForWriting(std::size_t bitsOffset, int width, int height, int bitCount)
+{
+    if (width < 0 || height < 0 || bitCount <= 0)
+        return nullptr;
+    const std::int64_t rowBytes = DibRowBytes(width, bitCount);
+    const std::int64_t imageBytes = rowBytes * height;
+    if (imageBytes > 0xFFFFFFFFll)
+        return nullptr;
+    HGLOBAL dib = platform::GlobalAlloc(
+        platform::GMEM_MOVEABLE | platform::GMEM_NOZEROFILL, bitsOffset + static_cast<std::size_t>(imageBytes));
+    if (!dib)
+        return nullptr;
+    platform::GlobalLockGuard lock(dib);
+    std::memset(lock.data(), 0, bitsOffset);
+    // A partly filled last byte is zeroed too: sub-byte writers set bits in it.
+    const std::size_t written = static_cast<std::size_t>(std::int64_t(width) * bitCount / 8);
+    const std::size_t padding = static_cast<std::size_t>(rowBytes) - written;
+    if (padding) {
+        std::uint8_t* row = lock.bytes() + bitsOffset + written;
+        for (int y = 0; y < height; ++y, row += rowBytes)
+            std::memset(row, 0, padding);
+    }
+    return dib;
+}
+
+namespace {
+
+HGLOBAL createInfoDib(int width, int height, int bitCount, bool zeroPixels)
 {
     if (width < 0 || height < 0)
         return nullptr;
@@ -299,12 +326,26 @@ HGLOBAL CreateDib(int width, int height, int bitCount)
     if (imageBytes > 0xFFFFFFFFll)
         return nullptr;
     header.biSizeImage = static_cast<DWORD>(imageBytes);
-    HGLOBAL dib = platform::GlobalAlloc(platform::GHND, static_cast<std::size_t>(total));
+    HGLOBAL dib = zeroPixels
+        ? platform::GlobalAlloc(platform::GHND, static_cast<std::size_t>(total))
+        : AllocDibForWriting(static_cast<std::size_t>(total - imageBytes), width, height, bitCount);
     if (!dib)
         return nullptr;
     platform::GlobalLockGuard lock(dib);
     std::memcpy(lock.data(), &header, sizeof header);
     return dib;
+}
+
+} // namespace
+
+HGLOBAL CreateDib(int width, int height, int bitCount)
+{
+    return createInfoDib(width, height, bitCount, true);
+}
+
+HGLOBAL CreateDibForWriting(int width, int height, int bitCount)
+{
+    return createInfoDib(width, height, bitCount, false);
 }
 
 HGLOBAL CreateDibHandle(int bitCount, int width, int height, int colorsUsed)
@@ -351,7 +392,8 @@ HGLOBAL copyWholeBlock(HGLOBAL block, unsigned flags)
     if (!block)
         return nullptr;
     std::size_t size = platform::GlobalSize(block);
-    HGLOBAL copy = platform::GlobalAlloc(flags, size);
+    // Every byte is copied over, so the new block needs no fill.
+    HGLOBAL copy = platform::GlobalAlloc(flags | platform::GMEM_NOZEROFILL, size);
     if (!copy)
         return nullptr;
     platform::GlobalLockGuard from(block);

@@ -153,6 +153,14 @@ inline int WriteRowPixel(int x, DWORD value, std::uint8_t* row, int bitCount)
 // --- Creation and copying. New handles belong to the caller (FreeGlobalHandle or a CDibImage).
 // Zero-filled DIB with black colour table; the depth rounds up to 1, 4, 8, 16, 24 or 32 (above 32: 4).
 HGLOBAL CreateDib(int width, int height, int bitCount);
+// CreateDib for a writer that fills every pixel of every row (a decoder, a turn): the pixel bytes
+// are left to it, only the header, colour table and each row's padding are zeroed.
+HGLOBAL CreateDibForWriting(int width, int height, int bitCount);
+// A block of `bitsOffset` bytes of header and colour table, zeroed, followed by `height` rows of
+// `bitCount` pixels whose pixel bytes are left to a writer that fills them all. The bytes after the
+// last whole byte of pixels in each row are zeroed, so padding reads the same whatever the block
+// held before. Null on failure.
+HGLOBAL AllocDibForWriting(std::size_t bitsOffset, int width, int height, int bitCount);
 // Zero-filled DIB with room for 256 table entries, filled with the VGA colours for 1 to 8 bits.
 HGLOBAL CreateDibHandle(int bitCount, int width, int height, int colorsUsed);
 // Copy of the whole block, shareable (clipboard, engine); both blocks end unlocked.

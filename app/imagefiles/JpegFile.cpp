@@ -182,7 +182,8 @@ bool DecodeJpegStream(DecodeJob* job)
     job->width = static_cast<int>(cinfo.image_width);
     job->height = static_cast<int>(cinfo.image_height);
     job->progressive = cinfo.progressive_mode ? 1 : 0;
-    job->dib = CreateDib(job->width, job->height, 24);
+    // Every row is decoded into its place, or the picture is dropped.
+    job->dib = CreateDibForWriting(job->width, job->height, 24);
     if (!job->dib) {
         job->allocationFailed = true;
         jpeg_destroy_decompress(&cinfo);
@@ -722,11 +723,18 @@ std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t 
 
 platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive)
 {
-    std::optional<std::string> bytes = platform::ReadFileBytes(path);
-    if (!bytes)
+    // The file's bytes go into reused memory as well: a fresh buffer for every photo, first
+    // touched page by page, would cost a good part of the decode.
+    platform::HGLOBAL file = platform::ReadFileBlock(path);
+    if (!file)
         return nullptr;
     DecodeJob job {};
-    platform::HGLOBAL dib = DecodeJpegBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), job);
+    platform::HGLOBAL dib = nullptr;
+    {
+        platform::GlobalLockGuard bytes(file);
+        dib = DecodeJpegBytes(bytes.bytes(), platform::GlobalSize(file), job);
+    }
+    platform::GlobalFree(file);
     if (!dib) {
         if (job.allocationFailed && !g_memoryLowShown.exchange(true))
             platform::MessageBox(kMemoryLowText, {}, platform::MB_OK);

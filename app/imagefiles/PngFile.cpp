@@ -75,6 +75,9 @@ bool ReadPngInfo(ReadJob* job)
     if (colorType == PNG_COLOR_TYPE_PALETTE && bitDepth < 8)
         png_set_packing(job->png);
     png_set_bgr(job->png);
+    // Grey comes out as three equal colour bytes, so grey pictures decode straight into the rows.
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(job->png);
     bool hasTrns = png_get_valid(job->png, job->info, PNG_INFO_tRNS) != 0;
     if (hasTrns && colorType != PNG_COLOR_TYPE_PALETTE)
         png_set_tRNS_to_alpha(job->png);
@@ -121,6 +124,51 @@ bool ReadPngRows(ReadJob* job, png_bytepp rows)
     return true;
 }
 
+// Where decoded rows of a palette or alpha picture go: colour bytes into the picture's row, alpha
+// into its alpha plane, and the transparent colour noted from fully transparent palette pixels.
+struct RowConverter {
+    CDibImage* image;
+    PixelRegion whole; // the whole picture, for rows with alpha
+    int colorType;
+    bool alpha;
+    const std::uint8_t* alphas; // tRNS alpha of each palette index
+    std::uint8_t table[256 * 4]; // colour table entries of the palette
+    platform::COLORREF transparent;
+
+    void Convert(int y, const std::uint8_t* in)
+    {
+        const int width = whole.width;
+        if (colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
+            PixelRegionSetRow(&whole, 0, y, width, in);
+            return;
+        }
+        std::uint8_t* out = image->GetPixelAddress(0, y);
+        std::uint8_t* alphaRow = alpha ? image->GetAlphaPtr(0, y) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            int index = in[x];
+            std::memcpy(out + x * 3, table + index * 4, 3);
+            if (alphaRow) {
+                alphaRow[x] = alphas[index];
+                if (alphas[index] == 0)
+                    transparent = platform::RGB(table[index * 4 + 2], table[index * 4 + 1], table[index * 4]);
+            }
+        }
+    }
+};
+
+// A picture that is not interlaced, one row at a time through a single row buffer.
+bool ReadPngRowByRow(ReadJob* job, png_bytep row, RowConverter* converter)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    for (png_uint_32 y = 0; y < job->height; ++y) {
+        png_read_row(job->png, row, nullptr);
+        converter->Convert(int(y), row);
+    }
+    png_read_end(job->png, nullptr);
+    return true;
+}
+
 // libpng's allocations, refused beyond the limit that the read's memory pointer names; libpng
 // then skips the chunk or fails the read.
 png_voidp LimitedMalloc(png_structp png, png_alloc_size_t size)
@@ -146,14 +194,12 @@ struct FileCloser {
 
 int BytesPerDecodedPixel(int colorType)
 {
+    // Grey types do not come out of the conversions: they are widened to colour.
     switch (colorType) {
-    case PNG_COLOR_TYPE_GRAY:
     case PNG_COLOR_TYPE_PALETTE:
         return 1;
     case PNG_COLOR_TYPE_RGB:
         return 3;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return 2;
     case PNG_COLOR_TYPE_RGB_ALPHA:
         return 4;
     default:
@@ -294,82 +340,59 @@ CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLOR
         || job->storedBytes > std::uint64_t(fileLength > 0 ? fileLength : 0) * kMaxInflation)
         return nullptr;
 
-    std::vector<std::uint8_t> decoded;
+    int width = int(job->width), height = int(job->height);
+    auto image = std::make_unique<CDibImage>();
+    // Every pixel of every row is decoded into place before the picture is handed out.
+    if (!image->CreateForWriting(width, height, 24))
+        return nullptr;
+    bool alpha = job->colorType == PNG_COLOR_TYPE_RGB_ALPHA
+        || (job->colorType == PNG_COLOR_TYPE_PALETTE && job->paletteTransparency);
+    if (alpha && !image->CreateAlpha(255))
+        return nullptr;
+
     std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> decoded;
+    bool direct = job->colorType == PNG_COLOR_TYPE_RGB;
+    auto converter = std::make_unique<RowConverter>();
+    converter->image = image.get();
+    PixelRegionInit(&converter->whole, image.get(), 0, 0, width, height, 0);
+    converter->colorType = job->colorType;
+    converter->alpha = alpha;
+    converter->alphas = job->alphas;
+    std::memset(converter->table, 0, sizeof converter->table);
+    RgbPaletteToColorTable(converter->table, job->paletteCount, job->palette);
+    converter->transparent = transparent;
     try {
-        decoded.resize(job->rowBytes * job->height);
-        rows.resize(job->height);
+        if (direct || job->interlaced)
+            rows.resize(job->height);
+        // Interlaced pictures with a palette or alpha need all rows at hand until the last pass.
+        decoded.resize(direct ? 0 : job->interlaced ? job->rowBytes * job->height : job->rowBytes);
     } catch (const std::bad_alloc&) {
         ShowLowMemoryMessage();
         return nullptr;
     }
-    for (png_uint_32 y = 0; y < job->height; ++y)
-        rows[y] = decoded.data() + job->rowBytes * y;
-    if (!ReadPngRows(job.get(), rows.data()))
+    bool read = false;
+    if (direct) {
+        for (int y = 0; y < height; ++y)
+            rows[std::size_t(y)] = image->GetPixelAddress(0, y);
+        read = ReadPngRows(job.get(), rows.data());
+    } else if (!job->interlaced) {
+        read = ReadPngRowByRow(job.get(), decoded.data(), converter.get());
+    } else {
+        for (png_uint_32 y = 0; y < job->height; ++y)
+            rows[y] = decoded.data() + job->rowBytes * y;
+        read = ReadPngRows(job.get(), rows.data());
+        for (int y = 0; read && y < height; ++y)
+            converter->Convert(y, rows[std::size_t(y)]);
+    }
+    if (!read)
         return nullptr;
-
-    int width = int(job->width), height = int(job->height);
-    auto image = std::make_unique<CDibImage>();
-    if (!image->Create(width, height, 24))
-        return nullptr;
-    bool alpha = job->colorType == PNG_COLOR_TYPE_GRAY_ALPHA || job->colorType == PNG_COLOR_TYPE_RGB_ALPHA
-        || (job->colorType == PNG_COLOR_TYPE_PALETTE && job->paletteTransparency);
-    if (alpha && !image->CreateAlpha(255))
-        return nullptr;
+    transparent = converter->transparent;
 
     if (document && job->hasDensity) {
         int dpi = int(job->pixelsPerMetre * 0.0254);
         document->m_resolutionX = dpi;
         document->m_resolutionY = dpi;
-    }
-
-    PixelRegion whole;
-    PixelRegionInit(&whole, image.get(), 0, 0, width, height, 0);
-    switch (job->colorType) {
-    case PNG_COLOR_TYPE_GRAY: {
-        PixelRegion grey;
-        grey.colorData = decoded.data();
-        grey.stride = int(job->rowBytes);
-        grey.width = width;
-        grey.height = height;
-        grey.bytesPerPixel = 1;
-        GrayToColorRegion(&grey, &whole);
-        break;
-    }
-    case PNG_COLOR_TYPE_RGB:
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        for (int y = 0; y < height; ++y)
-            PixelRegionSetRow(&whole, 0, y, width, rows[y]);
-        break;
-    case PNG_COLOR_TYPE_PALETTE: {
-        std::uint8_t table[256 * 4] = {};
-        RgbPaletteToColorTable(table, job->paletteCount, job->palette);
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = image->GetPixelAddress(0, y);
-            std::uint8_t* alphaRow = alpha ? image->GetAlphaPtr(0, y) : nullptr;
-            for (int x = 0; x < width; ++x) {
-                int index = rows[y][x];
-                std::memcpy(out + x * 3, table + index * 4, 3);
-                if (alphaRow) {
-                    alphaRow[x] = job->alphas[index];
-                    if (job->alphas[index] == 0)
-                        transparent = platform::RGB(table[index * 4 + 2], table[index * 4 + 1], table[index * 4]);
-                }
-            }
-        }
-        break;
-    }
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* out = image->GetPixelAddress(0, y);
-            std::uint8_t* alphaRow = image->GetAlphaPtr(0, y);
-            const std::uint8_t* in = rows[y];
-            for (int x = 0; x < width; ++x) {
-                std::memset(out + x * 3, in[x * 2], 3);
-                alphaRow[x] = in[x * 2 + 1];
-            }
-        }
-        break;
     }
 
     if (job->interlaced && interlaced)

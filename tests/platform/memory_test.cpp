@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -46,4 +51,83 @@ TEST(GlobalMemory, NullHandlesAreHarmless)
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
     EXPECT_EQ(GlobalHandle(nullptr), nullptr);
     EXPECT_EQ(GlobalReAlloc(nullptr, 4, 0), nullptr);
+}
+
+TEST(PictureMemory, FreedAreasServeTheNextPictureOfAboutTheirSize)
+{
+    ReleaseKeptPictureMemory();
+    constexpr std::size_t kFrame = 3 * kPictureBlockMinBytes;
+    HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE | GMEM_NOZEROFILL, kFrame);
+    auto* area = static_cast<unsigned char*>(GlobalLock(first));
+    std::memset(area, 0xAB, kFrame);
+    GlobalUnlock(first);
+    GlobalFree(first);
+    EXPECT_EQ(KeptPictureMemoryBytes(), kFrame);
+
+    // Far smaller pictures and small blocks do not take it.
+    HGLOBAL small = GlobalAlloc(GHND, kFrame / 2);
+    HGLOBAL tiny = GlobalAlloc(GHND, 100);
+    EXPECT_EQ(KeptPictureMemoryBytes(), kFrame);
+    GlobalFree(tiny);
+
+    // A slightly smaller one does, reports its own size and flags, and zero-filled is zero-filled.
+    HGLOBAL second = GlobalAlloc(GHND, kFrame - 1000);
+    EXPECT_EQ(GlobalLock(second), area);
+    EXPECT_EQ(KeptPictureMemoryBytes(), 0u);
+    EXPECT_EQ(GlobalSize(second), kFrame - 1000);
+    EXPECT_EQ(GlobalFlags(second), GHND);
+    EXPECT_EQ(GlobalHandle(area), second);
+    EXPECT_EQ(std::count(area, area + kFrame - 1000, 0), std::ptrdiff_t(kFrame - 1000));
+    GlobalUnlock(second);
+    GlobalFree(second);
+    GlobalFree(small);
+    EXPECT_EQ(KeptPictureMemoryBytes(), kFrame + kFrame / 2);
+    ReleaseKeptPictureMemory();
+    EXPECT_EQ(KeptPictureMemoryBytes(), 0u);
+}
+
+TEST(PictureMemory, KeptMemoryIsBoundedAndGivenBackWhenUnused)
+{
+    ReleaseKeptPictureMemory();
+    // Many pictures freed at once: only a few areas stay, the newest.
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back(GlobalAlloc(GHND, kPictureBlockMinBytes + i * 4096));
+    for (HGLOBAL block : blocks)
+        GlobalFree(block);
+    EXPECT_GT(KeptPictureMemoryBytes(), 0u);
+    EXPECT_LE(KeptPictureMemoryBytes(), 4 * (kPictureBlockMinBytes + 9 * 4096));
+    // A picture beyond the whole bound is not kept at all.
+    GlobalFree(GlobalAlloc(GMEM_MOVEABLE | GMEM_NOZEROFILL, std::size_t { 300 } << 20));
+    EXPECT_LE(KeptPictureMemoryBytes(), 4 * (kPictureBlockMinBytes + 9 * 4096));
+
+    // Left unused, the areas go back to the system after a few seconds.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (KeptPictureMemoryBytes() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(KeptPictureMemoryBytes(), 0u);
+}
+
+TEST(PictureMemory, ThreadsShareTheKeptAreas)
+{
+    ReleaseKeptPictureMemory();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 50; ++i) {
+                std::size_t bytes = kPictureBlockMinBytes + std::size_t(i % 3) * 65536;
+                HGLOBAL block = GlobalAlloc(GHND, bytes);
+                auto* data = static_cast<unsigned char*>(GlobalLock(block));
+                if (data[0] != 0 || data[bytes - 1] != 0)
+                    ++wrong;
+                std::memset(data, t + 1, bytes);
+                GlobalUnlock(block);
+                GlobalFree(block);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    ReleaseKeptPictureMemory();
 }

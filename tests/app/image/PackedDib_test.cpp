@@ -1,5 +1,6 @@
 // Packed DIB arithmetic, pixel access, block checks, header reading and palettes.
 #include "app/image/PackedDib.h"
+#include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,31 @@ TEST(PackedDibCreate, DepthsAndColourCounts)
     EXPECT_EQ(table[9].rgbRed, 255); // VGA 9 is bright red, repeated every 16 entries
     EXPECT_EQ(table[16 + 9].rgbRed, 255);
     EXPECT_EQ(table[7].rgbRed, 192);
+}
+
+// A DIB for a writer that fills every pixel may come from a reused area: its header equals
+// CreateDib's and its row padding (with a partly used last byte) reads zero all the same.
+TEST(PackedDibCreate, ForWritingHasCreateDibsHeaderAndZeroPadding)
+{
+    struct Case {
+        int width, height, bitCount;
+    } cases[] = { { 701, 500, 24 }, { 1001, 1100, 8 }, { 3001, 3000, 1 }, { 2001, 1100, 4 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bitCount);
+        LockedDib zeroed(CreateDib(c.width, c.height, c.bitCount));
+        ASSERT_NE(zeroed.data, nullptr);
+        const std::size_t size = platform::GlobalSize(zeroed.handle);
+        ASSERT_GE(size, platform::kPictureBlockMinBytes);
+        testsupport::LeaveDirtyPictureMemory(size);
+        LockedDib written(CreateDibForWriting(c.width, c.height, c.bitCount));
+        ASSERT_NE(written.data, nullptr);
+        ASSERT_EQ(platform::GlobalSize(written.handle), size);
+        const std::size_t bitsOffset = 40 + DibColorTableSize(zeroed.data);
+        EXPECT_EQ(std::memcmp(written.data, zeroed.data, bitsOffset), 0);
+        EXPECT_EQ(static_cast<std::uint8_t*>(written.data)[bitsOffset], 0xAB); // pixels are the writer's
+        EXPECT_TRUE(testsupport::RowPaddingIsZero(written.handle, bitsOffset - 40));
+    }
+    platform::ReleaseKeptPictureMemory();
 }
 
 TEST(PackedDibPixels, BitAndNibblePlacesAndRowOrder)

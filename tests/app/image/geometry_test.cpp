@@ -6,6 +6,7 @@
 #include "app/image/ImageUndo.h"
 #include "app/res/resource.h"
 #include "tests/app/image/image_support.h"
+#include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ using namespace imagetest;
 using platform::RECT;
 
 namespace {
-
-std::vector<std::uint8_t> blockBytes(HGLOBAL block)
-{
-    platform::GlobalLockGuard lock(block);
-    return std::vector<std::uint8_t>(lock.bytes(), lock.bytes() + platform::GlobalSize(block));
-}
 
 // A 7 x 5 picture of the depth with distinct-looking pixels and a graded alpha plane.
 void makeSample(CDibImage& image, int depth, int w = 7, int h = 5)
@@ -165,17 +160,81 @@ TEST(Geometry, TurnsAndFlipsOfTheWorkedExamples)
     }
 }
 
+// A picture of the depth whose every row byte is pseudo-random.
+void fillRows(CDibImage& image, int width, int height, int depth)
+{
+    ASSERT_EQ(image.Create(width, height, static_cast<std::uint16_t>(depth)), 1);
+    Lcg rng(std::uint32_t(width * 7 + depth));
+    std::uint8_t* bits = image.LockBits();
+    for (std::size_t i = 0, n = std::size_t(image.GetBytesPerLine()) * height; i < n; ++i)
+        bits[i] = rng.next();
+    image.UnlockBits();
+}
+
+// Turns of pictures wider and taller than the strips the turns walk in, at every depth: each
+// pixel lands where the turn puts it.
+TEST(Geometry, TurnsPlaceEveryPixelOfLargePictures)
+{
+    for (int depth : { 1, 4, 8, 24 }) {
+        CDibImage image;
+        fillRows(image, 150, 131, depth);
+        const int w = 150, h = 131;
+        std::unique_ptr<CDibImage> left(image.RotateLeft(1)), right(image.RotateRight(1)), half(image.Rotate180(1));
+        ASSERT_TRUE(left && right && half);
+        std::uint8_t* bits = image.LockBits();
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                DWORD v = 0, l = 0, r = 0, f = 0;
+                image.GetPixel(x, y, v, bits);
+                left->GetPixel(y, w - 1 - x, l);
+                right->GetPixel(h - 1 - y, x, r);
+                half->GetPixel(w - 1 - x, h - 1 - y, f);
+                wrong += (l != v) + (r != v) + (f != v);
+            }
+        image.UnlockBits();
+        EXPECT_EQ(wrong, 0) << depth << " bits";
+    }
+}
+
+// A turn writes a new picture into memory an earlier picture may have left: the result is the same
+// bytes, padding included, as when the memory was fresh.
+TEST(Geometry, TurnsShowNothingOfReusedMemory)
+{
+    struct Case {
+        int width, height, depth;
+    } cases[] = { { 500, 701, 24 }, { 1100, 1001, 8 }, { 3000, 3001, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        CDibImage image;
+        fillRows(image, c.width, c.height, c.depth);
+        platform::ReleaseKeptPictureMemory();
+        std::unique_ptr<CDibImage> fresh(image.RotateRight(1));
+        ASSERT_NE(fresh, nullptr);
+        const std::vector<std::uint8_t> expected = testsupport::BlockBytes(fresh->GetHandle());
+        ASSERT_GE(expected.size(), platform::kPictureBlockMinBytes);
+        fresh.reset();
+        testsupport::LeaveDirtyPictureMemory(expected.size());
+        std::unique_ptr<CDibImage> reused(image.RotateRight(1));
+        ASSERT_NE(reused, nullptr);
+        EXPECT_TRUE(testsupport::BlockBytes(reused->GetHandle()) == expected);
+        const std::size_t table = std::size_t(CDibImage::ColorsForDepth(c.depth)) * 4;
+        EXPECT_TRUE(testsupport::RowPaddingIsZero(reused->GetHandle(), table));
+    }
+    platform::ReleaseKeptPictureMemory();
+}
+
 TEST(Geometry, ResizeCarriesPixelsAndAlpha)
 {
     CDibImage image;
     makeSample(image, 24, 2, 3);
-    auto before = blockBytes(image.GetHandle());
+    auto before = testsupport::BlockBytes(image.GetHandle());
     EXPECT_EQ(image.Resize(2, 3, RESIZE_FILTERED), 1);
-    EXPECT_EQ(blockBytes(image.GetHandle()), before);
+    EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), before);
 
     HGLOBAL expected = ResizeDib(image.GetHandle(), 4, 3, RESIZE_FILTERED);
     ASSERT_EQ(image.Resize(4, 3, RESIZE_FILTERED), 1);
-    EXPECT_EQ(blockBytes(image.GetHandle()), blockBytes(expected));
+    EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), testsupport::BlockBytes(expected));
     FreeGlobalHandle(expected);
     // Alpha from width 2 to 4: source positions 0, 1, 1, 2; the last lies outside and stays 0.
     EXPECT_EQ(image.GetAlpha(0, 1), 7);
@@ -197,9 +256,9 @@ TEST(Geometry, CopyRectPastTheEdgeAndRefusedCrops)
     EXPECT_EQ(part.GetAlpha(3, 1), 255);
     EXPECT_EQ(part.GetAlpha(0, 1), image.GetAlpha(2, 1));
 
-    auto before = blockBytes(image.GetHandle());
+    auto before = testsupport::BlockBytes(image.GetHandle());
     EXPECT_EQ(image.Crop(RECT { 3, 1, 3, 2 }), 0);
-    EXPECT_EQ(blockBytes(image.GetHandle()), before);
+    EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), before);
     CDibImage empty;
     EXPECT_EQ(empty.Crop(RECT { 0, 0, 1, 1 }), 0);
     EXPECT_EQ(empty.RotateLeft(0), nullptr);
@@ -277,11 +336,11 @@ TEST(Undo, TurnsAreRecordedAndRestoredByteForByte)
     RecordingDoc doc;
     CDibImage& image = *doc.GetImage();
     makeSample(image, 8);
-    const auto pixels = blockBytes(image.GetHandle());
+    const auto pixels = testsupport::BlockBytes(image.GetHandle());
     const auto alpha = Alpha(image);
 
     ASSERT_EQ(image.RotateRight(0), &image);
-    const auto turned = blockBytes(image.GetHandle());
+    const auto turned = testsupport::BlockBytes(image.GetHandle());
     ASSERT_EQ(doc.UndoList().size(), 1u);
     EXPECT_EQ(doc.UndoList().back().name, "Rotate Right");
     EXPECT_EQ(doc.UndoList().back().kind, kImageUndoKind);
@@ -289,7 +348,7 @@ TEST(Undo, TurnsAreRecordedAndRestoredByteForByte)
     EXPECT_TRUE(doc.IsModified());
 
     doc.UndoSteps(1, 1, nullptr);
-    EXPECT_EQ(blockBytes(image.GetHandle()), pixels);
+    EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), pixels);
     EXPECT_EQ(Alpha(image), alpha);
     EXPECT_EQ(image.GetSize().cx, 7);
     EXPECT_GE(doc.histogramNotices, 1);
@@ -298,7 +357,7 @@ TEST(Undo, TurnsAreRecordedAndRestoredByteForByte)
     // The kept record now holds the turned state: calling it again redoes the turn.
     const UndoStep& redo = doc.RedoList().back();
     RestoreUndoImage(&doc, 0, redo.kind, redo.data);
-    EXPECT_EQ(blockBytes(image.GetHandle()), turned);
+    EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), turned);
 
     ASSERT_EQ(image.RotateLeft(0), &image);
     EXPECT_EQ(doc.UndoList().back().name, "Rotate Left");
@@ -311,7 +370,7 @@ TEST(Undo, RectangleAndAttributeStepsRestoreTheirPart)
     RecordingDoc doc;
     CDibImage& image = *doc.GetImage();
     makeSample(image, 24);
-    const auto pixels = blockBytes(image.GetHandle());
+    const auto pixels = testsupport::BlockBytes(image.GetHandle());
     const auto alpha = Alpha(image);
 
     RECT part { 1, 2, 5, 4 };
@@ -322,7 +381,7 @@ TEST(Undo, RectangleAndAttributeStepsRestoreTheirPart)
             image.SetPixel(x, y, platform::RGB(1, 2, 3));
             image.SetAlphaAt(x, y, 9);
         }
-    const auto painted = blockBytes(image.GetHandle());
+    const auto painted = testsupport::BlockBytes(image.GetHandle());
     doc.UndoSteps(1, 0, nullptr);
     // Inside the rectangle the old pixels and alpha are back; outside the paint stays.
     for (int y = 0; y < 5; ++y)
@@ -340,9 +399,9 @@ TEST(Undo, RectangleAndAttributeStepsRestoreTheirPart)
     image.PushUndo(0, 0, RECT { 0, 0, 0, 0 });
     image.FreeAlpha();
     image.SetPixel(0, 0, 0);
-    const auto changed = blockBytes(image.GetHandle());
+    const auto changed = testsupport::BlockBytes(image.GetHandle());
     doc.UndoSteps(0, 0, nullptr);
-    EXPECT_EQ(blockBytes(image.GetHandle()), changed);
+    EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), changed);
     EXPECT_TRUE(image.HasAlpha());
     EXPECT_EQ(Alpha(image)[0], 9); // as it was when the step was recorded
 }
@@ -395,7 +454,7 @@ TEST(Undo, GroupsAreUndoneAsOne)
     RecordingDoc doc;
     CDibImage& image = *doc.GetImage();
     makeSample(image, 24);
-    const auto pixels = blockBytes(image.GetHandle());
+    const auto pixels = testsupport::BlockBytes(image.GetHandle());
     doc.PushUndoById(0, nullptr, 0, kUndoGroupStart, 0, 1, nullptr, nullptr);
     image.PushUndo(0, 1, RECT{0, 0, 0, 0});
     image.FlipVertical(nullptr);
@@ -405,5 +464,5 @@ TEST(Undo, GroupsAreUndoneAsOne)
     EXPECT_EQ(doc.GetChangeCount(), 2); // the markers are no changes
     doc.UndoSteps(0, 0, nullptr);
     EXPECT_TRUE(doc.UndoList().empty());
-    EXPECT_EQ(blockBytes(image.GetHandle()), pixels);
+    EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), pixels);
 }

@@ -6,6 +6,7 @@
 #include "app/image/PackedDib.h"
 #include "image_test_support.h"
 #include "platform/msgbox.h"
+#include "tests/platform/picture_memory.h"
 #include "tests/platform/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,40 @@ TEST_F(JpegFileTest, DecodesLikeDjpeg)
         EXPECT_EQ(info.jpegHeight, 30);
         EXPECT_EQ(info.jpegProgressive, c.progressive);
     }
+}
+
+// A picture of over a megabyte decodes into memory that an earlier picture may have left, with the
+// same bytes, padding included, as into fresh memory.
+TEST_F(JpegFileTest, LargePictureDecodesAlikeIntoReusedMemory)
+{
+    const int width = 701, height = 500; // rows of 2103 bytes and one byte of padding
+    Handle source(CreateDib(width, height, 24));
+    {
+        platform::GlobalLockGuard lock(source.h);
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = DibPixelAddress(lock.data(), 0, y);
+            for (int x = 0; x < width * 3; ++x)
+                row[x] = std::uint8_t(x / 24 + y / 5); // smooth, so the encoding stays close
+        }
+    }
+    const std::string path = dir.file("large.jpg");
+    ASSERT_EQ(WriteJpegWithMarkers(path, source.h, 90, 0, nullptr, 0), 1);
+
+    platform::ReleaseKeptPictureMemory();
+    std::vector<std::uint8_t> expected;
+    {
+        Handle fresh(ReadJpegFile(path));
+        ASSERT_NE(fresh.h, nullptr);
+        EXPECT_LE(MaxDifference(DibToRgb(fresh.h), DibToRgb(source.h)), 8);
+        expected = testsupport::BlockBytes(fresh.h);
+    }
+    ASSERT_GE(expected.size(), platform::kPictureBlockMinBytes);
+    testsupport::LeaveDirtyPictureMemory(expected.size());
+    Handle reused(ReadJpegFile(path));
+    ASSERT_NE(reused.h, nullptr);
+    EXPECT_TRUE(testsupport::BlockBytes(reused.h) == expected);
+    EXPECT_TRUE(testsupport::RowPaddingIsZero(reused.h, 0));
+    platform::ReleaseKeptPictureMemory();
 }
 
 TEST_F(JpegFileTest, MarkersBecomeNamedBlocks)

@@ -6,6 +6,7 @@
 #include "app/image/PackedDib.h"
 #include "image_file_test_support.h"
 #include "tests/crashers.h"
+#include "tests/platform/picture_memory.h"
 #include "tests/platform/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,63 @@ TEST(PngFile, ReadsLikeAnIndependentDecoder)
             EXPECT_EQ(transparent, platform::COLORREF(-1));
         }
     }
+}
+
+// Pictures of over a megabyte go into memory that an earlier picture may have left: each kind of
+// decode (straight into the rows, row by row through a buffer, all rows at once when interlaced)
+// gives back the written picture, with the same bytes, padding included, as into fresh memory.
+TEST(PngFile, LargePicturesDecodeAlikeIntoReusedMemory)
+{
+    struct Case {
+        const char* name;
+        int bitCount;
+        int interlace;
+        bool alpha;
+    };
+    const Case cases[] = { { "rgb", 24, 0, false }, { "rgb interlaced", 24, 1, false }, { "rgba", 24, 0, true },
+        { "rgba interlaced", 24, 1, true }, { "palette", 8, 0, false }, { "palette interlaced", 8, 1, false } };
+    TempDir dir;
+    const int width = 701, height = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDibImage source;
+        ASSERT_TRUE(source.Create(width, height, std::uint16_t(c.bitCount)));
+        std::uint32_t state = 99;
+        std::uint8_t* bits = source.LockBits();
+        for (std::size_t i = 0, n = std::size_t(source.GetBytesPerLine()) * height; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bits[i] = std::uint8_t(state >> 24);
+        }
+        source.UnlockBits();
+        if (c.alpha) {
+            source.CreateAlpha(0);
+            for (int i = 0; i < width * height; ++i)
+                source.GetAlphaBuffer()[i] = std::uint8_t(i * 7);
+        }
+        const std::string path = dir.file("large.png");
+        ASSERT_EQ(WritePngFile(path, source.GetHandle(), c.alpha ? source.GetAlphaBuffer() : nullptr, c.interlace, 0,
+                      platform::COLORREF(-1), nullptr),
+            1);
+
+        platform::ReleaseKeptPictureMemory();
+        Image fresh(ReadPngFile(path, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(DibToRgb(fresh->GetHandle()), DibToRgb(source.GetHandle()));
+        std::vector<std::uint8_t> rgb, alpha, sourceRgb, sourceAlpha;
+        Pixels(*fresh, rgb, alpha);
+        Pixels(source, sourceRgb, sourceAlpha);
+        EXPECT_EQ(alpha, sourceAlpha);
+        const std::vector<std::uint8_t> expected = testsupport::BlockBytes(fresh->GetHandle());
+        ASSERT_GE(expected.size(), platform::kPictureBlockMinBytes);
+        fresh.reset();
+
+        testsupport::LeaveDirtyPictureMemory(expected.size());
+        Image reused(ReadPngFile(path, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_NE(reused, nullptr);
+        EXPECT_TRUE(testsupport::BlockBytes(reused->GetHandle()) == expected);
+        EXPECT_TRUE(testsupport::RowPaddingIsZero(reused->GetHandle(), 0));
+    }
+    platform::ReleaseKeptPictureMemory();
 }
 
 TEST(PngFile, DensityBothWays)
