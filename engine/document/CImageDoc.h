@@ -3,9 +3,11 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/document/Sprite.h"
 #include "engine/document/Undo.h"
 #include "platform/messages.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,41 @@ public:
     void SetTitle(const std::string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+
+    // ---- layers, selection and channels ----
+    // Adds the layer: position -1 by priority on top, else at that position from the top;
+    // the layer becomes active. False when it is already listed.
+    bool AddLayer(CSprite* layer, int position);
+    // Takes the layer off the list and keeps it for undo.
+    void DeleteLayer(CSprite* layer);
+    void RemoveAllLayers();
+    // Records a step that puts the layer's present image back on undo.
+    void PushLayerImageUndo(CSprite* layer, unsigned id);
+    // Opens (kind 10) or closes (kind 11) a group of steps; both records carry the group's
+    // label, so the Undo item names the group.
+    void BeginUndoGroup(unsigned id) { AddUndo(id, nullptr, 0, kUndoGroupOpen, 0, 1, nullptr, nullptr); }
+    void EndUndoGroup(unsigned id) { AddUndo(id, nullptr, 0, kUndoGroupClose, 0, 1, nullptr, nullptr); }
+    // In the edit mode: a saved channel's mask, a layer's image or a layer mask's image.
+    bool OwnsImage(const CDibImage* image) const;
+    CDibImage* GetActiveImage() const;
+    // "Layer#" and the next free number.
+    std::string MakeNewLayerName() const;
+
+    CSpriteList layers;
+    CSprite* activeLayer = nullptr;
+    CSprite* floatingLayer = nullptr;
+    std::vector<CSprite*> removedLayers; // owned, kept for undo
+    CChannel* selection = nullptr;
+    std::vector<CChannel*> savedChannels;
+    std::int32_t canvasWidth = 0;
+    std::int32_t canvasHeight = 0;
+    std::int32_t viewMode = 3; // 1 canvas, 2 optimize, 3 edit, 4 image map
+    std::int32_t transparencyFlag = 0;
+    COLORREF transparentColor = 0;
+    std::int32_t fileSize = 0;
+    std::int32_t bitsPerPixel = 24;
+    // The four channel switches compositing onto a floating layer's base forces on.
+    std::array<std::uint8_t, 4> channelEnable { 1, 1, 1, 1 };
 
     // ---- views ----
     // The document's views are told of changes through this; the window side overrides it.
