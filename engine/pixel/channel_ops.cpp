@@ -70,24 +70,30 @@ void CChannel::replaceMask(CDibImage* image)
 
 // ---- runs and shapes ----
 
-void CChannel::AddSegment(int x, int y, int width, int value)
+namespace {
+// Changes each pixel of one row's run, clipped to the mask; nothing for a row outside it.
+template <typename Change>
+void changeRun(CDibImage* mask, int maskWidth, int maskHeight, int x, int y, int width, Change change)
 {
-    int start = std::clamp(x, 0, Width()), end = std::clamp(x + width, 0, Width());
-    if (start >= end || y < 0 || y >= Height())
+    int start = std::clamp(x, 0, maskWidth), end = std::clamp(x + width, 0, maskWidth);
+    if (start >= end || y < 0 || y >= maskHeight)
         return;
     std::uint8_t* row = maskRow(mask, y);
     for (int i = start; i < end; ++i)
-        row[i] = static_cast<std::uint8_t>(std::min(row[i] + value, 255));
+        row[i] = change(row[i]);
+}
+} // namespace
+
+void CChannel::AddSegment(int x, int y, int width, int value)
+{
+    changeRun(mask, Width(), Height(), x, y, width,
+        [value](int v) { return static_cast<std::uint8_t>(std::min(v + value, 255)); });
 }
 
 void CChannel::SubSegment(int x, int y, int width, int value)
 {
-    int start = std::clamp(x, 0, Width()), end = std::clamp(x + width, 0, Width());
-    if (start >= end || y < 0 || y >= Height())
-        return;
-    std::uint8_t* row = maskRow(mask, y);
-    for (int i = start; i < end; ++i)
-        row[i] = static_cast<std::uint8_t>(std::max(row[i] - value, 0));
+    changeRun(mask, Width(), Height(), x, y, width,
+        [value](int v) { return static_cast<std::uint8_t>(std::max(v - value, 0)); });
 }
 
 void CChannel::updateShapeBounds(ChannelOp op, int x, int y, int width, int height)
