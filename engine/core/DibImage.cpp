@@ -372,7 +372,13 @@ void CDibImage::Serialize(platform::CArchive& ar)
     Release();
     if (marked)
         archiveVersion = 4;
+    bool storedPalette = loadedPalette != nullptr;
     Attach(block.release(), loadedPalette.release());
+    // An image stored without a palette is held without one, so that it stores the same again.
+    if (!storedPalette) {
+        platform::DeletePalette(palette);
+        palette = nullptr;
+    }
     sourceDepth = depth;
     if (loadedAlphaSize) {
         alpha = new std::uint8_t[loadedAlphaSize];

@@ -40,6 +40,16 @@ DocumentServices* GetDocumentServices()
     return gDocumentServices;
 }
 
+bool RecordUndoStep(CImageDoc* doc, unsigned descriptionId, void* data, int plain, int kind, int extra, int counts,
+    UndoApply apply, UndoFree release)
+{
+    if (doc && gDocumentServices)
+        return gDocumentServices->AddUndoStep(doc, descriptionId, data, plain, kind, extra, counts, apply, release);
+    if (release)
+        release(0, kind, data);
+    return false;
+}
+
 PixelEngineHooks& GetPixelEngineHooks()
 {
     static PixelEngineHooks hooks;

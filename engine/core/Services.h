@@ -18,6 +18,11 @@ namespace engine {
 class CDibImage;
 class CImageDoc;
 
+// One recorded step's operations: apply reverses (redo 0) or repeats (redo 1) the change;
+// release frees the step's data (side 0 from the undo list or refused at once, 1 from the redo
+// list).
+using UndoApply = int (*)(CImageDoc* doc, int redo, int kind, void* data);
+using UndoFree = void (*)(int side, int kind, void* data);
 
 // Document services used by images that belong to a document.
 using UndoCallback = void (*)(void* record);
@@ -29,6 +34,16 @@ public:
     virtual bool AddUndo(
         CImageDoc* doc, unsigned descriptionId, void* record, int kind, UndoCallback restore, UndoCallback release)
         = 0;
+    // Records a step with the document's full step fields; the data belongs to the document
+    // from then on (freed at once when the step is not kept). False when nothing was kept.
+    virtual bool AddUndoStep(CImageDoc* doc, unsigned descriptionId, void* data, int plain, int kind, int extra,
+        int counts, UndoApply apply, UndoFree release)
+    {
+        (void)doc, (void)descriptionId, (void)plain, (void)extra, (void)counts, (void)apply;
+        if (release)
+            release(0, kind, data);
+        return false;
+    }
     // Undoes the last recorded step; false when there is none.
     virtual bool UndoSteps(CImageDoc* doc) = 0;
     // Asks the document's views to repaint an area (document coordinates).
@@ -39,6 +54,10 @@ public:
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);
 DocumentServices* GetDocumentServices();
+// Records a step in the document through the installed services; without a document or
+// services the data is released at once. False when nothing was kept.
+bool RecordUndoStep(CImageDoc* doc, unsigned descriptionId, void* data, int plain, int kind, int extra, int counts,
+    UndoApply apply, UndoFree release);
 
 // Pixel engine caches tied to an image.
 struct PixelEngineHooks {

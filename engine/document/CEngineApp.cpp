@@ -195,7 +195,8 @@ void CEngineApp::LoadSettings()
     if (fontSize == 0 || fontSize < -kLargestFontHeight || fontSize > kLargestFontHeight)
         fontSize = defaultFontSize;
     s.textFontSize = fontSize;
-    std::string faceName = platform::GetProfileString(def, "Text font name", LoadResCString(res::IDS_DEFAULT_TEXT_FONT));
+    std::string faceName
+        = platform::GetProfileString(def, "Text font name", LoadResCString(res::IDS_DEFAULT_TEXT_FONT));
     if (faceName.empty() || faceName.size() > kFaceNameChars)
         faceName = LoadResCString(res::IDS_DEFAULT_TEXT_FONT);
     std::memset(s.textFontName, 0, sizeof s.textFontName);

@@ -1,20 +1,211 @@
-// The engine's image document: the part the document template relies on.
+// The engine's image document: construction from a new-document request, layers, teardown and
+// view notices.
 #include "engine/document/CImageDoc.h"
+
+#include "engine/core/Utilities.h"
+#include "engine/res/resource.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace engine {
 
+CImageDoc::CImageDoc()
+{
+    InstallDocumentServices();
+    layers.document = this;
+    const EngineSettings& settings = GetEngineSettings();
+    resolutionX = settings.screenResolution;
+    resolutionY = settings.screenResolutionY;
+}
+
+CImageDoc::~CImageDoc()
+{
+    DeleteContents();
+}
+
 bool CImageDoc::OnNewDocument()
 {
-    modified_ = false;
+    DeleteContents();
+    EngineSettings& settings = GetEngineSettings();
+    fileType = settings.imageFileType;
+    auto image = std::make_unique<CDibImage>();
+    if (settings.newDocumentSource == 99) {
+        // The clipboard is not reached from the document; only a handed-over DIB makes one.
+        platform::HGLOBAL dib = std::exchange(settings.newDocumentDib, nullptr);
+        if (!dib || !image->Attach(dib, nullptr))
+            return false;
+        if (image->bitsPerPixel < 24 && image->palette && !image->ConvertTo24Bit())
+            return false;
+        if (!image->PixelsAddressable() || image->bitsPerPixel != 24)
+            return false;
+        fileSize = settings.sourceFileSize;
+    } else {
+        if (!image->Create(settings.newCanvasWidth, settings.newCanvasHeight, 24))
+            return false;
+        COLORREF fill = settings.newDocumentSource == 1 ? settings.foregroundColor
+            : settings.newDocumentSource == 2           ? settings.backgroundColor
+                                                        : platform::RGB(255, 255, 255);
+        image->FillColor(fill);
+        resolutionX = resolutionY = settings.resolution ? settings.resolution : resolutionX;
+    }
+    transparencyFlag = settings.transparencyFlag;
+    transparentColor = static_cast<COLORREF>(settings.transparentColor);
+
+    recording = false;
+    CDibImage* made = image.release();
+    CSprite* background = CreateLayer(made, LoadResCString(res::IDS_LAYER_BACKGROUND), 100, 0, this);
+    background->locked = 1;
+    AddLayer(background, -1);
+    canvasWidth = made->width;
+    canvasHeight = made->height;
+    if (transparencyFlag && settings.transparentColor == -1)
+        made->CreateAlpha(0);
+    delete selection;
+    selection = NewSelectionMask(canvasWidth, canvasHeight, this);
+    SetPathName(settings.documentPath);
+    recording = true;
+    SetModifiedFlag(false);
     return true;
 }
 
 bool CImageDoc::OnOpenDocument(const std::string& /*path*/)
 {
-    // No file format is read yet: every open fails cleanly.
+    // Files are read by the document file and the image readers, which are not part of the
+    // document yet: every open fails cleanly.
     return false;
 }
 
-void CImageDoc::OnCloseDocument() {}
+void CImageDoc::OnCloseDocument()
+{
+}
+
+void CImageDoc::DeleteContents()
+{
+    freeHistory();
+    changeCount_ = 0;
+    RemoveAllLayers();
+    delete selection;
+    selection = nullptr;
+    for (CChannel* each : savedChannels)
+        delete each;
+    savedChannels.clear();
+    canvasWidth = canvasHeight = 0;
+    transparencyFlag = 0;
+    transparentColor = 0;
+    fileSize = 0;
+    bitsPerPixel = 24;
+    recording = true;
+}
+
+// ---- layers ----
+
+bool CImageDoc::AddLayer(CSprite* layer, int position)
+{
+    bool added = position < 0 ? layers.InsertSorted(layer) : layers.InsertAt(layer, position);
+    if (!added)
+        return false;
+    removedLayers.erase(std::remove(removedLayers.begin(), removedLayers.end(), layer), removedLayers.end());
+    activeLayer = layer;
+    return true;
+}
+
+void CImageDoc::DeleteLayer(CSprite* layer)
+{
+    CSprite* below = layers.Next(layer);
+    if (!layers.Remove(layer))
+        return;
+    if (floatingLayer == layer)
+        floatingLayer = nullptr;
+    if (activeLayer == layer)
+        activeLayer = below ? below : layers.Next(nullptr);
+    removedLayers.push_back(layer);
+    RECT r = layer->GetRect();
+    InvalidateAreas(&r, nullptr);
+}
+
+void CImageDoc::RemoveAllLayers()
+{
+    layers.DeleteAll();
+    for (CSprite* each : removedLayers)
+        delete each;
+    removedLayers.clear();
+    activeLayer = nullptr;
+    floatingLayer = nullptr;
+}
+
+namespace {
+struct LayerImageStep {
+    CSprite* layer;
+    CDibImage* saved;
+};
+} // namespace
+
+void CImageDoc::PushLayerImageUndo(CSprite* layer, unsigned id)
+{
+    // The step takes over the layer's present image; the caller gives the layer its new one.
+    auto* step = new LayerImageStep { layer, layer->image };
+    layer->image = nullptr;
+    AddUndo(
+        id, step, 0, kUndoKindLayerImage, 0, 1,
+        [](CImageDoc*, int, int, void* data) {
+            auto* s = static_cast<LayerImageStep*>(data);
+            std::swap(s->layer->image, s->saved);
+            return 1;
+        },
+        [](int, int, void* data) {
+            auto* s = static_cast<LayerImageStep*>(data);
+            delete s->saved;
+            delete s;
+        });
+}
+
+bool CImageDoc::OwnsImage(const CDibImage* image) const
+{
+    if (viewMode != 3 || !image)
+        return false;
+    for (CChannel* each : savedChannels)
+        if (each->mask == image)
+            return true;
+    for (CSprite* each : layers.layers)
+        if (each->image == image || (each->mask && each->mask->mask == image))
+            return true;
+    return false;
+}
+
+CDibImage* CImageDoc::GetActiveImage() const
+{
+    return activeLayer ? activeLayer->GetImage() : nullptr;
+}
+
+std::string CImageDoc::MakeNewLayerName() const
+{
+    return LoadResCString(res::IDS_LAYER_NUMBERED) + std::to_string(layers.layers.size() + removedLayers.size() + 1);
+}
+
+// ---- views ----
+
+void CImageDoc::UpdateAllViews(int, void*)
+{
+}
+
+void CImageDoc::InvalidateAreas(const platform::RECT* first, const platform::RECT* second)
+{
+    if (first)
+        UpdateAllViews(kHintInvalidateArea, const_cast<platform::RECT*>(first));
+    if (second)
+        UpdateAllViews(kHintInvalidateArea, const_cast<platform::RECT*>(second));
+}
+
+void CImageDoc::RedrawImageView(bool /*force*/)
+{
+    // Without windows there is no image view to mark, so every redraw goes to the views.
+    if (busy) {
+        busy = false;
+        return;
+    }
+    UpdateAllViews(kHintRedrawImageView, nullptr);
+}
 
 } // namespace engine

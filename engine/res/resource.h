@@ -47,6 +47,45 @@ constexpr unsigned ID_INDICATOR_PANE1 = 65439;
 constexpr unsigned ID_INDICATOR_PANE2 = 65440;
 constexpr unsigned ID_INDICATOR_PANE3 = 65485;
 
+// Documents, layers, channels and their undo steps.
+constexpr unsigned IDS_SELECTION = 20;
+constexpr unsigned IDS_UNDO_MENU = 299;
+constexpr unsigned IDS_REDO_MENU = 300;
+constexpr unsigned IDS_COPY = 500;
+constexpr unsigned IDS_UNDO_PASTE = 1007;
+constexpr unsigned IDS_UNDO_SELECT = 1049;
+constexpr unsigned IDS_UNDO_SELECT_LOAD = 1050;
+constexpr unsigned IDS_UNDO_SELECT_TRANSLATE = 1051;
+constexpr unsigned IDS_UNDO_SELECT_SHRINK = 1052;
+constexpr unsigned IDS_UNDO_SELECT_GROW = 1053;
+constexpr unsigned IDS_UNDO_SELECT_INVERT = 1054;
+constexpr unsigned IDS_UNDO_SELECT_SHARPEN = 1055;
+constexpr unsigned IDS_UNDO_SELECT_ALL = 1056;
+constexpr unsigned IDS_UNDO_SELECT_BORDER = 1057;
+constexpr unsigned IDS_UNDO_SELECT_SCALE = 1058;
+constexpr unsigned IDS_UNDO_SELECT_RESIZE = 1059;
+constexpr unsigned IDS_UNDO_SELECT_ROTATE = 1063;
+constexpr unsigned IDS_UNDO_FLIP_CHANNEL = 1073;
+constexpr unsigned IDS_UNDO_MIRROR_CHANNEL = 1074;
+constexpr unsigned IDS_DEFAULT_COMMENT = 8770;
+constexpr unsigned IDS_UNDO_ADD_ALPHA = 10861;
+constexpr unsigned IDS_UNDO_GLUE = 43857;
+constexpr unsigned IDS_LAYER_BACKGROUND = 47935;
+constexpr unsigned IDS_LAYER_FLOATING = 47936;
+constexpr unsigned IDS_UNDO_LAYER_RESIZE = 47939;
+constexpr unsigned IDS_UNDO_LAYER_APPLY_MASK = 47943;
+constexpr unsigned IDS_UNDO_ADD_LAYER_MASK = 47944;
+constexpr unsigned IDS_LAYER_NUMBERED = 47947;
+constexpr unsigned IDS_UNDO_LAYER_ALPHA_TO_SELECT = 47956;
+constexpr unsigned IDS_UNDO_LAYER_MASK_TO_SELECT = 47957;
+constexpr unsigned IDS_LAYER_DROP_SHADOW = 48066;
+constexpr unsigned IDS_PASTE_FAILED = 48110;
+constexpr unsigned IDS_LAYER_ANCHORED = 48145;
+constexpr unsigned IDS_OPEN_FAILED = 61697;
+constexpr unsigned IDS_SAVE_FAILED = 61698;
+constexpr unsigned IDS_SELECTED_IMAGE_FAILED = 64430;
+constexpr unsigned IDS_INVALID_VKA = 65445;
+
 // Windows and templates.
 constexpr unsigned IDR_MAINFRAME = 800;
 constexpr unsigned IDR_IMAGETYPE = 10186;

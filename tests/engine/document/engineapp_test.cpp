@@ -206,6 +206,8 @@ TEST_F(EngineAppTest, StartStopAndDocumentsLeaveNothingBehind)
 
         GetEngineSettings().imageFileType = 203;
         GetEngineSettings().newDocumentDib = platform::GlobalAlloc(platform::GHND, 64);
+        GetEngineSettings().newCanvasWidth = 8; // a white canvas: the document needs a size
+        GetEngineSettings().newCanvasHeight = 6;
         CImageDoc* first = app->NewImageDocument();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->fileType, 0); // not yet saved in any format

@@ -82,6 +82,8 @@ TEST_F(EngineWindowsTest, DocumentsComeAndGoWithTheirFrames)
         CMainFrame* frame = EngineWindows()->mainFrame();
         QMdiArea* client = frame->mdiClient();
 
+        GetEngineSettings().newCanvasWidth = 8; // a white canvas: the document needs a size
+        GetEngineSettings().newCanvasHeight = 6;
         CImageDoc* first = app->NewImageDocument();
         ASSERT_NE(first, nullptr);
         auto* firstFrame = static_cast<CDockChildWnd*>(first->frame);
@@ -147,6 +149,8 @@ TEST_F(EngineWindowsTest, TabsBringTheirFramesForward)
     QApplication application(g_argc, g_argv);
     CEngineApp* app = TheEngineApp();
     // The first document needs the main frame before the event loop has turned.
+    GetEngineSettings().newCanvasWidth = 8; // a white canvas: the document needs a size
+    GetEngineSettings().newCanvasHeight = 6;
     CImageDoc* first = app->NewImageDocument();
     CImageDoc* second = app->NewImageDocument();
     CMainFrame* frame = EngineWindows()->mainFrame();

@@ -1,0 +1,754 @@
+// Layers: creation, geometry, floating over a base image, masks and the stored layer record.
+#include "engine/document/Sprite.h"
+
+#include "engine/core/Utilities.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/pixel/combine.h"
+#include "engine/pixel/fills.h"
+#include "engine/res/resource.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <span>
+
+namespace engine {
+
+TESS_IMPLEMENT_SERIAL(CSprite, CObject, 0)
+
+namespace {
+
+constexpr std::uint32_t kLayerRecordVersion = 4;
+
+RECT intersect(const RECT& a, const RECT& b)
+{
+    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
+    if (r.left >= r.right || r.top >= r.bottom)
+        return RECT {};
+    return r;
+}
+
+RECT imageRect(const CDibImage& image)
+{
+    return RECT { image.offsetX, image.offsetY, image.offsetX + image.width, image.offsetY + image.height };
+}
+
+PixelRegion regionOf(CDibImage* image, int x, int y, int w, int h, bool dirty)
+{
+    PixelRegion r;
+    PixelRegionInit(&r, image, x, y, w, h, dirty);
+    return r;
+}
+
+// Moves the pixels of a rectangle of one image (its own coordinates) to another at (x, y).
+void copyPixels(CDibImage* from, int fx, int fy, CDibImage* to, int tx, int ty, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    PixelRegion src = regionOf(from, fx, fy, w, h, false);
+    PixelRegion dst = regionOf(to, tx, ty, w, h, true);
+    CopyRegion(&src, &dst);
+}
+
+} // namespace
+
+CSprite::CSprite() = default;
+
+CSprite::~CSprite()
+{
+    delete image;
+    delete textImage;
+    delete textImage2;
+    delete savedBase;
+    delete mask;
+}
+
+void CSprite::bindImage(CDibImage* target)
+{
+    if (!target)
+        return;
+    target->layer = this;
+    target->document = document;
+    target->imageRole = 0;
+}
+
+void CSprite::SetImage(CDibImage* newImage)
+{
+    if (newImage != image)
+        delete image;
+    image = newImage;
+    kind = kLayerImage;
+    bindImage(image);
+}
+
+void CSprite::redraw() const
+{
+    if (document && GetImage()) {
+        RECT r = GetRect();
+        document->InvalidateAreas(&r, nullptr);
+    }
+}
+
+// ---- geometry ----
+
+CDibImage* CSprite::GetImage() const
+{
+    return kind == kLayerImage ? image : kind == kLayerText ? textImage : nullptr;
+}
+
+POINT CSprite::GetPosition() const
+{
+    CDibImage* shown = GetImage();
+    return shown ? POINT { shown->offsetX, shown->offsetY } : POINT { 0, 0 };
+}
+
+void CSprite::SetPosition(int x, int y)
+{
+    for (CDibImage* each : { image, textImage, textImage2 })
+        if (each)
+            each->offsetX = x, each->offsetY = y;
+}
+
+void CSprite::MoveTo(int x, int y)
+{
+    POINT old = GetPosition();
+    if (kind == kLayerText) {
+        boxLeft += x - old.x, boxTop += y - old.y;
+        anchorX += x - old.x, anchorY += y - old.y;
+    }
+    SetPosition(x, y);
+}
+
+RECT CSprite::GetRect() const
+{
+    CDibImage* shown = GetImage();
+    return shown ? imageRect(*shown) : RECT {};
+}
+
+bool CSprite::HasTransparency() const
+{
+    return kind == kLayerImage ? image && image->alpha : kind == kLayerText;
+}
+
+void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour, bool fill)
+{
+    if (width <= 0 || height <= 0 || !image || !image->dib)
+        return;
+    if (name == LoadResCString(res::IDS_LAYER_DROP_SHADOW)) {
+        POINT p = GetPosition();
+        MoveTo(p.x + dx, p.y + dy);
+        return;
+    }
+    const int kx0 = std::clamp(dx, 0, width), ky0 = std::clamp(dy, 0, height);
+    const int kx1 = std::clamp(image->width + dx, 0, width), ky1 = std::clamp(image->height + dy, 0, height);
+    redraw();
+    auto fitted = std::make_unique<CDibImage>();
+    if (!fitted->Create(width, height, image->bitsPerPixel, nullptr))
+        throw std::bad_alloc();
+    const bool alphaPlane = image->alpha || fill;
+    if (alphaPlane)
+        fitted->CreateAlpha(fill ? 255 : 0);
+    if (!fill && image->alpha)
+        fitted->FillColor(0);
+    else
+        fitted->FillColor(colour);
+    fitted->offsetX = 0, fitted->offsetY = 0;
+    SetImageVisible(*fitted, ImageVisible(*image));
+    // The kept part is read at (-dx, -dy) for a negative shift and written at (dx, dy) for a
+    // positive one.
+    copyPixels(image, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, fitted.get(), dx > 0 ? dx : 0, dy > 0 ? dy : 0, kx1 - kx0,
+        ky1 - ky0);
+    if (document)
+        document->PushLayerImageUndo(this, res::IDS_UNDO_LAYER_RESIZE);
+    else
+        delete image;
+    image = fitted.release();
+    bindImage(image);
+    if (mask) {
+        POINT p = GetPosition();
+        mask->mask->offsetX = p.x, mask->mask->offsetY = p.y;
+        mask->Resize(width, height, dx, dy, true);
+    }
+    redraw();
+}
+
+// ---- floating layers ----
+
+void CSprite::MakeFloating(CDibImage* baseImage)
+{
+    if (document && document->floatingLayer && document->floatingLayer != this) {
+        CSprite* old = document->floatingLayer;
+        bool wasItsImage = baseImage == old->image;
+        old->Glue();
+        if (wasItsImage)
+            baseImage = document->GetActiveImage();
+    }
+    lockTransparency = 1;
+    base = baseImage;
+    delete savedBase;
+    savedBase = nullptr;
+    if (base && image) {
+        savedBase = new CDibImage;
+        if (!savedBase->Create(image->width, image->height, base->bitsPerPixel, nullptr))
+            throw std::bad_alloc();
+        if (base->alpha)
+            savedBase->CreateAlpha(255);
+    }
+    if (document) {
+        document->floatingLayer = this;
+        document->AddLayer(this, -1);
+    }
+    LiftFromBase(true);
+}
+
+namespace {
+// The part of the layer over its base, in canvas coordinates.
+RECT overBase(const CSprite& layer, const RECT* rect)
+{
+    RECT r = intersect(layer.GetRect(), imageRect(*layer.base));
+    return rect ? intersect(r, *rect) : r;
+}
+} // namespace
+
+void CSprite::SaveBaseArea(const RECT* rect)
+{
+    if (!base || !savedBase || !image)
+        return;
+    if (savedBase->width != image->width || savedBase->height != image->height
+        || savedBase->bitsPerPixel != base->bitsPerPixel) {
+        savedBase->Create(image->width, image->height, base->bitsPerPixel, nullptr);
+        if (base->alpha)
+            savedBase->CreateAlpha(255);
+    }
+    RECT r = overBase(*this, rect);
+    copyPixels(base, r.left - base->offsetX, r.top - base->offsetY, savedBase, r.left - image->offsetX,
+        r.top - image->offsetY, r.right - r.left, r.bottom - r.top);
+}
+
+void CSprite::RestoreBaseArea(const RECT* rect)
+{
+    if (!base || !savedBase || !image)
+        return;
+    RECT r = overBase(*this, rect);
+    copyPixels(savedBase, r.left - image->offsetX, r.top - image->offsetY, base, r.left - base->offsetX,
+        r.top - base->offsetY, r.right - r.left, r.bottom - r.top);
+}
+
+void CSprite::LiftFromBase(bool)
+{
+    SaveBaseArea(nullptr);
+    baseClean = 1;
+}
+
+void CSprite::DropOntoBase(bool)
+{
+    if (!baseClean)
+        RestoreBaseArea(nullptr);
+    baseClean = 1;
+}
+
+void CSprite::CompositeOntoBase(const RECT* rect)
+{
+    if (!base || !image)
+        return;
+    const bool visible = ImageVisible(*image);
+    if (baseClean && visible)
+        baseClean = 0;
+    else
+        RestoreBaseArea(rect);
+    if (!visible)
+        return;
+    RECT r = overBase(*this, rect);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return;
+    PixelRegion under = regionOf(base, r.left - base->offsetX, r.top - base->offsetY, w, h, true);
+    PixelRegion over = regionOf(image, r.left - image->offsetX, r.top - image->offsetY, w, h, false);
+    const bool baseAlpha = base->alpha != nullptr, layerAlpha = image->alpha != nullptr;
+    int type = baseAlpha ? (layerAlpha ? kCombineAlphaAlpha : kCombineOntoIntensityAlpha)
+                         : (layerAlpha ? kCombineIntensityAlphaOnto : kCombineIntensity);
+    const int bytes = base->bitsPerPixel / 8;
+    int affect[5] = { 1, 1, 1, 1, 1 };
+    // The floating layer keeps the base's alpha as it is.
+    affect[bytes] = 0;
+    auto saved = document ? document->channelEnable : std::array<std::uint8_t, 4> {};
+    if (document)
+        document->channelEnable = { 1, 1, 1, 1 };
+    CombineRegions(&under, &over, &under, nullptr, nullptr, opacity * 255 / 100, paintMode, affect, type);
+    if (document)
+        document->channelEnable = saved;
+}
+
+void CSprite::Glue()
+{
+    if (!base || !document || document->floatingLayer != this)
+        return;
+    document->BeginUndoGroup(res::IDS_UNDO_GLUE);
+    base->PushUndo(res::IDS_UNDO_GLUE, true, RECT {});
+    DropOntoBase(true);
+    CompositeOntoBase(nullptr);
+    document->floatingLayer = nullptr;
+    document->DeleteLayer(this);
+    document->EndUndoGroup(res::IDS_UNDO_GLUE);
+}
+
+void CSprite::DropFloating()
+{
+    if (!document)
+        return;
+    DropOntoBase(true);
+    if (document->floatingLayer == this)
+        document->floatingLayer = nullptr;
+    document->DeleteLayer(this);
+}
+
+void CSprite::FloatingToLayer()
+{
+    if (!base || base->channel)
+        return;
+    DropOntoBase(true);
+    base = nullptr;
+    delete savedBase;
+    savedBase = nullptr;
+    if (name == LoadResCString(res::IDS_LAYER_FLOATING))
+        name = LoadResCString(res::IDS_LAYER_ANCHORED);
+    if (document && document->floatingLayer == this)
+        document->floatingLayer = nullptr;
+    if (image)
+        SetImageVisible(*image, true);
+    redraw();
+}
+
+// ---- masks ----
+
+CChannel* CSprite::NewMask(int maskKind)
+{
+    if (!image)
+        return nullptr;
+    std::string maskName = name + " mask";
+    CChannel* channel = NewMaskChannel(document, image->width, image->height, maskName.c_str(), 100, nullptr);
+    channel->mask->offsetX = image->offsetX, channel->mask->offsetY = image->offsetY;
+    if (maskKind == 0)
+        channel->mask->FillColor(255);
+    else if (maskKind == 2 && image->alpha) {
+        PixelRegion src = regionOf(image, 0, 0, image->width, image->height, false);
+        PixelRegion dst = regionOf(channel->mask, 0, 0, image->width, image->height, true);
+        ExtractAlphaRegion(&src, nullptr, &dst);
+    }
+    channel->InvalidateBounds();
+    return channel;
+}
+
+CChannel* CSprite::AttachMask(CChannel* channel)
+{
+    if (mask)
+        return nullptr;
+    mask = channel;
+    maskEnabled = 1, maskEditing = 1, maskFlag = 0;
+    redraw();
+    return mask;
+}
+
+CChannel* CSprite::AddMask(CChannel* channel)
+{
+    if (mask || !channel)
+        return nullptr;
+    if (document)
+        document->BeginUndoGroup(res::IDS_UNDO_ADD_LAYER_MASK);
+    AddAlpha(255);
+    CChannel* attached = nullptr;
+    if (image && channel->Width() == image->width && channel->Height() == image->height)
+        attached = AttachMask(channel);
+    if (document)
+        document->EndUndoGroup(res::IDS_UNDO_ADD_LAYER_MASK);
+    return attached;
+}
+
+bool CSprite::AddAlpha(std::uint8_t value)
+{
+    if (!image || image->alpha)
+        return true;
+    auto copy = std::make_unique<CDibImage>(*image, true);
+    copy->CreateAlpha(value);
+    if (document)
+        document->PushLayerImageUndo(this, res::IDS_UNDO_ADD_ALPHA);
+    else
+        delete image;
+    image = copy.release();
+    bindImage(image);
+    return true;
+}
+
+void CSprite::ClearMask()
+{
+    mask = nullptr;
+    maskEnabled = maskEditing = maskFlag = 0;
+}
+
+bool CSprite::HitTest(int x, int y) const
+{
+    CDibImage* shown = GetImage();
+    if (!shown || !ImageVisible(*shown))
+        return false;
+    RECT r = GetRect();
+    if (x < r.left || y < r.top || x >= r.right || y >= r.bottom)
+        return false;
+    if (kind == kLayerText || !shown->alpha)
+        return true;
+    int a = shown->GetAlpha(x - r.left, y - r.top);
+    if (mask)
+        a = a * mask->Value(x - r.left, y - r.top) / 255;
+    return a > 63;
+}
+
+CSprite* CSprite::Duplicate(bool giveAlpha) const
+{
+    auto copy = std::make_unique<CSprite>();
+    std::vector<std::uint8_t> bytes;
+    {
+        platform::CArchive out(bytes);
+        const_cast<CSprite*>(this)->Serialize(out);
+    }
+    platform::CArchive in { std::span<const std::uint8_t>(bytes) };
+    copy->document = document;
+    copy->Serialize(in);
+    copy->linked = linked;
+    copy->locked = locked;
+    copy->name = MakeCopyName(name);
+    if (mask)
+        copy->mask = new CChannel(*mask);
+    copy->maskEnabled = maskEnabled, copy->maskEditing = maskEditing, copy->maskFlag = maskFlag;
+    if (giveAlpha && copy->image && !copy->image->alpha)
+        copy->image->CreateAlpha(255);
+    return copy.release();
+}
+
+// ---- stored form ----
+
+void CSprite::Serialize(platform::CArchive& ar)
+{
+    using platform::ArchiveException;
+    if (ar.IsStoring()) {
+        ar << (static_cast<std::uint32_t>(static_cast<std::uint16_t>(kind)) | (kLayerRecordVersion << 16));
+        if (image)
+            ar.WriteObject(image);
+        else if (kind == kLayerText) {
+            ar << boxLeft << boxTop;
+            ar.Write(logFont.data(), logFont.size());
+            ar << static_cast<std::int32_t>(text.size());
+            ar.Write(text.data(), text.size());
+        }
+        POINT p = image ? GetPosition() : POINT { 0, 0 };
+        ar << p.x << p.y << std::int32_t(0) << std::int32_t(0);
+        ar << priority << std::int32_t(0) << lockTransparency << opacity << alignment << value5 << textColour
+           << outlineOnly << hardShadow << hardShadowColour << softShadow << value2 << value4 << value3
+           << softShadowRadius << softShadowStrength << antialias << paintMode << anchorX << anchorY << value1;
+        for (CDibImage* each : { textImage, textImage2 }) {
+            ar << std::int32_t(each ? 1 : 0);
+            if (each)
+                ar.WriteObject(each);
+        }
+        ar << static_cast<std::int32_t>(name.size());
+        ar.Write(name.data(), name.size());
+        return;
+    }
+
+    // Read into a fresh layer first, so that a lying record leaves this one untouched.
+    auto refuse = [](const char* why) { throw ArchiveException(ArchiveException::badCount, why); };
+    auto readCounted = [&](std::string& out) {
+        std::int32_t n = 0;
+        ar >> n;
+        if (n < 0 || static_cast<std::size_t>(n) > ar.Remaining())
+            refuse("layer: text length beyond the data");
+        out.assign(static_cast<std::size_t>(n), '\0');
+        ar.Read(out.data(), out.size());
+    };
+    auto readImage = [&]() {
+        platform::CObject* object = ar.ReadObject(&CDibImage::classCDibImage);
+        if (object && !ar.LastObjectWasNew())
+            refuse("layer: image shared with another object");
+        std::unique_ptr<CDibImage> read(static_cast<CDibImage*>(object));
+        if (read && read->dib && !read->PixelsAddressable())
+            refuse("layer: image pixels cannot be reached");
+        return read;
+    };
+    CSprite fresh;
+    std::uint32_t head = 0;
+    ar >> head;
+    const std::uint32_t version = head >> 16;
+    fresh.kind = static_cast<std::int16_t>(head & 0xFFFF);
+    std::unique_ptr<CDibImage> readLayerImage;
+    if (fresh.kind == kLayerImage) {
+        readLayerImage = readImage();
+        if (!readLayerImage || !readLayerImage->dib)
+            refuse("layer: image layer without an image");
+    } else if (fresh.kind == kLayerText) {
+        ar >> fresh.boxLeft >> fresh.boxTop;
+        if (ar.Read(fresh.logFont.data(), fresh.logFont.size()) != fresh.logFont.size())
+            throw ArchiveException(ArchiveException::endOfFile, "layer: font record cut short");
+        readCounted(fresh.text);
+    } else if (fresh.kind == kLayerObject) {
+        // An old picture object: read and dropped.
+        delete ar.ReadObject(nullptr);
+    } else
+        refuse("layer: unknown kind");
+    std::int32_t x = 0, y = 0, skipped = 0;
+    ar >> x >> y >> skipped >> skipped;
+    ar >> fresh.priority >> skipped >> fresh.lockTransparency >> fresh.opacity >> fresh.alignment >> fresh.value5
+        >> fresh.textColour >> fresh.outlineOnly >> fresh.hardShadow >> fresh.hardShadowColour >> fresh.softShadow
+        >> fresh.value2 >> fresh.value4 >> fresh.value3 >> fresh.softShadowRadius >> fresh.softShadowStrength
+        >> fresh.antialias >> fresh.paintMode >> fresh.anchorX >> fresh.anchorY >> fresh.value1;
+    std::unique_ptr<CDibImage> texts[2];
+    for (auto& each : texts) {
+        std::int32_t present = 0;
+        ar >> present;
+        if (present)
+            each = readImage();
+    }
+    if (version >= kLayerRecordVersion)
+        readCounted(fresh.name);
+
+    // Everything read: the record becomes this layer.
+    std::swap(kind, fresh.kind);
+    std::swap(boxLeft, fresh.boxLeft), std::swap(boxTop, fresh.boxTop);
+    std::swap(logFont, fresh.logFont), std::swap(text, fresh.text), std::swap(name, fresh.name);
+    priority = fresh.priority, lockTransparency = fresh.lockTransparency, opacity = fresh.opacity;
+    alignment = fresh.alignment, value5 = fresh.value5, textColour = fresh.textColour;
+    outlineOnly = fresh.outlineOnly, hardShadow = fresh.hardShadow, hardShadowColour = fresh.hardShadowColour;
+    softShadow = fresh.softShadow, value2 = fresh.value2, value4 = fresh.value4, value3 = fresh.value3;
+    softShadowRadius = fresh.softShadowRadius, softShadowStrength = fresh.softShadowStrength;
+    antialias = fresh.antialias, paintMode = fresh.paintMode, anchorX = fresh.anchorX, anchorY = fresh.anchorY;
+    value1 = fresh.value1;
+    delete image;
+    delete textImage;
+    delete textImage2;
+    image = readLayerImage.release();
+    textImage = texts[0].release();
+    textImage2 = texts[1].release();
+    for (CDibImage* each : { image, textImage, textImage2 })
+        if (each)
+            bindImage(each);
+    if (GetImage())
+        SetPosition(x, y);
+}
+
+// ---- the layer list ----
+
+void CSpriteList::adopt(CSprite* layer)
+{
+    layer->document = document;
+    for (CDibImage* each : { layer->image, layer->textImage, layer->textImage2 })
+        if (each)
+            each->layer = layer, each->document = document;
+}
+
+int CSpriteList::IndexOf(const CSprite* layer) const
+{
+    int i = 0;
+    for (CSprite* each : layers) {
+        if (each == layer)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+bool CSpriteList::InsertSorted(CSprite* layer)
+{
+    if (!layer || Contains(layer))
+        return false;
+    adopt(layer);
+    auto at = std::find_if(
+        layers.begin(), layers.end(), [&](CSprite* each) { return each->GetPriority() >= layer->GetPriority(); });
+    layers.insert(at, layer);
+    return true;
+}
+
+bool CSpriteList::AddHead(CSprite* layer)
+{
+    return InsertAt(layer, 0);
+}
+
+bool CSpriteList::InsertAt(CSprite* layer, int position)
+{
+    if (!layer || Contains(layer))
+        return false;
+    adopt(layer);
+    auto at = layers.begin();
+    for (int i = 0; i < position && at != layers.end(); ++i)
+        ++at;
+    layers.insert(at, layer);
+    return true;
+}
+
+CSprite* CSpriteList::Remove(CSprite* layer)
+{
+    auto at = std::find(layers.begin(), layers.end(), layer);
+    if (at == layers.end())
+        return nullptr;
+    layers.erase(at);
+    return layer;
+}
+
+CSprite* CSpriteList::Next(CSprite* layer) const
+{
+    if (!layer)
+        return layers.empty() ? nullptr : layers.front();
+    auto at = std::find(layers.begin(), layers.end(), layer);
+    if (at == layers.end() || ++at == layers.end())
+        return nullptr;
+    return *at;
+}
+
+void CSpriteList::DeleteAll()
+{
+    for (CSprite* each : layers)
+        delete each;
+    layers.clear();
+}
+
+void CSpriteList::Serialize(platform::CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<std::int32_t>(layers.size());
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+            ar.WriteObject(*it);
+        return;
+    }
+    std::int32_t count = 0;
+    ar >> count;
+    // Each record takes far more than four bytes, so a count beyond that is a lie.
+    if (count < 0 || static_cast<std::size_t>(count) > ar.Remaining() / 4)
+        throw platform::ArchiveException(platform::ArchiveException::badCount, "layers: count beyond the data");
+    std::list<CSprite*> read;
+    try {
+        for (std::int32_t i = 0; i < count; ++i) {
+            platform::CObject* object = ar.ReadObject(&CSprite::classCSprite);
+            if (!object || !ar.LastObjectWasNew())
+                throw platform::ArchiveException(platform::ArchiveException::badIndex, "layers: not a new layer");
+            read.push_front(static_cast<CSprite*>(object));
+        }
+    } catch (...) {
+        for (CSprite* each : read)
+            delete each;
+        throw;
+    }
+    for (CSprite* each : read)
+        adopt(each);
+    layers.splice(layers.begin(), read);
+}
+
+// ---- creation ----
+
+CSprite* CreateLayer(CDibImage* image, const std::string& name, int opacity, int paintMode, CImageDoc* document)
+{
+    auto layer = std::make_unique<CSprite>();
+    layer->name = name;
+    layer->opacity = opacity;
+    layer->paintMode = paintMode;
+    layer->document = document;
+    layer->SetImage(image);
+    if (image)
+        layer->SetPosition(0, 0);
+    return layer.release();
+}
+
+CSprite* CreateLayerFromImage(
+    const CDibImage& source, CImageDoc* document, int type, const std::string& name, int opacity, int paintMode)
+{
+    if (type < 0 || type > 3 || !source.PixelsAddressable())
+        return nullptr;
+    const int depth = type <= 1 ? 24 : 8;
+    auto image = std::make_unique<CDibImage>();
+    if (!(depth == 24 ? image->Create(source.width, source.height, 24)
+                      : image->CreateGray8(source.width, source.height)))
+        throw std::bad_alloc();
+    const bool withAlpha = type == 1 || type == 3;
+    if (withAlpha)
+        image->CreateAlpha(255);
+    if (source.bitsPerPixel == depth) {
+        PixelRegion src, dst;
+        PixelRegionInit(&src, const_cast<CDibImage*>(&source), 0, 0, source.width, source.height, false);
+        PixelRegionInit(&dst, image.get(), 0, 0, source.width, source.height, true);
+        CopyRegion(&src, &dst);
+        if (withAlpha && source.alpha)
+            std::copy(source.alpha, source.alpha + source.alphaSize, image->alpha);
+    } else {
+        // Other depths go through their colours (grey by luminance for the 8-bit types).
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x) {
+                COLORREF c = 0;
+                source.GetPixelRGB(x, y, &c);
+                if (depth == 24)
+                    image->SetPixel(x, y, c);
+                else
+                    image->SetPixel(x, y,
+                        static_cast<COLORREF>(0.30 * platform::GetRValue(c) + 0.59 * platform::GetGValue(c)
+                            + 0.11 * platform::GetBValue(c)));
+                if (withAlpha && source.alpha)
+                    image->SetAlpha(x, y, source.GetAlpha(x, y));
+            }
+    }
+    CSprite* layer = CreateLayer(image.release(), name, opacity, paintMode, document);
+    layer->SetPosition(source.offsetX, source.offsetY);
+    return layer;
+}
+
+CSprite* InsertImageLayer(
+    CImageDoc* document, CDibImage* target, int placement, CDibImage* image, int x, int y, bool deleteImage)
+{
+    if (!document || !image)
+        return nullptr; // the clipboard is not reached from here
+    int type = 1;
+    if (target)
+        type = target->bitsPerPixel == 24 ? 1 : target->bitsPerPixel == 8 ? 3 : -1;
+    if (type < 0)
+        return nullptr;
+    std::string name = placement == 1 ? LoadResCString(res::IDS_LAYER_FLOATING) : document->MakeNewLayerName();
+    CSprite* layer = CreateLayerFromImage(*image, document, type, name, 100);
+    if (!layer)
+        return nullptr;
+    const int w = image->width, h = image->height;
+    if (deleteImage)
+        delete image;
+    document->BeginUndoGroup(res::IDS_UNDO_PASTE);
+    if (placement == 3)
+        layer->SetPosition(x, y);
+    else if (placement != 2) {
+        int cx = 0, cy = 0;
+        RECT box {};
+        bool selected = document->selection && document->selection->Bounds(nullptr, nullptr, nullptr, nullptr);
+        if (selected) {
+            box = document->selection->GetBoundsRect();
+            if (target) {
+                box.left -= target->offsetX, box.right -= target->offsetX;
+                box.top -= target->offsetY, box.bottom -= target->offsetY;
+            }
+            cx = box.left + (box.right - box.left) / 2 - w / 2;
+            cy = box.top + (box.bottom - box.top) / 2 - h / 2;
+        } else {
+            if (w / 2 < document->canvasWidth / 2)
+                cx = document->canvasWidth / 2 - w / 2;
+            if (h / 2 < document->canvasHeight / 2)
+                cy = document->canvasHeight / 2 - h / 2;
+        }
+        layer->SetPosition(cx, cy);
+    }
+    if (document->selection)
+        document->selection->Clear(true);
+    if (target)
+        layer->MakeFloating(target);
+    else {
+        if (document->floatingLayer)
+            document->floatingLayer->Glue();
+        document->AddLayer(layer, -1);
+        POINT p = layer->GetPosition();
+        layer->SetPosition(0, 0);
+        layer->FitToCanvas(document->canvasWidth, document->canvasHeight, p.x, p.y, 0, false);
+    }
+    document->EndUndoGroup(res::IDS_UNDO_PASTE);
+    return layer;
+}
+
+} // namespace engine

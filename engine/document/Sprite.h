@@ -1,0 +1,145 @@
+// Layers: one layer of a document (image, text or object) with its position, opacity, paint
+// mode, optional mask and floating state, and the document's ordered stack of layers.
+#pragma once
+
+#include "engine/core/DibImage.h"
+#include "engine/pixel/channel.h"
+#include "platform/archive.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+
+namespace engine {
+
+class CImageDoc;
+
+enum LayerKind : std::int16_t {
+    kLayerNone = 0,
+    kLayerImage = 1,
+    kLayerText = 2,
+    kLayerObject = 3,
+};
+// Undo kind of a step that keeps a layer's old image.
+constexpr int kUndoKindLayerImage = 27;
+// Bytes of the stored font record of text layers.
+constexpr std::size_t kLogFontBytes = 60;
+
+class CSprite : public platform::CObject {
+    TESS_DECLARE_SERIAL(CSprite)
+public:
+    CSprite();
+    ~CSprite() override;
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    void Serialize(platform::CArchive& ar) override;
+    virtual int GetPriority() const { return priority; }
+
+    CSprite* Duplicate(bool giveAlpha) const;
+    // Replaces the image (the old one is deleted) and binds it to this layer and document.
+    void SetImage(CDibImage* newImage);
+
+    POINT GetPosition() const;
+    void SetPosition(int x, int y);
+    void MoveTo(int x, int y);
+    RECT GetRect() const;
+    CDibImage* GetImage() const;
+    bool HasTransparency() const;
+    void FitToCanvas(int width, int height, int dx, int dy, COLORREF colour, bool fill);
+
+    // Floating layers.
+    void MakeFloating(CDibImage* baseImage);
+    void SaveBaseArea(const RECT* rect);
+    void RestoreBaseArea(const RECT* rect);
+    void LiftFromBase(bool notify);
+    void DropOntoBase(bool notify);
+    void CompositeOntoBase(const RECT* rect);
+    void Glue();
+    void DropFloating();
+    void FloatingToLayer();
+
+    // Masks.
+    CChannel* NewMask(int kind);
+    CChannel* AttachMask(CChannel* channel);
+    CChannel* AddMask(CChannel* channel);
+    bool AddAlpha(std::uint8_t value);
+    void ClearMask();
+
+    bool HitTest(int x, int y) const;
+
+    // Members, with their values in a new layer.
+    std::int16_t kind = kLayerNone;
+    std::int32_t priority = 50;
+    std::int32_t opacity = 100;
+    std::int32_t paintMode = 0;
+    std::int32_t lockTransparency = 0;
+    std::int32_t linked = 0;
+    std::int32_t locked = 0;
+    std::string name;
+    std::string text;
+    std::array<std::uint8_t, kLogFontBytes> logFont {};
+    std::int32_t boxLeft = 0, boxTop = 0;
+    std::int32_t anchorX = 0, anchorY = 0;
+    COLORREF textColour = 0;
+    std::int32_t alignment = 0;
+    std::int32_t antialias = 1;
+    std::int32_t outlineOnly = 0;
+    std::int32_t hardShadow = 0;
+    COLORREF hardShadowColour = 0;
+    std::int32_t softShadow = 0;
+    std::int32_t softShadowRadius = 3;
+    std::int32_t softShadowStrength = 0;
+    std::int32_t value1 = 0, value2 = 0, value3 = 1, value4 = 100, value5 = 0;
+    CDibImage* image = nullptr;
+    CDibImage* textImage = nullptr;
+    CDibImage* textImage2 = nullptr;
+    CChannel* mask = nullptr;
+    std::uint8_t maskEnabled = 0, maskEditing = 0, maskFlag = 0;
+    CDibImage* base = nullptr; // not owned
+    CDibImage* savedBase = nullptr;
+    std::int32_t baseClean = 0;
+    CImageDoc* document = nullptr;
+
+private:
+    void bindImage(CDibImage* target);
+    void redraw() const;
+};
+
+// The document's stack of layers: head = top. Layers are kept in ascending priority.
+class CSpriteList {
+public:
+    ~CSpriteList() { DeleteAll(); }
+    bool InsertSorted(CSprite* layer);
+    bool AddHead(CSprite* layer);
+    bool InsertAt(CSprite* layer, int position);
+    CSprite* Remove(CSprite* layer);
+    CSprite* Next(CSprite* layer) const;
+    bool IsTop(const CSprite* layer) const { return !layers.empty() && layers.front() == layer; }
+    bool IsBottom(const CSprite* layer) const { return !layers.empty() && layers.back() == layer; }
+    int IndexOf(const CSprite* layer) const;
+    bool Contains(const CSprite* layer) const { return IndexOf(layer) >= 0; }
+    void DeleteAll();
+    // Count, then the layers from the bottom to the top.
+    void Serialize(platform::CArchive& ar);
+
+    std::list<CSprite*> layers;
+    CImageDoc* document = nullptr;
+
+private:
+    void adopt(CSprite* layer);
+};
+
+// A layer around the image (taken over; null makes an empty layer) at (0, 0).
+CSprite* CreateLayer(CDibImage* image, const std::string& name, int opacity, int paintMode, CImageDoc* document);
+// A layer holding a copy of the source: type 0 or 1 24-bit, 2 or 3 8-bit grey; 1 and 3 with
+// an alpha plane. Null for another type.
+CSprite* CreateLayerFromImage(
+    const CDibImage& source, CImageDoc* document, int type, const std::string& name, int opacity, int paintMode = 0);
+// Pastes the image as a new layer (placement 1 centred, 2 at the image's own offset, 3 at
+// (x, y)); with a target the layer floats over it. Null when the target's depth is unusable.
+CSprite* InsertImageLayer(
+    CImageDoc* document, CDibImage* target, int placement, CDibImage* image, int x, int y, bool deleteImage);
+
+} // namespace engine

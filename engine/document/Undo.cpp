@@ -1,0 +1,302 @@
+// The document's undo and redo history: order, groups, the level limit, texts and the change
+// count. What a step saves and how it is reversed belongs to the operation that records it.
+#include "engine/core/Utilities.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/res/resource.h"
+
+#include <ctime>
+
+namespace engine {
+
+namespace {
+
+bool isGroupMark(const UndoRecord& r)
+{
+    return !r.plain && (r.kind == kUndoGroupOpen || r.kind == kUndoGroupClose);
+}
+
+void freeRecord(UndoRecord& r, int side)
+{
+    if (r.free)
+        r.free(side, r.kind, r.data);
+    r.data = nullptr;
+}
+
+std::string menuText(unsigned id, const std::string& description)
+{
+    std::string text = LoadResCString(id);
+    auto at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, description);
+    return text;
+}
+
+std::string newestKindText(const std::vector<std::unique_ptr<UndoRecord>>& records)
+{
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if ((*it)->kind != 0)
+            return (*it)->description;
+    return {};
+}
+
+} // namespace
+
+bool CImageDoc::documentChanged = false;
+platform::MessageTarget* CImageDoc::historyWindow = nullptr;
+
+UndoRecord* CImageDoc::AddUndo(
+    unsigned id, void* data, int plain, int kind, int extra, int counts, UndoApply apply, UndoFree free)
+{
+    return AddUndoRecord(id ? LoadResCString(id) : std::string(), data, plain, kind, extra, counts, apply, free);
+}
+
+UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data, int plain, int kind, int extra,
+    int counts, UndoApply apply, UndoFree free)
+{
+    if (counts && kind != kUndoGroupOpen && kind != kUndoGroupClose) {
+        ++changeCount_;
+        SetModifiedFlag(changeCount_ > 0);
+    }
+    const EngineSettings& settings = GetEngineSettings();
+    bool limited = settings.undoMode != 0;
+    if (!recording || (limited && settings.undoLevels == 0)) {
+        if (free)
+            free(0, kind, data);
+        return nullptr;
+    }
+    // Made before any counter moves, so that a failed allocation leaves the history as it was.
+    auto record = std::make_unique<UndoRecord>();
+    record->apply = apply;
+    record->free = free;
+    record->data = data;
+    record->extra = extra;
+    record->description = description;
+    record->stamp = static_cast<std::int32_t>(std::time(nullptr));
+    record->plain = plain;
+    record->kind = kind;
+    undo_.reserve(undo_.size() + 1);
+
+    if (!plain && kind == kUndoGroupOpen) {
+        if (groupDepth_ <= 0)
+            ++stepCount_;
+        ++groupDepth_;
+    } else if (!plain && kind == kUndoGroupClose)
+        --groupDepth_;
+    else if (groupDepth_ <= 0)
+        ++stepCount_;
+    if (limited && groupDepth_ <= 0 && stepCount_ > 0 && stepCount_ > settings.undoLevels)
+        dropOldestStep();
+    UndoRecord* kept = record.get();
+    undo_.push_back(std::move(record));
+    return kept;
+}
+
+void CImageDoc::dropOldestStep()
+{
+    std::size_t count = 0;
+    int depth = 0;
+    // One step: a single record, or a whole group up to its matching close.
+    while (count < undo_.size()) {
+        const UndoRecord& r = *undo_[count++];
+        if (isGroupMark(r))
+            depth += r.kind == kUndoGroupOpen ? 1 : -1;
+        if (depth <= 0)
+            break;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        freeRecord(*undo_[i], 0);
+    undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (count)
+        --stepCount_;
+}
+
+int CImageDoc::UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt)
+{
+    int depth = 0;
+    int result = 1;
+    for (;;) {
+        if (undo_.empty()) {
+            result = 0;
+            break;
+        }
+        std::unique_ptr<UndoRecord> record = std::move(undo_.back());
+        undo_.pop_back();
+        if (!isGroupMark(*record)) {
+            if (record->apply) {
+                --changeCount_;
+                SetModifiedFlag(changeCount_ > 0);
+                record->apply(this, 0, record->kind, record->data);
+                if (depth <= 0)
+                    --stepCount_;
+            }
+        } else if (record->kind == kUndoGroupClose)
+            ++depth;
+        else if (--depth <= 0)
+            --stepCount_;
+        bool handledStop = record.get() == stopAt;
+        if (toRedo)
+            redo_.push_back(std::move(record));
+        else
+            freeRecord(*record, 0); // not kept for redo: its data would otherwise be lost
+        if (stopAt ? (handledStop && depth <= 0) : depth <= 0)
+            break;
+    }
+    if (refresh) {
+        documentChanged = true;
+        RedrawImageView(false);
+    }
+    return result;
+}
+
+int CImageDoc::Redo()
+{
+    int depth = 0;
+    while (!redo_.empty()) {
+        std::unique_ptr<UndoRecord> record = std::move(redo_.back());
+        redo_.pop_back();
+        if (!isGroupMark(*record)) {
+            if (depth <= 0)
+                ++stepCount_;
+            if (record->apply) {
+                ++changeCount_;
+                SetModifiedFlag(changeCount_ > 0);
+                record->apply(this, 1, record->kind, record->data);
+            }
+        } else if (record->kind == kUndoGroupOpen) {
+            if (depth <= 0)
+                ++stepCount_;
+            ++depth;
+            ++changeCount_;
+            SetModifiedFlag(changeCount_ > 0);
+        } else
+            --depth;
+        undo_.push_back(std::move(record));
+        if (depth <= 0) {
+            documentChanged = true;
+            RedrawImageView(false);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::string CImageDoc::GetUndoText() const
+{
+    return newestKindText(undo_);
+}
+
+std::string CImageDoc::GetRedoText() const
+{
+    return newestKindText(redo_);
+}
+
+std::vector<HistoryEntry> CImageDoc::FillHistoryList() const
+{
+    std::vector<HistoryEntry> list;
+    int depth = 0;
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+        UndoRecord& r = **it;
+        if (r.plain || r.kind == 0)
+            continue;
+        if (r.kind == kUndoGroupClose)
+            --depth;
+        else if (r.kind == kUndoGroupOpen) {
+            list.push_back({ r.description, &r });
+            ++depth;
+        } else if (depth == 0)
+            list.push_back({ r.description, &r });
+    }
+    return list;
+}
+
+void CImageDoc::freeHistory()
+{
+    for (auto& r : redo_)
+        freeRecord(*r, 1);
+    redo_.clear();
+    for (auto& r : undo_)
+        freeRecord(*r, 0);
+    undo_.clear();
+    stepCount_ = 0;
+    groupDepth_ = 0;
+}
+
+void CImageDoc::ClearHistory()
+{
+    freeHistory();
+    if (historyWindow)
+        historyWindow->send(kMessageHistoryReload, reinterpret_cast<platform::WPARAM>(this),
+            reinterpret_cast<platform::LPARAM>(new std::int32_t(4)));
+}
+
+CommandState CImageDoc::OnUpdateEditUndo() const
+{
+    return { CanUndo(), menuText(res::IDS_UNDO_MENU, GetUndoText()) };
+}
+
+CommandState CImageDoc::OnUpdateEditRedo() const
+{
+    return { CanRedo(), menuText(res::IDS_REDO_MENU, GetRedoText()) };
+}
+
+// ---- the services the image core and the pixel engine reach documents through ----
+
+namespace {
+
+// A step recorded by the image core's simpler interface: one operation serves undo and redo.
+struct CoreUndoStep {
+    UndoCallback restore;
+    UndoCallback release;
+    void* record;
+};
+
+class EngineDocumentServices final : public DocumentServices {
+public:
+    bool AddUndo(
+        CImageDoc* doc, unsigned id, void* record, int kind, UndoCallback restore, UndoCallback release) override
+    {
+        // The caller frees its record when the step is refused, so the record is only handed
+        // over once the document has kept the step.
+        auto* step = new CoreUndoStep { restore, nullptr, record };
+        UndoRecord* kept = doc->AddUndo(
+            id, step, 0, kind, 0, 1,
+            [](CImageDoc*, int, int, void* data) {
+                auto* s = static_cast<CoreUndoStep*>(data);
+                if (s->restore)
+                    s->restore(s->record);
+                return 1;
+            },
+            [](int, int, void* data) {
+                auto* s = static_cast<CoreUndoStep*>(data);
+                if (s->release)
+                    s->release(s->record);
+                delete s;
+            });
+        if (!kept)
+            return false;
+        step->release = release;
+        return true;
+    }
+    bool AddUndoStep(CImageDoc* doc, unsigned id, void* data, int plain, int kind, int extra, int counts,
+        UndoApply apply, UndoFree release) override
+    {
+        return doc->AddUndo(id, data, plain, kind, extra, counts, apply, release) != nullptr;
+    }
+    bool UndoSteps(CImageDoc* doc) override { return doc->UndoSteps(true, true, nullptr) != 0; }
+    void InvalidateAreas(CImageDoc* doc, const platform::RECT* first, const platform::RECT* second) override
+    {
+        doc->InvalidateAreas(first, second);
+    }
+    int HorizontalResolution(const CImageDoc* doc) override { return doc->resolutionX; }
+};
+
+} // namespace
+
+void InstallDocumentServices()
+{
+    static EngineDocumentServices services;
+    if (GetDocumentServices() != &services)
+        SetDocumentServices(&services);
+}
+
+} // namespace engine

@@ -1,0 +1,314 @@
+// The document's layers: a new document from a packed DIB, canvas fitting, pasting a picture
+// as a layer, floating layers and the stored layer record.
+#include "engine/document/CImageDoc.h"
+#include "tests/engine/pixel/pixel_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
+
+namespace engine {
+namespace {
+
+class LayersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = GetEngineSettings();
+        GetEngineSettings().undoMode = 0;
+    }
+    void TearDown() override
+    {
+        GetEngineSettings().undoMode = saved_.undoMode;
+        GetEngineSettings().newDocumentSource = 0;
+    }
+    EngineSettings saved_;
+};
+
+// A 4-bit packed DIB with a 16-colour table, odd width so rows carry padding.
+std::vector<std::uint8_t> fourBitDib(int w, int h)
+{
+    const int stride = (4 * w + 31) / 32 * 4;
+    std::vector<std::uint8_t> dib(40 + 64 + static_cast<std::size_t>(stride) * h, 0);
+    auto put32 = [&](std::size_t at, std::int32_t v) { std::memcpy(dib.data() + at, &v, 4); };
+    put32(0, 40), put32(4, w), put32(8, h);
+    dib[12] = 1, dib[14] = 4;
+    put32(32, 16);
+    for (int i = 0; i < 16; ++i) {
+        dib[40 + 4 * i] = std::uint8_t(i * 16); // blue
+        dib[40 + 4 * i + 1] = std::uint8_t(255 - i * 13); // green
+        dib[40 + 4 * i + 2] = std::uint8_t(i * 7 + 3); // red
+    }
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            int index = (x * 3 + row * 5) % 16;
+            std::uint8_t& b = dib[104 + static_cast<std::size_t>(row) * stride + x / 2];
+            b |= std::uint8_t(x % 2 ? index : index << 4);
+        }
+    return dib;
+}
+
+TEST_F(LayersTest, FourBitDibBecomesALockedTrueColourBackground)
+{
+    const int w = 13, h = 7;
+    auto dib = fourBitDib(w, h);
+    auto dir = std::filesystem::temp_directory_path() / "engine-layers-test";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir / "four.bmp", std::ios::binary);
+        std::uint32_t fileSize = 14 + static_cast<std::uint32_t>(dib.size()), offset = 14 + 104;
+        out.write("BM", 2);
+        out.write(reinterpret_cast<const char*>(&fileSize), 4);
+        out.write("\0\0\0\0", 4);
+        out.write(reinterpret_cast<const char*>(&offset), 4);
+        out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
+    }
+    const std::string convert = pixeltest::FindConvert();
+    if (convert.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(pixeltest::Run(
+        convert + " " + pixeltest::Quote(dir / "four.bmp") + " -depth 8 " + pixeltest::Quote(dir / "four.pam")));
+    pixeltest::Planes reference = pixeltest::ReadPam(dir / "four.pam");
+    ASSERT_EQ(reference.width, w);
+
+    platform::HGLOBAL handle = platform::GlobalAlloc(platform::GHND, dib.size());
+    std::memcpy(platform::GlobalLock(handle), dib.data(), dib.size());
+    platform::GlobalUnlock(handle);
+    GetEngineSettings().newDocumentSource = 99;
+    GetEngineSettings().newDocumentDib = handle;
+    CImageDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.layers.layers.size(), 1u);
+    CSprite* background = doc.layers.layers.front();
+    EXPECT_EQ(background->name, "Background");
+    EXPECT_EQ(background->locked, 1);
+    EXPECT_EQ(background->opacity, 100);
+    EXPECT_EQ(doc.activeLayer, background);
+    CDibImage* image = background->GetImage();
+    ASSERT_EQ(image->bitsPerPixel, 24);
+    EXPECT_EQ(doc.canvasWidth, w);
+    EXPECT_EQ(doc.canvasHeight, h);
+    ASSERT_NE(doc.selection, nullptr);
+    EXPECT_TRUE(doc.selection->IsEmpty());
+    EXPECT_FALSE(doc.CanUndo());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = 0;
+            ASSERT_TRUE(image->GetPixelRGB(x, y, &c));
+            // The PAM reader hands colours back in the engine's B, G, R order.
+            const std::uint8_t* ref = reference.px(x, y);
+            ASSERT_EQ(platform::GetRValue(c), ref[2]) << x << "," << y;
+            ASSERT_EQ(platform::GetGValue(c), ref[1]) << x << "," << y;
+            ASSERT_EQ(platform::GetBValue(c), ref[0]) << x << "," << y;
+        }
+}
+
+CDibImage* patterned(int w, int h, bool withAlpha)
+{
+    auto* image = new CDibImage;
+    image->Create(w, h, 24);
+    if (withAlpha)
+        image->CreateAlpha(255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image->SetPixel(x, y, platform::RGB(x, y, 7));
+    return image;
+}
+
+CImageDoc* canvasDoc(int w, int h)
+{
+    GetEngineSettings().newDocumentSource = 2;
+    GetEngineSettings().newCanvasWidth = w;
+    GetEngineSettings().newCanvasHeight = h;
+    auto* doc = new CImageDoc;
+    doc->OnNewDocument();
+    return doc;
+}
+
+TEST_F(LayersTest, FitToCanvasKeepsTheShiftedPartAndUndoes)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(50, 40));
+    CSprite* layer = CreateLayer(patterned(100, 30, false), "L", 100, 0, doc.get());
+    doc->AddLayer(layer, -1);
+    layer->FitToCanvas(50, 40, -10, 0, platform::RGB(1, 2, 3), false);
+    CDibImage* image = layer->GetImage();
+    ASSERT_EQ(image->width, 50);
+    ASSERT_EQ(image->height, 40);
+    EXPECT_EQ(image->GetPixelValue(0, 0), long(platform::RGB(10, 0, 7)));
+    EXPECT_EQ(image->GetPixelValue(49, 29), long(platform::RGB(59, 29, 7)));
+    EXPECT_EQ(image->GetPixelValue(49, 30), long(platform::RGB(1, 2, 3))); // below the old image
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(layer->GetImage()->width, 100);
+    // A drop shadow only moves.
+    CSprite* shadow = CreateLayer(patterned(10, 10, true), "Drop Shadow", 100, 0, doc.get());
+    doc->AddLayer(shadow, -1);
+    shadow->FitToCanvas(50, 40, 4, 5, 0, false);
+    EXPECT_EQ(shadow->GetImage()->width, 10);
+    EXPECT_EQ(shadow->GetPosition().x, 4);
+}
+
+TEST_F(LayersTest, InsertImageLayerPlacesAndCutsAtTheCanvasEdge)
+{
+    struct Case {
+        int placement, x, y, ownX, ownY;
+        int expectX, expectY; // where the picture's (0, 0) lands
+    };
+    const Case cases[] = {
+        { 1, 0, 0, 0, 0, 50 / 2 - 20 / 2, 40 / 2 - 16 / 2 }, // centred
+        { 2, 0, 0, 40, -6, 40, -6 }, // own offset, cut at the right and top
+        { 3, -5, 30, 0, 0, -5, 30 }, // given position, cut at the left and bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        std::unique_ptr<CImageDoc> doc(canvasDoc(50, 40));
+        CDibImage* picture = patterned(20, 16, false);
+        picture->offsetX = c.ownX, picture->offsetY = c.ownY;
+        CSprite* layer = InsertImageLayer(doc.get(), nullptr, c.placement, picture, c.x, c.y, true);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->name, c.placement == 1 ? "Floating Layer" : "Layer#2");
+        CDibImage* image = layer->GetImage();
+        ASSERT_EQ(image->width, 50);
+        ASSERT_EQ(image->height, 40);
+        ASSERT_NE(image->alpha, nullptr);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x) {
+                int px = x - c.expectX, py = y - c.expectY;
+                bool inside = px >= 0 && py >= 0 && px < 20 && py < 16;
+                ASSERT_EQ(image->GetAlpha(x, y), inside ? 255 : 0) << x << "," << y;
+                if (inside)
+                    ASSERT_EQ(image->GetPixelValue(x, y), long(platform::RGB(px, py, 7)));
+            }
+        EXPECT_EQ(doc->layers.layers.front(), layer);
+        EXPECT_EQ(doc->GetUndoText(), "Paste");
+    }
+    // A target of another depth is refused.
+    std::unique_ptr<CImageDoc> doc(canvasDoc(10, 10));
+    CDibImage fourBit;
+    fourBit.Create(4, 4, 4);
+    CDibImage* picture = patterned(3, 3, false);
+    EXPECT_EQ(InsertImageLayer(doc.get(), &fourBit, 1, picture, 0, 0, false), nullptr);
+    delete picture;
+}
+
+TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(30, 20));
+    CDibImage* base = doc->layers.layers.front()->GetImage();
+    const COLORREF white = platform::RGB(255, 255, 255);
+    auto makeFloating = [&](int opacity) {
+        CSprite* f = CreateLayer(patterned(6, 5, true), "Floating Layer", opacity, 0, doc.get());
+        f->SetPosition(27, 3); // partly off the base
+        f->MakeFloating(base);
+        return f;
+    };
+    CSprite* f = makeFloating(100);
+    EXPECT_EQ(doc->floatingLayer, f);
+    EXPECT_EQ(f->lockTransparency, 1);
+    EXPECT_EQ(f->baseClean, 1);
+    // Compositing shows the layer in the base; dropping puts the base back.
+    f->CompositeOntoBase(nullptr);
+    EXPECT_EQ(base->GetPixelValue(28, 4), long(platform::RGB(1, 1, 7)));
+    f->DropOntoBase(false);
+    EXPECT_EQ(base->GetPixelValue(28, 4), long(white));
+    // Glue leaves the pixels in the base, the layer on the removed list, undo takes it back.
+    f->Glue();
+    EXPECT_EQ(doc->floatingLayer, nullptr);
+    EXPECT_EQ(doc->layers.layers.size(), 1u);
+    EXPECT_EQ(base->GetPixelValue(29, 7), long(platform::RGB(2, 4, 7)));
+    EXPECT_EQ(doc->GetUndoText(), "Glue");
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(base->GetPixelValue(29, 7), long(white));
+    // Half opacity mixes.
+    CSprite* half = makeFloating(50);
+    half->Glue();
+    COLORREF mixed = static_cast<COLORREF>(base->GetPixelValue(27, 3));
+    EXPECT_NEAR(platform::GetRValue(mixed), 127, 2);
+    // Anchoring keeps the layer as an ordinary one.
+    CSprite* a = makeFloating(100);
+    a->FloatingToLayer();
+    EXPECT_EQ(a->name, "Anchored Layer");
+    EXPECT_EQ(a->base, nullptr);
+    EXPECT_EQ(doc->floatingLayer, nullptr);
+    EXPECT_EQ(doc->layers.layers.size(), 2u);
+}
+
+TEST_F(LayersTest, MasksAttachOnceAndOnlyAtTheImageSize)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(20, 10));
+    CSprite* layer = doc->layers.layers.front();
+    std::unique_ptr<CChannel> wrong(NewMaskChannel(doc.get(), 5, 5, "x", 100, nullptr));
+    EXPECT_EQ(layer->AddMask(wrong.get()), nullptr);
+    EXPECT_NE(layer->GetImage()->alpha, nullptr); // given its alpha plane first
+    EXPECT_EQ(doc->FillHistoryList().front().text, "Add Layer Mask");
+    CChannel* mask = layer->NewMask(1);
+    EXPECT_STREQ(mask->GetName(), "Background mask");
+    EXPECT_EQ(layer->AddMask(mask), mask);
+    EXPECT_EQ(layer->AttachMask(mask), nullptr);
+    EXPECT_EQ(layer->maskEnabled, 1);
+    EXPECT_FALSE(layer->HitTest(3, 3)); // hidden by the mask
+}
+
+// ---- stored form ----
+
+std::vector<std::uint8_t> store(CSprite& layer)
+{
+    std::vector<std::uint8_t> out;
+    platform::CArchive ar(out);
+    ar.WriteObject(&layer);
+    return out;
+}
+
+TEST_F(LayersTest, LayerRecordRoundTripsAndLiesAreRefused)
+{
+    std::unique_ptr<CSprite> layer(CreateLayer(patterned(9, 4, true), "Sky", 64, 3, nullptr));
+    layer->SetPosition(-3, 12);
+    layer->value2 = 5, layer->textColour = 0x123456, layer->lockTransparency = 1;
+    auto first = store(*layer);
+    platform::CArchive in { std::span<const std::uint8_t>(first) };
+    std::unique_ptr<platform::CObject> object(in.ReadObject(&CSprite::classCSprite));
+    auto* loaded = static_cast<CSprite*>(object.get());
+    EXPECT_EQ(loaded->name, "Sky");
+    EXPECT_EQ(loaded->GetPosition().x, -3);
+    EXPECT_EQ(loaded->GetImage()->layer, loaded);
+    EXPECT_EQ(store(*loaded), first);
+
+    // A text layer with its text part.
+    CSprite text;
+    text.kind = kLayerText;
+    text.text = "Hello";
+    text.logFont[0] = 0xF5;
+    text.name = "T";
+    auto textBytes = store(text);
+    platform::CArchive tin { std::span<const std::uint8_t>(textBytes) };
+    std::unique_ptr<platform::CObject> textObject(tin.ReadObject(&CSprite::classCSprite));
+    EXPECT_EQ(store(*static_cast<CSprite*>(textObject.get())), textBytes);
+
+    // An image layer whose record holds a text part, a text length beyond the data, a cut.
+    const std::size_t kindAt = 2 + 2 + 2 + std::strlen("CSprite");
+    auto lie = textBytes;
+    lie[kindAt] = kLayerImage;
+    auto longText = textBytes;
+    std::int32_t huge = 0x7ffffff0;
+    std::memcpy(longText.data() + kindAt + 4 + 8 + kLogFontBytes, &huge, 4);
+    const std::vector<std::uint8_t> cases[] = {
+        lie,
+        longText,
+        std::vector<std::uint8_t>(first.begin(), first.end() - 3),
+    };
+    for (const auto& bytes : cases) {
+        platform::CArchive bad { std::span<const std::uint8_t>(bytes) };
+        EXPECT_THROW(delete bad.ReadObject(&CSprite::classCSprite), platform::ArchiveException);
+        // A layer loaded over keeps what it had.
+        platform::CArchive again { std::span<const std::uint8_t>(bytes) };
+        again.ReadClass(&CSprite::classCSprite);
+        EXPECT_THROW(layer->Serialize(again), platform::ArchiveException);
+        EXPECT_EQ(layer->name, "Sky");
+        EXPECT_EQ(layer->GetImage()->width, 9);
+    }
+}
+
+} // namespace
+} // namespace engine
