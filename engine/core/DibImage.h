@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform {
+class MessageTarget;
+}
+
 namespace engine {
 
 using platform::POINT;
@@ -28,6 +32,47 @@ struct DibUndoRecord {
     RECT rect {};
     bool keepPixels = false;
 };
+
+// Computes the new colour of one position from a source image and its locked bits.
+class PixelFunctor {
+public:
+    virtual ~PixelFunctor() = default;
+    virtual COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const = 0;
+};
+
+// Weights are listed column by column: weight k*c + r belongs to column offset c - k/2 and
+// row offset r - k/2.
+class Kernel3x3Functor : public PixelFunctor {
+public:
+    Kernel3x3Functor(const int (&weights)[9], int divisor, int bias);
+    // Keeps the pixel's own colour where a neighbour lies outside; the divisor is not applied.
+    COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const override;
+
+private:
+    int weights_[9];
+    int divisor_;
+    int bias_;
+};
+
+class Kernel7x7Functor : public PixelFunctor {
+public:
+    Kernel7x7Functor(const int (&weights)[49], int divisor, int bias);
+    COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const override;
+
+private:
+    int weights_[49];
+    int divisor_;
+    int bias_;
+};
+
+// The average of the 3x3 neighbours that lie inside the image.
+class Mean3x3Functor : public PixelFunctor {
+public:
+    COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const override;
+};
+
+// One noisy channel value 0..255; kind 2 is Gaussian, 5 Poisson.
+int NoiseValue(int value, int kind);
 
 class CDibImage : public platform::CObject {
     TESS_DECLARE_SERIAL(CDibImage)
@@ -85,6 +130,31 @@ public:
     void FlipVertical(const RECT* rect = nullptr);
     void FlipHorizontal(const RECT* rect = nullptr);
     CDibImage* Rotate90() const;
+
+    // Pixel filters: 1 on success, 0 on failure. A progress target gets the progress bar's
+    // range and position messages, synchronously.
+    using Progress = platform::MessageTarget*;
+    int GrayScale(Progress progress = nullptr);
+    int Invert(Progress progress = nullptr, int greyOnly = 0);
+    int ThresholdFilter(double level, Progress progress = nullptr);
+    int Solarize(double percent, Progress progress = nullptr);
+    int AutoContrast(Progress progress = nullptr);
+    int Equalize();
+    int AddNoise(int amount, int kind, Progress progress = nullptr);
+    int EnhanceVerticalEdges();
+    int EnhanceHorizontalEdges();
+    int Blur();
+    int MeanFilter();
+    int ApplyPixelFunctor(const PixelFunctor& functor);
+    int Convolve(int size, const double* kernel, Progress progress = nullptr);
+    int Sharpen(int size, Progress progress = nullptr);
+    int Soften(int size, Progress progress = nullptr, int extraPasses = 0);
+    int Emboss(int size, Progress progress = nullptr);
+    int DetectEdges(int size, Progress progress = nullptr);
+    int GaussianKernelBlur(double radius, double sigma, Progress progress = nullptr);
+    int CombineWith(const char* parameters, int mode, CDibImage* other, Progress progress = nullptr);
+    int UnsharpMask(double radius, double sigma, double amount, double threshold, Progress progress = nullptr);
+    int CharcoalPaint(int size, Progress progress = nullptr);
 
     // Palettes.
     void BuildPalette();

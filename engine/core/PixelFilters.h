@@ -1,0 +1,42 @@
+// What the engine's filters share: the locked pixel rows of an image and progress reporting.
+#pragma once
+
+#include "platform/memory.h"
+
+#include <cstdint>
+
+namespace platform {
+class MessageTarget;
+}
+
+namespace engine {
+
+class CDibImage;
+
+// An image's pixel rows locked for one filter, addressed from the top row. A failed lock
+// tells the user that memory is low.
+class FilterLock {
+public:
+    explicit FilterLock(const CDibImage& image);
+    FilterLock(const FilterLock&) = delete;
+    FilterLock& operator=(const FilterLock&) = delete;
+    explicit operator bool() const { return bits_ != nullptr; }
+    std::uint8_t* bits() const { return bits_; }
+    std::uint8_t* row(int y) const;
+
+private:
+    const CDibImage& image_;
+    platform::GlobalLockGuard lock_;
+    std::uint8_t* bits_ = nullptr;
+};
+
+// The filters' random numbers: the process-wide C generator cut to 15 bits, the range their
+// probabilities are scaled to (glibc's rand gives 31 bits).
+int Rand15();
+
+// The progress bar's range (0..count) and position messages, sent and waited for; a null
+// target reports nothing.
+void ProgressRange(platform::MessageTarget* progress, int count);
+void ProgressPosition(platform::MessageTarget* progress, int done);
+
+} // namespace engine
