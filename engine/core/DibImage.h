@@ -156,6 +156,18 @@ public:
     int UnsharpMask(double radius, double sigma, double amount, double threshold, Progress progress = nullptr);
     int CharcoalPaint(int size, Progress progress = nullptr);
 
+    // Neighbourhood filters.
+    int Despeckle();
+    int ReduceNoise();
+    int Smooth(unsigned n, Progress progress = nullptr);
+    int MedianFilter(unsigned n, Progress progress = nullptr);
+    int OilPaint(int radius, Progress progress = nullptr);
+    int Emboss3D(int keepColour, double direction, double elevation, double depth, Progress progress = nullptr);
+
+    // The selection's bounds in this image's coordinates (right and bottom exclusive); false
+    // with the whole image when there is no selection.
+    bool GetSelectionBounds(CImageDoc* document, int* left, int* top, int* right, int* bottom) const;
+
     // Palettes.
     void BuildPalette();
     int BuildExactPalette(LOGPALETTE* out, int limit) const;
@@ -208,6 +220,14 @@ private:
     void copyPixelsFrom(const CDibImage& other);
     bool refreshAttributes();
 };
+
+// Replaces the image (or the part under the document's selection) by its Sobel edge image.
+// borderMode for neighbours outside: 0 wrap around, 1 nearest edge pixel, 2 zero bytes.
+void DetectEdgesSobel(CImageDoc* document, CDibImage* image, double divisor, int borderMode, int selectionOnly);
+// Copies the bytes of pixel (x, y), applying the border mode outside; the bytes per pixel.
+int FetchPixelBytes(CDibImage* image, int x, int y, unsigned char* bytes, int borderMode);
+// The square root rounded to the nearest integer.
+unsigned RoundedSqrt(unsigned value);
 
 // Palette order helpers: both put the largest hue and the lightest colour first.
 int CompareHueLightness(const platform::PALETTEENTRY& first, const platform::PALETTEENTRY& second);

@@ -22,22 +22,6 @@ namespace {
 constexpr platform::UINT PBM_SETRANGE = 0x0401;
 constexpr platform::UINT PBM_SETPOS = 0x0402;
 
-constexpr double kLumaRed = 0.299, kLumaGreen = 0.587, kLumaBlue = 0.114;
-
-double lumaOf(const std::uint8_t* bgr)
-{
-    return kLumaRed * bgr[2] + kLumaGreen * bgr[1] + kLumaBlue * bgr[0];
-}
-
-std::uint8_t clampRound(double v)
-{
-    if (v < 0)
-        return 0;
-    if (v > 255)
-        return 255;
-    return static_cast<std::uint8_t>(v + 0.5);
-}
-
 int clampByte(int v)
 {
     return std::clamp(v, 0, 255);
@@ -66,6 +50,30 @@ FilterLock::FilterLock(const CDibImage& image)
 std::uint8_t* FilterLock::row(int y) const
 {
     return bits_ + static_cast<std::size_t>(image_.stride) * static_cast<std::size_t>(image_.height - 1 - y);
+}
+
+double Luma(const std::uint8_t* bgr)
+{
+    return 0.299 * bgr[2] + 0.587 * bgr[1] + 0.114 * bgr[0];
+}
+
+std::uint8_t ClampRound(double v)
+{
+    if (v < 0)
+        return 0;
+    if (v > 255)
+        return 255;
+    return static_cast<std::uint8_t>(v + 0.5);
+}
+
+bool FilterableDepth(const CDibImage& image)
+{
+    return image.PixelsAddressable() && (image.bitsPerPixel == 8 || image.bitsPerPixel == 24);
+}
+
+int FilterChannels(const CDibImage& image)
+{
+    return image.bitsPerPixel == 24 ? 3 : 1;
 }
 
 int Rand15()
@@ -102,16 +110,6 @@ int forEachRow(CDibImage& image, platform::MessageTarget* progress, Fn fn)
     return 1;
 }
 
-bool filterableDepth(const CDibImage& image)
-{
-    return image.PixelsAddressable() && (image.bitsPerPixel == 8 || image.bitsPerPixel == 24);
-}
-
-int channelsOf(const CDibImage& image)
-{
-    return image.bitsPerPixel == 24 ? 3 : 1;
-}
-
 // 256-bin histogram: truncated luma for 24-bit images, the index for 8-bit ones.
 bool levelHistogram(const CDibImage& image, long long (&bins)[256])
 {
@@ -123,7 +121,7 @@ bool levelHistogram(const CDibImage& image, long long (&bins)[256])
         const std::uint8_t* p = lock.row(y);
         if (image.bitsPerPixel == 24)
             for (int x = 0; x < image.width; ++x, p += 3)
-                ++bins[static_cast<int>(lumaOf(p))];
+                ++bins[static_cast<int>(Luma(p))];
         else
             for (int x = 0; x < image.width; ++x)
                 ++bins[p[x]];
@@ -133,7 +131,7 @@ bool levelHistogram(const CDibImage& image, long long (&bins)[256])
 
 int applyLevelTable(CDibImage& image, const std::uint8_t (&table)[256], platform::MessageTarget* progress)
 {
-    std::size_t bytes = static_cast<std::size_t>(image.width) * channelsOf(image);
+    std::size_t bytes = static_cast<std::size_t>(image.width) * FilterChannels(image);
     return forEachRow(image, progress, [&](std::uint8_t* row) {
         for (std::size_t i = 0; i < bytes; ++i)
             row[i] = table[row[i]];
@@ -184,13 +182,13 @@ int CDibImage::ThresholdFilter(double level, Progress progress)
 {
     if (!dib)
         return 0;
-    if (!filterableDepth(*this))
+    if (!FilterableDepth(*this))
         return 1;
     // An 8-bit image's index is its grey level, so it becomes index 255 or 0.
     return forEachRow(*this, progress, [&](std::uint8_t* p) {
         if (bitsPerPixel == 24)
             for (int x = 0; x < width; ++x, p += 3)
-                p[0] = p[1] = p[2] = level <= lumaOf(p) ? 255 : 0;
+                p[0] = p[1] = p[2] = level <= Luma(p) ? 255 : 0;
         else
             for (int x = 0; x < width; ++x)
                 p[x] = level <= p[x] ? 255 : 0;
@@ -199,10 +197,10 @@ int CDibImage::ThresholdFilter(double level, Progress progress)
 
 int CDibImage::Solarize(double percent, Progress progress)
 {
-    if (!dib || !filterableDepth(*this))
+    if (!dib || !FilterableDepth(*this))
         return 0;
     int t = static_cast<int>(percent * 2.56);
-    std::size_t bytes = static_cast<std::size_t>(width) * channelsOf(*this);
+    std::size_t bytes = static_cast<std::size_t>(width) * FilterChannels(*this);
     return forEachRow(*this, progress, [&](std::uint8_t* row) {
         for (std::size_t i = 0; i < bytes; ++i)
             if (row[i] > t)
@@ -212,7 +210,7 @@ int CDibImage::Solarize(double percent, Progress progress)
 
 int CDibImage::AutoContrast(Progress progress)
 {
-    if (!dib || !filterableDepth(*this))
+    if (!dib || !FilterableDepth(*this))
         return 0;
     long long bins[256];
     if (!levelHistogram(*this, bins))
@@ -250,7 +248,7 @@ int CDibImage::AutoContrast(Progress progress)
 
 int CDibImage::Equalize()
 {
-    if (!dib || !filterableDepth(*this))
+    if (!dib || !FilterableDepth(*this))
         return 0;
     long long bins[256];
     if (!levelHistogram(*this, bins))
@@ -295,7 +293,7 @@ int NoiseValue(int value, int kind)
         }
         result = 20.0 * k;
     }
-    return clampRound(result);
+    return ClampRound(result);
 }
 
 int CDibImage::AddNoise(int amount, int kind, Progress progress)
@@ -456,12 +454,12 @@ int CDibImage::MeanFilter()
 
 int CDibImage::Convolve(int size, const double* kernel, Progress progress)
 {
-    if (!dib || !kernel || size < 1 || !filterableDepth(*this))
+    if (!dib || !kernel || size < 1 || !FilterableDepth(*this))
         return 0;
     if (width < size || height < size)
         return 0;
     const int m = size / 2;
-    const int channels = channelsOf(*this);
+    const int channels = FilterChannels(*this);
     std::unique_ptr<CDibImage> copy(new (std::nothrow) CDibImage(*this, true));
     if (!copy || !copy->dib)
         return 0;
@@ -500,7 +498,7 @@ int CDibImage::Convolve(int size, const double* kernel, Progress progress)
                 }
             }
             for (int c = 0; c < channels; ++c)
-                out[x * channels + c] = clampRound(weightSum != 0 ? sums[c] / weightSum : sums[c]);
+                out[x * channels + c] = ClampRound(weightSum != 0 ? sums[c] / weightSum : sums[c]);
         }
         ProgressPosition(progress, y + 1);
     }
@@ -609,7 +607,7 @@ int CDibImage::GaussianKernelBlur(double radius, double sigma, Progress progress
 
 int CDibImage::CombineWith(const char* parameters, int mode, CDibImage* other, Progress progress)
 {
-    if (!dib || !other || !other->dib || mode != 21 || !filterableDepth(*this))
+    if (!dib || !other || !other->dib || mode != 21 || !FilterableDepth(*this))
         return 0;
     if (other->width != width || other->height != height || other->bitsPerPixel != bitsPerPixel)
         return 0;
@@ -620,7 +618,7 @@ int CDibImage::CombineWith(const char* parameters, int mode, CDibImage* other, P
     FilterLock blurred(*other);
     if (!blurred)
         return 0;
-    std::size_t bytes = static_cast<std::size_t>(width) * channelsOf(*this);
+    std::size_t bytes = static_cast<std::size_t>(width) * FilterChannels(*this);
     FilterLock target(*this);
     if (!target)
         return 0;
@@ -631,7 +629,7 @@ int CDibImage::CombineWith(const char* parameters, int mode, CDibImage* other, P
         for (std::size_t i = 0; i < bytes; ++i) {
             double d = static_cast<double>(o[i]) - b[i];
             if (threshold <= 2 * std::abs(d))
-                o[i] = clampRound(o[i] + amount * d);
+                o[i] = ClampRound(o[i] + amount * d);
         }
         ProgressPosition(progress, y + 1);
     }

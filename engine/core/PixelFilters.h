@@ -30,6 +30,15 @@ private:
     std::uint8_t* bits_ = nullptr;
 };
 
+// Luma of a pixel stored blue, green, red: 0.299 R + 0.587 G + 0.114 B.
+double Luma(const std::uint8_t* bgr);
+// 0 below 0, 255 above 255, else rounded.
+std::uint8_t ClampRound(double v);
+// Whether the filters can work on the image's pixels: 8 or 24 bits, addressable.
+bool FilterableDepth(const CDibImage& image);
+// Bytes per pixel of a filterable image.
+int FilterChannels(const CDibImage& image);
+
 // The filters' random numbers: the process-wide C generator cut to 15 bits, the range their
 // probabilities are scaled to (glibc's rand gives 31 bits).
 int Rand15();
