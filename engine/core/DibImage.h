@@ -164,6 +164,18 @@ public:
     int OilPaint(int radius, Progress progress = nullptr);
     int Emboss3D(int keepColour, double direction, double elevation, double depth, Progress progress = nullptr);
 
+    // Distortion and motion filters. Samples read pixels bilinearly with a half-pixel shift;
+    // fill (blue, green, red) stands for positions outside.
+    void SampleBilinear(double x, double y, const std::uint8_t fill[3], std::uint8_t out[3], std::uint8_t* bits = nullptr) const;
+    int SampleAlphaBilinear(double x, double y, int fill) const;
+    int Twirl(double angle, COLORREF fill, Progress progress = nullptr);
+    int Wave(double amplitude, double waveLength, COLORREF fill, Progress progress = nullptr);
+    int Pinch(double factor, COLORREF fill, Progress progress = nullptr);
+    int Watercolor(unsigned size, Progress progress = nullptr);
+    int MotionBlurLinear(int angle, int distance, int reserved);
+    int MotionBlurRadial(int angle, int distance, int reserved);
+    int MotionBlurZoom(int angle, int distance, int reserved);
+
     // The selection's bounds in this image's coordinates (right and bottom exclusive); false
     // with the whole image when there is no selection.
     bool GetSelectionBounds(CImageDoc* document, int* left, int* top, int* right, int* bottom) const;
