@@ -25,30 +25,46 @@ std::unique_ptr<CDibImage> workCopy(const CDibImage& image)
 // ---- despeckle hull passes ----
 
 // One hull pass over the interior cells of a bordered plane; step is the neighbour's offset.
-void hullPass(std::vector<int>& plane, std::vector<int>& temp, int width, int height, long step, bool up)
+// Levels never leave 0..255 (a cell only rises towards a higher neighbour and only falls
+// towards a lower one), so bytes hold them, and the rules are written without branches so
+// that the rows vectorise. The second half of the pass for row y needs the first half's rows
+// y - 1 to y + 1, so the halves run one row apart in a single sweep.
+void hullPass(std::vector<std::uint8_t>& plane, std::vector<std::uint8_t>& temp, int width, int height, long step,
+    bool up)
 {
     const long stride = width + 2;
-    for (int y = 1; y <= height; ++y) {
+    std::uint8_t* p = plane.data();
+    std::uint8_t* t = temp.data();
+    auto first = [&](int y) {
         const long start = y * stride + 1;
-        const int* p = plane.data();
-        int* t = temp.data();
-        for (long i = start; i < start + width; ++i) {
-            if (up)
-                t[i] = p[i + step] > p[i] ? p[i] + 1 : p[i];
-            else
-                t[i] = p[i] > p[i + step] + 1 ? p[i] - 1 : p[i];
-        }
-    }
-    for (int y = 1; y <= height; ++y) {
+        std::uint8_t* tr = t + start;
+        const std::uint8_t* pr = p + start;
+        const std::uint8_t* nr = p + start + step;
+        if (up)
+            for (int i = 0; i < width; ++i)
+                tr[i] = static_cast<std::uint8_t>(pr[i] + (nr[i] > pr[i]));
+        else
+            for (int i = 0; i < width; ++i)
+                tr[i] = static_cast<std::uint8_t>(pr[i] - (pr[i] > nr[i] + 1));
+    };
+    auto second = [&](int y) {
         const long start = y * stride + 1;
-        int* p = plane.data();
-        const int* t = temp.data();
-        for (long i = start; i < start + width; ++i) {
-            if (up)
-                p[i] = t[i - step] >= t[i] && t[i + step] > t[i] ? t[i] + 1 : t[i];
-            else
-                p[i] = t[i - step] + 1 < t[i] && t[i + step] < t[i] ? t[i] - 1 : t[i];
-        }
+        std::uint8_t* pr = p + start;
+        const std::uint8_t* tr = t + start;
+        const std::uint8_t* before = t + start - step;
+        const std::uint8_t* after = t + start + step;
+        if (up)
+            for (int i = 0; i < width; ++i)
+                pr[i] = static_cast<std::uint8_t>(tr[i] + ((before[i] >= tr[i]) & (after[i] > tr[i])));
+        else
+            for (int i = 0; i < width; ++i)
+                pr[i] = static_cast<std::uint8_t>(tr[i] - ((before[i] + 1 < tr[i]) & (after[i] < tr[i])));
+    };
+    first(1);
+    for (int y = 1; y <= height; ++y) {
+        if (y < height)
+            first(y + 1);
+        second(y);
     }
 }
 
@@ -142,7 +158,7 @@ int CDibImage::Despeckle()
         return 0;
     const long stride = width + 2;
     const std::size_t cells = static_cast<std::size_t>(stride) * (height + 2);
-    std::vector<int> plane, temp;
+    std::vector<std::uint8_t> plane, temp;
     try {
         plane.assign(cells, 0);
         temp.assign(cells, 0);
@@ -155,7 +171,7 @@ int CDibImage::Despeckle()
         const int c = channels == 3 ? 2 - k : 0;
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = lock.row(y);
-            int* p = &plane[static_cast<std::size_t>(y + 1) * stride + 1];
+            std::uint8_t* p = &plane[static_cast<std::size_t>(y + 1) * stride + 1];
             for (int x = 0; x < width; ++x)
                 p[x] = row[static_cast<std::size_t>(x) * channels + c];
         }
@@ -169,9 +185,9 @@ int CDibImage::Despeckle()
         }
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = lock.row(y);
-            const int* p = &plane[static_cast<std::size_t>(y + 1) * stride + 1];
+            const std::uint8_t* p = &plane[static_cast<std::size_t>(y + 1) * stride + 1];
             for (int x = 0; x < width; ++x)
-                row[static_cast<std::size_t>(x) * channels + c] = static_cast<std::uint8_t>(std::clamp(p[x], 0, 255));
+                row[static_cast<std::size_t>(x) * channels + c] = p[x];
         }
     }
     return 1;
