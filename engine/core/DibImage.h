@@ -74,6 +74,28 @@ public:
 // One noisy channel value 0..255; kind 2 is Gaussian, 5 Poisson.
 int NoiseValue(int value, int kind);
 
+// The frame request: margins, the new size and the two bevel widths.
+struct FrameSpec {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t newWidth;
+    std::int32_t newHeight;
+    std::int32_t innerBevel;
+    std::int32_t outerBevel;
+};
+
+// A trimming request: a rectangle (width, height at left, top), or with a zero size automatic
+// trimming that keeps left and top as margins around the content.
+struct TrimSpec {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t left;
+    std::int32_t top;
+};
+
+// Sides that Trim may cut; a side whose bit is clear is kept.
+enum TrimSides : int { kTrimBottom = 1, kTrimTop = 2, kTrimLeft = 4, kTrimRight = 8 };
+
 class CDibImage : public platform::CObject {
     TESS_DECLARE_SERIAL(CDibImage)
 public:
@@ -176,6 +198,19 @@ public:
     int MotionBlurRadial(int angle, int distance, int reserved);
     int MotionBlurZoom(int angle, int distance, int reserved);
 
+    // Frames, trimming and alpha helpers.
+    int Bevel(int sideWidth, int bandHeight, int raised, Progress progress = nullptr);
+    int AddFrame(const FrameSpec& spec, COLORREF colour, Progress progress, RECT* placed);
+    int Trim(const TrimSpec& spec, int corner, int flags, int tolerance, int reserved, RECT* kept);
+    bool GetOpaqueBounds(int* left, int* top, int* right, int* bottom) const;
+    void UnderlayTiledImage(int x, int y, int width, int height, CDibImage* tile);
+    std::uint8_t* GetAlphaPtr(int x, int y) const;
+    // Appends the half-transparent colours blended over the background, at most maximum of
+    // them and never past the palette's 256 entries.
+    void AddBlendedColorsToPalette(COLORREF background, LOGPALETTE* palette, int maximum) const;
+    void InvalidateArea(int x, int y, int width, int height);
+    void ClearCachedState();
+
     // The selection's bounds in this image's coordinates (right and bottom exclusive); false
     // with the whole image when there is no selection.
     bool GetSelectionBounds(CImageDoc* document, int* left, int* top, int* right, int* bottom) const;
@@ -232,6 +267,10 @@ private:
     void copyPixelsFrom(const CDibImage& other);
     bool refreshAttributes();
 };
+
+// A new image of the opaque area with margin transparent pixels around it, the image itself
+// when that is all of it, or null when nothing is opaque.
+CDibImage* CropToOpaqueArea(CDibImage* image, unsigned char margin);
 
 // Replaces the image (or the part under the document's selection) by its Sobel edge image.
 // borderMode for neighbours outside: 0 wrap around, 1 nearest edge pixel, 2 zero bytes.

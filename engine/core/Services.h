@@ -42,6 +42,8 @@ public:
         (void)doc, (void)image, (void)box;
         return false;
     }
+    // Forgets the document's cached composite of its layers.
+    virtual void ResetCompositeCache(CImageDoc* doc) { (void)doc; }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);
