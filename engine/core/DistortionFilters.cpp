@@ -17,14 +17,6 @@ namespace {
 
 constexpr double kRadians = 0.01745328888888889;
 
-std::unique_ptr<CDibImage> workCopy(const CDibImage& image)
-{
-    std::unique_ptr<CDibImage> copy(new (std::nothrow) CDibImage(image, true));
-    if (!copy || !copy->dib)
-        return nullptr;
-    return copy;
-}
-
 void fillBytes(COLORREF colour, std::uint8_t out[3])
 {
     out[0] = platform::GetBValue(colour);
@@ -37,12 +29,12 @@ void fillBytes(COLORREF colour, std::uint8_t out[3])
 template <typename Map>
 int remapFilter(CDibImage& image, COLORREF fill, platform::MessageTarget* progress, Map map)
 {
-    auto copy = workCopy(image);
-    if (!copy)
+    FilterWorkCopy work(image);
+    if (!work)
         return 0;
-    FilterLock source(*copy), target(image);
-    if (!source || !target)
-        return 0;
+    CDibImage* copy = &work.copy();
+    const FilterLock& source = work.source();
+    const FilterLock& target = work.target();
     std::uint8_t fillColour[3];
     fillBytes(fill, fillColour);
     const int channels = FilterChannels(image);
@@ -211,12 +203,11 @@ int CDibImage::Watercolor(unsigned size, Progress progress)
 {
     if (!dib || width <= 2 || height <= 2 || !FilterableDepth(*this))
         return 0;
-    auto copy = workCopy(*this);
-    if (!copy)
+    FilterWorkCopy work(*this);
+    if (!work)
         return 0;
-    FilterLock source(*copy), target(*this);
-    if (!source || !target)
-        return 0;
+    const FilterLock& source = work.source();
+    const FilterLock& target = work.target();
     // Counted wide so that the largest size cannot wrap the window to nothing.
     const long long a = static_cast<long long>(size) + 1, half = a / 2;
     const int channels = FilterChannels(*this);

@@ -14,14 +14,6 @@ namespace engine {
 
 namespace {
 
-std::unique_ptr<CDibImage> workCopy(const CDibImage& image)
-{
-    std::unique_ptr<CDibImage> copy(new (std::nothrow) CDibImage(image, true));
-    if (!copy || !copy->dib)
-        return nullptr;
-    return copy;
-}
-
 // ---- despeckle hull passes ----
 
 // One hull pass over the interior cells of a bordered plane; step is the neighbour's offset.
@@ -102,12 +94,12 @@ int windowFilter(CDibImage& image, unsigned n, bool filterAlpha, platform::Messa
 {
     if (!image.dib || image.width <= 0 || image.height <= 0 || !FilterableDepth(image))
         return 0;
-    auto copy = workCopy(image);
-    if (!copy)
+    FilterWorkCopy work(image);
+    if (!work)
         return 0;
-    FilterLock source(*copy), target(image);
-    if (!source || !target)
-        return 0;
+    CDibImage* copy = &work.copy();
+    const FilterLock& source = work.source();
+    const FilterLock& target = work.target();
     const int w = image.width, h = image.height, channels = FilterChannels(image);
     // A window larger than the picture shrinks to the picture.
     const long long side = static_cast<long long>(n) + 1;
@@ -199,12 +191,11 @@ int CDibImage::ReduceNoise()
         return 0;
     if (bitsPerPixel != 24 || width < 5 || height < 5)
         return 1;
-    auto copy = workCopy(*this);
-    if (!copy)
+    FilterWorkCopy work(*this);
+    if (!work)
         return 0;
-    FilterLock source(*copy), target(*this);
-    if (!source || !target)
-        return 0;
+    const FilterLock& source = work.source();
+    const FilterLock& target = work.target();
     static constexpr int weights[5][5] = { { 5, 8, 10, 8, 5 }, { 8, 20, 40, 20, 8 }, { 10, 40, 80, 40, 10 },
         { 8, 20, 40, 20, 8 }, { 5, 8, 10, 8, 5 } };
     for (int y = 0; y < height; ++y) {
@@ -261,12 +252,11 @@ int CDibImage::OilPaint(int radius, Progress progress)
     // A negative radius would reach rows and columns before the first.
     if (!dib || width <= 0 || height <= 0 || radius < 0 || !FilterableDepth(*this))
         return 0;
-    auto copy = workCopy(*this);
-    if (!copy)
+    FilterWorkCopy work(*this);
+    if (!work)
         return 0;
-    FilterLock source(*copy), target(*this);
-    if (!source || !target)
-        return 0;
+    const FilterLock& source = work.source();
+    const FilterLock& target = work.target();
     const int channels = FilterChannels(*this);
     const int r = radius;
     int bins[256];
@@ -305,12 +295,11 @@ int CDibImage::Emboss3D(int keepColour, double direction, double elevation, doub
         return 0;
     if (bitsPerPixel != 24)
         return 1;
-    auto copy = workCopy(*this);
-    if (!copy)
+    FilterWorkCopy work(*this);
+    if (!work)
         return 0;
-    FilterLock source(*copy), target(*this);
-    if (!source || !target)
-        return 0;
+    const FilterLock& source = work.source();
+    const FilterLock& target = work.target();
     constexpr double kRadians = 0.01745328888888889;
     const double azimuth = direction * kRadians, lift = elevation * kRadians;
     const double lx = std::cos(lift) * std::cos(azimuth) * 255;
@@ -431,8 +420,9 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
         image->GetSelectionBounds(doc, &left, &top, &right, &bottom);
     if (left >= right || top >= bottom)
         return;
-    auto copy = workCopy(*image);
-    if (!copy)
+    // The results go into a copy, so every neighbour is read before it changes.
+    std::unique_ptr<CDibImage> copy(new (std::nothrow) CDibImage(*image, true));
+    if (!copy || !copy->dib)
         return;
     {
         FilterLock source(*image), target(*copy);

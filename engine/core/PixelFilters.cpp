@@ -52,6 +52,22 @@ std::uint8_t* FilterLock::row(int y) const
     return bits_ + static_cast<std::size_t>(image_.stride) * static_cast<std::size_t>(image_.height - 1 - y);
 }
 
+FilterWorkCopy::FilterWorkCopy(CDibImage& image)
+    : copy_(new (std::nothrow) CDibImage(image, true))
+{
+    if (!copy_ || !copy_->dib)
+        return;
+    source_ = std::make_unique<FilterLock>(*copy_);
+    target_ = std::make_unique<FilterLock>(image);
+}
+
+// The locks end before the copy goes.
+FilterWorkCopy::~FilterWorkCopy()
+{
+    source_.reset();
+    target_.reset();
+}
+
 double Luma(const std::uint8_t* bgr)
 {
     return 0.299 * bgr[2] + 0.587 * bgr[1] + 0.114 * bgr[0];
@@ -460,12 +476,11 @@ int CDibImage::Convolve(int size, const double* kernel, Progress progress)
         return 0;
     const int m = size / 2;
     const int channels = FilterChannels(*this);
-    std::unique_ptr<CDibImage> copy(new (std::nothrow) CDibImage(*this, true));
-    if (!copy || !copy->dib)
+    FilterWorkCopy work(*this);
+    if (!work)
         return 0;
-    FilterLock source(*copy), target(*this);
-    if (!source || !target)
-        return 0;
+    const FilterLock& source = work.source();
+    const FilterLock& target = work.target();
 
     double weightSum = 0;
     for (int i = 0; i < size * size; ++i)

@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 class MessageTarget;
@@ -42,6 +43,22 @@ int FilterChannels(const CDibImage& image);
 // The filters' random numbers: the process-wide C generator cut to 15 bits, the range their
 // probabilities are scaled to (glibc's rand gives 31 bits).
 int Rand15();
+
+// A full copy of an image (pixels, palette, alpha) to read neighbours from, with the copy's
+// rows and the image's rows locked; false when the copy or a lock failed.
+class FilterWorkCopy {
+public:
+    explicit FilterWorkCopy(CDibImage& image);
+    ~FilterWorkCopy();
+    explicit operator bool() const { return source_ && *source_ && target_ && *target_; }
+    CDibImage& copy() const { return *copy_; }
+    const FilterLock& source() const { return *source_; }
+    const FilterLock& target() const { return *target_; }
+
+private:
+    std::unique_ptr<CDibImage> copy_;
+    std::unique_ptr<FilterLock> source_, target_;
+};
 
 // The progress bar's range (0..count) and position messages, sent and waited for; a null
 // target reports nothing.

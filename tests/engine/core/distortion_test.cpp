@@ -12,34 +12,11 @@
 using namespace engine;
 using enginetest::ConvertTool;
 using enginetest::Dib24;
+using enginetest::Greys;
 using enginetest::Pattern;
+using Image = enginetest::TestImage;
 
 namespace {
-
-struct Image {
-    Image(int w, int h, const std::vector<std::uint8_t>& rgb) { dib.Attach(Dib24(w, h, rgb)); }
-    std::vector<std::uint8_t> rgb() const
-    {
-        std::vector<std::uint8_t> out;
-        for (int y = 0; y < dib.height; ++y)
-            for (int x = 0; x < dib.width; ++x) {
-                COLORREF c = 0;
-                dib.GetPixelRGB(x, y, &c);
-                out.insert(out.end(), { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c) });
-            }
-        return out;
-    }
-    int at(int x, int y, int channel = 0) const { return rgb()[(static_cast<std::size_t>(y) * dib.width + x) * 3 + channel]; }
-    CDibImage dib;
-};
-
-std::vector<std::uint8_t> Greys(const std::vector<int>& levels)
-{
-    std::vector<std::uint8_t> out;
-    for (int v : levels)
-        out.insert(out.end(), 3, static_cast<std::uint8_t>(v));
-    return out;
-}
 
 using DistortionTest = enginetest::IsolatedTest;
 
@@ -79,8 +56,8 @@ TEST_F(DistortionTest, TwirlWaveAndPinch)
     ASSERT_EQ(sixty.dib.Twirl(60, 0), 1);
     EXPECT_EQ(zero.rgb(), sixty.rgb());
     EXPECT_NE(zero.rgb(), rgb);
-    EXPECT_EQ(zero.at(0, 0), rgb[0]);
-    EXPECT_EQ(zero.at(w - 1, h - 1), rgb[rgb.size() - 3]);
+    EXPECT_EQ(zero.red(0, 0), rgb[0]);
+    EXPECT_EQ(zero.red(w - 1, h - 1), rgb[rgb.size() - 3]);
 
     // Amplitude 0: each pixel averages with its right and lower neighbours, the fill at the ends.
     Image wave(3, 2, Greys({ 0, 40, 80, 120, 160, 200 }));
@@ -93,7 +70,7 @@ TEST_F(DistortionTest, TwirlWaveAndPinch)
     ASSERT_EQ(out.dib.Pinch(100, 0), 1);
     ASSERT_EQ(in.dib.Pinch(-10, 0), 1);
     EXPECT_NE(out.rgb(), in.rgb());
-    EXPECT_EQ(out.at(0, 0), rgb[0]);
+    EXPECT_EQ(out.red(0, 0), rgb[0]);
 }
 
 TEST_F(DistortionTest, SpreadOfSizeZeroKeepsEveryPixel)
@@ -178,14 +155,14 @@ TEST_F(DistortionTest, RadialAndZoomBlurs)
     Image zoom(9, 9, rgb);
     ASSERT_EQ(zoom.dib.MotionBlurZoom(0, 20, 0), 1);
     EXPECT_NE(zoom.rgb(), rgb);
-    EXPECT_EQ(zoom.at(4, 4), rgb[(4 * 9 + 4) * 3]); // the centre
+    EXPECT_EQ(zoom.red(4, 4), rgb[(4 * 9 + 4) * 3]); // the centre
 
     Image radial(9, 9, rgb);
     radial.dib.CreateAlpha(255);
     radial.dib.SetAlpha(8, 4, 0);
     ASSERT_EQ(radial.dib.MotionBlurRadial(90, 0, 0), 1);
     EXPECT_NE(radial.rgb(), rgb);
-    EXPECT_EQ(radial.at(4, 4), rgb[(4 * 9 + 4) * 3]);
+    EXPECT_EQ(radial.red(4, 4), rgb[(4 * 9 + 4) * 3]);
     EXPECT_GT(radial.dib.GetAlpha(8, 4), 0); // alpha is averaged too
     EXPECT_EQ(radial.dib.MotionBlurRadial(-720, 0, 0), 1);
 

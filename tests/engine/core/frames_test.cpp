@@ -11,22 +11,11 @@
 
 using namespace engine;
 using enginetest::Dib24;
+using enginetest::Greys;
 using enginetest::Pattern;
+using Image = enginetest::TestImage;
 
 namespace {
-
-struct Image {
-    Image(int w, int h, const std::vector<std::uint8_t>& rgb) { dib.Attach(Dib24(w, h, rgb)); }
-    Image(int w, int h, std::uint8_t grey) : Image(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, grey)) {}
-    COLORREF at(int x, int y) const
-    {
-        COLORREF c = 0;
-        dib.GetPixelRGB(x, y, &c);
-        return c;
-    }
-    int red(int x, int y) const { return platform::GetRValue(at(x, y)); }
-    CDibImage dib;
-};
 
 COLORREF Grey(int v)
 {
@@ -79,8 +68,8 @@ TEST_F(FramesTest, AddBorderAndFrame)
     EXPECT_EQ(placed.top, 5);
     EXPECT_EQ(placed.right, 15);
     EXPECT_EQ(placed.bottom, 15);
-    EXPECT_EQ(border.at(5, 5), platform::RGB(rgb[0], rgb[1], rgb[2]));
-    EXPECT_EQ(border.at(0, 0), Grey(51));
+    EXPECT_EQ(border.colour(5, 5), platform::RGB(rgb[0], rgb[1], rgb[2]));
+    EXPECT_EQ(border.colour(0, 0), Grey(51));
     EXPECT_EQ(border.dib.GetAlpha(5, 5), 9);
     EXPECT_EQ(border.dib.GetAlpha(0, 0), 255);
 
@@ -183,7 +172,7 @@ TEST_F(FramesTest, OpaqueAreaAndCropping)
     crop->GetPixelRGB(0, 0, &c);
     EXPECT_EQ(c, 0u);
     crop->GetPixelRGB(1, 1, &c);
-    EXPECT_EQ(c, image.at(2, 1));
+    EXPECT_EQ(c, image.colour(2, 1));
 
     // Opaque at the top-left and bottom-right: reported opaque everywhere; the whole image
     // with no margin is the image itself.
@@ -215,13 +204,13 @@ TEST_F(FramesTest, UnderlayAndBlendedPaletteColours)
     // Half-transparent colours, each source colour once, never beyond the maximum.
     Image half(3, 3, Pattern(3, 3));
     half.dib.CreateAlpha(128);
-    half.dib.SetPixelRGB(1, 0, half.at(0, 0));
+    half.dib.SetPixelRGB(1, 0, half.colour(0, 0));
     half.dib.SetAlpha(2, 2, 255);
     LOGPALETTE palette {};
     palette.palNumEntries = 2;
     half.dib.AddBlendedColorsToPalette(Grey(0), &palette, 100);
     EXPECT_EQ(palette.palNumEntries, 2 + 7); // 9 pixels, one repeated, one opaque
-    const COLORREF first = half.at(0, 0);
+    const COLORREF first = half.colour(0, 0);
     EXPECT_EQ(palette.palPalEntry[2].peRed, platform::GetRValue(first) * 128 / 255);
     LOGPALETTE few {};
     half.dib.AddBlendedColorsToPalette(Grey(0), &few, 3);

@@ -13,36 +13,11 @@
 using namespace engine;
 using enginetest::ConvertTool;
 using enginetest::Dib24;
+using enginetest::Greys;
 using enginetest::Pattern;
+using Image = enginetest::TestImage;
 
 namespace {
-
-struct Image {
-    Image(int w, int h, const std::vector<std::uint8_t>& rgb) { dib.Attach(Dib24(w, h, rgb)); }
-    Image(int w, int h, std::uint8_t grey) : Image(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, grey)) {}
-    std::vector<std::uint8_t> rgb() const
-    {
-        std::vector<std::uint8_t> out;
-        for (int y = 0; y < dib.height; ++y)
-            for (int x = 0; x < dib.width; ++x) {
-                COLORREF c = 0;
-                dib.GetPixelRGB(x, y, &c);
-                out.insert(out.end(), { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c) });
-            }
-        return out;
-    }
-    int at(int x, int y, int channel = 0) const { return rgb()[(static_cast<std::size_t>(y) * dib.width + x) * 3 + channel]; }
-    CDibImage dib;
-};
-
-// Grey pixels of the given levels, rows from the top.
-std::vector<std::uint8_t> Greys(const std::vector<int>& levels)
-{
-    std::vector<std::uint8_t> out;
-    for (int v : levels)
-        out.insert(out.end(), 3, static_cast<std::uint8_t>(v));
-    return out;
-}
 
 // A picture with gentle gradients and some texture, so edge magnitudes stay mostly unsaturated.
 std::vector<std::uint8_t> Gentle(int w, int h)
@@ -169,12 +144,12 @@ TEST_F(NeighbourhoodTest, ReduceNoise)
     levels[3 * 7 + 1] = 10;
     Image image(7, 7, Greys(levels));
     ASSERT_EQ(image.dib.ReduceNoise(), 1);
-    EXPECT_EQ(image.at(3, 3), 103);
-    EXPECT_EQ(image.at(1, 3), 10);
-    EXPECT_EQ(image.at(1, 0), 250);
+    EXPECT_EQ(image.red(3, 3), 103);
+    EXPECT_EQ(image.red(1, 3), 10);
+    EXPECT_EQ(image.red(1, 0), 250);
     // Row 0 takes the result computed for the window of rows 0..4, centred on row 2.
-    EXPECT_EQ(image.at(2, 0), image.at(2, 2));
-    EXPECT_EQ(image.at(4, 4), 104);
+    EXPECT_EQ(image.red(2, 0), image.red(2, 2));
+    EXPECT_EQ(image.red(4, 4), 104);
 }
 
 TEST_F(NeighbourhoodTest, DespeckleLowersASpeckAndKeepsFlatAreas)
@@ -184,15 +159,15 @@ TEST_F(NeighbourhoodTest, DespeckleLowersASpeckAndKeepsFlatAreas)
     levels[4 * 9 + 4] = 250;
     Image image(9, 9, Greys(levels));
     ASSERT_EQ(image.dib.Despeckle(), 1);
-    EXPECT_EQ(image.at(4, 4), 234);
+    EXPECT_EQ(image.red(4, 4), 234);
 
     // Flat areas away from the picture's (zero) surround keep their level.
     Image flat(12, 12, std::uint8_t { 100 });
     ASSERT_EQ(flat.dib.Despeckle(), 1);
     for (int y = 3; y < 9; ++y)
         for (int x = 3; x < 9; ++x)
-            EXPECT_EQ(flat.at(x, y), 100) << x << "," << y;
-    EXPECT_LT(flat.at(0, 0), 100);
+            EXPECT_EQ(flat.red(x, y), 100) << x << "," << y;
+    EXPECT_LT(flat.red(0, 0), 100);
 }
 
 TEST_F(NeighbourhoodTest, OilPaint)
@@ -220,7 +195,7 @@ TEST_F(NeighbourhoodTest, OilPaint)
     // the last pixel to raise the count gives the colour.
     Image small(3, 4, Greys({ 60, 0, 0, 90, 30, 60, 60, 0, 0, 0, 0, 0 }));
     ASSERT_EQ(small.dib.OilPaint(1), 1);
-    EXPECT_EQ(small.at(1, 1), 60);
+    EXPECT_EQ(small.red(1, 1), 60);
 }
 
 TEST_F(NeighbourhoodTest, Emboss3DShadesFlatAreasWithTheElevation)
@@ -240,7 +215,7 @@ TEST_F(NeighbourhoodTest, Emboss3DShadesFlatAreasWithTheElevation)
     Image fromLeft(6, 4, Greys(levels)), fromRight(6, 4, Greys(levels));
     ASSERT_EQ(fromLeft.dib.Emboss3D(0, 0, 30, 20), 1);
     ASSERT_EQ(fromRight.dib.Emboss3D(0, 180, 30, 20), 1);
-    EXPECT_NE(fromLeft.at(2, 1), fromRight.at(2, 1));
+    EXPECT_NE(fromLeft.red(2, 1), fromRight.red(2, 1));
 }
 
 TEST_F(NeighbourhoodTest, SobelEdgeWorkedValues)
@@ -270,8 +245,8 @@ TEST_F(NeighbourhoodTest, SobelEdgeWorkedValues)
                 levels.push_back(40 + x * c.step);
         Image image(6, 4, Greys(levels));
         DetectEdgesSobel(nullptr, &image.dib, 2.0, c.borderMode, 0);
-        EXPECT_EQ(image.at(2, 1), c.inside) << c.step << " mode " << c.borderMode;
-        EXPECT_EQ(image.at(0, 1), c.leftColumn) << c.step << " mode " << c.borderMode;
+        EXPECT_EQ(image.red(2, 1), c.inside) << c.step << " mode " << c.borderMode;
+        EXPECT_EQ(image.red(0, 1), c.leftColumn) << c.step << " mode " << c.borderMode;
     }
 }
 
@@ -340,7 +315,7 @@ TEST_F(NeighbourhoodTest, SobelOfTheSelectionOnly)
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
             bool inside = x >= 2 && x < 5 && y >= 1;
-            EXPECT_EQ(image.at(x, y), inside ? 240 : 40 + x * 6) << x << "," << y;
+            EXPECT_EQ(image.red(x, y), inside ? 240 : 40 + x * 6) << x << "," << y;
         }
     ASSERT_EQ(document.invalidated.size(), 1u);
     EXPECT_EQ(document.invalidated[0].left, 12);

@@ -14,27 +14,11 @@
 using namespace engine;
 using enginetest::ConvertTool;
 using enginetest::Dib24;
+using enginetest::Greys;
 using enginetest::Pattern;
+using Image = enginetest::TestImage;
 
 namespace {
-
-struct Image {
-    Image(int w, int h, const std::vector<std::uint8_t>& rgb) { dib.Attach(Dib24(w, h, rgb)); }
-    Image(int w, int h, std::uint8_t grey) : Image(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, grey)) {}
-    std::vector<std::uint8_t> rgb() const
-    {
-        std::vector<std::uint8_t> out;
-        for (int y = 0; y < dib.height; ++y)
-            for (int x = 0; x < dib.width; ++x) {
-                COLORREF c = 0;
-                dib.GetPixelRGB(x, y, &c);
-                out.insert(out.end(), { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c) });
-            }
-        return out;
-    }
-    int red(int x, int y) const { return rgb()[(static_cast<std::size_t>(y) * dib.width + x) * 3]; }
-    CDibImage dib;
-};
 
 // An 8-bit grey image whose index is its level.
 std::unique_ptr<CDibImage> Gray8(int w, int h, const std::vector<std::uint8_t>& levels)
