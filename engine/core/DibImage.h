@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform {
+class MessageTarget;
+}
+
 namespace engine {
 
 using platform::POINT;
@@ -28,6 +32,69 @@ struct DibUndoRecord {
     RECT rect {};
     bool keepPixels = false;
 };
+
+// Computes the new colour of one position from a source image and its locked bits.
+class PixelFunctor {
+public:
+    virtual ~PixelFunctor() = default;
+    virtual COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const = 0;
+};
+
+// Weights are listed column by column: weight k*c + r belongs to column offset c - k/2 and
+// row offset r - k/2.
+class Kernel3x3Functor : public PixelFunctor {
+public:
+    Kernel3x3Functor(const int (&weights)[9], int divisor, int bias);
+    // Keeps the pixel's own colour where a neighbour lies outside; the divisor is not applied.
+    COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const override;
+
+private:
+    int weights_[9];
+    int divisor_;
+    int bias_;
+};
+
+class Kernel7x7Functor : public PixelFunctor {
+public:
+    Kernel7x7Functor(const int (&weights)[49], int divisor, int bias);
+    COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const override;
+
+private:
+    int weights_[49];
+    int divisor_;
+    int bias_;
+};
+
+// The average of the 3x3 neighbours that lie inside the image.
+class Mean3x3Functor : public PixelFunctor {
+public:
+    COLORREF operator()(const CDibImage& source, std::uint8_t* bits, int x, int y) const override;
+};
+
+// One noisy channel value 0..255; kind 2 is Gaussian, 5 Poisson.
+int NoiseValue(int value, int kind);
+
+// The frame request: margins, the new size and the two bevel widths.
+struct FrameSpec {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t newWidth;
+    std::int32_t newHeight;
+    std::int32_t innerBevel;
+    std::int32_t outerBevel;
+};
+
+// A trimming request: a rectangle (width, height at left, top), or with a zero size automatic
+// trimming that keeps left and top as margins around the content.
+struct TrimSpec {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t left;
+    std::int32_t top;
+};
+
+// Sides that Trim may cut; a side whose bit is clear is kept.
+enum TrimSides : int { kTrimBottom = 1, kTrimTop = 2, kTrimLeft = 4, kTrimRight = 8 };
 
 class CDibImage : public platform::CObject {
     TESS_DECLARE_SERIAL(CDibImage)
@@ -86,6 +153,68 @@ public:
     void FlipHorizontal(const RECT* rect = nullptr);
     CDibImage* Rotate90() const;
 
+    // Pixel filters: 1 on success, 0 on failure. A progress target gets the progress bar's
+    // range and position messages, synchronously.
+    using Progress = platform::MessageTarget*;
+    int GrayScale(Progress progress = nullptr);
+    int Invert(Progress progress = nullptr, int greyOnly = 0);
+    int ThresholdFilter(double level, Progress progress = nullptr);
+    int Solarize(double percent, Progress progress = nullptr);
+    int AutoContrast(Progress progress = nullptr);
+    int Equalize();
+    int AddNoise(int amount, int kind, Progress progress = nullptr);
+    int EnhanceVerticalEdges();
+    int EnhanceHorizontalEdges();
+    int Blur();
+    int MeanFilter();
+    int ApplyPixelFunctor(const PixelFunctor& functor);
+    int Convolve(int size, const double* kernel, Progress progress = nullptr);
+    int Sharpen(int size, Progress progress = nullptr);
+    int Soften(int size, Progress progress = nullptr, int extraPasses = 0);
+    int Emboss(int size, Progress progress = nullptr);
+    int DetectEdges(int size, Progress progress = nullptr);
+    int GaussianKernelBlur(double radius, double sigma, Progress progress = nullptr);
+    int CombineWith(const char* parameters, int mode, CDibImage* other, Progress progress = nullptr);
+    int UnsharpMask(double radius, double sigma, double amount, double threshold, Progress progress = nullptr);
+    int CharcoalPaint(int size, Progress progress = nullptr);
+
+    // Neighbourhood filters.
+    int Despeckle();
+    int ReduceNoise();
+    int Smooth(unsigned n, Progress progress = nullptr);
+    int MedianFilter(unsigned n, Progress progress = nullptr);
+    int OilPaint(int radius, Progress progress = nullptr);
+    int Emboss3D(int keepColour, double direction, double elevation, double depth, Progress progress = nullptr);
+
+    // Distortion and motion filters. Samples read pixels bilinearly with a half-pixel shift;
+    // fill (blue, green, red) stands for positions outside.
+    void SampleBilinear(double x, double y, const std::uint8_t fill[3], std::uint8_t out[3], std::uint8_t* bits = nullptr) const;
+    int SampleAlphaBilinear(double x, double y, int fill) const;
+    int Twirl(double angle, COLORREF fill, Progress progress = nullptr);
+    int Wave(double amplitude, double waveLength, COLORREF fill, Progress progress = nullptr);
+    int Pinch(double factor, COLORREF fill, Progress progress = nullptr);
+    int Watercolor(unsigned size, Progress progress = nullptr);
+    int MotionBlurLinear(int angle, int distance, int reserved);
+    int MotionBlurRadial(int angle, int distance, int reserved);
+    int MotionBlurZoom(int angle, int distance, int reserved);
+
+    // Frames, trimming and alpha helpers.
+    int Bevel(int sideWidth, int bandHeight, int raised, Progress progress = nullptr);
+    int AddFrame(const FrameSpec& spec, COLORREF colour, Progress progress, RECT* placed);
+    int Trim(const TrimSpec& spec, int corner, int flags, int tolerance, int reserved, RECT* kept);
+    bool GetOpaqueBounds(int* left, int* top, int* right, int* bottom) const;
+    void UnderlayTiledImage(int x, int y, int width, int height, CDibImage* tile);
+    std::uint8_t* GetAlphaPtr(int x, int y) const;
+    // Appends the half-transparent colours blended over the background, at most maximum of
+    // them and never past the palette's 256 entries.
+    void AddBlendedColorsToPalette(COLORREF background, LOGPALETTE* palette, int maximum) const;
+    void InvalidateArea(int x, int y, int width, int height);
+    void ClearCachedState();
+
+    // The selection's bounds in this image's coordinates (right and bottom exclusive); false
+    // with the whole image when there is no selection.
+    bool GetSelectionBounds(CImageDoc* document, int* left, int* top, int* right, int* bottom) const;
+
     // Palettes.
     void BuildPalette();
     int BuildExactPalette(LOGPALETTE* out, int limit) const;
@@ -138,6 +267,18 @@ private:
     void copyPixelsFrom(const CDibImage& other);
     bool refreshAttributes();
 };
+
+// A new image of the opaque area with margin transparent pixels around it, the image itself
+// when that is all of it, or null when nothing is opaque.
+CDibImage* CropToOpaqueArea(CDibImage* image, unsigned char margin);
+
+// Replaces the image (or the part under the document's selection) by its Sobel edge image.
+// borderMode for neighbours outside: 0 wrap around, 1 nearest edge pixel, 2 zero bytes.
+void DetectEdgesSobel(CImageDoc* document, CDibImage* image, double divisor, int borderMode, int selectionOnly);
+// Copies the bytes of pixel (x, y), applying the border mode outside; the bytes per pixel.
+int FetchPixelBytes(CDibImage* image, int x, int y, unsigned char* bytes, int borderMode);
+// The square root rounded to the nearest integer.
+unsigned RoundedSqrt(unsigned value);
 
 // Palette order helpers: both put the largest hue and the lightest colour first.
 int CompareHueLightness(const platform::PALETTEENTRY& first, const platform::PALETTEENTRY& second);

@@ -50,6 +50,15 @@ public:
     virtual void InvalidateAreas(CImageDoc* doc, const platform::RECT* first, const platform::RECT* second) = 0;
     // Horizontal resolution of the document in dots per inch.
     virtual int HorizontalResolution(const CImageDoc* doc) = 0;
+    // The bounding box of the document's selection channel in document coordinates; false when
+    // there is no selection, the image is the selection's own mask, or the box is empty.
+    virtual bool SelectionBox(CImageDoc* doc, const CDibImage* image, platform::RECT* box)
+    {
+        (void)doc, (void)image, (void)box;
+        return false;
+    }
+    // Forgets the document's cached composite of its layers.
+    virtual void ResetCompositeCache(CImageDoc* doc) { (void)doc; }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Dib.h"
+#include "engine/core/DibImage.h"
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,43 @@ inline std::vector<std::uint8_t> Pattern(int width, int height, unsigned seed = 
         seed = seed * 1103515245u + 12345u;
         b = static_cast<std::uint8_t>(seed >> 16);
     }
+    return out;
+}
+
+// An engine image over a 24-bit DIB, for filter tests.
+struct TestImage {
+    TestImage(int w, int h, const std::vector<std::uint8_t>& rgb) { dib.Attach(Dib24(w, h, rgb)); }
+    TestImage(int w, int h, std::uint8_t grey)
+        : TestImage(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, grey))
+    {
+    }
+    // Red, green, blue triples, rows from the top.
+    std::vector<std::uint8_t> rgb() const
+    {
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < dib.height; ++y)
+            for (int x = 0; x < dib.width; ++x) {
+                platform::COLORREF c = colour(x, y);
+                out.insert(out.end(), { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c) });
+            }
+        return out;
+    }
+    platform::COLORREF colour(int x, int y) const
+    {
+        platform::COLORREF c = 0;
+        dib.GetPixelRGB(x, y, &c);
+        return c;
+    }
+    int red(int x, int y) const { return platform::GetRValue(colour(x, y)); }
+    engine::CDibImage dib;
+};
+
+// Grey pixels of the given levels as red, green, blue triples.
+inline std::vector<std::uint8_t> Greys(const std::vector<int>& levels)
+{
+    std::vector<std::uint8_t> out;
+    for (int v : levels)
+        out.insert(out.end(), 3, static_cast<std::uint8_t>(v));
     return out;
 }
 
