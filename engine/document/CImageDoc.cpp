@@ -15,6 +15,7 @@ CImageDoc::CImageDoc()
 {
     InstallDocumentServices();
     layers.document = this;
+    layers.notifier.document = this;
     const EngineSettings& settings = GetEngineSettings();
     resolutionX = settings.screenResolution;
     resolutionY = settings.screenResolutionY;
@@ -103,11 +104,19 @@ void CImageDoc::DeleteContents()
 
 bool CImageDoc::AddLayer(CSprite* layer, int position)
 {
-    bool added = position < 0 ? layers.InsertSorted(layer) : layers.InsertAt(layer, position);
-    if (!added)
+    if (!layer || layers.Contains(layer))
         return false;
+    AddLayerUndo(kUndoKindAddLayer, layer, nullptr, activeLayer);
+    if (layer->base)
+        floatingLayer = layer;
+    if (position < 0)
+        layers.InsertSorted(layer);
+    else
+        layers.InsertAt(layer, position);
     removedLayers.erase(std::remove(removedLayers.begin(), removedLayers.end(), layer), removedLayers.end());
-    activeLayer = layer;
+    SetActiveLayer(layer);
+    RECT r = layer->GetRect();
+    InvalidateAreas(&r, nullptr);
     return true;
 }
 
@@ -116,13 +125,23 @@ void CImageDoc::DeleteLayer(CSprite* layer)
     CSprite* below = layers.Next(layer);
     if (!layers.Remove(layer))
         return;
+    // A deleted floating layer keeps its base, so that undoing the deletion floats it again.
     if (floatingLayer == layer)
         floatingLayer = nullptr;
     if (activeLayer == layer)
-        activeLayer = below ? below : layers.Next(nullptr);
+        SetActiveLayer(below ? below : layers.Next(nullptr));
     removedLayers.push_back(layer);
+    AddLayerUndo(kUndoKindDeleteLayer, layer, below, nullptr);
     RECT r = layer->GetRect();
     InvalidateAreas(&r, nullptr);
+}
+
+CSprite* CImageDoc::SetActiveLayer(CSprite* layer)
+{
+    if (layer)
+        layer->Activate();
+    activeLayer = layer;
+    return layer;
 }
 
 void CImageDoc::RemoveAllLayers()
@@ -149,9 +168,17 @@ void CImageDoc::PushLayerImageUndo(CSprite* layer, unsigned id)
     layer->image = nullptr;
     AddUndo(
         id, step, 0, kUndoKindLayerImage, 0, 1,
-        [](CImageDoc*, int, int, void* data) {
+        [](CImageDoc* doc, int, int, void* data) {
             auto* s = static_cast<LayerImageStep*>(data);
+            RECT before = s->layer->GetRect();
             std::swap(s->layer->image, s->saved);
+            CSprite* layer = s->layer;
+            if (layer->mask && layer->mask->mask && layer->image) {
+                layer->mask->mask->offsetX = layer->image->offsetX;
+                layer->mask->mask->offsetY = layer->image->offsetY;
+            }
+            RECT after = layer->GetRect();
+            doc->InvalidateAreas(&before, &after);
             return 1;
         },
         [](int, int, void* data) {
@@ -181,7 +208,11 @@ CDibImage* CImageDoc::GetActiveImage() const
 
 std::string CImageDoc::MakeNewLayerName() const
 {
-    return LoadResCString(res::IDS_LAYER_NUMBERED) + std::to_string(layers.layers.size() + removedLayers.size() + 1);
+    // The name follows the count alone, so a name may repeat after a layer was deleted.
+    const std::size_t count = layers.layers.size();
+    if (count == 0)
+        return LoadResCString(res::IDS_LAYER_BACKGROUND);
+    return LoadResCString(res::IDS_LAYER_NUMBERED) + std::to_string(count);
 }
 
 // ---- views ----

@@ -5,6 +5,8 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/fills.h"
+#include "engine/pixel/preview_cache.h"
+#include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 
 #include <algorithm>
@@ -51,7 +53,25 @@ void copyPixels(CDibImage* from, int fx, int fy, CDibImage* to, int tx, int ty, 
     CopyRegion(&src, &dst);
 }
 
+// Thumbnails and other reductions kept with the image are out of date once its pixels change.
+void clearCachedState(CDibImage* image)
+{
+    if (image)
+        PreviewCacheFree(&image->previewCache);
+}
+
 } // namespace
+
+void LayerChangeNotifier::Notify(CSprite* layer, int flags, const RECT* first, const RECT* second)
+{
+    if ((flags & kResort) && list) {
+        list->Reposition(layer);
+        if (document)
+            document->UpdateAllViews(kHintRedrawImageView, nullptr);
+    }
+    if ((flags & kRepaint) && document)
+        document->InvalidateAreas(first, second);
+}
 
 CSprite::CSprite() = default;
 
@@ -84,10 +104,13 @@ void CSprite::SetImage(CDibImage* newImage)
 
 void CSprite::redraw() const
 {
-    if (document && GetImage()) {
-        RECT r = GetRect();
+    if (!GetImage())
+        return;
+    RECT r = GetRect();
+    if (notifier)
+        notifier->Notify(const_cast<CSprite*>(this), LayerChangeNotifier::kRepaint, &r, nullptr);
+    else if (document)
         document->InvalidateAreas(&r, nullptr);
-    }
 }
 
 // ---- geometry ----
@@ -173,6 +196,95 @@ void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour
     redraw();
 }
 
+void CSprite::MoveBy(int dx, int dy, bool redrawAreas)
+{
+    if (document)
+        document->AddLayerMoveUndo(this);
+    if (redrawAreas)
+        redraw();
+    Activate();
+    POINT p = GetPosition();
+    MoveTo(p.x + dx, p.y + dy);
+    if (redrawAreas)
+        redraw();
+    if (mask && mask->mask) {
+        mask->mask->offsetX += dx, mask->mask->offsetY += dy;
+        clearCachedState(mask->mask);
+        mask->InvalidateBounds();
+    }
+}
+
+void CSprite::ResizeImage(int width, int height, int x, int y)
+{
+    if (width <= 0 || height <= 0 || !image || !image->PixelsAddressable())
+        return;
+    auto resized = std::make_unique<CDibImage>();
+    const bool made = image->bitsPerPixel == 8 ? resized->CreateGray8(width, height) : resized->Create(width, height, 24);
+    if (!made)
+        throw std::bad_alloc();
+    if (image->alpha)
+        resized->CreateAlpha(255);
+    PixelRegion src = regionOf(image, 0, 0, image->width, image->height, false);
+    PixelRegion dst = regionOf(resized.get(), 0, 0, width, height, true);
+    if (!ScaleRegion(&src, &dst))
+        throw std::bad_alloc();
+    SetImageVisible(*resized, ImageVisible(*image));
+    redraw();
+    if (document)
+        document->PushLayerImageUndo(this, res::IDS_UNDO_LAYER_RESIZE);
+    else
+        delete image;
+    image = resized.release();
+    bindImage(image);
+    SetPosition(x, y);
+    if (mask && mask->mask) {
+        mask->Scale(width, height);
+        mask->mask->offsetX = x, mask->mask->offsetY = y;
+    }
+    Activate();
+    redraw();
+}
+
+bool CSprite::ScaleBy(double sx, double sy)
+{
+    if (sx == 0 || sy == 0 || !image)
+        return false;
+    // Each value plus a half, truncated toward zero.
+    auto scaled = [](double factor, int value) { return static_cast<int>(factor * value + 0.5); };
+    const int w = scaled(sx, image->width), h = scaled(sy, image->height);
+    if (w == 0 || h == 0)
+        return false;
+    POINT p = GetPosition();
+    ResizeImage(w, h, scaled(sx, p.x), scaled(sy, p.y));
+    return true;
+}
+
+void CSprite::ResizeAround(int width, int height, bool keepCentre)
+{
+    if (width == 0 || height == 0 || !image || image->width == 0 || image->height == 0)
+        return;
+    POINT p = GetPosition();
+    int x = 0, y = 0;
+    if (keepCentre) {
+        x = p.x + (image->width - width) / 2;
+        y = p.y + (image->height - height) / 2;
+    } else {
+        x = static_cast<int>(static_cast<long long>(p.x) * width / image->width);
+        y = static_cast<int>(static_cast<long long>(p.y) * height / image->height);
+    }
+    ResizeImage(width, height, x, y);
+}
+
+void CSprite::Activate()
+{
+    if (document && document->selection && !document->selection->IsEmpty()) {
+        document->selection->InvalidateBounds();
+        document->selection->InvalidateBoundary();
+    }
+    if (base)
+        InvalidateFloating();
+}
+
 // ---- floating layers ----
 
 void CSprite::MakeFloating(CDibImage* baseImage)
@@ -235,20 +347,24 @@ void CSprite::RestoreBaseArea(const RECT* rect)
         r.top - base->offsetY, r.right - r.left, r.bottom - r.top);
 }
 
-void CSprite::LiftFromBase(bool)
+void CSprite::LiftFromBase(bool notify)
 {
     SaveBaseArea(nullptr);
     baseClean = 1;
+    if (notify && document)
+        document->AddStoreFloatingUndo(this);
 }
 
-void CSprite::DropOntoBase(bool)
+void CSprite::DropOntoBase(bool notify)
 {
     if (!baseClean)
         RestoreBaseArea(nullptr);
     baseClean = 1;
+    if (notify && document)
+        document->AddRestoreFloatingUndo(this);
 }
 
-void CSprite::CompositeOntoBase(const RECT* rect)
+void CSprite::CompositeOntoBase(const RECT* rect, bool recordUndo, unsigned undoId)
 {
     if (!base || !image)
         return;
@@ -263,6 +379,9 @@ void CSprite::CompositeOntoBase(const RECT* rect)
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return;
+    if (recordUndo && document)
+        document->AddRegionUndo(base, r.left - base->offsetX, r.top - base->offsetY, r.right - base->offsetX,
+            r.bottom - base->offsetY, undoId);
     PixelRegion under = regionOf(base, r.left - base->offsetX, r.top - base->offsetY, w, h, true);
     PixelRegion over = regionOf(image, r.left - image->offsetX, r.top - image->offsetY, w, h, false);
     const bool baseAlpha = base->alpha != nullptr, layerAlpha = image->alpha != nullptr;
@@ -285,12 +404,13 @@ void CSprite::Glue()
     if (!base || !document || document->floatingLayer != this)
         return;
     document->BeginUndoGroup(res::IDS_UNDO_GLUE);
-    base->PushUndo(res::IDS_UNDO_GLUE, true, RECT {});
+    clearCachedState(base);
     DropOntoBase(true);
-    CompositeOntoBase(nullptr);
-    document->floatingLayer = nullptr;
+    CompositeOntoBase(nullptr, true, res::IDS_UNDO_GLUE);
     document->DeleteLayer(this);
     document->EndUndoGroup(res::IDS_UNDO_GLUE);
+    if (document->selection)
+        document->selection->InvalidateBoundary();
 }
 
 void CSprite::DropFloating()
@@ -298,8 +418,7 @@ void CSprite::DropFloating()
     if (!document)
         return;
     DropOntoBase(true);
-    if (document->floatingLayer == this)
-        document->floatingLayer = nullptr;
+    clearCachedState(base);
     document->DeleteLayer(this);
 }
 
@@ -307,10 +426,13 @@ void CSprite::FloatingToLayer()
 {
     if (!base || base->channel)
         return;
-    DropOntoBase(true);
+    RestoreBaseArea(nullptr);
+    // The saved background stays with the layer for the step's undo, which floats it again.
+    if (document)
+        document->AddAnchorUndo(this);
+    clearCachedState(image);
+    Activate();
     base = nullptr;
-    delete savedBase;
-    savedBase = nullptr;
     if (name == LoadResCString(res::IDS_LAYER_FLOATING))
         name = LoadResCString(res::IDS_LAYER_ANCHORED);
     if (document && document->floatingLayer == this)
@@ -318,6 +440,21 @@ void CSprite::FloatingToLayer()
     if (image)
         SetImageVisible(*image, true);
     redraw();
+}
+
+void CSprite::ActivateBase()
+{
+    if (!document || !base)
+        return;
+    // A channel's mask has no layer to activate; the document keeps its active layer then.
+    if (base->channel)
+        return;
+    document->SetActiveLayer(base->layer && document->layers.Contains(base->layer) ? base->layer : nullptr);
+}
+
+void CSprite::InvalidateFloating()
+{
+    clearCachedState(base);
 }
 
 // ---- masks ----
@@ -360,6 +497,8 @@ CChannel* CSprite::AddMask(CChannel* channel)
     CChannel* attached = nullptr;
     if (image && channel->Width() == image->width && channel->Height() == image->height)
         attached = AttachMask(channel);
+    if (attached && document)
+        document->AddMaskUndo(kUndoKindAddMask, this, attached, { maskEnabled, maskEditing, maskFlag }, 0);
     if (document)
         document->EndUndoGroup(res::IDS_UNDO_ADD_LAYER_MASK);
     return attached;
@@ -378,6 +517,67 @@ bool CSprite::AddAlpha(std::uint8_t value)
     image = copy.release();
     bindImage(image);
     return true;
+}
+
+CChannel* CSprite::ApplyMask(int mode)
+{
+    if (!mask || !image || !image->alpha || (mode != 0 && mode != 1))
+        return nullptr;
+    if (mode == 0) {
+        if (document)
+            document->AddRegionUndo(image, 0, 0, image->width, image->height, res::IDS_UNDO_LAYER_APPLY_MASK);
+        const int w = std::min(image->width, mask->Width()), h = std::min(image->height, mask->Height());
+        PixelRegion pixels = regionOf(image, 0, 0, w, h, true);
+        PixelRegion values = regionOf(mask->mask, 0, 0, w, h, false);
+        ApplyMaskToRegion(&pixels, &values, 255);
+        clearCachedState(image);
+    }
+    CChannel* detached = mask;
+    ClearMask();
+    return detached;
+}
+
+void CSprite::RemoveMask(int mode)
+{
+    if (!mask)
+        return;
+    const std::array<std::uint8_t, 3> flags { maskEnabled, maskEditing, maskFlag };
+    if (document)
+        document->BeginUndoGroup(res::IDS_UNDO_LAYER_APPLY_MASK);
+    CChannel* removed = ApplyMask(mode);
+    if (removed) {
+        if (document)
+            document->AddMaskUndo(kUndoKindRemoveMask, this, removed, flags, mode);
+        else
+            delete removed;
+    }
+    if (document)
+        document->EndUndoGroup(res::IDS_UNDO_LAYER_APPLY_MASK);
+    const bool visibleChange = (mode == 1 && (flags[0] || flags[2])) || (mode == 0 && (!flags[0] || flags[2]));
+    if (removed && visibleChange)
+        redraw();
+}
+
+void CSprite::ToggleMaskEnabled()
+{
+    if (!mask)
+        return;
+    maskEnabled = maskEnabled ? 0 : 1;
+    redraw();
+}
+
+void CSprite::ToggleMaskFlag()
+{
+    if (!mask)
+        return;
+    maskFlag = maskFlag ? 0 : 1;
+    redraw();
+}
+
+void CSprite::SetMaskEditing(int value)
+{
+    if (mask)
+        maskEditing = static_cast<std::uint8_t>(value & 0xFF);
 }
 
 void CSprite::ClearMask()
@@ -538,6 +738,7 @@ void CSprite::Serialize(platform::CArchive& ar)
 void CSpriteList::adopt(CSprite* layer)
 {
     layer->document = document;
+    layer->SetNotifier(&notifier);
     for (CDibImage* each : { layer->image, layer->textImage, layer->textImage2 })
         if (each)
             each->layer = layer, each->document = document;
@@ -580,6 +781,21 @@ bool CSpriteList::InsertAt(CSprite* layer, int position)
         ++at;
     layers.insert(at, layer);
     return true;
+}
+
+bool CSpriteList::InsertBefore(CSprite* layer, CSprite* before)
+{
+    if (!layer || Contains(layer))
+        return false;
+    adopt(layer);
+    layers.insert(std::find(layers.begin(), layers.end(), before), layer);
+    return true;
+}
+
+void CSpriteList::Reposition(CSprite* layer)
+{
+    if (Remove(layer))
+        InsertSorted(layer);
 }
 
 CSprite* CSpriteList::Remove(CSprite* layer)

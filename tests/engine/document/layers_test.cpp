@@ -168,7 +168,7 @@ TEST_F(LayersTest, InsertImageLayerPlacesAndCutsAtTheCanvasEdge)
         picture->offsetX = c.ownX, picture->offsetY = c.ownY;
         CSprite* layer = InsertImageLayer(doc.get(), nullptr, c.placement, picture, c.x, c.y, true);
         ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(layer->name, c.placement == 1 ? "Floating Layer" : "Layer#2");
+        EXPECT_EQ(layer->name, c.placement == 1 ? "Floating Layer" : "Layer#1");
         CDibImage* image = layer->GetImage();
         ASSERT_EQ(image->width, 50);
         ASSERT_EQ(image->height, 40);
@@ -221,6 +221,8 @@ TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
     EXPECT_EQ(doc->GetUndoText(), "Glue");
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(base->GetPixelValue(29, 7), long(white));
+    EXPECT_EQ(doc->floatingLayer, f); // floating again
+    f->DropFloating();
     // Half opacity mixes.
     CSprite* half = makeFloating(50);
     half->Glue();
