@@ -586,6 +586,69 @@ void CSprite::ClearMask()
     maskEnabled = maskEditing = maskFlag = 0;
 }
 
+// ---- thumbnails ----
+
+namespace {
+
+constexpr int kLayerWindowThumbnail = 112;
+
+// The image reduced to the size: read at every k-th pixel of every k-th row, k as large as
+// leaves at least four pixels (plus two for each further step) per thumbnail pixel, then area
+// averaged.
+CDibImage* reduceImage(CDibImage* source, int width, int height)
+{
+    width = std::max(width, 1), height = std::max(height, 1);
+    int k = 1;
+    while (4 * width + 2 * width * (k - 1) < source->width && 4 * height + 2 * height * (k - 1) < source->height)
+        ++k;
+    auto thumb = std::make_unique<CDibImage>();
+    const bool made = source->bitsPerPixel == 8 ? thumb->CreateGray8(width, height) : thumb->Create(width, height, 24);
+    if (!made || (source->alpha && !thumb->CreateAlpha(255)))
+        return nullptr;
+    PixelRegion src = regionOf(source, 0, 0, source->width, source->height, false);
+    PixelRegion dst = regionOf(thumb.get(), 0, 0, width, height, true);
+    if (!SubsampleRegion(&src, &dst, k))
+        return nullptr;
+    return thumb.release();
+}
+
+CDibImage* cachedThumbnail(CDibImage* source, const CImageDoc* document, int width, int height)
+{
+    if (!source || !source->PixelsAddressable() || (source->bitsPerPixel != 8 && source->bitsPerPixel != 24))
+        return nullptr;
+    void** cache = &source->previewCache;
+    if (*cache) {
+        if (CDibImage* kept = PreviewCacheGet(cache, width, height))
+            return kept;
+    } else if (width <= kLayerWindowThumbnail && height <= kLayerWindowThumbnail && document
+        && document->canvasWidth > kLayerWindowThumbnail && document->canvasHeight > kLayerWindowThumbnail) {
+        // The layer window's own size first: smaller requests are then sampled from it.
+        CDibImage* window = reduceImage(source, kLayerWindowThumbnail, kLayerWindowThumbnail);
+        if (!window || !PreviewCacheAdd(cache, window))
+            return nullptr;
+        if (width == kLayerWindowThumbnail && height == kLayerWindowThumbnail)
+            return window;
+        if (CDibImage* kept = PreviewCacheGet(cache, width, height))
+            return kept;
+    }
+    CDibImage* thumb = reduceImage(source, width, height);
+    if (!thumb || !PreviewCacheAdd(cache, thumb))
+        return nullptr;
+    return thumb;
+}
+
+} // namespace
+
+CDibImage* CSprite::GetThumbnail(int width, int height)
+{
+    return cachedThumbnail(GetImage(), document, width, height);
+}
+
+CDibImage* CSprite::GetMaskThumbnail(int width, int height)
+{
+    return mask ? cachedThumbnail(mask->mask, document, width, height) : nullptr;
+}
+
 bool CSprite::HitTest(int x, int y) const
 {
     CDibImage* shown = GetImage();

@@ -105,6 +105,11 @@ public:
     void SetMaskEditing(int value);
     void ClearMask();
 
+    // A reduced copy of the image (or of the mask) for the layer window, kept in the image's
+    // preview cache, which owns it. Null without an image or when memory fails.
+    CDibImage* GetThumbnail(int width, int height);
+    CDibImage* GetMaskThumbnail(int width, int height);
+
     bool HitTest(int x, int y) const;
 
     // Members, with their values in a new layer.

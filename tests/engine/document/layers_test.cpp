@@ -1,6 +1,7 @@
 // The document's layers: a new document from a packed DIB, canvas fitting, pasting a picture
 // as a layer, floating layers and the stored layer record.
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/preview_cache.h"
 #include "tests/engine/pixel/pixel_test_util.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,37 @@ TEST_F(LayersTest, MasksAttachOnceAndOnlyAtTheImageSize)
     EXPECT_EQ(layer->AttachMask(mask), nullptr);
     EXPECT_EQ(layer->maskEnabled, 1);
     EXPECT_FALSE(layer->HitTest(3, 3)); // hidden by the mask
+}
+
+TEST_F(LayersTest, ThumbnailsAreAveragedAndKeptPerSize)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(2000, 1000));
+    CSprite* layer = doc->layers.layers.front();
+    CDibImage* image = layer->GetImage();
+    // Left half black, right half white: the thumbnail keeps the halves and greys the seam.
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1000; ++x)
+            image->SetPixel(x, y, 0);
+    CDibImage* window = layer->GetThumbnail(112, 112);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->width, 112);
+    EXPECT_EQ(layer->GetThumbnail(112, 112), window); // served from the cache
+    EXPECT_EQ(PreviewCacheCount(image->previewCache), 1);
+    EXPECT_EQ(window->GetPixelValue(10, 50), 0);
+    EXPECT_EQ(window->GetPixelValue(100, 50), long(platform::RGB(255, 255, 255)));
+    COLORREF seam = static_cast<COLORREF>(window->GetPixelValue(55, 50) | window->GetPixelValue(56, 50));
+    EXPECT_NE(seam, 0u);
+    // A smaller size comes from the cached one; a mask gets its own.
+    CDibImage* small = layer->GetThumbnail(28, 14);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->height, 14);
+    EXPECT_EQ(PreviewCacheCount(image->previewCache), 2);
+    EXPECT_EQ(layer->GetMaskThumbnail(20, 20), nullptr);
+    ASSERT_NE(layer->AddMask(layer->NewMask(0)), nullptr);
+    CDibImage* maskThumb = layer->GetMaskThumbnail(20, 10);
+    ASSERT_NE(maskThumb, nullptr);
+    EXPECT_EQ(maskThumb->bitsPerPixel, 8);
+    EXPECT_EQ(maskThumb->GetPixelValue(5, 5), 255);
 }
 
 // ---- stored form ----
