@@ -344,5 +344,78 @@ TEST_F(LayersTest, LayerRecordRoundTripsAndLiesAreRefused)
     }
 }
 
+std::vector<std::uint8_t> storeList(CSpriteList& list)
+{
+    std::vector<std::uint8_t> out;
+    platform::CArchive ar(out);
+    list.Serialize(ar);
+    return out;
+}
+
+std::vector<std::string> namesTopDown(const CSpriteList& list)
+{
+    std::vector<std::string> names;
+    for (const CSprite* each : list.layers)
+        names.push_back(each->name);
+    return names;
+}
+
+TEST_F(LayersTest, LayerListRoundTripsAndALyingRecordLeavesTheListAsItWas)
+{
+    CImageDoc doc;
+    CSpriteList& source = doc.layers;
+    source.InsertSorted(CreateLayer(patterned(11, 3, false), "Base", 100, 0, &doc));
+    auto* words = new CSprite;
+    words->kind = kLayerText;
+    words->name = "Words";
+    words->text = "Hello";
+    source.AddHead(words);
+    CSprite* sky = CreateLayer(patterned(9, 4, true), "Sky", 64, 3, &doc);
+    sky->SetPosition(-3, 12);
+    source.AddHead(sky);
+    const auto bytes = storeList(source);
+
+    CImageDoc other;
+    ASSERT_TRUE(other.layers.InsertSorted(CreateLayer(patterned(2, 2, false), "Keep", 100, 0, &other)));
+    {
+        platform::CArchive in { std::span<const std::uint8_t>(bytes) };
+        other.layers.Serialize(in);
+        EXPECT_EQ(in.Remaining(), 0u);
+    }
+    EXPECT_EQ(namesTopDown(other.layers), (std::vector<std::string> { "Sky", "Words", "Base", "Keep" }));
+    for (CSprite* each : other.layers.layers) {
+        EXPECT_EQ(each->document, &other);
+        if (each->GetImage())
+            EXPECT_EQ(each->GetImage()->layer, each);
+    }
+    EXPECT_EQ(other.layers.layers.front()->GetPosition().y, 12);
+    delete other.layers.Remove(other.layers.layers.back());
+    EXPECT_EQ(storeList(other.layers), bytes);
+
+    // Lies: a count beyond the data, an image header wider than its pixels, a cut record.
+    auto patch32 = [](std::vector<std::uint8_t> b, std::size_t at, std::int32_t v) {
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    std::size_t header = 0;
+    const std::uint8_t baseHeader[] = { 40, 0, 0, 0, 11, 0, 0, 0 };
+    for (std::size_t i = 0; i + 8 <= bytes.size() && !header; ++i)
+        if (std::memcmp(bytes.data() + i, baseHeader, 8) == 0)
+            header = i;
+    ASSERT_NE(header, 0u);
+    const std::vector<std::uint8_t> lies[] = {
+        patch32(bytes, 0, 1000),
+        patch32(bytes, header + 4, 4000),
+        std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 20),
+    };
+    for (const auto& lie : lies) {
+        CImageDoc target;
+        target.layers.InsertSorted(CreateLayer(patterned(2, 2, false), "Keep", 100, 0, &target));
+        platform::CArchive in { std::span<const std::uint8_t>(lie) };
+        EXPECT_THROW(target.layers.Serialize(in), platform::ArchiveException);
+        EXPECT_EQ(namesTopDown(target.layers), std::vector<std::string> { "Keep" });
+    }
+}
+
 } // namespace
 } // namespace engine
