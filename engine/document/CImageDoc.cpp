@@ -6,6 +6,7 @@
 #include "engine/res/resource.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -213,6 +214,47 @@ std::string CImageDoc::MakeNewLayerName() const
     if (count == 0)
         return LoadResCString(res::IDS_LAYER_BACKGROUND);
     return LoadResCString(res::IDS_LAYER_NUMBERED) + std::to_string(count);
+}
+
+// ---- path and title ----
+
+std::string ShortenPathTitle(const std::string& path, std::size_t limit)
+{
+    if (path.size() <= limit)
+        return path;
+    const std::string name = path.substr(FindFileNamePos(path));
+    // The root stands where a drive letter would: only rooted paths keep a head.
+    if (name.size() > limit || path.empty() || path[0] != '/')
+        return name;
+    const std::size_t firstEnd = path.find('/', 1);
+    const std::size_t nameStart = path.size() - name.size() - 1; // the '/' before the name
+    const std::string head = nameStart == 0 ? std::string() : path.substr(0, firstEnd);
+    static const std::string kGap = "/...";
+    if (head.size() + kGap.size() + 1 + name.size() > limit)
+        return name;
+    // The longest tail from a '/' after the head that still fits.
+    for (std::size_t at = head.size() + 1; at <= nameStart; ++at)
+        if (path[at] == '/' && head.size() + kGap.size() + (path.size() - at) <= limit)
+            return head + kGap + path.substr(at);
+    return name;
+}
+
+void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
+{
+    std::string full;
+    if (!path.empty()) {
+        std::error_code error;
+        full = std::filesystem::absolute(path, error).lexically_normal().string();
+        if (error)
+            full = path;
+    }
+    path_ = full;
+    if (full.empty()) {
+        title_.clear();
+        return;
+    }
+    embedded = false;
+    title_ = ShortenPathTitle(full);
 }
 
 // ---- views ----

@@ -41,7 +41,9 @@ public:
     virtual void DeleteContents();
 
     const std::string& GetPathName() const { return path_; }
-    void SetPathName(const std::string& path) { path_ = path; }
+    // Stores the full path; the title becomes the path shortened to fit. There is no
+    // recent-file list on the engine's side, so addToRecent asks for nothing here.
+    void SetPathName(const std::string& path, bool addToRecent = true);
     const std::string& GetTitle() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
@@ -158,6 +160,10 @@ private:
     int groupDepth_ = 0;
     int changeCount_ = 0;
 };
+
+// The path as a title of at most `limit` characters: whole when it fits, else the root's first
+// folder, "/..." and the longest tail from a '/' that fits, else the file name alone.
+std::string ShortenPathTitle(const std::string& path, std::size_t limit = 60);
 
 // Installs the document subsystem's services for the image core and the pixel engine (once).
 void InstallDocumentServices();

@@ -3,6 +3,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/PtrList.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/fills.h"
 #include "engine/pixel/preview_cache.h"
@@ -809,13 +810,7 @@ void CSpriteList::adopt(CSprite* layer)
 
 int CSpriteList::IndexOf(const CSprite* layer) const
 {
-    int i = 0;
-    for (CSprite* each : layers) {
-        if (each == layer)
-            return i;
-        ++i;
-    }
-    return -1;
+    return PtrListIndexOf(layers, layer);
 }
 
 bool CSpriteList::InsertSorted(CSprite* layer)
@@ -839,10 +834,7 @@ bool CSpriteList::InsertAt(CSprite* layer, int position)
     if (!layer || Contains(layer))
         return false;
     adopt(layer);
-    auto at = layers.begin();
-    for (int i = 0; i < position && at != layers.end(); ++i)
-        ++at;
-    layers.insert(at, layer);
+    PtrListInsertAt(layers, layer, position);
     return true;
 }
 
@@ -863,11 +855,7 @@ void CSpriteList::Reposition(CSprite* layer)
 
 CSprite* CSpriteList::Remove(CSprite* layer)
 {
-    auto at = std::find(layers.begin(), layers.end(), layer);
-    if (at == layers.end())
-        return nullptr;
-    layers.erase(at);
-    return layer;
+    return PtrListRemove(layers, layer) ? layer : nullptr;
 }
 
 CSprite* CSpriteList::Next(CSprite* layer) const
