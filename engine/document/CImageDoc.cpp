@@ -4,6 +4,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
+#include "platform/msgbox.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -34,9 +35,14 @@ bool CImageDoc::OnNewDocument()
     fileType = settings.imageFileType;
     auto image = std::make_unique<CDibImage>();
     if (settings.newDocumentSource == 99) {
-        // The clipboard is not reached from the document; only a handed-over DIB makes one.
+        // Plain code has no clipboard to read: only a handed-over DIB makes a picture, and
+        // without one nothing was offered to paste.
         platform::HGLOBAL dib = std::exchange(settings.newDocumentDib, nullptr);
-        if (!dib || !image->Attach(dib, nullptr))
+        if (!dib) {
+            platform::MessageBox(LoadResCString(res::IDS_PASTE_FAILED));
+            return false;
+        }
+        if (!image->Attach(dib, nullptr))
             return false;
         if (image->bitsPerPixel < 24 && image->palette && !image->ConvertTo24Bit())
             return false;

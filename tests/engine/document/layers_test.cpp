@@ -2,6 +2,7 @@
 // as a layer, floating layers and the stored layer record.
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/preview_cache.h"
+#include "platform/msgbox.h"
 #include "tests/engine/pixel/pixel_test_util.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,22 @@ TEST_F(LayersTest, FourBitDibBecomesALockedTrueColourBackground)
             ASSERT_EQ(platform::GetGValue(c), ref[1]) << x << "," << y;
             ASSERT_EQ(platform::GetBValue(c), ref[0]) << x << "," << y;
         }
+}
+
+TEST_F(LayersTest, PastedNewDocumentWithoutAPictureSaysSo)
+{
+    std::vector<std::string> messages;
+    auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return platform::IDOK;
+    });
+    GetEngineSettings().newDocumentSource = 99;
+    GetEngineSettings().newDocumentDib = nullptr;
+    CImageDoc doc;
+    EXPECT_FALSE(doc.OnNewDocument());
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_EQ(messages, std::vector<std::string> { "Fails to paste in image." });
+    EXPECT_TRUE(doc.layers.layers.empty());
 }
 
 CDibImage* patterned(int w, int h, bool withAlpha)
