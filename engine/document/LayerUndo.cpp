@@ -61,25 +61,14 @@ struct FloatingStep {
     bool visible = true;
 };
 
-int applyStoreFloating(CImageDoc* doc, int redo, int, void* data)
+// Storing the background is repeated by saving it again and undone by putting it back;
+// restoring it the other way round.
+int applyFloatingBackground(CImageDoc* doc, int redo, int kind, void* data)
 {
     CSprite* layer = static_cast<FloatingStep*>(data)->layer;
     if (!doc->floatingLayer || doc->floatingLayer != layer)
         return 0;
-    if (redo)
-        layer->SaveBaseArea(nullptr);
-    else if (!layer->baseClean)
-        layer->RestoreBaseArea(nullptr);
-    layer->baseClean = 1;
-    return 1;
-}
-
-int applyRestoreFloating(CImageDoc* doc, int redo, int, void* data)
-{
-    CSprite* layer = static_cast<FloatingStep*>(data)->layer;
-    if (!doc->floatingLayer || doc->floatingLayer != layer)
-        return 0;
-    if (!redo)
+    if ((kind == kUndoKindStoreFloating) == (redo != 0))
         layer->SaveBaseArea(nullptr);
     else if (!layer->baseClean)
         layer->RestoreBaseArea(nullptr);
@@ -260,11 +249,7 @@ void CImageDoc::AddRegionUndo(CDibImage* image, int x1, int y1, int x2, int y2, 
     if (r.left >= r.right || r.top >= r.bottom)
         return;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    auto saved = std::make_unique<CDibImage>();
-    if (!(image->bitsPerPixel == 8 ? saved->CreateGray8(w, h) : saved->Create(w, h, 24)))
-        throw std::bad_alloc();
-    if (image->alpha)
-        saved->CreateAlpha(255);
+    auto saved = NewLayerImage(w, h, image->bitsPerPixel, image->alpha != nullptr);
     PixelRegion from, to;
     PixelRegionInit(&from, image, r.left, r.top, w, h, false);
     PixelRegionInit(&to, saved.get(), 0, 0, w, h, true);
@@ -276,13 +261,13 @@ void CImageDoc::AddRegionUndo(CDibImage* image, int x1, int y1, int x2, int y2, 
 void CImageDoc::AddStoreFloatingUndo(CSprite* layer)
 {
     record(this, res::IDS_UNDO_STORE_FLOATING, kUndoKindStoreFloating,
-        std::make_unique<FloatingStep>(FloatingStep { layer, nullptr, {}, true }), applyStoreFloating, freePlain);
+        std::make_unique<FloatingStep>(FloatingStep { layer, nullptr, {}, true }), applyFloatingBackground, freePlain);
 }
 
 void CImageDoc::AddRestoreFloatingUndo(CSprite* layer)
 {
     record(this, res::IDS_UNDO_RESTORE_FLOATING, kUndoKindRestoreFloating,
-        std::make_unique<FloatingStep>(FloatingStep { layer, nullptr, {}, true }), applyRestoreFloating, freePlain);
+        std::make_unique<FloatingStep>(FloatingStep { layer, nullptr, {}, true }), applyFloatingBackground, freePlain);
 }
 
 void CImageDoc::AddAnchorUndo(CSprite* layer)

@@ -8,8 +8,7 @@
 
 namespace engine {
 
-template <class T>
-int PtrListIndexOf(const std::list<T*>& list, const T* element)
+template <class T> int PtrListIndexOf(const std::list<T*>& list, const T* element)
 {
     auto at = std::find(list.begin(), list.end(), element);
     return at == list.end() ? -1 : static_cast<int>(std::distance(list.begin(), at));
@@ -17,8 +16,7 @@ int PtrListIndexOf(const std::list<T*>& list, const T* element)
 
 // Before `before`, or at the tail when it is null. False when the element is already listed
 // or `before` is given but not listed.
-template <class T>
-bool PtrListInsertBefore(std::list<T*>& list, T* element, T* before)
+template <class T> bool PtrListInsertBefore(std::list<T*>& list, T* element, T* before)
 {
     if (PtrListIndexOf(list, element) >= 0)
         return false;
@@ -29,8 +27,7 @@ bool PtrListInsertBefore(std::list<T*>& list, T* element, T* before)
     return true;
 }
 
-template <class T>
-bool PtrListRemove(std::list<T*>& list, const T* element)
+template <class T> bool PtrListRemove(std::list<T*>& list, const T* element)
 {
     auto at = std::find(list.begin(), list.end(), element);
     if (at == list.end())
@@ -40,8 +37,7 @@ bool PtrListRemove(std::list<T*>& list, const T* element)
 }
 
 // Before the element at the position (0 = head); at the tail when the list is shorter.
-template <class T>
-void PtrListInsertAt(std::list<T*>& list, T* element, int position)
+template <class T> void PtrListInsertAt(std::list<T*>& list, T* element, int position)
 {
     auto at = list.begin();
     for (int i = 0; i < position && at != list.end(); ++i)
@@ -50,8 +46,7 @@ void PtrListInsertAt(std::list<T*>& list, T* element, int position)
 }
 
 // Removes the element and puts it back before `before` (the tail when null).
-template <class T>
-bool PtrListMoveBefore(std::list<T*>& list, T* element, T* before)
+template <class T> bool PtrListMoveBefore(std::list<T*>& list, T* element, T* before)
 {
     if (before && PtrListIndexOf(list, before) < 0)
         return false;
@@ -64,8 +59,7 @@ bool PtrListMoveBefore(std::list<T*>& list, T* element, T* before)
 }
 
 // Removes the element and puts it back after `after` (the head when null).
-template <class T>
-bool PtrListMoveAfter(std::list<T*>& list, T* element, T* after)
+template <class T> bool PtrListMoveAfter(std::list<T*>& list, T* element, T* after)
 {
     if (after && PtrListIndexOf(list, after) < 0)
         return false;
@@ -78,8 +72,7 @@ bool PtrListMoveAfter(std::list<T*>& list, T* element, T* after)
 }
 
 // The element that was at the position, or null when the list is shorter (nothing replaced).
-template <class T>
-T* PtrListReplaceAt(std::list<T*>& list, int position, T* element)
+template <class T> T* PtrListReplaceAt(std::list<T*>& list, int position, T* element)
 {
     if (position < 0 || position >= static_cast<int>(list.size()))
         return nullptr;
@@ -89,8 +82,7 @@ T* PtrListReplaceAt(std::list<T*>& list, int position, T* element)
     return old;
 }
 
-template <class T>
-T* PtrListGetNext(const std::list<T*>& list, typename std::list<T*>::const_iterator& position)
+template <class T> T* PtrListGetNext(const std::list<T*>& list, typename std::list<T*>::const_iterator& position)
 {
     if (position == list.end())
         return nullptr;

@@ -21,66 +21,72 @@ int bitmapVariant(const std::string& path)
 
 } // namespace
 
+namespace {
+
+// One row per file type with a writer (and the own format): its save format and its Save As
+// filter entry (from 0). Bitmap rows move on by their variant.
+struct FormatRow {
+    ImageFileType type;
+    int format;
+    int filter;
+};
+constexpr FormatRow kFormatRows[] = {
+    { kFileTypeOwn, kSaveFormatNone, 0 },
+    { 201, 0, 1 },
+    { 202, 3, 9 },
+    { 203, 4, 4 },
+    { 205, 5, 5 },
+    { 207, 6, 6 },
+    { 208, 7, 7 },
+    { 209, 10, 8 },
+};
+constexpr int kFilterOther = 10;
+
+const FormatRow* rowOfType(ImageFileType type)
+{
+    for (const FormatRow& row : kFormatRows)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
 int SaveFormatFromFileType(ImageFileType type, const std::string& path)
 {
-    switch (type) {
-    case 201: return bitmapVariant(path);
-    case 202: return 3;
-    case 203: return 4;
-    case 205: return 5;
-    case 207: return 6;
-    case 208: return 7;
-    case 209: return 10;
-    default: return kSaveFormatNone; // the own format, and types without a writer
-    }
+    const FormatRow* row = rowOfType(type);
+    if (!row)
+        return kSaveFormatNone;
+    return type == 201 ? bitmapVariant(path) : row->format;
 }
 
 int SaveAsFilterFromFileType(ImageFileType type, const std::string& path)
 {
-    switch (type) {
-    case kFileTypeOwn: return 0;
-    case 201: return 1 + bitmapVariant(path);
-    case 202: return 9;
-    case 203: return 4;
-    case 205: return 5;
-    case 207: return 6;
-    case 208: return 7;
-    case 209: return 8;
-    default: return 10;
-    }
+    const FormatRow* row = rowOfType(type);
+    if (!row)
+        return kFilterOther;
+    return row->filter + (type == 201 ? bitmapVariant(path) : 0);
 }
 
 ImageFileType FileTypeFromSaveFormat(int format)
 {
-    switch (format) {
-    case 0:
-    case 1:
-    case 2: return 201;
-    case 3: return 202;
-    case 4: return 203;
-    case 5: return 205;
-    case 6: return 207;
-    case 7: return 208;
-    case 10: return 209;
-    default: return 0;
-    }
+    if (format == 1 || format == 2)
+        return 201;
+    for (const FormatRow& row : kFormatRows)
+        if (row.format == format && row.type != kFileTypeOwn)
+            return row.type;
+    return 0;
 }
 
 int SaveFormatFromSaveAsFilter(int entry)
 {
-    switch (entry) {
-    case 1:
-    case 2:
-    case 3:
-    case 4: return 0;
-    case 5: return 4;
-    case 6: return 5;
-    case 7: return 6;
-    case 8: return 7;
-    case 9: return 10;
-    case 10: return 3;
-    default: return kSaveFormatNone;
-    }
+    // The own format and the three Bitmap entries all save as a Bitmap.
+    if (entry >= 1 && entry <= 4)
+        return 0;
+    for (const FormatRow& row : kFormatRows)
+        if (row.filter == entry - 1)
+            return row.format;
+    return kSaveFormatNone;
 }
 
 int SaveCapabilities(int format, int bitsPerPixel)
@@ -91,12 +97,17 @@ int SaveCapabilities(int format, int bitsPerPixel)
     case 1:
     case 2:
     case 5:
-    case 6: return indexed ? kSaveIndexed : kSaveTrueColour;
-    case 3: return kSaveIndexed | kSaveTransparency;
-    case 4: return kSaveTrueColour;
+    case 6:
+        return indexed ? kSaveIndexed : kSaveTrueColour;
+    case 3:
+        return kSaveIndexed | kSaveTransparency;
+    case 4:
+        return kSaveTrueColour;
     case 7:
-    case 10: return indexed ? kSaveIndexed | kSaveTransparency : kSaveTrueColour | kSaveTransparency;
-    default: return kSaveTrueColour;
+    case 10:
+        return indexed ? kSaveIndexed | kSaveTransparency : kSaveTrueColour | kSaveTransparency;
+    default:
+        return kSaveTrueColour;
     }
 }
 

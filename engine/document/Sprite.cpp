@@ -54,6 +54,20 @@ void copyPixels(CDibImage* from, int fx, int fy, CDibImage* to, int tx, int ty, 
     CopyRegion(&src, &dst);
 }
 
+} // namespace
+
+std::unique_ptr<CDibImage> NewLayerImage(int width, int height, int bitsPerPixel, bool withAlpha)
+{
+    auto made = std::make_unique<CDibImage>();
+    if (!(bitsPerPixel == 8 ? made->CreateGray8(width, height) : made->Create(width, height, 24)))
+        throw std::bad_alloc();
+    if (withAlpha && !made->CreateAlpha(255))
+        throw std::bad_alloc();
+    return made;
+}
+
+namespace {
+
 // Thumbnails and other reductions kept with the image are out of date once its pixels change.
 void clearCachedState(CDibImage* image)
 {
@@ -100,6 +114,17 @@ void CSprite::SetImage(CDibImage* newImage)
         delete image;
     image = newImage;
     kind = kLayerImage;
+    bindImage(image);
+}
+
+void CSprite::replaceImage(CDibImage* replacement, unsigned undoId)
+{
+    // The undo step keeps the old image; without a document nothing can bring it back.
+    if (document)
+        document->PushLayerImageUndo(this, undoId);
+    else
+        delete image;
+    image = replacement;
     bindImage(image);
 }
 
@@ -183,12 +208,7 @@ void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour
     // positive one.
     copyPixels(image, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, fitted.get(), dx > 0 ? dx : 0, dy > 0 ? dy : 0, kx1 - kx0,
         ky1 - ky0);
-    if (document)
-        document->PushLayerImageUndo(this, res::IDS_UNDO_LAYER_RESIZE);
-    else
-        delete image;
-    image = fitted.release();
-    bindImage(image);
+    replaceImage(fitted.release(), res::IDS_UNDO_LAYER_RESIZE);
     if (mask) {
         POINT p = GetPosition();
         mask->mask->offsetX = p.x, mask->mask->offsetY = p.y;
@@ -219,24 +239,14 @@ void CSprite::ResizeImage(int width, int height, int x, int y)
 {
     if (width <= 0 || height <= 0 || !image || !image->PixelsAddressable())
         return;
-    auto resized = std::make_unique<CDibImage>();
-    const bool made = image->bitsPerPixel == 8 ? resized->CreateGray8(width, height) : resized->Create(width, height, 24);
-    if (!made)
-        throw std::bad_alloc();
-    if (image->alpha)
-        resized->CreateAlpha(255);
+    auto resized = NewLayerImage(width, height, image->bitsPerPixel, image->alpha != nullptr);
     PixelRegion src = regionOf(image, 0, 0, image->width, image->height, false);
     PixelRegion dst = regionOf(resized.get(), 0, 0, width, height, true);
     if (!ScaleRegion(&src, &dst))
         throw std::bad_alloc();
     SetImageVisible(*resized, ImageVisible(*image));
     redraw();
-    if (document)
-        document->PushLayerImageUndo(this, res::IDS_UNDO_LAYER_RESIZE);
-    else
-        delete image;
-    image = resized.release();
-    bindImage(image);
+    replaceImage(resized.release(), res::IDS_UNDO_LAYER_RESIZE);
     SetPosition(x, y);
     if (mask && mask->mask) {
         mask->Scale(width, height);
@@ -511,12 +521,7 @@ bool CSprite::AddAlpha(std::uint8_t value)
         return true;
     auto copy = std::make_unique<CDibImage>(*image, true);
     copy->CreateAlpha(value);
-    if (document)
-        document->PushLayerImageUndo(this, res::IDS_UNDO_ADD_ALPHA);
-    else
-        delete image;
-    image = copy.release();
-    bindImage(image);
+    replaceImage(copy.release(), res::IDS_UNDO_ADD_ALPHA);
     return true;
 }
 
@@ -602,10 +607,7 @@ CDibImage* reduceImage(CDibImage* source, int width, int height)
     int k = 1;
     while (4 * width + 2 * width * (k - 1) < source->width && 4 * height + 2 * height * (k - 1) < source->height)
         ++k;
-    auto thumb = std::make_unique<CDibImage>();
-    const bool made = source->bitsPerPixel == 8 ? thumb->CreateGray8(width, height) : thumb->Create(width, height, 24);
-    if (!made || (source->alpha && !thumb->CreateAlpha(255)))
-        return nullptr;
+    auto thumb = NewLayerImage(width, height, source->bitsPerPixel, source->alpha != nullptr);
     PixelRegion src = regionOf(source, 0, 0, source->width, source->height, false);
     PixelRegion dst = regionOf(thumb.get(), 0, 0, width, height, true);
     if (!SubsampleRegion(&src, &dst, k))
@@ -927,13 +929,8 @@ CSprite* CreateLayerFromImage(
     if (type < 0 || type > 3 || !source.PixelsAddressable())
         return nullptr;
     const int depth = type <= 1 ? 24 : 8;
-    auto image = std::make_unique<CDibImage>();
-    if (!(depth == 24 ? image->Create(source.width, source.height, 24)
-                      : image->CreateGray8(source.width, source.height)))
-        throw std::bad_alloc();
     const bool withAlpha = type == 1 || type == 3;
-    if (withAlpha)
-        image->CreateAlpha(255);
+    auto image = NewLayerImage(source.width, source.height, depth, withAlpha);
     if (source.bitsPerPixel == depth) {
         PixelRegion src, dst;
         PixelRegionInit(&src, const_cast<CDibImage*>(&source), 0, 0, source.width, source.height, false);

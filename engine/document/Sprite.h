@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -106,7 +107,7 @@ public:
     void ClearMask();
 
     // A reduced copy of the image (or of the mask) for the layer window, kept in the image's
-    // preview cache, which owns it. Null without an image or when memory fails.
+    // preview cache, which owns it. Null without an image of 8 or 24 bits.
     CDibImage* GetThumbnail(int width, int height);
     CDibImage* GetMaskThumbnail(int width, int height);
 
@@ -148,6 +149,8 @@ public:
 
 private:
     void bindImage(CDibImage* target);
+    // The new image becomes the layer's; the old one goes to an undo step under the label.
+    void replaceImage(CDibImage* replacement, unsigned undoId);
     void redraw() const;
 };
 
@@ -183,6 +186,9 @@ private:
     void adopt(CSprite* layer);
 };
 
+// A blank image of a layer's depth: 8-bit grey or 24-bit, with an alpha plane of 255 when
+// asked. Memory failures throw.
+std::unique_ptr<CDibImage> NewLayerImage(int width, int height, int bitsPerPixel, bool withAlpha);
 // A layer around the image (taken over; null makes an empty layer) at (0, 0).
 CSprite* CreateLayer(CDibImage* image, const std::string& name, int opacity, int paintMode, CImageDoc* document);
 // A layer holding a copy of the source: type 0 or 1 24-bit, 2 or 3 8-bit grey; 1 and 3 with

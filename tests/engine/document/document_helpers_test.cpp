@@ -48,7 +48,14 @@ TEST(SaveFormats, TablesBetweenFileTypesFormatsAndFilterEntries)
 
     // What each writer is offered at 8 and 24 bits per pixel.
     const int capabilities[][3] = {
-        { 0, 4, 1 }, { 2, 4, 1 }, { 5, 4, 1 }, { 6, 4, 1 }, { 3, 12, 12 }, { 4, 1, 1 }, { 7, 12, 9 }, { 10, 12, 9 },
+        { 0, 4, 1 },
+        { 2, 4, 1 },
+        { 5, 4, 1 },
+        { 6, 4, 1 },
+        { 3, 12, 12 },
+        { 4, 1, 1 },
+        { 7, 12, 9 },
+        { 10, 12, 9 },
     };
     for (const auto& c : capabilities) {
         EXPECT_EQ(SaveCapabilities(c[0], 8), c[1]) << c[0];

@@ -1,6 +1,7 @@
 // Every layer operation undoes to the document's earlier bytes and redoes to its later ones:
 // layers, their images, masks, positions and flags, and which layer floats or is active.
 #include "engine/document/CImageDoc.h"
+#include "tests/engine/document/layer_test_util.h"
 #include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,6 @@
 
 namespace engine {
 namespace {
-
-CDibImage* patterned(int w, int h, bool withAlpha)
-{
-    auto* image = new CDibImage;
-    image->Create(w, h, 24);
-    if (withAlpha)
-        image->CreateAlpha(255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            image->SetPixel(x, y, platform::RGB(x * 9, y * 11, 7));
-            if (withAlpha)
-                image->SetAlpha(x, y, static_cast<std::uint8_t>(100 + x * 10 + y));
-        }
-    return image;
-}
 
 void putImage(std::ostream& out, const CDibImage* image)
 {
@@ -51,8 +37,8 @@ std::string snapshot(const CImageDoc& doc)
     for (const CSprite* layer : doc.layers.layers) {
         out << '[' << index++ << ' ' << layer << ' ' << layer->name << " k" << layer->kind << " p"
             << layer->GetPosition().x << ',' << layer->GetPosition().y << " base" << layer->base << " clean"
-            << layer->baseClean << " mask" << int(layer->maskEnabled) << int(layer->maskEditing)
-            << int(layer->maskFlag) << ' ';
+            << layer->baseClean << " mask" << int(layer->maskEnabled) << int(layer->maskEditing) << int(layer->maskFlag)
+            << ' ';
         putImage(out, layer->GetImage());
         putImage(out, layer->mask ? layer->mask->mask : nullptr);
         out << "]\n";
@@ -73,7 +59,7 @@ public:
         GetEngineSettings().newCanvasHeight = 20;
         ASSERT_TRUE(doc.OnNewDocument());
         background = doc.layers.layers.front();
-        top = CreateLayer(patterned(8, 6, true), "Top", 100, 0, &doc);
+        top = CreateLayer(layertest::Patterned(8, 6, true, true), "Top", 100, 0, &doc);
         top->SetPosition(3, 2);
         doc.AddLayer(top, -1);
     }
@@ -85,7 +71,7 @@ public:
     }
     CSprite* floatOver(CDibImage* base)
     {
-        CSprite* f = CreateLayer(patterned(6, 5, true), "Floating Layer", 60, 0, &doc);
+        CSprite* f = CreateLayer(layertest::Patterned(6, 5, true, true), "Floating Layer", 60, 0, &doc);
         f->SetPosition(26, 4); // partly off the base
         f->MakeFloating(base);
         return f;
@@ -132,12 +118,14 @@ TEST_F(LayerUndoTest, EachOperationUndoesAndRedoesToTheSameBytes)
         { "fit", none, [](LayerUndoTest& t) { t.top->FitToCanvas(30, 20, 3, 2, 0, false); }, 1, "Layer Resize" },
         { "paste floating", none,
             [](LayerUndoTest& t) {
-                InsertImageLayer(&t.doc, t.background->GetImage(), 3, patterned(5, 5, false), 24, 1, true);
+                InsertImageLayer(&t.doc, t.background->GetImage(), 3, layertest::Patterned(5, 5, false), 24, 1, true);
             },
             1, "Paste" },
         { "paste layer", none,
-            [](LayerUndoTest& t) { InsertImageLayer(&t.doc, nullptr, 1, patterned(5, 5, false), 0, 0, true); }, 1,
-            "Paste" },
+            [](LayerUndoTest& t) {
+                InsertImageLayer(&t.doc, nullptr, 1, layertest::Patterned(5, 5, false), 0, 0, true);
+            },
+            1, "Paste" },
         { "delete", none, [](LayerUndoTest& t) { t.doc.DeleteLayer(t.top); }, 1, "Delete Layer" },
     };
     for (const Case& c : cases) {

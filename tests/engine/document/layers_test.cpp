@@ -3,6 +3,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/preview_cache.h"
 #include "platform/msgbox.h"
+#include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/pixel/pixel_test_util.h"
 
 #include <gtest/gtest.h>
@@ -124,18 +125,6 @@ TEST_F(LayersTest, PastedNewDocumentWithoutAPictureSaysSo)
     EXPECT_TRUE(doc.layers.layers.empty());
 }
 
-CDibImage* patterned(int w, int h, bool withAlpha)
-{
-    auto* image = new CDibImage;
-    image->Create(w, h, 24);
-    if (withAlpha)
-        image->CreateAlpha(255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image->SetPixel(x, y, platform::RGB(x, y, 7));
-    return image;
-}
-
 CImageDoc* canvasDoc(int w, int h)
 {
     GetEngineSettings().newDocumentSource = 2;
@@ -149,7 +138,7 @@ CImageDoc* canvasDoc(int w, int h)
 TEST_F(LayersTest, FitToCanvasKeepsTheShiftedPartAndUndoes)
 {
     std::unique_ptr<CImageDoc> doc(canvasDoc(50, 40));
-    CSprite* layer = CreateLayer(patterned(100, 30, false), "L", 100, 0, doc.get());
+    CSprite* layer = CreateLayer(layertest::Patterned(100, 30, false), "L", 100, 0, doc.get());
     doc->AddLayer(layer, -1);
     layer->FitToCanvas(50, 40, -10, 0, platform::RGB(1, 2, 3), false);
     CDibImage* image = layer->GetImage();
@@ -161,7 +150,7 @@ TEST_F(LayersTest, FitToCanvasKeepsTheShiftedPartAndUndoes)
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(layer->GetImage()->width, 100);
     // A drop shadow only moves.
-    CSprite* shadow = CreateLayer(patterned(10, 10, true), "Drop Shadow", 100, 0, doc.get());
+    CSprite* shadow = CreateLayer(layertest::Patterned(10, 10, true), "Drop Shadow", 100, 0, doc.get());
     doc->AddLayer(shadow, -1);
     shadow->FitToCanvas(50, 40, 4, 5, 0, false);
     EXPECT_EQ(shadow->GetImage()->width, 10);
@@ -182,7 +171,7 @@ TEST_F(LayersTest, InsertImageLayerPlacesAndCutsAtTheCanvasEdge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.placement);
         std::unique_ptr<CImageDoc> doc(canvasDoc(50, 40));
-        CDibImage* picture = patterned(20, 16, false);
+        CDibImage* picture = layertest::Patterned(20, 16, false);
         picture->offsetX = c.ownX, picture->offsetY = c.ownY;
         CSprite* layer = InsertImageLayer(doc.get(), nullptr, c.placement, picture, c.x, c.y, true);
         ASSERT_NE(layer, nullptr);
@@ -206,7 +195,7 @@ TEST_F(LayersTest, InsertImageLayerPlacesAndCutsAtTheCanvasEdge)
     std::unique_ptr<CImageDoc> doc(canvasDoc(10, 10));
     CDibImage fourBit;
     fourBit.Create(4, 4, 4);
-    CDibImage* picture = patterned(3, 3, false);
+    CDibImage* picture = layertest::Patterned(3, 3, false);
     EXPECT_EQ(InsertImageLayer(doc.get(), &fourBit, 1, picture, 0, 0, false), nullptr);
     delete picture;
 }
@@ -217,7 +206,7 @@ TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
     CDibImage* base = doc->layers.layers.front()->GetImage();
     const COLORREF white = platform::RGB(255, 255, 255);
     auto makeFloating = [&](int opacity) {
-        CSprite* f = CreateLayer(patterned(6, 5, true), "Floating Layer", opacity, 0, doc.get());
+        CSprite* f = CreateLayer(layertest::Patterned(6, 5, true), "Floating Layer", opacity, 0, doc.get());
         f->SetPosition(27, 3); // partly off the base
         f->MakeFloating(base);
         return f;
@@ -314,7 +303,7 @@ std::vector<std::uint8_t> store(CSprite& layer)
 
 TEST_F(LayersTest, LayerRecordRoundTripsAndLiesAreRefused)
 {
-    std::unique_ptr<CSprite> layer(CreateLayer(patterned(9, 4, true), "Sky", 64, 3, nullptr));
+    std::unique_ptr<CSprite> layer(CreateLayer(layertest::Patterned(9, 4, true), "Sky", 64, 3, nullptr));
     layer->SetPosition(-3, 12);
     layer->value2 = 5, layer->textColour = 0x123456, layer->lockTransparency = 1;
     auto first = store(*layer);
@@ -381,19 +370,19 @@ TEST_F(LayersTest, LayerListRoundTripsAndALyingRecordLeavesTheListAsItWas)
 {
     CImageDoc doc;
     CSpriteList& source = doc.layers;
-    source.InsertSorted(CreateLayer(patterned(11, 3, false), "Base", 100, 0, &doc));
+    source.InsertSorted(CreateLayer(layertest::Patterned(11, 3, false), "Base", 100, 0, &doc));
     auto* words = new CSprite;
     words->kind = kLayerText;
     words->name = "Words";
     words->text = "Hello";
     source.AddHead(words);
-    CSprite* sky = CreateLayer(patterned(9, 4, true), "Sky", 64, 3, &doc);
+    CSprite* sky = CreateLayer(layertest::Patterned(9, 4, true), "Sky", 64, 3, &doc);
     sky->SetPosition(-3, 12);
     source.AddHead(sky);
     const auto bytes = storeList(source);
 
     CImageDoc other;
-    ASSERT_TRUE(other.layers.InsertSorted(CreateLayer(patterned(2, 2, false), "Keep", 100, 0, &other)));
+    ASSERT_TRUE(other.layers.InsertSorted(CreateLayer(layertest::Patterned(2, 2, false), "Keep", 100, 0, &other)));
     {
         platform::CArchive in { std::span<const std::uint8_t>(bytes) };
         other.layers.Serialize(in);
@@ -427,7 +416,7 @@ TEST_F(LayersTest, LayerListRoundTripsAndALyingRecordLeavesTheListAsItWas)
     };
     for (const auto& lie : lies) {
         CImageDoc target;
-        target.layers.InsertSorted(CreateLayer(patterned(2, 2, false), "Keep", 100, 0, &target));
+        target.layers.InsertSorted(CreateLayer(layertest::Patterned(2, 2, false), "Keep", 100, 0, &target));
         platform::CArchive in { std::span<const std::uint8_t>(lie) };
         EXPECT_THROW(target.layers.Serialize(in), platform::ArchiveException);
         EXPECT_EQ(namesTopDown(target.layers), std::vector<std::string> { "Keep" });
