@@ -652,6 +652,22 @@ CDibImage* CSprite::GetMaskThumbnail(int width, int height)
     return mask ? cachedThumbnail(mask->mask, document, width, height) : nullptr;
 }
 
+void CSprite::SelectOpaquePixels()
+{
+    CDibImage* shown = GetImage();
+    if (!document || !document->selection || !shown || !shown->alpha)
+        return;
+    POINT p = GetPosition();
+    document->selection->LayerAlpha(shown, p.x, p.y, res::IDS_UNDO_LAYER_ALPHA_TO_SELECT);
+}
+
+void CSprite::MaskToSelection()
+{
+    if (!document || !document->selection || !mask || !mask->mask)
+        return;
+    document->selection->LayerMask(mask, mask->mask->offsetX, mask->mask->offsetY, res::IDS_UNDO_LAYER_MASK_TO_SELECT);
+}
+
 bool CSprite::HitTest(int x, int y) const
 {
     CDibImage* shown = GetImage();

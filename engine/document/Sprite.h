@@ -105,6 +105,9 @@ public:
     void ToggleMaskFlag();
     void SetMaskEditing(int value);
     void ClearMask();
+    // The document's selection becomes the layer's alpha plane or its mask, at its position.
+    void SelectOpaquePixels();
+    void MaskToSelection();
 
     // A reduced copy of the image (or of the mask) for the layer window, kept in the image's
     // preview cache, which owns it. Null without an image of 8 or 24 bits.

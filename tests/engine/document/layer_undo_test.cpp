@@ -204,6 +204,24 @@ TEST_F(LayerUndoTest, MaskTogglesAndRemovalModes)
     EXPECT_EQ(doc.GetUndoText(), "Layer Apply Mask");
 }
 
+TEST_F(LayerUndoTest, AlphaAndMaskBecomeTheSelection)
+{
+    top->SelectOpaquePixels();
+    CChannel* selection = doc.selection;
+    EXPECT_EQ(selection->Value(3 + 2, 2 + 1), top->GetImage()->GetAlpha(2, 1));
+    EXPECT_EQ(selection->Value(2, 2), 0); // beside the layer
+    EXPECT_EQ(doc.GetUndoText(), "Layer Alpha to Select");
+    CChannel* mask = top->NewMask(1);
+    mask->CombineRect(kChannelAdd, 1, 1, 2, 2);
+    ASSERT_EQ(top->AddMask(mask), mask);
+    top->MaskToSelection();
+    EXPECT_EQ(selection->Value(3 + 1, 2 + 1), 255);
+    EXPECT_EQ(selection->Value(3 + 3, 2 + 1), 0);
+    EXPECT_EQ(doc.GetUndoText(), "Layer Mask to Selection");
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(selection->Value(3 + 3, 2 + 1), top->GetImage()->GetAlpha(3, 1));
+}
+
 TEST_F(LayerUndoTest, ScalingAndResizingPlaceTheLayer)
 {
     struct Case {
