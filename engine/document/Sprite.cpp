@@ -684,6 +684,15 @@ bool CSprite::HitTest(int x, int y) const
     return a > 63;
 }
 
+bool CSprite::HitTestText(int x, int y) const
+{
+    CDibImage* shown = GetImage();
+    if (kind != kLayerText || !shown || !ImageVisible(*shown))
+        return false;
+    RECT r = GetRect();
+    return x >= r.left && y >= r.top && x < r.right && y < r.bottom;
+}
+
 CSprite* CSprite::Duplicate(bool giveAlpha) const
 {
     auto copy = std::make_unique<CSprite>();
@@ -701,6 +710,11 @@ CSprite* CSprite::Duplicate(bool giveAlpha) const
     if (mask)
         copy->mask = new CChannel(*mask);
     copy->maskEnabled = maskEnabled, copy->maskEditing = maskEditing, copy->maskFlag = maskFlag;
+    // A copy of a floating layer floats over the same base with its own saved background.
+    copy->base = base;
+    copy->baseClean = baseClean;
+    if (savedBase)
+        copy->savedBase = new CDibImage(*savedBase, true);
     if (giveAlpha && copy->image && !copy->image->alpha)
         copy->image->CreateAlpha(255);
     return copy.release();

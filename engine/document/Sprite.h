@@ -115,6 +115,7 @@ public:
     CDibImage* GetMaskThumbnail(int width, int height);
 
     bool HitTest(int x, int y) const;
+    bool HitTestText(int x, int y) const;
 
     // Members, with their values in a new layer.
     std::int16_t kind = kLayerNone;

@@ -244,6 +244,35 @@ TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
     EXPECT_EQ(doc->layers.layers.size(), 2u);
 }
 
+TEST_F(LayersTest, DuplicatesAndHitTests)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(30, 20));
+    CDibImage* base = doc->layers.layers.front()->GetImage();
+    CSprite* f = CreateLayer(layertest::Patterned(6, 5, true), "Floating Layer", 100, 0, doc.get());
+    f->SetPosition(2, 3);
+    f->GetImage()->SetAlpha(1, 1, 64);
+    f->GetImage()->SetAlpha(2, 1, 63);
+    f->MakeFloating(base);
+    std::unique_ptr<CSprite> copy(f->Duplicate(false));
+    EXPECT_EQ(copy->name, "Floating Layer Copy");
+    EXPECT_EQ(copy->base, base);
+    ASSERT_NE(copy->savedBase, nullptr);
+    EXPECT_NE(copy->savedBase, f->savedBase);
+    EXPECT_EQ(copy->savedBase->GetPixelValue(1, 1), f->savedBase->GetPixelValue(1, 1));
+    EXPECT_EQ(copy->GetPosition().x, 2);
+    // Alpha 64 hits, 63 does not; a text layer is hit anywhere inside.
+    EXPECT_TRUE(f->HitTest(3, 4));
+    EXPECT_FALSE(f->HitTest(4, 4));
+    EXPECT_FALSE(f->HitTestText(3, 4));
+    CSprite text;
+    text.kind = kLayerText;
+    text.textImage = layertest::Patterned(4, 4, true);
+    text.textImage->SetAlpha(0, 0, 0);
+    EXPECT_TRUE(text.HitTest(0, 0));
+    EXPECT_TRUE(text.HitTestText(3, 3));
+    EXPECT_FALSE(text.HitTestText(4, 3));
+}
+
 TEST_F(LayersTest, MasksAttachOnceAndOnlyAtTheImageSize)
 {
     std::unique_ptr<CImageDoc> doc(canvasDoc(20, 10));
