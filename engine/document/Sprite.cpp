@@ -785,8 +785,10 @@ void CSprite::Serialize(platform::CArchive& ar)
             throw ArchiveException(ArchiveException::endOfFile, "layer: font record cut short");
         readCounted(fresh.text);
     } else if (fresh.kind == kLayerObject) {
-        // An old picture object: read and dropped.
-        delete ar.ReadObject(nullptr);
+        // Old files held a metafile picture here, which has no class of its own in the engine,
+        // so no such record can be read. Reading whatever other object stands there and
+        // dropping it would leave a deleted object that later records could refer to.
+        throw ArchiveException(ArchiveException::badClass, "layer: old picture objects are not read");
     } else
         refuse("layer: unknown kind");
     std::int32_t x = 0, y = 0, skipped = 0;

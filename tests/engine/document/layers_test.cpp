@@ -452,5 +452,22 @@ TEST_F(LayersTest, LayerListRoundTripsAndALyingRecordLeavesTheListAsItWas)
     }
 }
 
+TEST_F(LayersTest, LayerListsThatOnceCrashedAreRefused)
+{
+    const auto folder = std::filesystem::path(TESS_TEST_DATA) / "enginelayers/crashers";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+        CImageDoc doc;
+        platform::CArchive in { std::span<const std::uint8_t>(bytes) };
+        EXPECT_THROW(doc.layers.Serialize(in), platform::ArchiveException);
+        EXPECT_TRUE(doc.layers.layers.empty());
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
 } // namespace
 } // namespace engine
