@@ -4,8 +4,10 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
+#include "platform/msgbox.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -15,6 +17,7 @@ CImageDoc::CImageDoc()
 {
     InstallDocumentServices();
     layers.document = this;
+    layers.notifier.document = this;
     const EngineSettings& settings = GetEngineSettings();
     resolutionX = settings.screenResolution;
     resolutionY = settings.screenResolutionY;
@@ -32,9 +35,14 @@ bool CImageDoc::OnNewDocument()
     fileType = settings.imageFileType;
     auto image = std::make_unique<CDibImage>();
     if (settings.newDocumentSource == 99) {
-        // The clipboard is not reached from the document; only a handed-over DIB makes one.
+        // Plain code has no clipboard to read: only a handed-over DIB makes a picture, and
+        // without one nothing was offered to paste.
         platform::HGLOBAL dib = std::exchange(settings.newDocumentDib, nullptr);
-        if (!dib || !image->Attach(dib, nullptr))
+        if (!dib) {
+            platform::MessageBox(LoadResCString(res::IDS_PASTE_FAILED));
+            return false;
+        }
+        if (!image->Attach(dib, nullptr))
             return false;
         if (image->bitsPerPixel < 24 && image->palette && !image->ConvertTo24Bit())
             return false;
@@ -103,11 +111,19 @@ void CImageDoc::DeleteContents()
 
 bool CImageDoc::AddLayer(CSprite* layer, int position)
 {
-    bool added = position < 0 ? layers.InsertSorted(layer) : layers.InsertAt(layer, position);
-    if (!added)
+    if (!layer || layers.Contains(layer))
         return false;
+    AddLayerUndo(kUndoKindAddLayer, layer, nullptr, activeLayer);
+    if (layer->base)
+        floatingLayer = layer;
+    if (position < 0)
+        layers.InsertSorted(layer);
+    else
+        layers.InsertAt(layer, position);
     removedLayers.erase(std::remove(removedLayers.begin(), removedLayers.end(), layer), removedLayers.end());
-    activeLayer = layer;
+    SetActiveLayer(layer);
+    RECT r = layer->GetRect();
+    InvalidateAreas(&r, nullptr);
     return true;
 }
 
@@ -116,13 +132,23 @@ void CImageDoc::DeleteLayer(CSprite* layer)
     CSprite* below = layers.Next(layer);
     if (!layers.Remove(layer))
         return;
+    // A deleted floating layer keeps its base, so that undoing the deletion floats it again.
     if (floatingLayer == layer)
         floatingLayer = nullptr;
     if (activeLayer == layer)
-        activeLayer = below ? below : layers.Next(nullptr);
+        SetActiveLayer(below ? below : layers.Next(nullptr));
     removedLayers.push_back(layer);
+    AddLayerUndo(kUndoKindDeleteLayer, layer, below, nullptr);
     RECT r = layer->GetRect();
     InvalidateAreas(&r, nullptr);
+}
+
+CSprite* CImageDoc::SetActiveLayer(CSprite* layer)
+{
+    if (layer)
+        layer->Activate();
+    activeLayer = layer;
+    return layer;
 }
 
 void CImageDoc::RemoveAllLayers()
@@ -149,9 +175,17 @@ void CImageDoc::PushLayerImageUndo(CSprite* layer, unsigned id)
     layer->image = nullptr;
     AddUndo(
         id, step, 0, kUndoKindLayerImage, 0, 1,
-        [](CImageDoc*, int, int, void* data) {
+        [](CImageDoc* doc, int, int, void* data) {
             auto* s = static_cast<LayerImageStep*>(data);
+            RECT before = s->layer->GetRect();
             std::swap(s->layer->image, s->saved);
+            CSprite* layer = s->layer;
+            if (layer->mask && layer->mask->mask && layer->image) {
+                layer->mask->mask->offsetX = layer->image->offsetX;
+                layer->mask->mask->offsetY = layer->image->offsetY;
+            }
+            RECT after = layer->GetRect();
+            doc->InvalidateAreas(&before, &after);
             return 1;
         },
         [](int, int, void* data) {
@@ -181,7 +215,52 @@ CDibImage* CImageDoc::GetActiveImage() const
 
 std::string CImageDoc::MakeNewLayerName() const
 {
-    return LoadResCString(res::IDS_LAYER_NUMBERED) + std::to_string(layers.layers.size() + removedLayers.size() + 1);
+    // The name follows the count alone, so a name may repeat after a layer was deleted.
+    const std::size_t count = layers.layers.size();
+    if (count == 0)
+        return LoadResCString(res::IDS_LAYER_BACKGROUND);
+    return LoadResCString(res::IDS_LAYER_NUMBERED) + std::to_string(count);
+}
+
+// ---- path and title ----
+
+std::string ShortenPathTitle(const std::string& path, std::size_t limit)
+{
+    if (path.size() <= limit)
+        return path;
+    const std::string name = path.substr(FindFileNamePos(path));
+    // The root stands where a drive letter would: only rooted paths keep a head.
+    if (name.size() > limit || path.empty() || path[0] != '/')
+        return name;
+    const std::size_t firstEnd = path.find('/', 1);
+    const std::size_t nameStart = path.size() - name.size() - 1; // the '/' before the name
+    const std::string head = nameStart == 0 ? std::string() : path.substr(0, firstEnd);
+    static const std::string kGap = "/...";
+    if (head.size() + kGap.size() + 1 + name.size() > limit)
+        return name;
+    // The longest tail from a '/' after the head that still fits.
+    for (std::size_t at = head.size() + 1; at <= nameStart; ++at)
+        if (path[at] == '/' && head.size() + kGap.size() + (path.size() - at) <= limit)
+            return head + kGap + path.substr(at);
+    return name;
+}
+
+void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
+{
+    std::string full;
+    if (!path.empty()) {
+        std::error_code error;
+        full = std::filesystem::absolute(path, error).lexically_normal().string();
+        if (error)
+            full = path;
+    }
+    path_ = full;
+    if (full.empty()) {
+        title_.clear();
+        return;
+    }
+    embedded = false;
+    title_ = ShortenPathTitle(full);
 }
 
 // ---- views ----

@@ -41,7 +41,9 @@ public:
     virtual void DeleteContents();
 
     const std::string& GetPathName() const { return path_; }
-    void SetPathName(const std::string& path) { path_ = path; }
+    // Stores the full path; the title becomes the path shortened to fit. There is no
+    // recent-file list on the engine's side, so addToRecent asks for nothing here.
+    void SetPathName(const std::string& path, bool addToRecent = true);
     const std::string& GetTitle() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
@@ -54,8 +56,21 @@ public:
     // Takes the layer off the list and keeps it for undo.
     void DeleteLayer(CSprite* layer);
     void RemoveAllLayers();
+    // Makes the layer active (null: none).
+    CSprite* SetActiveLayer(CSprite* layer);
     // Records a step that puts the layer's present image back on undo.
     void PushLayerImageUndo(CSprite* layer, unsigned id);
+    // Layer steps: each takes what it needs to exchange the state back and forth.
+    void AddRegionUndo(CDibImage* image, int x1, int y1, int x2, int y2, unsigned id);
+    void AddStoreFloatingUndo(CSprite* layer);
+    void AddRestoreFloatingUndo(CSprite* layer);
+    void AddAnchorUndo(CSprite* layer);
+    // Kind 25 (added) or 26 (deleted); the active layer is the one before the change.
+    void AddLayerUndo(int kind, CSprite* layer, CSprite* below, CSprite* active);
+    // Kind 28 (mask added) or 29 (mask removed in the mode); the flags are the layer's now
+    // for 28, and the ones it had for 29.
+    void AddMaskUndo(int kind, CSprite* layer, CChannel* mask, std::array<std::uint8_t, 3> flags, int mode);
+    void AddLayerMoveUndo(CSprite* layer);
     // Opens (kind 10) or closes (kind 11) a group of steps; both records carry the group's
     // label, so the Undo item names the group.
     void BeginUndoGroup(unsigned id) { AddUndo(id, nullptr, 0, kUndoGroupOpen, 0, 1, nullptr, nullptr); }
@@ -63,7 +78,7 @@ public:
     // In the edit mode: a saved channel's mask, a layer's image or a layer mask's image.
     bool OwnsImage(const CDibImage* image) const;
     CDibImage* GetActiveImage() const;
-    // "Layer#" and the next free number.
+    // "Background" for the first layer, else "Layer#" and the layer count.
     std::string MakeNewLayerName() const;
 
     CSpriteList layers;
@@ -145,6 +160,10 @@ private:
     int groupDepth_ = 0;
     int changeCount_ = 0;
 };
+
+// The path as a title of at most `limit` characters: whole when it fits, else the root's first
+// folder, "/..." and the longest tail from a '/' that fits, else the file name alone.
+std::string ShortenPathTitle(const std::string& path, std::size_t limit = 60);
 
 // Installs the document subsystem's services for the image core and the pixel engine (once).
 void InstallDocumentServices();

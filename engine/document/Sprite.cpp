@@ -3,8 +3,11 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/PtrList.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/fills.h"
+#include "engine/pixel/preview_cache.h"
+#include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 
 #include <algorithm>
@@ -53,6 +56,38 @@ void copyPixels(CDibImage* from, int fx, int fy, CDibImage* to, int tx, int ty, 
 
 } // namespace
 
+std::unique_ptr<CDibImage> NewLayerImage(int width, int height, int bitsPerPixel, bool withAlpha)
+{
+    auto made = std::make_unique<CDibImage>();
+    if (!(bitsPerPixel == 8 ? made->CreateGray8(width, height) : made->Create(width, height, 24)))
+        throw std::bad_alloc();
+    if (withAlpha && !made->CreateAlpha(255))
+        throw std::bad_alloc();
+    return made;
+}
+
+namespace {
+
+// Thumbnails and other reductions kept with the image are out of date once its pixels change.
+void clearCachedState(CDibImage* image)
+{
+    if (image)
+        PreviewCacheFree(&image->previewCache);
+}
+
+} // namespace
+
+void LayerChangeNotifier::Notify(CSprite* layer, int flags, const RECT* first, const RECT* second)
+{
+    if ((flags & kResort) && list) {
+        list->Reposition(layer);
+        if (document)
+            document->UpdateAllViews(kHintRedrawImageView, nullptr);
+    }
+    if ((flags & kRepaint) && document)
+        document->InvalidateAreas(first, second);
+}
+
 CSprite::CSprite() = default;
 
 CSprite::~CSprite()
@@ -82,12 +117,26 @@ void CSprite::SetImage(CDibImage* newImage)
     bindImage(image);
 }
 
+void CSprite::replaceImage(CDibImage* replacement, unsigned undoId)
+{
+    // The undo step keeps the old image; without a document nothing can bring it back.
+    if (document)
+        document->PushLayerImageUndo(this, undoId);
+    else
+        delete image;
+    image = replacement;
+    bindImage(image);
+}
+
 void CSprite::redraw() const
 {
-    if (document && GetImage()) {
-        RECT r = GetRect();
+    if (!GetImage())
+        return;
+    RECT r = GetRect();
+    if (notifier)
+        notifier->Notify(const_cast<CSprite*>(this), LayerChangeNotifier::kRepaint, &r, nullptr);
+    else if (document)
         document->InvalidateAreas(&r, nullptr);
-    }
 }
 
 // ---- geometry ----
@@ -159,18 +208,92 @@ void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour
     // positive one.
     copyPixels(image, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, fitted.get(), dx > 0 ? dx : 0, dy > 0 ? dy : 0, kx1 - kx0,
         ky1 - ky0);
-    if (document)
-        document->PushLayerImageUndo(this, res::IDS_UNDO_LAYER_RESIZE);
-    else
-        delete image;
-    image = fitted.release();
-    bindImage(image);
+    replaceImage(fitted.release(), res::IDS_UNDO_LAYER_RESIZE);
     if (mask) {
         POINT p = GetPosition();
         mask->mask->offsetX = p.x, mask->mask->offsetY = p.y;
         mask->Resize(width, height, dx, dy, true);
     }
     redraw();
+}
+
+void CSprite::MoveBy(int dx, int dy, bool redrawAreas)
+{
+    if (document)
+        document->AddLayerMoveUndo(this);
+    if (redrawAreas)
+        redraw();
+    Activate();
+    POINT p = GetPosition();
+    MoveTo(p.x + dx, p.y + dy);
+    if (redrawAreas)
+        redraw();
+    if (mask && mask->mask) {
+        mask->mask->offsetX += dx, mask->mask->offsetY += dy;
+        clearCachedState(mask->mask);
+        mask->InvalidateBounds();
+    }
+}
+
+void CSprite::ResizeImage(int width, int height, int x, int y)
+{
+    if (width <= 0 || height <= 0 || !image || !image->PixelsAddressable())
+        return;
+    auto resized = NewLayerImage(width, height, image->bitsPerPixel, image->alpha != nullptr);
+    PixelRegion src = regionOf(image, 0, 0, image->width, image->height, false);
+    PixelRegion dst = regionOf(resized.get(), 0, 0, width, height, true);
+    if (!ScaleRegion(&src, &dst))
+        throw std::bad_alloc();
+    SetImageVisible(*resized, ImageVisible(*image));
+    redraw();
+    replaceImage(resized.release(), res::IDS_UNDO_LAYER_RESIZE);
+    SetPosition(x, y);
+    if (mask && mask->mask) {
+        mask->Scale(width, height);
+        mask->mask->offsetX = x, mask->mask->offsetY = y;
+    }
+    Activate();
+    redraw();
+}
+
+bool CSprite::ScaleBy(double sx, double sy)
+{
+    if (sx == 0 || sy == 0 || !image)
+        return false;
+    // Each value plus a half, truncated toward zero.
+    auto scaled = [](double factor, int value) { return static_cast<int>(factor * value + 0.5); };
+    const int w = scaled(sx, image->width), h = scaled(sy, image->height);
+    if (w == 0 || h == 0)
+        return false;
+    POINT p = GetPosition();
+    ResizeImage(w, h, scaled(sx, p.x), scaled(sy, p.y));
+    return true;
+}
+
+void CSprite::ResizeAround(int width, int height, bool keepCentre)
+{
+    if (width == 0 || height == 0 || !image || image->width == 0 || image->height == 0)
+        return;
+    POINT p = GetPosition();
+    int x = 0, y = 0;
+    if (keepCentre) {
+        x = p.x + (image->width - width) / 2;
+        y = p.y + (image->height - height) / 2;
+    } else {
+        x = static_cast<int>(static_cast<long long>(p.x) * width / image->width);
+        y = static_cast<int>(static_cast<long long>(p.y) * height / image->height);
+    }
+    ResizeImage(width, height, x, y);
+}
+
+void CSprite::Activate()
+{
+    if (document && document->selection && !document->selection->IsEmpty()) {
+        document->selection->InvalidateBounds();
+        document->selection->InvalidateBoundary();
+    }
+    if (base)
+        InvalidateFloating();
 }
 
 // ---- floating layers ----
@@ -235,20 +358,24 @@ void CSprite::RestoreBaseArea(const RECT* rect)
         r.top - base->offsetY, r.right - r.left, r.bottom - r.top);
 }
 
-void CSprite::LiftFromBase(bool)
+void CSprite::LiftFromBase(bool notify)
 {
     SaveBaseArea(nullptr);
     baseClean = 1;
+    if (notify && document)
+        document->AddStoreFloatingUndo(this);
 }
 
-void CSprite::DropOntoBase(bool)
+void CSprite::DropOntoBase(bool notify)
 {
     if (!baseClean)
         RestoreBaseArea(nullptr);
     baseClean = 1;
+    if (notify && document)
+        document->AddRestoreFloatingUndo(this);
 }
 
-void CSprite::CompositeOntoBase(const RECT* rect)
+void CSprite::CompositeOntoBase(const RECT* rect, bool recordUndo, unsigned undoId)
 {
     if (!base || !image)
         return;
@@ -263,6 +390,9 @@ void CSprite::CompositeOntoBase(const RECT* rect)
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return;
+    if (recordUndo && document)
+        document->AddRegionUndo(base, r.left - base->offsetX, r.top - base->offsetY, r.right - base->offsetX,
+            r.bottom - base->offsetY, undoId);
     PixelRegion under = regionOf(base, r.left - base->offsetX, r.top - base->offsetY, w, h, true);
     PixelRegion over = regionOf(image, r.left - image->offsetX, r.top - image->offsetY, w, h, false);
     const bool baseAlpha = base->alpha != nullptr, layerAlpha = image->alpha != nullptr;
@@ -285,12 +415,13 @@ void CSprite::Glue()
     if (!base || !document || document->floatingLayer != this)
         return;
     document->BeginUndoGroup(res::IDS_UNDO_GLUE);
-    base->PushUndo(res::IDS_UNDO_GLUE, true, RECT {});
+    clearCachedState(base);
     DropOntoBase(true);
-    CompositeOntoBase(nullptr);
-    document->floatingLayer = nullptr;
+    CompositeOntoBase(nullptr, true, res::IDS_UNDO_GLUE);
     document->DeleteLayer(this);
     document->EndUndoGroup(res::IDS_UNDO_GLUE);
+    if (document->selection)
+        document->selection->InvalidateBoundary();
 }
 
 void CSprite::DropFloating()
@@ -298,8 +429,7 @@ void CSprite::DropFloating()
     if (!document)
         return;
     DropOntoBase(true);
-    if (document->floatingLayer == this)
-        document->floatingLayer = nullptr;
+    clearCachedState(base);
     document->DeleteLayer(this);
 }
 
@@ -307,10 +437,13 @@ void CSprite::FloatingToLayer()
 {
     if (!base || base->channel)
         return;
-    DropOntoBase(true);
+    RestoreBaseArea(nullptr);
+    // The saved background stays with the layer for the step's undo, which floats it again.
+    if (document)
+        document->AddAnchorUndo(this);
+    clearCachedState(image);
+    Activate();
     base = nullptr;
-    delete savedBase;
-    savedBase = nullptr;
     if (name == LoadResCString(res::IDS_LAYER_FLOATING))
         name = LoadResCString(res::IDS_LAYER_ANCHORED);
     if (document && document->floatingLayer == this)
@@ -318,6 +451,21 @@ void CSprite::FloatingToLayer()
     if (image)
         SetImageVisible(*image, true);
     redraw();
+}
+
+void CSprite::ActivateBase()
+{
+    if (!document || !base)
+        return;
+    // A channel's mask has no layer to activate; the document keeps its active layer then.
+    if (base->channel)
+        return;
+    document->SetActiveLayer(base->layer && document->layers.Contains(base->layer) ? base->layer : nullptr);
+}
+
+void CSprite::InvalidateFloating()
+{
+    clearCachedState(base);
 }
 
 // ---- masks ----
@@ -360,6 +508,8 @@ CChannel* CSprite::AddMask(CChannel* channel)
     CChannel* attached = nullptr;
     if (image && channel->Width() == image->width && channel->Height() == image->height)
         attached = AttachMask(channel);
+    if (attached && document)
+        document->AddMaskUndo(kUndoKindAddMask, this, attached, { maskEnabled, maskEditing, maskFlag }, 0);
     if (document)
         document->EndUndoGroup(res::IDS_UNDO_ADD_LAYER_MASK);
     return attached;
@@ -371,19 +521,151 @@ bool CSprite::AddAlpha(std::uint8_t value)
         return true;
     auto copy = std::make_unique<CDibImage>(*image, true);
     copy->CreateAlpha(value);
-    if (document)
-        document->PushLayerImageUndo(this, res::IDS_UNDO_ADD_ALPHA);
-    else
-        delete image;
-    image = copy.release();
-    bindImage(image);
+    replaceImage(copy.release(), res::IDS_UNDO_ADD_ALPHA);
     return true;
+}
+
+CChannel* CSprite::ApplyMask(int mode)
+{
+    if (!mask || !image || !image->alpha || (mode != 0 && mode != 1))
+        return nullptr;
+    if (mode == 0) {
+        if (document)
+            document->AddRegionUndo(image, 0, 0, image->width, image->height, res::IDS_UNDO_LAYER_APPLY_MASK);
+        const int w = std::min(image->width, mask->Width()), h = std::min(image->height, mask->Height());
+        PixelRegion pixels = regionOf(image, 0, 0, w, h, true);
+        PixelRegion values = regionOf(mask->mask, 0, 0, w, h, false);
+        ApplyMaskToRegion(&pixels, &values, 255);
+        clearCachedState(image);
+    }
+    CChannel* detached = mask;
+    ClearMask();
+    return detached;
+}
+
+void CSprite::RemoveMask(int mode)
+{
+    if (!mask)
+        return;
+    const std::array<std::uint8_t, 3> flags { maskEnabled, maskEditing, maskFlag };
+    if (document)
+        document->BeginUndoGroup(res::IDS_UNDO_LAYER_APPLY_MASK);
+    CChannel* removed = ApplyMask(mode);
+    if (removed) {
+        if (document)
+            document->AddMaskUndo(kUndoKindRemoveMask, this, removed, flags, mode);
+        else
+            delete removed;
+    }
+    if (document)
+        document->EndUndoGroup(res::IDS_UNDO_LAYER_APPLY_MASK);
+    const bool visibleChange = (mode == 1 && (flags[0] || flags[2])) || (mode == 0 && (!flags[0] || flags[2]));
+    if (removed && visibleChange)
+        redraw();
+}
+
+void CSprite::ToggleMaskEnabled()
+{
+    if (!mask)
+        return;
+    maskEnabled = maskEnabled ? 0 : 1;
+    redraw();
+}
+
+void CSprite::ToggleMaskFlag()
+{
+    if (!mask)
+        return;
+    maskFlag = maskFlag ? 0 : 1;
+    redraw();
+}
+
+void CSprite::SetMaskEditing(int value)
+{
+    if (mask)
+        maskEditing = static_cast<std::uint8_t>(value & 0xFF);
 }
 
 void CSprite::ClearMask()
 {
     mask = nullptr;
     maskEnabled = maskEditing = maskFlag = 0;
+}
+
+// ---- thumbnails ----
+
+namespace {
+
+constexpr int kLayerWindowThumbnail = 112;
+
+// The image reduced to the size: read at every k-th pixel of every k-th row, k as large as
+// leaves at least four pixels (plus two for each further step) per thumbnail pixel, then area
+// averaged.
+CDibImage* reduceImage(CDibImage* source, int width, int height)
+{
+    width = std::max(width, 1), height = std::max(height, 1);
+    int k = 1;
+    while (4 * width + 2 * width * (k - 1) < source->width && 4 * height + 2 * height * (k - 1) < source->height)
+        ++k;
+    auto thumb = NewLayerImage(width, height, source->bitsPerPixel, source->alpha != nullptr);
+    PixelRegion src = regionOf(source, 0, 0, source->width, source->height, false);
+    PixelRegion dst = regionOf(thumb.get(), 0, 0, width, height, true);
+    if (!SubsampleRegion(&src, &dst, k))
+        return nullptr;
+    return thumb.release();
+}
+
+CDibImage* cachedThumbnail(CDibImage* source, const CImageDoc* document, int width, int height)
+{
+    if (!source || !source->PixelsAddressable() || (source->bitsPerPixel != 8 && source->bitsPerPixel != 24))
+        return nullptr;
+    void** cache = &source->previewCache;
+    if (*cache) {
+        if (CDibImage* kept = PreviewCacheGet(cache, width, height))
+            return kept;
+    } else if (width <= kLayerWindowThumbnail && height <= kLayerWindowThumbnail && document
+        && document->canvasWidth > kLayerWindowThumbnail && document->canvasHeight > kLayerWindowThumbnail) {
+        // The layer window's own size first: smaller requests are then sampled from it.
+        CDibImage* window = reduceImage(source, kLayerWindowThumbnail, kLayerWindowThumbnail);
+        if (!window || !PreviewCacheAdd(cache, window))
+            return nullptr;
+        if (width == kLayerWindowThumbnail && height == kLayerWindowThumbnail)
+            return window;
+        if (CDibImage* kept = PreviewCacheGet(cache, width, height))
+            return kept;
+    }
+    CDibImage* thumb = reduceImage(source, width, height);
+    if (!thumb || !PreviewCacheAdd(cache, thumb))
+        return nullptr;
+    return thumb;
+}
+
+} // namespace
+
+CDibImage* CSprite::GetThumbnail(int width, int height)
+{
+    return cachedThumbnail(GetImage(), document, width, height);
+}
+
+CDibImage* CSprite::GetMaskThumbnail(int width, int height)
+{
+    return mask ? cachedThumbnail(mask->mask, document, width, height) : nullptr;
+}
+
+void CSprite::SelectOpaquePixels()
+{
+    CDibImage* shown = GetImage();
+    if (!document || !document->selection || !shown || !shown->alpha)
+        return;
+    POINT p = GetPosition();
+    document->selection->LayerAlpha(shown, p.x, p.y, res::IDS_UNDO_LAYER_ALPHA_TO_SELECT);
+}
+
+void CSprite::MaskToSelection()
+{
+    if (!document || !document->selection || !mask || !mask->mask)
+        return;
+    document->selection->LayerMask(mask, mask->mask->offsetX, mask->mask->offsetY, res::IDS_UNDO_LAYER_MASK_TO_SELECT);
 }
 
 bool CSprite::HitTest(int x, int y) const
@@ -400,6 +682,15 @@ bool CSprite::HitTest(int x, int y) const
     if (mask)
         a = a * mask->Value(x - r.left, y - r.top) / 255;
     return a > 63;
+}
+
+bool CSprite::HitTestText(int x, int y) const
+{
+    CDibImage* shown = GetImage();
+    if (kind != kLayerText || !shown || !ImageVisible(*shown))
+        return false;
+    RECT r = GetRect();
+    return x >= r.left && y >= r.top && x < r.right && y < r.bottom;
 }
 
 CSprite* CSprite::Duplicate(bool giveAlpha) const
@@ -419,6 +710,11 @@ CSprite* CSprite::Duplicate(bool giveAlpha) const
     if (mask)
         copy->mask = new CChannel(*mask);
     copy->maskEnabled = maskEnabled, copy->maskEditing = maskEditing, copy->maskFlag = maskFlag;
+    // A copy of a floating layer floats over the same base with its own saved background.
+    copy->base = base;
+    copy->baseClean = baseClean;
+    if (savedBase)
+        copy->savedBase = new CDibImage(*savedBase, true);
     if (giveAlpha && copy->image && !copy->image->alpha)
         copy->image->CreateAlpha(255);
     return copy.release();
@@ -489,8 +785,10 @@ void CSprite::Serialize(platform::CArchive& ar)
             throw ArchiveException(ArchiveException::endOfFile, "layer: font record cut short");
         readCounted(fresh.text);
     } else if (fresh.kind == kLayerObject) {
-        // An old picture object: read and dropped.
-        delete ar.ReadObject(nullptr);
+        // Old files held a metafile picture here, which has no class of its own in the engine,
+        // so no such record can be read. Reading whatever other object stands there and
+        // dropping it would leave a deleted object that later records could refer to.
+        throw ArchiveException(ArchiveException::badClass, "layer: old picture objects are not read");
     } else
         refuse("layer: unknown kind");
     std::int32_t x = 0, y = 0, skipped = 0;
@@ -538,6 +836,7 @@ void CSprite::Serialize(platform::CArchive& ar)
 void CSpriteList::adopt(CSprite* layer)
 {
     layer->document = document;
+    layer->SetNotifier(&notifier);
     for (CDibImage* each : { layer->image, layer->textImage, layer->textImage2 })
         if (each)
             each->layer = layer, each->document = document;
@@ -545,13 +844,7 @@ void CSpriteList::adopt(CSprite* layer)
 
 int CSpriteList::IndexOf(const CSprite* layer) const
 {
-    int i = 0;
-    for (CSprite* each : layers) {
-        if (each == layer)
-            return i;
-        ++i;
-    }
-    return -1;
+    return PtrListIndexOf(layers, layer);
 }
 
 bool CSpriteList::InsertSorted(CSprite* layer)
@@ -575,20 +868,28 @@ bool CSpriteList::InsertAt(CSprite* layer, int position)
     if (!layer || Contains(layer))
         return false;
     adopt(layer);
-    auto at = layers.begin();
-    for (int i = 0; i < position && at != layers.end(); ++i)
-        ++at;
-    layers.insert(at, layer);
+    PtrListInsertAt(layers, layer, position);
     return true;
+}
+
+bool CSpriteList::InsertBefore(CSprite* layer, CSprite* before)
+{
+    if (!layer || Contains(layer))
+        return false;
+    adopt(layer);
+    layers.insert(std::find(layers.begin(), layers.end(), before), layer);
+    return true;
+}
+
+void CSpriteList::Reposition(CSprite* layer)
+{
+    if (Remove(layer))
+        InsertSorted(layer);
 }
 
 CSprite* CSpriteList::Remove(CSprite* layer)
 {
-    auto at = std::find(layers.begin(), layers.end(), layer);
-    if (at == layers.end())
-        return nullptr;
-    layers.erase(at);
-    return layer;
+    return PtrListRemove(layers, layer) ? layer : nullptr;
 }
 
 CSprite* CSpriteList::Next(CSprite* layer) const
@@ -660,13 +961,8 @@ CSprite* CreateLayerFromImage(
     if (type < 0 || type > 3 || !source.PixelsAddressable())
         return nullptr;
     const int depth = type <= 1 ? 24 : 8;
-    auto image = std::make_unique<CDibImage>();
-    if (!(depth == 24 ? image->Create(source.width, source.height, 24)
-                      : image->CreateGray8(source.width, source.height)))
-        throw std::bad_alloc();
     const bool withAlpha = type == 1 || type == 3;
-    if (withAlpha)
-        image->CreateAlpha(255);
+    auto image = NewLayerImage(source.width, source.height, depth, withAlpha);
     if (source.bitsPerPixel == depth) {
         PixelRegion src, dst;
         PixelRegionInit(&src, const_cast<CDibImage*>(&source), 0, 0, source.width, source.height, false);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -21,10 +22,31 @@ enum LayerKind : std::int16_t {
     kLayerText = 2,
     kLayerObject = 3,
 };
-// Undo kind of a step that keeps a layer's old image.
+// Undo kinds of the layer steps.
+constexpr int kUndoKindRegion = 1;
+constexpr int kUndoKindStoreFloating = 22;
+constexpr int kUndoKindRestoreFloating = 23;
+constexpr int kUndoKindAnchor = 24;
+constexpr int kUndoKindAddLayer = 25;
+constexpr int kUndoKindDeleteLayer = 26;
 constexpr int kUndoKindLayerImage = 27;
+constexpr int kUndoKindAddMask = 28;
+constexpr int kUndoKindRemoveMask = 29;
+constexpr int kUndoKindLayerMove = 32;
 // Bytes of the stored font record of text layers.
 constexpr std::size_t kLogFontBytes = 60;
+
+class CSpriteList;
+class CSprite;
+
+// What a layer tells its list when it changes: flag 1 re-sorts it by priority and redraws the
+// views, flag 2 repaints the areas.
+struct LayerChangeNotifier {
+    enum : int { kResort = 1, kRepaint = 2 };
+    CSpriteList* list = nullptr;
+    CImageDoc* document = nullptr;
+    void Notify(CSprite* layer, int flags, const RECT* first, const RECT* second);
+};
 
 class CSprite : public platform::CObject {
     TESS_DECLARE_SERIAL(CSprite)
@@ -36,6 +58,7 @@ public:
 
     void Serialize(platform::CArchive& ar) override;
     virtual int GetPriority() const { return priority; }
+    virtual void SetNotifier(LayerChangeNotifier* changeNotifier) { notifier = changeNotifier; }
 
     CSprite* Duplicate(bool giveAlpha) const;
     // Replaces the image (the old one is deleted) and binds it to this layer and document.
@@ -48,6 +71,13 @@ public:
     CDibImage* GetImage() const;
     bool HasTransparency() const;
     void FitToCanvas(int width, int height, int dx, int dy, COLORREF colour, bool fill);
+    void MoveBy(int dx, int dy, bool redrawAreas);
+    // Resamples the image to the size and places it at (x, y); the mask follows.
+    void ResizeImage(int width, int height, int x, int y);
+    bool ScaleBy(double sx, double sy);
+    void ResizeAround(int width, int height, bool keepCentre);
+    // Called when the layer becomes active or moves.
+    void Activate();
 
     // Floating layers.
     void MakeFloating(CDibImage* baseImage);
@@ -55,19 +85,37 @@ public:
     void RestoreBaseArea(const RECT* rect);
     void LiftFromBase(bool notify);
     void DropOntoBase(bool notify);
-    void CompositeOntoBase(const RECT* rect);
+    void CompositeOntoBase(const RECT* rect, bool recordUndo = false, unsigned undoId = 0);
     void Glue();
     void DropFloating();
     void FloatingToLayer();
+    void ActivateBase();
+    void InvalidateFloating();
 
     // Masks.
     CChannel* NewMask(int kind);
     CChannel* AttachMask(CChannel* channel);
     CChannel* AddMask(CChannel* channel);
     bool AddAlpha(std::uint8_t value);
+    // Mode 0 multiplies the alpha plane by the mask, mode 1 leaves the pixels; both detach
+    // the mask and hand it to the caller. Null when nothing was done.
+    CChannel* ApplyMask(int mode);
+    void RemoveMask(int mode);
+    void ToggleMaskEnabled();
+    void ToggleMaskFlag();
+    void SetMaskEditing(int value);
     void ClearMask();
+    // The document's selection becomes the layer's alpha plane or its mask, at its position.
+    void SelectOpaquePixels();
+    void MaskToSelection();
+
+    // A reduced copy of the image (or of the mask) for the layer window, kept in the image's
+    // preview cache, which owns it. Null without an image of 8 or 24 bits.
+    CDibImage* GetThumbnail(int width, int height);
+    CDibImage* GetMaskThumbnail(int width, int height);
 
     bool HitTest(int x, int y) const;
+    bool HitTestText(int x, int y) const;
 
     // Members, with their values in a new layer.
     std::int16_t kind = kLayerNone;
@@ -101,20 +149,30 @@ public:
     CDibImage* savedBase = nullptr;
     std::int32_t baseClean = 0;
     CImageDoc* document = nullptr;
+    LayerChangeNotifier* notifier = nullptr;
 
 private:
     void bindImage(CDibImage* target);
+    // The new image becomes the layer's; the old one goes to an undo step under the label.
+    void replaceImage(CDibImage* replacement, unsigned undoId);
     void redraw() const;
 };
 
 // The document's stack of layers: head = top. Layers are kept in ascending priority.
 class CSpriteList {
 public:
+    CSpriteList() { notifier.list = this; }
     ~CSpriteList() { DeleteAll(); }
+    CSpriteList(const CSpriteList&) = delete;
+    CSpriteList& operator=(const CSpriteList&) = delete;
     bool InsertSorted(CSprite* layer);
     bool AddHead(CSprite* layer);
+    // Before the given layer; at the bottom when it is null or not listed.
+    bool InsertBefore(CSprite* layer, CSprite* before);
     bool InsertAt(CSprite* layer, int position);
     CSprite* Remove(CSprite* layer);
+    // Takes the layer out and puts it back in its priority's place.
+    void Reposition(CSprite* layer);
     CSprite* Next(CSprite* layer) const;
     bool IsTop(const CSprite* layer) const { return !layers.empty() && layers.front() == layer; }
     bool IsBottom(const CSprite* layer) const { return !layers.empty() && layers.back() == layer; }
@@ -126,11 +184,15 @@ public:
 
     std::list<CSprite*> layers;
     CImageDoc* document = nullptr;
+    LayerChangeNotifier notifier;
 
 private:
     void adopt(CSprite* layer);
 };
 
+// A blank image of a layer's depth: 8-bit grey or 24-bit, with an alpha plane of 255 when
+// asked. Memory failures throw.
+std::unique_ptr<CDibImage> NewLayerImage(int width, int height, int bitsPerPixel, bool withAlpha);
 // A layer around the image (taken over; null makes an empty layer) at (0, 0).
 CSprite* CreateLayer(CDibImage* image, const std::string& name, int opacity, int paintMode, CImageDoc* document);
 // A layer holding a copy of the source: type 0 or 1 24-bit, 2 or 3 8-bit grey; 1 and 3 with

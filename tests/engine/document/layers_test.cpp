@@ -1,6 +1,9 @@
 // The document's layers: a new document from a packed DIB, canvas fitting, pasting a picture
 // as a layer, floating layers and the stored layer record.
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/preview_cache.h"
+#include "platform/msgbox.h"
+#include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/pixel/pixel_test_util.h"
 
 #include <gtest/gtest.h>
@@ -106,16 +109,20 @@ TEST_F(LayersTest, FourBitDibBecomesALockedTrueColourBackground)
         }
 }
 
-CDibImage* patterned(int w, int h, bool withAlpha)
+TEST_F(LayersTest, PastedNewDocumentWithoutAPictureSaysSo)
 {
-    auto* image = new CDibImage;
-    image->Create(w, h, 24);
-    if (withAlpha)
-        image->CreateAlpha(255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image->SetPixel(x, y, platform::RGB(x, y, 7));
-    return image;
+    std::vector<std::string> messages;
+    auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return platform::IDOK;
+    });
+    GetEngineSettings().newDocumentSource = 99;
+    GetEngineSettings().newDocumentDib = nullptr;
+    CImageDoc doc;
+    EXPECT_FALSE(doc.OnNewDocument());
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_EQ(messages, std::vector<std::string> { "Fails to paste in image." });
+    EXPECT_TRUE(doc.layers.layers.empty());
 }
 
 CImageDoc* canvasDoc(int w, int h)
@@ -131,7 +138,7 @@ CImageDoc* canvasDoc(int w, int h)
 TEST_F(LayersTest, FitToCanvasKeepsTheShiftedPartAndUndoes)
 {
     std::unique_ptr<CImageDoc> doc(canvasDoc(50, 40));
-    CSprite* layer = CreateLayer(patterned(100, 30, false), "L", 100, 0, doc.get());
+    CSprite* layer = CreateLayer(layertest::Patterned(100, 30, false), "L", 100, 0, doc.get());
     doc->AddLayer(layer, -1);
     layer->FitToCanvas(50, 40, -10, 0, platform::RGB(1, 2, 3), false);
     CDibImage* image = layer->GetImage();
@@ -143,7 +150,7 @@ TEST_F(LayersTest, FitToCanvasKeepsTheShiftedPartAndUndoes)
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(layer->GetImage()->width, 100);
     // A drop shadow only moves.
-    CSprite* shadow = CreateLayer(patterned(10, 10, true), "Drop Shadow", 100, 0, doc.get());
+    CSprite* shadow = CreateLayer(layertest::Patterned(10, 10, true), "Drop Shadow", 100, 0, doc.get());
     doc->AddLayer(shadow, -1);
     shadow->FitToCanvas(50, 40, 4, 5, 0, false);
     EXPECT_EQ(shadow->GetImage()->width, 10);
@@ -164,11 +171,11 @@ TEST_F(LayersTest, InsertImageLayerPlacesAndCutsAtTheCanvasEdge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.placement);
         std::unique_ptr<CImageDoc> doc(canvasDoc(50, 40));
-        CDibImage* picture = patterned(20, 16, false);
+        CDibImage* picture = layertest::Patterned(20, 16, false);
         picture->offsetX = c.ownX, picture->offsetY = c.ownY;
         CSprite* layer = InsertImageLayer(doc.get(), nullptr, c.placement, picture, c.x, c.y, true);
         ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(layer->name, c.placement == 1 ? "Floating Layer" : "Layer#2");
+        EXPECT_EQ(layer->name, c.placement == 1 ? "Floating Layer" : "Layer#1");
         CDibImage* image = layer->GetImage();
         ASSERT_EQ(image->width, 50);
         ASSERT_EQ(image->height, 40);
@@ -188,7 +195,7 @@ TEST_F(LayersTest, InsertImageLayerPlacesAndCutsAtTheCanvasEdge)
     std::unique_ptr<CImageDoc> doc(canvasDoc(10, 10));
     CDibImage fourBit;
     fourBit.Create(4, 4, 4);
-    CDibImage* picture = patterned(3, 3, false);
+    CDibImage* picture = layertest::Patterned(3, 3, false);
     EXPECT_EQ(InsertImageLayer(doc.get(), &fourBit, 1, picture, 0, 0, false), nullptr);
     delete picture;
 }
@@ -199,7 +206,7 @@ TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
     CDibImage* base = doc->layers.layers.front()->GetImage();
     const COLORREF white = platform::RGB(255, 255, 255);
     auto makeFloating = [&](int opacity) {
-        CSprite* f = CreateLayer(patterned(6, 5, true), "Floating Layer", opacity, 0, doc.get());
+        CSprite* f = CreateLayer(layertest::Patterned(6, 5, true), "Floating Layer", opacity, 0, doc.get());
         f->SetPosition(27, 3); // partly off the base
         f->MakeFloating(base);
         return f;
@@ -221,6 +228,8 @@ TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
     EXPECT_EQ(doc->GetUndoText(), "Glue");
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(base->GetPixelValue(29, 7), long(white));
+    EXPECT_EQ(doc->floatingLayer, f); // floating again
+    f->DropFloating();
     // Half opacity mixes.
     CSprite* half = makeFloating(50);
     half->Glue();
@@ -233,6 +242,35 @@ TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
     EXPECT_EQ(a->base, nullptr);
     EXPECT_EQ(doc->floatingLayer, nullptr);
     EXPECT_EQ(doc->layers.layers.size(), 2u);
+}
+
+TEST_F(LayersTest, DuplicatesAndHitTests)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(30, 20));
+    CDibImage* base = doc->layers.layers.front()->GetImage();
+    CSprite* f = CreateLayer(layertest::Patterned(6, 5, true), "Floating Layer", 100, 0, doc.get());
+    f->SetPosition(2, 3);
+    f->GetImage()->SetAlpha(1, 1, 64);
+    f->GetImage()->SetAlpha(2, 1, 63);
+    f->MakeFloating(base);
+    std::unique_ptr<CSprite> copy(f->Duplicate(false));
+    EXPECT_EQ(copy->name, "Floating Layer Copy");
+    EXPECT_EQ(copy->base, base);
+    ASSERT_NE(copy->savedBase, nullptr);
+    EXPECT_NE(copy->savedBase, f->savedBase);
+    EXPECT_EQ(copy->savedBase->GetPixelValue(1, 1), f->savedBase->GetPixelValue(1, 1));
+    EXPECT_EQ(copy->GetPosition().x, 2);
+    // Alpha 64 hits, 63 does not; a text layer is hit anywhere inside.
+    EXPECT_TRUE(f->HitTest(3, 4));
+    EXPECT_FALSE(f->HitTest(4, 4));
+    EXPECT_FALSE(f->HitTestText(3, 4));
+    CSprite text;
+    text.kind = kLayerText;
+    text.textImage = layertest::Patterned(4, 4, true);
+    text.textImage->SetAlpha(0, 0, 0);
+    EXPECT_TRUE(text.HitTest(0, 0));
+    EXPECT_TRUE(text.HitTestText(3, 3));
+    EXPECT_FALSE(text.HitTestText(4, 3));
 }
 
 TEST_F(LayersTest, MasksAttachOnceAndOnlyAtTheImageSize)
@@ -251,6 +289,37 @@ TEST_F(LayersTest, MasksAttachOnceAndOnlyAtTheImageSize)
     EXPECT_FALSE(layer->HitTest(3, 3)); // hidden by the mask
 }
 
+TEST_F(LayersTest, ThumbnailsAreAveragedAndKeptPerSize)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(2000, 1000));
+    CSprite* layer = doc->layers.layers.front();
+    CDibImage* image = layer->GetImage();
+    // Left half black, right half white: the thumbnail keeps the halves and greys the seam.
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1000; ++x)
+            image->SetPixel(x, y, 0);
+    CDibImage* window = layer->GetThumbnail(112, 112);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->width, 112);
+    EXPECT_EQ(layer->GetThumbnail(112, 112), window); // served from the cache
+    EXPECT_EQ(PreviewCacheCount(image->previewCache), 1);
+    EXPECT_EQ(window->GetPixelValue(10, 50), 0);
+    EXPECT_EQ(window->GetPixelValue(100, 50), long(platform::RGB(255, 255, 255)));
+    COLORREF seam = static_cast<COLORREF>(window->GetPixelValue(55, 50) | window->GetPixelValue(56, 50));
+    EXPECT_NE(seam, 0u);
+    // A smaller size comes from the cached one; a mask gets its own.
+    CDibImage* small = layer->GetThumbnail(28, 14);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->height, 14);
+    EXPECT_EQ(PreviewCacheCount(image->previewCache), 2);
+    EXPECT_EQ(layer->GetMaskThumbnail(20, 20), nullptr);
+    ASSERT_NE(layer->AddMask(layer->NewMask(0)), nullptr);
+    CDibImage* maskThumb = layer->GetMaskThumbnail(20, 10);
+    ASSERT_NE(maskThumb, nullptr);
+    EXPECT_EQ(maskThumb->bitsPerPixel, 8);
+    EXPECT_EQ(maskThumb->GetPixelValue(5, 5), 255);
+}
+
 // ---- stored form ----
 
 std::vector<std::uint8_t> store(CSprite& layer)
@@ -263,7 +332,7 @@ std::vector<std::uint8_t> store(CSprite& layer)
 
 TEST_F(LayersTest, LayerRecordRoundTripsAndLiesAreRefused)
 {
-    std::unique_ptr<CSprite> layer(CreateLayer(patterned(9, 4, true), "Sky", 64, 3, nullptr));
+    std::unique_ptr<CSprite> layer(CreateLayer(layertest::Patterned(9, 4, true), "Sky", 64, 3, nullptr));
     layer->SetPosition(-3, 12);
     layer->value2 = 5, layer->textColour = 0x123456, layer->lockTransparency = 1;
     auto first = store(*layer);
@@ -308,6 +377,96 @@ TEST_F(LayersTest, LayerRecordRoundTripsAndLiesAreRefused)
         EXPECT_EQ(layer->name, "Sky");
         EXPECT_EQ(layer->GetImage()->width, 9);
     }
+}
+
+std::vector<std::uint8_t> storeList(CSpriteList& list)
+{
+    std::vector<std::uint8_t> out;
+    platform::CArchive ar(out);
+    list.Serialize(ar);
+    return out;
+}
+
+std::vector<std::string> namesTopDown(const CSpriteList& list)
+{
+    std::vector<std::string> names;
+    for (const CSprite* each : list.layers)
+        names.push_back(each->name);
+    return names;
+}
+
+TEST_F(LayersTest, LayerListRoundTripsAndALyingRecordLeavesTheListAsItWas)
+{
+    CImageDoc doc;
+    CSpriteList& source = doc.layers;
+    source.InsertSorted(CreateLayer(layertest::Patterned(11, 3, false), "Base", 100, 0, &doc));
+    auto* words = new CSprite;
+    words->kind = kLayerText;
+    words->name = "Words";
+    words->text = "Hello";
+    source.AddHead(words);
+    CSprite* sky = CreateLayer(layertest::Patterned(9, 4, true), "Sky", 64, 3, &doc);
+    sky->SetPosition(-3, 12);
+    source.AddHead(sky);
+    const auto bytes = storeList(source);
+
+    CImageDoc other;
+    ASSERT_TRUE(other.layers.InsertSorted(CreateLayer(layertest::Patterned(2, 2, false), "Keep", 100, 0, &other)));
+    {
+        platform::CArchive in { std::span<const std::uint8_t>(bytes) };
+        other.layers.Serialize(in);
+        EXPECT_EQ(in.Remaining(), 0u);
+    }
+    EXPECT_EQ(namesTopDown(other.layers), (std::vector<std::string> { "Sky", "Words", "Base", "Keep" }));
+    for (CSprite* each : other.layers.layers) {
+        EXPECT_EQ(each->document, &other);
+        if (each->GetImage())
+            EXPECT_EQ(each->GetImage()->layer, each);
+    }
+    EXPECT_EQ(other.layers.layers.front()->GetPosition().y, 12);
+    delete other.layers.Remove(other.layers.layers.back());
+    EXPECT_EQ(storeList(other.layers), bytes);
+
+    // Lies: a count beyond the data, an image header wider than its pixels, a cut record.
+    auto patch32 = [](std::vector<std::uint8_t> b, std::size_t at, std::int32_t v) {
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    std::size_t header = 0;
+    const std::uint8_t baseHeader[] = { 40, 0, 0, 0, 11, 0, 0, 0 };
+    for (std::size_t i = 0; i + 8 <= bytes.size() && !header; ++i)
+        if (std::memcmp(bytes.data() + i, baseHeader, 8) == 0)
+            header = i;
+    ASSERT_NE(header, 0u);
+    const std::vector<std::uint8_t> lies[] = {
+        patch32(bytes, 0, 1000),
+        patch32(bytes, header + 4, 4000),
+        std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 20),
+    };
+    for (const auto& lie : lies) {
+        CImageDoc target;
+        target.layers.InsertSorted(CreateLayer(layertest::Patterned(2, 2, false), "Keep", 100, 0, &target));
+        platform::CArchive in { std::span<const std::uint8_t>(lie) };
+        EXPECT_THROW(target.layers.Serialize(in), platform::ArchiveException);
+        EXPECT_EQ(namesTopDown(target.layers), std::vector<std::string> { "Keep" });
+    }
+}
+
+TEST_F(LayersTest, LayerListsThatOnceCrashedAreRefused)
+{
+    const auto folder = std::filesystem::path(TESS_TEST_DATA) / "enginelayers/crashers";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+        CImageDoc doc;
+        platform::CArchive in { std::span<const std::uint8_t>(bytes) };
+        EXPECT_THROW(doc.layers.Serialize(in), platform::ArchiveException);
+        EXPECT_TRUE(doc.layers.layers.empty());
+        ++count;
+    }
+    EXPECT_GT(count, 0);
 }
 
 } // namespace

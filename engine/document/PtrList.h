@@ -1,0 +1,92 @@
+// Helpers over a list of pointers, kept in order (the layer stack, the channel list): insert,
+// remove, move and find by position. Each element is listed at most once.
+#pragma once
+
+#include <algorithm>
+#include <iterator>
+#include <list>
+
+namespace engine {
+
+template <class T> int PtrListIndexOf(const std::list<T*>& list, const T* element)
+{
+    auto at = std::find(list.begin(), list.end(), element);
+    return at == list.end() ? -1 : static_cast<int>(std::distance(list.begin(), at));
+}
+
+// Before `before`, or at the tail when it is null. False when the element is already listed
+// or `before` is given but not listed.
+template <class T> bool PtrListInsertBefore(std::list<T*>& list, T* element, T* before)
+{
+    if (PtrListIndexOf(list, element) >= 0)
+        return false;
+    auto at = before ? std::find(list.begin(), list.end(), before) : list.end();
+    if (before && at == list.end())
+        return false;
+    list.insert(at, element);
+    return true;
+}
+
+template <class T> bool PtrListRemove(std::list<T*>& list, const T* element)
+{
+    auto at = std::find(list.begin(), list.end(), element);
+    if (at == list.end())
+        return false;
+    list.erase(at);
+    return true;
+}
+
+// Before the element at the position (0 = head); at the tail when the list is shorter.
+template <class T> void PtrListInsertAt(std::list<T*>& list, T* element, int position)
+{
+    auto at = list.begin();
+    for (int i = 0; i < position && at != list.end(); ++i)
+        ++at;
+    list.insert(at, element);
+}
+
+// Removes the element and puts it back before `before` (the tail when null).
+template <class T> bool PtrListMoveBefore(std::list<T*>& list, T* element, T* before)
+{
+    if (before && PtrListIndexOf(list, before) < 0)
+        return false;
+    if (element == before)
+        return true; // already where it is asked to be
+    if (!PtrListRemove(list, element))
+        return false;
+    list.insert(before ? std::find(list.begin(), list.end(), before) : list.end(), element);
+    return true;
+}
+
+// Removes the element and puts it back after `after` (the head when null).
+template <class T> bool PtrListMoveAfter(std::list<T*>& list, T* element, T* after)
+{
+    if (after && PtrListIndexOf(list, after) < 0)
+        return false;
+    if (element == after)
+        return true;
+    if (!PtrListRemove(list, element))
+        return false;
+    list.insert(after ? std::next(std::find(list.begin(), list.end(), after)) : list.begin(), element);
+    return true;
+}
+
+// The element that was at the position, or null when the list is shorter (nothing replaced).
+template <class T> T* PtrListReplaceAt(std::list<T*>& list, int position, T* element)
+{
+    if (position < 0 || position >= static_cast<int>(list.size()))
+        return nullptr;
+    auto at = std::next(list.begin(), position);
+    T* old = *at;
+    *at = element;
+    return old;
+}
+
+template <class T> T* PtrListGetNext(const std::list<T*>& list, typename std::list<T*>::const_iterator& position)
+{
+    if (position == list.end())
+        return nullptr;
+    return *position++;
+}
+
+} // namespace engine
