@@ -42,8 +42,7 @@ std::string makeLabel(const std::string& name, const CDibImage& picture)
 std::string nameWithoutExtension(const std::string& path)
 {
     std::string name = FindFileName(path);
-    std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+    return name.substr(0, FindExtensionDot(name));
 }
 
 bool overLimit(const CDibImage& picture)
