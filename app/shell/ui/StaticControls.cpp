@@ -2,6 +2,7 @@
 #include "app/shell/ui/StaticControls.h"
 
 #include "app/image/openwith.h"
+#include "app/shell/ui/Beep.h"
 #include "platform/colorhls.h"
 
 #include <QApplication>
@@ -22,12 +23,6 @@ namespace {
 CStaticLink::Opener& opener()
 {
     static CStaticLink::Opener current = [](const std::string& target) { return OpenWithShell(target); };
-    return current;
-}
-
-std::function<void()>& beeper()
-{
-    static std::function<void()> current = [] { QApplication::beep(); };
     return current;
 }
 
@@ -59,20 +54,12 @@ CStaticLink::Opener CStaticLink::SetOpener(Opener next)
     return previous;
 }
 
-std::function<void()> CStaticLink::SetBeeper(std::function<void()> next)
-{
-    std::function<void()> previous = std::move(beeper());
-    beeper() = std::move(next);
-    return previous;
-}
-
 void CStaticLink::OnClicked()
 {
     if (m_link.empty())
         m_link = text().toStdString();
     if (!opener() || !opener()(m_link)) {
-        if (beeper())
-            beeper()();
+        MessageBeep();
         return;
     }
     m_bVisited = true;

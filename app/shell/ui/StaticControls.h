@@ -38,8 +38,6 @@ public:
     // The desktop's opener; tests put their own in. Returns the previous one.
     using Opener = std::function<bool(const std::string& target)>;
     static Opener SetOpener(Opener opener);
-    // Sounds when a target cannot be opened; tests put their own in.
-    static std::function<void()> SetBeeper(std::function<void()> beeper);
 
     void SetStyle(unsigned style) { m_style = style; }
     unsigned GetStyle() const { return m_style; }

@@ -2,6 +2,8 @@
 // slider's shades and end squares, and off-screen painting. Grabs are saved for viewing.
 #include "app/shell/ui/StaticControls.h"
 
+#include "app/shell/ui/Beep.h"
+
 #include "platform/colorhls.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +76,7 @@ TEST_F(Controls, LinkClickOpensItsTargetOrBeepsAndStaysBlue)
         opened.push_back(target);
         return opens;
     });
-    auto previousBeeper = CStaticLink::SetBeeper([&] { ++beeps; });
+    auto previousBeeper = SetBeepHandler([&] { ++beeps; });
 
     CStaticLink link;
     link.setText("https://example.org/tessaline");
@@ -99,7 +101,7 @@ TEST_F(Controls, LinkClickOpensItsTargetOrBeepsAndStaysBlue)
     save(link, "staticlink-visited.png");
 
     CStaticLink::SetOpener(previousOpener);
-    CStaticLink::SetBeeper(previousBeeper);
+    SetBeepHandler(previousBeeper);
 }
 
 TEST_F(Controls, ColourStaticPaintsItsOwnColoursAndAlignment)
