@@ -20,4 +20,15 @@ int ReadLeadingInt(const std::string& text);
 // The whole text must be one decimal integer, blanks allowed before and after it.
 NumberTextCheck CheckIntegerText(const std::string& text, long minimum, long maximum);
 
+// The whole text must be one finite single-precision number in C notation (a '.' as the
+// decimal point whatever the user's locale), blanks allowed before and after it.
+NumberTextCheck CheckFloatText(const std::string& text, float minimum, float maximum);
+// The number a checked text holds; 0 when it holds none.
+float ReadFloatText(const std::string& text);
+// Characters after the '.' of the value written in the %G manner (six significant digits);
+// 0 when that text has no '.'.
+int GDecimals(float value);
+// The value with that many digits after the '.', in C notation.
+std::string FormatFixed(float value, int decimals);
+
 } // namespace app
