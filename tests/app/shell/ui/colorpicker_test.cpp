@@ -2,6 +2,8 @@
 // and its hexadecimal text, and the pictures following the button-face colour.
 #include "app/shell/ui/ColorPicker.h"
 
+#include "qt_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,10 +13,6 @@
 using namespace app;
 
 namespace {
-
-int g_argc = 1;
-char g_argv0[] = "test_app_shell_ui";
-char* g_argv[] = { g_argv0, nullptr };
 
 class ColorPicker : public ::testing::Test {
 protected:
@@ -35,7 +33,7 @@ protected:
         page->show();
     }
 
-    QApplication application { g_argc, g_argv };
+    testsupport::TestApplication application;
     platform::COLORREF colour = 0;
     std::string hex = "unchanged";
     std::unique_ptr<CColorPickerDlg> page;

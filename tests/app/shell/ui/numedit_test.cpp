@@ -3,6 +3,8 @@
 
 #include "platform/msgbox.h"
 
+#include "qt_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,10 +14,6 @@
 using namespace app;
 
 namespace {
-
-int g_argc = 1;
-char g_argv0[] = "test_app_shell_ui";
-char* g_argv[] = { g_argv0, nullptr };
 
 class NumEdit : public ::testing::Test {
 protected:
@@ -36,7 +34,7 @@ protected:
         QTest::keyClicks(&edit, keys);
     }
 
-    QApplication application { g_argc, g_argv };
+    testsupport::TestApplication application;
     std::vector<std::string> boxes;
     unsigned lastFlags = 0;
     platform::MessageBoxHandler previousBox;

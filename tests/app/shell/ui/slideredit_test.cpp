@@ -4,6 +4,8 @@
 
 #include "app/shell/ui/Beep.h"
 
+#include "qt_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,10 +15,6 @@
 using namespace app;
 
 namespace {
-
-int g_argc = 1;
-char g_argv0[] = "test_app_shell_ui";
-char* g_argv[] = { g_argv0, nullptr };
 
 class SliderEdit : public ::testing::Test {
 protected:
@@ -43,7 +41,7 @@ protected:
         QTest::keyClicks(edit, keys);
     }
 
-    QApplication application { g_argc, g_argv };
+    testsupport::TestApplication application;
     QWidget dialog;
     wcSliderButton* edit = nullptr;
     int beeps = 0;

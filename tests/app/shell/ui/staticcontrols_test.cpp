@@ -6,6 +6,8 @@
 
 #include "platform/colorhls.h"
 
+#include "qt_application.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,13 +21,9 @@ using namespace app;
 
 namespace {
 
-int g_argc = 1;
-char g_argv0[] = "test_app_shell_ui";
-char* g_argv[] = { g_argv0, nullptr };
-
 class Controls : public ::testing::Test {
 protected:
-    QApplication application { g_argc, g_argv };
+    testsupport::TestApplication application;
 };
 
 int countColour(const QImage& image, QColor colour, int tolerance = 0)
