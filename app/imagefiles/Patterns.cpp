@@ -11,6 +11,7 @@
 #include "platform/patternart.h"
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace app {
@@ -161,6 +162,40 @@ void ResetAllPatterns()
     platform::WriteProfileInt(kSection, "index", kDefaultIndex);
     for (int slot = 0; slot < kPatternSlotCount; ++slot)
         platform::WriteProfileString(kSection, customKey(slot), "");
+}
+
+void DrawPatternCell(CDibImage& strip, const CDibImage& image, int cell)
+{
+    const int width = image.GetSize().cx, height = image.GetSize().cy;
+    if (cell < 0 || (cell + 1) * kPatternCellSize > strip.GetSize().cx || !image.GetHandle())
+        return;
+    // In each direction: centred when it fits, else its middle part.
+    auto place = [](int size, int& from, int& to, int& count) {
+        count = std::min(size, kPatternCellSize);
+        from = size > kPatternCellSize ? (size - kPatternCellSize) / 2 : 0;
+        to = size > kPatternCellSize ? 0 : (kPatternCellSize - size) / 2;
+    };
+    int fromX, toX, countX, fromY, toY, countY;
+    place(width, fromX, toX, countX);
+    place(height, fromY, toY, countY);
+    // Colours are read through the picture's own depth, so a paletted custom pattern shows right.
+    for (int y = 0; y < countY; ++y)
+        for (int x = 0; x < countX; ++x) {
+            platform::COLORREF colour = 0;
+            if (image.GetPixelRGB(fromX + x, fromY + y, colour))
+                strip.SetPixelRGB(cell * kPatternCellSize + toX + x, toY + y, colour);
+        }
+}
+
+std::unique_ptr<CDibImage> BuildPatternStrip()
+{
+    auto strip = std::make_unique<CDibImage>();
+    if (!strip->Create(kPatternSlotCount * kPatternCellSize, kPatternCellSize, 24))
+        return nullptr;
+    if (g_patternList)
+        for (std::size_t i = 0; i < g_patternList->size() && i < std::size_t(kPatternSlotCount); ++i)
+            DrawPatternCell(*strip, *(*g_patternList)[i]->picture, int(i));
+    return strip;
 }
 
 std::string GetPatternLabel(int index)

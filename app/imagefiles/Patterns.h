@@ -43,6 +43,13 @@ void FreePatternEntry(PatternEntry* entry);
 std::string GetPatternLabel(int index);
 // Every label in list order, each followed by ";".
 std::string GetPatternNameList();
+// The pickers' strip: every pattern of the list (at most 63) in its own cell of
+// kPatternCellSize square, side by side, upright; small patterns centred on black, large ones
+// cut to their middle. Null when the memory cannot be had.
+constexpr int kPatternCellSize = 28;
+std::unique_ptr<CDibImage> BuildPatternStrip();
+// Draws one pattern into its cell of the strip by the same rules.
+void DrawPatternCell(CDibImage& strip, const CDibImage& image, int cell);
 // Built-in pattern n (1 to 63) as a packed DIB in a new movable block, or null.
 platform::HGLOBAL LoadPatternResource(int number);
 

@@ -1,6 +1,7 @@
 // The custom colour page: two views of one colour, kept in step with six number boxes.
 #include "app/shell/ui/ColorPicker.h"
 
+#include "app/shell/ColorHls.h"
 #include "app/shell/NumberText.h"
 
 #include <QEvent>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace app {
 namespace {
@@ -257,9 +257,7 @@ void CColorPickerDlg::setSpinPositions()
 void CColorPickerDlg::writeResult()
 {
     *m_color = platform::RGB(m_red, m_green, m_blue);
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X", m_red, m_green, m_blue);
-    *m_hex = hex;
+    *m_hex = CColorHls(*m_color).ToHexString();
 }
 
 void CColorPickerDlg::refresh()

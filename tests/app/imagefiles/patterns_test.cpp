@@ -251,7 +251,6 @@ TEST_F(Patterns, ResetForgetsEveryCustomPattern)
 TEST_F(Patterns, ArtworkIsStableTilesAndIsSavedForViewing)
 {
     LoadPatterns();
-    int stripWidth = 0, stripHeight = 0;
     for (int n = 1; n <= 63; ++n) {
         EXPECT_EQ(platform::MakePatternArt(n), platform::MakePatternArt(n));
         platform::SIZE size = platform::PatternArtSize(n);
@@ -259,19 +258,14 @@ TEST_F(Patterns, ArtworkIsStableTilesAndIsSavedForViewing)
         EXPECT_LE(size.cx, 337);
         EXPECT_GE(size.cy, 54);
         EXPECT_LE(size.cy, 215);
-        stripWidth += size.cx;
-        stripHeight = std::max<int>(stripHeight, size.cy);
     }
 
-    // Strip: every pattern side by side at its own size. Sheet: each pattern repeated 2 x 2 in a
-    // cell, so a seam would show as a line through the cell's middle.
+    // Each pattern repeated 2 x 2 in a cell of the sheet, so a seam would show as a line
+    // through the cell's middle.
     const int columns = 9, cellW = 2 * 337 + 8, cellH = 2 * 215 + 8;
-    CDibImage strip, sheet;
-    ASSERT_EQ(strip.Create(stripWidth, stripHeight, 24), 1);
+    CDibImage sheet;
     ASSERT_EQ(sheet.Create(columns * cellW, 7 * cellH, 24), 1);
     sheet.FillColor(nullptr, platform::RGB(255, 255, 255));
-    strip.FillColor(nullptr, platform::RGB(255, 255, 255));
-    int left = 0;
     double seamSum = 0, innerSum = 0;
     for (int i = 0; i < 63; ++i) {
         CDibImage& tile = *(*GetPatternList())[i]->picture;
@@ -281,12 +275,10 @@ TEST_F(Patterns, ArtworkIsStableTilesAndIsSavedForViewing)
             for (int x = 0; x < w; ++x) {
                 platform::COLORREF c = 0;
                 tile.GetPixelRGB(x, y, c);
-                strip.SetPixelRGB(left + x, y, c);
                 for (int ty = 0; ty < 2; ++ty)
                     for (int tx = 0; tx < 2; ++tx)
                         sheet.SetPixelRGB(cx + tx * w + x, cy + ty * h + y, c);
             }
-        left += w;
         // Colour step across the wrap (last column to first) against the step inside the picture.
         auto step = [&](int xa, int xb, int y) {
             platform::COLORREF a = 0, b = 0;
@@ -302,6 +294,43 @@ TEST_F(Patterns, ArtworkIsStableTilesAndIsSavedForViewing)
         }
     }
     EXPECT_LT(seamSum, innerSum * 2.5) << "patterns show a seam when repeated";
-    EXPECT_EQ(strip.SaveFile(std::string(TESS_BUILD_DIR) + "/patterns-strip.png", kSavePng), 1);
     EXPECT_EQ(sheet.SaveFile(std::string(TESS_BUILD_DIR) + "/patterns-sheet.png", kSavePng), 1);
+}
+
+TEST_F(Patterns, StripHoldsEveryPatternUprightInItsCell)
+{
+    LoadPatterns();
+    ASSERT_NE(SetCustomPattern(Picture("tiny.png", 10, 20), 1), nullptr);
+    std::unique_ptr<CDibImage> strip = BuildPatternStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->GetSize().cx, 1764);
+    EXPECT_EQ(strip->GetSize().cy, 28);
+    EXPECT_EQ(strip->GetDepth(), 24);
+    auto at = [&](int x, int y) {
+        platform::COLORREF c = 0;
+        strip->GetPixelRGB(x, y, c);
+        return c;
+    };
+    // A small pattern sits in the middle of its cell on black: offsets (28 - 10) / 2 and (28 - 20) / 2.
+    EXPECT_EQ(at(28 + 8, 4), platform::RGB(0, 0, 0));
+    EXPECT_EQ(at(28 + 9, 4), platform::RGB(0, 0, 77));
+    EXPECT_EQ(at(28 + 9 + 9, 4 + 19), platform::RGB(9, 19, 77));
+    EXPECT_EQ(at(28 + 19, 4), platform::RGB(0, 0, 0));
+    // A large one is cut to its middle: the brick's (61 - 28) / 2 = 16, (97 - 28) / 2 = 34.
+    const CDibImage& brick = *(*GetPatternList())[59]->picture;
+    for (auto [x, y] : { std::pair { 0, 0 }, { 27, 27 }, { 13, 5 } }) {
+        platform::COLORREF expected = 0;
+        brick.GetPixelRGB(16 + x, 34 + y, expected);
+        EXPECT_EQ(at(59 * 28 + x, y), expected) << x << "," << y;
+    }
+    EXPECT_EQ(strip->SaveFile(std::string(TESS_BUILD_DIR) + "/patterns-strip.png", kSavePng), 1);
+
+    // Drawing one cell again replaces only that cell.
+    CDibImage red;
+    ASSERT_EQ(red.Create(28, 28, 24), 1);
+    red.FillColor(nullptr, platform::RGB(255, 0, 0));
+    const platform::COLORREF neighbour = at(2 * 28, 0);
+    DrawPatternCell(*strip, red, 1);
+    EXPECT_EQ(at(28, 0), platform::RGB(255, 0, 0));
+    EXPECT_EQ(at(2 * 28, 0), neighbour);
 }
