@@ -50,6 +50,23 @@ std::string FindFileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::size_t FindExtensionDot(const std::string& name)
+{
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (name[i] == '/')
+            break;
+        if (name[i] == '.')
+            return i;
+    }
+    return name.size();
+}
+
+std::string GetFileExtension(const std::string& name)
+{
+    std::size_t dot = FindExtensionDot(name);
+    return dot < name.size() ? name.substr(dot + 1) : std::string();
+}
+
 std::string GetModuleFolder()
 {
     char buffer[PATH_MAX];

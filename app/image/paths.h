@@ -22,6 +22,11 @@ std::string GetFolderPart(const std::string& path);
 bool StripLastPathComponent(std::string& path);
 // The part after the last '/' (the whole text when there is none).
 std::string FindFileName(const std::string& path);
+// Position of the '.' that starts the file name's extension (after the last '/'), or the
+// length of the name when it has none.
+std::size_t FindExtensionDot(const std::string& name);
+// The text after that '.'; empty when there is none or nothing follows it.
+std::string GetFileExtension(const std::string& name);
 // The folder of the running program, ending in '/'.
 std::string GetModuleFolder();
 

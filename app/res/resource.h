@@ -26,6 +26,11 @@ constexpr unsigned IDS_RESIZE_FOLDER = 1089;
 constexpr unsigned IDS_LEVELS_FOLDER = 1090;
 constexpr unsigned IDS_STYLES_FOLDER = 1091;
 constexpr unsigned IDS_PATTERNS_FOLDER = 48074;
+// Background patterns: labels of the built-ins (one a slot, 63 in all), the size suffix, messages.
+constexpr unsigned IDS_PATTERN_LABEL_FIRST = 4191;
+constexpr unsigned IDS_PATTERN_SIZE_FORMAT = 58069;
+constexpr unsigned IDS_PATTERN_OVER_SIZE = 48141;
+constexpr unsigned IDS_PATTERN_CHANGE_FAILED = 48142;
 constexpr unsigned IDS_ENTER_VALID_NUMBER = 48420;
 constexpr unsigned IDS_ENTER_PROJECT_NAME = 48421;
 // Wizard page headers: title and subtitle of each page.

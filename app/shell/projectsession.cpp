@@ -1,6 +1,7 @@
 // The program-wide project state and the project steps of the main frame.
 #include "app/shell/projectsession.h"
 
+#include "app/imagefiles/Patterns.h"
 #include "app/shell/ProjectFileServices.h"
 #include "platform/msgbox.h"
 
@@ -27,11 +28,9 @@ bool askYesNo(const std::string& question)
 
 } // namespace
 
-// The pattern store comes with the background patterns; until then it is the pickers' first
-// pattern.
 int CurrentPatternIndex()
 {
-    return kDefaultPatternIndex;
+    return g_currentPatternIndex;
 }
 
 ProjectSettings* CurrentProject()

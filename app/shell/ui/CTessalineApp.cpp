@@ -3,6 +3,7 @@
 
 #include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
+#include "app/imagefiles/Patterns.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -133,7 +134,7 @@ bool CTessalineApp::InitInstance()
     g_applicationLook = platform::GetProfileInt("Program", "ApplicationLook", kDefaultApplicationLook);
 
     BuildFileTypeTable();
-    // The background patterns are loaded here once the pattern store is part of the program.
+    LoadPatterns();
 
     mainFrame_ = new CMainFrame;
     if (!mainFrame_->LoadFrame())
@@ -144,7 +145,7 @@ bool CTessalineApp::InitInstance()
 
 int CTessalineApp::ExitInstance(int exitCode)
 {
-    // The background patterns are released here once the pattern store is part of the program.
+    FreePatternList();
     FreeAppGlobalBlock();
     for (int group = 0; group < 6; ++group)
         FreeFileTypeGroup(group);

@@ -77,6 +77,19 @@ TEST(PathArithmetic, JoinAppendSplit)
     EXPECT_EQ(GetFolderPart("/a/b.jpg"), "/a");
     EXPECT_EQ(FindFileName("/a/b.jpg"), "b.jpg");
 
+    struct Extension {
+        const char* name;
+        const char* extension;
+        std::size_t dot;
+    } extensions[] = {
+        { "photo.JPG", "JPG", 5 },      { "archive.tar.gz", "gz", 11 }, { "/dir.x/file", "", 11 },
+        { "ends.in.dot.", "", 11 },     { "", "", 0 },                  { "/a/.hidden", "hidden", 3 },
+    };
+    for (const Extension& e : extensions) {
+        EXPECT_EQ(GetFileExtension(e.name), e.extension) << e.name;
+        EXPECT_EQ(FindExtensionDot(e.name), e.dot) << e.name;
+    }
+
     std::string path = "/a/b/c";
     EXPECT_TRUE(StripLastPathComponent(path));
     EXPECT_EQ(path, "/a/b");

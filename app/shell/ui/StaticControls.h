@@ -1,0 +1,160 @@
+// Small controls of the dialogs: a hyperlink text, a self-coloured status text, a slider painted
+// in one base colour, and an off-screen painter that copies its drawing to the target at the end.
+#pragma once
+
+#include "platform/gdi.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSlider>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Static styles the controls read (the low byte is the static's type).
+constexpr unsigned SS_LEFT = 0x0;
+constexpr unsigned SS_CENTER = 0x1;
+constexpr unsigned SS_RIGHT = 0x2;
+constexpr unsigned SS_ICON = 0x3;
+constexpr unsigned SS_BLACKFRAME = 0x7;
+constexpr unsigned SS_NOTIFY = 0x100;
+constexpr unsigned SS_CENTERIMAGE = 0x200;
+constexpr unsigned SS_TYPEMASK = 0xFF;
+
+QColor ToQColor(platform::COLORREF color);
+
+// A text that works as a hyperlink: underlined, blue, purple once a click has opened its target.
+class CStaticLink : public QLabel {
+    Q_OBJECT
+public:
+    explicit CStaticLink(QWidget* parent = nullptr);
+
+    // The desktop's opener; tests put their own in. Returns the previous one.
+    using Opener = std::function<bool(const std::string& target)>;
+    static Opener SetOpener(Opener opener);
+
+    void SetStyle(unsigned style) { m_style = style; }
+    unsigned GetStyle() const { return m_style; }
+    // The static's style gained SS_NOTIFY on its first colouring.
+    bool HasNotify() const { return m_style & SS_NOTIFY; }
+    void SetLink(const std::string& target) { m_link = target; }
+    const std::string& GetLink() const { return m_link; }
+    bool IsVisited() const { return m_bVisited; }
+    // Opens the target as a click does.
+    void OnClicked();
+    // The colour the text is drawn in now.
+    platform::COLORREF CurrentColor() const { return m_bVisited ? m_colorVisited : m_colorUnvisited; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    platform::COLORREF m_colorUnvisited;
+    platform::COLORREF m_colorVisited;
+    bool m_bVisited = false;
+    std::string m_link;
+    unsigned m_style = SS_LEFT;
+};
+
+// A text in its own colours and font that repaints at once when its text changes.
+class CXColorStatic : public QWidget {
+    Q_OBJECT
+public:
+    explicit CXColorStatic(QWidget* parent = nullptr);
+
+    void SetStyle(unsigned style) { m_style = style; }
+    // Sets the text and paints it before returning, so it shows while the caller keeps working.
+    void SetWindowText(const QString& text);
+    QString GetWindowText() const { return m_text; }
+    void SetBackgroundColor(platform::COLORREF color, bool redraw = true);
+    void SetTextColor(platform::COLORREF color, bool redraw = true);
+    platform::COLORREF GetBackgroundColor() const { return m_background; }
+    platform::COLORREF GetTextColor() const { return m_textColor; }
+    void SetIcon(const QIcon& icon) { m_icon = icon; }
+    void SetImageList(std::vector<QPixmap> images, int index)
+    {
+        m_imageList = std::move(images);
+        m_imageIndex = index;
+    }
+    void SetMargins(int left, int top)
+    {
+        m_leftMargin = left;
+        m_topMargin = top;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void redrawNow();
+
+    QString m_text;
+    platform::COLORREF m_textColor;
+    platform::COLORREF m_background;
+    int m_imageIndex = 0;
+    int m_leftMargin = 0;
+    int m_topMargin = 0;
+    QIcon m_icon;
+    std::vector<QPixmap> m_imageList;
+    unsigned m_style = SS_LEFT;
+};
+
+// A slider painted in one base colour and shades of it, with a square at each end of the scale.
+class CCustomDrawSliderCtrl : public QSlider {
+    Q_OBJECT
+public:
+    explicit CCustomDrawSliderCtrl(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+    void SetColor(platform::COLORREF base);
+    platform::COLORREF GetBaseColor() const { return m_crPrimary; }
+    platform::COLORREF GetThumbBorderColor() const { return m_crHilite; }
+    platform::COLORREF GetLightColor() const { return m_crMidShadow; }
+    platform::COLORREF GetShadowColor() const { return m_crShadow; }
+    platform::COLORREF GetDarkColor() const { return m_crDarkerShadow; }
+    // The squares at the start and end of the scale, in client coordinates (inclusive corners
+    // as left, top, right, bottom).
+    QRect StartSquare() const;
+    QRect EndSquare() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    platform::COLORREF m_crPrimary = 0;
+    platform::COLORREF m_crHilite = 0;
+    platform::COLORREF m_crMidShadow = 0;
+    platform::COLORREF m_crShadow = 0;
+    platform::COLORREF m_crDarkerShadow = 0;
+    QBrush m_normalBrush;
+    QBrush m_focusBrush;
+};
+
+// Collects the drawing of one paint off screen and copies it onto the target when it goes
+// out of scope; on a printer it draws straight onto the target.
+class CMemDC1 {
+public:
+    CMemDC1(QPainter& target, const QRect* rect = nullptr);
+    ~CMemDC1();
+    CMemDC1(const CMemDC1&) = delete;
+    CMemDC1& operator=(const CMemDC1&) = delete;
+
+    // The painter to draw with, in the target's coordinates.
+    QPainter& painter() { return m_bMemDC ? *m_memory : m_target; }
+    bool IsMemoryDC() const { return m_bMemDC; }
+
+private:
+    QPainter& m_target;
+    QRect m_rect;
+    bool m_bMemDC;
+    QPixmap m_bitmap;
+    std::unique_ptr<QPainter> m_memory;
+};
+
+} // namespace app
