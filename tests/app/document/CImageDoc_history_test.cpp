@@ -283,7 +283,6 @@ TEST(CImageDocFile, SaveTables)
 TEST(CImageDocFile, SaveAndSaveAsPickTheFormat)
 {
     TempDir dir;
-    setenv("TESSALINE_PROFILE_DIR", dir.path.c_str(), 1);
     BuildFileTypeTable();
     CImageDoc doc;
     ASSERT_TRUE(doc.GetImage()->Create(16, 8, 24));
@@ -313,5 +312,4 @@ TEST(CImageDocFile, SaveAndSaveAsPickTheFormat)
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_FALSE(doc.SaveAs());
     FreeFileTypeTable();
-    unsetenv("TESSALINE_PROFILE_DIR");
 }
