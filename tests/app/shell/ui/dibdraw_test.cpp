@@ -1,15 +1,24 @@
 // A heap DIB drawn on a painter comes out upright, clipped to the picture.
 #include "app/shell/ui/DibDraw.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace app;
 
 TEST(DibDraw, UprightAndClipped)
 {
+    int argc = 1;
+    char name[] = "dibdraw";
+    char* argv[] = { name, nullptr };
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QGuiApplication>(argc, argv);
     CDIB dib;
     ASSERT_EQ(dib.Create(4, 3, 8), 1);
     // The value strip: row y holds palette index y.
