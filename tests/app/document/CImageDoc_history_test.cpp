@@ -5,6 +5,8 @@
 #include "platform/msgbox.h"
 #include "../../platform/tempdir.h"
 
+#include "../../support/command_output.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -38,14 +40,7 @@ void paint(CDibImage& image, std::uint32_t colour)
 
 std::string identify(const std::string& path)
 {
-    std::string out;
-    if (FILE* p = popen(("identify -format %m '" + path + "' 2>/dev/null").c_str(), "r")) {
-        std::array<char, 64> buf {};
-        while (fgets(buf.data(), buf.size(), p))
-            out += buf.data();
-        pclose(p);
-    }
-    return out;
+    return testsupport::CommandOutput("identify -format %m '" + path + "' 2>/dev/null");
 }
 
 struct Recorded {

@@ -3,6 +3,8 @@
 
 #include "../../platform/tempdir.h"
 
+#include "../../support/command_output.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,15 +23,7 @@ const std::string kData = std::string(TESS_TEST_DATA) + "/jpegtransform/";
 
 std::string run(const std::string& command)
 {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf {};
-        std::size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        pclose(p);
-    }
-    return out;
+    return testsupport::CommandOutput(command);
 }
 
 std::string decode(const std::string& path)

@@ -7,6 +7,8 @@
 #include "app/imagefiles/AviFrame.h"
 #include "../../platform/tempdir.h"
 
+#include "../../support/command_output.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,15 +25,7 @@ const std::string kData = std::string(TESS_TEST_DATA) + "/thumbnail/";
 
 std::string run(const std::string& command)
 {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 65536> buf {};
-        std::size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        pclose(p);
-    }
-    return out;
+    return testsupport::CommandOutput(command);
 }
 
 // Mean absolute difference per channel between a 24-bit DIB and a binary PPM of the same size.
