@@ -68,7 +68,11 @@ BENCHMARK(BM_Thumbnail12MpJpegImageMagick)->Unit(benchmark::kMillisecond)->UseRe
 
 class ThumbnailItem : public app::WorkItemBase {
 public:
-    ThumbnailItem(const std::string& path, std::atomic<int>& done) : m_path(path), m_done(done) {}
+    ThumbnailItem(const std::string& path, std::atomic<int>& done)
+        : m_path(path)
+        , m_done(done)
+    {
+    }
     void Run(int) override
     {
         platform::SIZE full {}, thumb {};
@@ -98,7 +102,8 @@ void BM_Queue500Thumbnails(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         queue.Destroy();
     }
-    state.counters["thumbnails/s"] = benchmark::Counter(double(kItems) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["thumbnails/s"]
+        = benchmark::Counter(double(kItems) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Queue500Thumbnails)
     ->Arg(1)

@@ -136,8 +136,8 @@ bool CImageDoc::OnOpenDocument(const std::string& path)
     bool ok = false;
     if (m_fileType == kFileTypeLayered) {
         if (auto bytes = platform::ReadFileBytes(path)) {
-            platform::CArchive ar(std::span<const std::uint8_t>(
-                reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+            platform::CArchive ar(
+                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
             try {
                 Serialize(ar);
                 ok = true;
@@ -274,7 +274,7 @@ bool CImageDoc::SaveAs()
     const SaveFileChooser& chooser = saveChooser();
     if (!chooser
         || !chooser(loadString(kStringGetFileName), filter, m_pathName,
-                    FilterIndexForFileType(m_pathName, m_fileType) + 1, chosen, chosenFilter))
+            FilterIndexForFileType(m_pathName, m_fileType) + 1, chosen, chosenFilter))
         return false;
     return SaveAsTo(chosen, chosenFilter);
 }
@@ -303,26 +303,40 @@ bool CImageDoc::SaveAsTo(const std::string& chosen, int filterIndex)
 FileTypeCode FileTypeForFilterIndex(int filterIndex)
 {
     switch (filterIndex) {
-    case 4: return 203;
-    case 5: return 205;
-    case 6: return 207;
-    case 7: return 208;
-    case 8: return 209;
-    case 9: return 202;
-    default: return filterIndex < 4 ? 201 : 203;
+    case 4:
+        return 203;
+    case 5:
+        return 205;
+    case 6:
+        return 207;
+    case 7:
+        return 208;
+    case 8:
+        return 209;
+    case 9:
+        return 202;
+    default:
+        return filterIndex < 4 ? 201 : 203;
     }
 }
 
 int SaveFormatForFilterIndex(int filterIndex)
 {
     switch (filterIndex) {
-    case 4: return 4;
-    case 5: return 5;
-    case 6: return 6;
-    case 7: return 7;
-    case 8: return 10;
-    case 9: return 3;
-    default: return filterIndex < 4 ? 0 : kSaveFormatNone;
+    case 4:
+        return 4;
+    case 5:
+        return 5;
+    case 6:
+        return 6;
+    case 7:
+        return 7;
+    case 8:
+        return 10;
+    case 9:
+        return 3;
+    default:
+        return filterIndex < 4 ? 0 : kSaveFormatNone;
     }
 }
 
@@ -344,13 +358,20 @@ TypeRow rowForFileType(const std::string& path, FileTypeCode type)
             return { 2, 2 };
         return { 0, 0 };
     }
-    case 203: return { 3, 4 };
-    case 205: return { 4, 5 };
-    case 207: return { 5, 6 };
-    case 208: return { 6, 7 };
-    case 209: return { 7, 10 };
-    case 202: return { 8, 3 };
-    default: return { 9, kSaveFormatNone };
+    case 203:
+        return { 3, 4 };
+    case 205:
+        return { 4, 5 };
+    case 207:
+        return { 5, 6 };
+    case 208:
+        return { 6, 7 };
+    case 209:
+        return { 7, 10 };
+    case 202:
+        return { 8, 3 };
+    default:
+        return { 9, kSaveFormatNone };
     }
 }
 
@@ -374,13 +395,20 @@ std::string EnsureSaveExtension(const std::string& path, int saveFormat)
     if (result.empty() || result.back() != '.')
         result += '.';
     switch (saveFormat) {
-    case 0: return result + "bmp";
-    case 3: return result + "gif";
-    case 5: return result + "pcx";
-    case 6: return result + "tga";
-    case 7: return result + "tif";
-    case 10: return result + "png";
-    default: return result + "jpg";
+    case 0:
+        return result + "bmp";
+    case 3:
+        return result + "gif";
+    case 5:
+        return result + "pcx";
+    case 6:
+        return result + "tga";
+    case 7:
+        return result + "tif";
+    case 10:
+        return result + "png";
+    default:
+        return result + "jpg";
     }
 }
 

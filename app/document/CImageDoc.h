@@ -23,9 +23,8 @@ constexpr FileTypeCode kFileTypeLayered = 200;
 
 // What the Save As dialog hands back: the chosen path and the filter (counted from 1 in the order
 // of the filter text). The window code installs a chooser; without one Save As cancels.
-using SaveFileChooser
-    = std::function<bool(const std::string& title, const std::string& filter, const std::string& path,
-                         int filterIndex, std::string& chosen, int& chosenFilter)>;
+using SaveFileChooser = std::function<bool(const std::string& title, const std::string& filter, const std::string& path,
+    int filterIndex, std::string& chosen, int& chosenFilter)>;
 void SetSaveFileChooser(SaveFileChooser chooser);
 
 class CImageDoc : public platform::CObject, public ImageDocument {
@@ -71,9 +70,9 @@ public:
 
     // --- Undo and redo.
     UndoStep* PushUndo(const std::string& name, void* data, int flags, int kind, int extra, int modify,
-                       UndoCallback apply, UndoFreeCallback release);
-    UndoStep* PushUndoById(unsigned nameId, void* data, int flags, int kind, int extra, int modify,
-                           UndoCallback apply, UndoFreeCallback release) override;
+        UndoCallback apply, UndoFreeCallback release);
+    UndoStep* PushUndoById(unsigned nameId, void* data, int flags, int kind, int extra, int modify, UndoCallback apply,
+        UndoFreeCallback release) override;
     int UndoSteps(int refresh, int keepAsRedo, UndoStep* stop) override;
     void Redo();
     bool CanUndo() const { return !m_undo.empty() && m_undoEnabled; }
@@ -93,7 +92,7 @@ public:
     void SetModifiedFlag(bool modified) { m_modified = modified; }
 
     // Select All: the whole picture is always the working area, so there is nothing to do.
-    void OnSelectAll() {}
+    void OnSelectAll() { }
 
     // The selection channel; the document owns it.
     CChannel* GetSelectionChannel() const override { return m_pSelection.get(); }

@@ -55,15 +55,15 @@ void CImageDoc::ReleaseHistory()
     m_undo.clear();
 }
 
-UndoStep* CImageDoc::PushUndoById(
-    unsigned nameId, void* data, int flags, int kind, int extra, int modify, UndoCallback apply, UndoFreeCallback release)
+UndoStep* CImageDoc::PushUndoById(unsigned nameId, void* data, int flags, int kind, int extra, int modify,
+    UndoCallback apply, UndoFreeCallback release)
 {
-    return PushUndo(nameId ? AppStringTable().Get(nameId) : std::string(), data, flags, kind, extra, modify, apply,
-                    release);
+    return PushUndo(
+        nameId ? AppStringTable().Get(nameId) : std::string(), data, flags, kind, extra, modify, apply, release);
 }
 
 UndoStep* CImageDoc::PushUndo(const std::string& name, void* data, int flags, int kind, int extra, int modify,
-                              UndoCallback apply, UndoFreeCallback release)
+    UndoCallback apply, UndoFreeCallback release)
 {
     if (modify && kind != kUndoGroupStart && kind != kUndoGroupEnd)
         MarkChange();

@@ -31,9 +31,8 @@ struct TurboBuffer {
 } // namespace
 
 int JpegTransformFile(const std::string& source, const std::string& destination, std::uint32_t cropX,
-                      std::uint32_t cropY, std::uint32_t cropWidth, std::uint32_t cropHeight, int transform,
-                      bool trim, int codingOption, int /*copyOption*/, bool ignoreWarnings, bool keepFileTime,
-                      bool progressive, bool forceGrayscale)
+    std::uint32_t cropY, std::uint32_t cropWidth, std::uint32_t cropHeight, int transform, bool trim, int codingOption,
+    int /*copyOption*/, bool ignoreWarnings, bool keepFileTime, bool progressive, bool forceGrayscale)
 {
     if (transform < kJpegTransformNone || transform > kJpegRotate270)
         return 0;
@@ -57,7 +56,7 @@ int JpegTransformFile(const std::string& source, const std::string& destination,
     if (progressive)
         request.options |= TJXOPT_PROGRESSIVE;
 
-    struct stat sourceStatus {};
+    struct stat sourceStatus { };
     const bool haveTimes = keepFileTime && ::stat(source.c_str(), &sourceStatus) == 0;
 
     const auto bytes = platform::ReadFileBytes(source);
@@ -69,7 +68,7 @@ int JpegTransformFile(const std::string& source, const std::string& destination,
     TurboBuffer out;
     const int flags = ignoreWarnings ? 0 : TJFLAG_STOPONWARNING;
     const int status = tjTransform(tj.handle, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), 1,
-                                   &out.data, &out.size, &request, flags);
+        &out.data, &out.size, &request, flags);
     if (status != 0) {
         // A warning with ignoreWarnings set still gives a whole image; anything else is a failure.
         const bool warningOnly = tjGetErrorCode(tj.handle) == TJERR_WARNING;
@@ -77,8 +76,7 @@ int JpegTransformFile(const std::string& source, const std::string& destination,
         if (!ignoreWarnings || !warningOnly || !out.data || out.size == 0)
             return 0;
     }
-    if (!platform::WriteFileReplacing(destination,
-                                      std::string_view(reinterpret_cast<const char*>(out.data), out.size)))
+    if (!platform::WriteFileReplacing(destination, std::string_view(reinterpret_cast<const char*>(out.data), out.size)))
         return 0;
     if (haveTimes) {
         const timespec times[2] = { sourceStatus.st_atim, sourceStatus.st_mtim };

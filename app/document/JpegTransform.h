@@ -28,8 +28,7 @@ constexpr int kJpegCodingArithmetic = 2;
 // whole or not at all: on failure an existing destination is unchanged and no new file is left.
 // With keepFileTime the destination gets the source's access and modification times.
 int JpegTransformFile(const std::string& source, const std::string& destination, std::uint32_t cropX,
-                      std::uint32_t cropY, std::uint32_t cropWidth, std::uint32_t cropHeight, int transform,
-                      bool trim, int codingOption, int copyOption, bool ignoreWarnings, bool keepFileTime,
-                      bool progressive, bool forceGrayscale);
+    std::uint32_t cropY, std::uint32_t cropWidth, std::uint32_t cropHeight, int transform, bool trim, int codingOption,
+    int copyOption, bool ignoreWarnings, bool keepFileTime, bool progressive, bool forceGrayscale);
 
 } // namespace app

@@ -42,7 +42,11 @@ struct VideoStream {
 
 class AviWalker {
 public:
-    AviWalker(ReadAt read, std::uint64_t size) : m_read(std::move(read)), m_size(size) {}
+    AviWalker(ReadAt read, std::uint64_t size)
+        : m_read(std::move(read))
+        , m_size(size)
+    {
+    }
 
     platform::HGLOBAL FirstFrame()
     {
@@ -152,7 +156,8 @@ private:
         auto* out = static_cast<std::uint8_t*>(platform::GlobalLock(dib));
         if (bits == 8) {
             // The colour table follows the header in the stream format; missing entries stay black.
-            const std::size_t tableAt = header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > m_video.format.size()
+            const std::size_t tableAt
+                = header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > m_video.format.size()
                 ? sizeof(BITMAPINFOHEADER)
                 : header.biSize;
             const std::size_t available = (m_video.format.size() - tableAt) / 4;
@@ -231,8 +236,8 @@ platform::HGLOBAL CopyFrameDib(const void* packedDib, std::size_t available)
     std::memcpy(&header, packedDib, sizeof header);
     if (header.biSizeImage == 0 || header.biSizeImage > available - sizeof header)
         return nullptr;
-    platform::HGLOBAL block = platform::GlobalAlloc(platform::GMEM_FIXED | platform::GMEM_ZEROINIT,
-                                                    sizeof header + header.biSizeImage);
+    platform::HGLOBAL block
+        = platform::GlobalAlloc(platform::GMEM_FIXED | platform::GMEM_ZEROINIT, sizeof header + header.biSizeImage);
     if (!block)
         return nullptr;
     auto* out = static_cast<std::uint8_t*>(platform::GlobalLock(block));

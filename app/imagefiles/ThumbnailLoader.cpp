@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace app {
 
@@ -221,8 +221,8 @@ namespace {
 
 // The picture as a packed DIB by type code; `fullSize` gets the picture's own size, which for a
 // JPEG is larger than the reduced DIB.
-platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platform::SIZE wanted,
-                              platform::SIZE& fullSize)
+platform::HGLOBAL readPicture(
+    const std::string& path, FileTypeCode type, platform::SIZE wanted, platform::SIZE& fullSize)
 {
     platform::HGLOBAL dib = nullptr;
     switch (type) {
@@ -264,7 +264,7 @@ platform::HGLOBAL fitDib(platform::HGLOBAL dib, platform::SIZE size)
 } // namespace
 
 platform::HGLOBAL CreateThumbnailImage(const std::string& path, const int* continueFlag, FileTypeCode type,
-                                       platform::SIZE* fullSize, platform::SIZE* thumbnailSize)
+    platform::SIZE* fullSize, platform::SIZE* thumbnailSize)
 {
     if (stopped(continueFlag))
         return nullptr;

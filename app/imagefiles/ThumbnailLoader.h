@@ -34,14 +34,13 @@ std::unique_ptr<CDibImage> ReadVkaArchiveImage(const std::string& path);
 // Decodes a JPEG at the smallest DCT scale that still gives at least twice the wanted size in
 // both directions (full scale when the wanted size is 0 by 0). Null for a file that is no whole
 // JPEG. `fullSize` receives the picture's own size.
-platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int wantedHeight,
-                                  platform::SIZE* fullSize);
+platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int wantedHeight, platform::SIZE* fullSize);
 
 // A 24-bit (or palette) packed DIB no larger than the thumbnail box less its margin, or null.
 // The picture's full size and the thumbnail's size go to the outputs. A continue flag that reads
 // 0 stops the work and gives null.
 platform::HGLOBAL CreateThumbnailImage(const std::string& path, const int* continueFlag, FileTypeCode type,
-                                       platform::SIZE* fullSize, platform::SIZE* thumbnailSize);
+    platform::SIZE* fullSize, platform::SIZE* thumbnailSize);
 
 // The whole picture of a type the load dispatcher has no reader of its own for (layered files,
 // videos, the foreign reader), fitted to the wanted size when one is given (0 by 0: full size;

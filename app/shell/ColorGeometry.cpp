@@ -101,7 +101,7 @@ platform::POINT PolarToPoint(double angleDegrees, double radius, int centreX, in
     const double a = angleDegrees * 3.14159265358 / 180;
     const double r = radius * 100 / 255;
     return { platform::LONG(centreX + std::trunc(std::cos(a) * r)),
-             platform::LONG(centreY - std::trunc(std::sin(a) * r)) };
+        platform::LONG(centreY - std::trunc(std::sin(a) * r)) };
 }
 
 platform::POINT PointAlongLine(int x1, int y1, int x2, int y2, int r, int d)

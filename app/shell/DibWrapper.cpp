@@ -22,10 +22,14 @@ CDIB::CDIB(platform::HGLOBAL dib)
 int CDIB::ColorCount(const platform::BITMAPINFOHEADER& header)
 {
     switch (header.biBitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 

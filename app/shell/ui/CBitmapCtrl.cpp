@@ -18,7 +18,8 @@ constexpr int kPageMove = 20;
 
 } // namespace
 
-CBitmapCtrl::CBitmapCtrl(QWidget* parent) : QWidget(parent)
+CBitmapCtrl::CBitmapCtrl(QWidget* parent)
+    : QWidget(parent)
 {
     m_horizontal = new QScrollBar(Qt::Horizontal, this);
     m_vertical = new QScrollBar(Qt::Vertical, this);
@@ -27,8 +28,7 @@ CBitmapCtrl::CBitmapCtrl(QWidget* parent) : QWidget(parent)
     for (QScrollBar* bar : { m_horizontal, m_vertical }) {
         bar->setSingleStep(1);
         connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { PageStep(bar, action); });
-        connect(bar, &QScrollBar::valueChanged, this,
-                [this, bar](int value) { Scrolled(bar == m_horizontal, value); });
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { Scrolled(bar == m_horizontal, value); });
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -164,7 +164,7 @@ void CBitmapCtrl::paintEvent(QPaintEvent*)
     // The corner where both scroll bars meet belongs to neither.
     if (m_horizontal->isVisible() && m_vertical->isVisible())
         painter.fillRect(QRect(m_view.width(), m_view.height(), width() - m_view.width(), height() - m_view.height()),
-                         palette().window());
+            palette().window());
 }
 
 void CBitmapCtrl::PageStep(QScrollBar* bar, int action)

@@ -18,12 +18,18 @@ QRgb pixelAt(const CDIB& dib, const std::uint8_t* row, int x)
         return qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     };
     switch (dib.GetHeader()->biBitCount) {
-    case 1: return indexed((row[x / 8] >> (7 - x % 8)) & 1);
-    case 4: return indexed(x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
-    case 8: return indexed(row[x]);
-    case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    case 32: return qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default: return qRgb(0, 0, 0);
+    case 1:
+        return indexed((row[x / 8] >> (7 - x % 8)) & 1);
+    case 4:
+        return indexed(x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
+    case 8:
+        return indexed(row[x]);
+    case 24:
+        return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32:
+        return qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default:
+        return qRgb(0, 0, 0);
     }
 }
 

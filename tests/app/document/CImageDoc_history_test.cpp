@@ -1,9 +1,9 @@
 // The photo document's undo history, its layered stored form and its save paths.
 #include "app/document/CImageDoc.h"
 
+#include "../../platform/tempdir.h"
 #include "app/image/FileTypeTable.h"
 #include "platform/msgbox.h"
-#include "../../platform/tempdir.h"
 
 #include "../../support/command_output.h"
 
@@ -259,7 +259,7 @@ TEST(CImageDocFile, SaveTables)
         int format;
     };
     for (Row r : { Row { 1, 201, 0 }, Row { 3, 201, 0 }, Row { 4, 203, 4 }, Row { 5, 205, 5 }, Row { 6, 207, 6 },
-                   Row { 7, 208, 7 }, Row { 8, 209, 10 }, Row { 9, 202, 3 }, Row { 10, 203, 11 }, Row { 0, 201, 0 } }) {
+             Row { 7, 208, 7 }, Row { 8, 209, 10 }, Row { 9, 202, 3 }, Row { 10, 203, 11 }, Row { 0, 201, 0 } }) {
         EXPECT_EQ(FileTypeForFilterIndex(r.filter), r.type) << r.filter;
         EXPECT_EQ(SaveFormatForFilterIndex(r.filter), r.format) << r.filter;
     }

@@ -9,10 +9,10 @@
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace app;
@@ -55,8 +55,8 @@ TEST(JpegTransform, EachTransformMatchesJpegtranPixelForPixel)
         const char* jpegtran;
     };
     for (Case c : { Case { 1, "-flip horizontal" }, Case { 2, "-flip vertical" }, Case { 3, "-transpose" },
-                    Case { 4, "-transverse" }, Case { 5, "-rotate 90" }, Case { 6, "-rotate 180" },
-                    Case { 7, "-rotate 270" }, Case { 0, "" } }) {
+             Case { 4, "-transverse" }, Case { 5, "-rotate 90" }, Case { 6, "-rotate 180" }, Case { 7, "-rotate 270" },
+             Case { 0, "" } }) {
         SCOPED_TRACE(c.jpegtran);
         const std::string ours = dir.file("ours.jpg");
         const std::string theirs = dir.file("theirs.jpg");
@@ -80,7 +80,7 @@ TEST(JpegTransform, KeepsTheTimeDropsMarkersAndFollowsTheProgressiveChoice)
     ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), old, 0), 0);
 
     ASSERT_EQ(wizardTransform(source, dir.file("p.jpg"), kJpegRotate180, true), 1);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(dir.file("p.jpg").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 500);
@@ -105,12 +105,12 @@ TEST(JpegTransform, FailuresLeaveNoFileAndTheTargetUnchanged)
     EXPECT_EQ(wizardTransform(dir.file("missing.jpg"), dir.file("new.jpg"), kJpegRotate90), 0);
     EXPECT_EQ(wizardTransform(dir.file("garbage.jpg"), target, kJpegRotate90), 0);
     // With warnings counted, a source cut short in its scan is refused too.
-    EXPECT_EQ(JpegTransformFile(kData + "truncated.jpg", target, 0, 0, 0, 0, kJpegRotate90, false, 0, 3, false, true,
-                                false, false),
-              0);
-    EXPECT_EQ(JpegTransformFile(kData + "odd.jpg", target, 0, 0, 0, 0, kJpegRotate90, false, kJpegCodingArithmetic,
-                                3, true, true, false, false),
-              0);
+    EXPECT_EQ(JpegTransformFile(
+                  kData + "truncated.jpg", target, 0, 0, 0, 0, kJpegRotate90, false, 0, 3, false, true, false, false),
+        0);
+    EXPECT_EQ(JpegTransformFile(kData + "odd.jpg", target, 0, 0, 0, 0, kJpegRotate90, false, kJpegCodingArithmetic, 3,
+                  true, true, false, false),
+        0);
     EXPECT_EQ(JpegTransformFile(kData + "odd.jpg", target, 0, 0, 0, 0, 8, false, 0, 3, true, true, false, false), 0);
     // An unwritable destination (its folder is missing).
     EXPECT_EQ(wizardTransform(kData + "odd.jpg", dir.file("no/such/folder/x.jpg"), kJpegRotate90), 0);

@@ -2,10 +2,10 @@
 // video first frame, and the failures.
 #include "app/imagefiles/ThumbnailLoader.h"
 
+#include "../../platform/tempdir.h"
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/AviFrame.h"
-#include "../../platform/tempdir.h"
 
 #include "../../support/command_output.h"
 
@@ -40,7 +40,8 @@ double meanDifference(platform::HGLOBAL dib, const std::string& ppm)
     double sum = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = DibPixelAddress(block, 0, y);
-        const auto* ref = reinterpret_cast<const std::uint8_t*>(ppm.data() + header.size()) + std::size_t(y) * width * 3;
+        const auto* ref
+            = reinterpret_cast<const std::uint8_t*>(ppm.data() + header.size()) + std::size_t(y) * width * 3;
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c)
                 sum += std::abs(int(row[3 * x + 2 - c]) - int(ref[3 * x + c]));
@@ -71,8 +72,8 @@ TEST(Thumbnail, FittedSizes)
         int w, h, tw, th;
     };
     for (Case c : { Case { 4000, 3000, 182, 136 }, Case { 640, 480, 181, 136 }, Case { 100, 50, 100, 50 },
-                    Case { 182, 182, 182, 182 }, Case { 183, 100, 182, 99 }, Case { 3000, 4000, 136, 182 },
-                    Case { 10000, 10, 182, 0 } }) {
+             Case { 182, 182, 182, 182 }, Case { 183, 100, 182, 99 }, Case { 3000, 4000, 136, 182 },
+             Case { 10000, 10, 182, 0 } }) {
         const auto s = FitSizeToThumbnail(c.w, c.h);
         EXPECT_EQ(s.cx, c.tw) << c.w << "x" << c.h;
         EXPECT_EQ(s.cy, c.th) << c.w << "x" << c.h;
@@ -101,8 +102,8 @@ TEST(Thumbnail, JpegThumbnailsMatchAnIndependentResize)
         EXPECT_EQ(thumb.cy, c.h);
         EXPECT_EQ(DibHandleWidth(t.dib), c.w);
         EXPECT_EQ(DibHandleHeight(t.dib), c.h);
-        const std::string reference = run("convert '" + c.path + "' -resize " + std::to_string(c.w) + "x"
-                                          + std::to_string(c.h) + "! -depth 8 ppm:-");
+        const std::string reference = run(
+            "convert '" + c.path + "' -resize " + std::to_string(c.w) + "x" + std::to_string(c.h) + "! -depth 8 ppm:-");
         EXPECT_LT(meanDifference(t.dib, reference), 3.0);
     }
 }

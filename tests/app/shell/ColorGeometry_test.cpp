@@ -15,8 +15,8 @@ TEST(ColorGeometry, RgbHsvBothWays)
         HsvTriple hsv;
     };
     for (Case c : { Case { { 255, 0, 0 }, { 0, 255, 255 } }, Case { { 0, 255, 0 }, { 120, 255, 255 } },
-                    Case { { 128, 128, 128 }, { 0, 0, 128 } }, Case { { 255, 0, 1 }, { 359, 255, 255 } },
-                    Case { { 0, 0, 255 }, { 240, 255, 255 } } }) {
+             Case { { 128, 128, 128 }, { 0, 0, 128 } }, Case { { 255, 0, 1 }, { 359, 255, 255 } },
+             Case { { 0, 0, 255 }, { 240, 255, 255 } } }) {
         const HsvTriple h = RgbTripleToHsv(c.rgb);
         EXPECT_EQ(h.hue, c.hsv.hue) << c.rgb.red << "," << c.rgb.green << "," << c.rgb.blue;
         EXPECT_EQ(h.saturation, c.hsv.saturation);
@@ -32,7 +32,7 @@ TEST(ColorGeometry, RgbHsvBothWays)
     EXPECT_EQ(grey.blue, 200);
     // Round trips of the six sectors stay within a step of truncation.
     for (RgbTriple c : { RgbTriple { 200, 100, 50 }, RgbTriple { 100, 200, 50 }, RgbTriple { 50, 200, 100 },
-                         RgbTriple { 50, 100, 200 }, RgbTriple { 100, 50, 200 }, RgbTriple { 200, 50, 100 } }) {
+             RgbTriple { 50, 100, 200 }, RgbTriple { 100, 50, 200 }, RgbTriple { 200, 50, 100 } }) {
         const RgbTriple back = HsvTripleToRgb(RgbTripleToHsv(c));
         EXPECT_NEAR(back.red, c.red, 4);
         EXPECT_NEAR(back.green, c.green, 4);

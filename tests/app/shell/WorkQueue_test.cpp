@@ -22,7 +22,11 @@ struct Tally {
 
 class CountingItem : public WorkItemBase {
 public:
-    CountingItem(Tally& tally, int index) : m_tally(tally), m_index(index) {}
+    CountingItem(Tally& tally, int index)
+        : m_tally(tally)
+        , m_index(index)
+    {
+    }
     void Run(int threadParameter) override
     {
         m_tally.started.fetch_add(1);

@@ -1,9 +1,9 @@
 // The foreign reader: formats without a reader of ours become thumbnails through Qt.
 #include "app/imagefiles/ui/QtPictureReader.h"
 
+#include "../../../platform/tempdir.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/ThumbnailLoader.h"
-#include "../../../platform/tempdir.h"
 
 #include <gtest/gtest.h>
 
