@@ -31,6 +31,7 @@ enum : FileTypeCode {
 constexpr std::int32_t kVkaMarker = 11564;
 // Pictures beyond this side are refused before any allocation.
 constexpr int kMaxSide = 65500;
+constexpr long kMaxDecoderMemory = 512L << 20;
 
 std::atomic<ForeignPictureReader> g_foreignReader { nullptr };
 
@@ -112,6 +113,9 @@ platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int 
         return nullptr;
     jpeg_create_decompress(&d.info);
     d.created = true;
+    // A small file may declare a huge progressive picture whose coefficients alone would fill
+    // the memory; past this the decoder fails instead of allocating.
+    d.info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_stdio_src(&d.info, d.file);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return nullptr;
@@ -143,7 +147,7 @@ platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int 
         // DIB rows are stored bottom-up.
         std::uint8_t* row = bits + rowBytes * (height - 1 - int(d.info.output_scanline));
         JSAMPROW target = cmyk ? cmykRow : row;
-        if (jpeg_read_scanlines(&d.info, &target, 1) != 1)
+        if (jpeg_read_scanlines(&d.info, &target, 1) != 1 || d.error.truncated)
             break;
         if (cmyk) {
             // Adobe writes CMYK inverted: each stored value is 255 minus the ink.

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 using namespace app;
@@ -216,4 +217,17 @@ TEST(Thumbnail, VideoFirstFrame)
     DibHolder copy { CopyFrameDib(packed.data(), packed.size()) };
     ASSERT_NE(copy.dib, nullptr);
     EXPECT_EQ(platform::GlobalSize(copy.dib), 52u);
+}
+
+TEST(Thumbnail, CrashersFailCleanly)
+{
+    // Files that once broke a thumbnail reader; the name's extension picks the reader.
+    for (const auto& entry : std::filesystem::directory_iterator(kData + "crashers")) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        const std::string ext = entry.path().extension().string();
+        const FileTypeCode type = ext == ".avi" ? 100 : ext == ".vka" ? 200 : 203;
+        platform::SIZE full {}, thumb {};
+        EXPECT_EQ(CreateThumbnailImage(path, nullptr, type, &full, &thumb), nullptr);
+    }
 }
