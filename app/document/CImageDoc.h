@@ -79,6 +79,10 @@ public:
     bool CanRedo() const { return !m_redo.empty() && m_undoEnabled; }
     std::string GetUndoName() const;
     std::string GetRedoName() const;
+    // Records the exchange of the saved copy (which the step then owns) with the rectangle of the
+    // same size at (left, top) of the picture, clamped to the picture; returns 1.
+    int PushRegionUndo(CDibImage* image, int left, int top, int right, int bottom, CDibImage* saved,
+        std::uint8_t option, unsigned nameId);
     int MarkChange();
     int UnmarkChange();
     void EnableUndo() { m_undoEnabled = true; }

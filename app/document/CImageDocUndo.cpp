@@ -1,7 +1,10 @@
 // The photo document's undo and redo lists.
 #include "app/document/CImageDoc.h"
 
+#include "app/imagefiles/PixelRegion.h"
 #include "app/res/strings.h"
+
+#include <algorithm>
 
 namespace app {
 
@@ -21,7 +24,54 @@ std::string newestName(const std::deque<UndoStep>& list)
     return {};
 }
 
+// Kind of the steps that exchange a rectangle of pixels with a saved copy.
+constexpr int kRegionUndoKind = 1;
+
+struct RegionUndo {
+    CDibImage* saved; // owned
+    CDibImage* image;
+    std::int32_t left, top, right, bottom;
+    std::uint8_t option;
+};
+
+// Undo and redo are the same exchange of the saved copy with its place in the picture.
+int swapRegionUndo(ImageDocument*, int, int, void* data)
+{
+    auto* record = static_cast<RegionUndo*>(data);
+    CDibImage& image = *record->image;
+    CDibImage& saved = *record->saved;
+    // Only what lies inside both pictures, and only between pictures of one pixel size.
+    const int width = std::min<int>(saved.GetSize().cx, image.GetSize().cx - record->left);
+    const int height = std::min<int>(saved.GetSize().cy, image.GetSize().cy - record->top);
+    if (width <= 0 || height <= 0 || saved.GetBytesPerPixel() != image.GetBytesPerPixel())
+        return 1;
+    PixelRegion copy, place;
+    PixelRegionInit(&copy, &saved, 0, 0, width, height, 1);
+    PixelRegionInit(&place, &image, record->left, record->top, width, height, 1);
+    SwapRegions(&copy, &place);
+    image.InvalidateArea(record->left, record->top, record->right - record->left, record->bottom - record->top);
+    return 1;
+}
+
+void freeRegionUndo(int, int, void* data)
+{
+    auto* record = static_cast<RegionUndo*>(data);
+    delete record->saved;
+    delete record;
+}
+
 } // namespace
+
+int CImageDoc::PushRegionUndo(
+    CDibImage* image, int left, int top, int right, int bottom, CDibImage* saved, std::uint8_t option, unsigned nameId)
+{
+    const platform::SIZE size = image->GetSize();
+    auto clampTo = [](int value, int limit) { return std::clamp(value, 0, std::max(limit, 0)); };
+    auto* record = new RegionUndo { saved, image, clampTo(left, size.cx), clampTo(top, size.cy),
+        clampTo(right, size.cx), clampTo(bottom, size.cy), option };
+    PushUndoById(nameId, record, 0, kRegionUndoKind, 0, 1, swapRegionUndo, freeRegionUndo);
+    return 1;
+}
 
 void CImageDoc::UpdateHistogram()
 {

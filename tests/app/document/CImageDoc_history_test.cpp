@@ -308,3 +308,37 @@ TEST(CImageDocFile, SaveAndSaveAsPickTheFormat)
     EXPECT_FALSE(doc.SaveAs());
     FreeFileTypeTable();
 }
+
+TEST(CImageDocHistory, RegionStepSwapsTheSavedCopyBackAndForth)
+{
+    CImageDoc doc;
+    CDibImage& image = *doc.GetImage();
+    ASSERT_TRUE(image.Create(6, 4, 24));
+    paint(image, 0x101010);
+    const auto before = dibBytes(image);
+
+    // The caller saves the rectangle, changes it, then records the step.
+    auto* saved = new CDibImage;
+    const platform::RECT area { 1, 1, 4, 3 };
+    ASSERT_TRUE(image.CopyRect(*saved, &area, 0));
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 4; ++x)
+            image.SetPixel(x, y, 0xFF00FF);
+    const auto after = dibBytes(image);
+    // Right and bottom beyond the picture are clamped.
+    EXPECT_EQ(doc.PushRegionUndo(&image, 1, 1, 40, 3, saved, 0, 0), 1);
+    EXPECT_EQ(doc.UndoList().back().kind, 1);
+    EXPECT_EQ(doc.GetChangeCount(), 1);
+
+    doc.UndoSteps(1, 1, nullptr);
+    EXPECT_EQ(dibBytes(image), before);
+    doc.Redo();
+    EXPECT_EQ(dibBytes(image), after);
+
+    // With recording off the saved copy is freed at once (the sanitizer build sees a leak otherwise).
+    doc.DisableUndo();
+    auto* other = new CDibImage;
+    ASSERT_TRUE(image.CopyRect(*other, &area, 0));
+    doc.PushRegionUndo(&image, 1, 1, 4, 3, other, 0, 0);
+    EXPECT_EQ(doc.UndoList().size(), 1u);
+}
