@@ -4,6 +4,7 @@
 #include "app/image/CChannel.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/paths.h"
+#include "app/imagefiles/ThumbnailLoader.h"
 #include "app/res/strings.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -170,24 +171,10 @@ void CImageDoc::Serialize(platform::CArchive& ar)
 {
     if (!ar.IsLoading())
         return;
-    std::int32_t marker = 0;
-    ar >> marker;
-    // A file of another marker is no photo document; opening it as an empty one would report a
-    // success for a file that gave nothing.
-    if (marker != kLayeredFileMarker)
-        throw platform::ArchiveException(platform::ArchiveException::generic, "not a layered photo file");
-
-    // Everything is read first and taken over only when the whole record was there.
-    std::int32_t hasImage = 0;
-    ar >> hasImage;
-    std::unique_ptr<platform::CObject> read;
-    if (hasImage) {
-        platform::CObject* object = ar.ReadObject(&CDibImage::classCDibImage);
-        if (ar.LastObjectWasNew())
-            read.reset(object);
-        if (!object)
-            throw platform::ArchiveException(platform::ArchiveException::badClass, "no picture in the file");
-    }
+    // Everything is read first and taken over only when the whole record was there. A file of
+    // another marker is refused: opening it as an empty document would report a success for a
+    // file that gave nothing.
+    std::unique_ptr<CDibImage> read = ReadLayeredPicture(ar);
     std::int32_t fileType = 0, fileSize = 0, transparent = 0, transparentIndex = 0, formatOption = 0;
     ar >> fileType >> fileSize >> transparent >> transparentIndex >> formatOption;
     std::string text1 = ar.ReadString();
@@ -198,7 +185,7 @@ void CImageDoc::Serialize(platform::CArchive& ar)
 
     m_fileVersion = 3;
     if (read) {
-        m_image.CopyFrom(*static_cast<CDibImage*>(read.get()));
+        m_image.CopyFrom(*read);
         m_image.SetDocument(this);
     }
     m_fileType = static_cast<FileTypeCode>(fileType & 0xFFFF);

@@ -17,8 +17,6 @@
 
 namespace app {
 
-// Marker of the engine's layered file that the document can read.
-constexpr std::int32_t kLayeredFileMarker = 11564;
 constexpr FileTypeCode kFileTypeLayered = 200;
 
 // What the Save As dialog hands back: the chosen path and the filter (counted from 1 in the order

@@ -28,7 +28,6 @@ enum : FileTypeCode {
     kCodeJpeg = 203,
 };
 
-constexpr std::int32_t kVkaMarker = 11564;
 // Pictures beyond this side are refused before any allocation.
 constexpr int kMaxSide = 65500;
 constexpr long kMaxDecoderMemory = 512L << 20;
@@ -197,6 +196,22 @@ void SetForeignPictureReader(ForeignPictureReader reader)
     g_foreignReader.store(reader);
 }
 
+std::unique_ptr<CDibImage> ReadLayeredPicture(platform::CArchive& ar)
+{
+    std::int32_t marker = 0, hasImage = 0;
+    ar >> marker;
+    if (marker != kLayeredFileMarker)
+        throw platform::ArchiveException(platform::ArchiveException::generic, "not a layered photo file");
+    ar >> hasImage;
+    if (!hasImage)
+        return nullptr;
+    platform::CObject* object = ar.ReadObject(&CDibImage::classCDibImage);
+    // A reference to an object read before is no picture of this file (and none was read before).
+    if (!object || !ar.LastObjectWasNew())
+        throw platform::ArchiveException(platform::ArchiveException::badClass, "no picture in the file");
+    return std::unique_ptr<CDibImage>(static_cast<CDibImage*>(object));
+}
+
 std::unique_ptr<CDibImage> ReadVkaArchiveImage(const std::string& path)
 {
     const auto bytes = platform::ReadFileBytes(path);
@@ -205,17 +220,7 @@ std::unique_ptr<CDibImage> ReadVkaArchiveImage(const std::string& path)
     platform::CArchive ar(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     try {
-        std::int32_t marker = 0, hasImage = 0;
-        ar >> marker;
-        if (marker != kVkaMarker)
-            return nullptr;
-        ar >> hasImage;
-        if (!hasImage)
-            return nullptr;
-        platform::CObject* object = ar.ReadObject(&CDibImage::classCDibImage);
-        if (!ar.LastObjectWasNew())
-            return nullptr;
-        return std::unique_ptr<CDibImage>(static_cast<CDibImage*>(object));
+        return ReadLayeredPicture(ar);
     } catch (const platform::ArchiveException&) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/base/AppGlobals.h"
+#include "platform/archive.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 
@@ -28,7 +29,13 @@ platform::SIZE FitSizeToThumbnail(int width, int height);
 using ForeignPictureReader = platform::HGLOBAL (*)(const std::string& path);
 void SetForeignPictureReader(ForeignPictureReader reader);
 
-// The picture stored in a layered photo file (marker, flag, picture object), or null.
+// Marker of the engine's layered photo file.
+constexpr std::int32_t kLayeredFileMarker = 11564;
+
+// The head of a layered photo file: marker, flag, and the picture object when the flag is set
+// (null when it is not). Throws ArchiveException for another marker or a bad picture.
+std::unique_ptr<CDibImage> ReadLayeredPicture(platform::CArchive& ar);
+// The picture stored in a layered photo file, or null.
 std::unique_ptr<CDibImage> ReadVkaArchiveImage(const std::string& path);
 
 // Decodes a JPEG at the smallest DCT scale that still gives at least twice the wanted size in

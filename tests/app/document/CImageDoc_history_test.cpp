@@ -3,6 +3,7 @@
 
 #include "../../platform/tempdir.h"
 #include "app/image/FileTypeTable.h"
+#include "app/imagefiles/ThumbnailLoader.h"
 #include "platform/msgbox.h"
 
 #include "../../support/command_output.h"

@@ -143,7 +143,7 @@ TEST(Thumbnail, OtherSourcesAndFailures)
     std::vector<std::uint8_t> bytes;
     {
         platform::CArchive ar(bytes);
-        ar << std::int32_t(11564) << std::int32_t(1);
+        ar << kLayeredFileMarker << std::int32_t(1);
         CDibImage image;
         image.Create(400, 100, 24);
         ar.WriteObject(&image);
