@@ -11,6 +11,8 @@ bool CWorkQueue::Create(unsigned threadCount, const int* parameters)
         return false;
     {
         std::lock_guard lock(m_lock);
+        if (m_items)
+            return false;
         m_items = std::make_unique<std::deque<WorkItemBase*>>();
         m_itemCount = 0;
         m_stop = false;

@@ -36,14 +36,14 @@ public:
     static constexpr unsigned kMaxThreads = 64;
 
     CWorkQueue() = default;
-    // Releases nothing: the owner calls Destroy before the queue goes away.
-    virtual ~CWorkQueue() = default;
+    // Destroys a queue its owner left running: a running standard thread may not be dropped.
+    virtual ~CWorkQueue() { Destroy(); }
     CWorkQueue(const CWorkQueue&) = delete;
     CWorkQueue& operator=(const CWorkQueue&) = delete;
 
     // Starts `threadCount` workers; thread i gets parameters[i] (0 without an array). False,
     // with nothing left running, when a thread cannot be started or the count is 0 or above
-    // kMaxThreads. Not for a running queue.
+    // kMaxThreads, or when the queue runs already.
     bool Create(unsigned threadCount, const int* parameters = nullptr);
     // Appends the item; true when it was counted for the workers. Only while the queue runs.
     bool InsertWorkItem(WorkItemBase* item);

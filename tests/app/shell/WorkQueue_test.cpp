@@ -86,6 +86,7 @@ TEST(CWorkQueue, LifecycleAndThreadParameters)
     // Create, destroy while idle, create again: fresh threads that run everything.
     ASSERT_TRUE(queue.Create(10));
     EXPECT_FALSE(queue.IsDestroyed());
+    EXPECT_FALSE(queue.Create(2)); // a running queue is destroyed first
     queue.Destroy();
     queue.Destroy();
     EXPECT_FALSE(queue.InsertWorkItem(nullptr));
@@ -109,4 +110,15 @@ TEST(CWorkQueue, LifecycleAndThreadParameters)
         EXPECT_LE(tally.parameter[i].load(), 9);
         EXPECT_EQ(tally.aborted[i], 0);
     }
+
+    // A queue its owner forgot to destroy aborts what is left as it goes.
+    Tally left;
+    {
+        CWorkQueue forgotten;
+        ASSERT_TRUE(forgotten.Create(1));
+        for (int i = 0; i < 50; ++i)
+            forgotten.InsertWorkItem(new CountingItem(left, i));
+    }
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(left.ran[i] + left.aborted[i], 1);
 }
