@@ -1,4 +1,5 @@
 // The main program Tessaline.
+#include "app/document/ui/SaveFileDialog.h"
 #include "app/imagefiles/ui/QtPictureReader.h"
 #include "app/shell/ui/CTessalineApp.h"
 #include "app/wizard/ui/InstallWizard.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     app::InstallWizard();
     // Thumbnails and previews of formats without a reader of the program's own.
     app::InstallQtPictureReader();
+    app::InstallSaveFileDialog();
     app::CTessalineApp application(argc, argv);
     return application.Run();
 }
