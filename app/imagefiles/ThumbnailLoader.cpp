@@ -31,6 +31,8 @@ enum : FileTypeCode {
 // Pictures beyond this side are refused before any allocation.
 constexpr int kMaxSide = 65500;
 constexpr long kMaxDecoderMemory = 512L << 20;
+// Largest picture the decoder hands out (after its DCT scaling): 192 MB of 24-bit pixels.
+constexpr std::int64_t kMaxOutputPixels = std::int64_t(64) << 20;
 
 std::atomic<ForeignPictureReader> g_foreignReader { nullptr };
 
@@ -134,6 +136,8 @@ platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int 
 
     const int width = int(d.info.output_width);
     const int height = int(d.info.output_height);
+    if (std::int64_t(width) * height > kMaxOutputPixels)
+        return nullptr;
     d.dib = CreateDib(width, height, 24);
     if (!d.dib)
         return nullptr;
