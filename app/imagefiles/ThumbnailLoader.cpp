@@ -56,8 +56,9 @@ void jpegErrorExit(j_common_ptr info)
 
 void jpegEmitMessage(j_common_ptr info, int level)
 {
-    // A file cut short decodes with grey filling; that is a made-up picture, so it is refused.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    // A file cut short, or whose data ends before its picture does, decodes with filling; that
+    // is a made-up picture, so it is refused.
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
         reinterpret_cast<JpegError*>(info->err)->truncated = true;
 }
 
@@ -70,7 +71,7 @@ struct JpegDecoder {
     JpegError error {};
     FILE* file = nullptr;
     platform::HGLOBAL dib = nullptr;
-    std::vector<std::uint8_t> cmykRow;
+    std::vector<std::uint8_t> line;
     bool created = false;
     ~JpegDecoder()
     {
@@ -138,29 +139,34 @@ platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int 
     const int height = int(d.info.output_height);
     if (std::int64_t(width) * height > kMaxOutputPixels)
         return nullptr;
+    // Each row is decoded into a line of its own first, so that a file whose data ends in its
+    // first row is refused before the picture's memory is taken.
+    d.line.resize(std::size_t(width) * (cmyk ? 4 : 3));
+    JSAMPROW line = d.line.data();
+    if (jpeg_read_scanlines(&d.info, &line, 1) != 1 || d.error.truncated)
+        return nullptr;
     d.dib = CreateDib(width, height, 24);
     if (!d.dib)
         return nullptr;
     auto* block = static_cast<std::uint8_t*>(platform::GlobalLock(d.dib));
     std::uint8_t* bits = DibBitsAddress(block);
     const std::int64_t rowBytes = platform::DibRowBytes(width, 24);
-    d.cmykRow.resize(cmyk ? std::size_t(width) * 4 : 0);
-    std::uint8_t* cmykRow = d.cmykRow.data();
-    while (d.info.output_scanline < d.info.output_height) {
+    for (int y = 0;;) {
         // DIB rows are stored bottom-up.
-        std::uint8_t* row = bits + rowBytes * (height - 1 - int(d.info.output_scanline));
-        JSAMPROW target = cmyk ? cmykRow : row;
-        if (jpeg_read_scanlines(&d.info, &target, 1) != 1 || d.error.truncated)
-            break;
+        std::uint8_t* row = bits + rowBytes * (height - 1 - y);
         if (cmyk) {
             // Adobe writes CMYK inverted: each stored value is 255 minus the ink.
             for (int x = 0; x < width; ++x) {
-                const unsigned k = cmykRow[4 * x + 3];
-                row[3 * x + 0] = std::uint8_t(cmykRow[4 * x + 2] * k / 255);
-                row[3 * x + 1] = std::uint8_t(cmykRow[4 * x + 1] * k / 255);
-                row[3 * x + 2] = std::uint8_t(cmykRow[4 * x + 0] * k / 255);
+                const unsigned k = line[4 * x + 3];
+                row[3 * x + 0] = std::uint8_t((line[4 * x + 2] * k + 127) / 255);
+                row[3 * x + 1] = std::uint8_t((line[4 * x + 1] * k + 127) / 255);
+                row[3 * x + 2] = std::uint8_t((line[4 * x + 0] * k + 127) / 255);
             }
+        } else {
+            std::memcpy(row, line, std::size_t(width) * 3);
         }
+        if (++y == height || jpeg_read_scanlines(&d.info, &line, 1) != 1 || d.error.truncated)
+            break;
     }
     platform::GlobalUnlock(d.dib);
     if (d.error.truncated || d.info.output_scanline < d.info.output_height)

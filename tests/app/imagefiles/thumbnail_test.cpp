@@ -88,11 +88,14 @@ TEST(Thumbnail, JpegThumbnailsMatchAnIndependentResize)
     TempDir dir;
     const std::string big = dir.file("big.jpg");
     run("convert -size 4000x3000 gradient:'#2050e0'-'#f0c020' -quality 92 '" + big + "'");
+    const std::string cmyk = dir.file("cmyk.jpg");
+    run("convert '" + kData + "photo640.jpg' -colorspace CMYK -quality 95 '" + cmyk + "'");
     struct Case {
         std::string path;
         int fullW, fullH, w, h;
     };
-    for (const Case& c : { Case { kData + "photo640.jpg", 640, 480, 181, 136 }, Case { big, 4000, 3000, 182, 136 } }) {
+    for (const Case& c : { Case { kData + "photo640.jpg", 640, 480, 181, 136 }, Case { big, 4000, 3000, 182, 136 },
+             Case { cmyk, 640, 480, 181, 136 } }) {
         SCOPED_TRACE(c.path);
         platform::SIZE full {}, thumb {};
         DibHolder t { CreateThumbnailImage(c.path, nullptr, 203, &full, &thumb) };
@@ -103,9 +106,10 @@ TEST(Thumbnail, JpegThumbnailsMatchAnIndependentResize)
         EXPECT_EQ(thumb.cy, c.h);
         EXPECT_EQ(DibHandleWidth(t.dib), c.w);
         EXPECT_EQ(DibHandleHeight(t.dib), c.h);
-        const std::string reference = run(
-            "convert '" + c.path + "' -resize " + std::to_string(c.w) + "x" + std::to_string(c.h) + "! -depth 8 ppm:-");
-        EXPECT_LT(meanDifference(t.dib, reference), 3.0);
+        const std::string reference = run("convert '" + c.path + "' -colorspace sRGB -resize " + std::to_string(c.w)
+            + "x" + std::to_string(c.h) + "! -depth 8 ppm:-");
+        // A CMYK file goes through one more conversion on each side.
+        EXPECT_LT(meanDifference(t.dib, reference), c.path == cmyk ? 4.0 : 3.0);
     }
 }
 
