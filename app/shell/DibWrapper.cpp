@@ -1,6 +1,8 @@
 // The heap DIB with its row table.
 #include "app/shell/DibWrapper.h"
 
+#include "app/image/PackedDib.h"
+
 #include <cstring>
 #include <new>
 
@@ -21,16 +23,7 @@ CDIB::CDIB(platform::HGLOBAL dib)
 
 int CDIB::ColorCount(const platform::BITMAPINFOHEADER& header)
 {
-    switch (header.biBitCount) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
-    }
+    return ColorCountForDepth(header.biBitCount);
 }
 
 int CDIB::GetColorCount() const
