@@ -1,4 +1,5 @@
-// The photo document: one picture with the file facts that travel with it.
+// The photo document: one picture with the file facts that travel with it, its undo history and
+// its stored form.
 #pragma once
 
 #include "app/image/CDibImage.h"
@@ -6,13 +7,23 @@
 #include "platform/archive.h"
 #include "platform/gdi.h"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace app {
+
+constexpr FileTypeCode kFileTypeLayered = 200;
+
+// What the Save As dialog hands back: the chosen path and the filter (counted from 1 in the order
+// of the filter text). The window code installs a chooser; without one Save As cancels.
+using SaveFileChooser = std::function<bool(const std::string& title, const std::string& filter, const std::string& path,
+    int filterIndex, std::string& chosen, int& chosenFilter)>;
+void SetSaveFileChooser(SaveFileChooser chooser);
 
 class CImageDoc : public platform::CObject, public ImageDocument {
 public:
@@ -27,32 +38,79 @@ public:
     NamedDataBlock* FindMetadataBlock(std::string_view name) const override;
     const std::vector<std::unique_ptr<NamedDataBlock>>& MetadataBlocks() const { return m_blocks; }
 
-    // Frees the blocks and the picture and resets the per-file values.
+    // Frees the picture, the history, the selection and the blocks and resets the per-file values.
     virtual void DeleteContents();
+
+    // Opens a file of the calling thread's current file type; false leaves an empty document
+    // with no path (a refused layered file also shows "Failed to open document.").
+    bool OnOpenDocument(const std::string& path);
+    // Reads the layered file's stored form; throws ArchiveException on a bad one, leaving the
+    // document as it was. Storing writes nothing.
+    void Serialize(platform::CArchive& ar) override;
+    void SetPathName(const std::string& path);
+    const std::string& GetPathName() const { return m_pathName; }
+    const std::string& GetTitle() const { return m_title; }
+
+    // The save prompt: true when the caller may go on.
+    bool SaveModified();
+    bool DoSave(const std::string& path);
+    bool Save();
+    // Asks the chooser for a name and a filter, then SaveAsTo.
+    bool SaveAs();
+    // The Save As worker once a name and a filter (from 1) are chosen; the document path stays.
+    bool SaveAsTo(const std::string& chosen, int filterIndex);
 
     // View and histogram notification; a document without views does nothing.
     void UpdateImageArea(const platform::RECT* first, const platform::RECT* second) override;
     void NotifyHistogram() override;
     void UpdateHistogram() override;
+    void RefreshImageViews() { UpdateHistogram(); }
 
-    UndoStep* PushUndoById(unsigned nameId, void* data, int value, int kind, int value2, int modify,
-                           UndoCallback undo, UndoFreeCallback free) override;
+    // --- Undo and redo.
+    UndoStep* PushUndo(const std::string& name, void* data, int flags, int kind, int extra, int modify,
+        UndoCallback apply, UndoFreeCallback release);
+    UndoStep* PushUndoById(unsigned nameId, void* data, int flags, int kind, int extra, int modify, UndoCallback apply,
+        UndoFreeCallback release) override;
     int UndoSteps(int refresh, int keepAsRedo, UndoStep* stop) override;
+    void Redo();
+    bool CanUndo() const { return !m_undo.empty() && m_undoEnabled; }
+    bool CanRedo() const { return !m_redo.empty() && m_undoEnabled; }
+    std::string GetUndoName() const;
+    std::string GetRedoName() const;
+    // Records the exchange of the saved copy (which the step then owns) with the rectangle of the
+    // same size at (left, top) of the picture, clamped to the picture; returns 1.
+    int PushRegionUndo(CDibImage* image, int left, int top, int right, int bottom, CDibImage* saved,
+        std::uint8_t option, unsigned nameId);
+    int MarkChange();
+    int UnmarkChange();
+    void EnableUndo() { m_undoEnabled = true; }
+    void DisableUndo() { m_undoEnabled = false; }
+    void SetUndoEnabled(bool enabled) { m_undoEnabled = enabled; }
     const std::deque<UndoStep>& UndoList() const { return m_undo; }
     const std::deque<UndoStep>& RedoList() const { return m_redo; }
     int GetChangeCount() const { return m_changeCount; }
+    int GetStepCount() const { return m_stepCount; }
     bool IsModified() const { return m_modified; }
-    void SetUndoEnabled(bool enabled) { m_undoEnabled = enabled; }
+    void SetModifiedFlag(bool modified) { m_modified = modified; }
 
     // Select All: the whole picture is always the working area, so there is nothing to do.
-    void OnSelectAll() {}
+    void OnSelectAll() { }
 
     // The selection channel; the document owns it.
     CChannel* GetSelectionChannel() const override { return m_pSelection.get(); }
     void SetSelectionChannel(CChannel* channel);
+    bool HasSelection() const;
+
+    // Values of the layered file.
+    int m_fileVersion = 0;
+    std::string m_text1, m_text2, m_text3;
+    int m_vkaNumber = 0;
+    std::uint32_t m_fileSize = 0;
+    int m_transparencyOption = 0;
 
 protected:
     void ResetResolution();
+    void ReleaseHistory();
 
     CDibImage m_image;
     std::vector<std::unique_ptr<NamedDataBlock>> m_blocks;
@@ -62,7 +120,20 @@ protected:
     std::deque<UndoStep> m_redo;
     bool m_undoEnabled = true;
     int m_changeCount = 0;
+    int m_stepCount = 0;
+    int m_groupDepth = 0;
     bool m_modified = false;
+    std::string m_pathName;
+    std::string m_title;
 };
+
+// Tables of the save path (filter index counted from 1 in the order of the Save As filter).
+FileTypeCode FileTypeForFilterIndex(int filterIndex);
+int SaveFormatForFilterIndex(int filterIndex);
+// 0-based index of the filter that shows the file's type.
+int FilterIndexForFileType(const std::string& path, FileTypeCode type);
+int SaveFormatForFileType(const std::string& path, FileTypeCode type);
+// The path itself when its name has an extension, else with the save format's extension added.
+std::string EnsureSaveExtension(const std::string& path, int saveFormat);
 
 } // namespace app

@@ -1,33 +1,27 @@
-// Hue-in-degrees conversions truncating toward zero, and small plane helpers.
+// RGB and HSV, and the picker's plane geometry.
 #include "app/shell/ColorGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace app {
-namespace {
-
-constexpr double kPi = 3.14159265358;
-
-} // namespace
 
 HsvTriple RgbTripleToHsv(RgbTriple rgb)
 {
-    const int high = std::max({ rgb.red, rgb.green, rgb.blue });
-    const int low = std::min({ rgb.red, rgb.green, rgb.blue });
-    HsvTriple hsv;
-    hsv.value = high;
-    if (high - low == 0)
+    const int max = std::max({ rgb.red, rgb.green, rgb.blue });
+    const int min = std::min({ rgb.red, rgb.green, rgb.blue });
+    HsvTriple hsv { 0, 0, max };
+    const double delta = max - min;
+    if (delta == 0)
         return hsv;
-    const double range = high - low;
-    hsv.saturation = int(range / high * 255);
+    hsv.saturation = int(delta / max * 255);
     double h;
-    if (high == rgb.red)
-        h = (rgb.green - rgb.blue) / range;
-    else if (high == rgb.green)
-        h = (rgb.blue - rgb.red) / range + 2;
+    if (max == rgb.red)
+        h = (rgb.green - rgb.blue) / delta;
+    else if (max == rgb.green)
+        h = (rgb.blue - rgb.red) / delta + 2;
     else
-        h = (rgb.red - rgb.green) / range + 4;
+        h = (rgb.red - rgb.green) / delta + 4;
     double degrees = h * 60;
     if (degrees < 0)
         degrees += 360;
@@ -43,7 +37,7 @@ RgbTriple HsvTripleToRgb(HsvTriple hsv)
     const double m = hsv.value - chroma;
     const double f = hsv.hue / 60.0;
     const int hue = hsv.hue;
-    RgbTriple rgb;
+    RgbTriple rgb { 0, 0, 0 };
     if (hue > 300 || hue <= 60) {
         rgb.red = hsv.value;
         if (hue <= 60) {
@@ -88,11 +82,64 @@ int PointDistance(int x1, int y1, int x2, int y2)
     return int(std::sqrt(dx * dx + dy * dy));
 }
 
-PlanePoint PolarToPoint(double angleDegrees, double radius, int centreX, int centreY)
+double LineSlope(int x1, int y1, int x2, int y2)
 {
-    const double a = angleDegrees * kPi / 180;
+    if (x2 == x1)
+        return kVerticalSlope;
+    return double(y2 - y1) / double(x2 - x1);
+}
+
+double LineIntercept(const LineRecord& line)
+{
+    if (line.slope == kVerticalSlope)
+        return line.y;
+    return line.y - line.slope * line.x;
+}
+
+platform::POINT PolarToPoint(double angleDegrees, double radius, int centreX, int centreY)
+{
+    const double a = angleDegrees * 3.14159265358 / 180;
     const double r = radius * 100 / 255;
-    return { centreX + int(std::cos(a) * r), centreY - int(std::sin(a) * r) };
+    return { platform::LONG(centreX + std::trunc(std::cos(a) * r)),
+        platform::LONG(centreY - std::trunc(std::sin(a) * r)) };
+}
+
+platform::POINT PointAlongLine(int x1, int y1, int x2, int y2, int r, int d)
+{
+    if (x1 == x2) {
+        platform::POINT p { x1, y1 - r };
+        if (PointDistance(p.x, p.y, x1, y1) > d || PointDistance(p.x, p.y, x2, y2) > d)
+            p.y = y1 + r;
+        return p;
+    }
+    // Worked with Y = -y so that Y points upwards.
+    const double Y1 = -double(y1), Y2 = -double(y2);
+    const double m = (Y2 - Y1) / (x2 - x1);
+    const double k = Y1 - m * x1;
+    const double step = r / std::sqrt(1 + m * m);
+    int x = int(x1 + step);
+    int Y = int(m * (x1 + step) + k);
+    if (PointDistance(x, -Y, x1, y1) > d || PointDistance(x, -Y, x2, y2) > d) {
+        x = int(x1 - step);
+        Y = int(m * (x1 - step) + k);
+    }
+    return { x, -Y };
+}
+
+platform::POINT IntersectLines(const LineRecord& first, const LineRecord& second)
+{
+    const double m1 = first.slope, m2 = second.slope;
+    const double b1 = first.intercept, b2 = second.intercept;
+    if (m1 == m2)
+        return { 0, 0 };
+    if (m1 == kVerticalSlope)
+        return { platform::LONG(first.x), platform::LONG(m2 * first.x + b2) };
+    if (m2 == kVerticalSlope)
+        return { platform::LONG(second.x), platform::LONG(m1 * second.x + b1) };
+    const double Y = (b1 * m2 - b2 * m1) / (m2 - m1);
+    // From the line whose slope is not 0, so a level first line still gives its crossing.
+    const double X = m1 != 0 ? (Y - b1) / m1 : (Y - b2) / m2;
+    return { platform::LONG(X), platform::LONG(Y) };
 }
 
 } // namespace app

@@ -214,7 +214,7 @@ void CColorPickerDlg::changeEvent(QEvent* event)
 
 void CColorPickerDlg::computeMarkers()
 {
-    PlanePoint p = PolarToPoint(m_hue, m_saturation, m_wheelCentre.x(), m_wheelCentre.y());
+    platform::POINT p = PolarToPoint(m_hue, m_saturation, m_wheelCentre.x(), m_wheelCentre.y());
     m_wheelMarker = squareAround(QPoint(p.x, p.y));
     const int barBottom = m_bar.top() + m_bar.height();
     const int y = barBottom - m_bar.height() * m_brightness / 255;

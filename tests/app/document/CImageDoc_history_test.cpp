@@ -1,0 +1,345 @@
+// The photo document's undo history, its layered stored form and its save paths.
+#include "app/document/CImageDoc.h"
+
+#include "../../platform/tempdir.h"
+#include "app/image/FileTypeTable.h"
+#include "app/imagefiles/ThumbnailLoader.h"
+#include "platform/msgbox.h"
+
+#include "../../support/command_output.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+using namespace app;
+
+namespace {
+
+// Bytes of the whole packed DIB, to compare states.
+std::vector<std::uint8_t> dibBytes(const CDibImage& image)
+{
+    HGLOBAL h = image.GetHandle();
+    if (!h)
+        return {};
+    auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(h));
+    std::vector<std::uint8_t> out(p, p + platform::GlobalSize(h));
+    platform::GlobalUnlock(h);
+    return out;
+}
+
+void paint(CDibImage& image, std::uint32_t colour)
+{
+    const auto size = image.GetSize();
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            image.SetPixel(x, y, colour + x);
+}
+
+std::string identify(const std::string& path)
+{
+    return testsupport::CommandOutput("identify -format %m '" + path + "' 2>/dev/null");
+}
+
+struct Recorded {
+    std::vector<std::pair<int, int>> applied; // (redo flag, id)
+    int freed = 0;
+};
+Recorded g_recorded;
+
+int recordApply(ImageDocument*, int redo, int, void* data)
+{
+    g_recorded.applied.emplace_back(redo, static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+    return 1;
+}
+void recordFree(int, int, void*)
+{
+    ++g_recorded.freed;
+}
+
+} // namespace
+
+TEST(CImageDocHistory, GroupOfImageStepsUndoesAndRedoesAsOneRestoringBytes)
+{
+    CImageDoc doc;
+    CDibImage& image = *doc.GetImage();
+    ASSERT_TRUE(image.Create(5, 3, 24));
+    paint(image, 0x102030);
+    const auto s0 = dibBytes(image);
+
+    doc.PushUndo("group", nullptr, 0, kUndoGroupStart, 0, 1, nullptr, nullptr);
+    std::vector<std::vector<std::uint8_t>> states { s0 };
+    for (std::uint32_t c : { 0x405060u, 0x708090u, 0xA0B0C0u }) {
+        image.PushUndo(0, 1, platform::RECT { 0, 0, 0, 0 });
+        paint(image, c);
+        states.push_back(dibBytes(image));
+    }
+    doc.PushUndo("group", nullptr, 0, kUndoGroupEnd, 0, 1, nullptr, nullptr);
+    EXPECT_EQ(doc.GetStepCount(), 1);
+    EXPECT_EQ(doc.GetChangeCount(), 3);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.UndoList().size(), 5u);
+
+    doc.UndoSteps(1, 1, nullptr);
+    EXPECT_EQ(dibBytes(image), s0);
+    EXPECT_TRUE(doc.UndoList().empty());
+    ASSERT_EQ(doc.RedoList().size(), 5u);
+    EXPECT_EQ(doc.RedoList().front().kind, kUndoGroupEnd);
+    EXPECT_EQ(doc.RedoList().back().kind, kUndoGroupStart);
+    EXPECT_EQ(doc.GetStepCount(), 0);
+    EXPECT_EQ(doc.GetChangeCount(), 0);
+    EXPECT_FALSE(doc.IsModified());
+
+    doc.Redo();
+    EXPECT_EQ(dibBytes(image), states.back());
+    ASSERT_EQ(doc.UndoList().size(), 5u);
+    EXPECT_EQ(doc.UndoList().front().kind, kUndoGroupStart);
+    EXPECT_EQ(doc.UndoList().back().kind, kUndoGroupEnd);
+    EXPECT_TRUE(doc.RedoList().empty());
+    EXPECT_EQ(doc.GetStepCount(), 1);
+    EXPECT_EQ(doc.GetChangeCount(), 3);
+
+    // And once more, to show the records still swap the right way after a round trip.
+    doc.UndoSteps(1, 1, nullptr);
+    EXPECT_EQ(dibBytes(image), s0);
+    doc.Redo();
+    EXPECT_EQ(dibBytes(image), states.back());
+}
+
+TEST(CImageDocHistory, OrderStopRecordRecordingOffAndNames)
+{
+    g_recorded = {};
+    {
+        CImageDoc doc;
+        auto id = [](int i) { return reinterpret_cast<void*>(std::intptr_t(i)); };
+        doc.PushUndo("one", id(1), 0, 34, 0, 1, recordApply, recordFree);
+        UndoStep* second = doc.PushUndo("two", id(2), 0, 34, 0, 1, recordApply, recordFree);
+        doc.PushUndo("three", id(3), 0, 34, 0, 1, recordApply, recordFree);
+        doc.PushUndo("marker", nullptr, 0, 0, 0, 0, nullptr, nullptr);
+        EXPECT_EQ(doc.GetUndoName(), "three");
+        EXPECT_TRUE(doc.CanUndo());
+        EXPECT_FALSE(doc.CanRedo());
+
+        // Down to and including the stop record, newest first.
+        doc.UndoSteps(1, 1, second);
+        EXPECT_EQ(g_recorded.applied, (std::vector<std::pair<int, int>> { { 0, 3 }, { 0, 2 } }));
+        EXPECT_EQ(doc.UndoList().size(), 1u);
+        EXPECT_EQ(doc.GetRedoName(), "two");
+
+        // A new step keeps the redo list; redo then re-applies the undone ones in turn.
+        doc.PushUndo("four", id(4), 0, 34, 0, 1, recordApply, recordFree);
+        EXPECT_EQ(doc.RedoList().size(), 3u);
+        g_recorded.applied.clear();
+        doc.Redo();
+        doc.Redo();
+        EXPECT_EQ(g_recorded.applied, (std::vector<std::pair<int, int>> { { 1, 2 }, { 1, 3 } }));
+
+        // Recording off: released at once, nothing kept, the change still counted.
+        doc.DisableUndo();
+        const int freed = g_recorded.freed;
+        EXPECT_EQ(doc.PushUndo("off", id(5), 0, 34, 0, 1, recordApply, recordFree), nullptr);
+        EXPECT_EQ(g_recorded.freed, freed + 1);
+        EXPECT_FALSE(doc.CanUndo());
+        doc.EnableUndo();
+
+        // Undo and redo of empty lists do nothing.
+        CImageDoc empty;
+        empty.UndoSteps(1, 1, nullptr);
+        empty.Redo();
+        EXPECT_EQ(empty.GetStepCount(), 0);
+    }
+    // Every record still held was released exactly once with the document: 1, 2, 3, 4 and the
+    // marker-less ones have no callbacks.
+    EXPECT_EQ(g_recorded.freed, 5);
+}
+
+namespace {
+
+std::vector<std::uint8_t> layeredFile(bool withImage, std::int32_t marker = kLayeredFileMarker)
+{
+    std::vector<std::uint8_t> bytes;
+    platform::CArchive ar(bytes);
+    ar << marker << std::int32_t(withImage ? 1 : 0);
+    if (withImage) {
+        CDibImage image;
+        image.Create(7, 4, 24);
+        paint(image, 0x00FF10);
+        ar.WriteObject(&image);
+    }
+    ar << std::int32_t(203) << std::int32_t(1234) << std::int32_t(1) << std::int32_t(-1) << std::int32_t(1);
+    ar.WriteString("first");
+    ar.WriteString("second");
+    ar.WriteString("third");
+    ar << std::int32_t(150) << std::int32_t(300) << std::int32_t(9);
+    return bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+struct MessageRecorder {
+    std::vector<std::string> texts;
+    platform::MessageBoxHandler old;
+    MessageRecorder()
+    {
+        old = platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            texts.push_back(text);
+            return platform::IDOK;
+        });
+    }
+    ~MessageRecorder() { platform::SetMessageBoxHandler(old); }
+};
+
+} // namespace
+
+TEST(CImageDocFile, LayeredFileReadsItsValuesAndPicture)
+{
+    TempDir dir;
+    const std::string path = dir.file("photo.vka");
+    writeFile(path, layeredFile(true));
+    SetCurrentFileType(kFileTypeLayered);
+    CImageDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_EQ(doc.m_fileVersion, 3);
+    EXPECT_EQ(doc.m_fileType, 203);
+    EXPECT_EQ(doc.m_fileSize, 1234u);
+    EXPECT_EQ(doc.m_transparentValue, -1);
+    EXPECT_EQ(doc.m_text2, "second");
+    EXPECT_EQ(doc.m_resolutionY, 300);
+    EXPECT_EQ(doc.m_vkaNumber, 9);
+    EXPECT_EQ(doc.GetImage()->GetSize().cx, 7);
+    EXPECT_EQ(doc.GetImage()->GetDocument(), &doc);
+    ASSERT_NE(doc.GetSelectionChannel(), nullptr);
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(CImageDocFile, BadLayeredFilesAreRefusedWithTheirMessageAndLeaveNothing)
+{
+    const auto good = layeredFile(true);
+    std::vector<std::vector<std::uint8_t>> bad;
+    bad.push_back(layeredFile(true, 11565)); // foreign marker
+    bad.emplace_back(good.begin(), good.begin() + good.size() / 2); // truncated in the picture
+    bad.emplace_back(good.begin(), good.end() - 5); // truncated in the values
+    auto lying = good;
+    lying[lying.size() - 12 - 6] = 0xF0; // the last string claims far more bytes than are there
+    bad.push_back(lying);
+    auto noPicture = layeredFile(false);
+    noPicture.resize(10);
+    bad.push_back(noPicture);
+
+    TempDir dir;
+    MessageRecorder messages;
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = dir.file("bad" + std::to_string(i) + ".vka");
+        writeFile(path, bad[i]);
+        SetCurrentFileType(kFileTypeLayered);
+        CImageDoc doc;
+        messages.texts.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        EXPECT_EQ(messages.texts, std::vector<std::string> { "Failed to open document." });
+        EXPECT_EQ(doc.GetImage()->GetHandle(), nullptr);
+        EXPECT_TRUE(doc.GetPathName().empty());
+        EXPECT_EQ(doc.GetSelectionChannel(), nullptr);
+        EXPECT_TRUE(doc.m_text1.empty());
+    }
+}
+
+TEST(CImageDocFile, SaveTables)
+{
+    struct Row {
+        int filter;
+        FileTypeCode type;
+        int format;
+    };
+    for (Row r : { Row { 1, 201, 0 }, Row { 3, 201, 0 }, Row { 4, 203, 4 }, Row { 5, 205, 5 }, Row { 6, 207, 6 },
+             Row { 7, 208, 7 }, Row { 8, 209, 10 }, Row { 9, 202, 3 }, Row { 10, 203, 11 }, Row { 0, 201, 0 } }) {
+        EXPECT_EQ(FileTypeForFilterIndex(r.filter), r.type) << r.filter;
+        EXPECT_EQ(SaveFormatForFilterIndex(r.filter), r.format) << r.filter;
+    }
+    EXPECT_EQ(FilterIndexForFileType("a.DIB", 201), 1);
+    EXPECT_EQ(SaveFormatForFileType("a.rle", 201), 2);
+    EXPECT_EQ(SaveFormatForFileType("a.bmp", 201), 0);
+    EXPECT_EQ(FilterIndexForFileType("a.psd", 212), 9);
+    EXPECT_EQ(SaveFormatForFileType("a.gif", 202), 3);
+    EXPECT_EQ(EnsureSaveExtension("/t/a.psd", 4), "/t/a.psd");
+    EXPECT_EQ(EnsureSaveExtension("/t/a", 4), "/t/a.jpg");
+    EXPECT_EQ(EnsureSaveExtension("/t/a.", 10), "/t/a.png");
+    EXPECT_EQ(EnsureSaveExtension("/t.d/a", 7), "/t.d/a.tif");
+    EXPECT_EQ(EnsureSaveExtension("/t/a", 9), "/t/a.jpg");
+}
+
+TEST(CImageDocFile, SaveAndSaveAsPickTheFormat)
+{
+    TempDir dir;
+    BuildFileTypeTable();
+    CImageDoc doc;
+    ASSERT_TRUE(doc.GetImage()->Create(16, 8, 24));
+    paint(*doc.GetImage(), 0x336699);
+
+    // The "None" filter takes the format from the name; an unknown one gets JPEG data.
+    ASSERT_TRUE(doc.SaveAsTo(dir.file("b.png"), 10));
+    EXPECT_EQ(identify(dir.file("b.png")), "PNG");
+    ASSERT_TRUE(doc.SaveAsTo(dir.file("b.xyz"), 10));
+    EXPECT_EQ(identify(dir.file("b.xyz")), "JPEG");
+    ASSERT_TRUE(doc.SaveAsTo(dir.file("c"), 9));
+    EXPECT_EQ(identify(dir.file("c.gif")), "GIF");
+    ASSERT_TRUE(doc.SaveAsTo(dir.file("d.bmp"), 1));
+    EXPECT_EQ(identify(dir.file("d.bmp")).substr(0, 3), "BMP");
+    EXPECT_TRUE(doc.GetPathName().empty());
+
+    // Save of a type without a writer: JPEG into the file itself, or into name.jpg.
+    doc.m_fileType = 212;
+    doc.SetPathName(dir.file("a.psd"));
+    ASSERT_TRUE(doc.Save());
+    EXPECT_EQ(identify(dir.file("a.psd")), "JPEG");
+    doc.SetPathName(dir.file("a"));
+    ASSERT_TRUE(doc.Save());
+    EXPECT_EQ(identify(dir.file("a.jpg")), "JPEG");
+
+    // Not modified: no prompt. Without a chooser Save As cancels.
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_FALSE(doc.SaveAs());
+    FreeFileTypeTable();
+}
+
+TEST(CImageDocHistory, RegionStepSwapsTheSavedCopyBackAndForth)
+{
+    CImageDoc doc;
+    CDibImage& image = *doc.GetImage();
+    ASSERT_TRUE(image.Create(6, 4, 24));
+    paint(image, 0x101010);
+    const auto before = dibBytes(image);
+
+    // The caller saves the rectangle, changes it, then records the step.
+    auto* saved = new CDibImage;
+    const platform::RECT area { 1, 1, 4, 3 };
+    ASSERT_TRUE(image.CopyRect(*saved, &area, 0));
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 4; ++x)
+            image.SetPixel(x, y, 0xFF00FF);
+    const auto after = dibBytes(image);
+    // Right and bottom beyond the picture are clamped.
+    EXPECT_EQ(doc.PushRegionUndo(&image, 1, 1, 40, 3, saved, 0, 0), 1);
+    EXPECT_EQ(doc.UndoList().back().kind, 1);
+    EXPECT_EQ(doc.GetChangeCount(), 1);
+
+    doc.UndoSteps(1, 1, nullptr);
+    EXPECT_EQ(dibBytes(image), before);
+    doc.Redo();
+    EXPECT_EQ(dibBytes(image), after);
+
+    // With recording off the saved copy is freed at once (the sanitizer build sees a leak otherwise).
+    doc.DisableUndo();
+    auto* other = new CDibImage;
+    ASSERT_TRUE(image.CopyRect(*other, &area, 0));
+    doc.PushRegionUndo(&image, 1, 1, 4, 3, other, 0, 0);
+    EXPECT_EQ(doc.UndoList().size(), 1u);
+}

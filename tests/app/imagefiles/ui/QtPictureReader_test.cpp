@@ -1,0 +1,48 @@
+// The foreign reader: formats without a reader of ours become thumbnails through Qt.
+#include "app/imagefiles/ui/QtPictureReader.h"
+
+#include "../../../platform/tempdir.h"
+#include "app/image/PackedDib.h"
+#include "app/imagefiles/ThumbnailLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace app;
+
+TEST(QtPictureReader, ReadsWhatOurReadersDoNotAndRefusesGarbage)
+{
+    TempDir dir;
+    const std::string ppm = dir.file("p.ppm");
+    // 3 by 2: red, green, blue / white, black, grey.
+    std::ofstream(ppm, std::ios::binary) << "P6\n3 2\n255\n"
+                                         << std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF", 9)
+                                         << std::string("\xFF\xFF\xFF\x00\x00\x00\x80\x80\x80", 9);
+    platform::HGLOBAL dib = ReadPictureWithQt(ppm);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(DibHandleWidth(dib), 3);
+    EXPECT_EQ(DibHandleHeight(dib), 2);
+    auto* block = static_cast<std::uint8_t*>(platform::GlobalLock(dib));
+    const std::uint8_t* top = DibPixelAddress(block, 0, 0);
+    EXPECT_EQ(top[0], 0x00); // blue, green, red
+    EXPECT_EQ(top[2], 0xFF);
+    EXPECT_EQ(DibPixelAddress(block, 2, 1)[1], 0x80);
+    platform::GlobalUnlock(dib);
+    platform::GlobalFree(dib);
+
+    std::ofstream(dir.file("bad.ppm"), std::ios::binary) << "P6\n30000 30000\n255\n\x01\x02";
+    EXPECT_EQ(ReadPictureWithQt(dir.file("bad.ppm")), nullptr);
+    EXPECT_EQ(ReadPictureWithQt(dir.file("missing.ppm")), nullptr);
+
+    // Installed, it serves the thumbnails of a type code without a reader (212).
+    InstallQtPictureReader();
+    platform::SIZE full {}, thumb {};
+    platform::HGLOBAL t = CreateThumbnailImage(ppm, nullptr, 212, &full, &thumb);
+    SetForeignPictureReader(nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(full.cx, 3);
+    EXPECT_EQ(thumb.cy, 2);
+    platform::GlobalFree(t);
+}
