@@ -11,6 +11,7 @@
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/Jpeg2000File.h"
 #include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/WbmpFile.h"
 
@@ -188,7 +189,6 @@ int AdoptLoadedImage(CDibImage& target, CDibImage* loaded)
 
 int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int firstPageOnly)
 {
-    (void)firstPageOnly; // only the multi-page readers look at it
     ImageDocument* document = GetDocument();
     ReaderResult result;
 
@@ -264,15 +264,19 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
         }
         break;
     }
+    case kCodePcx:
+        result.dib = ReadPcxFile(path);
+        break;
+    case kCodeDcx:
+        result.object = ReadDcxFile(path, document, firstPageOnly);
+        break;
     case kCodeVideo:
     case kCodeTarga:
-    case kCodePcx:
     case kCodePhotoCd:
     case kCodeCameraRaw:
     case kCodeTiff:
     case kCodePsd:
     case kCodePaintShopPro:
-    case kCodeDcx:
     case kCodeDicom:
     case kCodePnm:
         // Formats whose readers this program does not have yet: the reader gives nothing.

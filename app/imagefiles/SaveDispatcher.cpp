@@ -8,6 +8,7 @@
 #include "app/imagefiles/BmpFile.h"
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
 
 #include <algorithm>
@@ -177,6 +178,7 @@ int SaveImageByFormat(SaveImageParams& params)
         return WritePngFile(params.fileName, params.dib, params.alpha, params.interlace, params.transparency,
             static_cast<COLORREF>(params.transparentColour), params.document);
     case kSavePcx:
+        return WritePcxFile(params.dib, params.fileName);
     case kSaveTga:
     case kSaveTiff:
         // These formats have no writer in this program yet.

@@ -88,7 +88,7 @@ TEST(SaveFile, EveryFormatCode)
         { kSaveRle, "a.rle", 1, "bmptopnm", 0, 0.01 },
         { kSaveGif, "a.gif", 1, "giftopnm", 24, 4 },
         { kSaveJpeg, "a.jpg", 1, "djpeg -pnm", 64, 6 },
-        { kSavePcx, "a.pcx", 0, nullptr, 0, 0 },
+        { kSavePcx, "a.pcx", 1, "pcxtoppm", 0, 0.01 },
         { kSaveTga, "a.tga", 0, nullptr, 0, 0 },
         { kSaveTiff, "a.tif", 0, nullptr, 0, 0 },
         { kSaveWmf, "a.wmf", 0, nullptr, 0, 0 },
