@@ -13,6 +13,7 @@
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
+#include "app/imagefiles/TgaFile.h"
 #include "app/imagefiles/WbmpFile.h"
 
 #include <cstdio>
@@ -270,8 +271,12 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
     case kCodeDcx:
         result.object = ReadDcxFile(path, document, firstPageOnly);
         break;
+    case kCodeTarga: {
+        CTga tga;
+        result.dib = tga.Read(path);
+        break;
+    }
     case kCodeVideo:
-    case kCodeTarga:
     case kCodePhotoCd:
     case kCodeCameraRaw:
     case kCodeTiff:

@@ -10,6 +10,7 @@
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
+#include "app/imagefiles/TgaFile.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -180,8 +181,9 @@ int SaveImageByFormat(SaveImageParams& params)
     case kSavePcx:
         return WritePcxFile(params.dib, params.fileName);
     case kSaveTga:
+        return WriteTgaFile(params.fileName, params.dib) == 0 ? 1 : 0;
     case kSaveTiff:
-        // These formats have no writer in this program yet.
+        // This format has no writer in this program yet.
         return 0;
     default:
         // Metafiles and unknown codes have no writer.

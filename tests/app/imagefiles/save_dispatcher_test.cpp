@@ -89,7 +89,7 @@ TEST(SaveFile, EveryFormatCode)
         { kSaveGif, "a.gif", 1, "giftopnm", 24, 4 },
         { kSaveJpeg, "a.jpg", 1, "djpeg -pnm", 64, 6 },
         { kSavePcx, "a.pcx", 1, "pcxtoppm", 0, 0.01 },
-        { kSaveTga, "a.tga", 0, nullptr, 0, 0 },
+        { kSaveTga, "a.tga", 1, "tgatoppm", 0, 0.01 },
         { kSaveTiff, "a.tif", 0, nullptr, 0, 0 },
         { kSaveWmf, "a.wmf", 0, nullptr, 0, 0 },
         { kSaveEmf, "a.emf", 0, nullptr, 0, 0 },
