@@ -225,7 +225,7 @@ bool DcxLayoutOf(const PcxHeader& h, DcxLayout& layout)
     } else if (h.planes == 1) {
         if (h.bitsPerPixel != 1 && h.bitsPerPixel != 2 && h.bitsPerPixel != 4 && h.bitsPerPixel != 8)
             return false;
-    } else if (h.bitsPerPixel != 1 || h.planes > 8) {
+    } else if (h.bitsPerPixel != 1 || h.planes < 2 || h.planes > 8) {
         return false;
     }
     layout.depth = bits <= 8 ? 8 : 24;
@@ -235,8 +235,10 @@ bool DcxLayoutOf(const PcxHeader& h, DcxLayout& layout)
     return true;
 }
 
-// One page at `offset`: a new image, or null for a page that cannot be read.
-std::unique_ptr<CDibImage> ReadDcxPage(const std::string& data, std::size_t offset, PcxHeader& h)
+// One page at `offset`: a new image, or null for a page that cannot be read. `budget` is what the
+// file's bytes may still decode to: pages are apart in a sound file, so a table that names the
+// same data again and again cannot make the reader decode far more than the file could hold.
+std::unique_ptr<CDibImage> ReadDcxPage(const std::string& data, std::size_t offset, PcxHeader& h, std::uint64_t& budget)
 {
     DcxLayout layout;
     if (!ParseHeader(data, offset, h) || h.manufacturer != 10 || !DcxLayoutOf(h, layout)
@@ -244,8 +246,9 @@ std::unique_ptr<CDibImage> ReadDcxPage(const std::string& data, std::size_t offs
         return nullptr;
     const std::size_t lineLength = std::size_t(h.bytesPerLine) * h.planes;
     const std::uint64_t total = std::uint64_t(lineLength) * h.height;
-    if (!DataCanHold(data, offset + kHeaderSize, total))
+    if (!DataCanHold(data, offset + kHeaderSize, total) || total > budget)
         return nullptr;
+    budget -= total;
     std::vector<std::uint8_t> pixels(total);
     PcxRuns runs(data, offset + kHeaderSize, true);
     if (!runs.Fill(pixels.data(), pixels.size()))
@@ -402,13 +405,14 @@ CDibImage* ReadDcxFile(const std::string& path, ImageDocument* document, int fir
     CDibImage* last = nullptr;
     int resolutionX = 0, resolutionY = 0;
     bool stoppedEarly = false;
+    std::uint64_t budget = data->size() * kMaxExpansion;
     for (std::size_t i = 0; i < offsets->size() && i < std::size_t(kDcxMaxPages); ++i) {
         if (last && firstPageOnly) {
             stoppedEarly = true;
             break;
         }
         PcxHeader h;
-        std::unique_ptr<CDibImage> page = ReadDcxPage(*data, (*offsets)[i], h);
+        std::unique_ptr<CDibImage> page = ReadDcxPage(*data, (*offsets)[i], h, budget);
         if (!page)
             return nullptr;
         resolutionX = h.resolutionX;

@@ -249,15 +249,27 @@ TEST_F(PcxFileTest, DcxPagesOfEveryLayout)
     EXPECT_EQ(v, 6u);
     EXPECT_EQ(document.m_pageCount, 4);
 
-    // 1024 table entries, all naming the same 1 x 1 page, give 1023 pages.
-    std::vector<std::uint8_t> many;
+    // 1024 table entries give 1023 pages; a table naming one page again and again is refused
+    // once it would decode more than the file could hold.
+    std::vector<std::uint8_t> many, repeated;
     Put32(many, 987654321);
     for (int i = 0; i < 1024; ++i)
-        Put32(many, 4 + 4 * 1025);
+        Put32(many, static_cast<std::uint32_t>(4 + 4 * 1025 + i * one.size()));
     Put32(many, 0);
-    many.insert(many.end(), one.begin(), one.end());
+    for (int i = 0; i < 1024; ++i)
+        many.insert(many.end(), one.begin(), one.end());
     Chain full { ReadDcxFile(Write(many, "many.dcx"), nullptr, 0) };
     EXPECT_EQ(full.Count(), 1023);
+    std::vector<std::uint8_t> big = Pcx({ 5, 1, 8, 1, 2000, 2, 2000, {} }, std::vector<std::uint8_t>(128, 0xFF));
+    for (std::size_t i = 0; i < big.size() - 128; i += 2)
+        big[128 + i] = 0xFF; // 64 runs of 63 bytes: two full lines of 2000
+    Put32(repeated, 987654321);
+    for (int i = 0; i < 1024; ++i)
+        Put32(repeated, 4 + 4 * 1025);
+    Put32(repeated, 0);
+    repeated.insert(repeated.end(), big.begin(), big.end());
+    Chain amplified { ReadDcxFile(Write(repeated, "repeated.dcx"), nullptr, 0) };
+    EXPECT_EQ(amplified.first, nullptr);
 
     // A plain PCX, a page whose manufacturer is not 10, a page of 2 planes of 8 bits and a page
     // cut short are refused whole.
