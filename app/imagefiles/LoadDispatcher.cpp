@@ -13,6 +13,7 @@
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
+#include "app/imagefiles/PnmFile.h"
 #include "app/imagefiles/TgaFile.h"
 #include "app/imagefiles/WbmpFile.h"
 
@@ -276,6 +277,9 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
         result.dib = tga.Read(path);
         break;
     }
+    case kCodePnm:
+        result.object = ReadPnmFile(path, document, firstPageOnly);
+        break;
     case kCodeVideo:
     case kCodePhotoCd:
     case kCodeCameraRaw:
@@ -283,7 +287,6 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
     case kCodePsd:
     case kCodePaintShopPro:
     case kCodeDicom:
-    case kCodePnm:
         // Formats whose readers this program does not have yet: the reader gives nothing.
         break;
     default:

@@ -5,6 +5,7 @@
 #include "app/image/CDibImage.h"
 #include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
+#include "app/imagefiles/PageChain.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -305,11 +306,9 @@ std::unique_ptr<CDibImage> ReadDcxPage(const std::string& data, std::size_t offs
             }
         }
     }
-    auto page = std::make_unique<CDibImage>();
-    if (!page->Attach(dib)) {
-        GlobalFree(dib);
+    std::unique_ptr<CDibImage> page = PageOf(dib);
+    if (!page)
         return nullptr;
-    }
     if (!alpha.empty()) {
         if (!page->CreateAlpha(255))
             return nullptr;
@@ -401,13 +400,12 @@ CDibImage* ReadDcxFile(const std::string& path, ImageDocument* document, int fir
     std::optional<std::vector<std::uint32_t>> offsets = DcxPageTable(*data);
     if (!offsets || offsets->empty())
         return nullptr;
-    std::unique_ptr<CDibImage, void (*)(CDibImage*)> first(nullptr, FreeDibImageChain);
-    CDibImage* last = nullptr;
+    PageChain chain;
     int resolutionX = 0, resolutionY = 0;
     bool stoppedEarly = false;
     std::uint64_t budget = data->size() * kMaxExpansion;
     for (std::size_t i = 0; i < offsets->size() && i < std::size_t(kDcxMaxPages); ++i) {
-        if (last && firstPageOnly) {
+        if (!chain.Empty() && firstPageOnly) {
             stoppedEarly = true;
             break;
         }
@@ -418,24 +416,16 @@ CDibImage* ReadDcxFile(const std::string& path, ImageDocument* document, int fir
         resolutionX = h.resolutionX;
         resolutionY = h.resolutionY;
         page->SetDocument(document);
-        CDibImage* added = page.release();
-        if (!last) {
-            first.reset(added);
-        } else {
-            added->SetPrevPage(last);
-            added->SetPageIndex(last->GetPageIndex() + 1);
-            last->SetNextPage(added);
-        }
-        last = added;
+        chain.Append(std::move(page));
     }
     // The document changes only for a file that was read.
     if (document) {
         document->m_resolutionX = resolutionX;
         document->m_resolutionY = resolutionY;
         if (!stoppedEarly)
-            document->m_pageCount = last->GetPageIndex() + 1;
+            document->m_pageCount = chain.Count();
     }
-    return first.release();
+    return chain.Release();
 }
 
 bool ReadDcxSize(const std::string& path, std::int32_t size[2])
