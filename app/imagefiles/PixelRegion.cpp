@@ -123,6 +123,19 @@ bool PixelRegionHasAlpha(const PixelRegion* region)
     return region->image ? region->image->HasAlpha() : region->alphaData != nullptr;
 }
 
+bool PixelRegionRow(const PixelRegion* region, int row, std::uint8_t*& color, std::uint8_t*& alpha)
+{
+    color = alpha = nullptr;
+    if (!region || row < 0 || row >= region->height)
+        return false;
+    RowWalk walk = Walk(region, region->x, region->y + row, region->width, 1);
+    if (!walk.color || walk.width != region->width || walk.rows != 1)
+        return false;
+    color = walk.color;
+    alpha = walk.alpha;
+    return true;
+}
+
 void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* out)
 {
     RowWalk walk = Walk(region, x, y, width, height);
