@@ -15,6 +15,7 @@
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/PnmFile.h"
 #include "app/imagefiles/TgaFile.h"
+#include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
 
 #include <cstdio>
@@ -280,10 +281,13 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
     case kCodePnm:
         result.object = ReadPnmFile(path, document, firstPageOnly);
         break;
+    case kCodeTiff:
+        // Camera raw files in TIFF form come first where a raw decoder exists; this program has none.
+        result.object = ReadTiffFile(path, document);
+        break;
     case kCodeVideo:
     case kCodePhotoCd:
     case kCodeCameraRaw:
-    case kCodeTiff:
     case kCodePsd:
     case kCodePaintShopPro:
     case kCodeDicom:

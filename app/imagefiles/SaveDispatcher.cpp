@@ -11,6 +11,7 @@
 #include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/TgaFile.h"
+#include "app/imagefiles/TiffFile.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -183,8 +184,7 @@ int SaveImageByFormat(SaveImageParams& params)
     case kSaveTga:
         return WriteTgaFile(params.fileName, params.dib) == 0 ? 1 : 0;
     case kSaveTiff:
-        // This format has no writer in this program yet.
-        return 0;
+        return CTif::Write(params, params.dib, params.alpha, params.document);
     default:
         // Metafiles and unknown codes have no writer.
         return 0;

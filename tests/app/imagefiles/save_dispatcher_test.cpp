@@ -90,7 +90,7 @@ TEST(SaveFile, EveryFormatCode)
         { kSaveJpeg, "a.jpg", 1, "djpeg -pnm", 64, 6 },
         { kSavePcx, "a.pcx", 1, "pcxtoppm", 0, 0.01 },
         { kSaveTga, "a.tga", 1, "tgatoppm", 0, 0.01 },
-        { kSaveTiff, "a.tif", 0, nullptr, 0, 0 },
+        { kSaveTiff, "a.tif", 1, "tifftopnm", 0, 0.01 },
         { kSaveWmf, "a.wmf", 0, nullptr, 0, 0 },
         { kSaveEmf, "a.emf", 0, nullptr, 0, 0 },
         { kSavePng, "a.png", 1, "pngtopnm", 0, 0.01 },
