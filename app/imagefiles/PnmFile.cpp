@@ -202,6 +202,18 @@ void SkipLine(ByteStream* stream)
     for (int c = ByteStreamReadByte(stream); c >= 0 && c != '\n'; c = ByteStreamReadByte(stream)) { }
 }
 
+// A stream over the file's bytes, which must outlive it; false when the file cannot be read.
+bool OpenBytes(const std::string& path, std::optional<std::string>& data, ByteStream& stream)
+{
+    data = ReadFileBytes(path);
+    if (!data || data->size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    ByteStreamInit(&stream);
+    ByteStreamAttachMemory(reinterpret_cast<const std::uint8_t*>(data->data()), static_cast<std::int32_t>(data->size()),
+        &stream);
+    return true;
+}
+
 } // namespace
 
 std::uint32_t ReadPnmToken(ByteStream* stream, int mode, ImageDocument* document)
@@ -212,13 +224,10 @@ std::uint32_t ReadPnmToken(ByteStream* stream, int mode, ImageDocument* document
 
 CDibImage* ReadPnmFile(const std::string& path, ImageDocument* document, int firstPageOnly)
 {
-    std::optional<std::string> data = ReadFileBytes(path);
-    if (!data || data->size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
-        return nullptr;
+    std::optional<std::string> data;
     ByteStream stream;
-    ByteStreamInit(&stream);
-    ByteStreamAttachMemory(reinterpret_cast<const std::uint8_t*>(data->data()), static_cast<std::int32_t>(data->size()),
-        &stream);
+    if (!OpenBytes(path, data, stream))
+        return nullptr;
     PageChain chain;
     bool stoppedEarly = false;
     for (int c = ByteStreamReadByte(&stream); c == 'P'; c = ByteStreamReadByte(&stream)) {
@@ -261,13 +270,10 @@ CDibImage* ReadPnmFile(const std::string& path, ImageDocument* document, int fir
 
 bool ReadPnmSize(const std::string& path, std::int32_t size[2])
 {
-    std::optional<std::string> data = ReadFileBytes(path);
-    if (!data || data->size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
-        return false;
+    std::optional<std::string> data;
     ByteStream stream;
-    ByteStreamInit(&stream);
-    ByteStreamAttachMemory(reinterpret_cast<const std::uint8_t*>(data->data()), static_cast<std::int32_t>(data->size()),
-        &stream);
+    if (!OpenBytes(path, data, stream))
+        return false;
     PnmImage im;
     if (ByteStreamReadByte(&stream) != 'P')
         return false;

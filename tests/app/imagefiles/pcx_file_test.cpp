@@ -71,18 +71,6 @@ std::vector<std::uint8_t> Dcx(const std::vector<std::vector<std::uint8_t>>& page
     return out;
 }
 
-struct Chain {
-    CDibImage* first = nullptr;
-    ~Chain() { FreeDibImageChain(first); }
-    int Count() const
-    {
-        int n = 0;
-        for (CDibImage* p = first; p; p = p->GetNextPage())
-            ++n;
-        return n;
-    }
-};
-
 class PcxFileTest : public ::testing::Test {
 protected:
     std::string Write(const std::vector<std::uint8_t>& bytes, const std::string& name = "hand.pcx")

@@ -20,18 +20,6 @@ using namespace testsupport;
 
 namespace {
 
-struct Chain {
-    CDibImage* first = nullptr;
-    ~Chain() { FreeDibImageChain(first); }
-    int Count() const
-    {
-        int n = 0;
-        for (CDibImage* p = first; p; p = p->GetNextPage())
-            ++n;
-        return n;
-    }
-};
-
 // netpbm's decode of the file, its samples brought to 8 bits as floor(v * 255 / maxval), as RGB.
 std::vector<std::uint8_t> NetpbmRgb(const std::string& path, const ScratchFolder& scratch)
 {
