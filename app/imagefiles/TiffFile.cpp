@@ -59,8 +59,11 @@ unsigned Sample(const std::uint8_t* row, std::size_t i, int bits)
         std::memcpy(&v, row + 2 * i, 2);
         return v >> 8;
     }
-    const std::size_t bit = i * std::size_t(bits);
-    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    // Samples of 3, 5, 6 or 7 bits may straddle two bytes.
+    unsigned v = 0;
+    for (std::size_t bit = i * std::size_t(bits), end = bit + std::size_t(bits); bit < end; ++bit)
+        v = (v << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
+    return v;
 }
 
 std::uint8_t Clamp255(unsigned v) { return static_cast<std::uint8_t>(std::min(v, 255u)); }
