@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -200,6 +201,11 @@ void MixByAlpha(const Rows& rows, int i, int k, int alpha, const int affect[4])
 void CombineRow(int kind, const Rows& rows, int o, const int affect[4], bool affectsAlpha, bool layerAlphaPlane)
 {
     const int n = rows.n1;
+    // Full weight on every channel: the layer's colour is the result (blend(s1, s2, 255) = s2).
+    if (kind == kColorColor && o == 255 && !rows.m && affect[0] && (n < 2 || (affect[1] && affect[2]))) {
+        std::memmove(rows.d, rows.s2, std::size_t(rows.width) * n);
+        return;
+    }
     for (int i = 0; i < rows.width; ++i) {
         const int m = rows.m ? rows.m[i] : 255;
         const int a1 = rows.a1 ? rows.a1[i] : 255;

@@ -5,7 +5,6 @@
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/BlendModes.h"
-#include "app/imagefiles/DepthConversion.h"
 #include "app/imagefiles/PixelRegion.h"
 
 #include <algorithm>
@@ -29,6 +28,7 @@ void Erase(std::vector<ImageLayer*>& list, const ImageLayer* layer)
 
 ImageLayer::ImageLayer() = default;
 ImageLayer::~ImageLayer() = default;
+ImageLayer& ImageLayer::operator=(ImageLayer&&) = default;
 
 LayeredImage* NewLayeredImage(int width, int height, ImageBaseType baseType)
 {
@@ -258,6 +258,28 @@ ImageLayer* MergeLayers(LayeredImage* image, const std::vector<ImageLayer*>& lay
     if (x2 <= x1 || y2 <= y1)
         return nullptr;
 
+    // A lone opaque layer over the whole rectangle, at full opacity in normal mode without a
+    // mask, is its own result: compositing it onto the background would copy it unchanged.
+    if (layers.size() == 1 && !bottom->hasAlpha && !bottom->mask && bottom->mode == kModeNormal
+        && bottom->opacity == 255 && bottom->offsetX == x1 && bottom->offsetY == y1 && bottom->width == x2 - x1
+        && bottom->height == y2 - y1
+        && bottom->type == (image->baseType == kBaseGrey ? kDrawableGrey
+                               : image->baseType == kBaseIndexed ? kDrawableIndexed
+                                                                 : kDrawableRgb)) {
+        RemoveLayer(image, bottom);
+        auto result = std::make_unique<ImageLayer>();
+        *result = std::move(*bottom);
+        if (type == kMergeFlatten) {
+            image->layers.clear();
+            image->layerStack.clear();
+            image->activeLayer = nullptr;
+        }
+        bottom->pixels.reset();
+        ImageLayer* added = AddLayer(image, result.release(), 0);
+        added->visible = 1;
+        return added;
+    }
+
     // An opaque bottom makes an opaque result that starts as the background; a bottom with alpha
     // a transparent one onto which the bottom lands unchanged (a dissolving bottom keeps its mode).
     const bool opaque = !bottom->hasAlpha || bottom->type == kDrawableIndexed;
@@ -359,12 +381,17 @@ CDibImage* TakeFlattenedPicture(LayeredImage* image)
             RgbPaletteToColorTable(lock.bytes() + sizeof(BITMAPINFOHEADER), entries, image->colormap.data());
         }
     } else {
-        HGLOBAL swapped = SwapRedBlueDib(picture->GetHandle());
-        HGLOBAL old = picture->Detach();
-        sound = swapped && picture->Attach(swapped);
-        GlobalFree(sound ? old : swapped);
-        if (!sound)
-            picture->Attach(old);
+        // The picture is ours alone: its red and blue change places where they lie.
+        std::uint8_t* bits = picture->LockBits();
+        sound = bits != nullptr;
+        const platform::SIZE size = picture->GetSize();
+        for (int y = 0; sound && y < size.cy; ++y) {
+            std::uint8_t* row = picture->RowAddress(y, bits);
+            for (int x = 0; x < size.cx; ++x, row += 3)
+                std::swap(row[0], row[2]);
+        }
+        if (bits)
+            picture->UnlockBits();
     }
     FreeLayeredImage(image);
     return sound ? picture.release() : nullptr;

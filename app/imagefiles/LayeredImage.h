@@ -35,6 +35,7 @@ struct ImageLayer {
     ~ImageLayer();
     ImageLayer(const ImageLayer&) = delete;
     ImageLayer& operator=(const ImageLayer&) = delete;
+    ImageLayer& operator=(ImageLayer&&);
 
     std::uint8_t visible = 1;
     int width = 0;

@@ -109,7 +109,15 @@ void StoreBlock(const Layout& l, const std::vector<std::vector<std::uint8_t>>& p
 {
     std::vector<std::uint8_t> out(std::size_t(cols) * l.layerBytes);
     std::vector<unsigned> s(std::size_t(l.samples));
+    // Contiguous 8-bit samples that are the layer's bytes already go over unchanged.
+    const bool asStored = !l.separate && l.bits == 8 && !l.alpha && l.samples == l.layerBytes
+        && (l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_MINISBLACK
+            || l.photometric == PHOTOMETRIC_PALETTE);
     for (int r = 0; r < rows; ++r) {
+        if (asStored) {
+            PixelRegionSetRect(region, x0, y0 + r, cols, 1, planes[0].data() + std::size_t(r) * stride);
+            continue;
+        }
         for (int x = 0; x < cols; ++x) {
             for (int k = 0; k < l.samples && k <= l.colorSamples; ++k) {
                 if (l.separate)
@@ -245,9 +253,14 @@ tmsize_t MemRead(thandle_t h, void* buffer, tmsize_t size)
 tmsize_t MemWrite(thandle_t h, void* buffer, tmsize_t size)
 {
     auto* m = static_cast<MemoryTiff*>(h);
-    if (m->position + toff_t(size) > m->bytes.size())
-        m->bytes.resize(std::size_t(m->position + toff_t(size)));
-    std::memcpy(m->bytes.data() + m->position, buffer, std::size_t(size));
+    const auto* bytes = static_cast<const char*>(buffer);
+    // Strips arrive one after another at the end: appended without clearing room first.
+    const std::size_t inside = m->position >= m->bytes.size() ? 0
+                                                              : std::min<std::size_t>(std::size_t(size), m->bytes.size() - m->position);
+    if (m->position > m->bytes.size())
+        m->bytes.resize(std::size_t(m->position));
+    std::memcpy(m->bytes.data() + m->position, bytes, inside);
+    m->bytes.append(bytes + inside, std::size_t(size) - inside);
     m->position += toff_t(size);
     return size;
 }
