@@ -390,6 +390,8 @@ int CTif::Write(const SaveImageParams& params, HGLOBAL dib, const std::uint8_t* 
     const std::uint16_t compression = document ? document->m_tiffCompression : COMPRESSION_NONE;
 
     MemoryTiff memory;
+    // Room for the rows as they are, which compressed rows seldom pass.
+    memory.bytes.reserve(std::size_t(width) * height * samples + 65536);
     TIFFSetWarningHandler(QuietWarning);
     TiffHandle tif(TIFFClientOpen(params.fileName.c_str(), "w", &memory, MemRead, MemWrite, MemSeek, MemClose, MemSize,
         MemMap, MemUnmap));
