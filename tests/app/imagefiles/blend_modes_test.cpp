@@ -163,6 +163,9 @@ TEST(BlendModes, ArithmeticAndTable)
             // The three-way product divides by a power of two: a step short at times.
             EXPECT_NEAR(BlendMul3(a, b, 200), a * b * 200.0 / 65025, 1.0);
         }
+    // Full weight gives the layer's sample exactly, so a full-weight row may be copied.
+    for (int d = -255; d <= 255; ++d)
+        EXPECT_EQ(BlendMul(d, 255), d);
     EXPECT_EQ(CombineKindFor(2, 3), -1); // grey bottom, RGB layer
     EXPECT_EQ(CombineKindFor(1, 4), kColorAlphaColorAlpha);
     EXPECT_EQ(CombineKindFor(5, 1), -1);
