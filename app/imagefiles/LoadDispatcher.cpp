@@ -11,7 +11,11 @@
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/Jpeg2000File.h"
 #include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
+#include "app/imagefiles/PnmFile.h"
+#include "app/imagefiles/TgaFile.h"
+#include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
 
 #include <cstdio>
@@ -188,7 +192,6 @@ int AdoptLoadedImage(CDibImage& target, CDibImage* loaded)
 
 int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int firstPageOnly)
 {
-    (void)firstPageOnly; // only the multi-page readers look at it
     ImageDocument* document = GetDocument();
     ReaderResult result;
 
@@ -264,17 +267,30 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
         }
         break;
     }
-    case kCodeVideo:
-    case kCodeTarga:
     case kCodePcx:
+        result.dib = ReadPcxFile(path);
+        break;
+    case kCodeDcx:
+        result.object = ReadDcxFile(path, document, firstPageOnly);
+        break;
+    case kCodeTarga: {
+        CTga tga;
+        result.dib = tga.Read(path);
+        break;
+    }
+    case kCodePnm:
+        result.object = ReadPnmFile(path, document, firstPageOnly);
+        break;
+    case kCodeTiff:
+        // Camera raw files in TIFF form come first where a raw decoder exists; this program has none.
+        result.object = ReadTiffFile(path, document);
+        break;
+    case kCodeVideo:
     case kCodePhotoCd:
     case kCodeCameraRaw:
-    case kCodeTiff:
     case kCodePsd:
     case kCodePaintShopPro:
-    case kCodeDcx:
     case kCodeDicom:
-    case kCodePnm:
         // Formats whose readers this program does not have yet: the reader gives nothing.
         break;
     default:

@@ -123,6 +123,19 @@ bool PixelRegionHasAlpha(const PixelRegion* region)
     return region->image ? region->image->HasAlpha() : region->alphaData != nullptr;
 }
 
+bool PixelRegionRow(const PixelRegion* region, int row, std::uint8_t*& color, std::uint8_t*& alpha)
+{
+    color = alpha = nullptr;
+    if (!region || row < 0 || row >= region->height)
+        return false;
+    RowWalk walk = Walk(region, region->x, region->y + row, region->width, 1);
+    if (!walk.color || walk.width != region->width || walk.rows != 1)
+        return false;
+    color = walk.color;
+    alpha = walk.alpha;
+    return true;
+}
+
 void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* out)
 {
     RowWalk walk = Walk(region, x, y, width, height);
@@ -169,8 +182,12 @@ void ColorRegion(PixelRegion* region, const std::uint8_t* color)
     RowWalk walk = Walk(region, region->x, region->y, region->width, region->height);
     int bpp = region->bytesPerPixel;
     bool hasAlpha = PixelRegionHasAlpha(region);
+    // A colour of equal bytes (black, white, any grey) fills whole rows at once.
+    const bool uniform = std::all_of(color, color + bpp, [&](std::uint8_t b) { return b == color[0]; });
     for (int r = 0; r < walk.rows; ++r, walk.Next()) {
-        for (int i = 0; i < walk.width; ++i)
+        if (uniform)
+            std::memset(walk.color, color[0], std::size_t(walk.width) * std::size_t(bpp));
+        for (int i = 0; !uniform && i < walk.width; ++i)
             std::memcpy(walk.color + std::int64_t(i) * bpp, color, std::size_t(bpp));
         if (hasAlpha && walk.alpha)
             std::memset(walk.alpha, color[bpp], std::size_t(walk.width));

@@ -25,6 +25,9 @@ struct PixelRegion {
 void PixelRegionInit(PixelRegion* region, CDibImage* image, int x, int y, int width, int height, int dirty);
 void PixelRegionSetBounds(PixelRegion* region, int x, int y, int width, int height);
 bool PixelRegionHasAlpha(const PixelRegion* region);
+// Colour and alpha addresses of the region's row `row` (counted from its top), its whole width
+// inside the picture; false (both null) when the row cannot be had whole. Alpha is null without alpha.
+bool PixelRegionRow(const PixelRegion* region, int row, std::uint8_t*& color, std::uint8_t*& alpha);
 
 // Interleaved pixels of the rectangle, row after row, in stored byte order. Over a picture the
 // rectangle is kept inside it.

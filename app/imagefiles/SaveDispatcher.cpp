@@ -8,7 +8,10 @@
 #include "app/imagefiles/BmpFile.h"
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
+#include "app/imagefiles/TgaFile.h"
+#include "app/imagefiles/TiffFile.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -177,10 +180,11 @@ int SaveImageByFormat(SaveImageParams& params)
         return WritePngFile(params.fileName, params.dib, params.alpha, params.interlace, params.transparency,
             static_cast<COLORREF>(params.transparentColour), params.document);
     case kSavePcx:
+        return WritePcxFile(params.dib, params.fileName);
     case kSaveTga:
+        return WriteTgaFile(params.fileName, params.dib) == 0 ? 1 : 0;
     case kSaveTiff:
-        // These formats have no writer in this program yet.
-        return 0;
+        return CTif::Write(params, params.dib, params.alpha, params.document);
     default:
         // Metafiles and unknown codes have no writer.
         return 0;

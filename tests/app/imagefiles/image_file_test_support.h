@@ -1,6 +1,7 @@
 // Helpers of the image file tests: scratch folders, DIB construction and independent decoders.
 #pragma once
 
+#include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "image_test_support.h"
 #include "platform/gdi.h"
@@ -61,6 +62,19 @@ std::string Quoted(const std::string& path);
 // The bytes as the shared helpers' strings.
 inline std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 inline std::vector<std::uint8_t> AsBytes(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
+
+// Owns the page chain a multi-page reader returned.
+struct Chain {
+    app::CDibImage* first = nullptr;
+    ~Chain() { app::FreeDibImageChain(first); }
+    int Count() const
+    {
+        int n = 0;
+        for (app::CDibImage* p = first; p; p = p->GetNextPage())
+            ++n;
+        return n;
+    }
+};
 
 // Every pixel of the DIB equals the decoded picture's pixel.
 ::testing::AssertionResult SamePixels(platform::HGLOBAL dib, const RgbImage& image);

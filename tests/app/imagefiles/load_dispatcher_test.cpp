@@ -167,8 +167,8 @@ TEST(LoadFile, CodesWithoutAReaderFailCleanly)
     struct Case {
         std::uint16_t code;
         bool documentTakesCode; // the final step runs and stores the code
-    } cases[] = { { 205, true }, { 207, true }, { 208, true }, { 209, true }, { 210, true }, { 212, true },
-        { 213, true }, { 215, true }, { 216, true }, { 219, true }, { 100, true }, { 204, true }, { 200, true },
+    } cases[] = { { 209, true }, { 212, true },
+        { 213, true }, { 215, true }, { 219, true }, { 100, true }, { 204, true }, { 200, true },
         { 1, false }, { 21, false }, { 0, false } };
     for (const Case& c : cases) {
         CImageDoc document;

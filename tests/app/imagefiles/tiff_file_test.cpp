@@ -1,0 +1,182 @@
+// TIFF: files made by ImageMagick, netpbm and libtiff's tools against ImageMagick's decode,
+// written files checked by libtiff's tools and ImageMagick, and hostile files.
+#include "app/imagefiles/TiffFile.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/image/NamedDataBlock.h"
+#include "app/imagefiles/SaveDispatcher.h"
+#include "image_file_test_support.h"
+#include "tests/crashers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace app;
+using namespace platform;
+using namespace testsupport;
+
+namespace {
+
+std::string ToolOutput(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+        out += buffer;
+    return out;
+}
+
+TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
+{
+    struct Case {
+        const char* name;
+        int depth;
+        int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK and alpha in its own way
+    } cases[] = { { "rgb", 24, 0 }, { "rgb_lzw", 24, 0 }, { "rgb_zip", 24, 0 }, { "rgb_separate", 24, 0 },
+        { "rgb_tiled", 24, 0 }, { "rgb_tiled_separate", 24, 0 }, { "palette", 8, 1 }, { "mono", 8, 0 },
+        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageDoc document;
+        std::unique_ptr<CDibImage> image(ReadTiffFile(DataFile(std::string("tiff/") + c.name + ".tif"), &document));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetDepth(), c.depth);
+        const Pnm reference = ReadPnm(DataFile(std::string("tiff/") + c.name + ".ppm"));
+        int width = 0, height = 0;
+        EXPECT_LE(MaxDifference(DibToRgb(image->GetHandle(), &width, &height), PnmRgb(reference)), c.slack);
+    }
+    // Without a document nothing is read; through the picture object the file loads.
+    EXPECT_EQ(ReadTiffFile(DataFile("tiff/rgb.tif"), nullptr), nullptr);
+    CImageDoc loaded;
+    ASSERT_EQ(loaded.GetImage()->LoadFile(DataFile("tiff/rgb_lzw.tif"), 208, 0), 1);
+    EXPECT_EQ(loaded.m_tiffCompression, 5);
+    EXPECT_EQ(MaxDifference(DibToRgb(loaded.GetImage()->GetHandle()), PnmRgb(ReadPnm(DataFile("tiff/rgb_lzw.ppm")))), 0);
+    // Associated alpha comes out as the picture's alpha, the colour taken back out of it.
+    CImageDoc withAlpha;
+    std::unique_ptr<CDibImage> rgba(ReadTiffFile(DataFile("tiff/rgba.tif"), &withAlpha));
+    ASSERT_NE(rgba, nullptr);
+    ASSERT_TRUE(rgba->HasAlpha());
+    EXPECT_EQ(rgba->GetAlpha(0, 0), 0);
+    EXPECT_GT(rgba->GetAlpha(12, 0), 200);
+}
+
+TEST(TiffFile, WrittenFilesCarryPredictorAndReadBack)
+{
+    ASSERT_TRUE(HaveTool("tiffdump"));
+    ScratchFolder scratch;
+    Handle rgb(MakeDib(24, 37, 5, {}, [](int x, int y) -> std::uint32_t { return RGB(x * 6, y * 50, 255 - x * 3); }));
+    struct Case {
+        std::uint16_t compression;
+        bool predictor;
+    } cases[] = { { 5, true }, { 32946, true }, { 8, true }, { 1, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compression);
+        CImageDoc document;
+        document.m_tiffCompression = c.compression;
+        document.m_resolutionX = 300;
+        document.m_resolutionY = 150;
+        document.AddMetadataBlock(std::make_unique<NamedDataBlock>(NamedDataBlock { "comment", 1, NamedDataBlock::kPlain,
+            { 'h', 'i', 0 }, {} }));
+        SaveImageParams params;
+        params.fileName = scratch.File("out.tif");
+        // The writer takes red first, as the save pipeline hands it over.
+        Handle swapped(MakeDib(24, 37, 5, {}, [](int x, int y) -> std::uint32_t { return RGB(255 - x * 3, y * 50, x * 6); }));
+        ASSERT_EQ(CTif::Write(params, swapped.h, nullptr, &document), 1);
+        const std::string info = ToolOutput("tiffinfo " + Quoted(params.fileName) + " 2>/dev/null");
+        EXPECT_EQ(info.find("Predictor: horizontal differencing") != std::string::npos, c.predictor) << info;
+        EXPECT_EQ(ToolOutput("tiffdump " + Quoted(params.fileName)).find("Predictor (317) SHORT (3) 1<2>") != std::string::npos,
+            c.predictor);
+        EXPECT_NE(info.find("hi"), std::string::npos);
+        RgbImage decoded;
+        ASSERT_TRUE(DecodeWithTool("convert " + Quoted(params.fileName) + " -depth 8 ppm:-", decoded));
+        EXPECT_TRUE(SamePixels(rgb.h, decoded));
+        CImageDoc back;
+        std::unique_ptr<CDibImage> read(ReadTiffFile(params.fileName, &back));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(DibToRgb(read->GetHandle()), DibToRgb(rgb.h));
+        EXPECT_EQ(back.m_tiffCompression, c.compression);
+        EXPECT_EQ(back.m_resolutionX, 300);
+        EXPECT_EQ(back.m_resolutionY, 150);
+    }
+
+    // A palette picture keeps its colours; RGB with alpha is written with associated alpha.
+    std::vector<COLORREF> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(RGB(i, 255 - i, (i * 7) & 0xFF));
+    Handle indexed(MakeDib(8, 9, 4, table, [](int x, int y) -> std::uint32_t { return std::uint32_t(x * 20 + y); }));
+    SaveImageParams params;
+    params.fileName = scratch.File("palette.tif");
+    ASSERT_EQ(CTif::Write(params, indexed.h, nullptr, nullptr), 1);
+    RgbImage decoded;
+    ASSERT_TRUE(DecodeWithTool("convert " + Quoted(params.fileName) + " -depth 8 ppm:-", decoded));
+    EXPECT_TRUE(SamePixels(indexed.h, decoded));
+
+    Handle colour(MakeDib(24, 2, 1, {}, [](int, int) -> std::uint32_t { return RGB(0, 0, 200); })); // red 200 first
+    const std::uint8_t alpha[2] = { 255, 100 };
+    params.fileName = scratch.File("alpha.tif");
+    ASSERT_EQ(CTif::Write(params, colour.h, alpha, nullptr), 1);
+    EXPECT_NE(ToolOutput("tiffinfo " + Quoted(params.fileName)).find("assoc-alpha"), std::string::npos);
+    CImageDoc back;
+    std::unique_ptr<CDibImage> read(ReadTiffFile(params.fileName, &back));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetAlpha(1, 0), 100);
+    EXPECT_NEAR(GetRValue(DibColourAt(read->GetHandle(), 1, 0)), 200, 2);
+}
+
+TEST(TiffFile, DescriptionIsCutAndBadFilesFail)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.File("long.tif");
+    const std::string description(300, 'd');
+    ASSERT_EQ(std::system(("tiffcp " + Quoted(DataFile("tiff/rgb.tif")) + " " + Quoted(path) + " && tiffset -s 270 "
+                              + Quoted(description) + " " + Quoted(path))
+                              .c_str()),
+        0);
+    CImageDoc document;
+    std::unique_ptr<CDibImage> image(ReadTiffFile(path, &document));
+    ASSERT_NE(image, nullptr);
+    NamedDataBlock* comment = document.FindMetadataBlock("comment");
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->data.size(), 241u);
+
+    for (const char* name : { "tiff/rgb_lzw.tif", "tiff/rgb_tiled_separate.tif", "tiff/palette.tif", "tiff/rgba.tif" }) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadBytes(DataFile(name));
+        const std::string cut = scratch.File("cut.tif");
+        for (std::size_t n = 0; n < bytes.size(); n += 7) {
+            WriteBytes(cut, bytes.substr(0, n));
+            CImageDoc d;
+            std::unique_ptr<CDibImage> read(ReadTiffFile(cut, &d));
+            if (n < 8) {
+                EXPECT_EQ(read, nullptr);
+            }
+        }
+        for (std::size_t i = 0; i < bytes.size(); i += 3) {
+            std::string flipped = bytes;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+            WriteBytes(cut, flipped);
+            CImageDoc d;
+            std::unique_ptr<CDibImage> read(ReadTiffFile(cut, &d));
+        }
+    }
+}
+
+TEST(TiffFile, FuzzedCrashersFailCleanly)
+{
+    for (const std::string& file : CrasherFiles("tiff")) {
+        SCOPED_TRACE(file);
+        const auto largest = LargestAllocation([&] {
+            CImageDoc document;
+            std::unique_ptr<CDibImage> image(ReadTiffFile(file, &document));
+        });
+        EXPECT_LE(largest.value_or(0), kCrasherAllocationLimit);
+    }
+}
+
+} // namespace
