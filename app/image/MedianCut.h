@@ -3,13 +3,14 @@
 
 #include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/quantize.h"
 
 #include <cstdint>
 
 namespace app {
 
 // Cells of the 5-bit colour cube: (red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3).
-constexpr int kColourCellCount = 32768;
+constexpr int kColourCellCount = platform::kBoxCellCount;
 // Byte size of an inverse map: one palette index per cell.
 constexpr std::size_t kInverseMapBytes = kColourCellCount;
 
