@@ -260,7 +260,7 @@ int LimitDitherError(int error)
 }
 
 int QuantizeTwoPass(const std::uint8_t* pixels, int width, int height, std::uint8_t* output, std::uint8_t* map0,
-    std::uint8_t* map1, std::uint8_t* map2, int wantedColours)
+    std::uint8_t* map1, std::uint8_t* map2, int wantedColours, int* chosenColours)
 {
     if (!pixels || !map0 || !map1 || !map2 || width <= 0 || height <= 0)
         return 1;
@@ -272,7 +272,9 @@ int QuantizeTwoPass(const std::uint8_t* pixels, int width, int height, std::uint
     std::uint8_t* maps[3] = { map0, map1, map2 };
     Quantizer quantizer(histogram.get(), maps);
     quantizer.Count(pixels, static_cast<std::size_t>(width) * height);
-    quantizer.SelectColours(wantedColours);
+    int chosen = quantizer.SelectColours(wantedColours);
+    if (chosenColours)
+        *chosenColours = chosen;
     if (output)
         quantizer.Dither(pixels, width, height, output, errors.get());
     return 0;

@@ -11,9 +11,10 @@ namespace platform {
 // Chooses up to wantedColours (2..256) colours for width x height pixels of three bytes each
 // (blue, green, red, no row padding) and writes them to the three 256-entry component maps
 // (blue, green, red). With an output buffer every pixel also gets its dithered palette index.
-// Returns 0 on success, 1 when memory runs out or the arguments cannot be quantized.
+// Entries beyond the number of colours chosen, which chosenColours receives when given, are not
+// written. Returns 0 on success, 1 when memory runs out or the arguments cannot be quantized.
 int QuantizeTwoPass(const std::uint8_t* pixels, int width, int height, std::uint8_t* output,
-    std::uint8_t* map0, std::uint8_t* map1, std::uint8_t* map2, int wantedColours);
+    std::uint8_t* map0, std::uint8_t* map1, std::uint8_t* map2, int wantedColours, int* chosenColours = nullptr);
 
 // The bound applied to a dithering error of -255..255 before it is carried on.
 int LimitDitherError(int error);
