@@ -403,15 +403,38 @@ void InsertByVariance(std::vector<int>& active, const std::vector<CubeBox>& boxe
 
 } // namespace
 
-int CutBoxPalette(std::uint32_t* histogram, std::uint8_t* cellMap, PALETTEENTRY* out, int colourCount,
-    const PALETTEENTRY* reserved, int reservedCount)
+int ReservedBoxColours(int kind, PALETTEENTRY* out)
+{
+    switch (kind) {
+    case kBoxReserveBlackWhite:
+        out[0] = kStaticSystemColors[0];
+        out[1] = kStaticSystemColors[19];
+        return 2;
+    case kBoxReserveStaticColours:
+        std::copy_n(kStaticSystemColors, 20, out);
+        return 20;
+    case kBoxReserveColourCube: {
+        int i = 0;
+        for (int r = 5; r >= 0; --r)
+            for (int g = 5; g >= 0; --g)
+                for (int b = 5; b >= 0; --b)
+                    out[i++] = PALETTEENTRY { static_cast<BYTE>(r * 255 / 5), static_cast<BYTE>(g * 255 / 5),
+                        static_cast<BYTE>(b * 255 / 5), 0 };
+        return i;
+    }
+    default:
+        return 0;
+    }
+}
+
+int CutBoxPalette(std::uint32_t* histogram, std::uint8_t* cellMap, PALETTEENTRY* out, int colourCount, int reservedKind)
 {
     if (!histogram || !out)
         return -1;
     colourCount = std::clamp(colourCount, 2, 256);
     // Reserved colours only share a full palette, so the entries never pass 256.
-    if (colourCount != 256 || !reserved || reservedCount < 0 || reservedCount >= 256)
-        reservedCount = 0;
+    PALETTEENTRY reserved[216];
+    int reservedCount = colourCount == 256 ? ReservedBoxColours(reservedKind, reserved) : 0;
 
     std::uint32_t largest = *std::max_element(histogram, histogram + kBoxCellCount);
     while (largest > 65535) {

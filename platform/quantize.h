@@ -27,13 +27,24 @@ inline int BoxCellOf(int red, int green, int blue)
     return ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
 }
 
+// Colours placed ahead of the boxes of a 256-entry box palette.
+enum BoxReservedColours {
+    kBoxReserveNone = 0,
+    kBoxReserveBlackWhite = 1,
+    kBoxReserveStaticColours = 2,
+    kBoxReserveColourCube = 3,
+};
+
+// The reserved colours of a kind (black and white, the 20 static colours, or the 6 x 6 x 6 cube
+// from white down to black with red slowest); returns how many were written to out (room for 216).
+int ReservedBoxColours(int kind, PALETTEENTRY* out);
+
 // Cuts the colour cube into boxes from a histogram of kBoxCellCount counts (scaled down in place
 // to 16 bits) and writes the palette to out: with exactly 256 colours asked for, the reserved
-// entries come first and the boxes fill the rest, otherwise there are up to colourCount (2..256)
-// boxes. Boxes are ordered by pixel count, most used first. When cellMap is given each of its
-// kBoxCellCount cells gets the entry of the box that holds it. Returns the number of entries
-// written, or -1 when memory runs out.
-int CutBoxPalette(std::uint32_t* histogram, std::uint8_t* cellMap, PALETTEENTRY* out, int colourCount,
-    const PALETTEENTRY* reserved, int reservedCount);
+// colours of the kind come first and the boxes fill the rest, otherwise there are up to
+// colourCount (2..256) boxes and nothing is reserved. Boxes are ordered by pixel count, most used
+// first. When cellMap is given each of its kBoxCellCount cells gets the entry of the box that
+// holds it. Returns the number of entries written, or -1 when memory runs out.
+int CutBoxPalette(std::uint32_t* histogram, std::uint8_t* cellMap, PALETTEENTRY* out, int colourCount, int reservedKind);
 
 } // namespace platform

@@ -98,28 +98,6 @@ void WalkRow(const DibView& view, const int* paletteCells, const std::uint8_t* r
     }
 }
 
-int ReservedEntries(int reserveKind, PALETTEENTRY* out)
-{
-    switch (reserveKind) {
-    case kReserveBlackWhite:
-        out[0] = PALETTEENTRY { 0, 0, 0, 0 };
-        out[1] = PALETTEENTRY { 255, 255, 255, 0 };
-        return 2;
-    case kReserveSystemColours:
-        for (int i = 0; i < 20; ++i)
-            out[i] = kStaticSystemColors[i];
-        return 20;
-    case kReserveUniformColours: {
-        LOGPALETTE uniform {};
-        FillWebSafePalette(&uniform);
-        std::copy_n(uniform.palPalEntry, 216, out);
-        return 216;
-    }
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 void AccumulateHistogram(const BITMAPINFOHEADER* header, const std::uint8_t* bits, int x, int y, int width,
@@ -162,9 +140,7 @@ HPALETTE BuildMedianCutPalette(BITMAPINFOHEADER* header, std::uint8_t* inverseMa
         return nullptr;
     AccumulateHistogram(header, nullptr, 0, 0, -1, -1, histogram.get());
 
-    PALETTEENTRY reserved[256];
-    int reservedCount = ReservedEntries(reserveKind, reserved);
-    int entries = CutBoxPalette(histogram.get(), inverseMap, palette->palPalEntry, colourCount, reserved, reservedCount);
+    int entries = CutBoxPalette(histogram.get(), inverseMap, palette->palPalEntry, colourCount, reserveKind);
     if (entries < 0)
         return nullptr;
     palette->palVersion = kPaletteVersion;

@@ -16,10 +16,10 @@ constexpr std::size_t kInverseMapBytes = kColourCellCount;
 
 // Colours placed at the start of a 256-entry palette before the cut boxes.
 enum MedianCutReserve {
-    kReserveNone = 0,
-    kReserveBlackWhite = 1,
-    kReserveSystemColours = 2,
-    kReserveUniformColours = 3,
+    kReserveNone = platform::kBoxReserveNone,
+    kReserveBlackWhite = platform::kBoxReserveBlackWhite,
+    kReserveSystemColours = platform::kBoxReserveStaticColours,
+    kReserveUniformColours = platform::kBoxReserveColourCube,
 };
 
 // Builds an optimized palette of at most colourCount (2..256) entries for the DIB (1, 4, 8, 16, 24

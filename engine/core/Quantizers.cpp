@@ -57,28 +57,6 @@ void walkRow(unsigned bits, const int* cells, const std::uint8_t* row, int x0, i
     }
 }
 
-int reservedEntries(int reserved, PALETTEENTRY* out)
-{
-    switch (reserved) {
-    case kReserveBlackWhite:
-        out[0] = kStaticColors[0];
-        out[1] = kStaticColors[19];
-        return 2;
-    case kReserveStaticColors:
-        std::copy_n(kStaticColors, 20, out);
-        return 20;
-    case kReserveColorCube: {
-        // The cube runs from white down to black, red slowest.
-        LOGPALETTE cube {};
-        FillUniformLogPalette(&cube);
-        std::copy_n(cube.palPalEntry, 216, out);
-        return 216;
-    }
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 void AccumulateBoxHistogram(const void* header, const std::uint8_t* bits, int x, int y, int width, int height,
@@ -117,9 +95,7 @@ HPALETTE BuildBoxPalette(std::uint32_t* histogram, std::uint8_t* cellMap, LOGPAL
 {
     if (!palette)
         return nullptr;
-    PALETTEENTRY fixed[256];
-    int fixedCount = reservedEntries(reserved, fixed);
-    int entries = platform::CutBoxPalette(histogram, cellMap, palette->palPalEntry, colours, fixed, fixedCount);
+    int entries = platform::CutBoxPalette(histogram, cellMap, palette->palPalEntry, colours, reserved);
     if (entries < 0)
         return nullptr;
     palette->palVersion = platform::kPaletteVersion;

@@ -16,10 +16,10 @@ using platform::LOGPALETTE;
 
 // Colours placed ahead of the boxes of a 256-entry box palette.
 enum ReservedColors {
-    kReserveNone = 0,
-    kReserveBlackWhite = 1,
-    kReserveStaticColors = 2,
-    kReserveColorCube = 3,
+    kReserveNone = platform::kBoxReserveNone,
+    kReserveBlackWhite = platform::kBoxReserveBlackWhite,
+    kReserveStaticColors = platform::kBoxReserveStaticColours,
+    kReserveColorCube = platform::kBoxReserveColourCube,
 };
 
 // Bytes of a box quantizer's cell map (one palette index per cell of the 5-5-5 cube).
