@@ -103,6 +103,13 @@ struct PALETTEENTRY {
     BYTE peFlags;
 };
 
+// The 20 static colours of a palette display (red, green, blue), in palette order.
+inline constexpr PALETTEENTRY kStaticSystemColors[20]
+    = { { 0, 0, 0, 0 }, { 128, 0, 0, 0 }, { 0, 128, 0, 0 }, { 128, 128, 0, 0 }, { 0, 0, 128, 0 }, { 128, 0, 128, 0 },
+          { 0, 128, 128, 0 }, { 192, 192, 192, 0 }, { 192, 220, 192, 0 }, { 166, 202, 240, 0 }, { 255, 251, 240, 0 },
+          { 160, 160, 164, 0 }, { 128, 128, 128, 0 }, { 255, 0, 0, 0 }, { 0, 255, 0, 0 }, { 255, 255, 0, 0 },
+          { 0, 0, 255, 0 }, { 255, 0, 255, 0 }, { 0, 255, 255, 0 }, { 255, 255, 255, 0 } };
+
 // A palette record with room for 256 entries. Palette blocks are allocated kPaletteBlockBytes
 // long (the record plus four spare bytes), and stored palettes take that many bytes.
 struct LOGPALETTE {

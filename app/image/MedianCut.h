@@ -3,22 +3,23 @@
 
 #include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/quantize.h"
 
 #include <cstdint>
 
 namespace app {
 
 // Cells of the 5-bit colour cube: (red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3).
-constexpr int kColourCellCount = 32768;
+constexpr int kColourCellCount = platform::kBoxCellCount;
 // Byte size of an inverse map: one palette index per cell.
 constexpr std::size_t kInverseMapBytes = kColourCellCount;
 
 // Colours placed at the start of a 256-entry palette before the cut boxes.
 enum MedianCutReserve {
-    kReserveNone = 0,
-    kReserveBlackWhite = 1,
-    kReserveSystemColours = 2,
-    kReserveUniformColours = 3,
+    kReserveNone = platform::kBoxReserveNone,
+    kReserveBlackWhite = platform::kBoxReserveBlackWhite,
+    kReserveSystemColours = platform::kBoxReserveStaticColours,
+    kReserveUniformColours = platform::kBoxReserveColourCube,
 };
 
 // Builds an optimized palette of at most colourCount (2..256) entries for the DIB (1, 4, 8, 16, 24

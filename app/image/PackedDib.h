@@ -174,11 +174,7 @@ HGLOBAL ReadDibHeader(std::FILE* file);
 int GetDibInfoHeader(HGLOBAL dib, platform::BITMAPINFOHEADER& out);
 
 // --- Palettes. Palette blocks are LOGPALETTE records with room for 256 entries (1032 bytes).
-inline constexpr PALETTEENTRY kStaticSystemColors[20]
-    = { { 0, 0, 0, 0 }, { 128, 0, 0, 0 }, { 0, 128, 0, 0 }, { 128, 128, 0, 0 }, { 0, 0, 128, 0 }, { 128, 0, 128, 0 },
-          { 0, 128, 128, 0 }, { 192, 192, 192, 0 }, { 192, 220, 192, 0 }, { 166, 202, 240, 0 }, { 255, 251, 240, 0 },
-          { 160, 160, 164, 0 }, { 128, 128, 128, 0 }, { 255, 0, 0, 0 }, { 0, 255, 0, 0 }, { 255, 255, 0, 0 },
-          { 0, 0, 255, 0 }, { 255, 0, 255, 0 }, { 0, 255, 255, 0 }, { 255, 255, 255, 0 } };
+using platform::kStaticSystemColors;
 // The 16 VGA colours: static colours 0-7 then 12-19.
 PALETTEENTRY Vga16Color(int index);
 

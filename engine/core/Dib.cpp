@@ -1,6 +1,8 @@
 // Packed DIB and palette functions.
 #include "engine/core/Dib.h"
 
+#include "engine/core/Quantizers.h"
+
 #include "engine/core/Services.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -21,28 +23,6 @@ using platform::PALETTEENTRY;
 using platform::RGBQUAD;
 using platform::RGBTRIPLE;
 
-const PALETTEENTRY kStaticColors[20] = {
-    { 0, 0, 0, 0 },
-    { 128, 0, 0, 0 },
-    { 0, 128, 0, 0 },
-    { 128, 128, 0, 0 },
-    { 0, 0, 128, 0 },
-    { 128, 0, 128, 0 },
-    { 0, 128, 128, 0 },
-    { 192, 192, 192, 0 },
-    { 192, 220, 192, 0 },
-    { 166, 202, 240, 0 },
-    { 255, 251, 240, 0 },
-    { 160, 160, 164, 0 },
-    { 128, 128, 128, 0 },
-    { 255, 0, 0, 0 },
-    { 0, 255, 0, 0 },
-    { 255, 255, 0, 0 },
-    { 0, 0, 255, 0 },
-    { 255, 0, 255, 0 },
-    { 0, 255, 255, 0 },
-    { 255, 255, 255, 0 },
-};
 
 namespace {
 
@@ -847,16 +827,98 @@ HGLOBAL RemapDibToPalette(HGLOBAL dib, HPALETTE palette)
     return withTable(h, nearest.entries());
 }
 
-HPALETTE CreateOptimizedPalette(HGLOBAL, LOGPALETTE*, int, int)
+namespace {
+// The pixels of a sound, uncompressed 24- or 32-bit DIB packed as blue, green, red, top row first.
+struct PackedPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+bool packTrueColorRows(HGLOBAL dib, PackedPixels& out)
 {
-    // Optimized palettes need the box quantizer, which the colour quantizers bring.
-    return nullptr;
+    GlobalLockGuard lock(dib);
+    if (!lock || !IsDibSound(lock.data(), platform::GlobalSize(dib)) || !isUncompressedInfo(lock.data()))
+        return false;
+    const void* h = lock.data();
+    unsigned bits = DibBitCount(h);
+    if (bits != 24 && bits != 32)
+        return false;
+    out.width = DibWidth(h);
+    out.height = DibHeight(h);
+    try {
+        out.bytes.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t stride = DibStride(h), step = bits / 8;
+    std::uint8_t* o = out.bytes.data();
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* in = FindDibBits(h) + stride * static_cast<std::size_t>(out.height - 1 - y);
+        for (int x = 0; x < out.width; ++x, in += step, o += 3)
+            o[0] = in[0], o[1] = in[1], o[2] = in[2];
+    }
+    return true;
 }
 
-HPALETTE CreateMedianCutPalette(HGLOBAL, LOGPALETTE*, int)
+// Runs the median-cut quantizer over the DIB; indices, when given, receive every pixel's entry.
+bool medianCutEntries(
+    HGLOBAL dib, int colors, std::vector<PALETTEENTRY>& entries, std::vector<std::uint8_t>* indices, int* width,
+    int* height)
 {
-    // Median-cut palettes need the median-cut quantizer, which the colour quantizers bring.
-    return nullptr;
+    PackedPixels pixels;
+    if (!packTrueColorRows(dib, pixels))
+        return false;
+    std::uint8_t blues[256], greens[256], reds[256];
+    int chosen = 0;
+    if (indices) {
+        try {
+            indices->resize(static_cast<std::size_t>(pixels.width) * pixels.height);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (QuantizeMedianCut(pixels.bytes.data(), pixels.width, pixels.height, indices ? indices->data() : nullptr,
+            blues, greens, reds, colors, &chosen)
+        != 0)
+        return false;
+    entries.clear();
+    for (int i = 0; i < chosen; ++i)
+        entries.push_back({ reds[i], greens[i], blues[i], 0 });
+    if (width)
+        *width = pixels.width;
+    if (height)
+        *height = pixels.height;
+    return true;
+}
+} // namespace
+
+HPALETTE CreateOptimizedPalette(HGLOBAL dib, LOGPALETTE* out, int colors, int reservedColors)
+{
+    std::vector<std::uint8_t> cellMap(kCellMapBytes);
+    LOGPALETTE local {};
+    LOGPALETTE* record = out ? out : &local;
+    HPALETTE full = CreateBoxPalette(dib, cellMap.data(), record, 256, reservedColors);
+    if (!full || colors <= 0 || colors >= 256)
+        return full;
+    // A smaller palette keeps the entries the picture uses most.
+    LOGPALETTE* byUse = GetDibPaletteByUsage(dib, full);
+    platform::DeletePalette(full);
+    if (!byUse)
+        return nullptr;
+    record->palNumEntries = static_cast<platform::WORD>(std::min<int>(byUse->palNumEntries, colors));
+    std::copy_n(byUse->palPalEntry, record->palNumEntries, record->palPalEntry);
+    std::free(byUse);
+    return platform::CreatePalette(record);
+}
+
+HPALETTE CreateMedianCutPalette(HGLOBAL dib, LOGPALETTE* out, int colors)
+{
+    std::vector<PALETTEENTRY> entries;
+    if (!medianCutEntries(dib, colors, entries, nullptr, nullptr, nullptr))
+        return nullptr;
+    fillRecord(out, entries);
+    return paletteOf(entries);
 }
 
 HPALETTE CreateDibPalette(HGLOBAL dib, LOGPALETTE* out, int kind, int colors, int reservedColors)
@@ -994,6 +1056,28 @@ HGLOBAL ConvertDibTo24(HGLOBAL dib)
 }
 
 namespace {
+// An 8-bit DIB of the median-cut quantizer's dithered entries, its colours as the table.
+HGLOBAL medianCutTo8(HGLOBAL dib)
+{
+    std::vector<PALETTEENTRY> entries;
+    std::vector<std::uint8_t> indices;
+    int width = 0, height = 0;
+    if (!medianCutEntries(dib, 256, entries, &indices, &width, &height) || entries.empty())
+        return nullptr;
+    HGLOBAL out = CreateDibWithVgaTable(8, width, height, static_cast<int>(entries.size()));
+    GlobalLockGuard lock(out);
+    if (!lock) {
+        platform::GlobalFree(out);
+        return nullptr;
+    }
+    std::size_t stride = DibStride(lock.data());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(FindDibBits(lock.data()) + stride * static_cast<std::size_t>(height - 1 - y),
+            indices.data() + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width));
+    writeTable(lock.data(), entries);
+    return out;
+}
+
 // A DIB of `bits` whose pixels are the nearest palette indices of the source's colours.
 HGLOBAL mapToEntries(HGLOBAL dib, const std::vector<PALETTEENTRY>& entries, int bits)
 {
@@ -1032,6 +1116,16 @@ HGLOBAL ReduceDibDepth(HGLOBAL dib, int bits, int kind, int reservedColors, cons
 {
     if (DibBitCountOfHandle(dib) < 24)
         return nullptr;
+    if (bits == 8 && kind == kPaletteMedianCut)
+        return medianCutTo8(dib);
+    if (bits == 8 && kind == kPaletteOptimized) {
+        std::vector<std::uint8_t> cellMap(kCellMapBytes);
+        LOGPALETTE record {};
+        HPALETTE palette = CreateBoxPalette(dib, cellMap.data(), &record, 256, reservedColors);
+        HGLOBAL out = palette ? MapDibToBoxPalette(dib, palette, cellMap.data()) : nullptr;
+        platform::DeletePalette(palette);
+        return out;
+    }
     std::vector<PALETTEENTRY> entries;
     if (kind == kPaletteCustom && custom) {
         entries.assign(custom->palPalEntry, custom->palPalEntry + std::min<unsigned>(custom->palNumEntries, 256));

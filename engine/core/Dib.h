@@ -32,7 +32,7 @@ enum PaletteType {
 };
 
 // The 20 static colours (red, green, blue).
-extern const platform::PALETTEENTRY kStaticColors[20];
+inline constexpr const auto& kStaticColors = platform::kStaticSystemColors;
 
 // Header queries. A header whose size is 12 is a core header; any other is read as an info header.
 bool IsCoreHeader(const void* header);

@@ -1,6 +1,7 @@
-// Two-pass quantizer: a 32 x 64 x 32 histogram split into boxes, then dithering through an inverse
-// colour map that is filled block by block as pixels reach it.
-#include "app/image/TwoPassQuantizer.h"
+// Colour quantizers. The two-pass quantizer splits a 32 x 64 x 32 histogram into boxes, then
+// dithers through an inverse colour map that is filled block by block as pixels reach it. The box
+// cut splits a 32 x 32 x 32 histogram where the parts' means differ most.
+#include "platform/quantize.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +10,7 @@
 #include <new>
 #include <vector>
 
-namespace app {
+namespace platform {
 
 namespace {
 
@@ -259,7 +260,7 @@ int LimitDitherError(int error)
 }
 
 int QuantizeTwoPass(const std::uint8_t* pixels, int width, int height, std::uint8_t* output, std::uint8_t* map0,
-    std::uint8_t* map1, std::uint8_t* map2, int wantedColours)
+    std::uint8_t* map1, std::uint8_t* map2, int wantedColours, int* chosenColours)
 {
     if (!pixels || !map0 || !map1 || !map2 || width <= 0 || height <= 0)
         return 1;
@@ -271,10 +272,238 @@ int QuantizeTwoPass(const std::uint8_t* pixels, int width, int height, std::uint
     std::uint8_t* maps[3] = { map0, map1, map2 };
     Quantizer quantizer(histogram.get(), maps);
     quantizer.Count(pixels, static_cast<std::size_t>(width) * height);
-    quantizer.SelectColours(wantedColours);
+    int chosen = quantizer.SelectColours(wantedColours);
+    if (chosenColours)
+        *chosenColours = chosen;
     if (output)
         quantizer.Dither(pixels, width, height, output, errors.get());
     return 0;
 }
 
-} // namespace app
+namespace {
+
+constexpr int kAxisCells = 32;
+constexpr std::int64_t kInitialVariance = 9999999;
+
+int CellAt(int r, int g, int b)
+{
+    return (r << 10) | (g << 5) | b;
+}
+
+struct CubeBox {
+    int low[3];
+    int high[3];
+    std::int64_t variance;
+    std::int64_t count;
+};
+
+class BoxCutter {
+public:
+    explicit BoxCutter(const std::uint32_t* histogram) : histogram_(histogram) {}
+
+    // Sum of the histogram over the box for each coordinate of one axis.
+    void Marginal(const CubeBox& box, int axis, std::int64_t* out) const
+    {
+        std::fill(out, out + kAxisCells, 0);
+        for (int r = box.low[0]; r <= box.high[0]; ++r)
+            for (int g = box.low[1]; g <= box.high[1]; ++g)
+                for (int b = box.low[2]; b <= box.high[2]; ++b) {
+                    int coord = axis == 0 ? r : axis == 1 ? g : b;
+                    out[coord] += histogram_[CellAt(r, g, b)];
+                }
+    }
+
+    void Measure(CubeBox& box) const
+    {
+        std::int64_t n = 0;
+        std::int64_t variance = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            std::int64_t marginal[kAxisCells];
+            Marginal(box, axis, marginal);
+            std::int64_t total = 0, sum = 0, squares = 0;
+            for (int x = 0; x < kAxisCells; ++x) {
+                total += marginal[x];
+                sum += x * marginal[x];
+                squares += static_cast<std::int64_t>(x) * x * marginal[x];
+            }
+            n = total;
+            unsigned __int128 squaredSum = static_cast<unsigned __int128>(sum) * static_cast<unsigned __int128>(sum);
+            variance += squares - static_cast<std::int64_t>(squaredSum / static_cast<unsigned>(total ? total : 1));
+        }
+        box.count = n;
+        box.variance = variance;
+    }
+
+    // Finds the best cut of the box; false when no coordinate separates its pixels.
+    bool FindCut(const CubeBox& box, int& cutAxis, int& cutAt) const
+    {
+        double best = 0;
+        bool found = false;
+        for (int axis = 0; axis < 3; ++axis) {
+            std::int64_t marginal[kAxisCells];
+            Marginal(box, axis, marginal);
+            std::int64_t total = 0, sum = 0;
+            for (int x = box.low[axis]; x <= box.high[axis]; ++x) {
+                total += marginal[x];
+                sum += x * marginal[x];
+            }
+            if (total == 0)
+                continue;
+            double mean = static_cast<double>(sum) / static_cast<double>(total);
+            std::int64_t w = 0, s = 0;
+            for (int x = box.low[axis]; x <= box.high[axis]; ++x) {
+                w += marginal[x];
+                s += x * marginal[x];
+                if (w == 0)
+                    continue;
+                if (w == total)
+                    break;
+                double d = mean - static_cast<double>(s) / static_cast<double>(w);
+                double score = d * d * static_cast<double>(w) / static_cast<double>(total - w);
+                if (score > best) {
+                    best = score;
+                    cutAxis = axis;
+                    cutAt = x;
+                    found = true;
+                }
+            }
+        }
+        return found;
+    }
+
+    PALETTEENTRY MeanColour(const CubeBox& box) const
+    {
+        std::int64_t n = 0, sums[3] = { 0, 0, 0 };
+        for (int r = box.low[0]; r <= box.high[0]; ++r)
+            for (int g = box.low[1]; g <= box.high[1]; ++g)
+                for (int b = box.low[2]; b <= box.high[2]; ++b) {
+                    std::int64_t c = histogram_[CellAt(r, g, b)];
+                    n += c;
+                    sums[0] += r * c;
+                    sums[1] += g * c;
+                    sums[2] += b * c;
+                }
+        if (n == 0)
+            n = 1;
+        auto channel = [n](std::int64_t s) { return static_cast<BYTE>((((s + n / 2) * 255) / n) >> 5); };
+        return PALETTEENTRY { channel(sums[0]), channel(sums[1]), channel(sums[2]), 0 };
+    }
+
+private:
+    const std::uint32_t* histogram_;
+};
+
+// Inserts box into the variance-ordered list before the first box whose variance is not larger.
+void InsertByVariance(std::vector<int>& active, const std::vector<CubeBox>& boxes, int box)
+{
+    auto at = std::find_if(active.begin(), active.end(),
+        [&](int other) { return boxes[other].variance <= boxes[box].variance; });
+    active.insert(at, box);
+}
+
+} // namespace
+
+int ReservedBoxColours(int kind, PALETTEENTRY* out)
+{
+    switch (kind) {
+    case kBoxReserveBlackWhite:
+        out[0] = kStaticSystemColors[0];
+        out[1] = kStaticSystemColors[19];
+        return 2;
+    case kBoxReserveStaticColours:
+        std::copy_n(kStaticSystemColors, 20, out);
+        return 20;
+    case kBoxReserveColourCube: {
+        int i = 0;
+        for (int r = 5; r >= 0; --r)
+            for (int g = 5; g >= 0; --g)
+                for (int b = 5; b >= 0; --b)
+                    out[i++] = PALETTEENTRY { static_cast<BYTE>(r * 255 / 5), static_cast<BYTE>(g * 255 / 5),
+                        static_cast<BYTE>(b * 255 / 5), 0 };
+        return i;
+    }
+    default:
+        return 0;
+    }
+}
+
+int CutBoxPalette(std::uint32_t* histogram, std::uint8_t* cellMap, PALETTEENTRY* out, int colourCount, int reservedKind)
+{
+    if (!histogram || !out)
+        return -1;
+    colourCount = std::clamp(colourCount, 2, 256);
+    // Reserved colours only share a full palette, so the entries never pass 256.
+    PALETTEENTRY reserved[216];
+    int reservedCount = colourCount == 256 ? ReservedBoxColours(reservedKind, reserved) : 0;
+
+    std::uint32_t largest = *std::max_element(histogram, histogram + kBoxCellCount);
+    while (largest > 65535) {
+        for (int i = 0; i < kBoxCellCount; ++i)
+            histogram[i] >>= 1;
+        largest >>= 1;
+    }
+
+    int boxCount = colourCount - reservedCount;
+    std::vector<CubeBox> boxes;
+    std::vector<int> active;
+    try {
+        boxes.reserve(boxCount);
+        active.reserve(boxCount);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    BoxCutter cutter(histogram);
+    boxes.push_back(CubeBox { { 0, 0, 0 }, { 31, 31, 31 }, kInitialVariance, 0 });
+    active.push_back(0);
+
+    while (static_cast<int>(boxes.size()) < boxCount && boxes[active.front()].variance != 0) {
+        int head = active.front();
+        int axis = 0, cut = 0;
+        if (!cutter.FindCut(boxes[head], axis, cut)) {
+            // A box whose pixels all share one cell cannot be split: its true variance is 0.
+            cutter.Measure(boxes[head]);
+            continue;
+        }
+        CubeBox split = boxes[head];
+        boxes[head].high[axis] = cut;
+        split.low[axis] = cut + 1;
+        cutter.Measure(boxes[head]);
+        cutter.Measure(split);
+        boxes.push_back(split);
+        active.erase(active.begin());
+        InsertByVariance(active, boxes, head);
+        InsertByVariance(active, boxes, static_cast<int>(boxes.size()) - 1);
+    }
+
+    // Most used boxes first; a box only passes the first box when it holds strictly more pixels.
+    std::vector<int> byCount;
+    byCount.reserve(active.size());
+    for (int box : active) {
+        if (byCount.empty()) {
+            byCount.push_back(box);
+        } else if (boxes[box].count > boxes[byCount.front()].count) {
+            byCount.insert(byCount.begin(), box);
+        } else {
+            auto at = std::find_if(byCount.begin() + 1, byCount.end(),
+                [&](int other) { return boxes[other].count <= boxes[box].count; });
+            byCount.insert(at, box);
+        }
+    }
+
+    int entry = 0;
+    for (; entry < reservedCount; ++entry)
+        out[entry] = reserved[entry];
+    for (int box : byCount) {
+        const CubeBox& b = boxes[box];
+        out[entry] = cutter.MeanColour(b);
+        if (cellMap)
+            for (int r = b.low[0]; r <= b.high[0]; ++r)
+                for (int g = b.low[1]; g <= b.high[1]; ++g)
+                    std::fill_n(cellMap + CellAt(r, g, b.low[2]), b.high[2] - b.low[2] + 1,
+                        static_cast<std::uint8_t>(entry));
+        ++entry;
+    }
+    return entry;
+}
+
+} // namespace platform
