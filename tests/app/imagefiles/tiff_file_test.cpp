@@ -40,7 +40,7 @@ TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
         int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK and alpha in its own way
     } cases[] = { { "rgb", 24, 0 }, { "rgb_lzw", 24, 0 }, { "rgb_zip", 24, 0 }, { "rgb_separate", 24, 0 },
         { "rgb_tiled", 24, 0 }, { "rgb_tiled_separate", 24, 0 }, { "palette", 8, 1 }, { "mono", 8, 0 },
-        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 } };
+        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CImageDoc document;
@@ -145,7 +145,8 @@ TEST(TiffFile, DescriptionIsCutAndBadFilesFail)
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->data.size(), 241u);
 
-    for (const char* name : { "tiff/rgb_lzw.tif", "tiff/rgb_tiled_separate.tif", "tiff/palette.tif", "tiff/rgba.tif" }) {
+    for (const char* name :
+        { "tiff/rgb_lzw.tif", "tiff/rgb_rows.tif", "tiff/rgb_tiled_separate.tif", "tiff/palette.tif", "tiff/rgba.tif" }) {
         SCOPED_TRACE(name);
         const std::string bytes = ReadBytes(DataFile(name));
         const std::string cut = scratch.File("cut.tif");
