@@ -66,9 +66,13 @@ ImageLayer* NewImageLayer(LayeredImage* image, int width, int height, DrawableTy
     const bool grey = type == kDrawableGrey || type == kDrawableGreyAlpha;
     const bool rgb = type == kDrawableRgb || type == kDrawableRgbAlpha;
     const std::uint16_t depth = rgb ? 24 : 8;
-    const int created = grey ? layer->pixels->CreateGray8(width, height)
-        : writerFillsPixels  ? layer->pixels->CreateForWriting(width, height, depth)
-                             : layer->pixels->Create(width, height, depth);
+    int created = 0;
+    if (grey)
+        created = writerFillsPixels ? layer->pixels->CreateGray8ForWriting(width, height)
+                                    : layer->pixels->CreateGray8(width, height);
+    else
+        created = writerFillsPixels ? layer->pixels->CreateForWriting(width, height, depth)
+                                    : layer->pixels->Create(width, height, depth);
     if (!created || (layer->hasAlpha && !layer->pixels->CreateAlpha(255)))
         return nullptr;
     layer->opacity = opacity;
