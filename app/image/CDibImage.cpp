@@ -274,6 +274,16 @@ int CDibImage::CreateDibBlock(int width, int height, std::uint16_t bitCount, HPA
 
 int CDibImage::CreateGray8(int width, int height)
 {
+    return CreateGrayBlock(width, height, true);
+}
+
+int CDibImage::CreateGray8ForWriting(int width, int height)
+{
+    return CreateGrayBlock(width, height, false);
+}
+
+int CDibImage::CreateGrayBlock(int width, int height, bool zeroPixels)
+{
     Release();
     if (width < 0 || height < 0)
         return 0;
@@ -292,8 +302,9 @@ int CDibImage::CreateGray8(int width, int height)
     m_height = height;
     m_bitCount = 8;
     m_rowLength = static_cast<int>(rowLength);
-    std::size_t total = std::size_t(rowLength) * std::size_t(height) + sizeof header + 256 * sizeof(RGBQUAD);
-    HGLOBAL dib = platform::GlobalAlloc(platform::GHND, total);
+    const std::size_t tableEnd = sizeof header + 256 * sizeof(RGBQUAD);
+    HGLOBAL dib = zeroPixels ? platform::GlobalAlloc(platform::GHND, std::size_t(rowLength) * std::size_t(height) + tableEnd)
+                             : AllocDibForWriting(tableEnd, width, height, 8);
     if (!dib)
         return 0;
     void* data = platform::GlobalLock(dib);

@@ -66,6 +66,8 @@ public:
     int CreateForWriting(int width, int height, std::uint16_t bitCount, HPALETTE palette = nullptr);
     // New zero-filled 8-bit DIB with a grey ramp colour table and no palette object.
     int CreateGray8(int width, int height);
+    // CreateGray8 for a writer that fills every pixel: only the rows' padding is zeroed.
+    int CreateGray8ForWriting(int width, int height);
 
     // Attributes.
     HGLOBAL GetHandle() const { return m_hDib; }
@@ -254,6 +256,7 @@ protected:
     void CopyAttributesFrom(const CDibImage& source);
     int AttachValidated(HGLOBAL dib, HPALETTE palette);
     int CreateDibBlock(int width, int height, std::uint16_t bitCount, HPALETTE palette, bool zeroPixels);
+    int CreateGrayBlock(int width, int height, bool zeroPixels);
 
     ImageDocument* m_pDocument = nullptr;
     std::uint32_t m_sourceCompression = 0;

@@ -51,7 +51,7 @@ void FreeLayeredImage(LayeredImage* image)
 }
 
 ImageLayer* NewImageLayer(LayeredImage* image, int width, int height, DrawableType type, const char* /*name*/,
-    int opacity, int mode)
+    int opacity, int mode, bool writerFillsPixels)
 {
     if (width <= 0 || height <= 0 || type < kDrawableRgb || type > kDrawableIndexedAlpha)
         return nullptr;
@@ -65,7 +65,14 @@ ImageLayer* NewImageLayer(LayeredImage* image, int width, int height, DrawableTy
     layer->pixels = std::make_unique<CDibImage>();
     const bool grey = type == kDrawableGrey || type == kDrawableGreyAlpha;
     const bool rgb = type == kDrawableRgb || type == kDrawableRgbAlpha;
-    const int created = grey ? layer->pixels->CreateGray8(width, height) : layer->pixels->Create(width, height, rgb ? 24 : 8);
+    const std::uint16_t depth = rgb ? 24 : 8;
+    int created = 0;
+    if (grey)
+        created = writerFillsPixels ? layer->pixels->CreateGray8ForWriting(width, height)
+                                    : layer->pixels->CreateGray8(width, height);
+    else
+        created = writerFillsPixels ? layer->pixels->CreateForWriting(width, height, depth)
+                                    : layer->pixels->Create(width, height, depth);
     if (!created || (layer->hasAlpha && !layer->pixels->CreateAlpha(255)))
         return nullptr;
     layer->opacity = opacity;
@@ -74,13 +81,13 @@ ImageLayer* NewImageLayer(LayeredImage* image, int width, int height, DrawableTy
 }
 
 ImageLayer* CreateImageLayer(LayeredImage* image, int width, int height, int type, double opacityPercent, int mode,
-    const char* name)
+    const char* name, bool writerFillsPixels)
 {
     if (!image || type < kDrawableRgb || type > kDrawableIndexedAlpha || width <= 0 || height <= 0
         || !(opacityPercent >= 0 && opacityPercent <= 100) || mode < 0 || mode > kModeDivide)
         return nullptr;
     return NewImageLayer(image, width, height, static_cast<DrawableType>(type), name,
-        static_cast<int>(opacityPercent * 255 / 100), mode);
+        static_cast<int>(opacityPercent * 255 / 100), mode, writerFillsPixels);
 }
 
 void FreeImageLayer(ImageLayer* layer)

@@ -72,11 +72,13 @@ void FreeLayeredImage(LayeredImage* image);
 
 // A new opaque layer not yet in the image's lists, or null for a kind outside 0..5, no image, a
 // side not above 0, an opacity outside 0..100 percent or a mode outside 0..15. The name is not kept.
+// With `writerFillsPixels` the colour bytes are left to a reader that stores every pixel of every
+// row (or frees the layer); otherwise they start at zero.
 ImageLayer* CreateImageLayer(LayeredImage* image, int width, int height, int type, double opacityPercent, int mode,
-    const char* name);
+    const char* name, bool writerFillsPixels = false);
 // The unchecked creator: null when a side is not above 0 or the pixels cannot be had.
 ImageLayer* NewImageLayer(LayeredImage* image, int width, int height, DrawableType type, const char* name,
-    int opacity, int mode);
+    int opacity, int mode, bool writerFillsPixels = false);
 void FreeImageLayer(ImageLayer* layer);
 
 // Puts the layer on top and makes it active; null (nothing done) when it is in the image already.

@@ -84,6 +84,11 @@ void StoreRect(PixelRegion* region, int x, int y, int width, int height, const s
     std::int64_t inRow = std::int64_t(width) * inPixel;
     const std::uint8_t* source = in + inRow * walk.skippedRows + std::int64_t(walk.skippedColumns) * inPixel;
     for (int r = 0; r < walk.rows; ++r, walk.Next(), source += inRow) {
+        // Rows without alpha in stored order are the picture's bytes as they come.
+        if (!hasAlpha && !reversed) {
+            std::memcpy(walk.color, source, std::size_t(walk.width) * std::size_t(bpp));
+            continue;
+        }
         const std::uint8_t* p = source;
         for (int i = 0; i < walk.width; ++i, p += inPixel) {
             std::uint8_t* out = walk.color + std::int64_t(i) * bpp;

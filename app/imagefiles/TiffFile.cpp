@@ -102,6 +102,14 @@ void ConvertPixel(const Layout& l, const unsigned* s, std::uint8_t* out)
         out[l.colorSamples] = static_cast<std::uint8_t>(a);
 }
 
+// Contiguous 8-bit samples that are the layer's bytes already, which go over unchanged.
+bool SamplesAreLayerBytes(const Layout& l)
+{
+    return !l.separate && l.bits == 8 && !l.alpha && l.samples == l.layerBytes
+        && (l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_MINISBLACK
+            || l.photometric == PHOTOMETRIC_PALETTE);
+}
+
 // Converts `rows` rows of a block (a strip or a tile) at (x0, y0) of `cols` columns into the layer.
 // `planes` holds one buffer (contiguous) or one per sample (separate), each with `stride` bytes a row.
 void StoreBlock(const Layout& l, const std::vector<std::vector<std::uint8_t>>& planes, std::size_t stride, int x0,
@@ -109,10 +117,7 @@ void StoreBlock(const Layout& l, const std::vector<std::vector<std::uint8_t>>& p
 {
     std::vector<std::uint8_t> out(std::size_t(cols) * l.layerBytes);
     std::vector<unsigned> s(std::size_t(l.samples));
-    // Contiguous 8-bit samples that are the layer's bytes already go over unchanged.
-    const bool asStored = !l.separate && l.bits == 8 && !l.alpha && l.samples == l.layerBytes
-        && (l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_MINISBLACK
-            || l.photometric == PHOTOMETRIC_PALETTE);
+    const bool asStored = SamplesAreLayerBytes(l);
     for (int r = 0; r < rows; ++r) {
         if (asStored) {
             PixelRegionSetRect(region, x0, y0 + r, cols, 1, planes[0].data() + std::size_t(r) * stride);
@@ -172,6 +177,18 @@ bool TiffLoadBlocks(TIFF* tif, const Layout& l, PixelRegion* region)
     const tmsize_t stripSize = TIFFStripSize(tif);
     if (stripSize <= 0 || stride * rowsPerStrip > std::size_t(stripSize))
         return false;
+    // Strips of one row that need no conversion are decoded straight into the layer's rows.
+    if (rowsPerStrip == 1 && std::size_t(stripSize) == stride && SamplesAreLayerBytes(l)) {
+        for (int y = 0; y < l.height; ++y) {
+            std::uint8_t *color = nullptr, *alpha = nullptr;
+            if (!PixelRegionRow(region, y, color, alpha))
+                return false;
+            const tstrip_t strip = TIFFComputeStrip(tif, std::uint32_t(y), 0);
+            if (TIFFReadEncodedStrip(tif, strip, color, stripSize) != stripSize)
+                return false;
+        }
+        return true;
+    }
     for (auto& p : planes)
         p.resize(std::size_t(stripSize));
     for (std::uint32_t y = 0; y < std::uint32_t(l.height); y += rowsPerStrip) {
@@ -355,7 +372,8 @@ CDibImage* ReadTiffFile(const std::string& path, ImageDocument* document)
         }
         SetColormap(image, static_cast<int>(map.size()), map.data());
     }
-    ImageLayer* layer = CreateImageLayer(image, l.width, l.height, type, 100, 0, "Background");
+    // Every pixel of every row is stored below (or the layer goes with the image).
+    ImageLayer* layer = CreateImageLayer(image, l.width, l.height, type, 100, 0, "Background", true);
     if (!layer) {
         FreeLayeredImage(image);
         return nullptr;

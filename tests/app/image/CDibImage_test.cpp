@@ -253,6 +253,14 @@ TEST(CDibImageCreate, TablesFromPaletteHalftoneOrGreyRamp)
     const auto* table = reinterpret_cast<const platform::RGBQUAD*>(lock.bytes() + 40);
     EXPECT_EQ(table[77].rgbGreen, 77);
     EXPECT_EQ(table[255].rgbRed, 255);
+    // For a writer of every pixel: the same header and table, the same size, the padding zero.
+    CDibImage written;
+    ASSERT_EQ(written.CreateGray8ForWriting(3, 1), 1);
+    EXPECT_EQ(written.GetPalette(), nullptr);
+    platform::GlobalLockGuard writtenLock(written.GetHandle());
+    ASSERT_EQ(platform::GlobalSize(written.GetHandle()), platform::GlobalSize(grey.GetHandle()));
+    EXPECT_EQ(std::memcmp(writtenLock.data(), lock.data(), 40 + 1024), 0);
+    EXPECT_EQ(writtenLock.bytes()[40 + 1024 + 3], 0);
 }
 
 TEST(CDibImageCopy, WithAndWithoutPixels)

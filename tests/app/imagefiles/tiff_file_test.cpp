@@ -8,6 +8,7 @@
 #include "app/imagefiles/SaveDispatcher.h"
 #include "image_file_test_support.h"
 #include "tests/crashers.h"
+#include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
         int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK and alpha in its own way
     } cases[] = { { "rgb", 24, 0 }, { "rgb_lzw", 24, 0 }, { "rgb_zip", 24, 0 }, { "rgb_separate", 24, 0 },
         { "rgb_tiled", 24, 0 }, { "rgb_tiled_separate", 24, 0 }, { "palette", 8, 1 }, { "mono", 8, 0 },
-        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 } };
+        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CImageDoc document;
@@ -129,6 +130,62 @@ TEST(TiffFile, WrittenFilesCarryPredictorAndReadBack)
     EXPECT_NEAR(GetRValue(DibColourAt(read->GetHandle(), 1, 0)), 200, 2);
 }
 
+// Pictures are read into memory that is not cleared first and may hold an earlier picture: what
+// is read must not depend on it, padding included, whether strips are decoded into the picture's
+// rows or go through a buffer.
+TEST(TiffFile, PictureSizedFilesReadTheSameIntoReusedMemory)
+{
+    ASSERT_TRUE(HaveTool("convert"));
+    ScratchFolder scratch;
+    struct Case {
+        const char* name;
+        int width, height; // 0: made by ImageMagick below
+    } cases[] = { { "one_row_strips", 3001, 120 }, { "multi_row_strips", 1001, 400 }, { "grey", 0, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.File(std::string(c.name) + ".tif");
+        if (c.width) {
+            CDibImage source;
+            ASSERT_EQ(source.Create(c.width, c.height, 24), 1);
+            std::uint32_t state = 7;
+            std::uint8_t* bits = source.LockBits();
+            for (std::size_t i = 0, n = std::size_t(source.GetBytesPerLine()) * c.height; i < n; ++i) {
+                state = state * 1664525u + 1013904223u;
+                bits[i] = std::uint8_t(state >> 24);
+            }
+            source.UnlockBits();
+            CImageDoc document;
+            document.m_tiffCompression = 5;
+            SaveImageParams params;
+            params.fileName = path;
+            ASSERT_EQ(CTif::Write(params, source.GetHandle(), nullptr, &document), 1);
+        } else {
+            ASSERT_EQ(std::system(("convert -size 1001x1100 gradient:white-black -depth 8 -type Grayscale -compress lzw "
+                                      "-define tiff:rows-per-strip=1 "
+                                      + Quoted(path))
+                                      .c_str()),
+                0);
+        }
+
+        platform::ReleaseKeptPictureMemory();
+        CImageDoc freshDocument;
+        std::unique_ptr<CDibImage> fresh(ReadTiffFile(path, &freshDocument));
+        ASSERT_NE(fresh, nullptr);
+        const std::vector<std::uint8_t> expected = testsupport::BlockBytes(fresh->GetHandle());
+        ASSERT_GE(expected.size(), platform::kPictureBlockMinBytes);
+        const std::size_t tableBytes = fresh->GetDepth() == 8 ? 1024 : 0;
+        fresh.reset();
+
+        testsupport::LeaveDirtyPictureMemory(expected.size());
+        CImageDoc reusedDocument;
+        std::unique_ptr<CDibImage> reused(ReadTiffFile(path, &reusedDocument));
+        ASSERT_NE(reused, nullptr);
+        EXPECT_TRUE(testsupport::BlockBytes(reused->GetHandle()) == expected);
+        EXPECT_TRUE(testsupport::RowPaddingIsZero(reused->GetHandle(), tableBytes));
+    }
+    platform::ReleaseKeptPictureMemory();
+}
+
 TEST(TiffFile, DescriptionIsCutAndBadFilesFail)
 {
     ScratchFolder scratch;
@@ -145,7 +202,8 @@ TEST(TiffFile, DescriptionIsCutAndBadFilesFail)
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->data.size(), 241u);
 
-    for (const char* name : { "tiff/rgb_lzw.tif", "tiff/rgb_tiled_separate.tif", "tiff/palette.tif", "tiff/rgba.tif" }) {
+    for (const char* name :
+        { "tiff/rgb_lzw.tif", "tiff/rgb_rows.tif", "tiff/rgb_tiled_separate.tif", "tiff/palette.tif", "tiff/rgba.tif" }) {
         SCOPED_TRACE(name);
         const std::string bytes = ReadBytes(DataFile(name));
         const std::string cut = scratch.File("cut.tif");
