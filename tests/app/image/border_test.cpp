@@ -1,4 +1,4 @@
-// Picture borders: the lined frame and the bevelled edge against their worked examples.
+// Picture borders: the lined frame and the bevelled edge against hand-computed values.
 #include "app/image/CDibImage.h"
 #include "app/image/ProgressCtrl.h"
 #include "tests/app/image/image_support.h"

@@ -1,5 +1,5 @@
 // Filters: the 7 x 7 filter and the colour distance, and the picture's filters against their
-// worked examples and direct evaluations of their formulas.
+// hand-computed values and direct evaluations of their formulas.
 #include "app/document/CImageDoc.h"
 #include "app/image/ImageUndo.h"
 #include "app/image/PixelFilters.h"
