@@ -15,6 +15,7 @@
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/PnmFile.h"
 #include "app/imagefiles/TgaFile.h"
+#include "app/imagefiles/ThumbnailLoader.h"
 #include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
 
@@ -294,9 +295,13 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
         // Formats whose readers this program does not have yet: the reader gives nothing.
         break;
     default:
-        // Icons, metafiles and every other code go through the system's picture loader, which
-        // this program does not have: the load ends here.
-        return 0;
+        // Icons, metafiles and every other code go through the picture loader that the window
+        // code installs (transparent parts on white); without one, or when it reads nothing, the
+        // load ends here.
+        result.dib = LoadImageAsBitmap(path, fileType, nullptr);
+        if (!result.dib)
+            return 0;
+        break;
     }
 
     if (document)

@@ -2,6 +2,7 @@
 #include "app/imagefiles/ui/QtPictureReader.h"
 
 #include "../../../platform/tempdir.h"
+#include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 
@@ -45,4 +46,15 @@ TEST(QtPictureReader, ReadsWhatOurReadersDoNotAndRefusesGarbage)
     EXPECT_EQ(full.cx, 3);
     EXPECT_EQ(thumb.cy, 2);
     platform::GlobalFree(t);
+
+    // The load operation takes such codes through the same reader, and ends without one.
+    CDibImage picture;
+    EXPECT_EQ(picture.LoadFile(ppm, 206, 1), 0); // a code no reader of ours takes
+    InstallQtPictureReader();
+    const int loaded = picture.LoadFile(ppm, 206, 1);
+    SetForeignPictureReader(nullptr);
+    ASSERT_NE(loaded, 0);
+    EXPECT_EQ(picture.GetSize().cx, 3);
+    EXPECT_EQ(picture.GetSize().cy, 2);
+    EXPECT_EQ(picture.GetBitCount(), 24);
 }
