@@ -1,0 +1,1 @@
+// Paint Shop Pro reading.
