@@ -332,34 +332,38 @@ int PsdReader::ReadImageData(PsdInput& in)
         return kPsdNoBitmap;
 
     const int sampleBytes = header_.depth / 8;
-    // Modes that draw nothing leave the picture white; their samples are not needed.
-    const int used = std::min<int>(UsedChannels(header_.mode, header_.channels), std::max<int>(header_.channels, 0));
-    if (used < UsedChannels(header_.mode, header_.channels))
+    // Modes that draw nothing leave the picture white, but the file must still carry its first
+    // plane: a picture is never made of nothing but a header.
+    const int used = UsedChannels(header_.mode, header_.channels);
+    const int planeCount = std::max(used, 1);
+    if (header_.channels < planeCount)
         return kPsdBadImageData;
     const std::int64_t planeBytes = width * height * sampleBytes;
+    const std::int64_t dataBytes = planeBytes * planeCount;
     std::vector<std::uint8_t> planes;
     if (compression == 0) {
-        if (in.Left() < planeBytes * used)
+        if (in.Left() < dataBytes)
             return kPsdOk; // raw data cut short: no picture
-        planes.resize(static_cast<std::size_t>(planeBytes * used));
+        planes.resize(static_cast<std::size_t>(dataBytes));
         if (!in.Read(planes.data(), planes.size()))
             return kPsdOk;
     } else {
-        if (!in.Skip(std::int64_t(std::max<int>(header_.channels, 0)) * height * 2))
+        if (!in.Skip(std::int64_t(header_.channels) * height * 2))
             return kPsdBadImageData;
-        if (planeBytes * used > in.Left() * kMaxPackBitsExpansion)
+        if (dataBytes > in.Left() * kMaxPackBitsExpansion)
             return kPsdBadImageData;
-        planes.resize(static_cast<std::size_t>(planeBytes * used));
-        for (int c = 0; c < used; ++c)
+        planes.resize(static_cast<std::size_t>(dataBytes));
+        for (int c = 0; c < planeCount; ++c)
             if (!UnpackBits(in, planes.data() + planeBytes * c, static_cast<std::size_t>(planeBytes)))
                 return kPsdBadImageData;
     }
     // One pixel's samples next to each other.
     std::vector<std::uint8_t> samples(planes.size());
     const std::size_t pixels = static_cast<std::size_t>(width * height);
-    for (int c = 0; c < used; ++c)
+    for (int c = 0; c < planeCount; ++c)
         for (std::size_t i = 0; i < pixels; ++i)
-            std::memcpy(&samples[(i * used + c) * sampleBytes], &planes[(c * pixels + i) * sampleBytes], sampleBytes);
+            std::memcpy(&samples[(i * planeCount + c) * sampleBytes], &planes[(c * pixels + i) * sampleBytes],
+                sampleBytes);
     planes = {};
 
     HGLOBAL bitmap = CreateDibForWriting(static_cast<int>(width), static_cast<int>(height), 24);
@@ -376,7 +380,7 @@ int PsdReader::ReadImageData(PsdInput& in)
         info->biYPelsPerMeter = hasResolution_ ? resolutionY_ * 10000 / 254 : kDefaultPixelsPerMetre;
         std::uint8_t* bits = FindDibBits(lock.data());
         const std::size_t stride = static_cast<std::size_t>(DibRowLength(lock.data()));
-        Draw(samples.data(), used, sampleBytes, bits, stride);
+        Draw(samples.data(), planeCount, used, sampleBytes, bits, stride);
     }
     if (bitmap_ && !bitmapTaken_)
         GlobalFree(bitmap_);
@@ -386,7 +390,7 @@ int PsdReader::ReadImageData(PsdInput& in)
 }
 
 void PsdReader::Draw(
-    const std::uint8_t* samples, int used, int sampleBytes, std::uint8_t* bits, std::size_t stride) const
+    const std::uint8_t* samples, int planeCount, int used, int sampleBytes, std::uint8_t* bits, std::size_t stride) const
 {
     const int width = header_.width, height = header_.height;
     const double full = sampleBytes == 2 ? 65536.0 : 256.0;
@@ -398,9 +402,11 @@ void PsdReader::Draw(
         std::memset(out, 0xFF, static_cast<std::size_t>(width) * 3);
         if (used == 0)
             continue;
-        const std::uint8_t* p = samples + static_cast<std::size_t>(y) * width * used * sampleBytes;
-        for (int x = 0; x < width; ++x, out += 3, p += used * sampleBytes) {
-            const std::uint8_t* s[4] = { p, p + sampleBytes, p + 2 * sampleBytes, p + 3 * sampleBytes };
+        const std::uint8_t* p = samples + static_cast<std::size_t>(y) * width * planeCount * sampleBytes;
+        for (int x = 0; x < width; ++x, out += 3, p += planeCount * sampleBytes) {
+            const std::uint8_t* s[4] = { p, p, p, p };
+            for (int c = 1; c < planeCount; ++c)
+                s[c] = p + c * sampleBytes;
             switch (header_.mode) {
             case kModeGrey:
             case kModeDuotone:

@@ -57,7 +57,9 @@ private:
     int ReadColorModeData(PsdInput& in);
     int ReadResources(PsdInput& in);
     int ReadImageData(PsdInput& in);
-    void Draw(const std::uint8_t* samples, int usedChannels, int sampleBytes, std::uint8_t* bits, std::size_t stride) const;
+    // `samples` holds `planeCount` samples a pixel, of which the mode draws from `used`.
+    void Draw(const std::uint8_t* samples, int planeCount, int used, int sampleBytes, std::uint8_t* bits,
+        std::size_t stride) const;
 
     platform::HGLOBAL bitmap_ = nullptr;
     bool bitmapTaken_ = false;

@@ -224,6 +224,8 @@ TEST_F(PsdFileTest, BadFilesGiveTheirResultCodes)
             kPsdBadImageData, false },
         { "fewer channels than the mode draws", [&] { auto s = good; s.channels = 2; return s; }(), kPsdBadImageData,
             false },
+        { "mode without a drawing and no data",
+            [&] { auto s = good; s.mode = 5; s.width = s.height = 9000; s.data = {}; return s; }(), kPsdOk, false },
         { "no width", [&] { auto s = good; s.width = 0; return s; }(), kPsdNoBitmap, false },
         { "size beyond the pixel limit", [&] { auto s = good; s.width = s.height = 30000; return s; }(), kPsdNoBitmap,
             false },
