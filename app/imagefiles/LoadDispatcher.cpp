@@ -14,6 +14,9 @@
 #include "app/imagefiles/PcxFile.h"
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/PnmFile.h"
+#include "app/imagefiles/PsdFile.h"
+#include "app/imagefiles/PspFile.h"
+#include "app/imagefiles/RawDecoder.h"
 #include "app/imagefiles/TgaFile.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "app/imagefiles/TiffFile.h"
@@ -282,15 +285,35 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
     case kCodePnm:
         result.object = ReadPnmFile(path, document, firstPageOnly);
         break;
-    case kCodeTiff:
-        // Camera raw files in TIFF form come first where a raw decoder exists; this program has none.
-        result.object = ReadTiffFile(path, document);
+    case kCodeCameraRaw: {
+        RawDecoder decoder;
+        result.object = LoadRawImage(decoder, path);
+        break;
+    }
+    case kCodeTiff: {
+        // Camera raw files in TIFF form go to the raw decoder first.
+        RawDecoder decoder;
+        result.object = LoadRawImage(decoder, path);
+        if (!result.object) {
+            result.object = ReadTiffFile(path, document);
+            if (result.object && document) {
+                document->m_transparent = result.object->HasAlpha() ? 1 : 0;
+                document->m_transparentValue = -1;
+            }
+        }
+        break;
+    }
+    case kCodePsd: {
+        PsdReader reader;
+        if (reader.ReadFile(path) == kPsdOk)
+            result.dib = reader.DetachBitmap();
+        break;
+    }
+    case kCodePaintShopPro:
+        result.object = ReadPspFile(path, document);
         break;
     case kCodeVideo:
     case kCodePhotoCd:
-    case kCodeCameraRaw:
-    case kCodePsd:
-    case kCodePaintShopPro:
     case kCodeDicom:
         // Formats whose readers this program does not have yet: the reader gives nothing.
         break;

@@ -6,6 +6,7 @@
 #include "app/image/DibResample.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/AviFrame.h"
+#include "app/imagefiles/RawDecoder.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 
@@ -26,6 +27,8 @@ enum : FileTypeCode {
     kCodeVideo = 100,
     kCodeVka = 200,
     kCodeJpeg = 203,
+    kCodeTiff = 208,
+    kCodeCameraRaw = 219,
 };
 
 // Pictures beyond this side are refused before any allocation.
@@ -239,11 +242,27 @@ std::unique_ptr<CDibImage> ReadVkaArchiveImage(const std::string& path)
 namespace {
 
 // The picture as a packed DIB by type code; `fullSize` gets the picture's own size, which for a
-// JPEG is larger than the reduced DIB.
-platform::HGLOBAL readPicture(
-    const std::string& path, FileTypeCode type, platform::SIZE wanted, platform::SIZE& fullSize)
+// JPEG is larger than the reduced DIB. For a camera raw file the DIB is the stored thumbnail and
+// `cameraSize` gets the size of the camera's picture.
+platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platform::SIZE wanted,
+    platform::SIZE& fullSize, const int* continueFlag = nullptr, platform::SIZE* cameraSize = nullptr)
 {
     platform::HGLOBAL dib = nullptr;
+    if (type == kCodeCameraRaw || type == kCodeTiff) {
+        // A camera file's own thumbnail.
+        RawDecoder decoder;
+        platform::SIZE rawSize {};
+        std::unique_ptr<CDibImage> thumbnail(LoadRawThumbnail(decoder, path, continueFlag, &rawSize, nullptr));
+        if (thumbnail)
+            dib = thumbnail->Detach();
+        if (dib) {
+            fullSize = { DibHandleWidth(dib), DibHandleHeight(dib) };
+            if (cameraSize && type == kCodeCameraRaw)
+                *cameraSize = rawSize;
+        }
+        if (dib || type == kCodeCameraRaw || stopped(continueFlag))
+            return dib;
+    }
     switch (type) {
     case kCodeVka:
         if (auto image = ReadVkaArchiveImage(path))
@@ -288,8 +307,8 @@ platform::HGLOBAL CreateThumbnailImage(const std::string& path, const int* conti
     if (stopped(continueFlag))
         return nullptr;
     const int limit = kThumbnailBox - 2 * kThumbnailMargin;
-    platform::SIZE full {};
-    platform::HGLOBAL dib = readPicture(path, type, { limit, limit }, full);
+    platform::SIZE full {}, camera {};
+    platform::HGLOBAL dib = readPicture(path, type, { limit, limit }, full, continueFlag, &camera);
     if (!dib)
         return nullptr;
     if (stopped(continueFlag) || full.cx <= 0 || full.cy <= 0) {
@@ -304,8 +323,9 @@ platform::HGLOBAL CreateThumbnailImage(const std::string& path, const int* conti
     dib = fitDib(dib, fitted);
     if (!dib)
         return nullptr;
+    // The list shows a camera file at the size of the camera's picture, not of its preview.
     if (fullSize)
-        *fullSize = full;
+        *fullSize = camera.cx > 0 ? camera : full;
     if (thumbnailSize)
         *thumbnailSize = fitted;
     return dib;

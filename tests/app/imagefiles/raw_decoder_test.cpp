@@ -1,0 +1,270 @@
+// The camera raw driver: linear DNG files written here (at least 22 pixels a side, below which
+// LibRaw takes no file for a camera's) with libtiff (a photo with a red and a
+// blue half, its orientation and shooting time, with and without a stored thumbnail), a plain
+// TIFF that is no camera file, the load and thumbnail paths, and the daylight colours.
+#include "app/imagefiles/RawDecoder.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/imagefiles/LoadDispatcher.h"
+#include "app/imagefiles/ThumbnailLoader.h"
+#include "image_file_test_support.h"
+#include "tests/crashers.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace app;
+using namespace platform;
+using namespace testsupport;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr char kShotTime[] = "2021:06:15 13:45:30";
+
+struct DngSpec {
+    int orientation = 1;
+    bool thumbnail = false;
+};
+
+// A linear DNG: the left half red, the right half blue, in linear sRGB (the colour matrix is
+// sRGB's own), with the camera's white balance neutral.
+void WriteDng(const std::string& path, const DngSpec& spec)
+{
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    ASSERT_TRUE(tif);
+    TIFF* t = tif.get();
+    static const std::uint8_t version[4] = { 1, 4, 0, 0 };
+    // XYZ (D65) to linear sRGB.
+    static const float matrix[9] = { 3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f,
+        1.0570f };
+    static const float neutral[3] = { 1, 1, 1 };
+    auto commonTags = [&] {
+        TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+        TIFFSetField(t, TIFFTAG_MAKE, "Korvelline");
+        TIFFSetField(t, TIFFTAG_MODEL, "Linear Test");
+        TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Korvelline Linear Test");
+        TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
+        TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+        TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, spec.orientation);
+        TIFFSetField(t, TIFFTAG_DATETIME, kShotTime);
+    };
+    auto rgbLayout = [&](int width, int height, int bits) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+    };
+    if (spec.thumbnail) {
+        // The first directory is the preview (green); the photo follows as its sub-directory.
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+        rgbLayout(kWidth / 2, kHeight / 2, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        commonTags();
+        toff_t subIfd[1] = { 0 };
+        TIFFSetField(t, TIFFTAG_SUBIFD, 1, subIfd);
+        std::vector<std::uint8_t> preview(std::size_t(kWidth / 2) * (kHeight / 2) * 3);
+        for (std::size_t i = 0; i < preview.size(); i += 3)
+            preview[i + 1] = 200;
+        ASSERT_GT(TIFFWriteEncodedStrip(t, 0, preview.data(), tmsize_t(preview.size())), 0);
+        ASSERT_TRUE(TIFFWriteDirectory(t));
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+    } else {
+        commonTags();
+    }
+    rgbLayout(kWidth, kHeight, 16);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 34892); // linear raw
+    static const std::uint32_t white = 65535;
+    TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
+    std::vector<std::uint16_t> pixels(std::size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint16_t* p = &pixels[(std::size_t(y) * kWidth + x) * 3];
+            p[0] = x < kWidth / 2 ? 40000 : 3000;
+            p[1] = 3000;
+            p[2] = x < kWidth / 2 ? 3000 : 40000;
+        }
+    ASSERT_GT(TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size() * 2)), 0);
+    ASSERT_TRUE(TIFFWriteDirectory(t));
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(CDibImage& image, int x, int y)
+{
+    const COLORREF c = DibColourAt(image.GetHandle(), x, y);
+    return { GetRValue(c), GetGValue(c), GetBValue(c) };
+}
+
+class RawDecoderTest : public ::testing::Test {
+protected:
+    std::string Dng(const char* name, const DngSpec& spec)
+    {
+        const std::string path = scratch_.File(name);
+        WriteDng(path, spec);
+        return path;
+    }
+    ScratchFolder scratch_;
+};
+
+TEST_F(RawDecoderTest, LinearDngDecodesWithItsColoursAndOrientation)
+{
+    struct Case {
+        int orientation;
+        int width, height;
+        // Where the file's top-left (red) corner and top-right (blue) corner end up.
+        int redX, redY, blueX, blueY;
+    } cases[] = {
+        { 1, kWidth, kHeight, 0, 0, kWidth - 1, 0 },
+        { 3, kWidth, kHeight, kWidth - 1, kHeight - 1, 0, kHeight - 1 },
+        { 6, kHeight, kWidth, kHeight - 1, 0, kHeight - 1, kWidth - 1 },
+        { 8, kHeight, kWidth, 0, kWidth - 1, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const std::string path = Dng("photo.dng", { .orientation = c.orientation });
+        RawDecoder decoder;
+        std::unique_ptr<CDibImage> image(LoadRawImage(decoder, path));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetDepth(), 24);
+        EXPECT_EQ(image->GetSize().cx, c.width);
+        EXPECT_EQ(image->GetSize().cy, c.height);
+        const Rgb red = At(*image, c.redX, c.redY), blue = At(*image, c.blueX, c.blueY);
+        EXPECT_GT(red.r, red.g + 60);
+        EXPECT_GT(red.r, red.b + 60);
+        EXPECT_GT(blue.b, blue.r + 60);
+        EXPECT_GT(blue.b, blue.g + 60);
+    }
+}
+
+TEST_F(RawDecoderTest, FilesThatAreNoCameraFilesGiveNothing)
+{
+    RawDecoder decoder;
+    EXPECT_EQ(LoadRawImage(decoder, DataFile("tiff/rgb.tif")), nullptr);
+    EXPECT_EQ(LoadRawImage(decoder, DataFile("psd/rgb.psd")), nullptr);
+    EXPECT_EQ(LoadRawImage(decoder, scratch_.File("missing.dng")), nullptr);
+    const std::string cut = scratch_.File("cut.dng");
+    const std::string whole = ReadBytes(Dng("whole.dng", {}));
+    WriteBytes(cut, whole.substr(0, whole.size() / 3));
+    std::unique_ptr<CDibImage> image(LoadRawImage(decoder, cut));
+    // LibRaw fills what a cut file lacks with black; it must at least not read past the file.
+    if (image)
+        EXPECT_EQ(image->GetSize().cx, kWidth);
+}
+
+TEST_F(RawDecoderTest, ThumbnailRunTakesTheStoredPreviewWithSizeAndTime)
+{
+    const std::string path = Dng("preview.dng", { .thumbnail = true });
+    RawDecoder decoder;
+    SIZE rawSize {};
+    SYSTEMTIME shot {};
+    std::unique_ptr<CDibImage> thumbnail(LoadRawThumbnail(decoder, path, nullptr, &rawSize, &shot));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->GetSize().cx, kWidth / 2);
+    EXPECT_EQ(thumbnail->GetSize().cy, kHeight / 2);
+    const Rgb green = At(*thumbnail, 3, 3);
+    EXPECT_EQ(green.r, 0);
+    EXPECT_EQ(green.g, 200);
+    EXPECT_EQ(green.b, 0);
+    EXPECT_EQ(rawSize.cx, kWidth);
+    EXPECT_EQ(rawSize.cy, kHeight);
+    // The camera clock's own date and time, whatever the zone the process runs in.
+    EXPECT_EQ(shot.wYear, 2021);
+    EXPECT_EQ(shot.wMonth, 6);
+    EXPECT_EQ(shot.wDay, 15);
+    EXPECT_EQ(shot.wDayOfWeek, 2);
+    EXPECT_EQ(shot.wHour, 13);
+    EXPECT_EQ(shot.wMinute, 45);
+    EXPECT_EQ(shot.wSecond, 30);
+    EXPECT_EQ(shot.wMilliseconds, 0);
+
+    // The full photo of the same file is the sub-directory's.
+    RawDecoder full;
+    std::unique_ptr<CDibImage> photo(LoadRawImage(full, path));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->GetSize().cx, kWidth);
+
+    // A stopped run, and a file without a stored thumbnail, give nothing.
+    const int stop = 0;
+    RawDecoder stopped;
+    EXPECT_EQ(LoadRawThumbnail(stopped, path, &stop, nullptr, nullptr), nullptr);
+    RawDecoder plain;
+    EXPECT_EQ(LoadRawThumbnail(plain, Dng("plain.dng", {}), nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(RawDecoderTest, LoadAndThumbnailPathsTryTheRawDecoderFirst)
+{
+    const std::string path = Dng("photo.dng", { .orientation = 6, .thumbnail = true });
+    for (std::uint16_t code : { 219, 208 }) {
+        SCOPED_TRACE(code);
+        CImageDoc document;
+        document.m_transparent = 7;
+        ASSERT_EQ(document.GetImage()->LoadFile(path, code, 0), 1);
+        EXPECT_EQ(document.GetImage()->GetSize().cx, kHeight);
+        EXPECT_EQ(document.GetImage()->GetSize().cy, kWidth);
+        // The TIFF reader's transparency fields are not written for a camera file.
+        EXPECT_EQ(document.m_transparent, 7);
+    }
+    CImageDoc tiff;
+    ASSERT_EQ(tiff.GetImage()->LoadFile(DataFile("tiff/rgb.tif"), 208, 0), 1);
+    EXPECT_EQ(tiff.GetImage()->GetSize().cx, 23);
+    EXPECT_EQ(tiff.m_transparent, 0);
+    EXPECT_EQ(tiff.m_transparentValue, -1);
+
+    // The photo list shows the preview, with the camera picture's size for a raw file.
+    SIZE fullSize {}, thumbnailSize {};
+    Handle thumbnail(CreateThumbnailImage(path, nullptr, 219, &fullSize, &thumbnailSize));
+    ASSERT_NE(thumbnail.h, nullptr);
+    EXPECT_EQ(fullSize.cx, kWidth);
+    EXPECT_EQ(fullSize.cy, kHeight);
+    EXPECT_EQ(GetGValue(DibColourAt(thumbnail.h, 1, 1)), 200);
+    Handle asTiff(CreateThumbnailImage(path, nullptr, 208, &fullSize, &thumbnailSize));
+    ASSERT_NE(asTiff.h, nullptr);
+    EXPECT_EQ(fullSize.cx, kWidth / 2);
+    EXPECT_EQ(CreateThumbnailImage(Dng("plain.dng", {}), nullptr, 219, &fullSize, &thumbnailSize), nullptr);
+}
+
+TEST(RawDecoder, ColorTemperatureGivesDaylightFactors)
+{
+    struct Case {
+        double kelvin, r, g, b;
+    } cases[] = {
+        { 3000, 1, 0.4803, 0.1473 },
+        { 5000, 1, 0.83, 0.6131 },
+        { 6500, 0.9994, 1, 0.9984 },
+        { 10000, 0.5875, 0.7209, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kelvin);
+        double rgb[3] = {};
+        ColorTemperatureToRgb(c.kelvin, rgb);
+        EXPECT_NEAR(rgb[0], c.r, 5e-5);
+        EXPECT_NEAR(rgb[1], c.g, 5e-5);
+        EXPECT_NEAR(rgb[2], c.b, 5e-5);
+    }
+}
+
+TEST(RawDecoder, FuzzedCrashersFailCleanly)
+{
+    for (const std::string& file : CrasherFiles("raw")) {
+        SCOPED_TRACE(file);
+        RawDecoder decoder;
+        delete LoadRawImage(decoder, file);
+        RawDecoder thumbnails;
+        delete LoadRawThumbnail(thumbnails, file, nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace
