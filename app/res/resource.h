@@ -20,6 +20,16 @@ constexpr unsigned IDS_SIZE_KB = 4255;
 constexpr unsigned IDS_SIZE_MB = 4256;
 constexpr unsigned IDS_SIZE_GB = 4257;
 constexpr unsigned IDS_MEMORY_LOW = 10854;
+// Darkroom: undo step names, the levels channels, the sharpening dialog.
+constexpr unsigned IDS_LEVEL = 1075;
+constexpr unsigned IDS_BRIGHTNESS_CONTRAST = 43689;
+constexpr unsigned IDS_CHANNEL_RED = 64439;
+constexpr unsigned IDS_CHANNEL_GREEN = 64440;
+constexpr unsigned IDS_CHANNEL_BLUE = 64441;
+constexpr unsigned IDS_CHANNEL_RGB = 64442;
+constexpr unsigned IDS_CHANNEL_ALPHA = 64444;
+constexpr unsigned IDS_UNSHARP_MASK = 58031;
+constexpr unsigned IDS_SHARPEN_FAILED = 30212;
 constexpr unsigned AFX_IDS_APP_TITLE = 0xE000; // 57344 "Tessaline"
 constexpr unsigned IDS_PROJECT_FOLDER = 1088;
 constexpr unsigned IDS_RESIZE_FOLDER = 1089;
