@@ -62,6 +62,12 @@ void buildTables(BrightnessContrastState* state)
 
 } // namespace
 
+BrightnessContrastState::~BrightnessContrastState()
+{
+    ImageMapFree(imageMap);
+    LutFree(tables);
+}
+
 double BrightnessContrastLutFunction(void* data, int n, int k, double x)
 {
     const auto& v = *static_cast<const BrightnessContrastValues*>(data);

@@ -13,6 +13,11 @@ class CDibImage;
 class CImageDoc;
 
 struct BrightnessContrastState {
+    BrightnessContrastState() = default;
+    ~BrightnessContrastState();
+    BrightnessContrastState(const BrightnessContrastState&) = delete;
+    BrightnessContrastState& operator=(const BrightnessContrastState&) = delete;
+
     CDibImage* image = nullptr;
     ImageMap* imageMap = nullptr; // owned while the adjustment runs
     double brightness = 0; // -255..255
