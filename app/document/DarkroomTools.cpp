@@ -2,6 +2,7 @@
 #include "app/document/DarkroomTools.h"
 
 #include "app/document/ColorAdjust.h"
+#include "app/document/HistogramWidget.h"
 #include "app/document/Levels.h"
 
 namespace app {
@@ -51,6 +52,12 @@ void levelsControl(ToolRecord* tool, int action)
     }
 }
 
+void histogramControl(ToolRecord*, int action)
+{
+    if (action == kToolHalt)
+        HistogramToolHide();
+}
+
 void brightnessContrastControl(ToolRecord* tool, int action)
 {
     if (action == kToolHalt) {
@@ -63,6 +70,11 @@ void brightnessContrastControl(ToolRecord* tool, int action)
 ToolRecord* levelsToolNew()
 {
     return darkroomTool(kToolLevels, levelsControl, "Levels");
+}
+
+ToolRecord* histogramToolNew()
+{
+    return darkroomTool(kToolHistogram, histogramControl, "Histogram");
 }
 
 ToolRecord* brightnessContrastToolNew()
@@ -94,6 +106,11 @@ ToolRecord* LevelsToolNew()
     return levelsToolNew();
 }
 
+ToolRecord* HistogramToolNew()
+{
+    return histogramToolNew();
+}
+
 ToolRecord* BrightnessContrastToolNew()
 {
     return brightnessContrastToolNew();
@@ -103,10 +120,13 @@ const EditorToolEntry& EditorToolTable(int type)
 {
     static const EditorToolEntry none;
     static const EditorToolEntry levels { levelsToolNew, nullptr, freeDarkroomTool };
+    static const EditorToolEntry histogram { histogramToolNew, nullptr, freeDarkroomTool };
     static const EditorToolEntry brightnessContrast { brightnessContrastToolNew, nullptr, freeDarkroomTool };
     switch (type) {
     case kToolLevels:
         return levels;
+    case kToolHistogram:
+        return histogram;
     case kToolBrightnessContrast:
         return brightnessContrast;
     default:

@@ -67,9 +67,11 @@ struct EditorToolEntry {
 // The entry of a tool type; an empty entry for types without one.
 const EditorToolEntry& EditorToolTable(int type);
 
-// The levels tool (type 0) cancels the levels dialog, the brightness-contrast tool (type 2)
-// closes the editor's brightness-contrast state, when halted or freed.
+// The levels tool (type 0) cancels the levels dialog, the histogram tool (type 1) hides its
+// window, the brightness-contrast tool (type 2) closes the editor's brightness-contrast state,
+// when halted or freed.
 ToolRecord* LevelsToolNew();
+ToolRecord* HistogramToolNew();
 ToolRecord* BrightnessContrastToolNew();
 
 ToolRecord* ActiveTool();

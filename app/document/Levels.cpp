@@ -491,6 +491,7 @@ void LevelsChannelChanged(LevelsState* state, int channel)
     if (!state || channel < 0 || channel >= kLevelsChannels)
         return;
     state->channel = channel;
+    HistogramWidgetSetChannel(state->widget, channel);
     LevelsRedraw(state, kRedrawAll);
 }
 
@@ -674,6 +675,9 @@ LevelsState* LevelsDialogOpen(CDibImage* image, LevelsDialogView* view)
     LevelsRedraw(state.get(), 543);
     LevelsRedraw(state.get(), kRedrawInputRamp | kRedrawOutputRamp);
     HistogramOfImage(state->histogram, image);
+    state->widget = view ? view->Widget() : nullptr;
+    HistogramWidgetUpdate(state->widget, state->histogram);
+    HistogramWidgetSetRange(state->widget, -1, -1);
     if (view)
         view->FillChannels(image && image->HasAlpha());
     return state.get();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/document/Histogram.h"
+#include "app/document/HistogramWidget.h"
 #include "app/document/ImageMap.h"
 #include "app/document/Lut.h"
 
@@ -67,6 +68,8 @@ public:
     virtual void FillChannels(bool withAlpha) = 0;
     // The adjustment ended: the dialog closes.
     virtual void Close() = 0;
+    // The dialog's histogram display.
+    virtual HistogramWidget* Widget() = 0;
 
 protected:
     ~LevelsDialogView() = default;
@@ -79,6 +82,7 @@ struct LevelsState {
     LevelsState& operator=(const LevelsState&) = delete;
 
     LevelsDialogView* dialog = nullptr;
+    HistogramWidget* widget = nullptr; // the dialog's
     Histogram* histogram = nullptr; // owned
     CDibImage* image = nullptr;
     // 256 by 15 24-bit pictures of the input transfer and the output range; owned.
