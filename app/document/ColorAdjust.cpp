@@ -24,11 +24,6 @@ struct BrightnessContrastValues {
     double brightness, contrast;
 };
 
-CImageDoc* documentOf(CDibImage* image)
-{
-    return image ? dynamic_cast<CImageDoc*>(image->GetDocument()) : nullptr;
-}
-
 std::unique_ptr<BrightnessContrastState>& wizardState()
 {
     static std::unique_ptr<BrightnessContrastState> state;
@@ -51,7 +46,7 @@ void startState(BrightnessContrastState& state, CDibImage* image, bool windowles
     state.brightness = 0;
     state.contrast = 0;
     state.image = image;
-    state.imageMap = ImageMapNew(documentOf(image), image, res::IDS_BRIGHTNESS_CONTRAST, recordUndo);
+    state.imageMap = ImageMapNew(PhotoDocumentOf(image), image, res::IDS_BRIGHTNESS_CONTRAST, recordUndo);
 }
 
 void buildTables(BrightnessContrastState* state)

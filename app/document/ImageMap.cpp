@@ -33,6 +33,11 @@ bool restoreSaved(ImageMap* map)
 
 } // namespace
 
+CImageDoc* PhotoDocumentOf(CDibImage* image)
+{
+    return image ? dynamic_cast<CImageDoc*>(image->GetDocument()) : nullptr;
+}
+
 ImageMap* ImageMapNew(CImageDoc* document, CDibImage* image, unsigned undoStringId, bool recordUndo)
 {
     if (document)

@@ -28,6 +28,9 @@ struct ImageMap {
     bool recordUndo = false;
 };
 
+// The photo document that owns the picture, or null.
+CImageDoc* PhotoDocumentOf(CDibImage* image);
+
 // Turns the document's undo recording off for the life of the map. The document may be null.
 ImageMap* ImageMapNew(CImageDoc* document, CDibImage* image, unsigned undoStringId, bool recordUndo);
 // Puts the saved pixels back, then shows the callback's mapping of them over the working area

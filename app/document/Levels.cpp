@@ -25,11 +25,6 @@ std::uint8_t toByte(double value)
     return value >= 255 ? 255 : value >= 0 ? std::uint8_t(value) : 0;
 }
 
-CImageDoc* documentOf(CDibImage* image)
-{
-    return image ? dynamic_cast<CImageDoc*>(image->GetDocument()) : nullptr;
-}
-
 // Gamma values show and are read back with two decimals.
 double roundToHundredths(double value)
 {
@@ -355,7 +350,7 @@ bool AutoLevels(CDibImage* image, const std::uint8_t* colour, const double* gamm
     }
     state.image = image;
     state.colour = 1;
-    state.imageMap = ImageMapNew(documentOf(image), image, res::IDS_LEVEL, true);
+    state.imageMap = ImageMapNew(PhotoDocumentOf(image), image, res::IDS_LEVEL, true);
     HistogramOfImage(state.histogram, image);
     LevelsResetChannel(&state, 0);
     for (int c = 1; c <= 3; ++c) {
@@ -389,7 +384,7 @@ LevelsState* LevelsInit(CDibImage* image, bool recordUndo)
         LevelsResetChannel(state, c);
     state->image = image;
     state->colour = 1;
-    state->imageMap = ImageMapNew(documentOf(image), image, res::IDS_LEVEL, recordUndo);
+    state->imageMap = ImageMapNew(PhotoDocumentOf(image), image, res::IDS_LEVEL, recordUndo);
     HistogramOfImage(state->histogram, image);
     return state;
 }
@@ -669,7 +664,7 @@ LevelsState* LevelsDialogOpen(CDibImage* image, LevelsDialogView* view)
         LevelsResetChannel(state.get(), c);
     state->image = image;
     state->colour = 1;
-    state->imageMap = ImageMapNew(documentOf(image), image, res::IDS_LEVEL, true);
+    state->imageMap = ImageMapNew(PhotoDocumentOf(image), image, res::IDS_LEVEL, true);
     ensureRamp(state->inputRamp);
     ensureRamp(state->outputRamp);
     LevelsRedraw(state.get(), 543);

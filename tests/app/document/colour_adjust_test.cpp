@@ -5,22 +5,16 @@
 #include "app/document/Levels.h"
 #include "app/image/CChannel.h"
 
+#include "darkroom_support.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace app;
+using darkroomtest::dibBytes;
 
 namespace {
-
-std::vector<std::uint8_t> dibBytes(const CDibImage& image)
-{
-    HGLOBAL h = image.GetHandle();
-    auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(h));
-    std::vector<std::uint8_t> out(p, p + platform::GlobalSize(h));
-    platform::GlobalUnlock(h);
-    return out;
-}
 
 // A face: skin everywhere, two dark-rimmed eyes with red pupils of radius 4 at (30, 40) and
 // (70, 40), and a red mouth far below.

@@ -5,23 +5,17 @@
 #include "app/document/HistogramWidget.h"
 #include "app/document/Levels.h"
 
+#include "darkroom_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 using namespace app;
+using darkroomtest::dibBytes;
 
 namespace {
-
-std::vector<std::uint8_t> dibBytes(const CDibImage& image)
-{
-    HGLOBAL h = image.GetHandle();
-    auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(h));
-    std::vector<std::uint8_t> out(p, p + platform::GlobalSize(h));
-    platform::GlobalUnlock(h);
-    return out;
-}
 
 platform::COLORREF canvasAt(HistogramWidget& widget, int x, int y)
 {

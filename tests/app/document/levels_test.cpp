@@ -8,6 +8,8 @@
 #include "../../support/command_output.h"
 #include "platform/msgbox.h"
 
+#include "darkroom_support.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -17,17 +19,10 @@
 #include <sstream>
 
 using namespace app;
+using darkroomtest::dibBytes;
+using darkroomtest::MessageRecorder;
 
 namespace {
-
-std::vector<std::uint8_t> dibBytes(const CDibImage& image)
-{
-    HGLOBAL h = image.GetHandle();
-    auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(h));
-    std::vector<std::uint8_t> out(p, p + platform::GlobalSize(h));
-    platform::GlobalUnlock(h);
-    return out;
-}
 
 void paintGradient(CDibImage& image, int width, int height)
 {
@@ -46,20 +41,6 @@ bool isIdentity(const Lut& lut)
     return !lut.tables.empty();
 }
 
-// Records the message boxes shown while it lives.
-struct MessageRecorder {
-    std::vector<std::string> texts;
-    platform::MessageBoxHandler previous;
-    MessageRecorder()
-    {
-        previous = platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-            texts.push_back(text);
-            return 1;
-        });
-    }
-    ~MessageRecorder() { platform::SetMessageBoxHandler(previous); }
-};
-
 const char* kIdentityFile = "[LEVEL]\n"
                             "0 255 0 255 1.000000\n0 255 0 255 1.000000\n0 255 0 255 1.000000\n"
                             "0 255 0 255 1.000000\n0 255 0 255 1.000000\n";
@@ -76,7 +57,7 @@ TEST(LevelsTables, DefaultsAndAnIdentityFileGiveIdentityTables)
     }
     state.values.highInput[2] = 100;
     state.values.gamma[0] = 2;
-    ASSERT_TRUE(LevelsFileRead(kIdentityFile, &state));
+    ASSERT_TRUE(LevelsFileLoadOrSave(true, std::string(TESS_TEST_DATA) + "/levels/identity.lev", &state));
     LevelsLutSetup(state.lut, state.values, 3);
     EXPECT_TRUE(isIdentity(*state.lut));
 }
@@ -411,8 +392,9 @@ TEST(LevelsFile, RefusesWhatIsNotALevelsFile)
         LevelsState state;
         state.values.gamma[1] = 2.5;
         EXPECT_EQ(LevelsFileRead(c.text, &state), c.ok) << c.name;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(state.values.gamma[1], 2.5) << c.name << ": the state is unchanged";
+        }
     }
 
     TempDir dir;

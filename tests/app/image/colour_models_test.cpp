@@ -70,14 +70,16 @@ TEST(ColourModels, AgreeWithPythonColorsysWithinOneLevel)
             // Pale colours divide by 511 - max - min where colorsys divides by 510 - max - min:
             // the same saturation on a scale one level longer.
             const double expectedS = sum > 255 && s > 0 ? s * (510.0 - sum) / (511.0 - sum) : s;
-            if (s > 0)
+            if (s > 0) {
                 EXPECT_LE(hueDistance(x, h), kOneLevel);
+            }
             EXPECT_LE(std::fabs(y - l), kOneLevel);
             EXPECT_LE(std::fabs(z - expectedS), kOneLevel);
             x = r, y = g, z = b;
             RgbToHsv(x, y, z);
-            if (ss > 0)
+            if (ss > 0) {
                 EXPECT_LE(hueDistance(x, hh), kOneLevel);
+            }
             EXPECT_LE(std::fabs(y - ss), kOneLevel);
             EXPECT_LE(std::fabs(z - vv), kOneLevel);
             ++forward;
@@ -190,6 +192,7 @@ TEST(ColourModels, CompareColourSumsIsAStrictWeakOrder)
     for (std::uint32_t a : { 0x010000u, 0x000100u, 0x000001u })
         for (std::uint32_t b : { 0x010000u, 0x000100u, 0x000001u })
             for (std::uint32_t c : { 0x010000u, 0x000100u, 0x000001u })
-                if (compare(a, b) < 0 && compare(b, c) < 0)
+                if (compare(a, b) < 0 && compare(b, c) < 0) {
                     EXPECT_LT(compare(a, c), 0);
+                }
 }

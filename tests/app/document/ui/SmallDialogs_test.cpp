@@ -14,20 +14,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "../darkroom_support.h"
+
 #include <gtest/gtest.h>
 
 using namespace app;
+using darkroomtest::dibBytes;
+using darkroomtest::MessageRecorder;
 
 namespace {
-
-std::vector<std::uint8_t> dibBytes(const CDibImage& image)
-{
-    HGLOBAL h = image.GetHandle();
-    auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(h));
-    std::vector<std::uint8_t> out(p, p + platform::GlobalSize(h));
-    platform::GlobalUnlock(h);
-    return out;
-}
 
 void paintChecks(CDibImage& image)
 {
@@ -36,19 +31,6 @@ void paintChecks(CDibImage& image)
         for (int x = 0; x < 24; ++x)
             image.SetPixel(x, y, ((x / 4 + y / 4) % 2) ? platform::RGB(200, 180, 160) : platform::RGB(40, 60, 80));
 }
-
-struct MessageRecorder {
-    std::vector<std::string> texts;
-    platform::MessageBoxHandler previous;
-    MessageRecorder()
-    {
-        previous = platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-            texts.push_back(text);
-            return 1;
-        });
-    }
-    ~MessageRecorder() { platform::SetMessageBoxHandler(previous); }
-};
 
 QPushButton* buttonOf(QWidget& dialog, int id)
 {
