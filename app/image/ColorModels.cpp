@@ -2,6 +2,8 @@
 #include "app/image/ColorModels.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace app {
 
@@ -20,7 +22,7 @@ double HueOf(int red, int green, int blue, int max, int min)
     return h;
 }
 
-double HlsValue(double m1, double m2, double h)
+double HlsLevel(double m1, double m2, double h)
 {
     if (h > 255)
         h -= 255;
@@ -55,12 +57,13 @@ void HsvToRgb(int& hue, int& saturation, int& value)
         return;
     }
     const double h6 = hue * 6.0 / 255.0;
-    const int i = static_cast<int>(h6);
-    const double f = h6 - i, v = value / 255.0, s = saturation / 255.0;
+    // Hue 255 is a whole turn: sector 6 is sector 0 again (the two agree at the seam, f = 0).
+    const int i = static_cast<int>(h6) % 6;
+    const double f = h6 - static_cast<int>(h6), v = value / 255.0, s = saturation / 255.0;
     const int p = static_cast<int>(v * (1 - s) * 255), q = static_cast<int>(v * (1 - s * f) * 255);
     const int t = static_cast<int>(v * (1 - s * (1 - f)) * 255), w = static_cast<int>(v * 255);
     const int table[6][3] = { { w, t, p }, { q, w, p }, { p, w, t }, { p, q, w }, { t, p, w }, { w, p, q } };
-    if (i < 0 || i > 5)
+    if (i < 0)
         return;
     hue = table[i][0];
     saturation = table[i][1];
@@ -91,12 +94,36 @@ void HlsToRgb(int& hue, int& lightness, int& saturation)
     const double m2 = l < 128 ? l * (s + 255) / 65025.0 : (l + s - l * s / 255.0) / 255.0;
     const double m1 = l / 127.5 - m2;
     const double h = hue;
-    const int r = static_cast<int>(HlsValue(m1, m2, h + 85) * 255);
-    const int g = static_cast<int>(HlsValue(m1, m2, h) * 255);
-    const int b = static_cast<int>(HlsValue(m1, m2, h - 85) * 255);
+    const int r = static_cast<int>(HlsLevel(m1, m2, h + 85) * 255);
+    const int g = static_cast<int>(HlsLevel(m1, m2, h) * 255);
+    const int b = static_cast<int>(HlsLevel(m1, m2, h - 85) * 255);
     hue = r;
     lightness = g;
     saturation = b;
+}
+
+int HlsValue(double lo, double hi, double hue)
+{
+    return static_cast<int>(HlsLevel(lo, hi, hue) * 255);
+}
+
+int RgbLightness(int red, int green, int blue)
+{
+    return (std::max({ red, green, blue }) + std::min({ red, green, blue })) / 2;
+}
+
+int CompareColourSums(const void* a, const void* b)
+{
+    std::uint32_t first, second;
+    std::memcpy(&first, a, 4);
+    std::memcpy(&second, b, 4);
+    if (first == second)
+        return 0;
+    auto sum = [](std::uint32_t v) { return int(v & 0xFF) + int((v >> 8) & 0xFF) + int((v >> 16) & 0xFF); };
+    const int sa = sum(first), sb = sum(second);
+    if (sa != sb)
+        return sa > sb ? 1 : -1;
+    return first > second ? 1 : -1;
 }
 
 } // namespace app

@@ -10,4 +10,16 @@ void HsvToRgb(int& hue, int& saturation, int& value);
 void RgbToHls(int& red, int& green, int& blue);
 void HlsToRgb(int& hue, int& lightness, int& saturation);
 
+// One component of an HLS colour: lo and hi are the component's two levels as fractions
+// (0..1 for any colour the conversions make), hue 0..255 (one turn either side is wrapped);
+// the result is 0..255.
+int HlsValue(double lo, double hi, double hue);
+// (largest + smallest) / 2.
+int RgbLightness(int red, int green, int blue);
+
+// A three-way comparison of two colour values by the sum of their three low bytes; values of
+// equal sum are ordered by the value itself, so that the order is consistent and sorts can
+// rely on it.
+int CompareColourSums(const void* a, const void* b);
+
 } // namespace app

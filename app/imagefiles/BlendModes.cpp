@@ -373,7 +373,7 @@ void GetActiveChannels(const ImageDocument* document, int flags[4])
 }
 
 void CompositeLayerOnImage(CDibImage& image, ImageDocument* document, const PixelRegion* layer, int opacity,
-    int mode, int x, int y)
+    int mode, int x, int y, const PixelRegion* mask)
 {
     if (!layer || (image.GetDepth() != 8 && image.GetDepth() != 24))
         return;
@@ -394,7 +394,12 @@ void CompositeLayerOnImage(CDibImage& image, ImageDocument* document, const Pixe
     PixelRegionInit(&destination, &image, x1, y1, x2 - x1, y2 - y1, 1);
     PixelRegion moved = *layer;
     PixelRegionSetBounds(&moved, layer->x + x1 - x, layer->y + y1 - y, x2 - x1, y2 - y1);
-    CompositeLayerRegion(&bottom, &moved, &destination, nullptr, nullptr, opacity, mode, affect, kind);
+    PixelRegion movedMask;
+    if (mask) {
+        movedMask = *mask;
+        PixelRegionSetBounds(&movedMask, mask->x + x1 - x, mask->y + y1 - y, x2 - x1, y2 - y1);
+    }
+    CompositeLayerRegion(&bottom, &moved, &destination, mask ? &movedMask : nullptr, nullptr, opacity, mode, affect, kind);
 }
 
 } // namespace app

@@ -77,10 +77,11 @@ void CompositeLayerRegion(const PixelRegion* bottom, const PixelRegion* layer, P
     const PixelRegion* mask, const void* extra, int opacity, int mode, const int affect[4], int kind);
 
 // Composites the region onto the picture at (x, y), clipped to it, through the document's
-// channel flags (all channels without a document). Pictures of other than 8 or 24 bits, and
+// channel flags (all channels without a document) and, when given, through the 8-bit mask
+// region, which lies over the layer's rectangle. Pictures of other than 8 or 24 bits, and
 // layers the picture's kind cannot take, are left alone.
 void CompositeLayerOnImage(CDibImage& image, ImageDocument* document, const PixelRegion* layer, int opacity,
-    int mode, int x, int y);
+    int mode, int x, int y, const PixelRegion* mask = nullptr);
 
 // The document's four channel write flags.
 void GetActiveChannels(const ImageDocument* document, int flags[4]);

@@ -20,6 +20,23 @@ constexpr unsigned IDS_SIZE_KB = 4255;
 constexpr unsigned IDS_SIZE_MB = 4256;
 constexpr unsigned IDS_SIZE_GB = 4257;
 constexpr unsigned IDS_MEMORY_LOW = 10854;
+// Darkroom: undo step names, the levels channels, the sharpening dialog.
+constexpr unsigned IDS_LEVEL = 1075;
+constexpr unsigned IDS_BRIGHTNESS_CONTRAST = 43689;
+constexpr unsigned IDS_CHANNEL_RED = 64439;
+constexpr unsigned IDS_CHANNEL_GREEN = 64440;
+constexpr unsigned IDS_CHANNEL_BLUE = 64441;
+constexpr unsigned IDS_CHANNEL_RGB = 64442;
+constexpr unsigned IDS_CHANNEL_ALPHA = 64444;
+constexpr unsigned IDS_UNSHARP_MASK = 58031;
+constexpr unsigned IDS_SHARPEN_FAILED = 30212;
+// The framework's whole-number prompts of dialog data checks.
+constexpr unsigned AFX_IDP_PARSE_INT = 0xF110;
+constexpr unsigned AFX_IDP_PARSE_INT_RANGE = 0xF113;
+// Small dialogs: the Photo CD size choice and the one-value parameter dialog.
+constexpr unsigned IDD_PCD = 138;
+constexpr unsigned IDD_ONE_VALUE_FLOAT = 3101;
+constexpr unsigned ID_ONE_VALUE_UNDO = 1298;
 constexpr unsigned AFX_IDS_APP_TITLE = 0xE000; // 57344 "Tessaline"
 constexpr unsigned IDS_PROJECT_FOLDER = 1088;
 constexpr unsigned IDS_RESIZE_FOLDER = 1089;

@@ -1,0 +1,220 @@
+// Tool records, the active tool and the darkroom's tool table.
+#include "app/document/DarkroomTools.h"
+
+#include "app/document/ColorAdjust.h"
+#include "app/document/HistogramWidget.h"
+#include "app/document/Levels.h"
+
+namespace app {
+
+namespace {
+
+int g_nextToolId = 0;
+ToolRecord* g_activeTool = nullptr;
+
+void rememberView(ToolRecord* tool, void*, void* view)
+{
+    tool->view = view;
+}
+
+// The darkroom tools carry a private record of 8 zero bytes and close their dialog or
+// preview when halted or freed.
+struct DarkroomPrivate {
+    unsigned char bytes[8] = {};
+};
+
+void freeDarkroomTool(ToolRecord* tool)
+{
+    if (tool->control)
+        tool->control(tool, kToolHalt);
+    delete static_cast<DarkroomPrivate*>(tool->privateRecord);
+    tool->privateRecord = nullptr;
+}
+
+ToolRecord* darkroomTool(int type, ToolControlCallback control, const char* title)
+{
+    ToolRecord* tool = ToolNew(type);
+    tool->control = control;
+    tool->privateRecord = new DarkroomPrivate;
+    // One options record for each of these tools, made once for the program.
+    static ToolOptions* options[3] = {};
+    if (!options[type])
+        options[type] = ToolOptionsNew(title);
+    return tool;
+}
+
+void levelsControl(ToolRecord* tool, int action)
+{
+    if (action == kToolHalt) {
+        LevelsDialogCancel();
+        tool->view = nullptr;
+        tool->drawable = nullptr;
+    }
+}
+
+void histogramControl(ToolRecord*, int action)
+{
+    if (action == kToolHalt)
+        HistogramToolHide();
+}
+
+void brightnessContrastControl(ToolRecord* tool, int action)
+{
+    if (action == kToolHalt) {
+        BrightnessContrastClose(BrightnessContrastToolState());
+        tool->view = nullptr;
+        tool->drawable = nullptr;
+    }
+}
+
+ToolRecord* levelsToolNew()
+{
+    return darkroomTool(kToolLevels, levelsControl, "Levels");
+}
+
+ToolRecord* histogramToolNew()
+{
+    return darkroomTool(kToolHistogram, histogramControl, "Histogram");
+}
+
+ToolRecord* brightnessContrastToolNew()
+{
+    return darkroomTool(kToolBrightnessContrast, brightnessContrastControl, "Brightness-Contrast");
+}
+
+} // namespace
+
+ToolRecord* ToolNew(int type)
+{
+    auto* tool = new ToolRecord;
+    tool->type = type;
+    tool->id = g_nextToolId++;
+    tool->buttonPress = rememberView;
+    return tool;
+}
+
+ToolOptions* ToolOptionsNew(const std::string& title)
+{
+    auto* options = new ToolOptions;
+    options->title = title;
+    options->reset = [] {};
+    return options;
+}
+
+ToolRecord* LevelsToolNew()
+{
+    return levelsToolNew();
+}
+
+ToolRecord* HistogramToolNew()
+{
+    return histogramToolNew();
+}
+
+ToolRecord* BrightnessContrastToolNew()
+{
+    return brightnessContrastToolNew();
+}
+
+const EditorToolEntry& EditorToolTable(int type)
+{
+    static const EditorToolEntry none;
+    static const EditorToolEntry levels { levelsToolNew, nullptr, freeDarkroomTool };
+    static const EditorToolEntry histogram { histogramToolNew, nullptr, freeDarkroomTool };
+    static const EditorToolEntry brightnessContrast { brightnessContrastToolNew, nullptr, freeDarkroomTool };
+    switch (type) {
+    case kToolLevels:
+        return levels;
+    case kToolHistogram:
+        return histogram;
+    case kToolBrightnessContrast:
+        return brightnessContrast;
+    default:
+        return none;
+    }
+}
+
+ToolRecord* ActiveTool()
+{
+    return g_activeTool;
+}
+
+void ActiveToolNew(int type)
+{
+    ActiveToolFree();
+    if (EditorToolTable(type).create)
+        g_activeTool = EditorToolTable(type).create();
+}
+
+void ActiveToolInit(int type, CDibImage* drawable)
+{
+    if (g_activeTool && EditorToolTable(type).init) {
+        EditorToolTable(type).init(g_activeTool, drawable);
+        g_activeTool->drawable = drawable;
+    }
+}
+
+void ActiveToolControl(int action, void* view)
+{
+    ToolRecord* tool = g_activeTool;
+    if (!tool)
+        return;
+    if (view != tool->view) {
+        if (action == kToolHalt)
+            tool->state = kToolInactive;
+        return;
+    }
+    switch (action) {
+    case kToolPause:
+        if (tool->state == kToolActive && tool->pausedCount == 0) {
+            tool->state = kToolPaused;
+            if (tool->control)
+                tool->control(tool, kToolPause);
+        }
+        ++tool->pausedCount;
+        break;
+    case kToolResume:
+        if (tool->pausedCount > 0 && --tool->pausedCount == 0 && tool->state == kToolPaused) {
+            tool->state = kToolActive;
+            if (tool->control)
+                tool->control(tool, kToolResume);
+        }
+        break;
+    case kToolHalt:
+        tool->state = kToolInactive;
+        if (tool->control)
+            tool->control(tool, kToolHalt);
+        break;
+    case kToolDestroy:
+        ActiveToolFree();
+        break;
+    default:
+        break;
+    }
+}
+
+void ActiveToolFree()
+{
+    ToolRecord* tool = g_activeTool;
+    if (!tool)
+        return;
+    g_activeTool = nullptr;
+    if (EditorToolTable(tool->type).free)
+        EditorToolTable(tool->type).free(tool);
+    delete tool;
+}
+
+PreserveActiveTool::PreserveActiveTool(bool enabled)
+    : m_tool(enabled ? g_activeTool : nullptr)
+{
+    if (m_tool)
+        m_tool->preserve = true;
+}
+
+PreserveActiveTool::~PreserveActiveTool()
+{
+    if (m_tool && m_tool == g_activeTool)
+        m_tool->preserve = false;
+}
+
+} // namespace app

@@ -1,0 +1,148 @@
+// The preview-and-commit record of a darkroom adjustment.
+#include "app/document/ImageMap.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CChannel.h"
+#include "app/image/CDibImage.h"
+#include "app/imagefiles/BlendModes.h"
+
+#include <memory>
+
+namespace app {
+
+namespace {
+
+constexpr int kReplaceMode = 17;
+
+// Copies the saved pixels back over the stored area, when the picture can still take them.
+bool restoreSaved(ImageMap* map)
+{
+    CDibImage* saved = map->saved;
+    const int width = map->right - map->left, height = map->bottom - map->top;
+    if (!saved || saved->GetBytesPerPixel() != map->image->GetBytesPerPixel() || saved->GetSize().cx != width
+        || saved->GetSize().cy != height || map->right > map->image->GetSize().cx
+        || map->bottom > map->image->GetSize().cy)
+        return false;
+    PixelRegion from, to;
+    PixelRegionInit(&from, saved, 0, 0, width, height, 0);
+    PixelRegionInit(&to, map->image, map->left, map->top, width, height, 1);
+    CopyRegion(&from, &to);
+    map->applied = false;
+    return true;
+}
+
+} // namespace
+
+CImageDoc* PhotoDocumentOf(CDibImage* image)
+{
+    return image ? dynamic_cast<CImageDoc*>(image->GetDocument()) : nullptr;
+}
+
+ImageMap* ImageMapNew(CImageDoc* document, CDibImage* image, unsigned undoStringId, bool recordUndo)
+{
+    if (document)
+        document->DisableUndo();
+    auto* map = new ImageMap;
+    map->document = document;
+    map->image = image;
+    map->undoStringId = undoStringId;
+    map->recordUndo = recordUndo;
+    return map;
+}
+
+void ImageMapApply(ImageMap* map, ImageMapCallback callback, void* data)
+{
+    if (!map || !map->image || !callback)
+        return;
+    CDibImage& image = *map->image;
+    const int bytes = image.GetBytesPerPixel();
+    if (!image.GetHandle() || (bytes != 1 && bytes != 3))
+        return;
+    map->callback = callback;
+    map->data = data;
+    if (map->saved) {
+        if (!restoreSaved(map))
+            return;
+    } else {
+        int left, top, right, bottom;
+        image.GetSelectionBounds(map->document, left, top, right, bottom);
+        if (right <= left || bottom <= top)
+            return;
+        auto saved = std::make_unique<CDibImage>();
+        const platform::RECT area { left, top, right, bottom };
+        if (!image.CopyRect(*saved, &area, 0))
+            return;
+        map->saved = saved.release();
+        map->left = left;
+        map->top = top;
+        map->right = right;
+        map->bottom = bottom;
+    }
+    const int width = map->right - map->left, height = map->bottom - map->top;
+    // The mapping goes into a copy of the saved area, which is then put onto the picture.
+    CDibImage mapped(*map->saved, 1);
+    PixelRegionInit(&map->source, map->saved, 0, 0, width, height, 0);
+    PixelRegionInit(&map->destination, &mapped, 0, 0, width, height, 1);
+    callback(data, &map->source, &map->destination);
+    PixelRegion layer;
+    PixelRegionInit(&layer, &mapped, 0, 0, width, height, 0);
+    PixelRegion maskRegion;
+    const PixelRegion* mask = nullptr;
+    CChannel* selection = map->document ? map->document->GetSelectionChannel() : nullptr;
+    if (selection && selection->GetMask() && !selection->IsEmpty()) {
+        CDibImage* maskImage = selection->GetMask();
+        const platform::POINT offset = image.GetLayerOffset();
+        PixelRegionInit(&maskRegion, maskImage, map->left + offset.x, map->top + offset.y, width, height, 0);
+        if (maskImage->GetBytesPerPixel() == 1 && map->left + offset.x >= 0 && map->top + offset.y >= 0
+            && map->right + offset.x <= maskImage->GetSize().cx && map->bottom + offset.y <= maskImage->GetSize().cy)
+            mask = &maskRegion;
+    }
+    CompositeLayerOnImage(image, map->document, &layer, 255, kReplaceMode, map->left, map->top, mask);
+    image.InvalidateArea(map->left, map->top, width, height);
+    map->applied = true;
+}
+
+void ImageMapApplyLut(ImageMap* map, const Lut* lut)
+{
+    ImageMapApply(
+        map,
+        [](void* tables, const PixelRegion* source, PixelRegion* destination) {
+            LutProcess(static_cast<const Lut*>(tables), source, destination);
+        },
+        const_cast<Lut*>(lut));
+}
+
+void ImageMapCommit(ImageMap* map)
+{
+    if (!map)
+        return;
+    if (map->document)
+        map->document->EnableUndo();
+    if (map->saved && map->recordUndo && map->document) {
+        map->document->PushRegionUndo(
+            map->image, map->left, map->top, map->right, map->bottom, map->saved, 1, map->undoStringId);
+        map->saved = nullptr;
+    }
+    ImageMapFree(map);
+}
+
+void ImageMapAbort(ImageMap* map)
+{
+    if (!map)
+        return;
+    if (map->saved && restoreSaved(map))
+        map->image->InvalidateArea(map->left, map->top, map->right - map->left, map->bottom - map->top);
+    if (map->document)
+        map->document->EnableUndo();
+    ImageMapFree(map);
+}
+
+void ImageMapFree(ImageMap* map)
+{
+    if (!map)
+        return;
+    delete map->saved;
+    delete map;
+}
+
+} // namespace app

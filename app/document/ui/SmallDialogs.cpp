@@ -1,0 +1,319 @@
+// The Photo CD size dialog and the one-value parameter dialog.
+#include "app/document/ui/SmallDialogs.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/ProgressCtrl.h"
+#include "app/res/resource.h"
+#include "app/res/strings.h"
+#include "app/shell/NumberText.h"
+#include "app/shell/ui/NumEdit.h"
+#include "platform/msgbox.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr int kIdSizeCombo = 1019;
+constexpr unsigned kOneValueHelpContext = 3101;
+
+QString text(unsigned id)
+{
+    return QString::fromStdString(AppStringTable().Get(id));
+}
+
+QPushButton* button(const QString& label, int id, QWidget* parent)
+{
+    auto* b = new QPushButton(label, parent);
+    b->setObjectName(QString::number(id));
+    return b;
+}
+
+} // namespace
+
+// A progress bar that pixel operations can advance.
+class ProgressBar : public QProgressBar, public CProgressCtrl {
+public:
+    using QProgressBar::QProgressBar;
+    void SetRange(int lower, int upper) override { setRange(lower, upper); }
+    void SetPos(int position) override { setValue(position); }
+};
+
+// Up and down arrows that step the whole number in their buddy edit inside a range.
+class IntegerSpin : public QWidget {
+public:
+    IntegerSpin(QLineEdit* buddy, QWidget* parent)
+        : QWidget(parent)
+        , m_buddy(buddy)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (int step : { 1, -1 }) {
+            auto* arrow = new QToolButton(this);
+            arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setAutoRepeat(true);
+            arrow->setFocusPolicy(Qt::NoFocus);
+            arrow->setFixedSize(16, 11);
+            column->addWidget(arrow);
+            connect(arrow, &QToolButton::clicked, this, [this, step] { Step(step); });
+        }
+    }
+    void SetRange(int minimum, int maximum)
+    {
+        m_min = minimum;
+        m_max = maximum;
+    }
+    void Step(int delta)
+    {
+        const int value = std::clamp(ReadLeadingInt(m_buddy->text().toStdString()) + delta, m_min, m_max);
+        m_buddy->setText(QString::number(value));
+    }
+
+private:
+    QLineEdit* m_buddy;
+    int m_min = 0, m_max = 100;
+};
+
+CPCDDlg::CPCDDlg(QWidget* parent)
+    : QDialog(parent)
+    , m_combo(new QComboBox(this))
+{
+    setObjectName(QString::number(res::IDD_PCD));
+    setWindowTitle("Kodak PhotoCD");
+    m_combo->setObjectName(QString::number(kIdSizeCombo));
+    auto* label = new QLabel("Please select size:", this);
+    auto* ok = button("OK", kIdOk, this);
+    auto* cancel = button("Cancel", kIdCancel, this);
+    ok->setDefault(true);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(label, 0, 0);
+    layout->addWidget(m_combo, 1, 0);
+    layout->addWidget(ok, 0, 1);
+    layout->addWidget(cancel, 1, 1);
+    connect(ok, &QPushButton::clicked, this, &CPCDDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CPCDDlg::setVisible(bool visible)
+{
+    if (visible && !m_initialized) {
+        m_initialized = true;
+        OnInitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool CPCDDlg::OnInitDialog()
+{
+    static const char* const sizes[kSizeCount] = { " 64 x 96", " 128 x 192", " 256 x 384", " 512 x 768",
+        " 1024 x 1536", " 2048 x 3072", " 4096 x 6144" };
+    m_combo->clear();
+    for (const char* size : sizes)
+        m_combo->addItem(size);
+    m_selectedIndex = 3;
+    DoDataExchange(false);
+    return true;
+}
+
+void CPCDDlg::DoDataExchange(bool save)
+{
+    if (save)
+        m_selectedIndex = m_combo->currentIndex();
+    else
+        m_combo->setCurrentIndex(m_selectedIndex);
+}
+
+void CPCDDlg::OnOK()
+{
+    DoDataExchange(true);
+    accept();
+}
+
+COneValueFloatDlg::COneValueFloatDlg(QWidget* parent, CImageDoc* document)
+    : QDialog(parent)
+    , m_document(document)
+    , m_progress(new ProgressBar(this))
+    , m_firstEdit(new QLineEdit(this))
+    , m_secondEdit(new QLineEdit(this))
+    , m_valueCaption(new QLabel(this))
+    , m_firstCaption(new QLabel(this))
+    , m_secondCaption(new QLabel(this))
+    , m_valueSpin(new CNumSpinCtrl(this))
+    , m_valueEdit(new CNumEdit(this))
+{
+    setObjectName(QString::number(res::IDD_ONE_VALUE_FLOAT));
+    m_firstSpin = new IntegerSpin(m_firstEdit, this);
+    m_secondSpin = new IntegerSpin(m_secondEdit, this);
+    m_progress->setObjectName("1017");
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_firstSpin->setObjectName("1261");
+    m_firstEdit->setObjectName("102");
+    m_secondSpin->setObjectName("1262");
+    m_secondEdit->setObjectName("103");
+    m_valueCaption->setObjectName("998");
+    m_firstCaption->setObjectName("1065");
+    m_secondCaption->setObjectName("1066");
+    m_valueSpin->setObjectName("1263");
+    m_valueEdit->setObjectName("101");
+    m_valueEdit->SetStep(0.1f);
+    m_valueSpin->setFixedSize(16, 22);
+    auto* spare = new QLabel(this);
+    spare->setObjectName("1551");
+
+    auto* ok = button("OK", kIdOk, this);
+    auto* cancel = button("Cancel", kIdCancel, this);
+    auto* undo = button("&Undo", res::ID_ONE_VALUE_UNDO, this);
+    auto* help = button("Help", res::ID_HELP, this);
+    ok->setDefault(true);
+
+    auto* grid = new QGridLayout;
+    auto addRow = [&](int row, QLabel* caption, QWidget* edit, QWidget* spin) {
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(spin, row, 2);
+    };
+    addRow(0, m_valueCaption, m_valueEdit, m_valueSpin);
+    addRow(1, m_firstCaption, m_firstEdit, m_firstSpin);
+    addRow(2, m_secondCaption, m_secondEdit, m_secondSpin);
+    grid->addWidget(spare, 3, 0, 1, 3);
+    grid->addWidget(m_progress, 4, 0, 1, 3);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : { ok, cancel, undo, help })
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &COneValueFloatDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(undo, &QPushButton::clicked, this, &COneValueFloatDlg::OnUndo);
+    connect(help, &QPushButton::clicked, this, &COneValueFloatDlg::OnHelp);
+}
+
+void COneValueFloatDlg::setVisible(bool visible)
+{
+    if (visible && !m_initialized) {
+        m_initialized = true;
+        OnInitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool COneValueFloatDlg::isUnsharpMask() const
+{
+    return m_title == text(res::IDS_UNSHARP_MASK);
+}
+
+bool COneValueFloatDlg::OnInitDialog()
+{
+    DoDataExchange(false);
+    setWindowTitle(m_title);
+    m_valueCaption->setText(m_valueLabel);
+    const bool numbers = isUnsharpMask();
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             m_firstSpin, m_firstEdit, m_firstCaption, m_secondSpin, m_secondEdit, m_secondCaption })
+        w->setVisible(numbers);
+    if (numbers) {
+        m_firstSpin->SetRange(m_firstMin, m_firstMax);
+        m_firstCaption->setText(m_firstLabel);
+        m_secondSpin->SetRange(m_secondMin, m_secondMax);
+        m_secondCaption->setText(m_secondLabel);
+    }
+    m_valueSpin->SetBuddy(m_valueEdit);
+    m_valueSpin->SetRange(m_valueMin, m_valueMax);
+    m_valueSpin->SetPos(m_value);
+    m_valueSpin->SetStep(0.1f);
+    return true;
+}
+
+bool COneValueFloatDlg::DoDataExchange(bool save)
+{
+    if (!save) {
+        m_firstEdit->setText(QString::number(m_firstNumber));
+        m_secondEdit->setText(QString::number(m_secondNumber));
+        return true;
+    }
+    // The framework's whole-number check: a number, inside its range, else a message and the
+    // edit gets the focus back.
+    auto read = [](QLineEdit* edit, int minimum, int maximum, int& out) {
+        const std::string typed = edit->text().toStdString();
+        const NumberTextCheck check = CheckIntegerText(typed, minimum, maximum);
+        if (check == kNumberValid) {
+            out = ReadLeadingInt(typed);
+            return true;
+        }
+        if (check == kNumberOutOfRange)
+            platform::MessageBox(text(res::AFX_IDP_PARSE_INT_RANGE)
+                                     .replace("%1", QString::number(minimum))
+                                     .replace("%2", QString::number(maximum))
+                                     .toStdString());
+        else
+            platform::MessageBox(text(res::AFX_IDP_PARSE_INT).toStdString());
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    };
+    int first = m_firstNumber, second = m_secondNumber;
+    if (!read(m_firstEdit, m_firstMin, m_firstMax, first) || !read(m_secondEdit, m_secondMin, m_secondMax, second))
+        return false;
+    m_firstNumber = first;
+    m_secondNumber = second;
+    return true;
+}
+
+void COneValueFloatDlg::OnOK()
+{
+    if (!DoDataExchange(true))
+        return;
+    m_progress->setValue(0);
+    m_value = m_valueSpin->GetPos();
+    CDibImage* image = m_document ? m_document->GetImage() : nullptr;
+    if (!image || !image->GetHandle())
+        return;
+    if (isUnsharpMask()) {
+        if (image->UnsharpMask(m_value, 1.0, m_firstNumber, m_secondNumber / 255.0, m_progress))
+            m_document->RefreshImageViews();
+        else
+            platform::MessageBox(text(res::IDS_SHARPEN_FAILED).toStdString(), {}, platform::MB_OK);
+    }
+    m_progress->setValue(0);
+}
+
+void COneValueFloatDlg::OnUndo()
+{
+    CDibImage* image = m_document ? m_document->GetImage() : nullptr;
+    if (image && image->GetHandle())
+        image->CancelUndo();
+}
+
+void COneValueFloatDlg::OnHelp()
+{
+    emit helpRequestedFor(kOneValueHelpContext);
+}
+
+void COneValueFloatDlg::closeEvent(QCloseEvent* event)
+{
+    // Closing the window is the framework's plain OK: the dialog ends without applying.
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+} // namespace app

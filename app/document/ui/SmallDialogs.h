@@ -1,0 +1,101 @@
+// Two small modal dialogs of the photo document: the Photo CD size choice and the one-value
+// parameter dialog that applies Unsharp Mask.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace app {
+
+class CImageDoc;
+class CNumEdit;
+class CNumSpinCtrl;
+class IntegerSpin;
+class ProgressBar;
+
+// Dialog 138 "Kodak PhotoCD": the size at which a Photo CD picture is read. After Accepted
+// the chosen index (0 smallest .. 6 largest) is in m_selectedIndex; Rejected means the user
+// gave up.
+class CPCDDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSizeCount = 7;
+
+    explicit CPCDDlg(QWidget* parent = nullptr);
+
+    // Lists the sizes and preselects " 512 x 768".
+    bool OnInitDialog();
+    // Controls to members (save) or members to controls.
+    void DoDataExchange(bool save);
+    void OnOK();
+
+    void setVisible(bool visible) override;
+
+    int m_selectedIndex = -1;
+
+private:
+    QComboBox* m_combo;
+    bool m_initialized = false;
+};
+
+// Dialog 3101: one real value with two optional whole numbers, applied to the document's
+// picture. Only the title "Unsharp Mask" shows the numbers and applies anything. OK applies
+// and keeps the dialog open; Undo takes the newest step back; closing the window ends with
+// Accepted and applies nothing.
+class COneValueFloatDlg : public QDialog {
+    Q_OBJECT
+public:
+    COneValueFloatDlg(QWidget* parent, CImageDoc* document);
+
+    bool OnInitDialog();
+    // Controls to members (save: false, with the range message shown, when a whole number is
+    // refused) or members to controls.
+    bool DoDataExchange(bool save);
+    void OnOK();
+    void OnUndo();
+    void OnHelp();
+
+    void setVisible(bool visible) override;
+
+    float m_value = 1.0f;
+    int m_firstNumber = 100;
+    int m_secondNumber = 100;
+    QString m_title;
+    QString m_valueLabel;
+    float m_valueMin = 0.0f;
+    float m_valueMax = 10.0f;
+    CImageDoc* m_document = nullptr;
+    QString m_firstLabel;
+    int m_firstMin = 0, m_firstMax = 500;
+    QString m_secondLabel;
+    int m_secondMin = 0, m_secondMax = 500;
+
+signals:
+    // The help at the dialog's context (3101) was asked for.
+    void helpRequestedFor(unsigned context);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool isUnsharpMask() const;
+
+    ProgressBar* m_progress;
+    IntegerSpin* m_firstSpin;
+    QLineEdit* m_firstEdit;
+    IntegerSpin* m_secondSpin;
+    QLineEdit* m_secondEdit;
+    QLabel* m_valueCaption;
+    QLabel* m_firstCaption;
+    QLabel* m_secondCaption;
+    CNumSpinCtrl* m_valueSpin;
+    CNumEdit* m_valueEdit;
+    bool m_initialized = false;
+};
+
+} // namespace app
