@@ -44,7 +44,6 @@ public:
 inline constexpr const char* kOptimizeSection = "image optimize";
 // Bytes of a script without palette and strings: three lengths and twelve numbers.
 constexpr std::size_t kOptimizeScriptFixedBytes = 60;
-constexpr unsigned kUndoOptimize = 11017;
 constexpr int kUndoKindOptimize = 37;
 
 struct PaletteBlockDeleter {

@@ -69,6 +69,7 @@ constexpr unsigned IDS_UNDO_FLIP_CHANNEL = 1073;
 constexpr unsigned IDS_UNDO_MIRROR_CHANNEL = 1074;
 constexpr unsigned IDS_DEFAULT_COMMENT = 8770;
 constexpr unsigned IDS_UNDO_ADD_ALPHA = 10861;
+constexpr unsigned IDS_UNDO_OPTIMIZE = 11017;
 constexpr unsigned IDS_UNDO_DELETE_LAYER = 43849;
 constexpr unsigned IDS_UNDO_ADD_LAYER = 43850;
 constexpr unsigned IDS_UNDO_GLUE = 43857;
