@@ -93,6 +93,16 @@ constexpr unsigned IDS_SAVE_FAILED = 61698;
 constexpr unsigned IDS_SELECTED_IMAGE_FAILED = 64430;
 constexpr unsigned IDS_INVALID_VKA = 65445;
 
+// Dialogs: units of sizes and resolutions, and the New Image dialog.
+constexpr unsigned IDS_UNIT_PIXELS = 54012;
+constexpr unsigned IDS_UNIT_PERCENT = 54013;
+constexpr unsigned IDS_UNIT_INCHES = 54018;
+constexpr unsigned IDS_UNIT_CM = 54019;
+constexpr unsigned IDS_UNIT_PIXELS_PER_INCH = 54020;
+constexpr unsigned IDS_UNIT_PIXELS_PER_CM = 54021;
+constexpr unsigned IDS_NEW_LAYER = 37904;
+constexpr unsigned IDS_NO_ZERO_SIZE = 42796;
+
 // Windows and templates.
 constexpr unsigned IDR_MAINFRAME = 800;
 constexpr unsigned IDR_IMAGETYPE = 10186;
