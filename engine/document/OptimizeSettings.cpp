@@ -283,45 +283,81 @@ bool OptimizeSettings::TakeScriptBytes(const std::string& bytes)
         return false;
     if (!in.block(static_cast<std::size_t>(paletteLength), palette))
         return false;
-    platform::LOGPALETTE record {};
-    if (paletteLength) {
-        std::memcpy(&record, palette.data(), sizeof record);
-        if (record.palVersion != platform::kPaletteVersion || record.palNumEntries > 256)
+    // A script without a palette leaves the custom palette as it is.
+    OptimizeSettings read(*this);
+    if (paletteLength && !read.takePaletteBlock(palette))
+        return false;
+    if (!in.text(read.paletteFile) || !in.text(read.namingMask))
+        return false;
+    for (std::int32_t* member : { &read.addColors, &read.quality, &read.colorCountChoice, &read.paletteType,
+             &read.dithering, &read.indexMode, &read.format, &read.transparency, &read.interlace, &read.optimized,
+             &read.matteColor, &read.progressive })
+        if (!in.number(*member))
             return false;
-    }
-    std::string path, mask;
-    if (!in.text(path) || !in.text(mask))
+    if (!in.atEnd() || !read.valuesSound())
         return false;
-    std::int32_t v[12];
-    for (std::int32_t& each : v)
-        if (!in.number(each))
-            return false;
-    if (!in.atEnd())
-        return false;
-    const auto [add, q, choice, type, dither, index, fmt, trans, inter, opt, matte, prog] = v;
-    bool sound = add >= 0 && add <= kAddColorsLast && q >= 0 && q <= 100 && choice >= 0 && choice <= kColorCountChoices
-        && type >= 0 && fmt >= 0 && fmt <= kOptimizeOwnKind && isFlag(dither) && isFlag(index) && isFlag(trans)
-        && isFlag(inter) && isFlag(opt) && isFlag(prog) && (matte == -1 || (matte >= 0 && matte <= 0xFFFFFF));
-    if (!sound)
-        return false;
-    if (paletteLength && !SetCustomPalette(record))
-        return false;
-    paletteFile = path;
-    namingMask = mask;
-    addColors = add;
-    quality = q;
-    colorCountChoice = choice;
-    paletteType = type;
-    dithering = dither;
-    indexMode = index;
-    format = fmt;
-    transparency = trans;
-    interlace = inter;
-    optimized = opt;
-    matteColor = matte;
-    progressive = prog;
+    AssignSettings(read);
     UpdateBitDepth();
     return true;
+}
+
+bool OptimizeSettings::takePaletteBlock(const std::string& block)
+{
+    platform::LOGPALETTE record {};
+    std::memcpy(&record, block.data(), std::min(block.size(), sizeof record));
+    if (block.size() != platform::kPaletteBlockBytes || record.palVersion != platform::kPaletteVersion
+        || record.palNumEntries > 256)
+        return false;
+    return SetCustomPalette(record);
+}
+
+bool OptimizeSettings::valuesSound() const
+{
+    return addColors >= 0 && addColors <= kAddColorsLast && quality >= 0 && quality <= 100 && colorCountChoice >= 0
+        && colorCountChoice <= kColorCountChoices && paletteType >= 0 && format >= 0 && format <= kOptimizeOwnKind
+        && isFlag(dithering) && isFlag(indexMode) && isFlag(transparency) && isFlag(interlace) && isFlag(optimized)
+        && isFlag(progressive) && (matteColor == -1 || (matteColor >= 0 && matteColor <= 0xFFFFFF));
+}
+
+void OptimizeSettings::Serialize(platform::CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        for (std::int32_t value : { quality, colorCountChoice, paletteType, indexMode, format, transparency, interlace,
+                 progressive, matteColor, optimized, addColors, dithering, bitDepth })
+            ar << value;
+        if (customPalette) {
+            ar << static_cast<std::int32_t>(platform::kPaletteBlockBytes);
+            ar.Write(customPalette.get(), platform::kPaletteBlockBytes);
+        } else
+            ar << std::int32_t { 0 };
+        ar.WriteString(paletteFile);
+        ar.WriteString(namingMask);
+        return;
+    }
+    auto refuse = [](const char* why) { throw platform::ArchiveException(platform::ArchiveException::badCount, why); };
+    OptimizeSettings read(*this);
+    read.customPalette.reset();
+    for (std::int32_t* member : { &read.quality, &read.colorCountChoice, &read.paletteType, &read.indexMode,
+             &read.format, &read.transparency, &read.interlace, &read.progressive, &read.matteColor, &read.optimized,
+             &read.addColors, &read.dithering, &read.bitDepth })
+        ar >> *member;
+    std::int32_t paletteLength = 0;
+    ar >> paletteLength;
+    if (paletteLength != 0 && paletteLength != static_cast<std::int32_t>(platform::kPaletteBlockBytes))
+        refuse("optimize settings: palette block of a wrong size");
+    if (paletteLength) {
+        std::string block(platform::kPaletteBlockBytes, '\0');
+        if (ar.Read(block.data(), block.size()) != block.size())
+            throw platform::ArchiveException(platform::ArchiveException::endOfFile, "optimize settings: palette cut short");
+        if (!read.takePaletteBlock(block))
+            refuse("optimize settings: not a palette record");
+    }
+    read.paletteFile = ar.ReadString();
+    read.namingMask = ar.ReadString();
+    const int depth = read.bitDepth;
+    if (!read.valuesSound() || (depth != 1 && depth != 4 && depth != 8 && depth != 24))
+        refuse("optimize settings: values out of range");
+    AssignSettings(read);
 }
 
 bool OptimizeSettings::WriteScript(const std::string& path) const

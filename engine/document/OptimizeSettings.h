@@ -5,6 +5,7 @@
 
 #include "engine/core/Dib.h"
 #include "engine/core/EngineSettings.h"
+#include "platform/archive.h"
 #include "platform/gdi.h"
 
 #include <cstdint>
@@ -82,6 +83,12 @@ public:
     std::string ScriptBytes() const;
     bool TakeScriptBytes(const std::string& bytes);
 
+    // The settings in the engine's own document file: 13 numbers, the palette block's length
+    // and block, the palette file and the naming mask. Loading refuses unsound values with an
+    // archive exception and then changes nothing; the caller writes loaded settings to the
+    // profile.
+    void Serialize(platform::CArchive& ar);
+
     // Records an undo step of the document that puts the present settings back.
     void PushUndoSnapshot(unsigned textId);
 
@@ -112,6 +119,10 @@ public:
 
     CImageDoc* document = nullptr;
     OptimizeWindow* window = nullptr;
+
+private:
+    bool takePaletteBlock(const std::string& block);
+    bool valuesSound() const;
 };
 
 // Adds the matte colour (white for -1) to the palette when missing, then blended colours of the

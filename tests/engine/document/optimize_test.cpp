@@ -209,6 +209,13 @@ TEST_F(OptimizeTest, ScriptsHaveTheirSizesAndLoadBack)
     EXPECT_EQ(back.ScriptBytes(), bytes);
     EXPECT_EQ(back.bitDepth, 1); // the depth follows what was read
     EXPECT_TRUE(messages_.empty());
+
+    // A script without a palette leaves the custom palette in place.
+    OptimizeSettings plain;
+    ASSERT_TRUE(back.TakeScriptBytes(plain.ScriptBytes()));
+    ASSERT_TRUE(back.customPalette);
+    EXPECT_EQ(back.customPalette->palPalEntry[1].peBlue, 3);
+    EXPECT_EQ(back.quality, 75);
 }
 
 TEST_F(OptimizeTest, CraftedScriptsAreRefusedWhole)
@@ -270,6 +277,57 @@ TEST_F(OptimizeTest, CraftedScriptsAreRefusedWhole)
     ASSERT_EQ(messages_.size(), 2u);
     EXPECT_EQ(messages_[0], "Unable to open file for reading");
     EXPECT_EQ(messages_[1], "Error during reading");
+}
+
+TEST_F(OptimizeTest, DocumentFileOrderRoundTripsAndRefusesUnsoundValues)
+{
+    OptimizeSettings o;
+    o.quality = 61, o.format = kOptimizeTiff, o.matteColor = -1, o.bitDepth = 8, o.namingMask = "n%n";
+    o.paletteFile = "warm.pal";
+    platform::LOGPALETTE palette {};
+    palette.palVersion = 0x300;
+    palette.palNumEntries = 1;
+    palette.palPalEntry[0] = { 4, 5, 6, 0 };
+    o.SetCustomPalette(palette);
+    std::vector<std::uint8_t> bytes;
+    {
+        platform::CArchive out(bytes);
+        o.Serialize(out);
+    }
+    // 13 numbers, the palette length and block, then two strings with one-byte lengths.
+    ASSERT_EQ(bytes.size(), 13 * 4 + 4 + 1032 + 1 + 8 + 1 + 3);
+    std::int32_t first = 0, depth = 0;
+    std::memcpy(&first, bytes.data(), 4);
+    std::memcpy(&depth, bytes.data() + 12 * 4, 4);
+    EXPECT_EQ(first, 61);
+    EXPECT_EQ(depth, 8);
+
+    OptimizeSettings back;
+    platform::CArchive in(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+    back.Serialize(in);
+    EXPECT_EQ(back.ScriptBytes(), o.ScriptBytes());
+    EXPECT_EQ(back.bitDepth, 8);
+
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::int32_t value;
+    };
+    for (Case c : { Case { "quality", 0, 300 }, { "format", 16, -3 }, { "bit depth", 48, 16 },
+             { "palette length", 52, 12 } }) {
+        std::vector<std::uint8_t> bad = bytes;
+        std::memcpy(bad.data() + c.at, &c.value, 4);
+        OptimizeSettings target;
+        target.quality = 5;
+        platform::CArchive badIn(std::span<const std::uint8_t>(bad.data(), bad.size()));
+        EXPECT_THROW(target.Serialize(badIn), platform::ArchiveException) << c.what;
+        EXPECT_EQ(target.quality, 5) << c.what;
+    }
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 100);
+    platform::CArchive cutIn(std::span<const std::uint8_t>(cut.data(), cut.size()));
+    OptimizeSettings target;
+    EXPECT_THROW(target.Serialize(cutIn), platform::ArchiveException);
+    EXPECT_FALSE(target.customPalette);
 }
 
 TEST_F(OptimizeTest, UndoAndRedoSwapTheSettings)
