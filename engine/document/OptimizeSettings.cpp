@@ -314,7 +314,7 @@ bool OptimizeSettings::takePaletteBlock(const std::string& block)
 bool OptimizeSettings::valuesSound() const
 {
     return addColors >= 0 && addColors <= kAddColorsLast && quality >= 0 && quality <= 100 && colorCountChoice >= 0
-        && colorCountChoice <= kColorCountChoices && paletteType >= 0 && format >= 0 && format <= kOptimizeOwnKind
+        && colorCountChoice <= kColorCountChoices && paletteType >= 0 && format >= -1 && format <= kOptimizeOwnKind
         && isFlag(dithering) && isFlag(indexMode) && isFlag(transparency) && isFlag(interlace) && isFlag(optimized)
         && isFlag(progressive) && (matteColor == -1 || (matteColor >= 0 && matteColor <= 0xFFFFFF));
 }

@@ -313,7 +313,7 @@ TEST_F(OptimizeTest, DocumentFileOrderRoundTripsAndRefusesUnsoundValues)
         std::size_t at;
         std::int32_t value;
     };
-    for (Case c : { Case { "quality", 0, 300 }, { "format", 16, -3 }, { "bit depth", 48, 16 },
+    for (Case c : { Case { "quality", 0, 300 }, { "format", 16, -3 }, { "format 8", 16, 8 }, { "bit depth", 48, 16 },
              { "palette length", 52, 12 } }) {
         std::vector<std::uint8_t> bad = bytes;
         std::memcpy(bad.data() + c.at, &c.value, 4);
