@@ -16,7 +16,8 @@
 namespace engine {
 
 CImageDoc::CImageDoc()
-    : optimize(std::make_unique<OptimizeSettings>(this)), colorTable(std::make_unique<CColorTable>(this))
+    : optimize(std::make_unique<OptimizeSettings>(this))
+    , colorTable(std::make_unique<CColorTable>(this))
 {
     InstallDocumentServices();
     layers.document = this;

@@ -26,7 +26,8 @@ constexpr unsigned IDS_SORT_LUMINANCE = 50235;
 
 bool sameColor(const platform::PALETTEENTRY& a, platform::COLORREF c)
 {
-    return a.peRed == platform::GetRValue(c) && a.peGreen == platform::GetGValue(c) && a.peBlue == platform::GetBValue(c);
+    return a.peRed == platform::GetRValue(c) && a.peGreen == platform::GetGValue(c)
+        && a.peBlue == platform::GetBValue(c);
 }
 
 // The nearest of 0, 51, ..., 255; channels are independent, so this is the nearest colour of
@@ -166,7 +167,8 @@ std::vector<ColorTableMenuItem> CColorTable::MoreMenuItems() const
         items.push_back({ IDS_32_COLORS, ID_COLOR_TABLE_32 });
     }
     items.insert(items.end(),
-        { { 0, 0 }, { IDS_SELECT_ALL_COLORS, ID_COLOR_TABLE_SELECT_ALL }, { IDS_SELECT_WEB_SAFE, ID_COLOR_TABLE_SELECT_WEB },
+        { { 0, 0 }, { IDS_SELECT_ALL_COLORS, ID_COLOR_TABLE_SELECT_ALL },
+            { IDS_SELECT_WEB_SAFE, ID_COLOR_TABLE_SELECT_WEB },
             { IDS_SELECT_NON_WEB_SAFE, ID_COLOR_TABLE_SELECT_NON_WEB }, { IDS_DESELECT_ALL, ID_COLOR_TABLE_DESELECT },
             { 0, 0 }, { IDS_LOAD_COLOR_TABLE, ID_COLOR_TABLE_LOAD }, { IDS_SAVE_COLOR_TABLE, ID_COLOR_TABLE_SAVE },
             { 0, 0 }, { IDS_SORT_POPULARITY, ID_COLOR_TABLE_SORT_POPULARITY },

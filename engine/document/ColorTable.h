@@ -43,7 +43,10 @@ bool IsWebSafeColor(const platform::PALETTEENTRY& entry);
 
 class CColorTable {
 public:
-    explicit CColorTable(CImageDoc* owner) : document(owner) {}
+    explicit CColorTable(CImageDoc* owner)
+        : document(owner)
+    {
+    }
 
     // Reloads the grid from the master palette block; clears the selection and `modified`.
     void LoadPalette();

@@ -51,7 +51,10 @@ void putInt(std::string& out, std::int32_t value)
 // Reads the script's fields in order; every read is checked against the bytes that are there.
 class ScriptReader {
 public:
-    explicit ScriptReader(const std::string& bytes) : bytes_(bytes) {}
+    explicit ScriptReader(const std::string& bytes)
+        : bytes_(bytes)
+    {
+    }
     bool number(std::int32_t& value)
     {
         if (bytes_.size() - at_ < 4)
@@ -105,22 +108,32 @@ void PaletteBlockDeleter::operator()(platform::LOGPALETTE* block) const
 OptimizeFormat OptimizeFormatFromFileType(ImageFileType type)
 {
     switch (type) {
-    case 203: return kOptimizeJpg;
-    case 209: return kOptimizePng;
-    case 202: return kOptimizeGif;
-    case 201: return kOptimizeBmp;
-    case 208: return kOptimizeTiff;
-    case 205: return kOptimizePcx;
-    case 207: return kOptimizeTga;
-    default: return kOptimizeOwnKind;
+    case 203:
+        return kOptimizeJpg;
+    case 209:
+        return kOptimizePng;
+    case 202:
+        return kOptimizeGif;
+    case 201:
+        return kOptimizeBmp;
+    case 208:
+        return kOptimizeTiff;
+    case 205:
+        return kOptimizePcx;
+    case 207:
+        return kOptimizeTga;
+    default:
+        return kOptimizeOwnKind;
     }
 }
 
-OptimizeSettings::OptimizeSettings(CImageDoc* owner) : document(owner)
+OptimizeSettings::OptimizeSettings(CImageDoc* owner)
+    : document(owner)
 {
 }
 
-OptimizeSettings::OptimizeSettings(const OptimizeSettings& other) : document(other.document)
+OptimizeSettings::OptimizeSettings(const OptimizeSettings& other)
+    : document(other.document)
 {
     AssignSettings(other);
 }
@@ -289,9 +302,9 @@ bool OptimizeSettings::TakeScriptBytes(const std::string& bytes)
         return false;
     if (!in.text(read.paletteFile) || !in.text(read.namingMask))
         return false;
-    for (std::int32_t* member : { &read.addColors, &read.quality, &read.colorCountChoice, &read.paletteType,
-             &read.dithering, &read.indexMode, &read.format, &read.transparency, &read.interlace, &read.optimized,
-             &read.matteColor, &read.progressive })
+    for (std::int32_t* member :
+        { &read.addColors, &read.quality, &read.colorCountChoice, &read.paletteType, &read.dithering, &read.indexMode,
+            &read.format, &read.transparency, &read.interlace, &read.optimized, &read.matteColor, &read.progressive })
         if (!in.number(*member))
             return false;
     if (!in.atEnd() || !read.valuesSound())
@@ -348,7 +361,8 @@ void OptimizeSettings::Serialize(platform::CArchive& ar)
     if (paletteLength) {
         std::string block(platform::kPaletteBlockBytes, '\0');
         if (ar.Read(block.data(), block.size()) != block.size())
-            throw platform::ArchiveException(platform::ArchiveException::endOfFile, "optimize settings: palette cut short");
+            throw platform::ArchiveException(
+                platform::ArchiveException::endOfFile, "optimize settings: palette cut short");
         if (!read.takePaletteBlock(block))
             refuse("optimize settings: not a palette record");
     }

@@ -41,7 +41,9 @@ QString idName(int id)
 } // namespace
 
 CNewImageDlg::CNewImageDlg(QWidget* parent, bool layer, int width, int height, CImageDoc* doc)
-    : QDialog(parent), layerMode(layer), document(layer ? doc : nullptr)
+    : QDialog(parent)
+    , layerMode(layer)
+    , document(layer ? doc : nullptr)
 {
     setObjectName(idName(IDD_NEW_IMAGE));
     const char* s = kNewImageSection;
@@ -60,7 +62,8 @@ CNewImageDlg::CNewImageDlg(QWidget* parent, bool layer, int width, int height, C
         // Every document-mode dialog takes the next untitled number, also when it is cancelled.
         CEngineApp* app = TheEngineApp();
         name = app ? app->NextUntitledName() : LoadResCString(res::IDS_UNTITLED_PREFIX) + "1";
-        resolutionUnit = static_cast<ResolutionUnit>(ReadProfileChoice(s, "runit", kResolutionPerInch, kResolutionPerCm));
+        resolutionUnit
+            = static_cast<ResolutionUnit>(ReadProfileChoice(s, "runit", kResolutionPerInch, kResolutionPerCm));
     }
     if (resolution.res == 0)
         resolution.res = 1;

@@ -33,7 +33,12 @@ constexpr int IDC_NEW_BACKGROUND = 982;
 constexpr int IDC_NEW_TRANSPARENT = 980;
 
 // The index of the contents radio group.
-enum NewImageContents : int { kContentsWhite = 0, kContentsForeground = 1, kContentsBackground = 2, kContentsTransparent = 3 };
+enum NewImageContents : int {
+    kContentsWhite = 0,
+    kContentsForeground = 1,
+    kContentsBackground = 2,
+    kContentsTransparent = 3
+};
 
 inline constexpr const char* kNewImageSection = "image";
 

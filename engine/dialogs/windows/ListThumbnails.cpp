@@ -100,8 +100,8 @@ CDibImage* RenderPreview(const CDibImage* source, int width, int height, int x, 
             const std::uint8_t* src = source->GetPixelAddress(x1 - x, sy);
             if (!src)
                 return nullptr;
-            const std::uint8_t* alpha = hasAlpha ? source->alpha + static_cast<std::size_t>(sy) * source->width + (x1 - x)
-                                                 : nullptr;
+            const std::uint8_t* alpha
+                = hasAlpha ? source->alpha + static_cast<std::size_t>(sy) * source->width + (x1 - x) : nullptr;
             std::uint8_t* out = row.data() + static_cast<std::size_t>(x1) * outBytes;
             for (int j = x1; j < x2; ++j, src += sourceBytes, out += outBytes) {
                 const std::uint8_t* table = checkOf(j, phase) ? t.dark.data() : t.light.data();

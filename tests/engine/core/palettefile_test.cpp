@@ -102,8 +102,8 @@ TEST_F(PaletteFiles, ExchangeWithImageMagick)
 
     // ImageMagick's, loaded by us: five colours written as raw RGB.
     const std::string theirs = path("theirs.pal");
-    enginetest::RunTool(convert + " xc:red xc:lime xc:'rgb(10,20,30)' xc:navy xc:white +append -depth 8 'rgb:" + theirs
-        + "'");
+    enginetest::RunTool(
+        convert + " xc:red xc:lime xc:'rgb(10,20,30)' xc:navy xc:white +append -depth 8 'rgb:" + theirs + "'");
     platform::PALETTEENTRY loaded[kPaletteFileMaxEntries] {};
     PaletteFileLoad load = LoadPaletteFile(theirs, loaded);
     ASSERT_EQ(load.status, PaletteFileStatus::Ok);

@@ -123,7 +123,8 @@ TEST(LayerNames, TableOfLayerCounts)
         int layers;
         const char* name;
     };
-    for (Case c : { Case { 0, "Background" }, { 1, "Layer#1" }, { 2, "Layer#2" }, { 3, "Layer#3" }, { 12, "Layer#12" } }) {
+    for (Case c :
+        { Case { 0, "Background" }, { 1, "Layer#1" }, { 2, "Layer#2" }, { 3, "Layer#3" }, { 12, "Layer#12" } }) {
         CImageDoc doc;
         for (int i = 0; i < c.layers; ++i)
             doc.AddLayer(CreateLayer(nullptr, doc.MakeNewLayerName(), 100, 0, &doc), -1);

@@ -426,8 +426,9 @@ TEST_F(OptimizeTest, ColourTableHandsItsColoursToTheDocument)
             out.push_back(item.command);
         return out;
     };
-    EXPECT_EQ(commands(), (std::vector<unsigned> { 10813, 0, 10822, 10823, 0, 10814, 10815, 10816, 10817, 0, 38001,
-                              38002, 0, 10808, 10809, 10810 }));
+    EXPECT_EQ(commands(),
+        (std::vector<unsigned> {
+            10813, 0, 10822, 10823, 0, 10814, 10815, 10816, 10817, 0, 38001, 38002, 0, 10808, 10809, 10810 }));
     table.TruncateEntries(20);
     EXPECT_EQ(commands().at(1), 0u);
     EXPECT_EQ(commands().at(2), 10814u);

@@ -38,8 +38,7 @@ protected:
         EngineFixture::TearDown();
         app_.reset();
     }
-    template <typename T>
-    static T* control(QWidget& dialog, int id)
+    template <typename T> static T* control(QWidget& dialog, int id)
     {
         return dialog.findChild<T*>(QString::number(id));
     }
