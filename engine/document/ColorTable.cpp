@@ -1,6 +1,7 @@
 // The document's colour table.
 #include "engine/document/ColorTable.h"
 
+#include "engine/core/Dib.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CImageDoc.h"
 
@@ -132,6 +133,31 @@ void CColorTable::DeselectAllColors()
 {
     marks.fill(false);
     currentEntry = -1;
+}
+
+void CColorTable::SelectColor(platform::COLORREF colour)
+{
+    HPALETTE palette = PaletteFromEntries(entries.data(), entryCount);
+    const unsigned index = platform::GetNearestPaletteIndex(palette, colour);
+    platform::DeletePalette(palette);
+    marks[index] = true;
+    currentEntry = static_cast<int>(index);
+    if (index < entryCount)
+        SetForegroundFromEntry(currentEntry);
+}
+
+void CColorTable::SelectExactColor(platform::COLORREF colour)
+{
+    for (unsigned i = 0; i < entryCount; ++i)
+        if (sameColor(entries[i], colour)) {
+            marks.fill(false);
+            marks[i] = true;
+            currentEntry = static_cast<int>(i);
+            SetForegroundFromEntry(currentEntry);
+            return;
+        }
+    if (currentEntry != -1)
+        DeselectAllColors();
 }
 
 PaletteFileStatus CColorTable::LoadColorTable(const std::string& path)

@@ -65,6 +65,12 @@ public:
     // when the file cannot be opened, and keeps what was read on a read error).
     PaletteFileStatus LoadColorTable(const std::string& path);
     bool SaveColorTable(const std::string& path) const;
+    // The entry nearest to the colour joins the selection and becomes current (entry 0 of an
+    // empty table, which then changes nothing else).
+    void SelectColor(platform::COLORREF colour);
+    // The first entry of exactly that colour becomes the only selected one; without one, the
+    // selection is cleared when there was a current entry.
+    void SelectExactColor(platform::COLORREF colour);
     // The "More >" menu for the present entry count.
     std::vector<ColorTableMenuItem> MoreMenuItems() const;
 

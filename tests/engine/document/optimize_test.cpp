@@ -463,9 +463,24 @@ TEST_F(OptimizeTest, ColourTableHandsItsColoursToTheDocument)
     table.SetForegroundFromEntry(2);
     EXPECT_EQ(GetEngineSettings().foregroundColor, platform::RGB(51, 102, 255));
 
+    // Picks: the nearest entry joins the marks; an exact pick selects only its entry.
+    table.DeselectAllColors();
+    table.marks[0] = true;
+    table.SelectColor(platform::RGB(50, 100, 250));
+    EXPECT_EQ(table.currentEntry, 2);
+    EXPECT_TRUE(table.marks[0]);
+    EXPECT_TRUE(table.marks[2]);
+    table.SelectExactColor(platform::RGB(7, 8, 9));
+    EXPECT_EQ(table.currentEntry, 0);
+    EXPECT_FALSE(table.marks[2]);
+    table.SelectExactColor(platform::RGB(1, 1, 1));
+    EXPECT_EQ(table.currentEntry, -1);
+    EXPECT_FALSE(table.marks[0]);
+
     // Palette files: saved and loaded back; a missing file leaves the table alone.
     const std::string path = TempPath("table.pal");
     ASSERT_TRUE(table.SaveColorTable(path));
+    table.SelectAllColors();
     table.DeleteMarkedColors();
     EXPECT_EQ(table.entryCount, 0u);
     EXPECT_EQ(table.LoadColorTable(path), PaletteFileStatus::Ok);
