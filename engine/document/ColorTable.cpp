@@ -4,26 +4,13 @@
 #include "engine/core/Dib.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/res/resource.h"
 
 #include <algorithm>
 
 namespace engine {
 
 namespace {
-
-constexpr unsigned IDS_UNDO_TEXT = 310;
-constexpr unsigned IDS_128_COLORS = 10125;
-constexpr unsigned IDS_64_COLORS = 10126;
-constexpr unsigned IDS_32_COLORS = 10127;
-constexpr unsigned IDS_SELECT_ALL_COLORS = 47904;
-constexpr unsigned IDS_SELECT_WEB_SAFE = 47905;
-constexpr unsigned IDS_SELECT_NON_WEB_SAFE = 47906;
-constexpr unsigned IDS_DESELECT_ALL = 47907;
-constexpr unsigned IDS_LOAD_COLOR_TABLE = 47908;
-constexpr unsigned IDS_SAVE_COLOR_TABLE = 47909;
-constexpr unsigned IDS_SORT_POPULARITY = 50233;
-constexpr unsigned IDS_SORT_HUE = 50234;
-constexpr unsigned IDS_SORT_LUMINANCE = 50235;
 
 bool sameColor(const platform::PALETTEENTRY& a, platform::COLORREF c)
 {
@@ -183,22 +170,22 @@ bool CColorTable::SaveColorTable(const std::string& path) const
 
 std::vector<ColorTableMenuItem> CColorTable::MoreMenuItems() const
 {
-    std::vector<ColorTableMenuItem> items { { IDS_UNDO_TEXT, ID_COLOR_TABLE_UNDO } };
+    std::vector<ColorTableMenuItem> items { { res::IDS_MENU_UNDO, ID_COLOR_TABLE_UNDO } };
     if (entryCount > 32) {
         items.push_back({ 0, 0 });
         if (entryCount > 128)
-            items.push_back({ IDS_128_COLORS, ID_COLOR_TABLE_128 });
+            items.push_back({ res::IDS_128_COLORS, ID_COLOR_TABLE_128 });
         if (entryCount > 64)
-            items.push_back({ IDS_64_COLORS, ID_COLOR_TABLE_64 });
-        items.push_back({ IDS_32_COLORS, ID_COLOR_TABLE_32 });
+            items.push_back({ res::IDS_64_COLORS, ID_COLOR_TABLE_64 });
+        items.push_back({ res::IDS_32_COLORS, ID_COLOR_TABLE_32 });
     }
     items.insert(items.end(),
-        { { 0, 0 }, { IDS_SELECT_ALL_COLORS, ID_COLOR_TABLE_SELECT_ALL },
-            { IDS_SELECT_WEB_SAFE, ID_COLOR_TABLE_SELECT_WEB },
-            { IDS_SELECT_NON_WEB_SAFE, ID_COLOR_TABLE_SELECT_NON_WEB }, { IDS_DESELECT_ALL, ID_COLOR_TABLE_DESELECT },
-            { 0, 0 }, { IDS_LOAD_COLOR_TABLE, ID_COLOR_TABLE_LOAD }, { IDS_SAVE_COLOR_TABLE, ID_COLOR_TABLE_SAVE },
-            { 0, 0 }, { IDS_SORT_POPULARITY, ID_COLOR_TABLE_SORT_POPULARITY },
-            { IDS_SORT_HUE, ID_COLOR_TABLE_SORT_HUE }, { IDS_SORT_LUMINANCE, ID_COLOR_TABLE_SORT_LUMINANCE } });
+        { { 0, 0 }, { res::IDS_SELECT_ALL_COLORS, ID_COLOR_TABLE_SELECT_ALL },
+            { res::IDS_SELECT_WEB_SAFE, ID_COLOR_TABLE_SELECT_WEB },
+            { res::IDS_SELECT_NON_WEB_SAFE, ID_COLOR_TABLE_SELECT_NON_WEB }, { res::IDS_DESELECT_ALL, ID_COLOR_TABLE_DESELECT },
+            { 0, 0 }, { res::IDS_LOAD_COLOR_TABLE, ID_COLOR_TABLE_LOAD }, { res::IDS_SAVE_COLOR_TABLE, ID_COLOR_TABLE_SAVE },
+            { 0, 0 }, { res::IDS_SORT_POPULARITY, ID_COLOR_TABLE_SORT_POPULARITY },
+            { res::IDS_SORT_HUE, ID_COLOR_TABLE_SORT_HUE }, { res::IDS_SORT_LUMINANCE, ID_COLOR_TABLE_SORT_LUMINANCE } });
     return items;
 }
 

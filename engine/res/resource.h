@@ -103,6 +103,21 @@ constexpr unsigned IDS_UNIT_PIXELS_PER_CM = 54021;
 constexpr unsigned IDS_NEW_LAYER = 37904;
 constexpr unsigned IDS_NO_ZERO_SIZE = 42796;
 
+// The colour table's "More >" menu.
+constexpr unsigned IDS_MENU_UNDO = 310;
+constexpr unsigned IDS_128_COLORS = 10125;
+constexpr unsigned IDS_64_COLORS = 10126;
+constexpr unsigned IDS_32_COLORS = 10127;
+constexpr unsigned IDS_SELECT_ALL_COLORS = 47904;
+constexpr unsigned IDS_SELECT_WEB_SAFE = 47905;
+constexpr unsigned IDS_SELECT_NON_WEB_SAFE = 47906;
+constexpr unsigned IDS_DESELECT_ALL = 47907;
+constexpr unsigned IDS_LOAD_COLOR_TABLE = 47908;
+constexpr unsigned IDS_SAVE_COLOR_TABLE = 47909;
+constexpr unsigned IDS_SORT_POPULARITY = 50233;
+constexpr unsigned IDS_SORT_HUE = 50234;
+constexpr unsigned IDS_SORT_LUMINANCE = 50235;
+
 // Windows and templates.
 constexpr unsigned IDR_MAINFRAME = 800;
 constexpr unsigned IDR_IMAGETYPE = 10186;
