@@ -1,8 +1,8 @@
 // Packed DIB and palette functions.
 #include "engine/core/Dib.h"
 
+#include "engine/core/PaletteFile.h"
 #include "engine/core/Quantizers.h"
-
 #include "engine/core/Services.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -995,26 +995,22 @@ LOGPALETTE* GetDibPaletteByUsage(HGLOBAL dib, HPALETTE palette)
 
 bool ReadPaletteFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    LOGPALETTE loaded {};
+    PaletteFileLoad read = LoadPaletteFile(path, loaded.palPalEntry);
+    if (read.status == PaletteFileStatus::OpenFailed) {
         platform::MessageBox("Unable to open palette file for reading");
         return false;
     }
-    LOGPALETTE& master = GetEngineSettings().masterPalette;
-    LOGPALETTE loaded {};
-    loaded.palVersion = platform::kPaletteVersion;
-    unsigned count = 0;
-    std::uint8_t rgb[3];
-    while (count < 256 && std::fread(rgb, 1, 3, file) == 3)
-        loaded.palPalEntry[count++] = { rgb[0], rgb[1], rgb[2], 0 };
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
+    if (read.status == PaletteFileStatus::ReadError) {
         platform::MessageBox("Error during reading palette");
         return false;
     }
-    loaded.palNumEntries = static_cast<platform::WORD>(count);
-    master = loaded;
+    // The bytes of an incomplete last entry are not part of the palette.
+    if (read.count < kPaletteFileMaxEntries)
+        loaded.palPalEntry[read.count] = {};
+    loaded.palVersion = platform::kPaletteVersion;
+    loaded.palNumEntries = static_cast<platform::WORD>(read.count);
+    GetEngineSettings().masterPalette = loaded;
     return true;
 }
 

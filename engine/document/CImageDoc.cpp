@@ -3,6 +3,8 @@
 #include "engine/document/CImageDoc.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/ColorTable.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
@@ -14,6 +16,8 @@
 namespace engine {
 
 CImageDoc::CImageDoc()
+    : optimize(std::make_unique<OptimizeSettings>(this))
+    , colorTable(std::make_unique<CColorTable>(this))
 {
     InstallDocumentServices();
     layers.document = this;
@@ -75,6 +79,7 @@ bool CImageDoc::OnNewDocument()
     SetPathName(settings.documentPath);
     recording = true;
     SetModifiedFlag(false);
+    InitNewDocumentSettings();
     return true;
 }
 
@@ -104,6 +109,7 @@ void CImageDoc::DeleteContents()
     transparentColor = 0;
     fileSize = 0;
     bitsPerPixel = 24;
+    optimize->FreeCustomPalette();
     recording = true;
 }
 

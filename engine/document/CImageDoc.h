@@ -14,6 +14,9 @@
 
 namespace engine {
 
+class OptimizeSettings;
+class CColorTable;
+
 // Message that tells the history window to reload (wParam the document, lParam a 4-byte block
 // the window frees).
 constexpr platform::UINT kMessageHistoryReload = 1144;
@@ -138,6 +141,19 @@ public:
     // The editor's history window (null when it does not exist).
     static platform::MessageTarget* historyWindow;
 
+    // ---- convert and optimize ----
+    // The set-up every new document gets once its canvas is built: the optimize settings take
+    // the new-document request's file type (profile values for the rest), and every layer's
+    // thumbnail is marked for rebuilding.
+    void InitNewDocumentSettings();
+    // The master palette becomes the document's custom optimize palette.
+    void ApplyMasterPalette();
+    // The optimize matte colour; white when there is none.
+    COLORREF GetTransparentColor() const;
+    // Made with the document and deleted with it; never null.
+    std::unique_ptr<OptimizeSettings> optimize;
+    std::unique_ptr<CColorTable> colorTable;
+
     std::int32_t resolutionX = 96; // dots per inch
     std::int32_t resolutionY = 96;
 
@@ -164,6 +180,10 @@ private:
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first
 // folder, "/..." and the longest tail from a '/' that fits, else the file name alone.
 std::string ShortenPathTitle(const std::string& path, std::size_t limit = 60);
+
+// Marks the thumbnail of every layer image of the document for rebuilding (its cached
+// previews are released).
+void InvalidateLayerThumbnails(CImageDoc* document);
 
 // Installs the document subsystem's services for the image core and the pixel engine (once).
 void InstallDocumentServices();

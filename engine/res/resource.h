@@ -69,6 +69,7 @@ constexpr unsigned IDS_UNDO_FLIP_CHANNEL = 1073;
 constexpr unsigned IDS_UNDO_MIRROR_CHANNEL = 1074;
 constexpr unsigned IDS_DEFAULT_COMMENT = 8770;
 constexpr unsigned IDS_UNDO_ADD_ALPHA = 10861;
+constexpr unsigned IDS_UNDO_OPTIMIZE = 11017;
 constexpr unsigned IDS_UNDO_DELETE_LAYER = 43849;
 constexpr unsigned IDS_UNDO_ADD_LAYER = 43850;
 constexpr unsigned IDS_UNDO_GLUE = 43857;
@@ -91,6 +92,31 @@ constexpr unsigned IDS_OPEN_FAILED = 61697;
 constexpr unsigned IDS_SAVE_FAILED = 61698;
 constexpr unsigned IDS_SELECTED_IMAGE_FAILED = 64430;
 constexpr unsigned IDS_INVALID_VKA = 65445;
+
+// Dialogs: units of sizes and resolutions, and the New Image dialog.
+constexpr unsigned IDS_UNIT_PIXELS = 54012;
+constexpr unsigned IDS_UNIT_PERCENT = 54013;
+constexpr unsigned IDS_UNIT_INCHES = 54018;
+constexpr unsigned IDS_UNIT_CM = 54019;
+constexpr unsigned IDS_UNIT_PIXELS_PER_INCH = 54020;
+constexpr unsigned IDS_UNIT_PIXELS_PER_CM = 54021;
+constexpr unsigned IDS_NEW_LAYER = 37904;
+constexpr unsigned IDS_NO_ZERO_SIZE = 42796;
+
+// The colour table's "More >" menu.
+constexpr unsigned IDS_MENU_UNDO = 310;
+constexpr unsigned IDS_128_COLORS = 10125;
+constexpr unsigned IDS_64_COLORS = 10126;
+constexpr unsigned IDS_32_COLORS = 10127;
+constexpr unsigned IDS_SELECT_ALL_COLORS = 47904;
+constexpr unsigned IDS_SELECT_WEB_SAFE = 47905;
+constexpr unsigned IDS_SELECT_NON_WEB_SAFE = 47906;
+constexpr unsigned IDS_DESELECT_ALL = 47907;
+constexpr unsigned IDS_LOAD_COLOR_TABLE = 47908;
+constexpr unsigned IDS_SAVE_COLOR_TABLE = 47909;
+constexpr unsigned IDS_SORT_POPULARITY = 50233;
+constexpr unsigned IDS_SORT_HUE = 50234;
+constexpr unsigned IDS_SORT_LUMINANCE = 50235;
 
 // Windows and templates.
 constexpr unsigned IDR_MAINFRAME = 800;

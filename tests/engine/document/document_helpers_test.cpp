@@ -117,6 +117,21 @@ TEST(LayerNames, FollowTheLayerCount)
     EXPECT_EQ(doc.MakeNewLayerName(), "Layer#2");
 }
 
+TEST(LayerNames, TableOfLayerCounts)
+{
+    struct Case {
+        int layers;
+        const char* name;
+    };
+    for (Case c :
+        { Case { 0, "Background" }, { 1, "Layer#1" }, { 2, "Layer#2" }, { 3, "Layer#3" }, { 12, "Layer#12" } }) {
+        CImageDoc doc;
+        for (int i = 0; i < c.layers; ++i)
+            doc.AddLayer(CreateLayer(nullptr, doc.MakeNewLayerName(), 100, 0, &doc), -1);
+        EXPECT_EQ(doc.MakeNewLayerName(), c.name) << c.layers << " layers";
+    }
+}
+
 TEST(PtrList, InsertRemoveMoveAndFind)
 {
     int a = 0, b = 0, c = 0, d = 0;

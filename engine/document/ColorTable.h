@@ -1,0 +1,92 @@
+// A document's colour table: the grid of up to 256 colours that edits the engine's master
+// palette and hands every change to the document as its custom optimize palette. The window
+// that shows the grid is made only when the user asks for it; the table itself lives with its
+// document.
+#pragma once
+
+#include "engine/core/PaletteFile.h"
+#include "platform/gdi.h"
+#include "platform/messages.h"
+
+#include <array>
+#include <vector>
+
+namespace engine {
+
+class CImageDoc;
+
+constexpr platform::UINT WM_FOREGROUNDCOLORCHANGED = 1131;
+
+// Commands of the table's "More >" menu and buttons.
+constexpr unsigned ID_COLOR_TABLE_UNDO = 10813;
+constexpr unsigned ID_COLOR_TABLE_128 = 10821;
+constexpr unsigned ID_COLOR_TABLE_64 = 10822;
+constexpr unsigned ID_COLOR_TABLE_32 = 10823;
+constexpr unsigned ID_COLOR_TABLE_SELECT_ALL = 10814;
+constexpr unsigned ID_COLOR_TABLE_SELECT_WEB = 10815;
+constexpr unsigned ID_COLOR_TABLE_SELECT_NON_WEB = 10816;
+constexpr unsigned ID_COLOR_TABLE_DESELECT = 10817;
+constexpr unsigned ID_COLOR_TABLE_LOAD = 38001;
+constexpr unsigned ID_COLOR_TABLE_SAVE = 38002;
+constexpr unsigned ID_COLOR_TABLE_SORT_POPULARITY = 10808;
+constexpr unsigned ID_COLOR_TABLE_SORT_HUE = 10809;
+constexpr unsigned ID_COLOR_TABLE_SORT_LUMINANCE = 10810;
+
+// One item of the "More >" menu: a string id and its command, or a separator (both 0).
+struct ColorTableMenuItem {
+    unsigned textId;
+    unsigned command;
+};
+
+// Each of red, green and blue one of 0, 51, 102, 153, 204, 255.
+bool IsWebSafeColor(const platform::PALETTEENTRY& entry);
+
+class CColorTable {
+public:
+    explicit CColorTable(CImageDoc* owner)
+        : document(owner)
+    {
+    }
+
+    // Reloads the grid from the master palette block; clears the selection and `modified`.
+    void LoadPalette();
+    // The foreground colour is put in front, unless the table already has it.
+    void AddForegroundColor();
+    // Keeps the unmarked entries in their order.
+    void DeleteMarkedColors();
+    // Marked entries that are web safe go; the other marked ones are moved to the nearest web
+    // safe colour.
+    void SnapMarkedToWebSafe();
+    void TruncateEntries(unsigned count);
+    void SelectAllColors();
+    void SelectWebSafeColors(bool webSafe);
+    void DeselectAllColors();
+    // Replaces the table by the file's colours; the file's status (the table stays as it was
+    // when the file cannot be opened, and keeps what was read on a read error).
+    PaletteFileStatus LoadColorTable(const std::string& path);
+    bool SaveColorTable(const std::string& path) const;
+    // The entry nearest to the colour joins the selection and becomes current (entry 0 of an
+    // empty table, which then changes nothing else).
+    void SelectColor(platform::COLORREF colour);
+    // The first entry of exactly that colour becomes the only selected one; without one, the
+    // selection is cleared when there was a current entry.
+    void SelectExactColor(platform::COLORREF colour);
+    // The "More >" menu for the present entry count.
+    std::vector<ColorTableMenuItem> MoreMenuItems() const;
+
+    // Copies the entries into the master palette and makes them the document's custom palette.
+    void ApplyToDocument();
+    // The entry becomes the engine's foreground colour (nothing for -1).
+    void SetForegroundFromEntry(int index);
+
+    std::array<platform::PALETTEENTRY, 256> entries {};
+    unsigned entryCount = 0;
+    std::array<bool, 256> marks {};
+    int currentEntry = -1;
+    bool clickArmed = false;
+    bool modified = false;
+
+    CImageDoc* document = nullptr;
+};
+
+} // namespace engine
