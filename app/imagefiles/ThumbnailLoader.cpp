@@ -6,6 +6,7 @@
 #include "app/image/DibResample.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/AviFrame.h"
+#include "app/imagefiles/PhotoCdFile.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 
@@ -26,6 +27,7 @@ enum : FileTypeCode {
     kCodeVideo = 100,
     kCodeVka = 200,
     kCodeJpeg = 203,
+    kCodePhotoCd = 204,
 };
 
 // Pictures beyond this side are refused before any allocation.
@@ -254,6 +256,10 @@ platform::HGLOBAL readPicture(
         return ReadJpegReduced(path, wanted.cx, wanted.cy, &fullSize);
     case kCodeVideo:
         dib = LoadAviFirstFrame(path);
+        break;
+    case kCodePhotoCd:
+        // The smallest size: a thumbnail asks the user for nothing.
+        dib = LoadPhotoCd(path, 0);
         break;
     default: {
         CDibImage image;
