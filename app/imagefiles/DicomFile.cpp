@@ -533,21 +533,10 @@ CDibImage* ReadEmbeddedJpeg(const std::string& data, std::int32_t from, ImageDoc
     return page.release();
 }
 
-// A stream over the file's bytes, which must outlive it; false when the file cannot be read.
-bool OpenBytes(const std::string& path, std::optional<std::string>& data, ByteStream& stream)
-{
-    data = ReadFileBytes(path);
-    if (!data || data->size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
-        return false;
-    ByteStreamInit(&stream);
-    ByteStreamAttachMemory(reinterpret_cast<const std::uint8_t*>(data->data()), static_cast<std::int32_t>(data->size()),
-        &stream);
-    return true;
-}
 
 bool ReadHeader(const std::string& path, std::optional<std::string>& data, ByteStream& stream, PixelFormat& f)
 {
-    return OpenBytes(path, data, stream) && ReadElements(&stream, f) && f.columns != 0 && f.rows != 0;
+    return ByteStreamAttachFileBytes(path, data, &stream) && ReadElements(&stream, f) && f.columns != 0 && f.rows != 0;
 }
 
 } // namespace
