@@ -300,8 +300,8 @@ bool ReadElements(ByteStream* stream, PixelFormat& f)
     }
 }
 
-// The samples of the pixel data in order: bytes or little-endian words, with the rule for
-// 12-bit samples packed in pairs.
+// The samples of the pixel data in order: bytes, little-endian words, or 12-bit samples packed
+// in pairs.
 class SampleReader {
 public:
     SampleReader(ByteStream* stream, const PixelFormat& f)
@@ -317,15 +317,15 @@ public:
             return static_cast<unsigned>(ByteStreamReadByte(stream_)) & 0xFF;
         if (!packed_)
             return ByteStreamReadWordLE(stream_);
-        // Pairs of 12-bit samples in three bytes: the first in the top of a word, the second
-        // made from the next byte and the word's low four bits.
+        // Pairs of 12-bit samples in three bytes, bits filled from the lowest: the first sample
+        // is the first byte and the low half of the second, the second sample the rest.
         pairOpen_ = !pairOpen_;
         if (pairOpen_) {
             const unsigned word = ByteStreamReadWordLE(stream_);
-            low_ = word & 0x0F;
-            return word >> 4;
+            rest_ = word >> 12;
+            return word & 0x0FFF;
         }
-        return (static_cast<unsigned>(ByteStreamReadByte(stream_)) & 0xFF) << 8 | low_;
+        return rest_ | (static_cast<unsigned>(ByteStreamReadByte(stream_)) & 0xFF) << 4;
     }
     // Bytes that `count` samples of a frame take.
     std::uint64_t Bytes(std::uint64_t count) const
@@ -338,7 +338,7 @@ private:
     unsigned width_;
     bool packed_;
     bool pairOpen_ = false; // the first sample of a pair was read
-    unsigned low_ = 0;
+    unsigned rest_ = 0; // the second sample's low four bits
 };
 
 // Maps samples to 8 bits: mask, sign, grey table, scale table and palette, each checked.

@@ -210,6 +210,20 @@ TEST_F(DicomFileTest, TwelveBitSamplesAreScaledThenAutoContrasted)
     EXPECT_EQ(DibColourAt(chain.first->GetHandle(), 0, 9), RGB(254, 254, 254));
 }
 
+TEST_F(DicomFileTest, PackedTwelveBitSamplesReadAsTheirWords)
+{
+    // 0x000, 0xFFF, 0x080, 0x400 and a lone 0x9AB, packed from the lowest bit on as dcm2pnm
+    // unpacks them; the same samples in 16-bit words give the same page.
+    DataSet packed = Grey(5, 1, 12, 12), words = Grey(5, 1, 16, 12);
+    packed.pixelVr = "OB";
+    packed.pixels = { 0x00, 0xF0, 0xFF, 0x80, 0x00, 0x40, 0xAB, 0x09 };
+    words.pixels = { 0x000, 0xFFF, 0x080, 0x400, 0x9AB };
+    Chain a { ReadDicomFile(Make(packed, "packed.dcm"), nullptr, 0) }, b { ReadDicomFile(Make(words, "words.dcm"), nullptr, 0) };
+    ASSERT_TRUE(a.first && b.first);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(DibColourAt(a.first->GetHandle(), x, 0), DibColourAt(b.first->GetHandle(), x, 0)) << x;
+}
+
 TEST_F(DicomFileTest, SignedSamplesKeepTheirOrder)
 {
     // -1000, 0 and 1000 in 16-bit two's complement: dark, middle, light.
