@@ -158,6 +158,29 @@ TEST_F(DicomFileTest, PlanarAndInterleavedRgbGiveTheSamePage)
         }
 }
 
+TEST_F(DicomFileTest, FourSamplesGiveColourAndAnInvertedAlphaPlane)
+{
+    // Interleaved data take their fourth sample as planar data do, not as the next pixel's red.
+    auto four = [](int planar) {
+        DataSet set;
+        set.Add("(0028,0002) US 4").Add("(0028,0004) CS [ARGB]").Add("(0028,0006) US " + std::to_string(planar));
+        set.Add("(0028,0010) US 1").Add("(0028,0011) US 2").Add("(0028,0100) US 8").Add("(0028,0101) US 8");
+        return set;
+    };
+    DataSet interleaved = four(0), planar = four(1);
+    interleaved.pixels = { 10, 20, 30, 0, 40, 50, 60, 200 };
+    planar.pixels = { 10, 40, 20, 50, 30, 60, 0, 200 };
+    for (const DataSet& set : { interleaved, planar }) {
+        Chain chain { ReadDicomFile(Make(set), nullptr, 0) };
+        ASSERT_NE(chain.first, nullptr);
+        EXPECT_EQ(DibColourAt(chain.first->GetHandle(), 0, 0), RGB(10, 20, 30));
+        EXPECT_EQ(DibColourAt(chain.first->GetHandle(), 1, 0), RGB(40, 50, 60));
+        ASSERT_TRUE(chain.first->HasAlpha());
+        EXPECT_EQ(chain.first->GetAlpha(0, 0), 255);
+        EXPECT_EQ(chain.first->GetAlpha(1, 0), 55);
+    }
+}
+
 TEST_F(DicomFileTest, PaletteColourTablesBecomeTheColourTable)
 {
     DataSet set;
