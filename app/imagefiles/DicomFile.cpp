@@ -91,6 +91,7 @@ struct PixelFormat {
     unsigned bitsAllocated = 8;
     bool signedSamples = false;
     bool badBitDepth = false; // a bit count this reader cannot address
+    bool encapsulated = false; // the pixel data come in items of undefined total length
     std::vector<std::uint16_t> greyTable;
     std::vector<std::uint8_t> palette; // blue, green, red
     std::size_t paletteCount = 16;
@@ -196,8 +197,9 @@ bool UseValue(std::uint32_t tag, const std::vector<std::uint8_t>& value, PixelFo
         f.bitsAllocated = number;
         f.sampleWidth = number <= 8 ? 1 : 2;
         f.maxValue = number <= 8 ? 255 : 65535;
-        // Samples of more than 16 bits would be read as halves of themselves.
-        f.badBitDepth = f.badBitDepth || number == 0 || number > 16;
+        // Only whole bytes, words and packed 12-bit pairs are read: other cells (1 bit, 32 bits)
+        // would be read as something else.
+        f.badBitDepth = f.badBitDepth || (number != 8 && number != 12 && number != 16);
         break;
     case kBitsStored:
         // No bits leave nothing to show; more than 16 do not fit the samples read.
@@ -282,8 +284,10 @@ bool ReadElements(ByteStream* stream, PixelFormat& f)
                 return false;
             length = ByteStreamReadDwordLE(stream);
         }
-        if (tag == kPixelData)
+        if (tag == kPixelData) {
+            f.encapsulated = length == kUndefinedLength;
             return true;
+        }
         const bool words = vr == "US" || vr == "SS" || vr == kAnyVr;
         if (length == kUndefinedLength)
             length = words ? 0 : 8; // an undefined sequence: step over its first item's header
@@ -565,8 +569,10 @@ CDibImage* ReadDicomFile(const std::string& path, ImageDocument* document, int f
         return nullptr;
     if (f.encoding == Encoding::Jpeg)
         return ReadEmbeddedJpeg(*data, ByteStreamTell(&stream), document);
-    // Only one, three or four samples make a page; odd bit depths cannot be addressed.
-    if (f.badBitDepth || (f.samples != 1 && f.samples != 3 && f.samples != 4))
+    // Only one, three or four samples make a page; odd bit depths cannot be addressed; pixel
+    // data in items are compressed in a way this reader does not decode, and read as samples
+    // they would make up a picture.
+    if (f.badBitDepth || f.encapsulated || (f.samples != 1 && f.samples != 3 && f.samples != 4))
         return nullptr;
     return ReadUncompressed(&stream, f, document, firstPageOnly);
 }

@@ -358,6 +358,7 @@ TEST_F(DicomFileTest, RefusedAndBadFilesGiveNothing)
     variant("two samples", "(0028,0002)", "(0028,0002) US 2");
     variant("grey table too short", "(0028,0103)", "(0028,1200) US 1\\2\\3");
     variant("32-bit samples", "(0028,0100)", "(0028,0100) US 32");
+    variant("1-bit samples", "(0028,0100)", "(0028,0100) US 1");
     {
         DataSet set = good;
         set.pixels.resize(6);
@@ -380,6 +381,12 @@ TEST_F(DicomFileTest, RefusedAndBadFilesGiveNothing)
         const std::string path = scratch_.File("lying.dcm");
         WriteBytes(path, lying);
         cases.push_back({ "length beyond the file", path });
+    }
+    // A compression this reader does not decode (JPEG lossless, process 14) leaves encapsulated
+    // pixel data; the bytes are not taken for samples.
+    if (HaveTool("dcmcjpeg")) {
+        cases.push_back({ "encapsulated", scratch_.File("lossless.dcm") });
+        ASSERT_EQ(std::system(("dcmcjpeg -q +el " + Quoted(file) + " " + Quoted(cases.back().path)).c_str()), 0);
     }
     if (HaveTool("dcmcrle")) {
         ASSERT_EQ(std::system(("dcmcrle -q " + Quoted(file) + " " + Quoted(scratch_.File("rle.dcm"))).c_str()), 0);
