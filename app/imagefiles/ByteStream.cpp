@@ -1,6 +1,8 @@
 // The byte stream under the DCX, PNM and DICOM readers.
 #include "app/imagefiles/ByteStream.h"
 
+#include "platform/files.h"
+
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
@@ -21,6 +23,17 @@ int ByteStreamAttachFile(std::FILE* file, ByteStream* stream)
     stream->file = file;
     stream->size = ByteStreamSize(stream);
     return 1;
+}
+
+bool ByteStreamAttachFileBytes(const std::string& path, std::optional<std::string>& bytes, ByteStream* stream)
+{
+    bytes = platform::ReadFileBytes(path);
+    if (!bytes || bytes->size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    ByteStreamInit(stream);
+    ByteStreamAttachMemory(reinterpret_cast<const std::uint8_t*>(bytes->data()), static_cast<std::int32_t>(bytes->size()),
+        stream);
+    return true;
 }
 
 int ByteStreamAttachMemory(const std::uint8_t* data, std::int32_t size, ByteStream* stream)

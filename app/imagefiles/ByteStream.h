@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace app {
 
@@ -22,6 +24,9 @@ ByteStream* ByteStreamInit(ByteStream* stream);
 int ByteStreamAttachFile(std::FILE* file, ByteStream* stream);
 // Reads from bytes [data, data + size); the bytes must outlive the stream.
 int ByteStreamAttachMemory(const std::uint8_t* data, std::int32_t size, ByteStream* stream);
+// Reads the whole file into `bytes` and attaches the stream to them; the bytes must outlive the
+// stream. False when the file cannot be read or is too large for the stream's offsets.
+bool ByteStreamAttachFileBytes(const std::string& path, std::optional<std::string>& bytes, ByteStream* stream);
 void ByteStreamClose(ByteStream* stream);
 std::int32_t ByteStreamSize(ByteStream* stream);
 std::int32_t ByteStreamTell(ByteStream* stream);

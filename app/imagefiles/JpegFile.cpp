@@ -728,13 +728,19 @@ platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive)
     platform::HGLOBAL file = platform::ReadFileBlock(path);
     if (!file)
         return nullptr;
-    DecodeJob job {};
     platform::HGLOBAL dib = nullptr;
     {
         platform::GlobalLockGuard bytes(file);
-        dib = DecodeJpegBytes(bytes.bytes(), platform::GlobalSize(file), job);
+        dib = ReadJpegBytes(bytes.bytes(), platform::GlobalSize(file), progressive);
     }
     platform::GlobalFree(file);
+    return dib;
+}
+
+platform::HGLOBAL ReadJpegBytes(const std::uint8_t* data, std::size_t length, int* progressive)
+{
+    DecodeJob job {};
+    platform::HGLOBAL dib = DecodeJpegBytes(data, length, job);
     if (!dib) {
         if (job.allocationFailed && !g_memoryLowShown.exchange(true))
             platform::MessageBox(kMemoryLowText, {}, platform::MB_OK);
@@ -766,9 +772,18 @@ bool ReadJpegHeader(const std::string& path)
 
 bool ReadJpegMarkers(const std::string& path, ImageDocument* document)
 {
+    std::optional<std::string> bytes = platform::ReadFileBytes(path);
+    if (!bytes)
+        return false;
+    return ReadJpegMarkerBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), document);
+}
+
+bool ReadJpegMarkerBytes(const std::uint8_t* data, std::size_t length, ImageDocument* document)
+{
     MarkerContext context { document, 0, {} };
     HeaderFacts facts {};
-    if (!ReadHeaderFromPath(path, &context, facts))
+    if (!data || length == 0 || !SegmentLengthsSound(data, length)
+        || !ReadJpegHeaderStream(data, length, &context, &facts))
         return false;
     StoreJpegInfo(facts.width, facts.height, facts.progressive);
     if (document && facts.sawJfif && facts.densityUnit != 0) {

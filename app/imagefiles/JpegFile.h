@@ -19,12 +19,16 @@ class ImageDocument;
 platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive = nullptr);
 // Decodes a complete JPEG stream held in memory; silent on every failure.
 platform::HGLOBAL DecodeJpegMemory(const std::uint8_t* data, std::size_t length);
+// ReadJpegFile for a stream held in memory (a JPEG embedded in another file).
+platform::HGLOBAL ReadJpegBytes(const std::uint8_t* data, std::size_t length, int* progressive = nullptr);
 
 // Reads the header and leaves width, height and progressive flag in the settings block.
 bool ReadJpegHeader(const std::string& path);
 // Reads the header with its COM and APPn markers into the document's named blocks and takes the
 // JFIF density as the document's resolution. False when the file cannot be opened or is not a JPEG.
 bool ReadJpegMarkers(const std::string& path, ImageDocument* document);
+// ReadJpegMarkers for a stream held in memory.
+bool ReadJpegMarkerBytes(const std::uint8_t* data, std::size_t length, ImageDocument* document);
 
 // Writes a 24-bit DIB with a 40-byte header and no compression, with the comment (when not null
 // or empty) and, when both are non-zero, the density in dots per inch. 1 written, 0 failed.

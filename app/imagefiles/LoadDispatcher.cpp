@@ -8,10 +8,12 @@
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/BmpFile.h"
 #include "app/imagefiles/DepthConversion.h"
+#include "app/imagefiles/DicomFile.h"
 #include "app/imagefiles/GifFile.h"
 #include "app/imagefiles/Jpeg2000File.h"
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/PcxFile.h"
+#include "app/imagefiles/PhotoCdFile.h"
 #include "app/imagefiles/PngFile.h"
 #include "app/imagefiles/PnmFile.h"
 #include "app/imagefiles/PsdFile.h"
@@ -22,6 +24,7 @@
 #include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,6 +56,8 @@ enum : std::uint16_t {
     kCodePnm = 216,
     kCodeCameraRaw = 219,
 };
+
+std::atomic<PhotoCdSizeChooser> g_photoCdChooser { nullptr };
 
 // What a reader hands back: a DIB, or an object with its own pages.
 struct ReaderResult {
@@ -194,6 +199,8 @@ int AdoptLoadedImage(CDibImage& target, CDibImage* loaded)
     return 1;
 }
 
+void SetPhotoCdSizeChooser(PhotoCdSizeChooser chooser) { g_photoCdChooser.store(chooser); }
+
 int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int firstPageOnly)
 {
     ImageDocument* document = GetDocument();
@@ -312,10 +319,19 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
     case kCodePaintShopPro:
         result.object = ReadPspFile(path, document);
         break;
-    case kCodeVideo:
-    case kCodePhotoCd:
     case kCodeDicom:
-        // Formats whose readers this program does not have yet: the reader gives nothing.
+        result.object = ReadDicomFile(path, document, firstPageOnly);
+        break;
+    case kCodePhotoCd: {
+        const PhotoCdSizeChooser chooser = g_photoCdChooser.load();
+        const int index = chooser ? chooser() : 3;
+        if (index < 0)
+            return 0;
+        result.dib = LoadPhotoCd(path, index);
+        break;
+    }
+    case kCodeVideo:
+        // A video has no still picture to open here: the reader gives nothing.
         break;
     default:
         // Icons, metafiles and every other code go through the picture loader that the window

@@ -13,6 +13,11 @@ class CDibImage;
 // on white, or null.
 platform::HGLOBAL LoadOlePicture(const std::string& path);
 
+// The Photo CD size chooser that the window code installs: it returns the resolution index the
+// user picked (0 to 6), or -1 for Cancel. Without one the preselected index 3 is read.
+using PhotoCdSizeChooser = int (*)();
+void SetPhotoCdSizeChooser(PhotoCdSizeChooser chooser);
+
 // The final step of a load whose reader delivered an object: the target takes over the object's
 // DIB, alpha plane and following pages, and the object is deleted. 1 when a picture arrived.
 int AdoptLoadedImage(CDibImage& target, CDibImage* loaded);

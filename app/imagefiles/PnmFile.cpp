@@ -202,17 +202,6 @@ void SkipLine(ByteStream* stream)
     for (int c = ByteStreamReadByte(stream); c >= 0 && c != '\n'; c = ByteStreamReadByte(stream)) { }
 }
 
-// A stream over the file's bytes, which must outlive it; false when the file cannot be read.
-bool OpenBytes(const std::string& path, std::optional<std::string>& data, ByteStream& stream)
-{
-    data = ReadFileBytes(path);
-    if (!data || data->size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
-        return false;
-    ByteStreamInit(&stream);
-    ByteStreamAttachMemory(reinterpret_cast<const std::uint8_t*>(data->data()), static_cast<std::int32_t>(data->size()),
-        &stream);
-    return true;
-}
 
 } // namespace
 
@@ -226,7 +215,7 @@ CDibImage* ReadPnmFile(const std::string& path, ImageDocument* document, int fir
 {
     std::optional<std::string> data;
     ByteStream stream;
-    if (!OpenBytes(path, data, stream))
+    if (!ByteStreamAttachFileBytes(path, data, &stream))
         return nullptr;
     PageChain chain;
     bool stoppedEarly = false;
@@ -272,7 +261,7 @@ bool ReadPnmSize(const std::string& path, std::int32_t size[2])
 {
     std::optional<std::string> data;
     ByteStream stream;
-    if (!OpenBytes(path, data, stream))
+    if (!ByteStreamAttachFileBytes(path, data, &stream))
         return false;
     PnmImage im;
     if (ByteStreamReadByte(&stream) != 'P')

@@ -7,6 +7,7 @@
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/AviFrame.h"
 #include "app/imagefiles/RawDecoder.h"
+#include "app/imagefiles/PhotoCdFile.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 
@@ -29,6 +30,7 @@ enum : FileTypeCode {
     kCodeJpeg = 203,
     kCodeTiff = 208,
     kCodeCameraRaw = 219,
+    kCodePhotoCd = 204,
 };
 
 // Pictures beyond this side are refused before any allocation.
@@ -273,6 +275,10 @@ platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platfo
         return ReadJpegReduced(path, wanted.cx, wanted.cy, &fullSize);
     case kCodeVideo:
         dib = LoadAviFirstFrame(path);
+        break;
+    case kCodePhotoCd:
+        // The smallest size: a thumbnail asks the user for nothing.
+        dib = LoadPhotoCd(path, 0);
         break;
     default: {
         CDibImage image;

@@ -1,0 +1,39 @@
+// Photo CD image packs: the base images (Base/16, Base/4, Base and Base/64 made from Base/16)
+// decoded from their uncompressed luma and chroma data. Plain data in and out, so that any
+// program can use it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace app {
+
+enum class PhotoCdStatus {
+    Ok,
+    NotPhotoCd, // no image pack signature
+    Truncated, // the file ends inside the image data
+    NotDecoded, // 4Base and 16Base: their residuals are not decoded here
+    NotStored, // 64Base lives in files of its own, never in the image pack
+};
+
+struct PhotoCdPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgr; // rows from the top, three bytes a pixel, no padding
+};
+
+// Resolution indices, each twice the size of the one before.
+constexpr int kPhotoCdBase64th = 0; // 96 x 64
+constexpr int kPhotoCdBase16th = 1; // 192 x 128
+constexpr int kPhotoCdBaseQuarter = 2; // 384 x 256
+constexpr int kPhotoCdBase = 3; // 768 x 512
+constexpr int kPhotoCd4Base = 4;
+constexpr int kPhotoCd16Base = 5;
+constexpr int kPhotoCd64Base = 6;
+
+// Decodes the image pack's image at the resolution index (0..6), turned upright as the pack's
+// rotation says (portrait pictures come out taller than wide).
+PhotoCdStatus DecodePhotoCd(const std::uint8_t* data, std::size_t size, int index, PhotoCdPicture& picture);
+
+} // namespace app

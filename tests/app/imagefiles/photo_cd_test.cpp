@@ -1,0 +1,174 @@
+// Photo CD: image packs written by ImageMagick against ImageMagick's own decode, the reader's
+// size and rotation rules, and files it must refuse.
+#include "app/imagefiles/PhotoCdDecoder.h"
+#include "app/imagefiles/PhotoCdFile.h"
+
+#include "app/image/CDibImage.h"
+#include "app/image/PackedDib.h"
+#include "app/imagefiles/LoadDispatcher.h"
+#include "app/imagefiles/ThumbnailLoader.h"
+#include "image_file_test_support.h"
+#include "platform/files.h"
+#include "tests/crashers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace app;
+using namespace platform;
+using namespace testsupport;
+
+namespace {
+
+class PhotoCdTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveTool("convert"))
+            GTEST_SKIP() << "ImageMagick is not installed (scripts/deps installs it)";
+        pack_ = scratch_.File("picture.pcd");
+        ASSERT_EQ(std::system(("convert -size 768x512 radial-gradient:orange-navy \\( -size 768x512 "
+                               "gradient:white-teal \\) -compose multiply -composite "
+                               + Quoted(pack_))
+                                  .c_str()),
+            0);
+    }
+    // ImageMagick's decode of a scene of the pack (1 Base/16, 2 Base/4, 3 Base), with options.
+    RgbImage Reference(const std::string& path, int scene, const std::string& options = "")
+    {
+        RgbImage image;
+        EXPECT_TRUE(DecodeWithTool("convert " + Quoted(path + "[" + std::to_string(scene) + "]") + " " + options
+                + " -depth 8 ppm:-",
+            image));
+        return image;
+    }
+    // The pack with another rotation code.
+    std::string Rotated(int code)
+    {
+        std::string bytes = *ReadFileBytes(pack_);
+        bytes[0x0E02] = static_cast<char>(code);
+        const std::string path = scratch_.File("turned" + std::to_string(code) + ".pcd");
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    ScratchFolder scratch_;
+    std::string pack_;
+};
+
+// Every channel of every pixel within `tolerance` of the reference.
+::testing::AssertionResult Near(HGLOBAL dib, const RgbImage& reference, int tolerance)
+{
+    if (!dib)
+        return ::testing::AssertionFailure() << "no picture";
+    if (DibHandleWidth(dib) != reference.width || DibHandleHeight(dib) != reference.height)
+        return ::testing::AssertionFailure() << DibHandleWidth(dib) << "x" << DibHandleHeight(dib) << " against "
+                                             << reference.width << "x" << reference.height;
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+            for (int shift : { 0, 8, 16 }) {
+                const int ours = int(DibColourAt(dib, x, y) >> shift & 0xFF);
+                const int theirs = int(reference.At(x, y) >> shift & 0xFF);
+                if (std::abs(ours - theirs) > tolerance)
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " channel " << shift / 8
+                                                         << ": " << ours << " against " << theirs;
+            }
+    return ::testing::AssertionSuccess();
+}
+
+struct Dib {
+    HGLOBAL handle;
+    ~Dib() { GlobalFree(handle); }
+};
+
+TEST_F(PhotoCdTest, BaseSizesMatchImageMagicksDecode)
+{
+    struct Case {
+        int index;
+        int scene;
+        const char* options;
+        int tolerance;
+    };
+    // Base/64 is Base/16 halved, which ImageMagick's box filter does alike (on its wider
+    // samples, so a step or two apart).
+    for (const Case& c : { Case { 0, 1, "-filter box -resize 50%", 4 }, Case { 1, 1, "", 2 }, Case { 2, 2, "", 2 },
+             Case { 3, 3, "", 2 }, Case { 9, 3, "", 2 }, Case { -1, 3, "", 2 } }) {
+        Dib dib { LoadPhotoCd(pack_, c.index) };
+        EXPECT_TRUE(Near(dib.handle, Reference(pack_, c.scene, c.options), c.tolerance)) << "index " << c.index;
+    }
+}
+
+TEST_F(PhotoCdTest, RotationTurnsThePictureUpright)
+{
+    // Codes 1 and 3 as ImageMagick turns them; code 2, which ImageMagick leaves alone, half a turn.
+    for (int code : { 1, 3 }) {
+        Dib dib { LoadPhotoCd(Rotated(code), 2) };
+        EXPECT_TRUE(Near(dib.handle, Reference(Rotated(code), 2), 2)) << "code " << code;
+        EXPECT_EQ(DibHandleWidth(dib.handle), 256);
+    }
+    Dib upright { LoadPhotoCd(pack_, 1) }, turned { LoadPhotoCd(Rotated(2), 1) };
+    for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 191, 0 }, std::pair { 17, 100 } })
+        EXPECT_EQ(DibColourAt(turned.handle, 191 - x, 127 - y), DibColourAt(upright.handle, x, y));
+}
+
+TEST_F(PhotoCdTest, LargerSizesAndBadFilesGiveNothing)
+{
+    const std::string bytes = *ReadFileBytes(pack_);
+    PhotoCdPicture picture;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd4Base, picture), PhotoCdStatus::NotDecoded);
+    EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd16Base, picture), PhotoCdStatus::NotDecoded);
+    EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd64Base, picture), PhotoCdStatus::NotStored);
+    // Cut inside Base, the smaller sizes before it still read.
+    EXPECT_EQ(DecodePhotoCd(data, 96 * 2048 + 1000, kPhotoCdBase, picture), PhotoCdStatus::Truncated);
+    EXPECT_EQ(DecodePhotoCd(data, 96 * 2048 + 1000, kPhotoCdBaseQuarter, picture), PhotoCdStatus::Ok);
+    std::string unsigned_ = bytes;
+    unsigned_[0x800] = 'X';
+    EXPECT_EQ(DecodePhotoCd(reinterpret_cast<const std::uint8_t*>(unsigned_.data()), unsigned_.size(), 3, picture),
+        PhotoCdStatus::NotPhotoCd);
+    EXPECT_EQ(DecodePhotoCd(data, 100, 3, picture), PhotoCdStatus::NotPhotoCd);
+
+    for (int index : { 4, 5, 6 })
+        EXPECT_EQ(LoadPhotoCd(pack_, index), nullptr) << index;
+    EXPECT_EQ(LoadPhotoCd(scratch_.File("missing.pcd"), 3), nullptr);
+    for (const std::string& path : CrasherFiles("photocd"))
+        for (int index = 0; index < 7; ++index)
+            EXPECT_EQ(LoadPhotoCd(path, index), nullptr) << path << " " << index;
+}
+
+int g_chosen = 0;
+int Choose() { return g_chosen; }
+
+TEST_F(PhotoCdTest, LoadOperationAsksForTheSizeAndThumbnailsTakeTheSmallest)
+{
+    {
+        CDibImage image;
+        EXPECT_EQ(image.LoadFile(pack_, 204, 0), 1);
+        EXPECT_EQ(image.GetSize().cx, 768);
+    }
+    SetPhotoCdSizeChooser(Choose);
+    g_chosen = 2;
+    {
+        CDibImage image;
+        EXPECT_EQ(image.LoadFile(pack_, 204, 0), 1);
+        EXPECT_EQ(image.GetSize().cx, 384);
+    }
+    g_chosen = -1;
+    {
+        CDibImage image;
+        EXPECT_EQ(image.LoadFile(pack_, 204, 0), 0);
+        EXPECT_EQ(image.GetHandle(), nullptr);
+    }
+    // Thumbnails never ask.
+    g_chosen = -1;
+    SIZE full {};
+    Dib thumbnail { CreateThumbnailImage(pack_, nullptr, 204, &full, nullptr) };
+    SetPhotoCdSizeChooser(nullptr);
+    EXPECT_NE(thumbnail.handle, nullptr);
+    EXPECT_EQ(full.cx, 96);
+    EXPECT_EQ(full.cy, 64);
+}
+
+} // namespace
