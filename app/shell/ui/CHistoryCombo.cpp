@@ -142,6 +142,9 @@ void CHistoryCombo::SetAutoComplete(bool on)
 
 void CHistoryCombo::keyPressEvent(QKeyEvent* event)
 {
+    // The framework's own inline completion would complete whatever the setting says.
+    if (isEditable() && completer())
+        setCompleter(nullptr);
     // Deleting must not complete again what the user just removed.
     completeNow_ = event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace;
     QComboBox::keyPressEvent(event);
