@@ -35,7 +35,6 @@ namespace {
 // Item state that only the user-interface thread reads and writes.
 constexpr int kJobPendingRole = Qt::UserRole + 2; // a thumbnail job runs or waits for the item
 constexpr int kJobStaleRole = Qt::UserRole + 3;   // the file changed while the job ran
-constexpr int kUnreadableRole = Qt::UserRole + 4; // the job could not read the photo
 
 constexpr unsigned kThumbnailWorkers = 10;
 
@@ -329,7 +328,7 @@ void CFromPage::resetThumbnail(QListWidgetItem* item)
         record->thumbnailQueued = 0;
     }
     item->setData(kPhotoThumbnailRole, QVariant());
-    item->setData(kUnreadableRole, false);
+    item->setData(kPhotoUnreadableRole, false);
 }
 
 void CFromPage::OnRevert()
@@ -394,9 +393,9 @@ void CFromPage::OnThumbnailDone(const ProcessedPhoto* done, int made)
     }
     if (made) {
         item->setData(kPhotoThumbnailRole, DibToBitmap(done->thumbnail, nullptr));
-        item->setData(kUnreadableRole, false);
+        item->setData(kPhotoUnreadableRole, false);
     } else {
-        item->setData(kUnreadableRole, true);
+        item->setData(kPhotoUnreadableRole, true);
     }
 }
 

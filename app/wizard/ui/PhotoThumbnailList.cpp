@@ -71,6 +71,8 @@ PhotoThumbnailList::PhotoThumbnailList(QListWidget* list, CCustomDrawSliderCtrl*
 {
     list_->setViewMode(QListView::IconMode);
     list_->setMovement(QListView::Static);
+    // Fixed icons stop the view taking drops; a list that takes dropped files keeps taking them.
+    list_->viewport()->setAcceptDrops(list_->acceptDrops());
     list_->setResizeMode(QListView::Adjust);
     list_->setWrapping(true);
     list_->setUniformItemSizes(true);
@@ -206,6 +208,16 @@ void PhotoThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(outer.adjusted(0, 0, -1, -1));
         painter->drawRect(outer.adjusted(1, 1, -2, -2));
+    } else if (index.data(kPhotoUnreadableRole).toBool()) {
+        // Nothing could be read: an empty frame with a cross says so where the picture would be.
+        const QRect frame = icon.adjusted(box / 4, box / 4, -box / 4, -box / 4);
+        painter->setPen(kPlainFrame);
+        painter->setBrush(Qt::white);
+        painter->drawRect(frame);
+        painter->setPen(QPen(kLabelColour, 2));
+        const QRect cross = frame.adjusted(frame.width() / 3, frame.height() / 3, -frame.width() / 3, -frame.height() / 3);
+        painter->drawLine(cross.topLeft(), cross.bottomRight());
+        painter->drawLine(cross.topRight(), cross.bottomLeft());
     } else if (owner_->onItemWithoutThumbnail) {
         if (auto* list = owner_->list())
             owner_->onItemWithoutThumbnail(list->item(index.row()));

@@ -25,6 +25,8 @@ constexpr int kDefaultThumbnailSizeIndex = 6;
 // is all that painting reads.
 constexpr int kPhotoRecordRole = Qt::UserRole;
 constexpr int kPhotoThumbnailRole = Qt::UserRole + 1;
+// Set when the photo could not be read: its cell shows an empty frame with a cross.
+constexpr int kPhotoUnreadableRole = Qt::UserRole + 4;
 
 PhotoRecordPtr RecordOfItem(const QListWidgetItem* item);
 // A new item for the record, labelled with the file name of its source.
