@@ -10,6 +10,7 @@
 #include "app/shell/projectsession.h"
 #include "app/shell/projectsettings.h"
 #include "app/shell/ui/FileDropList.h"
+#include "app/shell/ui/OpenFileDialog.h"
 #include "app/shell/ui/StaticControls.h"
 #include "app/wizard/ThumbnailWorkItem.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,23 +61,18 @@ QStringList openDialogFilters()
 
 bool chooseWithFileDialog(QWidget* owner, const std::string& folder, int& filterIndex, std::vector<std::string>& files)
 {
-    QFileDialog dialog(owner, QString::fromStdString(LoadResString(res::IDS_GET_FILE_NAME)),
-                       QString::fromStdString(folder));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    const QStringList filters = openDialogFilters();
-    dialog.setNameFilters(filters);
-    if (filterIndex >= 1 && filterIndex <= filters.size())
-        dialog.selectNameFilter(filters[filterIndex - 1]);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    for (const QString& file : dialog.selectedFiles())
-        files.push_back(QFile::encodeName(file).toStdString());
-    return true;
+    return ChooseFilesToOpen(owner, QString::fromStdString(LoadResString(res::IDS_GET_FILE_NAME)), folder,
+                             openDialogFilters(), true, true, filterIndex, files);
 }
 
 } // namespace
+
+int PumpMessages()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return QCoreApplication::closingDown() ? 0 : 1;
+}
 
 void CFromPage::SetOpenFilesChooser(OpenFilesChooser chooser)
 {
@@ -160,8 +155,13 @@ void CFromPage::OnSetActive()
     FileDropMode mode;
     mode.mask = kDropFiles | kDropToCallback;
     mode.callback = [this](CFileDropListCtrl&, const std::string& path, int* kind) {
-        if (*kind == kDroppedFile && AddPhoto(path))
-            showCount();
+        if (*kind != kDroppedFile)
+            return;
+        adding_ = 1;
+        AddPhoto(path);
+        keepWindowLive();
+        adding_ = 0;
+        showCount();
     };
     list_->SetDropMode(mode);
     queue_.Create(kThumbnailWorkers);
@@ -254,6 +254,15 @@ bool CFromPage::AddPhoto(const std::string& sourcePath)
     return true;
 }
 
+void CFromPage::keepWindowLive()
+{
+    if (++addedSincePaint_ < 8)
+        return;
+    addedSincePaint_ = 0;
+    showCount();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void CFromPage::appendPhoto(const PhotoRecordPtr& record)
 {
     list_->addItem(NewPhotoItem(record));
@@ -290,11 +299,16 @@ void CFromPage::OnAdd()
     if (!chosen)
         return;
     platform::WriteProfileInt("open", "index", filterIndex);
+    // Each photo is copied into the working folder here; between photos the window repaints
+    // and the first thumbnails come in, while the user's input waits for the end of the add.
+    adding_ = 1;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (i == 0)
             platform::WriteProfileString("open", "folder", GetFolderPart(files[i]));
         AddPhoto(files[i]);
+        keepWindowLive();
     }
+    adding_ = 0;
     showCount();
 }
 
@@ -401,7 +415,7 @@ void CFromPage::OnThumbnailDone(const ProcessedPhoto* done, int made)
 
 int CFromPage::CommitPhotoList()
 {
-    if (committing_)
+    if (committing_ || adding_)
         return 0;
     committing_ = 1;
     if (!queue_.IsDestroyed()) {

@@ -19,6 +19,10 @@ class QPushButton;
 
 namespace app {
 
+// Takes and dispatches the waiting window events; 0 when the program is shutting down (the
+// caller then stops its work), else 1.
+int PumpMessages();
+
 class CCustomDrawSliderCtrl;
 class CFileDropListCtrl;
 class PhotoThumbnailList;
@@ -48,7 +52,7 @@ public:
     // 1 mirror, 2 turn right, 3 turn left, for every selected photo.
     void OnTransform(int operation);
     // Stops the thumbnail queue (serving the workers meanwhile) and writes the list into the
-    // project. 1 when done, 0 when a commit is already running.
+    // project. 1 when done, 0 when a commit or an add is already running.
     int CommitPhotoList();
 
     // Adds the photo at the end of the list, as the Add dialog and a drop do; false when it was
@@ -73,6 +77,8 @@ private:
     void queueThumbnail(QListWidgetItem* item);
     void resetThumbnail(QListWidgetItem* item);
     void appendPhoto(const PhotoRecordPtr& record);
+    // While many photos are added: repaints now and then, without taking the user's input.
+    void keepWindowLive();
     void showCount(bool pluralAlways = false);
     void clearList();
     QListWidgetItem* itemOfRecord(const ProcessedPhoto* record) const;
@@ -88,6 +94,8 @@ private:
     QtMessageTarget target_;
     QEventLoop* stopLoop_ = nullptr;
     int committing_ = 0;
+    int adding_ = 0;
+    int addedSincePaint_ = 0;
 };
 
 } // namespace app
