@@ -264,4 +264,13 @@ TEST_F(DropListAndBar, PercentageBarLabelsAndEmptySums)
     EXPECT_LT(shortened.size(), 10);
     bar.SetLabelScale(0.5);
     EXPECT_EQ(bar.LabelText(0, 300), "617 bytes");
+
+    // A three-item bar as the pages show it, for a person to look at.
+    CPercentageCtrl shown;
+    shown.resize(300, 24);
+    shown.AddItem(60, "%.0f MB", platform::RGB(82, 142, 181));
+    shown.AddItem(30, "%.0f MB", platform::RGB(214, 219, 239));
+    shown.AddItem(10, "%.0f MB", platform::RGB(161, 77, 87));
+    shown.SetStyle(kPercentShortenLabels);
+    shown.grab().save(QString(TESS_BUILD_DIR) + "/percentage-bar.png");
 }

@@ -328,6 +328,32 @@ TEST_F(AddPhotosStep, CellSizesAndFileSizeTexts)
     }
 }
 
+TEST_F(AddPhotosStep, DraggingTheSliderKeepsTheFirstVisiblePhotoInView)
+{
+    open();
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i)
+        many.push_back(photo("first.png", "s" + std::to_string(i) + ".png"));
+    addByDialog(many);
+    PhotoThumbnailList& list = *page->thumbnails();
+    list.OnHScroll(kEndTrack, 0); // small cells: many rows
+    page->photoList()->scrollToItem(item(40), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    const int anchor = list.FirstVisibleItem();
+    ASSERT_GT(anchor, 0);
+    for (int position : {3, 8, 12, 15}) {
+        list.OnHScroll(kThumbTrack, position);
+        EXPECT_EQ(list.anchorItem, anchor);
+        EXPECT_EQ(list.thumbnailBox, ThumbnailCellSize(position));
+        const QRect shown = page->photoList()->visualItemRect(item(anchor));
+        EXPECT_TRUE(page->photoList()->viewport()->rect().contains(shown)) << position;
+    }
+    list.OnHScroll(kEndTrack, 15); // the end of a drag changes nothing more
+    EXPECT_EQ(list.tracking, 0);
+    EXPECT_EQ(list.anchorItem, -1);
+    EXPECT_EQ(list.thumbnailSizeIndex, 15);
+}
+
 TEST_F(AddPhotosStep, ThumbnailsDrawUnscaledWhenTheyFitAndFittedWhenNot)
 {
     struct Case {
