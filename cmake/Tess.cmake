@@ -29,3 +29,22 @@ function(tess_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# tess_tsan_test(name SOURCES ...): the sources once more under ThreadSanitizer, which cannot
+# share a process with the other sanitizers, so the executable takes only the sources given and
+# nothing built with them. Registered as test `name` with the label tsan (GCC builds only).
+function(tess_tsan_test name)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR TESS_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  find_package(Threads REQUIRED)
+  add_executable(test_${name} ${ARG_SOURCES})
+  set_target_properties(test_${name} PROPERTIES
+    COMPILE_OPTIONS "-fsanitize=thread;-g;-O1"
+    LINK_OPTIONS "-fsanitize=thread")
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND test_${name})
+  set_tests_properties(${name} PROPERTIES LABELS tsan ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endfunction()

@@ -50,6 +50,35 @@ std::string FindFileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void AbbreviatePath(std::string& path, std::size_t maxLength, bool keepName)
+{
+    const std::size_t full = path.size();
+    if (full <= maxLength)
+        return;
+    std::string name = FindFileName(path);
+    // Only rooted paths have a first folder to keep; "//host/share" stands for a network path.
+    if (maxLength < name.size() || path[0] != '/' || (path.size() > 1 && path[1] == '/')) {
+        path = keepName ? name : std::string();
+        return;
+    }
+    // The kept head: the first folder, or nothing for a file that lies in the root folder.
+    std::size_t headEnd = path.find('/', 1);
+    if (headEnd == std::string::npos)
+        headEnd = 0;
+    if (maxLength < headEnd + 5 + name.size()) {
+        path = name;
+        return;
+    }
+    std::size_t rest = headEnd;
+    while (headEnd + 4 + (full - rest) > maxLength) {
+        std::size_t next = path.find('/', rest + 1);
+        if (next == std::string::npos)
+            break;
+        rest = next;
+    }
+    path = path.substr(0, headEnd) + "/..." + path.substr(rest);
+}
+
 std::size_t FindExtensionDot(const std::string& name)
 {
     for (std::size_t i = name.size(); i-- > 0;) {

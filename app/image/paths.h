@@ -27,6 +27,13 @@ std::string FindFileName(const std::string& path);
 std::size_t FindExtensionDot(const std::string& name);
 // The text after that '.'; empty when there is none or nothing follows it.
 std::string GetFileExtension(const std::string& name);
+// Shortens an absolute path to at most maxLength bytes by putting "/..." in place of middle
+// folders, keeping the first folder and the file name: /Photos/2008/Summer/img.jpg with 24 gives
+// /Photos/.../img.jpg. A path that is not absolute, or too short a maximum, gives the file name
+// alone when keepName is set (empty otherwise); a maximum too short for the first folder, the
+// dots and the name gives the name whatever keepName says. Cuts fall on '/' only, so UTF-8
+// names are never split.
+void AbbreviatePath(std::string& path, std::size_t maxLength, bool keepName);
 // The folder of the running program, ending in '/'.
 std::string GetModuleFolder();
 

@@ -55,6 +55,11 @@ constexpr unsigned IDS_WELCOME_TITLE = 149;
 constexpr unsigned IDS_WELCOME_SUBTITLE = 150;
 constexpr unsigned IDS_STEP1_TITLE = 139;
 constexpr unsigned IDS_STEP1_SUBTITLE = 140;
+constexpr unsigned IDS_STEP2_TITLE = 129;
+constexpr unsigned IDS_STEP2_SUBTITLE = 130;
+// The open-file dialog's title and its list of picture types.
+constexpr unsigned IDS_GET_FILE_NAME = 559;
+constexpr unsigned IDS_OPEN_IMAGE_FILTER = 30211;
 
 // The main menu, accelerators and document string.
 constexpr unsigned IDR_MAINFRAME = 128;
@@ -65,6 +70,7 @@ constexpr unsigned IDB_WIZARD_HEADER = 21;
 // Wizard pages (dialog templates) and the welcome step's project-type pictures.
 constexpr unsigned IDD_WELCOME = 132;
 constexpr unsigned IDD_OUTPUT_REQUIREMENTS = 30350;
+constexpr unsigned IDD_ADD_PHOTOS = 136;
 constexpr unsigned IDB_WELCOME_EXPORT = 132;
 constexpr unsigned IDB_WELCOME_SEND = 260;
 constexpr unsigned IDB_WELCOME_SLIDESHOW = 261;
@@ -119,5 +125,15 @@ constexpr unsigned IDC_LIMIT_SIZE_VALUE = 3304;
 constexpr unsigned IDC_LIMIT_NUMBER_VALUE = 3753;
 constexpr unsigned IDC_LIMIT_NUMBER_SPIN = 1009;
 constexpr unsigned IDC_SIZE_UNIT = 3302;
+// The Add Photos step.
+constexpr unsigned IDC_PHOTO_LIST = 1000;
+constexpr unsigned IDC_ADD_PHOTOS = 1031;
+constexpr unsigned IDC_REMOVE_PHOTOS = 1032;
+constexpr unsigned IDC_FLIP_PHOTOS = 1033;
+constexpr unsigned IDC_ROTATE_RIGHT = 1034;
+constexpr unsigned IDC_REVERT_PHOTOS = 1035;
+constexpr unsigned IDC_ROTATE_LEFT = 1036;
+constexpr unsigned IDC_THUMBNAIL_SIZE = 1040;
+constexpr unsigned IDC_PHOTO_COUNT = 1071;
 
 } // namespace app::res

@@ -106,4 +106,32 @@ void CWorkQueue::Destroy()
     m_threadCount = 0;
 }
 
+bool WorkQueueStopper::Start(CWorkQueue& queue, std::function<void()> stopped)
+{
+    if (m_thread.joinable()) {
+        if (!Finished())
+            return false;
+        m_thread.join();
+    }
+    m_finished.store(false, std::memory_order_release);
+    try {
+        m_thread = std::thread([this, &queue, stopped = std::move(stopped)] {
+            queue.Destroy();
+            m_finished.store(true, std::memory_order_release);
+            if (stopped)
+                stopped();
+        });
+    } catch (const std::system_error&) {
+        m_finished.store(true, std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+void WorkQueueStopper::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 } // namespace app

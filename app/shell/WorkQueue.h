@@ -1,7 +1,9 @@
 // A fixed pool of worker threads running work items from one first-in-first-out queue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -67,6 +69,29 @@ private:
     std::unique_ptr<std::deque<WorkItemBase*>> m_items;
     std::vector<std::thread> m_threads;
     int m_threadCount = 0;
+};
+
+// Stops a queue on a thread of its own, for a caller that must go on serving what the workers
+// send it while they finish: waiting for them on that caller's own thread would deadlock.
+class WorkQueueStopper {
+public:
+    WorkQueueStopper() = default;
+    WorkQueueStopper(const WorkQueueStopper&) = delete;
+    WorkQueueStopper& operator=(const WorkQueueStopper&) = delete;
+    // Waits for a stop still under way; its owner must serve the workers until Finished first.
+    ~WorkQueueStopper() { Join(); }
+
+    // Starts stopping the queue; `stopped` runs on the stopping thread once the queue is down.
+    // False when a stop is under way already or the thread cannot be started.
+    bool Start(CWorkQueue& queue, std::function<void()> stopped);
+    // True once the queue is down (also when no stop was ever started).
+    bool Finished() const { return m_finished.load(std::memory_order_acquire); }
+    // Waits for the stopping thread; at once when none runs.
+    void Join();
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_finished {true};
 };
 
 } // namespace app

@@ -3,9 +3,13 @@
 
 #include "platform/profile.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace app {
+
+TESS_IMPLEMENT_SERIAL(CHistoryCombo, CObject, 0)
 
 namespace {
 
@@ -48,15 +52,19 @@ QString CHistoryCombo::LoadHistory(const std::string& section, const std::string
     }
     if (restoreCurrent_) {
         last = QString::fromStdString(platform::GetProfileString(section_, currentEntryKey()));
-        if (!last.isEmpty()) {
-            int index = findText(last, Qt::MatchFixedString);
-            if (index >= 0)
-                setCurrentIndex(index);
-            else if (isEditable())
-                setEditText(last);
-        }
+        if (!last.isEmpty())
+            selectOrShow(last);
     }
     return last;
+}
+
+void CHistoryCombo::selectOrShow(const QString& text)
+{
+    int index = findText(text, Qt::MatchFixedString);
+    if (index >= 0)
+        setCurrentIndex(index);
+    else if (isEditable())
+        setEditText(text);
 }
 
 int CHistoryCombo::AddToHistory(const QString& text)
@@ -100,6 +108,64 @@ void CHistoryCombo::SaveHistory(bool addCurrentFirst)
     }
     if (restoreCurrent_)
         platform::WriteProfileString(section_, currentEntryKey(), currentText().toStdString());
+}
+
+} // namespace app
+
+namespace app {
+
+void CHistoryCombo::Serialize(platform::CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        AddCurrentText(true);
+        ar << static_cast<std::uint16_t>(count());
+        for (int i = 0; i < count(); ++i)
+            ar.WriteString(itemText(i).toStdString());
+        ar.WriteString(currentText().toStdString());
+        return;
+    }
+    clear();
+    std::uint16_t entries = 0;
+    ar >> entries;
+    for (unsigned i = 0; i < entries; ++i)
+        addItem(QString::fromStdString(ar.ReadString()));
+    selectOrShow(QString::fromStdString(ar.ReadString()));
+}
+
+void CHistoryCombo::SetAutoComplete(bool on)
+{
+    autoComplete_ = on;
+    completeNow_ = on;
+    if (on && isEditable())
+        connect(lineEdit(), &QLineEdit::textEdited, this, &CHistoryCombo::completeTypedText, Qt::UniqueConnection);
+}
+
+void CHistoryCombo::keyPressEvent(QKeyEvent* event)
+{
+    // The framework's own inline completion would complete whatever the setting says.
+    if (isEditable() && completer())
+        setCompleter(nullptr);
+    // Deleting must not complete again what the user just removed.
+    completeNow_ = event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace;
+    QComboBox::keyPressEvent(event);
+}
+
+void CHistoryCombo::completeTypedText(const QString& typed)
+{
+    if (!autoComplete_ || !completeNow_ || typed.isEmpty())
+        return;
+    QLineEdit* edit = lineEdit();
+    for (int i = 0; i < count(); ++i) {
+        const QString entry = itemText(i);
+        if (!entry.startsWith(typed, Qt::CaseInsensitive))
+            continue;
+        // The typed part stays as typed; the completed remainder is selected so that typing on
+        // replaces it.
+        QSignalBlocker block(edit);
+        edit->setText(typed + entry.mid(typed.size()));
+        edit->setSelection(typed.size(), entry.size() - typed.size());
+        return;
+    }
 }
 
 } // namespace app

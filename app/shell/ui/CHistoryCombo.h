@@ -2,14 +2,17 @@
 // ten entries, and the text last shown restored.
 #pragma once
 
+#include "platform/archive.h"
+
 #include <QComboBox>
 
 #include <string>
 
 namespace app {
 
-class CHistoryCombo : public QComboBox {
+class CHistoryCombo : public QComboBox, public platform::CObject {
     Q_OBJECT
+    TESS_DECLARE_SERIAL(CHistoryCombo)
 public:
     explicit CHistoryCombo(bool allowSort = false, QWidget* parent = nullptr);
 
@@ -28,16 +31,30 @@ public:
     // restoreCurrent, stores the shown text under the current-entry key. Nothing without a section.
     void SaveHistory(bool addCurrentFirst = true);
 
+    // Storing adds the shown text first, then writes a 16-bit count, the entries and the shown
+    // text; loading refills the list and selects (or, editable, shows) the stored text. A short
+    // or damaged archive throws ArchiveException with the list as far as it was read.
+    void Serialize(platform::CArchive& ar) override;
+
     int maxEntries() const { return maxEntries_; }
+    // Completion of typed text from the list; off unless asked for.
+    void SetAutoComplete(bool on);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::string currentEntryKey() const;
+    void selectOrShow(const QString& text);
+    void completeTypedText(const QString& typed);
 
     std::string section_;
     std::string prefix_;
     std::string currentKey_;
     bool restoreCurrent_ = true;
     int maxEntries_ = 10;
+    bool autoComplete_ = false;
+    bool completeNow_ = false;
 };
 
 } // namespace app

@@ -6,9 +6,9 @@
 #include "app/image/paths.h"
 #include "app/image/ui/DibImageUi.h"
 #include "app/imagefiles/Patterns.h"
+#include "app/shell/ui/OpenFileDialog.h"
 #include "platform/profile.h"
 
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
@@ -67,15 +67,10 @@ CButtonCombo2::FileChooser& fileChooser()
         for (const FileTypeGroupItem& item : FileTypeGroupItems(kImageFileGroup))
             filters << QString::fromStdString(item.name) + " ("
                            + QString::fromStdString(item.patterns).replace(';', ' ') + ")";
-        QFileDialog dialog(owner, "Get File Name", QString::fromStdString(folder));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(filters);
-        if (filterIndex >= 1 && filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[filterIndex - 1]);
-        if (dialog.exec() != QDialog::Accepted)
+        std::vector<std::string> files;
+        if (!ChooseFilesToOpen(owner, "Get File Name", folder, filters, false, false, filterIndex, files) || files.empty())
             return false;
-        filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-        file = dialog.selectedFiles().value(0).toStdString();
+        file = files.front();
         return true;
     };
     return chooser;

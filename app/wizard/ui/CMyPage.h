@@ -22,6 +22,8 @@ public:
     virtual void OnSetActive() {}
     // Next: false keeps the wizard on the page.
     virtual bool OnWizardNext() { return true; }
+    // Back: false keeps the wizard on the page.
+    virtual bool OnWizardBack() { return true; }
     // Cancel: false refuses it (a page at work says so itself); the sheet then leaves the program.
     virtual bool OnQueryCancel() { return true; }
 

@@ -4,6 +4,7 @@
 
 #include "app/image/resstring.h"
 #include "app/shell/projectsession.h"
+#include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 #include "platform/profile.h"
@@ -40,6 +41,16 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
     setOption(QWizard::HaveHelpButton, true);
     welcomePage_ = new CWelcomePage;
     outputRequirementsPage_ = new CWelcomePage1;
+    addPhotosPage_ = new CFromPage;
+    // Back asks the page first, as Next does: a page may refuse to be left.
+    if (QAbstractButton* backButton = button(QWizard::BackButton)) {
+        disconnect(backButton, SIGNAL(clicked()), this, SLOT(back()));
+        connect(backButton, &QAbstractButton::clicked, this, [this] {
+            if (CMyPage* page = activePage(); page && !page->OnWizardBack())
+                return;
+            back();
+        });
+    }
     connect(this, &QWizard::helpRequested, this, [this] {
         if (CMyPage* page = activePage())
             emit helpRequestedFor(page->dialogId());
@@ -53,7 +64,8 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
 CMySheet::~CMySheet()
 {
     // Pages that never joined the sheet are not its children; the others go with it.
-    for (CMyPage* page : {static_cast<CMyPage*>(welcomePage_), static_cast<CMyPage*>(outputRequirementsPage_)})
+    for (CMyPage* page : {static_cast<CMyPage*>(welcomePage_), static_cast<CMyPage*>(outputRequirementsPage_),
+                          static_cast<CMyPage*>(addPhotosPage_)})
         if (!page->parent())
             delete page;
 }
@@ -76,10 +88,11 @@ void CMySheet::MarkEmbedded()
 
 CMyPage* CMySheet::commonPage(int id) const
 {
-    // Steps 2 to 5 join here as their pages are built.
+    // Steps 3 to 5 join here as their pages are built.
     switch (id) {
     case kWelcomePageId: return welcomePage_;
     case kOutputRequirementsPageId: return outputRequirementsPage_;
+    case kAddPhotosPageId: return addPhotosPage_;
     default: return nullptr;
     }
 }

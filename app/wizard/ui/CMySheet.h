@@ -7,6 +7,7 @@
 
 namespace app {
 
+class CFromPage;
 class CMyPage;
 class CWelcomePage;
 class CWelcomePage1;
@@ -58,6 +59,7 @@ public:
 
     CWelcomePage* welcomePage() const { return welcomePage_; }
     CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }
+    CFromPage* addPhotosPage() const { return addPhotosPage_; }
     CMyPage* activePage() const;
 
 signals:
@@ -79,6 +81,7 @@ private:
     int embedded_ = 0;
     CWelcomePage* welcomePage_ = nullptr;
     CWelcomePage1* outputRequirementsPage_ = nullptr;
+    CFromPage* addPhotosPage_ = nullptr;
     CMyPage* finalPage_ = nullptr; // the page in the final slot, while one is there
 };
 

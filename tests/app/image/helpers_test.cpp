@@ -105,6 +105,37 @@ TEST(PathArithmetic, JoinAppendSplit)
     EXPECT_EQ(GetPathType(module), kPathFolder);
 }
 
+TEST(PathArithmetic, AbbreviatePath)
+{
+    const std::string deep = "/Photos/2008/Summer/Beach/img_001.jpg"; // 37 bytes
+    struct Case {
+        std::string path;
+        std::size_t max;
+        bool keepName;
+        std::string expected;
+    } cases[] = {
+        {deep, 37, false, deep},                                   // fits: unchanged
+        {deep, 29, false, "/Photos/.../Beach/img_001.jpg"},        // exactly the maximum
+        {deep, 28, false, "/Photos/.../img_001.jpg"},              // one less drops a folder
+        {deep, 20, true, "img_001.jpg"},                           // no room for head, dots, name
+        {deep, 20, false, "img_001.jpg"},                          // ... whatever the flag
+        {deep, 10, true, "img_001.jpg"},                           // shorter than the name
+        {deep, 10, false, ""},
+        {"//server/share/a/b/photo.jpg", 20, true, "photo.jpg"},   // network path
+        {"//server/share/a/b/photo.jpg", 20, false, ""},
+        {"relative/a/b/c/photo.jpg", 15, true, "photo.jpg"},
+        {"/file.txt", 8, true, "file.txt"},
+        {"/aaaa/bbbb/cccc/dddd/e.jpg", 15, false, "/aaaa/.../e.jpg"}, // head is the first folder
+        {"/aaaa/bbbb/cccc/dddd/e.jpg", 14, false, "e.jpg"},
+        {"/Fotos/Été/Août/Plage/é.jpg", 23, false, "/Fotos/.../Plage/é.jpg"},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        AbbreviatePath(path, c.max, c.keepName);
+        EXPECT_EQ(path, c.expected) << c.path << " max " << c.max;
+    }
+}
+
 TEST(PathArithmetic, ValidFileNames)
 {
     struct Case {

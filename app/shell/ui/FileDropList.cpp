@@ -1,0 +1,166 @@
+// Dropping files on a list: link resolution, the mode's tests and where each item goes.
+#include "app/shell/ui/FileDropList.h"
+
+#include "app/image/paths.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kUriListType = "text/uri-list";
+
+// Link entries are tiny; anything bigger is no link of ours.
+constexpr std::streamsize kMaxLinkEntryBytes = 64 * 1024;
+
+bool sameTextIgnoringCase(const std::string& a, const std::string& b)
+{
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> LocalPathsFromUriList(const QByteArray& uriList)
+{
+    std::vector<std::string> paths;
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (!line.startsWith("file://"))
+            continue;
+        QByteArray rest = line.mid(7);
+        // file:///path or file://localhost/path; another host is no local file.
+        if (rest.startsWith("localhost/"))
+            rest = rest.mid(9);
+        if (!rest.startsWith('/'))
+            continue;
+        const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
+        if (bytes.contains('\0'))
+            continue;
+        paths.emplace_back(bytes.constData(), bytes.size());
+    }
+    return paths;
+}
+
+std::string ResolveShortcut(const std::string& name)
+{
+    if (name.empty() || !sameTextIgnoringCase(GetFileExtension(name), "desktop"))
+        return name;
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        return name;
+    std::string text(kMaxLinkEntryBytes, '\0');
+    in.read(text.data(), kMaxLinkEntryBytes);
+    text.resize(std::size_t(in.gcount()));
+    bool isLink = false;
+    std::string url;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "Type=Link")
+            isLink = true;
+        else if (line.rfind("URL=", 0) == 0)
+            url = line.substr(4);
+        start = end + 1;
+    }
+    if (!isLink)
+        return name;
+    std::vector<std::string> target = LocalPathsFromUriList(QByteArray::fromStdString(url));
+    return target.empty() ? name : target.front();
+}
+
+CFileDropListCtrl::CFileDropListCtrl(QWidget* parent) : QListWidget(parent)
+{
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+bool CFileDropListCtrl::SetDropMode(const FileDropMode& mode)
+{
+    if ((mode.mask & kDropToCallback) && !mode.callback)
+        return false;
+    mode_ = mode;
+    return true;
+}
+
+int CFileDropListCtrl::InsertPathItem(const std::string& path)
+{
+    const QString text = QString::fromStdString(path);
+    if (!(mode_.mask & kDropAllowDuplicates))
+        for (int i = 0; i < count(); ++i)
+            if (item(i)->text() == text)
+                return -1;
+    insertItem(0, text);
+    return 0;
+}
+
+void CFileDropListCtrl::DropFiles(const std::vector<std::string>& names)
+{
+    for (const std::string& dropped : names) {
+        const std::string name = ResolveShortcut(dropped);
+        struct stat info {};
+        if (name.empty() || ::stat(name.c_str(), &info) != 0)
+            continue;
+        int kind = 0;
+        if (S_ISDIR(info.st_mode)) {
+            if (mode_.mask & kDropFolders)
+                kind = kDroppedFolder;
+        } else if (S_ISREG(info.st_mode) && (mode_.mask & kDropFiles)) {
+            const std::size_t dot = FindExtensionDot(name);
+            const std::string extension = dot < name.size() ? name.substr(dot) : std::string();
+            if (!(mode_.mask & kDropExtensionOnly) || sameTextIgnoringCase(extension, mode_.extension))
+                kind = kDroppedFile;
+        }
+        if (kind == 0)
+            continue;
+        // The callback may change the mode; the copy keeps this drop's own.
+        if (mode_.mask & kDropToCallback) {
+            FileDropMode::Callback callback = mode_.callback;
+            callback(*this, name, &kind);
+        } else {
+            InsertPathItem(name);
+        }
+    }
+}
+
+void CFileDropListCtrl::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(kUriListType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CFileDropListCtrl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(kUriListType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CFileDropListCtrl::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasFormat(kUriListType)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    DropFiles(LocalPathsFromUriList(event->mimeData()->data(kUriListType)));
+}
+
+} // namespace app
