@@ -457,9 +457,16 @@ void CSprite::ActivateBase()
 {
     if (!document || !base)
         return;
-    // A channel's mask has no layer to activate; the document keeps its active layer then.
-    if (base->channel)
+    if (base->channel) {
+        // A channel's mask: that channel becomes the edit target over the most recently active
+        // layer.
+        CChannel* channel = base->channel;
+        CSprite* recent = document->activationList.empty() ? nullptr : document->activationList.front();
+        document->SetActiveLayer(recent);
+        if (document->IndexOfSavedChannel(channel) >= 0)
+            document->activeChannel = channel;
         return;
+    }
     document->SetActiveLayer(base->layer && document->layers.Contains(base->layer) ? base->layer : nullptr);
 }
 
