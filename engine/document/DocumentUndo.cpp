@@ -370,16 +370,14 @@ std::int32_t nextGuideId = 0;
 
 CImageDoc::Guide* CImageDoc::AddHorizontalGuide()
 {
-    auto* guide = new Guide { 0, -1, 0, nextGuideId++ };
-    guides.push_front(guide);
-    return guide;
+    guides.push_front(new Guide { 0, -1, 0, nextGuideId++ });
+    return guides.front();
 }
 
 CImageDoc::Guide* CImageDoc::AddVerticalGuide()
 {
-    auto* guide = new Guide { 0, -1, 1, nextGuideId++ };
-    guides.push_front(guide);
-    return guide;
+    guides.push_front(new Guide { 0, -1, 1, nextGuideId++ });
+    return guides.front();
 }
 
 void CImageDoc::ReinsertGuide(Guide* guide)

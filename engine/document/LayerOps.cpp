@@ -17,15 +17,6 @@ namespace engine {
 
 namespace {
 
-RECT intersectRects(const RECT& a, const RECT& b)
-{
-    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-    if (r.left >= r.right || r.top >= r.bottom)
-        return RECT {};
-    return r;
-}
-
 bool isEmptyRect(const RECT& r)
 {
     return r.right <= r.left || r.bottom <= r.top;
@@ -231,7 +222,7 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
         work.push_front(each);
     }
     if (mergeMode == 1)
-        extent = intersectRects(extent, RECT { 0, 0, canvasWidth, canvasHeight });
+        extent = IntersectRects(extent, RECT { 0, 0, canvasWidth, canvasHeight });
     else if (mergeMode == 2)
         extent = list->back()->GetRect();
     else if (mergeMode == 3)
@@ -261,7 +252,7 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
     bool failed = false;
     for (CSprite* each : work) {
         CDibImage* image = each->GetImage();
-        const RECT part = image ? intersectRects(each->GetRect(), extent) : RECT {};
+        const RECT part = image ? IntersectRects(each->GetRect(), extent) : RECT {};
         if (!failed && !isEmptyRect(part)) {
             std::unique_ptr<CDibImage> stand;
             if (image->bitsPerPixel != 24 && (stand = colourCopy(*image)))
@@ -312,38 +303,37 @@ CSprite* CImageDoc::MergeAll()
     return MergeLayers(&visible, 3);
 }
 
-CSprite* CImageDoc::MergeVisible(int mergeMode)
+namespace {
+
+// Glues a floating layer, then merges the layers that pass the test when there are two or
+// more; otherwise the layer glued into, if any.
+template <class Test> CSprite* mergeWhere(CImageDoc& doc, int mergeMode, Test test)
 {
     CSprite* glued = nullptr;
-    if (floatingLayer) {
-        CDibImage* base = floatingLayer->base;
-        floatingLayer->Glue();
+    if (doc.floatingLayer) {
+        CDibImage* base = doc.floatingLayer->base;
+        doc.floatingLayer->Glue();
         glued = base ? base->layer : nullptr;
     }
-    std::list<CSprite*> visible;
-    for (CSprite* each : layers.layers)
-        if (layerVisible(each))
-            visible.push_back(each);
-    if (visible.size() < 2)
-        return glued && layers.Contains(glued) ? glued : nullptr;
-    return MergeLayers(&visible, mergeMode);
+    std::list<CSprite*> chosen;
+    for (CSprite* each : doc.layers.layers)
+        if (test(each))
+            chosen.push_back(each);
+    if (chosen.size() < 2)
+        return glued && doc.layers.Contains(glued) ? glued : nullptr;
+    return doc.MergeLayers(&chosen, mergeMode);
+}
+
+} // namespace
+
+CSprite* CImageDoc::MergeVisible(int mergeMode)
+{
+    return mergeWhere(*this, mergeMode, layerVisible);
 }
 
 CSprite* CImageDoc::MergeLinked(int mergeMode)
 {
-    CSprite* glued = nullptr;
-    if (floatingLayer) {
-        CDibImage* base = floatingLayer->base;
-        floatingLayer->Glue();
-        glued = base ? base->layer : nullptr;
-    }
-    std::list<CSprite*> linkedLayers;
-    for (CSprite* each : layers.layers)
-        if (each->linked)
-            linkedLayers.push_back(each);
-    if (linkedLayers.size() < 2)
-        return glued && layers.Contains(glued) ? glued : nullptr;
-    return MergeLayers(&linkedLayers, mergeMode);
+    return mergeWhere(*this, mergeMode, [](const CSprite* layer) { return layer->linked != 0; });
 }
 
 CSprite* CImageDoc::MergeDown(CSprite* layer, int mergeMode)

@@ -23,15 +23,6 @@ namespace {
 
 constexpr std::uint32_t kLayerRecordVersion = 4;
 
-RECT intersect(const RECT& a, const RECT& b)
-{
-    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-    if (r.left >= r.right || r.top >= r.bottom)
-        return RECT {};
-    return r;
-}
-
 RECT imageRect(const CDibImage& image)
 {
     return RECT { image.offsetX, image.offsetY, image.offsetX + image.width, image.offsetY + image.height };
@@ -55,6 +46,15 @@ void copyPixels(CDibImage* from, int fx, int fy, CDibImage* to, int tx, int ty, 
 }
 
 } // namespace
+
+RECT IntersectRects(const RECT& a, const RECT& b)
+{
+    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
+    if (r.left >= r.right || r.top >= r.bottom)
+        return RECT {};
+    return r;
+}
 
 std::unique_ptr<CDibImage> NewLayerImage(int width, int height, int bitsPerPixel, bool withAlpha)
 {
@@ -329,8 +329,8 @@ namespace {
 // The part of the layer over its base, in canvas coordinates.
 RECT overBase(const CSprite& layer, const RECT* rect)
 {
-    RECT r = intersect(layer.GetRect(), imageRect(*layer.base));
-    return rect ? intersect(r, *rect) : r;
+    RECT r = IntersectRects(layer.GetRect(), imageRect(*layer.base));
+    return rect ? IntersectRects(r, *rect) : r;
 }
 } // namespace
 
