@@ -3,6 +3,7 @@
 // cached outline.
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/marching_ants.h"
 
 #include "pixel_test_util.h"
 
@@ -208,6 +209,42 @@ TEST(BoundaryTest, ChannelCachesItsOutlineUntilInvalidated)
     c->Boundary(&inside, &outside, 0, 0, 5, 16);
     EXPECT_EQ(cutIntoUnits(*inside).size(), 2u * (5 - 3) + 2u * 6);
     EXPECT_FALSE(outside->empty());
+}
+
+TEST(MarchingAntsTest, SinglePixelOutlineLandsOnThePixel)
+{
+    Mask m(10, 10);
+    m.at(5, 5) = 255;
+    PixelRegion r = m.region();
+    auto segments = FindMaskBoundary(&r, kBoundaryWithinBounds, 0, 0, 0, 0);
+    auto screen = TransformSegments(segments, [](int x, int y) { return AntsPoint { 2 * x, 2 * y }; });
+    ASSERT_EQ(screen.size(), 4u);
+    // Doubled: the right and bottom sides move one pixel left and up.
+    auto right = std::find_if(screen.begin(), screen.end(), [](const ScreenSegment& s) { return s.x1 == 11; });
+    ASSERT_NE(right, screen.end());
+    EXPECT_EQ(std::tie(right->y1, right->x2, right->y2), std::make_tuple(10, 11, 12));
+    auto buckets = RenderPoints(TransformSegments(segments, [](int x, int y) { return AntsPoint { x, y }; }));
+    // Each side walked without its end: all four are the pixel itself, bucket (5 - 5) & 7.
+    EXPECT_EQ(buckets[0].size(), 4u);
+    for (int b = 1; b < 8; ++b)
+        EXPECT_TRUE(buckets[static_cast<std::size_t>(b)].empty());
+}
+
+TEST(MarchingAntsTest, PointsSpreadOverBucketsAndPhasesStepThem)
+{
+    auto buckets = RenderPoints({ ScreenSegment { 3, 1, 19, 1 } });
+    for (int b = 0; b < 8; ++b)
+        EXPECT_EQ(buckets[static_cast<std::size_t>(b)].size(), 2u) << b;
+    EXPECT_EQ(buckets[2].front().x, 3); // (3 - 1) & 7
+    struct PhaseCase {
+        int phase;
+        std::vector<int> white, black;
+    };
+    const PhaseCase phases[] = { { 0, { 0, 1, 2, 3 }, { 4, 5, 6, 7 } }, { 1, { 4 }, { 0 } }, { 7, { 2 }, { 6 } } };
+    for (const auto& p : phases) {
+        EXPECT_EQ(AntsStepForPhase(p.phase).white, p.white) << p.phase;
+        EXPECT_EQ(AntsStepForPhase(p.phase).black, p.black) << p.phase;
+    }
 }
 
 } // namespace

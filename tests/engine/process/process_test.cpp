@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <malloc.h>
 
 #include <cstdio>
@@ -35,7 +36,8 @@ protected:
         ASSERT_NE(library, nullptr) << dlerror();
         process = reinterpret_cast<ProcessFn>(dlsym(library, "Process"));
         ASSERT_NE(process, nullptr);
-        dir = fs::path(TESS_BUILD_DIR) / "process-test-files";
+        // A folder of each test process's own: CTest runs the tests side by side.
+        dir = fs::path(TESS_BUILD_DIR) / "process-test-files" / std::to_string(getpid());
         fs::remove_all(dir);
         fs::create_directories(dir);
         // Photos with many colours, a 16-colour palette photo, and a mat background.
@@ -134,6 +136,8 @@ protected:
         p.Image = readDib(file("small.bmp"));
         return p;
     }
+
+    static void TearDownTestSuite() { fs::remove_all(dir); }
 
     static inline void* library = nullptr;
     static inline ProcessFn process = nullptr;
