@@ -310,6 +310,58 @@ TEST_F(DocumentOpsTest, SelectionExtractionAndColours)
     EXPECT_EQ((*inside)[0].x1, 3);
 }
 
+TEST_F(DocumentOpsTest, GuidesLiveWhileAStepRefersToThem)
+{
+    CImageDoc::Guide* kept = doc.AddHorizontalGuide();
+    kept->position = 5;
+    doc.AddGuidesUndo(kept);
+    doc.RemoveGuide(kept); // marked, still referred to
+    EXPECT_EQ(kept->position, -1);
+    EXPECT_EQ(kept->references, 1);
+    CImageDoc::Guide* loose = doc.AddVerticalGuide();
+    EXPECT_EQ(loose->id, kept->id + 1);
+    doc.RemoveGuide(loose); // no step: gone at once
+    ASSERT_EQ(doc.guides.size(), 1u);
+    EXPECT_EQ(doc.guides.front(), kept);
+    doc.ClearHistory(); // the last step goes: the guide goes with it
+    EXPECT_TRUE(doc.guides.empty());
+}
+
+TEST_F(DocumentOpsTest, LayerCommandsEnableByModeAndLayers)
+{
+    struct Enable {
+        unsigned command;
+        bool edit, optimize;
+    };
+    // Top layer active, three layers, no mask, no floating layer.
+    const Enable table[] = {
+        { res::ID_LAYER_NEW, true, true },
+        { res::ID_LAYER_DUPLICATE, true, true },
+        { res::ID_LAYER_MERGE_DOWN, true, true },
+        { res::ID_LAYER_MOVE_UP, false, false }, // already on top
+        { res::ID_LAYER_MOVE_DOWN, true, false },
+        { res::ID_LAYER_ANCHOR, false, false },
+        { res::ID_LAYER_REVEAL_ALL, true, false },
+        { res::ID_LAYER_APPLY_MASK, false, false },
+        { res::ID_LAYER_DELETE_TRANSPARENCY, true, false },
+    };
+    for (const auto& e : table) {
+        doc.viewMode = 3;
+        EXPECT_EQ(doc.IsLayerCommandEnabled(e.command), e.edit) << e.command;
+        doc.viewMode = 2;
+        EXPECT_EQ(doc.IsLayerCommandEnabled(e.command), e.optimize) << e.command;
+    }
+    doc.viewMode = 4;
+    EXPECT_FALSE(doc.IsLayerCommandEnabled(res::ID_LAYER_NEW));
+    // Keep-one merging leaves exactly the merged visible layers.
+    doc.viewMode = 3;
+    SetImageVisible(*middle->image, false);
+    CSprite* kept = doc.MergeVisibleKeepOne();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(doc.layers.layers.size(), 1u);
+    EXPECT_EQ(doc.layers.layers.front(), kept);
+}
+
 // A Process call discards its own document and leaves every other one open.
 TEST_F(DocumentOpsTest, ProcessClosesOnlyItsOwnDocument)
 {
