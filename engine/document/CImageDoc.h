@@ -221,6 +221,8 @@ public:
         unsigned id, void* data, int plain, int kind, int extra, int counts, UndoApply apply, UndoFree free);
     UndoRecord* AddUndoRecord(const std::string& description, void* data, int plain, int kind, int extra, int counts,
         UndoApply apply, UndoFree free);
+    // False while steps are refused (being built, or undo turned off by a level limit of 0).
+    bool KeepsUndoSteps() const;
     bool CanUndo() const { return !undo_.empty() && recording; }
     bool CanRedo() const { return !redo_.empty() && recording; }
     int UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt);

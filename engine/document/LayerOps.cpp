@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -207,6 +208,66 @@ std::unique_ptr<CDibImage> colourCopy(const CDibImage& grey)
     return image;
 }
 
+// A run of at least this many fully opaque or fully clear pixels is copied or skipped on its
+// own; shorter ones go with the blended pixels around them.
+constexpr int kUniformRun = 16;
+
+// Composites a layer's part onto the merged image. A layer in the normal mode at full opacity
+// without a mask gives its own pixels where its alpha is 255 and leaves the merged ones where
+// it is 0, so those runs are copied or skipped and only the pixels between are blended.
+bool compositeLayerPart(const PixelRegion& dest, const PixelRegion& src, const PixelRegion* mask, int opacity,
+    int mode, int type)
+{
+    const int affect[4] { 1, 1, 1, 1 };
+    const bool plain = mode == 0 && opacity == 255 && !mask && src.bytes == dest.bytes;
+    if (plain && type == kCombineIntensity) {
+        CopyRegion(&src, &dest);
+        return true;
+    }
+    if (!plain || type != kCombineIntensityAlphaOnto)
+        return CombineRegions(&dest, &src, &dest, mask, nullptr, opacity, mode, affect, type);
+    const RegionAccess from(src), to(dest);
+    const int bytes = src.bytes, w = src.width;
+    for (int row = 0; row < src.height; ++row) {
+        const std::uint8_t* a = from.alpha(src.x, src.y + row);
+        const std::uint8_t* colour = from.color(src.x, src.y + row);
+        std::uint8_t* out = to.color(dest.x, dest.y + row);
+        if (!a || !colour || !out)
+            continue;
+        int x = 0;
+        while (x < w) {
+            const int start = x;
+            if (a[x] == 0 || a[x] == 255) {
+                const std::uint8_t value = a[x];
+                while (x < w && a[x] == value)
+                    ++x;
+                if (value == 255)
+                    std::memcpy(out + static_cast<std::ptrdiff_t>(start) * bytes,
+                        colour + static_cast<std::ptrdiff_t>(start) * bytes, static_cast<std::size_t>(x - start) * bytes);
+                continue;
+            }
+            while (x < w) {
+                if (a[x] != 0 && a[x] != 255) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < w && a[end] == a[x])
+                    ++end;
+                if (end - x >= kUniformRun || end == w)
+                    break;
+                x = end;
+            }
+            PixelRegion d = dest, s = src;
+            d.x += start, d.y += row, d.width = x - start, d.height = 1;
+            s.x += start, s.y += row, s.width = x - start, s.height = 1;
+            if (!CombineRegions(&d, &s, &d, nullptr, nullptr, opacity, mode, affect, type))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
@@ -268,9 +329,8 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
             const bool mergedAlpha = merged->alpha != nullptr, alpha = image->alpha != nullptr;
             const int type = mergedAlpha ? (alpha ? kCombineAlphaAlpha : kCombineOntoIntensityAlpha)
                                          : (alpha ? kCombineIntensityAlphaOnto : kCombineIntensity);
-            const int affect[4] { 1, 1, 1, 1 };
-            failed = !CombineRegions(&dest, &src, &dest, masked ? &maskRegion : nullptr, nullptr,
-                each->opacity * 255 / 100, each->paintMode, affect, type);
+            failed = !compositeLayerPart(
+                dest, src, masked ? &maskRegion : nullptr, each->opacity * 255 / 100, each->paintMode, type);
         }
         DeleteLayer(each);
     }

@@ -58,7 +58,7 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     }
     const EngineSettings& settings = GetEngineSettings();
     bool limited = settings.undoMode != 0;
-    if (!recording || (limited && settings.undoLevels == 0)) {
+    if (!KeepsUndoSteps()) {
         if (free)
             free(0, kind, data);
         return nullptr;
@@ -174,6 +174,12 @@ int CImageDoc::Redo()
         }
     }
     return 0;
+}
+
+bool CImageDoc::KeepsUndoSteps() const
+{
+    const EngineSettings& settings = GetEngineSettings();
+    return recording && !(settings.undoMode != 0 && settings.undoLevels == 0);
 }
 
 int CImageDoc::RaiseChangeCount()
@@ -296,6 +302,7 @@ public:
         doc->InvalidateAreas(first, second);
     }
     int HorizontalResolution(const CImageDoc* doc) override { return doc->resolutionX; }
+    bool KeepsUndoSteps(const CImageDoc* doc) override { return doc->KeepsUndoSteps(); }
     bool SelectionBox(CImageDoc* doc, const CDibImage* image, platform::RECT* box) override
     {
         if (!doc->selection || doc->wholeImage || (image && image == doc->selection->mask))

@@ -369,6 +369,11 @@ void CChannel::PushUndoCopy(unsigned id)
 {
     if (!owner)
         return;
+    if (!UndoStepsKept(owner)) {
+        // The step would be dropped at once: the change is counted without copying the mask.
+        RecordUndoStep(owner, id, nullptr, 0, kUndoKindChannel, 0, 1, nullptr, nullptr);
+        return;
+    }
     auto saved = std::make_unique<CChannel>(*this);
     auto* record = new ChannelUndoRecord { this, saved.release() };
     RecordUndoStep(owner, id, record, 0, kUndoKindChannel, 0, 1, &ChannelUndoSwap, &freeChannelUndo);

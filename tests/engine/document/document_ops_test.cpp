@@ -4,6 +4,7 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Process.h"
+#include "engine/pixel/combine.h"
 #include "engine/res/resource.h"
 #include "platform/process_params.h"
 #include "tests/engine/document/layer_test_util.h"
@@ -243,6 +244,33 @@ TEST_F(DocumentOpsTest, MergesAgainstHandComputedPixels)
     EXPECT_EQ(clipped->image->GetAlpha(29, 0), 0); // nothing there
     // Merge Down on the bottom visible layer does nothing.
     EXPECT_EQ(doc.MergeDown(background, 0), nullptr);
+}
+
+// Flattening copies and skips the runs of a layer's alpha that are fully opaque or clear and
+// blends the rest; the result must be what blending every pixel gives.
+TEST_F(DocumentOpsTest, FlatteningMatchesBlendingEveryPixel)
+{
+    SetImageVisible(*middle->image, false);
+    CDibImage* image = top->image;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            image->SetAlpha(x, y, static_cast<std::uint8_t>(y == 0 ? 255 : y == 1 ? 0 : (x * 37 + y * 11) % 3 == 0 ? 255 : x * 29));
+    // The reference: the canvas blended with the layer pixel by pixel.
+    CDibImage expected(*background->image, true);
+    PixelRegion under, over;
+    PixelRegionInit(&under, &expected, 3, 2, 8, 6, true);
+    PixelRegionInit(&over, image, 0, 0, 8, 6, false);
+    const int affect[4] { 1, 1, 1, 1 };
+    ASSERT_TRUE(CombineRegions(&under, &over, &under, nullptr, nullptr, 255, 0, affect, kCombineIntensityAlphaOnto));
+    CSprite* flat = doc.MergeAll();
+    ASSERT_TRUE(flat);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            COLORREF got = 0, want = 0;
+            flat->image->GetPixelRGB(x, y, &got);
+            expected.GetPixelRGB(x, y, &want);
+            ASSERT_EQ(got, want) << x << "," << y;
+        }
 }
 
 TEST_F(DocumentOpsTest, SelectionExtractionAndColours)
