@@ -50,6 +50,11 @@ bool RecordUndoStep(CImageDoc* doc, unsigned descriptionId, void* data, int plai
     return false;
 }
 
+bool UndoStepsKept(const CImageDoc* doc)
+{
+    return doc && gDocumentServices && gDocumentServices->KeepsUndoSteps(doc);
+}
+
 PixelEngineHooks& GetPixelEngineHooks()
 {
     static PixelEngineHooks hooks;

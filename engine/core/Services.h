@@ -59,6 +59,13 @@ public:
     }
     // Forgets the document's cached composite of its layers.
     virtual void ResetCompositeCache(CImageDoc* doc) { (void)doc; }
+    // Whether the document keeps the steps it is given (false while undo is off), so that
+    // callers can spare the copies a step would hold.
+    virtual bool KeepsUndoSteps(const CImageDoc* doc)
+    {
+        (void)doc;
+        return true;
+    }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);
@@ -67,6 +74,9 @@ DocumentServices* GetDocumentServices();
 // services the data is released at once. False when nothing was kept.
 bool RecordUndoStep(CImageDoc* doc, unsigned descriptionId, void* data, int plain, int kind, int extra, int counts,
     UndoApply apply, UndoFree release);
+
+// True when the document would keep an undo step recorded now.
+bool UndoStepsKept(const CImageDoc* doc);
 
 // Pixel engine caches tied to an image.
 struct PixelEngineHooks {

@@ -4,6 +4,7 @@
 #include "engine/core/FileTypes.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
+#include "engine/pixel/boundary.h"
 #include "engine/res/resource.h"
 #include "platform/muldiv.h"
 #include "platform/profile.h"
@@ -122,6 +123,9 @@ int CEngineApp::ExitInstance()
         docManager_->CloseAllDocuments();
     docManager_.reset();
     docTemplate_ = nullptr;
+    // The engine-wide buffers and the internal clipboard image go with the engine.
+    FreeInternalClipboardImage();
+    FreeBoundaryBuffers();
     if (host_)
         host_->DestroyMainFrame();
     host_ = nullptr;

@@ -104,6 +104,13 @@ void CImageDoc::DeleteContents()
     for (CChannel* each : savedChannels)
         delete each;
     savedChannels.clear();
+    for (CChannel* each : removedChannels)
+        delete each;
+    removedChannels.clear();
+    for (Guide* each : guides)
+        delete each;
+    guides.clear();
+    wholeImage = false;
     canvasWidth = canvasHeight = 0;
     transparencyFlag = 0;
     transparentColor = 0;
@@ -115,51 +122,11 @@ void CImageDoc::DeleteContents()
 
 // ---- layers ----
 
-bool CImageDoc::AddLayer(CSprite* layer, int position)
-{
-    if (!layer || layers.Contains(layer))
-        return false;
-    AddLayerUndo(kUndoKindAddLayer, layer, nullptr, activeLayer);
-    if (layer->base)
-        floatingLayer = layer;
-    if (position < 0)
-        layers.InsertSorted(layer);
-    else
-        layers.InsertAt(layer, position);
-    removedLayers.erase(std::remove(removedLayers.begin(), removedLayers.end(), layer), removedLayers.end());
-    SetActiveLayer(layer);
-    RECT r = layer->GetRect();
-    InvalidateAreas(&r, nullptr);
-    return true;
-}
-
-void CImageDoc::DeleteLayer(CSprite* layer)
-{
-    CSprite* below = layers.Next(layer);
-    if (!layers.Remove(layer))
-        return;
-    // A deleted floating layer keeps its base, so that undoing the deletion floats it again.
-    if (floatingLayer == layer)
-        floatingLayer = nullptr;
-    if (activeLayer == layer)
-        SetActiveLayer(below ? below : layers.Next(nullptr));
-    removedLayers.push_back(layer);
-    AddLayerUndo(kUndoKindDeleteLayer, layer, below, nullptr);
-    RECT r = layer->GetRect();
-    InvalidateAreas(&r, nullptr);
-}
-
-CSprite* CImageDoc::SetActiveLayer(CSprite* layer)
-{
-    if (layer)
-        layer->Activate();
-    activeLayer = layer;
-    return layer;
-}
-
 void CImageDoc::RemoveAllLayers()
 {
     layers.DeleteAll();
+    activationList.clear();
+    activeChannel = nullptr;
     for (CSprite* each : removedLayers)
         delete each;
     removedLayers.clear();

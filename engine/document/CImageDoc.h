@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 
 #include <array>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,14 +54,83 @@ public:
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
     // ---- layers, selection and channels ----
-    // Adds the layer: position -1 by priority on top, else at that position from the top;
-    // the layer becomes active. False when it is already listed.
+    // Adds the layer before the layer at the position from the top (-1: the active layer's
+    // position, the bottom without one); it becomes active. False when it is already listed.
     bool AddLayer(CSprite* layer, int position);
-    // Takes the layer off the list and keeps it for undo.
+    // Takes the layer off the list and keeps it for undo; the layer activated before it
+    // becomes active.
     void DeleteLayer(CSprite* layer);
     void RemoveAllLayers();
-    // Makes the layer active (null: none).
+    // Makes the layer active (null: none) and puts it at the head of the activation list.
     CSprite* SetActiveLayer(CSprite* layer);
+    // Moves the layer to the position (clamped; never below a bottom layer without alpha);
+    // null when nothing moved.
+    CSprite* MoveLayerTo(CSprite* layer, int position, bool withUndo);
+    CSprite* MoveLayerUp(CSprite* layer);
+    CSprite* MoveLayerDown(CSprite* layer);
+    CSprite* BringLayerToTop(CSprite* layer);
+    CSprite* SendLayerToBottom(CSprite* layer);
+    // The arrange commands on the active layer, with their messages when nothing can move.
+    CSprite* OnArrangeLayer(unsigned command);
+    CSprite* LayerAtPoint(int x, int y) const;
+    CSprite* TextLayerAtPoint(int x, int y) const;
+    void RebuildActivationList();
+
+    // Merging: each returns the new merged layer (now active) or null.
+    CSprite* MergeLayers(const std::list<CSprite*>* list, int mergeMode);
+    CSprite* MergeAll();
+    CSprite* MergeVisible(int mergeMode);
+    CSprite* MergeLinked(int mergeMode);
+    CSprite* MergeDown(CSprite* layer, int mergeMode);
+    CSprite* MergeVisibleKeepOne();
+
+    // Layer commands that need no dialog; rename takes the text the name dialog returned.
+    void OnDeleteLayer();
+    CSprite* OnDuplicateLayer();
+    void OnRenameLayer(const std::string& newName);
+    void OnAnchor();
+    void OnSelectTransparency();
+    void OnDeleteTransparency();
+    // Mask kinds 0 white (Reveal All), 1 black (Hide All), 2 from the alpha (Use Transparency).
+    void OnAddLayerMask(int maskKind);
+    void OnDeleteMask();
+    void OnApplyMask();
+    void OnMaskToSelection();
+    // Whether a layer command (by its id) is enabled now.
+    bool IsLayerCommandEnabled(unsigned command) const;
+
+    // ---- the selection between its channel and the layers ----
+    // True with the whole-image flag on, or an empty selection channel.
+    bool NothingSelected();
+    // The selection's box in canvas coordinates; false (and the whole canvas) with nothing
+    // selected.
+    bool GetSelectionBox(int* x1, int* y1, int* x2, int* y2);
+    // The selection's outline clipped to the edit target (while a layer floats, the floating
+    // layer's outline inside); false with nothing to clip to.
+    bool GetSelectionBoundary(const std::vector<BoundarySegment>** inside,
+        const std::vector<BoundarySegment>** outside);
+    // The active layer's rectangle as four segments; false without an active layer.
+    bool GetActiveLayerBoundary(std::vector<BoundarySegment>* segments);
+    void ResetSelectionOutline();
+    // The selected part of the image (all of it with nothing selected) as a new image at its
+    // place; with cut the part is cleared or the source itself removed. Null for no image or
+    // an empty selection box.
+    CDibImage* ExtractSelection(CDibImage* image, bool cut, bool keepAlpha);
+    // Cuts the selection out of the image into a floating layer moved by (dx, dy); null with
+    // nothing selected.
+    CSprite* FloatSelection(CDibImage* image, int dx, int dy);
+    CDibImage* CopyToClipboardImage(CDibImage* image, bool store);
+    CDibImage* CutToClipboardImage(CDibImage* image, bool store);
+    // Colours as pixel bytes of the image: source kind 0 three bytes blue, green, red; 2 one
+    // grey byte. Grey images (8 bits or fewer) get one byte, colour images three.
+    static void ColorToPixel(const CDibImage* image, const std::uint8_t* colour, std::uint8_t* out, int sourceKind);
+    static void ForegroundColorToPixel(const CDibImage* image, std::uint8_t* out);
+    static void BackgroundColorToPixel(const CDibImage* image, std::uint8_t* out);
+    static void ColorBytesToPixel(const CDibImage* image, std::uint8_t* inOut);
+    // 0 colour, 1 colour with alpha, 2 grey, 3 grey with alpha; 1 for no image.
+    static int ImageFormatClass(const CDibImage* image);
+    static void ConvertRegionPixels(
+        const PixelRegion* destination, const PixelRegion* source, const CDibImage* image, int sourceKind);
     // Records a step that puts the layer's present image back on undo.
     void PushLayerImageUndo(CSprite* layer, unsigned id);
     // Layer steps: each takes what it needs to exchange the state back and forth.
@@ -74,6 +144,39 @@ public:
     // for 28, and the ones it had for 29.
     void AddMaskUndo(int kind, CSprite* layer, CChannel* mask, std::array<std::uint8_t, 3> flags, int mode);
     void AddLayerMoveUndo(CSprite* layer);
+    void AddLayerRepositionUndo(CSprite* layer);
+    void AddLayerRenameUndo(CSprite* layer);
+    // As AddRegionUndo with a copy of the rectangle the caller made (taken over).
+    void AddRegionUndoFrom(CDibImage* image, int x1, int y1, int x2, int y2, CDibImage* savedCopy,
+        std::uint8_t flag, unsigned id);
+    void AddViewModeUndo();
+    void AddImageViewUndo();
+    void RemoveChannelWithUndo(CChannel* channel);
+    void AddChannelWithUndo(CChannel* channel);
+    void MoveChannelWithUndo(CChannel* channel);
+    void AddCanvasSizeUndo();
+    void AddResolutionUndo();
+    // The step takes over the channel's present mask image; the caller gives it the new one.
+    void PushChannelImageUndo(CChannel* channel, unsigned id);
+    void AddLayerPropertiesUndo(CSprite* layer, unsigned id);
+    int IndexOfSavedChannel(const CChannel* channel) const;
+    int RaiseChangeCount();
+    int LowerChangeCount();
+
+    // ---- guides ----
+    struct Guide {
+        std::int32_t references = 0;
+        std::int32_t position = -1;
+        std::int32_t orientation = 0; // 0 horizontal, 1 vertical
+        std::int32_t id = 0;
+    };
+    Guide* AddHorizontalGuide();
+    Guide* AddVerticalGuide();
+    void ReinsertGuide(Guide* guide);
+    void UnlistGuide(Guide* guide);
+    void RemoveGuide(Guide* guide);
+    void AddGuidesUndo(Guide* guide);
+    std::list<Guide*> guides; // newest first
     // Opens (kind 10) or closes (kind 11) a group of steps; both records carry the group's
     // label, so the Undo item names the group.
     void BeginUndoGroup(unsigned id) { AddUndo(id, nullptr, 0, kUndoGroupOpen, 0, 1, nullptr, nullptr); }
@@ -85,14 +188,23 @@ public:
     std::string MakeNewLayerName() const;
 
     CSpriteList layers;
+    // The layers by their last activation, the most recent first.
+    std::list<CSprite*> activationList;
     CSprite* activeLayer = nullptr;
+    // The saved channel that is the edit target in place of the active layer (or none).
+    CChannel* activeChannel = nullptr;
     CSprite* floatingLayer = nullptr;
     std::vector<CSprite*> removedLayers; // owned, kept for undo
     CChannel* selection = nullptr;
-    std::vector<CChannel*> savedChannels;
+    std::vector<CChannel*> savedChannels; // the head first
+    std::vector<CChannel*> removedChannels; // owned, kept for undo
     std::int32_t canvasWidth = 0;
     std::int32_t canvasHeight = 0;
     std::int32_t viewMode = 3; // 1 canvas, 2 optimize, 3 edit, 4 image map
+    // The whole image is the target whatever the selection channel holds.
+    bool wholeImage = false;
+    // The floating layer's outline as the selection outline hands it out.
+    std::vector<BoundarySegment> floatingOutline;
     std::int32_t transparencyFlag = 0;
     COLORREF transparentColor = 0;
     std::int32_t fileSize = 0;
@@ -112,6 +224,8 @@ public:
         unsigned id, void* data, int plain, int kind, int extra, int counts, UndoApply apply, UndoFree free);
     UndoRecord* AddUndoRecord(const std::string& description, void* data, int plain, int kind, int extra, int counts,
         UndoApply apply, UndoFree free);
+    // False while steps are refused (being built, or undo turned off by a level limit of 0).
+    bool KeepsUndoSteps() const;
     bool CanUndo() const { return !undo_.empty() && recording; }
     bool CanRedo() const { return !redo_.empty() && recording; }
     int UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt);
@@ -184,6 +298,13 @@ std::string ShortenPathTitle(const std::string& path, std::size_t limit = 60);
 // Marks the thumbnail of every layer image of the document for rebuilding (its cached
 // previews are released).
 void InvalidateLayerThumbnails(CImageDoc* document);
+// The engine's own clipboard image (owned here) and how it is to be placed.
+struct InternalClipboard {
+    CDibImage* image = nullptr;
+    std::int32_t placement = 0;
+};
+InternalClipboard& InternalClipboardImage();
+void FreeInternalClipboardImage();
 
 // Installs the document subsystem's services for the image core and the pixel engine (once).
 void InstallDocumentServices();

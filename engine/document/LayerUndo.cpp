@@ -24,34 +24,6 @@ void invalidateLayer(CImageDoc* doc, const CSprite* layer)
     doc->InvalidateAreas(&r, nullptr);
 }
 
-// A copy of a rectangle of an image, exchanged with the image on undo and redo.
-struct RegionStep {
-    CDibImage* image;
-    CDibImage* saved;
-    RECT rect; // the image's own coordinates
-};
-
-int applyRegion(CImageDoc* doc, int, int, void* data)
-{
-    auto* s = static_cast<RegionStep*>(data);
-    const int w = s->rect.right - s->rect.left, h = s->rect.bottom - s->rect.top;
-    PixelRegion inImage, inCopy;
-    PixelRegionInit(&inImage, s->image, s->rect.left, s->rect.top, w, h, true);
-    PixelRegionInit(&inCopy, s->saved, 0, 0, w, h, true);
-    SwapRegion(&inImage, &inCopy);
-    RECT area { s->rect.left + s->image->offsetX, s->rect.top + s->image->offsetY, s->rect.right + s->image->offsetX,
-        s->rect.bottom + s->image->offsetY };
-    doc->InvalidateAreas(&area, nullptr);
-    return 1;
-}
-
-void freeRegion(int, int, void* data)
-{
-    auto* s = static_cast<RegionStep*>(data);
-    delete s->saved;
-    delete s;
-}
-
 // A floating layer's background steps (store, restore) and anchoring. Anchoring also renames
 // the layer and shows it; the step keeps the name and the visible flag to exchange them back.
 struct FloatingStep {
@@ -254,8 +226,7 @@ void CImageDoc::AddRegionUndo(CDibImage* image, int x1, int y1, int x2, int y2, 
     PixelRegionInit(&from, image, r.left, r.top, w, h, false);
     PixelRegionInit(&to, saved.get(), 0, 0, w, h, true);
     CopyRegion(&from, &to);
-    record(this, id, kUndoKindRegion, std::make_unique<RegionStep>(RegionStep { image, saved.release(), r }),
-        applyRegion, freeRegion);
+    AddRegionUndoFrom(image, r.left, r.top, r.right, r.bottom, saved.release(), 0, id);
 }
 
 void CImageDoc::AddStoreFloatingUndo(CSprite* layer)

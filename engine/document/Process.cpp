@@ -1,14 +1,149 @@
-// The engine's entry point. The effects arrive with the document subsystem; until then every
-// call fails cleanly.
+// The engine's entry point: one photo through a whole engine document and back as a flattened
+// packed DIB.
 #include "engine/document/Process.h"
 
+#include "engine/core/Dib.h"
 #include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "platform/process_params.h"
 
-extern "C" TESS_ENGINE_EXPORT platform::HGLOBAL Process(platform::HGLOBAL /*params*/)
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+using platform::ProcessParams;
+
+// Handles the record hands to the engine that no image has taken yet; freed when the call
+// ends, so that no path of the call leaks them.
+struct OwnedHandles {
+    platform::HGLOBAL image = nullptr;
+    platform::HGLOBAL backImage = nullptr;
+    ~OwnedHandles()
+    {
+        platform::GlobalFree(image);
+        platform::GlobalFree(backImage);
+    }
+};
+
+bool patternCanvas(const ProcessParams& p)
 {
-    // Without the main program's application object nobody has started the engine: the first
-    // call starts it, without windows.
-    if (!engine::TheEngineApp() && !engine::StartEngine())
+    return p.Op == platform::kProcessMatCanvas && p.Value1 > 1;
+}
+
+// The per-document settings every Process document carries are set up here.
+void setUpProcessDocument(CImageDoc& /*document*/)
+{
+}
+
+// Writes the new-document request: the photo itself, or the mat canvas of op 7.
+void requestDocument(const ProcessParams& p, OwnedHandles& owned)
+{
+    EngineSettings& settings = GetEngineSettings();
+    platform::GlobalFree(settings.newDocumentDib); // a request never taken would leak
+    settings.newDocumentDib = nullptr;
+    settings.backgroundColor = p.BackColor;
+    settings.transparencyFlag = 0;
+    settings.transparentColor = 0;
+    settings.resolution = 0;
+    settings.sourceFileSize = 0;
+    settings.imageInfo = nullptr;
+    settings.documentPath[0] = 0;
+    if (p.Op == platform::kProcessMatCanvas) {
+        settings.newCanvasWidth = p.CanvasWidth;
+        settings.newCanvasHeight = p.CanvasHeight;
+        if (p.Value1 == 0)
+            settings.newDocumentSource = 2;
+        else {
+            settings.newDocumentSource = 99;
+            settings.newDocumentDib = std::exchange(owned.backImage, nullptr);
+        }
+    } else {
+        settings.newDocumentSource = 99;
+        settings.newDocumentDib = std::exchange(owned.image, nullptr);
+    }
+}
+
+// Puts the photo on the mat canvas: centred, or with its top left corner at (LayerX, LayerY),
+// cut to the canvas.
+void placePhoto(CImageDoc& document, const ProcessParams& p, OwnedHandles& owned)
+{
+    if (p.Value2 != 0 && p.Value2 != 100 && document.activeLayer)
+        document.activeLayer->opacity = std::clamp(p.Value2, 0, 100);
+    auto photo = std::make_unique<CDibImage>();
+    if (!photo->Attach(std::exchange(owned.image, nullptr), nullptr))
+        return;
+    CDibImage* image = photo.release();
+    if (!InsertImageLayer(&document, nullptr, p.Value3 ? 3 : 1, image, p.LayerX, p.LayerY, true))
+        delete image; // refused before the layer took its copy
+}
+
+platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
+{
+    // Without a photo there is nothing to frame: no document is built from anything else.
+    if (!p.Image)
         return nullptr;
-    return nullptr;
+    // A background-image canvas without its image would be asked of the clipboard.
+    if (p.Op == platform::kProcessMatCanvas && p.Value1 == 1 && !p.BackImage)
+        return nullptr;
+    // Pattern canvases and the border and shadow effects are not part of the engine yet.
+    if (patternCanvas(p) || (p.Op >= platform::kProcessFuzzyBorder && p.Op <= platform::kProcessDropShadow))
+        return nullptr;
+    CEngineApp* app = TheEngineApp();
+    if (!app)
+        return nullptr;
+    requestDocument(p, owned);
+    CImageDoc* document = app->NewImageDocument();
+    EngineSettings& settings = GetEngineSettings();
+    platform::GlobalFree(settings.newDocumentDib); // not taken when the document failed early
+    settings.newDocumentDib = nullptr;
+    if (!document)
+        return nullptr;
+    // The document goes with the call whatever happens inside it.
+    struct Discard {
+        CEngineApp* app;
+        CImageDoc* document;
+        ~Discard() { app->CloseDocument(document); }
+    } discard { app, document };
+
+    setUpProcessDocument(*document);
+    if (p.Op == platform::kProcessMatCanvas)
+        placePhoto(*document, p, owned);
+    CSprite* merged = document->MergeAll();
+    if (!merged || !merged->image || !merged->image->dib)
+        return nullptr;
+    return DuplicateDib(merged->image->dib);
+}
+
+} // namespace
+
+} // namespace engine
+
+extern "C" TESS_ENGINE_EXPORT platform::HGLOBAL Process(platform::HGLOBAL params)
+{
+    platform::ProcessParams p {};
+    {
+        platform::GlobalLockGuard lock(params);
+        if (!lock.data() || platform::GlobalSize(params) < sizeof p)
+            return nullptr;
+        p = *static_cast<const platform::ProcessParams*>(lock.data());
+    }
+    // The photo, and the background image where op 7 uses one, belong to the engine from here.
+    engine::OwnedHandles owned;
+    owned.image = p.Image;
+    if (p.Op == platform::kProcessMatCanvas && p.Value1 == 1)
+        owned.backImage = p.BackImage;
+    try {
+        // Without the main program's application object nobody has started the engine: the
+        // first call starts it, without windows.
+        if (!engine::TheEngineApp() && !engine::StartEngine())
+            return nullptr;
+        return engine::process(p, owned);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }

@@ -23,15 +23,6 @@ namespace {
 
 constexpr std::uint32_t kLayerRecordVersion = 4;
 
-RECT intersect(const RECT& a, const RECT& b)
-{
-    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-    if (r.left >= r.right || r.top >= r.bottom)
-        return RECT {};
-    return r;
-}
-
 RECT imageRect(const CDibImage& image)
 {
     return RECT { image.offsetX, image.offsetY, image.offsetX + image.width, image.offsetY + image.height };
@@ -55,6 +46,15 @@ void copyPixels(CDibImage* from, int fx, int fy, CDibImage* to, int tx, int ty, 
 }
 
 } // namespace
+
+RECT IntersectRects(const RECT& a, const RECT& b)
+{
+    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
+    if (r.left >= r.right || r.top >= r.bottom)
+        return RECT {};
+    return r;
+}
 
 std::unique_ptr<CDibImage> NewLayerImage(int width, int height, int bitsPerPixel, bool withAlpha)
 {
@@ -329,8 +329,8 @@ namespace {
 // The part of the layer over its base, in canvas coordinates.
 RECT overBase(const CSprite& layer, const RECT* rect)
 {
-    RECT r = intersect(layer.GetRect(), imageRect(*layer.base));
-    return rect ? intersect(r, *rect) : r;
+    RECT r = IntersectRects(layer.GetRect(), imageRect(*layer.base));
+    return rect ? IntersectRects(r, *rect) : r;
 }
 } // namespace
 
@@ -457,9 +457,16 @@ void CSprite::ActivateBase()
 {
     if (!document || !base)
         return;
-    // A channel's mask has no layer to activate; the document keeps its active layer then.
-    if (base->channel)
+    if (base->channel) {
+        // A channel's mask: that channel becomes the edit target over the most recently active
+        // layer.
+        CChannel* channel = base->channel;
+        CSprite* recent = document->activationList.empty() ? nullptr : document->activationList.front();
+        document->SetActiveLayer(recent);
+        if (document->IndexOfSavedChannel(channel) >= 0)
+            document->activeChannel = channel;
         return;
+    }
     document->SetActiveLayer(base->layer && document->layers.Contains(base->layer) ? base->layer : nullptr);
 }
 
@@ -991,6 +998,34 @@ CSprite* CreateLayerFromImage(
     return layer;
 }
 
+namespace {
+
+// The picture on a transparent canvas-sized image with its top left corner at (x, y), cut to
+// the canvas, as fitting a layer of the picture to the canvas makes it.
+std::unique_ptr<CDibImage> onCanvas(const CDibImage& picture, int width, int height, int x, int y)
+{
+    auto canvas = std::make_unique<CDibImage>();
+    if (!canvas->Create(width, height, 24, nullptr) || !canvas->CreateAlpha(0))
+        throw std::bad_alloc();
+    canvas->FillColor(0);
+    const int fx = x < 0 ? -x : 0, fy = y < 0 ? -y : 0;
+    const int tx = std::max(x, 0), ty = std::max(y, 0);
+    const int w = std::min(picture.width - fx, width - tx), h = std::min(picture.height - fy, height - ty);
+    if (w <= 0 || h <= 0)
+        return canvas;
+    copyPixels(const_cast<CDibImage*>(&picture), fx, fy, canvas.get(), tx, ty, w, h);
+    for (int row = 0; row < h; ++row) {
+        std::uint8_t* a = canvas->alpha + static_cast<std::size_t>(ty + row) * width + tx;
+        if (picture.alpha)
+            std::copy_n(picture.alpha + static_cast<std::size_t>(fy + row) * picture.width + fx, w, a);
+        else
+            std::fill_n(a, w, std::uint8_t(255));
+    }
+    return canvas;
+}
+
+} // namespace
+
 CSprite* InsertImageLayer(
     CImageDoc* document, CDibImage* target, int placement, CDibImage* image, int x, int y, bool deleteImage)
 {
@@ -1002,15 +1037,24 @@ CSprite* InsertImageLayer(
     if (type < 0)
         return nullptr;
     std::string name = placement == 1 ? LoadResCString(res::IDS_LAYER_FLOATING) : document->MakeNewLayerName();
-    CSprite* layer = CreateLayerFromImage(*image, document, type, name, 100);
+    // A colour picture that becomes a layer of its own is put straight onto a canvas-sized
+    // image, sparing the copy of its own size that fitting it to the canvas would throw away.
+    const bool straightOntoCanvas = !target && image->PixelsAddressable() && image->bitsPerPixel == 24
+        && document->canvasWidth > 0 && document->canvasHeight > 0;
+    CSprite* layer = straightOntoCanvas ? CreateLayer(nullptr, name, 100, 0, document)
+                                        : CreateLayerFromImage(*image, document, type, name, 100);
     if (!layer)
         return nullptr;
     const int w = image->width, h = image->height;
+    POINT at { image->offsetX, image->offsetY };
+    std::unique_ptr<CDibImage> kept; // the picture while it is still to be placed
     if (deleteImage)
-        delete image;
+        kept.reset(image);
+    if (!straightOntoCanvas)
+        kept.reset();
     document->BeginUndoGroup(res::IDS_UNDO_PASTE);
     if (placement == 3)
-        layer->SetPosition(x, y);
+        at = POINT { x, y };
     else if (placement != 2) {
         int cx = 0, cy = 0;
         RECT box {};
@@ -1029,8 +1073,9 @@ CSprite* InsertImageLayer(
             if (h / 2 < document->canvasHeight / 2)
                 cy = document->canvasHeight / 2 - h / 2;
         }
-        layer->SetPosition(cx, cy);
+        at = POINT { cx, cy };
     }
+    layer->SetPosition(at.x, at.y);
     if (document->selection)
         document->selection->Clear(true);
     if (target)
@@ -1038,10 +1083,16 @@ CSprite* InsertImageLayer(
     else {
         if (document->floatingLayer)
             document->floatingLayer->Glue();
-        document->AddLayer(layer, -1);
-        POINT p = layer->GetPosition();
-        layer->SetPosition(0, 0);
-        layer->FitToCanvas(document->canvasWidth, document->canvasHeight, p.x, p.y, 0, false);
+        if (straightOntoCanvas) {
+            layer->SetImage(onCanvas(*image, document->canvasWidth, document->canvasHeight, at.x, at.y).release());
+            kept.reset();
+            document->AddLayer(layer, -1);
+        } else {
+            document->AddLayer(layer, -1);
+            POINT p = layer->GetPosition();
+            layer->SetPosition(0, 0);
+            layer->FitToCanvas(document->canvasWidth, document->canvasHeight, p.x, p.y, 0, false);
+        }
     }
     document->EndUndoGroup(res::IDS_UNDO_PASTE);
     return layer;

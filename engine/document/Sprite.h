@@ -190,6 +190,9 @@ private:
     void adopt(CSprite* layer);
 };
 
+// The common part of two rectangles; an empty rectangle when they do not overlap.
+RECT IntersectRects(const RECT& a, const RECT& b);
+
 // A blank image of a layer's depth: 8-bit grey or 24-bit, with an alpha plane of 255 when
 // asked. Memory failures throw.
 std::unique_ptr<CDibImage> NewLayerImage(int width, int height, int bitsPerPixel, bool withAlpha);

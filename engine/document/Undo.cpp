@@ -54,12 +54,11 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     int counts, UndoApply apply, UndoFree free)
 {
     if (counts && kind != kUndoGroupOpen && kind != kUndoGroupClose) {
-        ++changeCount_;
-        SetModifiedFlag(changeCount_ > 0);
+        RaiseChangeCount();
     }
     const EngineSettings& settings = GetEngineSettings();
     bool limited = settings.undoMode != 0;
-    if (!recording || (limited && settings.undoLevels == 0)) {
+    if (!KeepsUndoSteps()) {
         if (free)
             free(0, kind, data);
         return nullptr;
@@ -123,8 +122,7 @@ int CImageDoc::UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt)
         undo_.pop_back();
         if (!isGroupMark(*record)) {
             if (record->apply) {
-                --changeCount_;
-                SetModifiedFlag(changeCount_ > 0);
+                LowerChangeCount();
                 record->apply(this, 0, record->kind, record->data);
                 if (depth <= 0)
                     --stepCount_;
@@ -158,16 +156,14 @@ int CImageDoc::Redo()
             if (depth <= 0)
                 ++stepCount_;
             if (record->apply) {
-                ++changeCount_;
-                SetModifiedFlag(changeCount_ > 0);
+                RaiseChangeCount();
                 record->apply(this, 1, record->kind, record->data);
             }
         } else if (record->kind == kUndoGroupOpen) {
             if (depth <= 0)
                 ++stepCount_;
             ++depth;
-            ++changeCount_;
-            SetModifiedFlag(changeCount_ > 0);
+            RaiseChangeCount();
         } else
             --depth;
         undo_.push_back(std::move(record));
@@ -178,6 +174,24 @@ int CImageDoc::Redo()
         }
     }
     return 0;
+}
+
+bool CImageDoc::KeepsUndoSteps() const
+{
+    const EngineSettings& settings = GetEngineSettings();
+    return recording && !(settings.undoMode != 0 && settings.undoLevels == 0);
+}
+
+int CImageDoc::RaiseChangeCount()
+{
+    SetModifiedFlag(++changeCount_ > 0);
+    return changeCount_;
+}
+
+int CImageDoc::LowerChangeCount()
+{
+    SetModifiedFlag(--changeCount_ > 0);
+    return changeCount_;
 }
 
 std::string CImageDoc::GetUndoText() const
@@ -288,6 +302,20 @@ public:
         doc->InvalidateAreas(first, second);
     }
     int HorizontalResolution(const CImageDoc* doc) override { return doc->resolutionX; }
+    bool KeepsUndoSteps(const CImageDoc* doc) override { return doc->KeepsUndoSteps(); }
+    bool SelectionBox(CImageDoc* doc, const CDibImage* image, platform::RECT* box) override
+    {
+        if (!doc->selection || doc->wholeImage || (image && image == doc->selection->mask))
+            return false;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!doc->selection->Bounds(&x1, &y1, &x2, &y2))
+            return false;
+        *box = platform::RECT { x1, y1, x2, y2 };
+        return true;
+    }
+    // The composite of the layers is not kept yet, so there is nothing to forget but the
+    // views' picture of it.
+    void ResetCompositeCache(CImageDoc* doc) override { (void)doc; }
 };
 
 } // namespace

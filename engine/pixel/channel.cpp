@@ -71,6 +71,8 @@ CChannel::~CChannel()
 
 void CChannel::FreeContents()
 {
+    insideSegments = {};
+    outsideSegments = {};
     delete mask;
     mask = nullptr;
 }
@@ -83,6 +85,8 @@ void CChannel::copyFields(const CChannel& other)
     empty = other.empty;
     boundsKnown = other.boundsKnown;
     boundaryKnown = other.boundaryKnown;
+    insideSegments = other.insideSegments;
+    outsideSegments = other.outsideSegments;
     x1 = other.x1, y1 = other.y1, x2 = other.x2, y2 = other.y2;
     owner = other.owner;
     if (other.mask) {
@@ -270,7 +274,37 @@ bool CChannel::IsEmpty()
     empty = 1;
     boundsKnown = 1;
     boundaryKnown = 1;
+    insideSegments = {};
+    outsideSegments = {};
     x1 = 0, y1 = 0, x2 = w, y2 = h;
+    return true;
+}
+
+bool CChannel::Boundary(const std::vector<BoundarySegment>** inside, const std::vector<BoundarySegment>** outside,
+    int clipX1, int clipY1, int clipX2, int clipY2)
+{
+    if (!boundaryKnown) {
+        insideSegments = {};
+        outsideSegments = {};
+        int bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+        if (mask && Bounds(&bx1, &by1, &bx2, &by2)) {
+            PixelRegion box;
+            PixelRegionInit(&box, mask, bx1, by1, bx2 - bx1, by2 - by1, false);
+            outsideSegments = FindMaskBoundary(&box, kBoundaryWithinBounds, clipX1, clipY1, clipX2, clipY2);
+            clipX1 = std::max(clipX1, bx1), clipY1 = std::max(clipY1, by1);
+            clipX2 = std::min(clipX2, bx2), clipY2 = std::min(clipY2, by2);
+            if (clipX1 < clipX2 && clipY1 < clipY2) {
+                PixelRegion whole;
+                PixelRegionInit(&whole, mask, 0, 0, Width(), Height(), false);
+                insideSegments = FindMaskBoundary(&whole, kBoundaryIgnoreBounds, clipX1, clipY1, clipX2, clipY2);
+            }
+        }
+        boundaryKnown = 1;
+    }
+    if (inside)
+        *inside = &insideSegments;
+    if (outside)
+        *outside = &outsideSegments;
     return true;
 }
 
@@ -335,6 +369,11 @@ void CChannel::PushUndoCopy(unsigned id)
 {
     if (!owner)
         return;
+    if (!UndoStepsKept(owner)) {
+        // The step would be dropped at once: the change is counted without copying the mask.
+        RecordUndoStep(owner, id, nullptr, 0, kUndoKindChannel, 0, 1, nullptr, nullptr);
+        return;
+    }
     auto saved = std::make_unique<CChannel>(*this);
     auto* record = new ChannelUndoRecord { this, saved.release() };
     RecordUndoStep(owner, id, record, 0, kUndoKindChannel, 0, 1, &ChannelUndoSwap, &freeChannelUndo);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "engine/core/DibImage.h"
+#include "engine/pixel/boundary.h"
 #include "platform/archive.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -53,6 +55,10 @@ public:
     RECT GetBoundsRect();
     bool IsEmpty();
     int Value(int x, int y) const;
+    // The cached outline: inside the clip rectangle, and of the whole selected area (computed
+    // when unknown; the rectangle only counts then). Always true.
+    bool Boundary(const std::vector<BoundarySegment>** inside, const std::vector<BoundarySegment>** outside,
+        int clipX1, int clipY1, int clipX2, int clipY2);
     CDibImage* GetPreview(int width, int height);
     CDibImage* GetListPreview(int width, int height);
     void InvalidateBounds() { boundsKnown = 0; }
@@ -95,6 +101,8 @@ public:
     std::int32_t opacity = 0;
     std::uint8_t showMasked = 1;
     std::uint8_t boundaryKnown = 1;
+    std::vector<BoundarySegment> insideSegments;
+    std::vector<BoundarySegment> outsideSegments;
     std::uint8_t empty = 1;
     std::uint8_t boundsKnown = 1;
     std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;

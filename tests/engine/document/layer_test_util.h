@@ -2,6 +2,12 @@
 #pragma once
 
 #include "engine/core/DibImage.h"
+#include "engine/document/CImageDoc.h"
+#include "tests/platform/picture_memory.h"
+
+#include <ostream>
+#include <sstream>
+#include <string>
 
 namespace layertest {
 
@@ -20,6 +26,51 @@ inline engine::CDibImage* Patterned(int w, int h, bool withAlpha, bool varyAlpha
                 image->SetAlpha(x, y, static_cast<std::uint8_t>(100 + x * 10 + y));
         }
     return image;
+}
+
+inline void PutImage(std::ostream& out, const engine::CDibImage* image)
+{
+    if (!image) {
+        out << "none;";
+        return;
+    }
+    out << image->width << 'x' << image->height << '@' << image->offsetX << ',' << image->offsetY << " v"
+        << engine::ImageVisible(*image) << ' ';
+    for (std::uint8_t b : testsupport::BlockBytes(image->dib))
+        out << int(b) << ' ';
+    out << "a:";
+    for (std::uint32_t i = 0; image->alpha && i < image->alphaSize; ++i)
+        out << int(image->alpha[i]) << ' ';
+    out << ';';
+}
+
+// Everything a person could tell apart about the document: its layers with their images,
+// masks, positions and flags, which layer floats or is active, the canvas, resolution and
+// view mode, the selection and saved channels, and the guides.
+inline std::string Snapshot(const engine::CImageDoc& doc)
+{
+    std::ostringstream out;
+    int index = 0;
+    for (const engine::CSprite* layer : doc.layers.layers) {
+        out << '[' << index++ << ' ' << layer << ' ' << layer->name << " k" << layer->kind << " o" << layer->opacity
+            << " m" << layer->paintMode << " p" << layer->GetPosition().x << ',' << layer->GetPosition().y << " base"
+            << layer->base << " clean" << layer->baseClean << " mask" << int(layer->maskEnabled)
+            << int(layer->maskEditing) << int(layer->maskFlag) << ' ';
+        PutImage(out, layer->GetImage());
+        PutImage(out, layer->mask ? layer->mask->mask : nullptr);
+        out << "]\n";
+    }
+    out << "floating " << doc.floatingLayer << " active " << doc.activeLayer << "\n";
+    out << "canvas " << doc.canvasWidth << 'x' << doc.canvasHeight << " dpi " << doc.resolutionX << ','
+        << doc.resolutionY << " view " << doc.viewMode << "\nselection ";
+    PutImage(out, doc.selection ? doc.selection->mask : nullptr);
+    for (const engine::CChannel* each : doc.savedChannels) {
+        out << "\nchannel " << each << ' ' << each->GetName() << ' ';
+        PutImage(out, each->mask);
+    }
+    for (const auto* guide : doc.guides)
+        out << "\nguide " << guide->id << ' ' << guide->orientation << ' ' << guide->position;
+    return out.str();
 }
 
 } // namespace layertest

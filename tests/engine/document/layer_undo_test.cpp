@@ -2,7 +2,6 @@
 // layers, their images, masks, positions and flags, and which layer floats or is active.
 #include "engine/document/CImageDoc.h"
 #include "tests/engine/document/layer_test_util.h"
-#include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,40 +11,6 @@
 
 namespace engine {
 namespace {
-
-void putImage(std::ostream& out, const CDibImage* image)
-{
-    if (!image) {
-        out << "none;";
-        return;
-    }
-    out << image->width << 'x' << image->height << '@' << image->offsetX << ',' << image->offsetY << " v"
-        << ImageVisible(*image) << ' ';
-    for (std::uint8_t b : testsupport::BlockBytes(image->dib))
-        out << int(b) << ' ';
-    out << "a:";
-    for (std::uint32_t i = 0; image->alpha && i < image->alphaSize; ++i)
-        out << int(image->alpha[i]) << ' ';
-    out << ';';
-}
-
-// Everything a person could tell apart about the document's layers.
-std::string snapshot(const CImageDoc& doc)
-{
-    std::ostringstream out;
-    int index = 0;
-    for (const CSprite* layer : doc.layers.layers) {
-        out << '[' << index++ << ' ' << layer << ' ' << layer->name << " k" << layer->kind << " p"
-            << layer->GetPosition().x << ',' << layer->GetPosition().y << " base" << layer->base << " clean"
-            << layer->baseClean << " mask" << int(layer->maskEnabled) << int(layer->maskEditing) << int(layer->maskFlag)
-            << ' ';
-        putImage(out, layer->GetImage());
-        putImage(out, layer->mask ? layer->mask->mask : nullptr);
-        out << "]\n";
-    }
-    out << "floating " << doc.floatingLayer << " active " << doc.activeLayer;
-    return out.str();
-}
 
 class LayerUndoTest : public testing::Test {
 public:
@@ -135,20 +100,20 @@ TEST_F(LayerUndoTest, EachOperationUndoesAndRedoesToTheSameBytes)
         doc.DeleteContents();
         SetUp();
         c.prepare(*this);
-        const std::string before = snapshot(doc);
+        const std::string before = layertest::Snapshot(doc);
         c.operate(*this);
-        const std::string after = snapshot(doc);
+        const std::string after = layertest::Snapshot(doc);
         ASSERT_NE(before, after);
         EXPECT_EQ(doc.GetUndoText(), c.undoText);
         for (int i = 0; i < c.steps; ++i)
             doc.UndoSteps(true, true, nullptr);
-        EXPECT_EQ(snapshot(doc), before);
+        EXPECT_EQ(layertest::Snapshot(doc), before);
         for (int i = 0; i < c.steps; ++i)
             doc.Redo();
-        EXPECT_EQ(snapshot(doc), after);
+        EXPECT_EQ(layertest::Snapshot(doc), after);
         for (int i = 0; i < c.steps; ++i)
             doc.UndoSteps(true, true, nullptr);
-        EXPECT_EQ(snapshot(doc), before);
+        EXPECT_EQ(layertest::Snapshot(doc), before);
     }
 }
 

@@ -1,0 +1,40 @@
+// Fuzzy select: the connected pixels whose colour is close enough to a seed pixel's, as a mask.
+#pragma once
+
+#include "engine/pixel/channel.h"
+#include "engine/pixel/regions.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class CImageDoc;
+
+// Similarity 0..255 of a pixel to the seed by the largest byte difference (alpha taking part
+// as one more byte when the image has an alpha plane; a transparent pixel is never similar).
+int PixelColorDifference(const std::uint8_t* seed, const std::uint8_t* pixel, int pixelAlpha, bool antialias,
+    int threshold, int colourBytes, bool hasAlpha);
+// 0 or 255 by hue, saturation and value; sets the matched flag when it accepts.
+int HueDifference(const std::uint8_t* seed, const std::uint8_t* pixel, int pixelAlpha, bool antialias,
+    int threshold, int colourBytes, bool hasAlpha);
+// Set whenever the hue test accepts a pixel; the red-eye tool clears and reads it.
+extern bool FuzzyHueMatched;
+
+// The similar run of row y through column x, written into the mask (rejected ends get 0);
+// false when (x, y) itself is rejected. start and end are the first rejected columns.
+bool FindContiguousSegment(const std::uint8_t* seed, const PixelRegion* source, const PixelRegion* mask,
+    int rightLimit, int colourBytes, bool hasAlpha, bool antialias, int threshold, int x, int y, int* start,
+    int* end, bool hueMode);
+// Grows the mask from (x, y) over the 4-connected similar pixels of the regions' rectangle.
+void FindContiguousRegion(const PixelRegion* mask, const PixelRegion* source, bool hasAlpha, bool antialias,
+    int threshold, int x, int y, const std::uint8_t* seed, bool hueMode);
+
+// A new mask channel of the image's size (owned by the caller, its owner the document) with
+// the region grown from (x, y); null when (x, y) has no pixel.
+CChannel* FuzzySelect(
+    CImageDoc* owner, CDibImage* image, bool antialias, int threshold, int x, int y, bool hueMode);
+// The same, searched only inside the rectangle (x1, y1)-(x2, y2).
+CChannel* FuzzySelectInRect(CImageDoc* owner, CDibImage* image, bool antialias, int threshold, int x, int y,
+    int x1, int y1, int x2, int y2, bool hueMode);
+
+} // namespace engine

@@ -1,0 +1,301 @@
+// The engine's entry point reached only through the library's exported symbol, with photos
+// made by ImageMagick and results written as BMP files that ImageMagick compares.
+#include "platform/gdi.h"
+#include "platform/memory.h"
+#include "platform/process_params.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HGLOBAL;
+using platform::ProcessParams;
+using ProcessFn = HGLOBAL (*)(HGLOBAL);
+
+class ProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        library = dlopen(TESS_IMAGE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        process = reinterpret_cast<ProcessFn>(dlsym(library, "Process"));
+        ASSERT_NE(process, nullptr);
+        // A folder of each test process's own: CTest runs the tests side by side.
+        dir = fs::path(TESS_BUILD_DIR) / "process-test-files" / std::to_string(getpid());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Photos with many colours, a 16-colour palette photo, and a mat background.
+        magick("-size 400x300 gradient:navy-orange -swirl 180 -type TrueColor BMP3:" + file("photo24.bmp"));
+        magick("-size 400x300 plasma:red-blue -seed 7 -colors 16 -type Palette BMP3:" + file("photo16.bmp"));
+        magick("-size 200x100 gradient:yellow-purple -swirl 90 -type TrueColor BMP3:" + file("small.bmp"));
+        magick("-size 640x480 radial-gradient:white-teal -type TrueColor BMP3:" + file("mat.bmp"));
+    }
+
+    static std::string file(const std::string& name) { return (dir / name).string(); }
+
+    static void magick(const std::string& arguments)
+    {
+        ASSERT_EQ(std::system(("convert " + arguments).c_str()), 0) << arguments;
+    }
+
+    // `compare -metric AE`: the number of differing pixels.
+    static long differingPixels(const std::string& a, const std::string& b)
+    {
+        const std::string out = file("ae.txt");
+        std::system(("compare -metric AE " + a + " " + b + " null: 2>" + out).c_str());
+        std::ifstream in(out);
+        double count = -1;
+        in >> count;
+        return static_cast<long>(count);
+    }
+
+    // A BMP file as a packed DIB in movable memory.
+    static HGLOBAL readDib(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t skip = sizeof(platform::BITMAPFILEHEADER);
+        HGLOBAL block = platform::GlobalAlloc(platform::GMEM_MOVEABLE, bytes.size() - skip);
+        std::memcpy(platform::GlobalLock(block), bytes.data() + skip, bytes.size() - skip);
+        platform::GlobalUnlock(block);
+        return block;
+    }
+
+    // Writes a packed DIB as a BMP file; false for no result.
+    static bool writeBmp(HGLOBAL dib, const std::string& path)
+    {
+        if (!dib)
+            return false;
+        const auto* data = static_cast<const std::uint8_t*>(platform::GlobalLock(dib));
+        const std::size_t size = platform::GlobalSize(dib);
+        platform::BITMAPINFOHEADER info {};
+        std::memcpy(&info, data, sizeof info);
+        const std::uint32_t colours = info.biBitCount <= 8 ? (info.biClrUsed ? info.biClrUsed : 1u << info.biBitCount) : 0;
+        platform::BITMAPFILEHEADER head {};
+        head.bfType = 0x4D42;
+        head.bfSize = static_cast<std::uint32_t>(sizeof head + size);
+        head.bfOffBits = static_cast<std::uint32_t>(sizeof head + info.biSize + 4 * colours);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&head), sizeof head);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        platform::GlobalUnlock(dib);
+        return true;
+    }
+
+    static platform::BITMAPINFOHEADER header(HGLOBAL dib)
+    {
+        platform::BITMAPINFOHEADER info {};
+        std::memcpy(&info, platform::GlobalLock(dib), sizeof info);
+        platform::GlobalUnlock(dib);
+        return info;
+    }
+
+    static HGLOBAL call(const ProcessParams& p)
+    {
+        HGLOBAL block = platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT, sizeof p);
+        std::memcpy(platform::GlobalLock(block), &p, sizeof p);
+        platform::GlobalUnlock(block);
+        HGLOBAL result = process(block);
+        platform::GlobalFree(block);
+        return result;
+    }
+
+    // Runs the call and writes its result; the photo handles go to the engine.
+    static bool run(const ProcessParams& p, const std::string& out)
+    {
+        HGLOBAL result = call(p);
+        const bool made = writeBmp(result, file(out));
+        platform::GlobalFree(result);
+        return made;
+    }
+
+    static ProcessParams matParams(int mode)
+    {
+        ProcessParams p {};
+        p.Op = platform::kProcessMatCanvas;
+        p.Value1 = mode;
+        p.BackColor = platform::RGB(0, 255, 0);
+        p.CanvasWidth = 600;
+        p.CanvasHeight = 400;
+        p.Image = readDib(file("small.bmp"));
+        return p;
+    }
+
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static inline void* library = nullptr;
+    static inline ProcessFn process = nullptr;
+    static inline fs::path dir;
+};
+
+TEST_F(ProcessTest, UnknownOpReturnsThePhotoUnchangedAt24Bits)
+{
+    for (const char* name : { "photo24.bmp", "photo16.bmp" }) {
+        for (int op : { 0, 8, -3 }) {
+            ProcessParams p {};
+            p.Op = op;
+            p.BackColor = platform::RGB(12, 34, 56);
+            p.Image = readDib(file(name));
+            HGLOBAL result = call(p);
+            ASSERT_NE(result, nullptr) << name << " op " << op;
+            EXPECT_EQ(header(result).biBitCount, 24);
+            const std::string out = file(std::string("flat-") + name);
+            writeBmp(result, out);
+            platform::GlobalFree(result);
+            EXPECT_EQ(differingPixels(out, file(name)), 0) << name << " op " << op;
+        }
+    }
+    // The 16-colour photo really is a palette picture.
+    HGLOBAL palette = readDib(file("photo16.bmp"));
+    EXPECT_LE(header(palette).biBitCount, 8);
+    platform::GlobalFree(palette);
+}
+
+TEST_F(ProcessTest, MatCanvasCentresThePhotoOnTheColour)
+{
+    ASSERT_TRUE(run(matParams(0), "centred.bmp"));
+    magick(file("centred.bmp") + " -crop 200x100+200+150 +repage BMP3:" + file("centred-photo.bmp"));
+    EXPECT_EQ(differingPixels(file("centred-photo.bmp"), file("small.bmp")), 0);
+    // Everything else is the green canvas.
+    magick(file("centred.bmp") + " -fill lime -draw \"rectangle 200,150 399,249\" BMP3:" + file("centred-mat.bmp"));
+    magick("-size 600x400 xc:lime -type TrueColor BMP3:" + file("lime.bmp"));
+    EXPECT_EQ(differingPixels(file("centred-mat.bmp"), file("lime.bmp")), 0);
+}
+
+TEST_F(ProcessTest, MatCanvasPlacesThePhotoAndCutsItAtTheEdges)
+{
+    struct Place {
+        int x, y;
+        const char* photoPart; // of the photo, as an ImageMagick crop
+        const char* canvasPart;
+    };
+    const Place places[] = {
+        { 10, 20, "200x100+0+0", "200x100+10+20" },
+        { 500, 350, "100x50+0+0", "100x50+500+350" },
+        { -50, -20, "150x80+50+20", "150x80+0+0" },
+    };
+    for (const Place& at : places) {
+        ProcessParams p = matParams(0);
+        p.Value3 = 1;
+        p.LayerX = at.x, p.LayerY = at.y;
+        ASSERT_TRUE(run(p, "placed.bmp"));
+        magick(file("placed.bmp") + " -crop " + at.canvasPart + " +repage BMP3:" + file("placed-part.bmp"));
+        magick(file("small.bmp") + " -crop " + at.photoPart + " +repage BMP3:" + file("photo-part.bmp"));
+        EXPECT_EQ(differingPixels(file("placed-part.bmp"), file("photo-part.bmp")), 0) << at.x << "," << at.y;
+        magick(file("placed.bmp") + " -format %wx%h info: > " + file("size.txt"));
+        std::ifstream size(file("size.txt"));
+        std::string text;
+        size >> text;
+        EXPECT_EQ(text, "600x400");
+    }
+}
+
+TEST_F(ProcessTest, MatBackgroundImageGivesTheCanvasItsSize)
+{
+    ProcessParams p = matParams(1);
+    p.BackImage = readDib(file("mat.bmp"));
+    HGLOBAL result = call(p);
+    ASSERT_NE(result, nullptr);
+    const auto info = header(result);
+    EXPECT_EQ(info.biWidth, 640);
+    EXPECT_EQ(info.biHeight, 480);
+    writeBmp(result, file("on-mat.bmp"));
+    platform::GlobalFree(result);
+    magick(file("on-mat.bmp") + " -crop 200x100+220+190 +repage BMP3:" + file("on-mat-photo.bmp"));
+    EXPECT_EQ(differingPixels(file("on-mat-photo.bmp"), file("small.bmp")), 0);
+    magick(file("on-mat.bmp") + " -crop 100x100+0+0 +repage BMP3:" + file("on-mat-corner.bmp"));
+    magick(file("mat.bmp") + " -crop 100x100+0+0 +repage BMP3:" + file("mat-corner.bmp"));
+    EXPECT_EQ(differingPixels(file("on-mat-corner.bmp"), file("mat-corner.bmp")), 0);
+}
+
+TEST_F(ProcessTest, CallsWithoutAUsablePhotoReturnNull)
+{
+    EXPECT_EQ(process(nullptr), nullptr);
+    ProcessParams none {};
+    EXPECT_EQ(call(none), nullptr);
+    ProcessParams mat = matParams(0);
+    platform::GlobalFree(mat.Image);
+    mat.Image = nullptr;
+    EXPECT_EQ(call(mat), nullptr);
+    // A block whose header lies about its size is refused, and taken all the same.
+    ProcessParams lying {};
+    lying.Image = platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT, 64);
+    auto* info = static_cast<platform::BITMAPINFOHEADER*>(platform::GlobalLock(lying.Image));
+    info->biSize = 40, info->biWidth = 100000, info->biHeight = 100000, info->biPlanes = 1, info->biBitCount = 24;
+    platform::GlobalUnlock(lying.Image);
+    EXPECT_EQ(call(lying), nullptr);
+    // The effects and pattern canvases are not there yet: null, with the photo taken.
+    for (int op = 1; op <= 6; ++op) {
+        ProcessParams effect {};
+        effect.Op = op;
+        effect.Image = readDib(file("small.bmp"));
+        EXPECT_EQ(call(effect), nullptr) << op;
+    }
+    ProcessParams pattern = matParams(2);
+    EXPECT_EQ(call(pattern), nullptr);
+}
+
+std::size_t allocatedBytes()
+{
+    if (__sanitizer_get_current_allocated_bytes)
+        return __sanitizer_get_current_allocated_bytes();
+    return mallinfo2().uordblks;
+}
+
+TEST_F(ProcessTest, ThousandMixedCallsKeepMemoryLevel)
+{
+    magick("-size 64x48 gradient:red-blue BMP3:" + file("tiny.bmp"));
+    magick("-size 80x60 xc:gray BMP3:" + file("tiny-mat.bmp"));
+    auto mixed = [&](int i) {
+        ProcessParams p {};
+        p.BackColor = static_cast<platform::COLORREF>(i * 2654435761u) & 0xFFFFFF;
+        switch (i % 6) {
+        case 0:
+            p.Op = 0;
+            break;
+        case 1:
+            p.Op = 7, p.Value1 = 0, p.CanvasWidth = 100, p.CanvasHeight = 90, p.Value2 = 40;
+            break;
+        case 2:
+            p.Op = 7, p.Value1 = 1, p.Value3 = 1, p.LayerX = -10 + i % 30, p.LayerY = 5;
+            p.BackImage = readDib(file("tiny-mat.bmp"));
+            break;
+        case 3:
+            p.Op = 1 + i % 6; // not built yet
+            break;
+        case 4:
+            p.Op = 7, p.Value1 = 0, p.CanvasWidth = 0, p.CanvasHeight = 10; // no canvas
+            break;
+        default:
+            p.Op = 9;
+            break;
+        }
+        p.Image = i % 10 == 9 ? nullptr : readDib(file("tiny.bmp"));
+        platform::GlobalFree(call(p));
+    };
+    for (int i = 0; i < 100; ++i)
+        mixed(i);
+    const std::size_t before = allocatedBytes();
+    for (int i = 100; i < 1000; ++i)
+        mixed(i);
+    const std::size_t after = allocatedBytes();
+    EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after;
+}
+
+} // namespace
