@@ -35,11 +35,6 @@ bool patternCanvas(const ProcessParams& p)
     return p.Op == platform::kProcessMatCanvas && p.Value1 > 1;
 }
 
-// The per-document settings every Process document carries are set up here.
-void setUpProcessDocument(CImageDoc& /*document*/)
-{
-}
-
 // Writes the new-document request: the photo itself, or the mat canvas of op 7.
 void requestDocument(const ProcessParams& p, OwnedHandles& owned)
 {
@@ -110,7 +105,6 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
         ~Discard() { app->CloseDocument(document); }
     } discard { app, document };
 
-    setUpProcessDocument(*document);
     if (p.Op == platform::kProcessMatCanvas)
         placePhoto(*document, p, owned);
     CSprite* merged = document->MergeAll();
