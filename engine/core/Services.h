@@ -7,6 +7,7 @@
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
+#include "platform/namedblock.h"
 #include "platform/threads.h"
 
 #include <cstdint>
@@ -59,6 +60,19 @@ public:
     }
     // Forgets the document's cached composite of its layers.
     virtual void ResetCompositeCache(CImageDoc* doc) { (void)doc; }
+    // The document's list of named data blocks, which the format readers fill and the writers
+    // read; null when the document keeps none.
+    virtual platform::NamedBlockStore* DataBlocks(CImageDoc* doc)
+    {
+        (void)doc;
+        return nullptr;
+    }
+    // The document's resolution in dots per inch, and a reader's change of it.
+    virtual void GetResolution(const CImageDoc* doc, int& horizontal, int& vertical)
+    {
+        horizontal = vertical = HorizontalResolution(doc);
+    }
+    virtual void SetResolution(CImageDoc* doc, int horizontal, int vertical) { (void)doc, (void)horizontal, (void)vertical; }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);

@@ -288,6 +288,17 @@ public:
         doc->InvalidateAreas(first, second);
     }
     int HorizontalResolution(const CImageDoc* doc) override { return doc->resolutionX; }
+    platform::NamedBlockStore* DataBlocks(CImageDoc* doc) override { return &doc->dataBlocks; }
+    void GetResolution(const CImageDoc* doc, int& horizontal, int& vertical) override
+    {
+        horizontal = doc->resolutionX;
+        vertical = doc->resolutionY;
+    }
+    void SetResolution(CImageDoc* doc, int horizontal, int vertical) override
+    {
+        doc->resolutionX = horizontal;
+        doc->resolutionY = vertical;
+    }
 };
 
 } // namespace
