@@ -1,6 +1,8 @@
 // Packed-DIB basics of the shared format codecs.
 #include "platform/codecdib.h"
 
+#include "platform/saveformats.h"
+
 #include <cstring>
 
 namespace platform {
@@ -29,8 +31,16 @@ HGLOBAL NewCodecDib(int width, int height, int bits, bool zeroFill)
         GlobalFree(dib);
         return nullptr;
     }
-    // Without zero fill the header and table are still cleared: readers fill only what the file gives.
+    // Without zero fill the header and table are still cleared, and so is each row's tail past its
+    // last pixel byte: writers fill the pixels only.
     std::memset(lock.data(), 0, headerBytes);
+    if (!zeroFill) {
+        const std::size_t stride = static_cast<std::size_t>(DibRowBytes(width, bits));
+        const std::size_t used = (std::size_t(width) * bits) / 8;
+        if (used < stride)
+            for (int y = 0; y < height; ++y)
+                std::memset(lock.bytes() + headerBytes + stride * std::size_t(y) + used, 0, stride - used);
+    }
     auto* header = static_cast<BITMAPINFOHEADER*>(lock.data());
     header->biSize = sizeof(BITMAPINFOHEADER);
     header->biWidth = width;
@@ -75,6 +85,30 @@ bool IsPlainCodecDib(const void* block, std::size_t size)
     const std::uint64_t need = sizeof(BITMAPINFOHEADER) + std::uint64_t(CodecDibColors(block)) * 4
         + std::uint64_t(DibRowBytes(h->biWidth, h->biBitCount)) * std::uint64_t(h->biHeight);
     return need <= size;
+}
+
+bool ConversionTargetAllowed(int sourceDepth, DWORD compression, int& depth)
+{
+    if (depth == 0) {
+        if (!(compression == BI_RGB || (compression == BI_RLE4 && sourceDepth == 4)
+                || (compression == BI_RLE8 && sourceDepth == 8)))
+            return false;
+        depth = sourceDepth;
+    }
+    switch (depth) {
+    case 1:
+    case 24:
+        return compression == BI_RGB;
+    case 4:
+        return compression == BI_RGB || compression == BI_RLE4;
+    case 8:
+        return compression == BI_RGB || compression == BI_RLE8;
+    case 16:
+    case 32:
+        return compression == BI_RGB || compression == BI_BITFIELDS;
+    default:
+        return false;
+    }
 }
 
 } // namespace platform

@@ -28,28 +28,6 @@ bool IsPlainDepth(int bits)
     return bits == 1 || bits == 4 || bits == 8 || bits == 24;
 }
 
-// The depth and compression pairs the converter can make (depth 0 keeps the source's).
-bool TargetAllowed(int sourceDepth, std::uint32_t compression, int depth)
-{
-    switch (depth) {
-    case 0:
-        return compression == BI_RGB || (compression == BI_RLE8 && sourceDepth == 8)
-            || (compression == BI_RLE4 && sourceDepth == 4);
-    case 1:
-    case 24:
-        return compression == BI_RGB;
-    case 4:
-        return compression == BI_RGB || compression == BI_RLE4;
-    case 8:
-        return compression == BI_RGB || compression == BI_RLE8;
-    case 16:
-    case 32:
-        return compression == BI_RGB || compression == BI_BITFIELDS;
-    default:
-        return false;
-    }
-}
-
 // Bit masks of a 16 or 32-bit DIB: its own with bit fields, else the plain 5-5-5 or 8-8-8 layout.
 void DeepMasks(const BITMAPINFOHEADER* h, std::uint32_t masks[3])
 {
@@ -271,9 +249,9 @@ HGLOBAL ConvertDibDepth(HGLOBAL image, std::uint32_t compression, int depth, int
         platform::GlobalFree(wide);
         return out;
     }
-    if (!TargetAllowed(sourceDepth, compression, depth))
+    int targetDepth = depth;
+    if (!platform::ConversionTargetAllowed(sourceDepth, compression, targetDepth))
         return nullptr;
-    const int targetDepth = depth == 0 ? sourceDepth : depth;
     if (sourceDepth > 8 && targetDepth > 8 && sourceCompression != BI_RLE4 && sourceCompression != BI_RLE8
         && compression != BI_RLE4 && compression != BI_RLE8) {
         if (sourceDepth != 16 && sourceDepth != 24 && sourceDepth != 32)
@@ -342,7 +320,7 @@ int SaveImageToFile(SaveImageParams& p)
         ApplyAlphaMatte(p.image, static_cast<long>(p.transparentColor), p.alpha);
     if (!p.write)
         return 1;
-    if (p.format == kSaveFormatTiff && p.targetDepth > 8) {
+    if (p.format == kSaveTiff && p.targetDepth > 8) {
         // The TIFF writer takes red first.
         if (HGLOBAL swapped = SwapRedBlue(p.image)) {
             platform::GlobalFree(p.image);
@@ -355,18 +333,18 @@ int SaveImageToFile(SaveImageParams& p)
 int WriteImageByFormat(SaveImageParams& p)
 {
     switch (p.format) {
-    case kSaveFormatBmp:
-    case kSaveFormatDib:
-    case kSaveFormatRle:
+    case kSaveBmp:
+    case kSaveDib:
+    case kSaveRle:
         return WriteBmpFile(p.image, p.filePath, p.document) ? 1 : 0;
-    case kSaveFormatGif:
+    case kSaveGif:
         return WriteGifFile(
             p.filePath.c_str(), p.image, p.interlace, p.transparency, p.transparentColor, p.comment);
-    case kSaveFormatJpeg:
+    case kSaveJpeg:
         return WriteJpegByRecord(p);
-    case kSaveFormatPcx:
+    case kSavePcx:
         return WritePcxFile(p.image, p.filePath) & 0xFFFF;
-    case kSaveFormatTga:
+    case kSaveTga:
         // The TGA writer reports success with 0.
         return WriteTgaImage(p.filePath, p.image) == 0 ? 1 : 0;
     default:

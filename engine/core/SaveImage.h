@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Dib.h"
+#include "platform/saveformats.h"
 
 #include <cstdint>
 #include <string>
@@ -10,19 +11,8 @@
 namespace engine {
 
 // The index of a format in the engine's Save As filter list.
-enum SaveFormatCode : std::int32_t {
-    kSaveFormatBmp = 0,
-    kSaveFormatDib = 1,
-    kSaveFormatRle = 2,
-    kSaveFormatGif = 3,
-    kSaveFormatJpeg = 4,
-    kSaveFormatPcx = 5,
-    kSaveFormatTga = 6,
-    kSaveFormatTiff = 7,
-    kSaveFormatWmf = 8,
-    kSaveFormatEmf = 9,
-    kSaveFormatPng = 10,
-};
+using platform::SaveFormatCode;
+using enum platform::SaveFormatCode;
 
 // Flag bits of SaveImageParams::flags.
 constexpr std::int32_t kSaveRoundDepth = 0x01; // 1, 4 or 8 bits from the current depth, else 24
@@ -46,7 +36,7 @@ struct SaveImageParams {
     std::uint32_t targetCompression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
     std::int16_t targetDepth = 0;
     std::int32_t flags = 0;
-    std::int32_t format = kSaveFormatBmp;
+    std::int32_t format = kSaveBmp;
     const LOGPALETTE* customPalette = nullptr; // for palette kind 4
     const std::uint8_t* alpha = nullptr; // width x height bytes, top row first, 255 opaque
     const char* comment = nullptr;

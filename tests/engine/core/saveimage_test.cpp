@@ -174,19 +174,19 @@ TEST_F(EngineSave, EveryWriterIsReadBackByAnIndependentTool)
         int tolerance; // the largest channel difference; for JPEG the mean in hundredths
     };
     const Case cases[] = {
-        { "a.bmp", kSaveFormatBmp, 24, "convert %s -depth 8 ppm:-", 0 },
-        { "a8.bmp", kSaveFormatBmp, 8, "convert %s -depth 8 ppm:-", 0 },
-        { "a.gif", kSaveFormatGif, 8, "giftopnm %s | ppmtoppm", 0 },
-        { "a4.gif", kSaveFormatGif, 4, "giftopnm %s | ppmtoppm", 0 },
-        { "a1.gif", kSaveFormatGif, 1, "giftopnm %s | ppmtoppm", 0 },
-        { "a.pcx", kSaveFormatPcx, 24, "pcxtoppm %s", 0 },
-        { "a8.pcx", kSaveFormatPcx, 8, "pcxtoppm %s", 0 },
-        { "a4.pcx", kSaveFormatPcx, 4, "pcxtoppm %s", 0 },
-        { "a.tga", kSaveFormatTga, 24, "tgatoppm %s", 0 },
-        { "a8.tga", kSaveFormatTga, 8, "tgatoppm %s", 0 },
+        { "a.bmp", kSaveBmp, 24, "convert %s -depth 8 ppm:-", 0 },
+        { "a8.bmp", kSaveBmp, 8, "convert %s -depth 8 ppm:-", 0 },
+        { "a.gif", kSaveGif, 8, "giftopnm %s | ppmtoppm", 0 },
+        { "a4.gif", kSaveGif, 4, "giftopnm %s | ppmtoppm", 0 },
+        { "a1.gif", kSaveGif, 1, "giftopnm %s | ppmtoppm", 0 },
+        { "a.pcx", kSavePcx, 24, "pcxtoppm %s", 0 },
+        { "a8.pcx", kSavePcx, 8, "pcxtoppm %s", 0 },
+        { "a4.pcx", kSavePcx, 4, "pcxtoppm %s", 0 },
+        { "a.tga", kSaveTga, 24, "tgatoppm %s", 0 },
+        { "a8.tga", kSaveTga, 8, "tgatoppm %s", 0 },
         // A lossy format: libjpeg's own cjpeg at quality 95 is off by 6.51 on average on this
         // picture (its hard colour edges meet halved chroma).
-        { "a.jpg", kSaveFormatJpeg, 24, "djpeg -pnm %s", 700 },
+        { "a.jpg", kSaveJpeg, 24, "djpeg -pnm %s", 700 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +199,7 @@ TEST_F(EngineSave, EveryWriterIsReadBackByAnIndependentTool)
         char command[512];
         std::snprintf(command, sizeof command, c.tool, Quoted(p.filePath).c_str());
         Rgb decoded = ParsePpm(testsupport::CommandOutput(std::string(command) + " 2>/dev/null"));
-        int difference = c.format == kSaveFormatJpeg ? MeanDifference(ColoursOf(p.image), decoded)
+        int difference = c.format == kSaveJpeg ? MeanDifference(ColoursOf(p.image), decoded)
                                                      : LargestDifference(ColoursOf(p.image), decoded);
         EXPECT_GE(difference, 0);
         EXPECT_LE(difference, c.tolerance);
@@ -213,7 +213,7 @@ TEST_F(EngineSave, JpegDecoderAgreesWithDjpegAndCommentReachesRdjpgcom)
     HGLOBAL picture = Picture(40, 24);
     SaveImageParams p;
     p.filePath = File("c.jpg");
-    p.format = kSaveFormatJpeg;
+    p.format = kSaveJpeg;
     p.targetDepth = 24;
     p.quality = 80;
     p.comment = "Framed by Tessaline";
@@ -249,7 +249,7 @@ TEST_F(EngineSave, IccProfileGoesOutInChunksAndComesBackEqual)
 
         SaveImageParams p;
         p.filePath = File("icc.jpg");
-        p.format = kSaveFormatJpeg;
+        p.format = kSaveJpeg;
         p.targetDepth = 24;
         p.document = kDocument;
         ASSERT_EQ(Save(p, picture), 1);
@@ -287,7 +287,7 @@ TEST_F(EngineSave, JpegWriterChoiceAndMarkerOrder)
         SCOPED_TRACE(keep);
         SaveImageParams p;
         p.filePath = File("m.jpg");
-        p.format = kSaveFormatJpeg;
+        p.format = kSaveJpeg;
         p.targetDepth = 24;
         p.document = kDocument;
         p.keepApp2 = keep;
@@ -402,7 +402,7 @@ TEST_F(EngineSave, AlphaIsFlattenedOnlyWhereTheTargetHasNoRoomForIt)
     std::fill_n(alpha.begin(), 12, 0); // the top row transparent
     SaveImageParams p;
     p.filePath = File("t.gif");
-    p.format = kSaveFormatGif;
+    p.format = kSaveGif;
     p.targetDepth = 8;
     p.alpha = alpha.data();
     p.transparency = 1;
@@ -451,8 +451,8 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
         int format, depth;
     };
     // No writer; a GIF of 24 bits; a JPEG of 8 bits through the plain writer; PNG and TIFF here.
-    for (Case c : { Case { kSaveFormatWmf, 24 }, Case { kSaveFormatEmf, 24 }, Case { 11, 24 }, Case { kSaveFormatGif, 24 },
-             Case { kSaveFormatJpeg, 8 }, Case { kSaveFormatPng, 24 } }) {
+    for (Case c : { Case { kSaveWmf, 24 }, Case { kSaveEmf, 24 }, Case { 11, 24 }, Case { kSaveGif, 24 },
+             Case { kSaveJpeg, 8 }, Case { kSavePng, 24 } }) {
         SCOPED_TRACE(c.format);
         SaveImageParams p;
         p.filePath = target;
@@ -466,7 +466,7 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
     EXPECT_EQ(WriteTgaImage(target, nullptr), 1);
     SaveImageParams tga;
     tga.filePath = target;
-    tga.format = kSaveFormatTga;
+    tga.format = kSaveTga;
     tga.targetDepth = 24;
     EXPECT_EQ(Save(tga, picture), 1);
     EXPECT_NE(FileBytes(target), "the user's file");
@@ -474,11 +474,41 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
     // No folder to write into.
     SaveImageParams lost;
     lost.filePath = File("missing/folder/x.pcx");
-    lost.format = kSaveFormatPcx;
+    lost.format = kSavePcx;
     lost.targetDepth = 24;
     EXPECT_EQ(Save(lost, picture), 0);
     GlobalFree(lost.image);
     GlobalFree(picture);
+}
+
+TEST_F(EngineSave, JpegStreamsOfTwoChannelsAreRefused)
+{
+    HGLOBAL picture = Picture(16, 16);
+    SaveImageParams p;
+    p.filePath = File("three.jpg");
+    p.format = kSaveJpeg;
+    p.targetDepth = 24;
+    ASSERT_EQ(Save(p, picture), 1);
+    GlobalFree(p.image);
+    GlobalFree(picture);
+    // The same stream declaring two components in its frame and scan headers.
+    std::string bytes = FileBytes(p.filePath);
+    const std::size_t sof = bytes.find("\xFF\xC0"), sos = bytes.find("\xFF\xDA");
+    ASSERT_NE(sof, std::string::npos);
+    ASSERT_NE(sos, std::string::npos);
+    ASSERT_EQ(bytes[sof + 9], 3);
+    bytes.erase(sos + 9, 2); // the third scan component
+    bytes[sos + 3] = static_cast<char>(bytes[sos + 3] - 2);
+    bytes[sos + 4] = 2;
+    bytes.erase(sof + 16, 3); // the third frame component
+    bytes[sof + 3] = static_cast<char>(bytes[sof + 3] - 3);
+    bytes[sof + 9] = 2;
+    const std::string two = File("two.jpg");
+    std::ofstream(two, std::ios::binary) << bytes;
+    EXPECT_EQ(ReadJpegFromFile(two, nullptr), nullptr);
+    EXPECT_EQ(DecodeJpegMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), nullptr);
+    // The header pass still reads what the header holds.
+    EXPECT_EQ(ReadJpegMarkers(two, kDocument), 1);
 }
 
 TEST(EngineFormats, AnimationProbeLooksAtTheFirstBlockOnly)
