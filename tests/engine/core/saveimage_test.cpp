@@ -151,6 +151,14 @@ protected:
         std::filesystem::remove_all(folder_);
     }
     std::string File(const std::string& name) const { return (folder_ / name).string(); }
+    static SaveImageParams Record(const std::string& path, int format, int depth)
+    {
+        SaveImageParams p;
+        p.filePath = path;
+        p.format = format;
+        p.targetDepth = static_cast<std::int16_t>(depth);
+        return p;
+    }
 
     // Saves a copy of the picture; the record keeps the image as written.
     int Save(SaveImageParams& p, HGLOBAL source)
@@ -190,10 +198,7 @@ TEST_F(EngineSave, EveryWriterIsReadBackByAnIndependentTool)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveImageParams p;
-        p.filePath = File(c.name);
-        p.format = c.format;
-        p.targetDepth = static_cast<std::int16_t>(c.depth);
+        SaveImageParams p = Record(File(c.name), c.format, c.depth);
         p.quality = 95;
         ASSERT_EQ(Save(p, picture), 1);
         char command[512];
@@ -211,10 +216,7 @@ TEST_F(EngineSave, EveryWriterIsReadBackByAnIndependentTool)
 TEST_F(EngineSave, JpegDecoderAgreesWithDjpegAndCommentReachesRdjpgcom)
 {
     HGLOBAL picture = Picture(40, 24);
-    SaveImageParams p;
-    p.filePath = File("c.jpg");
-    p.format = kSaveJpeg;
-    p.targetDepth = 24;
+    SaveImageParams p = Record(File("c.jpg"), kSaveJpeg, 24);
     p.quality = 80;
     p.comment = "Framed by Tessaline";
     ASSERT_EQ(Save(p, picture), 1);
@@ -247,10 +249,7 @@ TEST_F(EngineSave, IccProfileGoesOutInChunksAndComesBackEqual)
         document.blocks.Clear();
         document.blocks.AddBlock(NewNamedDataBlock("jpeg_icc_profile", 1, TaggedBytes { "ICC_PROFILE", profile }));
 
-        SaveImageParams p;
-        p.filePath = File("icc.jpg");
-        p.format = kSaveJpeg;
-        p.targetDepth = 24;
+        SaveImageParams p = Record(File("icc.jpg"), kSaveJpeg, 24);
         p.document = kDocument;
         ASSERT_EQ(Save(p, picture), 1);
         std::vector<std::string> chunks;
@@ -285,10 +284,7 @@ TEST_F(EngineSave, JpegWriterChoiceAndMarkerOrder)
     document.blocks.AddBlock(NewNamedDataBlock("jpeg_iptc_profile", 1, TaggedBytes { "IPTC", iptc }));
     for (int keep : { 0, 1 }) {
         SCOPED_TRACE(keep);
-        SaveImageParams p;
-        p.filePath = File("m.jpg");
-        p.format = kSaveJpeg;
-        p.targetDepth = 24;
+        SaveImageParams p = Record(File("m.jpg"), kSaveJpeg, 24);
         p.document = kDocument;
         p.keepApp2 = keep;
         ASSERT_EQ(Save(p, picture), 1);
@@ -400,10 +396,7 @@ TEST_F(EngineSave, AlphaIsFlattenedOnlyWhereTheTargetHasNoRoomForIt)
     HGLOBAL picture = Picture(12, 6);
     std::vector<std::uint8_t> alpha(12 * 6, 255);
     std::fill_n(alpha.begin(), 12, 0); // the top row transparent
-    SaveImageParams p;
-    p.filePath = File("t.gif");
-    p.format = kSaveGif;
-    p.targetDepth = 8;
+    SaveImageParams p = Record(File("t.gif"), kSaveGif, 8);
     p.alpha = alpha.data();
     p.transparency = 1;
     p.transparentColor = RGB(0, 255, 0);
@@ -454,28 +447,19 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
     for (Case c : { Case { kSaveWmf, 24 }, Case { kSaveEmf, 24 }, Case { 11, 24 }, Case { kSaveGif, 24 },
              Case { kSaveJpeg, 8 }, Case { kSavePng, 24 } }) {
         SCOPED_TRACE(c.format);
-        SaveImageParams p;
-        p.filePath = target;
-        p.format = c.format;
-        p.targetDepth = static_cast<std::int16_t>(c.depth);
+        SaveImageParams p = Record(target, c.format, c.depth);
         EXPECT_EQ(Save(p, picture), 0);
         GlobalFree(p.image);
         EXPECT_EQ(FileBytes(target), "the user's file");
     }
     // A TGA that cannot be written reports 1 from its writer; the dispatcher turns that into 0.
     EXPECT_EQ(WriteTgaImage(target, nullptr), 1);
-    SaveImageParams tga;
-    tga.filePath = target;
-    tga.format = kSaveTga;
-    tga.targetDepth = 24;
+    SaveImageParams tga = Record(target, kSaveTga, 24);
     EXPECT_EQ(Save(tga, picture), 1);
     EXPECT_NE(FileBytes(target), "the user's file");
     GlobalFree(tga.image);
     // No folder to write into.
-    SaveImageParams lost;
-    lost.filePath = File("missing/folder/x.pcx");
-    lost.format = kSavePcx;
-    lost.targetDepth = 24;
+    SaveImageParams lost = Record(File("missing/folder/x.pcx"), kSavePcx, 24);
     EXPECT_EQ(Save(lost, picture), 0);
     GlobalFree(lost.image);
     GlobalFree(picture);
@@ -484,10 +468,7 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
 TEST_F(EngineSave, JpegStreamsOfTwoChannelsAreRefused)
 {
     HGLOBAL picture = Picture(16, 16);
-    SaveImageParams p;
-    p.filePath = File("three.jpg");
-    p.format = kSaveJpeg;
-    p.targetDepth = 24;
+    SaveImageParams p = Record(File("three.jpg"), kSaveJpeg, 24);
     ASSERT_EQ(Save(p, picture), 1);
     GlobalFree(p.image);
     GlobalFree(picture);
