@@ -231,6 +231,15 @@ TEST_F(EngineSave, JpegDecoderAgreesWithDjpegAndCommentReachesRdjpgcom)
     EXPECT_NE(testsupport::CommandOutput("identify -format '%x %U' " + Quoted(p.filePath)).find("72"), std::string::npos);
     GlobalFree(ours);
     GlobalFree(p.image);
+    // Progressive without a document: the plain writer writes a progressive stream itself.
+    SaveImageParams progressiveSave = Record(File("p.jpg"), kSaveJpeg, 24);
+    progressiveSave.interlace = 1;
+    ASSERT_EQ(Save(progressiveSave, picture), 1);
+    ours = ReadJpegFromFile(progressiveSave.filePath, &progressive);
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(progressive, 1);
+    GlobalFree(ours);
+    GlobalFree(progressiveSave.image);
     GlobalFree(picture);
 }
 
