@@ -1,6 +1,8 @@
 // The engine's save dispatch and the depth and compression converter on its way.
 #include "engine/core/SaveImage.h"
 
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
 #include "engine/core/GifFile.h"
 #include "engine/core/JpegFile.h"
 #include "engine/core/PcxTgaFiles.h"
@@ -351,6 +353,110 @@ int WriteImageByFormat(SaveImageParams& p)
         // TIFF and PNG have no writer yet; metafiles and unknown codes none at all.
         return 0;
     }
+}
+
+// ---- the image's save operations ----
+
+namespace {
+
+// The record as every save operation starts it: a copy of the image, its alpha, the document's
+// comment and the master palette.
+SaveImageParams StartRecord(const CDibImage& image, const std::string& path, int format, DocumentSaveValues& values)
+{
+    SaveImageParams p;
+    p.filePath = path;
+    p.format = format;
+    p.image = DuplicateDib(image.dib);
+    p.customPalette = &GetEngineSettings().masterPalette;
+    p.document = image.document;
+    p.alpha = image.alpha;
+    DocumentServices* services = GetDocumentServices();
+    if (image.document && services) {
+        values = services->SaveValues(image.document);
+        if (platform::NamedBlockStore* blocks = services->DataBlocks(image.document))
+            if (const NamedDataBlock* comment = blocks->FindBlock("comment"); comment && !comment->Bytes().empty()
+                && comment->Bytes().back() == 0)
+                p.comment = reinterpret_cast<const char*>(comment->Bytes().data());
+    } else {
+        values = DocumentSaveValues {};
+    }
+    p.quality = values.jpegQuality;
+    p.transparentColor = values.transparentColor;
+    p.interlace = values.interlace;
+    p.transparency = image.alpha ? 1 : 0;
+    p.keepApp2 = values.keepSound;
+    return p;
+}
+
+int Finish(SaveImageParams& p)
+{
+    if (!p.image)
+        return 0;
+    int result = SaveImageToFile(p);
+    platform::GlobalFree(p.image);
+    p.image = nullptr;
+    return result;
+}
+
+} // namespace
+
+int CDibImage::SaveFile(const std::string& path, int format)
+{
+    DocumentSaveValues values;
+    SaveImageParams p = StartRecord(*this, path, format, values);
+    p.targetDepth = static_cast<std::int16_t>(GetBitCount());
+    return Finish(p);
+}
+
+int CDibImage::SaveKeepingSourceFormat(const std::string& path, int format)
+{
+    DocumentSaveValues values;
+    SaveImageParams p = StartRecord(*this, path, format, values);
+    p.quality = 100;
+    p.keepApp2 = 1;
+    p.targetCompression = sourceCompression;
+    int depth = sourceDepth;
+    if (format == kSaveJpeg)
+        depth = 24;
+    else if ((format == kSavePng && sourceDepth < 8) || (format == kSaveGif && sourceDepth > 8))
+        depth = 8;
+    p.targetDepth = static_cast<std::int16_t>(depth);
+    return Finish(p);
+}
+
+int CDibImage::SaveOptimized(const std::string& path, int format, int dither, int paletteKind, int write,
+    int reservedColors, HGLOBAL* converted)
+{
+    DocumentSaveValues values;
+    SaveImageParams p = StartRecord(*this, path, format, values);
+    const EngineSettings& settings = GetEngineSettings();
+    p.dither = dither;
+    p.paletteKind = paletteKind;
+    p.write = write;
+    p.reservedColors = reservedColors;
+    p.keepApp2 = 0;
+    p.transparency = values.optimizeTransparency;
+    p.transparentColor = values.optimizeTransparentColor;
+    p.interlace = values.optimizeInterlace;
+    int depth = settings.targetColorDepth;
+    if (format == kSaveJpeg) {
+        depth = 24;
+        p.quality = settings.resolution; // the settings block carries a JPEG save's quality there
+    } else if (format == kSavePng && depth < 8) {
+        depth = 8;
+    }
+    p.targetDepth = static_cast<std::int16_t>(depth);
+    if (!converted)
+        return Finish(p);
+    *converted = nullptr;
+    if (!p.image)
+        return 0;
+    int result = SaveImageToFile(p);
+    if (result)
+        *converted = p.image;
+    else
+        platform::GlobalFree(p.image);
+    return result;
 }
 
 } // namespace engine

@@ -25,6 +25,18 @@ class CImageDoc;
 using UndoApply = int (*)(CImageDoc* doc, int redo, int kind, void* data);
 using UndoFree = void (*)(int side, int kind, void* data);
 
+// What a document tells the save operations of its images; the defaults stand for no document.
+struct DocumentSaveValues {
+    std::int32_t jpegQuality = 75; // the quality of the document's optimize settings
+    platform::COLORREF transparentColor = 0; // the document's transparent colour, white when it has none
+    std::int32_t interlace = 0; // as the source file was (GIF, PNG interlaced; JPEG progressive)
+    std::int32_t keepSound = 1; // the keep-sound choice of its JPEG options
+    // The optimize settings' own values, for the optimized save.
+    std::int32_t optimizeTransparency = 0;
+    platform::COLORREF optimizeTransparentColor = 0;
+    std::int32_t optimizeInterlace = 0;
+};
+
 // Document services used by images that belong to a document.
 using UndoCallback = void (*)(void* record);
 class DocumentServices {
@@ -73,6 +85,11 @@ public:
         horizontal = vertical = HorizontalResolution(doc);
     }
     virtual void SetResolution(CImageDoc* doc, int horizontal, int vertical) { (void)doc, (void)horizontal, (void)vertical; }
+    virtual DocumentSaveValues SaveValues(CImageDoc* doc)
+    {
+        (void)doc;
+        return {};
+    }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);

@@ -3,6 +3,8 @@
 // the way, and writes that fail without touching the old file.
 #include "engine/core/SaveImage.h"
 
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
 #include "engine/core/GifFile.h"
 #include "engine/core/JpegFile.h"
 #include "engine/core/PcxTgaFiles.h"
@@ -32,8 +34,10 @@ public:
     NamedBlockStore* DataBlocks(CImageDoc*) override { return &blocks; }
     void GetResolution(const CImageDoc*, int& h, int& v) override { h = x, v = y; }
     void SetResolution(CImageDoc*, int h, int v) override { x = h, y = v; }
+    DocumentSaveValues SaveValues(CImageDoc*) override { return values; }
 
     NamedBlockList blocks;
+    DocumentSaveValues values;
     int x = 150, y = 150;
 };
 
@@ -499,6 +503,44 @@ TEST_F(EngineSave, JpegStreamsOfTwoChannelsAreRefused)
     EXPECT_EQ(DecodeJpegMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), nullptr);
     // The header pass still reads what the header holds.
     EXPECT_EQ(ReadJpegMarkers(two, kDocument), 1);
+}
+
+TEST_F(EngineSave, ImageSaveOperationsFillTheRecordFromTheirDocument)
+{
+    CDibImage image;
+    ASSERT_EQ(image.Attach(Picture(20, 12)), 1);
+    image.document = kDocument;
+    image.sourceDepth = 24;
+    document.values.jpegQuality = 10;
+    document.blocks.AddBlock(NewNamedDataBlock("comment", 1, 8, "a frame", kBlockBytes));
+
+    // Saved as it is: a JPEG of the document's quality with its comment.
+    ASSERT_EQ(image.SaveFile(File("low.jpg"), kSaveJpeg), 1);
+    ASSERT_EQ(image.SaveKeepingSourceFormat(File("high.jpg"), kSaveJpeg), 1);
+    EXPECT_LT(FileBytes(File("low.jpg")).size(), FileBytes(File("high.jpg")).size());
+    EXPECT_NE(testsupport::CommandOutput("rdjpgcom " + Quoted(File("low.jpg"))).find("a frame"), std::string::npos);
+    EXPECT_EQ(testsupport::CommandOutput("identify -format %Q " + Quoted(File("high.jpg"))), "100");
+
+    // Keeping the source format: a true-colour source goes to GIF at 8 bits.
+    ASSERT_EQ(image.SaveKeepingSourceFormat(File("k.gif"), kSaveGif), 1);
+    int interlace = -1;
+    HGLOBAL gif = ReadGifFile(File("k.gif").c_str(), nullptr, nullptr, nullptr, &interlace, nullptr, nullptr);
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(GetDibBitCount(gif), 8u);
+    GlobalFree(gif);
+
+    // The optimized save takes its depth from the settings block and can hand the result back.
+    GetEngineSettings().targetColorDepth = 4;
+    HGLOBAL converted = nullptr;
+    ASSERT_EQ(image.SaveOptimized(File("never.bmp"), kSaveBmp, 0, kPaletteUniform, 0, 0, &converted), 1);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(GetDibBitCount(converted), 4u);
+    EXPECT_FALSE(std::filesystem::exists(File("never.bmp")));
+    GlobalFree(converted);
+    GetEngineSettings().targetColorDepth = 0;
+    // The image itself is never changed by a save.
+    EXPECT_EQ(image.GetBitCount(), 24);
+    image.document = nullptr;
 }
 
 TEST(EngineFormats, AnimationProbeLooksAtTheFirstBlockOnly)
