@@ -138,6 +138,24 @@ void CopyFirstThreeChannelsRow(const JSAMPLE* in, std::uint8_t* out, int width, 
     }
 }
 
+// Huffman coding spends at least one bit on every 8 x 8 block of a component that a scan
+// carries, so a stream of `length` bytes holds at most 8 x length blocks of its smallest
+// component. A header that claims more is refused before the picture's memory is set aside:
+// a few hundred bytes must not reach for a gigabyte. (Arithmetic coding can do better than a
+// bit a block, so it is only held to the pixel limit.)
+bool StreamCanHoldBlocks(const jpeg_decompress_struct& cinfo, std::size_t length)
+{
+    if (cinfo.arith_code || cinfo.num_components <= 0)
+        return true;
+    std::uint64_t fewest = UINT64_MAX;
+    for (int ci = 0; ci < cinfo.num_components; ++ci) {
+        const jpeg_component_info& component = cinfo.comp_info[ci];
+        fewest = std::min<std::uint64_t>(
+            fewest, std::uint64_t(component.width_in_blocks) * std::uint64_t(component.height_in_blocks));
+    }
+    return fewest <= std::uint64_t(length) * 8;
+}
+
 bool DecodeJpegStream(DecodeJob* job)
 {
     jpeg_decompress_struct cinfo;
@@ -165,6 +183,8 @@ bool DecodeJpegStream(DecodeJob* job)
         FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_BAD_J_COLORSPACE);
     if (static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height) > kMaxPixels)
         FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
+    if (!StreamCanHoldBlocks(cinfo, job->length))
+        FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_INPUT_EOF);
 
     job->width = static_cast<int>(cinfo.image_width);
     job->height = static_cast<int>(cinfo.image_height);
