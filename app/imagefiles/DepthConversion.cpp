@@ -2,6 +2,8 @@
 // the median cut, the two-pass quantizer or fixed palettes, and re-encoding at the target depth.
 #include "app/imagefiles/DepthConversion.h"
 
+#include "platform/saveformats.h"
+
 #include "app/image/MedianCut.h"
 #include "app/image/PackedDib.h"
 #include "app/image/TwoPassQuantizer.h"
@@ -503,30 +505,6 @@ HGLOBAL DitherToPalette(const DecodedDib& d, HPALETTE palette, int depth)
     return MapToPalette(dithered, palette, depth, BI_RGB);
 }
 
-bool TargetAllowed(int sourceDepth, DWORD compression, int& depth)
-{
-    if (depth == 0) {
-        if (!(compression == BI_RGB || (compression == BI_RLE4 && sourceDepth == 4)
-                || (compression == BI_RLE8 && sourceDepth == 8)))
-            return false;
-        depth = sourceDepth;
-    }
-    switch (depth) {
-    case 1:
-    case 24:
-        return compression == BI_RGB;
-    case 4:
-        return compression == BI_RGB || compression == BI_RLE4;
-    case 8:
-        return compression == BI_RGB || compression == BI_RLE8;
-    case 16:
-    case 32:
-        return compression == BI_RGB || compression == BI_BITFIELDS;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 HPALETTE CreateDibPalette(HGLOBAL dib, LOGPALETTE* block, int paletteKind, int colourCount, int reservedColours)
@@ -586,7 +564,7 @@ HGLOBAL ConvertDibDepth(HGLOBAL dib, DWORD compression, int depth, int dither, i
     bool general = sourceCompression != BI_RGB || compression != BI_RGB || !IsPixelDepth(sourceDepth)
         || !IsPixelDepth(depth);
     if (general) {
-        if (!TargetAllowed(sourceDepth, compression, depth))
+        if (!platform::ConversionTargetAllowed(sourceDepth, compression, depth))
             return nullptr;
         if (depth > 8)
             return EncodeColours(d, depth, compression);

@@ -1,23 +1,12 @@
 // GIF files: the first image of a file into a 1-, 4- or 8-bit packed DIB, and single-image writing.
+// The codec is shared with the engine (platform/gif.h).
 #pragma once
 
-#include "platform/gdi.h"
-#include "platform/memory.h"
+#include "platform/gif.h"
 
 namespace app {
 
-// Reads the first image of a GIF file. The interlace flag is written once the image descriptor
-// has been read, the comment (buffer of at least 256 bytes, or null) and the transparent colour
-// while the file is parsed; the transparent index (-1 when no table entry matched) and the
-// transparency flag only on success. A continue flag that reads 0 after a row abandons the read.
-// Returns a packed DIB owned by the caller, or null.
-platform::HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, const int* continueFlag,
-    int* interlace, char* comment, platform::COLORREF* transparentColour);
-
-// Writes a 1-, 4- or 8-bit packed DIB as a single-image GIF. The transparent colour names the
-// palette entry to mark transparent when the transparency flag is set; a comment of 1 to 239
-// characters is stored. Returns 1 when the file was written, 0 otherwise (the target is untouched).
-int WriteGifFile(const char* path, platform::HGLOBAL dib, int interlace, int transparency,
-    platform::COLORREF transparentColour, const char* comment);
+using platform::ReadGifFile;
+using platform::WriteGifFile;
 
 } // namespace app

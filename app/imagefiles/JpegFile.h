@@ -39,10 +39,6 @@ int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality,
 int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int quality, int progressive,
     ImageDocument* document, int keepColorProfile);
 
-// A plain block holding a copy of the bytes; null when the name is null.
-std::unique_ptr<NamedDataBlock> NewMetadataBlock(
-    const char* name, std::uint8_t flags, const void* bytes, std::size_t count);
-// A tagged block that takes over the tag and bytes; null when the name is null.
-std::unique_ptr<NamedDataBlock> NewMetadataBlock(const char* name, std::uint8_t flags, TaggedBytes tagged);
+using platform::NewMetadataBlock;
 
 } // namespace app

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/memory.h"
+#include "platform/pcx.h"
 
 #include <cstdint>
 #include <string>
@@ -11,9 +12,9 @@ namespace app {
 class CDibImage;
 class ImageDocument;
 
-// Reads a PCX file into a new packed DIB of 1, 4, 8 or 24 bits, or null. With a continue flag,
-// the read gives up (null) as soon as the flag reads 0 after a scan line.
-platform::HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* continueFlag = nullptr);
+// PCX reading and writing are shared with the engine.
+using platform::ReadPcxFile;
+using platform::WritePcxFile;
 
 // Reads a DCX file into a chain of pages (8 or 24 bits, 4-plane pages with alpha); the first
 // page is returned and owns the rest. The document, when given, receives the resolution and the
@@ -21,8 +22,5 @@ platform::HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* conti
 CDibImage* ReadDcxFile(const std::string& path, ImageDocument* document, int firstPageOnly);
 // The first page's width and height; false when the file is no DCX.
 bool ReadDcxSize(const std::string& path, std::int32_t size[2]);
-
-// Writes a 1, 4, 8 or 24-bit packed DIB as a run-length coded version-5 PCX file. 1 on success.
-int WritePcxFile(platform::HGLOBAL dib, const std::string& path);
 
 } // namespace app

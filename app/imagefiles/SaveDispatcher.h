@@ -4,6 +4,7 @@
 #include "app/imagefiles/DepthConversion.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/saveformats.h"
 
 #include <cstdint>
 #include <string>
@@ -12,20 +13,9 @@ namespace app {
 
 class ImageDocument;
 
-// Index of the entry in the Save As filter list.
-enum SaveFormatCode : std::int32_t {
-    kSaveBmp = 0,
-    kSaveDib = 1,
-    kSaveRle = 2,
-    kSaveGif = 3,
-    kSaveJpeg = 4,
-    kSavePcx = 5,
-    kSaveTga = 6,
-    kSaveTiff = 7,
-    kSaveWmf = 8,
-    kSaveEmf = 9,
-    kSavePng = 10,
-};
+// Index of the entry in the Save As filter list, shared with the engine.
+using platform::SaveFormatCode;
+using enum platform::SaveFormatCode;
 
 // What one save needs; the save operation owns the DIB copy and frees whatever handle is left.
 struct SaveImageParams {

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 
 #include <cstdint>
+#include <string>
 #include <functional>
 
 namespace platform {
@@ -230,6 +231,14 @@ public:
     static void FreeUndo(void* record);
     int CancelUndo();
     void InvalidateArea(const RECT* rect);
+
+    // Saving through the save dispatch (SaveImage.h) with a copy of the image; 1 written, 0 failed.
+    int SaveFile(const std::string& path, int format);
+    int SaveKeepingSourceFormat(const std::string& path, int format);
+    // With write 0 only converts; with `converted` the converted copy is handed to the caller
+    // on success.
+    int SaveOptimized(const std::string& path, int format, int dither, int paletteKind, int write,
+        int reservedColors, HGLOBAL* converted = nullptr);
 
     bool HasDib() const { return dib != nullptr; }
     // Whether pixels can be reached by row and column (an uncompressed DIB of 1, 4, 8 or 24 bits).

@@ -7,6 +7,7 @@
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
+#include "platform/namedblock.h"
 #include "platform/threads.h"
 
 #include <cstdint>
@@ -23,6 +24,18 @@ class CImageDoc;
 // list).
 using UndoApply = int (*)(CImageDoc* doc, int redo, int kind, void* data);
 using UndoFree = void (*)(int side, int kind, void* data);
+
+// What a document tells the save operations of its images; the defaults stand for no document.
+struct DocumentSaveValues {
+    std::int32_t jpegQuality = 75; // the quality of the document's optimize settings
+    platform::COLORREF transparentColor = 0; // the document's transparent colour, white when it has none
+    std::int32_t interlace = 0; // as the source file was (GIF, PNG interlaced; JPEG progressive)
+    std::int32_t keepSound = 1; // the keep-sound choice of its JPEG options
+    // The optimize settings' own values, for the optimized save.
+    std::int32_t optimizeTransparency = 0;
+    platform::COLORREF optimizeTransparentColor = 0;
+    std::int32_t optimizeInterlace = 0;
+};
 
 // Document services used by images that belong to a document.
 using UndoCallback = void (*)(void* record);
@@ -65,6 +78,24 @@ public:
     {
         (void)doc;
         return true;
+    }
+    // The document's list of named data blocks, which the format readers fill and the writers
+    // read; null when the document keeps none.
+    virtual platform::NamedBlockStore* DataBlocks(CImageDoc* doc)
+    {
+        (void)doc;
+        return nullptr;
+    }
+    // The document's resolution in dots per inch, and a reader's change of it.
+    virtual void GetResolution(const CImageDoc* doc, int& horizontal, int& vertical)
+    {
+        horizontal = vertical = HorizontalResolution(doc);
+    }
+    virtual void SetResolution(CImageDoc* doc, int horizontal, int vertical) { (void)doc, (void)horizontal, (void)vertical; }
+    virtual DocumentSaveValues SaveValues(CImageDoc* doc)
+    {
+        (void)doc;
+        return {};
     }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.

@@ -99,6 +99,7 @@ void CImageDoc::DeleteContents()
     freeHistory();
     changeCount_ = 0;
     RemoveAllLayers();
+    dataBlocks.Clear();
     delete selection;
     selection = nullptr;
     for (CChannel* each : savedChannels)

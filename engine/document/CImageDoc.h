@@ -6,6 +6,7 @@
 #include "engine/document/Sprite.h"
 #include "engine/document/Undo.h"
 #include "platform/messages.h"
+#include "platform/namedblock.h"
 
 #include <array>
 #include <list>
@@ -270,6 +271,8 @@ public:
 
     std::int32_t resolutionX = 96; // dots per inch
     std::int32_t resolutionY = 96;
+    // Named data blocks the readers found in the source file and the writers put back.
+    platform::NamedBlockList dataBlocks;
 
     ImageFileType fileType = 0; // type of the source file; 0 until saved in a format
     bool embedded = false; // made for someone else's use, never shown to the user

@@ -316,6 +316,17 @@ public:
     // The composite of the layers is not kept yet, so there is nothing to forget but the
     // views' picture of it.
     void ResetCompositeCache(CImageDoc* doc) override { (void)doc; }
+    platform::NamedBlockStore* DataBlocks(CImageDoc* doc) override { return &doc->dataBlocks; }
+    void GetResolution(const CImageDoc* doc, int& horizontal, int& vertical) override
+    {
+        horizontal = doc->resolutionX;
+        vertical = doc->resolutionY;
+    }
+    void SetResolution(CImageDoc* doc, int horizontal, int vertical) override
+    {
+        doc->resolutionX = horizontal;
+        doc->resolutionY = vertical;
+    }
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "image_test_support.h"
 #include "platform/msgbox.h"
 #include "tests/platform/picture_memory.h"
+#include "tests/crashers.h"
 #include "tests/platform/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -427,3 +428,25 @@ TEST_F(JpegFileTest, RefusesTruncatedAndLyingFiles)
 }
 
 } // namespace
+
+TEST(JpegFile, FuzzedCrashersFailCleanly)
+{
+    const auto files = testsupport::CrasherFiles("jpeg");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::string bytes = testsupport::CrasherBytes(file);
+        platform::HGLOBAL fromFile = nullptr, fromMemory = nullptr;
+        const auto largest = testsupport::LargestAllocation([&] {
+            fromFile = ReadJpegFile(file);
+            fromMemory = DecodeJpegMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            CImageDoc document;
+            ReadJpegMarkers(file, &document);
+        });
+        EXPECT_EQ(fromFile, nullptr);
+        EXPECT_EQ(fromMemory, nullptr);
+        EXPECT_LE(largest.value_or(0), testsupport::kCrasherAllocationLimit);
+        platform::GlobalFree(fromFile);
+        platform::GlobalFree(fromMemory);
+    }
+}

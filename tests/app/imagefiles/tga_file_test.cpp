@@ -57,7 +57,7 @@ TEST_F(TgaFileTest, ToolFilesMatchImageMagicksDecode)
         const char* name;
         int bitCount;
     } cases[] = { { "rgb24", 24 }, { "rgb24rle", 24 }, { "palette8", 8 }, { "palette8rle", 8 }, { "grey", 8 },
-        { "rgba32", 24 }, { "ppm_rgb", 24 }, { "ppm_cmap", 8 } };
+        { "rgba32", 24 }, { "ppm_rgb", 24 }, { "ppm_cmap", 8 }, { "rgb24rle_top", 24 }, { "palette8rle_top", 8 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTga tga;

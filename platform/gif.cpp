@@ -1,7 +1,7 @@
-// GIF reader and writer with their own LZW decoder and encoder.
-#include "app/imagefiles/GifFile.h"
+// GIF reader and writer with their own LZW decoder and encoder, shared by both programs.
+#include "platform/gif.h"
 
-#include "app/image/PackedDib.h"
+#include "platform/codecdib.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -15,9 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
-
-using namespace platform;
+namespace platform {
 
 namespace {
 
@@ -72,7 +70,7 @@ public:
         : header_(header), width_(header->biWidth), height_(header->biHeight), bitCount_(header->biBitCount),
           interlaced_(interlaced), continueFlag_(continueFlag)
     {
-        row_ = DibPixelAddress(header_, 0, 0);
+        row_ = CodecDibRow(header_, 0);
     }
 
     bool Complete() const { return complete_; }
@@ -120,7 +118,7 @@ private:
             abandoned_ = true;
             return;
         }
-        row_ = DibPixelAddress(header_, 0, y_);
+        row_ = CodecDibRow(header_, y_);
     }
 
     BITMAPINFOHEADER* header_;
@@ -242,6 +240,22 @@ void CopyGifPalette(BITMAPINFOHEADER* header, const PALETTEENTRY* palette)
 
 } // namespace
 
+bool IsAnimatedGif(const char* path)
+{
+    if (!path)
+        return false;
+    std::optional<std::string> file = ReadFileBytes(path);
+    if (!file || file->size() < 13 || std::memcmp(file->data(), "GIF", 3) != 0)
+        return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(file->data());
+    std::size_t pos = 13;
+    if (data[10] & 0x80)
+        pos += 3 * (std::size_t(1) << ((data[10] & 7) + 1));
+    if (file->size() < pos || file->size() - pos < 10)
+        return false;
+    return data[pos] == '!' && data[pos + 1] == 0xFF && data[pos + 2] == 0x0B;
+}
+
 HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, const int* continueFlag,
     int* interlace, char* comment, COLORREF* transparentColour)
 {
@@ -341,7 +355,7 @@ HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, 
         return nullptr;
 
     int depth = bits == 0 ? 8 : bits == 1 ? 1 : bits <= 4 ? 4 : 8;
-    HGLOBAL dib = CreateDib(width, height, depth);
+    HGLOBAL dib = NewCodecDib(width, height, depth);
     if (!dib)
         return nullptr;
     int resultIndex = -1;
@@ -464,11 +478,11 @@ bool EncodeLzw(BITMAPINFOHEADER* header, int minimumCodeSize, bool interlaced, C
     bool first = true;
     int prefix = 0;
     for (int y : RowOrder(header->biHeight, interlaced)) {
-        const std::uint8_t* row = DibPixelAddress(header, 0, y);
+        const std::uint8_t* row = CodecDibRow(header, y);
         for (int x = 0; x < width; ++x) {
-            DWORD value = 0;
-            ReadRowPixel(x, value, row, bitCount);
-            int c = static_cast<int>(value);
+            int c = bitCount == 8 ? row[x]
+                : bitCount == 4     ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F
+                                    : (row[x >> 3] >> (7 - (x & 7))) & 1;
             if (first) {
                 prefix = c;
                 first = false;
@@ -531,11 +545,10 @@ int WriteGifFile(const char* path, HGLOBAL dib, int interlace, int transparency,
     if (!lock)
         return 0;
     auto* header = static_cast<BITMAPINFOHEADER*>(lock.data());
-    if (!IsDibBlockSound(header, GlobalSize(dib)) || header->biSize == sizeof(BITMAPCOREHEADER))
+    if (!IsPlainCodecDib(header, GlobalSize(dib)))
         return 0;
     int bits = header->biBitCount;
-    if ((bits != 1 && bits != 4 && bits != 8) || header->biCompression != BI_RGB || header->biWidth <= 0
-        || header->biWidth > 0xFFFF || header->biHeight <= 0 || header->biHeight > 0xFFFF)
+    if (bits != 1 && bits != 4 && bits != 8)
         return 0;
     const int colours = 1 << bits;
 
@@ -552,7 +565,7 @@ int WriteGifFile(const char* path, HGLOBAL dib, int interlace, int transparency,
     out.push_back(0);
 
     // Entries past a short colour table are written black.
-    int tableEntries = std::min<int>(DibNumColors(header), colours);
+    int tableEntries = std::min<int>(CodecDibColors(header), colours);
     const auto* table = reinterpret_cast<const RGBQUAD*>(lock.bytes() + header->biSize);
     int transparentIndex = -1;
     for (int i = 0; i < colours; ++i) {
@@ -594,4 +607,4 @@ int WriteGifFile(const char* path, HGLOBAL dib, int interlace, int transparency,
     return WriteFileReplacing(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size())) ? 1 : 0;
 }
 
-} // namespace app
+} // namespace platform

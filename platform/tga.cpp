@@ -1,17 +1,15 @@
-// TGA reading and writing. The file is read whole; a file that ends before its last pixel is
+// TGA reading and writing, shared by both programs. The file is read whole; a file that ends before its last pixel is
 // refused rather than shown with made-up pixels.
-#include "app/imagefiles/TgaFile.h"
+#include "platform/tga.h"
 
-#include "app/image/PackedDib.h"
+#include "platform/codecdib.h"
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-namespace app {
-
-using namespace platform;
+namespace platform {
 
 namespace {
 
@@ -141,12 +139,12 @@ HGLOBAL CTga::Read(const std::string& path, const std::int32_t* continueFlag)
     if (m_compressed ? items > left * kMaxExpansion : items * bytesPerPixel > left)
         return nullptr;
 
-    HGLOBAL dib = CreateDib(width, height, dibDepth);
+    HGLOBAL dib = NewCodecDib(width, height, dibDepth);
     bool complete = false;
     if (GlobalLockGuard lock(dib); lock) {
         void* header = lock.data();
         auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
-        const int tableSize = ColorCountForDepth(dibDepth);
+        const int tableSize = dibDepth <= 8 ? 1 << dibDepth : 0;
         // Entries beyond the table of a 1 or 4-bit picture have no pixel that could show them.
         for (int i = 0; i < std::min(mapLength, tableSize); ++i) {
             const std::uint8_t* e = m_data + mapStart + std::size_t(i) * entryBytes;
@@ -170,7 +168,7 @@ HGLOBAL CTga::Read(const std::string& path, const std::int32_t* continueFlag)
                 complete = false;
                 break;
             }
-            std::uint8_t* row = (descriptor & 0x20) ? DibPixelAddress(header, 0, y) : DibPixelAddressBottomUp(header, 0, y);
+            std::uint8_t* row = CodecDibRow(header, (descriptor & 0x20) ? y : height - 1 - y);
             if (imageType != 2)
                 complete = ReadIndexRow(row, itemsPerRow);
             else if (bytesPerPixel == 2)
@@ -190,16 +188,12 @@ HGLOBAL CTga::Read(const std::string& path, const std::int32_t* continueFlag)
 int WriteTgaFile(const std::string& path, HGLOBAL dib)
 {
     GlobalLockGuard lock(dib);
-    if (!lock || !IsDibBlockSound(lock.data(), GlobalSize(dib)))
+    if (!lock || !IsPlainCodecDib(lock.data(), GlobalSize(dib)))
         return 1;
     const void* header = lock.data();
-    const int bitCount = DibBitCountOf(header);
-    const int width = DibWidth(header), height = DibHeight(header);
-    // Only information headers: a core header's table holds 3-byte entries.
-    if (*static_cast<const DWORD*>(header) == 12 || DibCompressionOf(header) != BI_RGB
-        || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) || width <= 0 || width > 65535
-        || height <= 0 || height > 65535)
-        return 1;
+    const auto* info = static_cast<const BITMAPINFOHEADER*>(header);
+    const int bitCount = info->biBitCount;
+    const int width = info->biWidth, height = info->biHeight;
     std::string out(kHeaderSize, '\0');
     const int entries = bitCount <= 8 ? 1 << bitCount : 0;
     if (entries) {
@@ -217,19 +211,23 @@ int WriteTgaFile(const std::string& path, HGLOBAL dib)
     out[15] = static_cast<char>(height >> 8);
     out[16] = static_cast<char>(entries ? bitCount : 24);
     out[17] = 0x20;
-    const auto* table = reinterpret_cast<const RGBQUAD*>(static_cast<const std::uint8_t*>(header)
-        + *static_cast<const DWORD*>(header));
+    const auto* table = reinterpret_cast<const RGBQUAD*>(static_cast<const std::uint8_t*>(header) + info->biSize);
+    const int tableEntries = static_cast<int>(CodecDibColors(header));
     for (int i = 0; i < entries; ++i) {
+        if (i >= tableEntries) {
+            out.append(3, '\0'); // a short table's missing entries are black
+            continue;
+        }
         out.push_back(static_cast<char>(table[i].rgbBlue));
         out.push_back(static_cast<char>(table[i].rgbGreen));
         out.push_back(static_cast<char>(table[i].rgbRed));
     }
     const std::size_t rowBytes = (std::size_t(width) * bitCount + 7) / 8;
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const char*>(DibPixelAddress(header, 0, y));
+        const auto* row = reinterpret_cast<const char*>(CodecDibRow(header, y));
         out.append(row, rowBytes);
     }
     return WriteFileReplacing(path, out) ? 0 : 1;
 }
 
-} // namespace app
+} // namespace platform
