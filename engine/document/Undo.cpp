@@ -2,6 +2,7 @@
 // count. What a step saves and how it is reversed belongs to the operation that records it.
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
 
 #include <ctime>
@@ -316,6 +317,22 @@ public:
     // The composite of the layers is not kept yet, so there is nothing to forget but the
     // views' picture of it.
     void ResetCompositeCache(CImageDoc* doc) override { (void)doc; }
+    // What a save takes from the document: its optimize settings and transparent colour. The
+    // interlace flag of the source file and the keep-sound choice are not kept by the document
+    // yet, so a plain save writes non-interlaced and keeps the sound markers.
+    DocumentSaveValues SaveValues(CImageDoc* doc) override
+    {
+        DocumentSaveValues values;
+        if (!doc || !doc->optimize)
+            return values;
+        const OptimizeSettings& settings = *doc->optimize;
+        values.jpegQuality = settings.quality;
+        values.transparentColor = doc->GetTransparentColor();
+        values.optimizeTransparency = settings.transparency;
+        values.optimizeTransparentColor = doc->GetTransparentColor();
+        values.optimizeInterlace = settings.interlace;
+        return values;
+    }
     platform::NamedBlockStore* DataBlocks(CImageDoc* doc) override { return &doc->dataBlocks; }
     void GetResolution(const CImageDoc* doc, int& horizontal, int& vertical) override
     {

@@ -2,6 +2,7 @@
 // gets, the profile, the bit depth rules, script files and undo steps.
 #include "engine/core/Dib.h"
 #include "engine/core/DibImage.h"
+#include "engine/core/SaveImage.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/command_output.h"
 
 #include <gtest/gtest.h>
 
@@ -488,6 +490,24 @@ TEST_F(OptimizeTest, ColourTableHandsItsColoursToTheDocument)
     EXPECT_EQ(table.entries[2].peBlue, 255);
     EXPECT_EQ(table.LoadColorTable(TempPath("none.pal")), PaletteFileStatus::OpenFailed);
     EXPECT_EQ(table.entryCount, 20u);
+}
+
+TEST_F(OptimizeTest, SavingALayerImageTakesTheDocumentsQualityAndMatte)
+{
+    ASSERT_TRUE(StartEngine());
+    CImageDoc* doc = BuildAroundPhoto(40, 30);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->activeLayer && doc->activeLayer->image);
+    doc->optimize->quality = 30;
+    doc->optimize->matteColor = 0x0000FF;
+    const std::string path = TempPath("quality.jpg");
+    ASSERT_EQ(doc->activeLayer->image->SaveFile(path, kSaveJpeg), 1);
+    EXPECT_EQ(testsupport::CommandOutput("identify -format %Q '" + path + "'"), "30");
+    DocumentSaveValues values = GetDocumentServices()->SaveValues(doc);
+    EXPECT_EQ(values.transparentColor, 0x0000FFu);
+    EXPECT_EQ(values.optimizeTransparentColor, 0x0000FFu);
+    doc->optimize->matteColor = -1; // none: white
+    EXPECT_EQ(GetDocumentServices()->SaveValues(doc).transparentColor, 0xFFFFFFu);
 }
 
 } // namespace
