@@ -130,16 +130,18 @@ void ClearImageArea(CDibImage* image, const platform::RECT& rect, const FillMask
     platform::RECT area;
     if (!image || !image->alpha || !clipToImage(*image, rect, &area))
         return;
+    const int width = area.right - area.left;
+    std::vector<std::uint8_t> weights;
+    if (mask.channel && mask.channel->mask)
+        weights = maskUnder(mask, area);
     for (int y = area.top; y < area.bottom; ++y) {
         std::uint8_t* alpha = image->GetAlphaPtr(area.left, y);
         if (!alpha)
             continue;
-        for (int x = area.left; x < area.right; ++x, ++alpha) {
-            if (*alpha == 0)
-                continue;
-            const int weight = mask.channel ? mask.channel->Value(x + mask.offsetX, y + mask.offsetY) : 0;
-            *alpha = std::uint8_t(255 - weight);
-        }
+        const std::uint8_t* weight = weights.empty() ? nullptr : &weights[std::size_t(y - area.top) * width];
+        for (int i = 0; i < width; ++i)
+            if (alpha[i] != 0)
+                alpha[i] = std::uint8_t(255 - (weight ? weight[i] : 255));
     }
 }
 

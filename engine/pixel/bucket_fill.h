@@ -38,8 +38,8 @@ struct FillMask {
 // paint mode. False when nothing could be filled.
 bool FillImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const std::uint8_t* colour,
     const CDibImage* pattern, int fillMode, int opacity, int paintMode);
-// Clears rect of image towards transparency: alpha becomes 255 - mask (0 without a mask) for
-// every pixel not already fully transparent. The image needs an alpha plane.
+// Clears rect of image towards transparency: alpha becomes 255 - mask (0 all over without a
+// mask) for every pixel not already fully transparent. The image needs an alpha plane.
 void ClearImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask);
 
 // The transparency weight of one alpha value: with antialias and threshold above 0 a soft ramp,

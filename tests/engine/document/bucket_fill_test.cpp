@@ -58,7 +58,7 @@ protected:
                 const int d2 = (x - 15) * (x - 15) + (y - 11) * (y - 11);
                 const bool grey = d2 <= 36 || (d2 >= 64 && d2 <= 100);
                 image->SetPixel(x, y,
-                    grey ? platform::RGB(100 + noise, 100, 100 - noise) : platform::RGB(200, 50 + noise, 50));
+                    grey ? platform::RGB(100 + noise, 100, 100 - noise) : platform::RGB(200, 50 + noise % 7, 50));
             }
         if (pattern.HasDib())
             return;
@@ -134,7 +134,7 @@ TEST_F(BucketFillTest, EveryModeFillsTheFloodRegionOfTheSeed)
     };
     // Seeds in the disc, in the ring and on the red ground.
     const Case cases[] = { { kFillForeground, 15, 11 }, { kFillBackground, 15, 19 }, { kFillPattern, 1, 1 },
-        { kFillColor, 25, 11 }, { kFillClear, 35, 1 } };
+        { kFillColor, 15, 2 }, { kFillClear, 35, 1 } };
     for (const Case& c : cases) {
         build();
         std::vector<Rgb> before;

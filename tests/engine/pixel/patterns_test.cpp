@@ -30,7 +30,8 @@ class PatternListTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = pixeltest::TempDir("patterns");
+        dir_ = pixeltest::TempDir(
+            std::string("patterns-") + testing::UnitTest::GetInstance()->current_test_info()->name());
         // The patterns folder lies under the user's documents: keep it inside the test folder.
         if (const char* home = std::getenv("HOME"))
             savedHome_ = home;
@@ -158,7 +159,7 @@ TEST_F(PatternListTest, OversizedPictureIsRefusedOrCutWhenTheUserAgrees)
     EXPECT_EQ(platform::GetProfileString("pattern", "custom5"), saved.string());
     // ImageMagick reads the kept picture back at the cut size and colour.
     const std::string identify = (dir_ / "identify.txt").string();
-    ASSERT_EQ(std::system(("convert " + saved.string() + " -format '%w %h %[pixel:p{199,149}]' info: >" + identify)
+    ASSERT_EQ(std::system(("convert '" + saved.string() + "' -format '%w %h %[pixel:p{199,149}]' info: >" + identify)
                               .c_str()),
         0);
     std::ifstream in(identify);
