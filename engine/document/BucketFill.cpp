@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/fuzzy_select.h"
+#include "engine/pixel/paint_funcs.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
@@ -18,6 +19,13 @@ namespace {
 
 // Edit mode: the document shows its layers for editing.
 constexpr int kEditMode = 3;
+
+void colourToPixel(const CDibImage* image, std::int32_t colour, std::uint8_t* pixel)
+{
+    const auto c = static_cast<std::uint32_t>(colour);
+    const std::uint8_t bgr[3] { std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16) };
+    CImageDoc::ColorToPixel(image, bgr, pixel, 0);
+}
 
 } // namespace
 
@@ -35,12 +43,9 @@ void BucketFill(BucketFillParams p)
     case kFillBackground:
         CImageDoc::BackgroundColorToPixel(image, pixel);
         break;
-    case kFillColor: {
-        const auto c = static_cast<std::uint32_t>(p.colour);
-        const std::uint8_t bgr[3] { std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16) };
-        CImageDoc::ColorToPixel(image, bgr, pixel, 0);
+    case kFillColor:
+        colourToPixel(image, p.colour, pixel);
         break;
-    }
     case kFillPattern:
         if (!p.pattern) {
             platform::MessageBox(LoadResCString(res::IDS_NO_PATTERN));
@@ -104,6 +109,19 @@ void BucketFill(BucketFillParams p)
     image->PushUndo(res::IDS_UNDO_FILL, true, area);
     const int opacity = static_cast<int>(p.opacity * 255 * 0.01 + 0.5);
     FillImageArea(image, area, mask, pixel, p.pattern, p.fillMode, opacity, p.paintMode);
+    image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
+}
+
+void ColorizeRegion(CImageDoc* /*document*/, CDibImage* image, CChannel* channel, std::int32_t colour)
+{
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!image || !channel || !image->PixelsAddressable() || !channel->Bounds(&x1, &y1, &x2, &y2))
+        return;
+    std::uint8_t pixel[4] {};
+    colourToPixel(image, colour, pixel);
+    FillMask mask;
+    mask.channel = channel;
+    FillImageArea(image, platform::RECT { x1, y1, x2, y2 }, mask, pixel, nullptr, kFillColor, 255, kPaintColor);
     image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
 }
 

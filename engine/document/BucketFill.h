@@ -29,5 +29,8 @@ struct BucketFillParams {
 };
 
 void BucketFill(BucketFillParams params);
+// Paints the colour (bytes as in BucketFillParams) through the channel, in the image's
+// coordinates, in the colour paint mode at full opacity; the caller records the undo step.
+void ColorizeRegion(CImageDoc* document, CDibImage* image, CChannel* channel, std::int32_t colour);
 
 } // namespace engine

@@ -260,5 +260,21 @@ TEST_F(BucketFillTest, TransparentAreaMaskAndATransparentSeed)
     EXPECT_NE(pixelOf(*image, 0, 5), (Rgb { 0x11, 0x22, 0x33 }));
 }
 
+TEST_F(BucketFillTest, ColorizeTakesTheHueInsideTheChannelOnly)
+{
+    image->FillColor(platform::RGB(120, 120, 120));
+    std::unique_ptr<CChannel> channel(NewSelectionMask(kW, kH, &doc));
+    for (int y = 5; y < 9; ++y)
+        for (int x = 10; x < 20; ++x)
+            channel->mask->SetPixel(x, y, 255);
+    channel->InvalidateBounds();
+    ColorizeRegion(&doc, image, channel.get(), 0xFF0000);
+    const Rgb inside = pixelOf(*image, 12, 6);
+    EXPECT_GT(inside[0], inside[1]) << "red hue";
+    EXPECT_EQ(inside[1], inside[2]);
+    EXPECT_EQ(pixelOf(*image, 9, 6), (Rgb { 120, 120, 120 }));
+    EXPECT_EQ(pixelOf(*image, 12, 9), (Rgb { 120, 120, 120 }));
+}
+
 } // namespace
 } // namespace engine
