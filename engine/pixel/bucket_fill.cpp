@@ -51,6 +51,18 @@ std::vector<std::uint8_t> maskUnder(const FillMask& mask, const platform::RECT& 
 
 } // namespace
 
+FillChoice MapFillSetting(int setting)
+{
+    switch (setting) {
+    case 1: return { kFillBackground, 0 };
+    case 2: return { kFillPattern, 0 };
+    case 3: return { kFillColor, 0x000000 };
+    case 4: return { kFillColor, 0xFFFFFF };
+    case 5: return { kFillClear, 0 };
+    default: return { kFillForeground, 0 };
+    }
+}
+
 void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uint8_t* colour,
     const CDibImage* pattern, int x, int y, bool hasAlpha, int fillMode)
 {
@@ -94,21 +106,18 @@ void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uin
     }
 }
 
-bool FillImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const std::uint8_t* colour,
-    const CDibImage* pattern, int fillMode, int opacity, int paintMode)
+TempBuf* MakeFillBuffer(CDibImage* image, const platform::RECT& rect, const FillMask& mask,
+    const std::uint8_t* colour, const CDibImage* pattern, int fillMode)
 {
     platform::RECT area;
     if (!image || !image->PixelsAddressable() || image->bitsPerPixel < 8 || !clipToImage(*image, rect, &area))
-        return false;
+        return nullptr;
     const int bytes = image->bitsPerPixel / 8;
     const int width = area.right - area.left, height = area.bottom - area.top;
-    std::unique_ptr<TempBuf, TempBufDeleter> buffer(
-        TempBufNew(width, height, bytes + 1, area.left, area.top, nullptr, false));
+    TempBuf* buffer = TempBufNew(width, height, bytes + 1, area.left, area.top, nullptr, false);
     if (!buffer)
-        return false;
-    PixelRegion fill;
-    PixelRegionInitBuffer(&fill, TempBufData(buffer.get()), 0, 0, width, height, bytes, true);
-    fill.alpha = TempBufAlpha(buffer.get());
+        return nullptr;
+    PixelRegion fill = FillBufferRegion(buffer, bytes);
     PixelRegion weights;
     std::vector<std::uint8_t> maskRows;
     const bool masked = mask.channel && mask.channel->mask;
@@ -117,9 +126,26 @@ bool FillImageArea(CDibImage* image, const platform::RECT& rect, const FillMask&
         PixelRegionInitBuffer(&weights, maskRows.data(), 0, 0, width, height, 1, false);
     }
     FillRegion(&fill, masked ? &weights : nullptr, colour, pattern, area.left, area.top, true, fillMode);
+    return buffer;
+}
 
+PixelRegion FillBufferRegion(TempBuf* buffer, int colourBytes)
+{
+    PixelRegion region;
+    PixelRegionInitBuffer(&region, TempBufData(buffer), 0, 0, buffer->width, buffer->height, colourBytes, true);
+    region.alpha = TempBufAlpha(buffer);
+    return region;
+}
+
+bool FillImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const std::uint8_t* colour,
+    const CDibImage* pattern, int fillMode, int opacity, int paintMode)
+{
+    std::unique_ptr<TempBuf, TempBufDeleter> buffer(MakeFillBuffer(image, rect, mask, colour, pattern, fillMode));
+    if (!buffer)
+        return false;
+    PixelRegion fill = FillBufferRegion(buffer.get(), image->bitsPerPixel / 8);
     PixelRegion target;
-    PixelRegionInit(&target, image, area.left, area.top, width, height, true);
+    PixelRegionInit(&target, image, buffer->x, buffer->y, buffer->width, buffer->height, true);
     static const int kAffectAll[4] = { 1, 1, 1, 1 };
     const int type = image->alpha ? kCombineAlphaAlpha : kCombineIntensityAlphaOnto;
     return CombineRegions(&target, &fill, &target, nullptr, nullptr, opacity, paintMode, kAffectAll, type);

@@ -20,6 +20,14 @@ enum FillMode : int {
     kFillClear = 4,
 };
 
+// The bucket tool's stored fill setting (0 foreground, 1 background, 2 pattern, 3 black,
+// 4 white, 5 clear) as a fill mode and, for black and white, the colour (0xRRGGBB).
+struct FillChoice {
+    int mode = kFillForeground;
+    std::int32_t colour = 0;
+};
+FillChoice MapFillSetting(int setting);
+
 // Fills dest row by row: the colour, or for kFillPattern the pattern pixel at (x mod width,
 // y mod height) of the image coordinates, where (x, y) is dest's top left in the image. With
 // hasAlpha, dest's alpha becomes the mask value (255 without a mask).
@@ -34,6 +42,13 @@ struct FillMask {
     int offsetY = 0;
 };
 
+// The fill of rect (cut to the image) as a buffer at that position: colour bytes of the image's
+// depth and an alpha plane holding the mask (255 without one). Null when nothing can be filled;
+// the caller frees it with TempBufFree.
+TempBuf* MakeFillBuffer(CDibImage* image, const platform::RECT& rect, const FillMask& mask,
+    const std::uint8_t* colour, const CDibImage* pattern, int fillMode);
+// A region over such a buffer, its alpha plane included.
+PixelRegion FillBufferRegion(TempBuf* buffer, int colourBytes);
 // Lays the colour (or pattern) over rect of image through the mask with opacity 0..255 in the
 // paint mode. False when nothing could be filled.
 bool FillImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const std::uint8_t* colour,

@@ -260,6 +260,17 @@ TEST_F(BucketFillTest, TransparentAreaMaskAndATransparentSeed)
     EXPECT_NE(pixelOf(*image, 0, 5), (Rgb { 0x11, 0x22, 0x33 }));
 }
 
+TEST(FillSettingTest, StoredSettingsMapToModesAndColours)
+{
+    const std::array<std::pair<int, std::int32_t>, 6> want { { { kFillForeground, 0 }, { kFillBackground, 0 },
+        { kFillPattern, 0 }, { kFillColor, 0 }, { kFillColor, 0xFFFFFF }, { kFillClear, 0 } } };
+    for (int setting = 0; setting < 6; ++setting) {
+        const FillChoice choice = MapFillSetting(setting);
+        EXPECT_EQ(choice.mode, want[setting].first) << setting;
+        EXPECT_EQ(choice.colour, want[setting].second) << setting;
+    }
+}
+
 TEST_F(BucketFillTest, ColorizeTakesTheHueInsideTheChannelOnly)
 {
     image->FillColor(platform::RGB(120, 120, 120));
