@@ -77,9 +77,9 @@ void BucketFill(BucketFillParams p)
             x1 = 0, y1 = 0, x2 = image->width, y2 = image->height;
         const bool whole = !selected || document->floatingLayer;
         if (image->GetAlpha(sx, sy) != 0) {
-            found.reset(whole ? FuzzySelect(document, image, p.antialias, int(p.threshold), sx, sy, false)
-                              : FuzzySelectInRect(
-                                    document, image, p.antialias, int(p.threshold), sx, sy, x1, y1, x2, y2, false));
+            found.reset(whole
+                    ? FuzzySelect(document, image, p.antialias, int(p.threshold), sx, sy, false)
+                    : FuzzySelectInRect(document, image, p.antialias, int(p.threshold), sx, sy, x1, y1, x2, y2, false));
         } else {
             found.reset(whole ? TransparentAreaMask(image, p.antialias, p.threshold, document)
                               : TransparentAreaMaskInRect(image, p.antialias, p.threshold, document, x1, y1, x2, y2));

@@ -54,23 +54,29 @@ std::vector<std::uint8_t> maskUnder(const FillMask& mask, const platform::RECT& 
 FillChoice MapFillSetting(int setting)
 {
     switch (setting) {
-    case 1: return { kFillBackground, 0 };
-    case 2: return { kFillPattern, 0 };
-    case 3: return { kFillColor, 0x000000 };
-    case 4: return { kFillColor, 0xFFFFFF };
-    case 5: return { kFillClear, 0 };
-    default: return { kFillForeground, 0 };
+    case 1:
+        return { kFillBackground, 0 };
+    case 2:
+        return { kFillPattern, 0 };
+    case 3:
+        return { kFillColor, 0x000000 };
+    case 4:
+        return { kFillColor, 0xFFFFFF };
+    case 5:
+        return { kFillClear, 0 };
+    default:
+        return { kFillForeground, 0 };
     }
 }
 
-void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uint8_t* colour,
-    const CDibImage* pattern, int x, int y, bool hasAlpha, int fillMode)
+void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uint8_t* colour, const CDibImage* pattern,
+    int x, int y, bool hasAlpha, int fillMode)
 {
     const RegionAccess out(*dest);
     const int bytes = dest->bytes;
     ImagePlanes tile;
-    const bool tiled = fillMode == kFillPattern && pattern && GetImagePlanes(pattern, &tile) && tile.width > 0
-        && tile.height > 0;
+    const bool tiled
+        = fillMode == kFillPattern && pattern && GetImagePlanes(pattern, &tile) && tile.width > 0 && tile.height > 0;
     if (fillMode == kFillPattern && !tiled)
         return;
     const int copyBytes = tiled ? std::min(bytes, tile.bytes) : bytes;
@@ -106,8 +112,8 @@ void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uin
     }
 }
 
-TempBuf* MakeFillBuffer(CDibImage* image, const platform::RECT& rect, const FillMask& mask,
-    const std::uint8_t* colour, const CDibImage* pattern, int fillMode)
+TempBuf* MakeFillBuffer(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const std::uint8_t* colour,
+    const CDibImage* pattern, int fillMode)
 {
     platform::RECT area;
     if (!image || !image->PixelsAddressable() || image->bitsPerPixel < 8 || !clipToImage(*image, rect, &area))
@@ -201,8 +207,8 @@ CChannel* TransparentAreaMaskInRect(
         if (!row)
             continue;
         for (int x = area.left; x < area.right; ++x)
-            row[x - area.left] = std::uint8_t(TransparentMaskValue(image->alpha ? image->GetAlpha(x, y) : 255,
-                antialias, threshold));
+            row[x - area.left]
+                = std::uint8_t(TransparentMaskValue(image->alpha ? image->GetAlpha(x, y) : 255, antialias, threshold));
     }
     channel->InvalidateBounds();
     channel->InvalidateBoundary();

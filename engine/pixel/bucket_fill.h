@@ -31,8 +31,8 @@ FillChoice MapFillSetting(int setting);
 // Fills dest row by row: the colour, or for kFillPattern the pattern pixel at (x mod width,
 // y mod height) of the image coordinates, where (x, y) is dest's top left in the image. With
 // hasAlpha, dest's alpha becomes the mask value (255 without a mask).
-void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uint8_t* colour,
-    const CDibImage* pattern, int x, int y, bool hasAlpha, int fillMode);
+void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uint8_t* colour, const CDibImage* pattern,
+    int x, int y, bool hasAlpha, int fillMode);
 
 // Where a mask lies against the image: the mask pixel under image pixel (x, y) is
 // (x + offsetX, y + offsetY); a canvas-sized selection has the layer's offset.
@@ -45,8 +45,8 @@ struct FillMask {
 // The fill of rect (cut to the image) as a buffer at that position: colour bytes of the image's
 // depth and an alpha plane holding the mask (255 without one). Null when nothing can be filled;
 // the caller frees it with TempBufFree.
-TempBuf* MakeFillBuffer(CDibImage* image, const platform::RECT& rect, const FillMask& mask,
-    const std::uint8_t* colour, const CDibImage* pattern, int fillMode);
+TempBuf* MakeFillBuffer(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const std::uint8_t* colour,
+    const CDibImage* pattern, int fillMode);
 // A region over such a buffer, its alpha plane included.
 PixelRegion FillBufferRegion(TempBuf* buffer, int colourBytes);
 // Lays the colour (or pattern) over rect of image through the mask with opacity 0..255 in the

@@ -249,8 +249,8 @@ CDibImage* AddCustomPattern(const std::string& path, int slot)
     if (image->width > kPatternMaxSide || image->height > kPatternMaxSide) {
         if (slot == -1)
             return nullptr;
-        int answer = platform::MessageBox(LoadResCString(res::IDS_PATTERN_TOO_LARGE), {},
-            platform::MB_YESNO | platform::MB_ICONQUESTION);
+        int answer = platform::MessageBox(
+            LoadResCString(res::IDS_PATTERN_TOO_LARGE), {}, platform::MB_YESNO | platform::MB_ICONQUESTION);
         if (answer != platform::IDYES || !cutToLimit(image, kept))
             return nullptr;
     }

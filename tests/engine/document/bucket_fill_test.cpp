@@ -57,8 +57,8 @@ protected:
                 const int noise = int(seed >> 16) % 13;
                 const int d2 = (x - 15) * (x - 15) + (y - 11) * (y - 11);
                 const bool grey = d2 <= 36 || (d2 >= 64 && d2 <= 100);
-                image->SetPixel(x, y,
-                    grey ? platform::RGB(100 + noise, 100, 100 - noise) : platform::RGB(200, 50 + noise % 7, 50));
+                image->SetPixel(
+                    x, y, grey ? platform::RGB(100 + noise, 100, 100 - noise) : platform::RGB(200, 50 + noise % 7, 50));
             }
         if (pattern.HasDib())
             return;
@@ -153,11 +153,21 @@ TEST_F(BucketFillTest, EveryModeFillsTheFloodRegionOfTheSeed)
                 int wantAlpha = 255;
                 if (inside) {
                     switch (c.mode) {
-                    case kFillForeground: want = { 1, 2, 3 }; break;
-                    case kFillBackground: want = { 250, 240, 230 }; break;
-                    case kFillPattern: want = { x % 5 * 50, y % 3 * 100, 7 }; break;
-                    case kFillColor: want = { 0x11, 0x22, 0x33 }; break;
-                    case kFillClear: wantAlpha = 0; break;
+                    case kFillForeground:
+                        want = { 1, 2, 3 };
+                        break;
+                    case kFillBackground:
+                        want = { 250, 240, 230 };
+                        break;
+                    case kFillPattern:
+                        want = { x % 5 * 50, y % 3 * 100, 7 };
+                        break;
+                    case kFillColor:
+                        want = { 0x11, 0x22, 0x33 };
+                        break;
+                    case kFillClear:
+                        wantAlpha = 0;
+                        break;
                     }
                 }
                 ASSERT_EQ(pixelOf(*image, x, y), want) << "mode " << c.mode << " at " << x << "," << y;
@@ -258,6 +268,49 @@ TEST_F(BucketFillTest, TransparentAreaMaskAndATransparentSeed)
             ASSERT_EQ(image->GetAlpha(x, y), 255);
         }
     EXPECT_NE(pixelOf(*image, 0, 5), (Rgb { 0x11, 0x22, 0x33 }));
+}
+
+TEST_F(BucketFillTest, SelectionOfAShiftedLayerAndAGivenRegionBoundTheFill)
+{
+    // Outside the edit mode the canvas-sized selection masks a layer that lies at (5, 4).
+    CDibImage* shifted = new CDibImage;
+    shifted->Create(10, 8, 24);
+    shifted->FillColor(platform::RGB(0, 0, 0));
+    CSprite* layer = CreateLayer(shifted, "Shifted", 100, 0, &doc);
+    layer->SetPosition(5, 4);
+    doc.AddLayer(layer, -1);
+    shifted = layer->GetImage();
+    for (int y = 6; y < 9; ++y)
+        for (int x = 7; x < 12; ++x)
+            doc.selection->mask->SetPixel(x, y, 255);
+    doc.selection->InvalidateBounds();
+    doc.viewMode = 1;
+    BucketFillParams p;
+    p.document = &doc;
+    p.image = shifted;
+    p.fillMode = kFillColor;
+    p.colour = 0xFFFFFF;
+    BucketFill(p);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 7 && y >= 2 && y < 5;
+            ASSERT_EQ(pixelOf(*shifted, x, y)[0], inside ? 255 : 0) << x << "," << y;
+        }
+
+    // In the edit mode a region the caller found is the mask, in the image's coordinates.
+    doc.viewMode = 3;
+    shifted->FillColor(platform::RGB(0, 0, 0));
+    std::unique_ptr<CChannel> region(NewSelectionMask(10, 8, &doc));
+    region->mask->SetPixel(1, 1, 255);
+    region->mask->SetPixel(8, 6, 255);
+    region->InvalidateBounds();
+    p.region = region.get();
+    BucketFill(p);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = (x == 1 && y == 1) || (x == 8 && y == 6);
+            ASSERT_EQ(pixelOf(*shifted, x, y)[0], inside ? 255 : 0) << x << "," << y;
+        }
 }
 
 TEST(FillSettingTest, StoredSettingsMapToModesAndColours)

@@ -55,8 +55,8 @@ protected:
     std::string picture(const std::string& name, int width, int height, const char* colour = "orange")
     {
         const std::string path = (dir_ / name).string();
-        const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:"
-            + colour + " -type TrueColor " + (name.ends_with(".bmp") ? "BMP3:" : "PNG24:") + path;
+        const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height)
+            + " xc:" + colour + " -type TrueColor " + (name.ends_with(".bmp") ? "BMP3:" : "PNG24:") + path;
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
@@ -141,8 +141,9 @@ TEST_F(PatternListTest, OversizedPictureIsRefusedOrCutWhenTheUserAgrees)
     answer_ = platform::IDNO;
     EXPECT_EQ(AddCustomPattern(big, 5), nullptr);
     ASSERT_EQ(asked_.size(), 1u);
-    EXPECT_EQ(asked_[0], "The pattern is over the size limit of 200 X 200.  Lower right part of the image is cut "
-                         "off.  Do you still want to continue?     ");
+    EXPECT_EQ(asked_[0],
+        "The pattern is over the size limit of 200 X 200.  Lower right part of the image is cut "
+        "off.  Do you still want to continue?     ");
     EXPECT_TRUE(GetPatternAt(ThePatternList(), 5)->filePath.empty());
     EXPECT_EQ(platform::GetProfileString("pattern", "custom5"), "");
 
@@ -159,8 +160,8 @@ TEST_F(PatternListTest, OversizedPictureIsRefusedOrCutWhenTheUserAgrees)
     EXPECT_EQ(platform::GetProfileString("pattern", "custom5"), saved.string());
     // ImageMagick reads the kept picture back at the cut size and colour.
     const std::string identify = (dir_ / "identify.txt").string();
-    ASSERT_EQ(std::system(("convert '" + saved.string() + "' -format '%w %h %[pixel:p{199,149}]' info: >" + identify)
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("convert '" + saved.string() + "' -format '%w %h %[pixel:p{199,149}]' info: >" + identify).c_str()),
         0);
     std::ifstream in(identify);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
