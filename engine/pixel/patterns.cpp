@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kSection = "pattern";
 // Larger pictures are refused before any pixel memory is taken.
 constexpr int kMaxLoadSide = 16384;
+constexpr long long kMaxLoadPixels = 64LL * 1024 * 1024;
 
 std::unique_ptr<PatternList> gList;
 int gCurrentIndex = kDefaultPatternIndex;
@@ -93,7 +94,8 @@ std::unique_ptr<CDibImage> readPng(const std::string& bytes)
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
         return nullptr;
-    if (png.width == 0 || png.height == 0 || png.width > kMaxLoadSide || png.height > kMaxLoadSide) {
+    if (png.width == 0 || png.height == 0 || png.width > kMaxLoadSide || png.height > kMaxLoadSide
+        || static_cast<long long>(png.width) * png.height > kMaxLoadPixels) {
         png_image_free(&png);
         return nullptr;
     }
