@@ -3,8 +3,10 @@
 #include "engine/document/CImageDoc.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/BucketFill.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
@@ -77,6 +79,16 @@ bool CImageDoc::OnNewDocument()
     delete selection;
     selection = NewSelectionMask(canvasWidth, canvasHeight, this);
     SetPathName(settings.documentPath);
+    if (settings.newDocumentSource == 3) {
+        BucketFillParams fill;
+        fill.document = this;
+        fill.image = made;
+        fill.fillMode = kFillPattern;
+        fill.pattern = nullptr;
+        if (PatternEntry* entry = GetPatternAt(ThePatternList(), CurrentPatternIndex()))
+            fill.pattern = entry->image.get();
+        BucketFill(fill);
+    }
     recording = true;
     SetModifiedFlag(false);
     InitNewDocumentSettings();

@@ -5,6 +5,7 @@
 #include "engine/core/Dib.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/patterns.h"
 #include "platform/process_params.h"
 
 #include <algorithm>
@@ -53,7 +54,12 @@ void requestDocument(const ProcessParams& p, OwnedHandles& owned)
         settings.newCanvasHeight = p.CanvasHeight;
         if (p.Value1 == 0)
             settings.newDocumentSource = 2;
-        else {
+        else if (patternCanvas(p)) {
+            // The canvas is filled with the pattern the record names, from a freshly read list.
+            LoadPatterns();
+            CurrentPatternIndex() = p.Value4;
+            settings.newDocumentSource = 3;
+        } else {
             settings.newDocumentSource = 99;
             settings.newDocumentDib = std::exchange(owned.backImage, nullptr);
         }
@@ -85,8 +91,8 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
     // A background-image canvas without its image would be asked of the clipboard.
     if (p.Op == platform::kProcessMatCanvas && p.Value1 == 1 && !p.BackImage)
         return nullptr;
-    // Pattern canvases and the border and shadow effects are not part of the engine yet.
-    if (patternCanvas(p) || (p.Op >= platform::kProcessFuzzyBorder && p.Op <= platform::kProcessDropShadow))
+    // The border and shadow effects are not part of the engine yet.
+    if (p.Op >= platform::kProcessFuzzyBorder && p.Op <= platform::kProcessDropShadow)
         return nullptr;
     CEngineApp* app = TheEngineApp();
     if (!app)

@@ -2,6 +2,7 @@
 // made by ImageMagick and results written as BMP files that ImageMagick compares.
 #include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/patternart.h"
 #include "platform/process_params.h"
 
 #include <gtest/gtest.h>
@@ -240,15 +241,40 @@ TEST_F(ProcessTest, CallsWithoutAUsablePhotoReturnNull)
     info->biSize = 40, info->biWidth = 100000, info->biHeight = 100000, info->biPlanes = 1, info->biBitCount = 24;
     platform::GlobalUnlock(lying.Image);
     EXPECT_EQ(call(lying), nullptr);
-    // The effects and pattern canvases are not there yet: null, with the photo taken.
+    // The effects are not there yet: null, with the photo taken.
     for (int op = 1; op <= 6; ++op) {
         ProcessParams effect {};
         effect.Op = op;
         effect.Image = readDib(file("small.bmp"));
         EXPECT_EQ(call(effect), nullptr) << op;
     }
-    ProcessParams pattern = matParams(2);
-    EXPECT_EQ(call(pattern), nullptr);
+}
+
+TEST_F(ProcessTest, PatternCanvasIsThePatternTiledFromTheTopLeft)
+{
+    struct Case {
+        int canvasMode;
+        int index; // of the pattern list; Brick is the 60th built-in pattern
+        int artNumber; // 0: no such pattern, the canvas stays white
+    };
+    const Case cases[] = { { 2, 59, 60 }, { 7, 5, 6 }, { 2, 99, 0 } };
+    for (const Case& c : cases) {
+        ProcessParams p = matParams(c.canvasMode);
+        p.Value4 = c.index;
+        p.Value3 = 1;
+        p.LayerX = 450, p.LayerY = 330;
+        ASSERT_TRUE(run(p, "pattern-mat.bmp")) << c.index;
+        std::string ground = "xc:white";
+        if (c.artNumber) {
+            const std::vector<std::uint8_t> art = platform::MakePatternArt(c.artNumber);
+            std::ofstream(file("art.bmp"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(art.data()), static_cast<std::streamsize>(art.size()));
+            ground = "tile:" + file("art.bmp");
+        }
+        magick("-size 600x400 " + ground + " " + file("small.bmp") + " -geometry +450+330 -composite -type TrueColor BMP3:"
+            + file("pattern-want.bmp"));
+        EXPECT_EQ(differingPixels(file("pattern-mat.bmp"), file("pattern-want.bmp")), 0) << c.index;
+    }
 }
 
 std::size_t allocatedBytes()
