@@ -1,0 +1,243 @@
+// The paint core: dab spacing along a stroke, the stroke's opacity cap, mask alignment at the
+// image edge, the selection limit, line snapping and the interactive press-motion-release path.
+#include "engine/pixel/paint_core.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/pixel/brush.h"
+#include "engine/pixel/brush_mask.h"
+#include "engine/pixel/channel.h"
+#include "engine/pixel/paint_funcs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+CGBrush* g_brush = nullptr;
+int g_dabs = 0;
+std::vector<double> g_dabX;
+int g_opacity = 255;
+bool g_incremental = true;
+int g_kind = kBrushMaskSoft;
+
+// A pencil-like paint function: the canvas in black, pasted through the mask.
+void paintBlack(PaintCore* core, CDibImage* image, int state)
+{
+    if (state != kPaintStateMotion)
+        return;
+    ++g_dabs;
+    g_dabX.push_back(core->curX);
+    TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, 1.0);
+    if (!canvas)
+        return;
+    const std::size_t pixels = static_cast<std::size_t>(canvas->width) * canvas->height;
+    std::memset(canvas->data, 0, pixels * canvas->bytes);
+    std::memset(canvas->alpha, 255, pixels);
+    PaintCorePaste(core, image, 255, g_opacity, kPaintNormal, g_kind, 1.0, g_incremental);
+}
+
+std::unique_ptr<CGBrush> squareBrush(int side, int spacing)
+{
+    auto brush = std::make_unique<CGBrush>();
+    brush->mask = TempBufNew(side, side, 1, 0, 0, nullptr, false);
+    std::memset(brush->mask->data, 255, static_cast<std::size_t>(side) * side);
+    brush->spacing = spacing;
+    brush->xAxis[0] = side / 2;
+    brush->yAxis[1] = side / 2;
+    return brush;
+}
+
+std::unique_ptr<CDibImage> whiteImage(int w, int h)
+{
+    auto image = std::make_unique<CDibImage>();
+    image->Create(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        std::memset(image->GetPixelAddress(0, y), 255, static_cast<std::size_t>(w) * 3);
+    return image;
+}
+
+int red(const CDibImage& image, int x, int y)
+{
+    platform::COLORREF c = 0;
+    image.GetPixelRGB(x, y, &c);
+    return platform::GetRValue(c);
+}
+
+class PaintCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_dabs = 0;
+        g_dabX.clear();
+        g_opacity = 255;
+        g_incremental = true;
+        g_kind = kBrushMaskSoft;
+        SetCurrentBrushSource([] { return g_brush; });
+    }
+    void TearDown() override
+    {
+        PaintCoreCleanup();
+        BrushMaskCachesFree();
+        SetCurrentBrushSource(nullptr);
+        SetPaintCoreServices(nullptr);
+        g_brush = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(PaintCoreTest, DabsFollowTheSpacingAndAZeroMotionPaintsNothing)
+{
+    auto brush = squareBrush(20, 20);
+    g_brush = brush.get();
+    auto image = whiteImage(140, 40);
+    const StrokePoint points[] = {{10.0, 20.0}, {110.0, 20.0}};
+    ASSERT_TRUE(PaintCoreStroke(nullptr, image.get(), paintBlack, 2, points));
+    // 100 pixels are 5 brush units (half the axis length of 10 each), at spacing 0.2: 25 dabs
+    // after the first, one every 4 pixels.
+    EXPECT_EQ(g_dabs, 26);
+    for (std::size_t i = 1; i < g_dabX.size(); ++i)
+        EXPECT_NEAR(g_dabX[i] - g_dabX[i - 1], 4.0, 1e-6);
+    EXPECT_EQ(red(*image, 60, 20), 0);
+    EXPECT_EQ(red(*image, 130, 20), 255);
+
+    PaintCore* core = StrokeCore();
+    ASSERT_TRUE(PaintCoreInit(core, nullptr, image.get(), 30.0, 20.0));
+    core->paintFunc = paintBlack;
+    core->lastX = core->curX;
+    core->lastY = core->curY;
+    core->lastPressure = core->curPressure;
+    g_dabs = 0;
+    EXPECT_EQ(PaintCoreInterpolate(core, image.get()), 0);
+    EXPECT_EQ(g_dabs, 0);
+
+    // A one-pixel brush (its axes are 0) still lays dabs along a line.
+    auto pixel = squareBrush(1, 20);
+    g_brush = pixel.get();
+    g_dabs = 0;
+    const StrokePoint line[] = {{5.0, 5.0}, {25.0, 5.0}};
+    ASSERT_TRUE(PaintCoreStroke(nullptr, image.get(), paintBlack, 2, line));
+    EXPECT_GT(g_dabs, 20);
+    g_brush = nullptr;
+    EXPECT_FALSE(PaintCoreStroke(nullptr, image.get(), paintBlack, 2, line)) << "no current brush";
+}
+
+TEST_F(PaintCoreTest, NonIncrementalStrokesStayWithinTheImageOpacity)
+{
+    auto brush = squareBrush(9, 20);
+    g_brush = brush.get();
+    g_opacity = 128;
+    const StrokePoint back_and_forth[] = {{20, 10}, {24, 10}, {20, 10}, {24, 10}, {20, 10}, {24, 10}};
+    auto capped = whiteImage(40, 20);
+    g_incremental = false;
+    ASSERT_TRUE(PaintCoreStroke(nullptr, capped.get(), paintBlack, 6, back_and_forth));
+    auto built = whiteImage(40, 20);
+    g_incremental = true;
+    ASSERT_TRUE(PaintCoreStroke(nullptr, built.get(), paintBlack, 6, back_and_forth));
+    for (int x = 15; x < 30; ++x) {
+        EXPECT_GE(red(*capped, x, 10), 127) << x;
+        EXPECT_LE(red(*built, x, 10), red(*capped, x, 10)) << x;
+    }
+    EXPECT_LT(red(*capped, 22, 10), 255);
+    EXPECT_LT(red(*built, 22, 10), 60) << "incremental dabs build up beyond the opacity";
+}
+
+TEST_F(PaintCoreTest, ADabClippedAtTheTopLeftKeepsItsMaskAligned)
+{
+    auto brush = std::make_unique<CGBrush>();
+    brush->mask = TempBufNew(5, 5, 1, 0, 0, nullptr, false);
+    std::memset(brush->mask->data, 0, 25);
+    brush->mask->data[1 * 5 + 1] = 255;
+    brush->mask->data[2 * 5 + 3] = 255;
+    brush->mask->data[0 * 5 + 0] = 255; // falls outside the image
+    g_brush = brush.get();
+    g_kind = kBrushMaskHard;
+    auto image = whiteImage(8, 8);
+    const StrokePoint dab[] = {{1.0, 1.0}};
+    ASSERT_TRUE(PaintCoreStroke(nullptr, image.get(), paintBlack, 1, dab));
+    // The mask's top-left pixel lands at (1 - 5 / 2, 1 - 5 / 2) = (-1, -1).
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool painted = (x == 0 && y == 0) || (x == 2 && y == 1);
+            EXPECT_EQ(red(*image, x, y), painted ? 0 : 255) << x << "," << y;
+        }
+
+    PaintCore* core = StrokeCore();
+    ASSERT_TRUE(PaintCoreInit(core, nullptr, image.get(), -20.0, -20.0));
+    EXPECT_EQ(PaintCoreGetCanvasBuffer(core, image.get(), 1.0), nullptr) << "a dab wholly outside has no canvas";
+}
+
+TEST_F(PaintCoreTest, TheSelectionLimitsTheStroke)
+{
+    struct HalfSelected : PaintCoreServices {
+        CChannel* channel = NewSelectionMask(30, 10, nullptr);
+        ~HalfSelected() override { delete channel; }
+        CChannel* SelectionMask(CImageDoc*) override { return channel; }
+    } services;
+    services.channel->CombineRect(kChannelAdd, 0, 0, 15, 10);
+    SetPaintCoreServices(&services);
+    auto brush = squareBrush(5, 20);
+    g_brush = brush.get();
+    auto image = whiteImage(30, 10);
+    const StrokePoint points[] = {{3, 5}, {27, 5}};
+    ASSERT_TRUE(PaintCoreStroke(nullptr, image.get(), paintBlack, 2, points));
+    EXPECT_EQ(red(*image, 10, 5), 0);
+    EXPECT_EQ(red(*image, 14, 5), 0);
+    EXPECT_EQ(red(*image, 15, 5), 255);
+    EXPECT_EQ(red(*image, 25, 5), 255);
+}
+
+TEST_F(PaintCoreTest, ShiftCtrlLinesSnapTo15DegreeSteps)
+{
+    struct Case {
+        int dx, dy, ex, ey;
+    };
+    for (const Case& c : {Case {10, 3, 9, 2}, Case {0, 10, 0, 10}, Case {-10, -3, -9, -2}, Case {10, 0, 10, 0},
+             Case {100, 100, 99, 99}, Case {3, -100, 0, -100}}) {
+        int dx = c.dx, dy = c.dy;
+        SnapLineTo15Degrees(&dx, &dy);
+        EXPECT_EQ(dx, c.ex) << c.dx << "," << c.dy;
+        EXPECT_EQ(dy, c.ey) << c.dx << "," << c.dy;
+    }
+}
+
+TEST_F(PaintCoreTest, PressMotionAndReleasePaintThroughTheTool)
+{
+    auto brush = squareBrush(3, 20);
+    g_brush = brush.get();
+    auto image = whiteImage(40, 10);
+    ToolRecord* tool = PaintCoreNew(kToolPencil);
+    auto* core = static_cast<PaintCore*>(tool->privateRecord);
+    core->paintFunc = paintBlack;
+    core->pickColours = 1;
+    tool->drawable = image.get();
+
+    ToolEvent event;
+    event.x = 5;
+    event.y = 5;
+    tool->buttonPress(tool, &event, nullptr);
+    EXPECT_EQ(tool->state, kToolActive);
+    EXPECT_EQ(g_dabs, 1);
+    event.x = 30;
+    tool->motion(tool, &event, nullptr);
+    tool->buttonRelease(tool, &event, nullptr);
+    EXPECT_EQ(tool->state, kToolInactive);
+    EXPECT_EQ(red(*image, 5, 5), 0);
+    EXPECT_EQ(red(*image, 18, 5), 0);
+    EXPECT_EQ(red(*image, 30, 5), 0);
+
+    // Ctrl with pick colours picks instead of painting.
+    g_dabs = 0;
+    event.state = kToolEventCtrl;
+    tool->buttonPress(tool, &event, nullptr);
+    EXPECT_EQ(core->pickState, 1);
+    EXPECT_EQ(g_dabs, 0);
+    tool->buttonRelease(tool, &event, nullptr);
+    PaintCoreFree(tool);
+    delete tool;
+}
