@@ -325,6 +325,7 @@ void InstallDocumentServices()
     static EngineDocumentServices services;
     if (GetDocumentServices() != &services)
         SetDocumentServices(&services);
+    InstallPaintServices();
 }
 
 } // namespace engine
