@@ -2,6 +2,8 @@
 #include "engine/pixel/paint_core.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/core/ProfileValues.h"
+#include "engine/core/Services.h"
 #include "engine/pixel/brush.h"
 #include "engine/pixel/brush_mask.h"
 #include "engine/pixel/channel.h"
@@ -25,6 +27,7 @@ TempBuf* g_coverage = nullptr; // one byte per image pixel: coverage so far in t
 CDibImage* g_strokeStart = nullptr;
 const CGBrush* g_lastBrush = nullptr;
 CurrentBrushSource g_brushSource = nullptr;
+PaintColorMask g_colorMask;
 PaintCoreServices g_defaultServices;
 PaintCoreServices* g_services = &g_defaultServices;
 
@@ -114,6 +117,59 @@ Rect clipToTarget(const CDibImage* image, const CChannel* selection, int x, int 
     if (selection && selection->mask)
         rect = intersect(rect, {-image->offsetX, -image->offsetY, selection->mask->width, selection->mask->height});
     return rect;
+}
+
+// The colour mask over the rectangle: with a selection its values where it is non-zero are
+// replaced by the colour test, without one the test alone makes the mask.
+std::unique_ptr<TempBuf, void (*)(TempBuf*)> colorMaskFor(
+    CDibImage* tested, const CDibImage* image, const CChannel* selection, const Rect& rect, int type)
+{
+    std::unique_ptr<TempBuf, void (*)(TempBuf*)> out(
+        TempBufNew(rect.width, rect.height, 1, 0, 0, nullptr, false), TempBufFree);
+    if (!out)
+        return out;
+    const bool graded = g_colorMask.tolerance != 0 && g_colorMask.antialias != 0;
+    const int bytes = colourBytes(tested);
+    // The mask colour in the image's byte order (blue, green, red), grey images by their one byte.
+    const std::uint8_t bgr[3] = {platform::GetBValue(g_colorMask.colour), platform::GetGValue(g_colorMask.colour),
+        platform::GetRValue(g_colorMask.colour)};
+    PixelRegion testedArea;
+    PixelRegionInit(&testedArea, tested, rect.x, rect.y, rect.width, rect.height, false);
+    const RegionAccess pixels(testedArea);
+    PixelRegion selectionArea;
+    if (selection)
+        PixelRegionInit(&selectionArea, selection->mask, rect.x + image->offsetX, rect.y + image->offsetY, rect.width,
+            rect.height, false);
+    const RegionAccess selected(selection ? selectionArea : PixelRegion {});
+    for (int r = 0; r < rect.height; ++r) {
+        const std::uint8_t* p = pixels.color(rect.x, rect.y + r);
+        const std::uint8_t* sel = selection ? selected.color(selectionArea.x, selectionArea.y + r) : nullptr;
+        std::uint8_t* dest = out->data + static_cast<std::size_t>(r) * rect.width;
+        for (int c = 0; c < rect.width; ++c) {
+            std::uint8_t value = sel ? sel[c] : 0;
+            if (!p || (selection && (!sel || sel[c] == 0))) {
+                dest[c] = sel ? sel[c] : 0;
+                continue;
+            }
+            const std::uint8_t* px = p + static_cast<std::size_t>(c) * bytes;
+            const std::uint8_t triple[3] = {px[0], px[bytes > 1 ? 1 : 0], px[bytes > 2 ? 2 : 0]};
+            const std::uint8_t colour[3] = {bgr[0], bytes > 1 ? bgr[1] : bgr[0], bytes > 2 ? bgr[2] : bgr[0]};
+            if (graded) {
+                const int s = PixelColorDifference(triple, colour, g_colorMask.tolerance);
+                value = static_cast<std::uint8_t>(type == 1 ? 255 - s : s);
+            } else {
+                const bool match = std::memcmp(triple, colour, 3) == 0;
+                if (selection) {
+                    if ((type == 1 && match) || (type == 2 && !match))
+                        value = 0;
+                } else {
+                    value = (type == 1) != match ? 255 : 0;
+                }
+            }
+            dest[c] = value;
+        }
+    }
+    return out;
 }
 
 // Where the dab's mask begins in image coordinates (the scaled mask sits one pixel in).
@@ -371,6 +427,23 @@ PaintCoreServices& GetPaintCoreServices()
     return *g_services;
 }
 
+PaintColorMask ReadPaintColorMask()
+{
+    PaintColorMask mask;
+    if (!QuickPaintOn)
+        return mask;
+    mask.type = ReadProfileChoice("brushmask", "mask type", 0, 2);
+    mask.colour = ReadProfileColor("brushmask", "mask color", 0);
+    mask.tolerance = ReadProfileSize("brushmask", "mask tolerance", 0, 0, 255);
+    mask.antialias = ReadProfileSwitch("brushmask", "mask antialias", 0);
+    return mask;
+}
+
+void SetPaintColorMask(const PaintColorMask& mask)
+{
+    g_colorMask = mask;
+}
+
 void SetCurrentBrushSource(CurrentBrushSource source)
 {
     g_brushSource = source;
@@ -435,6 +508,7 @@ bool PaintCoreInit(PaintCore* core, CImageObjectView* view, CDibImage* image, do
         if (g_coverage)
             std::memset(g_coverage->data, 0, static_cast<std::size_t>(g_coverage->width) * g_coverage->height);
     }
+    g_colorMask = ReadPaintColorMask();
     CGBrush* brush = PaintCoreCurrentBrush();
     if (brush != g_lastBrush) {
         BrushMaskNoteBrush(brush);
@@ -588,7 +662,7 @@ void PaintCorePaste(PaintCore* core, CDibImage* image, int brushOpacity, int ima
         source = g_strokeStart;
     }
     ApplyRegionToImage(image, image->document, &canvasArea, false, 0, imageOpacity, paintMode, canvas->x, canvas->y,
-        source, g_services->ColorMaskType());
+        source, g_colorMask.type);
     widenAndRedraw(core, image, canvas);
 }
 
@@ -631,7 +705,7 @@ void GetAffectMask(CDibImage* image, CImageDoc* document, int affect[4])
 }
 
 void ApplyRegionToImage(CDibImage* image, CImageDoc* document, const PixelRegion* source, bool pushUndo,
-    unsigned captionId, int opacity, int paintMode, int x, int y, CDibImage* strokeStart, int)
+    unsigned captionId, int opacity, int paintMode, int x, int y, CDibImage* strokeStart, int colorMaskType)
 {
     if (!image || !source)
         return;
@@ -655,11 +729,21 @@ void ApplyRegionToImage(CDibImage* image, CImageDoc* document, const PixelRegion
     PixelRegion src1, dest, maskArea;
     PixelRegionInit(&src1, strokeStart ? strokeStart : image, rect.x, rect.y, rect.width, rect.height, false);
     PixelRegionInit(&dest, image, rect.x, rect.y, rect.width, rect.height, true);
-    if (selection && selection->mask)
+    const bool selected = selection && selection->mask;
+    if (selected)
         PixelRegionInit(&maskArea, selection->mask, rect.x + image->offsetX, rect.y + image->offsetY, rect.width,
             rect.height, false);
-    CombineRegions(&src1, &src2, &dest, selection && selection->mask ? &maskArea : nullptr, nullptr, opacity,
-        paintMode, affect, type);
+    std::unique_ptr<TempBuf, void (*)(TempBuf*)> colorMask(nullptr, TempBufFree);
+    if (colorMaskType == 1 || colorMaskType == 2) {
+        // Tested against the pixels of source 1 (the stroke's start when there is one).
+        colorMask = colorMaskFor(strokeStart ? strokeStart : image, image, selected ? selection : nullptr, rect,
+            colorMaskType);
+        if (!colorMask)
+            return;
+        PixelRegionInitBuffer(&maskArea, colorMask->data, 0, 0, rect.width, rect.height, 1, false);
+    }
+    CombineRegions(&src1, &src2, &dest, selected || colorMask ? &maskArea : nullptr, nullptr, opacity, paintMode,
+        affect, type);
 }
 
 void ReplaceRegionOnImage(CDibImage* image, CImageDoc* document, const PixelRegion* source, int opacity,

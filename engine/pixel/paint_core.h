@@ -70,9 +70,6 @@ public:
     virtual void PushRectUndo(CImageDoc* document, CDibImage* image, const platform::RECT& rect, unsigned captionId);
     // Asks the document's views to redraw a rectangle of canvas coordinates.
     virtual void InvalidateArea(CImageDoc* document, const platform::RECT& rect);
-    // The colour mask of quick paint: type 0 none, 1 keeps pixels of the colour, 2 paints only
-    // them; colour in the image's byte order, tolerance and antialias as the brush-mask bar sets.
-    virtual int ColorMaskType() { return 0; }
 
     // View side of the interactive tools.
     virtual bool MakeActiveLayerPaintable(CImageObjectView* view);
@@ -84,6 +81,19 @@ public:
 };
 void SetPaintCoreServices(PaintCoreServices* services);
 PaintCoreServices& GetPaintCoreServices();
+
+// The colour mask of quick paint, as the brush-mask bar stores it: type 0 none, 1 spares the
+// pixels of the colour, 2 paints only them; graded by the tolerance when antialias is on too.
+struct PaintColorMask {
+    int type = 0;
+    platform::COLORREF colour = 0;
+    int tolerance = 0;
+    int antialias = 0;
+};
+// Read at the start of every stroke; type 0 unless quick paint is on.
+PaintColorMask ReadPaintColorMask();
+// The settings ApplyRegionToImage tests pixels against when it is given a colour-mask type.
+void SetPaintColorMask(const PaintColorMask& mask);
 
 ToolRecord* PaintCoreNew(int type);
 void PaintCoreFree(ToolRecord* tool);

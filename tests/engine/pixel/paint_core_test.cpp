@@ -241,3 +241,72 @@ TEST_F(PaintCoreTest, PressMotionAndReleasePaintThroughTheTool)
     PaintCoreFree(tool);
     delete tool;
 }
+
+TEST_F(PaintCoreTest, ColorMaskSparesOrPicksThePixelsOfItsColour)
+{
+    // Columns 0 to 3 red, 4 to 7 white; a black source over everything.
+    auto makeImage = [] {
+        auto image = whiteImage(8, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                image->SetPixelRGB(x, y, platform::RGB(250, 0, 0));
+        return image;
+    };
+    auto blackSource = [](std::vector<std::uint8_t>& colour, std::vector<std::uint8_t>& alpha) {
+        colour.assign(8 * 2 * 3, 0);
+        alpha.assign(8 * 2, 255);
+        PixelRegion region;
+        PixelRegionInitBuffer(&region, colour.data(), 0, 0, 8, 2, 3, false);
+        region.alpha = alpha.data();
+        return region;
+    };
+    struct Case {
+        int type;
+        platform::COLORREF colour;
+        int tolerance;
+        int antialias;
+        int redColumn; // expected red of column 0 (red) and column 6 (white)
+        int whiteColumn;
+    };
+    // Graded against (255, 0, 0) at tolerance 10: the red pixels differ by 5, strength
+    // 255 - 5 x 255 / 11 = 140; the white ones are beyond the tolerance.
+    const platform::COLORREF exact = platform::RGB(250, 0, 0), near = platform::RGB(255, 0, 0);
+    for (const Case& c : {Case {1, exact, 0, 0, 250, 0}, Case {2, exact, 0, 0, 0, 255}, Case {2, exact, 10, 0, 0, 255},
+             Case {1, near, 0, 0, 0, 0}, Case {1, near, 10, 1, 250 - 250 * 115 / 255, 0},
+             Case {2, near, 10, 1, 250 - 250 * 140 / 255, 255}}) {
+        PaintColorMask mask;
+        mask.type = c.type;
+        mask.colour = c.colour;
+        mask.tolerance = c.tolerance;
+        mask.antialias = c.antialias;
+        SetPaintColorMask(mask);
+        auto image = makeImage();
+        std::vector<std::uint8_t> colour, alpha;
+        PixelRegion source = blackSource(colour, alpha);
+        ApplyRegionToImage(image.get(), nullptr, &source, false, 0, 255, kPaintNormal, 0, 0, nullptr, c.type);
+        EXPECT_NEAR(red(*image, 0, 1), c.redColumn, 1) << c.type << " " << c.tolerance << " " << c.antialias;
+        EXPECT_EQ(red(*image, 6, 1), c.whiteColumn) << c.type << " " << c.tolerance << " " << c.antialias;
+    }
+
+    // With a selection the test only takes away: selected white pixels are painted, red ones
+    // spared, unselected ones untouched.
+    struct LeftSelected : PaintCoreServices {
+        CChannel* channel = NewSelectionMask(8, 2, nullptr);
+        ~LeftSelected() override { delete channel; }
+        CChannel* SelectionMask(CImageDoc*) override { return channel; }
+    } services;
+    services.channel->CombineRect(kChannelAdd, 0, 0, 6, 2);
+    SetPaintCoreServices(&services);
+    PaintColorMask mask;
+    mask.type = 1;
+    mask.colour = exact;
+    SetPaintColorMask(mask);
+    auto image = makeImage();
+    std::vector<std::uint8_t> colour, alpha;
+    PixelRegion source = blackSource(colour, alpha);
+    ApplyRegionToImage(image.get(), nullptr, &source, false, 0, 255, kPaintNormal, 0, 0, nullptr, 1);
+    EXPECT_EQ(red(*image, 0, 0), 250);
+    EXPECT_EQ(red(*image, 5, 0), 0);
+    EXPECT_EQ(red(*image, 6, 0), 255);
+    SetPaintColorMask({});
+}
