@@ -34,6 +34,15 @@ PaintCoreServices* g_services = &g_defaultServices;
 // Alt is not among the mouse-message key flags; the view adds it with this bit.
 constexpr std::uint32_t kToolEventAlt = 0x20;
 
+// The whole pixel of a dab position; positions far off the image (a stroke's points may come
+// from a file) are held where the conversion is defined.
+int dabPixel(double value)
+{
+    if (!(value > -1.0e9))
+        return value != value ? 0 : -1000000000;
+    return value < 1.0e9 ? static_cast<int>(value) : 1000000000;
+}
+
 int colourBytes(const CDibImage* image)
 {
     return std::max(1, image->bitsPerPixel / 8);
@@ -177,21 +186,25 @@ void dabMaskOrigin(const PaintCore* core, const TempBuf* mask, int* x, int* y)
 {
     const int width = mask->width - 2;
     const int height = mask->height - 2;
-    *x = static_cast<int>(core->curX) - width / 2 - 1;
-    *y = static_cast<int>(core->curY) - height / 2 - 1;
+    *x = dabPixel(core->curX) - width / 2 - 1;
+    *y = dabPixel(core->curY) - height / 2 - 1;
 }
 
 // The mask as a region lined up with the canvas: columns and rows left of or above the image
-// (where the canvas was cut) are skipped.
-PixelRegion maskRegionForCanvas(const PaintCore* core, TempBuf* mask, const TempBuf* canvas)
+// (where the canvas was cut) are skipped. False when the canvas was made for another size of
+// dab and the mask does not cover it.
+bool maskRegionForCanvas(const PaintCore* core, TempBuf* mask, const TempBuf* canvas, PixelRegion* out)
 {
     int mx = 0, my = 0;
     dabMaskOrigin(core, mask, &mx, &my);
-    PixelRegion region;
+    const long long ox = static_cast<long long>(canvas->x) - mx, oy = static_cast<long long>(canvas->y) - my;
+    if (ox < 0 || oy < 0 || ox + canvas->width > mask->width || oy + canvas->height > mask->height)
+        return false;
+    PixelRegion& region = *out;
     PixelRegionInitBuffer(&region, mask->data, canvas->x - mx, canvas->y - my, mask->width, mask->height, 1, false);
     region.width = canvas->width;
     region.height = canvas->height;
-    return region;
+    return true;
 }
 
 PixelRegion canvasRegion(TempBuf* canvas)
@@ -518,8 +531,8 @@ bool PaintCoreInit(PaintCore* core, CImageObjectView* view, CDibImage* image, do
     if (!brush)
         return false;
     core->spacing = brush->spacing / 100.0;
-    core->x1 = core->x2 = static_cast<int>(core->curX);
-    core->y1 = core->y2 = static_cast<int>(core->curY);
+    core->x1 = core->x2 = dabPixel(core->curX);
+    core->y1 = core->y2 = dabPixel(core->curY);
     core->distance = 0.0;
     core->pixelDistance = 0.0;
     return true;
@@ -599,8 +612,8 @@ TempBuf* PaintCoreGetCanvasBuffer(PaintCore* core, CDibImage* image, double scal
         return nullptr;
     int width = 0, height = 0;
     BrushMaskSize(core->brush->mask, scale, &width, &height);
-    const int x = static_cast<int>(core->curX) - width / 2;
-    const int y = static_cast<int>(core->curY) - height / 2;
+    const int x = dabPixel(core->curX) - width / 2;
+    const int y = dabPixel(core->curY) - height / 2;
     const int x1 = std::clamp(x - 1, 0, image->width);
     const int y1 = std::clamp(y - 1, 0, image->height);
     const int x2 = std::clamp(x + width + 1, 0, image->width);
@@ -650,7 +663,9 @@ void PaintCorePaste(PaintCore* core, CDibImage* image, int brushOpacity, int ima
     if (!canvas || !mask || !image)
         return;
     PixelRegion canvasArea = canvasRegion(canvas);
-    const PixelRegion maskArea = maskRegionForCanvas(core, mask, canvas);
+    PixelRegion maskArea;
+    if (!maskRegionForCanvas(core, mask, canvas, &maskArea))
+        return;
     CDibImage* source = nullptr;
     if (incremental) {
         ApplyMaskToRegion(&canvasArea, &maskArea, brushOpacity);
@@ -680,7 +695,9 @@ void PaintCoreReplace(
     if (!canvas || !mask)
         return;
     PixelRegion canvasArea = canvasRegion(canvas);
-    PixelRegion maskArea = maskRegionForCanvas(core, mask, canvas);
+    PixelRegion maskArea;
+    if (!maskRegionForCanvas(core, mask, canvas, &maskArea))
+        return;
     if (!incremental) {
         PixelRegion coverage;
         if (!addToCoverage(maskArea, canvas, brushOpacity, image, &coverage))

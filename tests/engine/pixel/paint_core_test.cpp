@@ -310,3 +310,22 @@ TEST_F(PaintCoreTest, ColorMaskSparesOrPicksThePixelsOfItsColour)
     EXPECT_EQ(red(*image, 6, 0), 255);
     SetPaintColorMask({});
 }
+
+TEST_F(PaintCoreTest, SnapshotCopiesTheClampedRectangleWithAlpha)
+{
+    auto image = whiteImage(6, 4);
+    image->SetPixelRGB(0, 0, platform::RGB(1, 2, 3));
+    image->SetPixelRGB(5, 3, platform::RGB(7, 8, 9));
+    ASSERT_TRUE(image->CreateAlpha(200));
+    PaintCore core;
+    TempBuf* snapshot = PaintCoreGetSnapshot(&core, image.get(), -3, -3, 10, 10);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->width, 6);
+    EXPECT_EQ(snapshot->height, 4);
+    ASSERT_NE(snapshot->alpha, nullptr);
+    EXPECT_EQ(snapshot->data[0], 3) << "blue, green, red";
+    EXPECT_EQ(snapshot->data[2], 1);
+    EXPECT_EQ(snapshot->data[(3 * 6 + 5) * 3 + 2], 7);
+    EXPECT_EQ(snapshot->alpha[23], 200);
+    EXPECT_EQ(PaintCoreGetSnapshot(&core, image.get(), 8, 0, 12, 4), nullptr);
+}
