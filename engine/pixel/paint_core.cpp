@@ -381,6 +381,23 @@ void controlCallback(ToolRecord* tool, int action, CImageObjectView*)
     PaintCoreCleanup();
 }
 
+// Cursor-update events carry 1 Shift, 2 Ctrl, 4 Alt.
+void cursorCallback(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
+{
+    const PaintCore* core = coreOf(tool);
+    const int kind = g_services->ActiveLayerKind(view);
+    if (kind < 0)
+        return;
+    const bool shift = (event->state & kToolKeyShift) != 0;
+    const bool ctrlOrAlt = (event->state & (kToolKeyCtrl | kToolKeyAlt)) != 0;
+    int cursor = kPaintCursorNoEntry;
+    if (core->pickColours && !shift && ctrlOrAlt)
+        cursor = kPaintCursorPicker;
+    else if (kind == 2 || g_services->PointPaintable(view, event->x, event->y))
+        cursor = kPaintCursorTool;
+    g_services->SetCursor(view, cursor);
+}
+
 // The outline of a Shift line: crosses at the last and the current point and the line between.
 void drawOutline(DrawCore* draw, ToolRecord* tool)
 {
@@ -429,6 +446,15 @@ void PaintCoreServices::CaptureMouse(CImageObjectView*, bool) {}
 void PaintCoreServices::PauseMarchingAnts(CImageObjectView*, bool) {}
 void PaintCoreServices::PickColor(CImageObjectView*, int, int, bool) {}
 void PaintCoreServices::InvalidateView(CImageObjectView*) {}
+int PaintCoreServices::ActiveLayerKind(CImageObjectView*)
+{
+    return 0;
+}
+bool PaintCoreServices::PointPaintable(CImageObjectView*, int, int)
+{
+    return true;
+}
+void PaintCoreServices::SetCursor(CImageObjectView*, int) {}
 
 void SetPaintCoreServices(PaintCoreServices* services)
 {
@@ -478,6 +504,7 @@ ToolRecord* PaintCoreNew(int type)
     tool->buttonPress = pressCallback;
     tool->buttonRelease = releaseCallback;
     tool->motion = motionCallback;
+    tool->cursorUpdate = cursorCallback;
     tool->control = controlCallback;
     return tool;
 }

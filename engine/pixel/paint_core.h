@@ -78,6 +78,18 @@ public:
     virtual void PauseMarchingAnts(CImageObjectView* view, bool pause);
     virtual void PickColor(CImageObjectView* view, int x, int y, bool foreground);
     virtual void InvalidateView(CImageObjectView* view);
+    // The active layer's kind (2 a text layer), or -1 without an active layer.
+    virtual int ActiveLayerKind(CImageObjectView* view);
+    // Whether the client point lies on the active layer's image and, with a selection, is
+    // selected there.
+    virtual bool PointPaintable(CImageObjectView* view, int x, int y);
+    virtual void SetCursor(CImageObjectView* view, int cursor);
+};
+
+enum PaintCursor : int {
+    kPaintCursorPicker = 0, // the colour picker
+    kPaintCursorTool = 1,
+    kPaintCursorNoEntry = 2,
 };
 void SetPaintCoreServices(PaintCoreServices* services);
 PaintCoreServices& GetPaintCoreServices();

@@ -202,6 +202,22 @@ void PaintOptionsFree(PaintOptions*)
     // The pressure options live as long as the process, like the options records themselves.
 }
 
+const char* PaintToolSection(int type)
+{
+    switch (type) {
+    case kToolAirbrush: return "air brush";
+    case kToolPaintbrush: return "brush";
+    case kToolPencil: return "pencil";
+    case kToolEraser: return "eraser";
+    case kToolClone: return "clone";
+    case kToolConvolve:
+    case kToolSmudge: return "bss";
+    case kToolDodgeBurn: return "db";
+    case kToolBucketFill: return "fill";
+    default: return "";
+    }
+}
+
 std::string PaintSettingSection(const std::string& ownSection, bool quickPaintKey)
 {
     return quickPaintKey && QuickPaintOn ? std::string("qpaint") : ownSection;

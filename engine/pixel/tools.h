@@ -164,6 +164,11 @@ const char* SelectToolTitle(int kind);
 void PaintOptionsInit(PaintOptions* record, int type, void (*reset)());
 void PaintOptionsFree(PaintOptions* record);
 
+// The profile section of a paint tool's own settings ("air brush", "brush", "pencil", "eraser",
+// "clone", "bss" for convolve and smudge, "db", "fill"); the line-draw tool uses "draw". Empty
+// for other types.
+const char* PaintToolSection(int type);
+
 // The section a setting of a paint tool comes from: "qpaint" for the keys quick paint replaces
 // ("opacity", "paint mode") while it is on, else the tool's own.
 std::string PaintSettingSection(const std::string& ownSection, bool quickPaintKey);

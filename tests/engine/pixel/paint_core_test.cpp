@@ -329,3 +329,38 @@ TEST_F(PaintCoreTest, SnapshotCopiesTheClampedRectangleWithAlpha)
     EXPECT_EQ(snapshot->alpha[23], 200);
     EXPECT_EQ(PaintCoreGetSnapshot(&core, image.get(), 8, 0, 12, 4), nullptr);
 }
+
+TEST_F(PaintCoreTest, CursorFollowsPickKeysTextLayersAndThePaintableArea)
+{
+    struct CursorServices : PaintCoreServices {
+        int kind = 0;
+        bool paintable = true;
+        int cursor = -1;
+        int ActiveLayerKind(CImageObjectView*) override { return kind; }
+        bool PointPaintable(CImageObjectView*, int, int) override { return paintable; }
+        void SetCursor(CImageObjectView*, int c) override { cursor = c; }
+    } services;
+    SetPaintCoreServices(&services);
+    ToolRecord* tool = PaintCoreNew(kToolPaintbrush);
+    static_cast<PaintCore*>(tool->privateRecord)->pickColours = 1;
+    struct Case {
+        int kind;
+        bool paintable;
+        std::uint32_t keys;
+        int expected;
+    };
+    for (const Case& c : {Case {0, true, 0, kPaintCursorTool}, Case {0, false, 0, kPaintCursorNoEntry},
+             Case {2, false, 0, kPaintCursorTool}, Case {0, false, kToolKeyCtrl, kPaintCursorPicker},
+             Case {0, true, kToolKeyAlt, kPaintCursorPicker}, Case {0, true, kToolKeyAlt | kToolKeyShift, kPaintCursorTool},
+             Case {-1, true, 0, -1}}) {
+        services.kind = c.kind;
+        services.paintable = c.paintable;
+        services.cursor = -1;
+        ToolEvent event;
+        event.state = c.keys;
+        tool->cursorUpdate(tool, &event, nullptr);
+        EXPECT_EQ(services.cursor, c.expected) << c.kind << " " << c.paintable << " " << c.keys;
+    }
+    PaintCoreFree(tool);
+    delete tool;
+}

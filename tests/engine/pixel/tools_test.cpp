@@ -162,6 +162,11 @@ TEST(PaintToolOptions, TitlesOfEveryType)
     EXPECT_STREQ(PaintToolTitle(kToolCrop), "ERROR: Unknown Paint Tool Type");
     EXPECT_STREQ(PaintToolTitle(40), "ERROR: Unknown Paint Tool Type");
     EXPECT_STREQ(SelectToolTitle(0), "Bezier Selection");
+    EXPECT_STREQ(PaintToolSection(kToolAirbrush), "air brush");
+    EXPECT_STREQ(PaintToolSection(kToolSmudge), "bss");
+    EXPECT_STREQ(PaintToolSection(kToolConvolve), "bss");
+    EXPECT_STREQ(PaintToolSection(kToolBucketFill), "fill");
+    EXPECT_STREQ(PaintToolSection(kToolMove), "");
     EXPECT_STREQ(SelectToolTitle(2), "ERROR: Unknown Select Tool Type");
 
     PaintOptions options;
