@@ -398,16 +398,21 @@ void cursorCallback(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     g_services->SetCursor(view, cursor);
 }
 
-// The outline of a Shift line: crosses at the last and the current point and the line between.
+// The outline of a Shift line: crosses at the last and the current point and the line between,
+// in client coordinates moved to the middle of a zoomed pixel.
 void drawOutline(DrawCore* draw, ToolRecord* tool)
 {
     if (!draw->canvas || !tool || !tool->privateRecord)
         return;
     const PaintCore* core = coreOf(tool);
-    const int cx = static_cast<int>(core->curX), cy = static_cast<int>(core->curY);
+    const double zoom = g_services->Zoom(draw->view);
+    const int d = zoom > 1.0 ? static_cast<int>(zoom * 0.5 + 0.5) : 0;
+    int lx = 0, ly = 0, cx = 0, cy = 0;
+    g_services->LayerToClient(draw->view, core->lastX, core->lastY, &lx, &ly);
+    g_services->LayerToClient(draw->view, core->curX, core->curY, &cx, &cy);
+    lx += d, ly += d, cx += d, cy += d;
     if (cx <= 0 || cy <= 0)
         return;
-    const int lx = static_cast<int>(core->lastX), ly = static_cast<int>(core->lastY);
     for (auto [x, y] : {std::pair {lx, ly}, std::pair {cx, cy}}) {
         draw->canvas->Line(x - 7, y, x + 8, y);
         draw->canvas->Line(x, y - 7, x, y + 8);
@@ -441,6 +446,15 @@ void PaintCoreServices::ClientToLayer(CImageObjectView*, int x, int y, double* l
 {
     *layerX = x;
     *layerY = y;
+}
+void PaintCoreServices::LayerToClient(CImageObjectView*, double layerX, double layerY, int* x, int* y)
+{
+    *x = dabPixel(layerX);
+    *y = dabPixel(layerY);
+}
+double PaintCoreServices::Zoom(CImageObjectView*)
+{
+    return 1.0;
 }
 void PaintCoreServices::CaptureMouse(CImageObjectView*, bool) {}
 void PaintCoreServices::PauseMarchingAnts(CImageObjectView*, bool) {}

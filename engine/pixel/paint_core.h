@@ -74,6 +74,8 @@ public:
     // View side of the interactive tools.
     virtual bool MakeActiveLayerPaintable(CImageObjectView* view);
     virtual void ClientToLayer(CImageObjectView* view, int x, int y, double* layerX, double* layerY);
+    virtual void LayerToClient(CImageObjectView* view, double layerX, double layerY, int* x, int* y);
+    virtual double Zoom(CImageObjectView* view);
     virtual void CaptureMouse(CImageObjectView* view, bool capture);
     virtual void PauseMarchingAnts(CImageObjectView* view, bool pause);
     virtual void PickColor(CImageObjectView* view, int x, int y, bool foreground);

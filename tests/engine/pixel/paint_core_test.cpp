@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -363,4 +364,40 @@ TEST_F(PaintCoreTest, CursorFollowsPickKeysTextLayersAndThePaintableArea)
     }
     PaintCoreFree(tool);
     delete tool;
+}
+
+TEST_F(PaintCoreTest, LineOutlineCrossesBothEndsAtTheZoomedPixelCentre)
+{
+    struct ZoomedServices : PaintCoreServices {
+        double Zoom(CImageObjectView*) override { return 4.0; }
+        void LayerToClient(CImageObjectView*, double x, double y, int* cx, int* cy) override
+        {
+            *cx = static_cast<int>(x * 4);
+            *cy = static_cast<int>(y * 4);
+        }
+    } services;
+    SetPaintCoreServices(&services);
+    struct Lines : OutlineCanvas {
+        std::vector<std::array<int, 4>> lines;
+        void PrepareInvert() override {}
+        void Line(int a, int b, int c, int d) override { lines.push_back({a, b, c, d}); }
+    };
+    static Lines* canvas = nullptr;
+    canvas = new Lines;
+    SetOutlineCanvasFactory([](CImageObjectView*) -> OutlineCanvas* { return canvas; });
+    ToolRecord* tool = PaintCoreNew(kToolPencil);
+    auto* core = static_cast<PaintCore*>(tool->privateRecord);
+    core->lastX = 1, core->lastY = 2, core->curX = 5, core->curY = 3;
+    DrawCoreStart(core->drawCore, nullptr, tool);
+    // Offset int(4 x 0.5 + 0.5) = 2: last at (6, 10), current at (22, 14).
+    ASSERT_EQ(canvas->lines.size(), 5u);
+    EXPECT_EQ(canvas->lines[0], (std::array<int, 4> {-1, 10, 14, 10}));
+    EXPECT_EQ(canvas->lines[3], (std::array<int, 4> {22, 7, 22, 22}));
+    EXPECT_EQ(canvas->lines[4], (std::array<int, 4> {6, 10, 22, 14}));
+    core->curX = -1;
+    DrawCoreStop(core->drawCore, tool);
+    EXPECT_EQ(canvas->lines.size(), 5u) << "nothing is drawn left of the client origin";
+    PaintCoreFree(tool);
+    delete tool;
+    SetOutlineCanvasFactory(nullptr);
 }
