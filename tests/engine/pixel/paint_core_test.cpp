@@ -69,6 +69,23 @@ int red(const CDibImage& image, int x, int y)
     return platform::GetRValue(c);
 }
 
+// Services of a document whose selection is the columns left of `columns`; installed while it lives.
+struct LeftSelected : PaintCoreServices {
+    LeftSelected(int width, int height, int columns)
+        : channel(NewSelectionMask(width, height, nullptr))
+    {
+        channel->CombineRect(kChannelAdd, 0, 0, columns, height);
+        SetPaintCoreServices(this);
+    }
+    ~LeftSelected() override
+    {
+        SetPaintCoreServices(nullptr);
+        delete channel;
+    }
+    CChannel* SelectionMask(CImageDoc*) override { return channel; }
+    CChannel* channel;
+};
+
 class PaintCoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -175,13 +192,7 @@ TEST_F(PaintCoreTest, ADabClippedAtTheTopLeftKeepsItsMaskAligned)
 
 TEST_F(PaintCoreTest, TheSelectionLimitsTheStroke)
 {
-    struct HalfSelected : PaintCoreServices {
-        CChannel* channel = NewSelectionMask(30, 10, nullptr);
-        ~HalfSelected() override { delete channel; }
-        CChannel* SelectionMask(CImageDoc*) override { return channel; }
-    } services;
-    services.channel->CombineRect(kChannelAdd, 0, 0, 15, 10);
-    SetPaintCoreServices(&services);
+    LeftSelected services(30, 10, 15);
     auto brush = squareBrush(5, 20);
     g_brush = brush.get();
     auto image = whiteImage(30, 10);
@@ -291,13 +302,7 @@ TEST_F(PaintCoreTest, ColorMaskSparesOrPicksThePixelsOfItsColour)
 
     // With a selection the test only takes away: selected white pixels are painted, red ones
     // spared, unselected ones untouched.
-    struct LeftSelected : PaintCoreServices {
-        CChannel* channel = NewSelectionMask(8, 2, nullptr);
-        ~LeftSelected() override { delete channel; }
-        CChannel* SelectionMask(CImageDoc*) override { return channel; }
-    } services;
-    services.channel->CombineRect(kChannelAdd, 0, 0, 6, 2);
-    SetPaintCoreServices(&services);
+    LeftSelected services(8, 2, 6);
     PaintColorMask mask;
     mask.type = 1;
     mask.colour = exact;
