@@ -2,9 +2,11 @@
 #include "engine/document/CEngineApp.h"
 
 #include "engine/core/FileTypes.h"
+#include "engine/document/BuiltInBrushes.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/pixel/boundary.h"
+#include "engine/pixel/brush_mask.h"
 #include "engine/res/resource.h"
 #include "platform/muldiv.h"
 #include "platform/profile.h"
@@ -126,6 +128,8 @@ int CEngineApp::ExitInstance()
     // The engine-wide buffers and the internal clipboard image go with the engine.
     FreeInternalClipboardImage();
     FreeBoundaryBuffers();
+    FreeBuiltInBrushes();
+    BrushMaskCachesFree();
     if (host_)
         host_->DestroyMainFrame();
     host_ = nullptr;
@@ -172,6 +176,7 @@ void CEngineApp::LoadSettings()
 {
     EngineSettings& s = *settings_;
     const std::string def = DefaultSection();
+    LoadBuiltInBrushes();
 
     s.fileFilters = platform::GetProfileString("APP", "filters", LoadResCString(res::IDS_OPEN_FILE_PATTERNS));
     s.startPartial = ReadProfileSwitch("Options", "Start Partial", 0);

@@ -311,5 +311,7 @@ void FreeInternalClipboardImage();
 
 // Installs the document subsystem's services for the image core and the pixel engine (once).
 void InstallDocumentServices();
+// Gives the paint core the documents' selection, switches, undo and redrawing.
+void InstallPaintServices();
 
 } // namespace engine

@@ -353,6 +353,7 @@ void InstallDocumentServices()
     static EngineDocumentServices services;
     if (GetDocumentServices() != &services)
         SetDocumentServices(&services);
+    InstallPaintServices();
 }
 
 } // namespace engine

@@ -16,8 +16,6 @@
 
 namespace engine {
 
-int QuickPaintOn = 0;
-
 namespace {
 // The command that switches the tabs between "always" and "never" uses these two counts.
 constexpr int kLargestMinimumTabs = 100000;

@@ -2,6 +2,7 @@
 // program uses the engine; the parent of the MDI client where documents get their frames.
 #pragma once
 
+#include "engine/pixel/tools.h"
 #include "platform/messages.h"
 
 #include <QMainWindow>
@@ -13,9 +14,6 @@ namespace engine {
 class CDockChildWnd;
 class CImageDoc;
 class CMDITabCtrl;
-
-// Paint tools use the "qpaint" profile section while this is set.
-extern int QuickPaintOn;
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
     Q_OBJECT

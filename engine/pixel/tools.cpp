@@ -1,0 +1,324 @@
+// The tool framework: tool records, the active tool, paint-tool options and outlines.
+#include "engine/pixel/tools.h"
+
+#include "engine/core/ProfileValues.h"
+#include "engine/pixel/paint_funcs.h"
+#include "platform/profile.h"
+
+#include <array>
+
+namespace engine {
+
+int QuickPaintOn = 0;
+
+namespace {
+
+std::array<ToolTableRow, kToolTypeCount> g_toolTable {};
+ToolRecord* g_activeTool = nullptr;
+std::int32_t g_nextToolId = 0;
+OutlineCanvasFactory g_canvasFactory = nullptr;
+
+void storeView(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
+{
+    tool->view = view;
+}
+void ignoreEvent(ToolRecord*, ToolEvent*, CImageObjectView*) {}
+void ignoreKey(ToolRecord*, ToolKeyEvent*, CImageObjectView*) {}
+void ignoreSlot(ToolRecord*, void*, CImageObjectView*) {}
+void ignoreControl(ToolRecord*, int, CImageObjectView*) {}
+
+} // namespace
+
+void RegisterToolType(int type, const ToolTableRow& row)
+{
+    if (type >= 0 && type < kToolTypeCount)
+        g_toolTable[static_cast<std::size_t>(type)] = row;
+}
+
+const ToolTableRow* GetToolTableRow(int type)
+{
+    if (type < 0 || type >= kToolTypeCount)
+        return nullptr;
+    return &g_toolTable[static_cast<std::size_t>(type)];
+}
+
+ToolRecord* ToolNew(int type)
+{
+    auto* tool = new ToolRecord;
+    tool->type = type;
+    tool->id = g_nextToolId++;
+    tool->buttonPress = storeView;
+    tool->buttonRelease = ignoreEvent;
+    tool->motion = ignoreEvent;
+    tool->arrowKeys = ignoreKey;
+    tool->slot5 = ignoreSlot;
+    tool->cursorUpdate = ignoreEvent;
+    tool->slot7 = ignoreSlot;
+    tool->control = ignoreControl;
+    return tool;
+}
+
+ToolRecord* ActiveTool()
+{
+    return g_activeTool;
+}
+
+ToolRecord* ActiveToolNew(int type)
+{
+    ActiveToolFree();
+    const ToolTableRow* row = GetToolTableRow(type);
+    g_activeTool = row && row->create ? row->create() : ToolNew(type);
+    return g_activeTool;
+}
+
+void ActiveToolFree()
+{
+    if (!g_activeTool)
+        return;
+    ToolRecord* tool = g_activeTool;
+    // Cleared first so that a free function asking for the active tool finds none.
+    g_activeTool = nullptr;
+    const ToolTableRow* row = GetToolTableRow(tool->type);
+    if (row && row->release)
+        row->release(tool);
+    delete tool;
+}
+
+void ActiveToolInit(int type, CImageObjectView* view, CDibImage* image)
+{
+    const ToolTableRow* row = GetToolTableRow(type);
+    if (!row || !row->init)
+        return;
+    row->init(view);
+    if (g_activeTool)
+        g_activeTool->drawable = image;
+}
+
+void ActiveToolControl(int action, CImageObjectView* view)
+{
+    ToolRecord* tool = g_activeTool;
+    if (!tool)
+        return;
+    if (view != tool->view) {
+        if (action == kToolHalt)
+            tool->state = kToolInactive;
+        return;
+    }
+    switch (action) {
+    case kToolPause:
+        if (tool->state == kToolActive && tool->pausedCount == 0) {
+            tool->state = kToolPaused;
+            tool->control(tool, kToolPause, view);
+        }
+        ++tool->pausedCount;
+        break;
+    case kToolResume:
+        --tool->pausedCount;
+        if (tool->state == kToolPaused && tool->pausedCount == 0) {
+            tool->state = kToolActive;
+            tool->control(tool, kToolResume, view);
+        }
+        break;
+    case kToolHalt:
+        tool->state = kToolInactive;
+        tool->control(tool, kToolHalt, view);
+        break;
+    case kToolDestroy:
+        ActiveToolFree();
+        break;
+    default:
+        break;
+    }
+}
+
+void ToolOptionsInit(ToolOptions* record, const char* title, void (*reset)())
+{
+    record->title = title;
+    record->reset = reset;
+}
+
+ToolOptions* ToolOptionsNew(const char* title)
+{
+    auto* record = new ToolOptions;
+    ToolOptionsInit(record, title, nullptr);
+    return record;
+}
+
+PressureOptions* PressureOptionsNew()
+{
+    return new PressureOptions;
+}
+
+void PressureOptionsLoad(PressureOptions* options, bool lineDraw)
+{
+    auto load = [](const char* section, const char* key, std::uint8_t* pair) {
+        pair[0] = pair[1] = static_cast<std::uint8_t>(ReadProfileSwitch(section, key, 0));
+    };
+    if (lineDraw) {
+        load("draw", "pressure", &options->pressure);
+        load("draw", "pressure opacity", &options->opacity);
+        return;
+    }
+    load("brushmask", "pressure opacity", &options->opacity);
+    load("brushmask", "pressure", &options->pressure);
+    load("brushmask", "rate", &options->rate);
+    load("brushmask", "size", &options->size);
+    load("brushmask", "color", &options->color);
+}
+
+const char* PaintToolTitle(int type)
+{
+    switch (type) {
+    case kToolBezierSelection: return "Bezier Selection";
+    case kToolBucketFill: return "Bucket Fill";
+    case kToolBlend: return "Blend Tool";
+    case kToolPencil: return "Pencil";
+    case kToolPaintbrush: return "Paintbrush";
+    case kToolEraser: return "Eraser";
+    case kToolAirbrush: return "Airbrush";
+    case kToolClone: return "Clone Tool";
+    case kToolConvolve: return "Convolver";
+    case kToolDodgeBurn: return "Dodge or Burn";
+    case kToolSmudge: return "Smudge Tool";
+    default: return "ERROR: Unknown Paint Tool Type";
+    }
+}
+
+const char* SelectToolTitle(int kind)
+{
+    return kind == kToolBezierSelection ? "Bezier Selection" : "ERROR: Unknown Select Tool Type";
+}
+
+void PaintOptionsInit(PaintOptions* record, int type, void (*reset)())
+{
+    ToolOptionsInit(record, PaintToolTitle(type), reset);
+    record->buildUp = 0;
+    record->buildUpDefault = 0;
+    record->pressureOptions = PressureOptionsNew();
+}
+
+void PaintOptionsFree(PaintOptions*)
+{
+    // The pressure options live as long as the process, like the options records themselves.
+}
+
+const char* PaintToolSection(int type)
+{
+    switch (type) {
+    case kToolAirbrush: return "air brush";
+    case kToolPaintbrush: return "brush";
+    case kToolPencil: return "pencil";
+    case kToolEraser: return "eraser";
+    case kToolClone: return "clone";
+    case kToolConvolve:
+    case kToolSmudge: return "bss";
+    case kToolDodgeBurn: return "db";
+    case kToolBucketFill: return "fill";
+    default: return "";
+    }
+}
+
+std::string PaintSettingSection(const std::string& ownSection, bool quickPaintKey)
+{
+    return quickPaintKey && QuickPaintOn ? std::string("qpaint") : ownSection;
+}
+
+int PaintModeFromList(int position, int current)
+{
+    static constexpr int kModes[16] = {kPaintNormal, kPaintDissolve, kPaintBehind, kPaintMultiply, kPaintDivide,
+        kPaintScreen, kPaintOverlay, kPaintDifference, kPaintAddition, kPaintSubtract, kPaintDarkenOnly,
+        kPaintLightenOnly, kPaintHue, kPaintSaturation, kPaintColor, kPaintValue};
+    return position >= 0 && position < 16 ? kModes[position] : current;
+}
+
+int ReadPaintToolOpacity(const std::string& ownSection)
+{
+    return ReadProfileSize(PaintSettingSection(ownSection, true), "opacity", 100, 0, 100);
+}
+
+int ReadPaintToolMode(const std::string& ownSection, int current)
+{
+    return PaintModeFromList(platform::GetProfileInt(PaintSettingSection(ownSection, true), "paint mode", 0), current);
+}
+
+void PaintOptionsLoadBuildUp(PaintOptions* record, const std::string& ownSection)
+{
+    record->buildUp = record->buildUpDefault = static_cast<std::uint8_t>(ReadProfileSwitch(ownSection, "build up", 1));
+}
+
+void SelectionOptionsInit(SelectionOptions* record, int kind, void (*reset)())
+{
+    *record = SelectionOptions {};
+    ToolOptionsInit(record, SelectToolTitle(kind), reset);
+}
+
+SelectionOptions* SelectionOptionsNew(int kind, void (*reset)())
+{
+    auto* record = new SelectionOptions;
+    SelectionOptionsInit(record, kind, reset);
+    return record;
+}
+
+void SetOutlineCanvasFactory(OutlineCanvasFactory factory)
+{
+    g_canvasFactory = factory;
+}
+
+DrawCore* DrawCoreNew(DrawCoreFunc draw)
+{
+    auto* core = new DrawCore;
+    core->draw = draw;
+    return core;
+}
+
+void DrawCoreStart(DrawCore* core, CImageObjectView* view, ToolRecord* tool)
+{
+    if (core->visible)
+        DrawCoreStop(core, tool);
+    core->view = view;
+    core->tool = tool;
+    core->pausedCount = 0;
+    if (!core->canvas && g_canvasFactory)
+        core->canvas = g_canvasFactory(view);
+    if (core->canvas)
+        core->canvas->PrepareInvert();
+    core->draw(core, tool);
+    core->visible = 1;
+}
+
+void DrawCoreStop(DrawCore* core, ToolRecord* tool)
+{
+    if (!core->visible)
+        return;
+    core->draw(core, tool);
+    core->visible = 0;
+}
+
+int DrawCorePause(DrawCore* core, ToolRecord* tool)
+{
+    if (core->pausedCount == 0) {
+        core->visible = 0;
+        core->draw(core, tool);
+    }
+    return ++core->pausedCount;
+}
+
+void DrawCoreResume(DrawCore* core, ToolRecord* tool)
+{
+    if (core->pausedCount > 0)
+        --core->pausedCount;
+    if (core->pausedCount == 0) {
+        core->visible = 1;
+        core->draw(core, tool);
+    }
+}
+
+void DrawCoreFree(DrawCore* core)
+{
+    if (!core)
+        return;
+    delete core->canvas;
+    delete core;
+}
+
+} // namespace engine
