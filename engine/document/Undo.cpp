@@ -315,7 +315,7 @@ public:
     }
     // The composite of the layers is not kept yet, so there is nothing to forget but the
     // views' picture of it.
-    void ResetCompositeCache(CImageDoc* doc) override { (void)doc; }
+    void ResetCompositeCache(CImageDoc* doc) override { doc->ForgetChannelPreviews(); }
 };
 
 } // namespace
