@@ -3,6 +3,7 @@
 #include "engine/document/CImageDoc.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
@@ -238,8 +239,13 @@ void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
 
 // ---- views ----
 
-void CImageDoc::UpdateAllViews(int, void*)
+void CImageDoc::UpdateAllViews(int hint, void* data)
 {
+    if (!frame)
+        return;
+    if (CEngineApp* app = TheEngineApp())
+        if (EngineWindowHost* host = app->windowHost())
+            host->UpdateViews(*this, hint, data);
 }
 
 void CImageDoc::InvalidateAreas(const platform::RECT* first, const platform::RECT* second)
