@@ -5,6 +5,7 @@
 #include "engine/pixel/combine.h"
 #include "engine/pixel/paint_funcs.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -31,6 +32,46 @@ PixelRegion rowsOf(const PixelRegion& region, int first, int count)
     part.y += first;
     part.height = count;
     return part;
+}
+
+// Alpha rows are scanned eight bytes at a time: long clear or opaque runs (a mat's inside and
+// outside) and long partial ones (a glow) then cost one comparison per eight pixels.
+inline std::uint64_t load8(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline bool hasZeroByte(std::uint64_t v)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    return ((v - ones) & ~v & highs) != 0;
+}
+
+// The end of the run of `value` that starts at x.
+inline int runEnd(const std::uint8_t* a, int x, int w, std::uint8_t value)
+{
+    const std::uint64_t pattern = 0x0101010101010101ull * value;
+    while (x + 8 <= w && load8(a + x) == pattern)
+        x += 8;
+    while (x < w && a[x] == value)
+        ++x;
+    return x;
+}
+
+// The first position from x whose alpha is 0 or 255.
+inline int nextUniform(const std::uint8_t* a, int x, int w)
+{
+    while (x + 8 <= w) {
+        const std::uint64_t v = load8(a + x);
+        if (hasZeroByte(v) || hasZeroByte(~v))
+            break;
+        x += 8;
+    }
+    while (x < w && a[x] != 0 && a[x] != 255)
+        ++x;
+    return x;
 }
 
 bool rowOpaque(const std::uint8_t* alpha, int width)
@@ -71,8 +112,7 @@ bool plainOnto(const PixelRegion& dest, const PixelRegion& src, const int* affec
             const int start = x;
             if (a[x] == 0 || a[x] == 255) {
                 const std::uint8_t value = a[x];
-                while (x < w && a[x] == value)
-                    ++x;
+                x = runEnd(a, x, w, value);
                 if (value == 255) {
                     std::memcpy(out + static_cast<std::ptrdiff_t>(start) * bytes,
                         colour + static_cast<std::ptrdiff_t>(start) * bytes, static_cast<std::size_t>(x - start) * bytes);
@@ -82,13 +122,10 @@ bool plainOnto(const PixelRegion& dest, const PixelRegion& src, const int* affec
                 continue;
             }
             while (x < w) {
-                if (a[x] != 0 && a[x] != 255) {
-                    ++x;
-                    continue;
-                }
-                int end = x;
-                while (end < w && a[end] == a[x])
-                    ++end;
+                x = nextUniform(a, x, w);
+                if (x == w)
+                    break;
+                const int end = runEnd(a, x, w, a[x]);
                 if (end - x >= kUniformRun || end == w)
                     break;
                 x = end;
