@@ -2,6 +2,7 @@
 // over-compositing, and with itself when recomputed by rectangles; scaled composites and
 // their preview cache; copies of the document and the export plans of its flattened copies.
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/combine.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paint_funcs.h"
 #include "engine/res/resource.h"
@@ -158,6 +159,46 @@ TEST_F(CompositeTest, EqualsFlatteningInEveryPaintMode)
         for (std::uint32_t i = 0; i < shown->alphaSize; ++i)
             ASSERT_EQ(shown->alpha[i], 255) << i;
         expectSamePixels(*shown, *flat->image, 0, "composite vs merge");
+    }
+}
+
+// The copied and skipped runs of a layer's alpha, found eight pixels at a time, give what
+// blending every pixel gives, onto an opaque picture and onto a transparent one.
+TEST_F(CompositeTest, AlphaRunsGiveWhatBlendingEveryPixelGives)
+{
+    for (bool transparentBottom : { false, true }) {
+        SCOPED_TRACE(transparentBottom);
+        auto doc = newDocument(70, 6);
+        CSprite* bottom = doc->layers.layers.front();
+        bottom->SetImage(layertest::Patterned(70, 6, transparentBottom, true));
+        // Runs of every length from 1 to 40 of clear, opaque and partial alpha.
+        CDibImage* image = layertest::Patterned(61, 6, true);
+        for (int y = 0; y < 6; ++y) {
+            int x = 0, length = 1 + y * 3, kind = y;
+            while (x < 61) {
+                for (int i = 0; i < length && x < 61; ++i, ++x)
+                    image->SetAlpha(x, y, kind % 3 == 0 ? 0 : kind % 3 == 1 ? 255 : 1 + (x * 7) % 254);
+                ++kind, length = length % 40 + 7;
+            }
+        }
+        CSprite* layer = CreateLayer(image, "Runs", 100, 0, doc.get());
+        layer->SetPosition(4, 0);
+        doc->AddLayer(layer, -1);
+        // The reference: the bottom laid down, the layer blended pixel by pixel.
+        CDibImage expected(*bottom->image, true);
+        if (!expected.alpha)
+            expected.CreateAlpha(255);
+        PixelRegion under, over;
+        const int affect[4] { 1, 1, 1, 1 };
+        PixelRegionInit(&under, &expected, 4, 0, 61, 6, true);
+        PixelRegionInit(&over, image, 0, 0, 61, 6, false);
+        ASSERT_TRUE(CombineRegions(&under, &over, &under, nullptr, nullptr, 255, 0, affect,
+            transparentBottom ? kCombineAlphaAlpha : kCombineIntensityAlphaOnto));
+        CDibImage* composite = composed(*doc);
+        expectSamePixels(*composite, expected, 0, "composite vs every pixel");
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 70; ++x)
+                ASSERT_EQ(composite->GetAlpha(x, y), expected.GetAlpha(x, y)) << x << "," << y;
     }
 }
 
