@@ -250,6 +250,8 @@ void CImageDoc::UpdateAllViews(int hint, void* data)
 
 void CImageDoc::InvalidateAreas(const platform::RECT* first, const platform::RECT* second)
 {
+    // Whatever changed there, the scaled composites no longer show it.
+    ForgetChannelPreviews();
     if (first)
         UpdateAllViews(kHintInvalidateArea, const_cast<platform::RECT*>(first));
     if (second)

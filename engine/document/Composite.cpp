@@ -17,27 +17,9 @@ namespace engine {
 
 namespace {
 
-bool layerVisible(const CSprite* layer)
-{
-    const CDibImage* image = layer->GetImage();
-    return image && ImageVisible(*image);
-}
-
-bool layerHasAlpha(const CSprite* layer)
-{
-    const CDibImage* image = layer->GetImage();
-    return image && image->alpha;
-}
-
 bool isEmpty(const RECT& r)
 {
     return r.right <= r.left || r.bottom <= r.top;
-}
-
-RECT intersect(const RECT& a, const RECT& b)
-{
-    return RECT { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
 }
 
 bool covers(const RECT& outer, const RECT& inner)
@@ -62,10 +44,10 @@ std::vector<CSprite*> visibleBottomFirst(const CImageDoc& doc)
     const CSprite* floating = doc.floatingLayer;
     for (auto at = doc.layers.layers.rbegin(); at != doc.layers.layers.rend(); ++at) {
         CSprite* each = *at;
-        if (each == floating || !layerVisible(each))
+        if (each == floating || !LayerVisible(each))
             continue;
         order.push_back(each);
-        if (floating && floating->base && floating->base == each->GetImage() && layerVisible(floating))
+        if (floating && floating->base && floating->base == each->GetImage() && LayerVisible(floating))
             order.push_back(const_cast<CSprite*>(floating));
     }
     return order;
@@ -100,7 +82,7 @@ CDibImage* CImageDoc::GetCompositeImage()
 
 void CImageDoc::CompositeArea(int x, int y, int width, int height)
 {
-    const RECT area = intersect(RECT { x, y, x + width, y + height }, RECT { 0, 0, canvasWidth, canvasHeight });
+    const RECT area = IntersectRects(RECT { x, y, x + width, y + height }, RECT { 0, 0, canvasWidth, canvasHeight });
     if (isEmpty(area) || !GetCompositeImage())
         return;
     compositeStarted_ = false;
@@ -111,7 +93,7 @@ void CImageDoc::CompositeArea(int x, int y, int width, int height)
 void CImageDoc::ClearCompositeArea(const RECT& area)
 {
     for (const CSprite* each : layers.layers)
-        if (each != floatingLayer && layerVisible(each) && !layerHasAlpha(each) && covers(each->GetRect(), area))
+        if (each != floatingLayer && LayerVisible(each) && !LayerHasAlpha(each) && covers(each->GetRect(), area))
             return;
     PixelRegion region;
     const int w = area.right - area.left, h = area.bottom - area.top;
@@ -132,10 +114,10 @@ void CImageDoc::CompositeLayers(const RECT& area)
     const int affect[4] { channelEnable[0], channelEnable[1], channelEnable[2], channelEnable[3] };
     for (auto at = layers.layers.rbegin(); at != layers.layers.rend(); ++at) {
         CSprite* each = *at;
-        if (each == floatingLayer || !layerVisible(each))
+        if (each == floatingLayer || !LayerVisible(each))
             continue;
         CDibImage* image = each->GetImage();
-        const RECT part = intersect(each->GetRect(), area);
+        const RECT part = IntersectRects(each->GetRect(), area);
         if (isEmpty(part))
             continue;
         std::unique_ptr<CDibImage> stand;
@@ -188,7 +170,7 @@ CDibImage* CImageDoc::RenderComposite(int width, int height)
         const int sh = static_cast<int>((r.bottom - r.top) * s + 0.5);
         if (sw <= 0 || sh <= 0)
             continue;
-        const RECT part = intersect(RECT { sx, sy, sx + sw, sy + sh }, bounds);
+        const RECT part = IntersectRects(RECT { sx, sy, sx + sw, sy + sh }, bounds);
         if (isEmpty(part))
             continue;
         std::unique_ptr<CDibImage> stand;
@@ -372,10 +354,10 @@ CImageDoc* CImageDoc::DuplicateDocument()
 
 std::vector<int> CImageDoc::FlattenedCopyPlan() const
 {
-    if (std::any_of(layers.layers.begin(), layers.layers.end(), layerHasAlpha))
+    if (std::any_of(layers.layers.begin(), layers.layers.end(), LayerHasAlpha))
         return { kExportFlatten };
     if (layers.layers.size() > 1)
-        return { layerVisible(layers.layers.back()) ? kExportFlatten : kExportKeepVisible };
+        return { LayerVisible(layers.layers.back()) ? kExportFlatten : kExportKeepVisible };
     return {};
 }
 
@@ -384,18 +366,18 @@ std::vector<int> CImageDoc::OptimizeImagePlan() const
     if (layers.layers.size() <= 1)
         return {};
     const CSprite* bottom = layers.layers.back();
-    return { !layerHasAlpha(bottom) && layerVisible(bottom) ? kExportFlatten : kExportKeepVisible };
+    return { !LayerHasAlpha(bottom) && LayerVisible(bottom) ? kExportFlatten : kExportKeepVisible };
 }
 
 std::vector<int> CImageDoc::SavePlan(int capabilities) const
 {
     std::vector<int> plan;
-    const auto withAlpha = std::find_if(layers.layers.begin(), layers.layers.end(), layerHasAlpha);
+    const auto withAlpha = std::find_if(layers.layers.begin(), layers.layers.end(), LayerHasAlpha);
     if (withAlpha != layers.layers.end() && !(capabilities & kSaveTransparency))
         plan.push_back(kExportFlatten);
     else if (layers.layers.size() > 1) {
         const CSprite* bottom = layers.layers.back();
-        plan.push_back(layerHasAlpha(bottom) || !layerVisible(bottom) ? kExportKeepVisible : kExportFlatten);
+        plan.push_back(LayerHasAlpha(bottom) || !LayerVisible(bottom) ? kExportKeepVisible : kExportFlatten);
     }
     if ((capabilities & kSaveIndexed) && !(capabilities & kSaveTrueColour))
         plan.push_back(kExportIndexed);

@@ -2,6 +2,7 @@
 #include "engine/document/LayerComposite.h"
 
 #include "engine/document/Sprite.h"
+#include "engine/pixel/channel.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/paint_funcs.h"
 
@@ -149,6 +150,18 @@ bool combine(const PixelRegion& dest, const PixelRegion& src, const PixelRegion*
 }
 
 } // namespace
+
+bool LayerVisible(const CSprite* layer)
+{
+    const CDibImage* image = layer->GetImage();
+    return image && ImageVisible(*image);
+}
+
+bool LayerHasAlpha(const CSprite* layer)
+{
+    const CDibImage* image = layer->GetImage();
+    return image && image->alpha;
+}
 
 bool CompositeLayerPart(const PixelRegion& dest, const PixelRegion& src, const PixelRegion* mask, int opacity,
     int mode, const int* affect, bool opaqueRowsFlat)

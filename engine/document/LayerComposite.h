@@ -8,6 +8,13 @@
 
 namespace engine {
 
+class CDibImage;
+class CSprite;
+
+// Whether the layer's image shows, and whether it has an alpha plane.
+bool LayerVisible(const CSprite* layer);
+bool LayerHasAlpha(const CSprite* layer);
+
 // Lays src (with its mask region, or null) onto dest in the paint mode at the opacity (0..255)
 // with the affected channels (one flag per colour byte of dest, then alpha). The combination
 // type follows from which of the two has an alpha plane. False when memory fails.

@@ -24,18 +24,6 @@ bool isEmptyRect(const RECT& r)
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-bool layerVisible(const CSprite* layer)
-{
-    const CDibImage* image = layer->GetImage();
-    return image && ImageVisible(*image);
-}
-
-bool layerHasAlpha(const CSprite* layer)
-{
-    const CDibImage* image = layer->GetImage();
-    return image && image->alpha;
-}
-
 } // namespace
 
 // ---- the list ----
@@ -110,7 +98,7 @@ CSprite* CImageDoc::MoveLayerTo(CSprite* layer, int position, bool withUndo)
     if (position == current)
         return nullptr;
     // Nothing goes below a bottom layer without alpha.
-    if (position == last && !layerHasAlpha(layers.layers.back()))
+    if (position == last && !LayerHasAlpha(layers.layers.back()))
         --position;
     if (position == current)
         return nullptr;
@@ -161,7 +149,7 @@ CSprite* CImageDoc::OnArrangeLayer(unsigned command)
     }
     switch (command) {
     case res::ID_LAYER_BRING_TO_TOP:
-        if (!layerHasAlpha(layer)) {
+        if (!LayerHasAlpha(layer)) {
             platform::MessageBox(LoadResCString(res::IDS_LAYER_NO_ALPHA_UP));
             return nullptr;
         }
@@ -281,7 +269,7 @@ CSprite* CImageDoc::MergeAll()
         floatingLayer->Glue();
     std::list<CSprite*> visible;
     for (CSprite* each : layers.layers)
-        if (layerVisible(each))
+        if (LayerVisible(each))
             visible.push_back(each);
     return MergeLayers(&visible, 3);
 }
@@ -311,7 +299,7 @@ template <class Test> CSprite* mergeWhere(CImageDoc& doc, int mergeMode, Test te
 
 CSprite* CImageDoc::MergeVisible(int mergeMode)
 {
-    return mergeWhere(*this, mergeMode, layerVisible);
+    return mergeWhere(*this, mergeMode, LayerVisible);
 }
 
 CSprite* CImageDoc::MergeLinked(int mergeMode)
@@ -324,7 +312,7 @@ CSprite* CImageDoc::MergeDown(CSprite* layer, int mergeMode)
     auto at = std::find(layers.layers.begin(), layers.layers.end(), layer);
     if (at == layers.layers.end())
         return nullptr;
-    auto below = std::find_if(std::next(at), layers.layers.end(), layerVisible);
+    auto below = std::find_if(std::next(at), layers.layers.end(), LayerVisible);
     if (below == layers.layers.end())
         return nullptr;
     std::list<CSprite*> pair { layer, *below };
@@ -334,11 +322,11 @@ CSprite* CImageDoc::MergeDown(CSprite* layer, int mergeMode)
 CSprite* CImageDoc::MergeVisibleKeepOne()
 {
     CSprite* result = nullptr;
-    const auto visible = std::count_if(layers.layers.begin(), layers.layers.end(), layerVisible);
+    const auto visible = std::count_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
     if (visible >= 2)
         result = MergeVisible(1);
     else if (visible == 1)
-        result = *std::find_if(layers.layers.begin(), layers.layers.end(), layerVisible);
+        result = *std::find_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
     std::list<CSprite*> others;
     for (CSprite* each : layers.layers)
         if (each != result)
@@ -472,7 +460,7 @@ bool CImageDoc::IsLayerCommandEnabled(unsigned command) const
         return edit && masked;
     case res::ID_LAYER_SELECT_TRANSPARENCY:
     case res::ID_LAYER_DELETE_TRANSPARENCY:
-        return edit && active && layerHasAlpha(activeLayer) && !floating;
+        return edit && active && LayerHasAlpha(activeLayer) && !floating;
     default:
         return false;
     }

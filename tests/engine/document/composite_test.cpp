@@ -281,6 +281,9 @@ TEST_F(CompositeTest, ScaledCompositesAndTheirCache)
     EXPECT_FALSE(fixture->IsChannelPreviewValid(3));
     fixture->GetChannelPreview(3, 20, 15);
     EXPECT_TRUE(fixture->IsChannelPreviewValid(2));
+    fixture->MoveLayerDown(fixture->layers.layers.front());
+    EXPECT_FALSE(fixture->IsChannelPreviewValid(2));
+    fixture->GetChannelPreview(3, 20, 15);
     fixture->InvalidateChannelPreviews();
     EXPECT_FALSE(fixture->IsChannelPreviewValid(4));
 }
