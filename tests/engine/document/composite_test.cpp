@@ -23,47 +23,6 @@
 namespace engine {
 namespace {
 
-// A binary PPM (P6) or PAM (P7, RGB_ALPHA) from the test data as a 24-bit image, with alpha
-// for a PAM.
-CDibImage* readNetpbm(const std::string& name)
-{
-    std::ifstream in(std::string(TESS_TEST_DATA) + "/composite/" + name, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    int w = 0, h = 0, depth = 3, maxval = 0;
-    if (magic == "P6") {
-        in >> w >> h >> maxval;
-        in.get();
-    } else {
-        std::string key;
-        while (in >> key && key != "ENDHDR") {
-            if (key == "WIDTH")
-                in >> w;
-            else if (key == "HEIGHT")
-                in >> h;
-            else if (key == "DEPTH")
-                in >> depth;
-            else
-                in >> key;
-        }
-        in.get();
-    }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes.size(), static_cast<std::size_t>(w) * h * depth) << name;
-    auto* image = new CDibImage;
-    image->Create(w, h, 24);
-    if (depth == 4)
-        image->CreateAlpha(255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = bytes.data() + (static_cast<std::size_t>(y) * w + x) * depth;
-            image->SetPixel(x, y, platform::RGB(p[0], p[1], p[2]));
-            if (depth == 4)
-                image->SetAlpha(x, y, p[3]);
-        }
-    return image;
-}
-
 class CompositeTest : public enginetest::EngineFixture {
 public:
     void SetUp() override
@@ -94,11 +53,11 @@ public:
     std::unique_ptr<CImageDoc> fixtureDocument()
     {
         auto doc = newDocument(40, 30);
-        doc->layers.layers.front()->SetImage(readNetpbm("bottom.ppm"));
-        CSprite* middle = CreateLayer(readNetpbm("middle.pam"), "Middle", 100, 0, doc.get());
+        doc->layers.layers.front()->SetImage(layertest::ReadNetpbm("composite/bottom.ppm"));
+        CSprite* middle = CreateLayer(layertest::ReadNetpbm("composite/middle.pam"), "Middle", 100, 0, doc.get());
         middle->SetPosition(5, 4);
         doc->AddLayer(middle, -1);
-        CSprite* top = CreateLayer(readNetpbm("top.pam"), "Top", 100, 0, doc.get());
+        CSprite* top = CreateLayer(layertest::ReadNetpbm("composite/top.pam"), "Top", 100, 0, doc.get());
         top->SetPosition(28, 15);
         doc->AddLayer(top, -1);
         return doc;
@@ -205,7 +164,7 @@ TEST_F(CompositeTest, AlphaRunsGiveWhatBlendingEveryPixelGives)
 TEST_F(CompositeTest, NormalModeMatchesImageMagickOver)
 {
     auto doc = fixtureDocument();
-    std::unique_ptr<CDibImage> reference(readNetpbm("flat_over.ppm"));
+    std::unique_ptr<CDibImage> reference(layertest::ReadNetpbm("composite/flat_over.ppm"));
     expectSamePixels(*composed(*doc), *reference, 1, "composite vs convert -compose over");
 }
 

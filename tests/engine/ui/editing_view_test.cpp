@@ -5,10 +5,14 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Process.h"
 #include "engine/res/resource.h"
+#include "engine/core/Dib.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/COffScreenDIBViewIndex.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/process_params.h"
+#include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +21,9 @@
 #include <QDir>
 #include <QEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -246,6 +252,49 @@ TEST_F(EditingViewTest, ChangeNoticesAndTheOffScreenCopy)
     EXPECT_EQ(shot.pixel(30, 10), qRgb(192, 192, 192));
     EXPECT_EQ(shot.pixel(100, 10), qRgb(30, 60, 90));
     EXPECT_EQ(shot.pixel(130, 10), qRgb(128, 128, 128)); // the margin right of the canvas
+}
+
+// The optimize view's JPEG preview is what cjpeg and djpeg make of the picture at the same
+// quality; with alpha, the checkerboard shows under the clear pixels.
+TEST_F(EditingViewTest, JpegPreviewMatchesCjpegAndDjpeg)
+{
+    CImageDoc& doc = document(40, 30);
+    doc.optimize->format = kOptimizeJpg;
+    doc.optimize->quality = 75;
+    COffScreenDIBViewIndex view(doc);
+    std::unique_ptr<CDibImage> picture(layertest::ReadNetpbm("composite/bottom.ppm"));
+    std::unique_ptr<CDibImage> reference(layertest::ReadNetpbm("composite/bottom_q75.ppm"));
+    ASSERT_TRUE(view.ConvertPreview(*picture));
+    ASSERT_TRUE(view.preview() && view.preview()->dib);
+    EXPECT_EQ(view.GetTotalSize(), QSize(40, 30));
+    EXPECT_EQ(view.preview24(), nullptr);
+    int worst = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            COLORREF a = 0, b = 0;
+            view.preview()->GetPixelRGB(x, y, &a);
+            reference->GetPixelRGB(x, y, &b);
+            for (int shift : { 0, 8, 16 })
+                worst = std::max(worst, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        }
+    EXPECT_LE(worst, 1);
+
+    picture->CreateAlpha(255);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 10; ++x)
+            picture->SetAlpha(x, y, 0);
+    ASSERT_TRUE(view.ConvertPreview(*picture));
+    COLORREF c = 0;
+    view.preview()->GetPixelRGB(2, 2, &c);
+    EXPECT_EQ(c, platform::RGB(255, 255, 255));
+    view.preview()->GetPixelRGB(2, 12, &c);
+    EXPECT_EQ(c, platform::RGB(192, 192, 192));
+
+    // A packed DIB handed over without alpha is drawn as it is.
+    view.SetImage(DuplicateDib(reference->dib));
+    EXPECT_EQ(view.preview()->alpha, nullptr);
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.GetTotalSize(), QSize(40, 30));
 }
 
 // Process documents get a view in a hidden frame: it is made, gets its initial update and
