@@ -4,6 +4,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/document/BucketFill.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/pixel/patterns.h"
@@ -251,12 +252,19 @@ void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
 
 // ---- views ----
 
-void CImageDoc::UpdateAllViews(int, void*)
+void CImageDoc::UpdateAllViews(int hint, void* data)
 {
+    if (!frame)
+        return;
+    if (CEngineApp* app = TheEngineApp())
+        if (EngineWindowHost* host = app->windowHost())
+            host->UpdateViews(*this, hint, data);
 }
 
 void CImageDoc::InvalidateAreas(const platform::RECT* first, const platform::RECT* second)
 {
+    // Whatever changed there, the scaled composites no longer show it.
+    ForgetChannelPreviews();
     if (first)
         UpdateAllViews(kHintInvalidateArea, const_cast<platform::RECT*>(first));
     if (second)

@@ -210,8 +210,44 @@ public:
     COLORREF transparentColor = 0;
     std::int32_t fileSize = 0;
     std::int32_t bitsPerPixel = 24;
-    // The four channel switches compositing onto a floating layer's base forces on.
+    // The channels a composite writes (one per colour byte, then alpha); compositing onto a
+    // floating layer's base forces them on.
     std::array<std::uint8_t, 4> channelEnable { 1, 1, 1, 1 };
+
+    // ---- composite rendering, previews and copies ----
+    // The canvas-size composite of the visible layers (24 bits with alpha, owned here); made
+    // afresh, opaque, when missing or of another size than the canvas.
+    CDibImage* GetCompositeImage();
+    void RebuildCompositeImage();
+    // Recomputes the composite over the rectangle (canvas coordinates, clamped to the canvas).
+    void CompositeArea(int x, int y, int width, int height);
+    // A new width x height composite of the visible layers (caller owns it), scaled by
+    // width / canvas width on both axes; null when memory fails.
+    CDibImage* RenderComposite(int width, int height);
+    // The cached scaled composite for a channel (owned here); null for a channel above 4.
+    CDibImage* GetChannelPreview(int channel, int width, int height);
+    bool IsChannelPreviewValid(int channel) const;
+    // After any change of the layer stack: the previews are rendered again when next asked.
+    void InvalidateChannelPreviews();
+    // The previews alone go out of date (the floating layer's state is left as it is).
+    void ForgetChannelPreviews() { previewValid_ = {}; }
+    void ClearLayersCachedState();
+    // A full copy of the document (caller owns it), not attached to a frame; null on failure.
+    CImageDoc* DuplicateDocument();
+    // Steps of an export plan, run on a copy of the document.
+    enum ExportStep : int { kExportKeepVisible = 0, kExportFlatten = 3, kExportIndexed = 4 };
+    // Format capability bits of the save path.
+    enum : int { kSaveTrueColour = 1, kSaveIndexed = 4, kSaveTransparency = 8 };
+    std::vector<int> FlattenedCopyPlan() const;
+    std::vector<int> OptimizeImagePlan() const;
+    std::vector<int> SavePlan(int capabilities) const;
+    // The document itself when nothing needs merging, else a flattened copy (caller owns it).
+    CImageDoc* GetFlattenedCopy();
+    // A copy of the active image, or of the merged result of a copy (caller owns it).
+    CDibImage* MakeOptimizeImage();
+    // Runs the plan's merges on the document (a copy); the image of the last merge result, or
+    // without one the active image. indexed reports a step 4.
+    CDibImage* RunExportPlan(const std::vector<int>& plan, bool* indexed = nullptr);
 
     // ---- views ----
     // The document's views are told of changes through this; the window side overrides it.
@@ -280,6 +316,15 @@ public:
     void* frame = nullptr;
 
 private:
+    void ClearCompositeArea(const RECT& area);
+    void CompositeLayers(const RECT& area);
+
+    std::unique_ptr<CDibImage> composite_;
+    bool compositeStarted_ = false;
+    std::unique_ptr<CDibImage> preview_;
+    // Channel 0, channel 1, and channels 2 to 4 together.
+    std::array<bool, 3> previewValid_ {};
+
     void freeHistory();
     void dropOldestStep();
 

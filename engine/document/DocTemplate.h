@@ -22,6 +22,11 @@ public:
     virtual void InitialUpdateFrame(CImageDoc& document, bool makeVisible) = 0;
     // Destroys the document's frame and view; nothing when it has none.
     virtual void DestroyDocumentFrame(CImageDoc& document) = 0;
+    // Passes a change notice of the document to its view.
+    virtual void UpdateViews(CImageDoc& document, int hint, void* hintObject)
+    {
+        (void)document, (void)hint, (void)hintObject;
+    }
 };
 
 class CMyMultiDocTemplate {

@@ -2,6 +2,7 @@
 // stack, the layer commands, and merging layers into one.
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/LayerComposite.h"
 #include "engine/document/PtrList.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/fills.h"
@@ -21,18 +22,6 @@ namespace {
 bool isEmptyRect(const RECT& r)
 {
     return r.right <= r.left || r.bottom <= r.top;
-}
-
-bool layerVisible(const CSprite* layer)
-{
-    const CDibImage* image = layer->GetImage();
-    return image && ImageVisible(*image);
-}
-
-bool layerHasAlpha(const CSprite* layer)
-{
-    const CDibImage* image = layer->GetImage();
-    return image && image->alpha;
 }
 
 } // namespace
@@ -109,7 +98,7 @@ CSprite* CImageDoc::MoveLayerTo(CSprite* layer, int position, bool withUndo)
     if (position == current)
         return nullptr;
     // Nothing goes below a bottom layer without alpha.
-    if (position == last && !layerHasAlpha(layers.layers.back()))
+    if (position == last && !LayerHasAlpha(layers.layers.back()))
         --position;
     if (position == current)
         return nullptr;
@@ -160,7 +149,7 @@ CSprite* CImageDoc::OnArrangeLayer(unsigned command)
     }
     switch (command) {
     case res::ID_LAYER_BRING_TO_TOP:
-        if (!layerHasAlpha(layer)) {
+        if (!LayerHasAlpha(layer)) {
             platform::MessageBox(LoadResCString(res::IDS_LAYER_NO_ALPHA_UP));
             return nullptr;
         }
@@ -193,82 +182,6 @@ CSprite* CImageDoc::TextLayerAtPoint(int x, int y) const
 }
 
 // ---- merging ----
-
-namespace {
-
-// A 24-bit stand-in for a grey layer image, so that every layer composites onto the merged
-// colour image alike.
-std::unique_ptr<CDibImage> colourCopy(const CDibImage& grey)
-{
-    std::unique_ptr<CSprite> layer(CreateLayerFromImage(grey, nullptr, grey.alpha ? 1 : 0, std::string(), 100));
-    if (!layer)
-        return nullptr;
-    std::unique_ptr<CDibImage> image(std::exchange(layer->image, nullptr));
-    image->offsetX = grey.offsetX, image->offsetY = grey.offsetY;
-    return image;
-}
-
-// A run of at least this many fully opaque or fully clear pixels is copied or skipped on its
-// own; shorter ones go with the blended pixels around them.
-constexpr int kUniformRun = 16;
-
-// Composites a layer's part onto the merged image. A layer in the normal mode at full opacity
-// without a mask gives its own pixels where its alpha is 255 and leaves the merged ones where
-// it is 0, so those runs are copied or skipped and only the pixels between are blended.
-bool compositeLayerPart(const PixelRegion& dest, const PixelRegion& src, const PixelRegion* mask, int opacity,
-    int mode, int type)
-{
-    const int affect[4] { 1, 1, 1, 1 };
-    const bool plain = mode == 0 && opacity == 255 && !mask && src.bytes == dest.bytes;
-    if (plain && type == kCombineIntensity) {
-        CopyRegion(&src, &dest);
-        return true;
-    }
-    if (!plain || type != kCombineIntensityAlphaOnto)
-        return CombineRegions(&dest, &src, &dest, mask, nullptr, opacity, mode, affect, type);
-    const RegionAccess from(src), to(dest);
-    const int bytes = src.bytes, w = src.width;
-    for (int row = 0; row < src.height; ++row) {
-        const std::uint8_t* a = from.alpha(src.x, src.y + row);
-        const std::uint8_t* colour = from.color(src.x, src.y + row);
-        std::uint8_t* out = to.color(dest.x, dest.y + row);
-        if (!a || !colour || !out)
-            continue;
-        int x = 0;
-        while (x < w) {
-            const int start = x;
-            if (a[x] == 0 || a[x] == 255) {
-                const std::uint8_t value = a[x];
-                while (x < w && a[x] == value)
-                    ++x;
-                if (value == 255)
-                    std::memcpy(out + static_cast<std::ptrdiff_t>(start) * bytes,
-                        colour + static_cast<std::ptrdiff_t>(start) * bytes, static_cast<std::size_t>(x - start) * bytes);
-                continue;
-            }
-            while (x < w) {
-                if (a[x] != 0 && a[x] != 255) {
-                    ++x;
-                    continue;
-                }
-                int end = x;
-                while (end < w && a[end] == a[x])
-                    ++end;
-                if (end - x >= kUniformRun || end == w)
-                    break;
-                x = end;
-            }
-            PixelRegion d = dest, s = src;
-            d.x += start, d.y += row, d.width = x - start, d.height = 1;
-            s.x += start, s.y += row, s.width = x - start, s.height = 1;
-            if (!CombineRegions(&d, &s, &d, nullptr, nullptr, opacity, mode, affect, type))
-                return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
 {
@@ -316,7 +229,7 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
         const RECT part = image ? IntersectRects(each->GetRect(), extent) : RECT {};
         if (!failed && !isEmptyRect(part)) {
             std::unique_ptr<CDibImage> stand;
-            if (image->bitsPerPixel != 24 && (stand = colourCopy(*image)))
+            if (image->bitsPerPixel != 24 && (stand = ColourStandIn(*image)))
                 image = stand.get();
             const int pw = part.right - part.left, ph = part.bottom - part.top;
             const int lx = part.left - image->offsetX, ly = part.top - image->offsetY;
@@ -326,11 +239,9 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
             const bool masked = each->mask && each->mask->mask && each->maskEnabled;
             if (masked)
                 PixelRegionInit(&maskRegion, each->mask->mask, lx, ly, pw, ph, false);
-            const bool mergedAlpha = merged->alpha != nullptr, alpha = image->alpha != nullptr;
-            const int type = mergedAlpha ? (alpha ? kCombineAlphaAlpha : kCombineOntoIntensityAlpha)
-                                         : (alpha ? kCombineIntensityAlphaOnto : kCombineIntensity);
-            failed = !compositeLayerPart(
-                dest, src, masked ? &maskRegion : nullptr, each->opacity * 255 / 100, each->paintMode, type);
+            const int affect[4] { 1, 1, 1, 1 };
+            failed = !CompositeLayerPart(dest, src, masked ? &maskRegion : nullptr, each->opacity * 255 / 100,
+                each->paintMode, affect, false);
         }
         DeleteLayer(each);
     }
@@ -358,7 +269,7 @@ CSprite* CImageDoc::MergeAll()
         floatingLayer->Glue();
     std::list<CSprite*> visible;
     for (CSprite* each : layers.layers)
-        if (layerVisible(each))
+        if (LayerVisible(each))
             visible.push_back(each);
     return MergeLayers(&visible, 3);
 }
@@ -388,7 +299,7 @@ template <class Test> CSprite* mergeWhere(CImageDoc& doc, int mergeMode, Test te
 
 CSprite* CImageDoc::MergeVisible(int mergeMode)
 {
-    return mergeWhere(*this, mergeMode, layerVisible);
+    return mergeWhere(*this, mergeMode, LayerVisible);
 }
 
 CSprite* CImageDoc::MergeLinked(int mergeMode)
@@ -401,7 +312,7 @@ CSprite* CImageDoc::MergeDown(CSprite* layer, int mergeMode)
     auto at = std::find(layers.layers.begin(), layers.layers.end(), layer);
     if (at == layers.layers.end())
         return nullptr;
-    auto below = std::find_if(std::next(at), layers.layers.end(), layerVisible);
+    auto below = std::find_if(std::next(at), layers.layers.end(), LayerVisible);
     if (below == layers.layers.end())
         return nullptr;
     std::list<CSprite*> pair { layer, *below };
@@ -411,11 +322,11 @@ CSprite* CImageDoc::MergeDown(CSprite* layer, int mergeMode)
 CSprite* CImageDoc::MergeVisibleKeepOne()
 {
     CSprite* result = nullptr;
-    const auto visible = std::count_if(layers.layers.begin(), layers.layers.end(), layerVisible);
+    const auto visible = std::count_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
     if (visible >= 2)
         result = MergeVisible(1);
     else if (visible == 1)
-        result = *std::find_if(layers.layers.begin(), layers.layers.end(), layerVisible);
+        result = *std::find_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
     std::list<CSprite*> others;
     for (CSprite* each : layers.layers)
         if (each != result)
@@ -549,7 +460,7 @@ bool CImageDoc::IsLayerCommandEnabled(unsigned command) const
         return edit && masked;
     case res::ID_LAYER_SELECT_TRANSPARENCY:
     case res::ID_LAYER_DELETE_TRANSPARENCY:
-        return edit && active && layerHasAlpha(activeLayer) && !floating;
+        return edit && active && LayerHasAlpha(activeLayer) && !floating;
     default:
         return false;
     }

@@ -316,7 +316,7 @@ public:
     }
     // The composite of the layers is not kept yet, so there is nothing to forget but the
     // views' picture of it.
-    void ResetCompositeCache(CImageDoc* doc) override { (void)doc; }
+    void ResetCompositeCache(CImageDoc* doc) override { doc->ForgetChannelPreviews(); }
     // What a save takes from the document: its optimize settings and transparent colour. The
     // interlace flag of the source file and the keep-sound choice are not kept by the document
     // yet, so a plain save writes non-interlaced and keeps the sound markers.

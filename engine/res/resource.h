@@ -186,4 +186,15 @@ constexpr unsigned ID_LAYER_DELETE_MASK = 8812;
 constexpr unsigned ID_LAYER_APPLY_MASK = 8813;
 constexpr unsigned ID_LAYER_SELECT_MASK = 8814;
 
+// Zoom commands of the editing view: magnify by id - 42803, reduce by id - 42884.
+constexpr unsigned ID_VIEW_ACTUAL_PIXEL = 42802;
+constexpr unsigned ID_VIEW_ZOOM_IN = 42804;
+constexpr unsigned ID_VIEW_MAGNIFY_FIRST = 42805;
+constexpr unsigned ID_VIEW_MAGNIFY_LAST = 42819;
+constexpr unsigned ID_VIEW_ZOOM_OUT = 42885;
+constexpr unsigned ID_VIEW_REDUCE_FIRST = 42886;
+constexpr unsigned ID_VIEW_REDUCE_LAST = 42900;
+constexpr unsigned ID_VIEW_FIT_TO_WINDOW = 43679;
+constexpr unsigned ID_VIEW_LARGE_SIZE = 43827;
+
 } // namespace engine::res

@@ -4,6 +4,7 @@
 #include "engine/core/Services.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 
 #include <QApplication>
@@ -85,6 +86,12 @@ void QtEngineWindowHost::DestroyDocumentFrame(CImageDoc& document)
     if (mainFrame_ && FrameOf(document))
         mainFrame_->RemoveDocumentFrame(FrameOf(document));
     document.frame = nullptr;
+}
+
+void QtEngineWindowHost::UpdateViews(CImageDoc& document, int hint, void* hintObject)
+{
+    if (CDockChildWnd* frame = FrameOf(document))
+        frame->view()->OnUpdate(hint, hintObject);
 }
 
 QtEngineWindowHost* EngineWindows()

@@ -20,6 +20,7 @@ public:
     bool CreateDocumentFrame(CImageDoc& document) override;
     void InitialUpdateFrame(CImageDoc& document, bool makeVisible) override;
     void DestroyDocumentFrame(CImageDoc& document) override;
+    void UpdateViews(CImageDoc& document, int hint, void* hintObject) override;
 
     CMainFrame* mainFrame() const { return mainFrame_; }
     // While the application object is still being constructed no widget may be made: the main

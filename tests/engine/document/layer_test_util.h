@@ -5,9 +5,12 @@
 #include "engine/document/CImageDoc.h"
 #include "tests/platform/picture_memory.h"
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace layertest {
 
@@ -24,6 +27,48 @@ inline engine::CDibImage* Patterned(int w, int h, bool withAlpha, bool varyAlpha
             image->SetPixel(x, y, platform::RGB(x, y, 7));
             if (withAlpha && varyAlpha)
                 image->SetAlpha(x, y, static_cast<std::uint8_t>(100 + x * 10 + y));
+        }
+    return image;
+}
+
+// A binary PPM (P6) or PAM (P7, RGB_ALPHA) of the test data folder as a 24-bit image, with alpha
+// for a PAM.
+inline engine::CDibImage* ReadNetpbm(const std::string& name)
+{
+    std::ifstream in(std::string(TESS_TEST_DATA) + "/" + name, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    int w = 0, h = 0, depth = 3, maxval = 0;
+    if (magic == "P6") {
+        in >> w >> h >> maxval;
+        in.get();
+    } else {
+        std::string key;
+        while (in >> key && key != "ENDHDR") {
+            if (key == "WIDTH")
+                in >> w;
+            else if (key == "HEIGHT")
+                in >> h;
+            else if (key == "DEPTH")
+                in >> depth;
+            else
+                in >> key;
+        }
+        in.get();
+    }
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (w <= 0 || h <= 0 || bytes.size() != static_cast<std::size_t>(w) * h * depth)
+        return nullptr; // a fixture that is not what its name says
+    auto* image = new engine::CDibImage;
+    image->Create(w, h, 24);
+    if (depth == 4)
+        image->CreateAlpha(255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = bytes.data() + (static_cast<std::size_t>(y) * w + x) * depth;
+            image->SetPixel(x, y, platform::RGB(p[0], p[1], p[2]));
+            if (depth == 4)
+                image->SetAlpha(x, y, p[3]);
         }
     return image;
 }

@@ -1,0 +1,93 @@
+// The editing view's off-screen copy of the composed canvas.
+#include "engine/ui/COffScreenObjectDIBView.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/core/ui/DibPaint.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/pixel/fills.h"
+#include "engine/pixel/regions.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+// The checkerboard cell is 10 pixels; the tile holds two by two cells.
+constexpr int kCheckerTile = 20;
+
+} // namespace
+
+COffScreenObjectDIBView::COffScreenObjectDIBView(CImageDoc& document, QWidget* parent)
+    : QWidget(parent)
+    , document_(document)
+{
+}
+
+COffScreenObjectDIBView::~COffScreenObjectDIBView() = default;
+
+void COffScreenObjectDIBView::DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source)
+{
+    if (!m_pOffScreen || !m_pOffScreen->dib)
+        return;
+    if (!dc) {
+        update(QRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top));
+        return;
+    }
+    const RECT all { 0, 0, m_pOffScreen->width, m_pOffScreen->height };
+    PaintDibFit(*dc, dest, m_pOffScreen->dib, source ? *source : all, nullptr);
+}
+
+bool COffScreenObjectDIBView::ResetOffScreen()
+{
+    m_pOffScreen.reset();
+    if (!m_pCheckerTile) {
+        auto tile = std::make_unique<CDibImage>();
+        if (!tile->Create(kCheckerTile, kCheckerTile, 24))
+            return false;
+        tile->FillCheckerboard();
+        m_pCheckerTile = std::move(tile);
+    }
+    return true;
+}
+
+void COffScreenObjectDIBView::UpdateOffScreen(const RECT* rect)
+{
+    CImageDoc& doc = GetDocument();
+    RECT r = rect ? *rect : RECT { 0, 0, doc.canvasWidth, doc.canvasHeight };
+    if (r.right - r.left <= 0 || r.bottom - r.top <= 0)
+        return;
+    doc.CompositeArea(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    CDibImage* composite = doc.GetCompositeImage();
+    if (!composite)
+        return;
+    // Only the canvas has pixels to copy.
+    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, composite->width), r.bottom = std::min(r.bottom, composite->height);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const bool sameSize = m_pOffScreen && m_pOffScreen->width == composite->width
+        && m_pOffScreen->height == composite->height && !m_pOffScreen->alpha == !composite->alpha;
+    if (sameSize) {
+        PixelRegion from, to;
+        PixelRegionInit(&from, composite, r.left, r.top, w, h, false);
+        PixelRegionInit(&to, m_pOffScreen.get(), r.left, r.top, w, h, true);
+        CopyRegion(&from, &to);
+    } else {
+        // No copy yet, or one of a canvas size since changed: all of it is taken afresh.
+        m_pOffScreen = std::make_unique<CDibImage>(*composite, true);
+    }
+    if (m_pOffScreen->alpha)
+        m_pOffScreen->UnderlayTiledImage(r.left, r.top, w, h, m_pCheckerTile.get());
+}
+
+void COffScreenObjectDIBView::OnInitialUpdate()
+{
+    if (!m_pOffScreen)
+        SetScrollSizes(QSize(100, 100));
+}
+
+} // namespace engine

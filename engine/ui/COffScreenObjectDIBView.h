@@ -1,0 +1,60 @@
+// The base of the editing view: a private copy of the document's composed canvas, kept up to
+// date rectangle by rectangle and blitted on paint, with the transparency checkerboard under
+// transparent pixels.
+#pragma once
+
+#include "platform/gdi.h"
+
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+
+class QPainter;
+
+namespace engine {
+
+class CDibImage;
+class CImageDoc;
+
+class COffScreenObjectDIBView : public QWidget {
+    Q_OBJECT
+public:
+    using RECT = platform::RECT;
+
+    explicit COffScreenObjectDIBView(CImageDoc& document, QWidget* parent = nullptr);
+    ~COffScreenObjectDIBView() override;
+
+    CImageDoc& GetDocument() const { return document_; }
+
+    // Draws the source rectangle of the off-screen image (all of it for null) into the
+    // destination, stretched when the sizes differ; nothing without an off-screen image.
+    // Without a painter the destination is scheduled for the view's next paint (a widget is
+    // only painted from its paint event).
+    void DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source);
+    // Drops the off-screen image and makes the checker tile when there is none; false only
+    // when the tile cannot be made.
+    bool ResetOffScreen();
+    // Brings the rectangle (canvas coordinates; the whole canvas for null) up to date with the
+    // document's composite.
+    void UpdateOffScreen(const RECT* rect);
+    // The scroll sizes are set to 100 x 100 while there is no off-screen image.
+    virtual void OnInitialUpdate();
+
+    // The scrolled size of the picture, as the scroll view's total size.
+    QSize GetTotalSize() const { return totalSize_; }
+    void SetScrollSizes(QSize total) { totalSize_ = total; }
+
+    CDibImage* offScreen() const { return m_pOffScreen.get(); }
+    CDibImage* checkerTile() const { return m_pCheckerTile.get(); }
+
+protected:
+    std::unique_ptr<CDibImage> m_pOffScreen;
+    std::unique_ptr<CDibImage> m_pCheckerTile;
+
+private:
+    CImageDoc& document_;
+    QSize totalSize_;
+};
+
+} // namespace engine
