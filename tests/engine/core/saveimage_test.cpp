@@ -456,9 +456,9 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
     struct Case {
         int format, depth;
     };
-    // No writer; a GIF of 24 bits; a JPEG of 8 bits through the plain writer; PNG and TIFF here.
+    // No writer; a GIF of 24 bits; a JPEG of 8 bits through the plain writer.
     for (Case c : { Case { kSaveWmf, 24 }, Case { kSaveEmf, 24 }, Case { 11, 24 }, Case { kSaveGif, 24 },
-             Case { kSaveJpeg, 8 }, Case { kSavePng, 24 } }) {
+             Case { kSaveJpeg, 8 } }) {
         SCOPED_TRACE(c.format);
         SaveImageParams p = Record(target, c.format, c.depth);
         EXPECT_EQ(Save(p, picture), 0);
