@@ -394,7 +394,8 @@ bool ReadPngPicture(const std::string& path, PngPixelSink& sink, PngFileFacts& f
     return true;
 }
 
-int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* alpha, const PngWriteOptions& options)
+int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* alpha, int interlace, int transparency,
+    COLORREF transparentColor, int dotsPerInch)
 {
     if (!dib)
         return 0;
@@ -411,7 +412,7 @@ int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* al
     job->width = info->biWidth;
     job->height = info->biHeight;
     job->bitCount = bitCount;
-    job->interlace = options.interlace;
+    job->interlace = interlace;
 
     if (bitCount <= 8) {
         int colors = int(CodecDibColors(info));
@@ -423,7 +424,7 @@ int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* al
         // 1- and 4-bit rows are already packed at their own depth.
         job->bitDepth = bitCount < 8 ? bitCount : PaletteBitDepth(colors);
 
-        COLORREF key = options.transparentColor == COLORREF(-1) ? 0xFFFFFF : options.transparentColor;
+        COLORREF key = transparentColor == COLORREF(-1) ? 0xFFFFFF : transparentColor;
         auto logical = std::make_unique<LOGPALETTE>();
         logical->palVersion = kPaletteVersion;
         logical->palNumEntries = WORD(colors);
@@ -434,7 +435,7 @@ int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* al
             const auto& nearest = logical->palPalEntry[GetNearestPaletteIndex(gdiPalette, key)];
             key = RGB(nearest.peRed, nearest.peGreen, nearest.peBlue);
             DeletePalette(gdiPalette);
-            if (options.transparency) {
+            if (transparency) {
                 for (int k = 0; k < colors; ++k) {
                     if (RGB(table[k].rgbRed, table[k].rgbGreen, table[k].rgbBlue) == key) {
                         std::memset(job->trns, 255, std::size_t(k));
@@ -450,9 +451,9 @@ int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* al
         job->bitDepth = 8;
         job->alpha = alpha;
     }
-    if (options.density) {
+    if (dotsPerInch >= 0) {
         job->density = true;
-        job->pixelsPerMetre = png_uint_32(options.dotsPerInch * 39.37);
+        job->pixelsPerMetre = png_uint_32(dotsPerInch * 39.37);
     }
 
     std::vector<std::uint8_t> bytes;

@@ -30,6 +30,20 @@ struct PngFileFacts {
     bool hasDensity = false; // a pHYs chunk
     std::uint32_t pixelsPerMetre = 0; // horizontal, 0 unless the chunk's unit is the metre
     bool outOfMemory = false; // the failure was a buffer that could not be had
+
+    // The density in dots per inch, truncated (0 unless in metres).
+    int DotsPerInch() const { return static_cast<int>(pixelsPerMetre * 0.0254); }
+    // Hands the facts to a reader's out parameters, each of which may be null: the interlace flag
+    // is only ever set, never cleared.
+    void Report(int* interlace, COLORREF* transparent, int* depth) const
+    {
+        if (interlace && interlaced)
+            *interlace = 1;
+        if (transparent)
+            *transparent = transparentColor;
+        if (depth)
+            *depth = sourceDepth;
+    }
 };
 
 // Decodes the file into the sink. 16-bit samples are rounded to 8 bits; a tRNS chunk of a grey or
@@ -37,17 +51,11 @@ struct PngFileFacts {
 // not a picture).
 bool ReadPngPicture(const std::string& path, PngPixelSink& sink, PngFileFacts& facts);
 
-struct PngWriteOptions {
-    int interlace = 0;
-    // Marks the palette entry nearest to the transparent colour (white for -1) transparent.
-    int transparency = 0;
-    COLORREF transparentColor = COLORREF(-1);
-    bool density = false; // writes pHYs with the resolution below
-    int dotsPerInch = 0;
-};
-
 // Writes a 1, 4 or 8-bit palette DIB, or a 24-bit DIB as RGB, or RGBA with an alpha plane of
-// width x height bytes from the top row. The file is replaced whole. 1 written, 0 failed.
-int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* alpha, const PngWriteOptions& options);
+// width x height bytes from the top row. With transparency set, the palette entry nearest to the
+// transparent colour (white for -1) is marked transparent. A resolution of 0 or more is written
+// as pHYs; a negative one writes none. The file is replaced whole. 1 written, 0 failed.
+int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* alpha, int interlace, int transparency,
+    COLORREF transparentColor, int dotsPerInch);
 
 } // namespace platform

@@ -42,32 +42,17 @@ CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLOR
             ShowLowMemoryMessage();
         return nullptr;
     }
-    if (document && facts.hasDensity) {
-        int dpi = int(facts.pixelsPerMetre * 0.0254);
-        document->m_resolutionX = dpi;
-        document->m_resolutionY = dpi;
-    }
-    if (facts.interlaced && interlaced)
-        *interlaced = 1;
-    if (transparentColor)
-        *transparentColor = facts.transparentColor;
-    if (sourceDepth)
-        *sourceDepth = facts.sourceDepth;
+    if (document && facts.hasDensity)
+        document->m_resolutionX = document->m_resolutionY = facts.DotsPerInch();
+    facts.Report(interlaced, transparentColor, sourceDepth);
     return sink.Take();
 }
 
 int WritePngFile(const std::string& path, platform::HGLOBAL dib, const std::uint8_t* alpha, int interlace,
     int transparency, platform::COLORREF transparentColor, ImageDocument* document)
 {
-    platform::PngWriteOptions options;
-    options.interlace = interlace;
-    options.transparency = transparency;
-    options.transparentColor = transparentColor;
-    if (document) {
-        options.density = true;
-        options.dotsPerInch = document->m_resolutionX;
-    }
-    return platform::WritePngPicture(path, dib, alpha, options);
+    return platform::WritePngPicture(
+        path, dib, alpha, interlace, transparency, transparentColor, document ? document->m_resolutionX : -1);
 }
 
 } // namespace app

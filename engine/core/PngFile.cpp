@@ -42,34 +42,23 @@ CDibImage* ReadPngFile(const std::string& path, int* interlace, platform::COLORR
     if (!platform::ReadPngPicture(path, sink, facts))
         return nullptr;
     DocumentServices* services = GetDocumentServices();
-    if (document && services && facts.hasDensity && facts.pixelsPerMetre) {
-        const int dpi = static_cast<int>(facts.pixelsPerMetre * 0.0254);
-        services->SetResolution(document, dpi, dpi);
-    }
-    if (interlace && facts.interlaced)
-        *interlace = 1;
-    if (transparentColor)
-        *transparentColor = facts.transparentColor;
-    if (sourceDepth)
-        *sourceDepth = facts.sourceDepth;
+    // Only a density in metres has a resolution to give.
+    if (document && services && facts.hasDensity && facts.pixelsPerMetre)
+        services->SetResolution(document, facts.DotsPerInch(), facts.DotsPerInch());
+    facts.Report(interlace, transparentColor, sourceDepth);
     return sink.Take();
 }
 
 int WritePngFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, int interlace,
     int transparency, platform::COLORREF transparentColor, CImageDoc* document)
 {
-    platform::PngWriteOptions options;
-    options.interlace = interlace;
-    options.transparency = transparency;
-    options.transparentColor = transparentColor;
+    int x = -1, y = 0;
     if (document) {
-        int x = 0, y = 0;
+        x = 0;
         if (DocumentServices* services = GetDocumentServices())
             services->GetResolution(document, x, y);
-        options.density = true;
-        options.dotsPerInch = x;
     }
-    return platform::WritePngPicture(path, image, alpha, options);
+    return platform::WritePngPicture(path, image, alpha, interlace, transparency, transparentColor, x);
 }
 
 } // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/SaveImage.h"
 #include "engine/core/Services.h"
+#include "fixtures.h"
 #include "tests/crashers.h"
 #include "tests/support/command_output.h"
 
@@ -28,28 +29,7 @@ namespace {
 std::string Data(const std::string& name) { return std::string(TESS_TEST_DATA) + "/" + name; }
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// What a reader gives a document and what a writer takes from one.
-class FieldDocument : public DocumentServices {
-public:
-    bool AddUndo(CImageDoc*, unsigned, void*, int, UndoCallback, UndoCallback) override { return false; }
-    bool UndoSteps(CImageDoc*) override { return false; }
-    void InvalidateAreas(CImageDoc*, const RECT*, const RECT*) override { }
-    int HorizontalResolution(const CImageDoc*) override { return x; }
-    NamedBlockStore* DataBlocks(CImageDoc*) override { return &blocks; }
-    void GetResolution(const CImageDoc*, int& h, int& v) override { h = x, v = y; }
-    void SetResolution(CImageDoc*, int h, int v) override { x = h, y = v; }
-    int TiffCompression(const CImageDoc*) override { return compression; }
-    void SetTiffCompression(CImageDoc*, int c) override { compression = c; }
-    bool AddTiffChannel(CImageDoc*, int width, int height, const std::uint8_t* values) override
-    {
-        channels.emplace_back(values, values + std::size_t(width) * height);
-        return true;
-    }
-
-    NamedBlockList blocks;
-    int x = 0, y = 0, compression = 1;
-    std::vector<std::vector<std::uint8_t>> channels;
-};
+using FieldDocument = enginetest::DocumentDouble;
 
 CImageDoc* const kDocument = reinterpret_cast<CImageDoc*>(0x1000);
 
@@ -137,23 +117,36 @@ HGLOBAL Picture(int width, int height)
     return dib;
 }
 
-class EnginePngTiff : public ::testing::Test {
+class EnginePngTiff : public enginetest::IsolatedTest {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() / ("engine-pngtiff-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
+        IsolatedTest::SetUp();
         previous_ = SetDocumentServices(&document);
     }
     void TearDown() override
     {
         SetDocumentServices(previous_);
-        std::filesystem::remove_all(folder_);
+        IsolatedTest::TearDown();
     }
-    std::string File(const std::string& name) const { return (folder_ / name).string(); }
+    std::string File(const std::string& name) const { return path(name); }
+    // Saves a copy of the picture for the document through the dispatcher; the copy is freed.
+    int Save(const std::string& file, int format, int depth, HGLOBAL picture, const std::uint8_t* alpha = nullptr)
+    {
+        SaveImageParams p;
+        p.filePath = file;
+        p.format = format;
+        p.targetDepth = static_cast<std::int16_t>(depth);
+        p.image = DuplicateDib(picture);
+        p.alpha = alpha;
+        p.transparency = alpha ? 1 : 0;
+        p.document = kDocument;
+        const int result = SaveImageToFile(p);
+        GlobalFree(p.image);
+        return result;
+    }
 
     FieldDocument document;
-    std::filesystem::path folder_;
     DocumentServices* previous_ = nullptr;
 };
 
@@ -192,23 +185,15 @@ TEST_F(EnginePngTiff, RgbWithAlphaSavesAsRgbaPngThatPngcheckPasses)
     for (std::size_t i = 0; i < alpha.size(); ++i)
         alpha[i] = static_cast<std::uint8_t>(i * 7);
     document.x = document.y = 72;
-    SaveImageParams p;
-    p.filePath = File("a.png");
-    p.format = kSavePng;
-    p.targetDepth = 24;
-    p.image = DuplicateDib(picture);
-    p.alpha = alpha.data();
-    p.transparency = 1;
-    p.document = kDocument;
-    ASSERT_EQ(SaveImageToFile(p), 1);
-    GlobalFree(p.image);
-    EXPECT_EQ(testsupport::CommandOutput("identify -format '%[channels]' " + Quoted(p.filePath)), "srgba");
-    const std::string check = testsupport::CommandOutput("pngcheck -v " + Quoted(p.filePath) + " 2>&1");
+    const std::string written = File("a.png");
+    ASSERT_EQ(Save(written, kSavePng, 24, picture, alpha.data()), 1);
+    EXPECT_EQ(testsupport::CommandOutput("identify -format '%[channels]' " + Quoted(written)), "srgba");
+    const std::string check = testsupport::CommandOutput("pngcheck -v " + Quoted(written) + " 2>&1");
     EXPECT_NE(check.find("2834x2834 pixels/meter"), std::string::npos) << check;
     EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
     // Read back whole: colours and alpha; the density comes back as 71 dots per inch (2834 x 0.0254).
     document.x = document.y = 0;
-    std::unique_ptr<CDibImage> back(ReadPngFile(p.filePath, nullptr, nullptr, nullptr, kDocument));
+    std::unique_ptr<CDibImage> back(ReadPngFile(written, nullptr, nullptr, nullptr, kDocument));
     ASSERT_NE(back, nullptr);
     CDibImage original;
     original.Attach(picture);
@@ -218,7 +203,7 @@ TEST_F(EnginePngTiff, RgbWithAlphaSavesAsRgbaPngThatPngcheckPasses)
     EXPECT_EQ(document.x, 71);
     // 2835 pixels a metre opens at 72.
     const std::string converted = File("b.png");
-    testsupport::CommandOutput("convert " + Quoted(p.filePath) + " -units PixelsPerCentimeter -density 28.35 " + Quoted(converted));
+    testsupport::CommandOutput("convert " + Quoted(written) + " -units PixelsPerCentimeter -density 28.35 " + Quoted(converted));
     std::unique_ptr<CDibImage> dense(ReadPngFile(converted, nullptr, nullptr, nullptr, kDocument));
     ASSERT_NE(dense, nullptr);
     EXPECT_EQ(document.x, 72);
@@ -322,19 +307,14 @@ TEST_F(EnginePngTiff, TiffWriterPredictorCompressionAndRoundTrip)
         SCOPED_TRACE(c.name);
         document.compression = c.compression;
         document.x = document.y = 300;
-        SaveImageParams p;
-        p.filePath = File(c.name);
-        p.format = kSaveTiff;
-        p.targetDepth = static_cast<std::int16_t>(c.depth);
-        p.image = DuplicateDib(picture);
-        p.document = kDocument;
-        ASSERT_EQ(SaveImageToFile(p), 1);
-        const std::string info = testsupport::CommandOutput("tiffinfo " + Quoted(p.filePath) + " 2>&1");
+        const std::string file = File(c.name);
+        ASSERT_EQ(Save(file, kSaveTiff, c.depth, picture), 1);
+        const std::string info = testsupport::CommandOutput("tiffinfo " + Quoted(file) + " 2>&1");
         EXPECT_EQ(info.find("Predictor: horizontal differencing 2") != std::string::npos, c.predictor) << info;
         EXPECT_NE(info.find("Resolution: 300, 300 pixels/inch"), std::string::npos) << info;
         // ImageMagick reads back what was written: the picture itself, or its palette form.
         const std::string ppm = File("back.ppm");
-        testsupport::CommandOutput("convert " + Quoted(p.filePath) + " -depth 8 " + Quoted(ppm));
+        testsupport::CommandOutput("convert " + Quoted(file) + " -depth 8 " + Quoted(ppm));
         HGLOBAL expected = c.depth == 24 ? DuplicateDib(picture) : nullptr;
         CDibImage written;
         if (c.depth == 24) {
@@ -349,29 +329,20 @@ TEST_F(EnginePngTiff, TiffWriterPredictorCompressionAndRoundTrip)
         }
         EXPECT_EQ(LargestDifference(Pixels(written), ReadNetpbm(ppm), false), 0);
         // And so does the engine's own reader.
-        std::unique_ptr<CDibImage> back(ReadTiffFile(p.filePath, kDocument));
+        std::unique_ptr<CDibImage> back(ReadTiffFile(file, kDocument));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(LargestDifference(Pixels(*back), Pixels(written), false), 0);
-        GlobalFree(p.image);
     }
     // With alpha: associated alpha, premultiplied colours.
     std::vector<std::uint8_t> alpha(19 * 11, 255);
     alpha[0] = 0;
     alpha[1] = 128;
     document.compression = 5;
-    SaveImageParams p;
-    p.filePath = File("alpha.tif");
-    p.format = kSaveTiff;
-    p.targetDepth = 24;
-    p.image = DuplicateDib(picture);
-    p.alpha = alpha.data();
-    p.transparency = 1;
-    p.document = kDocument;
-    ASSERT_EQ(SaveImageToFile(p), 1);
-    GlobalFree(p.image);
-    const std::string info = testsupport::CommandOutput("tiffinfo " + Quoted(p.filePath) + " 2>&1");
+    const std::string withAlpha = File("alpha.tif");
+    ASSERT_EQ(Save(withAlpha, kSaveTiff, 24, picture, alpha.data()), 1);
+    const std::string info = testsupport::CommandOutput("tiffinfo " + Quoted(withAlpha) + " 2>&1");
     EXPECT_NE(info.find("Extra Samples: 1<assoc-alpha>"), std::string::npos) << info;
-    std::unique_ptr<CDibImage> back(ReadTiffFile(p.filePath, kDocument));
+    std::unique_ptr<CDibImage> back(ReadTiffFile(withAlpha, kDocument));
     ASSERT_NE(back, nullptr);
     ASSERT_NE(back->alpha, nullptr);
     EXPECT_EQ(back->alpha[0], 0);
