@@ -339,8 +339,10 @@ bool TiffFileReader::Open(const std::string& path)
     TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
+    // Every sample of every pixel may be decoded (extra samples into planes of their own).
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || samples == 0
-        || std::uint64_t(width) * height * 4 > std::max<std::uint64_t>(fileSize, 1) * kMaxExpansion)
+        || std::uint64_t(width) * height * std::max<std::uint64_t>(samples, 4)
+            > std::max<std::uint64_t>(fileSize, 1) * kMaxExpansion)
         return false;
     int extra = extraCount;
     bool alpha = false;
