@@ -333,6 +333,28 @@ TEST_F(EnginePngTiff, TiffWriterPredictorCompressionAndRoundTrip)
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(LargestDifference(Pixels(*back), Pixels(written), false), 0);
     }
+    // A 4-bit picture goes out one index a byte with a 256-entry map, the unused entries zero.
+    HGLOBAL four = CreateEmptyDib(5, 2, 4);
+    {
+        GlobalLockGuard lock(four);
+        auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
+        for (int i = 0; i < 16; ++i)
+            table[i] = { std::uint8_t(255 - i * 16), std::uint8_t(i * 16), 7, 0 };
+        for (int x = 0; x < 5; ++x)
+            SetDibPixel(lock.data(), x, 1, 15 - x);
+    }
+    ASSERT_EQ(WriteTiffFile(File("four.tif"), four, nullptr, nullptr), 1);
+    const std::string fourInfo = testsupport::CommandOutput("tiffinfo -c " + Quoted(File("four.tif")) + " 2>&1");
+    EXPECT_NE(fourInfo.find("Bits/Sample: 8"), std::string::npos) << fourInfo;
+    // Entry 15: red 7, green 240, blue 15, each times 257.
+    EXPECT_NE(fourInfo.find("15:  1799 61680  3855"), std::string::npos) << fourInfo;
+    EXPECT_NE(fourInfo.find("  16:     0     0     0"), std::string::npos) << fourInfo;
+    std::unique_ptr<CDibImage> fourBack(ReadTiffFile(File("four.tif"), kDocument));
+    ASSERT_NE(fourBack, nullptr);
+    CDibImage fourImage;
+    fourImage.Attach(four);
+    EXPECT_EQ(LargestDifference(Pixels(*fourBack), Pixels(fourImage)), 0);
+
     // With alpha: associated alpha, premultiplied colours.
     std::vector<std::uint8_t> alpha(19 * 11, 255);
     alpha[0] = 0;
