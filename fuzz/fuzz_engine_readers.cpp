@@ -1,10 +1,14 @@
 // The engine's picture readers (GIF with the animation probe, JPEG with the marker pass into a
-// document's blocks, PCX, TGA): the first byte picks the reader, the rest is the file.
+// document's blocks, PCX, TGA, PNG, TIFF with its extra channels): the first byte picks the
+// reader, the rest is the file.
 #include "FuzzInput.h"
 
 #include "engine/core/GifFile.h"
 #include "engine/core/JpegFile.h"
+#include "engine/core/DibImage.h"
 #include "engine/core/PcxTgaFiles.h"
+#include "engine/core/PngFile.h"
+#include "engine/core/TiffFile.h"
 #include "engine/core/Services.h"
 
 namespace {
@@ -21,6 +25,14 @@ public:
     int HorizontalResolution(const engine::CImageDoc*) override { return 96; }
     platform::NamedBlockStore* DataBlocks(engine::CImageDoc*) override { return &blocks; }
     void SetResolution(engine::CImageDoc*, int, int) override { }
+    bool AddTiffChannel(engine::CImageDoc*, int width, int height, const std::uint8_t* values) override
+    {
+        // Touches every value the reader hands over.
+        unsigned sum = 0;
+        for (std::size_t i = 0, n = std::size_t(width) * std::size_t(height); i < n; ++i)
+            sum += values[i];
+        return sum != 0xFFFFFFFFu;
+    }
     platform::NamedBlockList blocks;
 };
 
@@ -36,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const int reader = data[0] % 4;
+    const int reader = data[0] % 6;
     const std::string& path = fuzz::InputPath(data + 1, size - 1);
     switch (reader) {
     case 0: {
@@ -60,9 +72,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
         Free(engine::ReadPcxFile(path));
         break;
-    default: {
+    case 3: {
         engine::CTga tga;
         Free(tga.Read(path));
+        break;
+    }
+    case 4: {
+        int interlace = 0, depth = 0;
+        platform::COLORREF colour = 0;
+        BlockDocument document;
+        engine::DocumentServices* previous = engine::SetDocumentServices(&document);
+        delete engine::ReadPngFile(path, &interlace, &colour, &depth, reinterpret_cast<engine::CImageDoc*>(&document));
+        engine::SetDocumentServices(previous);
+        break;
+    }
+    default: {
+        BlockDocument document;
+        engine::DocumentServices* previous = engine::SetDocumentServices(&document);
+        delete engine::ReadTiffFile(path, reinterpret_cast<engine::CImageDoc*>(&document));
+        engine::SetDocumentServices(previous);
         break;
     }
     }

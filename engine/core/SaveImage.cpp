@@ -6,7 +6,9 @@
 #include "engine/core/GifFile.h"
 #include "engine/core/JpegFile.h"
 #include "engine/core/PcxTgaFiles.h"
+#include "engine/core/PngFile.h"
 #include "engine/core/Services.h"
+#include "engine/core/TiffFile.h"
 #include "platform/runlength.h"
 
 #include <algorithm>
@@ -349,8 +351,13 @@ int WriteImageByFormat(SaveImageParams& p)
     case kSaveTga:
         // The TGA writer reports success with 0.
         return WriteTgaImage(p.filePath, p.image) == 0 ? 1 : 0;
+    case kSaveTiff:
+        return WriteTiffFile(p.filePath, p.image, p.alpha, p.document);
+    case kSavePng:
+        return WritePngFile(
+            p.filePath, p.image, p.alpha, p.interlace, p.transparency, p.transparentColor, p.document);
     default:
-        // TIFF and PNG have no writer yet; metafiles and unknown codes none at all.
+        // Metafiles and unknown codes have no writer.
         return 0;
     }
 }

@@ -97,6 +97,20 @@ public:
         (void)doc;
         return {};
     }
+    // The TIFF compression code the document was read with or will be written with (1 none).
+    virtual int TiffCompression(const CImageDoc* doc)
+    {
+        (void)doc;
+        return 1;
+    }
+    virtual void SetTiffCompression(CImageDoc* doc, int compression) { (void)doc, (void)compression; }
+    // Adds a channel named "TIFF Channel" (black, not shown) holding the values, one byte a pixel
+    // from the top row, and makes it the active channel; false when none was added.
+    virtual bool AddTiffChannel(CImageDoc* doc, int width, int height, const std::uint8_t* values)
+    {
+        (void)doc, (void)width, (void)height, (void)values;
+        return false;
+    }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);

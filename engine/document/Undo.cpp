@@ -3,9 +3,13 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 
 namespace engine {
 
@@ -343,6 +347,29 @@ public:
     {
         doc->resolutionX = horizontal;
         doc->resolutionY = vertical;
+    }
+    int TiffCompression(const CImageDoc* doc) override { return doc->tiffCompression; }
+    void SetTiffCompression(CImageDoc* doc, int compression) override { doc->tiffCompression = compression; }
+    bool AddTiffChannel(CImageDoc* doc, int width, int height, const std::uint8_t* values) override
+    {
+        const std::uint8_t black[3] = { 0, 0, 0 };
+        std::unique_ptr<CChannel> channel;
+        try {
+            channel.reset(NewChannel(width, height, "TIFF Channel", 100, black, doc));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        CDibImage* mask = channel->mask;
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = mask->GetPixelAddress(0, y);
+            if (!row)
+                return false;
+            std::memcpy(row, values + std::size_t(y) * std::size_t(width), std::size_t(width));
+        }
+        SetImageVisible(*mask, false);
+        doc->savedChannels.insert(doc->savedChannels.begin(), channel.get());
+        doc->activeChannel = channel.release();
+        return true;
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Dib.h"
 #include "engine/core/DibImage.h"
+#include "engine/core/Services.h"
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,36 @@
 #include <vector>
 
 namespace enginetest {
+
+// A document as far as the format readers and writers see one: its blocks, resolution, save
+// values, TIFF compression and the channels a reader adds. Any non-null document pointer stands
+// for it once it is installed.
+class DocumentDouble : public engine::DocumentServices {
+public:
+    bool AddUndo(engine::CImageDoc*, unsigned, void*, int, engine::UndoCallback, engine::UndoCallback) override
+    {
+        return false;
+    }
+    bool UndoSteps(engine::CImageDoc*) override { return false; }
+    void InvalidateAreas(engine::CImageDoc*, const platform::RECT*, const platform::RECT*) override { }
+    int HorizontalResolution(const engine::CImageDoc*) override { return x; }
+    platform::NamedBlockStore* DataBlocks(engine::CImageDoc*) override { return &blocks; }
+    void GetResolution(const engine::CImageDoc*, int& h, int& v) override { h = x, v = y; }
+    void SetResolution(engine::CImageDoc*, int h, int v) override { x = h, y = v; }
+    engine::DocumentSaveValues SaveValues(engine::CImageDoc*) override { return values; }
+    int TiffCompression(const engine::CImageDoc*) override { return compression; }
+    void SetTiffCompression(engine::CImageDoc*, int c) override { compression = c; }
+    bool AddTiffChannel(engine::CImageDoc*, int width, int height, const std::uint8_t* plane) override
+    {
+        channels.emplace_back(plane, plane + std::size_t(width) * std::size_t(height));
+        return true;
+    }
+
+    platform::NamedBlockList blocks;
+    engine::DocumentSaveValues values;
+    int x = 150, y = 150, compression = 1;
+    std::vector<std::vector<std::uint8_t>> channels;
+};
 
 // A fresh folder that is also the profile folder, HOME and the XDG folders of the test;
 // everything is put back at the end.

@@ -9,6 +9,7 @@
 #include "engine/core/JpegFile.h"
 #include "engine/core/PcxTgaFiles.h"
 #include "engine/core/Services.h"
+#include "fixtures.h"
 #include "tests/support/command_output.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +25,7 @@ using namespace platform;
 
 namespace {
 
-// A document as far as the writers and readers see one: its blocks and resolution.
-class BlockDocument : public DocumentServices {
-public:
-    bool AddUndo(CImageDoc*, unsigned, void*, int, UndoCallback, UndoCallback) override { return false; }
-    bool UndoSteps(CImageDoc*) override { return false; }
-    void InvalidateAreas(CImageDoc*, const RECT*, const RECT*) override { }
-    int HorizontalResolution(const CImageDoc*) override { return x; }
-    NamedBlockStore* DataBlocks(CImageDoc*) override { return &blocks; }
-    void GetResolution(const CImageDoc*, int& h, int& v) override { h = x, v = y; }
-    void SetResolution(CImageDoc*, int h, int v) override { x = h, y = v; }
-    DocumentSaveValues SaveValues(CImageDoc*) override { return values; }
-
-    NamedBlockList blocks;
-    DocumentSaveValues values;
-    int x = 150, y = 150;
-};
+using BlockDocument = enginetest::DocumentDouble;
 
 // Any non-null pointer stands for the document; the services above answer for it.
 CImageDoc* const kDocument = reinterpret_cast<CImageDoc*>(0x1000);
@@ -456,9 +442,9 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
     struct Case {
         int format, depth;
     };
-    // No writer; a GIF of 24 bits; a JPEG of 8 bits through the plain writer; PNG and TIFF here.
+    // No writer; a GIF of 24 bits; a JPEG of 8 bits through the plain writer.
     for (Case c : { Case { kSaveWmf, 24 }, Case { kSaveEmf, 24 }, Case { 11, 24 }, Case { kSaveGif, 24 },
-             Case { kSaveJpeg, 8 }, Case { kSavePng, 24 } }) {
+             Case { kSaveJpeg, 8 } }) {
         SCOPED_TRACE(c.format);
         SaveImageParams p = Record(target, c.format, c.depth);
         EXPECT_EQ(Save(p, picture), 0);

@@ -1,10 +1,16 @@
 // The document's smaller services: save-format tables, the path title, default layer names
 // and the pointer-list helpers.
+#include "engine/core/DibImage.h"
+#include "engine/core/TiffFile.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/PtrList.h"
 #include "engine/document/SaveFormats.h"
 
+#include "engine/pixel/channel.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -163,6 +169,28 @@ TEST(PtrList, InsertRemoveMoveAndFind)
     while (int* each = PtrListGetNext(list, position))
         walked.push_back(each);
     EXPECT_EQ(walked, (std::vector<int*> { &a, &b, &d }));
+}
+
+// A TIFF read into a document hands it the file's fields; a sample past colour and alpha becomes
+// the document's active channel, named "TIFF Channel", not shown, with the sample's values.
+TEST(DocumentFileFields, TiffReaderFillsTheDocument)
+{
+    InstallDocumentServices();
+    CImageDoc doc;
+    std::unique_ptr<CDibImage> image(ReadTiffFile(std::string(TESS_TEST_DATA) + "/tiff/rgb_extra.tif", &doc));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(doc.tiffCompression, 1);
+    ASSERT_EQ(doc.savedChannels.size(), 1u);
+    CChannel* channel = doc.savedChannels.front();
+    EXPECT_EQ(doc.activeChannel, channel);
+    EXPECT_STREQ(channel->name, "TIFF Channel");
+    EXPECT_FALSE(ImageVisible(*channel->mask));
+    // The gradient's alpha runs from 255 at the top to 51 at the bottom.
+    EXPECT_EQ(channel->mask->GetPixelAddress(0, 0)[0], 255);
+    EXPECT_EQ(channel->mask->GetPixelAddress(0, 3)[0], 51);
+    std::unique_ptr<CDibImage> lzw(ReadTiffFile(std::string(TESS_TEST_DATA) + "/tiff/rgb_lzw.tif", &doc));
+    ASSERT_NE(lzw, nullptr);
+    EXPECT_EQ(doc.tiffCompression, 5);
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+// The engine's PNG entry points over the shared codec.
+#include "engine/core/PngFile.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/core/Services.h"
+#include "platform/png.h"
+
+#include <memory>
+
+namespace engine {
+
+namespace {
+
+class ImageSink : public platform::PngPixelSink {
+public:
+    bool CreatePicture(int width, int height, bool alpha) override
+    {
+        image_ = std::make_unique<CDibImage>();
+        if (!image_->Create(width, height, 24) || (alpha && !image_->CreateAlpha(255)))
+            return false;
+        width_ = width;
+        return true;
+    }
+    std::uint8_t* ColorRow(int y) override { return image_->GetPixelAddress(0, y); }
+    std::uint8_t* AlphaRow(int y) override { return image_->alpha + std::size_t(y) * std::size_t(width_); }
+    CDibImage* Take() { return image_.release(); }
+
+private:
+    std::unique_ptr<CDibImage> image_;
+    int width_ = 0;
+};
+
+} // namespace
+
+CDibImage* ReadPngFile(const std::string& path, int* interlace, platform::COLORREF* transparentColor,
+    int* sourceDepth, CImageDoc* document)
+{
+    if (transparentColor)
+        *transparentColor = platform::COLORREF(-1);
+    ImageSink sink;
+    platform::PngFileFacts facts;
+    if (!platform::ReadPngPicture(path, sink, facts))
+        return nullptr;
+    DocumentServices* services = GetDocumentServices();
+    // Only a density in metres has a resolution to give.
+    if (document && services && facts.hasDensity && facts.pixelsPerMetre)
+        services->SetResolution(document, facts.DotsPerInch(), facts.DotsPerInch());
+    facts.Report(interlace, transparentColor, sourceDepth);
+    return sink.Take();
+}
+
+int WritePngFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, int interlace,
+    int transparency, platform::COLORREF transparentColor, CImageDoc* document)
+{
+    int x = -1, y = 0;
+    if (document) {
+        x = 0;
+        if (DocumentServices* services = GetDocumentServices())
+            services->GetResolution(document, x, y);
+    }
+    return platform::WritePngPicture(path, image, alpha, interlace, transparency, transparentColor, x);
+}
+
+} // namespace engine

@@ -1,0 +1,28 @@
+// The engine's PNG files over the codec shared with the main program (platform/png.h).
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/memory.h"
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class CDibImage;
+class CImageDoc;
+
+// A new 24-bit image of the file, with an alpha buffer when the file carries transparency, or
+// null. `interlace` becomes 1 for an interlaced file; `transparentColor` is -1 unless a palette
+// entry of alpha 0 is in use; `sourceDepth` is 8 for palette files, else 24. With a document, a
+// pHYs density in metres becomes both its resolutions.
+CDibImage* ReadPngFile(const std::string& path, int* interlace, platform::COLORREF* transparentColor,
+    int* sourceDepth, CImageDoc* document);
+
+// Writes a palette DIB (with the palette entry nearest the transparent colour marked transparent
+// when transparency is set) or a 24-bit DIB, as RGBA with an alpha buffer. With a document, pHYs
+// carries its horizontal resolution. 1 written, 0 failed.
+int WritePngFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, int interlace,
+    int transparency, platform::COLORREF transparentColor, CImageDoc* document);
+
+} // namespace engine

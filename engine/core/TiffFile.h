@@ -1,0 +1,26 @@
+// The engine's TIFF files over the codec shared with the main program (platform/tiff.h).
+#pragma once
+
+#include "platform/memory.h"
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class CDibImage;
+class CImageDoc;
+
+// The first image of the file as a new image (24 bits for RGB and every kind libtiff decodes to
+// RGBA, 8 bits for grey and palette files, with an alpha buffer when the file has alpha), or
+// null. Needs a document: it receives the colour profile ("tif_icc_profile"), the description
+// ("comment", at most 240 characters), the compression and the resolution, and each sample past
+// colour and alpha as a channel named "TIFF Channel". The orientation tag turns the result.
+CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document);
+
+// Writes a palette image (one index a byte, a 256-entry colour map) or a 24-bit image with red
+// first (RGBA with associated alpha when an alpha buffer is given) in the document's compression,
+// with its resolution, comment and colour profile. 1 written, 0 failed.
+int WriteTiffFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, CImageDoc* document);
+
+} // namespace engine

@@ -1,0 +1,423 @@
+// The engine's PNG and TIFF files: files made by ImageMagick and libtiff's tools against
+// ImageMagick's decode, written files checked by pngcheck, tiffinfo and ImageMagick, the fields a
+// document keeps, and files that must fail.
+#include "engine/core/PngFile.h"
+#include "engine/core/TiffFile.h"
+
+#include "engine/core/Dib.h"
+#include "engine/core/DibImage.h"
+#include "engine/core/SaveImage.h"
+#include "engine/core/Services.h"
+#include "fixtures.h"
+#include "tests/crashers.h"
+#include "tests/support/command_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using namespace platform;
+
+namespace {
+
+std::string Data(const std::string& name) { return std::string(TESS_TEST_DATA) + "/" + name; }
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+using FieldDocument = enginetest::DocumentDouble;
+
+CImageDoc* const kDocument = reinterpret_cast<CImageDoc*>(0x1000);
+
+// Pixels as red, green, blue and alpha, rows from the top.
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> px;
+};
+
+// A binary PPM, PGM or PAM (1 to 4 samples of 8 bits) as RGBA.
+Rgba ReadNetpbm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    Rgba out;
+    int depth = 0, max = 0;
+    if (magic == "P7") {
+        std::string key;
+        while (in >> key && key != "ENDHDR") {
+            if (key == "WIDTH") in >> out.width;
+            else if (key == "HEIGHT") in >> out.height;
+            else if (key == "DEPTH") in >> depth;
+            else if (key == "MAXVAL") in >> max;
+            else std::getline(in, key);
+        }
+    } else {
+        in >> out.width >> out.height >> max;
+        depth = magic == "P6" ? 3 : 1;
+    }
+    in.get();
+    if (max != 255 || depth < 1 || depth > 4)
+        return {};
+    std::vector<std::uint8_t> raw(std::size_t(out.width) * out.height * depth);
+    in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
+    for (std::size_t i = 0; i < std::size_t(out.width) * out.height; ++i) {
+        const std::uint8_t* s = raw.data() + i * depth;
+        const bool grey = depth <= 2;
+        out.px.insert(out.px.end(), { s[0], grey ? s[0] : s[1], grey ? s[0] : s[2],
+                                        depth == 2 ? s[1] : depth == 4 ? s[3] : std::uint8_t(255) });
+    }
+    return out;
+}
+
+Rgba Pixels(const CDibImage& image)
+{
+    Rgba out { image.width, image.height, {} };
+    GlobalLockGuard lock(image.dib);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const long v = GetDibPixel(lock.data(), x, y);
+            const COLORREF c = DibBitCount(lock.data()) <= 8 ? DibTableColor(lock.data(), static_cast<unsigned>(v))
+                                                             : static_cast<COLORREF>(v);
+            const std::uint8_t a = image.alpha ? image.alpha[std::size_t(y) * image.width + x] : 255;
+            out.px.insert(out.px.end(), { GetRValue(c), GetGValue(c), GetBValue(c), a });
+        }
+    return out;
+}
+
+// The largest difference of any sample; with `colourOfClear` false, the colour of pixels whose
+// alpha is 0 in both is not compared. -1 when the sizes differ.
+int LargestDifference(const Rgba& a, const Rgba& b, bool alpha = true, bool colourOfClear = false)
+{
+    if (a.width != b.width || a.height != b.height || a.px.size() != b.px.size() || a.px.empty())
+        return -1;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.px.size(); i += 4) {
+        const bool clear = a.px[i + 3] == 0 && b.px[i + 3] == 0;
+        for (int c = 0; c < 4; ++c) {
+            if ((c == 3 && !alpha) || (c < 3 && clear && !colourOfClear))
+                continue;
+            worst = std::max(worst, std::abs(int(a.px[i + c]) - int(b.px[i + c])));
+        }
+    }
+    return worst;
+}
+
+HGLOBAL Picture(int width, int height)
+{
+    HGLOBAL dib = CreateEmptyDib(width, height, 24);
+    GlobalLockGuard lock(dib);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            SetDibPixel(lock.data(), x, y, RGB(x * 255 / (width - 1), y * 255 / (height - 1), (x + y) % 2 ? 200 : 30));
+    return dib;
+}
+
+class EnginePngTiff : public enginetest::IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        previous_ = SetDocumentServices(&document);
+    }
+    void TearDown() override
+    {
+        SetDocumentServices(previous_);
+        IsolatedTest::TearDown();
+    }
+    std::string File(const std::string& name) const { return path(name); }
+    // Saves a copy of the picture for the document through the dispatcher; the copy is freed.
+    int Save(const std::string& file, int format, int depth, HGLOBAL picture, const std::uint8_t* alpha = nullptr)
+    {
+        SaveImageParams p;
+        p.filePath = file;
+        p.format = format;
+        p.targetDepth = static_cast<std::int16_t>(depth);
+        p.image = DuplicateDib(picture);
+        p.alpha = alpha;
+        p.transparency = alpha ? 1 : 0;
+        p.document = kDocument;
+        const int result = SaveImageToFile(p);
+        GlobalFree(p.image);
+        return result;
+    }
+
+    FieldDocument document;
+    DocumentServices* previous_ = nullptr;
+};
+
+TEST_F(EnginePngTiff, PngFilesMatchImageMagicksDecode)
+{
+    struct Case {
+        const char* name;
+        int sourceDepth;
+        int slack; // 16-bit samples: ImageMagick and libpng round alike
+    } cases[] = { { "png16_rgba", 24, 1 }, { "grey16_trns", 24, 1 }, { "rgb16_trns", 24, 0 },
+        { "palette_trns", 8, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int interlace = 0, depth = 0;
+        COLORREF transparent = 0;
+        std::unique_ptr<CDibImage> image(
+            ReadPngFile(Data(std::string("png/") + c.name + ".png"), &interlace, &transparent, &depth, nullptr));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetBitCount(), 24);
+        ASSERT_NE(image->alpha, nullptr);
+        EXPECT_EQ(depth, c.sourceDepth);
+        EXPECT_EQ(interlace, 0);
+        EXPECT_LE(LargestDifference(Pixels(*image), ReadNetpbm(Data(std::string("png/") + c.name + ".pam"))), c.slack);
+    }
+    // A palette entry of alpha 0 in use is the transparent colour (lime here).
+    COLORREF transparent = 0;
+    std::unique_ptr<CDibImage> palette(ReadPngFile(Data("png/palette_trns.png"), nullptr, &transparent, nullptr, nullptr));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(transparent, RGB(0, 255, 0));
+}
+
+TEST_F(EnginePngTiff, RgbWithAlphaSavesAsRgbaPngThatPngcheckPasses)
+{
+    HGLOBAL picture = Picture(17, 9);
+    std::vector<std::uint8_t> alpha(17 * 9);
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = static_cast<std::uint8_t>(i * 7);
+    document.x = document.y = 72;
+    const std::string written = File("a.png");
+    ASSERT_EQ(Save(written, kSavePng, 24, picture, alpha.data()), 1);
+    EXPECT_EQ(testsupport::CommandOutput("identify -format '%[channels]' " + Quoted(written)), "srgba");
+    const std::string check = testsupport::CommandOutput("pngcheck -v " + Quoted(written) + " 2>&1");
+    EXPECT_NE(check.find("2834x2834 pixels/meter"), std::string::npos) << check;
+    EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
+    // Read back whole: colours and alpha; the density comes back as 71 dots per inch (2834 x 0.0254).
+    document.x = document.y = 0;
+    std::unique_ptr<CDibImage> back(ReadPngFile(written, nullptr, nullptr, nullptr, kDocument));
+    ASSERT_NE(back, nullptr);
+    CDibImage original;
+    original.Attach(picture);
+    original.CreateAlpha(255);
+    std::copy(alpha.begin(), alpha.end(), original.alpha);
+    EXPECT_EQ(LargestDifference(Pixels(*back), Pixels(original), true, true), 0);
+    EXPECT_EQ(document.x, 71);
+    // 2835 pixels a metre opens at 72.
+    const std::string converted = File("b.png");
+    testsupport::CommandOutput("convert " + Quoted(written) + " -units PixelsPerCentimeter -density 28.35 " + Quoted(converted));
+    std::unique_ptr<CDibImage> dense(ReadPngFile(converted, nullptr, nullptr, nullptr, kDocument));
+    ASSERT_NE(dense, nullptr);
+    EXPECT_EQ(document.x, 72);
+}
+
+TEST_F(EnginePngTiff, PalettePngMarksTheTransparentEntryAndPacksSmallPalettes)
+{
+    // Sixteen colours at 4 bits; entry 5 holds the transparent colour.
+    HGLOBAL dib = CreateEmptyDib(6, 3, 4);
+    {
+        GlobalLockGuard lock(dib);
+        auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
+        for (int i = 0; i < 16; ++i)
+            table[i] = { std::uint8_t(i * 16), std::uint8_t(i * 8), std::uint8_t(i * 4), 0 };
+        for (int x = 0; x < 6; ++x)
+            SetDibPixel(lock.data(), x, 1, x);
+    }
+    ASSERT_EQ(WritePngFile(File("p.png"), dib, nullptr, 0, 1, RGB(20, 40, 80), nullptr), 1);
+    const std::string check = testsupport::CommandOutput("pngcheck -v " + Quoted(File("p.png")) + " 2>&1");
+    EXPECT_NE(check.find("4-bit palette"), std::string::npos) << check;
+    EXPECT_NE(check.find("6 transparency entries"), std::string::npos) << check;
+    std::unique_ptr<CDibImage> back(ReadPngFile(File("p.png"), nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->alpha[6 + 5], 0);
+    EXPECT_EQ(back->alpha[6 + 4], 255);
+    GlobalFree(dib);
+}
+
+TEST_F(EnginePngTiff, TiffFilesMatchImageMagicksDecode)
+{
+    struct Case {
+        const char* name;
+        int depth;
+        int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK in its own way
+    } cases[] = { { "rgb", 24, 0 }, { "rgb_lzw", 24, 0 }, { "rgb_zip", 24, 0 }, { "rgb_separate", 24, 0 },
+        { "rgb_tiled", 24, 0 }, { "rgb_tiled_separate", 24, 0 }, { "palette", 8, 1 }, { "mono", 8, 0 },
+        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document.compression = 0;
+        std::unique_ptr<CDibImage> image(ReadTiffFile(Data(std::string("tiff/") + c.name + ".tif"), kDocument));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetBitCount(), c.depth);
+        EXPECT_LE(LargestDifference(Pixels(*image), ReadNetpbm(Data(std::string("tiff/") + c.name + ".ppm")), false),
+            c.slack);
+        EXPECT_TRUE(document.channels.empty());
+    }
+    // The document keeps the file's compression; without a document nothing is read.
+    for (auto [name, code] : { std::pair { "rgb", 1 }, { "rgb_lzw", 5 }, { "rgb_zip", 8 } }) {
+        delete ReadTiffFile(Data(std::string("tiff/") + name + ".tif"), kDocument);
+        EXPECT_EQ(document.compression, code) << name;
+    }
+    EXPECT_EQ(ReadTiffFile(Data("tiff/rgb.tif"), nullptr), nullptr);
+}
+
+TEST_F(EnginePngTiff, TiffExtraSamplesOrientationAndDescription)
+{
+    // A fourth sample named unassociated alpha is no alpha here: it becomes a channel.
+    std::unique_ptr<CDibImage> extra(ReadTiffFile(Data("tiff/rgb_extra.tif"), kDocument));
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->alpha, nullptr);
+    EXPECT_EQ(LargestDifference(Pixels(*extra), ReadNetpbm(Data("tiff/rgb_extra.ppm")), false), 0);
+    ASSERT_EQ(document.channels.size(), 1u);
+    const Rgba plane = ReadNetpbm(Data("tiff/rgb_extra_alpha.pgm"));
+    ASSERT_EQ(plane.px.size(), document.channels[0].size() * 4);
+    for (std::size_t i = 0; i < document.channels[0].size(); ++i)
+        ASSERT_EQ(document.channels[0][i], plane.px[i * 4]) << i;
+
+    // Orientation 3 turns the picture half round.
+    std::unique_ptr<CDibImage> turned(ReadTiffFile(Data("tiff/rgb_orient3.tif"), kDocument));
+    ASSERT_NE(turned, nullptr);
+    Rgba upright = ReadNetpbm(Data("tiff/rgb.ppm"));
+    Rgba expected = upright;
+    const std::size_t n = std::size_t(upright.width) * upright.height;
+    for (std::size_t i = 0; i < n; ++i)
+        std::copy_n(upright.px.begin() + std::ptrdiff_t(4 * (n - 1 - i)), 4, expected.px.begin() + std::ptrdiff_t(4 * i));
+    EXPECT_EQ(LargestDifference(Pixels(*turned), expected), 0);
+
+    // A description of 300 characters becomes a comment of 240.
+    const std::string described = File("d.tif");
+    std::filesystem::copy_file(Data("tiff/rgb.tif"), described, std::filesystem::copy_options::overwrite_existing);
+    testsupport::CommandOutput("tiffset -s 270 " + std::string(300, 'x') + " " + Quoted(described) + " 2>&1");
+    std::unique_ptr<CDibImage> plain(ReadTiffFile(described, kDocument));
+    ASSERT_NE(plain, nullptr);
+    const NamedDataBlock* comment = document.blocks.FindBlock("comment");
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->flags, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(comment->Bytes().data())), std::string(240, 'x'));
+}
+
+TEST_F(EnginePngTiff, TiffWriterPredictorCompressionAndRoundTrip)
+{
+    HGLOBAL picture = Picture(19, 11);
+    struct Case {
+        const char* name;
+        int compression, depth;
+        bool predictor;
+    } cases[] = { { "none.tif", 1, 24, false }, { "lzw.tif", 5, 24, true }, { "zip.tif", 32946, 24, true },
+        { "packbits.tif", 32773, 24, false }, { "lzw8.tif", 5, 8, false }, { "zip8.tif", 32946, 8, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document.compression = c.compression;
+        document.x = document.y = 300;
+        const std::string file = File(c.name);
+        ASSERT_EQ(Save(file, kSaveTiff, c.depth, picture), 1);
+        const std::string info = testsupport::CommandOutput("tiffinfo " + Quoted(file) + " 2>&1");
+        EXPECT_EQ(info.find("Predictor: horizontal differencing 2") != std::string::npos, c.predictor) << info;
+        EXPECT_NE(info.find("Resolution: 300, 300 pixels/inch"), std::string::npos) << info;
+        // ImageMagick reads back what was written: the picture itself, or its palette form.
+        const std::string ppm = File("back.ppm");
+        testsupport::CommandOutput("convert " + Quoted(file) + " -depth 8 " + Quoted(ppm));
+        HGLOBAL expected = c.depth == 24 ? DuplicateDib(picture) : nullptr;
+        CDibImage written;
+        if (c.depth == 24) {
+            written.Attach(expected);
+        } else {
+            SaveImageParams convert;
+            convert.write = 0;
+            convert.targetDepth = 8;
+            convert.image = DuplicateDib(picture);
+            ASSERT_EQ(SaveImageToFile(convert), 1);
+            written.Attach(convert.image);
+        }
+        EXPECT_EQ(LargestDifference(Pixels(written), ReadNetpbm(ppm), false), 0);
+        // And so does the engine's own reader.
+        std::unique_ptr<CDibImage> back(ReadTiffFile(file, kDocument));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(LargestDifference(Pixels(*back), Pixels(written), false), 0);
+    }
+    // A 4-bit picture goes out one index a byte with a 256-entry map, the unused entries zero.
+    HGLOBAL four = CreateEmptyDib(5, 2, 4);
+    {
+        GlobalLockGuard lock(four);
+        auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
+        for (int i = 0; i < 16; ++i)
+            table[i] = { std::uint8_t(255 - i * 16), std::uint8_t(i * 16), 7, 0 };
+        for (int x = 0; x < 5; ++x)
+            SetDibPixel(lock.data(), x, 1, 15 - x);
+    }
+    ASSERT_EQ(WriteTiffFile(File("four.tif"), four, nullptr, nullptr), 1);
+    const std::string fourInfo = testsupport::CommandOutput("tiffinfo -c " + Quoted(File("four.tif")) + " 2>&1");
+    EXPECT_NE(fourInfo.find("Bits/Sample: 8"), std::string::npos) << fourInfo;
+    // Entry 15: red 7, green 240, blue 15, each times 257.
+    EXPECT_NE(fourInfo.find("15:  1799 61680  3855"), std::string::npos) << fourInfo;
+    EXPECT_NE(fourInfo.find("  16:     0     0     0"), std::string::npos) << fourInfo;
+    std::unique_ptr<CDibImage> fourBack(ReadTiffFile(File("four.tif"), kDocument));
+    ASSERT_NE(fourBack, nullptr);
+    CDibImage fourImage;
+    fourImage.Attach(four);
+    EXPECT_EQ(LargestDifference(Pixels(*fourBack), Pixels(fourImage)), 0);
+
+    // With alpha: associated alpha, premultiplied colours.
+    std::vector<std::uint8_t> alpha(19 * 11, 255);
+    alpha[0] = 0;
+    alpha[1] = 128;
+    document.compression = 5;
+    const std::string withAlpha = File("alpha.tif");
+    ASSERT_EQ(Save(withAlpha, kSaveTiff, 24, picture, alpha.data()), 1);
+    const std::string info = testsupport::CommandOutput("tiffinfo " + Quoted(withAlpha) + " 2>&1");
+    EXPECT_NE(info.find("Extra Samples: 1<assoc-alpha>"), std::string::npos) << info;
+    std::unique_ptr<CDibImage> back(ReadTiffFile(withAlpha, kDocument));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->alpha, nullptr);
+    EXPECT_EQ(back->alpha[0], 0);
+    EXPECT_EQ(back->alpha[1], 128);
+    GlobalFree(picture);
+}
+
+TEST_F(EnginePngTiff, BadFilesFailCleanly)
+{
+    // Cut short: a partial picture is no picture.
+    const std::string whole = testsupport::CrasherBytes(Data("tiff/rgb_lzw.tif"));
+    for (std::size_t keep : { std::size_t(8), whole.size() / 3 }) {
+        SCOPED_TRACE(keep);
+        const std::string cut = File("cut.tif");
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, keep);
+        EXPECT_EQ(ReadTiffFile(cut, kDocument), nullptr);
+    }
+    // Its directory whole (at the end) but its LZW strips spoilt: libtiff's error on this file
+    // fails the read.
+    std::string spoilt = whole;
+    std::fill(spoilt.begin() + 8, spoilt.begin() + std::ptrdiff_t(whole.size() / 2), '\xff');
+    std::ofstream(File("spoilt.tif"), std::ios::binary) << spoilt;
+    EXPECT_EQ(ReadTiffFile(File("spoilt.tif"), kDocument), nullptr);
+    // A CMYK file through the RGBA path with its strip cut off.
+    const std::string cmyk = testsupport::CrasherBytes(Data("tiff/cmyk.tif"));
+    {
+        std::ofstream(File("cmyk.tif"), std::ios::binary) << cmyk.substr(0, 200);
+    }
+    EXPECT_EQ(ReadTiffFile(File("cmyk.tif"), kDocument), nullptr);
+    const std::string png = testsupport::CrasherBytes(Data("png/png16_rgba.png"));
+    {
+        std::ofstream(File("cut.png"), std::ios::binary) << png.substr(0, png.size() / 2);
+    }
+    EXPECT_EQ(ReadPngFile(File("cut.png"), nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(ReadPngFile(File("missing.png"), nullptr, nullptr, nullptr, nullptr), nullptr);
+    for (const std::string& file : testsupport::CrasherFiles("png")) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ReadPngFile(file, nullptr, nullptr, nullptr, kDocument), nullptr);
+    }
+    for (const std::string& file : testsupport::CrasherFiles("tiff")) {
+        SCOPED_TRACE(file);
+        delete ReadTiffFile(file, kDocument);
+    }
+    // Writers: nothing to write, or nowhere to write it; the old file stays.
+    const std::string target = File("old.tif");
+    std::ofstream(target, std::ios::binary) << "the user's file";
+    EXPECT_EQ(WriteTiffFile(target, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(WritePngFile(target, nullptr, nullptr, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(testsupport::CrasherBytes(target), "the user's file");
+    HGLOBAL picture = Picture(4, 4);
+    EXPECT_EQ(WriteTiffFile(File("missing/x.tif"), picture, nullptr, nullptr), 0);
+    EXPECT_EQ(WritePngFile(File("missing/x.png"), picture, nullptr, 0, 0, 0, nullptr), 0);
+    GlobalFree(picture);
+}
+
+} // namespace
