@@ -297,7 +297,12 @@ TEST_F(BucketFillTest, SelectionOfAShiftedLayerAndAGivenRegionBoundTheFill)
             ASSERT_EQ(pixelOf(*shifted, x, y)[0], inside ? 255 : 0) << x << "," << y;
         }
 
-    // In the edit mode a region the caller found is the mask, in the image's coordinates.
+    // In the edit mode a region the caller found is the mask, in the image's coordinates (the
+    // selection would still bound the fill, so it goes first).
+    for (int y = 6; y < 9; ++y)
+        for (int x = 7; x < 12; ++x)
+            doc.selection->mask->SetPixel(x, y, 0);
+    doc.selection->InvalidateBounds();
     doc.viewMode = 3;
     shifted->FillColor(platform::RGB(0, 0, 0));
     std::unique_ptr<CChannel> region(NewSelectionMask(10, 8, &doc));
