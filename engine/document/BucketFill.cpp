@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/fuzzy_select.h"
+#include "engine/pixel/paint_core.h"
 #include "engine/pixel/paint_funcs.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -106,9 +107,18 @@ void BucketFill(BucketFillParams p)
         image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
         return;
     }
-    image->PushUndo(res::IDS_UNDO_FILL, true, area);
+    std::unique_ptr<TempBuf, void (*)(TempBuf*)> buffer(
+        MakeFillBuffer(image, area, mask, pixel, p.pattern, p.fillMode), TempBufFree);
+    if (!buffer)
+        return;
+    const PixelRegion fill = FillBufferRegion(buffer.get(), image->bitsPerPixel / 8);
     const int opacity = static_cast<int>(p.opacity * 255 * 0.01 + 0.5);
-    FillImageArea(image, area, mask, pixel, p.pattern, p.fillMode, opacity, p.paintMode);
+    // The fill goes through the paint core like a stroke: the selection, the component switches,
+    // the transparency lock and quick paint's colour mask all hold for it.
+    const PaintColorMask colorMask = ReadPaintColorMask();
+    SetPaintColorMask(colorMask);
+    ApplyRegionToImage(image, document, &fill, true, res::IDS_UNDO_FILL, opacity, p.paintMode, buffer->x, buffer->y,
+        nullptr, colorMask.type);
     image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
 }
 

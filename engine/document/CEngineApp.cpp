@@ -2,6 +2,7 @@
 #include "engine/document/CEngineApp.h"
 
 #include "engine/core/FileTypes.h"
+#include "engine/document/BucketTool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
@@ -155,6 +156,7 @@ bool CEngineApp::AllocSettings()
     settings_->engineModule = &kModuleMarker;
     InstallEngineSettings(settings_);
     LoadSettings();
+    RegisterBucketTool();
     return true;
 }
 

@@ -3,9 +3,11 @@
 // the origin; the transparent-area mask; opacity, undo and the refusals.
 #include "engine/core/DibImage.h"
 #include "engine/document/BucketFill.h"
+#include "engine/document/BucketTool.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
+#include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -297,7 +299,12 @@ TEST_F(BucketFillTest, SelectionOfAShiftedLayerAndAGivenRegionBoundTheFill)
             ASSERT_EQ(pixelOf(*shifted, x, y)[0], inside ? 255 : 0) << x << "," << y;
         }
 
-    // In the edit mode a region the caller found is the mask, in the image's coordinates.
+    // In the edit mode a region the caller found is the mask, in the image's coordinates (the
+    // selection would still bound the fill, so it goes first).
+    for (int y = 6; y < 9; ++y)
+        for (int x = 7; x < 12; ++x)
+            doc.selection->mask->SetPixel(x, y, 0);
+    doc.selection->InvalidateBounds();
     doc.viewMode = 3;
     shifted->FillColor(platform::RGB(0, 0, 0));
     std::unique_ptr<CChannel> region(NewSelectionMask(10, 8, &doc));
@@ -338,6 +345,88 @@ TEST_F(BucketFillTest, ColorizeTakesTheHueInsideTheChannelOnly)
     EXPECT_EQ(inside[1], inside[2]);
     EXPECT_EQ(pixelOf(*image, 9, 6), (Rgb { 120, 120, 120 }));
     EXPECT_EQ(pixelOf(*image, 12, 9), (Rgb { 120, 120, 120 }));
+}
+
+// The bucket tool driven by its own press and release callbacks, as a view would.
+class BucketToolTest : public BucketFillTest {
+protected:
+    void SetUp() override
+    {
+        BucketFillTest::SetUp();
+        RegisterBucketTool();
+        tool = ActiveToolNew(kToolBucketFill);
+        ActiveToolInit(kToolBucketFill, nullptr, image);
+        BucketContiguous = 1;
+    }
+    void TearDown() override
+    {
+        ActiveToolFree();
+        BucketContiguous = 0, BucketThreshold = 0, BucketAntialias = 0;
+        BucketFillTest::TearDown();
+    }
+    void click(int x, int y)
+    {
+        ToolEvent event;
+        event.x = x, event.y = y;
+        tool->buttonPress(tool, &event, nullptr);
+        EXPECT_EQ(tool->state, kToolActive);
+        tool->buttonRelease(tool, &event, nullptr);
+        EXPECT_EQ(tool->state, kToolInactive);
+    }
+    ToolRecord* tool = nullptr;
+};
+
+TEST_F(BucketToolTest, InitReadsTheStoredSettingAndAClickFillsTheFloodRegion)
+{
+    ASSERT_NE(GetToolTableRow(kToolBucketFill)->create, nullptr);
+    platform::WriteProfileInt("fill", "fill", 4);
+    platform::WriteProfileInt("fill", "opacity", 100);
+    platform::WriteProfileInt("fill", "paint mode", 0);
+    ActiveToolInit(kToolBucketFill, nullptr, image);
+    EXPECT_EQ(TheBucketOptions().fillSetting, 4);
+    platform::WriteProfileInt("fill", "fill", 0);
+
+    BucketThreshold = 8;
+    // White (setting 4) into the ring, then clear (setting 5) twice: each click maps the stored
+    // setting afresh, so the second clear does not turn into a white fill.
+    const std::vector<bool> ring = floodFrom(15, 19, 8);
+    std::vector<Rgb> before;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            before.push_back(pixelOf(*image, x, y));
+    click(15, 19);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(pixelOf(*image, x, y), (ring[y * kW + x] ? Rgb { 255, 255, 255 } : before[y * kW + x]))
+                << x << "," << y;
+
+    TheBucketOptions().fillSetting = 5;
+    const std::vector<bool> disc = floodFrom(15, 11, 8);
+    const std::vector<bool> ground = floodFrom(0, 0, 8);
+    click(15, 11);
+    click(0, 0);
+    ASSERT_NE(image->alpha, nullptr);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool cleared = disc[y * kW + x] || ground[y * kW + x];
+            ASSERT_EQ(image->GetAlpha(x, y), cleared ? 0 : 255) << x << "," << y;
+        }
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(BucketToolTest, OpacityAndTheContiguousSwitch)
+{
+    image->FillColor(platform::RGB(0, 0, 0));
+    TheBucketOptions().fillSetting = 4;
+    TheBucketOptions().opacity = 50; // 128 of 255
+    TheBucketOptions().paintMode = 0;
+    BucketContiguous = 0; // filling by colour anywhere is not there yet: nothing changes
+    click(3, 3);
+    EXPECT_EQ(pixelOf(*image, 3, 3), (Rgb { 0, 0, 0 }));
+    BucketContiguous = 1;
+    click(3, 3);
+    EXPECT_EQ(pixelOf(*image, 3, 3), (Rgb { 128, 128, 128 }));
+    EXPECT_EQ(pixelOf(*image, kW - 1, kH - 1), (Rgb { 128, 128, 128 }));
 }
 
 } // namespace
