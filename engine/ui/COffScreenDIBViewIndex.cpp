@@ -1,5 +1,6 @@
 // The optimize-mode view's converted preview.
 #include "engine/ui/COffScreenDIBViewIndex.h"
+#include "engine/ui/COffScreenObjectDIBView.h"
 
 #include "engine/core/DibImage.h"
 #include "engine/core/ui/DibPaint.h"
@@ -15,12 +16,6 @@
 
 namespace engine {
 
-namespace {
-
-constexpr int kCheckerTile = 20;
-
-} // namespace
-
 COffScreenDIBViewIndex::COffScreenDIBViewIndex(CImageDoc& document, QWidget* parent)
     : QWidget(parent)
     , document_(document)
@@ -31,15 +26,7 @@ COffScreenDIBViewIndex::~COffScreenDIBViewIndex() = default;
 
 void COffScreenDIBViewIndex::DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source)
 {
-    CDibImage* shown = m_pPreview24 ? m_pPreview24.get() : m_pPreview.get();
-    if (!shown || !shown->dib)
-        return;
-    if (!dc) {
-        update(QRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top));
-        return;
-    }
-    const RECT all { 0, 0, shown->width, shown->height };
-    PaintDibFit(*dc, dest, shown->dib, source ? *source : all, nullptr);
+    DrawOffScreenPicture(*this, dc, dest, source, m_pPreview24 ? m_pPreview24.get() : m_pPreview.get());
 }
 
 void COffScreenDIBViewIndex::underlayTransparency()
@@ -61,14 +48,9 @@ void COffScreenDIBViewIndex::underlayTransparency()
 bool COffScreenDIBViewIndex::ConvertPreview(const CDibImage& source)
 {
     m_pPreview.reset();
-    if (!m_pCheckerTile) {
-        // The tile is 24-bit: the checkerboard is laid under the 24-bit image that is drawn.
-        auto tile = std::make_unique<CDibImage>();
-        if (!tile->Create(kCheckerTile, kCheckerTile, 24))
-            return false;
-        tile->FillCheckerboard();
-        m_pCheckerTile = std::move(tile);
-    }
+    // The tile is 24-bit: the checkerboard is laid under the 24-bit image that is drawn.
+    if (!m_pCheckerTile && !(m_pCheckerTile = MakeCheckerTile()))
+        return false;
     m_pPreview24.reset();
     m_pPreview = std::make_unique<CDibImage>();
     totalSize_ = QSize(source.width, source.height);

@@ -20,6 +20,28 @@ constexpr int kCheckerTile = 20;
 
 } // namespace
 
+std::unique_ptr<CDibImage> MakeCheckerTile()
+{
+    auto tile = std::make_unique<CDibImage>();
+    if (!tile->Create(kCheckerTile, kCheckerTile, 24))
+        return nullptr;
+    tile->FillCheckerboard();
+    return tile;
+}
+
+void DrawOffScreenPicture(QWidget& widget, QPainter* dc, const platform::RECT& dest, const platform::RECT* source,
+    const CDibImage* picture)
+{
+    if (!picture || !picture->dib)
+        return;
+    if (!dc) {
+        widget.update(QRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top));
+        return;
+    }
+    const platform::RECT all { 0, 0, picture->width, picture->height };
+    PaintDibFit(*dc, dest, picture->dib, source ? *source : all, nullptr);
+}
+
 COffScreenObjectDIBView::COffScreenObjectDIBView(CImageDoc& document, QWidget* parent)
     : QWidget(parent)
     , document_(document)
@@ -30,27 +52,15 @@ COffScreenObjectDIBView::~COffScreenObjectDIBView() = default;
 
 void COffScreenObjectDIBView::DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source)
 {
-    if (!m_pOffScreen || !m_pOffScreen->dib)
-        return;
-    if (!dc) {
-        update(QRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top));
-        return;
-    }
-    const RECT all { 0, 0, m_pOffScreen->width, m_pOffScreen->height };
-    PaintDibFit(*dc, dest, m_pOffScreen->dib, source ? *source : all, nullptr);
+    DrawOffScreenPicture(*this, dc, dest, source, m_pOffScreen.get());
 }
 
 bool COffScreenObjectDIBView::ResetOffScreen()
 {
     m_pOffScreen.reset();
-    if (!m_pCheckerTile) {
-        auto tile = std::make_unique<CDibImage>();
-        if (!tile->Create(kCheckerTile, kCheckerTile, 24))
-            return false;
-        tile->FillCheckerboard();
-        m_pCheckerTile = std::move(tile);
-    }
-    return true;
+    if (!m_pCheckerTile)
+        m_pCheckerTile = MakeCheckerTile();
+    return m_pCheckerTile != nullptr;
 }
 
 void COffScreenObjectDIBView::UpdateOffScreen(const RECT* rect)

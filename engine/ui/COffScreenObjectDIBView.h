@@ -17,6 +17,14 @@ namespace engine {
 class CDibImage;
 class CImageDoc;
 
+// The 24-bit tile of two by two 10-pixel checker cells laid under transparent pixels; null when
+// it cannot be made.
+std::unique_ptr<CDibImage> MakeCheckerTile();
+// Draws the source rectangle of the picture (all of it for null) into the destination; without a
+// painter the widget is asked to repaint the destination instead.
+void DrawOffScreenPicture(QWidget& widget, QPainter* dc, const platform::RECT& dest, const platform::RECT* source,
+    const CDibImage* picture);
+
 class COffScreenObjectDIBView : public QWidget {
     Q_OBJECT
 public:
