@@ -3,8 +3,8 @@
 #include "engine/pixel/blur_iir.h"
 
 #include "engine/core/DibImage.h"
-#include "engine/core/Services.h"
 #include "engine/pixel/regions.h"
+#include "tests/engine/selection_document.h"
 
 #include <gtest/gtest.h>
 
@@ -184,27 +184,7 @@ TEST(GaussianBlurIIR, DirectionsAndLayoutsAgree)
     }
 }
 
-namespace {
-
-class SelectionDocument : public DocumentServices {
-public:
-    bool AddUndo(CImageDoc*, unsigned, void*, int, UndoCallback, UndoCallback) override { return false; }
-    bool UndoSteps(CImageDoc*) override { return false; }
-    void InvalidateAreas(CImageDoc*, const platform::RECT* first, const platform::RECT*) override
-    {
-        invalidated.push_back(*first);
-    }
-    int HorizontalResolution(const CImageDoc*) override { return 72; }
-    bool SelectionBox(CImageDoc*, const CDibImage*, platform::RECT* box) override
-    {
-        *box = selection;
-        return true;
-    }
-    platform::RECT selection {};
-    std::vector<platform::RECT> invalidated;
-};
-
-} // namespace
+using enginetest::SelectionDocument;
 
 // The selection rectangle (in document coordinates, moved by the layer offset) is blurred as an image of
 // its own; nothing outside it changes.
