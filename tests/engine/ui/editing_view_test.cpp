@@ -460,12 +460,13 @@ TEST_F(EditingViewTest, StatusPanesAndRulers)
     EXPECT_DOUBLE_EQ(ruler->m_fZoom, 2.0);
     EXPECT_EQ(ruler->m_nCanvasWidth, 6000);
     const QImage top = ruler->grab().toImage();
+    top.save(QDir::temp().filePath("tess_editing_view_ruler.png"));
     EXPECT_EQ(top.pixel(0, 2), qRgb(0, 0, 0));
     EXPECT_EQ(top.pixel(20, 13), qRgb(0, 0, 0));
     EXPECT_EQ(top.pixel(20, 12), qRgb(255, 255, 255));
     EXPECT_EQ(top.pixel(100, 11), qRgb(0, 0, 0));
     EXPECT_EQ(top.pixel(100, 10), qRgb(255, 255, 255));
-    EXPECT_NE(top.pixel(140, 14), qRgb(0, 0, 0)); // past the canvas: no white, and a tick only at 140
+    EXPECT_EQ(top.pixel(140, 14), qRgb(0, 0, 0)); // the ticks go on past the canvas, the white does not
     EXPECT_NE(top.pixel(130, 5), qRgb(255, 255, 255));
 
     view->UpdateStatusPanes(12.5);
