@@ -435,6 +435,8 @@ TEST_F(EditingViewTest, StatusPanesAndRulers)
     CImageDoc& doc = document(60, 40);
     doc.fileSize = 1500;
     doc.toolId = 7;
+    EngineSettings& s = GetEngineSettings();
+    s.showGrid = 1, s.gridStyle = 1, s.gridSize = 10.0, s.gridColor = platform::RGB(255, 255, 0);
     CDockChildWnd frame(doc);
     frame.resize(320, 260);
     CImageObjectView* view = frame.view();
@@ -601,6 +603,22 @@ TEST_F(EditingViewTest, TheViewsToolAroundPaintAndDestruction)
     view->OnDestroy();
     EXPECT_EQ(ActiveTool(), nullptr);
     EXPECT_EQ(view->m_nTool, 0);
+}
+
+// The zoom cursors are magnifying glasses with a plus and a minus, pointing at the lens's middle.
+TEST_F(EditingViewTest, ZoomCursors)
+{
+    CImageObjectView view(document(10, 10));
+    const QCursor& in = view.cursorFor(kCursorZoomIn);
+    const QCursor& out = view.cursorFor(kCursorZoomOut);
+    EXPECT_EQ(in.hotSpot(), QPoint(12, 12));
+    const QImage plus = in.pixmap().toImage(), minus = out.pixmap().toImage();
+    plus.save(QDir::temp().filePath("tess_editing_view_zoom_in_cursor.png"));
+    minus.save(QDir::temp().filePath("tess_editing_view_zoom_out_cursor.png"));
+    EXPECT_EQ(qAlpha(plus.pixel(12, 12)), 255);
+    EXPECT_EQ(qAlpha(minus.pixel(12, 12)), 255);
+    EXPECT_NE(plus.pixel(12, 9), minus.pixel(12, 9)); // the plus's upright bar
+    EXPECT_EQ(view.cursorFor(kCursorText).shape(), Qt::IBeamCursor);
 }
 
 // The colour under the mouse comes from the picture shown, and not from a clear pixel.
