@@ -37,9 +37,7 @@ CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
     statusBar_->setObjectName(QString::number(res::ID_DOCUMENT_STATUS_BAR));
     statusBar_->setSizeGripEnabled(false);
     // Four blank panes; the first stretches. The view fills them with its zoom and sizes.
-    const unsigned panes[] = { res::ID_INDICATOR_PANE0, res::ID_INDICATOR_PANE1, res::ID_INDICATOR_PANE2,
-        res::ID_INDICATOR_PANE3 };
-    for (unsigned id : panes) {
+    for (unsigned id : kStatusPaneIds) {
         auto* pane = new QLabel(QString::fromStdString(LoadResCString(id)), statusBar_);
         pane->setObjectName(QString::number(id));
         if (id == res::ID_INDICATOR_PANE0)
@@ -63,8 +61,8 @@ void CDockChildWnd::ShowRulers(bool visible)
 void CDockChildWnd::UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int canvasWidth100,
     int canvasHeight100, double zoom, int originX, int originY, int forceRepaint)
 {
-    splitter_->UpdateRulers(RulerUpdate { reason, scrollX, scrollY, x, y, canvasWidth100, canvasHeight100, zoom,
-        originX, originY, forceRepaint });
+    splitter_->UpdateRulers(RulerUpdate {
+        reason, scrollX, scrollY, x, y, canvasWidth100, canvasHeight100, zoom, originX, originY, forceRepaint });
 }
 
 CDockChildWnd::~CDockChildWnd()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/res/resource.h"
 
 #include <QMdiSubWindow>
 
@@ -15,6 +16,10 @@ namespace engine {
 class CImageDoc;
 class CImageObjectView;
 class CRulerSplitterWnd;
+
+// The ids of the frame's four status panes, left to right.
+inline constexpr unsigned kStatusPaneIds[4]
+    = { res::ID_INDICATOR_PANE0, res::ID_INDICATOR_PANE1, res::ID_INDICATOR_PANE2, res::ID_INDICATOR_PANE3 };
 
 // Document frames made and not yet destroyed.
 extern std::uint16_t DocumentFrameCount;

@@ -4,6 +4,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/DrawLine.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/core/Units.h"
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/document/CEngineApp.h"
@@ -47,8 +48,6 @@ const QColor kMarginColour(128, 128, 128);
 // Pen pressure arrives normalised; it is kept in steps of a 10-bit pen so that the ranges scale
 // it as they would a device's own counts.
 constexpr std::int32_t kPressureSteps = 1023;
-
-constexpr double kCentimetresPerInch = 0.39370078740157477;
 
 // The dashed and plain lines of the helpers drawn with a painter. A line leaves out its end
 // point, as a pen line on a window does, so that joined segments do not overlap.
@@ -228,11 +227,9 @@ void CImageObjectView::UpdateStatusPanes(double percent)
             ? FormatResString(res::IDS_ORIGINAL_SIZE, FormatFileSize(static_cast<std::uint32_t>(doc.fileSize)))
             : std::string(),
     };
-    const unsigned ids[4]
-        = { res::ID_INDICATOR_PANE0, res::ID_INDICATOR_PANE1, res::ID_INDICATOR_PANE2, res::ID_INDICATOR_PANE3 };
     const QFontMetrics metrics(bar->font());
     for (int i = 0; i < 4; ++i) {
-        auto* pane = bar->findChild<QLabel*>(QString::number(ids[i]));
+        auto* pane = bar->findChild<QLabel*>(QString::number(kStatusPaneIds[i]));
         if (!pane)
             continue;
         const QString text = QString::fromStdString(texts[i]);
@@ -281,7 +278,7 @@ double CImageObjectView::GridSpacing() const
     if (s.gridUnit == 1)
         factor = resolution;
     else if (s.gridUnit == 2)
-        factor = resolution * kCentimetresPerInch;
+        factor = resolution * kInchesPerCm;
     if (factor == 0)
         factor = 1;
     return size * factor;

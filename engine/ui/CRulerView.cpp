@@ -2,6 +2,7 @@
 #include "engine/ui/CRulerView.h"
 
 #include "engine/core/EngineSettings.h"
+#include "engine/core/Units.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/CImageObjectView.h"
 
@@ -16,7 +17,6 @@ namespace engine {
 namespace {
 
 constexpr int kRulerThickness = 16;
-constexpr double kCentimetresPerInch = 0.39370078740157477;
 
 QFont RulerFont(bool horizontal)
 {
@@ -89,7 +89,7 @@ void CRulerView::RecomputeUnits()
     const double resolution = resolution_;
     switch (GetEngineSettings().rulerUnit) {
     case 2:
-        m_fPixelsPerLabel = resolution * kCentimetresPerInch, m_nLabelStep = 1;
+        m_fPixelsPerLabel = resolution * kInchesPerCm, m_nLabelStep = 1;
         break;
     case 1:
         m_fPixelsPerLabel = resolution, m_nLabelStep = 1;
@@ -159,8 +159,8 @@ void CRulerView::OnDraw(QPainter& dc)
         }
         for (int n = 0; n < 10; ++n) {
             const int tick = at + ticks[n];
-            const int from = n == 4 ? thickness - thickness / m_nMiddleTickDivisor
-                                    : thickness - thickness / m_nLongTickDivisor;
+            const int from
+                = n == 4 ? thickness - thickness / m_nMiddleTickDivisor : thickness - thickness / m_nLongTickDivisor;
             if (across)
                 dc.drawLine(tick, from, tick, thickness - 1);
             else
