@@ -12,6 +12,7 @@
 #include "engine/ui/COffScreenDIBViewIndex.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CRulerView.h"
+#include "engine/ui/CSelection.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/process_params.h"
 #include "tests/engine/document/layer_test_util.h"
@@ -603,6 +604,27 @@ TEST_F(EditingViewTest, TheViewsToolAroundPaintAndDestruction)
     view->OnDestroy();
     EXPECT_EQ(ActiveTool(), nullptr);
     EXPECT_EQ(view->m_nTool, 0);
+}
+
+// The view's timers drive its ants: the start timer draws them, the step timer moves the dash;
+// without ants, or for another id, nothing happens.
+TEST_F(EditingViewTest, TimersDriveTheAnts)
+{
+    CImageDoc& doc = document(40, 30);
+    CImageObjectView view(doc);
+    view.resize(40, 30);
+    view.OnTimer(CSelection::kWaitTimer);
+    view.OnTimer(CSelection::kMarchTimer);
+    doc.selection->PushUndo(0); // as every selection command does before it changes the mask
+    doc.selection->CombineRect(kChannelAdd, 5, 6, 12, 8);
+    view.ShowMarchingAnts();
+    view.OnTimer(CSelection::kWaitTimer);
+    EXPECT_EQ(qAlpha(view.AntsOverlay().pixel(5, 6)), 255);
+    view.OnTimer(CSelection::kMarchTimer);
+    view.OnTimer(CSelection::kMarchTimer);
+    EXPECT_EQ(view.Selection()->phase(), 2);
+    view.OnTimer(1);
+    EXPECT_EQ(view.Selection()->phase(), 2);
 }
 
 // The zoom cursors are magnifying glasses with a plus and a minus, pointing at the lens's middle.
