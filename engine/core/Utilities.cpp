@@ -12,6 +12,7 @@
 #include "platform/userdirs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -90,6 +91,37 @@ int LocalizeNumberSeparators(std::string& text)
             text[i] = decimal;
     }
     return -1;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char text[128];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string FormatFileSize(std::uint64_t bytes)
+{
+    if (bytes < 1000)
+        return std::to_string(bytes) + " " + LoadResCString(res::IDS_UNIT_BYTES);
+    struct Step {
+        std::uint64_t below;
+        int shift;
+        unsigned unit;
+    };
+    constexpr Step steps[] = { { 1000000, 10, res::IDS_UNIT_KB }, { 1000000000, 20, res::IDS_UNIT_MB },
+        { ~std::uint64_t {}, 30, res::IDS_UNIT_GB } };
+    const Step* step = steps;
+    while (bytes >= step->below && step->shift < 30)
+        ++step;
+    const std::uint64_t whole = bytes >> step->shift, part = bytes & ((std::uint64_t { 1 } << step->shift) - 1);
+    const double value = static_cast<double>(whole) + static_cast<double>(part) / (std::uint64_t { 1 } << step->shift);
+    std::string result = FormatFixed(value, 2);
+    const char decimal = GetEngineSettings().decimalSeparator;
+    if (decimal != '.')
+        if (const std::size_t dot = result.rfind('.'); dot != std::string::npos)
+            result[dot] = decimal;
+    return result + LoadResCString(step->unit);
 }
 
 void InsertThousandsSeparators(std::string& text)

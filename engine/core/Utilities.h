@@ -26,6 +26,11 @@ std::string ApplicationTitle();
 int LocalizeNumberSeparators(std::string& text);
 // Inserts the locale's thousands separator every third digit left of the '.'.
 void InsertThousandsSeparators(std::string& text);
+// A number with the given decimals as printf's "%.*f" writes it in the C locale.
+std::string FormatFixed(double value, int decimals);
+// A byte count as "0 bytes", "999 bytes", "1.46KB", "0.95MB", "4.00GB": thresholds go by powers
+// of 1000, units by powers of 1024; the last '.' becomes the locale's decimal separator.
+std::string FormatFileSize(std::uint64_t bytes);
 // A date as "MM/DD/YY", reordered by the "intl" settings of the profile: "iDate" 1 gives
 // day, month, year, 2 year, month, day; both separators are the first character of "sDate".
 std::string GetShortDateText(const std::tm& date);

@@ -202,6 +202,7 @@ public:
     std::int32_t canvasWidth = 0;
     std::int32_t canvasHeight = 0;
     std::int32_t viewMode = 3; // 1 canvas, 2 optimize, 3 edit, 4 image map
+    std::int32_t toolId = 1; // the editing view's tool, taken by a new view
     // The whole image is the target whatever the selection channel holds.
     bool wholeImage = false;
     // The floating layer's outline as the selection outline hands it out.

@@ -197,4 +197,16 @@ constexpr unsigned ID_VIEW_REDUCE_LAST = 42900;
 constexpr unsigned ID_VIEW_FIT_TO_WINDOW = 43679;
 constexpr unsigned ID_VIEW_LARGE_SIZE = 43827;
 
+// The editing view's status panes and printing.
+constexpr unsigned IDS_STATUS_IMAGE = 37314;
+constexpr unsigned IDS_ORIGINAL_SIZE = 42906;
+constexpr unsigned ID_FILE_PRINT = 57607;
+constexpr unsigned ID_FILE_PRINT_DIRECT = 57608;
+constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
+// Units of the size texts.
+constexpr unsigned IDS_UNIT_KB = 65491;
+constexpr unsigned IDS_UNIT_BYTES = 65492;
+constexpr unsigned IDS_UNIT_MB = 65493;
+constexpr unsigned IDS_UNIT_GB = 65494;
+
 } // namespace engine::res

@@ -5,6 +5,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CRulerView.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -25,16 +26,18 @@ CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    view_ = new CImageObjectView(document, client);
-    layout->addWidget(view_, 1);
+    // The rulers and the view share a splitter; it starts with the frame's rulers setting.
+    splitter_ = new CRulerSplitterWnd(client);
+    view_ = new CImageObjectView(document, splitter_);
+    splitter_->SetView(view_);
+    splitter_->ShowRulers(rulersVisible_, true);
+    layout->addWidget(splitter_, 1);
 
     statusBar_ = new QStatusBar(client);
     statusBar_->setObjectName(QString::number(res::ID_DOCUMENT_STATUS_BAR));
     statusBar_->setSizeGripEnabled(false);
     // Four blank panes; the first stretches. The view fills them with its zoom and sizes.
-    const unsigned panes[] = { res::ID_INDICATOR_PANE0, res::ID_INDICATOR_PANE1, res::ID_INDICATOR_PANE2,
-        res::ID_INDICATOR_PANE3 };
-    for (unsigned id : panes) {
+    for (unsigned id : kStatusPaneIds) {
         auto* pane = new QLabel(QString::fromStdString(LoadResCString(id)), statusBar_);
         pane->setObjectName(QString::number(id));
         if (id == res::ID_INDICATOR_PANE0)
@@ -47,6 +50,19 @@ CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
         statusBar_->hide();
     setWidget(client);
     ++DocumentFrameCount;
+}
+
+void CDockChildWnd::ShowRulers(bool visible)
+{
+    rulersVisible_ = visible;
+    splitter_->ShowRulers(visible, true);
+}
+
+void CDockChildWnd::UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int canvasWidth100,
+    int canvasHeight100, double zoom, int originX, int originY, int forceRepaint)
+{
+    splitter_->UpdateRulers(RulerUpdate {
+        reason, scrollX, scrollY, x, y, canvasWidth100, canvasHeight100, zoom, originX, originY, forceRepaint });
 }
 
 CDockChildWnd::~CDockChildWnd()

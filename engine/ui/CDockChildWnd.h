@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/res/resource.h"
 
 #include <QMdiSubWindow>
 
@@ -14,6 +15,11 @@ namespace engine {
 
 class CImageDoc;
 class CImageObjectView;
+class CRulerSplitterWnd;
+
+// The ids of the frame's four status panes, left to right.
+inline constexpr unsigned kStatusPaneIds[4]
+    = { res::ID_INDICATOR_PANE0, res::ID_INDICATOR_PANE1, res::ID_INDICATOR_PANE2, res::ID_INDICATOR_PANE3 };
 
 // Document frames made and not yet destroyed.
 extern std::uint16_t DocumentFrameCount;
@@ -30,9 +36,14 @@ public:
     CImageObjectView* view() const { return view_; }
     QStatusBar* statusBar() const { return statusBar_; }
 
-    // Stores the flag; the rulers themselves come with the ruler splitter.
-    void ShowRulers(bool visible) { rulersVisible_ = visible; }
+    // Stores the flag and shows or hides the rulers.
+    void ShowRulers(bool visible);
     bool rulersVisible() const { return rulersVisible_; }
+    // Passes the view's scroll position, mouse point, canvas size (hundredths of a pixel), zoom
+    // and image origin on to the rulers.
+    void UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int canvasWidth100, int canvasHeight100,
+        double zoom, int originX, int originY, int forceRepaint);
+    CRulerSplitterWnd* rulerSplitter() const { return splitter_; }
 
     ImageFileType fileType = 0; // type of the document's source file
 
@@ -40,6 +51,7 @@ private:
     CImageDoc& document_;
     CImageObjectView* view_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
+    CRulerSplitterWnd* splitter_ = nullptr;
     bool rulersVisible_ = true;
 };
 

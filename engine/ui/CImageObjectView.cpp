@@ -2,20 +2,38 @@
 #include "engine/ui/CImageObjectView.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/core/DrawLine.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/core/Units.h"
+#include "engine/core/Utilities.h"
+#include "engine/core/ui/DibPaint.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CSelection.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTabletEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <strings.h>
 
 namespace engine {
+
+int TabletEnabled = 0;
 
 namespace {
 
@@ -27,6 +45,53 @@ int trunc(double value)
 // Margins around the canvas.
 const QColor kMarginColour(128, 128, 128);
 
+// Pen pressure arrives normalised; it is kept in steps of a 10-bit pen so that the ranges scale
+// it as they would a device's own counts.
+constexpr std::int32_t kPressureSteps = 1023;
+
+// The dashed and plain lines of the helpers drawn with a painter. A line leaves out its end
+// point, as a pen line on a window does, so that joined segments do not overlap.
+class PainterSurface : public DrawingSurface {
+public:
+    explicit PainterSurface(QPainter& dc)
+        : dc_(dc)
+    {
+    }
+    COLORREF GetPixel(int, int) override { return 0; }
+    void FillSolid(int x, int y, int width, int height, COLORREF colour) override
+    {
+        dc_.fillRect(x, y, width, height, ToQColor(colour));
+    }
+    void MoveTo(int x, int y) override { at_ = QPoint(x, y); }
+    void LineTo(int x, int y) override
+    {
+        const int dx = x - at_.x(), dy = y - at_.y();
+        if (dx != 0 || dy != 0) {
+            // One step short of the end along the longer axis.
+            QPoint last(x, y);
+            if (std::abs(dx) >= std::abs(dy))
+                last.rx() -= dx > 0 ? 1 : -1;
+            else
+                last.ry() -= dy > 0 ? 1 : -1;
+            dc_.drawLine(at_, last);
+        }
+        at_ = QPoint(x, y);
+    }
+
+private:
+    QPainter& dc_;
+    QPoint at_;
+};
+
+std::string FormatResString(unsigned id, const std::string& argument)
+{
+    std::string format = LoadResCString(id);
+    const std::size_t at = format.find("%s");
+    if (at != std::string::npos)
+        format.replace(at, 2, argument);
+    return format;
+}
+
 } // namespace
 
 CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
@@ -34,11 +99,23 @@ CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
     , m_bShowGrid(GetEngineSettings().showGrid)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_brBackground = QBrush(kMarginColour);
+    m_nWheelScrollLines = ReadWheelScrollLines();
+    LoadCursors();
+    // The window exists from here on: the tablet context is opened only when tablets are on.
+    if (TabletEnabled) {
+        m_hTabletContext = true;
+        tabletEnabled_ = true;
+        setAttribute(Qt::WA_TabletTracking);
+    }
 }
 
 CImageObjectView::~CImageObjectView()
 {
+    OnDestroy();
+    m_hTabletContext = false;
     HideMarchingAnts();
+    m_points.clear();
     m_dirtyRects.RemoveAll();
 }
 
@@ -74,7 +151,137 @@ void CImageObjectView::OnInitialUpdate()
     } else {
         COffScreenObjectDIBView::OnInitialUpdate();
     }
-    m_nTool = 1;
+    m_nTool = doc.toolId;
+}
+
+void CImageObjectView::OnActivateView(bool activate)
+{
+    if (!m_hTabletContext)
+        return;
+    // Only the active view takes the pen's reports.
+    tabletEnabled_ = activate;
+    packetWaiting_ = packetWaiting_ && activate;
+}
+
+void CImageObjectView::OnDestroy()
+{
+    ToolRecord* tool = ActiveTool();
+    if (tool && tool->view == this) {
+        ActiveToolFree();
+        m_nTool = 0;
+    }
+}
+
+int CImageObjectView::ReadWheelScrollLines()
+{
+    // Qt reads the desktop's setting; without an application there is none to read.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 3;
+    return QApplication::wheelScrollLines();
+}
+
+void CImageObjectView::OnSettingChange(const char* section)
+{
+    if (m_bPrinting || !section || strcasecmp(section, "windows") != 0)
+        return;
+    if (CEngineApp* app = TheEngineApp())
+        app->BroadcastPrinterChanged();
+}
+
+void CImageObjectView::OnTimer(int id)
+{
+    if (!selection_)
+        return;
+    if (id == CSelection::kWaitTimer) {
+        selection_->KillTimers();
+        selection_->StartMarching();
+    } else if (id == CSelection::kMarchTimer) {
+        selection_->March();
+    }
+}
+
+CDockChildWnd* CImageObjectView::GetParentFrame() const
+{
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* frame = qobject_cast<CDockChildWnd*>(up))
+            return frame;
+    return nullptr;
+}
+
+void CImageObjectView::UpdateStatusPanes(double percent)
+{
+    CDockChildWnd* frame = GetParentFrame();
+    QStatusBar* bar = frame ? frame->statusBar() : nullptr;
+    if (!bar)
+        return;
+    const CImageDoc& doc = GetDocument();
+    if (percent == 0)
+        percent = m_fScale * 100.0;
+    char size[64];
+    std::snprintf(size, sizeof size, LoadResText(res::IDS_PATTERN_SIZE), doc.canvasWidth, doc.canvasHeight);
+    const std::string texts[4] = {
+        LoadResCString(res::IDS_STATUS_IMAGE),
+        FormatFixed(percent, 2) + "%",
+        size,
+        doc.fileSize != 0
+            ? FormatResString(res::IDS_ORIGINAL_SIZE, FormatFileSize(static_cast<std::uint32_t>(doc.fileSize)))
+            : std::string(),
+    };
+    const QFontMetrics metrics(bar->font());
+    for (int i = 0; i < 4; ++i) {
+        auto* pane = bar->findChild<QLabel*>(QString::number(kStatusPaneIds[i]));
+        if (!pane)
+            continue;
+        const QString text = QString::fromStdString(texts[i]);
+        pane->setText(text);
+        // Each pane is as wide as its text in the bar's font.
+        const int width = metrics.horizontalAdvance(text);
+        if (pane->minimumWidth() != width)
+            pane->setMinimumWidth(width);
+    }
+}
+
+void CImageObjectView::RefreshRulers()
+{
+    UpdateRulers(0, m_ptScroll.x, m_ptScroll.y, 0, 0, 1);
+}
+
+void CImageObjectView::UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int forceRepaint)
+{
+    CDockChildWnd* frame = GetParentFrame();
+    if (!frame || !frame->rulersVisible())
+        return;
+    const CImageDoc& doc = GetDocument();
+    frame->UpdateRulers(reason, scrollX, scrollY, x, y, doc.canvasWidth * 100, doc.canvasHeight * 100, m_fScale,
+        m_ptRulerOffset.x, m_ptRulerOffset.y, forceRepaint);
+}
+
+bool CImageObjectView::GetColorUnderCursor(COLORREF* colour, int* x, int* y)
+{
+    const QPoint client = mapFromGlobal(QCursor::pos());
+    const POINT at = ClientToCanvas(client.x(), client.y());
+    *x = at.x, *y = at.y;
+    const CDibImage* image = offScreen();
+    COLORREF pixel = 0;
+    if (!image || !image->GetPixelRGB(at.x, at.y, &pixel) || image->GetAlpha(at.x, at.y) == 0)
+        return false;
+    *colour = pixel;
+    return true;
+}
+
+double CImageObjectView::GridSpacing() const
+{
+    const EngineSettings& s = GetEngineSettings();
+    const double size = s.gridSize != 0 ? s.gridSize : 10.0;
+    const double resolution = GetDocument().resolutionX;
+    double factor = 1;
+    if (s.gridUnit == 1)
+        factor = resolution;
+    else if (s.gridUnit == 2)
+        factor = resolution * kInchesPerCm;
+    if (factor == 0)
+        factor = 1;
+    return size * factor;
 }
 
 void CImageObjectView::OnUpdate(int hint, void* hintObject)
@@ -119,6 +326,8 @@ void CImageObjectView::RefreshLayout()
     const CImageDoc& doc = GetDocument();
     SetScrollSizes(QSize(trunc(doc.canvasWidth * m_fScale), trunc(doc.canvasHeight * m_fScale)));
     update();
+    // The rulers' scale goes with the zoom.
+    RefreshRulers();
 }
 
 // ---- painting ----
@@ -126,24 +335,93 @@ void CImageObjectView::RefreshLayout()
 void CImageObjectView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    OnDraw(painter, event->rect());
+    OnDraw(painter, event->rect(), false);
 }
 
-void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed)
+void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
 {
+    // The active tool's outlines come off while the picture is drawn, and go back on after.
+    ActiveToolControl(kToolPause, this);
     PaintCanvas(dc, exposed);
-    const CImageDoc& doc = GetDocument();
-    if ((doc.selection && !doc.selection->IsEmpty()) || doc.floatingLayer)
-        ShowMarchingAnts();
-    else
-        HideMarchingAnts();
-    if (!overlay_.isNull())
-        dc.drawImage(0, 0, overlay_);
+    if (!printing) {
+        DrawGrid(dc, exposed);
+        const CImageDoc& doc = GetDocument();
+        if ((doc.selection && !doc.selection->IsEmpty()) || doc.floatingLayer)
+            ShowMarchingAnts();
+        else
+            HideMarchingAnts();
+        if (!overlay_.isNull())
+            dc.drawImage(0, 0, overlay_);
+    }
+    ActiveToolControl(kToolResume, this);
 }
 
-void CImageObjectView::PaintCanvas(QPainter& dc, const QRect& exposed)
+void CImageObjectView::DrawGrid(QPainter& dc, const QRect& exposed)
 {
+    if (!m_bShowGrid)
+        return;
     const CImageDoc& doc = GetDocument();
+    const double spacing = GridSpacing();
+    if (!(spacing > 0) || doc.canvasWidth <= 0 || doc.canvasHeight <= 0)
+        return;
+    const POINT topLeft = LayerToClient(0, 0, nullptr);
+    const POINT bottomRight = LayerToClient(doc.canvasWidth, doc.canvasHeight, nullptr);
+    const QRect canvas(QPoint(topLeft.x, topLeft.y), QPoint(bottomRight.x - 1, bottomRight.y - 1));
+    const QRect visible = canvas & exposed;
+    if (visible.isEmpty())
+        return;
+    const EngineSettings& s = GetEngineSettings();
+    const QColor colour = ToQColor(s.gridColor);
+
+    // Grid positions along one axis whose client coordinates fall in [from, to]: only those the
+    // paint can show are visited, and a fine grid at a small zoom gives each client pixel once.
+    auto positions = [&](int extent, bool inclusive, int clientOrigin, int from, int to) {
+        std::vector<int> out;
+        const double firstCanvas = std::max(0.0, (from - clientOrigin) / static_cast<double>(m_fScale));
+        long k = std::max(0L, static_cast<long>(std::floor(firstCanvas / spacing)) - 1);
+        int previous = std::numeric_limits<int>::min();
+        for (;; ++k) {
+            const long p = std::lround(k * spacing);
+            if (inclusive ? p > extent : p >= extent)
+                break;
+            const int client = trunc(p * static_cast<double>(m_fScale)) + clientOrigin;
+            if (client > to)
+                break;
+            if (client >= from && client != previous)
+                out.push_back(client);
+            previous = client;
+        }
+        return out;
+    };
+    const int originX = topLeft.x, originY = topLeft.y;
+    if (s.gridStyle == 2) {
+        const auto xs = positions(doc.canvasWidth, true, originX, visible.left(), visible.right());
+        const auto ys = positions(doc.canvasHeight, true, originY, visible.top(), visible.bottom());
+        for (int y : ys)
+            for (int x : xs)
+                dc.fillRect(x, y, 1, 1, colour);
+        return;
+    }
+    dc.setPen(QPen(colour, 0));
+    PainterSurface surface(dc);
+    int dashes[8] = {};
+    const int count = s.gridStyle == 1 ? BuildDashPattern(dashes, false, 1, 2) : 0;
+    CDashedLine line(surface, dashes, count);
+    // No line on the canvas's own border at 0.
+    for (int x : positions(doc.canvasWidth, false, originX, visible.left(), visible.right()))
+        if (x > canvas.left()) {
+            line.MoveTo(x, canvas.top());
+            line.LineTo(x, bottomRight.y);
+        }
+    for (int y : positions(doc.canvasHeight, false, originY, visible.top(), visible.bottom()))
+        if (y > canvas.top()) {
+            line.MoveTo(canvas.left(), y);
+            line.LineTo(bottomRight.x, y);
+        }
+}
+
+void CImageObjectView::BringOffScreenUpToDate()
+{
     const float s = m_fScale > 0 ? m_fScale : 1.0f;
     if (!offScreen()) {
         // Nothing shown yet: the whole canvas is taken before the first blit.
@@ -159,6 +437,12 @@ void CImageObjectView::PaintCanvas(QPainter& dc, const QRect& exposed)
         UpdateOffScreen(&r);
     }
     m_dirtyRects.RemoveAll();
+}
+
+void CImageObjectView::PaintCanvas(QPainter& dc, const QRect& exposed)
+{
+    const CImageDoc& doc = GetDocument();
+    BringOffScreenUpToDate();
 
     // A widget must paint all of what it was asked to: the exposed part of the canvas comes
     // from the off-screen image, the rest is margin.
@@ -167,7 +451,7 @@ void CImageObjectView::PaintCanvas(QPainter& dc, const QRect& exposed)
         canvasOnScreen.bottom - canvasOnScreen.top);
     const QRegion margins = QRegion(exposed) - QRegion(canvasRect);
     for (const QRect& each : margins)
-        dc.fillRect(each, kMarginColour);
+        dc.fillRect(each, m_brBackground);
     const QRect shown = exposed & canvasRect;
     if (shown.isEmpty())
         return;
@@ -420,6 +704,143 @@ bool CImageObjectView::IsZoomCommandChecked(unsigned id) const
     if (id == res::ID_VIEW_LARGE_SIZE)
         return m_bLargeSize != 0;
     return false;
+}
+
+// ---- printing ----
+
+void CImageObjectView::OnFilePrint(unsigned id)
+{
+    m_bPrinting = 1;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!OnPreparePrinting(printer, id != res::ID_FILE_PRINT_DIRECT))
+        return;
+    PrintPages(printer);
+}
+
+void CImageObjectView::OnFilePrintPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* each) { PrintPages(*each); });
+    preview.exec();
+}
+
+bool CImageObjectView::OnPreparePrinting(QPrinter& printer, bool askUser)
+{
+    // The picture is one page.
+    printer.setFromTo(1, 1);
+    if (!askUser)
+        return true;
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, 1);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CImageObjectView::PrintPages(QPrinter& printer)
+{
+    QPainter dc;
+    if (!dc.begin(&printer))
+        return false;
+    // The painter starts at the printable area's corner.
+    OnPrint(dc, QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+    return dc.end();
+}
+
+void CImageObjectView::OnPrint(QPainter& dc, const QRect& pageRect)
+{
+    // A view never shown has no picture yet.
+    BringOffScreenUpToDate();
+    const CDibImage* picture = offScreen();
+    if (!picture || picture->width <= 0 || picture->height <= 0 || pageRect.isEmpty())
+        return;
+    // Fitted to the page with its proportions kept, in the middle of the page.
+    const double fit = std::min(static_cast<double>(pageRect.width()) / picture->width,
+        static_cast<double>(pageRect.height()) / picture->height);
+    const int w = std::max(1, trunc(picture->width * fit)), h = std::max(1, trunc(picture->height * fit));
+    const int left = pageRect.left() + (pageRect.width() - w) / 2, top = pageRect.top() + (pageRect.height() - h) / 2;
+    DrawOffScreen(&dc, RECT { left, top, left + w, top + h }, nullptr);
+}
+
+// ---- tablet ----
+
+void CImageObjectView::tabletEvent(QTabletEvent* event)
+{
+    if (m_hTabletContext && tabletEnabled_) {
+        packet_.cursor = static_cast<unsigned>(event->pointerType());
+        packet_.buttons = static_cast<unsigned>(event->buttons());
+        packet_.normalPressure = static_cast<std::int32_t>(std::lround(event->pressure() * kPressureSteps));
+        packetWaiting_ = true;
+    }
+    // Left unaccepted, the same press, move or release comes again as a mouse event, which the
+    // tools take with the pressure read here.
+    event->ignore();
+}
+
+float CImageObjectView::ReadTabletPacket()
+{
+    if (!m_hTabletContext || !packetWaiting_) {
+        m_fPressure = 0.5f;
+        return m_fPressure;
+    }
+    packetWaiting_ = false;
+    m_nTabletCursor = packet_.cursor;
+    if (m_nTabletCursor != m_nRangesCursor) {
+        ReadPressureRanges();
+        m_nRangesCursor = m_nTabletCursor;
+    }
+    if (m_nPressureButton < 32 && (packet_.buttons & (1u << m_nPressureButton)))
+        m_fPressure = static_cast<float>(packet_.normalPressure - m_nPressMarkLow) / m_nPressMarkRange;
+    else
+        m_fPressure = static_cast<float>(packet_.normalPressure - m_nPressureMin) / m_nPressureRange;
+    return m_fPressure;
+}
+
+void CImageObjectView::ReadPressureRanges()
+{
+    // Every pen reports on the same normalised scale and has no button of its own for pressure.
+    m_nPressureButton = 255;
+    m_nPressureMin = 0, m_nPressureRange = kPressureSteps;
+    m_nPressMarkLow = 0, m_nPressMarkRange = kPressureSteps;
+}
+
+// ---- cursors ----
+
+namespace {
+
+// A magnifying glass with a plus or a minus in its lens; the hot spot is the lens's middle.
+QCursor MakeZoomCursor(bool zoomIn)
+{
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter dc(&picture);
+    dc.setRenderHint(QPainter::Antialiasing);
+    dc.setPen(QPen(Qt::white, 4));
+    dc.drawEllipse(QPointF(12, 12), 8, 8);
+    dc.drawLine(QPointF(18, 18), QPointF(28, 28));
+    dc.setPen(QPen(Qt::black, 2));
+    dc.drawEllipse(QPointF(12, 12), 8, 8);
+    dc.setPen(QPen(Qt::black, 3));
+    dc.drawLine(QPointF(18, 18), QPointF(27, 27));
+    dc.setPen(QPen(Qt::black, 2));
+    dc.drawLine(QPointF(8, 12), QPointF(16, 12));
+    if (zoomIn)
+        dc.drawLine(QPointF(12, 8), QPointF(12, 16));
+    dc.end();
+    return QCursor(picture, 12, 12);
+}
+
+} // namespace
+
+void CImageObjectView::LoadCursors()
+{
+    m_cursors.fill(QCursor(Qt::CrossCursor));
+    m_cursors[kCursorZoomIn] = MakeZoomCursor(true);
+    m_cursors[kCursorZoomOut] = MakeZoomCursor(false);
+    m_cursors[kCursorPick] = QCursor(Qt::PointingHandCursor);
+    m_cursors[kCursorMove] = QCursor(Qt::SizeAllCursor);
+    m_cursors[kCursorText] = QCursor(Qt::IBeamCursor);
+    m_cursors[kCursorNoTarget] = QCursor(Qt::ForbiddenCursor);
+    m_cursors[kCursorHand] = QCursor(Qt::OpenHandCursor);
 }
 
 // ---- marching ants ----

@@ -1,26 +1,78 @@
 // The editing view of a document frame: shows the document's composed canvas at a zoom from
-// its off-screen copy, converts between client and canvas coordinates for the tools, collects
-// the document's change notices as dirty rectangles and shows the selection's marching ants.
+// its off-screen copy with the grid over it, converts between client and canvas coordinates for
+// the tools, collects the document's change notices as dirty rectangles, shows the selection's
+// marching ants, fills the frame's status panes and prints the picture.
 #pragma once
 
 #include "engine/document/RectList.h"
 #include "engine/ui/COffScreenObjectDIBView.h"
 
+#include <QBrush>
+#include <QCursor>
 #include <QImage>
 #include <QPoint>
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+class QPrinter;
+class QTabletEvent;
+class QWidget;
 
 namespace engine {
 
 class CDibImage;
+class CDockChildWnd;
 class CSelection;
 class CSprite;
+
+// Whether the views open a tablet context and take the pen's pressure. Off unless someone turns
+// it on: without it every tool event carries pressure 0.5.
+extern int TabletEnabled;
+
+// One cursor per tool role; the tools pick theirs by role.
+enum CursorRole : int {
+    kCursorZoomIn,
+    kCursorZoomOut,
+    kCursorPick,
+    kCursorRectMarquee,
+    kCursorRoundMarquee,
+    kCursorEllipseMarquee,
+    kCursorBrush,
+    kCursorPixel,
+    kCursorFill,
+    kCursorMove,
+    kCursorText,
+    kCursorLasso,
+    kCursorPolygon,
+    kCursorAirBrush,
+    kCursorCross,
+    kCursorRotate,
+    kCursorScale,
+    kCursorEraser,
+    kCursorBlur,
+    kCursorSharpen,
+    kCursorSmudge,
+    kCursorDodge,
+    kCursorBurn,
+    kCursorFuzzy,
+    kCursorRedEye,
+    kCursorNoTarget,
+    kCursorHand,
+    kCursorPath,
+    kCursorScissors,
+    kCursorClone1,
+    kCursorClone2,
+    kCursorRoleCount
+};
 
 class CImageObjectView : public COffScreenObjectDIBView {
     Q_OBJECT
 public:
     using POINT = platform::POINT;
+    using COLORREF = platform::COLORREF;
 
     explicit CImageObjectView(CImageDoc& document, QWidget* parent = nullptr);
     ~CImageObjectView() override;
@@ -29,6 +81,49 @@ public:
     bool initialUpdateDone() const { return initialUpdateDone_; }
     // A change notice of the document (hint numbers as the document sends them).
     void OnUpdate(int hint, void* hintObject);
+    // The frame was activated (or another one was): the tablet context follows.
+    void OnActivateView(bool activate);
+    // The window goes: the view's engine tool goes with it.
+    void OnDestroy();
+    // The system's lines per wheel notch; 3 when the setting cannot be read.
+    virtual int ReadWheelScrollLines();
+    // A system setting changed; a change of the "windows" section means another printer.
+    void OnSettingChange(const char* section);
+    // The view's timers: the ants' start (10826) and step (10824) timers.
+    void OnTimer(int id);
+
+    // The document frame holding the view (null while it has none).
+    CDockChildWnd* GetParentFrame() const;
+    // The frame's four status panes: "Image", the zoom in percent (the view's own for 0), the
+    // canvas size and the source file's size.
+    void UpdateStatusPanes(double percent);
+    // The rulers follow the scroll position, zoom and canvas size.
+    void RefreshRulers();
+    void UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int forceRepaint);
+    // The colour of the canvas pixel under the mouse and that pixel; false over a clear pixel,
+    // off the canvas or without a picture.
+    bool GetColorUnderCursor(COLORREF* colour, int* x, int* y);
+    // Grid spacing in canvas pixels, by the grid unit and the document's resolution.
+    double GridSpacing() const;
+
+    // ---- printing ----
+    // Print (57607, with the print dialog) and Print Direct (57608, to the default printer).
+    void OnFilePrint(unsigned id);
+    void OnFilePrintPreview();
+    // One page: the whole picture stretched over the page's drawing rectangle.
+    bool PrintPages(QPrinter& printer);
+    // One page; with askUser the print dialog comes first, false when it is cancelled.
+    bool OnPreparePrinting(QPrinter& printer, bool askUser);
+    void OnPrint(QPainter& dc, const QRect& pageRect);
+
+    // ---- tablet ----
+    // The pressure for the next tool event: the last pen report's, 0.5 without one.
+    float ReadTabletPacket();
+    void ReadPressureRanges();
+    bool tabletContextOpen() const { return m_hTabletContext; }
+    bool tabletContextEnabled() const { return tabletEnabled_; }
+
+    const QCursor& cursorFor(CursorRole role) const { return m_cursors[role]; }
 
     // ---- coordinates ----
     POINT ClientToCanvas(int x, int y) const;
@@ -69,24 +164,61 @@ public:
     int m_bMagnify = 1; // the zoom is a magnification (m_fMagnify), else a reduction (m_fReduce)
     float m_fMagnify = 1.0f;
     float m_fReduce = 1.0f;
+    // A pick of the Color Cast (on the screen) or Lens Flare (on the image) command waits.
+    int m_bPickColorCast = 0;
+    int m_bPickLensFlare = 0;
+    QCursor m_hPrevCursor;
     // Screen pixels per canvas pixel. Every conversion divides by it, so it is 1 even before
     // the initial update sets it.
     float m_fScale = 1.0f;
-    int m_bLargeSize = 0;
-    int m_bShowGrid = 0;
-    int m_nTool = 1;
+    int m_bShowGuides = 1;
+    int m_bSnapToGuides = 1;
+    int m_bRedrawOnIdle = 0;
     POINT m_ptOrigin {};
+    POINT m_ptRulerOffset {};
+    int m_nWheelScrollLines = 3;
+    std::array<QCursor, kCursorRoleCount> m_cursors;
+    // The pen: pressure of the last report and the ranges it is scaled by.
+    bool m_hTabletContext = false;
+    float m_fTiltX = 0, m_fTiltY = 0;
+    float m_fPressure = 0;
+    unsigned m_nTabletCursor = 0;
+    unsigned m_nRangesCursor = 0xFFFFFFFF;
+    std::uint8_t m_nPressureButton = 255;
+    std::int32_t m_nPressMarkLow = 0, m_nPressMarkRange = 1;
+    std::int32_t m_nPressureMin = 0, m_nPressureRange = 1;
     // The device scroll position.
     POINT m_ptScroll {};
     CRectList m_dirtyRects;
+    QBrush m_brBackground;
+    int m_bPickColor = 0; // a one-shot colour pick is armed
+    int m_bLeftButton = 0; // the last press was the left button
+    POINT m_ptPolyStart {};
+    POINT m_ptStart {}, m_ptEnd {}, m_ptPrev {};
+    int m_nPrevTool = 0;
+    int m_bDragging = 0;
+    int m_bFeedback = 0;
+    int m_bShowGrid = 0;
+    int m_bKeysHeld = 0;
+    int m_bModeOverride = 0;
+    int m_nTool = 1;
+    // Set by the print commands and left set: the view then keeps printer changes to itself.
+    int m_bPrinting = 0;
+    int m_bLargeSize = 0;
+    std::vector<POINT> m_points;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
 
 private:
-    void OnDraw(QPainter& dc, const QRect& exposed);
+    void OnDraw(QPainter& dc, const QRect& exposed, bool printing);
     void PaintCanvas(QPainter& dc, const QRect& exposed);
+    // The off-screen copy takes the dirty rectangles (all of the canvas when there is none yet).
+    void BringOffScreenUpToDate();
+    void DrawGrid(QPainter& dc, const QRect& exposed);
+    void LoadCursors();
     void OnFitToWindow();
     void OnActualPixel();
     void OnLargeSize();
@@ -96,6 +228,15 @@ private:
     bool initialUpdateDone_ = false;
     std::unique_ptr<CSelection> selection_;
     QImage overlay_;
+    // The pen's last report, waiting for the next tool event.
+    struct TabletPacket {
+        unsigned cursor = 0;
+        unsigned buttons = 0;
+        std::int32_t normalPressure = 0;
+    };
+    bool tabletEnabled_ = false;
+    bool packetWaiting_ = false;
+    TabletPacket packet_;
 };
 
 } // namespace engine

@@ -92,7 +92,11 @@ void CMainFrame::ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible)
     frame->view()->OnInitialUpdate();
     if (makeVisible)
         frame->show();
+    auto* previous = qobject_cast<CDockChildWnd*>(mdiClient_->activeSubWindow());
     mdiClient_->setActiveSubWindow(frame);
+    if (previous && previous != frame)
+        previous->view()->OnActivateView(false);
+    frame->view()->OnActivateView(true);
 }
 
 void CMainFrame::RemoveDocumentFrame(CDockChildWnd* frame)

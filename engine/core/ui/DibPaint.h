@@ -4,11 +4,17 @@
 
 #include "engine/core/Dib.h"
 
+#include <QColor>
 #include <QImage>
 
 class QPainter;
 
 namespace engine {
+
+inline QColor ToQColor(COLORREF colour)
+{
+    return QColor(platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour));
+}
 
 // A top-down RGB32 image of an uncompressed DIB of 1, 4, 8, 16 (5-5-5), 24 or 32 bits; a null
 // image for anything else or a DIB whose header does not fit its block.

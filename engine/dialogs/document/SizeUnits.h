@@ -2,6 +2,8 @@
 // unit of a dimension at once, recomputed from the one the user types.
 #pragma once
 
+#include "engine/core/Units.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,12 +15,6 @@ enum SizeUnit : int { kSizePixels = 0, kSizeInches = 1, kSizeCm = 2 };
 enum ResizeUnit : int { kResizePixels = 0, kResizePercent = 1, kResizeInches = 2, kResizeCm = 3 };
 // Index of a resolution unit list.
 enum ResolutionUnit : int { kResolutionPerInch = 0, kResolutionPerCm = 1 };
-
-constexpr double kCmPerInch = 2.54;
-// The double nearest to 1 / 2.54. Centimetres are always multiplied by it, never divided by
-// 2.54, so the results match those the dialogs have always shown (2.54 cm at 72 dpi is 71
-// pixels).
-constexpr double kInchesPerCm = 0.39370078740157477;
 
 // One dimension in every unit at once.
 struct DimensionMeasure {

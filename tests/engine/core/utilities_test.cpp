@@ -134,6 +134,27 @@ TEST(EngineText, NumbersAndDates)
     EXPECT_EQ(ColumnFormatToDrawTextFlags(0x4003), 0u);
 }
 
+TEST(EngineText, FileSizeTexts)
+{
+    const std::pair<std::uint64_t, const char*> sizes[] = {
+        { 0, "0 bytes" },
+        { 999, "999 bytes" },
+        { 1000, "0.98KB" },
+        { 1500, "1.46KB" },
+        { 999999, "976.56KB" },
+        { 1000000, "0.95MB" },
+        { 1000000000, "0.93GB" },
+        { std::uint64_t { 1 } << 32, "4.00GB" },
+    };
+    for (auto [bytes, text] : sizes)
+        EXPECT_EQ(FormatFileSize(bytes), text) << bytes;
+    EngineSettings saved = GetEngineSettings();
+    GetEngineSettings().decimalSeparator = ',';
+    EXPECT_EQ(FormatFileSize(1500), "1,46KB");
+    EXPECT_EQ(FormatFileSize(999), "999 bytes");
+    GetEngineSettings() = saved;
+}
+
 class EngineUtilities : public IsolatedTest { };
 
 TEST_F(EngineUtilities, ShortDateFollowsTheIntlSettings)

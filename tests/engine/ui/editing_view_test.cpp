@@ -7,9 +7,12 @@
 #include "engine/res/resource.h"
 #include "engine/core/Dib.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/COffScreenDIBViewIndex.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CRulerView.h"
+#include "engine/ui/CSelection.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/process_params.h"
 #include "tests/engine/document/layer_test_util.h"
@@ -20,6 +23,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
+#include <QPointingDevice>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabletEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -352,6 +362,312 @@ TEST_F(EditingViewTest, TheProcessRoadNeverPaints)
     EXPECT_EQ(DocumentFrameCount, 0);
     EXPECT_EQ(counter.paints, 0);
     app_->removeEventFilter(&counter);
+}
+
+TEST_F(EditingViewTest, GridSpacingFollowsUnitAndResolution)
+{
+    CImageDoc& doc = document(40, 30);
+    CImageObjectView view(doc);
+    EngineSettings& s = GetEngineSettings();
+    struct Case {
+        int unit;
+        double size;
+        int resolution;
+        double spacing;
+    };
+    const Case cases[] = {
+        { 0, 10.0, 300, 10.0 },
+        { 1, 10.0, 300, 3000.0 },
+        { 2, 10.0, 300, 1181.1 },
+        { 1, 0.0, 0, 10.0 }, // no size counts as 10, no resolution as a factor of 1
+    };
+    for (const Case& c : cases) {
+        s.gridUnit = c.unit, s.gridSize = c.size;
+        doc.resolutionX = c.resolution;
+        EXPECT_NEAR(view.GridSpacing(), c.spacing, 0.01) << c.unit << " " << c.resolution;
+    }
+}
+
+// The grid over a 40 x 30 canvas at zoom 2, every 10 canvas pixels: plain lines, dashed lines
+// (one pixel on, one off) and dots, never on the canvas's left or top border but for the dots.
+TEST_F(EditingViewTest, GridStylesAsDrawn)
+{
+    CImageDoc& doc = document(40, 30);
+    EngineSettings& s = GetEngineSettings();
+    s.gridUnit = 0, s.gridSize = 10.0, s.gridColor = platform::RGB(255, 0, 0);
+    s.showGrid = 1;
+    CImageObjectView view(doc);
+    view.OnInitialUpdate();
+    view.OnZoomCommand(res::ID_VIEW_MAGNIFY_FIRST);
+    view.resize(100, 70);
+    const QRgb grid = qRgb(255, 0, 0), canvas = qRgb(30, 60, 90), margin = qRgb(128, 128, 128);
+    struct Probe {
+        int x, y;
+        QRgb colour;
+    };
+    struct Style {
+        int style;
+        std::vector<Probe> probes;
+    };
+    const Style styles[] = {
+        { 0,
+            { { 20, 5, grid }, { 20, 59, grid }, { 60, 33, grid }, { 7, 40, grid }, { 0, 5, canvas }, { 5, 0, canvas },
+                { 21, 5, canvas }, { 80, 5, margin } } },
+        { 1, { { 20, 0, grid }, { 20, 1, canvas }, { 20, 2, grid }, { 0, 20, grid }, { 1, 20, canvas } } },
+        { 2,
+            { { 0, 0, grid }, { 20, 20, grid }, { 60, 40, grid }, { 20, 21, canvas }, { 21, 20, canvas },
+                { 20, 5, canvas }, { 80, 20, margin } } },
+    };
+    for (const Style& style : styles) {
+        s.gridStyle = style.style;
+        const QImage shot = view.grab().toImage();
+        shot.save(QDir::temp().filePath(QString("tess_editing_view_grid_style%1.png").arg(style.style)));
+        for (const Probe& p : style.probes)
+            EXPECT_EQ(shot.pixel(p.x, p.y), p.colour) << "style " << style.style << " at " << p.x << "," << p.y;
+    }
+    // Grid off: only the picture.
+    view.m_bShowGrid = 0;
+    EXPECT_EQ(view.grab().toImage().pixel(20, 20), canvas);
+}
+
+// The frame's status panes, and the rulers that follow the zoom, as a person sees them.
+TEST_F(EditingViewTest, StatusPanesAndRulers)
+{
+    CImageDoc& doc = document(60, 40);
+    doc.fileSize = 1500;
+    doc.toolId = 7;
+    EngineSettings& s = GetEngineSettings();
+    s.showGrid = 1, s.gridStyle = 1, s.gridSize = 10.0, s.gridColor = platform::RGB(255, 255, 0);
+    CDockChildWnd frame(doc);
+    frame.resize(320, 260);
+    CImageObjectView* view = frame.view();
+    view->OnInitialUpdate();
+    EXPECT_EQ(view->m_nTool, 7);
+    view->OnZoomCommand(res::ID_VIEW_MAGNIFY_FIRST);
+    view->UpdateStatusPanes(0);
+    auto pane = [&](unsigned id) {
+        auto* label = frame.statusBar()->findChild<QLabel*>(QString::number(id));
+        return label ? label->text().toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(pane(res::ID_INDICATOR_PANE0), "Image");
+    EXPECT_EQ(pane(res::ID_INDICATOR_PANE1), "200.00%");
+    EXPECT_EQ(pane(res::ID_INDICATOR_PANE2), "(60, 40)");
+    EXPECT_EQ(pane(res::ID_INDICATOR_PANE3), "Original Size: 1.46KB");
+    const QImage shot = frame.grab().toImage();
+    shot.save(QDir::temp().filePath("tess_editing_view_frame.png"));
+
+    // Zoom 2 in pixels: labels 200 apart, ticks every 20; the short ticks take the last fifth
+    // of the ruler, the middle one the last third; white only over the zoomed canvas.
+    CRulerView* ruler = frame.rulerSplitter()->horizontalRuler();
+    ASSERT_EQ(ruler->height(), 16);
+    EXPECT_DOUBLE_EQ(ruler->m_fZoom, 2.0);
+    EXPECT_EQ(ruler->m_nCanvasWidth, 6000);
+    const QImage top = ruler->grab().toImage();
+    top.save(QDir::temp().filePath("tess_editing_view_ruler.png"));
+    EXPECT_EQ(top.pixel(0, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(top.pixel(20, 13), qRgb(0, 0, 0));
+    EXPECT_EQ(top.pixel(20, 12), qRgb(255, 255, 255));
+    EXPECT_EQ(top.pixel(100, 11), qRgb(0, 0, 0));
+    EXPECT_EQ(top.pixel(100, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(top.pixel(140, 14), qRgb(0, 0, 0)); // the ticks go on past the canvas, the white does not
+    EXPECT_NE(top.pixel(130, 5), qRgb(255, 255, 255));
+
+    view->UpdateStatusPanes(12.5);
+    EXPECT_EQ(pane(res::ID_INDICATOR_PANE1), "12.50%");
+    doc.fileSize = 0;
+    view->UpdateStatusPanes(0);
+    EXPECT_EQ(pane(res::ID_INDICATOR_PANE3), "");
+
+    // Centimetres at 300 dpi: a label every 118.11 pixels at zoom 1, counting 0, 1, 2 ...
+    GetEngineSettings().rulerUnit = 2;
+    doc.resolutionX = 300;
+    view->OnZoomCommand(res::ID_VIEW_ACTUAL_PIXEL);
+    EXPECT_NEAR(ruler->pixelsPerLabel(), 118.11, 0.01);
+    EXPECT_EQ(ruler->labelStep(), 1);
+    int ticks[10];
+    CRulerView::TickOffsets(118, ticks);
+    EXPECT_EQ(std::vector<int>(ticks, ticks + 10), (std::vector<int> { 12, 24, 36, 48, 60, 72, 84, 95, 107, 118 }));
+
+    // Rulers switched off: none on the frame, and the view's updates do not reach them.
+    frame.ShowRulers(false);
+    view->OnZoomCommand(res::ID_VIEW_MAGNIFY_FIRST + 2);
+    EXPECT_EQ(ruler->height(), 0);
+    EXPECT_DOUBLE_EQ(ruler->m_fZoom, 1.0);
+}
+
+// The picture prints as one page, fitted to the page with its proportions kept.
+TEST_F(EditingViewTest, PrintsThePictureOnOnePage)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    CImageDoc& doc = document(80, 40);
+    CImageObjectView view(doc);
+    view.OnInitialUpdate();
+    const QString pdf = QDir::temp().filePath("tess_editing_view_print.pdf");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    ASSERT_TRUE(view.OnPreparePrinting(printer, false));
+    EXPECT_EQ(printer.toPage(), 1);
+    ASSERT_TRUE(view.PrintPages(printer));
+    const QString base = QDir::temp().filePath("tess_editing_view_print");
+    ASSERT_EQ(QProcess::execute(pdftoppm, { "-r", "20", "-png", "-singlefile", pdf, base }), 0);
+    const QImage page(base + ".png");
+    ASSERT_FALSE(page.isNull());
+    // A4 at 20 dpi is 165 x 234: the 2:1 picture fills the width and half as much height.
+    const QRgb middle = page.pixel(page.width() / 2, page.height() / 2);
+    EXPECT_NEAR(qRed(middle), 30, 3);
+    EXPECT_NEAR(qGreen(middle), 60, 3);
+    EXPECT_NEAR(qBlue(middle), 90, 3);
+    EXPECT_EQ(page.pixel(page.width() / 2, page.height() / 5), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(page.width() / 2, page.height() * 4 / 5), qRgb(255, 255, 255));
+}
+
+// Printer changes reach the application's listeners unless the view has printed.
+TEST_F(EditingViewTest, SettingChangesTellOfPrinterChanges)
+{
+    QApplication::processEvents();
+    QtEngineWindowHost* host = EngineWindows();
+    ASSERT_TRUE(host);
+    int broadcasts = 0;
+    QObject::connect(host, &QtEngineWindowHost::printerChanged, [&] { ++broadcasts; });
+    CImageObjectView view(document(10, 10));
+    view.OnSettingChange("intl");
+    view.OnSettingChange(nullptr);
+    EXPECT_EQ(broadcasts, 0);
+    view.OnSettingChange("Windows");
+    EXPECT_EQ(broadcasts, 1);
+    view.m_bPrinting = 1;
+    view.OnSettingChange("windows");
+    EXPECT_EQ(broadcasts, 1);
+}
+
+// The pen's pressure reaches the next tool event only with tablets on and the view active;
+// otherwise every event carries 0.5.
+TEST_F(EditingViewTest, TabletPressure)
+{
+    QPointingDevice pen("pen", 7, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    auto press = [&](QWidget& target, double pressure) {
+        QTabletEvent event(QEvent::TabletPress, &pen, QPointF(5, 5), QPointF(5, 5), pressure, 0, 0, 0, 0, 0,
+            Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(&target, &event);
+    };
+    CImageDoc& doc = document(20, 20);
+    {
+        CImageObjectView off(doc);
+        press(off, 0.8);
+        EXPECT_FALSE(off.tabletContextOpen());
+        EXPECT_FLOAT_EQ(off.ReadTabletPacket(), 0.5f);
+    }
+    TabletEnabled = 1;
+    CImageObjectView view(doc);
+    TabletEnabled = 0;
+    ASSERT_TRUE(view.tabletContextOpen());
+    press(view, 0.8);
+    EXPECT_NEAR(view.ReadTabletPacket(), 0.8, 1e-3);
+    EXPECT_FLOAT_EQ(view.ReadTabletPacket(), 0.5f); // that report was taken
+    press(view, 0.25);
+    view.OnActivateView(false);
+    EXPECT_FLOAT_EQ(view.ReadTabletPacket(), 0.5f);
+    press(view, 0.3);
+    EXPECT_FLOAT_EQ(view.ReadTabletPacket(), 0.5f);
+    view.OnActivateView(true);
+    press(view, 0.3);
+    EXPECT_NEAR(view.ReadTabletPacket(), 0.3, 1e-3);
+}
+
+// The view pauses its tool around each paint and frees it when it goes; another view's tool
+// stays.
+TEST_F(EditingViewTest, TheViewsToolAroundPaintAndDestruction)
+{
+    CImageDoc& doc = document(20, 20);
+    static std::vector<int> calls;
+    calls.clear();
+    auto view = std::make_unique<CImageObjectView>(doc);
+    CImageObjectView other(doc);
+    view->resize(30, 30);
+    ToolRecord* tool = ActiveToolNew(8);
+    tool->view = view.get();
+    tool->state = kToolActive;
+    tool->control = [](ToolRecord*, int action, CImageObjectView*) { calls.push_back(action); };
+    view->grab();
+    EXPECT_EQ(calls, (std::vector<int> { kToolPause, kToolResume }));
+    EXPECT_EQ(tool->state, kToolActive);
+
+    other.OnDestroy();
+    EXPECT_EQ(ActiveTool(), tool);
+    EXPECT_EQ(other.m_nTool, 1);
+    view->OnDestroy();
+    EXPECT_EQ(ActiveTool(), nullptr);
+    EXPECT_EQ(view->m_nTool, 0);
+}
+
+// The view's timers drive its ants: the start timer draws them, the step timer moves the dash;
+// without ants, or for another id, nothing happens.
+TEST_F(EditingViewTest, TimersDriveTheAnts)
+{
+    CImageDoc& doc = document(40, 30);
+    CImageObjectView view(doc);
+    view.resize(40, 30);
+    view.OnTimer(CSelection::kWaitTimer);
+    view.OnTimer(CSelection::kMarchTimer);
+    doc.selection->PushUndo(0); // as every selection command does before it changes the mask
+    doc.selection->CombineRect(kChannelAdd, 5, 6, 12, 8);
+    view.ShowMarchingAnts();
+    view.OnTimer(CSelection::kWaitTimer);
+    EXPECT_EQ(qAlpha(view.AntsOverlay().pixel(5, 6)), 255);
+    view.OnTimer(CSelection::kMarchTimer);
+    view.OnTimer(CSelection::kMarchTimer);
+    EXPECT_EQ(view.Selection()->phase(), 2);
+    view.OnTimer(1);
+    EXPECT_EQ(view.Selection()->phase(), 2);
+}
+
+// The zoom cursors are magnifying glasses with a plus and a minus, pointing at the lens's middle.
+TEST_F(EditingViewTest, ZoomCursors)
+{
+    CImageObjectView view(document(10, 10));
+    const QCursor& in = view.cursorFor(kCursorZoomIn);
+    const QCursor& out = view.cursorFor(kCursorZoomOut);
+    EXPECT_EQ(in.hotSpot(), QPoint(12, 12));
+    const QImage plus = in.pixmap().toImage(), minus = out.pixmap().toImage();
+    plus.save(QDir::temp().filePath("tess_editing_view_zoom_in_cursor.png"));
+    minus.save(QDir::temp().filePath("tess_editing_view_zoom_out_cursor.png"));
+    EXPECT_EQ(qAlpha(plus.pixel(12, 12)), 255);
+    EXPECT_EQ(qAlpha(minus.pixel(12, 12)), 255);
+    EXPECT_NE(plus.pixel(12, 9), minus.pixel(12, 9)); // the plus's upright bar
+    EXPECT_EQ(view.cursorFor(kCursorText).shape(), Qt::IBeamCursor);
+}
+
+// The colour under the mouse comes from the picture shown, and not from a clear pixel.
+TEST_F(EditingViewTest, ColourUnderTheCursor)
+{
+    CImageDoc& doc = document(40, 30);
+    CSprite* background = doc.layers.layers.front();
+    background->image->CreateAlpha(255);
+    for (int y = 0; y < 30; ++y)
+        background->image->SetAlpha(0, y, 0);
+    CImageObjectView view(doc);
+    view.OnInitialUpdate();
+    view.OnZoomCommand(res::ID_VIEW_MAGNIFY_FIRST);
+    view.resize(100, 80);
+    view.grab();
+    COLORREF colour = 0;
+    int x = -1, y = -1;
+    QCursor::setPos(view.mapToGlobal(QPoint(25, 15)));
+    ASSERT_TRUE(view.GetColorUnderCursor(&colour, &x, &y));
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 7);
+    EXPECT_EQ(colour, platform::RGB(30, 60, 90));
+    QCursor::setPos(view.mapToGlobal(QPoint(1, 15)));
+    EXPECT_FALSE(view.GetColorUnderCursor(&colour, &x, &y));
+    EXPECT_EQ(x, 0);
+    QCursor::setPos(view.mapToGlobal(QPoint(95, 15)));
+    EXPECT_FALSE(view.GetColorUnderCursor(&colour, &x, &y));
 }
 
 } // namespace

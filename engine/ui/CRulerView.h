@@ -1,0 +1,96 @@
+// The rulers of a document frame: a two-by-two splitter with a blank corner box, a horizontal
+// and a vertical ruler, and the editing view; the rulers show pixel, inch or centimetre scales
+// that follow the view's scroll position and zoom, and mark the mouse position.
+#pragma once
+
+#include <QWidget>
+
+class QGridLayout;
+
+namespace engine {
+
+class CImageObjectView;
+
+// The values a ruler update carries, as the view passes them on.
+struct RulerUpdate {
+    int reason = 0; // 0 refresh, 1 vertical scroll, 2 horizontal scroll, 3 mouse position
+    int scrollX = 0, scrollY = 0;
+    int x = 0, y = 0;
+    int canvasWidth100 = 0, canvasHeight100 = 0; // hundredths of a pixel
+    double zoom = 1.0;
+    int originX = 0, originY = 0;
+    int forceRepaint = 0;
+};
+
+class CRulerView : public QWidget {
+    Q_OBJECT
+public:
+    CRulerView(bool horizontal, QWidget* parent);
+
+    void Update(const RulerUpdate& values);
+    // The resolution whose inches or centimetres the scale shows (96 without a document).
+    void SetResolution(double resolution) { resolution_ = resolution; }
+
+    bool horizontal() const { return m_nOrientation == 1; }
+    double pixelsPerLabel() const { return m_fPixelsPerLabel; }
+    int labelStep() const { return m_nLabelStep; }
+    // Offsets of the ten ticks after a label, from the label's position.
+    static void TickOffsets(int labelSpacing, int out[10]);
+
+    int m_nOrientation = 1; // 1 horizontal, 0 vertical
+    int m_nScrollX = 0, m_nScrollY = 0;
+    int m_nLastMarkerX = 0, m_nLastMarkerY = 0;
+    int m_nCanvasWidth = 0, m_nCanvasHeight = 0; // hundredths of a pixel
+    double m_fZoom = 1.0;
+    int m_nOriginX = 0, m_nOriginY = 0;
+    double m_fPixelsPerLabel = 100.0;
+    int m_nLabelStep = 100;
+    int m_nTicksPerLabel = 10;
+    int m_nLongTickDivisor = 5;
+    int m_nMiddleTickDivisor = 3;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void RecomputeUnits();
+    void OnDraw(QPainter& dc);
+
+    double resolution_ = 96;
+    bool markerShown_ = false;
+};
+
+// The corner box between the two rulers; it draws nothing.
+class CRulerCornerView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CRulerCornerView(QWidget* parent);
+};
+
+class CRulerSplitterWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CRulerSplitterWnd(QWidget* parent);
+
+    // Puts the editing view in the bottom-right pane.
+    void SetView(CImageObjectView* view);
+    // Rulers 16 pixels thick and gaps of 3 when shown, nothing and gaps of 1 when not; the
+    // flag is kept only when remember is set.
+    void ShowRulers(bool shown, bool remember);
+    void UpdateRulers(const RulerUpdate& values);
+
+    CRulerView* horizontalRuler() const { return horizontal_; }
+    CRulerView* verticalRuler() const { return vertical_; }
+    bool rulersShown() const { return m_bRulersShown; }
+
+    int m_bRulersShown = 0;
+
+private:
+    QGridLayout* grid_ = nullptr;
+    CRulerCornerView* corner_ = nullptr;
+    CRulerView* horizontal_ = nullptr;
+    CRulerView* vertical_ = nullptr;
+    CImageObjectView* view_ = nullptr;
+};
+
+} // namespace engine
