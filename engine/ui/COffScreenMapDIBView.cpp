@@ -1,6 +1,5 @@
 // The image-map view's off-screen copy of the composed canvas.
 #include "engine/ui/COffScreenMapDIBView.h"
-#include "engine/ui/COffScreenObjectDIBView.h"
 
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
@@ -13,17 +12,11 @@
 namespace engine {
 
 COffScreenMapDIBView::COffScreenMapDIBView(CImageDoc& document, QWidget* parent)
-    : QWidget(parent)
-    , document_(document)
+    : OffScreenCanvasView(document, parent)
 {
 }
 
 COffScreenMapDIBView::~COffScreenMapDIBView() = default;
-
-void COffScreenMapDIBView::DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source)
-{
-    DrawOffScreenPicture(*this, dc, dest, source, m_pOffScreen.get());
-}
 
 void COffScreenMapDIBView::UpdateOffScreen(const CDibImage* image, int unused, const RECT* rect)
 {
@@ -56,12 +49,6 @@ void COffScreenMapDIBView::UpdateOffScreen(const CDibImage* image, int unused, c
     const CDibImage* canvas = GetDocument().GetCompositeImage();
     if (canvas && canvas->alpha)
         m_pOffScreen->UnderlayTiledImage(r.left, r.top, w, h, m_pCheckerTile.get());
-}
-
-void COffScreenMapDIBView::OnInitialUpdate()
-{
-    if (!m_pOffScreen)
-        SetScrollSizes(QSize(100, 100));
 }
 
 } // namespace engine
