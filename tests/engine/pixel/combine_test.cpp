@@ -297,9 +297,9 @@ TEST(CombineRegions, IndexedTypesAndColourMap)
     EXPECT_EQ(out.alpha, (std::vector<std::uint8_t> { 255, 255 }));
 }
 
-// Whole rows go through the vector kernels, single pixels through their scalar ends: with masks,
-// opacities and a mode in front, both give the same bytes.
-TEST(CombineRegions, RowsGiveTheBytesOfSinglePixels)
+// With every colour byte affected rows go through the vector kernels; with one left out they go
+// pixel by pixel. The bytes both write agree, with masks, opacities and a mode in front.
+TEST(CombineRegions, KernelRowsAgreeWithThePixelByPixelPath)
 {
     struct Case {
         int type;
@@ -319,11 +319,12 @@ TEST(CombineRegions, RowsGiveTheBytesOfSinglePixels)
         { kCombineAlphaAlpha, 255, kPaintDifference, false },
     };
     const int w = 71, h = 3;
+    const int notRed[4] = { 1, 1, 0, 1 };
     for (const Case& c : cases) {
         const bool lowerAlpha = c.type == kCombineOntoIntensityAlpha || c.type == kCombineAlphaAlpha;
         const bool upperAlpha = c.type == kCombineIntensityAlphaOnto || c.type == kCombineAlphaAlpha;
         Planes lower(w, h, 3, lowerAlpha), upper(w, h, 3, upperAlpha), mask(w, h, 1, false);
-        pixeltest::TestRandom random { 7 + c.type * 31 + c.opacity };
+        pixeltest::TestRandom random { static_cast<std::uint32_t>(7 + c.type * 31 + c.opacity) };
         for (Planes* p : { &lower, &upper, &mask }) {
             for (auto& v : p->color)
                 v = std::uint8_t(random.Byte());
@@ -331,22 +332,17 @@ TEST(CombineRegions, RowsGiveTheBytesOfSinglePixels)
                 v = std::uint8_t(random.Byte() < 40 ? 0 : random.Byte());
         }
         Planes rows = lower, pixels = lower;
-        PixelRegion r1 = rows.region(), r2 = upper.region(), rm = mask.region();
+        PixelRegion rm = mask.region(), r2 = upper.region();
+        PixelRegion r1 = rows.region(), p1 = pixels.region();
         ASSERT_TRUE(CombineRegions(&r1, &r2, &r1, c.masked ? &rm : nullptr, nullptr, c.opacity, c.mode, kAll, c.type));
+        ASSERT_TRUE(
+            CombineRegions(&p1, &r2, &p1, c.masked ? &rm : nullptr, nullptr, c.opacity, c.mode, notRed, c.type));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                // A buffer's alpha rows are as wide as its region: each pixel is a buffer of its own.
-                auto one = [&](Planes& p) {
-                    PixelRegion r;
-                    PixelRegionInitBuffer(&r, p.px(x, y), 0, 0, 1, 1, p.bytes, false);
-                    r.alpha = p.alpha.empty() ? nullptr : &p.a(x, y);
-                    return r;
-                };
-                PixelRegion p1 = one(pixels), p2 = one(upper), pm = one(mask);
-                ASSERT_TRUE(
-                    CombineRegions(&p1, &p2, &p1, c.masked ? &pm : nullptr, nullptr, c.opacity, c.mode, kAll, c.type));
+                ASSERT_EQ(rows.px(x, y)[0], pixels.px(x, y)[0]) << "type " << c.type << " mode " << c.mode << " at " << x;
+                ASSERT_EQ(rows.px(x, y)[1], pixels.px(x, y)[1]) << "type " << c.type << " mode " << c.mode << " at " << x;
+                ASSERT_EQ(pixels.px(x, y)[2], lower.px(x, y)[2]);
             }
-        EXPECT_EQ(rows.color, pixels.color) << "type " << c.type << " mode " << c.mode;
         EXPECT_EQ(rows.alpha, pixels.alpha) << "type " << c.type << " mode " << c.mode;
     }
 }
