@@ -4,6 +4,7 @@
 #include "engine/core/FileTypes.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/BuiltInBrushes.h"
+#include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/pixel/boundary.h"
@@ -247,6 +248,18 @@ CImageDoc* CEngineApp::NewImageDocument()
     if (document)
         document->fileType = settings_->imageFileType;
     return document;
+}
+
+CImageDoc* CEngineApp::ShowNewDocument(CImageDoc* document)
+{
+    std::unique_ptr<CImageDoc> owned(document);
+    if (!owned || !docTemplate_)
+        return nullptr;
+    owned->fileType = kFileTypeOwn;
+    CImageDoc* shown = docTemplate_->AdoptDocument(std::move(owned));
+    if (shown)
+        InvalidateLayerThumbnails(shown);
+    return shown;
 }
 
 bool CEngineApp::CloseDocument(CImageDoc* document)

@@ -61,6 +61,9 @@ public:
     CImageDoc* NewImageDocument();
     // Discards a document made by the template with its frame and view.
     bool CloseDocument(CImageDoc* document);
+    // Gives a document made outside the template (a duplicate) a frame and view; the template
+    // owns it from now on. Null, with the document deleted, when its frame cannot be made.
+    CImageDoc* ShowNewDocument(CImageDoc* document);
 
     // "Untitled-" and the counter, which is then raised.
     std::string NextUntitledName();

@@ -249,6 +249,15 @@ public:
     // Runs the plan's merges on the document (a copy); the image of the last merge result, or
     // without one the active image. indexed reports a step 4.
     CDibImage* RunExportPlan(const std::vector<int>& plan, bool* indexed = nullptr);
+    // Saves to path in the save format of the save in progress, flattening a copy first where
+    // the format cannot keep the layers (capabilities: the kSave bits); false when nothing was
+    // written (cancelled or failed; a failure is reported).
+    bool SaveWithPreparation(int capabilities, const std::string& path, bool saveAs);
+    // The option dialog of the current save format; false when cancelled.
+    bool AskSaveOptions();
+    // "&Duplicate Canvas": the copy opens in a window of its own; only in the edit view mode.
+    void OnDuplicateCanvas();
+    bool OnUpdateDuplicateCanvas() const { return viewMode == 3; }
 
     // ---- views ----
     // The document's views are told of changes through this; the window side overrides it.
@@ -302,6 +311,10 @@ public:
     void ApplyMasterPalette();
     // The optimize matte colour; white when there is none.
     COLORREF GetTransparentColor() const;
+    // Fills the engine's master palette with the palette of the type (a PaletteType, above 4 the
+    // settings' palette file) for the optimize colour count; false, with the failure shown, when
+    // it cannot be made.
+    bool BuildPaletteByType(int type);
     // Made with the document and deleted with it; never null.
     std::unique_ptr<OptimizeSettings> optimize;
     std::unique_ptr<CColorTable> colorTable;

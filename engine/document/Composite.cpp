@@ -1,11 +1,17 @@
 // The document's pictures of its layers without merging them: the canvas composite the editing
 // view shows, scaled composites for previews, full copies of the document, and the flattened
 // copies made for printing, the optimize view and saving.
+#include "engine/core/Utilities.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/LayerComposite.h"
+#include "engine/document/OptimizeSettings.h"
+#include "engine/document/SaveDialogs.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/fills.h"
 #include "engine/pixel/scale.h"
+#include "engine/res/resource.h"
+#include "platform/msgbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +352,9 @@ CImageDoc* CImageDoc::DuplicateDocument()
         made->position = (*at)->position;
     }
     copy->channelEnable = channelEnable;
+    // The blocks go with the copy: a flattened save writes the comment and profile back.
+    for (const auto& block : dataBlocks.Blocks())
+        copy->dataBlocks.AddBlock(std::make_unique<platform::NamedDataBlock>(*block));
     copy->recording = true;
     return copy.release();
 }
@@ -429,6 +438,100 @@ CDibImage* CImageDoc::MakeOptimizeImage()
     copy->recording = false;
     const CDibImage* result = copy->RunExportPlan(plan);
     return result ? new CDibImage(*result, true) : nullptr;
+}
+
+// ---- saving ----
+
+namespace {
+
+SaveDialogs* installedSaveDialogs = nullptr;
+
+void reportSaveFailure()
+{
+    platform::MessageBox(LoadResCString(res::IDS_SAVE_FAILED), {}, platform::MB_ICONERROR);
+}
+
+} // namespace
+
+void SetSaveDialogs(SaveDialogs* dialogs)
+{
+    installedSaveDialogs = dialogs;
+}
+
+SaveDialogs* GetSaveDialogs()
+{
+    return installedSaveDialogs;
+}
+
+bool CImageDoc::AskSaveOptions()
+{
+    return !installedSaveDialogs || installedSaveDialogs->AskSaveOptions(*this);
+}
+
+bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, bool saveAs)
+{
+    const int format = GetEngineSettings().saveFormat;
+    const std::vector<int> plan = SavePlan(capabilities);
+    if (plan.empty()) {
+        CDibImage* active = GetActiveImage();
+        if (!active)
+            return false;
+        if (!saveAs) {
+            const std::string& own = GetPathName().empty() ? path : GetPathName();
+            return active->SaveKeepingSourceFormat(own, format) != 0;
+        }
+        if (!AskSaveOptions())
+            return false;
+        // A write that failed is no save: the caller must not take the document as saved.
+        if (!active->SaveFile(path, format)) {
+            reportSaveFailure();
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<CImageDoc> copy(DuplicateDocument());
+    if (!copy)
+        return false;
+    copy->recording = false;
+    bool indexed = false;
+    CDibImage* prepared = copy->RunExportPlan(plan, &indexed);
+    if (!prepared)
+        return false;
+    const std::string prompt = LoadResCString(res::IDS_SAVE_IMAGE_PROMPT);
+    SaveImageAnswer answer;
+    if (installedSaveDialogs) {
+        answer = installedSaveDialogs->RunSaveImage(*this, *prepared, indexed, prompt);
+    } else {
+        answer.ok = true;
+        answer.matteColor = optimize->matteColor;
+        answer.transparency = optimize->transparency;
+    }
+    if (!answer.ok)
+        return false;
+    optimize->matteColor = answer.matteColor;
+    optimize->transparency = answer.transparency;
+    if (!AskSaveOptions())
+        return false;
+    CDibImage* toWrite = answer.image ? answer.image.get() : prepared;
+    // The write takes its settings and data blocks from this document, not from the copy.
+    CImageDoc* const owner = std::exchange(toWrite->document, this);
+    const bool written = toWrite->SaveKeepingSourceFormat(path, format) != 0;
+    toWrite->document = owner;
+    if (!written) {
+        reportSaveFailure();
+        return false;
+    }
+    return true;
+}
+
+void CImageDoc::OnDuplicateCanvas()
+{
+    if (!OnUpdateDuplicateCanvas())
+        return;
+    std::unique_ptr<CImageDoc> copy(DuplicateDocument());
+    if (CEngineApp* app = TheEngineApp(); copy && app)
+        app->ShowNewDocument(copy.release());
 }
 
 } // namespace engine

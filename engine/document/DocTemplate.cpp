@@ -75,6 +75,23 @@ CImageDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisi
     return document;
 }
 
+CImageDoc* CMyMultiDocTemplate::AdoptDocument(std::unique_ptr<CImageDoc> document)
+{
+    if (!document)
+        return nullptr;
+    documents_.push_back(std::move(document));
+    CImageDoc* adopted = documents_.back().get();
+    if (host_ && !host_->CreateDocumentFrame(*adopted)) {
+        ReportCreateFailure();
+        Discard(adopted);
+        return nullptr;
+    }
+    adopted->SetTitle("Untitled");
+    if (host_)
+        host_->InitialUpdateFrame(*adopted, true);
+    return adopted;
+}
+
 void CMyMultiDocTemplate::Discard(CImageDoc* document)
 {
     auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });

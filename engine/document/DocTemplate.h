@@ -48,6 +48,9 @@ public:
     // with nothing of the attempt left behind; a document or frame that cannot be made shows
     // "Failed to create empty document.".
     CImageDoc* OpenDocumentFile(const char* path, bool makeVisible);
+    // Takes over a document made elsewhere and gives it a frame and view with the default title;
+    // null, with the document deleted and the failure shown, when the frame cannot be made.
+    CImageDoc* AdoptDocument(std::unique_ptr<CImageDoc> document);
     // Discards the document with its frame and view; false when it is not one of ours.
     bool CloseDocument(CImageDoc* document);
     void CloseAllDocuments();

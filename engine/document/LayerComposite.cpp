@@ -2,6 +2,7 @@
 #include "engine/document/LayerComposite.h"
 
 #include "engine/document/Sprite.h"
+#include "engine/pixel/blend_rows.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/paint_funcs.h"
@@ -35,52 +36,9 @@ PixelRegion rowsOf(const PixelRegion& region, int first, int count)
     return part;
 }
 
-// Alpha rows are scanned eight bytes at a time: long clear or opaque runs (a mat's inside and
-// outside) and long partial ones (a glow) then cost one comparison per eight pixels.
-inline std::uint64_t load8(const std::uint8_t* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline bool hasZeroByte(std::uint64_t v)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    return ((v - ones) & ~v & highs) != 0;
-}
-
-// The end of the run of `value` that starts at x.
-inline int runEnd(const std::uint8_t* a, int x, int w, std::uint8_t value)
-{
-    const std::uint64_t pattern = 0x0101010101010101ull * value;
-    while (x + 8 <= w && load8(a + x) == pattern)
-        x += 8;
-    while (x < w && a[x] == value)
-        ++x;
-    return x;
-}
-
-// The first position from x whose alpha is 0 or 255.
-inline int nextUniform(const std::uint8_t* a, int x, int w)
-{
-    while (x + 8 <= w) {
-        const std::uint64_t v = load8(a + x);
-        if (hasZeroByte(v) || hasZeroByte(~v))
-            break;
-        x += 8;
-    }
-    while (x < w && a[x] != 0 && a[x] != 255)
-        ++x;
-    return x;
-}
-
 bool rowOpaque(const std::uint8_t* alpha, int width)
 {
-    unsigned all = 255;
-    for (int x = 0; x < width; ++x)
-        all &= alpha[x];
-    return all == 255;
+    return RunEnd(alpha, 0, width, 255) == width;
 }
 
 // Normal mode at full opacity without a mask: the layer gives its own pixels where its alpha
@@ -113,7 +71,7 @@ bool plainOnto(const PixelRegion& dest, const PixelRegion& src, const int* affec
             const int start = x;
             if (a[x] == 0 || a[x] == 255) {
                 const std::uint8_t value = a[x];
-                x = runEnd(a, x, w, value);
+                x = RunEnd(a, x, w, value);
                 if (value == 255) {
                     std::memcpy(out + static_cast<std::ptrdiff_t>(start) * bytes,
                         colour + static_cast<std::ptrdiff_t>(start) * bytes, static_cast<std::size_t>(x - start) * bytes);
@@ -123,13 +81,23 @@ bool plainOnto(const PixelRegion& dest, const PixelRegion& src, const int* affec
                 continue;
             }
             while (x < w) {
-                x = nextUniform(a, x, w);
+                x = NextFullOrClear(a, x, w);
                 if (x == w)
                     break;
-                const int end = runEnd(a, x, w, a[x]);
+                const int end = RunEnd(a, x, w, a[x]);
                 if (end - x >= kUniformRun || end == w)
                     break;
                 x = end;
+            }
+            if (bytes == 3) {
+                // The layer's alpha is its strength: the row kernels take it as it is.
+                std::uint8_t* to3 = out + static_cast<std::ptrdiff_t>(start) * 3;
+                const std::uint8_t* from3 = colour + static_cast<std::ptrdiff_t>(start) * 3;
+                if (outAlpha)
+                    OverRow3(to3, outAlpha + start, from3, a + start, to3, outAlpha + start, x - start);
+                else
+                    BlendRow3(to3, from3, a + start, to3, x - start);
+                continue;
             }
             PixelRegion d = dest, s = src;
             d.x += start, d.y += row, d.width = x - start, d.height = 1;

@@ -2,6 +2,7 @@
 // affected channels, and the initialisation of a destination from one source.
 #include "engine/pixel/combine.h"
 
+#include "engine/pixel/blend_rows.h"
 #include "engine/pixel/paint_funcs.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ struct RowArgs {
     int length;
     int bytes1;
     int bytes2;
-    float* ratioScratch; // one float per colour byte of the row, for types 8 and 9
+    std::uint8_t* weightScratch; // one byte per pixel of the row
 };
 
 using ScratchRow = PixelArray<std::uint8_t>;
@@ -55,8 +56,29 @@ inline void CopySrc1Pixel(const RowArgs& a, int p)
         std::memcpy(d, s1, a.bytes1);
 }
 
+bool AllColoursAffected(const RowArgs& a)
+{
+    for (int k = 0; k < a.bytes1; ++k)
+        if (!a.affect[k])
+            return false;
+    return true;
+}
+
+// 3-byte pixels on both sides with every colour byte affected go through the row kernels.
+bool RowKernelFits(const RowArgs& a)
+{
+    return a.bytes1 == 3 && a.bytes2 == 3 && a.weightScratch && AllColoursAffected(a);
+}
+
 void CombineIntensityRow(const RowArgs& a)
 {
+    if (RowKernelFits(a)) {
+        std::uint8_t* weight = a.weightScratch;
+        for (int p = 0; p < a.length; ++p)
+            weight[p] = static_cast<std::uint8_t>(a.mask ? Mul255(a.opacity, a.mask[p]) : a.opacity);
+        BlendRow3(a.src1, a.src2, weight, a.dest, a.length);
+        return;
+    }
     const int c = std::min(a.bytes1, a.bytes2);
     for (int p = 0; p < a.length; ++p) {
         const int w = a.mask ? Mul255(a.opacity, a.mask[p]) : a.opacity;
@@ -70,16 +92,16 @@ void CombineIntensityRow(const RowArgs& a)
 
 void CombineIntensityAlphaOntoRow(const RowArgs& a)
 {
-    if (!a.mask && a.bytes1 == 3 && a.bytes2 == 3 && a.affect[0] && a.affect[1] && a.affect[2]) {
-        const std::uint8_t* s1 = a.src1;
-        const std::uint8_t* s2 = a.src2;
-        std::uint8_t* d = a.dest;
-        for (int p = 0; p < a.length; ++p, s1 += 3, s2 += 3, d += 3) {
-            const int w = Mul255(a.opacity, a.alpha2[p]);
-            d[0] = Blend255(s2[0], s1[0], w);
-            d[1] = Blend255(s2[1], s1[1], w);
-            d[2] = Blend255(s2[2], s1[2], w);
+    if (RowKernelFits(a)) {
+        const std::uint8_t* weight = a.alpha2;
+        if (a.mask || a.opacity != 255) {
+            std::uint8_t* scaled = a.weightScratch;
+            for (int p = 0; p < a.length; ++p)
+                scaled[p] = static_cast<std::uint8_t>(
+                    a.mask ? Mul255x3(a.opacity, a.alpha2[p], a.mask[p]) : Mul255(a.opacity, a.alpha2[p]));
+            weight = scaled;
         }
+        BlendRow3(a.src1, a.src2, weight, a.dest, a.length);
         return;
     }
     const int c = std::min(a.bytes1, a.bytes2);
@@ -91,20 +113,6 @@ void CombineIntensityAlphaOntoRow(const RowArgs& a)
         for (int k = 0; k < a.bytes1; ++k)
             d[k] = (k < c && a.affect[k]) ? Blend255(s2[k], s1[k], w) : s1[k];
     }
-}
-
-// s / n in single precision for every pair of bytes, made once: the same values the division gives,
-// without a division per pixel. s = n gives exactly 1 and s = 0 gives 0; n = 0 (only with s = 0) gives 0.
-const float* OverRatios()
-{
-    static const std::unique_ptr<float[]> table = [] {
-        auto t = std::make_unique<float[]>(256 * 256);
-        for (int s = 0; s < 256; ++s)
-            for (int n = 0; n < 256; ++n)
-                t[s * 256 + n] = n ? static_cast<float>(s) / static_cast<float>(n) : 0.0f;
-        return t;
-    }();
-    return table.get();
 }
 
 // The effective alpha of the upper pixel for types 8 and 9.
@@ -130,63 +138,44 @@ inline void WriteOverAlpha(const RowArgs& a, int p, int a1, int n, int affectAlp
         a.destAlpha[p] = static_cast<std::uint8_t>(a1 ? a1 : (affectAlpha ? n : 0));
 }
 
-// Types 8 and 9: the upper pixel laid over a lower pixel that has alpha. Each colour byte becomes
-// trunc(src2 x ratio + src1 x (1 - ratio) + 0.0001) with ratio = s / n; a ratio of 1 (s = n) gives src2 and
-// a ratio of 0 (nothing of the upper pixel shows) gives src1 exactly, so one formula serves every pixel.
+// Types 8 and 9: the upper pixel laid over a lower pixel that has alpha, each colour byte the
+// exact mix of the two by the upper strength within the new coverage (OverByte).
 template <bool UpperHasAlpha> void CombineOverAlphaRow(const RowArgs& a)
 {
     const int bytes1 = a.bytes1;
     const int bytes2 = a.bytes2;
     const int c = std::min(bytes1, bytes2);
     const int affectAlpha = a.affect[bytes1];
-    bool allAffected = bytes1 == bytes2 && a.ratioScratch;
-    for (int k = 0; k < bytes1; ++k)
-        allAffected = allAffected && a.affect[k];
-    const float* ratios = OverRatios();
 
-    if (allAffected) {
-        // Two passes: the weights per pixel, then one straight loop over every byte of the row.
-        float* weight = a.ratioScratch;
-        for (int p = 0; p < a.length; ++p) {
-            const int s = UpperStrength<UpperHasAlpha>(a, p);
-            const int a1 = a.alpha1[p];
-            const int n = a1 + Mul255(255 - a1, s);
-            const float ratio = ratios[s * 256 + n];
-            for (int k = 0; k < bytes1; ++k)
-                weight[p * bytes1 + k] = ratio;
-            WriteOverAlpha(a, p, a1, n, affectAlpha);
+    if (RowKernelFits(a)) {
+        const std::uint8_t* strength = a.alpha2;
+        if (!UpperHasAlpha || a.mask || a.opacity != 255) {
+            std::uint8_t* made = a.weightScratch;
+            for (int p = 0; p < a.length; ++p)
+                made[p] = static_cast<std::uint8_t>(UpperStrength<UpperHasAlpha>(a, p));
+            strength = made;
         }
-        const int count = a.length * bytes1;
-        const std::uint8_t* s1 = a.src1;
-        const std::uint8_t* s2 = a.src2;
-        std::uint8_t* d = a.dest;
-        for (int i = 0; i < count; ++i) {
-            const float ratio = weight[i];
-            const float mixed = static_cast<float>(s2[i]) * ratio + static_cast<float>(s1[i]) * (1.0f - ratio);
-            d[i] = static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(mixed) + 0.0001));
-        }
+        // The kernel writes the coverage itself where it is the new alpha; otherwise the lower
+        // alpha, still unchanged, decides it afterwards.
+        const bool coverageIsAlpha = a.destAlpha && a.modeAffectsAlpha && affectAlpha;
+        OverRow3(a.src1, a.alpha1, a.src2, strength, a.dest, coverageIsAlpha ? a.destAlpha : nullptr, a.length);
+        if (a.destAlpha && !coverageIsAlpha)
+            for (int p = 0; p < a.length; ++p) {
+                const int a1 = a.alpha1[p];
+                WriteOverAlpha(a, p, a1, OverCoverage(a1, strength[p]), affectAlpha);
+            }
         return;
     }
 
     for (int p = 0; p < a.length; ++p) {
         const int s = UpperStrength<UpperHasAlpha>(a, p);
         const int a1 = a.alpha1[p];
-        const int n = a1 + Mul255(255 - a1, s);
+        const int n = OverCoverage(a1, s);
         const std::uint8_t* s1 = a.src1 + static_cast<std::ptrdiff_t>(p) * bytes1;
         const std::uint8_t* s2 = a.src2 + static_cast<std::ptrdiff_t>(p) * bytes2;
         std::uint8_t* d = a.dest + static_cast<std::ptrdiff_t>(p) * bytes1;
-        if (s != 0 && n != 0) {
-            const float ratio = s == n ? 1.0f : ratios[s * 256 + n];
-            for (int k = 0; k < bytes1; ++k) {
-                if (k < c && a.affect[k])
-                    d[k] = static_cast<std::uint8_t>(s2[k] * ratio + s1[k] * (1.0f - ratio) + 0.0001);
-                else
-                    d[k] = s1[k];
-            }
-        } else if (d != s1) {
-            // Nothing of the upper pixel shows: the destination holds the lower pixel.
-            std::memcpy(d, s1, bytes1);
-        }
+        for (int k = 0; k < bytes1; ++k)
+            d[k] = (k < c && a.affect[k]) ? OverByte(s1[k], s2[k], s, n) : s1[k];
         WriteOverAlpha(a, p, a1, n, affectAlpha);
     }
 }
@@ -458,8 +447,8 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
         return false;
     ScratchRow scratch = AllocScratch(colourSize);
     ScratchRow scratchAlpha = AllocScratch(static_cast<std::size_t>(width));
-    PixelArray<float> ratioScratch = AllocPixelArray<float>(static_cast<long long>(colourSize));
-    if (!scratch || !scratchAlpha || !ratioScratch)
+    ScratchRow weightScratch = AllocScratch(static_cast<std::size_t>(width));
+    if (!scratch || !scratchAlpha || !weightScratch)
         return false;
 
     const bool affectsAlphaDefault = GetPaintModeInfo(mode).affectsAlpha;
@@ -485,7 +474,7 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
         a.length = width;
         a.bytes1 = src1->bytes;
         a.bytes2 = src2->bytes;
-        a.ratioScratch = ratioScratch.get();
+        a.weightScratch = weightScratch.get();
         int code = type;
         if (type <= kCombineIndexedAlphaAlpha) {
             const std::uint8_t* result = nullptr;

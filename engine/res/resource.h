@@ -118,6 +118,8 @@ constexpr unsigned IDS_UNDO_DELETE_TRANSPARENCY = 48147;
 constexpr unsigned IDS_UNDO_CANVAS_SIZE = 53033;
 constexpr unsigned IDS_OPEN_FAILED = 61697;
 constexpr unsigned IDS_SAVE_FAILED = 61698;
+constexpr unsigned IDS_SAVE_IMAGE_PROMPT = 65090;
+constexpr unsigned IDS_PALETTE_FAILED = 65228;
 constexpr unsigned IDS_SELECTED_IMAGE_FAILED = 64430;
 constexpr unsigned IDS_INVALID_VKA = 65445;
 
@@ -154,6 +156,7 @@ constexpr unsigned ID_DOCUMENT_STATUS_BAR = 43030;
 
 // Commands of the application object.
 constexpr unsigned ID_APP_ABOUT = 57664;
+constexpr unsigned ID_DUPLICATE_CANVAS = 43731;
 constexpr unsigned ID_SUPPORT_PAGE = 8736;
 constexpr unsigned ID_SAMPLES_PAGE = 8738;
 constexpr unsigned ID_CHECK_UPDATE = 8788;

@@ -3,6 +3,7 @@
 #include "engine/ui/COffScreenObjectDIBView.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/core/SaveImage.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
@@ -54,16 +55,25 @@ bool COffScreenDIBViewIndex::ConvertPreview(const CDibImage& source)
     m_pPreview24.reset();
     m_pPreview = std::make_unique<CDibImage>();
     totalSize_ = QSize(source.width, source.height);
-    const OptimizeSettings& settings = *GetDocument().optimize;
-    if (settings.format != kOptimizeJpg)
-        return false; // palette reduction previews are not part of the engine yet
-    std::string encoded;
-    if (!platform::EncodeJpegBytes(source.dib, { settings.quality, settings.progressive != 0 ? 1 : 0, 0, 0, 0 }, {}, encoded))
-        return true;
-    platform::HGLOBAL decoded = platform::DecodeJpegBytes(
-        reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size(), nullptr, nullptr);
-    if (!decoded || !m_pPreview->Attach(decoded, nullptr)) {
-        platform::GlobalFree(decoded);
+    CImageDoc& doc = GetDocument();
+    const OptimizeSettings& settings = *doc.optimize;
+    platform::HGLOBAL converted = nullptr;
+    if (settings.format == kOptimizeJpg) {
+        std::string encoded;
+        if (!platform::EncodeJpegBytes(
+                source.dib, { settings.quality, settings.progressive != 0 ? 1 : 0, 0, 0, 0 }, {}, encoded))
+            return true;
+        converted = platform::DecodeJpegBytes(
+            reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size(), nullptr, nullptr);
+    } else {
+        // Palette reduction: the master palette of the settings' type, at 8 bits or more.
+        if (!doc.BuildPaletteByType(settings.paletteType))
+            return false;
+        converted = ConvertDibDepth(source.dib, 0, std::max<int>(settings.bitDepth, 8), settings.dithering,
+            kPaletteCustom, 0, &GetEngineSettings().masterPalette);
+    }
+    if (!converted || !m_pPreview->Attach(converted, nullptr)) {
+        platform::GlobalFree(converted);
         return false;
     }
     if (!source.alpha)

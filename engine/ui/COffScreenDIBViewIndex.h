@@ -1,5 +1,6 @@
 // The base of the optimize-mode view: a preview of the active image after the document's
-// output conversion (JPEG encoding and decoding), with the checkerboard under transparency.
+// output conversion (JPEG encoding and decoding, or palette reduction), with the checkerboard
+// under transparency.
 #pragma once
 
 #include "platform/gdi.h"

@@ -42,18 +42,31 @@ void DrawOffScreenPicture(QWidget& widget, QPainter* dc, const platform::RECT& d
     PaintDibFit(*dc, dest, picture->dib, source ? *source : all, nullptr);
 }
 
-COffScreenObjectDIBView::COffScreenObjectDIBView(CImageDoc& document, QWidget* parent)
+OffScreenCanvasView::OffScreenCanvasView(CImageDoc& document, QWidget* parent)
     : QWidget(parent)
     , document_(document)
 {
 }
 
-COffScreenObjectDIBView::~COffScreenObjectDIBView() = default;
+OffScreenCanvasView::~OffScreenCanvasView() = default;
 
-void COffScreenObjectDIBView::DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source)
+void OffScreenCanvasView::DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source)
 {
     DrawOffScreenPicture(*this, dc, dest, source, m_pOffScreen.get());
 }
+
+void OffScreenCanvasView::OnInitialUpdate()
+{
+    if (!m_pOffScreen)
+        SetScrollSizes(QSize(100, 100));
+}
+
+COffScreenObjectDIBView::COffScreenObjectDIBView(CImageDoc& document, QWidget* parent)
+    : OffScreenCanvasView(document, parent)
+{
+}
+
+COffScreenObjectDIBView::~COffScreenObjectDIBView() = default;
 
 bool COffScreenObjectDIBView::ResetOffScreen()
 {
@@ -92,12 +105,6 @@ void COffScreenObjectDIBView::UpdateOffScreen(const RECT* rect)
     }
     if (m_pOffScreen->alpha)
         m_pOffScreen->UnderlayTiledImage(r.left, r.top, w, h, m_pCheckerTile.get());
-}
-
-void COffScreenObjectDIBView::OnInitialUpdate()
-{
-    if (!m_pOffScreen)
-        SetScrollSizes(QSize(100, 100));
 }
 
 } // namespace engine

@@ -1,6 +1,6 @@
-// The base of the editing view: a private copy of the document's composed canvas, kept up to
-// date rectangle by rectangle and blitted on paint, with the transparency checkerboard under
-// transparent pixels.
+// The bases of the editing view and the image-map view: a private copy of the document's
+// composed canvas, kept up to date rectangle by rectangle and blitted on paint, with the
+// transparency checkerboard under transparent pixels.
 #pragma once
 
 #include "platform/gdi.h"
@@ -25,13 +25,15 @@ std::unique_ptr<CDibImage> MakeCheckerTile();
 void DrawOffScreenPicture(QWidget& widget, QPainter* dc, const platform::RECT& dest, const platform::RECT* source,
     const CDibImage* picture);
 
-class COffScreenObjectDIBView : public QWidget {
+// What the editing and image-map views' bases share: the off-screen copy of the composed canvas
+// with its checker tile, drawn on paint, and the scrolled size.
+class OffScreenCanvasView : public QWidget {
     Q_OBJECT
 public:
     using RECT = platform::RECT;
 
-    explicit COffScreenObjectDIBView(CImageDoc& document, QWidget* parent = nullptr);
-    ~COffScreenObjectDIBView() override;
+    explicit OffScreenCanvasView(CImageDoc& document, QWidget* parent = nullptr);
+    ~OffScreenCanvasView() override;
 
     CImageDoc& GetDocument() const { return document_; }
 
@@ -40,12 +42,6 @@ public:
     // Without a painter the destination is scheduled for the view's next paint (a widget is
     // only painted from its paint event).
     void DrawOffScreen(QPainter* dc, const RECT& dest, const RECT* source);
-    // Drops the off-screen image and makes the checker tile when there is none; false only
-    // when the tile cannot be made.
-    bool ResetOffScreen();
-    // Brings the rectangle (canvas coordinates; the whole canvas for null) up to date with the
-    // document's composite.
-    void UpdateOffScreen(const RECT* rect);
     // The scroll sizes are set to 100 x 100 while there is no off-screen image.
     virtual void OnInitialUpdate();
 
@@ -63,6 +59,20 @@ protected:
 private:
     CImageDoc& document_;
     QSize totalSize_;
+};
+
+class COffScreenObjectDIBView : public OffScreenCanvasView {
+    Q_OBJECT
+public:
+    explicit COffScreenObjectDIBView(CImageDoc& document, QWidget* parent = nullptr);
+    ~COffScreenObjectDIBView() override;
+
+    // Drops the off-screen image and makes the checker tile when there is none; false only
+    // when the tile cannot be made.
+    bool ResetOffScreen();
+    // Brings the rectangle (canvas coordinates; the whole canvas for null) up to date with the
+    // document's composite.
+    void UpdateOffScreen(const RECT* rect);
 };
 
 } // namespace engine

@@ -1,11 +1,16 @@
 // The document's composite of its layers: it agrees with flattening, with ImageMagick's
 // over-compositing, and with itself when recomputed by rectangles; scaled composites and
 // their preview cache; copies of the document and the export plans of its flattened copies.
+#include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
+#include "engine/document/SaveDialogs.h"
+#include "engine/document/SaveFormats.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paint_funcs.h"
 #include "engine/res/resource.h"
+#include "platform/saveformats.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -13,12 +18,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -36,6 +45,7 @@ public:
         EngineSettings& s = GetEngineSettings();
         s.undoMode = saved_.undoMode, s.newDocumentSource = saved_.newDocumentSource;
         s.backgroundColor = saved_.backgroundColor;
+        s.saveFormat = saved_.saveFormat;
         EngineFixture::TearDown();
     }
     // A new document of the canvas size in the background colour.
@@ -268,6 +278,8 @@ TEST_F(CompositeTest, DuplicateIsAFullIndependentCopy)
     doc->AddVerticalGuide()->position = 17;
     doc->channelEnable = { 1, 0, 1, 1 };
     doc->resolutionX = 300;
+    const char comment[] = "kept";
+    doc->dataBlocks.AddBlock(platform::NewMetadataBlock("comment", 1, comment, sizeof comment));
     CSprite* middle = *std::next(doc->layers.layers.begin());
     doc->SetActiveLayer(middle);
     std::unique_ptr<CImageDoc> copy(doc->DuplicateDocument());
@@ -289,6 +301,9 @@ TEST_F(CompositeTest, DuplicateIsAFullIndependentCopy)
     ASSERT_EQ(copy->guides.size(), 1u);
     EXPECT_EQ(copy->guides.front()->position, 17);
     EXPECT_EQ(copy->guides.front()->orientation, 1);
+    const platform::NamedDataBlock* block = copy->dataBlocks.FindBlock("comment");
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Bytes(), doc->dataBlocks.FindBlock("comment")->Bytes());
     EXPECT_EQ(copy->selection->Value(5, 6), 255);
     EXPECT_EQ(copy->selection->Value(1, 1), 0);
     expectSamePixels(*composed(*copy), *composed(*doc), 0, "copy vs source");
@@ -334,6 +349,152 @@ TEST_F(CompositeTest, ExportPlans)
     ASSERT_TRUE(image);
     expectSamePixels(*image, *flat->activeLayer->image, 0, "optimize image vs flattened copy");
     expectSamePixels(*flat->activeLayer->image, *composed(*doc), 0, "flattened copy vs composite");
+}
+
+// The dialogs of a save, answering as told and keeping what they were shown.
+class RecordedSaveDialogs : public SaveDialogs {
+public:
+    RecordedSaveDialogs() { SetSaveDialogs(this); }
+    ~RecordedSaveDialogs() override { SetSaveDialogs(nullptr); }
+    SaveImageAnswer RunSaveImage(
+        CImageDoc&, const CDibImage& image, bool indexed, const std::string& prompt) override
+    {
+        ++saveImageRuns;
+        shown.reset(new CDibImage(image, true));
+        shownIndexed = indexed;
+        shownPrompt = prompt;
+        SaveImageAnswer answer;
+        answer.ok = saveImageOk;
+        answer.matteColor = 0x123456;
+        answer.transparency = 1;
+        return answer;
+    }
+    bool AskSaveOptions(CImageDoc&) override
+    {
+        ++optionsRuns;
+        return optionsOk;
+    }
+    bool saveImageOk = true, optionsOk = true;
+    int saveImageRuns = 0, optionsRuns = 0;
+    std::unique_ptr<CDibImage> shown;
+    bool shownIndexed = false;
+    std::string shownPrompt;
+};
+
+std::filesystem::path saveDir(const std::string& name)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("tess-save-" + name + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A BMP file's picture (the packed DIB after its 14-byte file header).
+std::unique_ptr<CDibImage> readBmp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() <= 14 || bytes.compare(0, 2, "BM") != 0)
+        return nullptr;
+    platform::HGLOBAL dib = platform::GlobalAlloc(platform::GMEM_MOVEABLE, bytes.size() - 14);
+    std::memcpy(platform::GlobalLock(dib), bytes.data() + 14, bytes.size() - 14);
+    platform::GlobalUnlock(dib);
+    auto image = std::make_unique<CDibImage>();
+    if (!image->Attach(dib, nullptr))
+        return nullptr;
+    return image;
+}
+
+TEST_F(CompositeTest, SaveFlattensACopyWhatTheFormatCannotKeep)
+{
+    RecordedSaveDialogs dialogs;
+    const auto dir = saveDir("flatten");
+    auto doc = fixtureDocument();
+    GetEngineSettings().saveFormat = platform::kSaveBmp;
+    const std::string path = (dir / "flat.bmp").string();
+    ASSERT_TRUE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, path, true));
+    // The dialog showed the flattened picture with the notice; its choices stay with the document.
+    ASSERT_EQ(dialogs.saveImageRuns, 1);
+    EXPECT_EQ(dialogs.optionsRuns, 1);
+    EXPECT_FALSE(dialogs.shownIndexed);
+    EXPECT_EQ(dialogs.shownPrompt, LoadResCString(res::IDS_SAVE_IMAGE_PROMPT));
+    expectSamePixels(*dialogs.shown, *composed(*doc), 0, "shown vs composite");
+    EXPECT_EQ(doc->optimize->matteColor, 0x123456);
+    EXPECT_EQ(doc->optimize->transparency, 1);
+    std::unique_ptr<CDibImage> written = readBmp(path);
+    ASSERT_TRUE(written);
+    expectSamePixels(*written, *composed(*doc), 0, "file vs composite");
+    EXPECT_EQ(doc->layers.layers.size(), 3u) << "the document keeps its layers";
+
+    // A format that needs a palette is told so; cancelling either dialog writes nothing.
+    const std::string gif = (dir / "flat.gif").string();
+    GetEngineSettings().saveFormat = platform::kSaveGif;
+    dialogs.optionsOk = false;
+    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveIndexed | CImageDoc::kSaveTransparency, gif, true));
+    EXPECT_TRUE(dialogs.shownIndexed);
+    dialogs.saveImageOk = false;
+    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveIndexed | CImageDoc::kSaveTransparency, gif, true));
+    EXPECT_EQ(dialogs.optionsRuns, 2) << "no options after a cancelled Save Image dialog";
+    EXPECT_FALSE(std::filesystem::exists(gif));
+    EXPECT_TRUE(messages_.empty());
+
+    // A write that fails is reported and is no success.
+    dialogs.saveImageOk = dialogs.optionsOk = true;
+    GetEngineSettings().saveFormat = platform::kSaveBmp;
+    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, (dir / "missing" / "x.bmp").string(), true));
+    EXPECT_EQ(messages_, std::vector<std::string> { "Failed to save document." });
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(CompositeTest, SaveOfAFlatDocumentWritesTheActiveImage)
+{
+    RecordedSaveDialogs dialogs;
+    const auto dir = saveDir("plain");
+    auto doc = newDocument(12, 8);
+    GetEngineSettings().saveFormat = platform::kSaveBmp;
+    const std::string asked = (dir / "as.bmp").string();
+    // Save As asks the format's options only, and a cancel there writes nothing.
+    dialogs.optionsOk = false;
+    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, asked, true));
+    EXPECT_FALSE(std::filesystem::exists(asked));
+    dialogs.optionsOk = true;
+    ASSERT_TRUE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, asked, true));
+    EXPECT_EQ(dialogs.saveImageRuns, 0);
+    EXPECT_EQ(dialogs.optionsRuns, 2);
+    std::unique_ptr<CDibImage> written = readBmp(asked);
+    ASSERT_TRUE(written);
+    expectSamePixels(*written, *doc->GetActiveImage(), 0, "Save As vs active image");
+    // Save writes to the document's own path and asks nothing.
+    const std::string own = (dir / "own.bmp").string();
+    doc->SetPathName(own);
+    ASSERT_TRUE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, asked, false));
+    EXPECT_EQ(dialogs.optionsRuns, 2);
+    EXPECT_TRUE(readBmp(own));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(CompositeTest, DuplicateCanvasOpensTheCopyInTheEditViewOnly)
+{
+    ASSERT_TRUE(StartEngine());
+    CEngineApp* app = TheEngineApp();
+    EngineSettings& s = GetEngineSettings();
+    s.newDocumentSource = 2;
+    s.newCanvasWidth = 14, s.newCanvasHeight = 9;
+    CImageDoc* doc = app->NewImageDocument();
+    ASSERT_TRUE(doc);
+    doc->viewMode = 2;
+    EXPECT_FALSE(doc->OnUpdateDuplicateCanvas());
+    doc->OnDuplicateCanvas();
+    EXPECT_EQ(app->docTemplate()->GetDocumentCount(), 1u);
+    doc->viewMode = 3;
+    ASSERT_TRUE(doc->OnUpdateDuplicateCanvas());
+    doc->OnDuplicateCanvas();
+    ASSERT_EQ(app->docTemplate()->GetDocumentCount(), 2u);
+    const CImageDoc* copy = app->docTemplate()->documents()[1].get();
+    EXPECT_EQ(copy->fileType, kFileTypeOwn);
+    EXPECT_EQ(copy->GetTitle(), "Untitled");
+    EXPECT_EQ(copy->canvasWidth, 14);
+    EXPECT_EQ(copy->layers.layers.size(), doc->layers.layers.size());
 }
 
 } // namespace

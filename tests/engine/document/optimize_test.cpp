@@ -512,3 +512,77 @@ TEST_F(OptimizeTest, SavingALayerImageTakesTheDocumentsQualityAndMatte)
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+bool PaletteHas(const platform::LOGPALETTE& palette, platform::COLORREF colour)
+{
+    for (int i = 0; i < palette.palNumEntries; ++i) {
+        const platform::PALETTEENTRY& e = palette.palPalEntry[i];
+        if (platform::RGB(e.peRed, e.peGreen, e.peBlue) == colour)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(OptimizeTest, PaletteOfEachTypeGoesToTheMasterPalette)
+{
+    EngineSettings& settings = GetEngineSettings();
+    struct Restore {
+        EngineSettings& to;
+        EngineSettings saved = to;
+        ~Restore() { to = saved; }
+    } restore { settings };
+    settings.newDocumentSource = 2;
+    settings.backgroundColor = platform::RGB(10, 120, 230);
+    settings.newCanvasWidth = 32, settings.newCanvasHeight = 16;
+    CImageDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    const platform::LOGPALETTE& master = settings.masterPalette;
+    auto build = [&](int type, int count) {
+        doc.optimize->colorCount = count;
+        return doc.BuildPaletteByType(type);
+    };
+    // The standard palettes, the web cube cut to the count.
+    ASSERT_TRUE(build(kPaletteHalftone, 4));
+    EXPECT_EQ(master.palNumEntries, 16);
+    ASSERT_TRUE(build(kPaletteUniform, 100));
+    EXPECT_EQ(master.palNumEntries, 100);
+    // A picture of one colour gives that colour; one of many an optimised palette of the count.
+    ASSERT_TRUE(build(kPaletteOptimized, 256));
+    ASSERT_EQ(master.palNumEntries, 1);
+    EXPECT_TRUE(PaletteHas(master, platform::RGB(10, 120, 230)));
+    CDibImage* image = doc.GetActiveImage();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            image->SetPixelRGB(x, y, platform::RGB(x * 8, y * 16, (x * y) & 255));
+    ASSERT_TRUE(build(kPaletteOptimized, 50));
+    EXPECT_GT(master.palNumEntries, 1);
+    EXPECT_LE(master.palNumEntries, 50);
+    // The stored palette, cut to the count.
+    platform::LOGPALETTE stored {};
+    stored.palVersion = 0x300;
+    stored.palNumEntries = 100;
+    for (int i = 0; i < 100; ++i)
+        stored.palPalEntry[i] = { static_cast<std::uint8_t>(i), 1, 2, 0 };
+    ASSERT_TRUE(doc.optimize->SetCustomPalette(stored));
+    ASSERT_TRUE(build(kPaletteCustom, 40));
+    ASSERT_EQ(master.palNumEntries, 40);
+    EXPECT_EQ(master.palPalEntry[39].peRed, 39);
+    EXPECT_TRUE(messages_.empty());
+    // With alpha one entry is kept for the transparency colour, which the palette then holds.
+    ASSERT_TRUE(image->CreateAlpha(255));
+    doc.optimize->matteColor = static_cast<std::int32_t>(platform::RGB(1, 2, 3));
+    ASSERT_TRUE(build(kPaletteUniform, 256));
+    EXPECT_LE(master.palNumEntries, 255);
+    EXPECT_TRUE(PaletteHas(master, platform::RGB(1, 2, 3)));
+
+    // A palette file that is not there, or none named, fails with the message.
+    doc.optimize->paletteFile.clear();
+    EXPECT_FALSE(build(kPaletteFromFile, 256));
+    EXPECT_EQ(messages_, std::vector<std::string> { "Failed to create palette" });
+}
+
+} // namespace
+} // namespace engine

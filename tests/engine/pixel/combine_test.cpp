@@ -296,3 +296,53 @@ TEST(CombineRegions, IndexedTypesAndColourMap)
     EXPECT_EQ(out.color, (std::vector<std::uint8_t> { 11, 22, 33, 0, 0, 0 }));
     EXPECT_EQ(out.alpha, (std::vector<std::uint8_t> { 255, 255 }));
 }
+
+// With every colour byte affected rows go through the vector kernels; with one left out they go
+// pixel by pixel. The bytes both write agree, with masks, opacities and a mode in front.
+TEST(CombineRegions, KernelRowsAgreeWithThePixelByPixelPath)
+{
+    struct Case {
+        int type;
+        int opacity;
+        int mode;
+        bool masked;
+    };
+    const Case cases[] = {
+        { kCombineIntensity, 200, kPaintNormal, true },
+        { kCombineIntensity, 77, kPaintNormal, false },
+        { kCombineIntensityAlphaOnto, 255, kPaintNormal, false },
+        { kCombineIntensityAlphaOnto, 150, kPaintScreen, true },
+        { kCombineOntoIntensityAlpha, 255, kPaintNormal, false },
+        { kCombineOntoIntensityAlpha, 90, kPaintMultiply, true },
+        { kCombineAlphaAlpha, 255, kPaintNormal, false },
+        { kCombineAlphaAlpha, 180, kPaintNormal, true },
+        { kCombineAlphaAlpha, 255, kPaintDifference, false },
+    };
+    const int w = 71, h = 3;
+    const int notRed[4] = { 1, 1, 0, 1 };
+    for (const Case& c : cases) {
+        const bool lowerAlpha = c.type == kCombineOntoIntensityAlpha || c.type == kCombineAlphaAlpha;
+        const bool upperAlpha = c.type == kCombineIntensityAlphaOnto || c.type == kCombineAlphaAlpha;
+        Planes lower(w, h, 3, lowerAlpha), upper(w, h, 3, upperAlpha), mask(w, h, 1, false);
+        pixeltest::TestRandom random { static_cast<std::uint32_t>(7 + c.type * 31 + c.opacity) };
+        for (Planes* p : { &lower, &upper, &mask }) {
+            for (auto& v : p->color)
+                v = std::uint8_t(random.Byte());
+            for (auto& v : p->alpha)
+                v = std::uint8_t(random.Byte() < 40 ? 0 : random.Byte());
+        }
+        Planes rows = lower, pixels = lower;
+        PixelRegion rm = mask.region(), r2 = upper.region();
+        PixelRegion r1 = rows.region(), p1 = pixels.region();
+        ASSERT_TRUE(CombineRegions(&r1, &r2, &r1, c.masked ? &rm : nullptr, nullptr, c.opacity, c.mode, kAll, c.type));
+        ASSERT_TRUE(
+            CombineRegions(&p1, &r2, &p1, c.masked ? &rm : nullptr, nullptr, c.opacity, c.mode, notRed, c.type));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(rows.px(x, y)[0], pixels.px(x, y)[0]) << "type " << c.type << " mode " << c.mode << " at " << x;
+                ASSERT_EQ(rows.px(x, y)[1], pixels.px(x, y)[1]) << "type " << c.type << " mode " << c.mode << " at " << x;
+                ASSERT_EQ(pixels.px(x, y)[2], lower.px(x, y)[2]);
+            }
+        EXPECT_EQ(rows.alpha, pixels.alpha) << "type " << c.type << " mode " << c.mode;
+    }
+}
