@@ -348,6 +348,11 @@ public:
         doc->resolutionX = horizontal;
         doc->resolutionY = vertical;
     }
+    void SetSourceTransparency(CImageDoc* doc, int flag, platform::COLORREF colour) override
+    {
+        doc->transparencyFlag = flag;
+        doc->transparentColor = colour;
+    }
     int TiffCompression(const CImageDoc* doc) override { return doc->tiffCompression; }
     void SetTiffCompression(CImageDoc* doc, int compression) override { doc->tiffCompression = compression; }
     bool AddTiffChannel(CImageDoc* doc, int width, int height, const std::uint8_t* values) override

@@ -33,6 +33,13 @@ public:
     platform::NamedBlockStore* DataBlocks(engine::CImageDoc*) override { return &blocks; }
     void GetResolution(const engine::CImageDoc*, int& h, int& v) override { h = x, v = y; }
     void SetResolution(engine::CImageDoc*, int h, int v) override { x = h, y = v; }
+    void SetSourceDepth(engine::CImageDoc*, int depth) override { sourceDepth = depth; }
+    void SetSourceCompression(engine::CImageDoc*, int value) override { sourceCompression = value; }
+    void SetSourceTransparency(engine::CImageDoc*, int flag, platform::COLORREF colour) override
+    {
+        transparency = flag, transparentColor = colour;
+    }
+    void SetSourceInterlace(engine::CImageDoc*, int value) override { interlace = value; }
     engine::DocumentSaveValues SaveValues(engine::CImageDoc*) override { return values; }
     int TiffCompression(const engine::CImageDoc*) override { return compression; }
     void SetTiffCompression(engine::CImageDoc*, int c) override { compression = c; }
@@ -45,6 +52,8 @@ public:
     platform::NamedBlockList blocks;
     engine::DocumentSaveValues values;
     int x = 150, y = 150, compression = 1;
+    int sourceDepth = 0, sourceCompression = -1, transparency = -1, interlace = -1;
+    platform::COLORREF transparentColor = 0;
     std::vector<std::vector<std::uint8_t>> channels;
 };
 
