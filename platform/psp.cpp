@@ -93,7 +93,7 @@ public:
     bool Tube(PspCursor in);
 
 private:
-    bool Layer(PspCursor in, const BlockHeader& block);
+    bool Layer(PspCursor in, const BlockHeader& block, bool& raster);
     bool Channels(PspCursor in, std::vector<PspChannel>& channels);
     bool Channel(PspCursor in, const BlockHeader& block, PspChannel& channel);
 
@@ -152,16 +152,16 @@ bool Walker::LayerBank(PspCursor in)
         std::optional<PspCursor> contents = BlockContents(in, block);
         if (!contents)
             return false;
-        PspCursor layer = *contents;
-        if (!Layer(layer, block))
+        bool raster = false;
+        if (!Layer(*contents, block, raster))
             return false;
         in.position = contents->end;
-        ++rasterLayers;
+        rasterLayers += raster ? 1 : 0;
     }
     return rasterLayers > 0 || visitor_.EmptyLayerBankAllowed();
 }
 
-bool Walker::Layer(PspCursor in, const BlockHeader& block)
+bool Walker::Layer(PspCursor in, const BlockHeader& block, bool& raster)
 {
     const std::size_t start = in.position;
     std::uint32_t chunkLength = 0;
@@ -176,6 +176,9 @@ bool Walker::Layer(PspCursor in, const BlockHeader& block)
         return false;
     // Old files call a floating selection type 1; newer ones call a raster layer so.
     layer.raster = old_ ? layer.type != 1 : layer.type == 1;
+    raster = layer.raster;
+    if (!layer.raster)
+        return true;
     if (old_) {
         if (!in.Skip(43) || !in.Get(layer.bitmapCount) || !in.Get(layer.channelCount)
             || !in.Seek(start + block.initialLength))
@@ -184,8 +187,6 @@ bool Walker::Layer(PspCursor in, const BlockHeader& block)
         || !in.Get(layer.channelCount)) {
         return false;
     }
-    if (!layer.raster)
-        return true;
     return Channels(in, layer.channels) && visitor_.Layer(layer);
 }
 
