@@ -211,7 +211,7 @@ TEST_F(PsdReaderTest, LayersKeepModeOpacityVisibilityAndMask)
     LayerSpec moved = RgbLayer(2, 1, 0, 0, 200);
     moved.left = 1;
     moved.right = 3;
-    // Screen of blue 200 at half strength over grey 100: 100 + (255 - (155 * 55 / 255)) ... per channel.
+    // Screen per channel, then moved half way (opacity 128) from the grey below towards it.
     const auto screened = [](int below, int above) {
         const int s = 255 - (255 - below) * (255 - above) / 255;
         return below + (s - below) * 128 / 255;
