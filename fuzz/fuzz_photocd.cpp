@@ -1,13 +1,13 @@
 // Photo CD image packs at every resolution index, straight from memory.
-#include "app/imagefiles/PhotoCdDecoder.h"
+#include "platform/photocd.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    app::PhotoCdPicture picture;
-    for (int index = 0; index <= app::kPhotoCd64Base; ++index)
-        app::DecodePhotoCd(data, size, index, picture);
+    platform::PhotoCdPicture picture;
+    for (int index = 0; index <= platform::kPhotoCd64Base; ++index)
+        platform::DecodePhotoCd(data, size, index, picture);
     return 0;
 }

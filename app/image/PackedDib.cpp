@@ -3,6 +3,7 @@
 
 #include "app/res/resource.h"
 #include "app/res/strings.h"
+#include "platform/bmp.h"
 #include "platform/msgbox.h"
 
 #include <algorithm>
@@ -37,19 +38,6 @@ constexpr DWORD kV5HeaderSize = 124;
 bool isInfoHeaderSize(DWORD size)
 {
     return size == kInfoHeaderSize || size == 52 || size == 56 || size == kV4HeaderSize || size == kV5HeaderSize;
-}
-
-// A 124-byte header may name a colour profile by its place behind the header; that place is not
-// part of the block, so the header stops pointing at it.
-void dropProfileReference(std::uint8_t* header)
-{
-    constexpr std::size_t kCsTypeOffset = 56, kProfileDataOffset = 112;
-    constexpr DWORD kProfileLinked = 0x4C494E4B, kProfileEmbedded = 0x4D424544, kSrgb = 0x73524742;
-    DWORD csType;
-    std::memcpy(&csType, header + kCsTypeOffset, sizeof csType);
-    if (csType == kProfileLinked || csType == kProfileEmbedded)
-        std::memcpy(header + kCsTypeOffset, &kSrgb, sizeof kSrgb);
-    std::memset(header + kProfileDataOffset, 0, 2 * sizeof(DWORD)); // offset and size
 }
 
 DWORD headerSize(const void* header)
@@ -421,94 +409,7 @@ HGLOBAL DuplicateDib(HGLOBAL dib)
 
 HGLOBAL ReadDibHeader(std::FILE* file)
 {
-    if (!file)
-        return nullptr;
-    long start = std::ftell(file);
-    if (start < 0)
-        return nullptr;
-    std::uint8_t fileHeader[sizeof(platform::BITMAPFILEHEADER)];
-    if (std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader)
-        return nullptr;
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
-        if (std::fseek(file, start, SEEK_SET) != 0)
-            return nullptr;
-    }
-    BITMAPINFOHEADER header {};
-    if (std::fread(&header, 1, sizeof header, file) != sizeof header)
-        return nullptr;
-    DWORD hsize = header.biSize;
-    bool coreFile = hsize == kCoreHeaderSize;
-    if (coreFile) {
-        BITMAPCOREHEADER c;
-        std::memcpy(&c, &header, sizeof c);
-        header = BITMAPINFOHEADER {};
-        header.biSize = kInfoHeaderSize;
-        header.biWidth = c.bcWidth;
-        header.biHeight = c.bcHeight;
-        header.biPlanes = c.bcPlanes;
-        header.biBitCount = c.bcBitCount;
-        header.biClrUsed = header.biClrImportant = ColorCountForDepth(c.bcBitCount);
-        if (std::fseek(file, -static_cast<long>(kInfoHeaderSize - kCoreHeaderSize), SEEK_CUR) != 0)
-            return nullptr;
-    } else if (!isInfoHeaderSize(hsize)) {
-        return nullptr;
-    }
-    if (header.biSizeImage == 0) {
-        std::int64_t height = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
-        std::int64_t rowBytes = DibRowBytes(header.biWidth, header.biBitCount);
-        // Checked before multiplying: a wild width, depth and height overflow the product.
-        if (rowBytes < 0 || (height != 0 && rowBytes > 0xFFFFFFFFll / height))
-            return nullptr;
-        std::int64_t bytes = rowBytes * height;
-        header.biSizeImage = static_cast<DWORD>(bytes);
-    }
-    if (header.biClrUsed == 0)
-        header.biClrUsed = ColorCountForDepth(header.biBitCount);
-    // A table never needs more than 256 entries; a larger count is a damaged or hostile file.
-    if (header.biClrUsed > 256)
-        return nullptr;
-    DWORD colors = header.biClrUsed;
-    DWORD blockHeaderSize = coreFile ? kInfoHeaderSize : hsize;
-    std::size_t blockSize = blockHeaderSize + colors * sizeof(RGBQUAD) + 3 * sizeof(DWORD);
-    HGLOBAL block = platform::GlobalAlloc(platform::GPTR, blockSize);
-    if (!block)
-        return nullptr;
-    bool ok = true;
-    {
-        platform::GlobalLockGuard lock(block);
-        std::uint8_t* p = lock.bytes();
-        std::memcpy(p, &header, sizeof header);
-        std::size_t tableOffset = blockHeaderSize;
-        if (hsize > kInfoHeaderSize) {
-            const std::size_t rest = hsize - kInfoHeaderSize;
-            ok = std::fread(p + kInfoHeaderSize, 1, rest, file) == rest;
-            if (ok && hsize == kV5HeaderSize)
-                dropProfileReference(p);
-        } else if (header.biCompression == platform::BI_BITFIELDS) {
-            ok = std::fread(p + kInfoHeaderSize, 1, 3 * sizeof(DWORD), file) == 3 * sizeof(DWORD);
-            tableOffset += 3 * sizeof(DWORD);
-        }
-        if (ok && colors) {
-            std::uint8_t* table = p + tableOffset;
-            if (coreFile) {
-                ok = std::fread(table, 1, colors * sizeof(RGBTRIPLE), file) == colors * sizeof(RGBTRIPLE);
-                // Widen in place from the last entry backwards so no triple is overwritten early.
-                for (DWORD i = colors; ok && i-- > 0;) {
-                    RGBTRIPLE t;
-                    std::memcpy(&t, table + i * sizeof(RGBTRIPLE), sizeof t);
-                    RGBQUAD q { t.rgbtBlue, t.rgbtGreen, t.rgbtRed, 0 };
-                    std::memcpy(table + i * sizeof(RGBQUAD), &q, sizeof q);
-                }
-            } else {
-                ok = std::fread(table, 1, colors * sizeof(RGBQUAD), file) == colors * sizeof(RGBQUAD);
-            }
-        }
-    }
-    if (!ok) {
-        platform::GlobalFree(block);
-        return nullptr;
-    }
-    return block;
+    return platform::ReadPackedDibHeader(file);
 }
 
 int GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER& out)

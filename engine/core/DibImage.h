@@ -232,6 +232,12 @@ public:
     int CancelUndo();
     void InvalidateArea(const RECT* rect);
 
+    // Reads the file with the reader of the type (a failed reader gets one more try with the type
+    // its first bytes tell) and holds the picture at 24 bits; the owning document learns the
+    // source's depth, compression, transparency and resolution. 1 loaded, 0 failed, 2 the user
+    // declined to open an animated GIF. The third argument is not used.
+    int LoadFile(const std::string& path, std::uint16_t fileType, int reserved = 0);
+
     // Saving through the save dispatch (SaveImage.h) with a copy of the image; 1 written, 0 failed.
     int SaveFile(const std::string& path, int format);
     int SaveKeepingSourceFormat(const std::string& path, int format);

@@ -36,7 +36,8 @@ bool IsPlainDepth(int bits)
 void DeepMasks(const BITMAPINFOHEADER* h, std::uint32_t masks[3])
 {
     if (h->biCompression == BI_BITFIELDS) {
-        std::memcpy(masks, reinterpret_cast<const std::uint8_t*>(h) + h->biSize, 12);
+        // Byte 40 either way: right after a 40-byte header, inside the longer ones.
+        std::memcpy(masks, reinterpret_cast<const std::uint8_t*>(h) + sizeof(BITMAPINFOHEADER), 12);
         return;
     }
     if (h->biBitCount == 16) {

@@ -92,6 +92,16 @@ public:
         horizontal = vertical = HorizontalResolution(doc);
     }
     virtual void SetResolution(CImageDoc* doc, int horizontal, int vertical) { (void)doc, (void)horizontal, (void)vertical; }
+    // What a load records of its source file: the depth and compression it was read with, its
+    // transparency (the flag and the transparent colour, -1 for none) and its interlace or
+    // progressive flag.
+    virtual void SetSourceDepth(CImageDoc* doc, int depth) { (void)doc, (void)depth; }
+    virtual void SetSourceCompression(CImageDoc* doc, int compression) { (void)doc, (void)compression; }
+    virtual void SetSourceTransparency(CImageDoc* doc, int flag, platform::COLORREF colour)
+    {
+        (void)doc, (void)flag, (void)colour;
+    }
+    virtual void SetSourceInterlace(CImageDoc* doc, int interlace) { (void)doc, (void)interlace; }
     virtual DocumentSaveValues SaveValues(CImageDoc* doc)
     {
         (void)doc;
@@ -109,6 +119,14 @@ public:
     virtual bool AddTiffChannel(CImageDoc* doc, int width, int height, const std::uint8_t* values)
     {
         (void)doc, (void)width, (void)height, (void)values;
+        return false;
+    }
+    // Adds a channel of the name and opacity (black, not shown) holding the values, one byte a
+    // pixel from the top row, and makes it the active channel; false when none was added.
+    virtual bool AddChannel(
+        CImageDoc* doc, const char* name, int opacity, int width, int height, const std::uint8_t* values)
+    {
+        (void)doc, (void)name, (void)opacity, (void)width, (void)height, (void)values;
         return false;
     }
 };

@@ -121,6 +121,7 @@ constexpr unsigned IDS_SAVE_FAILED = 61698;
 constexpr unsigned IDS_SAVE_IMAGE_PROMPT = 65090;
 constexpr unsigned IDS_PALETTE_FAILED = 65228;
 constexpr unsigned IDS_SELECTED_IMAGE_FAILED = 64430;
+constexpr unsigned IDS_ANIMATED_GIF_QUESTION = 64445;
 constexpr unsigned IDS_INVALID_VKA = 65445;
 
 // Dialogs: units of sizes and resolutions, and the New Image dialog.

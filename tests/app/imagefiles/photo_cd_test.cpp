@@ -1,6 +1,6 @@
 // Photo CD: image packs written by ImageMagick against ImageMagick's own decode, the reader's
 // size and rotation rules, and files it must refuse.
-#include "app/imagefiles/PhotoCdDecoder.h"
+#include "platform/photocd.h"
 #include "app/imagefiles/PhotoCdFile.h"
 
 #include "app/image/CDibImage.h"

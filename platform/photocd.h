@@ -3,11 +3,14 @@
 // program can use it.
 #pragma once
 
+#include "platform/memory.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-namespace app {
+namespace platform {
 
 enum class PhotoCdStatus {
     Ok,
@@ -36,4 +39,9 @@ constexpr int kPhotoCd64Base = 6;
 // rotation says (portrait pictures come out taller than wide).
 PhotoCdStatus DecodePhotoCd(const std::uint8_t* data, std::size_t size, int index, PhotoCdPicture& picture);
 
-} // namespace app
+// The file's image pack at the resolution index (any value outside 0..6 means 3, Base) as a new
+// 24-bit packed DIB, or null when the file is no image pack, ends early, or the resolution is
+// not one the decoder gives.
+HGLOBAL LoadPhotoCdDib(const std::string& path, int index);
+
+} // namespace platform

@@ -1,13 +1,17 @@
 // Photo CD base images. An image pack is a run of 2048-byte sectors: the pack's information at
 // sector 1 (signature "PCD_IPI"), then the three base images, each stored as pairs of luma rows
 // followed by one row of each chroma component at half width.
-#include "app/imagefiles/PhotoCdDecoder.h"
+#include "platform/photocd.h"
+
+#include "platform/codecdib.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
-namespace app {
+namespace platform {
 
 namespace {
 
@@ -157,4 +161,27 @@ PhotoCdStatus DecodePhotoCd(const std::uint8_t* data, std::size_t size, int inde
     return PhotoCdStatus::Ok;
 }
 
-} // namespace app
+HGLOBAL LoadPhotoCdDib(const std::string& path, int index)
+{
+    if (index < kPhotoCdBase64th || index > kPhotoCd64Base)
+        index = kPhotoCdBase;
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes)
+        return nullptr;
+    PhotoCdPicture picture;
+    if (DecodePhotoCd(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), index, picture)
+        != PhotoCdStatus::Ok)
+        return nullptr;
+    HGLOBAL dib = NewCodecDib(picture.width, picture.height, 24, false);
+    GlobalLockGuard lock(dib);
+    if (!lock) {
+        GlobalFree(dib);
+        return nullptr;
+    }
+    const std::size_t rowBytes = std::size_t(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(CodecDibRow(lock.data(), y), picture.bgr.data() + y * rowBytes, rowBytes);
+    return dib;
+}
+
+} // namespace platform

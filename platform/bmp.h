@@ -1,0 +1,28 @@
+// BMP files and bare packed DIBs read into a new packed DIB: the file header is optional, the
+// header may be any of the Windows forms (a core header becomes an information header), rows
+// come out bottom-up and run-length data stays compressed.
+#pragma once
+
+#include "platform/memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Reads what stands before the pixel rows at the file's position: an optional 14-byte file
+// header, the header (12 bytes widened to 40, or 40, 52, 56, 108 or 124) and the colour table
+// (widened to 4 bytes an entry), into a new fixed block with room for three colour masks behind
+// the table. The file is left at the first byte after the table. Null when a read fails, the
+// header size is unknown or the table would hold more than 256 entries.
+HGLOBAL ReadPackedDibHeader(std::FILE* file);
+
+// The picture of a BMP file (or bare packed DIB) as a new packed DIB, bottom-up, with
+// run-length rows kept compressed; the header's compression and bit count go to the outputs.
+// Rows start after the colour table, or at the file header's offset when that leaves a gap and
+// the file still holds them. Null for a file that cannot be opened, an unknown layout, a picture
+// past 131072 pixels a side or 2^28 pixels, or rows the file does not hold whole.
+HGLOBAL ReadBmpPicture(const std::string& path, std::uint32_t* compression, std::uint32_t* bitCount);
+
+} // namespace platform
