@@ -212,6 +212,9 @@ TEST_F(ImageLoadTest, CutAndLyingBitmapsFail)
     EXPECT_EQ(image.LoadFile(Write("tall.bmp", tall), 201, 0), 0);
     const std::string rle = Bytes(Data("imagefiles/bmp8rle.bmp"));
     EXPECT_EQ(image.LoadFile(Write("cut_rle.bmp", rle.substr(0, rle.size() - 40)), 201, 0), 0);
+    CDibImage colours;
+    EXPECT_EQ(colours.LoadFile(Data("bmp/rle4_colours_beyond_depth.bmp"), 201, 0), 1);
+    EXPECT_EQ(colours.width, 13);
     for (const std::string& file : testsupport::CrasherFiles("bmp")) {
         CDibImage crasher;
         EXPECT_EQ(crasher.LoadFile(file, 201, 0), 0) << file;
