@@ -18,7 +18,7 @@
 #include "platform/msgbox.h"
 #include "platform/photocd.h"
 
-#include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <memory>
 
@@ -60,10 +60,6 @@ PhotoCdSizeQuestion& InstalledSizeQuestion()
     return question;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // What one reader made: a packed DIB or an image, or neither.
 struct ReaderResult {
     HGLOBAL dib = nullptr;
@@ -78,11 +74,12 @@ enum class Outcome { Read, Retry, Stop };
 
 bool SniffImageFileType(const std::string& path, ImageFileType* code)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
     unsigned char head[kSniffBytes] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    const std::size_t got = static_cast<std::size_t>(file.gcount());
     ImageFileType found = 0;
     if (got >= 3 && std::memcmp(head, "GIF", 3) == 0)
         found = kTypeGif;
@@ -179,10 +176,8 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             break;
         }
         case kTypeJpeg: {
-            std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-            if (!file)
+            if (!std::ifstream(path, std::ios::binary))
                 return 0;
-            file.reset();
             int progressive = 0;
             read.dib = ReadJpegFromFile(path, &progressive);
             if (!read.dib)
