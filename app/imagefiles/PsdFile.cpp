@@ -4,13 +4,13 @@
 #include "app/imagefiles/PsdFile.h"
 
 #include "app/image/PackedDib.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <sys/stat.h>
+#include <optional>
 
 namespace app {
 
@@ -18,111 +18,13 @@ using namespace platform;
 
 namespace {
 
-enum PsdMode : int {
-    kModeBitmap = 0,
-    kModeGrey = 1,
-    kModeIndexed = 2,
-    kModeRgb = 3,
-    kModeCmyk = 4,
-    kModeMultichannel = 7,
-    kModeDuotone = 8,
-    kModeLab = 9,
-};
-
 constexpr std::int32_t kIndexedTableBytes = 768;
 constexpr int kDefaultPixelsPerMetre = 3780;
 // Photoshop's own limit for this version of the format.
 constexpr std::int32_t kMaxSide = 30000;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
-// Two bytes of PackBits give at most 128 bytes.
-constexpr std::int64_t kMaxPackBitsExpansion = 64;
 
-} // namespace
-
-// The file with a count of the bytes read, all numbers big-endian.
-struct PsdInput {
-    std::FILE* file = nullptr;
-    std::int64_t size = 0;
-    std::int64_t position = 0;
-
-    std::int64_t Left() const { return size - position; }
-    bool AtEnd() const { return position >= size; }
-    bool Read(void* out, std::size_t count)
-    {
-        const std::size_t got = std::fread(out, 1, count, file);
-        position += static_cast<std::int64_t>(got);
-        return got == count;
-    }
-    bool Skip(std::int64_t count)
-    {
-        if (count < 0 || count > Left())
-            return false;
-        if (std::fseek(file, static_cast<long>(position + count), SEEK_SET) != 0)
-            return false;
-        position += count;
-        return true;
-    }
-    bool ReadU16(std::uint16_t& value)
-    {
-        std::uint8_t b[2];
-        if (!Read(b, 2))
-            return false;
-        value = static_cast<std::uint16_t>(b[0] << 8 | b[1]);
-        return true;
-    }
-    bool Read16(std::int16_t& value)
-    {
-        std::uint16_t v = 0;
-        if (!ReadU16(v))
-            return false;
-        value = static_cast<std::int16_t>(v);
-        return true;
-    }
-    bool Read32(std::int32_t& value)
-    {
-        std::uint8_t b[4];
-        if (!Read(b, 4))
-            return false;
-        value = static_cast<std::int32_t>(std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | b[2] << 8 | b[3]);
-        return true;
-    }
-};
-
-namespace {
-
-std::int32_t Get32(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | p[2] << 8 | p[3]);
-}
 std::int16_t Get16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] << 8 | p[1]); }
-
-// PackBits into exactly `size` bytes; a run never writes past the end. False when the data ends first.
-bool UnpackBits(PsdInput& in, std::uint8_t* out, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        std::uint8_t control = 0;
-        if (!in.Read(&control, 1))
-            return false;
-        if (control < 128) {
-            const std::size_t count = std::min<std::size_t>(control + 1u, size - done);
-            if (!in.Read(out + done, count))
-                return false;
-            done += count;
-            // Literal bytes beyond the plane belong to no sample.
-            if (count < control + 1u && !in.Skip(control + 1 - static_cast<std::int64_t>(count)))
-                return false;
-        } else if (control > 128) {
-            std::uint8_t value = 0;
-            if (!in.Read(&value, 1))
-                return false;
-            const std::size_t count = std::min<std::size_t>(257u - control, size - done);
-            std::memset(out + done, value, count);
-            done += count;
-        }
-    }
-    return true;
-}
 
 // The 8-bit value of a sample: its high byte.
 std::uint8_t High(const std::uint8_t* sample) { return sample[0]; }
@@ -162,16 +64,16 @@ void LabToRgb(double L, double a, double b, std::uint8_t* bgr)
 int UsedChannels(int mode, int channels)
 {
     switch (mode) {
-    case kModeGrey:
-    case kModeDuotone:
-    case kModeIndexed:
+    case kPsdModeGrey:
+    case kPsdModeDuotone:
+    case kPsdModeIndexed:
         return 1;
-    case kModeRgb:
-    case kModeLab:
+    case kPsdModeRgb:
+    case kPsdModeLab:
         return 3;
-    case kModeCmyk:
+    case kPsdModeCmyk:
         return 4;
-    case kModeMultichannel:
+    case kPsdModeMultichannel:
         return channels < 3 ? 0 : std::min(channels, 4);
     default:
         return 0;
@@ -201,57 +103,43 @@ HGLOBAL PsdReader::DetachBitmap()
 
 int PsdReader::ReadFile(const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes)
         return kPsdCannotOpen;
-    struct stat status { };
-    if (fstat(fileno(file.get()), &status) != 0)
-        return kPsdCannotOpen;
-    PsdInput in { file.get(), static_cast<std::int64_t>(status.st_size), 0 };
-
-    std::uint8_t head[26];
-    static const std::uint8_t kReserved[6] = {};
-    if (!in.Read(head, sizeof head) || std::memcmp(head, "8BPS", 4) != 0 || Get16(head + 4) != 1
-        || std::memcmp(head + 6, kReserved, 6) != 0)
+    PsdSections sections;
+    switch (SplitPsdFile(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), sections)) {
+    case PsdSplit::kBadHeader:
         return kPsdBadHeader;
-    header_.channels = Get16(head + 12);
-    header_.height = Get32(head + 14);
-    header_.width = Get32(head + 18);
-    header_.depth = Get16(head + 22);
-    header_.mode = Get16(head + 24);
-
-    if (ReadColorModeData(in) != 0)
+    case PsdSplit::kBadColorModeData:
         return kPsdBadColorModeData;
-    if (ReadResources(in) != 0)
+    case PsdSplit::kBadResources:
         return kPsdBadResources;
-    std::int32_t layerLength = 0;
-    if (!in.Read32(layerLength) || !in.Skip(layerLength))
+    case PsdSplit::kBadLayerSection:
         return kPsdBadLayerSection;
-    return ReadImageData(in);
+    case PsdSplit::kOk:
+        break;
+    }
+    if (!sections.header.reservedZero)
+        return kPsdBadHeader;
+    const PsdFileHeader& h = sections.header;
+    header_ = { h.channels, h.rows, h.columns, h.depth, h.mode };
+    ReadColorModeData(sections.colorModeData);
+    if (ReadResources(sections.resources) != 0)
+        return kPsdBadResources;
+    return ReadImageData(sections.imageData);
 }
 
-int PsdReader::ReadColorModeData(PsdInput& in)
+int PsdReader::ReadColorModeData(PsdCursor in)
 {
-    colorModeData_.clear();
-    if (!in.Read32(colorModeLength_))
-        return -1;
-    if (colorModeLength_ <= 0)
-        return 0;
-    // Mode data longer than the rest of the file is a lie; nothing is allocated for it.
-    if (colorModeLength_ > in.Left())
-        return -1;
-    colorModeData_.resize(static_cast<std::size_t>(colorModeLength_));
-    return in.Read(colorModeData_.data(), colorModeData_.size()) ? 0 : -1;
+    colorModeLength_ = static_cast<std::int32_t>(in.Size());
+    colorModeData_.assign(in.Here(), in.Here() + in.Size());
+    return 0;
 }
 
-int PsdReader::ReadResources(PsdInput& in)
+int PsdReader::ReadResources(PsdCursor in)
 {
-    std::int32_t total = 0;
-    if (!in.Read32(total))
-        return -1;
-    const std::int64_t start = in.position;
-    auto consumed = [&] { return in.position - start; };
-    while (!in.AtEnd() && consumed() < total) {
+    // A walk must land exactly on the section's end.
+    while (!in.AtEnd()) {
         char signature[4];
         if (!in.Read(signature, 4))
             return -1;
@@ -309,10 +197,10 @@ int PsdReader::ReadResources(PsdInput& in)
             break;
         }
     }
-    return consumed() == total ? 0 : -1;
+    return 0;
 }
 
-int PsdReader::ReadImageData(PsdInput& in)
+int PsdReader::ReadImageData(PsdCursor in)
 {
     if (in.AtEnd())
         return kPsdOk;
@@ -338,24 +226,14 @@ int PsdReader::ReadImageData(PsdInput& in)
     const int planeCount = std::max(used, 1);
     if (header_.channels < planeCount)
         return kPsdBadImageData;
-    const std::int64_t planeBytes = width * height * sampleBytes;
-    const std::int64_t dataBytes = planeBytes * planeCount;
     std::vector<std::uint8_t> planes;
-    if (compression == 0) {
-        if (in.Left() < dataBytes)
-            return kPsdOk; // raw data cut short: no picture
-        planes.resize(static_cast<std::size_t>(dataBytes));
-        if (!in.Read(planes.data(), planes.size()))
-            return kPsdOk;
-    } else {
-        if (!in.Skip(std::int64_t(header_.channels) * height * 2))
-            return kPsdBadImageData;
-        if (dataBytes > in.Left() * kMaxPackBitsExpansion)
-            return kPsdBadImageData;
-        planes.resize(static_cast<std::size_t>(dataBytes));
-        for (int c = 0; c < planeCount; ++c)
-            if (!UnpackBits(in, planes.data() + planeBytes * c, static_cast<std::size_t>(planeBytes)))
-                return kPsdBadImageData;
+    switch (DecodePsdPlanes(in, compression, header_.channels, planeCount, height, width * sampleBytes, false, planes)) {
+    case PsdPlanes::kShort:
+        return kPsdOk; // raw data cut short: no picture
+    case PsdPlanes::kBad:
+        return kPsdBadImageData;
+    case PsdPlanes::kOk:
+        break;
     }
     // One pixel's samples next to each other.
     std::vector<std::uint8_t> samples(planes.size());
@@ -408,11 +286,11 @@ void PsdReader::Draw(
             for (int c = 1; c < planeCount; ++c)
                 s[c] = p + c * sampleBytes;
             switch (header_.mode) {
-            case kModeGrey:
-            case kModeDuotone:
+            case kPsdModeGrey:
+            case kPsdModeDuotone:
                 out[0] = out[1] = out[2] = High(s[0]);
                 break;
-            case kModeIndexed:
+            case kPsdModeIndexed:
                 if (drawIndexed) {
                     const int index = High(s[0]);
                     out[2] = table[index];
@@ -420,13 +298,13 @@ void PsdReader::Draw(
                     out[0] = table[index + 512];
                 }
                 break;
-            case kModeRgb:
+            case kPsdModeRgb:
                 out[2] = High(s[0]);
                 out[1] = High(s[1]);
                 out[0] = High(s[2]);
                 break;
-            case kModeCmyk:
-            case kModeMultichannel: {
+            case kPsdModeCmyk:
+            case kPsdModeMultichannel: {
                 if (used < 3)
                     break;
                 const double black = used > 3 ? 1 - Value(s[3], sampleBytes) / full : 0;
@@ -434,7 +312,7 @@ void PsdReader::Draw(
                     out[2 - i] = InkToByte(1 - Value(s[i], sampleBytes) / full, black);
                 break;
             }
-            case kModeLab: {
+            case kPsdModeLab: {
                 const double L = std::trunc(Value(s[0], sampleBytes) / (full / 100));
                 const double a = std::trunc(Value(s[1], sampleBytes) / (full / 256) - 128);
                 const double b = std::trunc(Value(s[2], sampleBytes) / (full / 256) - 128);

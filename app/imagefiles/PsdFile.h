@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/memory.h"
+#include "platform/psd.h"
 
 #include <cstdint>
 #include <string>
@@ -34,8 +35,6 @@ struct PsdHeader {
 };
 
 // One reader per file: read, take the picture, let go.
-struct PsdInput;
-
 class PsdReader {
 public:
     PsdReader() = default;
@@ -54,9 +53,9 @@ public:
     bool HasResolution() const { return hasResolution_; }
 
 private:
-    int ReadColorModeData(PsdInput& in);
-    int ReadResources(PsdInput& in);
-    int ReadImageData(PsdInput& in);
+    int ReadColorModeData(platform::PsdCursor in);
+    int ReadResources(platform::PsdCursor in);
+    int ReadImageData(platform::PsdCursor in);
     // `samples` holds `planeCount` samples a pixel, of which the mode draws from `used`.
     void Draw(const std::uint8_t* samples, int planeCount, int used, int sampleBytes, std::uint8_t* bits,
         std::size_t stride) const;

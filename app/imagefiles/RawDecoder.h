@@ -5,51 +5,20 @@
 
 #include "platform/gdi.h"
 #include "platform/memory.h"
+#include "platform/raw.h"
 #include "platform/systime.h"
 
-#include <ctime>
-#include <memory>
 #include <string>
-
-class LibRaw;
 
 namespace app {
 
 class CDibImage;
 
-// What the memory writer made of the decoded file.
-enum RawOutputKind : int {
-    kRawOutputPhoto = 0, // rows of red, green, blue bytes, top row first
-    kRawOutputRgbThumbnail = 2, // the stored red, green, blue thumbnail bytes
-    kRawOutputJpegThumbnail = 3, // a 24-bit packed DIB decoded from the embedded JPEG
-};
-
-// One decoder serves one call of an entry point; its settings are fixed at construction
-// (camera white balance and colour matrix, bilinear demosaicing, clipped highlights, full size,
-// sRGB, 8 bits per sample, the file's own orientation, Fuji rotation on).
-class RawDecoder {
-public:
-    RawDecoder();
-    ~RawDecoder();
-    RawDecoder(const RawDecoder&) = delete;
-    RawDecoder& operator=(const RawDecoder&) = delete;
-
-    // Set by the thumbnail entry point: decode the embedded thumbnail instead of the photo.
-    bool thumbnailRun = false;
-
-    // Identification and output of the last run.
-    int rawWidth = 0; // the sensor data's size, margins included, before any rotation
-    int rawHeight = 0;
-    std::time_t timestamp = 0; // the shooting time as the decoder converted the camera's clock
-    int outputKind = -1;
-    int outputWidth = 0; // size of the memory image (or of the thumbnail)
-    int outputHeight = 0;
-
-    LibRaw& Kit() { return *kit_; }
-
-private:
-    std::unique_ptr<LibRaw> kit_;
-};
+using platform::kRawOutputJpegThumbnail;
+using platform::kRawOutputPhoto;
+using platform::kRawOutputRgbThumbnail;
+using platform::RawDecoder;
+using platform::RawOutputKind;
 
 // Decodes the file (or its thumbnail on a thumbnail run) into a memory image: outputHeight rows
 // of outputWidth red, green, blue bytes without padding, or for a JPEG thumbnail a 24-bit packed

@@ -9,6 +9,7 @@
 #include "engine/core/PngFile.h"
 #include "engine/core/PsdFile.h"
 #include "engine/core/PspFile.h"
+#include "engine/core/RawFile.h"
 #include "engine/core/SaveImage.h"
 #include "engine/core/Services.h"
 #include "engine/core/TiffFile.h"
@@ -24,11 +25,6 @@
 
 namespace engine {
 
-// The layered readers live in files of their own that a build may leave out; a type whose reader
-// is not linked in reads as nothing.
-[[gnu::weak]] CDibImage* ReadPsdFile(const std::string& path, CImageDoc* document);
-[[gnu::weak]] CDibImage* ReadPspFile(const std::string& path, CImageDoc* document);
-
 namespace {
 
 // The codes of the image group that have a reader here.
@@ -43,6 +39,7 @@ enum : ImageFileType {
     kTypePng = 209,
     kTypePsd = 210,
     kTypePsp = 211,
+    kTypeCameraRaw = 212,
 };
 
 constexpr std::size_t kSniffBytes = 110;
@@ -69,6 +66,13 @@ struct ReaderResult {
 
 // Why a reader gave nothing: try the sniffed type, or stop here with the value.
 enum class Outcome { Read, Retry, Stop };
+
+// One decoder for one load.
+CDibImage* LoadCameraRaw(const std::string& path)
+{
+    RawDecoderObject decoder;
+    return LoadRawImage(decoder, path);
+}
 
 } // namespace
 
@@ -204,7 +208,10 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             break;
         }
         case kTypeTiff:
-            read.image.reset(ReadTiffFile(path, document));
+            // Many camera raw files are TIFF files; the raw decoder has the first word.
+            read.image.reset(LoadCameraRaw(path));
+            if (!read.image)
+                read.image.reset(ReadTiffFile(path, document));
             if (read.image && services)
                 services->SetSourceTransparency(document, read.image->alpha != nullptr, COLORREF(-1));
             break;
@@ -220,12 +227,13 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             break;
         }
         case kTypePsd:
-            if (&ReadPsdFile)
-                read.image.reset(ReadPsdFile(path, document));
+            read.image.reset(ReadPsdFile(path, document));
             break;
         case kTypePsp:
-            if (&ReadPspFile)
-                read.image.reset(ReadPspFile(path, document));
+            read.image.reset(ReadPspFile(path, document));
+            break;
+        case kTypeCameraRaw:
+            read.image.reset(LoadCameraRaw(path));
             break;
         default:
             outcome = Outcome::Stop;

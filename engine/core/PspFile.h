@@ -1,7 +1,8 @@
 // The engine's Paint Shop Pro reader over the codec shared with the main program (platform/psp.h).
 #pragma once
 
-#include <cstdint>
+#include "platform/psp.h"
+
 #include <string>
 
 namespace engine {
@@ -10,18 +11,7 @@ class CDibImage;
 class CImageDoc;
 
 // How a picture tube's cells are laid out and picked, as the brush tools read it.
-struct BrushPipeParameters {
-    std::int32_t step = 0;
-    std::int32_t cellCount = 0;
-    std::int32_t dimensions = 0;
-    std::int32_t columns = 0;
-    std::int32_t rows = 0;
-    std::int32_t cellWidth = 0;
-    std::int32_t cellHeight = 0;
-    std::string placement;
-    std::int32_t rank[4] = {};
-    std::string selection[4];
-};
+using platform::BrushPipeParameters;
 
 // Step 100, one cell in one dimension of one column and row, cells of 1 x 1, placement
 // "constant", ranks 1, 0, 0, 0 and every selection "random".

@@ -121,6 +121,14 @@ public:
         (void)doc, (void)width, (void)height, (void)values;
         return false;
     }
+    // Adds a channel of the name and opacity (black, not shown) holding the values, one byte a
+    // pixel from the top row, and makes it the active channel; false when none was added.
+    virtual bool AddChannel(
+        CImageDoc* doc, const char* name, int opacity, int width, int height, const std::uint8_t* values)
+    {
+        (void)doc, (void)name, (void)opacity, (void)width, (void)height, (void)values;
+        return false;
+    }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);

@@ -357,10 +357,15 @@ public:
     void SetTiffCompression(CImageDoc* doc, int compression) override { doc->tiffCompression = compression; }
     bool AddTiffChannel(CImageDoc* doc, int width, int height, const std::uint8_t* values) override
     {
+        return AddChannel(doc, "TIFF Channel", 100, width, height, values);
+    }
+    bool AddChannel(
+        CImageDoc* doc, const char* name, int opacity, int width, int height, const std::uint8_t* values) override
+    {
         const std::uint8_t black[3] = { 0, 0, 0 };
         std::unique_ptr<CChannel> channel;
         try {
-            channel.reset(NewChannel(width, height, "TIFF Channel", 100, black, doc));
+            channel.reset(NewChannel(width, height, name, opacity, black, doc));
         } catch (const std::bad_alloc&) {
             return false;
         }

@@ -1,7 +1,6 @@
-// The camera raw driver: linear DNG files written here (at least 22 pixels a side, below which
-// LibRaw takes no file for a camera's) with libtiff (a photo with a red and a
-// blue half, its orientation and shooting time, with and without a stored thumbnail), a plain
-// TIFF that is no camera file, the load and thumbnail paths, and the daylight colours.
+// The camera raw driver: linear DNG files (tests/support/dng_writer.h) with and without a stored
+// thumbnail, a plain TIFF that is no camera file, the load and thumbnail paths, and the daylight
+// colours.
 #include "app/imagefiles/RawDecoder.h"
 
 #include "app/document/CImageDoc.h"
@@ -10,9 +9,9 @@
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "image_file_test_support.h"
 #include "tests/crashers.h"
+#include "tests/support/dng_writer.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <memory>
 #include <string>
@@ -24,79 +23,8 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-constexpr char kShotTime[] = "2021:06:15 13:45:30";
-
-struct DngSpec {
-    int orientation = 1;
-    bool thumbnail = false;
-};
-
-// A linear DNG: the left half red, the right half blue, in linear sRGB (the colour matrix is
-// sRGB's own), with the camera's white balance neutral.
-void WriteDng(const std::string& path, const DngSpec& spec)
-{
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
-    ASSERT_TRUE(tif);
-    TIFF* t = tif.get();
-    static const std::uint8_t version[4] = { 1, 4, 0, 0 };
-    // XYZ (D65) to linear sRGB.
-    static const float matrix[9] = { 3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f,
-        1.0570f };
-    static const float neutral[3] = { 1, 1, 1 };
-    auto commonTags = [&] {
-        TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-        TIFFSetField(t, TIFFTAG_MAKE, "Korvelline");
-        TIFFSetField(t, TIFFTAG_MODEL, "Linear Test");
-        TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Korvelline Linear Test");
-        TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-        TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-        TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-        TIFFSetField(t, TIFFTAG_ORIENTATION, spec.orientation);
-        TIFFSetField(t, TIFFTAG_DATETIME, kShotTime);
-    };
-    auto rgbLayout = [&](int width, int height, int bits) {
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
-    };
-    if (spec.thumbnail) {
-        // The first directory is the preview (green); the photo follows as its sub-directory.
-        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-        rgbLayout(kWidth / 2, kHeight / 2, 8);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        commonTags();
-        toff_t subIfd[1] = { 0 };
-        TIFFSetField(t, TIFFTAG_SUBIFD, 1, subIfd);
-        std::vector<std::uint8_t> preview(std::size_t(kWidth / 2) * (kHeight / 2) * 3);
-        for (std::size_t i = 0; i < preview.size(); i += 3)
-            preview[i + 1] = 200;
-        ASSERT_GT(TIFFWriteEncodedStrip(t, 0, preview.data(), tmsize_t(preview.size())), 0);
-        ASSERT_TRUE(TIFFWriteDirectory(t));
-        TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-    } else {
-        commonTags();
-    }
-    rgbLayout(kWidth, kHeight, 16);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 34892); // linear raw
-    static const std::uint32_t white = 65535;
-    TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, &white);
-    std::vector<std::uint16_t> pixels(std::size_t(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint16_t* p = &pixels[(std::size_t(y) * kWidth + x) * 3];
-            p[0] = x < kWidth / 2 ? 40000 : 3000;
-            p[1] = 3000;
-            p[2] = x < kWidth / 2 ? 3000 : 40000;
-        }
-    ASSERT_GT(TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size() * 2)), 0);
-    ASSERT_TRUE(TIFFWriteDirectory(t));
-}
+constexpr int kWidth = kDngWidth;
+constexpr int kHeight = kDngHeight;
 
 struct Rgb {
     int r, g, b;
@@ -158,10 +86,8 @@ TEST_F(RawDecoderTest, FilesThatAreNoCameraFilesGiveNothing)
     const std::string cut = scratch_.File("cut.dng");
     const std::string whole = ReadBytes(Dng("whole.dng", {}));
     WriteBytes(cut, whole.substr(0, whole.size() / 3));
-    std::unique_ptr<CDibImage> image(LoadRawImage(decoder, cut));
-    // LibRaw fills what a cut file lacks with black; it must at least not read past the file.
-    if (image)
-        EXPECT_EQ(image->GetSize().cx, kWidth);
+    // A cut file is refused: its missing rows are not made up.
+    EXPECT_EQ(LoadRawImage(decoder, cut), nullptr);
 }
 
 TEST_F(RawDecoderTest, ThumbnailRunTakesTheStoredPreviewWithSizeAndTime)

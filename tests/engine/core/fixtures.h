@@ -48,6 +48,13 @@ public:
         channels.emplace_back(plane, plane + std::size_t(width) * std::size_t(height));
         return true;
     }
+    bool AddChannel(engine::CImageDoc*, const char* name, int opacity, int width, int height,
+        const std::uint8_t* plane) override
+    {
+        channelNames.push_back(name);
+        channelOpacities.push_back(opacity);
+        return AddTiffChannel(nullptr, width, height, plane);
+    }
 
     platform::NamedBlockList blocks;
     engine::DocumentSaveValues values;
@@ -55,6 +62,8 @@ public:
     int sourceDepth = 0, sourceCompression = -1, transparency = -1, interlace = -1;
     platform::COLORREF transparentColor = 0;
     std::vector<std::vector<std::uint8_t>> channels;
+    std::vector<std::string> channelNames; // of the channels added by name
+    std::vector<int> channelOpacities;
 };
 
 // A fresh folder that is also the profile folder, HOME and the XDG folders of the test;
@@ -97,6 +106,49 @@ protected:
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A reader test: the document double installed as the document services, a file written from
+// bytes for the reader, and pixel colours of what it returns.
+class ReaderTest : public IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        previous_ = engine::SetDocumentServices(&document);
+    }
+    void TearDown() override
+    {
+        engine::SetDocumentServices(previous_);
+        IsolatedTest::TearDown();
+    }
+    // The bytes as a file in the test's folder; its path.
+    std::string WriteInput(const std::vector<std::uint8_t>& bytes, const char* name)
+    {
+        const std::string file = path(name);
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return file;
+    }
+    engine::CImageDoc* Document() { return reinterpret_cast<engine::CImageDoc*>(&document); }
+    // The colour of a 24-bit pixel, or of a palette pixel's colour table entry.
+    static platform::COLORREF At(const engine::CDibImage& image, int x, int y)
+    {
+        platform::COLORREF c = 0;
+        if (image.GetPixelRGB(x, y, &c))
+            return c;
+        const long index = image.GetPixelValue(x, y);
+        platform::GlobalLockGuard lock(image.dib);
+        const auto* table = reinterpret_cast<const platform::RGBQUAD*>(lock.bytes() + engine::DibHeaderSize(lock.data()));
+        return platform::RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+    }
+
+    DocumentDouble document;
+
+private:
+    engine::DocumentServices* previous_ = nullptr;
 };
 
 // ImageMagick's convert, by its installed path (a stand-in of the same name may come first on PATH).

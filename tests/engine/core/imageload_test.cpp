@@ -108,7 +108,9 @@ TEST_F(ImageLoadTest, TheNameGivesTheReaderAndTheFirstBytesOneMoreTry)
         { "bmp.jpg", "imagefiles/bmp24.bmp", "", 203, 0, 0 },
         { "junk.bmp", nullptr, std::string(300, 'x'), 201, 0, 0 },
         { "junk.gif", nullptr, "GIF89a" + std::string(40, '\0'), 202, 202, 0 }, // one retry, then no more
+        { "a.psd", "psd/layered.psd", "", 210, 0, 1 },
         { "junk.psd", nullptr, "8BPS", 210, 0, 0 },
+        { "junk.nef", nullptr, std::string(300, 'x'), 212, 0, 0 },
         { "junk.pcd", nullptr, std::string(5000, '\0'), 204, 0, 0 },
         { "empty.png", nullptr, "", 209, 0, 0 },
     };
