@@ -83,8 +83,11 @@ void RunLayers(Steps& in)
             for (std::size_t i = 0; i < image->layers.size(); ++i)
                 if (pick >> (i % 8) & 1)
                     some.push_back(image->layers[i]);
-            // The merged layers are out of the image then, and the caller's to free.
-            if (engine::MergeImportLayers(image, some, in.Byte() % 5))
+            // Merges within the canvas, as the readers make them (a merge that spans the layers
+            // wherever they lie is as large as their offsets make it); the merged layers are out
+            // of the image then, and the caller's to free.
+            const int type = in.Byte() % 2 ? engine::kMergeClipToImage : engine::kMergeFlatten;
+            if (engine::MergeImportLayers(image, some, type))
                 for (engine::ImportLayer* layer : some)
                     engine::FreeImportLayer(layer);
             break;
