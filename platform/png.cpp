@@ -48,7 +48,20 @@ struct ReadJob {
     std::uint8_t palette[256 * 3];
     bool hasDensity;
     png_uint_32 pixelsPerMetre;
+    int fileColorType; // as stored, before the conversions
+    bool hasTrns;
+    COLORREF trnsColor; // of a grey or RGB file
+    COLORREF background; // the bKGD colour, -1 without one
 };
+
+// A sample of the file's bit depth as 8 bits.
+std::uint8_t EightBits(png_uint_16 value, int bitDepth)
+{
+    if (bitDepth == 16)
+        return static_cast<std::uint8_t>(value >> 8);
+    const unsigned most = (1u << bitDepth) - 1;
+    return static_cast<std::uint8_t>(std::min<unsigned>(value, most) * 255 / most);
+}
 
 bool ReadPngInfo(ReadJob* job)
 {
@@ -76,6 +89,36 @@ bool ReadPngInfo(ReadJob* job)
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0)
         png_set_gray_to_rgb(job->png);
     bool hasTrns = png_get_valid(job->png, job->info, PNG_INFO_tRNS) != 0;
+    job->fileColorType = colorType;
+    job->hasTrns = hasTrns;
+    job->trnsColor = COLORREF(-1);
+    job->background = COLORREF(-1);
+    if (hasTrns && colorType != PNG_COLOR_TYPE_PALETTE) {
+        png_color_16p colour = nullptr;
+        if (png_get_tRNS(job->png, job->info, nullptr, nullptr, &colour) && colour) {
+            const bool grey = (colorType & PNG_COLOR_MASK_COLOR) == 0;
+            job->trnsColor = grey ? RGB(EightBits(colour->gray, bitDepth), EightBits(colour->gray, bitDepth),
+                                     EightBits(colour->gray, bitDepth))
+                                  : RGB(EightBits(colour->red, bitDepth), EightBits(colour->green, bitDepth),
+                                      EightBits(colour->blue, bitDepth));
+        }
+    }
+    png_color_16p background = nullptr;
+    if (png_get_bKGD(job->png, job->info, &background) && background) {
+        png_colorp entries = nullptr;
+        int entryCount = 0;
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            if (png_get_PLTE(job->png, job->info, &entries, &entryCount) && background->index < entryCount)
+                job->background = RGB(entries[background->index].red, entries[background->index].green,
+                    entries[background->index].blue);
+        } else if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
+            const std::uint8_t v = EightBits(background->gray, bitDepth);
+            job->background = RGB(v, v, v);
+        } else {
+            job->background = RGB(EightBits(background->red, bitDepth), EightBits(background->green, bitDepth),
+                EightBits(background->blue, bitDepth));
+        }
+    }
     if (hasTrns && colorType != PNG_COLOR_TYPE_PALETTE)
         png_set_tRNS_to_alpha(job->png);
     job->interlaced = png_get_interlace_type(job->png, job->info) != PNG_INTERLACE_NONE;
@@ -391,6 +434,10 @@ bool ReadPngPicture(const std::string& path, PngPixelSink& sink, PngFileFacts& f
     facts.sourceDepth = job->colorType == PNG_COLOR_TYPE_PALETTE ? 8 : 24;
     facts.hasDensity = job->hasDensity;
     facts.pixelsPerMetre = job->pixelsPerMetre;
+    facts.fileColorType = job->fileColorType;
+    facts.hasTransparency = job->hasTrns;
+    facts.trnsColor = job->trnsColor;
+    facts.backgroundColor = job->background;
     return true;
 }
 

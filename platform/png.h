@@ -30,6 +30,10 @@ struct PngFileFacts {
     bool hasDensity = false; // a pHYs chunk
     std::uint32_t pixelsPerMetre = 0; // horizontal, 0 unless the chunk's unit is the metre
     bool outOfMemory = false; // the failure was a buffer that could not be had
+    int fileColorType = 0; // the PNG colour type as stored: 0 grey, 2 RGB, 3 palette, 4 and 6 with alpha
+    bool hasTransparency = false; // a tRNS chunk
+    COLORREF trnsColor = COLORREF(-1); // the transparent colour of a grey or RGB file
+    COLORREF backgroundColor = COLORREF(-1); // the bKGD colour
 
     // The density in dots per inch, truncated (0 unless in metres).
     int DotsPerInch() const { return static_cast<int>(pixelsPerMetre * 0.0254); }

@@ -9,6 +9,7 @@
 #include "engine/core/PngFile.h"
 #include "engine/core/PsdFile.h"
 #include "engine/core/PspFile.h"
+#include "engine/core/RawFile.h"
 #include "engine/core/SaveImage.h"
 #include "engine/core/Services.h"
 #include "engine/core/TiffFile.h"
@@ -18,16 +19,11 @@
 #include "platform/msgbox.h"
 #include "platform/photocd.h"
 
-#include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <memory>
 
 namespace engine {
-
-// The layered readers live in files of their own that a build may leave out; a type whose reader
-// is not linked in reads as nothing.
-[[gnu::weak]] CDibImage* ReadPsdFile(const std::string& path, CImageDoc* document);
-[[gnu::weak]] CDibImage* ReadPspFile(const std::string& path, CImageDoc* document);
 
 namespace {
 
@@ -43,6 +39,7 @@ enum : ImageFileType {
     kTypePng = 209,
     kTypePsd = 210,
     kTypePsp = 211,
+    kTypeCameraRaw = 212,
 };
 
 constexpr std::size_t kSniffBytes = 110;
@@ -60,10 +57,6 @@ PhotoCdSizeQuestion& InstalledSizeQuestion()
     return question;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // What one reader made: a packed DIB or an image, or neither.
 struct ReaderResult {
     HGLOBAL dib = nullptr;
@@ -74,15 +67,23 @@ struct ReaderResult {
 // Why a reader gave nothing: try the sniffed type, or stop here with the value.
 enum class Outcome { Read, Retry, Stop };
 
+// One decoder for one load.
+CDibImage* LoadCameraRaw(const std::string& path)
+{
+    RawDecoderObject decoder;
+    return LoadRawImage(decoder, path);
+}
+
 } // namespace
 
 bool SniffImageFileType(const std::string& path, ImageFileType* code)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
     unsigned char head[kSniffBytes] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    const std::size_t got = static_cast<std::size_t>(file.gcount());
     ImageFileType found = 0;
     if (got >= 3 && std::memcmp(head, "GIF", 3) == 0)
         found = kTypeGif;
@@ -179,10 +180,8 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             break;
         }
         case kTypeJpeg: {
-            std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-            if (!file)
+            if (!std::ifstream(path, std::ios::binary))
                 return 0;
-            file.reset();
             int progressive = 0;
             read.dib = ReadJpegFromFile(path, &progressive);
             if (!read.dib)
@@ -209,7 +208,10 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             break;
         }
         case kTypeTiff:
-            read.image.reset(ReadTiffFile(path, document));
+            // Many camera raw files are TIFF files; the raw decoder has the first word.
+            read.image.reset(LoadCameraRaw(path));
+            if (!read.image)
+                read.image.reset(ReadTiffFile(path, document));
             if (read.image && services)
                 services->SetSourceTransparency(document, read.image->alpha != nullptr, COLORREF(-1));
             break;
@@ -225,12 +227,13 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             break;
         }
         case kTypePsd:
-            if (&ReadPsdFile)
-                read.image.reset(ReadPsdFile(path, document));
+            read.image.reset(ReadPsdFile(path, document));
             break;
         case kTypePsp:
-            if (&ReadPspFile)
-                read.image.reset(ReadPspFile(path, document));
+            read.image.reset(ReadPspFile(path, document));
+            break;
+        case kTypeCameraRaw:
+            read.image.reset(LoadCameraRaw(path));
             break;
         default:
             outcome = Outcome::Stop;

@@ -19,7 +19,7 @@ namespace {
 constexpr int kBytesPerPixel[6] = { 3, 4, 1, 2, 1, 2 };
 // Larger layers are refused before their pixels are allocated.
 constexpr long long kMaxSide = 65535;
-constexpr long long kMaxPixels = 1LL << 28;
+constexpr long long kMaxPixels = 1LL << 26;
 
 ImportCombiner& Combiner()
 {

@@ -49,6 +49,37 @@ CDibImage* ReadPngFile(const std::string& path, int* interlace, platform::COLORR
     return sink.Take();
 }
 
+HGLOBAL ReadPngThumbnail(
+    const std::string& path, COLORREF* colour, int* interlace, int* transparency, const int* stop)
+{
+    if (colour)
+        *colour = COLORREF(-1);
+    if (stop && *stop == 0)
+        return nullptr;
+    ImageSink sink;
+    platform::PngFileFacts facts;
+    if (!platform::ReadPngPicture(path, sink, facts) || (stop && *stop == 0))
+        return nullptr;
+    constexpr int kRgb = 2, kPalette = 3;
+    if (facts.fileColorType != kRgb && facts.fileColorType != kPalette)
+        return nullptr;
+    std::unique_ptr<CDibImage> image(sink.Take());
+    // Palette entries made clear show the background colour when the file names one.
+    if (facts.fileColorType == kPalette && image->alpha && facts.backgroundColor != COLORREF(-1))
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x)
+                if (image->GetAlpha(x, y) == 0)
+                    image->SetPixelRGB(x, y, facts.backgroundColor);
+    if (colour)
+        *colour = facts.fileColorType == kRgb && facts.trnsColor != COLORREF(-1) ? facts.trnsColor
+                                                                               : facts.backgroundColor;
+    if (interlace)
+        *interlace = facts.interlaced ? 1 : 0;
+    if (transparency)
+        *transparency = facts.hasTransparency ? 1 : 0;
+    return image->Detach();
+}
+
 int WritePngFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, int interlace,
     int transparency, platform::COLORREF transparentColor, CImageDoc* document)
 {

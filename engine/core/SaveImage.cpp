@@ -151,7 +151,8 @@ HGLOBAL ExpandRunLength(HGLOBAL source)
     auto* oh = static_cast<BITMAPINFOHEADER*>(outLock.data());
     const std::size_t copy = std::min(tableBytes, DibPaletteSize(oh));
     std::memcpy(outLock.bytes() + oh->biSize, lock.bytes() + h->biSize, copy);
-    oh->biClrUsed = h->biClrUsed;
+    // A count past what the depth can index would move the rows past the block's end.
+    oh->biClrUsed = std::min<platform::DWORD>(h->biClrUsed, platform::DWORD(1) << bits);
     oh->biXPelsPerMeter = h->biXPelsPerMeter;
     oh->biYPelsPerMeter = h->biYPelsPerMeter;
     const std::size_t stride = DibStride(oh);

@@ -130,18 +130,12 @@ void Orient(CDibImage& image, int orientation, std::vector<std::vector<std::uint
     }
 }
 
-} // namespace
-
-CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document)
+// The opened file's first image, turned as its orientation says, with its samples past colour
+// and alpha in `extras` when asked for; null when any pixel cannot be read.
+std::unique_ptr<CDibImage> DecodeFirstImage(
+    platform::TiffFileReader& reader, bool wantExtras, std::vector<std::vector<std::uint8_t>>& extras)
 {
-    if (!document)
-        return nullptr;
-    platform::TiffFileReader reader;
-    if (!reader.Open(path))
-        return nullptr;
     const platform::TiffLayout& l = reader.Layout();
-    DocumentServices* services = GetDocumentServices();
-    KeepDocumentFields(reader, document, services);
     const bool indexed = !l.rgbaPath && l.photometric == kPhotometricPalette;
     const bool colour = l.rgbaPath || l.photometric == kPhotometricRgb;
     std::vector<std::uint8_t> map;
@@ -172,7 +166,7 @@ CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document)
                 if (l.alpha)
                     alpha.assign(std::size_t(l.width) * std::size_t(l.height), 255);
                 sink = std::make_unique<DibSink>(
-                    lock.data(), l, l.alpha ? alpha.data() : nullptr, services != nullptr && l.extraChannels > 0);
+                    lock.data(), l, l.alpha ? alpha.data() : nullptr, wantExtras && l.extraChannels > 0);
             } catch (const std::bad_alloc&) {
                 sink.reset();
             }
@@ -210,9 +204,47 @@ CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document)
         std::memcpy(image->alpha, alpha.data(), alpha.size());
     }
     Orient(*image, l.orientation, sinkSeen->extras, l.width, l.height);
-    for (const auto& plane : sinkSeen->extras)
+    extras = std::move(sinkSeen->extras);
+    return image;
+}
+
+} // namespace
+
+CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document)
+{
+    if (!document)
+        return nullptr;
+    platform::TiffFileReader reader;
+    if (!reader.Open(path))
+        return nullptr;
+    DocumentServices* services = GetDocumentServices();
+    KeepDocumentFields(reader, document, services);
+    std::vector<std::vector<std::uint8_t>> extras;
+    std::unique_ptr<CDibImage> image = DecodeFirstImage(reader, services != nullptr, extras);
+    if (!image)
+        return nullptr;
+    const platform::TiffLayout& l = reader.Layout();
+    for (const auto& plane : extras)
         services->AddTiffChannel(document, l.width, l.height, plane.data());
     return image.release();
+}
+
+HGLOBAL ReadTiffSimple(const std::string& path, const int* stop)
+{
+    if (stop && *stop == 0)
+        return nullptr;
+    platform::TiffFileReader reader;
+    if (!reader.Open(path))
+        return nullptr;
+    const platform::TiffLayout& l = reader.Layout();
+    if (l.rgbaPath || l.photometric > kPhotometricPalette)
+        return nullptr;
+    std::vector<std::vector<std::uint8_t>> extras;
+    std::unique_ptr<CDibImage> image = DecodeFirstImage(reader, false, extras);
+    // A stop asked for while the file was read gives no thumbnail.
+    if (!image || (stop && *stop == 0))
+        return nullptr;
+    return image->Detach();
 }
 
 int WriteTiffFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, CImageDoc* document)

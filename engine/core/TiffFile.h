@@ -18,6 +18,12 @@ class CImageDoc;
 // colour and alpha as a channel named "TIFF Channel". The orientation tag turns the result.
 CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document);
 
+// The first image of a file for a thumbnail: grey, palette or RGB files only (others, and files
+// libtiff decodes only as RGBA, give null), as a new packed DIB of 8 bits (grey or the colour
+// map) or 24, turned as the orientation tag says; alpha is dropped. A stop flag that reads 0 (before
+// or after the read) gives null.
+platform::HGLOBAL ReadTiffSimple(const std::string& path, const int* stop);
+
 // Writes a palette image (one index a byte, a 256-entry colour map) or a 24-bit image with red
 // first (RGBA with associated alpha when an alpha buffer is given) in the document's compression,
 // with its resolution, comment and colour profile. 1 written, 0 failed.

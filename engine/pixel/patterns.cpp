@@ -11,9 +11,8 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/patternart.h"
+#include "platform/saveformats.h"
 #include "platform/profile.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,9 +24,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kSection = "pattern";
-// Larger pictures are refused before any pixel memory is taken.
-constexpr int kMaxLoadSide = 16384;
-constexpr long long kMaxLoadPixels = 64LL * 1024 * 1024;
 
 std::unique_ptr<PatternList> gList;
 int gCurrentIndex = kDefaultPatternIndex;
@@ -50,109 +46,27 @@ std::string baseName(const std::string& path)
     return std::filesystem::path(path).stem().string();
 }
 
-// A BMP file: the packed DIB after its 14-byte file header, checked before it is attached.
-std::unique_ptr<CDibImage> readBmp(const std::string& bytes)
-{
-    constexpr std::size_t kFileHeader = 14;
-    if (bytes.size() <= kFileHeader)
-        return nullptr;
-    const std::size_t size = bytes.size() - kFileHeader;
-    if (!IsDibSound(bytes.data() + kFileHeader, size))
-        return nullptr;
-    platform::HGLOBAL dib = platform::GlobalAlloc(platform::GMEM_MOVEABLE, size);
-    if (!dib)
-        return nullptr;
-    {
-        platform::GlobalLockGuard lock(dib);
-        std::memcpy(lock.data(), bytes.data() + kFileHeader, size);
-    }
-    auto image = std::make_unique<CDibImage>();
-    if (!image->Attach(dib, nullptr)) {
-        platform::GlobalFree(dib);
-        return nullptr;
-    }
-    return image;
-}
-
-// Copies top-down BGR rows into a new 24-bit image.
-std::unique_ptr<CDibImage> imageFromRows(int width, int height, const std::uint8_t* rows)
-{
-    auto image = std::make_unique<CDibImage>();
-    if (!image->Create(width, height, 24))
-        return nullptr;
-    ImagePlanes planes;
-    if (!GetImagePlanes(image.get(), &planes))
-        return nullptr;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(planes.topRow + y * planes.rowStep, rows + std::size_t(y) * width * 3, std::size_t(width) * 3);
-    return image;
-}
-
-std::unique_ptr<CDibImage> readPng(const std::string& bytes)
-{
-    png_image png {};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
-        return nullptr;
-    if (png.width == 0 || png.height == 0 || png.width > kMaxLoadSide || png.height > kMaxLoadSide
-        || static_cast<long long>(png.width) * png.height > kMaxLoadPixels) {
-        png_image_free(&png);
-        return nullptr;
-    }
-    png.format = PNG_FORMAT_BGR;
-    std::vector<std::uint8_t> rows(std::size_t(png.width) * png.height * 3);
-    const png_color white { 255, 255, 255 };
-    if (!png_image_finish_read(&png, &white, rows.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return nullptr;
-    }
-    return imageFromRows(int(png.width), int(png.height), rows.data());
-}
-
-// The picture formats the engine reads by itself today: BMP and PNG, told apart by content.
+// A picture file through the engine's loading, whatever its type; pixels under alpha are laid
+// over white, since the fills copy pattern bytes straight into 24-bit layers.
 std::unique_ptr<CDibImage> loadPictureFile(const std::string& path)
 {
+    // The type comes from the extension table, which the engine builds at start-up; without a
+    // start-up (a Process call with no window system) it is built here.
+    if (!ExtensionTable())
+        BuildFileTypeTables();
     SetFileTypeFromName(path);
-    std::optional<std::string> bytes = platform::ReadFileBytes(path);
-    if (!bytes)
+    auto image = std::make_unique<CDibImage>();
+    if (image->LoadFile(path, GetEngineSettings().imageFileType, 0) != 1)
         return nullptr;
-    std::unique_ptr<CDibImage> image;
-    if (bytes->size() >= 2 && (*bytes)[0] == 'B' && (*bytes)[1] == 'M')
-        image = readBmp(*bytes);
-    else if (bytes->size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes->data()), 0, 8) == 0)
-        image = readPng(*bytes);
-    if (!image || !image->PixelsAddressable())
-        return nullptr;
-    // The fills copy pattern bytes straight into 24-bit layers.
-    if (image->bitsPerPixel != 24 && !image->ConvertTo24Bit())
-        return nullptr;
-    if (image->bitsPerPixel != 24)
+    if (image->alpha) {
+        auto flat = std::make_unique<CDibImage>();
+        if (!image->CopyRect(*flat, nullptr, true))
+            return nullptr;
+        image = std::move(flat);
+    }
+    if (!image->PixelsAddressable() || image->bitsPerPixel != 24)
         return nullptr;
     return image;
-}
-
-bool savePng(const CDibImage& image, const std::string& path)
-{
-    ImagePlanes planes;
-    if (!GetImagePlanes(&image, &planes) || planes.bytes != 3)
-        return false;
-    std::vector<std::uint8_t> rows(std::size_t(planes.width) * planes.height * 3);
-    for (int y = 0; y < planes.height; ++y)
-        std::memcpy(rows.data() + std::size_t(y) * planes.width * 3, planes.topRow + y * planes.rowStep,
-            std::size_t(planes.width) * 3);
-    png_image png {};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = planes.width;
-    png.height = planes.height;
-    png.format = PNG_FORMAT_BGR;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, rows.data(), 0, nullptr))
-        return false;
-    std::string encoded(size, '\0');
-    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rows.data(), 0, nullptr))
-        return false;
-    encoded.resize(size);
-    return platform::WriteFileReplacing(path, encoded);
 }
 
 // The top-left 200 x 200 of an oversized picture, kept as PNG in the patterns folder.
@@ -168,7 +82,7 @@ bool cutToLimit(std::unique_ptr<CDibImage>& image, std::string& path)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::string saved = (std::filesystem::path(folder) / (baseName(path) + ".png")).string();
-    if (!savePng(*cut, saved))
+    if (!cut->SaveFile(saved, platform::kSavePng))
         return false;
     image = std::move(cut);
     path = saved;

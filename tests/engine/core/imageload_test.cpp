@@ -108,7 +108,9 @@ TEST_F(ImageLoadTest, TheNameGivesTheReaderAndTheFirstBytesOneMoreTry)
         { "bmp.jpg", "imagefiles/bmp24.bmp", "", 203, 0, 0 },
         { "junk.bmp", nullptr, std::string(300, 'x'), 201, 0, 0 },
         { "junk.gif", nullptr, "GIF89a" + std::string(40, '\0'), 202, 202, 0 }, // one retry, then no more
+        { "a.psd", "psd/layered.psd", "", 210, 0, 1 },
         { "junk.psd", nullptr, "8BPS", 210, 0, 0 },
+        { "junk.nef", nullptr, std::string(300, 'x'), 212, 0, 0 },
         { "junk.pcd", nullptr, std::string(5000, '\0'), 204, 0, 0 },
         { "empty.png", nullptr, "", 209, 0, 0 },
     };
@@ -212,6 +214,9 @@ TEST_F(ImageLoadTest, CutAndLyingBitmapsFail)
     EXPECT_EQ(image.LoadFile(Write("tall.bmp", tall), 201, 0), 0);
     const std::string rle = Bytes(Data("imagefiles/bmp8rle.bmp"));
     EXPECT_EQ(image.LoadFile(Write("cut_rle.bmp", rle.substr(0, rle.size() - 40)), 201, 0), 0);
+    CDibImage colours;
+    EXPECT_EQ(colours.LoadFile(Data("bmp/rle4_colours_beyond_depth.bmp"), 201, 0), 1);
+    EXPECT_EQ(colours.width, 13);
     for (const std::string& file : testsupport::CrasherFiles("bmp")) {
         CDibImage crasher;
         EXPECT_EQ(crasher.LoadFile(file, 201, 0), 0) << file;

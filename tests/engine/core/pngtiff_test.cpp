@@ -421,3 +421,73 @@ TEST_F(EnginePngTiff, BadFilesFailCleanly)
 }
 
 } // namespace
+
+TEST_F(EnginePngTiff, ThumbnailReadersTakeTheKindsTheBrowserShows)
+{
+    // Pixels of a packed DIB as red, green, blue, alpha 255.
+    const auto dibPixels = [](HGLOBAL dib) {
+        CDibImage image;
+        image.Attach(dib);
+        return Pixels(image);
+    };
+    struct PngCase {
+        const char* file;
+        const char* reference; // null: no thumbnail
+        COLORREF colour;
+        int transparency;
+    };
+    const PngCase pngs[] = {
+        { "png/rgb16_trns.png", "png/rgb16_trns.pam", RGB(0, 255, 0), 1 },
+        { "png/palette_trns.png", "png/palette_trns.pam", COLORREF(-1), 1 },
+        { "imagefiles/png_interlaced.png", "imagefiles/png_interlaced.png", COLORREF(-1), 0 },
+        { "imagefiles/png_rgba.png", nullptr, COLORREF(-1), 0 },
+        { "imagefiles/png_grey1.png", nullptr, COLORREF(-1), 0 },
+    };
+    for (const PngCase& c : pngs) {
+        SCOPED_TRACE(c.file);
+        COLORREF colour = 7;
+        int interlace = -1, transparency = -1;
+        HGLOBAL dib = ReadPngThumbnail(Data(c.file), &colour, &interlace, &transparency, nullptr);
+        ASSERT_EQ(dib != nullptr, c.reference != nullptr);
+        if (!dib)
+            continue;
+        EXPECT_EQ(colour, c.colour);
+        EXPECT_EQ(transparency, c.transparency);
+        if (std::string(c.reference).ends_with(".pam"))
+            EXPECT_EQ(LargestDifference(dibPixels(dib), ReadNetpbm(Data(c.reference)), false), 0);
+        else
+            GlobalFree(dib);
+    }
+
+    // Clear palette pixels show the file's background colour, which is also the one reported.
+    COLORREF colour = 0;
+    HGLOBAL dib = ReadPngThumbnail(Data("png/palette_trns_bkgd.png"), &colour, nullptr, nullptr, nullptr);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(colour, RGB(0, 0, 255));
+    Rgba shown = dibPixels(dib), reference = ReadNetpbm(Data("imagefiles/png_palette_trns.pam"));
+    for (std::size_t i = 0; i < shown.px.size(); i += 4) {
+        const bool clear = reference.px[i + 3] == 0;
+        EXPECT_EQ(std::vector<int>(shown.px.begin() + std::ptrdiff_t(i), shown.px.begin() + std::ptrdiff_t(i) + 3),
+            clear ? std::vector<int>({ 0, 0, 255 })
+                  : std::vector<int>(reference.px.begin() + std::ptrdiff_t(i), reference.px.begin() + std::ptrdiff_t(i) + 3));
+    }
+
+    struct TiffCase {
+        const char* name;
+        int depth; // 0: no thumbnail
+    };
+    for (const TiffCase c : { TiffCase { "rgb", 24 }, TiffCase { "rgb_tiled_separate", 24 }, TiffCase { "palette", 8 },
+             TiffCase { "mono", 8 }, TiffCase { "cmyk", 0 } }) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL tiff = ReadTiffSimple(Data(std::string("tiff/") + c.name + ".tif"), nullptr);
+        ASSERT_EQ(tiff != nullptr, c.depth != 0);
+        if (!tiff)
+            continue;
+        EXPECT_EQ(int(DibBitCountOfHandle(tiff)), c.depth);
+        EXPECT_LE(LargestDifference(dibPixels(tiff), ReadNetpbm(Data(std::string("tiff/") + c.name + ".ppm")), false), 1);
+    }
+    const int stop = 0;
+    EXPECT_EQ(ReadTiffSimple(Data("tiff/rgb.tif"), &stop), nullptr);
+    EXPECT_EQ(ReadPngThumbnail(Data("png/rgb16_trns.png"), nullptr, nullptr, nullptr, &stop), nullptr);
+    EXPECT_EQ(ReadTiffSimple(Data("tiff/missing.tif"), nullptr), nullptr);
+}

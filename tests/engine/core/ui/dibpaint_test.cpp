@@ -1,5 +1,6 @@
 // Engine images on screen: screen images of every depth, painting scaled and unscaled, DIBs
 // from screen images, and the clipboard.
+#include "engine/core/ImageLoad.h"
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/core/ui/DibPaint.h"
 #include "platform/runlength.h"
@@ -11,6 +12,8 @@
 #include <QPainter>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 using namespace engine;
@@ -201,3 +204,26 @@ TEST(EngineScreen, ClipboardRoundTrip)
 }
 
 } // namespace
+
+// A file named as a JPEG that the JPEG reader refuses opens through the window system's readers.
+TEST(PictureLoader, AJpegNamedFileOfAnotherFormatStillOpens)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tess-picture-loader.jpg";
+    std::filesystem::copy_file(std::string(TESS_TEST_DATA) + "/imagefiles/bmp24.bmp", file,
+        std::filesystem::copy_options::overwrite_existing);
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> expected;
+    ASSERT_TRUE(enginetest::ReadPpm(std::string(TESS_TEST_DATA) + "/imagefiles/bmp24.ppm", w, h, expected));
+    CDibImage image;
+    ASSERT_EQ(image.LoadFile(file.string(), 203, 0), 1);
+    ASSERT_EQ(image.width, w);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = image.GetPixelAddress(x, y);
+            const std::uint8_t* e = expected.data() + (std::size_t(y) * w + x) * 3;
+            ASSERT_EQ(std::vector<int>({ p[2], p[1], p[0] }), std::vector<int>({ e[0], e[1], e[2] })) << x << ", " << y;
+        }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "neither a JPEG nor anything else";
+    EXPECT_EQ(LoadPictureAsDib(file.string()), nullptr);
+    std::filesystem::remove(file);
+}
