@@ -24,7 +24,7 @@ void CImageDoc::SetCanvasSize(int width, int height, int dx, int dy, unsigned un
     // A canvas without area would leave every layer and channel unable to follow.
     if (width <= 0 || height <= 0)
         return;
-    BeginUndoGroup(undoTextId);
+    UndoGroup group(*this, undoTextId);
     CSprite* floating = floatingLayer;
     CDibImage* baseImage = nullptr;
     if (floating) {
@@ -69,7 +69,6 @@ void CImageDoc::SetCanvasSize(int width, int height, int dx, int dy, unsigned un
     RebuildCompositeImage();
     if (floating)
         floating->LiftFromBase(true);
-    EndUndoGroup(undoTextId);
 }
 
 void CImageDoc::ResizeCanvas(int newWidth, int newHeight, int oldWidth, int oldHeight, int anchor, COLORREF fill)
