@@ -7,6 +7,7 @@
 #include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -16,12 +17,17 @@ namespace engine {
 namespace {
 
 // Lays a pixel value over the selected part of the image (all of it with nothing selected),
-// masked by the selection, at full opacity in the paint mode.
-void applyToSelectedArea(
-    CImageDoc& document, CDibImage* image, const std::uint8_t* pixel, int paintMode, unsigned undoTextId)
+// masked by the selection, at full opacity in the paint mode; only inside `within` (canvas
+// coordinates) when given.
+void applyToSelectedArea(CImageDoc& document, CDibImage* image, const std::uint8_t* pixel, int paintMode,
+    unsigned undoTextId, const RECT* within)
 {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     image->GetSelectionBounds(&document, &x1, &y1, &x2, &y2);
+    if (within) {
+        x1 = std::max(x1, within->left - image->offsetX), x2 = std::min(x2, within->right - image->offsetX);
+        y1 = std::max(y1, within->top - image->offsetY), y2 = std::min(y2, within->bottom - image->offsetY);
+    }
     if (x2 <= x1 || y2 <= y1)
         return;
     const int colourBytes = image->bitsPerPixel / 8;
@@ -61,11 +67,11 @@ bool CImageDoc::FillSelection(CDibImage* image, int fillKind)
     }
     if (image->alpha)
         pixel[image->bitsPerPixel / 8] = fillKind == kFillKindTransparent ? 0 : 255;
-    applyToSelectedArea(*this, image, pixel, 0, res::IDS_UNDO_FILL);
+    applyToSelectedArea(*this, image, pixel, 0, res::IDS_UNDO_FILL, nullptr);
     return true;
 }
 
-bool CImageDoc::EraseSelectedArea(CDibImage* image)
+bool CImageDoc::EraseSelectedArea(CDibImage* image, const RECT* within)
 {
     if (!image)
         return false;
@@ -73,7 +79,7 @@ bool CImageDoc::EraseSelectedArea(CDibImage* image)
     BackgroundColorToPixel(image, pixel);
     if (image->alpha)
         pixel[image->bitsPerPixel / 8] = 255;
-    applyToSelectedArea(*this, image, pixel, kPaintErase, res::IDS_UNDO_CLEAR);
+    applyToSelectedArea(*this, image, pixel, kPaintErase, res::IDS_UNDO_CLEAR, within);
     return true;
 }
 
