@@ -100,6 +100,18 @@ public:
     // Whether a layer command (by its id) is enabled now.
     bool IsLayerCommandEnabled(unsigned command) const;
 
+    // ---- layer-style effects and what they share ----
+    // Fills the selected part of the image (all of it with nothing selected) with the fill kind
+    // (FillKind); false for no image or a kind without a colour.
+    bool FillSelection(CDibImage* image, int fillKind);
+    // Makes the selected part of the image transparent; false for no image.
+    bool EraseSelectedArea(CDibImage* image);
+    // A band of the width along the canvas edges in the current background colour.
+    void FillEdgeBand(CSprite* layer, int width);
+    // Removes a saved channel with its undo step; the one after it (none for the last) becomes
+    // the edit target when it was. Returns the one after it.
+    CChannel* DeleteChannel(CChannel* channel);
+
     // ---- the selection between its channel and the layers ----
     // True with the whole-image flag on, or an empty selection channel.
     bool NothingSelected();
