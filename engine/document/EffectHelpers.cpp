@@ -153,7 +153,7 @@ UndoGroupScope::~UndoGroupScope()
 SelectionStash::SelectionStash(CImageDoc& document, const CSprite* reference)
     : document_(document)
 {
-    if (!reference || reference->HasTransparency() || !document.selection)
+    if ((reference && reference->HasTransparency()) || !document.selection)
         return;
     std::unique_ptr<CChannel> copy(document.selection->Duplicate());
     if (copy->mask)
@@ -177,8 +177,10 @@ SelectionStash::~SelectionStash()
 
 void SelectionStash::LoadBack()
 {
-    if (copy_ && document_.selection)
+    if (copy_ && document_.selection) {
         copy_->Load(document_.selection);
+        document_.ResetSelectionOutline();
+    }
 }
 
 void SelectionStash::Release()
@@ -187,8 +189,10 @@ void SelectionStash::Release()
         return;
     CChannel* copy = copy_;
     copy_ = nullptr;
-    if (document_.selection)
+    if (document_.selection) {
         copy->Load(document_.selection);
+        document_.ResetSelectionOutline();
+    }
     document_.DeleteChannel(copy);
     document_.activeChannel = document_.IndexOfSavedChannel(activeBefore_) >= 0 ? activeBefore_ : nullptr;
 }

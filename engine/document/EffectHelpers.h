@@ -56,6 +56,7 @@ private:
 // The selection stash: when the reference layer has no transparency of its own, its shape can
 // only come from the selection, so a hidden copy of the selection is kept among the saved
 // channels (as the active one) while the effect grows and feathers the selection itself.
+// Without a reference layer the selection is kept whatever the layers are.
 class SelectionStash {
 public:
     SelectionStash(CImageDoc& document, const CSprite* reference);
