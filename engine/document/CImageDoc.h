@@ -125,6 +125,19 @@ public:
     // Whether a layer command (by its id) is enabled now.
     bool IsLayerCommandEnabled(unsigned command) const;
 
+    // ---- layer-style effects and what they share ----
+    // Fills the selected part of the image (all of it with nothing selected) with the fill kind
+    // (FillKind); false for no image or a kind without a colour.
+    bool FillSelection(CDibImage* image, int fillKind);
+    // Makes the selected part of the image transparent, only inside `within` (canvas
+    // coordinates) when given; false for no image.
+    bool EraseSelectedArea(CDibImage* image, const RECT* within = nullptr);
+    // A band of the width along the canvas edges in the current background colour.
+    void FillEdgeBand(CSprite* layer, int width);
+    // Removes a saved channel with its undo step; the one after it (none for the last) becomes
+    // the edit target when it was. Returns the one after it.
+    CChannel* DeleteChannel(CChannel* channel);
+
     // ---- the selection between its channel and the layers ----
     // True with the whole-image flag on, or an empty selection channel.
     bool NothingSelected();
@@ -203,14 +216,6 @@ public:
     void OnCanvasSize(int width, int height, int fillChoice, int anchor);
     void OnCropCanvas();
     bool OnUpdateCropCanvas() const;
-
-    // ---- what the layer effects share ----
-    // Fills the selected part of the image (all of it with nothing selected) with the fill
-    // kind's colour at full alpha; false for no image or a kind without a colour.
-    bool FillSelection(CDibImage* image, int fillKind);
-    // Makes the selected part of the image transparent, only inside `within` (canvas
-    // coordinates) when given; false for no image.
-    bool EraseSelectedArea(CDibImage* image, const RECT* within = nullptr);
 
     // ---- photo effects ----
     // Makes the active image's corners transparent outside quarter circles of the radius (its
@@ -408,50 +413,6 @@ private:
     int stepCount_ = 0;
     int groupDepth_ = 0;
     int changeCount_ = 0;
-};
-
-// What FillSelection fills with; kinds 2 and 3 (and any other) fill nothing.
-enum FillKind : int {
-    kFillKindForeground = 0,
-    kFillKindBackground = 1,
-    kFillKindTransparent = 4,
-    kFillKindWhite = 5,
-};
-
-// Keeps a copy of the selection among the document's saved channels (hidden) while an effect
-// reshapes the selection; Restore loads it back, and the copy goes again, with undo steps both
-// ways, when the stash ends (restoring first if nobody did).
-class SelectionStash {
-public:
-    explicit SelectionStash(CImageDoc& document);
-    ~SelectionStash();
-    SelectionStash(const SelectionStash&) = delete;
-    SelectionStash& operator=(const SelectionStash&) = delete;
-    void Restore();
-
-private:
-    CImageDoc& document_;
-    CChannel* copy_ = nullptr;
-    bool restored_ = false;
-};
-
-// Keeps an undo group open for its lifetime, so that every way out of an operation, a thrown
-// one included, closes the group it opened.
-class UndoGroup {
-public:
-    UndoGroup(CImageDoc& document, unsigned id)
-        : document_(document)
-        , id_(id)
-    {
-        document_.BeginUndoGroup(id_);
-    }
-    ~UndoGroup() { document_.EndUndoGroup(id_); }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    CImageDoc& document_;
-    unsigned id_;
 };
 
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first
