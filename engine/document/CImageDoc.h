@@ -216,6 +216,14 @@ public:
     void OnCanvasSize(int width, int height, int fillChoice, int anchor);
     void OnCropCanvas();
     bool OnUpdateCropCanvas() const;
+    // The Resize Canvas command with its dialog's values: every layer, channel and guide is
+    // scaled to the new size; quality 0 cubic, 1 linear, any other none. Refused while text
+    // layers exist (they cannot be turned into pixels here yet).
+    void OnResizeCanvas(int width, int height, int resolution, int quality);
+    // The Trim command with its dialog's values: sides as TrimSides bits, the corner whose
+    // colour is the border colour, and the fuzziness. A document of several layers is first
+    // flattened when the user agrees.
+    void OnTrim(int sides, int corner, int fuzziness);
 
     // ---- photo effects ----
     // Makes the active image's corners transparent outside quarter circles of the radius (its

@@ -1,9 +1,14 @@
-// Changing the document's canvas: resizing around an anchor and cropping to the selection, with
-// layers, channels, selection and guides kept in step and one undo group for it all.
+// Changing the document's canvas: resizing around an anchor, cropping to the selection, scaling
+// and trimming, with layers, channels, selection and guides kept in step and one undo group for
+// it all.
+#include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/EffectHelpers.h"
+#include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
+#include "platform/msgbox.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -98,6 +103,109 @@ void CImageDoc::OnCropCanvas()
         return; // nothing selected: nothing to crop to
     if (box.right > box.left && box.bottom > box.top)
         CropCanvasTo(box.left, box.top, box.right, box.bottom);
+}
+
+void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int quality)
+{
+    const int oldW = canvasWidth, oldH = canvasHeight;
+    if (width <= 0 || height <= 0 || oldW <= 0 || oldH <= 0)
+        return;
+    // Scaling a text layer's missing pixels would delete the layer.
+    if (std::any_of(layers.layers.begin(), layers.layers.end(), [](const CSprite* l) { return l->kind == kLayerText; }))
+        return;
+    UndoGroupScope group(*this, res::IDS_UNDO_SCALE);
+    if (resolution != resolutionX)
+        AddResolutionUndo();
+    resolutionX = resolutionY = resolution;
+    const double xFactor = static_cast<double>(width) / oldW, yFactor = static_cast<double>(height) / oldH;
+    CSprite* floating = floatingLayer;
+    CDibImage* baseImage = nullptr;
+    if (floating) {
+        floating->DropOntoBase(true);
+        baseImage = floating->base;
+    }
+    // The step holds the size the undo brings back, so it is taken before the change.
+    AddCanvasSizeUndo();
+    canvasWidth = width, canvasHeight = height;
+    for (CChannel* channel : savedChannels)
+        channel->Scale(width, height);
+    for (Guide* guide : guides) {
+        if (guide->orientation != 0 && guide->orientation != 1)
+            continue;
+        AddGuidesUndo(guide);
+        guide->position = guide->orientation == 1 ? width * guide->position / oldW : guide->position * height / oldH;
+    }
+    if (selection)
+        selection->Scale(width, height);
+    ResetSelectionOutline();
+    ScaleInterpolation = quality == 0 ? kInterpolationCubic : quality == 1 ? kInterpolationLinear : kInterpolationNone;
+
+    CSprite* baseLayer = nullptr;
+    std::vector<CSprite*> vanished;
+    for (auto it = layers.layers.rbegin(); it != layers.layers.rend(); ++it) {
+        CSprite* layer = *it;
+        if (baseImage && layer->image == baseImage)
+            baseLayer = layer;
+        if (layer->ScaleBy(xFactor, yFactor))
+            continue;
+        vanished.push_back(layer);
+        if (layer == floating)
+            floating = nullptr;
+        if (layer == baseLayer)
+            baseLayer = nullptr;
+    }
+    for (CSprite* layer : vanished) {
+        if (layer == floatingLayer)
+            floatingLayer = nullptr;
+        DeleteLayer(layer);
+    }
+    if (floating && baseLayer)
+        floating->base = baseLayer->image;
+    RebuildCompositeImage();
+    if (floating)
+        floating->LiftFromBase(true);
+}
+
+void CImageDoc::OnTrim(int sides, int corner, int fuzziness)
+{
+    if (!activeLayer || activeLayer->kind == kLayerText)
+        return;
+    if (layers.layers.size() > 1) {
+        if (platform::MessageBox(LoadResCString(res::IDS_FLATTEN_FIRST), {}, platform::MB_YESNO) != platform::IDYES)
+            return;
+        MergeAll();
+    }
+    CDibImage* image = GetActiveImage();
+    if (!image)
+        return;
+    RECT kept {};
+    bool trimmed = false;
+    {
+        UndoGroupScope group(*this, res::IDS_UNDO_TRIM);
+        AddCanvasSizeUndo();
+        // The trim cuts the picture in place; the step keeps the whole of it for undo.
+        image->PushUndo(res::IDS_UNDO_TRIM, true, RECT {});
+        trimmed = image->Trim(TrimSpec {}, corner, sides, fuzziness, 0, &kept) != 0;
+        if (trimmed) {
+            const int dx = -kept.left, dy = -kept.top;
+            canvasWidth = image->width, canvasHeight = image->height;
+            if (activeLayer->mask)
+                activeLayer->mask->Resize(image->width, image->height, dx, dy, true);
+            activeLayer->Activate();
+            for (CChannel* channel : savedChannels)
+                channel->Resize(image->width, image->height, dx, dy, true);
+            if (selection) {
+                selection->Resize(image->width, image->height, dx, dy, true);
+                selection->InvalidateBoundary();
+            }
+            RebuildCompositeImage();
+            UpdateAllViews(kHintRedrawImageView, nullptr);
+        }
+    }
+    if (!trimmed) {
+        UndoSteps(false, false, nullptr);
+        platform::MessageBox(LoadResCString(res::IDS_TRIM_FAILED));
+    }
 }
 
 bool CImageDoc::OnUpdateCropCanvas() const

@@ -125,6 +125,10 @@ constexpr unsigned IDS_LAYER_MERGED = 48146;
 constexpr unsigned IDS_UNDO_DELETE_TRANSPARENCY = 48147;
 constexpr unsigned IDS_UNDO_CANVAS_SIZE = 53033;
 constexpr unsigned IDS_UNDO_CROP = 1025;
+constexpr unsigned IDS_UNDO_SCALE = 1026;
+constexpr unsigned IDS_UNDO_TRIM = 58052;
+constexpr unsigned IDS_TRIM_FAILED = 58051;
+constexpr unsigned IDS_FLATTEN_FIRST = 47964;
 constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
 // Names of the canvas anchors, one per anchor value from this id on.

@@ -1,6 +1,7 @@
 // Canvas size changes: where each anchor puts the old content, what the new area is filled
 // with, how guides, text and floating layers follow, and that one undo takes it all back.
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/engine_fixture.h"
@@ -209,6 +210,87 @@ TEST_F(CanvasSizeTest, CanvasSizeCommandFillsWithWhiteOrTheBackgroundColour)
     fresh();
     doc.OnCanvasSize(32, 20, 0, kAnchorUpperLeft);
     expectMoved(*background->GetImage(), 0, 0, 30, 20, platform::RGB(255, 255, 255));
+}
+
+TEST_F(CanvasSizeTest, ResizeCanvasScalesEverythingAndUndoesAtOnce)
+{
+    CImageDoc::Guide* vertical = doc.AddVerticalGuide();
+    vertical->position = 10;
+    CImageDoc::Guide* horizontal = doc.AddHorizontalGuide();
+    horizontal->position = 15;
+    doc.selection->CombineRect(kChannelAdd, 10, 10, 10, 10);
+    doc.ClearHistory();
+    const std::string before = layertest::Snapshot(doc);
+
+    doc.OnResizeCanvas(60, 10, 300, 1);
+    EXPECT_EQ(ScaleInterpolation, kInterpolationLinear);
+    EXPECT_EQ(doc.canvasWidth, 60);
+    EXPECT_EQ(doc.canvasHeight, 10);
+    EXPECT_EQ(doc.resolutionX, 300);
+    EXPECT_EQ(doc.resolutionY, 300);
+    EXPECT_EQ(background->GetImage()->width, 60);
+    EXPECT_EQ(background->GetImage()->height, 10);
+    EXPECT_EQ(vertical->position, 20);
+    EXPECT_EQ(horizontal->position, 7);
+    EXPECT_EQ(doc.selection->Width(), 60);
+    EXPECT_EQ(doc.selection->Value(30, 7), 255);
+    EXPECT_EQ(doc.selection->Value(30, 2), 0);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_TRUE(layertest::Snapshot(doc) == before);
+
+    // A text layer would lose itself: the command does nothing.
+    CSprite* text = CreateLayer(nullptr, "Text", 100, 0, &doc);
+    text->kind = kLayerText;
+    text->textImage = layertest::Patterned(6, 4, true);
+    doc.AddLayer(text, -1);
+    doc.OnResizeCanvas(60, 10, 300, 0);
+    EXPECT_EQ(doc.canvasWidth, 30);
+}
+
+TEST_F(CanvasSizeTest, TrimCutsUniformBordersOrSaysThereIsNothing)
+{
+    CDibImage* image = background->GetImage();
+    image->FillColor(platform::RGB(255, 255, 255));
+    for (int y = 4; y < 10; ++y)
+        for (int x = 5; x < 15; ++x)
+            image->SetPixel(x, y, platform::RGB(x, y, 7));
+    doc.selection->CombineRect(kChannelAdd, 6, 5, 2, 2);
+    doc.ClearHistory();
+    const std::string before = layertest::Snapshot(doc);
+
+    doc.OnTrim(kTrimTop | kTrimBottom | kTrimLeft | kTrimRight, 0, 0);
+    EXPECT_EQ(doc.canvasWidth, 10);
+    EXPECT_EQ(doc.canvasHeight, 6);
+    expectMoved(*background->GetImage(), -5, -4, 15, 10, 0);
+    EXPECT_EQ(doc.selection->Value(1, 1), 255);
+    EXPECT_EQ(doc.selection->Value(0, 0), 0);
+    EXPECT_EQ(doc.GetUndoText(), "Trim");
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_TRUE(layertest::Snapshot(doc) == before);
+
+    // Only the left side may go; then nothing at all is left to trim.
+    doc.OnTrim(kTrimLeft, 0, 0);
+    EXPECT_EQ(doc.canvasWidth, 25);
+    EXPECT_EQ(doc.canvasHeight, 20);
+    doc.OnTrim(kTrimLeft, 0, 0);
+    EXPECT_EQ(doc.canvasWidth, 25);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Failed or nothing to be trimmed from the image");
+    EXPECT_EQ(doc.GetUndoText(), "Trim"); // the first trim's, the failed one left nothing
+
+    // Several layers are flattened first, only when the user agrees.
+    doc.AddLayer(CreateLayer(layertest::Patterned(25, 20, true), "Top", 100, 0, &doc), -1);
+    for (const int answer : { platform::IDNO, platform::IDYES }) {
+        int asked = 0;
+        const auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+            asked += text == "This operation can only apply to flatten image.  Do you want to flatten image now?";
+            return answer;
+        });
+        doc.OnTrim(kTrimLeft, 0, 0);
+        platform::SetMessageBoxHandler(previous);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(doc.layers.layers.size(), answer == platform::IDYES ? 1u : 2u);
+    }
 }
 
 } // namespace
