@@ -14,6 +14,55 @@
 
 namespace engine {
 
+namespace {
+
+// A floating layer is put down on its base while the canvas changes under both; afterwards it
+// points at its base layer's new image and is lifted again.
+class FloatingSetDown {
+public:
+    explicit FloatingSetDown(CImageDoc& document)
+        : document_(document)
+        , floating_(document.floatingLayer)
+    {
+        if (floating_) {
+            floating_->DropOntoBase(true);
+            baseImage_ = floating_->base;
+        }
+    }
+    CSprite* layer() const { return floating_; }
+    // Called for each layer before it changes.
+    void Notice(CSprite* layer)
+    {
+        if (baseImage_ && layer->image == baseImage_)
+            baseLayer_ = layer;
+    }
+    // A layer that is going away.
+    void Forget(CSprite* layer)
+    {
+        if (layer == floating_)
+            floating_ = nullptr;
+        if (layer == baseLayer_)
+            baseLayer_ = nullptr;
+    }
+    // After the layers changed: the composite is made afresh and the floating layer lifted.
+    void Finish()
+    {
+        if (floating_ && baseLayer_)
+            floating_->base = baseLayer_->image;
+        document_.RebuildCompositeImage();
+        if (floating_)
+            floating_->LiftFromBase(true);
+    }
+
+private:
+    CImageDoc& document_;
+    CSprite* floating_;
+    CDibImage* baseImage_ = nullptr;
+    CSprite* baseLayer_ = nullptr;
+};
+
+} // namespace
+
 POINT CanvasAnchorOffset(int anchor, int newWidth, int newHeight, int oldWidth, int oldHeight)
 {
     if (anchor < kAnchorUpperLeft || anchor > kAnchorBottomRight)
@@ -31,12 +80,7 @@ void CImageDoc::SetCanvasSize(int width, int height, int dx, int dy, unsigned un
     if (width <= 0 || height <= 0)
         return;
     UndoGroupScope group(*this, undoTextId);
-    CSprite* floating = floatingLayer;
-    CDibImage* baseImage = nullptr;
-    if (floating) {
-        floating->DropOntoBase(true);
-        baseImage = floating->base;
-    }
+    FloatingSetDown floating(*this);
     AddCanvasSizeUndo();
     canvasWidth = width, canvasHeight = height;
     for (CChannel* channel : savedChannels)
@@ -58,23 +102,17 @@ void CImageDoc::SetCanvasSize(int width, int height, int dx, int dy, unsigned un
         selection->Resize(width, height, dx, dy, true);
     ResetSelectionOutline();
 
-    CSprite* baseLayer = nullptr;
     for (auto it = layers.layers.rbegin(); it != layers.layers.rend(); ++it) {
         CSprite* layer = *it;
-        if (baseImage && layer->image == baseImage)
-            baseLayer = layer;
+        floating.Notice(layer);
         // The floating layer only moves: fitting it to the canvas would put its content at the
         // canvas's corner instead of where it floats.
-        if (layer->kind == kLayerText || layer == floating)
+        if (layer->kind == kLayerText || layer == floating.layer())
             layer->MoveBy(dx, dy, true);
         else
             layer->FitToCanvas(width, height, dx, dy, fill, false);
     }
-    if (floating && baseLayer)
-        floating->base = baseLayer->image;
-    RebuildCompositeImage();
-    if (floating)
-        floating->LiftFromBase(true);
+    floating.Finish();
 }
 
 void CImageDoc::ResizeCanvas(int newWidth, int newHeight, int oldWidth, int oldHeight, int anchor, COLORREF fill)
@@ -118,12 +156,7 @@ void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int qualit
         AddResolutionUndo();
     resolutionX = resolutionY = resolution;
     const double xFactor = static_cast<double>(width) / oldW, yFactor = static_cast<double>(height) / oldH;
-    CSprite* floating = floatingLayer;
-    CDibImage* baseImage = nullptr;
-    if (floating) {
-        floating->DropOntoBase(true);
-        baseImage = floating->base;
-    }
+    FloatingSetDown floating(*this);
     // The step holds the size the undo brings back, so it is taken before the change.
     AddCanvasSizeUndo();
     canvasWidth = width, canvasHeight = height;
@@ -140,30 +173,21 @@ void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int qualit
     ResetSelectionOutline();
     ScaleInterpolation = quality == 0 ? kInterpolationCubic : quality == 1 ? kInterpolationLinear : kInterpolationNone;
 
-    CSprite* baseLayer = nullptr;
     std::vector<CSprite*> vanished;
     for (auto it = layers.layers.rbegin(); it != layers.layers.rend(); ++it) {
         CSprite* layer = *it;
-        if (baseImage && layer->image == baseImage)
-            baseLayer = layer;
+        floating.Notice(layer);
         if (layer->ScaleBy(xFactor, yFactor))
             continue;
         vanished.push_back(layer);
-        if (layer == floating)
-            floating = nullptr;
-        if (layer == baseLayer)
-            baseLayer = nullptr;
+        floating.Forget(layer);
     }
     for (CSprite* layer : vanished) {
         if (layer == floatingLayer)
             floatingLayer = nullptr;
         DeleteLayer(layer);
     }
-    if (floating && baseLayer)
-        floating->base = baseLayer->image;
-    RebuildCompositeImage();
-    if (floating)
-        floating->LiftFromBase(true);
+    floating.Finish();
 }
 
 void CImageDoc::OnTrim(int sides, int corner, int fuzziness)

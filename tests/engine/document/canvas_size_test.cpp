@@ -4,7 +4,7 @@
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 #include "tests/engine/document/layer_test_util.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/document/canvas_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +15,18 @@ namespace {
 
 constexpr COLORREF kFill = platform::RGB(250, 40, 90);
 
-class CanvasSizeTest : public enginetest::EngineFixture {
+class CanvasSizeTest : public layertest::CanvasFixture {
 public:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        saved_ = GetEngineSettings();
-        GetEngineSettings().undoMode = 0;
+        CanvasFixture::SetUp();
         fresh();
-    }
-    void TearDown() override
-    {
-        doc.DeleteContents();
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = saved_.undoMode, s.newDocumentSource = saved_.newDocumentSource;
-        s.backgroundColor = saved_.backgroundColor;
-        EngineFixture::TearDown();
     }
     // A 30 x 20 canvas whose opaque background shows its own coordinates at every pixel.
     void fresh()
     {
-        doc.DeleteContents();
-        EngineSettings& s = GetEngineSettings();
-        s.newDocumentSource = 2;
-        s.newCanvasWidth = 30, s.newCanvasHeight = 20;
-        ASSERT_TRUE(doc.OnNewDocument());
-        background = doc.layers.layers.front();
+        background = newCanvas(30, 20, platform::RGB(255, 255, 255));
+        ASSERT_TRUE(background);
         background->SetImage(layertest::Patterned(30, 20, false));
     }
     // Every pixel of the image: the old pattern moved by (dx, dy), the fill elsewhere.
@@ -60,8 +46,6 @@ public:
         return static_cast<int>(std::count_if(
             doc.guides.begin(), doc.guides.end(), [](const CImageDoc::Guide* g) { return g->position >= 0; }));
     }
-    EngineSettings saved_;
-    CImageDoc doc;
     CSprite* background = nullptr;
 };
 

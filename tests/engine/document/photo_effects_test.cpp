@@ -3,7 +3,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "tests/engine/document/layer_test_util.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/document/canvas_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +15,19 @@ namespace {
 
 constexpr COLORREF kRed = platform::RGB(255, 0, 0);
 
-class PhotoEffectsTest : public enginetest::EngineFixture {
+class PhotoEffectsTest : public layertest::CanvasFixture {
 public:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        saved_ = GetEngineSettings();
-        GetEngineSettings().undoMode = 0;
+        CanvasFixture::SetUp();
         fresh();
-    }
-    void TearDown() override
-    {
-        doc.DeleteContents();
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = saved_.undoMode, s.newDocumentSource = saved_.newDocumentSource;
-        s.backgroundColor = saved_.backgroundColor;
-        EngineFixture::TearDown();
     }
     // A 30 x 20 white canvas under an active layer that is opaque only over the 10 x 6
     // rectangle at (5, 4).
     void fresh()
     {
-        doc.DeleteContents();
-        EngineSettings& s = GetEngineSettings();
-        s.newDocumentSource = 2;
-        s.backgroundColor = platform::RGB(255, 255, 255);
-        s.newCanvasWidth = 30, s.newCanvasHeight = 20;
-        ASSERT_TRUE(doc.OnNewDocument());
-        background = doc.layers.layers.front();
+        background = newCanvas(30, 20, platform::RGB(255, 255, 255));
+        ASSERT_TRUE(background);
         CDibImage* image = layertest::Patterned(30, 20, true);
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 30; ++x)
@@ -67,8 +52,6 @@ public:
             return 0;
         return image->GetAlpha(lx, ly);
     }
-    EngineSettings saved_;
-    CImageDoc doc;
     CSprite* background = nullptr;
     CSprite* caster = nullptr;
 };
