@@ -28,6 +28,31 @@ constexpr int kHintInvalidateArea = 3;
 constexpr int kHintRedrawImageView = 5;
 constexpr int kHintRefreshActiveImage = 9;
 
+// The document's view modes.
+enum ViewMode : int {
+    kViewCanvas = 1,
+    kViewOptimize = 2,
+    kViewEdit = 3,
+    kViewImageMap = 4,
+};
+
+// Where the old canvas sits in a resized one: 3 x column + row, columns left, centre, right
+// and rows top, centre, bottom. Values outside 0..8 count as the upper left corner.
+enum CanvasAnchor : int {
+    kAnchorUpperLeft = 0,
+    kAnchorMiddleLeft = 1,
+    kAnchorBottomLeft = 2,
+    kAnchorMiddleTop = 3,
+    kAnchorCenter = 4,
+    kAnchorMiddleBottom = 5,
+    kAnchorUpperRight = 6,
+    kAnchorMiddleRight = 7,
+    kAnchorBottomRight = 8,
+};
+// Where the old canvas's top left corner lands in the new one (negative where it shrinks);
+// a centred side splits the difference truncated toward zero.
+POINT CanvasAnchorOffset(int anchor, int newWidth, int newHeight, int oldWidth, int oldHeight);
+
 class CImageDoc {
 public:
     CImageDoc();
@@ -100,6 +125,19 @@ public:
     // Whether a layer command (by its id) is enabled now.
     bool IsLayerCommandEnabled(unsigned command) const;
 
+    // ---- layer-style effects and what they share ----
+    // Fills the selected part of the image (all of it with nothing selected) with the fill kind
+    // (FillKind); false for no image or a kind without a colour.
+    bool FillSelection(CDibImage* image, int fillKind);
+    // Makes the selected part of the image transparent, only inside `within` (canvas
+    // coordinates) when given; false for no image.
+    bool EraseSelectedArea(CDibImage* image, const RECT* within = nullptr);
+    // A band of the width along the canvas edges in the current background colour.
+    void FillEdgeBand(CSprite* layer, int width);
+    // Removes a saved channel with its undo step; the one after it (none for the last) becomes
+    // the edit target when it was. Returns the one after it.
+    CChannel* DeleteChannel(CChannel* channel);
+
     // ---- the selection between its channel and the layers ----
     // True with the whole-image flag on, or an empty selection channel.
     bool NothingSelected();
@@ -164,6 +202,50 @@ public:
     int RaiseChangeCount();
     int LowerChangeCount();
 
+    // ---- canvas size ----
+    // Moves the old content by (dx, dy) onto a width x height canvas: layers, channels, the
+    // selection and guides follow, area a layer gains is filled with `fill`; one undo group
+    // labelled `undoTextId`. Nothing happens for the present size or an empty one.
+    void SetCanvasSize(int width, int height, int dx, int dy, unsigned undoTextId, COLORREF fill);
+    // The same with the offset the anchor gives for the old size.
+    void ResizeCanvas(int newWidth, int newHeight, int oldWidth, int oldHeight, int anchor, COLORREF fill);
+    // Cuts the canvas down to the rectangle.
+    void CropCanvasTo(int left, int top, int right, int bottom);
+    // The Canvas Size command with the values its dialog returned: fill choice 0 white, 1 the
+    // editor's background colour.
+    void OnCanvasSize(int width, int height, int fillChoice, int anchor);
+    void OnCropCanvas();
+    bool OnUpdateCropCanvas() const;
+    // The Resize Canvas command with its dialog's values: every layer, channel and guide is
+    // scaled to the new size; quality 0 cubic, 1 linear, any other none. Refused while text
+    // layers exist (they cannot be turned into pixels here yet).
+    void OnResizeCanvas(int width, int height, int resolution, int quality);
+    // The Trim command with its dialog's values: sides as TrimSides bits, the corner whose
+    // colour is the border colour, and the fuzziness. A document of several layers is first
+    // flattened when the user agrees.
+    void OnTrim(int sides, int corner, int fuzziness);
+
+    // ---- photo effects ----
+    // Makes the active image's corners transparent outside quarter circles of the radius (its
+    // magnitude, truncated); a radius below 1 leaves the image as it is.
+    void RoundCorner(double radius);
+    // A layer of the colour in the shape of the selection (or of the active layer's opaque
+    // pixels), blurred by the radius, at the opacity in percent and moved by (dx, dy), under
+    // the active layer (above it, with the selected shape cut out, when a selection gave the
+    // shape). With enlargeCanvas the canvas grows to hold it; a non-zero limit sets the size.
+    void DropShadow(int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas,
+        int widthLimit, int heightLimit);
+    void AddDropShadow(int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit);
+    // The Round Corners and Drop Shadow commands with the values their dialogs returned; the
+    // corners of a text layer are left alone.
+    void OnRoundCorners(int size);
+    void OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge);
+    // Enabling of the document's commands that need an active layer (outside the image-map
+    // mode), and of those that change a layer's pixels (not while a saved channel or a layer
+    // mask is the edit target).
+    bool OnUpdateLayerCommand() const;
+    bool OnUpdatePixelCommand() const;
+
     // ---- guides ----
     struct Guide {
         std::int32_t references = 0;
@@ -201,7 +283,7 @@ public:
     std::vector<CChannel*> removedChannels; // owned, kept for undo
     std::int32_t canvasWidth = 0;
     std::int32_t canvasHeight = 0;
-    std::int32_t viewMode = 3; // 1 canvas, 2 optimize, 3 edit, 4 image map
+    std::int32_t viewMode = kViewEdit;
     std::int32_t toolId = 1; // the editing view's tool, taken by a new view
     // The whole image is the target whatever the selection channel holds.
     bool wholeImage = false;

@@ -1,0 +1,240 @@
+// Changing the document's canvas: resizing around an anchor, cropping to the selection, scaling
+// and trimming, with layers, channels, selection and guides kept in step and one undo group for
+// it all.
+#include "engine/core/Utilities.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/EffectHelpers.h"
+#include "engine/pixel/scale.h"
+#include "engine/res/resource.h"
+#include "platform/msgbox.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+// A floating layer is put down on its base while the canvas changes under both; afterwards it
+// points at its base layer's new image and is lifted again.
+class FloatingSetDown {
+public:
+    explicit FloatingSetDown(CImageDoc& document)
+        : document_(document)
+        , floating_(document.floatingLayer)
+    {
+        if (floating_) {
+            floating_->DropOntoBase(true);
+            baseImage_ = floating_->base;
+        }
+    }
+    CSprite* layer() const { return floating_; }
+    // Called for each layer before it changes.
+    void Notice(CSprite* layer)
+    {
+        if (baseImage_ && layer->image == baseImage_)
+            baseLayer_ = layer;
+    }
+    // A layer that is going away.
+    void Forget(CSprite* layer)
+    {
+        if (layer == floating_)
+            floating_ = nullptr;
+        if (layer == baseLayer_)
+            baseLayer_ = nullptr;
+    }
+    // After the layers changed: the composite is made afresh and the floating layer lifted.
+    void Finish()
+    {
+        if (floating_ && baseLayer_)
+            floating_->base = baseLayer_->image;
+        document_.RebuildCompositeImage();
+        if (floating_)
+            floating_->LiftFromBase(true);
+    }
+
+private:
+    CImageDoc& document_;
+    CSprite* floating_;
+    CDibImage* baseImage_ = nullptr;
+    CSprite* baseLayer_ = nullptr;
+};
+
+} // namespace
+
+POINT CanvasAnchorOffset(int anchor, int newWidth, int newHeight, int oldWidth, int oldHeight)
+{
+    if (anchor < kAnchorUpperLeft || anchor > kAnchorBottomRight)
+        anchor = kAnchorUpperLeft;
+    // Integer division truncates toward zero: growing by 3 moves by 1, shrinking by 3 by -1.
+    auto along = [](int place, int grown) { return place == 0 ? 0 : place == 1 ? grown / 2 : grown; };
+    return POINT { along(anchor / 3, newWidth - oldWidth), along(anchor % 3, newHeight - oldHeight) };
+}
+
+void CImageDoc::SetCanvasSize(int width, int height, int dx, int dy, unsigned undoTextId, COLORREF fill)
+{
+    if (width == canvasWidth && height == canvasHeight)
+        return;
+    // A canvas without area would leave every layer and channel unable to follow.
+    if (width <= 0 || height <= 0)
+        return;
+    UndoGroupScope group(*this, undoTextId);
+    FloatingSetDown floating(*this);
+    AddCanvasSizeUndo();
+    canvasWidth = width, canvasHeight = height;
+    for (CChannel* channel : savedChannels)
+        channel->Resize(width, height, dx, dy, true);
+
+    // Removing a guide takes it off the list being walked.
+    const std::vector<Guide*> walked(guides.begin(), guides.end());
+    for (Guide* guide : walked) {
+        if (guide->orientation != 0 && guide->orientation != 1)
+            continue;
+        AddGuidesUndo(guide);
+        const bool vertical = guide->orientation == 1;
+        guide->position += vertical ? dx : dy;
+        if (guide->position < 0 || guide->position > (vertical ? width : height))
+            RemoveGuide(guide);
+    }
+
+    if (selection)
+        selection->Resize(width, height, dx, dy, true);
+    ResetSelectionOutline();
+
+    for (auto it = layers.layers.rbegin(); it != layers.layers.rend(); ++it) {
+        CSprite* layer = *it;
+        floating.Notice(layer);
+        // The floating layer only moves: fitting it to the canvas would put its content at the
+        // canvas's corner instead of where it floats.
+        if (layer->kind == kLayerText || layer == floating.layer())
+            layer->MoveBy(dx, dy, true);
+        else
+            layer->FitToCanvas(width, height, dx, dy, fill, false);
+    }
+    floating.Finish();
+}
+
+void CImageDoc::ResizeCanvas(int newWidth, int newHeight, int oldWidth, int oldHeight, int anchor, COLORREF fill)
+{
+    const POINT offset = CanvasAnchorOffset(anchor, newWidth, newHeight, oldWidth, oldHeight);
+    SetCanvasSize(newWidth, newHeight, offset.x, offset.y, res::IDS_UNDO_CANVAS_SIZE, fill);
+}
+
+void CImageDoc::CropCanvasTo(int left, int top, int right, int bottom)
+{
+    SetCanvasSize(right - left, bottom - top, -left, -top, res::IDS_UNDO_CROP, platform::RGB(255, 255, 255));
+}
+
+void CImageDoc::OnCanvasSize(int width, int height, int fillChoice, int anchor)
+{
+    const COLORREF fill = fillChoice == 1 ? GetEngineSettings().backgroundColor : platform::RGB(255, 255, 255);
+    ResizeCanvas(width, height, canvasWidth, canvasHeight, anchor, fill);
+}
+
+void CImageDoc::OnCropCanvas()
+{
+    RECT box {};
+    if (floatingLayer)
+        box = floatingLayer->GetRect();
+    else if (!selection || !selection->Bounds(&box.left, &box.top, &box.right, &box.bottom))
+        return; // nothing selected: nothing to crop to
+    if (box.right > box.left && box.bottom > box.top)
+        CropCanvasTo(box.left, box.top, box.right, box.bottom);
+}
+
+void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int quality)
+{
+    const int oldW = canvasWidth, oldH = canvasHeight;
+    if (width <= 0 || height <= 0 || oldW <= 0 || oldH <= 0)
+        return;
+    // Scaling a text layer's missing pixels would delete the layer.
+    if (std::any_of(layers.layers.begin(), layers.layers.end(), [](const CSprite* l) { return l->kind == kLayerText; }))
+        return;
+    UndoGroupScope group(*this, res::IDS_UNDO_SCALE);
+    if (resolution != resolutionX)
+        AddResolutionUndo();
+    resolutionX = resolutionY = resolution;
+    const double xFactor = static_cast<double>(width) / oldW, yFactor = static_cast<double>(height) / oldH;
+    FloatingSetDown floating(*this);
+    // The step holds the size the undo brings back, so it is taken before the change.
+    AddCanvasSizeUndo();
+    canvasWidth = width, canvasHeight = height;
+    for (CChannel* channel : savedChannels)
+        channel->Scale(width, height);
+    for (Guide* guide : guides) {
+        if (guide->orientation != 0 && guide->orientation != 1)
+            continue;
+        AddGuidesUndo(guide);
+        guide->position = guide->orientation == 1 ? width * guide->position / oldW : guide->position * height / oldH;
+    }
+    if (selection)
+        selection->Scale(width, height);
+    ResetSelectionOutline();
+    ScaleInterpolation = quality == 0 ? kInterpolationCubic : quality == 1 ? kInterpolationLinear : kInterpolationNone;
+
+    std::vector<CSprite*> vanished;
+    for (auto it = layers.layers.rbegin(); it != layers.layers.rend(); ++it) {
+        CSprite* layer = *it;
+        floating.Notice(layer);
+        if (layer->ScaleBy(xFactor, yFactor))
+            continue;
+        vanished.push_back(layer);
+        floating.Forget(layer);
+    }
+    for (CSprite* layer : vanished) {
+        if (layer == floatingLayer)
+            floatingLayer = nullptr;
+        DeleteLayer(layer);
+    }
+    floating.Finish();
+}
+
+void CImageDoc::OnTrim(int sides, int corner, int fuzziness)
+{
+    if (!activeLayer || activeLayer->kind == kLayerText)
+        return;
+    if (layers.layers.size() > 1) {
+        if (platform::MessageBox(LoadResCString(res::IDS_FLATTEN_FIRST), {}, platform::MB_YESNO) != platform::IDYES)
+            return;
+        MergeAll();
+    }
+    CDibImage* image = GetActiveImage();
+    if (!image)
+        return;
+    RECT kept {};
+    bool trimmed = false;
+    {
+        UndoGroupScope group(*this, res::IDS_UNDO_TRIM);
+        AddCanvasSizeUndo();
+        // The trim cuts the picture in place; the step keeps the whole of it for undo.
+        image->PushUndo(res::IDS_UNDO_TRIM, true, RECT {});
+        trimmed = image->Trim(TrimSpec {}, corner, sides, fuzziness, 0, &kept) != 0;
+        if (trimmed) {
+            const int dx = -kept.left, dy = -kept.top;
+            canvasWidth = image->width, canvasHeight = image->height;
+            if (activeLayer->mask)
+                activeLayer->mask->Resize(image->width, image->height, dx, dy, true);
+            activeLayer->Activate();
+            for (CChannel* channel : savedChannels)
+                channel->Resize(image->width, image->height, dx, dy, true);
+            if (selection) {
+                selection->Resize(image->width, image->height, dx, dy, true);
+                selection->InvalidateBoundary();
+            }
+            RebuildCompositeImage();
+            UpdateAllViews(kHintRedrawImageView, nullptr);
+        }
+    }
+    if (!trimmed) {
+        UndoSteps(false, false, nullptr);
+        platform::MessageBox(LoadResCString(res::IDS_TRIM_FAILED));
+    }
+}
+
+bool CImageDoc::OnUpdateCropCanvas() const
+{
+    return viewMode == kViewEdit && activeLayer && (floatingLayer || selection);
+}
+
+} // namespace engine
