@@ -96,6 +96,16 @@ void CImageDoc::FillEdgeBand(CSprite* layer, int width)
     selection->Clear(true);
 }
 
+bool CImageDoc::GrowCanvasBy(int margin)
+{
+    CDibImage* active = GetActiveImage();
+    if (!active)
+        return true;
+    RedrawImageView(true);
+    SetCanvasSize(active->width + 2 * margin, active->height + 2 * margin, margin, margin, res::IDS_UNDO_CANVAS_SIZE, 0);
+    return true;
+}
+
 CChannel* CImageDoc::DeleteChannel(CChannel* channel)
 {
     const int index = IndexOfSavedChannel(channel);
