@@ -10,6 +10,7 @@
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <list>
@@ -19,11 +20,24 @@ namespace engine {
 
 namespace {
 
-// Inverts the colour bytes of the picture over the selection's box, leaving its alpha.
-void invertOverSelectionBox(CImageDoc* document, CDibImage* image)
+// Inverts the colour bytes of the picture, leaving its alpha, over the box the selection would
+// have grown by `grow` on every side. Growing a selection widens its box by exactly the growth
+// (as far as the canvas reaches), and the box is all the grown selection is wanted for here, so
+// the box is widened in place of the selection.
+void invertOverGrownSelectionBox(CImageDoc* document, CDibImage* image, long long grow)
 {
     int x1 = 0, y1 = 0, x2 = image->width, y2 = image->height;
-    image->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    if (document->selection && !document->NothingSelected()
+        && document->selection->Bounds(&x1, &y1, &x2, &y2)) {
+        const auto widen = [](long long v, long long by, int low, int high) {
+            return static_cast<int>(std::clamp(v + by, static_cast<long long>(low), static_cast<long long>(high)));
+        };
+        const int canvasW = document->selection->Width(), canvasH = document->selection->Height();
+        x1 = widen(x1, -grow, 0, canvasW) - image->offsetX, x2 = widen(x2, grow, 0, canvasW) - image->offsetX;
+        y1 = widen(y1, -grow, 0, canvasH) - image->offsetY, y2 = widen(y2, grow, 0, canvasH) - image->offsetY;
+        x1 = std::clamp(x1, 0, image->width), x2 = std::clamp(x2, 0, image->width);
+        y1 = std::clamp(y1, 0, image->height), y2 = std::clamp(y2, 0, image->height);
+    }
     if (x1 >= x2 || y1 >= y2)
         return;
     std::unique_ptr<LookupTable, void (*)(LookupTable*)> invert(InvertLutNew(3), LookupTableFree);
@@ -128,17 +142,16 @@ bool CImageDoc::NeonLayer(int width, COLORREF colour)
         else
             frame->SelectOpaquePixels();
     };
-    // The neon picture: black, the frame's shape white, then inverted twice over growing boxes.
+    // The neon picture: black, the frame's shape white, then inverted twice over the boxes of
+    // the shape grown by the width and by eleven times the width.
     selection->Clear(true);
     settings.backgroundColor = 0;
     FillSelection(neon->GetImage(), kFillKindBackground);
     selectShape();
     settings.foregroundColor = kEffectWhite;
     FillSelection(neon->GetImage(), kFillKindForeground);
-    selection->Grow(width, width);
-    invertOverSelectionBox(this, neon->GetImage());
-    selection->Grow(10 * width, 10 * width);
-    invertOverSelectionBox(this, neon->GetImage());
+    invertOverGrownSelectionBox(this, neon->GetImage(), width);
+    invertOverGrownSelectionBox(this, neon->GetImage(), 11LL * width);
     // Its alpha is kept only in a band of the width along the frame's edge.
     neon->AddMask(neon->NewMask(1));
     selectShape();
