@@ -7,6 +7,8 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/pixel_vectors-inl.h"
+
 #include <algorithm>
 
 HWY_BEFORE_NAMESPACE();
@@ -14,27 +16,9 @@ namespace app {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-template <class D> HWY_INLINE hn::Vec<D> LoadBytes(D d, const std::uint8_t* p)
-{
-    const hn::Rebind<std::int32_t, D> di;
-    const hn::Rebind<std::uint8_t, D> du8;
-    return hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du8, p)));
-}
-
-// `v >= 0` is false for a value that is no number, which so becomes 0.
-template <class D> HWY_INLINE hn::Vec<D> LimitToChannel(D d, hn::Vec<D> v)
-{
-    return hn::Min(hn::IfThenElseZero(hn::Ge(v, hn::Zero(d)), v), hn::Set(d, 255.0));
-}
-
-// Truncates values already limited to 0 .. 255.
-template <class D> HWY_INLINE void StoreAsBytes(D d, hn::Vec<D> v, std::uint8_t* p)
-{
-    (void)d;
-    const hn::Rebind<std::int32_t, D> di;
-    const hn::Rebind<std::uint8_t, D> du8;
-    hn::StoreU(hn::DemoteTo(du8, hn::DemoteTo(di, v)), du8, p);
-}
+using platform::HWY_NAMESPACE::LimitToChannel;
+using platform::HWY_NAMESPACE::LoadBytes;
+using platform::HWY_NAMESPACE::StoreAsBytes;
 
 void SumPixelTapsImpl(
     const double* source, std::size_t count, int taps, const int* index, const double* weight, double* sums)

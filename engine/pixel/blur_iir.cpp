@@ -7,33 +7,23 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/pixel_vectors-inl.h"
+
 #include <cstddef>
 #include <cstdint>
 
-// One block of lines: `width` samples a step (a multiple of 16), `length` steps, bytes in and out; the
-// causal sums wait in `work` (length x width doubles) for the anti-causal pass. `k` holds n_p[0..3],
-// d_p[1..4], n_m[1..4] and the two ratios that start the recursions from their end values.
 HWY_BEFORE_NAMESPACE();
 namespace engine {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-template <class D> HWY_INLINE hn::Vec<D> LoadSamples(D d, const std::uint8_t* p)
-{
-    const hn::Rebind<std::int32_t, D> di;
-    const hn::Rebind<std::uint8_t, D> du8;
-    return hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du8, p)));
-}
+using platform::HWY_NAMESPACE::LimitToChannel;
+using platform::HWY_NAMESPACE::LoadBytes;
+using platform::HWY_NAMESPACE::StoreAsBytes;
 
-// Limits to 0..255 (a value that is no number fails `>= 0` and becomes 0) and truncates.
-template <class D> HWY_INLINE void StoreSamples(D d, hn::Vec<D> v, std::uint8_t* p)
-{
-    const hn::Rebind<std::int32_t, D> di;
-    const hn::Rebind<std::uint8_t, D> du8;
-    v = hn::Min(hn::IfThenElseZero(hn::Ge(v, hn::Zero(d)), v), hn::Set(d, 255.0));
-    hn::StoreU(hn::DemoteTo(du8, hn::DemoteTo(di, v)), du8, p);
-}
-
+// One block of lines: `width` samples a step (a multiple of 16), `length` steps, bytes in and out; the
+// causal sums wait in `work` (length x width doubles) for the anti-causal pass. `k` holds n_p[0..3],
+// d_p[1..4], n_m[1..4] and the two ratios that start the recursions from their end values.
 void BlurBlockImpl(
     const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t length, const double* k, double* work)
 {
@@ -46,13 +36,13 @@ void BlurBlockImpl(
 
     for (std::size_t j = 0; j < width; j += N) {
         // Before the line, inputs repeat its first sample and the sums sit at their steady value for it.
-        const auto first = LoadSamples(d, src + j);
+        const auto first = LoadBytes(d, src + j);
         auto s1 = first, s2 = first, s3 = first;
         auto p1 = hn::Mul(startP, first), p2 = p1, p3 = p1, p4 = p1;
         const std::uint8_t* in = src + j;
         double* out = work + j;
         for (std::size_t t = 0; t < length; ++t, in += width, out += width) {
-            const auto x = LoadSamples(d, in);
+            const auto x = LoadBytes(d, in);
             const auto a = hn::MulAdd(n3, s3, hn::MulAdd(n2, s2, hn::MulAdd(n1, s1, hn::Mul(n0, x))));
             const auto b = hn::MulAdd(d2, p2, hn::MulAdd(d3, p3, hn::Mul(d4, p4)));
             const auto p = hn::MulAdd(d1, p1, hn::Add(a, b));
@@ -63,7 +53,7 @@ void BlurBlockImpl(
     }
     for (std::size_t j = 0; j < width; j += N) {
         const std::size_t lastRow = (length - 1) * width;
-        const auto last = LoadSamples(d, src + lastRow + j);
+        const auto last = LoadBytes(d, src + lastRow + j);
         auto s1 = last, s2 = last, s3 = last, s4 = last;
         auto q1 = hn::Mul(startM, last), q2 = q1, q3 = q1, q4 = q1;
         for (std::size_t u = length; u-- > 0;) {
@@ -71,8 +61,8 @@ void BlurBlockImpl(
             const auto a = hn::MulAdd(m4, s4, hn::MulAdd(m3, s3, hn::MulAdd(m2, s2, hn::Mul(m1, s1))));
             const auto b = hn::MulAdd(d2, q2, hn::MulAdd(d3, q3, hn::Mul(d4, q4)));
             const auto q = hn::MulAdd(d1, q1, hn::Add(a, b));
-            StoreSamples(d, hn::Add(hn::LoadU(d, work + at), q), dst + at);
-            s4 = s3, s3 = s2, s2 = s1, s1 = LoadSamples(d, src + at);
+            StoreAsBytes(d, LimitToChannel(d, hn::Add(hn::LoadU(d, work + at), q)), dst + at);
+            s4 = s3, s3 = s2, s2 = s1, s1 = LoadBytes(d, src + at);
             q4 = q3, q3 = q2, q2 = q1, q1 = q;
         }
     }
@@ -130,6 +120,10 @@ template <int Bytes, bool Alpha>
 void ReadPixels(
     const std::uint8_t* colour, const std::uint8_t* alpha, int count, std::uint8_t* out, std::size_t slotStep)
 {
+    if (!Alpha && slotStep == Bytes) {
+        std::memcpy(out, colour, std::size_t(count) * Bytes);
+        return;
+    }
     const std::uint8_t* multiply = Tables().multiply.data();
     for (int i = 0; i < count; ++i, colour += Bytes, out += slotStep) {
         if constexpr (Alpha) {
@@ -147,6 +141,10 @@ void ReadPixels(
 template <int Bytes, bool Alpha>
 void WritePixels(const std::uint8_t* in, std::size_t slotStep, int count, std::uint8_t* colour, std::uint8_t* alpha)
 {
+    if (!Alpha && slotStep == Bytes) {
+        std::memcpy(colour, in, std::size_t(count) * Bytes);
+        return;
+    }
     const std::uint8_t* separate = Tables().separate.data();
     for (int i = 0; i < count; ++i, colour += Bytes, in += slotStep) {
         if constexpr (Alpha) {

@@ -108,7 +108,8 @@ void BumpMapShadeRow(const std::uint8_t* source, std::uint8_t* destination, int 
                 } else {
                     const double length = std::sqrt(double(nx) * nx + double(ny) * ny + params.nzSquared);
                     const int s = static_cast<int>(ndotl / length);
-                    shade = static_cast<int>(s + std::max(0.0, 255 * compensation - s) * ambient / 255);
+                    shade = ambient == 0 ? s
+                                         : static_cast<int>(s + std::max(0.0, 255 * compensation - s) * ambient / 255);
                 }
             }
         }

@@ -2,6 +2,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/Services.h"
 #include "fixtures.h"
+#include "tests/engine/selection_document.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using enginetest::ConvertTool;
 using enginetest::Dib24;
 using enginetest::Greys;
 using enginetest::Pattern;
+using enginetest::SelectionDocument;
 using Image = enginetest::TestImage;
 
 namespace {
@@ -277,24 +279,6 @@ TEST_F(NeighbourhoodTest, SobelMatchesImageMagickGradients)
     }
     EXPECT_GT(unsaturated, static_cast<int>(out.size()) / 2);
 }
-
-class SelectionDocument : public DocumentServices {
-public:
-    bool AddUndo(CImageDoc*, unsigned, void*, int, UndoCallback, UndoCallback) override { return false; }
-    bool UndoSteps(CImageDoc*) override { return false; }
-    void InvalidateAreas(CImageDoc*, const platform::RECT* first, const platform::RECT*) override
-    {
-        invalidated.push_back(*first);
-    }
-    int HorizontalResolution(const CImageDoc*) override { return 72; }
-    bool SelectionBox(CImageDoc*, const CDibImage*, platform::RECT* box) override
-    {
-        *box = selection;
-        return true;
-    }
-    platform::RECT selection {};
-    std::vector<platform::RECT> invalidated;
-};
 
 TEST_F(NeighbourhoodTest, SobelOfTheSelectionOnly)
 {

@@ -3,8 +3,8 @@
 #include "engine/pixel/blur_iir.h"
 
 #include "engine/core/DibImage.h"
-#include "engine/core/Services.h"
 #include "engine/pixel/regions.h"
+#include "tests/engine/selection_document.h"
 
 #include <gtest/gtest.h>
 
@@ -102,32 +102,41 @@ TEST(GaussianBlurIIR, MatchesADirectGaussianAwayFromTheEdges)
     }
 }
 
+// The recursions start from their lines' end values, so a flat line comes out as it went in. With alpha,
+// each blurred direction multiplies the colour by alpha and divides it back out, truncating both times.
 TEST(GaussianBlurIIR, FlatImagesStayFlat)
 {
     struct Case {
-        int bits;
+        int w, h, bits;
         int value;
         int alpha; // -1: no alpha plane
         double horizontal, vertical;
     };
-    for (const Case& k : { Case { 24, 0, -1, 4, 4 }, Case { 24, 255, -1, 40, 2 }, Case { 24, 137, 90, 7, 7 },
-             Case { 8, 200, -1, 0, 60 }, Case { 8, 255, 255, 3, 0 } }) {
-        const int w = 37, h = 23;
+    for (const Case& k :
+        { Case { 37, 23, 24, 0, -1, 4, 4 }, Case { 37, 23, 24, 255, -1, 40, 2 }, Case { 37, 23, 24, 137, 90, 7, 7 },
+            Case { 37, 23, 8, 200, -1, 0, 60 }, Case { 37, 23, 8, 255, 255, 3, 0 }, Case { 37, 23, 24, 99, 0, 3, 3 },
+            Case { 1, 1, 24, 77, 140, 5, 5 }, Case { 1, 40, 24, 77, -1, 9, 9 }, Case { 40, 2, 8, 77, -1, 9, 9 } }) {
+        const int w = k.w, h = k.h;
         std::function<int(int, int)> alpha;
-        if (k.alpha >= 0)
-            alpha = [&](int, int) { return k.alpha; };
+        int colour = k.value;
+        if (k.alpha >= 0) {
+            const int a = k.alpha;
+            alpha = [a](int, int) { return a; };
+            for (double radius : { k.horizontal, k.vertical }) {
+                if (radius < 1)
+                    continue;
+                colour = int(a / 255.0 * colour);
+                if (a > 0 && a < 255)
+                    colour = std::min(255, int(255.0 / a * colour));
+            }
+        }
         auto image = MakeImage(
             w, h, k.bits, [&](int, int, int) { return k.value; }, alpha);
         ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), k.horizontal, k.vertical));
         const std::vector<int> out = Bytes(*image);
         const std::size_t colours = std::size_t(w) * h * (k.bits / 8);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const int expected = i < colours ? k.value : k.alpha;
-            // Truncation may cost one level, and the same one everywhere.
-            EXPECT_LE(expected - out[i], 1) << i;
-            EXPECT_GE(expected - out[i], 0) << i;
-            EXPECT_EQ(out[i], out[i < colours ? 0 : colours]) << i;
-        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], i < colours ? colour : k.alpha) << "byte " << i << " of " << w << " x " << h;
     }
 }
 
@@ -184,27 +193,7 @@ TEST(GaussianBlurIIR, DirectionsAndLayoutsAgree)
     }
 }
 
-namespace {
-
-class SelectionDocument : public DocumentServices {
-public:
-    bool AddUndo(CImageDoc*, unsigned, void*, int, UndoCallback, UndoCallback) override { return false; }
-    bool UndoSteps(CImageDoc*) override { return false; }
-    void InvalidateAreas(CImageDoc*, const platform::RECT* first, const platform::RECT*) override
-    {
-        invalidated.push_back(*first);
-    }
-    int HorizontalResolution(const CImageDoc*) override { return 72; }
-    bool SelectionBox(CImageDoc*, const CDibImage*, platform::RECT* box) override
-    {
-        *box = selection;
-        return true;
-    }
-    platform::RECT selection {};
-    std::vector<platform::RECT> invalidated;
-};
-
-} // namespace
+using enginetest::SelectionDocument;
 
 // The selection rectangle (in document coordinates, moved by the layer offset) is blurred as an image of
 // its own; nothing outside it changes.

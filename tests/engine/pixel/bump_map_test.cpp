@@ -3,7 +3,7 @@
 #include "engine/pixel/bump_map.h"
 
 #include "engine/core/DibImage.h"
-#include "engine/core/Services.h"
+#include "tests/engine/selection_document.h"
 
 #include <gtest/gtest.h>
 
@@ -210,26 +210,10 @@ TEST_F(BumpMapTest, AnImageIsItsOwnMapAsItWas)
     BumpMap(nullptr, nullptr, copy.get(), 0);
 }
 
-namespace {
-
-class SelectionDocument : public DocumentServices {
-public:
-    bool AddUndo(CImageDoc*, unsigned, void*, int, UndoCallback, UndoCallback) override { return false; }
-    bool UndoSteps(CImageDoc*) override { return false; }
-    void InvalidateAreas(CImageDoc*, const platform::RECT*, const platform::RECT*) override { }
-    int HorizontalResolution(const CImageDoc*) override { return 72; }
-    bool SelectionBox(CImageDoc*, const CDibImage*, platform::RECT* box) override
-    {
-        *box = platform::RECT { 2, 1, 6, 4 };
-        return true;
-    }
-};
-
-} // namespace
-
 TEST_F(BumpMapTest, TheSelectionRectangleLimitsTheWork)
 {
-    SelectionDocument document;
+    enginetest::SelectionDocument document;
+    document.selection = { 2, 1, 6, 4 };
     DocumentServices* previous = SetDocumentServices(&document);
     auto* doc = reinterpret_cast<CImageDoc*>(&document); // only passed through to the services
     auto map = Grey(8, 6, [](int x, int y) { return (x * 70 + y * 110) % 256; });
