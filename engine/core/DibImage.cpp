@@ -1057,7 +1057,8 @@ LOGPALETTE* SortPaletteByFlags(HPALETTE palette)
 int CDibImage::PushUndo(unsigned descriptionId, bool keepPixels, const RECT& rect)
 {
     DocumentServices* services = GetDocumentServices();
-    if (!document || !services)
+    // A document that keeps no steps would throw the copy away at once.
+    if (!document || !services || !services->KeepsUndoSteps(document))
         return 0;
     auto* record = new DibUndoRecord { this, nullptr, rect, keepPixels };
     if (IsRectEmpty(rect))

@@ -18,9 +18,6 @@ namespace engine {
 
 namespace {
 
-// Edit mode: the document shows its layers for editing.
-constexpr int kEditMode = 3;
-
 void colourToPixel(const CDibImage* image, std::int32_t colour, std::uint8_t* pixel)
 {
     const auto c = static_cast<std::uint32_t>(colour);
@@ -69,7 +66,7 @@ void BucketFill(BucketFillParams p)
     const bool selected = image->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
     FillMask mask;
     std::unique_ptr<CChannel> found; // a region computed here goes with the call
-    const bool editing = document->viewMode == kEditMode;
+    const bool editing = document->viewMode == kViewEdit;
     if (p.searchRegion && editing) {
         const int sx = static_cast<int>(p.x), sy = static_cast<int>(p.y);
         if (sx < 0 || sy < 0 || sx >= image->width || sy >= image->height)

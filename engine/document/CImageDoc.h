@@ -28,6 +28,14 @@ constexpr int kHintInvalidateArea = 3;
 constexpr int kHintRedrawImageView = 5;
 constexpr int kHintRefreshActiveImage = 9;
 
+// The document's view modes.
+enum ViewMode : int {
+    kViewCanvas = 1,
+    kViewOptimize = 2,
+    kViewEdit = 3,
+    kViewImageMap = 4,
+};
+
 // Where the old canvas sits in a resized one: 3 x column + row, columns left, centre, right
 // and rows top, centre, bottom. Values outside 0..8 count as the upper left corner.
 enum CanvasAnchor : int {
@@ -121,8 +129,9 @@ public:
     // Fills the selected part of the image (all of it with nothing selected) with the fill kind
     // (FillKind); false for no image or a kind without a colour.
     bool FillSelection(CDibImage* image, int fillKind);
-    // Makes the selected part of the image transparent; false for no image.
-    bool EraseSelectedArea(CDibImage* image);
+    // Makes the selected part of the image transparent, only inside `within` (canvas
+    // coordinates) when given; false for no image.
+    bool EraseSelectedArea(CDibImage* image, const RECT* within = nullptr);
     // A band of the width along the canvas edges in the current background colour.
     void FillEdgeBand(CSprite* layer, int width);
     // The border effects; each adds its layers above the active layer. The fuzzy border opens
@@ -239,6 +248,15 @@ public:
     void DropShadow(int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas,
         int widthLimit, int heightLimit);
     void AddDropShadow(int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit);
+    // The Round Corners and Drop Shadow commands with the values their dialogs returned; the
+    // corners of a text layer are left alone.
+    void OnRoundCorners(int size);
+    void OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge);
+    // Enabling of the document's commands that need an active layer (outside the image-map
+    // mode), and of those that change a layer's pixels (not while a saved channel or a layer
+    // mask is the edit target).
+    bool OnUpdateLayerCommand() const;
+    bool OnUpdatePixelCommand() const;
 
     // ---- guides ----
     struct Guide {
@@ -277,7 +295,7 @@ public:
     std::vector<CChannel*> removedChannels; // owned, kept for undo
     std::int32_t canvasWidth = 0;
     std::int32_t canvasHeight = 0;
-    std::int32_t viewMode = 3; // 1 canvas, 2 optimize, 3 edit, 4 image map
+    std::int32_t viewMode = kViewEdit;
     // The whole image is the target whatever the selection channel holds.
     bool wholeImage = false;
     // The floating layer's outline as the selection outline hands it out.

@@ -102,7 +102,7 @@ void CImageDoc::OnCropCanvas()
 
 bool CImageDoc::OnUpdateCropCanvas() const
 {
-    return viewMode == 3 && activeLayer && (floatingLayer || selection);
+    return viewMode == kViewEdit && activeLayer && (floatingLayer || selection);
 }
 
 } // namespace engine

@@ -20,13 +20,19 @@ namespace engine {
 namespace {
 
 // Lays a plain pixel over the selected part of the image (all of it with nothing selected)
-// through the paint core, which masks it with the selection and records the undo step.
-bool applySelectedArea(CImageDoc& document, CDibImage* image, const std::uint8_t* pixel, int paintMode, unsigned labelId)
+// through the paint core, which masks it with the selection and records the undo step; only
+// inside `within` (canvas coordinates) when given.
+bool applySelectedArea(CImageDoc& document, CDibImage* image, const std::uint8_t* pixel, int paintMode,
+    unsigned labelId, const RECT* within)
 {
     if (!image->PixelsAddressable() || image->bitsPerPixel < 8)
         return true;
     int x1 = 0, y1 = 0, x2 = image->width, y2 = image->height;
     image->GetSelectionBounds(&document, &x1, &y1, &x2, &y2);
+    if (within) {
+        x1 = std::max(x1, within->left - image->offsetX), x2 = std::min(x2, within->right - image->offsetX);
+        y1 = std::max(y1, within->top - image->offsetY), y2 = std::min(y2, within->bottom - image->offsetY);
+    }
     if (x1 >= x2 || y1 >= y2)
         return true;
     const int bytes = image->bitsPerPixel / 8;
@@ -70,17 +76,17 @@ bool CImageDoc::FillSelection(CDibImage* image, int fillKind)
         return false;
     }
     pixel[bytes] = alpha;
-    return applySelectedArea(*this, image, pixel, kPaintNormal, res::IDS_UNDO_FILL);
+    return applySelectedArea(*this, image, pixel, kPaintNormal, res::IDS_UNDO_FILL, nullptr);
 }
 
-bool CImageDoc::EraseSelectedArea(CDibImage* image)
+bool CImageDoc::EraseSelectedArea(CDibImage* image, const RECT* within)
 {
     if (!image)
         return false;
     std::uint8_t pixel[4] {};
     BackgroundColorToPixel(image, pixel);
     pixel[image->bitsPerPixel <= 8 ? 1 : 3] = 255;
-    return applySelectedArea(*this, image, pixel, kPaintErase, res::IDS_UNDO_CLEAR);
+    return applySelectedArea(*this, image, pixel, kPaintErase, res::IDS_UNDO_CLEAR, within);
 }
 
 void CImageDoc::FillEdgeBand(CSprite* layer, int width)

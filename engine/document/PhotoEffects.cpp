@@ -42,7 +42,11 @@ void CImageDoc::RoundCorner(double radius)
         selection->CombineEllipse(kChannelSubtract, ex, ey, 2 * r, 2 * r, true);
     }
     ResetSelectionOutline();
-    EraseSelectedArea(target);
+    // Corner by corner: the selection's box spans the whole picture, its pixels only the corners.
+    for (const auto& corner : corners) {
+        const RECT box { corner[0], corner[1], corner[0] + r, corner[1] + r };
+        EraseSelectedArea(target, &box);
+    }
     selection->Clear(true);
     ResetSelectionOutline();
 }
@@ -127,6 +131,35 @@ void CImageDoc::AddDropShadow(
     int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit)
 {
     DropShadow(dx, dy, blurRadius, opacity, colour, true, widthLimit, heightLimit);
+}
+
+void CImageDoc::OnRoundCorners(int size)
+{
+    if (!activeLayer || activeLayer->kind == kLayerText)
+        return;
+    RoundCorner(size);
+    UpdateAllViews(kHintRefreshActiveImage, nullptr);
+}
+
+void CImageDoc::OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge)
+{
+    DropShadow(dx, dy, size, opacity, colour, allowEnlarge, 0, 0);
+    if (!allowEnlarge)
+        UpdateAllViews(kHintRefreshActiveImage, nullptr);
+}
+
+bool CImageDoc::OnUpdateLayerCommand() const
+{
+    return viewMode != kViewImageMap && activeLayer;
+}
+
+bool CImageDoc::OnUpdatePixelCommand() const
+{
+    if (viewMode == kViewImageMap)
+        return false;
+    if (viewMode != kViewEdit)
+        return true;
+    return !activeChannel && activeLayer && !activeLayer->maskEditing;
 }
 
 } // namespace engine

@@ -139,6 +139,9 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
         CImageDoc* document;
         ~Discard() { app->CloseDocument(document); }
     } discard { app, document };
+    // The document goes before anyone could undo in it: its history would be copies of every
+    // changed picture for nothing.
+    document->recording = false;
 
     if (p.Op == platform::kProcessMatCanvas)
         placePhoto(*document, p, owned);

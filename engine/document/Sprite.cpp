@@ -526,6 +526,13 @@ bool CSprite::AddAlpha(std::uint8_t value)
 {
     if (!image || image->alpha)
         return true;
+    // With no undo step to keep the old image in, the plane goes onto the image itself.
+    if (!document || !document->KeepsUndoSteps()) {
+        if (!image->CreateAlpha(value))
+            throw std::bad_alloc();
+        clearCachedState(image);
+        return true;
+    }
     auto copy = std::make_unique<CDibImage>(*image, true);
     copy->CreateAlpha(value);
     replaceImage(copy.release(), res::IDS_UNDO_ADD_ALPHA);

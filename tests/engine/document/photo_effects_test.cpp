@@ -195,5 +195,35 @@ TEST_F(PhotoEffectsTest, EveryWayOutClosesTheUndoGroup)
     }
 }
 
+TEST_F(PhotoEffectsTest, CommandsNeedALayerAndPixelCommandsItsPixels)
+{
+    struct Case {
+        int viewMode;
+        bool layer, channelTarget, maskEditing;
+        bool layerCommand, pixelCommand;
+    };
+    const Case cases[] = {
+        { kViewEdit, true, false, false, true, true },
+        { kViewEdit, false, false, false, false, false },
+        { kViewEdit, true, true, false, true, false },
+        { kViewEdit, true, false, true, true, false },
+        { kViewImageMap, true, false, false, false, false },
+        { kViewOptimize, false, false, false, false, true },
+        { kViewCanvas, true, true, true, true, true },
+    };
+    CChannel* saved = NewChannel(30, 20, "Saved", 50, nullptr, &doc);
+    doc.savedChannels.push_back(saved);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.viewMode << " layer " << c.layer << " channel "
+                                        << c.channelTarget << " mask " << c.maskEditing);
+        doc.viewMode = c.viewMode;
+        doc.SetActiveLayer(c.layer ? caster : nullptr);
+        doc.activeChannel = c.channelTarget ? saved : nullptr;
+        caster->maskEditing = c.maskEditing ? 1 : 0;
+        EXPECT_EQ(doc.OnUpdateLayerCommand(), c.layerCommand);
+        EXPECT_EQ(doc.OnUpdatePixelCommand(), c.pixelCommand);
+    }
+}
+
 } // namespace
 } // namespace engine
