@@ -58,13 +58,6 @@ protected:
             out.push_back(layer->name + (layer->GetImage() && !ImageVisible(*layer->GetImage()) ? " (hidden)" : ""));
         return out;
     }
-    int openGroups() const
-    {
-        int depth = 0;
-        for (const auto& record : doc.undoRecords())
-            depth += record->kind == kUndoGroupOpen ? 1 : record->kind == kUndoGroupClose ? -1 : 0;
-        return depth;
-    }
 
     struct Effect {
         const char* name;
@@ -109,7 +102,7 @@ TEST_F(BorderEffectsTest, EachEffectStacksItsLayersAndOneUndoTakesItAway)
         EXPECT_EQ(GetEngineSettings().foregroundColor, foreground);
         EXPECT_EQ(GetEngineSettings().backgroundColor, background);
         EXPECT_TRUE(doc.savedChannels.empty());
-        EXPECT_EQ(openGroups(), 0);
+        EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
         // The 3D border enlarges the canvas and adds its frame before it opens its group, so
         // that a missing pattern leaves them as their own steps.
         int steps = 0;
@@ -138,7 +131,7 @@ TEST_F(BorderEffectsTest, AFailureOnTheWayStillClosesTheUndoGroup)
                 threw = true;
             }
             TempBufFailAllocation(-1);
-            EXPECT_EQ(openGroups(), 0) << "buffer " << k;
+            EXPECT_EQ(layertest::OpenUndoGroups(doc), 0) << "buffer " << k;
             if (!threw)
                 break;
             ++failures;
@@ -154,7 +147,7 @@ TEST_F(BorderEffectsTest, A3DBorderWithoutItsPatternFailsWithTheCanvasEnlarged)
     EXPECT_EQ(doc.canvasWidth, kW + 12);
     EXPECT_EQ(doc.canvasHeight, kH + 12);
     EXPECT_EQ(names(), (std::vector<std::string> { "New", "Background" }));
-    EXPECT_EQ(openGroups(), 0);
+    EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
 }
 
 TEST_F(BorderEffectsTest, StyleCommandsNeedAlphaOrASelectionAndAPattern)
@@ -183,7 +176,7 @@ TEST_F(BorderEffectsTest, StyleCommandsNeedAlphaOrASelectionAndAPattern)
     CurrentPatternIndex() = static_cast<int>(ThePatternList()->size());
     doc.DecorativeBorder(4);
     EXPECT_EQ(messages_.back(), LoadResCString(res::IDS_NO_PATTERN));
-    EXPECT_EQ(openGroups(), 0);
+    EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
 }
 
 } // namespace
