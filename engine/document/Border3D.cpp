@@ -93,7 +93,6 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     SetActiveLayer(border);
 }
 
-
 void CImageDoc::DecorativeBorder(int width)
 {
     CDibImage* active = GetActiveImage();

@@ -27,8 +27,7 @@ namespace {
 void invertOverGrownSelectionBox(CImageDoc* document, CDibImage* image, long long grow)
 {
     int x1 = 0, y1 = 0, x2 = image->width, y2 = image->height;
-    if (document->selection && !document->NothingSelected()
-        && document->selection->Bounds(&x1, &y1, &x2, &y2)) {
+    if (document->selection && !document->NothingSelected() && document->selection->Bounds(&x1, &y1, &x2, &y2)) {
         const auto widen = [](long long v, long long by, int low, int high) {
             return static_cast<int>(std::clamp(v + by, static_cast<long long>(low), static_cast<long long>(high)));
         };
@@ -55,9 +54,10 @@ bool CImageDoc::FuzzyBorder(int width, float scale, COLORREF colour)
 {
     const int w = canvasWidth, h = canvasHeight;
     // The layer is worked on at the canvas size divided by the scale: a scale that is not
-    // positive, or so small that the size could not be counted, has no such size.
-    if (!(scale > 0) || w <= 0 || h <= 0 || !(static_cast<double>(w) / scale < INT_MAX / 4)
-        || !(static_cast<double>(h) / scale < INT_MAX / 4))
+    // positive, or so small that the size could not be counted, has no such size; nor has a
+    // band of negative width.
+    if (!(scale > 0) || w <= 0 || h <= 0 || !UsableMargin(width, w, h)
+        || !(static_cast<double>(w) / scale < INT_MAX / 4) || !(static_cast<double>(h) / scale < INT_MAX / 4))
         return false;
     CSprite* layer = AddEffectLayer(this, w, h, 0, LoadResCString(res::IDS_EFFECT_FUZZY_BORDER), -1, POINT {});
     SavedColours colours;

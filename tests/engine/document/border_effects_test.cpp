@@ -94,7 +94,8 @@ TEST_F(BorderEffectsTest, EachEffectStacksItsLayersAndOneUndoTakesItAway)
         SCOPED_TRACE(effect.name);
         build();
         const std::string before = layertest::Snapshot(doc);
-        const COLORREF foreground = GetEngineSettings().foregroundColor, background = GetEngineSettings().backgroundColor;
+        const COLORREF foreground = GetEngineSettings().foregroundColor,
+                       background = GetEngineSettings().backgroundColor;
         ASSERT_TRUE(effect.run(doc));
         EXPECT_EQ(doc.canvasWidth, effect.width);
         EXPECT_EQ(doc.canvasHeight, effect.height);
@@ -138,7 +139,6 @@ TEST_F(BorderEffectsTest, AFailureOnTheWayStillClosesTheUndoGroup)
         }
     }
     EXPECT_GT(failures, 5); // failures were met on the way
-
 }
 
 TEST_F(BorderEffectsTest, A3DBorderWithoutItsPatternFailsWithTheCanvasEnlarged)

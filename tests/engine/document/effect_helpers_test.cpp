@@ -63,7 +63,6 @@ protected:
         return layer;
     }
 
-
     CImageDoc doc;
     CSprite* background = nullptr;
     EngineSettings saved_;

@@ -447,6 +447,7 @@ TEST_F(ProcessTest, BordersThatCannotBeMadeReturnNull)
         { platform::kProcessBorder3D, 10, -1 },
         { platform::kProcessFuzzyBorder, 10, 0 }, // no scale to divide by
         { platform::kProcessFuzzyBorder, 10, -4 },
+        { platform::kProcessFuzzyBorder, -3, 4 },
         { platform::kProcessNeonBorder, 2000000000, 0 }, // no canvas could hold it
         { platform::kProcessGlowBorder, -5, 0 },
     };
