@@ -1,5 +1,5 @@
-// The entry point on a 12-megapixel photo: op 7 composing a mat canvas, the round corners and
-// the drop shadow, the plain copy of the same pixels, and ImageMagick's shadow of the same
+// The entry point on a 12-megapixel photo: op 7 composing a mat canvas, the four borders, the
+// round corners and the drop shadow, the plain copy of the same pixels, and ImageMagick's shadow of the same
 // photo, with its file reading and writing timed alone beside it.
 #include "bench_photo.h"
 
@@ -33,6 +33,7 @@ platform::HGLOBAL copyOf(platform::HGLOBAL dib)
 struct OpFields {
     int op = 0;
     int value1 = 0, value2 = 0, value3 = 0, value4 = 0;
+    platform::COLORREF colour = 0;
 };
 
 void runProcess(benchmark::State& state, const OpFields& fields)
@@ -46,6 +47,7 @@ void runProcess(benchmark::State& state, const OpFields& fields)
         *p = {};
         p->Op = fields.op;
         p->Value1 = fields.value1, p->Value2 = fields.value2, p->Value3 = fields.value3, p->Value4 = fields.value4;
+        p->Color = fields.colour;
         p->BackColor = platform::RGB(240, 235, 220);
         p->CanvasWidth = benchphoto::kWidth;
         p->CanvasHeight = benchphoto::kHeight;
@@ -73,6 +75,31 @@ void BM_ProcessUnknownOp(benchmark::State& state)
     runProcess(state, { 0 });
 }
 BENCHMARK(BM_ProcessUnknownOp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The borders as the framing pipeline asks for them: width 16 (the fuzzy one with softness 4).
+void BM_ProcessFuzzyBorder(benchmark::State& state)
+{
+    runProcess(state, { platform::kProcessFuzzyBorder, 16, 4, 0, 0, platform::RGB(200, 30, 40) });
+}
+BENCHMARK(BM_ProcessFuzzyBorder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessBorder3D(benchmark::State& state)
+{
+    runProcess(state, { platform::kProcessBorder3D, 16, 0 });
+}
+BENCHMARK(BM_ProcessBorder3D)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessNeonBorder(benchmark::State& state)
+{
+    runProcess(state, { platform::kProcessNeonBorder, 16, 0, 0, 0, platform::RGB(200, 30, 40) });
+}
+BENCHMARK(BM_ProcessNeonBorder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessGlowBorder(benchmark::State& state)
+{
+    runProcess(state, { platform::kProcessGlowBorder, 16, 0, 0, 0, platform::RGB(200, 30, 40) });
+}
+BENCHMARK(BM_ProcessGlowBorder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProcessRoundCorners(benchmark::State& state)
 {

@@ -134,6 +134,26 @@ public:
     bool EraseSelectedArea(CDibImage* image, const RECT* within = nullptr);
     // A band of the width along the canvas edges in the current background colour.
     void FillEdgeBand(CSprite* layer, int width);
+    // The border effects; each adds its layers above the active layer. The fuzzy border opens
+    // no undo group of its own and fails for a scale that is not positive; the others fail
+    // without an active image or for a width that no canvas could hold, and the 3D border
+    // also when the pattern list has no entry at the index (its larger canvas and frame layer
+    // stay then).
+    bool FuzzyBorder(int width, float scale, COLORREF colour);
+    bool Border3D(int width, int patternIndex);
+    bool NeonLayer(int width, COLORREF colour);
+    bool GlowLayer(int width, COLORREF colour);
+    // The layer-style commands, given what their dialogs returned. The glow and decorative
+    // border need the active image's alpha or a selection: StyleLayerPossible says so to the
+    // user when neither is there. The decorative border takes the current pattern.
+    void OnFuzzyBorder(int size, float fuzziness, COLORREF colour);
+    bool StyleLayerPossible();
+    void OnGlow(int width, COLORREF colour);
+    void OnNeon(int width, COLORREF colour);
+    void DecorativeBorder(int width);
+    // Enlarges the canvas by the margin on every side around the active image, the content
+    // moved by the margin; opaque layers get a black margin, others a transparent one.
+    bool GrowCanvasBy(int margin);
     // Removes a saved channel with its undo step; the one after it (none for the last) becomes
     // the edit target when it was. Returns the one after it.
     CChannel* DeleteChannel(CChannel* channel);
@@ -414,6 +434,11 @@ public:
     void* frame = nullptr;
 
 private:
+    // The shared bodies of the effects and their commands: the glow of the reference layer's
+    // shape onto the glow layer, and the embossed pattern border traced from the reference.
+    void applyGlow(CSprite* reference, CSprite* glow, int width, COLORREF colour);
+    void applyBorder3D(CSprite* reference, int width, CDibImage* pattern);
+
     void ClearCompositeArea(const RECT& area);
     void CompositeLayers(const RECT& area);
 

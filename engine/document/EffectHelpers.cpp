@@ -102,6 +102,17 @@ void CImageDoc::FillEdgeBand(CSprite* layer, int width)
     selection->Clear(true);
 }
 
+bool CImageDoc::GrowCanvasBy(int margin)
+{
+    CDibImage* active = GetActiveImage();
+    if (!active)
+        return true;
+    RedrawImageView(true);
+    SetCanvasSize(
+        active->width + 2 * margin, active->height + 2 * margin, margin, margin, res::IDS_UNDO_CANVAS_SIZE, 0);
+    return true;
+}
+
 CChannel* CImageDoc::DeleteChannel(CChannel* channel)
 {
     const int index = IndexOfSavedChannel(channel);
@@ -225,8 +236,8 @@ CSprite* newEffectLayer(CImageDoc* document, int width, int height, int alpha, c
 }
 } // namespace
 
-CSprite* AddEffectLayer(CImageDoc* document, int width, int height, int alpha, const std::string& name, int position,
-    POINT at)
+CSprite* AddEffectLayer(
+    CImageDoc* document, int width, int height, int alpha, const std::string& name, int position, POINT at)
 {
     std::unique_ptr<CSprite> layer(newEffectLayer(document, width, height, alpha, name));
     layer->SetPosition(at.x, at.y);
@@ -236,8 +247,8 @@ CSprite* AddEffectLayer(CImageDoc* document, int width, int height, int alpha, c
 
 CSprite* AddFrameLayer(CImageDoc* document, int canvasWidth, int canvasHeight, int inset, platform::COLORREF colour)
 {
-    std::unique_ptr<CSprite> frame(newEffectLayer(
-        document, canvasWidth - 2 * inset, canvasHeight - 2 * inset, 0, kEffectFrameLayerName));
+    std::unique_ptr<CSprite> frame(
+        newEffectLayer(document, canvasWidth - 2 * inset, canvasHeight - 2 * inset, 0, kEffectFrameLayerName));
     frame->FitToCanvas(canvasWidth, canvasHeight, inset, inset, colour, true);
     document->AddLayer(frame.get(), -1);
     return frame.release();

@@ -984,8 +984,20 @@ CSprite* CreateLayerFromImage(
         CopyRegion(&src, &dst);
         if (withAlpha && source.alpha)
             std::copy(source.alpha, source.alpha + source.alphaSize, image->alpha);
+    } else if (source.bitsPerPixel == 24 && depth == 8) {
+        // Grey by luminance, row by row: masks take colour pictures this way.
+        for (int y = 0; y < source.height; ++y) {
+            const std::uint8_t* s = source.GetPixelAddress(0, y);
+            std::uint8_t* d = image->GetPixelAddress(0, y);
+            if (!s || !d)
+                continue;
+            for (int x = 0; x < source.width; ++x, s += 3)
+                d[x] = static_cast<std::uint8_t>(0.30 * s[2] + 0.59 * s[1] + 0.11 * s[0]);
+        }
+        if (withAlpha && source.alpha)
+            std::copy(source.alpha, source.alpha + source.alphaSize, image->alpha);
     } else {
-        // Other depths go through their colours (grey by luminance for the 8-bit types).
+        // Other depths go through their colours.
         for (int y = 0; y < source.height; ++y)
             for (int x = 0; x < source.width; ++x) {
                 COLORREF c = 0;

@@ -4,6 +4,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/EffectHelpers.h"
 #include "engine/pixel/channel.h"
+#include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -60,14 +61,6 @@ protected:
         CSprite* layer = CreateLayer(image.release(), "top", 100, 0, &doc);
         doc.AddLayer(layer, -1);
         return layer;
-    }
-
-    int openGroups() const
-    {
-        int depth = 0;
-        for (const auto& record : doc.undoRecords())
-            depth += record->kind == kUndoGroupOpen ? 1 : record->kind == kUndoGroupClose ? -1 : 0;
-        return depth;
     }
 
     CImageDoc doc;
@@ -165,7 +158,7 @@ TEST_F(EffectHelpersTest, ColoursAndUndoGroupsComeBackOnAFailure)
     EXPECT_EQ(GetEngineSettings().backgroundColor, platform::RGB(200, 150, 100));
     ASSERT_GT(doc.undoRecords().size(), before + 2);
     EXPECT_EQ(doc.undoRecords().back()->kind, kUndoGroupClose);
-    EXPECT_EQ(openGroups(), 0);
+    EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
 }
 
 TEST_F(EffectHelpersTest, StashKeepsTheSelectionOfAnOpaqueReference)

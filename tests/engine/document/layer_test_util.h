@@ -73,6 +73,15 @@ inline engine::CDibImage* ReadNetpbm(const std::string& name)
     return image;
 }
 
+// Undo groups the document's history opened and has not closed.
+inline int OpenUndoGroups(const engine::CImageDoc& doc)
+{
+    int depth = 0;
+    for (const auto& record : doc.undoRecords())
+        depth += record->kind == engine::kUndoGroupOpen ? 1 : record->kind == engine::kUndoGroupClose ? -1 : 0;
+    return depth;
+}
+
 inline void PutImage(std::ostream& out, const engine::CDibImage* image)
 {
     if (!image) {
