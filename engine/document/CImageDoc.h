@@ -28,6 +28,23 @@ constexpr int kHintInvalidateArea = 3;
 constexpr int kHintRedrawImageView = 5;
 constexpr int kHintRefreshActiveImage = 9;
 
+// Where the old canvas sits in a resized one: 3 x column + row, columns left, centre, right
+// and rows top, centre, bottom. Values outside 0..8 count as the upper left corner.
+enum CanvasAnchor : int {
+    kAnchorUpperLeft = 0,
+    kAnchorMiddleLeft = 1,
+    kAnchorBottomLeft = 2,
+    kAnchorMiddleTop = 3,
+    kAnchorCenter = 4,
+    kAnchorMiddleBottom = 5,
+    kAnchorUpperRight = 6,
+    kAnchorMiddleRight = 7,
+    kAnchorBottomRight = 8,
+};
+// Where the old canvas's top left corner lands in the new one (negative where it shrinks);
+// a centred side splits the difference truncated toward zero.
+POINT CanvasAnchorOffset(int anchor, int newWidth, int newHeight, int oldWidth, int oldHeight);
+
 class CImageDoc {
 public:
     CImageDoc();
@@ -163,6 +180,40 @@ public:
     int IndexOfSavedChannel(const CChannel* channel) const;
     int RaiseChangeCount();
     int LowerChangeCount();
+
+    // ---- canvas size ----
+    // Moves the old content by (dx, dy) onto a width x height canvas: layers, channels, the
+    // selection and guides follow, area a layer gains is filled with `fill`; one undo group
+    // labelled `undoTextId`. Nothing happens for the present size or an empty one.
+    void SetCanvasSize(int width, int height, int dx, int dy, unsigned undoTextId, COLORREF fill);
+    // The same with the offset the anchor gives for the old size.
+    void ResizeCanvas(int newWidth, int newHeight, int oldWidth, int oldHeight, int anchor, COLORREF fill);
+    // Cuts the canvas down to the rectangle.
+    void CropCanvasTo(int left, int top, int right, int bottom);
+    // The Canvas Size command with the values its dialog returned: fill choice 0 white, 1 the
+    // editor's background colour.
+    void OnCanvasSize(int width, int height, int fillChoice, int anchor);
+    void OnCropCanvas();
+    bool OnUpdateCropCanvas() const;
+
+    // ---- what the layer effects share ----
+    // Fills the selected part of the image (all of it with nothing selected) with the fill
+    // kind's colour at full alpha; false for no image or a kind without a colour.
+    bool FillSelection(CDibImage* image, int fillKind);
+    // Makes the selected part of the image transparent; false for no image.
+    bool EraseSelectedArea(CDibImage* image);
+
+    // ---- photo effects ----
+    // Makes the active image's corners transparent outside quarter circles of the radius (its
+    // magnitude, truncated); a radius below 1 leaves the image as it is.
+    void RoundCorner(double radius);
+    // A layer of the colour in the shape of the selection (or of the active layer's opaque
+    // pixels), blurred by the radius, at the opacity in percent and moved by (dx, dy), under
+    // the active layer (above it, with the selected shape cut out, when a selection gave the
+    // shape). With enlargeCanvas the canvas grows to hold it; a non-zero limit sets the size.
+    void DropShadow(int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas,
+        int widthLimit, int heightLimit);
+    void AddDropShadow(int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit);
 
     // ---- guides ----
     struct Guide {
@@ -339,6 +390,50 @@ private:
     int stepCount_ = 0;
     int groupDepth_ = 0;
     int changeCount_ = 0;
+};
+
+// What FillSelection fills with; kinds 2 and 3 (and any other) fill nothing.
+enum FillKind : int {
+    kFillKindForeground = 0,
+    kFillKindBackground = 1,
+    kFillKindTransparent = 4,
+    kFillKindWhite = 5,
+};
+
+// Keeps a copy of the selection among the document's saved channels (hidden) while an effect
+// reshapes the selection; Restore loads it back, and the copy goes again, with undo steps both
+// ways, when the stash ends (restoring first if nobody did).
+class SelectionStash {
+public:
+    explicit SelectionStash(CImageDoc& document);
+    ~SelectionStash();
+    SelectionStash(const SelectionStash&) = delete;
+    SelectionStash& operator=(const SelectionStash&) = delete;
+    void Restore();
+
+private:
+    CImageDoc& document_;
+    CChannel* copy_ = nullptr;
+    bool restored_ = false;
+};
+
+// Keeps an undo group open for its lifetime, so that every way out of an operation, a thrown
+// one included, closes the group it opened.
+class UndoGroup {
+public:
+    UndoGroup(CImageDoc& document, unsigned id)
+        : document_(document)
+        , id_(id)
+    {
+        document_.BeginUndoGroup(id_);
+    }
+    ~UndoGroup() { document_.EndUndoGroup(id_); }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+private:
+    CImageDoc& document_;
+    unsigned id_;
 };
 
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first

@@ -83,6 +83,21 @@ void placePhoto(CImageDoc& document, const ProcessParams& p, OwnedHandles& owned
         delete image; // refused before the layer took its copy
 }
 
+// Runs the record's effect on the document built around the photo.
+void applyEffect(CImageDoc& document, const ProcessParams& p)
+{
+    switch (p.Op) {
+    case platform::kProcessRoundCorners:
+        document.RoundCorner(p.Value1);
+        break;
+    case platform::kProcessDropShadow:
+        document.AddDropShadow(p.Value1, p.Value2, p.Value3, p.Value4, p.Color, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
 {
     // Without a photo there is nothing to frame: no document is built from anything else.
@@ -91,8 +106,8 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
     // A background-image canvas without its image would be asked of the clipboard.
     if (p.Op == platform::kProcessMatCanvas && p.Value1 == 1 && !p.BackImage)
         return nullptr;
-    // The border and shadow effects are not part of the engine yet.
-    if (p.Op >= platform::kProcessFuzzyBorder && p.Op <= platform::kProcessDropShadow)
+    // The border effects are not part of the engine yet.
+    if (p.Op >= platform::kProcessFuzzyBorder && p.Op <= platform::kProcessGlowBorder)
         return nullptr;
     CEngineApp* app = TheEngineApp();
     if (!app)
@@ -113,6 +128,8 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
 
     if (p.Op == platform::kProcessMatCanvas)
         placePhoto(*document, p, owned);
+    else
+        applyEffect(*document, p);
     CSprite* merged = document->MergeAll();
     if (!merged || !merged->image || !merged->image->dib)
         return nullptr;

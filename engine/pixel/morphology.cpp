@@ -2,6 +2,8 @@
 // a mask and the distance map of the shape-burst gradients.
 #include "engine/pixel/morphology.h"
 
+#include "engine/pixel/blur_iir.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -71,7 +73,7 @@ void BlurLine(std::uint8_t* v, int n, const long long* sum, int L, long long tot
 
 bool BlurPass(const PixelRegion* region, double radius, bool vertical)
 {
-    const double sigma = std::sqrt(-(radius * radius) / (2 * std::log(1.0 / 255)));
+    const double sigma = GaussianSigmaForRadius(radius);
     const double s2 = 2 * sigma * sigma;
     const double l = std::sqrt(-s2 * std::log(1.0 / 255));
     long long length = 2 * static_cast<long long>(std::ceil(l));

@@ -116,6 +116,12 @@ constexpr unsigned IDS_UNDO_MERGE = 47979;
 constexpr unsigned IDS_LAYER_MERGED = 48146;
 constexpr unsigned IDS_UNDO_DELETE_TRANSPARENCY = 48147;
 constexpr unsigned IDS_UNDO_CANVAS_SIZE = 53033;
+constexpr unsigned IDS_UNDO_CROP = 1025;
+constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
+constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
+constexpr unsigned IDS_UNDO_CLEAR = 48067;
+// Names of the canvas anchors, one per anchor value from this id on.
+constexpr unsigned IDS_ANCHOR_FIRST = 65348;
 constexpr unsigned IDS_OPEN_FAILED = 61697;
 constexpr unsigned IDS_SAVE_FAILED = 61698;
 constexpr unsigned IDS_SELECTED_IMAGE_FAILED = 64430;

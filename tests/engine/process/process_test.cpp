@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
@@ -241,8 +242,8 @@ TEST_F(ProcessTest, CallsWithoutAUsablePhotoReturnNull)
     info->biSize = 40, info->biWidth = 100000, info->biHeight = 100000, info->biPlanes = 1, info->biBitCount = 24;
     platform::GlobalUnlock(lying.Image);
     EXPECT_EQ(call(lying), nullptr);
-    // The effects are not there yet: null, with the photo taken.
-    for (int op = 1; op <= 6; ++op) {
+    // The border effects are not there yet: null, with the photo taken.
+    for (int op = 1; op <= 4; ++op) {
         ProcessParams effect {};
         effect.Op = op;
         effect.Image = readDib(file("small.bmp"));
@@ -275,6 +276,101 @@ TEST_F(ProcessTest, PatternCanvasIsThePatternTiledFromTheTopLeft)
             + file("pattern-want.bmp"));
         EXPECT_EQ(differingPixels(file("pattern-mat.bmp"), file("pattern-want.bmp")), 0) << c.index;
     }
+}
+
+// The size of an image file, as `identify` reports it.
+std::string sizeOf(const std::string& path)
+{
+    const std::string out = path + ".size";
+    std::system(("identify -format %wx%h " + path + " > " + out).c_str());
+    std::ifstream in(out);
+    std::string text;
+    in >> text;
+    return text;
+}
+
+// One pixel of an image file as "r,g,b", read by ImageMagick.
+std::string pixelAt(const std::string& path, int x, int y)
+{
+    const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    const std::string out = path + ".pixel";
+    std::system(("convert " + path + " -format \"%[fx:int(255*" + at + ".r+0.5)],%[fx:int(255*" + at
+        + ".g+0.5)],%[fx:int(255*" + at + ".b+0.5)]\" info: > " + out)
+                    .c_str());
+    std::ifstream in(out);
+    std::string text;
+    in >> text;
+    return text;
+}
+
+TEST_F(ProcessTest, RoundCornersShowTheBackgroundColourOutsideQuarterCircles)
+{
+    magick("-size 400x300 xc:white -type TrueColor BMP3:" + file("white.bmp"));
+    auto corners = [&](const std::string& photo, int radius, const std::string& out) {
+        ProcessParams p {};
+        p.Op = platform::kProcessRoundCorners;
+        p.Value1 = radius;
+        p.BackColor = platform::RGB(255, 0, 0);
+        p.Image = readDib(file(photo));
+        ASSERT_TRUE(run(p, out)) << radius;
+    };
+    corners("white.bmp", 20, "round-white.bmp");
+    EXPECT_EQ(sizeOf(file("round-white.bmp")), "400x300");
+    for (const auto& [x, y] : { std::pair { 0, 0 }, { 399, 0 }, { 0, 299 }, { 399, 299 }, { 4, 4 } })
+        EXPECT_EQ(pixelAt(file("round-white.bmp"), x, y), "255,0,0") << x << "," << y;
+    for (const auto& [x, y] : { std::pair { 20, 20 }, { 20, 0 }, { 0, 20 }, { 379, 279 }, { 200, 150 } })
+        EXPECT_EQ(pixelAt(file("round-white.bmp"), x, y), "255,255,255") << x << "," << y;
+
+    // Only the four corners change: the squares less the quarter circles, about 4 x 86 pixels,
+    // and the smoothed arcs.
+    corners("photo24.bmp", 20, "round-photo.bmp");
+    const long changed = differingPixels(file("round-photo.bmp"), file("photo24.bmp"));
+    EXPECT_GT(changed, 4 * 80);
+    EXPECT_LT(changed, 4 * 130);
+    // A negative radius counts as its size; no radius leaves the photo as it was.
+    corners("photo24.bmp", -20, "round-negative.bmp");
+    EXPECT_EQ(differingPixels(file("round-negative.bmp"), file("round-photo.bmp")), 0);
+    corners("photo24.bmp", 0, "round-none.bmp");
+    EXPECT_EQ(differingPixels(file("round-none.bmp"), file("photo24.bmp")), 0);
+}
+
+TEST_F(ProcessTest, DropShadowGrowsTheCanvasToHoldTheShadow)
+{
+    struct Case {
+        int dx, dy;
+        const char* size;
+        int photoX, photoY; // where the photo lands
+        int shadowX, shadowY; // a pixel in the shadow beside the photo
+    };
+    const Case cases[] = {
+        { 8, 8, "416x316", 0, 0, 400, 150 },
+        { -20, -20, "428x328", 28, 28, 15, 150 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        ProcessParams p {};
+        p.Op = platform::kProcessDropShadow;
+        p.Value1 = 8, p.Value2 = 60, p.Value3 = c.dx, p.Value4 = c.dy;
+        p.Color = platform::RGB(0, 0, 0);
+        p.BackColor = platform::RGB(255, 255, 255);
+        p.Image = readDib(file("photo24.bmp"));
+        ASSERT_TRUE(run(p, "shadow.bmp"));
+        EXPECT_EQ(sizeOf(file("shadow.bmp")), c.size);
+        magick(file("shadow.bmp") + " -crop 400x300+" + std::to_string(c.photoX) + "+" + std::to_string(c.photoY)
+            + " +repage BMP3:" + file("shadow-photo.bmp"));
+        EXPECT_EQ(differingPixels(file("shadow-photo.bmp"), file("photo24.bmp")), 0);
+        // Well inside the shadow: black at 60 % over white, but for the blur's last trace;
+        // far outside it: white.
+        const std::string inside = pixelAt(file("shadow.bmp"), c.shadowX, c.shadowY);
+        EXPECT_TRUE(inside == "102,102,102" || inside == "103,103,103" || inside == "104,104,104") << inside;
+        EXPECT_EQ(pixelAt(file("shadow.bmp"), c.photoX == 0 ? 2 : 425, c.photoY == 0 ? 313 : 2), "255,255,255");
+    }
+    // A radius too large for any canvas fails cleanly.
+    ProcessParams huge {};
+    huge.Op = platform::kProcessDropShadow;
+    huge.Value1 = 2000000000, huge.Value2 = 60;
+    huge.Image = readDib(file("small.bmp"));
+    EXPECT_EQ(call(huge), nullptr);
 }
 
 std::size_t allocatedBytes()

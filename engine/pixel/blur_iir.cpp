@@ -1,0 +1,329 @@
+// The recursive Gaussian blur: lines of pixels are gathered into blocks that the recursion runs down
+// as vectors (every lane its own line and channel), compiled once per instruction set.
+#include "engine/pixel/blur_iir.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/pixel/blur_iir.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// One block of lines: `width` samples a step (a multiple of 16), `length` steps, bytes in and out; the
+// causal sums wait in `work` (length x width doubles) for the anti-causal pass. `k` holds n_p[0..3],
+// d_p[1..4], n_m[1..4] and the two ratios that start the recursions from their end values.
+HWY_BEFORE_NAMESPACE();
+namespace engine {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+template <class D> HWY_INLINE hn::Vec<D> LoadSamples(D d, const std::uint8_t* p)
+{
+    const hn::Rebind<std::int32_t, D> di;
+    const hn::Rebind<std::uint8_t, D> du8;
+    return hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du8, p)));
+}
+
+// Limits to 0..255 (a value that is no number fails `>= 0` and becomes 0) and truncates.
+template <class D> HWY_INLINE void StoreSamples(D d, hn::Vec<D> v, std::uint8_t* p)
+{
+    const hn::Rebind<std::int32_t, D> di;
+    const hn::Rebind<std::uint8_t, D> du8;
+    v = hn::Min(hn::IfThenElseZero(hn::Ge(v, hn::Zero(d)), v), hn::Set(d, 255.0));
+    hn::StoreU(hn::DemoteTo(du8, hn::DemoteTo(di, v)), du8, p);
+}
+
+void BlurBlockImpl(
+    const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t length, const double* k, double* work)
+{
+    const hn::ScalableTag<double> d;
+    const std::size_t N = hn::Lanes(d);
+    const auto n0 = hn::Set(d, k[0]), n1 = hn::Set(d, k[1]), n2 = hn::Set(d, k[2]), n3 = hn::Set(d, k[3]);
+    const auto d1 = hn::Set(d, -k[4]), d2 = hn::Set(d, -k[5]), d3 = hn::Set(d, -k[6]), d4 = hn::Set(d, -k[7]);
+    const auto m1 = hn::Set(d, k[8]), m2 = hn::Set(d, k[9]), m3 = hn::Set(d, k[10]), m4 = hn::Set(d, k[11]);
+    const auto startP = hn::Set(d, k[12]), startM = hn::Set(d, k[13]);
+
+    for (std::size_t j = 0; j < width; j += N) {
+        // Before the line, inputs repeat its first sample and the sums sit at their steady value for it.
+        const auto first = LoadSamples(d, src + j);
+        auto s1 = first, s2 = first, s3 = first;
+        auto p1 = hn::Mul(startP, first), p2 = p1, p3 = p1, p4 = p1;
+        const std::uint8_t* in = src + j;
+        double* out = work + j;
+        for (std::size_t t = 0; t < length; ++t, in += width, out += width) {
+            const auto x = LoadSamples(d, in);
+            const auto a = hn::MulAdd(n3, s3, hn::MulAdd(n2, s2, hn::MulAdd(n1, s1, hn::Mul(n0, x))));
+            const auto b = hn::MulAdd(d2, p2, hn::MulAdd(d3, p3, hn::Mul(d4, p4)));
+            const auto p = hn::MulAdd(d1, p1, hn::Add(a, b));
+            hn::StoreU(p, d, out);
+            s3 = s2, s2 = s1, s1 = x;
+            p4 = p3, p3 = p2, p2 = p1, p1 = p;
+        }
+    }
+    for (std::size_t j = 0; j < width; j += N) {
+        const std::size_t lastRow = (length - 1) * width;
+        const auto last = LoadSamples(d, src + lastRow + j);
+        auto s1 = last, s2 = last, s3 = last, s4 = last;
+        auto q1 = hn::Mul(startM, last), q2 = q1, q3 = q1, q4 = q1;
+        for (std::size_t u = length; u-- > 0;) {
+            const std::size_t at = u * width + j;
+            const auto a = hn::MulAdd(m4, s4, hn::MulAdd(m3, s3, hn::MulAdd(m2, s2, hn::Mul(m1, s1))));
+            const auto b = hn::MulAdd(d2, q2, hn::MulAdd(d3, q3, hn::Mul(d4, q4)));
+            const auto q = hn::MulAdd(d1, q1, hn::Add(a, b));
+            StoreSamples(d, hn::Add(hn::LoadU(d, work + at), q), dst + at);
+            s4 = s3, s3 = s2, s2 = s1, s1 = LoadSamples(d, src + at);
+            q4 = q3, q3 = q2, q2 = q1, q1 = q;
+        }
+    }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace engine
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+#include "engine/core/DibImage.h"
+#include "engine/pixel/regions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace engine {
+
+HWY_EXPORT(BlurBlockImpl);
+
+namespace {
+
+// Pixels per block: the columns of one vertical strip, or the rows of one horizontal band.
+constexpr int kBlockPixels = 16;
+
+// Colour c of a pixel with alpha a, premultiplied (entry a * 256 + c) and divided back out.
+struct AlphaTables {
+    std::array<std::uint8_t, 65536> multiply;
+    std::array<std::uint8_t, 65536> separate;
+    AlphaTables()
+    {
+        for (int a = 0; a < 256; ++a)
+            for (int c = 0; c < 256; ++c) {
+                multiply[a * 256 + c] = static_cast<std::uint8_t>(a / 255.0 * c);
+                const bool divide = a > 0 && a < 255;
+                separate[a * 256 + c]
+                    = divide ? static_cast<std::uint8_t>(std::min(255.0, std::trunc(255.0 / a * c))) : c;
+            }
+    }
+};
+
+const AlphaTables& Tables()
+{
+    static const AlphaTables tables;
+    return tables;
+}
+
+// Pixel i of an image row goes to out[i * slotStep]: its colour bytes (premultiplied with an alpha row),
+// then its alpha.
+template <int Bytes, bool Alpha>
+void ReadPixels(
+    const std::uint8_t* colour, const std::uint8_t* alpha, int count, std::uint8_t* out, std::size_t slotStep)
+{
+    const std::uint8_t* multiply = Tables().multiply.data();
+    for (int i = 0; i < count; ++i, colour += Bytes, out += slotStep) {
+        if constexpr (Alpha) {
+            const std::uint8_t* m = multiply + alpha[i] * 256;
+            for (int b = 0; b < Bytes; ++b)
+                out[b] = m[colour[b]];
+            out[Bytes] = alpha[i];
+        } else {
+            for (int b = 0; b < Bytes; ++b)
+                out[b] = colour[b];
+        }
+    }
+}
+
+template <int Bytes, bool Alpha>
+void WritePixels(const std::uint8_t* in, std::size_t slotStep, int count, std::uint8_t* colour, std::uint8_t* alpha)
+{
+    const std::uint8_t* separate = Tables().separate.data();
+    for (int i = 0; i < count; ++i, colour += Bytes, in += slotStep) {
+        if constexpr (Alpha) {
+            const std::uint8_t a = in[Bytes];
+            const std::uint8_t* s = separate + a * 256;
+            for (int b = 0; b < Bytes; ++b)
+                colour[b] = s[in[b]];
+            alpha[i] = a;
+        } else {
+            for (int b = 0; b < Bytes; ++b)
+                colour[b] = in[b];
+        }
+    }
+}
+
+using ReadFn = void (*)(const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*, std::size_t);
+using WriteFn = void (*)(const std::uint8_t*, std::size_t, int, std::uint8_t*, std::uint8_t*);
+
+struct Coefficients {
+    double k[14];
+};
+
+Coefficients CoefficientsFor(double radius)
+{
+    double n_p[5], n_m[5], d_p[5], d_m[5], bd_p[5], bd_m[5];
+    FindIirConstants(n_p, n_m, d_p, d_m, bd_p, bd_m, GaussianSigmaForRadius(std::abs(radius) + 1));
+    Coefficients c {};
+    for (int i = 0; i < 4; ++i) {
+        c.k[i] = n_p[i];
+        c.k[4 + i] = d_p[i + 1];
+        c.k[8 + i] = n_m[i + 1];
+    }
+    // The steady sums of a constant line, per unit of its value: what the boundary terms stand for.
+    double sumP = 0, sumM = 0, sumD = 0;
+    for (int i = 0; i < 5; ++i)
+        sumP += n_p[i], sumM += n_m[i], sumD += d_p[i];
+    c.k[12] = sumP / (1 + sumD);
+    c.k[13] = sumM / (1 + sumD);
+    return c;
+}
+
+} // namespace
+
+double GaussianSigmaForRadius(double radius)
+{
+    return std::sqrt(-(radius * radius) / (2 * std::log(1.0 / 255)));
+}
+
+void FindIirConstants(
+    double n_p[5], double n_m[5], double d_p[5], double d_m[5], double bd_p[5], double bd_m[5], double sigma)
+{
+    const double div = std::sqrt(2 * std::numbers::pi) * sigma;
+    const double c0 = -1.783 / sigma, c1 = -1.723 / sigma, c2 = 0.6318 / sigma, c3 = 1.997 / sigma;
+    const double c4 = 1.6803 / div, c5 = 3.735 / div, c6 = -0.6803 / div, c7 = -0.2598 / div;
+    const double e0 = std::exp(c0), e1 = std::exp(c1);
+    const double cos2 = std::cos(c2), sin2 = std::sin(c2), cos3 = std::cos(c3), sin3 = std::sin(c3);
+
+    n_p[0] = c4 + c6;
+    n_p[1] = e1 * (c7 * sin3 - (c6 + 2 * c4) * cos3) + e0 * (c5 * sin2 - (2 * c6 + c4) * cos2);
+    n_p[2] = 2 * std::exp(c0 + c1) * ((c4 + c6) * cos3 * cos2 - c5 * cos3 * sin2 - c7 * cos2 * sin3)
+        + c6 * std::exp(2 * c0) + c4 * std::exp(2 * c1);
+    n_p[3] = std::exp(c1 + 2 * c0) * (c7 * sin3 - c6 * cos3) + std::exp(c0 + 2 * c1) * (c5 * sin2 - c4 * cos2);
+    n_p[4] = 0;
+
+    d_p[0] = 0;
+    d_p[1] = -2 * e1 * cos3 - 2 * e0 * cos2;
+    d_p[2] = 4 * cos3 * cos2 * std::exp(c0 + c1) + std::exp(2 * c1) + std::exp(2 * c0);
+    d_p[3] = -2 * cos2 * std::exp(c0 + 2 * c1) - 2 * cos3 * std::exp(c1 + 2 * c0);
+    d_p[4] = std::exp(2 * c0 + 2 * c1);
+
+    for (int i = 0; i < 5; ++i)
+        d_m[i] = d_p[i];
+    n_m[0] = 0;
+    for (int i = 1; i < 5; ++i)
+        n_m[i] = n_p[i] - d_p[i] * n_p[0];
+
+    double sumP = 0, sumM = 0, sumD = 0;
+    for (int i = 0; i < 5; ++i)
+        sumP += n_p[i], sumM += n_m[i], sumD += d_p[i];
+    for (int i = 0; i < 5; ++i) {
+        bd_p[i] = d_p[i] * sumP / (1 + sumD);
+        bd_m[i] = d_m[i] * sumM / (1 + sumD);
+    }
+}
+
+bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRadius, double verticalRadius)
+{
+    const bool vertical = verticalRadius >= 1;
+    const bool horizontal = horizontalRadius >= 1;
+    ImagePlanes planes;
+    if ((!vertical && !horizontal) || !GetImagePlanes(image, &planes))
+        return true;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    image->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    const int w = x2 - x1, h = y2 - y1;
+    if (w <= 0 || h <= 0)
+        return true;
+
+    const bool withAlpha = planes.alpha && image->alphaSize >= std::size_t(planes.width) * std::size_t(planes.height);
+    const int n = planes.bytes + (withAlpha ? 1 : 0);
+    const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;
+    const std::size_t longest = std::size_t(std::max(w, h));
+    auto in = AllocPixelArray<std::uint8_t>(static_cast<long long>(longest * slots));
+    auto out = AllocPixelArray<std::uint8_t>(static_cast<long long>(longest * slots));
+    auto work = AllocPixelArray<double>(static_cast<long long>(longest * slots));
+    if (!in || !out || !work)
+        return false;
+    // Lanes past the pixels of a narrow block run on whatever they hold; keep that a number.
+    std::memset(in.get(), 0, longest * slots);
+
+    ReadFn read = nullptr;
+    WriteFn write = nullptr;
+    if (planes.bytes == 3) {
+        read = withAlpha ? ReadPixels<3, true> : ReadPixels<3, false>;
+        write = withAlpha ? WritePixels<3, true> : WritePixels<3, false>;
+    } else {
+        read = withAlpha ? ReadPixels<1, true> : ReadPixels<1, false>;
+        write = withAlpha ? WritePixels<1, true> : WritePixels<1, false>;
+    }
+    auto colourAt = [&](int x, int y) { return planes.topRow + y * planes.rowStep + std::ptrdiff_t(x) * planes.bytes; };
+    auto alphaAt = [&](int x, int y) { return withAlpha ? planes.alpha + std::size_t(y) * planes.width + x : nullptr; };
+
+    // Each block is read whole before any of it is written back, so the image is its own destination.
+    Coefficients columnK {};
+    if (vertical) {
+        columnK = CoefficientsFor(verticalRadius);
+        for (int x = x1; x < x2; x += kBlockPixels) {
+            const int count = std::min(kBlockPixels, x2 - x);
+            for (int r = 0; r < h; ++r)
+                read(colourAt(x, y1 + r), alphaAt(x, y1 + r), count, in.get() + r * slots, n);
+            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(in.get(), out.get(), slots, std::size_t(h), columnK.k, work.get());
+            for (int r = 0; r < h; ++r)
+                write(out.get() + r * slots, n, count, colourAt(x, y1 + r), alphaAt(x, y1 + r));
+        }
+    }
+    if (horizontal) {
+        const Coefficients rowK = vertical && std::abs(horizontalRadius) == std::abs(verticalRadius)
+            ? columnK
+            : CoefficientsFor(horizontalRadius);
+        for (int y = y1; y < y2; y += kBlockPixels) {
+            const int count = std::min(kBlockPixels, y2 - y);
+            for (int r = 0; r < count; ++r)
+                read(colourAt(x1, y + r), alphaAt(x1, y + r), w, in.get() + r * n, slots);
+            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(in.get(), out.get(), slots, std::size_t(w), rowK.k, work.get());
+            for (int r = 0; r < count; ++r)
+                write(out.get() + r * n, slots, w, colourAt(x1, y + r), alphaAt(x1, y + r));
+        }
+    }
+    image->InvalidateArea(x1, y1, w, h);
+    return true;
+}
+
+RgbaColor BilinearRgba(double x, double y, const RgbaColor colours[4])
+{
+    double fx = std::fmod(x, 1.0), fy = std::fmod(y, 1.0);
+    if (fx < 0)
+        fx += 1;
+    if (fy < 0)
+        fy += 1;
+    const double weight[4] = { (1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy };
+    RgbaColor result {};
+    for (int i = 0; i < 4; ++i)
+        result.a += weight[i] * colours[i].a;
+    if (result.a > 0) {
+        for (int i = 0; i < 4; ++i) {
+            const double share = weight[i] * colours[i].a;
+            result.r += share * colours[i].r;
+            result.g += share * colours[i].g;
+            result.b += share * colours[i].b;
+        }
+        result.r /= result.a;
+        result.g /= result.a;
+        result.b /= result.a;
+    }
+    return result;
+}
+
+} // namespace engine
+
+#endif

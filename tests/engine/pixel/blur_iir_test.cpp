@@ -1,0 +1,280 @@
+// The recursive Gaussian blur against a direct convolution, and what it keeps: flat areas, transparent
+// colour, pixels outside the selection, directions left alone.
+#include "engine/pixel/blur_iir.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/core/Services.h"
+#include "engine/pixel/regions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// An engine image of 8 or 24 bits filled from value(x, y, channel), alpha from alpha(x, y) when given.
+std::unique_ptr<CDibImage> MakeImage(int w, int h, int bits, const std::function<int(int, int, int)>& value,
+    const std::function<int(int, int)>& alpha = {})
+{
+    auto image = std::make_unique<CDibImage>();
+    EXPECT_TRUE(bits == 8 ? image->CreateGray8(w, h) : image->Create(w, h, 24));
+    if (alpha)
+        image->CreateAlpha(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = image->GetPixelAddress(x, y);
+            for (int c = 0; c < bits / 8; ++c)
+                p[c] = static_cast<std::uint8_t>(value(x, y, c));
+            if (alpha)
+                image->alpha[y * w + x] = static_cast<std::uint8_t>(alpha(x, y));
+        }
+    return image;
+}
+
+int At(CDibImage& image, int x, int y, int channel)
+{
+    return image.GetPixelAddress(x, y)[channel];
+}
+
+// Every colour byte, then every alpha byte.
+std::vector<int> Bytes(CDibImage& image)
+{
+    std::vector<int> out;
+    const int n = image.bitsPerPixel / 8;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < n; ++c)
+                out.push_back(At(image, x, y, c));
+    if (image.alpha)
+        out.insert(out.end(), image.alpha, image.alpha + image.width * image.height);
+    return out;
+}
+
+// Busy content: hard edges and noise in each channel.
+int Busy(int x, int y, int c)
+{
+    unsigned v = unsigned(x * 7919 + y * 104729 + c * 31337);
+    v = (v ^ (v >> 7)) * 2654435761u;
+    return ((x / 9 + y / 7 + c) % 2 ? 200 : 30) + int(v >> 27) - 16;
+}
+
+} // namespace
+
+// The sigma a radius stands for is worked out here from its definition: the Gaussian of radius + 1
+// falls to 1/255 there.
+TEST(GaussianBlurIIR, MatchesADirectGaussianAwayFromTheEdges)
+{
+    struct Case {
+        double radius;
+        int bits;
+    };
+    for (const Case& k : { Case { 1, 24 }, Case { 5, 24 }, Case { 12, 8 }, Case { 30, 24 } }) {
+        const double r = k.radius + 1;
+        const double sigma = r / std::sqrt(2 * std::log(255.0));
+        const int margin = int(std::ceil(5 * sigma)) + 2;
+        const int w = 2 * margin + 24, h = 2 * margin + 17;
+        auto image = MakeImage(w, h, k.bits, Busy);
+        ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), k.radius, k.radius));
+
+        const int reach = int(std::ceil(5 * sigma));
+        std::vector<double> g;
+        double total = 0;
+        for (int i = -reach; i <= reach; ++i)
+            total += g.emplace_back(std::exp(-i * i / (2 * sigma * sigma)));
+        double worst = 0;
+        for (int c = 0; c < k.bits / 8; ++c)
+            for (int y = margin; y < h - margin; ++y)
+                for (int x = margin; x < w - margin; ++x) {
+                    double sum = 0;
+                    for (int j = -reach; j <= reach; ++j)
+                        for (int i = -reach; i <= reach; ++i)
+                            sum += g[i + reach] * g[j + reach] * Busy(x + i, y + j, c);
+                    worst = std::max(worst, std::abs(sum / (total * total) - At(*image, x, y, c)));
+                }
+        EXPECT_LE(worst, 2) << "radius " << k.radius << " sigma " << sigma;
+    }
+}
+
+TEST(GaussianBlurIIR, FlatImagesStayFlat)
+{
+    struct Case {
+        int bits;
+        int value;
+        int alpha; // -1: no alpha plane
+        double horizontal, vertical;
+    };
+    for (const Case& k : { Case { 24, 0, -1, 4, 4 }, Case { 24, 255, -1, 40, 2 }, Case { 24, 137, 90, 7, 7 },
+             Case { 8, 200, -1, 0, 60 }, Case { 8, 255, 255, 3, 0 } }) {
+        const int w = 37, h = 23;
+        std::function<int(int, int)> alpha;
+        if (k.alpha >= 0)
+            alpha = [&](int, int) { return k.alpha; };
+        auto image = MakeImage(
+            w, h, k.bits, [&](int, int, int) { return k.value; }, alpha);
+        ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), k.horizontal, k.vertical));
+        const std::vector<int> out = Bytes(*image);
+        const std::size_t colours = std::size_t(w) * h * (k.bits / 8);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const int expected = i < colours ? k.value : k.alpha;
+            // Truncation may cost one level, and the same one everywhere.
+            EXPECT_LE(expected - out[i], 1) << i;
+            EXPECT_GE(expected - out[i], 0) << i;
+            EXPECT_EQ(out[i], out[i < colours ? 0 : colours]) << i;
+        }
+    }
+}
+
+// Colour is blurred premultiplied: a transparent pixel's colour never leaks into its neighbours, and a
+// half-covered pixel keeps the colour of what covers it.
+TEST(GaussianBlurIIR, TransparentColourContributesNothing)
+{
+    const int w = 40, h = 6;
+    auto image = MakeImage(
+        w, h, 24, [](int x, int, int c) { return x < 20 ? (c == 0 ? 255 : 0) : (c == 1 ? 255 : 0); },
+        [](int x, int) { return x < 20 ? 255 : 0; });
+    ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), 6, 6));
+    bool sawPartial = false;
+    for (int x = 0; x < w; ++x) {
+        const int a = image->alpha[2 * w + x];
+        if (a == 0) {
+            EXPECT_EQ(At(*image, x, 2, 0), 0) << x;
+            continue;
+        }
+        sawPartial |= a < 250;
+        EXPECT_EQ(At(*image, x, 2, 1), 0) << "no green from the transparent half at " << x;
+        if (a > 8) {
+            EXPECT_GE(At(*image, x, 2, 0), 240) << "blue divided back out at " << x << " alpha " << a;
+        }
+    }
+    EXPECT_TRUE(sawPartial);
+    EXPECT_GT(image->alpha[2 * w + 22], 0);
+    EXPECT_LT(image->alpha[2 * w + 17], 255);
+}
+
+// Each direction alone, each depth and the alpha layout give the same numbers: a column blurred down
+// equals the same values laid out as a row blurred across, and a 24-bit channel equals an 8-bit image.
+TEST(GaussianBlurIIR, DirectionsAndLayoutsAgree)
+{
+    const int w = 45, h = 33;
+    auto across = MakeImage(w, h, 24, Busy);
+    auto down = MakeImage(h, w, 8, [](int x, int y, int) { return Busy(y, x, 1); });
+    auto withAlpha = MakeImage(w, h, 24, Busy, [](int, int) { return 255; });
+    ASSERT_TRUE(GaussianBlurIIR(nullptr, across.get(), 7, 0.5));
+    ASSERT_TRUE(GaussianBlurIIR(nullptr, down.get(), -3, 7));
+    ASSERT_TRUE(GaussianBlurIIR(nullptr, withAlpha.get(), 7, 0));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(At(*across, x, y, 1), At(*down, y, x, 0)) << x << "," << y;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(At(*across, x, y, c), At(*withAlpha, x, y, c)) << x << "," << y;
+        }
+    // Below 1 in both directions nothing moves.
+    for (double radius : { 0.99, 0.0, -8.0 }) {
+        auto still = MakeImage(w, h, 24, Busy);
+        const std::vector<int> before = Bytes(*still);
+        ASSERT_TRUE(GaussianBlurIIR(nullptr, still.get(), radius, radius));
+        EXPECT_EQ(Bytes(*still), before) << radius;
+    }
+}
+
+namespace {
+
+class SelectionDocument : public DocumentServices {
+public:
+    bool AddUndo(CImageDoc*, unsigned, void*, int, UndoCallback, UndoCallback) override { return false; }
+    bool UndoSteps(CImageDoc*) override { return false; }
+    void InvalidateAreas(CImageDoc*, const platform::RECT* first, const platform::RECT*) override
+    {
+        invalidated.push_back(*first);
+    }
+    int HorizontalResolution(const CImageDoc*) override { return 72; }
+    bool SelectionBox(CImageDoc*, const CDibImage*, platform::RECT* box) override
+    {
+        *box = selection;
+        return true;
+    }
+    platform::RECT selection {};
+    std::vector<platform::RECT> invalidated;
+};
+
+} // namespace
+
+// The selection rectangle (in document coordinates, moved by the layer offset) is blurred as an image of
+// its own; nothing outside it changes.
+TEST(GaussianBlurIIR, OnlyTheSelectionBoundsChange)
+{
+    SelectionDocument document;
+    DocumentServices* previous = SetDocumentServices(&document);
+    auto* doc = reinterpret_cast<CImageDoc*>(&document); // only passed through to the services
+    const int w = 30, h = 20;
+    auto alpha = [](int x, int y) { return (x * 13 + y * 5) % 256; };
+    auto image = MakeImage(w, h, 24, Busy, alpha);
+    image->document = doc;
+    image->offsetX = 100;
+    image->offsetY = 50;
+    document.selection = { 105, 53, 121, 64 };
+    const int x1 = 5, y1 = 3, sw = 16, sh = 11;
+    auto alone = MakeImage(
+        sw, sh, 24, [&](int x, int y, int c) { return Busy(x + x1, y + y1, c); },
+        [&](int x, int y) { return alpha(x + x1, y + y1); });
+    const std::vector<int> before = Bytes(*image);
+
+    ASSERT_TRUE(GaussianBlurIIR(doc, image.get(), 4, 3));
+    ASSERT_TRUE(GaussianBlurIIR(nullptr, alone.get(), 4, 3));
+    SetDocumentServices(previous);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= x1 && x < x1 + sw && y >= y1 && y < y1 + sh;
+            for (int c = 0; c < 3; ++c) {
+                const int expected = inside ? At(*alone, x - x1, y - y1, c) : before[(y * w + x) * 3 + c];
+                ASSERT_EQ(At(*image, x, y, c), expected) << x << "," << y << " channel " << c;
+            }
+            const int a = image->alpha[y * w + x];
+            ASSERT_EQ(a, inside ? alone->alpha[(y - y1) * sw + x - x1] : alpha(x, y)) << x << "," << y;
+        }
+    ASSERT_EQ(document.invalidated.size(), 1u);
+    EXPECT_EQ(document.invalidated[0].left, 105);
+    EXPECT_EQ(document.invalidated[0].bottom, 64);
+}
+
+TEST(GaussianBlurIIR, WithoutWorkMemoryTheImageIsUntouched)
+{
+    auto image = MakeImage(20, 10, 24, Busy, [](int x, int) { return x * 10; });
+    const std::vector<int> before = Bytes(*image);
+    TempBufFailAllocation(2);
+    EXPECT_FALSE(GaussianBlurIIR(nullptr, image.get(), 5, 5));
+    TempBufFailAllocation(-1);
+    EXPECT_EQ(Bytes(*image), before);
+}
+
+TEST(BilinearRgba, WeighsColourByAlpha)
+{
+    const RgbaColor corners[4] = { { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, { 0, 0, 1, 0 }, { 0.5, 0.5, 0.5, 0.5 } };
+    struct Case {
+        double x, y;
+        RgbaColor expected;
+    };
+    for (const Case& k : {
+             Case { 0, 0, { 1, 0, 0, 1 } }, Case { 3.5, 0, { 0.5, 0.5, 0, 1 } },
+             Case { -0.5, 7, { 0.5, 0.5, 0, 1 } }, // fractions of negative positions count from below
+             Case { 0, 0.5, { 1, 0, 0, 0.5 } }, // the transparent corner adds no blue
+             Case { 1, 1, { 1, 0, 0, 1 } }, // whole numbers fall on the top-left corner
+         }) {
+        const RgbaColor c = BilinearRgba(k.x, k.y, corners);
+        EXPECT_DOUBLE_EQ(c.r, k.expected.r) << k.x << "," << k.y;
+        EXPECT_DOUBLE_EQ(c.g, k.expected.g) << k.x << "," << k.y;
+        EXPECT_DOUBLE_EQ(c.b, k.expected.b) << k.x << "," << k.y;
+        EXPECT_DOUBLE_EQ(c.a, k.expected.a) << k.x << "," << k.y;
+    }
+    const RgbaColor clear[4] = { { 1, 1, 1, 0 }, { 1, 1, 1, 0 }, { 1, 1, 1, 0 }, { 1, 1, 1, 0 } };
+    const RgbaColor c = BilinearRgba(0.3, 0.6, clear);
+    EXPECT_EQ(c.r + c.g + c.b + c.a, 0);
+}
