@@ -83,7 +83,8 @@ platform::SIZE matSizeOf(const ProjectSettings& s, platform::SIZE frame)
 }
 
 // Replaces the picture by the engine's result; the alpha plane of the old picture would not
-// match the new size, and the result is flattened anyway.
+// match the new size, and the result is flattened anyway. The engine may answer with another
+// depth: the borders that follow are drawn on true colour.
 int attachResult(CDibImage& image, platform::HGLOBAL result)
 {
     if (!result)
@@ -93,7 +94,7 @@ int attachResult(CDibImage& image, platform::HGLOBAL result)
         return 0;
     }
     image.FreeAlpha();
-    return 1;
+    return image.GetDepth() == 24 || image.ConvertTo24Bit() ? 1 : 0;
 }
 
 // One engine effect on the picture: a copy of it goes out, the result replaces it.

@@ -203,7 +203,12 @@ int CResizePage::OnStartCreate()
         FramingRun run(*project);
         run.Start(photos);
         FramingRun::Outcome outcome;
-        while (run.Next(outcome, [] { PumpMessages(); }, &status)) {
+        // A program shutting down ends the run after the photo at hand.
+        const auto pump = [this] {
+            if (!PumpMessages())
+                abortRequested_ = 1;
+        };
+        while (run.Next(outcome, pump, &status)) {
             const FramingRun::Photo& photo = photos[outcome.index];
             progress_->setValue(positions[outcome.index]);
             workDone_ = outcome.workDone;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,8 +65,11 @@ COLORREF pixelAt(CImageDoc& document, int x, int y)
 {
     for (int shift : {0, 8, 16}) {
         const int a = int(got >> shift & 0xFF), b = int(want >> shift & 0xFF);
-        if (std::abs(a - b) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not 0x" << want;
+        if (std::abs(a - b) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "0x%06X is not 0x%06X", unsigned(got), unsigned(want));
+            return ::testing::AssertionFailure() << text;
+        }
     }
     return ::testing::AssertionSuccess();
 }
@@ -458,6 +462,12 @@ const std::vector<PhotoFraming>& plainFramings()
              s.borderType = kBorderFlat;
          },
          400, 300, {{{50, 50}, kMat}, {{350, 250}, kMat}, {{105, 150}, kBand}}},
+        {"mat_frame_flat",
+         [](ProjectSettings& s) {
+             s.layoutType = 1;
+             s.frameType = kBorderFlat;
+         },
+         400, 300, {{{5, 150}, kBand}, {{200, 12}, kMat}}},
         {"layout_match_photo",
          [](ProjectSettings& s) {
              s.layoutType = 3;
@@ -483,4 +493,97 @@ TEST_F(Framing, PlainBordersAndLayoutsOnAPhoto)
     EXPECT_GT(brightness(pixelAt(bevel, 200, 1)), brightness(pixelAt(none, 200, 1)) + 30);
     EXPECT_LT(brightness(pixelAt(bevel, 398, 150)), brightness(pixelAt(none, 398, 150)) - 30);
     EXPECT_EQ(pixelAt(bevel, 200, 150), pixelAt(none, 200, 150));
+}
+
+namespace {
+
+constexpr COLORREF kShadowBackground = RGB(190, 200, 210);
+
+const std::vector<PhotoFraming>& shadowAndCornerFramings()
+{
+    static const std::vector<PhotoFraming> cases {
+        {"round_corners", [](ProjectSettings& s) { s.borderType = kBorderRoundCorners; }, 400, 300,
+         {{{0, 0}, kBand}, {{399, 299}, kBand}, {{200, 150}, RGB(32, 96, 32)}}},
+        // The shadow's blur reaches the canvas edge, where it has faded to the background.
+        {"shadow",
+         [](ProjectSettings& s) {
+             s.shadowOn = 1;
+             s.shadowBackgroundColor = int(kShadowBackground);
+         },
+         400, 300, {{{0, 0}, kShadowBackground}, {{399, 0}, kShadowBackground}}},
+        {"shadow_on_mat",
+         [](ProjectSettings& s) {
+             s.layoutType = 1;
+             s.borderType = kBorderFlat;
+             s.shadowOn = 1;
+             s.shadowBackgroundColor = int(kShadowBackground);
+         },
+         400, 300, {{{0, 0}, kShadowBackground}, {{200, 12}, kMat}}},
+    };
+    return cases;
+}
+
+const std::vector<PhotoFraming>& engineBorderFramings()
+{
+    static const std::vector<PhotoFraming> cases {
+        {"fuzzy", [](ProjectSettings& s) { s.borderType = kBorderFuzzy; }, 400, 300, {}},
+        {"decorative_pattern", [](ProjectSettings& s) { s.borderType = kBorderPattern; }, 398, 298, {}},
+        {"neon", [](ProjectSettings& s) { s.borderType = kBorderNeon; }, 400, 300, {}},
+        {"frosted_glass", [](ProjectSettings& s) { s.borderType = kBorderFrostedGlass; }, 398, 298, {}},
+        {"mat_frame_neon",
+         [](ProjectSettings& s) {
+             s.layoutType = 1;
+             s.frameType = kBorderNeon;
+         },
+         400, 300, {}},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(Framing, RoundCornersAndShadowsOnAPhoto)
+{
+    std::vector<std::unique_ptr<CImageDoc>> framed;
+    for (const PhotoFraming& c : shadowAndCornerFramings())
+        frameAndCheck(c, framed);
+    ASSERT_EQ(framed.size(), 3u);
+    // The photo sits at the top left, its shadow below and to the right of it.
+    EXPECT_LT(brightness(pixelAt(*framed[1], 380, 280)), brightness(kShadowBackground) / 2);
+    EXPECT_LT(brightness(pixelAt(*framed[1], 200, 280)), brightness(kShadowBackground) / 2);
+    EXPECT_LT(brightness(pixelAt(*framed[1], 380, 150)), brightness(kShadowBackground) / 2);
+    EXPECT_TRUE(near(pixelAt(*framed[1], 4, 290), kShadowBackground, 12));
+}
+
+// Needs the engine's fuzzy, pattern, neon and glow borders.
+TEST_F(Framing, DISABLED_EngineBordersOnAPhoto)
+{
+    std::vector<std::unique_ptr<CImageDoc>> framed;
+    for (const PhotoFraming& c : engineBorderFramings())
+        frameAndCheck(c, framed);
+}
+
+// Every border type and layout on the photo, side by side in one picture for a person to look
+// at, in the order of the tables above, left to right and top to bottom. Needs every engine
+// border.
+TEST_F(Framing, DISABLED_ContactSheet)
+{
+    std::vector<std::unique_ptr<CImageDoc>> framed;
+    for (const auto* table : {&plainFramings(), &shadowAndCornerFramings(), &engineBorderFramings()})
+        for (const PhotoFraming& c : *table)
+            frameAndCheck(c, framed);
+    constexpr int kCell = 420, kColumns = 5;
+    const int rows = int(framed.size() + kColumns - 1) / kColumns;
+    CDibImage sheet;
+    ASSERT_TRUE(sheet.Create(kCell * kColumns, (kCell * 3 / 4) * rows, 24));
+    sheet.FillColor(nullptr, RGB(128, 128, 128));
+    for (std::size_t i = 0; i < framed.size(); ++i) {
+        const platform::SIZE size = framed[i]->GetImage()->GetSize();
+        const int x = int(i % kColumns) * kCell + 10, y = int(i / kColumns) * (kCell * 3 / 4) + 7;
+        const platform::RECT at {x, y, x + size.cx, y + size.cy};
+        ASSERT_TRUE(sheet.PasteRect(*framed[i]->GetImage(), &at));
+    }
+    const std::string path = std::string(TESS_BUILD_DIR) + "/framing_contact_sheet.png";
+    ASSERT_EQ(sheet.SaveFile(path, platform::kSavePng), 1);
+    EXPECT_EQ(testsupport::CommandOutput("identify -format '%w' '" + path + "'"), std::to_string(kCell * kColumns));
 }
