@@ -1,8 +1,11 @@
 // Lanczos3 fitting and Gaussian blur of the 12-megapixel photo, each beside libvips doing the
-// same work in the same run, on one processor and on all that this process may use.
+// same work in the same run, on one processor and on all that this process may use; the engine's
+// recursive blur beside them, whose time should not grow with sigma.
 #include "app/image/CDibImage.h"
 #include "app/image/DibResample.h"
 #include "bench/bench_photo.h"
+#include "engine/core/DibImage.h"
+#include "engine/pixel/blur_iir.h"
 #include "platform/threads.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +13,7 @@
 
 #include <sched.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -148,8 +152,28 @@ void GaussianBlurLibvips(benchmark::State& state)
     state.counters["workers"] = vips_concurrency_get();
 }
 
+// One thread, like the engine itself; the radius is the one whose Gaussian has the sigma asked for.
+// With the alpha argument set the photo carries an alpha plane, as a shadow layer does.
+void RecursiveBlurEngine(benchmark::State& state)
+{
+    OneProcessor pin;
+    engine::CDibImage image;
+    image.Attach(DuplicateDib(photo()));
+    if (state.range(1))
+        image.CreateAlpha(200);
+    const double radius = double(state.range(0)) * std::sqrt(2 * std::log(255.0)) - 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::GaussianBlurIIR(nullptr, &image, radius, radius));
+}
+
 } // namespace
 
+BENCHMARK(RecursiveBlurEngine)
+    ->ArgNames({ "sigma", "alpha" })
+    ->ArgsProduct({ { 3, 10, 30 }, { 0 } })
+    ->Args({ 10, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LanczosFitOurs)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LanczosFitLibvips)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GaussianBlurOurs)

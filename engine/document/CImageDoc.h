@@ -117,6 +117,38 @@ public:
     // Whether a layer command (by its id) is enabled now.
     bool IsLayerCommandEnabled(unsigned command) const;
 
+    // ---- layer-style effects and what they share ----
+    // Fills the selected part of the image (all of it with nothing selected) with the fill kind
+    // (FillKind); false for no image or a kind without a colour.
+    bool FillSelection(CDibImage* image, int fillKind);
+    // Makes the selected part of the image transparent; false for no image.
+    bool EraseSelectedArea(CDibImage* image);
+    // A band of the width along the canvas edges in the current background colour.
+    void FillEdgeBand(CSprite* layer, int width);
+    // The border effects; each adds its layers above the active layer. The fuzzy border opens
+    // no undo group of its own and fails for a scale that is not positive; the others fail
+    // without an active image or for a width that no canvas could hold, and the 3D border
+    // also when the pattern list has no entry at the index (its larger canvas and frame layer
+    // stay then).
+    bool FuzzyBorder(int width, float scale, COLORREF colour);
+    bool Border3D(int width, int patternIndex);
+    bool NeonLayer(int width, COLORREF colour);
+    bool GlowLayer(int width, COLORREF colour);
+    // The layer-style commands, given what their dialogs returned. The glow and decorative
+    // border need the active image's alpha or a selection: StyleLayerPossible says so to the
+    // user when neither is there. The decorative border takes the current pattern.
+    void OnFuzzyBorder(int size, float fuzziness, COLORREF colour);
+    bool StyleLayerPossible();
+    void OnGlow(int width, COLORREF colour);
+    void OnNeon(int width, COLORREF colour);
+    void DecorativeBorder(int width);
+    // Enlarges the canvas by the margin on every side around the active image, the content
+    // moved by the margin; opaque layers get a black margin, others a transparent one.
+    bool GrowCanvasBy(int margin);
+    // Removes a saved channel with its undo step; the one after it (none for the last) becomes
+    // the edit target when it was. Returns the one after it.
+    CChannel* DeleteChannel(CChannel* channel);
+
     // ---- the selection between its channel and the layers ----
     // True with the whole-image flag on, or an empty selection channel.
     bool NothingSelected();
@@ -195,13 +227,6 @@ public:
     void OnCanvasSize(int width, int height, int fillChoice, int anchor);
     void OnCropCanvas();
     bool OnUpdateCropCanvas() const;
-
-    // ---- what the layer effects share ----
-    // Fills the selected part of the image (all of it with nothing selected) with the fill
-    // kind's colour at full alpha; false for no image or a kind without a colour.
-    bool FillSelection(CDibImage* image, int fillKind);
-    // Makes the selected part of the image transparent; false for no image.
-    bool EraseSelectedArea(CDibImage* image);
 
     // ---- photo effects ----
     // Makes the active image's corners transparent outside quarter circles of the radius (its
@@ -369,6 +394,11 @@ public:
     void* frame = nullptr;
 
 private:
+    // The shared bodies of the effects and their commands: the glow of the reference layer's
+    // shape onto the glow layer, and the embossed pattern border traced from the reference.
+    void applyGlow(CSprite* reference, CSprite* glow, int width, COLORREF colour);
+    void applyBorder3D(CSprite* reference, int width, CDibImage* pattern);
+
     void ClearCompositeArea(const RECT& area);
     void CompositeLayers(const RECT& area);
 
@@ -390,50 +420,6 @@ private:
     int stepCount_ = 0;
     int groupDepth_ = 0;
     int changeCount_ = 0;
-};
-
-// What FillSelection fills with; kinds 2 and 3 (and any other) fill nothing.
-enum FillKind : int {
-    kFillKindForeground = 0,
-    kFillKindBackground = 1,
-    kFillKindTransparent = 4,
-    kFillKindWhite = 5,
-};
-
-// Keeps a copy of the selection among the document's saved channels (hidden) while an effect
-// reshapes the selection; Restore loads it back, and the copy goes again, with undo steps both
-// ways, when the stash ends (restoring first if nobody did).
-class SelectionStash {
-public:
-    explicit SelectionStash(CImageDoc& document);
-    ~SelectionStash();
-    SelectionStash(const SelectionStash&) = delete;
-    SelectionStash& operator=(const SelectionStash&) = delete;
-    void Restore();
-
-private:
-    CImageDoc& document_;
-    CChannel* copy_ = nullptr;
-    bool restored_ = false;
-};
-
-// Keeps an undo group open for its lifetime, so that every way out of an operation, a thrown
-// one included, closes the group it opened.
-class UndoGroup {
-public:
-    UndoGroup(CImageDoc& document, unsigned id)
-        : document_(document)
-        , id_(id)
-    {
-        document_.BeginUndoGroup(id_);
-    }
-    ~UndoGroup() { document_.EndUndoGroup(id_); }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    CImageDoc& document_;
-    unsigned id_;
 };
 
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first

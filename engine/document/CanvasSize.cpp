@@ -1,6 +1,7 @@
 // Changing the document's canvas: resizing around an anchor and cropping to the selection, with
 // layers, channels, selection and guides kept in step and one undo group for it all.
 #include "engine/document/CImageDoc.h"
+#include "engine/document/EffectHelpers.h"
 #include "engine/res/resource.h"
 
 #include <iterator>
@@ -24,7 +25,7 @@ void CImageDoc::SetCanvasSize(int width, int height, int dx, int dy, unsigned un
     // A canvas without area would leave every layer and channel unable to follow.
     if (width <= 0 || height <= 0)
         return;
-    UndoGroup group(*this, undoTextId);
+    UndoGroupScope group(*this, undoTextId);
     CSprite* floating = floatingLayer;
     CDibImage* baseImage = nullptr;
     if (floating) {

@@ -1,13 +1,17 @@
-// What the layer effects share: filling or erasing the selected part of an image through the
-// paint core, and keeping the selection aside while an effect reshapes it.
+// The helpers of the layer-style effects: fills and erasures of the selected area, the edge
+// band, the kept colours, scoped undo groups and the selection stash.
+#include "engine/document/EffectHelpers.h"
+
+#include "engine/core/EngineSettings.h"
 #include "engine/document/CImageDoc.h"
-#include "engine/pixel/bucket_fill.h"
+#include "engine/pixel/channel.h"
+#include "engine/pixel/fills.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/paint_funcs.h"
-#include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -15,24 +19,28 @@ namespace engine {
 
 namespace {
 
-// Lays a pixel value over the selected part of the image (all of it with nothing selected),
-// masked by the selection, at full opacity in the paint mode.
-void applyToSelectedArea(
-    CImageDoc& document, CDibImage* image, const std::uint8_t* pixel, int paintMode, unsigned undoTextId)
+// Lays a plain pixel over the selected part of the image (all of it with nothing selected)
+// through the paint core, which masks it with the selection and records the undo step.
+bool applySelectedArea(CImageDoc& document, CDibImage* image, const std::uint8_t* pixel, int paintMode, unsigned labelId)
 {
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!image->PixelsAddressable() || image->bitsPerPixel < 8)
+        return true;
+    int x1 = 0, y1 = 0, x2 = image->width, y2 = image->height;
     image->GetSelectionBounds(&document, &x1, &y1, &x2, &y2);
-    if (x2 <= x1 || y2 <= y1)
-        return;
-    const int colourBytes = image->bitsPerPixel / 8;
-    const int bytes = colourBytes + (image->alpha ? 1 : 0);
+    if (x1 >= x2 || y1 >= y2)
+        return true;
+    const int bytes = image->bitsPerPixel / 8;
     std::unique_ptr<TempBuf, void (*)(TempBuf*)> buffer(
-        TempBufNew(x2 - x1, y2 - y1, bytes, x1, y1, pixel, false), TempBufFree);
+        TempBufNew(x2 - x1, y2 - y1, bytes + 1, x1, y1, nullptr, false), TempBufFree);
     if (!buffer)
         throw std::bad_alloc();
-    const PixelRegion region = FillBufferRegion(buffer.get(), colourBytes);
-    ApplyRegionToImage(image, &document, &region, true, undoTextId, 255, paintMode, x1, y1, nullptr, 0);
+    PixelRegion fill;
+    PixelRegionInitBuffer(&fill, TempBufData(buffer.get()), 0, 0, buffer->width, buffer->height, bytes, true);
+    fill.alpha = TempBufAlpha(buffer.get());
+    ColorRegion(&fill, pixel);
+    ApplyRegionToImage(image, &document, &fill, true, labelId, 255, paintMode, x1, y1, nullptr, 0);
     image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
+    return true;
 }
 
 } // namespace
@@ -41,7 +49,10 @@ bool CImageDoc::FillSelection(CDibImage* image, int fillKind)
 {
     if (!image)
         return false;
+    // Colour bytes, then the alpha byte at the place the colour region reads it.
     std::uint8_t pixel[4] {};
+    const int bytes = image->bitsPerPixel <= 8 ? 1 : 3;
+    std::uint8_t alpha = 255;
     switch (fillKind) {
     case kFillKindForeground:
         ForegroundColorToPixel(image, pixel);
@@ -50,19 +61,16 @@ bool CImageDoc::FillSelection(CDibImage* image, int fillKind)
         BackgroundColorToPixel(image, pixel);
         break;
     case kFillKindTransparent:
+        alpha = 0;
         break;
-    case kFillKindWhite: {
-        const std::uint8_t white[3] { 255, 255, 255 };
-        ColorToPixel(image, white, pixel, 0);
+    case kFillKindWhite:
+        pixel[0] = pixel[1] = pixel[2] = 255;
         break;
-    }
     default:
         return false;
     }
-    if (image->alpha)
-        pixel[image->bitsPerPixel / 8] = fillKind == kFillKindTransparent ? 0 : 255;
-    applyToSelectedArea(*this, image, pixel, 0, res::IDS_UNDO_FILL);
-    return true;
+    pixel[bytes] = alpha;
+    return applySelectedArea(*this, image, pixel, kPaintNormal, res::IDS_UNDO_FILL);
 }
 
 bool CImageDoc::EraseSelectedArea(CDibImage* image)
@@ -71,43 +79,186 @@ bool CImageDoc::EraseSelectedArea(CDibImage* image)
         return false;
     std::uint8_t pixel[4] {};
     BackgroundColorToPixel(image, pixel);
-    if (image->alpha)
-        pixel[image->bitsPerPixel / 8] = 255;
-    applyToSelectedArea(*this, image, pixel, kPaintErase, res::IDS_UNDO_CLEAR);
+    pixel[image->bitsPerPixel <= 8 ? 1 : 3] = 255;
+    return applySelectedArea(*this, image, pixel, kPaintErase, res::IDS_UNDO_CLEAR);
+}
+
+void CImageDoc::FillEdgeBand(CSprite* layer, int width)
+{
+    // A band of no width is no band: without this the inverted, empty selection would stand
+    // for the whole image and the fill would cover the layer.
+    if (!layer || !selection || width <= 0)
+        return;
+    selection->SelectAll();
+    selection->Shrink(width, width, false);
+    selection->Invert();
+    FillSelection(layer->GetImage(), kFillKindBackground);
+    selection->Clear(true);
+}
+
+bool CImageDoc::GrowCanvasBy(int margin)
+{
+    CDibImage* active = GetActiveImage();
+    if (!active)
+        return true;
+    RedrawImageView(true);
+    SetCanvasSize(active->width + 2 * margin, active->height + 2 * margin, margin, margin, res::IDS_UNDO_CANVAS_SIZE, 0);
     return true;
 }
 
-SelectionStash::SelectionStash(CImageDoc& document)
-    : document_(document)
+CChannel* CImageDoc::DeleteChannel(CChannel* channel)
 {
-    if (!document_.selection)
-        return;
-    copy_ = document_.selection->Duplicate();
-    if (copy_->mask)
-        SetImageVisible(*copy_->mask, false);
-    document_.AddChannelWithUndo(copy_);
+    const int index = IndexOfSavedChannel(channel);
+    if (index < 0)
+        return nullptr;
+    const auto at = static_cast<std::size_t>(index);
+    CChannel* following = at + 1 < savedChannels.size() ? savedChannels[at + 1] : nullptr;
+    const bool wasActive = activeChannel == channel;
+    const bool shown = channel->mask && ImageVisible(*channel->mask);
+    RemoveChannelWithUndo(channel);
+    if (wasActive)
+        activeChannel = following;
+    if (shown) {
+        const RECT whole { 0, 0, canvasWidth, canvasHeight };
+        InvalidateAreas(&whole, nullptr);
+    }
+    return following;
 }
 
-void SelectionStash::Restore()
+// ---- the kept colours ----
+
+SavedColours::SavedColours()
+    : foreground_(GetEngineSettings().foregroundColor)
+    , background_(GetEngineSettings().backgroundColor)
 {
-    if (copy_ && document_.selection)
-        copy_->Load(document_.selection);
-    document_.ResetSelectionOutline();
-    restored_ = true;
+}
+
+SavedColours::~SavedColours()
+{
+    EngineSettings& settings = GetEngineSettings();
+    settings.foregroundColor = foreground_;
+    settings.backgroundColor = background_;
+}
+
+// ---- undo groups ----
+
+UndoGroupScope::UndoGroupScope(CImageDoc& document, unsigned labelId)
+    : document_(document)
+    , labelId_(labelId)
+{
+    document_.BeginUndoGroup(labelId_);
+}
+
+UndoGroupScope::~UndoGroupScope()
+{
+    try {
+        document_.EndUndoGroup(labelId_);
+    } catch (const std::bad_alloc&) {
+        // No memory for the closing step: the document is on its way out with the failure.
+    }
+}
+
+// ---- the selection stash ----
+
+SelectionStash::SelectionStash(CImageDoc& document, const CSprite* reference)
+    : document_(document)
+{
+    if ((reference && reference->HasTransparency()) || !document.selection)
+        return;
+    std::unique_ptr<CChannel> copy(document.selection->Duplicate());
+    if (copy->mask)
+        SetImageVisible(*copy->mask, false);
+    activeBefore_ = document.activeChannel;
+    document.AddChannelWithUndo(copy.get());
+    copy_ = copy.release();
+    document.activeChannel = copy_;
 }
 
 SelectionStash::~SelectionStash()
 {
     if (!copy_)
         return;
-    // Reached on the way out of a failed effect too, where nothing may be thrown any more; the
-    // copy then stays among the saved channels.
     try {
-        if (!restored_)
-            Restore();
-        document_.RemoveChannelWithUndo(copy_);
+        Release();
     } catch (const std::bad_alloc&) {
+        // The channel stays with the document, which owns its saved channels.
     }
+}
+
+void SelectionStash::LoadBack()
+{
+    if (copy_ && document_.selection) {
+        copy_->Load(document_.selection);
+        document_.ResetSelectionOutline();
+    }
+}
+
+void SelectionStash::Release()
+{
+    if (!copy_)
+        return;
+    CChannel* copy = copy_;
+    copy_ = nullptr;
+    if (document_.selection) {
+        copy->Load(document_.selection);
+        document_.ResetSelectionOutline();
+    }
+    document_.DeleteChannel(copy);
+    document_.activeChannel = document_.IndexOfSavedChannel(activeBefore_) >= 0 ? activeBefore_ : nullptr;
+}
+
+} // namespace engine
+
+namespace engine {
+
+// ---- layers the effects make ----
+
+bool UsableMargin(long long margin, long long width, long long height)
+{
+    constexpr long long kLimit = INT_MAX / 4;
+    return margin >= 0 && margin <= kLimit && width + 2 * margin + 2 <= kLimit && height + 2 * margin + 2 <= kLimit;
+}
+
+namespace {
+CSprite* newEffectLayer(CImageDoc* document, int width, int height, int alpha, const std::string& name)
+{
+    std::unique_ptr<CDibImage> image = NewLayerImage(width, height, 24, false);
+    if (alpha >= 0 && !image->CreateAlpha(static_cast<std::uint8_t>(alpha)))
+        throw std::bad_alloc();
+    return CreateLayer(image.release(), name, 100, 0, document);
+}
+} // namespace
+
+CSprite* AddEffectLayer(CImageDoc* document, int width, int height, int alpha, const std::string& name, int position,
+    POINT at)
+{
+    std::unique_ptr<CSprite> layer(newEffectLayer(document, width, height, alpha, name));
+    layer->SetPosition(at.x, at.y);
+    document->AddLayer(layer.get(), position);
+    return layer.release();
+}
+
+CSprite* AddFrameLayer(CImageDoc* document, int canvasWidth, int canvasHeight, int inset, platform::COLORREF colour)
+{
+    std::unique_ptr<CSprite> frame(newEffectLayer(
+        document, canvasWidth - 2 * inset, canvasHeight - 2 * inset, 0, kEffectFrameLayerName));
+    frame->FitToCanvas(canvasWidth, canvasHeight, inset, inset, colour, true);
+    document->AddLayer(frame.get(), -1);
+    return frame.release();
+}
+
+void PasteLightnessInto(CImageDoc* document, CDibImage* picture, CChannel* mask)
+{
+    document->CopyToClipboardImage(picture, true);
+    InternalClipboard& clipboard = InternalClipboardImage();
+    CDibImage* copy = clipboard.image;
+    // The paste takes the picture over, so the clipboard lets go of it first.
+    clipboard.image = nullptr;
+    clipboard.placement = 0;
+    if (copy && !InsertImageLayer(document, mask->mask, 2, copy, 0, 0, true))
+        delete copy;
+    if (document->floatingLayer)
+        document->floatingLayer->Glue();
 }
 
 } // namespace engine

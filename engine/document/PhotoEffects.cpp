@@ -2,6 +2,7 @@
 // active layer's shape or the selection.
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/EffectHelpers.h"
 #include "engine/pixel/blur_iir.h"
 #include "engine/res/resource.h"
 
@@ -17,22 +18,6 @@ namespace {
 
 constexpr double kLargestShadowSide = 1 << 29;
 
-// The editor's background colour for the length of an effect.
-class BackgroundColourFor {
-public:
-    explicit BackgroundColourFor(COLORREF colour)
-        : saved_(GetEngineSettings().backgroundColor)
-    {
-        GetEngineSettings().backgroundColor = colour;
-    }
-    ~BackgroundColourFor() { GetEngineSettings().backgroundColor = saved_; }
-    BackgroundColourFor(const BackgroundColourFor&) = delete;
-    BackgroundColourFor& operator=(const BackgroundColourFor&) = delete;
-
-private:
-    COLORREF saved_;
-};
-
 } // namespace
 
 void CImageDoc::RoundCorner(double radius)
@@ -44,7 +29,7 @@ void CImageDoc::RoundCorner(double radius)
     if (r == 0 || !target || !selection)
         return;
     const int w = canvasWidth, h = canvasHeight;
-    UndoGroup group(*this, res::IDS_UNDO_ROUND_CORNER);
+    UndoGroupScope group(*this, res::IDS_UNDO_ROUND_CORNER);
     if (activeLayer->kind == kLayerImage && !activeLayer->image->alpha)
         activeLayer->AddAlpha(255);
     target = GetActiveImage();
@@ -69,13 +54,13 @@ void CImageDoc::DropShadow(
     if (!caster || !caster->GetImage() || !selection)
         return;
     const int canvasW = canvasWidth, canvasH = canvasHeight;
-    UndoGroup group(*this, res::IDS_UNDO_DROP_SHADOW);
+    UndoGroupScope group(*this, res::IDS_UNDO_DROP_SHADOW);
     if (caster->kind == kLayerImage && !caster->image->alpha)
         caster->AddAlpha(255);
 
     std::unique_ptr<SelectionStash> stash;
     if (!selection->IsEmpty())
-        stash = std::make_unique<SelectionStash>(*this);
+        stash = std::make_unique<SelectionStash>(*this, nullptr);
     else
         caster->SelectOpaquePixels();
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -117,7 +102,8 @@ void CImageDoc::DropShadow(
     AddLayer(shadow, -1);
     shadow->SetPosition(sx, sy);
     {
-        BackgroundColourFor background(colour);
+        SavedColours colours;
+        GetEngineSettings().backgroundColor = colour;
         FillSelection(shadow->image, kFillKindBackground);
     }
     selection->Clear(true);
@@ -129,9 +115,8 @@ void CImageDoc::DropShadow(
 
     if (stash) {
         // The shadow lies above the caster: the selected shape is cut out of it to show through.
-        stash->Restore();
+        stash->Release();
         EraseSelectedArea(shadow->image);
-        stash.reset();
     } else {
         MoveLayerUp(caster);
     }

@@ -83,10 +83,20 @@ void placePhoto(CImageDoc& document, const ProcessParams& p, OwnedHandles& owned
         delete image; // refused before the layer took its copy
 }
 
-// Runs the record's effect on the document built around the photo.
-void applyEffect(CImageDoc& document, const ProcessParams& p)
+// Runs the record's effect on the document built around the photo; false when the effect
+// could not be made, which fails the call rather than hand back a half-made picture.
+bool applyEffect(CImageDoc& document, const ProcessParams& p)
 {
     switch (p.Op) {
+    case platform::kProcessFuzzyBorder:
+        return document.FuzzyBorder(p.Value1, static_cast<float>(p.Value2), p.Color);
+    case platform::kProcessBorder3D:
+        LoadPatterns();
+        return document.Border3D(p.Value1, p.Value2);
+    case platform::kProcessNeonBorder:
+        return document.NeonLayer(p.Value1, p.Color);
+    case platform::kProcessGlowBorder:
+        return document.GlowLayer(p.Value1, p.Color);
     case platform::kProcessRoundCorners:
         document.RoundCorner(p.Value1);
         break;
@@ -96,6 +106,13 @@ void applyEffect(CImageDoc& document, const ProcessParams& p)
     default:
         break;
     }
+    return true;
+}
+
+// The 3D and glow borders work on a canvas one pixel larger on every side than they keep.
+bool trimsWorkFrame(const ProcessParams& p)
+{
+    return p.Op == platform::kProcessBorder3D || p.Op == platform::kProcessGlowBorder;
 }
 
 platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
@@ -105,9 +122,6 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
         return nullptr;
     // A background-image canvas without its image would be asked of the clipboard.
     if (p.Op == platform::kProcessMatCanvas && p.Value1 == 1 && !p.BackImage)
-        return nullptr;
-    // The border effects are not part of the engine yet.
-    if (p.Op >= platform::kProcessFuzzyBorder && p.Op <= platform::kProcessGlowBorder)
         return nullptr;
     CEngineApp* app = TheEngineApp();
     if (!app)
@@ -128,11 +142,17 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
 
     if (p.Op == platform::kProcessMatCanvas)
         placePhoto(*document, p, owned);
-    else
-        applyEffect(*document, p);
+    else if (!applyEffect(*document, p))
+        return nullptr;
     CSprite* merged = document->MergeAll();
     if (!merged || !merged->image || !merged->image->dib)
         return nullptr;
+    if (trimsWorkFrame(p)) {
+        const int w = document->canvasWidth, h = document->canvasHeight;
+        document->ResizeCanvas(w - 2, h - 2, w, h, kAnchorCenter, 0);
+        if (!merged->image || !merged->image->dib)
+            return nullptr;
+    }
     return DuplicateDib(merged->image->dib);
 }
 

@@ -94,6 +94,14 @@ constexpr unsigned IDS_UNDO_LAYER_ALPHA_TO_SELECT = 47956;
 constexpr unsigned IDS_UNDO_LAYER_MASK_TO_SELECT = 47957;
 constexpr unsigned IDS_UNDO_LAYER_MOVE = 47960;
 constexpr unsigned IDS_LAYER_DROP_SHADOW = 48066;
+// The layer-style effects: their undo labels, which also name their layers.
+constexpr unsigned IDS_UNDO_CLEAR = 48067;
+constexpr unsigned IDS_EFFECT_FUZZY_BORDER = 48069;
+constexpr unsigned IDS_EFFECT_GLOW = 48070;
+constexpr unsigned IDS_EFFECT_NEON = 48071;
+constexpr unsigned IDS_STYLE_NEEDS_ALPHA = 48073;
+constexpr unsigned IDS_EFFECT_3D_BORDER = 48075;
+constexpr unsigned IDS_BORDER_BACKGROUND = 99;
 constexpr unsigned IDS_PASTE_FAILED = 48110;
 constexpr unsigned IDS_LAYER_ANCHORED = 48145;
 constexpr unsigned IDS_UNDO_DELETE_CHANNEL = 1070;
@@ -119,7 +127,6 @@ constexpr unsigned IDS_UNDO_CANVAS_SIZE = 53033;
 constexpr unsigned IDS_UNDO_CROP = 1025;
 constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
-constexpr unsigned IDS_UNDO_CLEAR = 48067;
 // Names of the canvas anchors, one per anchor value from this id on.
 constexpr unsigned IDS_ANCHOR_FIRST = 65348;
 constexpr unsigned IDS_OPEN_FAILED = 61697;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <malloc.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,13 +243,6 @@ TEST_F(ProcessTest, CallsWithoutAUsablePhotoReturnNull)
     info->biSize = 40, info->biWidth = 100000, info->biHeight = 100000, info->biPlanes = 1, info->biBitCount = 24;
     platform::GlobalUnlock(lying.Image);
     EXPECT_EQ(call(lying), nullptr);
-    // The border effects are not there yet: null, with the photo taken.
-    for (int op = 1; op <= 4; ++op) {
-        ProcessParams effect {};
-        effect.Op = op;
-        effect.Image = readDib(file("small.bmp"));
-        EXPECT_EQ(call(effect), nullptr) << op;
-    }
 }
 
 TEST_F(ProcessTest, PatternCanvasIsThePatternTiledFromTheTopLeft)
@@ -373,6 +367,98 @@ TEST_F(ProcessTest, DropShadowGrowsTheCanvasToHoldTheShadow)
     EXPECT_EQ(call(huge), nullptr);
 }
 
+// "r,g,b" as three numbers.
+std::array<int, 3> rgbOf(const std::string& text)
+{
+    std::array<int, 3> c {};
+    std::sscanf(text.c_str(), "%d,%d,%d", &c[0], &c[1], &c[2]);
+    return c;
+}
+
+bool near(const std::string& text, std::array<int, 3> want, int tolerance)
+{
+    const std::array<int, 3> got = rgbOf(text);
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > tolerance)
+            return false;
+    return true;
+}
+
+TEST_F(ProcessTest, BordersKeepOrGrowTheCanvasAroundThePhoto)
+{
+    struct Case {
+        int op, width, value2;
+        const char* out;
+        const char* size;
+        int photoAt; // where the photo's top left corner lands on both axes
+    };
+    const Case cases[] = {
+        { platform::kProcessFuzzyBorder, 16, 4, "fuzzy.bmp", "400x300", 0 },
+        { platform::kProcessBorder3D, 10, 0, "border3d.bmp", "420x320", 10 },
+        { platform::kProcessNeonBorder, 10, 0, "neon.bmp", "420x320", 10 },
+        { platform::kProcessGlowBorder, 10, 0, "glow.bmp", "400x300", 0 },
+    };
+    const std::array<int, 3> red { 255, 0, 0 }, green { 0, 255, 0 };
+    std::string sheet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        ProcessParams p {};
+        p.Op = c.op;
+        p.Value1 = c.width, p.Value2 = c.value2;
+        p.Color = platform::RGB(255, 0, 0);
+        p.BackColor = platform::RGB(0, 255, 0);
+        p.Image = readDib(file("photo24.bmp"));
+        ASSERT_TRUE(run(p, c.out));
+        EXPECT_EQ(sizeOf(file(c.out)), c.size);
+        // The middle of the photo is untouched, wherever it landed.
+        magick(file(c.out) + " -crop 200x150+" + std::to_string(c.photoAt + 100) + "+" + std::to_string(c.photoAt + 75)
+            + " +repage BMP3:" + file("middle.bmp"));
+        magick(file("photo24.bmp") + " -crop 200x150+100+75 +repage BMP3:" + file("photo-middle.bmp"));
+        EXPECT_EQ(differingPixels(file("middle.bmp"), file("photo-middle.bmp")), 0);
+        sheet += " " + file(c.out);
+    }
+    // The fuzzy band is the border colour at the edge, the glow reddens it; the photo further
+    // in is as it was.
+    for (const auto& [x, y] : { std::pair { 0, 0 }, { 200, 0 }, { 0, 150 }, { 399, 299 } }) {
+        const std::string fuzzy = pixelAt(file("fuzzy.bmp"), x, y);
+        EXPECT_TRUE(near(fuzzy, red, 40)) << x << "," << y << " " << fuzzy;
+        const std::array<int, 3> glow = rgbOf(pixelAt(file("glow.bmp"), x, y));
+        EXPECT_TRUE(glow[0] >= 150 && glow[0] >= 2 * glow[2]) << x << "," << y << " " << glow[0] << "," << glow[2];
+    }
+    EXPECT_EQ(pixelAt(file("fuzzy.bmp"), 200, 40), pixelAt(file("photo24.bmp"), 200, 40));
+    EXPECT_EQ(pixelAt(file("glow.bmp"), 200, 40), pixelAt(file("photo24.bmp"), 200, 40));
+    // The neon frame lies on a black margin; the 3D border is the pattern, nowhere the green
+    // background colour, which no effect of these fills with.
+    EXPECT_TRUE(near(pixelAt(file("neon.bmp"), 0, 0), { 0, 0, 0 }, 0)) << pixelAt(file("neon.bmp"), 0, 0);
+    EXPECT_FALSE(near(pixelAt(file("border3d.bmp"), 5, 160), green, 60));
+    // A contact sheet of the four for a person to look at.
+    std::system(("montage" + sheet + " -tile 4x1 -geometry +4+4 -background gray "
+        + (fs::path(TESS_BUILD_DIR) / "process-borders.png").string())
+                    .c_str());
+}
+
+TEST_F(ProcessTest, BordersThatCannotBeMadeReturnNull)
+{
+    struct Case {
+        int op, width, value2;
+    };
+    const Case cases[] = {
+        { platform::kProcessBorder3D, 10, 9999 }, // no such pattern
+        { platform::kProcessBorder3D, 10, -1 },
+        { platform::kProcessFuzzyBorder, 10, 0 }, // no scale to divide by
+        { platform::kProcessFuzzyBorder, 10, -4 },
+        { platform::kProcessNeonBorder, 2000000000, 0 }, // no canvas could hold it
+        { platform::kProcessGlowBorder, -5, 0 },
+    };
+    for (const Case& c : cases) {
+        ProcessParams p {};
+        p.Op = c.op;
+        p.Value1 = c.width, p.Value2 = c.value2;
+        p.Image = readDib(file("small.bmp"));
+        EXPECT_EQ(call(p), nullptr) << c.op << " " << c.width << " " << c.value2;
+    }
+}
+
 std::size_t allocatedBytes()
 {
     if (__sanitizer_get_current_allocated_bytes)
@@ -399,7 +485,7 @@ TEST_F(ProcessTest, ThousandMixedCallsKeepMemoryLevel)
             p.BackImage = readDib(file("tiny-mat.bmp"));
             break;
         case 3:
-            p.Op = 1 + i % 6; // not built yet
+            p.Op = 1 + (i / 6) % 6, p.Value1 = 3, p.Value2 = 2; // the effects
             break;
         case 4:
             p.Op = 7, p.Value1 = 0, p.CanvasWidth = 0, p.CanvasHeight = 10; // no canvas

@@ -1,0 +1,112 @@
+// The 3D pattern border: a pattern embossed along the blurred edge of a frame and shown where
+// that edge is, for the entry point's frame layer and, as the decorative border, for the
+// active layer itself.
+#include "engine/core/EngineSettings.h"
+#include "engine/core/Utilities.h"
+#include "engine/document/BucketFill.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/EffectHelpers.h"
+#include "engine/pixel/blur_iir.h"
+#include "engine/pixel/bump_map.h"
+#include "engine/pixel/patterns.h"
+#include "engine/res/resource.h"
+#include "platform/msgbox.h"
+
+#include <list>
+#include <memory>
+#include <new>
+
+namespace engine {
+
+bool CImageDoc::Border3D(int width, int patternIndex)
+{
+    CDibImage* active = GetActiveImage();
+    if (!active || !selection || !UsableMargin(width, active->width, active->height))
+        return false;
+    ResizeCanvas(active->width + 2 * width + 2, active->height + 2 * width + 2, canvasWidth, canvasHeight,
+        kAnchorCenter, kEffectWhite);
+    const int w2 = GetActiveImage()->width, h2 = GetActiveImage()->height;
+    CSprite* frame = AddFrameLayer(this, w2, h2, 1, 0);
+    PatternEntry* pattern = GetPatternAt(ThePatternList(), patternIndex);
+    if (!pattern || !pattern->image)
+        return false;
+    UndoGroupScope group(*this, res::IDS_EFFECT_3D_BORDER);
+    applyBorder3D(frame, width, pattern->image.get());
+    return true;
+}
+
+void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
+{
+    std::unique_ptr<CSprite> duplicate(reference->Duplicate(false));
+    const int w = canvasWidth, h = canvasHeight;
+    CSprite* border = AddEffectLayer(this, w, h, 255, LoadResCString(res::IDS_EFFECT_3D_BORDER), 1, POINT {});
+    CSprite* ground = AddEffectLayer(this, w, h, -1, LoadResCString(res::IDS_BORDER_BACKGROUND), 2, POINT {});
+    CDibImage* patterned = border->GetImage();
+
+    SavedColours colours;
+    EngineSettings& settings = GetEngineSettings();
+    SelectionStash stash(*this, reference);
+    selection->Clear(true);
+    settings.backgroundColor = kEffectWhite;
+    FillSelection(ground->GetImage(), kFillKindBackground);
+    EraseSelectedArea(patterned);
+    // The reference's shape in black, blurred over white: the relief of the border.
+    reference->lockTransparency = 1;
+    settings.foregroundColor = 0;
+    FillSelection(reference->GetImage(), kFillKindForeground);
+    reference->lockTransparency = 0;
+    GaussianBlurIIR(this, reference->GetImage(), width, width);
+    SetImageVisible(*patterned, false);
+    const std::list<CSprite*> pair { reference, ground };
+    CSprite* relief = MergeLayers(&pair, 1);
+    if (!relief)
+        throw std::bad_alloc();
+    DetectEdgesSobel(this, relief->GetImage(), 2.0, 1, 1);
+    std::unique_ptr<CSprite> edges(relief->Duplicate(false));
+    GaussianBlurIIR(this, relief->GetImage(), width, width);
+    // The pattern, embossed along the relief.
+    selection->SelectAll();
+    BucketFillParams fill;
+    fill.document = this;
+    fill.image = patterned;
+    fill.fillMode = kFillPattern;
+    fill.opacity = 100.0;
+    fill.pattern = pattern;
+    BucketFill(fill);
+    BumpMapSettings.azimuth = 110.0;
+    BumpMapSettings.elevation = 45.0;
+    BumpMapSettings.depth = 4;
+    BumpMapSettings.invert = 0;
+    BumpMap(patterned, this, relief->GetImage(), 1);
+    // Shown only where the edge picture is light.
+    border->AddMask(border->NewMask(2));
+    selection->SelectAll();
+    PasteLightnessInto(this, edges->GetImage(), border->mask);
+    border->RemoveMask(0);
+    SetImageVisible(*relief->GetImage(), false);
+    SetImageVisible(*border->GetImage(), true);
+    edges.reset();
+    AddLayer(duplicate.get(), 1);
+    duplicate.release();
+    if (stash.Made())
+        stash.Release();
+    SetActiveLayer(border);
+}
+
+
+void CImageDoc::DecorativeBorder(int width)
+{
+    CDibImage* active = GetActiveImage();
+    if (!active || !selection)
+        return;
+    PatternEntry* pattern = GetPatternAt(ThePatternList(), CurrentPatternIndex());
+    if (!pattern || !pattern->image) {
+        platform::MessageBox(LoadResCString(res::IDS_NO_PATTERN));
+        return;
+    }
+    UndoGroupScope group(*this, res::IDS_EFFECT_3D_BORDER);
+    applyBorder3D(activeLayer, width, pattern->image.get());
+    InvalidateChannelPreviews();
+}
+
+} // namespace engine

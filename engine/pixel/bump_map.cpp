@@ -1,0 +1,193 @@
+// The bump map: three rolling rows of map heights give each pixel an integer gradient, and the light's
+// angle to that surface scales the pixel's colour.
+#include "engine/pixel/bump_map.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/pixel/regions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <utility>
+
+namespace engine {
+
+BumpMapValues BumpMapSettings;
+
+namespace {
+
+constexpr double kDegrees = 0.017453292519943295;
+
+// value mod count, in 0..count-1 also for negative values.
+int Wrap(long long value, int count)
+{
+    const long long r = value % count;
+    return static_cast<int>(r < 0 ? r + count : r);
+}
+
+} // namespace
+
+void BumpMapSetup(BumpMapParams* params)
+{
+    const BumpMapValues& v = BumpMapSettings;
+    const double azimuth = v.azimuth * kDegrees;
+    const double elevation = v.elevation * kDegrees;
+    // A depth below 1 would divide by zero; the shallowest relief stands in for it.
+    const int nz = 1530 / std::max(1, v.depth);
+    params->lightX = static_cast<std::int32_t>(std::cos(azimuth) * std::cos(elevation) * 255);
+    params->lightY = static_cast<std::int32_t>(std::sin(azimuth) * std::cos(elevation) * 255);
+    params->lightZ = static_cast<std::int32_t>(std::sin(elevation) * 255);
+    params->nzSquared = nz * nz;
+    params->nzLightZ = nz * params->lightZ;
+    params->compensation = std::sin(elevation);
+    for (int i = 0; i < 256; ++i) {
+        const double n = i * (1.0 / 255);
+        int height = i;
+        if (v.mapType == kBumpMapSpherical)
+            height = static_cast<int>(std::sqrt(1 - (n - 1) * (n - 1)) * 255 + 0.5);
+        else if (v.mapType == kBumpMapSinusoidal)
+            height = static_cast<int>((std::sin(n * std::numbers::pi - std::numbers::pi / 2) + 1) * 127.5 + 0.5);
+        if (v.invert)
+            height = 255 - height;
+        params->heights[i] = static_cast<std::uint8_t>(height);
+    }
+    // Without a light above the plane there is no flat shade to divide by; colours are then scaled as
+    // without compensation.
+    const double flat = 255 * params->compensation;
+    const bool compensate = v.compensate && flat >= 1;
+    for (int shade = 0; shade < 256; ++shade)
+        for (int c = 0; c < 256; ++c)
+            params->shadedColour[shade * 256 + c] = static_cast<std::uint8_t>(
+                compensate ? std::min(255.0, std::trunc(c * shade / flat)) : c * shade / 255);
+}
+
+void BumpMapConvertRow(std::uint8_t* row, int width, int colourBytes, bool hasAlpha, const std::uint8_t* heights)
+{
+    const int waterLevel = BumpMapSettings.waterLevel;
+    const std::uint8_t* in = row;
+    const int step = colourBytes + (hasAlpha ? 1 : 0);
+    for (int x = 0; x < width; ++x, in += step) {
+        int level = 0;
+        if (colourBytes == 3) {
+            level = static_cast<int>(0.30 * in[2] + 0.59 * in[1] + 0.11 * in[0] + 0.001 + 0.5);
+            if (hasAlpha)
+                level = static_cast<int>((level - waterLevel) * in[3] * (1.0 / 255) + waterLevel);
+        } else {
+            level = in[0];
+            if (hasAlpha)
+                level = waterLevel + (level - waterLevel) * in[1] / 255;
+        }
+        // Only a water level outside 0..255 could lead outside the table.
+        row[x] = heights[std::clamp(level, 0, 255)];
+    }
+}
+
+void BumpMapShadeRow(const std::uint8_t* source, std::uint8_t* destination, int x1, int width, int colourBytes,
+    bool hasAlpha, const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below, int mapWidth,
+    int xOffset, bool tiled, bool rowInMap, const BumpMapParams& params)
+{
+    const long long x0 = static_cast<long long>(x1) + xOffset;
+    int centre = Wrap(x0, mapWidth);
+    int left = (centre + mapWidth - 1) % mapWidth;
+    int right = (centre + 1) % mapWidth;
+    const double ambient = BumpMapSettings.ambient;
+    const double compensation = params.compensation;
+    const int step = colourBytes + (hasAlpha ? 1 : 0);
+    for (int x = 0; x < width; ++x, source += step, destination += step) {
+        int shade = params.lightZ;
+        if (tiled || (rowInMap && -x0 <= x && x <= mapWidth - x0)) {
+            const int nx = (above[left] + current[left] + below[left]) - (above[right] + current[right] + below[right]);
+            const int ny = (below[left] + below[centre] + below[right]) - (above[left] + above[centre] + above[right]);
+            if (nx != 0 || ny != 0) {
+                const long long ndotl = static_cast<long long>(nx) * params.lightX
+                    + static_cast<long long>(ny) * params.lightY + params.nzLightZ;
+                if (ndotl < 0) {
+                    shade = static_cast<int>(ambient * compensation);
+                } else {
+                    const double length = std::sqrt(double(nx) * nx + double(ny) * ny + params.nzSquared);
+                    const int s = static_cast<int>(ndotl / length);
+                    shade = static_cast<int>(s + std::max(0.0, 255 * compensation - s) * ambient / 255);
+                }
+            }
+        }
+        const std::uint8_t* lit = params.shadedColour + std::clamp(shade, 0, 255) * 256;
+        for (int b = 0; b < colourBytes; ++b)
+            destination[b] = lit[source[b]];
+        if (hasAlpha)
+            destination[colourBytes] = source[colourBytes];
+        centre = centre + 1 == mapWidth ? 0 : centre + 1;
+        left = left + 1 == mapWidth ? 0 : left + 1;
+        right = right + 1 == mapWidth ? 0 : right + 1;
+    }
+}
+
+void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSelection)
+{
+    ImagePlanes targetPlanes, mapPlanes;
+    if (!target || !GetImagePlanes(target, &targetPlanes))
+        return;
+    // The target is shaded in place; as its own map it is read from a snapshot taken before the first row
+    // changes, since the map rows wrap round to rows already shaded.
+    std::unique_ptr<CDibImage> snapshot;
+    if (!map || map == target) {
+        snapshot = std::make_unique<CDibImage>(*target, true);
+        map = snapshot.get();
+    }
+    if (!GetImagePlanes(map, &mapPlanes))
+        return;
+    int x1 = 0, y1 = 0, x2 = targetPlanes.width, y2 = targetPlanes.height;
+    if (useSelection)
+        target->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    const int width = x2 - x1, height = y2 - y1;
+    if (width <= 0 || height <= 0)
+        return;
+
+    const int mapWidth = mapPlanes.width, mapHeight = mapPlanes.height;
+    const int colourBytes = targetPlanes.bytes;
+    auto mapRows = AllocPixelArray<std::uint8_t>(3LL * 4 * mapWidth);
+    auto rows = AllocPixelArray<std::uint8_t>(2LL * 4 * width);
+    std::unique_ptr<BumpMapParams> params(new (std::nothrow) BumpMapParams);
+    if (!mapRows || !rows || !params)
+        return;
+    std::uint8_t* above = mapRows.get();
+    std::uint8_t* current = above + 4 * mapWidth;
+    std::uint8_t* below = current + 4 * mapWidth;
+    std::uint8_t* source = rows.get();
+    std::uint8_t* destination = source + 4 * width;
+
+    PixelRegion targetRegion, mapRegion;
+    PixelRegionInit(&targetRegion, target, x1, y1, width, height, true);
+    PixelRegionInit(&mapRegion, map, 0, 0, mapWidth, mapHeight, false);
+    const bool targetAlpha = PixelRegionHasAlpha(&targetRegion);
+    const bool mapAlpha = PixelRegionHasAlpha(&mapRegion);
+
+    BumpMapSetup(params.get());
+    const BumpMapValues& v = BumpMapSettings;
+    auto readMapRow = [&](int row, std::uint8_t* into) {
+        PixelRegionGetRow(&mapRegion, 0, row, mapWidth, into, 1);
+        BumpMapConvertRow(into, mapWidth, mapPlanes.bytes, mapAlpha, params->heights);
+    };
+    const int r = Wrap(static_cast<long long>(y1) + v.yOffset, mapHeight);
+    readMapRow(Wrap(r - 1LL, mapHeight), above);
+    readMapRow(r, current);
+    int next = (r + 1) % mapHeight;
+    readMapRow(next, below);
+
+    for (int y = y1; y < y2; ++y) {
+        PixelRegionGetRow(&targetRegion, x1, y, width, source, 1);
+        const long long top = -static_cast<long long>(v.yOffset);
+        const bool rowInMap = top <= y && y <= top + mapHeight;
+        BumpMapShadeRow(source, destination, x1, width, colourBytes, targetAlpha, above, current, below, mapWidth,
+            v.xOffset, v.tiled != 0, rowInMap, *params);
+        PixelRegionSetRow(&targetRegion, x1, y, width, destination);
+        std::swap(above, current);
+        std::swap(current, below);
+        next = next + 1 == mapHeight ? 0 : next + 1;
+        readMapRow(next, below);
+    }
+    target->InvalidateArea(x1, y1, width, height);
+}
+
+} // namespace engine
