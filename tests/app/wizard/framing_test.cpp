@@ -525,17 +525,21 @@ const std::vector<PhotoFraming>& shadowAndCornerFramings()
 
 const std::vector<PhotoFraming>& engineBorderFramings()
 {
+    // The engine's borders keep the photo's middle as it was.
+    constexpr COLORREF disc = RGB(30, 95, 31);
     static const std::vector<PhotoFraming> cases {
-        {"fuzzy", [](ProjectSettings& s) { s.borderType = kBorderFuzzy; }, 400, 300, {}},
-        {"decorative_pattern", [](ProjectSettings& s) { s.borderType = kBorderPattern; }, 398, 298, {}},
-        {"neon", [](ProjectSettings& s) { s.borderType = kBorderNeon; }, 400, 300, {}},
-        {"frosted_glass", [](ProjectSettings& s) { s.borderType = kBorderFrostedGlass; }, 398, 298, {}},
+        {"fuzzy", [](ProjectSettings& s) { s.borderType = kBorderFuzzy; }, 400, 300,
+         {{{0, 150}, kBand}, {{200, 150}, disc}}},
+        {"decorative_pattern", [](ProjectSettings& s) { s.borderType = kBorderPattern; }, 400, 300, {{{200, 150}, disc}}},
+        {"neon", [](ProjectSettings& s) { s.borderType = kBorderNeon; }, 400, 300, {{{200, 150}, disc}}},
+        {"frosted_glass", [](ProjectSettings& s) { s.borderType = kBorderFrostedGlass; }, 400, 300,
+         {{{200, 150}, disc}}},
         {"mat_frame_neon",
          [](ProjectSettings& s) {
              s.layoutType = 1;
              s.frameType = kBorderNeon;
          },
-         400, 300, {}},
+         400, 300, {{{200, 150}, disc}}},
     };
     return cases;
 }
@@ -555,8 +559,7 @@ TEST_F(Framing, RoundCornersAndShadowsOnAPhoto)
     EXPECT_TRUE(near(pixelAt(*framed[1], 4, 290), kShadowBackground, 12));
 }
 
-// Needs the engine's fuzzy, pattern, neon and glow borders.
-TEST_F(Framing, DISABLED_EngineBordersOnAPhoto)
+TEST_F(Framing, EngineBordersOnAPhoto)
 {
     std::vector<std::unique_ptr<CImageDoc>> framed;
     for (const PhotoFraming& c : engineBorderFramings())
@@ -564,9 +567,8 @@ TEST_F(Framing, DISABLED_EngineBordersOnAPhoto)
 }
 
 // Every border type and layout on the photo, side by side in one picture for a person to look
-// at, in the order of the tables above, left to right and top to bottom. Needs every engine
-// border.
-TEST_F(Framing, DISABLED_ContactSheet)
+// at, in the order of the tables above, left to right and top to bottom.
+TEST_F(Framing, ContactSheet)
 {
     std::vector<std::unique_ptr<CImageDoc>> framed;
     for (const auto* table : {&plainFramings(), &shadowAndCornerFramings(), &engineBorderFramings()})
