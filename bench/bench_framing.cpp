@@ -79,7 +79,9 @@ bool frame(int count, unsigned workers)
     return framed == count;
 }
 
-void BM_FrameOnePhoto(benchmark::State& state)
+// Frames `count` photos per iteration into an emptied folder (framed files left there would
+// only be taken again).
+void frameRepeatedly(benchmark::State& state, int count, unsigned workers)
 {
     app::BuildFileTypeTable();
     benchphoto::JpegPath();
@@ -87,9 +89,14 @@ void BM_FrameOnePhoto(benchmark::State& state)
         state.PauseTiming();
         clearOutput();
         state.ResumeTiming();
-        if (!frame(1, 1))
+        if (!frame(count, workers))
             state.SkipWithError("framing failed");
     }
+}
+
+void BM_FrameOnePhoto(benchmark::State& state)
+{
+    frameRepeatedly(state, 1, 1);
 }
 BENCHMARK(BM_FrameOnePhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -119,15 +126,7 @@ unsigned cores()
 // 100 photos on every core; the counter is the time per photo.
 void BM_Frame100Photos(benchmark::State& state)
 {
-    app::BuildFileTypeTable();
-    benchphoto::JpegPath();
-    for (auto _ : state) {
-        state.PauseTiming();
-        clearOutput();
-        state.ResumeTiming();
-        if (!frame(100, 0))
-            state.SkipWithError("framing failed");
-    }
+    frameRepeatedly(state, 100, 0);
     state.counters["s/photo"] = benchmark::Counter(100.0 * state.iterations(),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
