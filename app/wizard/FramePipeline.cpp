@@ -7,12 +7,14 @@
 #include "app/image/FileTypeTable.h"
 #include "app/image/PackedDib.h"
 #include "app/image/paths.h"
-#include "engine/document/Process.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <utility>
+
+// The engine library's one export, which the program links against.
+extern "C" platform::HGLOBAL Process(platform::HGLOBAL params);
 
 namespace app {
 
