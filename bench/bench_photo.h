@@ -3,10 +3,13 @@
 #pragma once
 
 #include "app/image/PackedDib.h"
+#include "app/imagefiles/JpegFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 namespace benchphoto {
 
@@ -30,6 +33,19 @@ inline platform::HGLOBAL MakePhoto()
         }
     }
     return dib;
+}
+
+// The photo as a JPEG of quality 90 in the temporary folder, written once per process.
+inline const std::string& JpegPath()
+{
+    static const std::string path = [] {
+        std::string p = (std::filesystem::temp_directory_path() / "tess-bench-12mp.jpg").string();
+        platform::HGLOBAL dib = MakePhoto();
+        app::WriteJpegToFile(dib, p, 90, 0, nullptr, 0, 0);
+        platform::GlobalFree(dib);
+        return p;
+    }();
+    return path;
 }
 
 } // namespace benchphoto

@@ -18,14 +18,7 @@ namespace {
 
 const std::string& photoPath()
 {
-    static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / "tess-bench-12mp.jpg").string();
-        platform::HGLOBAL dib = benchphoto::MakePhoto();
-        app::WriteJpegToFile(dib, p, 90, 0, nullptr, 0, 0);
-        platform::GlobalFree(dib);
-        return p;
-    }();
-    return path;
+    return benchphoto::JpegPath();
 }
 
 void BM_Thumbnail12MpJpeg(benchmark::State& state)

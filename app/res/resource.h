@@ -57,6 +57,10 @@ constexpr unsigned IDS_STEP1_TITLE = 139;
 constexpr unsigned IDS_STEP1_SUBTITLE = 140;
 constexpr unsigned IDS_STEP2_TITLE = 129;
 constexpr unsigned IDS_STEP2_SUBTITLE = 130;
+constexpr unsigned IDS_STEP4_TITLE = 135;
+constexpr unsigned IDS_STEP4_SUBTITLE = 136;
+// Create and Fix: Recreate with nothing selected.
+constexpr unsigned IDS_SELECT_PHOTOS_FIRST = 48426;
 // The open-file dialog's title and its list of picture types.
 constexpr unsigned IDS_GET_FILE_NAME = 559;
 constexpr unsigned IDS_OPEN_IMAGE_FILTER = 30211;
@@ -71,6 +75,7 @@ constexpr unsigned IDB_WIZARD_HEADER = 21;
 constexpr unsigned IDD_WELCOME = 132;
 constexpr unsigned IDD_OUTPUT_REQUIREMENTS = 30350;
 constexpr unsigned IDD_ADD_PHOTOS = 136;
+constexpr unsigned IDD_CREATE_AND_FIX = 135;
 constexpr unsigned IDB_WELCOME_EXPORT = 132;
 constexpr unsigned IDB_WELCOME_SEND = 260;
 constexpr unsigned IDB_WELCOME_SLIDESHOW = 261;
@@ -127,6 +132,12 @@ constexpr unsigned IDC_LIMIT_NUMBER_SPIN = 1009;
 constexpr unsigned IDC_SIZE_UNIT = 3302;
 // The Add Photos step.
 constexpr unsigned IDC_PHOTO_LIST = 1000;
+// Create and Fix: the run's button, its status line, Recreate, View and Edit and the progress bar.
+constexpr unsigned IDC_CREATE_ABORT = 1004;
+constexpr unsigned IDC_CREATE_STATUS = 1059;
+constexpr unsigned IDC_RECREATE = 1061;
+constexpr unsigned IDC_VIEW_AND_EDIT = 1058;
+constexpr unsigned IDC_CREATE_PROGRESS = 1359;
 constexpr unsigned IDC_ADD_PHOTOS = 1031;
 constexpr unsigned IDC_REMOVE_PHOTOS = 1032;
 constexpr unsigned IDC_FLIP_PHOTOS = 1033;

@@ -5,6 +5,7 @@
 #include "app/image/resstring.h"
 #include "app/shell/projectsession.h"
 #include "app/wizard/ui/CFromPage.h"
+#include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 #include "platform/profile.h"
@@ -42,6 +43,7 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
     welcomePage_ = new CWelcomePage;
     outputRequirementsPage_ = new CWelcomePage1;
     addPhotosPage_ = new CFromPage;
+    createAndFixPage_ = new CResizePage;
     // Back asks the page first, as Next does: a page may refuse to be left.
     if (QAbstractButton* backButton = button(QWizard::BackButton)) {
         disconnect(backButton, SIGNAL(clicked()), this, SLOT(back()));
@@ -65,7 +67,7 @@ CMySheet::~CMySheet()
 {
     // Pages that never joined the sheet are not its children; the others go with it.
     for (CMyPage* page : {static_cast<CMyPage*>(welcomePage_), static_cast<CMyPage*>(outputRequirementsPage_),
-                          static_cast<CMyPage*>(addPhotosPage_)})
+                          static_cast<CMyPage*>(addPhotosPage_), static_cast<CMyPage*>(createAndFixPage_)})
         if (!page->parent())
             delete page;
 }
@@ -88,11 +90,12 @@ void CMySheet::MarkEmbedded()
 
 CMyPage* CMySheet::commonPage(int id) const
 {
-    // Steps 3 to 5 join here as their pages are built.
+    // Steps 3 and 5 join here as their pages are built.
     switch (id) {
     case kWelcomePageId: return welcomePage_;
     case kOutputRequirementsPageId: return outputRequirementsPage_;
     case kAddPhotosPageId: return addPhotosPage_;
+    case kCreateAndFixPageId: return createAndFixPage_;
     default: return nullptr;
     }
 }

@@ -9,6 +9,7 @@ namespace app {
 
 class CFromPage;
 class CMyPage;
+class CResizePage;
 class CWelcomePage;
 class CWelcomePage1;
 
@@ -60,6 +61,7 @@ public:
     CWelcomePage* welcomePage() const { return welcomePage_; }
     CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }
     CFromPage* addPhotosPage() const { return addPhotosPage_; }
+    CResizePage* createAndFixPage() const { return createAndFixPage_; }
     CMyPage* activePage() const;
 
 signals:
@@ -82,6 +84,7 @@ private:
     CWelcomePage* welcomePage_ = nullptr;
     CWelcomePage1* outputRequirementsPage_ = nullptr;
     CFromPage* addPhotosPage_ = nullptr;
+    CResizePage* createAndFixPage_ = nullptr;
     CMyPage* finalPage_ = nullptr; // the page in the final slot, while one is there
 };
 

@@ -2,6 +2,7 @@
 // another, the fall-back for a stored value that is no type, help and cancel.
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CFromPage.h"
+#include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 
@@ -32,10 +33,12 @@ TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
     sheet.AddPagesForType(5); // no project type: the default stands in
     EXPECT_EQ(sheet.projectType(), 19871);
     EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 19871);
-    EXPECT_EQ(sheet.pageIds(), (QList<int>{kWelcomePageId, kOutputRequirementsPageId, kAddPhotosPageId}));
+    EXPECT_EQ(sheet.pageIds(),
+        (QList<int>{kWelcomePageId, kOutputRequirementsPageId, kAddPhotosPageId, kCreateAndFixPageId}));
     EXPECT_EQ(sheet.page(kWelcomePageId), sheet.welcomePage());
     EXPECT_EQ(sheet.page(kOutputRequirementsPageId), sheet.outputRequirementsPage());
     EXPECT_EQ(sheet.page(kAddPhotosPageId), sheet.addPhotosPage());
+    EXPECT_EQ(sheet.page(kCreateAndFixPageId), sheet.createAndFixPage());
     EXPECT_EQ(sheet.welcomePage()->projectType, 19871);
     sheet.AddPagesForType(19872); // only once
     EXPECT_EQ(sheet.projectType(), 19871);

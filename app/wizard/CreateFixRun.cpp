@@ -1,0 +1,363 @@
+// Framing the project's photos into the Resize folder, several at once around the engine.
+#include "app/wizard/CreateFixRun.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/image/DibResample.h"
+#include "app/image/FileTypeTable.h"
+#include "app/image/PackedDib.h"
+#include "app/image/paths.h"
+#include "app/imagefiles/ThumbnailLoader.h"
+#include "platform/msgbox.h"
+#include "platform/saveformats.h"
+#include "platform/threads.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool equalsNoCase(const std::string& a, const char* b)
+{
+    const std::string lower(b);
+    return a.size() == lower.size()
+        && std::equal(a.begin(), a.end(), lower.begin(),
+            [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+}
+
+// The picture is written under a hidden name beside its place and renamed into it, so that
+// nothing half written ever carries the framed file's name.
+bool writeFramedFile(CImageDoc& document, const std::string& path, int format, int jpegQuality)
+{
+    const std::string temporary = JoinPath(GetFolderPart(path), "." + FindFileName(path) + ".part");
+    CDibImage& image = *document.GetImage();
+    int written = 0;
+    if (jpegQuality > 0) {
+        document.m_jpegQuality = jpegQuality;
+        written = image.SaveFile(temporary, format);
+    } else {
+        written = image.SaveKeepingSourceFormat(temporary, format);
+    }
+    std::error_code error;
+    if (written)
+        fs::rename(temporary, path, error);
+    if (!written || error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+bool openPicture(CImageDoc& document, const std::string& path)
+{
+    LookupFileTypeByExtension(path);
+    return document.OnOpenDocument(path);
+}
+
+class FunctionWorkItem : public WorkItemBase {
+public:
+    explicit FunctionWorkItem(std::function<void()> work) : work_(std::move(work)) {}
+    void Run(int) override
+    {
+        work_();
+        delete this;
+    }
+    void Abort() override { delete this; }
+
+private:
+    std::function<void()> work_;
+};
+
+} // namespace
+
+int GetOutputFileType(const std::string& path)
+{
+    const std::string extension = FindExtension(path);
+    switch (FindFileTypeCode(path)) {
+    case 201:
+        if (equalsNoCase(extension, "dib"))
+            return platform::kSaveDib;
+        if (equalsNoCase(extension, "rle"))
+            return platform::kSaveRle;
+        return platform::kSaveBmp;
+    case 202: return platform::kSaveGif;
+    case 203: return platform::kSaveJpeg;
+    case 205: return platform::kSavePcx;
+    case 207: return platform::kSaveTga;
+    case 208: return platform::kSaveTiff;
+    case 209: return platform::kSavePng;
+    default: return platform::kSaveJpeg;
+    }
+}
+
+std::string ReplaceExtension(const std::string& path, const std::string& extension)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasDot ? path.substr(0, dot) : path) + extension;
+}
+
+FramedTarget FramedFileFor(const ProjectSettings& settings, const std::string& sourcePath)
+{
+    FramedTarget target;
+    target.path = JoinPath(settings.resizeFolder, FindFileName(sourcePath));
+    target.format = settings.jpegOnly ? platform::kSaveJpeg : GetOutputFileType(FindFileName(sourcePath));
+    if (target.format == platform::kSaveJpeg)
+        target.path = ReplaceExtension(target.path, ".jpg");
+    return target;
+}
+
+int AskSkipRetryCancel(const std::string& message)
+{
+    platform::TaskDialogRequest request;
+    request.title = "Tessaline";
+    request.instruction = message;
+    request.content = "Please click one of the options or click Cancel to stop.";
+    request.links = {{100, "&Skip it"}, {101, "Skip &All (Do not display this message again)"}, {102, "&Retry"}};
+    request.cancelButton = true;
+    request.defaultButton = 100;
+    switch (platform::TaskDialog(request)) {
+    case 100: return kSkipPhoto;
+    case 101: return kSkipAllPhotos;
+    case 102: return kRetryPhoto;
+    default: return kCancelRun;
+    }
+}
+
+bool MakeFramedThumbnail(const CDibImage& image, ProcessedPhoto& record)
+{
+    const platform::SIZE size = image.GetSize();
+    if (!image.GetHandle() || size.cx <= 0 || size.cy <= 0)
+        return false;
+    const platform::SIZE fitted = FitSizeToThumbnail(size.cx, size.cy);
+    if (fitted.cx <= 0 || fitted.cy <= 0)
+        return false;
+    platform::HGLOBAL thumbnail = fitted.cx == size.cx && fitted.cy == size.cy
+        ? DuplicateDib(image.GetHandle())
+        : ResizeDib(image.GetHandle(), fitted.cx, fitted.cy, RESIZE_FILTERED);
+    if (!thumbnail)
+        return false;
+    if (record.thumbnail)
+        platform::GlobalFree(record.thumbnail);
+    record.thumbnail = thumbnail;
+    record.thumbnailSize = fitted;
+    record.imageSize = size;
+    return true;
+}
+
+int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPath, const ProjectSettings& settings,
+    ProcessedPhoto& record, FramingStatus* status)
+{
+    CImageDoc document;
+    if (!openPicture(document, workingFile))
+        return 0;
+    if (!FramePhoto(settings, document, status))
+        return 0;
+    if (status)
+        status->SetText("Save...");
+    if (!writeFramedFile(document, outputPath, GetOutputFileType(outputPath), 0))
+        return 0;
+    if (status)
+        status->SetText("Create Thumbnail...");
+    record.framed = 1;
+    return MakeFramedThumbnail(*document.GetImage(), record) ? 1 : 0;
+}
+
+// --- The run.
+
+struct FramingRun::Job {
+    enum State { kWaiting, kOpening, kForEngine, kAtEngine, kSaving, kDone };
+    Photo photo;
+    State state = kWaiting;
+    std::unique_ptr<CImageDoc> document;
+    FramingState framing;
+    PhotoRecordPtr record;
+    int workDone = 0;
+    bool ok = false;
+};
+
+FramingRun::FramingRun(const ProjectSettings& settings, unsigned workers, int jpegQuality)
+    : settings_(settings), jpegQuality_(jpegQuality)
+{
+    // The record's photo pointers belong to the page, never to the run.
+    settings_.photos.clear();
+    if (workers == 0)
+        workers = platform::UsableProcessorCount();
+    workers = std::min(workers, CWorkQueue::kMaxThreads);
+    // A few photos ahead keep every worker busy while the engine works; more would only hold
+    // pictures in memory.
+    window_ = workers + 2;
+    queue_.Create(workers);
+}
+
+FramingRun::~FramingRun()
+{
+    Stop();
+    queue_.Destroy();
+}
+
+void FramingRun::Start(std::vector<Photo> photos)
+{
+    std::lock_guard guard(lock_);
+    for (Photo& photo : photos) {
+        jobs_.push_back(std::make_unique<Job>());
+        jobs_.back()->photo = std::move(photo);
+    }
+    fill();
+}
+
+void FramingRun::submit(std::function<void()> work)
+{
+    queue_.InsertWorkItem(new FunctionWorkItem(std::move(work)));
+}
+
+void FramingRun::fill()
+{
+    while (!stopped_ && started_ < jobs_.size() && started_ < next_ + window_) {
+        Job* job = jobs_[started_++].get();
+        job->state = Job::kOpening;
+        submit([this, job] { openAndScale(*job); });
+    }
+}
+
+void FramingRun::finish(Job& job, bool ok)
+{
+    std::lock_guard guard(lock_);
+    job.ok = ok;
+    job.state = Job::kDone;
+    job.document.reset();
+    job.framing = FramingState();
+    changed_.notify_all();
+}
+
+void FramingRun::openAndScale(Job& job)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (stopped_) {
+            job.state = Job::kDone;
+            changed_.notify_all();
+            return;
+        }
+    }
+    auto record = std::make_shared<ProcessedPhoto>();
+    record->sourcePath = job.photo.sourcePath;
+    record->workingFile = job.photo.workingFile;
+    const FramedTarget target = FramedFileFor(settings_, job.photo.sourcePath);
+    record->outputPath = target.path;
+    job.record = record;
+    const PathType type = GetPathType(target.path);
+    if (type == kPathFolder)
+        return finish(job, false);
+    if (type == kPathFile) {
+        // A framed file of an earlier run is taken as it is.
+        CImageDoc framed;
+        if (openPicture(framed, target.path)) {
+            record->framed = 1;
+            MakeFramedThumbnail(*framed.GetImage(), *record);
+            job.workDone = 0;
+            return finish(job, true);
+        }
+    }
+    job.workDone = 1;
+    auto document = std::make_unique<CImageDoc>();
+    if (!openPicture(*document, job.photo.workingFile))
+        return finish(job, false);
+    if (!FramePhotoPixels(settings_, *document, nullptr, job.framing))
+        return finish(job, false);
+    std::lock_guard guard(lock_);
+    job.document = std::move(document);
+    job.state = Job::kForEngine;
+    changed_.notify_all();
+}
+
+void FramingRun::saveAndThumbnail(Job& job)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (stopped_) {
+            job.state = Job::kDone;
+            job.document.reset();
+            changed_.notify_all();
+            return;
+        }
+    }
+    ProcessedPhoto& record = *job.record;
+    if (!writeFramedFile(*job.document, record.outputPath, GetOutputFileType(record.outputPath), jpegQuality_))
+        return finish(job, false);
+    record.framed = 1;
+    finish(job, MakeFramedThumbnail(*job.document->GetImage(), record));
+}
+
+bool FramingRun::Next(Outcome& outcome, const std::function<void()>& idle, FramingStatus* status)
+{
+    std::unique_lock lock(lock_);
+    for (;;) {
+        if (stopped_ || next_ >= jobs_.size())
+            return false;
+        // The engine's part of the earliest photo waiting for it, on this thread.
+        Job* forEngine = nullptr;
+        for (std::size_t i = next_; i < started_ && !forEngine; ++i)
+            if (jobs_[i]->state == Job::kForEngine)
+                forEngine = jobs_[i].get();
+        if (forEngine) {
+            forEngine->state = Job::kAtEngine;
+            lock.unlock();
+            const bool ok = FramePhotoEffects(settings_, *forEngine->document, status, forEngine->framing) != 0;
+            if (!ok) {
+                finish(*forEngine, false);
+                lock.lock();
+            } else {
+                lock.lock();
+                forEngine->state = Job::kSaving;
+                submit([this, forEngine] { saveAndThumbnail(*forEngine); });
+            }
+            continue;
+        }
+        Job& job = *jobs_[next_];
+        if (job.state == Job::kDone) {
+            outcome.index = next_;
+            outcome.record = job.ok ? job.record : nullptr;
+            outcome.workDone = job.workDone;
+            ++next_;
+            fill();
+            return true;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(15));
+        if (idle) {
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
+    }
+}
+
+void FramingRun::Retry()
+{
+    std::lock_guard guard(lock_);
+    if (next_ == 0 || stopped_)
+        return;
+    Job* job = jobs_[--next_].get();
+    job->record.reset();
+    job->ok = false;
+    job->workDone = 0;
+    job->state = Job::kOpening;
+    submit([this, job] { openAndScale(*job); });
+}
+
+void FramingRun::Stop()
+{
+    std::lock_guard guard(lock_);
+    stopped_ = true;
+    changed_.notify_all();
+}
+
+} // namespace app

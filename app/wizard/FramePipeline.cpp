@@ -1,0 +1,459 @@
+// Framing one photo: the geometry, the plain borders, and the engine calls for the rest.
+#include "app/wizard/FramePipeline.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/image/DibResample.h"
+#include "app/image/FileTypeTable.h"
+#include "app/image/PackedDib.h"
+#include "app/image/paths.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+// The engine library's one export, which the program links against.
+extern "C" platform::HGLOBAL Process(platform::HGLOBAL params);
+
+namespace app {
+
+const char* const kLayoutButtonTexts[kLayoutTypeCount] = {
+    "CROP PHOTO FOR BEST FIT",
+    "BEST FIT WITHOUT CROPPING",
+    "PICTURE FRAME STYLE",
+    "MATCH PHOTO DIMENSION",
+};
+const char* const kLayoutDescriptions[kLayoutTypeCount] = {
+    "Crop photo to fit entire slide",
+    "Best fit photo to slide without cropping\nNote: May show background",
+    "Display photo with background on all four edges",
+    "Create slide to match photo dimension to fit into frame",
+};
+const char* const kBorderTypeTexts[kBorderTypeCount] = {
+    "Borderless", "3D", "Flat", "Bevel", "Fuzzy", "Decorative Pattern", "Neon", "Frosted Glass", "Round Corners",
+    "Polaroid",
+};
+
+namespace {
+
+std::atomic<ProcessEntry> g_processEntry { &::Process };
+
+void show(FramingStatus* status, const char* text)
+{
+    if (status)
+        status->SetText(text);
+}
+
+bool isPlainBorder(int type)
+{
+    return type == kBorder3D || type == kBorderFlat || type == kBorderBevel || type == kBorderPolaroid;
+}
+
+bool isEngineBorder(int type)
+{
+    return type >= kBorderFuzzy && type <= kBorderRoundCorners;
+}
+
+bool hasMat(int layout)
+{
+    return layout == kLayoutFitOnMat || layout == kLayoutPictureFrame;
+}
+
+void shrink(platform::SIZE& size, platform::SIZE by)
+{
+    size.cx -= by.cx;
+    size.cy -= by.cy;
+}
+
+// The frame size: the project's, or the photo's own when either side is 0.
+platform::SIZE frameSizeOf(const ProjectSettings& s, platform::SIZE photo)
+{
+    if (s.resolutionX == 0 || s.resolutionY == 0)
+        return photo;
+    return { s.resolutionX, s.resolutionY };
+}
+
+// The mat: the frame less what the mat frame and the shadow add around it.
+platform::SIZE matSizeOf(const ProjectSettings& s, platform::SIZE frame)
+{
+    platform::SIZE mat = frame;
+    shrink(mat, BorderShrink(MatFrameGroup(s)));
+    if (s.shadowOn)
+        shrink(mat, ComputeShadowExtent(mat.cx, mat.cy, s.shadowSize, s.shadowX, s.shadowY));
+    return mat;
+}
+
+// Replaces the picture by the engine's result; the alpha plane of the old picture would not
+// match the new size, and the result is flattened anyway. The engine may answer with another
+// depth: the borders that follow are drawn on true colour.
+int attachResult(CDibImage& image, platform::HGLOBAL result)
+{
+    if (!result)
+        return 0;
+    if (!image.Attach(result, nullptr)) {
+        platform::GlobalFree(result);
+        return 0;
+    }
+    image.FreeAlpha();
+    return image.GetDepth() == 24 || image.ConvertTo24Bit() ? 1 : 0;
+}
+
+// One engine effect on the picture: a copy of it goes out, the result replaces it.
+int applyEffect(CDibImage& image, platform::ProcessParams params)
+{
+    params.Image = DuplicateDib(image.GetHandle());
+    if (!params.Image) {
+        platform::GlobalFree(params.BackImage);
+        return 0;
+    }
+    return attachResult(image, CallProcess(params));
+}
+
+int drawBorderGroup(const BorderGroup& g, CDibImage& image)
+{
+    if (g.type <= 0 || g.type >= kBorderTypeCount)
+        return 1;
+    if (isPlainBorder(g.type))
+        return DrawSimpleBorder(image, g.type, COLORREF(g.color), g.width, g.inner, g.outer, g.up);
+    platform::ProcessParams p {};
+    p.Op = g.type - 3;
+    p.Color = COLORREF(g.color);
+    switch (g.type) {
+    case kBorderFuzzy:
+        p.Value1 = g.fuzzyWidth;
+        p.Value2 = g.fuzzy;
+        break;
+    case kBorderPattern:
+        p.Value1 = g.patternWidth;
+        p.Value2 = g.pattern;
+        break;
+    case kBorderNeon: p.Value1 = g.neonWidth; break;
+    case kBorderFrostedGlass: p.Value1 = g.glowWidth; break;
+    case kBorderRoundCorners:
+        p.Color = 0;
+        p.BackColor = COLORREF(g.color);
+        p.Value1 = g.roundCorner;
+        break;
+    }
+    return applyEffect(image, p);
+}
+
+// The mat's background picture cut to the mat; null with nothing to show. False when the
+// project's background file is there but cannot be read.
+bool prepareBackground(const ProjectSettings& s, platform::SIZE mat, platform::HGLOBAL& background)
+{
+    CImageDoc document;
+    CDibImage* image = document.GetImage();
+    if (!s.backgroundImage.empty() && GetPathType(s.backgroundImage) == kPathFile) {
+        LookupFileTypeByExtension(s.backgroundImage);
+        if (!document.OnOpenDocument(s.backgroundImage))
+            return false;
+    } else if (platform::HGLOBAL dib = MakeDefaultBackground(); dib && !image->Attach(dib)) {
+        platform::GlobalFree(dib);
+    }
+    if (!image->GetHandle())
+        return true;
+    const platform::SIZE size = image->GetSize();
+    if (s.backgroundScale == 0) {
+        image->Crop({ 0, 0, mat.cx, mat.cy });
+    } else {
+        image->Crop(CentredCropRect(size.cx, size.cy, mat.cx, mat.cy));
+        image->Resize(mat.cx, mat.cy, RESIZE_FILTERED);
+    }
+    background = image->Detach();
+    return true;
+}
+
+} // namespace
+
+BorderGroup PictureBorderGroup(const ProjectSettings& s)
+{
+    return { s.borderType, s.borderWidth, s.borderInner, s.borderOuter, s.borderUp, s.borderFuzzy,
+        s.borderFuzzyWidth, s.borderNeonWidth, s.borderGlowWidth, s.borderRoundCorner, s.borderPattern,
+        s.borderPatternWidth, s.borderColor };
+}
+
+BorderGroup MatFrameGroup(const ProjectSettings& s)
+{
+    return { s.frameType, s.frameWidth, s.frameInner, s.frameOuter, s.frameUp, s.frameFuzzy, s.frameFuzzyWidth,
+        s.frameNeonWidth, s.frameGlowWidth, s.frameRoundCorner, s.framePattern, s.framePatternWidth, s.frameColor };
+}
+
+platform::SIZE BorderShrink(const BorderGroup& g)
+{
+    switch (g.type) {
+    case kBorder3D:
+    case kBorderFlat: return { 2 * g.width, 2 * g.width };
+    case kBorderPattern: return { 2 * g.patternWidth, 2 * g.patternWidth };
+    case kBorderNeon: return { 2 * g.neonWidth, 2 * g.neonWidth };
+    case kBorderPolaroid: return { 2 * g.width, 4 * g.width };
+    default: return { 0, 0 };
+    }
+}
+
+float FitSizeInFrame(int pw, int ph, int W, int H, int& width, int& height)
+{
+    if (pw <= W && ph <= H) {
+        width = pw;
+        height = ph;
+        return 1.0f;
+    }
+    const float sx = float(pw) / float(W);
+    const float sy = float(ph) / float(H);
+    const float s = std::max(sx, sy);
+    width = int(float(pw) / s + 0.5f);
+    height = int(float(ph) / s + 0.5f);
+    return s;
+}
+
+platform::SIZE ComputeShadowExtent(int, int, int blur, int x, int y)
+{
+    return { std::max(0, blur + x) + std::max(0, blur - x), std::max(0, blur + y) + std::max(0, blur - y) };
+}
+
+platform::RECT CentredCropRect(int width, int height, int boxWidth, int boxHeight)
+{
+    const float box = float(boxWidth) / float(boxHeight);
+    const float photo = float(width) / float(height);
+    if (box < photo) {
+        const int cw = int(float(height) * box + 0.5f);
+        const int left = (width - cw) / 2;
+        return { left, 0, left + cw, height };
+    }
+    if (box > photo) {
+        const int ch = int(float(width) / box + 0.5f);
+        const int top = (height - ch) / 2;
+        return { 0, top, width, top + ch };
+    }
+    return { 0, 0, width, height };
+}
+
+int DrawSimpleBorder(CDibImage& image, int type, COLORREF color, int width, int inner, int outer, int up)
+{
+    const platform::SIZE size = image.GetSize();
+    int k = 2;
+    switch (type) {
+    case kBorder3D: break;
+    case kBorderFlat: inner = outer = 0; break;
+    case kBorderPolaroid:
+        k = 4;
+        inner = outer = 0;
+        break;
+    case kBorderBevel: return image.DrawBevelBorder(width, width, up == 0 ? 1 : 0, nullptr);
+    default: return 1;
+    }
+    BorderSpec spec;
+    spec.leftWidth = width;
+    spec.topWidth = width;
+    spec.newWidth = size.cx + 2 * width;
+    spec.newHeight = size.cy + k * width;
+    spec.innerBevel = inner;
+    spec.outerBevel = outer;
+    platform::RECT place {};
+    return image.DrawLinedBorder(spec, color, nullptr, place);
+}
+
+int DrawPictureBorder(const ProjectSettings& settings, CDibImage& image)
+{
+    return drawBorderGroup(PictureBorderGroup(settings), image);
+}
+
+int DrawMatFrame(const ProjectSettings& settings, CDibImage& image)
+{
+    return drawBorderGroup(MatFrameGroup(settings), image);
+}
+
+FramingState::FramingState(FramingState&& other) noexcept
+    : frame(other.frame), borderDone(other.borderDone), background(std::exchange(other.background, nullptr))
+{
+}
+
+FramingState& FramingState::operator=(FramingState&& other) noexcept
+{
+    if (this != &other) {
+        platform::GlobalFree(background);
+        frame = other.frame;
+        borderDone = other.borderDone;
+        background = std::exchange(other.background, nullptr);
+    }
+    return *this;
+}
+
+FramingState::~FramingState()
+{
+    platform::GlobalFree(background);
+}
+
+int FramePhotoPixels(const ProjectSettings& s, CImageDoc& document, FramingStatus* status, FramingState& state)
+{
+    CDibImage& image = *document.GetImage();
+    if (!image.GetHandle())
+        return 0;
+    // The borders are drawn on true-colour pictures; a palette photo becomes one first.
+    if (image.GetDepth() != 24 && !image.ConvertTo24Bit())
+        return 0;
+    const platform::SIZE photo = image.GetSize();
+    state.frame = frameSizeOf(s, photo);
+    platform::SIZE picture = state.frame;
+    if (s.layoutType == kLayoutPictureFrame)
+        picture = (s.pictureX == 0 || s.pictureY == 0) ? photo : platform::SIZE { s.pictureX, s.pictureY };
+    if (s.borderType != 0)
+        shrink(picture, BorderShrink(PictureBorderGroup(s)));
+    if (s.layoutType != kLayoutPictureFrame) {
+        shrink(picture, BorderShrink(MatFrameGroup(s)));
+        if (s.shadowOn)
+            shrink(picture, ComputeShadowExtent(picture.cx, picture.cy, s.shadowSize, s.shadowX, s.shadowY));
+    }
+    // Borders and shadow wider than the frame leave no room for the photo.
+    if (picture.cx <= 0 || picture.cy <= 0)
+        return 0;
+
+    platform::SIZE target {};
+    if (s.layoutType == kLayoutCropToFit) {
+        const platform::RECT crop = CentredCropRect(photo.cx, photo.cy, picture.cx, picture.cy);
+        if (crop.right - crop.left != photo.cx || crop.bottom - crop.top != photo.cy) {
+            show(status, "Crop...");
+            if (!image.Crop(crop))
+                return 0;
+        }
+        target = picture;
+    } else {
+        int w = 0, h = 0;
+        FitSizeInFrame(photo.cx, photo.cy, picture.cx, picture.cy, w, h);
+        target = { w, h };
+    }
+    if (target.cx <= 0 || target.cy <= 0)
+        return 0;
+    show(status, "Scale...");
+    const platform::SIZE now = image.GetSize();
+    if ((now.cx != target.cx || now.cy != target.cy) && !image.Resize(target.cx, target.cy, RESIZE_FILTERED))
+        return 0;
+
+    state.borderDone = !isEngineBorder(s.borderType);
+    if (s.borderType != 0 && isPlainBorder(s.borderType)) {
+        show(status, "Create Picture Border...");
+        if (!DrawPictureBorder(s, image))
+            return 0;
+    }
+    if (hasMat(s.layoutType) && s.backgroundType == 1) {
+        platform::GlobalFree(state.background);
+        state.background = nullptr;
+        if (!prepareBackground(s, matSizeOf(s, state.frame), state.background))
+            return 0;
+    }
+    return 1;
+}
+
+int FramePhotoEffects(const ProjectSettings& s, CImageDoc& document, FramingStatus* status, FramingState& state)
+{
+    CDibImage& image = *document.GetImage();
+    if (!state.borderDone) {
+        show(status, "Create Picture Border...");
+        if (!DrawPictureBorder(s, image))
+            return 0;
+        state.borderDone = true;
+    }
+    if (hasMat(s.layoutType)) {
+        show(status, "Create Mat...");
+        const platform::SIZE mat = matSizeOf(s, state.frame);
+        platform::ProcessParams p {};
+        p.Op = platform::kProcessMatCanvas;
+        p.Color = COLORREF(s.backgroundColor);
+        p.BackColor = COLORREF(s.backgroundColor);
+        p.Value1 = s.backgroundType;
+        p.Value2 = s.backgroundOpacity;
+        p.Value3 = s.picturePos;
+        p.Value4 = s.backgroundPattern;
+        p.LayerX = s.pictureIX;
+        p.LayerY = s.pictureIY;
+        p.CanvasWidth = mat.cx;
+        p.CanvasHeight = mat.cy;
+        p.BackImage = s.backgroundType == 1 ? std::exchange(state.background, nullptr) : nullptr;
+        if (!applyEffect(image, p))
+            return 0;
+    }
+    if (s.frameType != 0) {
+        show(status, "Create Mat Frame...");
+        if (!DrawMatFrame(s, image))
+            return 0;
+    }
+    if (s.shadowOn) {
+        show(status, "Create Mat Shadow...");
+        platform::ProcessParams p {};
+        p.Op = platform::kProcessDropShadow;
+        p.Color = COLORREF(s.shadowColor);
+        p.BackColor = COLORREF(s.shadowBackgroundColor);
+        p.Value1 = s.shadowSize;
+        p.Value2 = s.shadowOpacity;
+        p.Value3 = s.shadowX;
+        p.Value4 = s.shadowY;
+        p.CanvasWidth = state.frame.cx;
+        p.CanvasHeight = state.frame.cy;
+        if (!applyEffect(image, p))
+            return 0;
+    }
+    return 1;
+}
+
+int FramePhoto(const ProjectSettings& settings, CImageDoc& document, FramingStatus* status)
+{
+    FramingState state;
+    return FramePhotoPixels(settings, document, status, state)
+        && FramePhotoEffects(settings, document, status, state) ? 1 : 0;
+}
+
+platform::HGLOBAL CallProcess(const platform::ProcessParams& params)
+{
+    platform::HGLOBAL record = platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT,
+        sizeof(platform::ProcessParams));
+    if (!record) {
+        platform::GlobalFree(params.Image);
+        platform::GlobalFree(params.BackImage);
+        return nullptr;
+    }
+    {
+        platform::GlobalLockGuard lock(record);
+        *static_cast<platform::ProcessParams*>(lock.data()) = params;
+    }
+    platform::HGLOBAL result = g_processEntry.load()(record);
+    platform::GlobalFree(record);
+    return result;
+}
+
+ProcessEntry SetProcessEntry(ProcessEntry entry)
+{
+    return g_processEntry.exchange(entry ? entry : &::Process);
+}
+
+platform::HGLOBAL MakeDefaultBackground()
+{
+    constexpr int kWidth = 1024, kHeight = 768;
+    CDibImage paper;
+    if (!paper.CreateForWriting(kWidth, kHeight, 24))
+        return nullptr;
+    std::uint8_t* bits = paper.LockBits();
+    if (!bits)
+        return nullptr;
+    // A fixed grain from a small integer hash, a touch darker towards the edges.
+    std::uint32_t seed = 0x2545F491u;
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = paper.RowAddress(y, bits);
+        const int dy = 2 * y - kHeight;
+        for (int x = 0; x < kWidth; ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const int dx = 2 * x - kWidth;
+            const int edge = int((std::int64_t(dx) * dx + std::int64_t(dy) * dy) * 14 / (std::int64_t(kWidth) * kWidth));
+            const int grain = int(seed % 9) - 4 - edge;
+            row[3 * x + 0] = std::uint8_t(std::clamp(212 + grain, 0, 255));
+            row[3 * x + 1] = std::uint8_t(std::clamp(228 + grain, 0, 255));
+            row[3 * x + 2] = std::uint8_t(std::clamp(238 + grain, 0, 255));
+        }
+    }
+    paper.UnlockBits();
+    return paper.Detach();
+}
+
+} // namespace app

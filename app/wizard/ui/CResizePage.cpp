@@ -1,0 +1,401 @@
+// The Create and Fix step: the framing run and its result list.
+#include "app/wizard/ui/CResizePage.h"
+
+#include "app/image/ui/DibPaint.h"
+#include "app/image/resstring.h"
+#include "app/res/resource.h"
+#include "app/shell/messages.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/projectsettings.h"
+#include "app/shell/ui/StaticControls.h"
+#include "app/shell/ui/WindowMessage.h"
+#include "app/wizard/CreateFixRun.h"
+#include "app/wizard/ui/CFromPage.h"
+#include "app/wizard/ui/PhotoThumbnailList.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+constexpr char kAbortFirst[] = "Abort the operation first.";
+
+QString id(unsigned controlId)
+{
+    return QString::number(controlId);
+}
+
+std::vector<std::string> splitList(const std::string& list)
+{
+    std::vector<std::string> entries;
+    std::size_t from = 0;
+    for (std::size_t bar; (bar = list.find('|', from)) != std::string::npos; from = bar + 1)
+        entries.push_back(list.substr(from, bar - from));
+    return entries;
+}
+
+class StatusLine : public FramingStatus {
+public:
+    explicit StatusLine(QLabel* label) : label_(label) {}
+    void SetText(const std::string& text) override { label_->setText(QString::fromStdString(text)); }
+
+private:
+    QLabel* label_;
+};
+
+void showItemThumbnail(QListWidgetItem* item, const ProcessedPhoto& record)
+{
+    item->setData(kPhotoThumbnailRole, record.thumbnail ? QVariant(DibToBitmap(record.thumbnail, nullptr)) : QVariant());
+}
+
+} // namespace
+
+CResizePage::CResizePage() : CMyPage(res::IDD_CREATE_AND_FIX, res::IDS_STEP4_TITLE, res::IDS_STEP4_SUBTITLE)
+{
+    list_ = new QListWidget;
+    list_->setObjectName(id(res::IDC_PHOTO_LIST));
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    slider_ = new CCustomDrawSliderCtrl(Qt::Horizontal);
+    slider_->setObjectName(id(res::IDC_THUMBNAIL_SIZE));
+    slider_->setFixedWidth(160);
+    thumbnails_ = new PhotoThumbnailList(list_, slider_);
+    progress_ = new QProgressBar;
+    progress_->setObjectName(id(res::IDC_CREATE_PROGRESS));
+    progress_->setTextVisible(false);
+    status_ = new QLabel;
+    status_->setObjectName(id(res::IDC_CREATE_STATUS));
+
+    auto button = [this](const char* text, unsigned controlId, auto handler) {
+        auto* b = new QPushButton(QString::fromUtf8(text));
+        b->setObjectName(id(controlId));
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    createButton_ = button("Create", res::IDC_CREATE_ABORT, [this] { OnCreateAbort(); });
+    recreateButton_ = button("Recreate", res::IDC_RECREATE, [this] { OnRecreate(); });
+    // Viewing one photo at a time joins with the fixes; until then the button only shows when
+    // there is something to view.
+    viewButton_ = button("View and Edit", res::IDC_VIEW_AND_EDIT, [] {});
+    recreateButton_->setEnabled(false);
+    viewButton_->setEnabled(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(progress_, 1);
+    top->addWidget(slider_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(createButton_);
+    bottom->addWidget(status_, 1);
+    bottom->addWidget(recreateButton_);
+    bottom->addWidget(viewButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(list_, 1);
+    layout->addLayout(bottom);
+}
+
+CResizePage::~CResizePage() = default;
+
+void CResizePage::OnInitDialog()
+{
+    thumbnails_->thumbnailSizeIndex = std::clamp(
+        platform::GetProfileInt("Settings", "slider", kDefaultThumbnailSizeIndex), 0, kThumbnailSizeSteps);
+    thumbnails_->ApplyThumbnailSize(-1);
+    thumbnails_->EnableSlider(true);
+}
+
+void CResizePage::OnSetActive()
+{
+    applyRestartRule();
+    PostWindowMessage(this, UM_RUN_NEXT_STEP, 0, 0);
+}
+
+bool CResizePage::event(QEvent* event)
+{
+    if (event->type() == WindowMessageEvent::eventType()) {
+        if (static_cast<WindowMessageEvent*>(event)->message == UM_RUN_NEXT_STEP)
+            OnStartCreate();
+        return true;
+    }
+    return CMyPage::event(event);
+}
+
+void CResizePage::clearResults()
+{
+    list_->clear();
+    doneCount_ = 0;
+    if (ProjectSettings* project = CurrentProject()) {
+        project->photos.clear();
+        // Skipped photos are tried again, so they count again.
+        project->photoCount += int(skipped_.size());
+    }
+    skipped_.clear();
+}
+
+void CResizePage::applyRestartRule()
+{
+    ProjectSettings* project = CurrentProject();
+    if (!project)
+        return;
+    if (project->sequenceChanged
+        || (doneCount_ != 0 && doneCount_ >= project->photoCount
+            && (project->framedFileList.empty() || doneCount_ != project->photoCount)))
+        clearResults();
+}
+
+int CResizePage::OnStartCreate()
+{
+    if (runState_ == 1)
+        return 0;
+    ProjectSettings* project = CurrentProject();
+    if (!project)
+        return 0;
+    runState_ = 1;
+    abortRequested_ = 0;
+    viewButton_->setEnabled(false);
+    recreateButton_->setEnabled(false);
+    unsigned skippedCount = 0;
+
+    applyRestartRule();
+    project->sequenceChanged = 0;
+    const std::vector<std::string> working = splitList(project->workingFileList);
+    const std::vector<std::string> sources = splitList(project->sourcePathList);
+
+    thumbnails_->EnableSlider(false);
+    progress_->setRange(0, int(std::uint16_t(project->photoCount)));
+    progress_->setValue(doneCount_);
+    createButton_->setEnabled(true);
+    createButton_->setText("Abort");
+    workDone_ = 1;
+    PumpMessages();
+
+    // The photos still to make: those neither in the list already nor skipped before. Done
+    // photos are known by their working file, so a run resumed after a skip or a cancel never
+    // frames one twice.
+    std::set<std::string> listed;
+    for (int i = 0; i < list_->count(); ++i)
+        if (PhotoRecordPtr record = RecordOfItem(list_->item(i)))
+            listed.insert(record->workingFile);
+    std::vector<FramingRun::Photo> photos;
+    std::vector<int> positions; // each photo's position in the project, from 1
+    for (std::size_t j = 0; j < working.size(); ++j) {
+        if (listed.count(working[j]) || skipped_.count(working[j]))
+            continue;
+        photos.push_back({j < sources.size() ? sources[j] : std::string(), working[j]});
+        positions.push_back(int(j + 1));
+    }
+
+    StatusLine status(status_);
+    bool skipAll = false;
+    {
+        FramingRun run(*project);
+        run.Start(photos);
+        FramingRun::Outcome outcome;
+        // A program shutting down ends the run after the photo at hand.
+        const auto pump = [this] {
+            if (!PumpMessages())
+                abortRequested_ = 1;
+        };
+        while (run.Next(outcome, pump, &status)) {
+            const FramingRun::Photo& photo = photos[outcome.index];
+            progress_->setValue(positions[outcome.index]);
+            workDone_ = outcome.workDone;
+            if (outcome.record) {
+                QListWidgetItem* item = NewPhotoItem(outcome.record);
+                showItemThumbnail(item, *outcome.record);
+                list_->addItem(item);
+                ++doneCount_;
+            } else {
+                int answer = kSkipPhoto;
+                if (!skipAll) {
+                    char text[1200];
+                    std::snprintf(text, sizeof text,
+                        "%s can not be processed.  Do you want to skip, retry, or cancel the process?",
+                        photo.sourcePath.c_str());
+                    answer = AskSkipRetryCancel(text);
+                }
+                if (answer == kRetryPhoto) {
+                    run.Retry();
+                    continue;
+                }
+                if (answer == kSkipAllPhotos)
+                    skipAll = true;
+                if (answer == kCancelRun) {
+                    // The photo stays to be made: the next Create starts with it.
+                    abortRequested_ = 1;
+                } else {
+                    ++skippedCount;
+                    --project->photoCount;
+                    skipped_.insert(photo.workingFile);
+                }
+            }
+            if (workDone_ == 1) {
+                createButton_->setEnabled(true);
+                PumpMessages();
+            } else {
+                createButton_->setEnabled(false);
+            }
+            if (abortRequested_)
+                break;
+        }
+    }
+
+    if (abortRequested_)
+        status_->setText("Abort");
+    else if (skippedCount)
+        status_->setText(QString::asprintf("Done (%u skipped)", skippedCount));
+    else
+        status_->setText("Done");
+    thumbnails_->EnableSlider(true);
+    runState_ = 0;
+    abortRequested_ = 0;
+    endRun();
+    return 1;
+}
+
+void CResizePage::endRun()
+{
+    ProjectSettings* project = CurrentProject();
+    const int photoCount = project ? project->photoCount : 0;
+    if (doneCount_ < photoCount) {
+        createButton_->setEnabled(true);
+        createButton_->setText("Create");
+    } else {
+        createButton_->setText("Create");
+        createButton_->setEnabled(false);
+        recreateButton_->setEnabled(true);
+    }
+    if (doneCount_ != 0)
+        viewButton_->setEnabled(true);
+}
+
+void CResizePage::OnCreateAbort()
+{
+    if (runState_ == 1) {
+        abortRequested_ = 1;
+        createButton_->setEnabled(false);
+        return;
+    }
+    ProjectSettings* project = CurrentProject();
+    if (runState_ == 0 && project && doneCount_ != project->photoCount)
+        PostWindowMessage(this, UM_RUN_NEXT_STEP, 0, 0);
+}
+
+void CResizePage::OnRecreate()
+{
+    ProjectSettings* project = CurrentProject();
+    if (runState_ != 0 || !project)
+        return;
+    std::vector<QListWidgetItem*> selected;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->isSelected())
+            selected.push_back(list_->item(i));
+    if (selected.empty()) {
+        platform::MessageBox(LoadResString(res::IDS_SELECT_PHOTOS_FIRST), {}, platform::MB_OK);
+        return;
+    }
+    progress_->setRange(0, int(selected.size()));
+    progress_->setValue(0);
+    runState_ = 1;
+    abortRequested_ = 0;
+    viewButton_->setEnabled(false);
+    recreateButton_->setEnabled(false);
+    createButton_->setEnabled(true);
+    thumbnails_->EnableSlider(false);
+    StatusLine status(status_);
+    for (QListWidgetItem* item : selected) {
+        if (abortRequested_)
+            break;
+        PumpMessages();
+        PhotoRecordPtr record = RecordOfItem(item);
+        if (!record)
+            continue;
+        if (record->thumbnail)
+            platform::GlobalFree(record->thumbnail);
+        record->thumbnail = nullptr;
+        if (!ProcessOnePhoto(record->workingFile, record->outputPath, *project, *record, &status)) {
+            showItemThumbnail(item, *record);
+            platform::MessageBox("Failed to resize " + record->workingFile, {}, platform::MB_OK);
+            continue;
+        }
+        showItemThumbnail(item, *record);
+        progress_->setValue(progress_->value() + 1);
+    }
+    status_->clear();
+    thumbnails_->EnableSlider(true);
+    runState_ = 0;
+    abortRequested_ = 0;
+    createButton_->setEnabled(false);
+    recreateButton_->setEnabled(true);
+    viewButton_->setEnabled(true);
+}
+
+bool CResizePage::OnWizardNext()
+{
+    ProjectSettings* project = CurrentProject();
+    if (project && doneCount_ < project->photoCount) {
+        platform::MessageBox("Please wait...There are still items waiting to be processed.", {}, platform::MB_OK);
+        return false;
+    }
+    if (runState_ == 1) {
+        platform::MessageBox(kAbortFirst, {}, platform::MB_OK);
+        return false;
+    }
+    RebuildLists();
+    return true;
+}
+
+bool CResizePage::OnWizardBack()
+{
+    if (runState_ == 1) {
+        platform::MessageBox(kAbortFirst, {}, platform::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool CResizePage::OnQueryCancel()
+{
+    if (runState_ == 1) {
+        platform::MessageBox(kAbortFirst, {}, platform::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void CResizePage::RebuildLists()
+{
+    ProjectSettings* project = CurrentProject();
+    if (!project)
+        return;
+    project->workingFileList.clear();
+    project->sourcePathList.clear();
+    project->framedFileList.clear();
+    project->photoCount = 0;
+    project->photos.clear();
+    for (int i = 0; i < list_->count(); ++i) {
+        PhotoRecordPtr record = RecordOfItem(list_->item(i));
+        if (!record)
+            continue;
+        project->photos.push_back(record.get());
+        project->workingFileList += record->workingFile + "|";
+        project->sourcePathList += record->sourcePath + "|";
+        project->framedFileList += record->outputPath + "|";
+        ++project->photoCount;
+    }
+    platform::WriteProfileInt("Settings", "slider", thumbnails_->thumbnailSizeIndex);
+}
+
+} // namespace app

@@ -1,0 +1,255 @@
+// The Create and Fix run without its window: framed names and formats, the run over many photos
+// with the engine entered from one thread only, reuse of earlier framed files, retry and stop.
+#include "app/image/FileTypeTable.h"
+#include "app/imagefiles/ThumbnailLoader.h"
+#include "app/wizard/CreateFixRun.h"
+#include "engine/document/Process.h"
+#include "platform/saveformats.h"
+
+#include "../../support/command_output.h"
+#include "project_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+const fs::path kData = fs::path(TESS_TEST_DATA) / "framing";
+
+std::string identify(const fs::path& path)
+{
+    return testsupport::CommandOutput("identify -format '%m %w %h' '" + path.string() + "' 2>/dev/null");
+}
+
+// The engine's entry, watched: every call from the thread that drives the run, one at a time.
+struct WatchedEngine {
+    static inline std::thread::id driver;
+    static inline std::atomic<int> inside {0};
+    static inline std::atomic<int> calls {0};
+    static inline std::atomic<int> strayCalls {0};
+    static platform::HGLOBAL entry(platform::HGLOBAL record)
+    {
+        if (std::this_thread::get_id() != driver || inside.fetch_add(1) != 0)
+            ++strayCalls;
+        ++calls;
+        platform::HGLOBAL result = ::Process(record);
+        --inside;
+        return result;
+    }
+};
+
+class CreateFixRun : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        BuildFileTypeTable();
+        work = root / "work";
+        resize = work / "Resize";
+        fs::create_directories(resize);
+        ResetProjectSettings(settings, kDefaultPatternIndex);
+        settings.resizeFolder = resize.string();
+        settings.resolutionX = 200;
+        settings.resolutionY = 150;
+        settings.layoutType = 1;
+        settings.shadowOn = 1;
+        settings.jpegOnly = 0;
+        WatchedEngine::driver = std::this_thread::get_id();
+        WatchedEngine::calls = 0;
+        WatchedEngine::strayCalls = 0;
+        previous = SetProcessEntry(&WatchedEngine::entry);
+    }
+    void TearDown() override
+    {
+        SetProcessEntry(previous);
+        ProjectFixture::TearDown();
+    }
+
+    // Working copies photo1.jpg .. photoN.jpg; the ones listed are no pictures.
+    std::vector<FramingRun::Photo> makePhotos(int count, std::initializer_list<int> broken = {})
+    {
+        std::vector<FramingRun::Photo> photos;
+        for (int n = 1; n <= count; ++n) {
+            const fs::path path = work / ("photo" + std::to_string(n) + ".jpg");
+            if (std::find(broken.begin(), broken.end(), n) != broken.end())
+                std::ofstream(path) << "not a picture";
+            else
+                fs::copy_file(kData / "photo.jpg", path, fs::copy_options::overwrite_existing);
+            photos.push_back({"/photos/photo" + std::to_string(n) + ".jpg", path.string()});
+        }
+        return photos;
+    }
+
+    std::vector<std::string> resizeFolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(resize))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path work, resize;
+    ProjectSettings settings;
+    ProcessEntry previous = nullptr;
+};
+
+} // namespace
+
+TEST(CreateFixNames, FramedFileNamesAndFormats)
+{
+    BuildFileTypeTable();
+    struct Case {
+        int jpegOnly;
+        const char* source;
+        const char* framed;
+        int format;
+    };
+    for (const Case& c : std::vector<Case> {
+             {1, "/p/IMG_1.PNG", "/r/IMG_1.jpg", platform::kSaveJpeg},
+             {1, "/p/a.bmp", "/r/a.jpg", platform::kSaveJpeg},
+             {0, "/p/a.bmp", "/r/a.bmp", platform::kSaveBmp},
+             {0, "/p/a.DIB", "/r/a.DIB", platform::kSaveDib},
+             {0, "/p/a.rle", "/r/a.rle", platform::kSaveRle},
+             {0, "/p/a.psd", "/r/a.jpg", platform::kSaveJpeg},
+             {0, "/p/photo.jpeg", "/r/photo.jpg", platform::kSaveJpeg},
+             {0, "/p/photo.JPG", "/r/photo.jpg", platform::kSaveJpeg},
+             {0, "/p/x.PNG", "/r/x.PNG", platform::kSavePng},
+             {0, "/p/x.gif", "/r/x.gif", platform::kSaveGif},
+             {0, "/p/x.tif", "/r/x.tif", platform::kSaveTiff},
+             {0, "/p/x.tga", "/r/x.tga", platform::kSaveTga},
+             {0, "/p/x.pcx", "/r/x.pcx", platform::kSavePcx},
+             {0, "/p/no_extension", "/r/no_extension.jpg", platform::kSaveJpeg},
+             {0, "/p.d/name", "/r/name.jpg", platform::kSaveJpeg},
+         }) {
+        ProjectSettings s;
+        s.resizeFolder = "/r";
+        s.jpegOnly = c.jpegOnly;
+        const FramedTarget target = FramedFileFor(s, c.source);
+        EXPECT_EQ(target.path, c.framed) << c.source;
+        EXPECT_EQ(target.format, c.format) << c.source;
+    }
+}
+
+// Ten photos, the fourth no picture: nine framed files, each complete, and the engine entered
+// from the run's own thread only, however many workers open and save around it.
+TEST_F(CreateFixRun, TenPhotosOneUnreadable)
+{
+    std::vector<FramingRun::Photo> photos = makePhotos(10, {4});
+    std::vector<FramingRun::Outcome> outcomes;
+    {
+        FramingRun run(settings, 4);
+        run.Start(photos);
+        FramingRun::Outcome outcome;
+        while (run.Next(outcome, {}))
+            outcomes.push_back(outcome);
+    }
+    ASSERT_EQ(outcomes.size(), 10u);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].index, i);
+        if (i == 3) {
+            EXPECT_EQ(outcomes[i].record, nullptr);
+            continue;
+        }
+        const PhotoRecordPtr& r = outcomes[i].record;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(outcomes[i].workDone, 1);
+        EXPECT_EQ(r->framed, 1);
+        EXPECT_EQ(r->sourcePath, photos[i].sourcePath);
+        EXPECT_EQ(r->workingFile, photos[i].workingFile);
+        EXPECT_EQ(r->outputPath, (resize / ("photo" + std::to_string(i + 1) + ".jpg")).string());
+        EXPECT_NE(r->thumbnail, nullptr);
+        EXPECT_EQ(r->imageSize.cx, 200);
+        EXPECT_EQ(r->imageSize.cy, 150);
+        EXPECT_EQ(r->thumbnailSize.cx, FitSizeToThumbnail(200, 150).cx);
+        EXPECT_EQ(r->thumbnailSize.cy, FitSizeToThumbnail(200, 150).cy);
+        EXPECT_EQ(identify(r->outputPath), "JPEG 200 150");
+    }
+    EXPECT_EQ(resizeFolderNames().size(), 9u);
+    EXPECT_EQ(WatchedEngine::calls, 18); // mat and shadow of nine photos
+    EXPECT_EQ(WatchedEngine::strayCalls, 0);
+}
+
+TEST_F(CreateFixRun, JpegOnlyMakesAJpegOfAPng)
+{
+    settings.jpegOnly = 1;
+    const fs::path working = work / "IMG_1.PNG";
+    fs::copy_file(kData / "IMG_1.PNG", working);
+    FramingRun run(settings, 2);
+    run.Start({{"/photos/IMG_1.PNG", working.string()}});
+    FramingRun::Outcome outcome;
+    ASSERT_TRUE(run.Next(outcome, {}));
+    ASSERT_NE(outcome.record, nullptr);
+    EXPECT_EQ(outcome.record->outputPath, (resize / "IMG_1.jpg").string());
+    EXPECT_EQ(identify(resize / "IMG_1.jpg"), "JPEG 200 150");
+    EXPECT_EQ(resizeFolderNames(), std::vector<std::string> {"IMG_1.jpg"});
+}
+
+// A framed file of an earlier run is taken as it is; a folder in its place fails the photo.
+TEST_F(CreateFixRun, EarlierFramedFilesAndFolders)
+{
+    std::vector<FramingRun::Photo> photos = makePhotos(2);
+    fs::copy_file(kData / "photo.jpg", resize / "photo1.jpg");
+    fs::create_directory(resize / "photo2.jpg");
+    const auto before = fs::last_write_time(resize / "photo1.jpg");
+    FramingRun run(settings, 2);
+    run.Start(photos);
+    FramingRun::Outcome first, second;
+    ASSERT_TRUE(run.Next(first, {}));
+    ASSERT_TRUE(run.Next(second, {}));
+    ASSERT_NE(first.record, nullptr);
+    EXPECT_EQ(first.workDone, 0);
+    EXPECT_EQ(first.record->framed, 1);
+    EXPECT_EQ(first.record->imageSize.cx, 600);
+    EXPECT_NE(first.record->thumbnail, nullptr);
+    EXPECT_EQ(fs::last_write_time(resize / "photo1.jpg"), before);
+    EXPECT_EQ(second.record, nullptr);
+    EXPECT_EQ(WatchedEngine::calls, 0);
+}
+
+TEST_F(CreateFixRun, RetryFramesThePhotoAgain)
+{
+    std::vector<FramingRun::Photo> photos = makePhotos(3, {2});
+    FramingRun run(settings, 2);
+    run.Start(photos);
+    FramingRun::Outcome outcome;
+    ASSERT_TRUE(run.Next(outcome, {}));
+    ASSERT_TRUE(run.Next(outcome, {}));
+    EXPECT_EQ(outcome.index, 1u);
+    EXPECT_EQ(outcome.record, nullptr);
+    fs::copy_file(kData / "photo.jpg", photos[1].workingFile, fs::copy_options::overwrite_existing);
+    run.Retry();
+    ASSERT_TRUE(run.Next(outcome, {}));
+    EXPECT_EQ(outcome.index, 1u);
+    ASSERT_NE(outcome.record, nullptr);
+    ASSERT_TRUE(run.Next(outcome, {}));
+    EXPECT_EQ(outcome.index, 2u);
+    EXPECT_FALSE(run.Next(outcome, {}));
+    EXPECT_EQ(resizeFolderNames().size(), 3u);
+}
+
+// Stopping after the first photo: nothing more is written, and what is there is whole.
+TEST_F(CreateFixRun, StopLeavesOnlyWholeFiles)
+{
+    std::vector<FramingRun::Photo> photos = makePhotos(12);
+    {
+        FramingRun run(settings, 4);
+        run.Start(photos);
+        FramingRun::Outcome outcome;
+        ASSERT_TRUE(run.Next(outcome, {}));
+        run.Stop();
+        EXPECT_FALSE(run.Next(outcome, {}));
+    }
+    const std::vector<std::string> names = resizeFolderNames();
+    EXPECT_GE(names.size(), 1u);
+    EXPECT_LT(names.size(), 12u);
+    for (const std::string& name : names)
+        EXPECT_EQ(identify(resize / name), "JPEG 200 150") << name;
+}

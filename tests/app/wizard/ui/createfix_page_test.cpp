@@ -1,0 +1,225 @@
+// Step 4 driven as a user would: a run with an unreadable photo skipped, cancelled and resumed,
+// Abort in the middle of a run, and the lists Next hands to the project.
+#include "app/image/FileTypeTable.h"
+#include "app/res/resource.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/projectsettings.h"
+#include "app/wizard/CreateFixRun.h"
+#include "app/wizard/FramePipeline.h"
+#include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/PhotoThumbnailList.h"
+#include "engine/document/Process.h"
+
+#include "../../../support/command_output.h"
+#include "../project_fixture.h"
+#include "wizard_ui_support.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <deque>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+const fs::path kPhoto = fs::path(TESS_TEST_DATA) / "framing" / "photo.jpg";
+
+// Counts the mats (one for each framing) and lets a test act as the user in the middle of a run.
+struct CountingEngine {
+    static inline int mats = 0;
+    static inline std::function<void(int mat)> onMat;
+    static platform::HGLOBAL entry(platform::HGLOBAL record)
+    {
+        int op = 0;
+        {
+            platform::GlobalLockGuard lock(record);
+            op = static_cast<const platform::ProcessParams*>(lock.data())->Op;
+        }
+        if (op == platform::kProcessMatCanvas && onMat)
+            onMat(++mats);
+        return ::Process(record);
+    }
+};
+
+class CreateAndFixStep : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        TestApplication();
+        BuildFileTypeTable();
+        work = root / "work";
+        resize = work / "Resize";
+        fs::create_directories(resize);
+        ProjectSettings& p = record();
+        p.workFolder = work.string();
+        p.resizeFolder = resize.string();
+        p.resolutionX = 160;
+        p.resolutionY = 120;
+        p.layoutType = 1;
+        p.backgroundColor = 0xE0F0FF;
+        p.jpegOnly = 1;
+        CountingEngine::mats = 0;
+        CountingEngine::onMat = nullptr;
+        previousEntry = SetProcessEntry(&CountingEngine::entry);
+        previousTask = platform::SetTaskDialogHandler([this](const platform::TaskDialogRequest& request) {
+            messages.push_back(request.instruction);
+            if (answers.empty())
+                return platform::IDCANCEL;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        page = std::make_unique<CResizePage>();
+        page->resize(760, 560);
+        page->show();
+        page->OnInitDialog();
+    }
+    void TearDown() override
+    {
+        CountingEngine::onMat = nullptr;
+        page.reset();
+        platform::SetTaskDialogHandler(previousTask);
+        SetProcessEntry(previousEntry);
+        FreeFileTypeTable();
+        ProjectFixture::TearDown();
+    }
+
+    // photo1.jpg .. photoN.jpg in the project's lists; the broken ones are no pictures.
+    void makeProject(int count, std::initializer_list<int> broken)
+    {
+        ProjectSettings& p = record();
+        for (int n = 1; n <= count; ++n) {
+            const fs::path path = work / ("photo" + std::to_string(n) + ".jpg");
+            if (std::find(broken.begin(), broken.end(), n) != broken.end())
+                std::ofstream(path) << "not a picture";
+            else
+                fs::copy_file(kPhoto, path, fs::copy_options::overwrite_existing);
+            p.workingFileList += path.string() + "|";
+            p.sourcePathList += "/photos/photo" + std::to_string(n) + ".jpg|";
+        }
+        p.photoCount = count;
+    }
+    void mend(int n) { fs::copy_file(kPhoto, work / ("photo" + std::to_string(n) + ".jpg"), fs::copy_options::overwrite_existing); }
+
+    QPushButton* button(unsigned id) const { return page->findChild<QPushButton*>(QString::number(id)); }
+    std::string status() const { return page->statusLine()->text().toStdString(); }
+    std::vector<std::string> listed() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < page->resultList()->count(); ++i)
+            names.push_back(page->resultList()->item(i)->text().toStdString());
+        return names;
+    }
+    std::vector<std::string> names(std::initializer_list<int> numbers) const
+    {
+        std::vector<std::string> out;
+        for (int n : numbers)
+            out.push_back("photo" + std::to_string(n) + ".jpg");
+        return out;
+    }
+    // Every file of the Resize folder is a whole picture; no half-written one is left.
+    void expectOnlyWholeFiles() const
+    {
+        for (const auto& entry : fs::directory_iterator(resize))
+            EXPECT_EQ(testsupport::CommandOutput("identify -format '%m %w %h' '" + entry.path().string() + "' 2>/dev/null"),
+                "JPEG 160 120")
+                << entry.path();
+    }
+
+    fs::path work, resize;
+    std::deque<int> answers;
+    std::unique_ptr<CResizePage> page;
+    ProcessEntry previousEntry = nullptr;
+    platform::TaskDialogHandler previousTask;
+};
+
+} // namespace
+
+TEST_F(CreateAndFixStep, SkippingAnUnreadablePhoto)
+{
+    makeProject(10, {4});
+    answers = {100}; // Skip it
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    EXPECT_EQ(listed(), names({1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(status(), "Done (1 skipped)");
+    EXPECT_EQ(messages, std::vector<std::string> {
+        "/photos/photo4.jpg can not be processed.  Do you want to skip, retry, or cancel the process?"});
+    EXPECT_EQ(record().photoCount, 9);
+    EXPECT_EQ(page->doneCount(), 9);
+    EXPECT_FALSE(button(res::IDC_CREATE_ABORT)->isEnabled());
+    EXPECT_TRUE(button(res::IDC_RECREATE)->isEnabled());
+    EXPECT_TRUE(button(res::IDC_VIEW_AND_EDIT)->isEnabled());
+    SaveShot(*page, "createfix_done.png");
+
+    ASSERT_TRUE(page->OnWizardNext());
+    EXPECT_EQ(record().photoCount, 9);
+    EXPECT_EQ(record().photos.size(), 9u);
+    EXPECT_EQ(record().framedFileList.find((resize / "photo4.jpg").string()), std::string::npos);
+    EXPECT_EQ(record().framedFileList.rfind((resize / "photo10.jpg").string() + "|"),
+        record().framedFileList.size() - (resize / "photo10.jpg").string().size() - 1);
+    expectOnlyWholeFiles();
+}
+
+// Skip at photo 4, then Cancel at photo 6; the photo is mended and Create pressed: the run
+// goes on with photo 6 and frames none of the listed photos again.
+TEST_F(CreateAndFixStep, CancelAndResumeFramesNoPhotoTwice)
+{
+    makeProject(10, {4, 6});
+    answers = {100, platform::IDCANCEL};
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    EXPECT_EQ(listed(), names({1, 2, 3, 5}));
+    EXPECT_EQ(status(), "Abort");
+    EXPECT_EQ(button(res::IDC_CREATE_ABORT)->text(), "Create");
+    EXPECT_TRUE(button(res::IDC_CREATE_ABORT)->isEnabled());
+    EXPECT_EQ(record().photoCount, 9); // the skipped photo only
+    EXPECT_FALSE(page->OnWizardNext());
+    EXPECT_EQ(messages.back(), "Please wait...There are still items waiting to be processed.");
+    expectOnlyWholeFiles();
+
+    std::map<std::string, fs::file_time_type> written;
+    for (const auto& entry : fs::directory_iterator(resize))
+        written[entry.path().filename().string()] = fs::last_write_time(entry.path());
+    mend(6);
+    button(res::IDC_CREATE_ABORT)->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), names({1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(status(), "Done");
+    for (const auto& [name, time] : written)
+        EXPECT_EQ(fs::last_write_time(resize / name), time) << name << " was written again";
+    EXPECT_TRUE(page->OnWizardNext());
+    EXPECT_EQ(record().photoCount, 9);
+}
+
+TEST_F(CreateAndFixStep, AbortInTheMiddleOfARun)
+{
+    makeProject(10, {});
+    int refusedRun = -1;
+    bool leftPage = true;
+    CountingEngine::onMat = [&](int mat) {
+        if (mat != 3)
+            return;
+        refusedRun = page->OnStartCreate();
+        leftPage = page->OnWizardBack();
+        button(res::IDC_CREATE_ABORT)->click();
+    };
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    EXPECT_EQ(refusedRun, 0);
+    EXPECT_FALSE(leftPage);
+    EXPECT_EQ(messages, std::vector<std::string> {"Abort the operation first."});
+    EXPECT_EQ(status(), "Abort");
+    EXPECT_LT(page->doneCount(), 10);
+    EXPECT_GE(page->doneCount(), 1);
+    EXPECT_EQ(button(res::IDC_CREATE_ABORT)->text(), "Create");
+    EXPECT_EQ(page->runState(), 0);
+    expectOnlyWholeFiles();
+    EXPECT_TRUE(page->OnWizardBack());
+}
