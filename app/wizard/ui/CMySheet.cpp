@@ -6,6 +6,7 @@
 #include "app/shell/projectsession.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CSequencePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 #include "platform/profile.h"
@@ -44,6 +45,7 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
     outputRequirementsPage_ = new CWelcomePage1;
     addPhotosPage_ = new CFromPage;
     createAndFixPage_ = new CResizePage;
+    sequencePage_ = new CSequencePage;
     // Back asks the page first, as Next does: a page may refuse to be left.
     if (QAbstractButton* backButton = button(QWizard::BackButton)) {
         disconnect(backButton, SIGNAL(clicked()), this, SLOT(back()));
@@ -67,7 +69,8 @@ CMySheet::~CMySheet()
 {
     // Pages that never joined the sheet are not its children; the others go with it.
     for (CMyPage* page : {static_cast<CMyPage*>(welcomePage_), static_cast<CMyPage*>(outputRequirementsPage_),
-                          static_cast<CMyPage*>(addPhotosPage_), static_cast<CMyPage*>(createAndFixPage_)})
+                          static_cast<CMyPage*>(addPhotosPage_), static_cast<CMyPage*>(createAndFixPage_),
+                          static_cast<CMyPage*>(sequencePage_)})
         if (!page->parent())
             delete page;
 }
@@ -96,6 +99,7 @@ CMyPage* CMySheet::commonPage(int id) const
     case kOutputRequirementsPageId: return outputRequirementsPage_;
     case kAddPhotosPageId: return addPhotosPage_;
     case kCreateAndFixPageId: return createAndFixPage_;
+    case kSequencePageId: return sequencePage_;
     default: return nullptr;
     }
 }

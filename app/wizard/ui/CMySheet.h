@@ -10,6 +10,7 @@ namespace app {
 class CFromPage;
 class CMyPage;
 class CResizePage;
+class CSequencePage;
 class CWelcomePage;
 class CWelcomePage1;
 
@@ -62,6 +63,7 @@ public:
     CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }
     CFromPage* addPhotosPage() const { return addPhotosPage_; }
     CResizePage* createAndFixPage() const { return createAndFixPage_; }
+    CSequencePage* sequencePage() const { return sequencePage_; }
     CMyPage* activePage() const;
 
 signals:
@@ -85,6 +87,7 @@ private:
     CWelcomePage1* outputRequirementsPage_ = nullptr;
     CFromPage* addPhotosPage_ = nullptr;
     CResizePage* createAndFixPage_ = nullptr;
+    CSequencePage* sequencePage_ = nullptr;
     CMyPage* finalPage_ = nullptr; // the page in the final slot, while one is there
 };
 
