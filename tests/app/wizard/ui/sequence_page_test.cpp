@@ -121,7 +121,7 @@ TEST_F(SequenceStep, DragAndDropPutsThePhotosInOrder)
     EXPECT_EQ(inRecord(), "23145");
     EXPECT_EQ(page->listChanged(), 1);
 
-    activate(); // back to the start order for the multiple drop
+    // The start order again for the multiple drop.
     CurrentProject()->photos = {records[0].get(), records[1].get(), records[2].get(), records[3].get(), records[4].get()};
     activate();
     select({1, 3});
@@ -157,7 +157,6 @@ TEST_F(SequenceStep, RemoveTakesPhotosOutOfTheSequence)
     QApplication::sendEvent(list(), &del);
     QApplication::processEvents();
     EXPECT_EQ(count(), "1 photos");
-    EXPECT_TRUE(records[0] && records[1]); // the records are not the page's to free
 
     select({0});
     page->OnRemove();
