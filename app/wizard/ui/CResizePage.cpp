@@ -1,7 +1,6 @@
 // The Create and Fix step: the framing run and its result list.
 #include "app/wizard/ui/CResizePage.h"
 
-#include "app/image/ui/DibPaint.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
@@ -55,11 +54,6 @@ public:
 private:
     QLabel* label_;
 };
-
-void showItemThumbnail(QListWidgetItem* item, const ProcessedPhoto& record)
-{
-    item->setData(kPhotoThumbnailRole, record.thumbnail ? QVariant(DibToBitmap(record.thumbnail, nullptr)) : QVariant());
-}
 
 } // namespace
 
@@ -214,7 +208,7 @@ int CResizePage::OnStartCreate()
             workDone_ = outcome.workDone;
             if (outcome.record) {
                 QListWidgetItem* item = NewPhotoItem(outcome.record);
-                showItemThumbnail(item, *outcome.record);
+                ShowPhotoThumbnail(item, *outcome.record);
                 list_->addItem(item);
                 ++doneCount_;
             } else {
@@ -326,11 +320,11 @@ void CResizePage::OnRecreate()
             platform::GlobalFree(record->thumbnail);
         record->thumbnail = nullptr;
         if (!ProcessOnePhoto(record->workingFile, record->outputPath, *project, *record, &status)) {
-            showItemThumbnail(item, *record);
+            ShowPhotoThumbnail(item, *record);
             platform::MessageBox("Failed to resize " + record->workingFile, {}, platform::MB_OK);
             continue;
         }
-        showItemThumbnail(item, *record);
+        ShowPhotoThumbnail(item, *record);
         progress_->setValue(progress_->value() + 1);
     }
     status_->clear();

@@ -1,7 +1,7 @@
 // The Sequence step: drag and drop ordering, removal and the output limits.
 #include "app/wizard/ui/CSequencePage.h"
 
-#include "app/image/ui/DibPaint.h"
+#include "app/image/paths.h"
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace app {
 
@@ -32,11 +31,6 @@ namespace {
 QString id(unsigned controlId)
 {
     return QString::number(controlId);
-}
-
-std::string fileName(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
 }
 
 // The list borrows the project's records: they belong to the Create and Fix page's list.
@@ -116,7 +110,7 @@ void CSequencePage::FillList()
         if (!photo)
             continue;
         QListWidgetItem* item = NewPhotoItem(borrowed(photo));
-        item->setData(kPhotoThumbnailRole, photo->thumbnail ? QVariant(DibToBitmap(photo->thumbnail, nullptr)) : QVariant());
+        ShowPhotoThumbnail(item, *photo);
         list_->addItem(item);
     }
     const unsigned n = unsigned(list_->count());
@@ -134,8 +128,8 @@ void CSequencePage::showNames()
         ProcessedPhoto* photo = project->photos[std::size_t(i)];
         QListWidgetItem* item = list_->item(i);
         item->setData(kPhotoRecordRole, QVariant::fromValue(borrowed(photo)));
-        item->setData(kPhotoThumbnailRole, photo->thumbnail ? QVariant(DibToBitmap(photo->thumbnail, nullptr)) : QVariant());
-        item->setText(QString::fromStdString(fileName(photo->sourcePath)));
+        ShowPhotoThumbnail(item, *photo);
+        item->setText(QString::fromUtf8(FindFileName(photo->sourcePath)));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/wizard/ui/PhotoThumbnailList.h"
 
 #include "app/image/paths.h"
+#include "app/image/ui/DibPaint.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "app/shell/ui/StaticControls.h"
 
@@ -64,6 +65,11 @@ QListWidgetItem* NewPhotoItem(const PhotoRecordPtr& record)
     auto* item = new QListWidgetItem(QString::fromUtf8(FindFileName(record->sourcePath)));
     item->setData(kPhotoRecordRole, QVariant::fromValue(record));
     return item;
+}
+
+void ShowPhotoThumbnail(QListWidgetItem* item, const ProcessedPhoto& record)
+{
+    item->setData(kPhotoThumbnailRole, record.thumbnail ? QVariant(DibToBitmap(record.thumbnail, nullptr)) : QVariant());
 }
 
 PhotoThumbnailList::PhotoThumbnailList(QListWidget* list, CCustomDrawSliderCtrl* slider)

@@ -31,6 +31,8 @@ constexpr int kPhotoUnreadableRole = Qt::UserRole + 4;
 PhotoRecordPtr RecordOfItem(const QListWidgetItem* item);
 // A new item for the record, labelled with the file name of its source.
 QListWidgetItem* NewPhotoItem(const PhotoRecordPtr& record);
+// Puts the screen copy of the record's thumbnail (none without one) into the item.
+void ShowPhotoThumbnail(QListWidgetItem* item, const ProcessedPhoto& record);
 
 // The slider's notifications, as a trackbar reports them.
 enum SliderCode : int { kThumbTrack = 5, kThumbPosition = 4, kEndTrack = 8 };
