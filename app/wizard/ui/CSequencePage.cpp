@@ -300,11 +300,11 @@ void CSequencePage::trackDrag(const QPoint& globalPos)
     QWidget* viewport = list_->viewport();
     const QPoint pos = viewport->mapFromGlobal(globalPos);
     if (!viewport->rect().contains(pos)) {
-        dropTarget_ = -1;
+        setDropHighlight(-1);
         viewport->setCursor(Qt::ForbiddenCursor);
         return;
     }
-    dropTarget_ = list_->indexAt(pos).row();
+    setDropHighlight(list_->indexAt(pos).row());
     // Over a photo the drop goes before it; over empty space it goes to the end.
     viewport->setCursor(dropTarget_ >= 0 ? Qt::IBeamCursor : Qt::DragMoveCursor);
 }
@@ -318,7 +318,19 @@ void CSequencePage::endDrag(const QPoint& globalPos)
     // A drop outside the list changes nothing.
     if (viewport->rect().contains(pos))
         DropPhotos(list_->indexAt(pos).row());
-    dropTarget_ = -1;
+    setDropHighlight(-1);
+}
+
+void CSequencePage::setDropHighlight(int item)
+{
+    if (item == dropTarget_)
+        return;
+    if (QListWidgetItem* previous = list_->item(dropTarget_))
+        previous->setData(kPhotoDropHighlightRole, false);
+    dropTarget_ = item;
+    if (QListWidgetItem* target = list_->item(item))
+        target->setData(kPhotoDropHighlightRole, true);
+    list_->viewport()->repaint();
 }
 
 } // namespace app

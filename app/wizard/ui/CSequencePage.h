@@ -54,6 +54,7 @@ private:
     void beginDrag(int item);
     void trackDrag(const QPoint& globalPos);
     void endDrag(const QPoint& globalPos);
+    void setDropHighlight(int item);
     void showNames();
 
     QListWidget* list_;

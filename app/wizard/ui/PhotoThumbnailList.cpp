@@ -208,7 +208,8 @@ void PhotoThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         const QRect picture = PictureRect(icon, thumbnail.size());
         painter->setRenderHint(QPainter::SmoothPixmapTransform, picture.size() != thumbnail.size());
         painter->drawImage(picture, thumbnail);
-        const QColor frame = (option.state & QStyle::State_Selected) ? kSelectedFrame : kPlainFrame;
+        const bool marked = (option.state & QStyle::State_Selected) || index.data(kPhotoDropHighlightRole).toBool();
+        const QColor frame = marked ? kSelectedFrame : kPlainFrame;
         const QRect outer = picture.adjusted(-4, -4, 4, 4);
         painter->setPen(frame);
         painter->setBrush(Qt::NoBrush);

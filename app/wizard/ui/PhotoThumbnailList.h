@@ -27,6 +27,8 @@ constexpr int kPhotoRecordRole = Qt::UserRole;
 constexpr int kPhotoThumbnailRole = Qt::UserRole + 1;
 // Set when the photo could not be read: its cell shows an empty frame with a cross.
 constexpr int kPhotoUnreadableRole = Qt::UserRole + 4;
+// Set on the item a drag is over: its frame shows as selected, where the photos would go.
+constexpr int kPhotoDropHighlightRole = Qt::UserRole + 5;
 
 PhotoRecordPtr RecordOfItem(const QListWidgetItem* item);
 // A new item for the record, labelled with the file name of its source.

@@ -1,9 +1,11 @@
 // Step 5 driven as a user would: photos dragged into order with the mouse, removed, held to the
 // output limits, and the order kept (or given up) on Back and Next, in the record and its file.
+#include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsettings.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/PhotoThumbnailList.h"
 
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
@@ -24,12 +26,15 @@ using namespace app;
 
 namespace {
 
+const fs::path kPhoto = fs::path(TESS_TEST_DATA) / "framing" / "photo.jpg";
+
 class SequenceStep : public ProjectFixture {
 protected:
     void SetUp() override
     {
         ProjectFixture::SetUp();
         TestApplication();
+        BuildFileTypeTable();
         resize = root / "work" / "Resize";
         fs::create_directories(resize);
         ProjectSettings& p = record();
@@ -41,6 +46,7 @@ protected:
             photo->outputPath = (resize / ("p" + std::to_string(n) + ".jpg")).string();
             std::ofstream(photo->outputPath).put('x');
             fs::resize_file(photo->outputPath, 900 * 1024);
+            photo->thumbnail = MakePhotoThumbnail(kPhoto.string(), &photo->imageSize, &photo->thumbnailSize);
             p.photos.push_back(photo.get());
         }
         p.photoCount = 5;
@@ -53,6 +59,7 @@ protected:
     void TearDown() override
     {
         page.reset();
+        FreeFileTypeTable();
         ProjectFixture::TearDown();
     }
 
@@ -69,16 +76,24 @@ protected:
         QMouseEvent event(type, pos, viewport->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     }
-    // Presses on the item, moves in steps to the place and lets go there.
-    void drag(int fromRow, QPoint to)
+    // Presses on the item, moves in steps to the place and lets go there; on the way the drop
+    // place (the item under the cursor, -1 none) is the expected one, and may be grabbed.
+    void drag(int fromRow, QPoint to, int expectedTarget, const char* shot = nullptr)
     {
         const QPoint from = centre(fromRow);
         mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
         for (int step = 1; step <= 4; ++step)
             mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
         EXPECT_EQ(page->dragging(), 1);
+        EXPECT_EQ(page->dropTarget(), expectedTarget);
+        if (expectedTarget >= 0)
+            EXPECT_TRUE(list()->item(expectedTarget)->data(kPhotoDropHighlightRole).toBool());
+        if (shot)
+            SaveShot(*page, shot);
         mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
         EXPECT_EQ(page->dragging(), 0);
+        for (int i = 0; i < list()->count(); ++i)
+            EXPECT_FALSE(list()->item(i)->data(kPhotoDropHighlightRole).toBool());
     }
     void select(std::initializer_list<int> rows)
     {
@@ -116,7 +131,7 @@ TEST_F(SequenceStep, DragAndDropPutsThePhotosInOrder)
     EXPECT_EQ(count(), "5 photos");
 
     select({0});
-    drag(0, centre(3)); // just before the photo it was dropped on
+    drag(0, centre(3), 3, "sequence_drag.png"); // just before the photo it was dropped on
     EXPECT_EQ(shown(), "23145");
     EXPECT_EQ(inRecord(), "23145");
     EXPECT_EQ(page->listChanged(), 1);
@@ -125,16 +140,16 @@ TEST_F(SequenceStep, DragAndDropPutsThePhotosInOrder)
     CurrentProject()->photos = {records[0].get(), records[1].get(), records[2].get(), records[3].get(), records[4].get()};
     activate();
     select({1, 3});
-    drag(1, centre(4));
+    drag(1, centre(4), 4);
     EXPECT_EQ(shown(), "13245");
 
     select({0});
     const QRect cells = list()->visualItemRect(list()->item(4));
-    drag(0, QPoint(cells.right() + 30, cells.bottom() + 30)); // empty space: to the end
+    drag(0, QPoint(cells.right() + 30, cells.bottom() + 30), -1); // empty space: to the end
     EXPECT_EQ(shown(), "32451");
 
     select({0});
-    drag(0, QPoint(centre(2).x(), list()->viewport()->height() + 40)); // outside the list
+    drag(0, QPoint(centre(2).x(), list()->viewport()->height() + 40), -1); // outside the list
     EXPECT_EQ(shown(), "32451");
     EXPECT_EQ(inRecord(), "32451");
 
@@ -194,7 +209,7 @@ TEST_F(SequenceStep, NextStaysWhileTheOutputIsOverItsLimits)
 TEST_F(SequenceStep, BackAndNextKeepOrDropTheNewOrder)
 {
     select({0});
-    drag(0, centre(3));
+    drag(0, centre(3), 3);
     answer = platform::IDNO;
     EXPECT_TRUE(page->OnWizardBack());
     EXPECT_EQ(messages.back(), "The list of pictures has changed.  Do you want to keep the new list?");
@@ -205,7 +220,7 @@ TEST_F(SequenceStep, BackAndNextKeepOrDropTheNewOrder)
     EXPECT_EQ(shown(), "12345");
 
     select({4});
-    drag(4, centre(0));
+    drag(4, centre(0), 0);
     answer = platform::IDYES;
     EXPECT_TRUE(page->OnWizardBack());
     EXPECT_EQ(record().sequenceChanged, 1);
@@ -213,7 +228,7 @@ TEST_F(SequenceStep, BackAndNextKeepOrDropTheNewOrder)
     EXPECT_EQ(shown(), "51234");
 
     select({1});
-    drag(1, centre(3)); // 52134
+    drag(1, centre(3), 3); // 52134
     EXPECT_TRUE(page->OnWizardNext());
     activate();
     EXPECT_EQ(shown(), "52134");
