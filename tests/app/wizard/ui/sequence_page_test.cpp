@@ -86,8 +86,9 @@ protected:
             mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
         EXPECT_EQ(page->dragging(), 1);
         EXPECT_EQ(page->dropTarget(), expectedTarget);
-        if (expectedTarget >= 0)
+        if (expectedTarget >= 0) {
             EXPECT_TRUE(list()->item(expectedTarget)->data(kPhotoDropHighlightRole).toBool());
+        }
         if (shot)
             SaveShot(*page, shot);
         mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
