@@ -252,33 +252,43 @@ bool CSequencePage::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            pressPos_ = mouse->position().toPoint();
-            pressItem_ = list_->indexAt(pressPos_).row();
-        }
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        pressPos_ = mouse->position().toPoint();
+        pressItem_ = list_->indexAt(pressPos_).row();
+        // A press on a selected photo may start dragging the whole selection: the selection
+        // is kept until the button comes up without a drag.
+        pressedSelected_ = pressItem_ >= 0 && list_->item(pressItem_)->isSelected()
+            && !(mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        if (pressedSelected_)
+            return true;
         break;
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!(mouse->buttons() & Qt::LeftButton))
+        if (!(mouse->buttons() & Qt::LeftButton) || pressItem_ < 0)
             break;
         const QPoint pos = mouse->position().toPoint();
-        if (!dragging_ && pressItem_ >= 0
-            && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance())
+        if (!dragging_ && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance())
             beginDrag(pressItem_);
-        if (dragging_) {
+        if (dragging_)
             trackDrag(list_->viewport()->mapToGlobal(pos));
-            return true; // no rubber band while dragging
-        }
-        break;
+        return true; // a press on a photo never sweeps a selection
     }
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
+        const int pressed = pressItem_;
         pressItem_ = -1;
         if (dragging_) {
             endDrag(list_->viewport()->mapToGlobal(static_cast<QMouseEvent*>(event)->position().toPoint()));
             return true;
         }
+        if (pressedSelected_) {
+            pressedSelected_ = false;
+            list_->setCurrentRow(pressed, QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
         break;
+    }
     default: break;
     }
     return CMyPage::eventFilter(watched, event);

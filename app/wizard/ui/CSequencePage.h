@@ -70,6 +70,7 @@ private:
     int dropTarget_ = -1;
     QPoint pressPos_;
     int pressItem_ = -1;
+    bool pressedSelected_ = false;
     QPoint lastMouse_ {-1, -1};
 };
 

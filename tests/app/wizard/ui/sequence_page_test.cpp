@@ -220,8 +220,7 @@ TEST_F(SequenceStep, BackAndNextKeepOrDropTheNewOrder)
     activate();
     EXPECT_EQ(shown(), "12345");
 
-    select({4});
-    drag(4, centre(0), 0);
+    drag(4, centre(0), 0); // a press on a photo not selected selects it for the drag
     answer = platform::IDYES;
     EXPECT_TRUE(page->OnWizardBack());
     EXPECT_EQ(record().sequenceChanged, 1);
