@@ -73,7 +73,8 @@ protected:
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
     {
         QWidget* viewport = list()->viewport();
-        QMouseEvent event(type, pos, viewport->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pos, viewport->mapToGlobal(pos), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     }
     // Presses on the item, moves in steps to the place and lets go there; on the way the drop
