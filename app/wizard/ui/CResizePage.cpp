@@ -104,9 +104,7 @@ CResizePage::~CResizePage() = default;
 
 void CResizePage::OnInitDialog()
 {
-    thumbnails_->thumbnailSizeIndex = std::clamp(
-        platform::GetProfileInt("Settings", "slider", kDefaultThumbnailSizeIndex), 0, kThumbnailSizeSteps);
-    thumbnails_->ApplyThumbnailSize(-1);
+    thumbnails_->ApplyStoredThumbnailSize();
     thumbnails_->EnableSlider(true);
 }
 

@@ -75,9 +75,7 @@ CSequencePage::~CSequencePage() = default;
 
 void CSequencePage::OnInitDialog()
 {
-    thumbnails_->thumbnailSizeIndex = std::clamp(
-        platform::GetProfileInt("Settings", "slider", kDefaultThumbnailSizeIndex), 0, kThumbnailSizeSteps);
-    thumbnails_->ApplyThumbnailSize(-1);
+    thumbnails_->ApplyStoredThumbnailSize();
     thumbnails_->EnableSlider(false);
 }
 

@@ -5,10 +5,13 @@
 #include "app/image/ui/DibPaint.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "app/shell/ui/StaticControls.h"
+#include "platform/profile.h"
 
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace app {
 
@@ -102,6 +105,13 @@ void PhotoThumbnailList::RebuildThumbnailImageList()
     const QFontMetrics metrics(list_->font());
     list_->setIconSize(QSize(thumbnailBox, thumbnailBox));
     list_->setGridSize(QSize(thumbnailBox + kCellGap, thumbnailBox + labelHeight(metrics) + kCellGap / 2));
+}
+
+void PhotoThumbnailList::ApplyStoredThumbnailSize()
+{
+    thumbnailSizeIndex = std::clamp(
+        platform::GetProfileInt("Settings", "slider", kDefaultThumbnailSizeIndex), 0, kThumbnailSizeSteps);
+    ApplyThumbnailSize(-1);
 }
 
 void PhotoThumbnailList::ApplyThumbnailSize(int keepVisible)

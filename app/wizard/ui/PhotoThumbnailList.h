@@ -52,6 +52,8 @@ public:
 
     // Sizes the list's cells for the current box.
     void RebuildThumbnailImageList();
+    // Takes the size index stored under "Settings"/"slider" and applies it.
+    void ApplyStoredThumbnailSize();
     // Applies the size index, puts item 0 at the origin and keeps the given item wholly in view.
     void ApplyThumbnailSize(int keepVisible);
     // The first item, in index order, that starts inside the view; -1 when none.
