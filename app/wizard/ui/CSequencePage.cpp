@@ -143,9 +143,7 @@ void CSequencePage::DropPhotos(int dropTarget)
     if (selected.empty() && dragItem_ >= 0)
         selected.push_back(dragItem_);
     // The page's order is the list's: the array is made to match it before the move.
-    std::vector<ProcessedPhoto*> order;
-    for (int i = 0; i < list_->count(); ++i)
-        order.push_back(RecordOfItem(list_->item(i)).get());
+    std::vector<ProcessedPhoto*> order = listedPhotos();
     MovePhotos(order, selected, dropTarget);
     project->photos = order;
     showNames();
@@ -154,16 +152,23 @@ void CSequencePage::DropPhotos(int dropTarget)
 
 void CSequencePage::OnRemove()
 {
-    ProjectSettings* project = CurrentProject();
     for (int i = list_->count() - 1; i >= 0; --i) {
         if (!list_->item(i)->isSelected())
             continue;
         delete list_->takeItem(i);
-        if (project && i < int(project->photos.size()))
-            project->photos.erase(project->photos.begin() + i);
         listChanged_ = 1;
     }
+    if (ProjectSettings* project = CurrentProject())
+        project->photos = listedPhotos();
     count_->setText(QString::asprintf("%u photos", unsigned(list_->count())));
+}
+
+std::vector<ProcessedPhoto*> CSequencePage::listedPhotos() const
+{
+    std::vector<ProcessedPhoto*> photos;
+    for (int i = 0; i < list_->count(); ++i)
+        photos.push_back(RecordOfItem(list_->item(i)).get());
+    return photos;
 }
 
 int CSequencePage::CheckOutputLimits()
@@ -171,10 +176,7 @@ int CSequencePage::CheckOutputLimits()
     ProjectSettings* project = CurrentProject();
     if (!project)
         return 1;
-    std::vector<ProcessedPhoto*> photos;
-    for (int i = 0; i < list_->count(); ++i)
-        photos.push_back(RecordOfItem(list_->item(i)).get());
-    const std::string message = app::CheckOutputLimits(*project, photos);
+    const std::string message = app::CheckOutputLimits(*project, listedPhotos());
     if (message.empty())
         return 1;
     platform::MessageBox(message, {}, platform::MB_OK);

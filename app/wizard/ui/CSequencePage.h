@@ -56,6 +56,8 @@ private:
     void endDrag(const QPoint& globalPos);
     void setDropHighlight(int item);
     void showNames();
+    // The records of the list's items, in list order.
+    std::vector<ProcessedPhoto*> listedPhotos() const;
 
     QListWidget* list_;
     CCustomDrawSliderCtrl* slider_;
