@@ -93,7 +93,7 @@ TEST_F(OutputLimits, SaysWhatIsOverTheLimit)
         {"too many photos", 2, 0, 0, {1, 1, 1}, "You have 3 photos (over the limit - 2)."},
         {"just as many photos as allowed", 3, 0, 0, {1, 1, 1}, ""},
         {"2 MB against three of 900 KB", 0, 2, 1, {900, 900, 900},
-            "The total size of your photos is 2.63MB (over the limit - 2.00MB). Please use only 2 photos for this project."},
+            "The total size of your photos is 2.64MB (over the limit - 2.00MB). Please use only 2 photos for this project."},
         {"exactly at the limit", 0, 2700, 0, {900, 900, 900}, ""},
         {"missing files count nothing", 0, 1, 1, {900, -1, 100}, ""},
         {"4 GB is not 0 and holds a few megabytes", 0, 4, 2, {3000, 3000}, ""},
