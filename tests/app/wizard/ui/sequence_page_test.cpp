@@ -146,8 +146,8 @@ TEST_F(SequenceStep, DragAndDropPutsThePhotosInOrder)
     EXPECT_EQ(shown(), "13245");
 
     select({0});
-    const QRect cells = list()->visualItemRect(list()->item(4));
-    drag(0, QPoint(cells.right() + 30, cells.bottom() + 30), -1); // empty space: to the end
+    const QSize view = list()->viewport()->size();
+    drag(0, QPoint(view.width() - 5, view.height() - 5), -1); // empty space: to the end
     EXPECT_EQ(shown(), "32451");
 
     select({0});
