@@ -4,6 +4,8 @@
 // green preview, as plain bytes or as JPEG. LibRaw takes no file below 22 pixels a side for a camera's.
 #pragma once
 
+#include "platform/systime.h"
+
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -17,6 +19,19 @@ namespace testsupport {
 constexpr int kDngWidth = 64;
 constexpr int kDngHeight = 48;
 inline constexpr char kShotTime[] = "2021:06:15 13:45:30";
+
+// The shooting time read back as the camera's clock showed it (a Tuesday).
+inline void ExpectDngShotTime(const platform::SYSTEMTIME& shot)
+{
+    EXPECT_EQ(shot.wYear, 2021);
+    EXPECT_EQ(shot.wMonth, 6);
+    EXPECT_EQ(shot.wDay, 15);
+    EXPECT_EQ(shot.wDayOfWeek, 2);
+    EXPECT_EQ(shot.wHour, 13);
+    EXPECT_EQ(shot.wMinute, 45);
+    EXPECT_EQ(shot.wSecond, 30);
+    EXPECT_EQ(shot.wMilliseconds, 0);
+}
 
 struct DngSpec {
     int orientation = 1;

@@ -110,15 +110,8 @@ TEST_F(RawDriverTest, ThumbnailDecodeGivesTheStoredPreviewWithSensorSizeAndShotT
         }
         EXPECT_EQ(rawSize.cx, kDngWidth);
         EXPECT_EQ(rawSize.cy, kDngHeight);
-        // The camera clock's own fields (2021:06:15 13:45:30, a Tuesday), whatever the zone.
-        EXPECT_EQ(shot.wYear, 2021);
-        EXPECT_EQ(shot.wMonth, 6);
-        EXPECT_EQ(shot.wDay, 15);
-        EXPECT_EQ(shot.wDayOfWeek, 2);
-        EXPECT_EQ(shot.wHour, 13);
-        EXPECT_EQ(shot.wMinute, 45);
-        EXPECT_EQ(shot.wSecond, 30);
-        EXPECT_EQ(shot.wMilliseconds, 0);
+        // The camera clock's own fields, whatever the zone.
+        ExpectDngShotTime(shot);
     }
 }
 
