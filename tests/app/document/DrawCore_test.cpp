@@ -7,7 +7,11 @@ namespace app {
 namespace {
 
 struct Recorder : OutlineWindow, OutlineCanvas {
-    OutlineCanvas* GetOutlineCanvas() override { ++lent; return this; }
+    OutlineCanvas* GetOutlineCanvas() override
+    {
+        ++lent;
+        return this;
+    }
     void ReleaseOutlineCanvas(OutlineCanvas* canvas) override { released += canvas == this; }
     void InvertFrame(const platform::RECT&) override { }
     void InvertLine(int, int, int, int) override { }
@@ -16,7 +20,10 @@ struct Recorder : OutlineWindow, OutlineCanvas {
     int draws = 0;
 };
 
-void countDraw(void* data) { ++static_cast<Recorder*>(data)->draws; }
+void countDraw(void* data)
+{
+    ++static_cast<Recorder*>(data)->draws;
+}
 
 TEST(DrawCore, CountsDrawsAcrossStartPauseResumeAndStop)
 {
@@ -40,10 +47,18 @@ TEST(DrawCore, CountsDrawsAcrossStartPauseResumeAndStop)
         DrawCore* core = DrawCoreNew(countDraw);
         for (Op op : c.ops) {
             switch (op) {
-            case Start: DrawCoreStart(core, &window, &window); break;
-            case Stop: DrawCoreStop(core, &window); break;
-            case Pause: DrawCorePause(core, &window); break;
-            case Resume: DrawCoreResume(core, &window); break;
+            case Start:
+                DrawCoreStart(core, &window, &window);
+                break;
+            case Stop:
+                DrawCoreStop(core, &window);
+                break;
+            case Pause:
+                DrawCorePause(core, &window);
+                break;
+            case Resume:
+                DrawCoreResume(core, &window);
+                break;
             }
         }
         EXPECT_EQ(window.draws, c.draws) << c.name;
