@@ -30,6 +30,29 @@ constexpr unsigned IDS_CHANNEL_RGB = 64442;
 constexpr unsigned IDS_CHANNEL_ALPHA = 64444;
 constexpr unsigned IDS_UNSHARP_MASK = 58031;
 constexpr unsigned IDS_SHARPEN_FAILED = 30212;
+// Photo commands: undo step names, failure messages, menu texts of Undo and Redo.
+constexpr unsigned IDS_UNDO_MENU = 299;
+constexpr unsigned IDS_REDO_MENU = 300;
+constexpr unsigned IDS_UNDO_INVERT = 1006;
+constexpr unsigned IDS_UNDO_BLACK_AND_WHITE = 1005;
+constexpr unsigned IDS_UNDO_REDUCE_NOISE = 58009;
+constexpr unsigned IDS_UNDO_BLUR = 1034;
+constexpr unsigned IDS_UNDO_FILTER = 1010;
+constexpr unsigned IDS_UNDO_AUTO_CONTRAST = 1031;
+constexpr unsigned IDS_UNDO_DESATURATE = 1079;
+constexpr unsigned IDS_UNDO_SHARPEN = 1039;
+constexpr unsigned IDS_UNDO_RED_EYE = 711;
+constexpr unsigned IDS_UNDO_FLIP = 1009;
+constexpr unsigned IDS_UNDO_MIRROR = 1020;
+constexpr unsigned IDS_NEGATE_FAILED = 30207;
+constexpr unsigned IDS_GRAYSCALE_FAILED = 30200;
+constexpr unsigned IDS_REDUCE_NOISE_FAILED = 58020;
+constexpr unsigned IDS_BLUR_FAILED = 271;
+constexpr unsigned IDS_AUTO_CONTRAST_FAILED = 326;
+constexpr unsigned IDS_SELECTED_IMAGE_FAILED = 64431;
+constexpr unsigned IDS_FLIP_FAILED = 50224;
+constexpr unsigned IDS_MIRROR_FAILED = 50228;
+constexpr unsigned IDS_ROTATE_FAILED = 318;
 // The framework's whole-number prompts of dialog data checks.
 constexpr unsigned AFX_IDP_PARSE_INT = 0xF110;
 constexpr unsigned AFX_IDP_PARSE_INT_RANGE = 0xF113;
@@ -84,6 +107,24 @@ constexpr unsigned IDB_WELCOME_BROWSER = 262;
 constexpr unsigned IDD_TESSALINE_FORM = 4048;
 
 // Commands.
+// Commands of the photo document.
+constexpr unsigned ID_EDIT_UNDO_PHOTO = 10857;
+constexpr unsigned ID_EDIT_REDO_PHOTO = 9000;
+constexpr unsigned ID_IMAGE_FLIP = 101;
+constexpr unsigned ID_IMAGE_MIRROR = 102;
+constexpr unsigned ID_IMAGE_ROTATE_LEFT = 10860;
+constexpr unsigned ID_IMAGE_ROTATE_RIGHT = 43677;
+constexpr unsigned ID_FILE_REVERT = 103;
+constexpr unsigned ID_AUTO_LEVELS = 10862;
+constexpr unsigned ID_AUTO_CONTRAST = 43784;
+constexpr unsigned ID_REDUCE_NOISE = 43717;
+constexpr unsigned ID_SMART_SHARPEN = 10861;
+constexpr unsigned ID_BLUR = 33017;
+constexpr unsigned ID_OLD_PHOTO = 105;
+constexpr unsigned ID_BLACK_AND_WHITE = 32814;
+constexpr unsigned ID_NEGATIVE = 32807;
+constexpr unsigned ID_FILE_SAVE = 57603;
+constexpr unsigned ID_FILE_SAVE_AS = 57604;
 constexpr unsigned ID_CHECK_UPDATE = 1041;
 constexpr unsigned ID_SUPPORT_PAGE = 32776;
 constexpr unsigned ID_HOME_PAGE = 32778;
