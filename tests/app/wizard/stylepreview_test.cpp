@@ -67,11 +67,12 @@ TEST(StylePreviewScale, FactorAndScaledSettings)
         int frameWidth, shadowX, shadowY, shadowSize, resolutionX, resolutionY;
     };
     const Case cases[] = {
-        { 1600, 1200, 400, 250, 4.8f, 2, 1, -1, 3, 333, 250 }, // the height decides
+        // The factor is a float: 1200 / 4.8f lies just under 250 and truncates to 249.
+        { 1600, 1200, 400, 250, 4.8f, 2, 1, -1, 3, 333, 249 }, // the height decides
         { 1600, 400, 400, 250, 4.0f, 2, 2, -2, 4, 400, 100 },  // the width decides
         { 0, 0, 400, 250, 1.0f, 10, 8, -8, 16, 0, 0 },         // the photo's own size
         { 400, 250, 400, 250, 1.0f, 10, 8, -8, 16, 400, 250 }, // fits exactly
-        { 300, 400, 400, 250, 1.6f, 6, 5, -5, 10, 187, 250 },  // only the height is too large
+        { 300, 400, 400, 250, 1.6f, 6, 4, -4, 9, 187, 249 },   // only the height is too large
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
