@@ -115,6 +115,14 @@ bool AskForColor(QWidget* owner, platform::COLORREF& color)
     return true;
 }
 
+// A label whose underlined letter moves the focus to its control.
+QLabel* buddyLabel(const char* text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QLineEdit* numberEdit(unsigned controlId)
 {
     auto* edit = new QLineEdit;
@@ -244,7 +252,7 @@ QWidget* CStylePage::buildBackgroundPanel()
     grid->addWidget(scale_, 4, 1);
     grid->addWidget(patternRadio_, 5, 0);
     grid->addWidget(backgroundPicker_, 5, 1);
-    grid->addWidget(new QLabel("&Opacity:"), 6, 0);
+    grid->addWidget(buddyLabel("&Opacity:", backgroundOpacityEdit_), 6, 0);
     grid->addWidget(backgroundOpacityEdit_, 6, 1);
     grid->setRowStretch(7, 1);
 
@@ -337,11 +345,11 @@ QWidget* CStylePage::buildStylePanel()
     int row = 0;
     grid->addWidget(typeLabel_, row, 0);
     grid->addWidget(styleType_, row++, 1);
-    grid->addWidget(new QLabel("&Size:"), row, 0);
+    grid->addWidget(buddyLabel("&Size:", size_), row, 0);
     grid->addWidget(size_, row++, 1);
-    grid->addWidget(new QLabel("&Outer size:"), row, 0);
+    grid->addWidget(buddyLabel("&Outer size:", outer_), row, 0);
     grid->addWidget(outer_, row++, 1);
-    grid->addWidget(new QLabel("&Inner size:"), row, 0);
+    grid->addWidget(buddyLabel("&Inner size:", inner_), row, 0);
     grid->addWidget(inner_, row++, 1);
     grid->addWidget(new QLabel("Bevel type:"), row, 0);
     auto* bevel = new QHBoxLayout;
@@ -389,13 +397,13 @@ QWidget* CStylePage::buildShadowPanel()
     shadowBackgroundSwatch_ = new CColorSwatch(res::IDC_SHADOW_BACKGROUND);
 
     grid->addWidget(shadowOnCheck_, 0, 0, 1, 2);
-    grid->addWidget(new QLabel("Offset &X:"), 1, 0);
+    grid->addWidget(buddyLabel("Offset &X:", shadowXEdit_), 1, 0);
     grid->addWidget(shadowXEdit_, 1, 1);
-    grid->addWidget(new QLabel("Offset &Y:"), 2, 0);
+    grid->addWidget(buddyLabel("Offset &Y:", shadowYEdit_), 2, 0);
     grid->addWidget(shadowYEdit_, 2, 1);
-    grid->addWidget(new QLabel("&Size:"), 3, 0);
+    grid->addWidget(buddyLabel("&Size:", shadowSizeEdit_), 3, 0);
     grid->addWidget(shadowSizeEdit_, 3, 1);
-    grid->addWidget(new QLabel("&Opacity:"), 4, 0);
+    grid->addWidget(buddyLabel("&Opacity:", shadowOpacityEdit_), 4, 0);
     grid->addWidget(shadowOpacityEdit_, 4, 1);
     grid->addWidget(new QLabel("Color:"), 5, 0);
     grid->addWidget(shadowSwatch_, 5, 1);
