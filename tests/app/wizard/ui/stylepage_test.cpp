@@ -26,6 +26,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace app;
@@ -171,6 +173,45 @@ TEST_F(StyleStep, BackgroundTypeFollowsColourPatternAndImage)
     EXPECT_TRUE(record().backgroundImage.empty());
     EXPECT_EQ(record().backgroundScale, 1);
     EXPECT_EQ(colourSheets, 2);
+}
+
+TEST_F(StyleStep, BackgroundImageChoice)
+{
+    click(res::IDC_PANEL_BACKGROUND);
+    const fs::path bad = root / "pictures" / "bad.png";
+    fs::create_directories(bad.parent_path());
+    std::ofstream(bad) << "not a picture";
+    std::optional<std::string> chosen;
+    auto previous = CStylePage::SetImageChooser([&](QWidget*, const std::string&, int& index, std::string& file) {
+        if (!chosen)
+            return false;
+        file = *chosen;
+        index = 3;
+        return true;
+    });
+    struct Case {
+        std::optional<std::string> file;
+        int type;
+        std::string image;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        { std::nullopt, 0, "", {} }, // cancelled: nothing changes
+        { kPhoto.string(), 1, kPhoto.string(), {} },
+        { bad.string(), 1, "", { "Failed to load " + bad.string() } }, // unreadable: forgotten
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.value_or("cancel"));
+        chosen = c.file;
+        messages.clear();
+        click(res::IDC_BACKGROUND_IMAGE_BUTTON);
+        EXPECT_EQ(record().backgroundType, c.type);
+        EXPECT_EQ(record().backgroundImage, c.image);
+        EXPECT_EQ(messages, c.messages);
+    }
+    EXPECT_EQ(platform::GetProfileInt("open", "style index", 0), 3);
+    EXPECT_EQ(platform::GetProfileString("open", "style folder", ""), bad.parent_path().string());
+    CStylePage::SetImageChooser(previous);
 }
 
 TEST_F(StyleStep, PicturePanelSizesAndOffsets)
