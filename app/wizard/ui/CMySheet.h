@@ -10,6 +10,7 @@ namespace app {
 class CFromPage;
 class CMyPage;
 class CResizePage;
+class CStylePage;
 class CWelcomePage;
 class CWelcomePage1;
 
@@ -61,6 +62,7 @@ public:
     CWelcomePage* welcomePage() const { return welcomePage_; }
     CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }
     CFromPage* addPhotosPage() const { return addPhotosPage_; }
+    CStylePage* stylePage() const { return stylePage_; }
     CResizePage* createAndFixPage() const { return createAndFixPage_; }
     CMyPage* activePage() const;
 
@@ -84,6 +86,7 @@ private:
     CWelcomePage* welcomePage_ = nullptr;
     CWelcomePage1* outputRequirementsPage_ = nullptr;
     CFromPage* addPhotosPage_ = nullptr;
+    CStylePage* stylePage_ = nullptr;
     CResizePage* createAndFixPage_ = nullptr;
     CMyPage* finalPage_ = nullptr; // the page in the final slot, while one is there
 };
