@@ -1,6 +1,7 @@
 #include "app/document/ui/ColorPages.h"
 
 #include "app/image/PackedDib.h"
+#include "app/res/resource.h"
 #include "app/shell/ColorHls.h"
 
 #include <QCheckBox>
@@ -17,14 +18,18 @@ namespace {
 
 constexpr int kWebColumns = 18, kWebRows = 12;
 constexpr int kNamedColumns = 14, kNamedRows = 10;
-constexpr int kTextEditId = 1403;
-constexpr int kRgbEditId = 1404;
 
-QString hexCode(platform::COLORREF color) { return QString::fromStdString(CColorHls(color).ToHexString()); }
+QString hexCode(platform::COLORREF color)
+{
+    return QString::fromStdString(CColorHls(color).ToHexString());
+}
 
 } // namespace
 
-QString HexDisplayText(platform::COLORREF color) { return "(#" + hexCode(color) + ")"; }
+QString HexDisplayText(platform::COLORREF color)
+{
+    return "(#" + hexCode(color) + ")";
+}
 
 QString RgbText(platform::COLORREF color)
 {
@@ -50,20 +55,20 @@ void CColorGridPage::buildControls(const QString& gridLabel)
     label->setGeometry(10, 8, 300, 18);
     // Only marks where the grid goes; the page paints the cells itself.
     m_gridMarker = new QWidget(this);
-    m_gridMarker->setObjectName(QString::number(kGridId));
+    m_gridMarker->setObjectName(QString::number(res::IDC_COLOR_GRID));
     m_gridMarker->setGeometry(10, 28, 440, 244);
     m_gridMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto* colorLabel = new QLabel("Color:", this);
     colorLabel->setGeometry(10, 284, 50, 22);
     m_textEdit = new QLineEdit(this);
-    m_textEdit->setObjectName(QString::number(kTextEditId));
+    m_textEdit->setObjectName(QString::number(res::IDC_COLOR_TEXT));
     m_textEdit->setGeometry(60, 284, 200, 22);
     m_textEdit->setReadOnly(true);
     auto* rgbLabel = new QLabel("RGB:", this);
     rgbLabel->setGeometry(10, 312, 50, 22);
     m_rgbEdit = new QLineEdit(this);
-    m_rgbEdit->setObjectName(QString::number(kRgbEditId));
+    m_rgbEdit->setObjectName(QString::number(res::IDC_COLOR_RGB));
     m_rgbEdit->setGeometry(60, 312, 200, 22);
     m_rgbEdit->setReadOnly(true);
 }
@@ -98,10 +103,13 @@ int CColorGridPage::ToolHitTest(QPoint point, QString* tip) const
         return 0;
     if (tip)
         *tip = CellTip(cell);
-    return kGridId + cell;
+    return static_cast<int>(res::IDC_COLOR_GRID) + cell;
 }
 
-void CColorGridPage::showRgbText(platform::COLORREF color) { m_rgbEdit->setText(RgbText(color)); }
+void CColorGridPage::showRgbText(platform::COLORREF color)
+{
+    m_rgbEdit->setText(RgbText(color));
+}
 
 void CColorGridPage::repaintGrid()
 {
@@ -121,7 +129,8 @@ void CColorGridPage::paintEvent(QPaintEvent*)
             const int index = column * m_rows + row;
             const platform::COLORREF color = CellColor(index);
             painter.setPen(index == m_selected ? white : grey);
-            painter.setBrush(QColor(platform::GetRValue(color), platform::GetGValue(color), platform::GetBValue(color)));
+            painter.setBrush(
+                QColor(platform::GetRValue(color), platform::GetGValue(color), platform::GetBValue(color)));
             // The outline lies inside the cell, so neighbours never paint over each other.
             painter.drawRect(m_grid.left() + column * m_cell.width(), m_grid.top() + row * m_cell.height(),
                 m_cell.width() - 1, m_cell.height() - 1);
@@ -148,7 +157,7 @@ bool CColorGridPage::event(QEvent* event)
             return true;
         }
         // Bounded by the cell, so the tip is asked for again in the next one.
-        const int cell = id - kGridId;
+        const int cell = id - static_cast<int>(res::IDC_COLOR_GRID);
         const QRect cellRect(m_grid.left() + cell / m_rows * m_cell.width(),
             m_grid.top() + cell % m_rows * m_cell.height(), m_cell.width(), m_cell.height());
         QToolTip::showText(help->globalPos(), tip, this, cellRect);
@@ -162,7 +171,7 @@ CWebSafeColorPage::CWebSafeColorPage(platform::COLORREF* color, std::string* tex
     , m_palette(std::make_unique<platform::LOGPALETTE>())
 {
     FillWebSafePalette(m_palette.get());
-    setObjectName("30247");
+    setObjectName(QString::number(res::IDD_WEB_SAFE_COLORS));
     setWindowTitle("Web Safe Colors");
     buildControls("Web Safe Colors:");
     OnInitDialog();
@@ -178,7 +187,10 @@ platform::COLORREF CWebSafeColorPage::CellColor(int index) const
     return platform::RGB(e.peRed, e.peGreen, e.peBlue);
 }
 
-QString CWebSafeColorPage::CellTip(int index) const { return HexDisplayText(CellColor(index)); }
+QString CWebSafeColorPage::CellTip(int index) const
+{
+    return HexDisplayText(CellColor(index));
+}
 
 void CWebSafeColorPage::OnSetActive()
 {
@@ -212,18 +224,21 @@ void CWebSafeColorPage::pickCell(int index)
 CNamedColorPage::CNamedColorPage(platform::COLORREF* color, std::string* text, QWidget* parent)
     : CColorGridPage(kNamedColumns, kNamedRows, color, text, parent)
 {
-    setObjectName("30246");
+    setObjectName(QString::number(res::IDD_NAMED_COLORS));
     setWindowTitle("Named Web Colors");
     buildControls("Named Web Colors:");
     m_useNameBox = new QCheckBox("&Use name", this);
-    m_useNameBox->setObjectName(QString::number(kUseNameId));
+    m_useNameBox->setObjectName(QString::number(res::IDC_USE_NAME));
     m_useNameBox->setGeometry(280, 284, 170, 22);
     m_useNameBox->setChecked(m_useName);
     connect(m_useNameBox, &QCheckBox::clicked, this, &CNamedColorPage::OnUseName);
     OnInitDialog();
 }
 
-platform::COLORREF CNamedColorPage::CellColor(int index) const { return NamedColorAt(index).GetRGB(); }
+platform::COLORREF CNamedColorPage::CellColor(int index) const
+{
+    return NamedColorAt(index).GetRGB();
+}
 
 QString CNamedColorPage::CellTip(int index) const
 {

@@ -22,8 +22,6 @@ namespace app {
 class CColorGridPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kGridId = 1005;
-
     int Columns() const { return m_columns; }
     int Rows() const { return m_rows; }
     int SelectedCell() const { return m_selected; }
@@ -76,7 +74,8 @@ private:
 class CWebSafeColorPage : public CColorGridPage {
     Q_OBJECT
 public:
-    explicit CWebSafeColorPage(platform::COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
+    explicit CWebSafeColorPage(
+        platform::COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
     ~CWebSafeColorPage() override;
 
     void OnSetActive() override;
@@ -95,9 +94,8 @@ private:
 class CNamedColorPage : public CColorGridPage {
     Q_OBJECT
 public:
-    static constexpr int kUseNameId = 1339;
-
-    explicit CNamedColorPage(platform::COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
+    explicit CNamedColorPage(
+        platform::COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
 
     void OnSetActive() override;
     platform::COLORREF CellColor(int index) const override;

@@ -21,7 +21,8 @@ protected:
     {
         const QRect grid = page.GridRect();
         const QSize cell = page.CellSize();
-        return grid.topLeft() + QPoint(column * cell.width() + cell.width() / 2, row * cell.height() + cell.height() / 2);
+        return grid.topLeft()
+            + QPoint(column * cell.width() + cell.width() / 2, row * cell.height() + cell.height() / 2);
     }
     void click(CColorGridPage& page, QPoint point) { QTest::mouseClick(&page, Qt::LeftButton, {}, point); }
     QString edit(QWidget& page, int id) { return page.findChild<QLineEdit*>(QString::number(id))->text(); }
@@ -189,8 +190,8 @@ TEST_F(ColorPages, PictureShowsTheCellsWithTheSelectedOneOutlinedInWhite)
         const QRect grid = page->GridRect();
         const QSize cell = page->CellSize();
         for (int index : { 0, selected, page->Columns() * page->Rows() - 1 }) {
-            const QPoint corner = grid.topLeft()
-                + QPoint(index / page->Rows() * cell.width(), index % page->Rows() * cell.height());
+            const QPoint corner
+                = grid.topLeft() + QPoint(index / page->Rows() * cell.width(), index % page->Rows() * cell.height());
             const QColor outline = index == selected ? QColor(Qt::white) : QColor(0x84, 0x84, 0x84);
             const platform::COLORREF fill = page->CellColor(index);
             SCOPED_TRACE(index);
