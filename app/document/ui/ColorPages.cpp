@@ -145,6 +145,12 @@ void CColorGridPage::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+void CColorGridPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    OnSetActive();
+}
+
 bool CColorGridPage::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {

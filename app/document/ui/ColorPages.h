@@ -53,6 +53,8 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A page of a sheet is shown each time its tab is chosen.
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
     platform::COLORREF* m_colorOut;

@@ -4,9 +4,12 @@
 
 #include "../../shell/ui/qt_application.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,15 @@ TEST_F(ColorPages, CellsRunDownTheColumnsWithTheirColoursAndTips)
     }
     // The next cell down is another tool, so the tip changes as the mouse moves.
     EXPECT_NE(web.ToolHitTest(cellCentre(web, 2, 3), nullptr), web.ToolHitTest(cellCentre(web, 2, 4), nullptr));
+
+    named.show();
+    const QPoint hover = cellCentre(named, 1, 0);
+    QHelpEvent help(QEvent::ToolTip, hover, named.mapToGlobal(hover));
+    QApplication::sendEvent(&named, &help);
+    EXPECT_EQ(QToolTip::text(), "blueviolet (#8A2BE2)");
+    QHelpEvent outside(QEvent::ToolTip, QPoint(2, 2), named.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&named, &outside);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(ColorPages, GridKeepsWholeCellsAndSparePixelsPickNothing)
@@ -181,8 +193,7 @@ TEST_F(ColorPages, PictureShowsTheCellsWithTheSelectedOneOutlinedInWhite)
 {
     colour = RGB(0, 255, 255);
     for (CColorGridPage* page : { static_cast<CColorGridPage*>(&web), static_cast<CColorGridPage*>(&named) }) {
-        page->show();
-        page->OnSetActive();
+        page->show(); // showing a page takes the caller's colour
         const QImage picture = page->grab().toImage();
         picture.save(QString(TESS_BUILD_DIR) + "/colorpage_" + page->objectName() + ".png");
         const int selected = page->SelectedCell();
