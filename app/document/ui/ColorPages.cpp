@@ -59,18 +59,17 @@ void CColorGridPage::buildControls(const QString& gridLabel)
     m_gridMarker->setGeometry(10, 28, 440, 244);
     m_gridMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto* colorLabel = new QLabel("Color:", this);
-    colorLabel->setGeometry(10, 284, 50, 22);
-    m_textEdit = new QLineEdit(this);
-    m_textEdit->setObjectName(QString::number(res::IDC_COLOR_TEXT));
-    m_textEdit->setGeometry(60, 284, 200, 22);
-    m_textEdit->setReadOnly(true);
-    auto* rgbLabel = new QLabel("RGB:", this);
-    rgbLabel->setGeometry(10, 312, 50, 22);
-    m_rgbEdit = new QLineEdit(this);
-    m_rgbEdit->setObjectName(QString::number(res::IDC_COLOR_RGB));
-    m_rgbEdit->setGeometry(60, 312, 200, 22);
-    m_rgbEdit->setReadOnly(true);
+    // Both texts are set by the page, never typed.
+    auto addText = [this](const char* label, unsigned id, int y) {
+        (new QLabel(label, this))->setGeometry(10, y, 50, 22);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::number(id));
+        edit->setGeometry(60, y, 200, 22);
+        edit->setReadOnly(true);
+        return edit;
+    };
+    m_textEdit = addText("Color:", res::IDC_COLOR_TEXT, 284);
+    m_rgbEdit = addText("RGB:", res::IDC_COLOR_RGB, 312);
 }
 
 void CColorGridPage::OnInitDialog()

@@ -108,27 +108,33 @@ TEST_F(ColorPages, GridKeepsWholeCellsAndSparePixelsPickNothing)
 
 TEST_F(ColorPages, ClickingACellWritesTheCallersColourAndText)
 {
-    click(web, cellCentre(web, 1, 0));
-    EXPECT_EQ(colour, RGB(255, 153, 255));
-    EXPECT_EQ(text, "FF99FF");
-    EXPECT_EQ(edit(web, 1403), "(#FF99FF)");
-    EXPECT_EQ(edit(web, 1404), "(255, 153, 255)");
-    EXPECT_EQ(web.SelectedCell(), 12);
-
+    struct Case {
+        bool webPage, useName;
+        int column, row;
+        platform::COLORREF colour;
+        const char* text;
+        const char* shown;
+        const char* rgb;
+    } cases[] = {
+        { true, false, 1, 0, RGB(255, 153, 255), "FF99FF", "(#FF99FF)", "(255, 153, 255)" },
+        { true, false, 3, 2, RGB(204, 255, 153), "CCFF99", "(#CCFF99)", "(204, 255, 153)" },
+        { false, false, 0, 0, RGB(0xF0, 0xF8, 0xFF), "F0F8FF", "(#F0F8FF)", "(240, 248, 255)" },
+        { false, true, 13, 9, RGB(154, 205, 50), "yellowgreen", "yellowgreen (#9ACD32)", "(154, 205, 50)" },
+        { false, true, 0, 0, RGB(0xF0, 0xF8, 0xFF), "aliceblue", "aliceblue (#F0F8FF)", "(240, 248, 255)" },
+    };
     auto* useName = named.findChild<QCheckBox*>("1339");
     ASSERT_TRUE(useName->isChecked());
-    useName->setChecked(false);
-    click(named, cellCentre(named, 0, 0));
-    EXPECT_EQ(colour, RGB(0xF0, 0xF8, 0xFF));
-    EXPECT_EQ(text, "F0F8FF");
-    EXPECT_EQ(edit(named, 1403), "(#F0F8FF)");
-    EXPECT_EQ(edit(named, 1404), "(240, 248, 255)");
-    EXPECT_EQ(named.SelectedCell(), 0);
-
-    useName->setChecked(true);
-    click(named, cellCentre(named, 0, 0));
-    EXPECT_EQ(text, "aliceblue");
-    EXPECT_EQ(edit(named, 1403), "aliceblue (#F0F8FF)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CColorGridPage& page = c.webPage ? static_cast<CColorGridPage&>(web) : named;
+        useName->setChecked(c.useName);
+        click(page, cellCentre(page, c.column, c.row));
+        EXPECT_EQ(colour, c.colour);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(edit(page, 1403), c.shown);
+        EXPECT_EQ(edit(page, 1404), c.rgb);
+        EXPECT_EQ(page.SelectedCell(), c.column * page.Rows() + c.row);
+    }
 
     // Clearing the check box changes what the page shows, not what the click reported.
     useName->click();
