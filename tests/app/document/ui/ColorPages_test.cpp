@@ -82,7 +82,7 @@ TEST_F(ColorPages, CellsRunDownTheColumnsWithTheirColoursAndTips)
     EXPECT_EQ(QToolTip::text(), "blueviolet (#8A2BE2)");
     QHelpEvent outside(QEvent::ToolTip, QPoint(2, 2), named.mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&named, &outside);
-    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 TEST_F(ColorPages, GridKeepsWholeCellsAndSparePixelsPickNothing)
