@@ -60,6 +60,13 @@ constexpr unsigned AFX_IDP_PARSE_INT_RANGE = 0xF113;
 constexpr unsigned IDD_PCD = 138;
 constexpr unsigned IDD_ONE_VALUE_FLOAT = 3101;
 constexpr unsigned ID_ONE_VALUE_UNDO = 1298;
+// The grid pages of the colour sheet.
+constexpr unsigned IDD_WEB_SAFE_COLORS = 30247;
+constexpr unsigned IDD_NAMED_COLORS = 30246;
+constexpr unsigned IDC_COLOR_GRID = 1005;
+constexpr unsigned IDC_COLOR_TEXT = 1403;
+constexpr unsigned IDC_COLOR_RGB = 1404;
+constexpr unsigned IDC_USE_NAME = 1339;
 constexpr unsigned AFX_IDS_APP_TITLE = 0xE000; // 57344 "Tessaline"
 constexpr unsigned IDS_PROJECT_FOLDER = 1088;
 constexpr unsigned IDS_RESIZE_FOLDER = 1089;
