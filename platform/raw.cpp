@@ -6,6 +6,7 @@
 #include <libraw/libraw.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace platform {
@@ -207,6 +208,26 @@ HGLOBAL DecodeRawFile(RawDecoder& decoder, const std::string& path, RawJpegDecod
     decoder.timestamp = kit.imgdata.other.timestamp;
     const bool decoded = decoder.thumbnailRun ? UnpackThumbnail(decoder) : DecodePhoto(decoder, stream);
     return decoded ? WriteRawOutputByKind(decoder, decodeJpeg) : nullptr;
+}
+
+SYSTEMTIME RawShotTime(const RawDecoder& decoder)
+{
+    // LibRaw turns the camera's clock text into a time stamp as local time; converting back
+    // through the same zone gives the clock's own fields in any zone, without touching the
+    // process's TZ (which the rest of the program's local-time conversions depend on).
+    std::tm fields {};
+    const std::time_t stamp = decoder.timestamp;
+    if (!localtime_r(&stamp, &fields))
+        return {};
+    SYSTEMTIME time {};
+    time.wYear = static_cast<std::uint16_t>(fields.tm_year + 1900);
+    time.wMonth = static_cast<std::uint16_t>(fields.tm_mon + 1);
+    time.wDayOfWeek = static_cast<std::uint16_t>(fields.tm_wday);
+    time.wDay = static_cast<std::uint16_t>(fields.tm_mday);
+    time.wHour = static_cast<std::uint16_t>(fields.tm_hour);
+    time.wMinute = static_cast<std::uint16_t>(fields.tm_min);
+    time.wSecond = static_cast<std::uint16_t>(fields.tm_sec);
+    return time;
 }
 
 } // namespace platform

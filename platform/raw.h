@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/memory.h"
+#include "platform/systime.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,5 +58,9 @@ using RawJpegDecoder = HGLOBAL (*)(const std::uint8_t* bytes, std::size_t size);
 // DIB. Null when the file cannot be opened, is not a camera raw file, has no thumbnail (thumbnail
 // run) or cannot be decoded.
 HGLOBAL DecodeRawFile(RawDecoder& decoder, const std::string& path, RawJpegDecoder decodeJpeg);
+
+// The shooting time of the last run as the camera's clock showed it (the start of 1970 when the
+// file records none).
+SYSTEMTIME RawShotTime(const RawDecoder& decoder);
 
 } // namespace platform

@@ -25,6 +25,14 @@ using SaveFileChooser = std::function<bool(const std::string& title, const std::
     int filterIndex, std::string& chosen, int& chosenFilter)>;
 void SetSaveFileChooser(SaveFileChooser chooser);
 
+// What the sharpen worker reads from the one-value dialog.
+struct SharpenSettings {
+    std::string title;
+    double value = 0;
+    int firstNumber = 0;
+    int secondNumber = 0;
+};
+
 class CImageDoc : public platform::CObject, public ImageDocument {
 public:
     CImageDoc();
@@ -101,6 +109,39 @@ public:
     void SetSelectionChannel(CChannel* channel);
     bool HasSelection() const;
 
+    // --- Commands of the photo. Each reports its own failure with a message.
+    // Undo keeps the step for redo.
+    void OnUndo();
+    void OnRedo();
+    // Turn the whole picture upside down or left to right.
+    void OnFlip();
+    void OnMirror();
+    void OnRotateLeft();
+    void OnRotateRight();
+    // Reloads the file, discarding the history; the modified flag stays as it was.
+    void OnRevert();
+    void OnAutoLevels();
+    void OnAutoContrast();
+    void OnReduceNoise();
+    void OnSmartSharpen();
+    void OnBlur();
+    void OnBlackAndWhite();
+    void OnNegative();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void Desaturate();
+    // Puts out red where the mask is set, as one undo step of the whole picture. The caller
+    // keeps the mask.
+    void RemoveRedEyeAt(CChannel* mask);
+    // Runs only for the Unsharp Mask dialog's title.
+    void SharpenWithDialogValues(const SharpenSettings& settings);
+    // Composites the processed copy of the area back through the selection, recording the area
+    // under the undo name first (none with 0). Pictures of one or two bytes a pixel are left alone.
+    void PasteThroughSelection(CDibImage* copy, int x, int y, int width, int height, unsigned undoNameId);
+    // Whether the command of the id can run now, and the menu text of Undo and Redo.
+    bool IsCommandEnabled(unsigned id) const;
+    std::string CommandMenuText(unsigned id) const;
+
     // Values of the layered file.
     int m_fileVersion = 0;
     std::string m_text1, m_text2, m_text3;
@@ -111,6 +152,17 @@ public:
 protected:
     void ResetResolution();
     void ReleaseHistory();
+    // Frees the redo steps above the first `keep`.
+    void DropRedoSteps(std::size_t keep);
+    // Records the whole picture under the name; false when nothing was recorded.
+    bool PushWholeImageUndo(unsigned nameId);
+    // Undoes and forgets the step a failed change recorded, and drops what it left to redo.
+    void TakeBackFailedStep(bool recorded, std::size_t redoBefore);
+    bool FlipWithUndo(bool vertical);
+    // One run of a filter on the selected area, or on the whole picture with an undo step.
+    // A failure takes everything the run recorded back and shows the message (none with 0).
+    bool RunFilter(const std::function<int(CDibImage&)>& operation, unsigned wholeName, unsigned selectionName,
+        unsigned failureMessage);
 
     CDibImage m_image;
     std::vector<std::unique_ptr<NamedDataBlock>> m_blocks;

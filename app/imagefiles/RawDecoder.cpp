@@ -39,19 +39,6 @@ CDibImage* PictureFromRows(HGLOBAL block, int width, int height, const int* cont
     return image.release();
 }
 
-SYSTEMTIME SystemTimeFrom(const std::tm& fields)
-{
-    SYSTEMTIME time {};
-    time.wYear = static_cast<std::uint16_t>(fields.tm_year + 1900);
-    time.wMonth = static_cast<std::uint16_t>(fields.tm_mon + 1);
-    time.wDayOfWeek = static_cast<std::uint16_t>(fields.tm_wday);
-    time.wDay = static_cast<std::uint16_t>(fields.tm_mday);
-    time.wHour = static_cast<std::uint16_t>(fields.tm_hour);
-    time.wMinute = static_cast<std::uint16_t>(fields.tm_min);
-    time.wSecond = static_cast<std::uint16_t>(fields.tm_sec);
-    return time;
-}
-
 } // namespace
 
 HGLOBAL RunRawDecoder(RawDecoder& decoder, const std::string& path, const int* /*continueFlag*/)
@@ -99,13 +86,8 @@ CDibImage* LoadRawThumbnail(
     }
     if (rawSize)
         *rawSize = { decoder.rawWidth, decoder.rawHeight };
-    if (shotTime) {
-        // LibRaw reads the camera's clock text as local time; converting back through the same
-        // zone gives the clock's own fields in any zone, without touching the process's TZ.
-        std::tm fields {};
-        const std::time_t stamp = decoder.timestamp;
-        *shotTime = localtime_r(&stamp, &fields) ? SystemTimeFrom(fields) : SYSTEMTIME {};
-    }
+    if (shotTime)
+        *shotTime = RawShotTime(decoder);
     return image.release();
 }
 

@@ -21,8 +21,14 @@ HGLOBAL DecodeThumbnailJpeg(const std::uint8_t* bytes, std::size_t size)
     return DecodeJpegMemory(bytes, size);
 }
 
-// Rows of red, green, blue bytes into a new 24-bit DIB (blue first); null without memory.
-HGLOBAL DibFromRows(HGLOBAL block, int width, int height)
+bool Stopped(const std::atomic<std::int32_t>* runFlag)
+{
+    return runFlag && runFlag->load(std::memory_order_relaxed) == 0;
+}
+
+// Rows of red, green, blue bytes into a new 24-bit DIB (blue first); null without memory or when
+// the run flag reads 0 before a row.
+HGLOBAL DibFromRows(HGLOBAL block, int width, int height, const std::atomic<std::int32_t>* runFlag = nullptr)
 {
     platform::GlobalLockGuard rowsLock(block);
     if (!rowsLock || platform::GlobalSize(block) < std::size_t(width) * std::size_t(height) * 3)
@@ -30,22 +36,31 @@ HGLOBAL DibFromRows(HGLOBAL block, int width, int height)
     HGLOBAL dib = platform::NewCodecDib(width, height, 24, false);
     if (!dib)
         return nullptr;
-    platform::GlobalLockGuard lock(dib);
-    if (!lock) {
-        platform::GlobalFree(dib);
-        return nullptr;
-    }
-    const auto* rows = static_cast<const std::uint8_t*>(rowsLock.data());
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = rows + std::size_t(y) * std::size_t(width) * 3;
-        std::uint8_t* out = platform::CodecDibRow(lock.data(), y);
-        for (int x = 0; x < width; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+    {
+        platform::GlobalLockGuard lock(dib);
+        const auto* rows = static_cast<const std::uint8_t*>(rowsLock.data());
+        int y = 0;
+        for (; lock && y < height && !Stopped(runFlag); ++y) {
+            const std::uint8_t* in = rows + std::size_t(y) * std::size_t(width) * 3;
+            std::uint8_t* out = platform::CodecDibRow(lock.data(), y);
+            for (int x = 0; x < width; ++x, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
         }
+        if (lock && y == height)
+            return dib;
     }
-    return dib;
+    platform::GlobalFree(dib);
+    return nullptr;
+}
+
+// A packed DIB as a new image; the image owns the block whether or not it takes it.
+CDibImage* ImageFromDib(HGLOBAL dib)
+{
+    auto image = std::make_unique<CDibImage>();
+    return image->Attach(dib) ? image.release() : nullptr;
 }
 
 } // namespace
@@ -58,14 +73,34 @@ CDibImage* LoadRawImage(RawDecoderObject& decoder, const std::string& path)
         return nullptr;
     HGLOBAL dib = DibFromRows(block, decoder.outputWidth, decoder.outputHeight);
     platform::GlobalFree(block);
-    if (!dib)
+    return dib ? ImageFromDib(dib) : nullptr;
+}
+
+CDibImage* LoadRawImageEx(RawDecoderObject& decoder, const std::string& path, const std::atomic<std::int32_t>* runFlag,
+    platform::SIZE* rawSize, platform::SYSTEMTIME* shotTime)
+{
+    decoder.thumbnailRun = true;
+    HGLOBAL block = platform::DecodeRawFile(decoder, path, DecodeThumbnailJpeg);
+    if (!block)
         return nullptr;
-    auto image = std::make_unique<CDibImage>();
-    if (!image->Attach(dib)) {
-        platform::GlobalFree(dib);
+    // The decode itself is not interrupted; a browser that moved on in the meantime gets nothing.
+    if (Stopped(runFlag)) {
+        platform::GlobalFree(block);
         return nullptr;
     }
-    return image.release();
+    HGLOBAL dib = block;
+    if (decoder.outputKind != platform::kRawOutputJpegThumbnail) {
+        dib = DibFromRows(block, decoder.outputWidth, decoder.outputHeight, runFlag);
+        platform::GlobalFree(block);
+    }
+    CDibImage* image = dib ? ImageFromDib(dib) : nullptr;
+    if (!image)
+        return nullptr;
+    if (rawSize)
+        *rawSize = { decoder.rawWidth, decoder.rawHeight };
+    if (shotTime)
+        *shotTime = platform::RawShotTime(decoder);
+    return image;
 }
 
 } // namespace engine

@@ -194,10 +194,9 @@ std::unique_ptr<CDibImage> DecodeFirstImage(
         return nullptr;
     }
     auto image = std::make_unique<CDibImage>();
-    if (!image->Attach(dib)) {
-        platform::GlobalFree(dib);
+    // Attach owns the block from here on, even when it refuses it.
+    if (!image->Attach(dib))
         return nullptr;
-    }
     if (l.alpha && !indexed) {
         if (!image->CreateAlpha(255))
             return nullptr;

@@ -142,10 +142,9 @@ void LoadPatterns()
             continue;
         auto entry = std::make_unique<PatternEntry>();
         entry->image = std::make_unique<CDibImage>();
-        if (!entry->image->Attach(dib, nullptr)) {
-            platform::GlobalFree(dib);
+        // Attach owns the block from here on, even when it refuses it.
+        if (!entry->image->Attach(dib, nullptr))
             continue;
-        }
         entry->displayName = LoadResCString(res::IDS_PATTERN_NAME_FIRST + slot) + " " + sizeText(*entry->image);
         gList->push_back(std::move(entry));
     }

@@ -72,10 +72,9 @@ bool COffScreenDIBViewIndex::ConvertPreview(const CDibImage& source)
         converted = ConvertDibDepth(source.dib, 0, std::max<int>(settings.bitDepth, 8), settings.dithering,
             kPaletteCustom, 0, &GetEngineSettings().masterPalette);
     }
-    if (!converted || !m_pPreview->Attach(converted, nullptr)) {
-        platform::GlobalFree(converted);
+    // Attach owns the block from here on, even when it refuses it.
+    if (!converted || !m_pPreview->Attach(converted, nullptr))
         return false;
-    }
     if (!source.alpha)
         return true;
     if (m_pPreview->width == source.width && m_pPreview->height == source.height && m_pPreview->CreateAlpha(255))

@@ -1,8 +1,10 @@
 // Linear DNG files written with libtiff for the camera raw tests of both programs: a photo with
 // a red left half and a blue right half in linear sRGB (the colour matrix is sRGB's own) with the
 // camera's white balance neutral, its orientation and shooting time, and optionally a stored
-// green preview. LibRaw takes no file below 22 pixels a side for a camera's.
+// green preview, as plain bytes or as JPEG. LibRaw takes no file below 22 pixels a side for a camera's.
 #pragma once
+
+#include "platform/systime.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -18,9 +20,23 @@ constexpr int kDngWidth = 64;
 constexpr int kDngHeight = 48;
 inline constexpr char kShotTime[] = "2021:06:15 13:45:30";
 
+// The shooting time read back as the camera's clock showed it (a Tuesday).
+inline void ExpectDngShotTime(const platform::SYSTEMTIME& shot)
+{
+    EXPECT_EQ(shot.wYear, 2021);
+    EXPECT_EQ(shot.wMonth, 6);
+    EXPECT_EQ(shot.wDay, 15);
+    EXPECT_EQ(shot.wDayOfWeek, 2);
+    EXPECT_EQ(shot.wHour, 13);
+    EXPECT_EQ(shot.wMinute, 45);
+    EXPECT_EQ(shot.wSecond, 30);
+    EXPECT_EQ(shot.wMilliseconds, 0);
+}
+
 struct DngSpec {
     int orientation = 1;
     bool thumbnail = false;
+    bool jpegThumbnail = false; // the preview, when there is one, compressed as JPEG
 };
 
 inline void WriteDng(const std::string& path, const DngSpec& spec)
@@ -57,7 +73,15 @@ inline void WriteDng(const std::string& path, const DngSpec& spec)
         // The first directory is the preview (green); the photo follows as its sub-directory.
         TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
         rgbLayout(kDngWidth / 2, kDngHeight / 2, 8);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        if (spec.jpegThumbnail) {
+            // Each strip a whole JPEG stream with its own tables, as cameras store previews.
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);
+            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        } else {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        }
         commonTags();
         toff_t subIfd[1] = { 0 };
         TIFFSetField(t, TIFFTAG_SUBIFD, 1, subIfd);

@@ -45,8 +45,9 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-// The filter list of the Add dialog: pairs of shown text and patterns.
-QStringList openDialogFilters()
+} // namespace
+
+QStringList OpenImageFilters()
 {
     const QStringList parts = QString::fromStdString(LoadResString(res::IDS_OPEN_IMAGE_FILTER)).split('|');
     QStringList filters;
@@ -59,10 +60,12 @@ QStringList openDialogFilters()
     return filters;
 }
 
+namespace {
+
 bool chooseWithFileDialog(QWidget* owner, const std::string& folder, int& filterIndex, std::vector<std::string>& files)
 {
     return ChooseFilesToOpen(owner, QString::fromStdString(LoadResString(res::IDS_GET_FILE_NAME)), folder,
-                             openDialogFilters(), true, true, filterIndex, files);
+                             OpenImageFilters(), true, true, filterIndex, files);
 }
 
 } // namespace

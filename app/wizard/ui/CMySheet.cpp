@@ -7,6 +7,7 @@
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 #include "platform/profile.h"
@@ -44,6 +45,7 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
     welcomePage_ = new CWelcomePage;
     outputRequirementsPage_ = new CWelcomePage1;
     addPhotosPage_ = new CFromPage;
+    stylePage_ = new CStylePage;
     createAndFixPage_ = new CResizePage;
     sequencePage_ = new CSequencePage;
     // Back asks the page first, as Next does: a page may refuse to be left.
@@ -69,8 +71,8 @@ CMySheet::~CMySheet()
 {
     // Pages that never joined the sheet are not its children; the others go with it.
     for (CMyPage* page : {static_cast<CMyPage*>(welcomePage_), static_cast<CMyPage*>(outputRequirementsPage_),
-                          static_cast<CMyPage*>(addPhotosPage_), static_cast<CMyPage*>(createAndFixPage_),
-                          static_cast<CMyPage*>(sequencePage_)})
+                          static_cast<CMyPage*>(addPhotosPage_), static_cast<CMyPage*>(stylePage_),
+                          static_cast<CMyPage*>(createAndFixPage_), static_cast<CMyPage*>(sequencePage_)})
         if (!page->parent())
             delete page;
 }
@@ -98,6 +100,7 @@ CMyPage* CMySheet::commonPage(int id) const
     case kWelcomePageId: return welcomePage_;
     case kOutputRequirementsPageId: return outputRequirementsPage_;
     case kAddPhotosPageId: return addPhotosPage_;
+    case kStylePageId: return stylePage_;
     case kCreateAndFixPageId: return createAndFixPage_;
     case kSequencePageId: return sequencePage_;
     default: return nullptr;

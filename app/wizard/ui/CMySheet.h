@@ -11,6 +11,7 @@ class CFromPage;
 class CMyPage;
 class CResizePage;
 class CSequencePage;
+class CStylePage;
 class CWelcomePage;
 class CWelcomePage1;
 
@@ -62,6 +63,7 @@ public:
     CWelcomePage* welcomePage() const { return welcomePage_; }
     CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }
     CFromPage* addPhotosPage() const { return addPhotosPage_; }
+    CStylePage* stylePage() const { return stylePage_; }
     CResizePage* createAndFixPage() const { return createAndFixPage_; }
     CSequencePage* sequencePage() const { return sequencePage_; }
     CMyPage* activePage() const;
@@ -86,6 +88,7 @@ private:
     CWelcomePage* welcomePage_ = nullptr;
     CWelcomePage1* outputRequirementsPage_ = nullptr;
     CFromPage* addPhotosPage_ = nullptr;
+    CStylePage* stylePage_ = nullptr;
     CResizePage* createAndFixPage_ = nullptr;
     CSequencePage* sequencePage_ = nullptr;
     CMyPage* finalPage_ = nullptr; // the page in the final slot, while one is there

@@ -107,14 +107,7 @@ TEST_F(RawDecoderTest, ThumbnailRunTakesTheStoredPreviewWithSizeAndTime)
     EXPECT_EQ(rawSize.cx, kWidth);
     EXPECT_EQ(rawSize.cy, kHeight);
     // The camera clock's own date and time, whatever the zone the process runs in.
-    EXPECT_EQ(shot.wYear, 2021);
-    EXPECT_EQ(shot.wMonth, 6);
-    EXPECT_EQ(shot.wDay, 15);
-    EXPECT_EQ(shot.wDayOfWeek, 2);
-    EXPECT_EQ(shot.wHour, 13);
-    EXPECT_EQ(shot.wMinute, 45);
-    EXPECT_EQ(shot.wSecond, 30);
-    EXPECT_EQ(shot.wMilliseconds, 0);
+    ExpectDngShotTime(shot);
 
     // The full photo of the same file is the sub-directory's.
     RawDecoder full;

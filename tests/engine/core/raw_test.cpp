@@ -1,5 +1,6 @@
 // The engine's camera raw driver over linear DNG files (tests/support/dng_writer.h): the photo in
-// its orientation, and files that are no camera files.
+// its orientation, the stored thumbnail with the sensor size and shooting time, and files that
+// are no camera files.
 #include "engine/core/RawFile.h"
 
 #include "engine/core/DibImage.h"
@@ -8,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace enginetest;
@@ -20,6 +26,30 @@ using engine::CDibImage;
 namespace {
 
 class RawDriverTest : public IsolatedTest { };
+
+// The process runs in a zone far from UTC while it lives, so that a time converted in the wrong
+// zone shows; the previous zone is put back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* value = std::getenv("TZ"))
+            saved_ = value;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
 
 TEST_F(RawDriverTest, PhotoLoadsAs24BitsInItsOrientation)
 {
@@ -47,6 +77,67 @@ TEST_F(RawDriverTest, PhotoLoadsAs24BitsInItsOrientation)
         image->GetPixelRGB(c.blueX, c.blueY, &blue);
         EXPECT_GT(platform::GetRValue(red), platform::GetBValue(red) + 60);
         EXPECT_GT(platform::GetBValue(blue), platform::GetRValue(blue) + 60);
+    }
+}
+
+TEST_F(RawDriverTest, ThumbnailDecodeGivesTheStoredPreviewWithSensorSizeAndShotTime)
+{
+    const ScopedTimeZone zone("XYZ-9");
+    const struct Case {
+        bool jpeg;
+        int tolerance; // of the preview's colour
+    } cases[] = { { false, 0 }, { true, 6 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jpeg ? "JPEG preview" : "RGB preview");
+        const std::string file = path("preview.dng");
+        WriteDng(file, { .orientation = 6, .thumbnail = true, .jpegThumbnail = c.jpeg });
+        engine::RawDecoderObject decoder;
+        const std::atomic<std::int32_t> running { 1 };
+        platform::SIZE rawSize {};
+        platform::SYSTEMTIME shot {};
+        std::unique_ptr<CDibImage> image(engine::LoadRawImageEx(decoder, file, &running, &rawSize, &shot));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetBitCount(), 24);
+        // The preview as stored, not the photo turned to its orientation.
+        EXPECT_EQ(image->width, kDngWidth / 2);
+        EXPECT_EQ(image->height, kDngHeight / 2);
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { kDngWidth / 2 - 1, kDngHeight / 2 - 1 } }) {
+            platform::COLORREF colour = 0;
+            image->GetPixelRGB(x, y, &colour);
+            EXPECT_NEAR(platform::GetRValue(colour), 0, c.tolerance);
+            EXPECT_NEAR(platform::GetGValue(colour), 200, c.tolerance);
+            EXPECT_NEAR(platform::GetBValue(colour), 0, c.tolerance);
+        }
+        EXPECT_EQ(rawSize.cx, kDngWidth);
+        EXPECT_EQ(rawSize.cy, kDngHeight);
+        // The camera clock's own fields, whatever the zone.
+        ExpectDngShotTime(shot);
+    }
+}
+
+TEST_F(RawDriverTest, ThumbnailDecodeGivesNothingWhenStoppedOrWithoutAThumbnail)
+{
+    WriteDng(path("rgb.dng"), { .thumbnail = true });
+    WriteDng(path("jpeg.dng"), { .thumbnail = true, .jpegThumbnail = true });
+    WriteDng(path("plain.dng"), {});
+    const std::atomic<std::int32_t> stopped { 0 };
+    const struct Case {
+        std::string file;
+        const std::atomic<std::int32_t>* runFlag;
+    } cases[] = {
+        { path("rgb.dng"), &stopped },
+        { path("jpeg.dng"), &stopped },
+        { path("plain.dng"), nullptr },
+        { TESS_TEST_DATA "/tiff/rgb.tif", nullptr },
+        { path("missing.dng"), nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        engine::RawDecoderObject decoder;
+        platform::SIZE rawSize {};
+        platform::SYSTEMTIME shot {};
+        std::unique_ptr<CDibImage> image(engine::LoadRawImageEx(decoder, c.file, c.runFlag, &rawSize, &shot));
+        EXPECT_FALSE(image);
     }
 }
 

@@ -1,0 +1,328 @@
+// The photo document's quick fixes and simple image commands.
+#include "app/document/CImageDoc.h"
+
+#include "app/document/ColorAdjust.h"
+#include "app/document/Levels.h"
+#include "app/image/CChannel.h"
+#include "app/imagefiles/BlendModes.h"
+#include "app/imagefiles/PixelRegion.h"
+#include "app/res/resource.h"
+#include "app/res/strings.h"
+#include "platform/msgbox.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+void showMessage(unsigned id)
+{
+    platform::MessageBox(AppStringTable().Get(id), {}, platform::MB_OK);
+}
+
+// "%1" of a menu text replaced by the step's name.
+std::string menuText(unsigned id, const std::string& name)
+{
+    std::string text = AppStringTable().Get(id);
+    if (const auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+// The compositing code for a copy of so many bytes a pixel (alpha counted) over a picture with
+// or without alpha; -1 for pictures of one or two bytes a pixel, which are not composited.
+int pasteCombination(int copyBytes, bool imageHasAlpha)
+{
+    if (copyBytes == 3)
+        return imageHasAlpha ? kColorAlphaColor : kColorColor;
+    if (copyBytes == 4)
+        return imageHasAlpha ? kColorAlphaColorAlpha : kColorColorAlpha;
+    return -1;
+}
+
+} // namespace
+
+void CImageDoc::DropRedoSteps(std::size_t keep)
+{
+    while (m_redo.size() > keep) {
+        UndoStep& step = m_redo.back();
+        if (step.free)
+            step.free(1, step.kind, step.data);
+        m_redo.pop_back();
+    }
+}
+
+bool CImageDoc::PushWholeImageUndo(unsigned nameId)
+{
+    // With recording off the picture records nothing, and then there is nothing to take back.
+    const std::size_t before = m_undo.size();
+    GetImage()->PushUndo(nameId, 1, platform::RECT { 0, 0, 0, 0 });
+    return m_undo.size() > before;
+}
+
+void CImageDoc::TakeBackFailedStep(bool recorded, std::size_t redoBefore)
+{
+    if (recorded)
+        UndoSteps(1, 0, nullptr);
+    DropRedoSteps(redoBefore);
+}
+
+bool CImageDoc::RunFilter(const std::function<int(CDibImage&)>& operation, unsigned wholeName, unsigned selectionName,
+    unsigned failureMessage)
+{
+    CDibImage* image = GetImage();
+    int left = 0, top = 0, right = 0, bottom = 0;
+    image->GetSelectionBounds(this, left, top, right, bottom);
+    const int width = right - left, height = bottom - top;
+    const std::size_t redoBefore = m_redo.size();
+
+    std::unique_ptr<CDibImage> copy;
+    CDibImage* target = image;
+    bool recorded = false;
+    if (!HasSelection()) {
+        recorded = PushWholeImageUndo(wholeName);
+    } else {
+        copy = std::make_unique<CDibImage>();
+        const platform::RECT area { left, top, right, bottom };
+        if (!image->CopyRect(*copy, &area, 0) || !copy->GetHandle()) {
+            showMessage(res::IDS_SELECTED_IMAGE_FAILED);
+            return false;
+        }
+        target = copy.get();
+    }
+
+    if (!operation(*target)) {
+        // A failed filter leaves the history as it found it: its own step is undone and
+        // forgotten, and nothing it took back on the way stays to be redone.
+        TakeBackFailedStep(recorded, redoBefore);
+        if (failureMessage)
+            showMessage(failureMessage);
+        return false;
+    }
+    if (copy)
+        PasteThroughSelection(copy.get(), left, top, width, height, selectionName);
+    image->InvalidateArea(left, top, width, height);
+    return true;
+}
+
+void CImageDoc::PasteThroughSelection(CDibImage* copy, int x, int y, int width, int height, unsigned undoNameId)
+{
+    CDibImage* image = GetImage();
+    const platform::SIZE size = image->GetSize();
+    const int left = std::clamp(x, 0, int(size.cx)), top = std::clamp(y, 0, int(size.cy));
+    const int right = std::clamp(x + width, 0, int(size.cx)), bottom = std::clamp(y + height, 0, int(size.cy));
+    const int kind = pasteCombination(copy->GetBytesPerPixel() + (copy->HasAlpha() ? 1 : 0), image->HasAlpha());
+    if (kind < 0 || right <= left || bottom <= top)
+        return;
+
+    PixelRegion source, layer, destination, maskRegion;
+    PixelRegionInit(&source, image, left, top, right - left, bottom - top, 0);
+    PixelRegionInit(&layer, copy, 0, 0, right - left, bottom - top, 0);
+    PixelRegionInit(&destination, image, left, top, right - left, bottom - top, 1);
+    const PixelRegion* mask = nullptr;
+    if (HasSelection() && m_pSelection->GetMask()) {
+        PixelRegionInit(&maskRegion, m_pSelection->GetMask(), left, top, right - left, bottom - top, 0);
+        mask = &maskRegion;
+    }
+    if (undoNameId)
+        image->PushUndo(undoNameId, 1, platform::RECT { left, top, right, bottom });
+    const int affect[4] = { 1, 1, 1, 1 };
+    CompositeLayerRegion(&source, &layer, &destination, mask, nullptr, 255, kModeNormal, affect, kind);
+}
+
+void CImageDoc::OnNegative()
+{
+    RunFilter([](CDibImage& target) { return target.Negative(nullptr, 0); }, res::IDS_UNDO_INVERT, res::IDS_UNDO_INVERT,
+        res::IDS_NEGATE_FAILED);
+}
+
+void CImageDoc::OnBlackAndWhite()
+{
+    RunFilter([](CDibImage& target) { return target.BlackAndWhite(nullptr); }, res::IDS_UNDO_BLACK_AND_WHITE,
+        res::IDS_UNDO_BLACK_AND_WHITE, res::IDS_GRAYSCALE_FAILED);
+}
+
+void CImageDoc::OnReduceNoise()
+{
+    RunFilter([](CDibImage& target) { return target.ReduceNoise(); }, res::IDS_UNDO_REDUCE_NOISE,
+        res::IDS_UNDO_REDUCE_NOISE, res::IDS_REDUCE_NOISE_FAILED);
+}
+
+void CImageDoc::OnBlur()
+{
+    RunFilter([](CDibImage& target) { return target.Blur(); }, res::IDS_UNDO_BLUR, res::IDS_UNDO_FILTER,
+        res::IDS_BLUR_FAILED);
+}
+
+void CImageDoc::OnAutoContrast()
+{
+    RunFilter([](CDibImage& target) { return target.AutoContrast(nullptr); }, res::IDS_UNDO_AUTO_CONTRAST,
+        res::IDS_UNDO_AUTO_CONTRAST, res::IDS_AUTO_CONTRAST_FAILED);
+}
+
+void CImageDoc::Desaturate()
+{
+    RunFilter(
+        [](CDibImage& target) {
+            DesaturatePixels(&target);
+            return 1;
+        },
+        res::IDS_UNDO_DESATURATE, res::IDS_UNDO_DESATURATE, 0);
+}
+
+void CImageDoc::OnSmartSharpen()
+{
+    SharpenWithDialogValues(SharpenSettings { AppStringTable().Get(res::IDS_UNSHARP_MASK), 50.0, 3, 3 });
+}
+
+void CImageDoc::SharpenWithDialogValues(const SharpenSettings& settings)
+{
+    if (settings.title != AppStringTable().Get(res::IDS_UNSHARP_MASK))
+        return;
+    RunFilter(
+        [&settings](CDibImage& target) {
+            return target.UnsharpMask(
+                settings.value, 1.0, settings.firstNumber / 100.0, settings.secondNumber / 255.0, nullptr);
+        },
+        res::IDS_UNDO_SHARPEN, res::IDS_UNDO_SHARPEN, res::IDS_SHARPEN_FAILED);
+}
+
+void CImageDoc::OnAutoLevels()
+{
+    AutoLevels(GetImage(), nullptr, nullptr);
+    const platform::SIZE size = GetImage()->GetSize();
+    GetImage()->InvalidateArea(0, 0, size.cx, size.cy);
+}
+
+void CImageDoc::OnUndo()
+{
+    UndoSteps(1, 1, nullptr);
+}
+
+void CImageDoc::OnRedo()
+{
+    Redo();
+}
+
+// Turning the picture over is recorded like every other change of it, so that Undo takes back
+// this step and never an older one that was recorded for the unturned picture.
+bool CImageDoc::FlipWithUndo(bool vertical)
+{
+    CDibImage* image = GetImage();
+    const std::size_t redoBefore = m_redo.size();
+    const bool recorded = PushWholeImageUndo(vertical ? res::IDS_UNDO_FLIP : res::IDS_UNDO_MIRROR);
+    if (vertical ? image->FlipVertical(nullptr) : image->FlipHorizontal(nullptr)) {
+        RefreshImageViews();
+        return true;
+    }
+    TakeBackFailedStep(recorded, redoBefore);
+    showMessage(vertical ? res::IDS_FLIP_FAILED : res::IDS_MIRROR_FAILED);
+    return false;
+}
+
+void CImageDoc::OnFlip()
+{
+    FlipWithUndo(true);
+}
+
+void CImageDoc::OnMirror()
+{
+    FlipWithUndo(false);
+}
+
+void CImageDoc::OnRotateLeft()
+{
+    if (!GetImage()->RotateLeft(0)) {
+        showMessage(res::IDS_ROTATE_FAILED);
+        return;
+    }
+    RefreshImageViews();
+}
+
+void CImageDoc::OnRotateRight()
+{
+    if (!GetImage()->RotateRight(0)) {
+        showMessage(res::IDS_ROTATE_FAILED);
+        return;
+    }
+    RefreshImageViews();
+}
+
+void CImageDoc::OnRevert()
+{
+    if (m_pathName.empty())
+        return;
+    const bool modified = m_modified;
+    const FileTypeCode fileType = m_fileType;
+    DeleteContents();
+    if (GetImage()->LoadFile(m_pathName, fileType, 0)) {
+        RefreshImageViews();
+        m_pSelection.reset(CreateSelectionChannel(GetImage()->GetSize().cx, GetImage()->GetSize().cy, this));
+    }
+    m_modified = modified;
+}
+
+void CImageDoc::OnFileSave()
+{
+    Save();
+}
+
+void CImageDoc::OnFileSaveAs()
+{
+    SaveAs();
+}
+
+void CImageDoc::RemoveRedEyeAt(CChannel* mask)
+{
+    CDibImage* image = GetImage();
+    if (!mask || !mask->GetMask())
+        return;
+    const platform::RECT box = mask->GetBounds();
+    PushWholeImageUndo(res::IDS_UNDO_RED_EYE);
+    const platform::SIZE size = image->GetSize();
+    const platform::SIZE maskSize = mask->GetMask()->GetSize();
+    // Only where both the picture and the mask have pixels.
+    const int left = std::max<int>(box.left, 0), top = std::max<int>(box.top, 0);
+    const int right = std::min({ int(box.right), int(size.cx), int(maskSize.cx) });
+    const int bottom = std::min({ int(box.bottom), int(size.cy), int(maskSize.cy) });
+    if (right <= left || bottom <= top)
+        return;
+    PixelRegion pixels, maskRegion;
+    PixelRegionInit(&pixels, image, left, top, right - left, bottom - top, 1);
+    PixelRegionInit(&maskRegion, mask->GetMask(), left, top, right - left, bottom - top, 0);
+    RedEyePixels(&pixels, &maskRegion);
+    const platform::RECT area { left, top, right, bottom };
+    UpdateImageArea(&area, nullptr);
+}
+
+bool CImageDoc::IsCommandEnabled(unsigned id) const
+{
+    switch (id) {
+    case res::ID_EDIT_UNDO_PHOTO:
+        return CanUndo();
+    case res::ID_EDIT_REDO_PHOTO:
+        return CanRedo();
+    case res::ID_IMAGE_FLIP:
+    case res::ID_IMAGE_MIRROR:
+        return GetImage()->IsEditable();
+    case res::ID_FILE_REVERT:
+        return !m_pathName.empty();
+    case res::ID_FILE_SAVE:
+        return m_modified;
+    default:
+        return true;
+    }
+}
+
+std::string CImageDoc::CommandMenuText(unsigned id) const
+{
+    if (id == res::ID_EDIT_UNDO_PHOTO)
+        return menuText(res::IDS_UNDO_MENU, GetUndoName());
+    if (id == res::ID_EDIT_REDO_PHOTO)
+        return menuText(res::IDS_REDO_MENU, GetRedoName());
+    return {};
+}
+
+} // namespace app

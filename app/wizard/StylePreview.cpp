@@ -1,0 +1,103 @@
+// The style page's sample, framed by the one framing pipeline.
+#include "app/wizard/StylePreview.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/image/DibResample.h"
+#include "app/image/FileTypeTable.h"
+#include "app/image/PackedDib.h"
+#include "app/imagefiles/Patterns.h"
+#include "app/wizard/FramePipeline.h"
+
+#include <algorithm>
+
+namespace app {
+
+float PreviewScaleFactor(const ProjectSettings& current, int viewWidth, int viewHeight)
+{
+    const int W = current.resolutionX;
+    const int H = current.resolutionY;
+    if (viewWidth <= 0 || viewHeight <= 0 || !(viewWidth < W || viewHeight < H))
+        return 1.0f;
+    int width = 0;
+    int height = 0;
+    return FitSizeInFrame(W, H, viewWidth, viewHeight, width, height);
+}
+
+ProjectSettings PreviewSettings(const ProjectSettings& current, float factor)
+{
+    ProjectSettings scaled;
+    ResetProjectSettings(scaled, g_currentPatternIndex);
+    CopyProjectSettings(current, scaled, true, true, false, false, false);
+    if (factor != 0.0f && factor != 1.0f)
+        ScaleProjectSettings(scaled, factor);
+    return scaled;
+}
+
+platform::RECT PlacePreview(const platform::RECT& placed, int imageWidth, int imageHeight)
+{
+    const int dx = std::max(0, (placed.right - placed.left - imageWidth) / 2);
+    const int dy = std::max(0, (placed.bottom - placed.top - imageHeight) / 2);
+    const int left = placed.left + dx;
+    const int top = placed.top + dy;
+    return { left, top, left + imageWidth, top + imageHeight };
+}
+
+StyleSample::StyleSample() = default;
+StyleSample::~StyleSample() = default;
+
+int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, int areaHeight)
+{
+    const std::size_t bar = workingFileList.find('|');
+    if (bar == std::string::npos)
+        return 0;
+    const std::string first = workingFileList.substr(0, bar);
+    if (!path_.empty() && path_ == first && document_)
+        return 1;
+    if (document_)
+        document_->DeleteContents();
+    document_.reset();
+    path_ = first;
+
+    auto document = std::make_unique<CImageDoc>();
+    LookupFileTypeByExtension(first);
+    if (!document->OnOpenDocument(first))
+        return 0;
+    CDibImage& image = *document->GetImage();
+    const platform::SIZE size = image.GetSize();
+    const int width = areaWidth - 4;
+    const int height = areaHeight - 4;
+    if (width <= 0 || height <= 0)
+        return 0;
+    if (size.cx > width || size.cy > height) {
+        int fittedWidth = 0;
+        int fittedHeight = 0;
+        FitSizeInFrame(size.cx, size.cy, width, height, fittedWidth, fittedHeight);
+        if (fittedWidth <= 0 || fittedHeight <= 0 || !image.Resize(fittedWidth, fittedHeight, RESIZE_FILTERED))
+            return 0;
+    }
+    document_ = std::move(document);
+    return 1;
+}
+
+StyleSample::RenderResult StyleSample::Render(const ProjectSettings& current, int viewWidth, int viewHeight,
+                                              std::unique_ptr<CImageDoc>& framed) const
+{
+    if (!document_)
+        return kNoSample;
+    const ProjectSettings settings = PreviewSettings(current, PreviewScaleFactor(current, viewWidth, viewHeight));
+    auto copy = std::make_unique<CImageDoc>();
+    platform::HGLOBAL dib = DuplicateDib(document_->GetImage()->GetHandle());
+    if (!dib)
+        return kNoCopy;
+    if (!copy->GetImage()->Attach(dib)) {
+        platform::GlobalFree(dib);
+        return kNoCopy;
+    }
+    if (!FramePhoto(settings, *copy, nullptr))
+        return kFramingFailed;
+    framed = std::move(copy);
+    return kFramed;
+}
+
+} // namespace app

@@ -1,0 +1,992 @@
+// Step 3's window: the six panels over one set of page values, saved into the project and the
+// profile, and the sample framed on every change.
+#include "app/wizard/ui/CStylePage.h"
+
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/image/FileTypeTable.h"
+#include "app/image/resstring.h"
+#include "app/image/ui/DibImageUi.h"
+#include "app/imagefiles/Patterns.h"
+#include "app/res/resource.h"
+#include "app/shell/projectsession.h"
+#include "app/image/DibResample.h"
+#include "app/image/folders.h"
+#include "app/shell/ui/CBitmapCtrl.h"
+#include "app/shell/ui/OpenFileDialog.h"
+#include "app/shell/ui/ColorPicker.h"
+#include "app/shell/ui/PatternPicker.h"
+#include "app/shell/ui/SliderEdit.h"
+#include "app/wizard/FramePipeline.h"
+#include "app/wizard/ui/CFromPage.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace app {
+
+// A colour field the user clicks to choose another colour.
+class CColorSwatch : public QAbstractButton {
+public:
+    explicit CColorSwatch(unsigned id)
+    {
+        setObjectName(QString::number(id));
+        setFixedSize(40, 20);
+    }
+    void SetColor(int color)
+    {
+        color_ = color;
+        update();
+    }
+    int color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor fill = isEnabled() ? QColor(color_ & 0xFF, color_ >> 8 & 0xFF, color_ >> 16 & 0xFF)
+                                        : palette().color(QPalette::Disabled, QPalette::Button);
+        painter.fillRect(rect(), fill);
+    }
+
+private:
+    int color_ = 0;
+};
+
+namespace {
+
+QString id(unsigned controlId)
+{
+    return QString::number(controlId);
+}
+
+CStylePage::ColorChooser& colorChooser()
+{
+    static CStylePage::ColorChooser chooser;
+    return chooser;
+}
+
+CStylePage::ImageChooser& imageChooser()
+{
+    static CStylePage::ImageChooser chooser;
+    return chooser;
+}
+
+// The "Select Color" sheet: the custom colour page over one colour.
+bool AskForColor(QWidget* owner, platform::COLORREF& color)
+{
+    QDialog sheet(owner);
+    sheet.setWindowTitle(QString::fromStdString(LoadResString(res::IDS_SELECT_COLOR)));
+    platform::COLORREF chosen = color;
+    std::string hex;
+    auto* layout = new QVBoxLayout(&sheet);
+    auto* picker = new CColorPickerDlg(&chosen, &hex, &sheet);
+    layout->addWidget(picker);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    picker->OnSetActive();
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    color = chosen;
+    return true;
+}
+
+// A label whose underlined letter moves the focus to its control.
+QLabel* buddyLabel(const char* text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit* numberEdit(unsigned controlId)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(id(controlId));
+    edit->setMaximumWidth(70);
+    return edit;
+}
+
+// A number edit's value kept inside its range; text that is no number leaves the old value.
+int readNumber(const QLineEdit* edit, int minimum, int maximum, int old)
+{
+    bool ok = false;
+    const long long value = edit->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        return old;
+    return static_cast<int>(std::clamp<long long>(value, minimum, maximum));
+}
+
+// The record's style group shown on the Frame or Border panel.
+bool isStylePanel(int panel)
+{
+    return panel == CStylePage::kFramePanel || panel == CStylePage::kBorderPanel;
+}
+
+} // namespace
+
+CStylePage::ColorChooser CStylePage::SetColorChooser(ColorChooser chooser)
+{
+    return std::exchange(colorChooser(), std::move(chooser));
+}
+
+CStylePage::ImageChooser CStylePage::SetImageChooser(ImageChooser chooser)
+{
+    return std::exchange(imageChooser(), std::move(chooser));
+}
+
+CStylePage::CStylePage() : CMyPage(res::IDD_LAYOUT_AND_STYLE, res::IDS_STEP3_TITLE, res::IDS_STEP3_SUBTITLE)
+{
+    auto* buttons = new QVBoxLayout;
+    const std::pair<unsigned, const char*> panels[] = {
+        { res::IDC_PANEL_LAYOUT, "Layout" }, { res::IDC_PANEL_BACKGROUND, "Background" },
+        { res::IDC_PANEL_PICTURE, "Picture" }, { res::IDC_PANEL_FRAME, "Frame" },
+        { res::IDC_PANEL_BORDER, "Border" }, { res::IDC_PANEL_SHADOW, "Shadow" },
+    };
+    for (int panel = 0; panel < 6; ++panel) {
+        auto* button = new QPushButton(panels[panel].second);
+        button->setObjectName(id(panels[panel].first));
+        buttons->addWidget(button);
+        panelButtons_[panel] = button;
+        connect(button, &QPushButton::clicked, this, [this, panel] { SwitchPanel(panel); });
+    }
+    buttons->addStretch(1);
+
+    options_ = new QGroupBox("Layout Options");
+    options_->setObjectName(id(res::IDC_PANEL_CAPTION));
+    stack_ = new QStackedWidget;
+    stack_->addWidget(buildLayoutPanel());
+    stack_->addWidget(buildBackgroundPanel());
+    stack_->addWidget(buildPicturePanel());
+    stack_->addWidget(buildStylePanel());
+    stack_->addWidget(buildShadowPanel());
+    auto* optionsLayout = new QVBoxLayout(options_);
+    optionsLayout->addWidget(stack_);
+
+    auto* page = new QHBoxLayout(this);
+    page->addLayout(buttons);
+    page->addWidget(options_);
+    page->addWidget(buildSampleView(), 1);
+}
+
+CStylePage::~CStylePage() = default;
+
+QWidget* CStylePage::buildLayoutPanel()
+{
+    auto* panel = new QWidget;
+    auto* grid = new QVBoxLayout(panel);
+    layoutGroup_ = new QButtonGroup(this);
+    const std::pair<unsigned, const char*> radios[] = {
+        { res::IDC_LAYOUT_CROP, "CROP PHOTO FOR BEST FIT" }, { res::IDC_LAYOUT_FIT, "BEST FIT WITHOUT CROPPING" },
+        { res::IDC_LAYOUT_FRAME, "PICTURE FRAME STYLE" }, { res::IDC_LAYOUT_MATCH, "MATCH PHOTO DIMENSION" },
+    };
+    for (int layout = 0; layout < kLayoutTypeCount; ++layout) {
+        auto* radio = new QRadioButton(radios[layout].second);
+        radio->setObjectName(id(radios[layout].first));
+        layoutGroup_->addButton(radio, layout);
+        grid->addWidget(radio);
+    }
+    grid->addStretch(1);
+    connect(layoutGroup_, &QButtonGroup::idClicked, this, [this](int) { OnLayoutClicked(); });
+    return panel;
+}
+
+QWidget* CStylePage::buildBackgroundPanel()
+{
+    auto* panel = new QWidget;
+    auto* grid = new QGridLayout(panel);
+    backgroundGroup_ = new QButtonGroup(this);
+    auto* solid = new QRadioButton("Solid Color");
+    solid->setObjectName(id(res::IDC_BACKGROUND_SOLID));
+    auto* image = new QRadioButton("Image");
+    image->setObjectName(id(res::IDC_BACKGROUND_IMAGE));
+    patternRadio_ = new QRadioButton("Pattern");
+    patternRadio_->setObjectName(id(res::IDC_BACKGROUND_PATTERN));
+    backgroundGroup_->addButton(solid, 0);
+    backgroundGroup_->addButton(image, 1);
+    backgroundGroup_->addButton(patternRadio_, 2);
+    backgroundSwatch_ = new CColorSwatch(res::IDC_BACKGROUND_COLOR);
+    imageButton_ = new QPushButton;
+    imageButton_->setObjectName(id(res::IDC_BACKGROUND_IMAGE_BUTTON));
+    imageButton_->setFixedSize(104, 104);
+    imageButton_->setIconSize(QSize(100, 100));
+    defaultImage_ = new QPushButton("Default");
+    defaultImage_->setObjectName(id(res::IDC_BACKGROUND_DEFAULT));
+    scale_ = new QCheckBox("Scale");
+    scale_->setObjectName(id(res::IDC_BACKGROUND_SCALE));
+    backgroundOpacityEdit_ = new wcSliderButton;
+    backgroundOpacityEdit_->setObjectName(id(res::IDC_BACKGROUND_OPACITY));
+    backgroundOpacityEdit_->SetRange(0, 100);
+    backgroundPicker_ = new CButtonCombo2(this);
+    backgroundPicker_->setFixedSize(40, 32);
+
+    grid->addWidget(solid, 0, 0);
+    grid->addWidget(backgroundSwatch_, 0, 1);
+    grid->addWidget(image, 1, 0);
+    grid->addWidget(imageButton_, 1, 1, 2, 1);
+    grid->addWidget(defaultImage_, 3, 1);
+    grid->addWidget(scale_, 4, 1);
+    grid->addWidget(patternRadio_, 5, 0);
+    grid->addWidget(backgroundPicker_, 5, 1);
+    grid->addWidget(buddyLabel("&Opacity:", backgroundOpacityEdit_), 6, 0);
+    grid->addWidget(backgroundOpacityEdit_, 6, 1);
+    grid->setRowStretch(7, 1);
+
+    connect(backgroundGroup_, &QButtonGroup::idClicked, this, [this](int) { Apply(); });
+    connect(backgroundSwatch_, &QAbstractButton::clicked, this, [this] { OnColorSwatch(res::IDC_BACKGROUND_COLOR); });
+    connect(imageButton_, &QPushButton::clicked, this, &CStylePage::OnImageButton);
+    connect(defaultImage_, &QPushButton::clicked, this, &CStylePage::OnDefaultImage);
+    connect(scale_, &QCheckBox::clicked, this, &CStylePage::OnScaleClicked);
+    connect(backgroundOpacityEdit_, &QLineEdit::textChanged, this, [this] {
+        if (filling_ || panel_ != kBackgroundPanel)
+            return;
+        backgroundOpacity_ = backgroundOpacityEdit_->GetPos();
+        FillControls();
+        SavePanel();
+    });
+    return panel;
+}
+
+QWidget* CStylePage::buildPicturePanel()
+{
+    auto* panel = new QWidget;
+    auto* grid = new QGridLayout(panel);
+    pictureWidth_ = numberEdit(res::IDC_PICTURE_WIDTH);
+    pictureHeight_ = numberEdit(res::IDC_PICTURE_HEIGHT);
+    presets_ = new QComboBox;
+    presets_->setObjectName(id(res::IDC_PICTURE_PRESET));
+    for (const PictureSizePreset& preset : kPictureSizePresets)
+        presets_->addItem(preset.text);
+    presets_->setCurrentIndex(-1);
+    positionGroup_ = new QButtonGroup(this);
+    auto* centre = new QRadioButton("Center");
+    centre->setObjectName(id(res::IDC_PICTURE_CENTER));
+    auto* custom = new QRadioButton("Customized");
+    custom->setObjectName(id(res::IDC_PICTURE_CUSTOM));
+    positionGroup_->addButton(centre, 0);
+    positionGroup_->addButton(custom, 1);
+    offsetX_ = numberEdit(res::IDC_PICTURE_OFFSET_X);
+    offsetY_ = numberEdit(res::IDC_PICTURE_OFFSET_Y);
+
+    grid->addWidget(presets_, 0, 0, 1, 2);
+    grid->addWidget(new QLabel("Width:"), 1, 0);
+    grid->addWidget(pictureWidth_, 1, 1);
+    grid->addWidget(new QLabel("Height:"), 2, 0);
+    grid->addWidget(pictureHeight_, 2, 1);
+    grid->addWidget(centre, 3, 0, 1, 2);
+    grid->addWidget(custom, 4, 0, 1, 2);
+    grid->addWidget(new QLabel("Offset X:"), 5, 0);
+    grid->addWidget(offsetX_, 5, 1);
+    grid->addWidget(new QLabel("Offset Y:"), 6, 0);
+    grid->addWidget(offsetY_, 6, 1);
+    grid->setRowStretch(7, 1);
+
+    connect(presets_, &QComboBox::activated, this, &CStylePage::OnPresetChosen);
+    connect(positionGroup_, &QButtonGroup::idClicked, this, [this](int) { Apply(); });
+    for (QLineEdit* edit : { pictureWidth_, pictureHeight_, offsetX_, offsetY_ })
+        connect(edit, &QLineEdit::textEdited, this, &CStylePage::OnTypedValue);
+    return panel;
+}
+
+QWidget* CStylePage::buildStylePanel()
+{
+    auto* panel = new QWidget;
+    auto* grid = new QGridLayout(panel);
+    typeLabel_ = new QLabel("Frame type:");
+    typeLabel_->setObjectName(id(res::IDC_STYLE_TYPE_LABEL));
+    styleType_ = new QComboBox;
+    styleType_->setObjectName(id(res::IDC_STYLE_TYPE));
+    for (const char* text : kBorderTypeTexts)
+        styleType_->addItem(text);
+    size_ = numberEdit(res::IDC_STYLE_SIZE);
+    outer_ = numberEdit(res::IDC_STYLE_OUTER);
+    inner_ = numberEdit(res::IDC_STYLE_INNER);
+    bevelGroup_ = new QButtonGroup(this);
+    auto* up = new QRadioButton("&Up");
+    up->setObjectName(id(res::IDC_STYLE_UP));
+    auto* down = new QRadioButton("&Down");
+    down->setObjectName(id(res::IDC_STYLE_DOWN));
+    bevelGroup_->addButton(up, 0);
+    bevelGroup_->addButton(down, 1);
+    fuzzy_ = new wcSliderButton;
+    fuzzy_->setObjectName(id(res::IDC_STYLE_FUZZY));
+    fuzzy_->SetRange(0, 100);
+    roundCorner_ = numberEdit(res::IDC_STYLE_ROUND_CORNER);
+    styleSwatch_ = new CColorSwatch(res::IDC_STYLE_COLOR);
+    patternLabel_ = new QLabel("Pattern:");
+    patternLabel_->setObjectName(id(res::IDC_STYLE_PATTERN_LABEL));
+    stylePicker_ = new CButtonCombo2(this);
+    stylePicker_->setFixedSize(40, 32);
+
+    int row = 0;
+    grid->addWidget(typeLabel_, row, 0);
+    grid->addWidget(styleType_, row++, 1);
+    grid->addWidget(buddyLabel("&Size:", size_), row, 0);
+    grid->addWidget(size_, row++, 1);
+    grid->addWidget(buddyLabel("&Outer size:", outer_), row, 0);
+    grid->addWidget(outer_, row++, 1);
+    grid->addWidget(buddyLabel("&Inner size:", inner_), row, 0);
+    grid->addWidget(inner_, row++, 1);
+    grid->addWidget(new QLabel("Bevel type:"), row, 0);
+    auto* bevel = new QHBoxLayout;
+    bevel->addWidget(up);
+    bevel->addWidget(down);
+    grid->addLayout(bevel, row++, 1);
+    grid->addWidget(new QLabel("Fuzziness:"), row, 0);
+    grid->addWidget(fuzzy_, row++, 1);
+    grid->addWidget(new QLabel("Corner radius:"), row, 0);
+    grid->addWidget(roundCorner_, row++, 1);
+    grid->addWidget(new QLabel("Color:"), row, 0);
+    grid->addWidget(styleSwatch_, row++, 1);
+    grid->addWidget(patternLabel_, row, 0);
+    grid->addWidget(stylePicker_, row++, 1);
+    grid->setRowStretch(row, 1);
+
+    connect(styleType_, &QComboBox::activated, this, &CStylePage::OnStyleTypeChanged);
+    connect(bevelGroup_, &QButtonGroup::idClicked, this, [this](int) { Apply(); });
+    connect(styleSwatch_, &QAbstractButton::clicked, this, [this] { OnColorSwatch(res::IDC_STYLE_COLOR); });
+    for (QLineEdit* edit : { size_, outer_, inner_, roundCorner_ })
+        connect(edit, &QLineEdit::textEdited, this, &CStylePage::OnTypedValue);
+    connect(fuzzy_, &QLineEdit::textChanged, this, [this] {
+        if (filling_ || !isStylePanel(panel_))
+            return;
+        style_.fuzzy = fuzzy_->GetPos();
+        FillControls();
+        Apply();
+    });
+    return panel;
+}
+
+QWidget* CStylePage::buildShadowPanel()
+{
+    auto* panel = new QWidget;
+    auto* grid = new QGridLayout(panel);
+    shadowOnCheck_ = new QCheckBox("Draw Shadows");
+    shadowOnCheck_->setObjectName(id(res::IDC_SHADOW_ON));
+    shadowXEdit_ = numberEdit(res::IDC_SHADOW_X);
+    shadowYEdit_ = numberEdit(res::IDC_SHADOW_Y);
+    shadowSizeEdit_ = numberEdit(res::IDC_SHADOW_SIZE);
+    shadowOpacityEdit_ = new wcSliderButton;
+    shadowOpacityEdit_->setObjectName(id(res::IDC_SHADOW_OPACITY));
+    shadowOpacityEdit_->SetRange(0, 100);
+    shadowSwatch_ = new CColorSwatch(res::IDC_SHADOW_COLOR);
+    shadowBackgroundSwatch_ = new CColorSwatch(res::IDC_SHADOW_BACKGROUND);
+
+    grid->addWidget(shadowOnCheck_, 0, 0, 1, 2);
+    grid->addWidget(buddyLabel("Offset &X:", shadowXEdit_), 1, 0);
+    grid->addWidget(shadowXEdit_, 1, 1);
+    grid->addWidget(buddyLabel("Offset &Y:", shadowYEdit_), 2, 0);
+    grid->addWidget(shadowYEdit_, 2, 1);
+    grid->addWidget(buddyLabel("&Size:", shadowSizeEdit_), 3, 0);
+    grid->addWidget(shadowSizeEdit_, 3, 1);
+    grid->addWidget(buddyLabel("&Opacity:", shadowOpacityEdit_), 4, 0);
+    grid->addWidget(shadowOpacityEdit_, 4, 1);
+    grid->addWidget(new QLabel("Color:"), 5, 0);
+    grid->addWidget(shadowSwatch_, 5, 1);
+    grid->addWidget(new QLabel("Background color:"), 6, 0);
+    grid->addWidget(shadowBackgroundSwatch_, 6, 1);
+    grid->setRowStretch(7, 1);
+
+    connect(shadowOnCheck_, &QCheckBox::clicked, this, [this] {
+        Apply();
+        EnableControls();
+    });
+    for (QLineEdit* edit : { shadowXEdit_, shadowYEdit_, shadowSizeEdit_ })
+        connect(edit, &QLineEdit::textEdited, this, &CStylePage::OnTypedValue);
+    connect(shadowOpacityEdit_, &QLineEdit::textChanged, this, [this] {
+        if (filling_ || panel_ != kShadowPanel)
+            return;
+        shadowOpacity_ = shadowOpacityEdit_->GetPos();
+        FillControls();
+        SavePanel();
+    });
+    connect(shadowSwatch_, &QAbstractButton::clicked, this, [this] { OnColorSwatch(res::IDC_SHADOW_COLOR); });
+    connect(shadowBackgroundSwatch_, &QAbstractButton::clicked, this,
+            [this] { OnColorSwatch(res::IDC_SHADOW_BACKGROUND); });
+    return panel;
+}
+
+QWidget* CStylePage::buildSampleView()
+{
+    auto* group = new QGroupBox("Sample View");
+    auto* layout = new QGridLayout(group);
+    sampleFrame_ = new QFrame;
+    sampleFrame_->setObjectName(id(res::IDC_SAMPLE_FRAME));
+    sampleFrame_->setFrameShape(QFrame::StyledPanel);
+    sampleFrame_->setMinimumSize(200, 150);
+    auto* refresh = new QPushButton("Refresh");
+    refresh->setObjectName(id(res::IDC_SAMPLE_REFRESH));
+    resolutionLabel_ = new QLabel;
+    resolutionLabel_->setObjectName(id(res::IDC_FRAME_RESOLUTION_LABEL));
+    layout->addWidget(sampleFrame_, 0, 0, 1, 2);
+    layout->setRowStretch(0, 1);
+    layout->addWidget(refresh, 1, 0);
+    layout->addWidget(resolutionLabel_, 1, 1);
+    layout->setColumnStretch(1, 1);
+    connect(refresh, &QPushButton::clicked, this, [this] { Apply(); });
+    return group;
+}
+
+void CStylePage::OnInitDialog()
+{
+    const ProjectSettings* record = CurrentProject();
+    const int framePattern = record ? record->framePattern : g_currentPatternIndex;
+    const int backgroundPattern = record ? record->backgroundPattern : g_currentPatternIndex;
+    const PatternList* patterns = GetPatternList();
+    std::unique_ptr<CDibImage> strip = patterns ? BuildPatternStrip() : nullptr;
+    if (strip) {
+        const QImage picture = CreateBitmap(*strip);
+        const int count = static_cast<int>(std::min<std::size_t>(patterns->size(), kPatternSlotCount));
+        const QString tips = QString::fromStdString(GetPatternNameList());
+        stylePicker_->SetPatternSource(stylePicker_->geometry(), 7, 9, picture, count, res::IDC_STYLE_PICKER, tips);
+        backgroundPicker_->SetPatternSource(backgroundPicker_->geometry(), 7, 9, picture, count,
+                                            res::IDC_BACKGROUND_PICKER, tips);
+        stylePicker_->ApplySelection(framePattern, framePattern);
+        backgroundPicker_->ApplySelection(backgroundPattern, backgroundPattern);
+    }
+    stylePicker_->setObjectName(id(res::IDC_STYLE_PICKER));
+    backgroundPicker_->setObjectName(id(res::IDC_BACKGROUND_PICKER));
+    connect(stylePicker_, &CButtonCombo2::patternChosen, this, &CStylePage::OnPatternChosen);
+    connect(backgroundPicker_, &CButtonCombo2::patternChosen, this, &CStylePage::OnPatternChosen);
+    created_ = true;
+}
+
+void CStylePage::MarkChanged()
+{
+    if (ProjectSettings* record = CurrentProject())
+        record->unchanged = 0;
+}
+
+void CStylePage::FillControls()
+{
+    filling_ = true;
+    if (QAbstractButton* b = layoutGroup_->button(layout_))
+        b->setChecked(true);
+    if (QAbstractButton* b = backgroundGroup_->button(backgroundType_))
+        b->setChecked(true);
+    backgroundSwatch_->SetColor(backgroundColor_);
+    scale_->setChecked(backgroundScale_ != 0);
+    backgroundOpacityEdit_->SetPos(backgroundOpacity_);
+    pictureWidth_->setText(QString::number(pictureX_));
+    pictureHeight_->setText(QString::number(pictureY_));
+    if (QAbstractButton* b = positionGroup_->button(picturePos_))
+        b->setChecked(true);
+    offsetX_->setText(QString::number(pictureIX_));
+    offsetY_->setText(QString::number(pictureIY_));
+    styleType_->setCurrentIndex(style_.type);
+    size_->setText(QString::number(style_.size));
+    outer_->setText(QString::number(style_.outer));
+    inner_->setText(QString::number(style_.inner));
+    if (QAbstractButton* b = bevelGroup_->button(style_.up ? 1 : 0))
+        b->setChecked(true);
+    fuzzy_->SetPos(style_.fuzzy);
+    roundCorner_->setText(QString::number(style_.roundCorner));
+    styleSwatch_->SetColor(style_.color);
+    shadowOnCheck_->setChecked(shadowOn_ != 0);
+    shadowXEdit_->setText(QString::number(shadowX_));
+    shadowYEdit_->setText(QString::number(shadowY_));
+    shadowSizeEdit_->setText(QString::number(shadowSize_));
+    shadowOpacityEdit_->SetPos(shadowOpacity_);
+    shadowSwatch_->SetColor(shadowColor_);
+    shadowBackgroundSwatch_->SetColor(shadowBackgroundColor_);
+    filling_ = false;
+}
+
+void CStylePage::ReadControls()
+{
+    layout_ = std::max(0, layoutGroup_->checkedId());
+    backgroundType_ = std::max(0, backgroundGroup_->checkedId());
+    backgroundScale_ = scale_->isChecked() ? 1 : 0;
+    backgroundOpacity_ = backgroundOpacityEdit_->GetPos();
+    pictureX_ = readNumber(pictureWidth_, 0, 65535, pictureX_);
+    pictureY_ = readNumber(pictureHeight_, 0, 65535, pictureY_);
+    picturePos_ = std::max(0, positionGroup_->checkedId());
+    pictureIX_ = readNumber(offsetX_, 0, 65535, pictureIX_);
+    pictureIY_ = readNumber(offsetY_, 0, 65535, pictureIY_);
+    style_.type = std::max(0, styleType_->currentIndex());
+    style_.size = readNumber(size_, 1, 100, style_.size);
+    style_.outer = readNumber(outer_, 0, 100, style_.outer);
+    style_.inner = readNumber(inner_, 0, 100, style_.inner);
+    style_.up = std::max(0, bevelGroup_->checkedId());
+    style_.fuzzy = fuzzy_->GetPos();
+    style_.roundCorner = readNumber(roundCorner_, 1, 100, style_.roundCorner);
+    shadowOn_ = shadowOnCheck_->isChecked() ? 1 : 0;
+    shadowX_ = readNumber(shadowXEdit_, -4096, 4096, shadowX_);
+    shadowY_ = readNumber(shadowYEdit_, -4096, 4096, shadowY_);
+    shadowSize_ = readNumber(shadowSizeEdit_, 1, 1000, shadowSize_);
+    shadowOpacity_ = shadowOpacityEdit_->GetPos();
+}
+
+void CStylePage::LoadPanel()
+{
+    const ProjectSettings* record = CurrentProject();
+    if (!record)
+        return;
+    switch (panel_) {
+    case kLayoutPanel: layout_ = record->layoutType; break;
+    case kBackgroundPanel:
+        backgroundType_ = record->backgroundType;
+        backgroundColor_ = record->backgroundColor;
+        backgroundImage_ = record->backgroundImage;
+        backgroundScale_ = record->backgroundScale;
+        backgroundOpacity_ = record->backgroundOpacity;
+        backgroundPattern_ = record->backgroundPattern;
+        if (backgroundPicker_->Grid()->IsCreated())
+            backgroundPicker_->ApplySelection(backgroundPattern_, backgroundPattern_);
+        // Without a mat there is nothing for an image or pattern to fill.
+        if (layout_ == kLayoutCropToFit || layout_ == kLayoutMatchPhoto) {
+            backgroundType_ = 0;
+            backgroundImage_.clear();
+        }
+        break;
+    case kPicturePanel:
+        pictureX_ = record->pictureX;
+        pictureY_ = record->pictureY;
+        picturePos_ = record->picturePos;
+        pictureIX_ = record->pictureIX;
+        pictureIY_ = record->pictureIY;
+        break;
+    case kFramePanel:
+    case kBorderPanel:
+        style_ = LoadStyleValues(*record, panel_ == kBorderPanel);
+        if (style_.type == kBorderPattern && stylePicker_->Grid()->IsCreated())
+            stylePicker_->ApplySelection(style_.pattern, style_.pattern);
+        styleSwatch_->update();
+        break;
+    case kShadowPanel:
+        shadowOn_ = record->shadowOn;
+        shadowOpacity_ = record->shadowOpacity;
+        shadowX_ = record->shadowX;
+        shadowY_ = record->shadowY;
+        shadowSize_ = record->shadowSize;
+        shadowColor_ = record->shadowColor;
+        shadowBackgroundColor_ = record->shadowBackgroundColor;
+        break;
+    default: break;
+    }
+}
+
+void CStylePage::SavePanel()
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record)
+        return;
+    switch (panel_) {
+    case kLayoutPanel:
+        record->layoutType = layout_;
+        SaveLayoutPanel(*record);
+        break;
+    case kBackgroundPanel:
+        record->backgroundScale = backgroundScale_;
+        record->backgroundPattern = backgroundPattern_;
+        record->backgroundType = backgroundType_;
+        record->backgroundOpacity = backgroundOpacity_;
+        record->backgroundColor = backgroundColor_;
+        record->backgroundImage = backgroundImage_;
+        SaveBackgroundPanel(*record);
+        break;
+    case kPicturePanel:
+        record->pictureX = pictureX_;
+        record->pictureY = pictureY_;
+        record->pictureIX = pictureIX_;
+        record->pictureIY = pictureIY_;
+        record->picturePos = picturePos_;
+        SavePicturePanel(*record);
+        break;
+    case kFramePanel:
+    case kBorderPanel: SaveStyleValues(*record, panel_ == kBorderPanel, style_); break;
+    case kShadowPanel:
+        record->shadowOn = shadowOn_;
+        record->shadowOpacity = shadowOpacity_;
+        record->shadowX = shadowX_;
+        record->shadowY = shadowY_;
+        record->shadowSize = shadowSize_;
+        record->shadowColor = shadowColor_;
+        record->shadowBackgroundColor = shadowBackgroundColor_;
+        SaveShadowPanel(*record);
+        break;
+    default: break;
+    }
+    MarkChanged();
+}
+
+void CStylePage::ShowPanel()
+{
+    static const char* const kCaptions[] = { "Layout Options", "Background Options", "Picture Options",
+                                             "Frame Options", "Border Options", "Shadow Options" };
+    options_->setTitle(kCaptions[panel_]);
+    // The Frame and Border panels share one set of controls.
+    stack_->setCurrentIndex(panel_ <= kFramePanel ? panel_ : panel_ - 1);
+    typeLabel_->setText(panel_ == kBorderPanel ? "Border type:" : "Frame type:");
+    EnableControls();
+    FillControls();
+}
+
+void CStylePage::EnableControls()
+{
+    panelButtons_[kPicturePanel]->setEnabled(layout_ == kLayoutPictureFrame);
+    panelButtons_[kBackgroundPanel]->setEnabled(layout_ == kLayoutFitOnMat || layout_ == kLayoutPictureFrame);
+    const StyleControls on = StyleControlsFor(style_.type);
+    size_->setEnabled(on.size);
+    outer_->setEnabled(on.outerInner);
+    inner_->setEnabled(on.outerInner);
+    for (QAbstractButton* b : bevelGroup_->buttons())
+        b->setEnabled(on.bevel);
+    fuzzy_->setEnabled(on.fuzzy);
+    stylePicker_->setEnabled(on.pattern);
+    patternLabel_->setEnabled(on.pattern);
+    roundCorner_->setEnabled(on.roundCorner);
+    styleSwatch_->setEnabled(on.color);
+    const bool shadow = shadowOnCheck_->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*> { shadowXEdit_, shadowYEdit_, shadowSizeEdit_,
+                                                        shadowOpacityEdit_, shadowSwatch_, shadowBackgroundSwatch_ })
+        w->setEnabled(shadow);
+}
+
+bool CStylePage::CheckSizes()
+{
+    if (!isStylePanel(panel_) || StyleSizesFit(style_))
+        return true;
+    platform::MessageBox(LoadResString(res::IDS_3D_SIZES_TOO_LARGE), {}, platform::MB_OK);
+    return false;
+}
+
+bool CStylePage::Apply()
+{
+    ReadControls();
+    if (!CheckSizes())
+        return false;
+    SavePanel();
+    RenderPreview();
+    return true;
+}
+
+bool CStylePage::SwitchPanel(int panel)
+{
+    if (panel < kLayoutPanel || panel > kShadowPanel)
+        return false;
+    ReadControls();
+    if (!CheckSizes())
+        return false;
+    SavePanel();
+    panel_ = panel;
+    LoadPanel();
+    ShowPanel();
+    return true;
+}
+
+void CStylePage::OnLayoutClicked()
+{
+    Apply();
+    EnableControls();
+}
+
+void CStylePage::OnStyleTypeChanged(int index)
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record || !isStylePanel(panel_))
+        return;
+    // The shown values belong to the type shown before the change.
+    StyleValues old = style_;
+    ReadControls();
+    old.size = style_.size;
+    old.outer = style_.outer;
+    old.inner = style_.inner;
+    old.up = style_.up;
+    old.fuzzy = style_.fuzzy;
+    old.roundCorner = style_.roundCorner;
+    SaveStyleValues(*record, panel_ == kBorderPanel, old);
+    ProjectSettings loaded = *record;
+    (panel_ == kBorderPanel ? loaded.borderType : loaded.frameType) = index;
+    style_ = LoadStyleValues(loaded, panel_ == kBorderPanel);
+    FillControls();
+    EnableControls();
+    Apply();
+}
+
+void CStylePage::OnPresetChosen(int index)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(kPictureSizePresets)))
+        return;
+    pictureX_ = kPictureSizePresets[index].width;
+    pictureY_ = kPictureSizePresets[index].height;
+    FillControls();
+    Apply();
+}
+
+void CStylePage::OnTypedValue()
+{
+    if (!created_ || filling_)
+        return;
+    ReadControls();
+    SavePanel();
+}
+
+void CStylePage::OnColorSwatch(int controlId)
+{
+    ReadControls();
+    int* target = nullptr;
+    switch (controlId) {
+    case res::IDC_STYLE_COLOR: target = &style_.color; break;
+    case res::IDC_SHADOW_COLOR: target = &shadowColor_; break;
+    case res::IDC_SHADOW_BACKGROUND: target = &shadowBackgroundColor_; break;
+    case res::IDC_BACKGROUND_COLOR: target = &backgroundColor_; break;
+    default: return;
+    }
+    platform::COLORREF color = static_cast<platform::COLORREF>(*target);
+    const bool taken = colorChooser() ? colorChooser()(this, color) : AskForColor(this, color);
+    if (!taken)
+        return;
+    *target = static_cast<int>(color);
+    if (controlId == res::IDC_STYLE_COLOR) {
+        // Only the colour changed: the sizes on show were checked when they were typed.
+        SavePanel();
+        FillControls();
+        RenderPreview();
+        return;
+    }
+    if (controlId == res::IDC_BACKGROUND_COLOR)
+        backgroundType_ = 0;
+    FillControls();
+    Apply();
+}
+
+void CStylePage::OnPatternChosen(int controlId, int pattern)
+{
+    if (controlId == static_cast<int>(res::IDC_STYLE_PICKER)) {
+        style_.pattern = pattern;
+    } else {
+        backgroundPattern_ = pattern;
+        backgroundType_ = 2;
+        FillControls();
+    }
+    Apply();
+}
+
+void CStylePage::OnImageButton()
+{
+    ReadControls();
+    std::string folder = platform::GetProfileString("open", "style folder", GetMyPicturesFolder());
+    int filterIndex = platform::GetProfileInt("open", "style index", 11);
+    std::string file;
+    bool chosen = false;
+    if (imageChooser()) {
+        chosen = imageChooser()(this, folder, filterIndex, file);
+    } else {
+        std::vector<std::string> files;
+        chosen = ChooseFilesToOpen(this, QString::fromStdString(LoadResString(res::IDS_GET_FILE_NAME)), folder,
+                                   OpenImageFilters(), false, true, filterIndex, files) && !files.empty();
+        if (chosen)
+            file = files.front();
+    }
+    if (!chosen)
+        return;
+    platform::WriteProfileInt("open", "style index", filterIndex);
+    backgroundImage_ = file;
+    backgroundType_ = 1;
+    platform::WriteProfileString("open", "style folder", std::filesystem::path(file).parent_path().string());
+    ShowBackgroundImage(true);
+    FillControls();
+    Apply();
+}
+
+void CStylePage::OnDefaultImage()
+{
+    backgroundImage_.clear();
+    backgroundScale_ = 1;
+    backgroundType_ = 1;
+    FillControls();
+    Apply();
+    ShowBackgroundImage(false);
+}
+
+void CStylePage::OnScaleClicked()
+{
+    ReadControls();
+    backgroundType_ = 1;
+    FillControls();
+    Apply();
+    ShowBackgroundImage(false);
+}
+
+void CStylePage::ShowBackgroundImage(bool report)
+{
+    const QSize area = imageButton_->iconSize();
+    QImage shown;
+    if (!backgroundImage_.empty()) {
+        const bool known = FindFileTypeCode(backgroundImage_) != 0;
+        LookupFileTypeByExtension(backgroundImage_);
+        CImageDoc document;
+        bool loaded = known && document.OnOpenDocument(backgroundImage_);
+        CDibImage& image = *document.GetImage();
+        if (loaded) {
+            const platform::SIZE size = image.GetSize();
+            if (backgroundScale_) {
+                int width = 0;
+                int height = 0;
+                FitSizeInFrame(size.cx, size.cy, area.width(), area.height(), width, height);
+                loaded = width > 0 && height > 0 &&
+                    (width == size.cx && height == size.cy ? true : image.Resize(width, height, RESIZE_FILTERED) != 0);
+            } else {
+                loaded = image.Crop({ 0, 0, std::min<int>(size.cx, area.width()), std::min<int>(size.cy, area.height()) });
+            }
+        }
+        if (loaded)
+            shown = CreateBitmap(image);
+        if (shown.isNull()) {
+            if (report)
+                platform::MessageBox("Failed to load " + backgroundImage_, {}, platform::MB_OK);
+            backgroundImage_.clear();
+        }
+    }
+    if (shown.isNull()) {
+        // No picture of its own: the mat's default paper stands in.
+        CDibImage paper;
+        if (platform::HGLOBAL dib = MakeDefaultBackground(); dib && paper.Attach(dib))
+            shown = CreateBitmap(paper).copy(0, 0, area.width(), area.height());
+    }
+    imageButton_->setIcon(QPixmap::fromImage(shown));
+}
+
+void CStylePage::OnSetActive()
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record)
+        return;
+    layout_ = record->layoutType;
+    LoadPanel();
+    if (layout_ != kLayoutPictureFrame) {
+        // Only the picture frame layout places the picture itself.
+        record->picturePos = 0;
+        record->pictureIX = 0;
+        record->pictureIY = 0;
+        record->pictureX = record->resolutionX;
+        record->pictureY = record->resolutionY;
+        picturePos_ = 0;
+        pictureIX_ = 0;
+        pictureIY_ = 0;
+        pictureX_ = record->pictureX;
+        pictureY_ = record->pictureY;
+    }
+    ShowPanel();
+    if (!sample_.HasSample()) {
+        backgroundImage_ = record->backgroundImage;
+        backgroundScale_ = record->backgroundScale;
+        if (!backgroundImage_.empty() && std::filesystem::is_regular_file(backgroundImage_)) {
+            ShowBackgroundImage(true);
+            resolutionLabel_->setText(QString::asprintf("Frame resolution: %u x %u", unsigned(record->resolutionX),
+                                                        unsigned(record->resolutionY)));
+        } else {
+            record->backgroundImage.clear();
+            backgroundImage_.clear();
+            ShowBackgroundImage(false);
+        }
+    }
+    FillControls();
+    QTimer::singleShot(0, this, &CStylePage::DeferredCreate);
+}
+
+bool CStylePage::OnWizardNext()
+{
+    ReadControls();
+    const bool fits = CheckSizes();
+    if (fits)
+        SavePanel();
+    const ProjectSettings* record = CurrentProject();
+    if (!fits || !record)
+        return false;
+    if (layout_ == kLayoutPictureFrame &&
+        (record->pictureX > record->resolutionX || record->pictureY > record->resolutionY) &&
+        platform::MessageBox("The picture is bigger than the mat. Do you want to continue?", {},
+                             platform::MB_YESNO) != platform::IDYES)
+        return false;
+    return true;
+}
+
+bool CStylePage::OnWizardBack()
+{
+    ReadControls();
+    if (CheckSizes())
+        SavePanel();
+    return true;
+}
+
+void CStylePage::DeferredCreate()
+{
+    if (!preview_) {
+        preview_ = new CBitmapCtrl(this);
+        preview_->Create(sampleFrame_->geometry().translated(sampleFrame_->parentWidget()->mapTo(this, QPoint())), this);
+        preview_->show();
+    }
+    if (const ProjectSettings* record = CurrentProject())
+        sample_.LoadSample(record->workingFileList, sampleFrame_->width(), sampleFrame_->height());
+    RenderPreview();
+}
+
+void CStylePage::resizeEvent(QResizeEvent* event)
+{
+    CMyPage::resizeEvent(event);
+    if (!preview_)
+        return;
+    delete preview_;
+    preview_ = nullptr;
+    DeferredCreate();
+}
+
+void CStylePage::PlacePreviewWindow()
+{
+    placedRect_ = QRect(sampleFrame_->mapTo(this, QPoint()), sampleFrame_->size());
+    preview_->setGeometry(placedRect_);
+}
+
+void CStylePage::RenderPreview()
+{
+    const ProjectSettings* record = CurrentProject();
+    if (!sample_.HasSample() || !preview_ || !record)
+        return;
+    PlacePreviewWindow();
+    std::unique_ptr<CImageDoc> framed;
+    switch (sample_.Render(*record, placedRect_.width(), placedRect_.height(), framed)) {
+    case StyleSample::kFramed: {
+        const platform::SIZE size = framed->GetImage()->GetSize();
+        const platform::RECT placed { placedRect_.left(), placedRect_.top(), placedRect_.right() + 1,
+                                      placedRect_.bottom() + 1 };
+        const platform::RECT at = PlacePreview(placed, size.cx, size.cy);
+        preview_->setGeometry(at.left, at.top, at.right - at.left, at.bottom - at.top);
+        preview_->ShowImage(QPixmap::fromImage(CreateBitmap(*framed->GetImage())));
+        framed_ = std::move(framed);
+        break;
+    }
+    case StyleSample::kFramingFailed:
+        preview_->ShowImage(QPixmap());
+        framed_.reset();
+        break;
+    default: break; // the last picture stays
+    }
+}
+
+} // namespace app

@@ -1,0 +1,299 @@
+// The photo document's commands: what each does to the picture, what it records for undo, and
+// what a failure leaves behind.
+#include "app/document/CImageDoc.h"
+
+#include "app/document/ColorAdjust.h"
+#include "app/image/CChannel.h"
+#include "app/image/ImageUndo.h"
+#include "app/res/resource.h"
+
+#include "darkroom_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace app;
+using darkroomtest::dibBytes;
+using darkroomtest::MessageRecorder;
+
+namespace {
+
+constexpr std::uint16_t kBitmapType = 201;
+
+std::string dataFile(const std::string& name)
+{
+    return std::string(TESS_TEST_DATA) + "/commands/" + name;
+}
+
+// A 24-bit picture of many tones, of an odd width.
+void paintPhoto(CImageDoc& document, int bitCount = 24)
+{
+    CDibImage& image = *document.GetImage();
+    ASSERT_EQ(image.Create(13, 9, bitCount), 1);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x)
+            image.SetPixel(
+                x, y, bitCount == 24 ? platform::RGB(20 * x, 25 * y, 200 - 10 * x - 5 * y) : (x * 19 + y) % 256);
+}
+
+// Selects the rectangle (right and bottom exclusive).
+void select(CImageDoc& document, int left, int top, int right, int bottom)
+{
+    const platform::SIZE size = document.GetImage()->GetSize();
+    CChannel* selection = CreateSelectionChannel(size.cx, size.cy, &document);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            selection->GetMask()->SetPixel(x, y, 255);
+    selection->InvalidateBounds();
+    document.SetSelectionChannel(selection);
+}
+
+DWORD pixel(const CDibImage& image, int x, int y)
+{
+    DWORD value = 0;
+    image.GetPixel(x, y, value);
+    return value;
+}
+
+} // namespace
+
+TEST(PhotoCommands, NegativeMatchesAnIndependentNegateAndUndoRestoresTheBytes)
+{
+    CImageDoc document, reference;
+    ASSERT_EQ(document.GetImage()->LoadFile(dataFile("photo.bmp"), kBitmapType, 0), 1);
+    ASSERT_EQ(reference.GetImage()->LoadFile(dataFile("photo_negate.bmp"), kBitmapType, 0), 1);
+    const auto original = dibBytes(*document.GetImage());
+
+    document.OnNegative();
+    EXPECT_EQ(dibBytes(*document.GetImage()), dibBytes(*reference.GetImage()));
+    ASSERT_EQ(document.UndoList().size(), 1u);
+    EXPECT_EQ(document.GetUndoName(), "Invert Image");
+    EXPECT_EQ(document.CommandMenuText(res::ID_EDIT_UNDO_PHOTO), "&Undo Invert Image\tCtrl+Z");
+    EXPECT_TRUE(document.IsModified());
+
+    document.OnUndo();
+    EXPECT_EQ(dibBytes(*document.GetImage()), original);
+    EXPECT_EQ(document.CommandMenuText(res::ID_EDIT_REDO_PHOTO), "&Redo Invert Image\tCtrl+A");
+    EXPECT_FALSE(document.IsModified());
+    document.OnRedo();
+    EXPECT_EQ(dibBytes(*document.GetImage()), dibBytes(*reference.GetImage()));
+}
+
+TEST(PhotoCommands, FiltersNameTheirStepsForTheWholePictureAndTheSelection)
+{
+    struct Case {
+        const char* name;
+        void (CImageDoc::*command)();
+        const char* whole;
+        const char* selected;
+    };
+    const Case cases[] = {
+        { "negative", &CImageDoc::OnNegative, "Invert Image", "Invert Image" },
+        { "black and white", &CImageDoc::OnBlackAndWhite, "Black and White", "Black and White" },
+        { "reduce noise", &CImageDoc::OnReduceNoise, "Reduce Noise", "Reduce Noise" },
+        { "blur", &CImageDoc::OnBlur, "Blur", "Filter" },
+        { "auto contrast", &CImageDoc::OnAutoContrast, "Adjust Contrast Automatically",
+            "Adjust Contrast Automatically" },
+        { "desaturate", &CImageDoc::Desaturate, "Desaturate", "Desaturate" },
+    };
+    for (const Case& c : cases) {
+        CImageDoc whole;
+        paintPhoto(whole);
+        (whole.*c.command)();
+        ASSERT_EQ(whole.UndoList().size(), 1u) << c.name;
+        EXPECT_EQ(whole.GetUndoName(), c.whole) << c.name;
+
+        CImageDoc part;
+        paintPhoto(part);
+        const auto before = dibBytes(*part.GetImage());
+        select(part, 3, 2, 10, 7);
+        (part.*c.command)();
+        ASSERT_EQ(part.UndoList().size(), 1u) << c.name;
+        EXPECT_EQ(part.GetUndoName(), c.selected) << c.name;
+        const auto* record = static_cast<const ImageUndoData*>(part.UndoList().back().data);
+        EXPECT_EQ(record->rect.left, 3) << c.name;
+        EXPECT_EQ(record->rect.top, 2) << c.name;
+        EXPECT_EQ(record->rect.right, 10) << c.name;
+        EXPECT_EQ(record->rect.bottom, 7) << c.name;
+        // Outside the selection nothing moves.
+        CImageDoc untouched;
+        paintPhoto(untouched);
+        for (const auto& [x, y] : { std::pair { 0, 0 }, { 2, 4 }, { 10, 4 }, { 6, 1 }, { 6, 7 }, { 12, 8 } })
+            EXPECT_EQ(pixel(*part.GetImage(), x, y), pixel(*untouched.GetImage(), x, y))
+                << c.name << " " << x << "," << y;
+        part.OnUndo();
+        EXPECT_EQ(dibBytes(*part.GetImage()), before) << c.name;
+    }
+}
+
+TEST(PhotoCommands, NegativeOfASelectionInvertsExactlyTheSelectedPixels)
+{
+    CImageDoc document, plain;
+    paintPhoto(document);
+    paintPhoto(plain);
+    select(document, 3, 2, 10, 7);
+    document.OnNegative();
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x) {
+            const bool inside = x >= 3 && x < 10 && y >= 2 && y < 7;
+            const DWORD expected = pixel(*plain.GetImage(), x, y) ^ (inside ? 0xffffffu : 0u);
+            EXPECT_EQ(pixel(*document.GetImage(), x, y), expected) << x << "," << y;
+        }
+}
+
+TEST(PhotoCommands, AFailedOrImpossibleFilterLeavesPictureAndHistoryAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        int bitCount;
+        bool selection;
+        void (CImageDoc::*command)();
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        { "one tone, whole picture", 24, false, &CImageDoc::OnAutoContrast,
+            { "Failed to adjust contrast automatically" } },
+        { "one tone, selection", 24, true, &CImageDoc::OnAutoContrast, { "Failed to adjust contrast automatically" } },
+        // A selected area of a palette picture is not put back, so nothing changes.
+        { "8-bit, selection", 8, true, &CImageDoc::OnBlur, {} },
+        { "8-bit, selection, negative", 8, true, &CImageDoc::OnNegative, {} },
+    };
+    for (const Case& c : cases) {
+        CImageDoc document;
+        CDibImage& image = *document.GetImage();
+        if (c.bitCount == 8) {
+            paintPhoto(document, 8);
+        } else {
+            ASSERT_EQ(image.Create(13, 9, 24), 1);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 13; ++x)
+                    image.SetPixel(x, y, platform::RGB(90, 90, 90));
+        }
+        if (c.selection)
+            select(document, 2, 2, 6, 6);
+        const auto before = dibBytes(image);
+        MessageRecorder messages;
+        (document.*c.command)();
+        EXPECT_EQ(dibBytes(image), before) << c.name;
+        EXPECT_TRUE(document.UndoList().empty()) << c.name;
+        EXPECT_TRUE(document.RedoList().empty()) << c.name;
+        EXPECT_FALSE(document.IsModified()) << c.name;
+        EXPECT_EQ(messages.texts, c.messages) << c.name;
+    }
+}
+
+TEST(PhotoCommands, FlipAndMirrorTurnThePictureAndCanBeUndone)
+{
+    CImageDoc document, plain;
+    paintPhoto(document);
+    paintPhoto(plain);
+    const auto original = dibBytes(*document.GetImage());
+    // A step of a rectangle recorded before the turn must not be put back into the turned picture.
+    select(document, 0, 0, 4, 3);
+    document.OnNegative();
+    document.SetSelectionChannel(nullptr);
+    const auto negated = dibBytes(*document.GetImage());
+
+    document.OnFlip();
+    EXPECT_EQ(document.GetUndoName(), "Flip");
+    document.OnMirror();
+    EXPECT_EQ(document.GetUndoName(), "Mirror");
+    EXPECT_EQ(pixel(*document.GetImage(), 0, 0), pixel(*plain.GetImage(), 12, 8));
+    EXPECT_EQ(pixel(*document.GetImage(), 12, 8), pixel(*plain.GetImage(), 0, 0) ^ 0xffffffu);
+
+    document.OnUndo();
+    EXPECT_EQ(pixel(*document.GetImage(), 0, 0), pixel(*plain.GetImage(), 0, 8));
+    document.OnUndo();
+    EXPECT_EQ(dibBytes(*document.GetImage()), negated);
+    document.OnUndo();
+    EXPECT_EQ(dibBytes(*document.GetImage()), original);
+}
+
+TEST(PhotoCommands, RotationsTurnAQuarterAndRecordTheirStep)
+{
+    CImageDoc document, plain;
+    paintPhoto(document);
+    paintPhoto(plain);
+    document.OnRotateRight();
+    EXPECT_EQ(document.GetImage()->GetSize().cx, 9);
+    EXPECT_EQ(document.GetUndoName(), "Rotate Right");
+    // Clockwise: the bottom-left corner comes to the top left.
+    EXPECT_EQ(pixel(*document.GetImage(), 0, 0), pixel(*plain.GetImage(), 0, 8));
+    document.OnRotateLeft();
+    EXPECT_EQ(dibBytes(*document.GetImage()), dibBytes(*plain.GetImage()));
+    EXPECT_EQ(document.UndoList().size(), 2u);
+}
+
+TEST(PhotoCommands, RevertReloadsTheFileAndForgetsTheHistory)
+{
+    CImageDoc document;
+    EXPECT_FALSE(document.IsCommandEnabled(res::ID_FILE_REVERT));
+    document.OnRevert(); // nothing to reload
+
+    ASSERT_EQ(document.GetImage()->LoadFile(dataFile("photo.bmp"), kBitmapType, 0), 1);
+    const auto original = dibBytes(*document.GetImage());
+    document.SetPathName(dataFile("photo.bmp"));
+    document.m_fileType = kBitmapType;
+    document.OnNegative();
+    document.OnBlur();
+    EXPECT_TRUE(document.IsCommandEnabled(res::ID_FILE_REVERT));
+    document.OnRevert();
+    EXPECT_EQ(dibBytes(*document.GetImage()), original);
+    EXPECT_TRUE(document.UndoList().empty());
+    EXPECT_FALSE(document.IsCommandEnabled(res::ID_EDIT_UNDO_PHOTO));
+    ASSERT_NE(document.GetSelectionChannel(), nullptr);
+    EXPECT_EQ(document.GetSelectionChannel()->GetMask()->GetSize().cx, 13);
+}
+
+TEST(PhotoCommands, SmartSharpenRecordsItsStepAndOnlyTheUnsharpMaskTitleRuns)
+{
+    CImageDoc document;
+    paintPhoto(document);
+    const auto before = dibBytes(*document.GetImage());
+    document.SharpenWithDialogValues(SharpenSettings { "Other", 50.0, 3, 3 });
+    EXPECT_TRUE(document.UndoList().empty());
+
+    document.OnSmartSharpen();
+    EXPECT_NE(dibBytes(*document.GetImage()), before);
+    ASSERT_FALSE(document.UndoList().empty());
+    EXPECT_EQ(document.UndoList().front().name, "Sharpen");
+    while (document.CanUndo())
+        document.OnUndo();
+    EXPECT_EQ(dibBytes(*document.GetImage()), before);
+}
+
+TEST(PhotoCommands, RedEyeChangesOnlyMaskedRedAndRecordsOneStep)
+{
+    CImageDoc document;
+    paintPhoto(document);
+    const platform::SIZE size = document.GetImage()->GetSize();
+    std::unique_ptr<CChannel> mask(CreateSelectionChannel(size.cx, size.cy, &document));
+    const auto before = dibBytes(*document.GetImage());
+    document.RemoveRedEyeAt(mask.get());
+    EXPECT_EQ(document.GetUndoName(), "Red Eye");
+    EXPECT_EQ(dibBytes(*document.GetImage()), before);
+
+    mask->GetMask()->SetPixel(4, 3, 255);
+    mask->InvalidateBounds();
+    const DWORD old = pixel(*document.GetImage(), 4, 3);
+    document.RemoveRedEyeAt(mask.get());
+    const DWORD now = pixel(*document.GetImage(), 4, 3);
+    // Read back as red, green, blue from the low byte up.
+    const unsigned green = (old >> 8) & 0xff, blue = (old >> 16) & 0xff;
+    EXPECT_EQ(now, (old & 0xffff00u) | ((green + blue) / 2));
+    CImageDoc plain;
+    paintPhoto(plain);
+    EXPECT_EQ(pixel(*document.GetImage(), 5, 3), pixel(*plain.GetImage(), 5, 3));
+    EXPECT_EQ(document.UndoList().size(), 2u);
+}
+
+TEST(PhotoCommands, AutoLevelsRecordsOneLevelStep)
+{
+    CImageDoc document;
+    paintPhoto(document);
+    const auto before = dibBytes(*document.GetImage());
+    document.OnAutoLevels();
+    EXPECT_EQ(document.GetUndoName(), "Level");
+    EXPECT_NE(dibBytes(*document.GetImage()), before);
+}

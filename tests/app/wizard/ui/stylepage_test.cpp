@@ -1,0 +1,376 @@
+// Step 3 driven as a user would: each panel fills, enables and saves its controls, the 3D sizes
+// are checked, colours and patterns switch the background, the sample follows, and the style
+// survives leaving the page and the project file.
+#include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
+#include "app/image/FileTypeTable.h"
+#include "app/imagefiles/Patterns.h"
+#include "app/res/resource.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/ui/CBitmapCtrl.h"
+#include "app/shell/ui/PatternPicker.h"
+#include "app/wizard/FramePipeline.h"
+#include "app/wizard/projectfiles.h"
+#include "app/wizard/ui/CStylePage.h"
+#include "platform/memory.h"
+
+#include "../project_fixture.h"
+#include "wizard_ui_support.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+const fs::path kPhoto = fs::path(TESS_TEST_DATA) / "framing" / "photo.jpg";
+
+class StyleStep : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        TestApplication();
+        BuildFileTypeTable();
+        LoadPatterns();
+        record().workingFileList = kPhoto.string() + "|";
+        record().resolutionX = 800;
+        record().resolutionY = 600;
+        record().layoutType = kLayoutFitOnMat;
+        previousColor = CStylePage::SetColorChooser([this](QWidget*, platform::COLORREF& colour) {
+            ++colourSheets;
+            if (!colourAnswer)
+                return false;
+            colour = *colourAnswer;
+            return true;
+        });
+        page = std::make_unique<CStylePage>();
+        page->resize(900, 480);
+        page->show();
+        page->OnInitDialog();
+        page->OnSetActive();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        CStylePage::SetColorChooser(previousColor);
+        FreePatternList();
+        ProjectFixture::TearDown();
+    }
+
+    template <typename T = QWidget>
+    T* control(unsigned controlId)
+    {
+        T* found = page->findChild<T*>(QString::number(controlId));
+        EXPECT_TRUE(found) << controlId;
+        return found;
+    }
+    // A radio takes a mouse click on its mark or text only; click() presses it as a whole.
+    void click(unsigned controlId) { control<QAbstractButton>(controlId)->click(); }
+    void type(unsigned controlId, const QString& text)
+    {
+        QLineEdit* edit = control<QLineEdit>(controlId);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    void chooseStyle(int styleType)
+    {
+        auto* combo = control<QComboBox>(res::IDC_STYLE_TYPE);
+        combo->setCurrentIndex(styleType);
+        emit combo->activated(styleType);
+    }
+    bool enabled(unsigned controlId) { return control(controlId)->isEnabled(); }
+    QString caption() { return control<QGroupBox>(res::IDC_PANEL_CAPTION)->title(); }
+    void shot(const char* name) { SaveShot(*page, std::string("stylepage-") + name + ".png"); }
+    std::vector<unsigned char> sampleBytes()
+    {
+        const CImageDoc* framed = page->framedSample();
+        if (!framed)
+            return {};
+        platform::HGLOBAL dib = framed->GetImage()->GetHandle();
+        platform::GlobalLockGuard lock(dib);
+        const auto* p = static_cast<const unsigned char*>(lock.data());
+        return { p, p + platform::GlobalSize(dib) };
+    }
+
+    std::unique_ptr<CStylePage> page;
+    std::optional<platform::COLORREF> colourAnswer;
+    int colourSheets = 0;
+    CStylePage::ColorChooser previousColor;
+};
+
+} // namespace
+
+TEST_F(StyleStep, LayoutDecidesThePictureAndBackgroundPanels)
+{
+    EXPECT_EQ(caption(), "Layout Options");
+    ASSERT_TRUE(page->previewWindow());
+    EXPECT_FALSE(sampleBytes().empty());
+    struct Case {
+        unsigned radio;
+        int layout;
+        bool picture, background;
+    };
+    const Case cases[] = {
+        { res::IDC_LAYOUT_CROP, 0, false, false },
+        { res::IDC_LAYOUT_FIT, 1, false, true },
+        { res::IDC_LAYOUT_FRAME, 2, true, true },
+        { res::IDC_LAYOUT_MATCH, 3, false, false },
+    };
+    for (const Case& c : cases) {
+        click(c.radio);
+        EXPECT_EQ(record().layoutType, c.layout);
+        EXPECT_EQ(platform::GetProfileInt("Layout", "type", -1), c.layout);
+        EXPECT_EQ(enabled(res::IDC_PANEL_PICTURE), c.picture) << c.layout;
+        EXPECT_EQ(enabled(res::IDC_PANEL_BACKGROUND), c.background) << c.layout;
+    }
+    EXPECT_EQ(record().unchanged, 0);
+    click(res::IDC_LAYOUT_FRAME);
+    shot("layout");
+}
+
+TEST_F(StyleStep, BackgroundTypeFollowsColourPatternAndImage)
+{
+    click(res::IDC_PANEL_BACKGROUND);
+    EXPECT_EQ(caption(), "Background Options");
+    record().backgroundType = 1;
+
+    // A pattern from the picker, then a colour from the sheet, each switch the type.
+    auto* picker = control<CButtonCombo2>(res::IDC_BACKGROUND_PICKER);
+    emit picker->patternChosen(res::IDC_BACKGROUND_PICKER, 12);
+    EXPECT_EQ(record().backgroundType, 2);
+    EXPECT_EQ(record().backgroundPattern, 12);
+    EXPECT_EQ(platform::GetProfileInt("Background", "pattern", -1), 12);
+
+    const std::vector<unsigned char> before = sampleBytes();
+    colourAnswer = 0x0000FF;
+    click(res::IDC_BACKGROUND_COLOR);
+    EXPECT_EQ(record().backgroundType, 0);
+    EXPECT_EQ(record().backgroundColor, 0x0000FF);
+    EXPECT_EQ(platform::GetProfileInt("Background", "color", -1), 0x0000FF);
+    EXPECT_NE(sampleBytes(), before); // the sample is framed again on the red mat
+    shot("background");
+
+    // Cancelling the sheet leaves the type; "Default" makes it an image without a file.
+    emit picker->patternChosen(res::IDC_BACKGROUND_PICKER, 3);
+    colourAnswer.reset();
+    click(res::IDC_BACKGROUND_COLOR);
+    EXPECT_EQ(record().backgroundType, 2);
+    click(res::IDC_BACKGROUND_DEFAULT);
+    EXPECT_EQ(record().backgroundType, 1);
+    EXPECT_TRUE(record().backgroundImage.empty());
+    EXPECT_EQ(record().backgroundScale, 1);
+    EXPECT_EQ(colourSheets, 2);
+}
+
+TEST_F(StyleStep, BackgroundImageChoice)
+{
+    click(res::IDC_PANEL_BACKGROUND);
+    const fs::path bad = root / "pictures" / "bad.png";
+    fs::create_directories(bad.parent_path());
+    std::ofstream(bad) << "not a picture";
+    std::optional<std::string> chosen;
+    auto previous = CStylePage::SetImageChooser([&](QWidget*, const std::string&, int& index, std::string& file) {
+        if (!chosen)
+            return false;
+        file = *chosen;
+        index = 3;
+        return true;
+    });
+    struct Case {
+        std::optional<std::string> file;
+        int type;
+        std::string image;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        { std::nullopt, 0, "", {} }, // cancelled: nothing changes
+        { kPhoto.string(), 1, kPhoto.string(), {} },
+        { bad.string(), 1, "", { "Failed to load " + bad.string() } }, // unreadable: forgotten
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.value_or("cancel"));
+        chosen = c.file;
+        messages.clear();
+        click(res::IDC_BACKGROUND_IMAGE_BUTTON);
+        EXPECT_EQ(record().backgroundType, c.type);
+        EXPECT_EQ(record().backgroundImage, c.image);
+        EXPECT_EQ(messages, c.messages);
+    }
+    EXPECT_EQ(platform::GetProfileInt("open", "style index", 0), 3);
+    EXPECT_EQ(platform::GetProfileString("open", "style folder", ""), bad.parent_path().string());
+    CStylePage::SetImageChooser(previous);
+}
+
+TEST_F(StyleStep, PicturePanelSizesAndOffsets)
+{
+    click(res::IDC_LAYOUT_FRAME);
+    click(res::IDC_PANEL_PICTURE);
+    EXPECT_EQ(caption(), "Picture Options");
+    auto* presets = control<QComboBox>(res::IDC_PICTURE_PRESET);
+    presets->setCurrentIndex(8);
+    emit presets->activated(8);
+    EXPECT_EQ(record().pictureX, 0);
+    EXPECT_EQ(record().pictureY, 0);
+    EXPECT_EQ(control<QLineEdit>(res::IDC_PICTURE_WIDTH)->text(), "0");
+    // Typed sizes reach the record at once.
+    type(res::IDC_PICTURE_WIDTH, "500");
+    click(res::IDC_PICTURE_CUSTOM);
+    type(res::IDC_PICTURE_OFFSET_X, "25");
+    EXPECT_EQ(record().pictureX, 500);
+    EXPECT_EQ(record().picturePos, 1);
+    EXPECT_EQ(record().pictureIX, 25);
+    EXPECT_EQ(platform::GetProfileInt("Picture", "ix", -1), 25);
+    shot("picture");
+}
+
+TEST_F(StyleStep, FramePanelEnablesByStyleType)
+{
+    click(res::IDC_PANEL_FRAME);
+    EXPECT_EQ(caption(), "Frame Options");
+    EXPECT_EQ(control<QLabel>(res::IDC_STYLE_TYPE_LABEL)->text(), "Frame type:");
+    struct Case {
+        int type;
+        bool size, outerInner, bevel, fuzzy, pattern, corner, colour;
+    };
+    const Case cases[] = {
+        { 0, false, false, false, false, false, false, false }, { 1, true, true, false, false, false, false, true },
+        { 2, true, false, false, false, false, false, true },   { 3, true, false, true, false, false, false, true },
+        { 4, true, false, false, true, false, false, true },    { 5, true, false, false, false, true, false, false },
+        { 6, true, false, false, false, false, false, true },   { 7, true, false, false, false, false, false, true },
+        { 8, false, false, false, false, false, true, true },   { 9, true, false, false, false, false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kBorderTypeTexts[c.type]);
+        chooseStyle(c.type);
+        EXPECT_EQ(record().frameType, c.type);
+        EXPECT_EQ(enabled(res::IDC_STYLE_SIZE), c.size);
+        EXPECT_EQ(enabled(res::IDC_STYLE_OUTER), c.outerInner);
+        EXPECT_EQ(enabled(res::IDC_STYLE_INNER), c.outerInner);
+        EXPECT_EQ(enabled(res::IDC_STYLE_UP), c.bevel);
+        EXPECT_EQ(enabled(res::IDC_STYLE_FUZZY), c.fuzzy);
+        EXPECT_EQ(enabled(res::IDC_STYLE_PICKER), c.pattern);
+        EXPECT_EQ(enabled(res::IDC_STYLE_ROUND_CORNER), c.corner);
+        EXPECT_EQ(enabled(res::IDC_STYLE_COLOR), c.colour);
+    }
+    // Round corners: the chosen colour reaches the record and the profile.
+    chooseStyle(kBorderRoundCorners);
+    colourAnswer = 0x00AA00;
+    click(res::IDC_STYLE_COLOR);
+    EXPECT_EQ(record().frameColor, 0x00AA00);
+    EXPECT_EQ(platform::GetProfileInt("Frame", "color", -1), 0x00AA00);
+    shot("frame");
+}
+
+TEST_F(StyleStep, BorderPanelChecksThe3DSizes)
+{
+    const int frameType = record().frameType, frameWidth = record().frameWidth;
+    click(res::IDC_PANEL_BORDER);
+    EXPECT_EQ(caption(), "Border Options");
+    EXPECT_EQ(control<QLabel>(res::IDC_STYLE_TYPE_LABEL)->text(), "Border type:");
+    chooseStyle(kBorder3D);
+    type(res::IDC_STYLE_SIZE, "5");
+    type(res::IDC_STYLE_INNER, "3");
+    type(res::IDC_STYLE_OUTER, "3");
+    messages.clear();
+    click(res::IDC_PANEL_SHADOW);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The outer and inner of bevel can not be larger than the width of height of the frame.");
+    EXPECT_EQ(page->currentPanel(), CStylePage::kBorderPanel);
+
+    type(res::IDC_STYLE_SIZE, "6");
+    click(res::IDC_PANEL_SHADOW);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(page->currentPanel(), CStylePage::kShadowPanel);
+    EXPECT_EQ(record().borderWidth, 6);
+    EXPECT_EQ(record().borderInner, 3);
+    EXPECT_EQ(record().borderOuter, 3);
+    EXPECT_EQ(platform::GetProfileInt("Border", "width", -1), 6);
+    // The Border panel leaves the Frame group alone.
+    EXPECT_EQ(record().frameType, frameType);
+    EXPECT_EQ(record().frameWidth, frameWidth);
+    click(res::IDC_PANEL_BORDER);
+    shot("border");
+}
+
+TEST_F(StyleStep, ShadowPanelFollowsTheCheck)
+{
+    click(res::IDC_PANEL_SHADOW);
+    EXPECT_EQ(caption(), "Shadow Options");
+    const unsigned others[] = { res::IDC_SHADOW_X, res::IDC_SHADOW_Y, res::IDC_SHADOW_SIZE, res::IDC_SHADOW_OPACITY,
+                                res::IDC_SHADOW_COLOR, res::IDC_SHADOW_BACKGROUND };
+    for (bool on : { true, false, true }) {
+        click(res::IDC_SHADOW_ON);
+        EXPECT_EQ(record().shadowOn, on ? 1 : 0);
+        for (unsigned other : others)
+            EXPECT_EQ(enabled(other), on) << other;
+    }
+    type(res::IDC_SHADOW_X, "-12");
+    colourAnswer = 0x808080;
+    click(res::IDC_SHADOW_BACKGROUND);
+    EXPECT_EQ(record().shadowX, -12);
+    EXPECT_EQ(record().shadowBackgroundColor, 0x808080);
+    EXPECT_EQ(platform::GetProfileInt("Drop shadow", "x", 0), -12);
+    shot("shadow");
+}
+
+TEST_F(StyleStep, LeavingKeepsTheStyleInTheRecordAndFile)
+{
+    click(res::IDC_LAYOUT_FRAME);
+    click(res::IDC_PANEL_PICTURE);
+    type(res::IDC_PICTURE_WIDTH, "900");
+    // A picture wider than the mat is asked about; No stays.
+    answer = platform::IDNO;
+    messages.clear();
+    EXPECT_FALSE(page->OnWizardNext());
+    EXPECT_EQ(messages, std::vector<std::string> { "The picture is bigger than the mat. Do you want to continue?" });
+    type(res::IDC_PICTURE_WIDTH, "700");
+    click(res::IDC_PANEL_BORDER);
+    chooseStyle(kBorderBevel);
+    click(res::IDC_STYLE_DOWN);
+    EXPECT_TRUE(page->OnWizardBack());
+    page->OnSetActive();
+    EXPECT_EQ(page->currentPanel(), CStylePage::kBorderPanel);
+    EXPECT_EQ(control<QComboBox>(res::IDC_STYLE_TYPE)->currentIndex(), kBorderBevel);
+    EXPECT_TRUE(page->OnWizardNext());
+
+    record().projectName = "Styled";
+    ASSERT_EQ(SaveProjectFile("Styled", 0), 1);
+    ProjectSettings reopened;
+    ResetProjectSettings(reopened, kDefaultPatternIndex);
+    ASSERT_EQ(LoadProjectFile(reopened, "Styled", 0), 1);
+    EXPECT_EQ(reopened.layoutType, kLayoutPictureFrame);
+    EXPECT_EQ(reopened.pictureX, 700);
+    EXPECT_EQ(reopened.borderType, kBorderBevel);
+    EXPECT_EQ(reopened.borderUp, 1);
+}
+
+TEST_F(StyleStep, SampleIsFramedWithinTheSampleFrame)
+{
+    CBitmapCtrl* preview = page->previewWindow();
+    ASSERT_TRUE(preview);
+    const QWidget* frame = control(res::IDC_SAMPLE_FRAME);
+    const QRect area(frame->mapTo(page.get(), QPoint()), frame->size());
+    EXPECT_TRUE(area.contains(preview->geometry())) << preview->geometry().x() << "," << preview->geometry().y();
+    // Centred: equal margins up to one pixel.
+    const QRect at = preview->geometry();
+    EXPECT_LE(std::abs((at.left() - area.left()) - (area.right() - at.right())), 1);
+    EXPECT_LE(std::abs((at.top() - area.top()) - (area.bottom() - at.bottom())), 1);
+    // A resize makes the window anew and frames again.
+    page->resize(1000, 560);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->previewWindow());
+    EXPECT_FALSE(sampleBytes().empty());
+}
