@@ -91,6 +91,8 @@ constexpr unsigned IDS_STEP3_TITLE = 131;
 constexpr unsigned IDS_STEP3_SUBTITLE = 132;
 constexpr unsigned IDS_STEP4_TITLE = 135;
 constexpr unsigned IDS_STEP4_SUBTITLE = 136;
+constexpr unsigned IDS_STEP5_TITLE = 143;
+constexpr unsigned IDS_STEP5_SUBTITLE = 144;
 // Create and Fix: Recreate with nothing selected.
 constexpr unsigned IDS_SELECT_PHOTOS_FIRST = 48426;
 // The open-file dialog's title and its list of picture types.
@@ -108,6 +110,7 @@ constexpr unsigned IDD_WELCOME = 132;
 constexpr unsigned IDD_OUTPUT_REQUIREMENTS = 30350;
 constexpr unsigned IDD_ADD_PHOTOS = 136;
 constexpr unsigned IDD_CREATE_AND_FIX = 135;
+constexpr unsigned IDD_SEQUENCE = 30346;
 constexpr unsigned IDD_LAYOUT_AND_STYLE = 30349;
 constexpr unsigned IDB_WELCOME_EXPORT = 132;
 constexpr unsigned IDB_WELCOME_SEND = 260;

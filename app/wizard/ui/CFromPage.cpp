@@ -148,9 +148,7 @@ void CFromPage::waitForStopper()
 void CFromPage::OnInitDialog()
 {
     thumbnails_->EnableSlider(false);
-    thumbnails_->thumbnailSizeIndex = std::clamp(
-        platform::GetProfileInt("Settings", "slider", kDefaultThumbnailSizeIndex), 0, kThumbnailSizeSteps);
-    thumbnails_->ApplyThumbnailSize(-1);
+    thumbnails_->ApplyStoredThumbnailSize();
 }
 
 void CFromPage::OnSetActive()

@@ -6,6 +6,7 @@
 #include "app/shell/projectsession.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CSequencePage.h"
 #include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
@@ -46,6 +47,7 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
     addPhotosPage_ = new CFromPage;
     stylePage_ = new CStylePage;
     createAndFixPage_ = new CResizePage;
+    sequencePage_ = new CSequencePage;
     // Back asks the page first, as Next does: a page may refuse to be left.
     if (QAbstractButton* backButton = button(QWizard::BackButton)) {
         disconnect(backButton, SIGNAL(clicked()), this, SLOT(back()));
@@ -70,7 +72,7 @@ CMySheet::~CMySheet()
     // Pages that never joined the sheet are not its children; the others go with it.
     for (CMyPage* page : {static_cast<CMyPage*>(welcomePage_), static_cast<CMyPage*>(outputRequirementsPage_),
                           static_cast<CMyPage*>(addPhotosPage_), static_cast<CMyPage*>(stylePage_),
-                          static_cast<CMyPage*>(createAndFixPage_)})
+                          static_cast<CMyPage*>(createAndFixPage_), static_cast<CMyPage*>(sequencePage_)})
         if (!page->parent())
             delete page;
 }
@@ -100,6 +102,7 @@ CMyPage* CMySheet::commonPage(int id) const
     case kAddPhotosPageId: return addPhotosPage_;
     case kStylePageId: return stylePage_;
     case kCreateAndFixPageId: return createAndFixPage_;
+    case kSequencePageId: return sequencePage_;
     default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@ namespace app {
 class CFromPage;
 class CMyPage;
 class CResizePage;
+class CSequencePage;
 class CStylePage;
 class CWelcomePage;
 class CWelcomePage1;
@@ -64,6 +65,7 @@ public:
     CFromPage* addPhotosPage() const { return addPhotosPage_; }
     CStylePage* stylePage() const { return stylePage_; }
     CResizePage* createAndFixPage() const { return createAndFixPage_; }
+    CSequencePage* sequencePage() const { return sequencePage_; }
     CMyPage* activePage() const;
 
 signals:
@@ -88,6 +90,7 @@ private:
     CFromPage* addPhotosPage_ = nullptr;
     CStylePage* stylePage_ = nullptr;
     CResizePage* createAndFixPage_ = nullptr;
+    CSequencePage* sequencePage_ = nullptr;
     CMyPage* finalPage_ = nullptr; // the page in the final slot, while one is there
 };
 

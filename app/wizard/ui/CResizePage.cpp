@@ -1,7 +1,6 @@
 // The Create and Fix step: the framing run and its result list.
 #include "app/wizard/ui/CResizePage.h"
 
-#include "app/image/ui/DibPaint.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
@@ -56,11 +55,6 @@ private:
     QLabel* label_;
 };
 
-void showItemThumbnail(QListWidgetItem* item, const ProcessedPhoto& record)
-{
-    item->setData(kPhotoThumbnailRole, record.thumbnail ? QVariant(DibToBitmap(record.thumbnail, nullptr)) : QVariant());
-}
-
 } // namespace
 
 CResizePage::CResizePage() : CMyPage(res::IDD_CREATE_AND_FIX, res::IDS_STEP4_TITLE, res::IDS_STEP4_SUBTITLE)
@@ -110,9 +104,7 @@ CResizePage::~CResizePage() = default;
 
 void CResizePage::OnInitDialog()
 {
-    thumbnails_->thumbnailSizeIndex = std::clamp(
-        platform::GetProfileInt("Settings", "slider", kDefaultThumbnailSizeIndex), 0, kThumbnailSizeSteps);
-    thumbnails_->ApplyThumbnailSize(-1);
+    thumbnails_->ApplyStoredThumbnailSize();
     thumbnails_->EnableSlider(true);
 }
 
@@ -214,7 +206,7 @@ int CResizePage::OnStartCreate()
             workDone_ = outcome.workDone;
             if (outcome.record) {
                 QListWidgetItem* item = NewPhotoItem(outcome.record);
-                showItemThumbnail(item, *outcome.record);
+                ShowPhotoThumbnail(item, *outcome.record);
                 list_->addItem(item);
                 ++doneCount_;
             } else {
@@ -326,11 +318,11 @@ void CResizePage::OnRecreate()
             platform::GlobalFree(record->thumbnail);
         record->thumbnail = nullptr;
         if (!ProcessOnePhoto(record->workingFile, record->outputPath, *project, *record, &status)) {
-            showItemThumbnail(item, *record);
+            ShowPhotoThumbnail(item, *record);
             platform::MessageBox("Failed to resize " + record->workingFile, {}, platform::MB_OK);
             continue;
         }
-        showItemThumbnail(item, *record);
+        ShowPhotoThumbnail(item, *record);
         progress_->setValue(progress_->value() + 1);
     }
     status_->clear();

@@ -2,12 +2,16 @@
 #include "app/wizard/ui/PhotoThumbnailList.h"
 
 #include "app/image/paths.h"
+#include "app/image/ui/DibPaint.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "app/shell/ui/StaticControls.h"
+#include "platform/profile.h"
 
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace app {
 
@@ -66,6 +70,11 @@ QListWidgetItem* NewPhotoItem(const PhotoRecordPtr& record)
     return item;
 }
 
+void ShowPhotoThumbnail(QListWidgetItem* item, const ProcessedPhoto& record)
+{
+    item->setData(kPhotoThumbnailRole, record.thumbnail ? QVariant(DibToBitmap(record.thumbnail, nullptr)) : QVariant());
+}
+
 PhotoThumbnailList::PhotoThumbnailList(QListWidget* list, CCustomDrawSliderCtrl* slider)
     : QObject(list), list_(list), slider_(slider)
 {
@@ -96,6 +105,13 @@ void PhotoThumbnailList::RebuildThumbnailImageList()
     const QFontMetrics metrics(list_->font());
     list_->setIconSize(QSize(thumbnailBox, thumbnailBox));
     list_->setGridSize(QSize(thumbnailBox + kCellGap, thumbnailBox + labelHeight(metrics) + kCellGap / 2));
+}
+
+void PhotoThumbnailList::ApplyStoredThumbnailSize()
+{
+    thumbnailSizeIndex = std::clamp(
+        platform::GetProfileInt("Settings", "slider", kDefaultThumbnailSizeIndex), 0, kThumbnailSizeSteps);
+    ApplyThumbnailSize(-1);
 }
 
 void PhotoThumbnailList::ApplyThumbnailSize(int keepVisible)
@@ -202,7 +218,8 @@ void PhotoThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         const QRect picture = PictureRect(icon, thumbnail.size());
         painter->setRenderHint(QPainter::SmoothPixmapTransform, picture.size() != thumbnail.size());
         painter->drawImage(picture, thumbnail);
-        const QColor frame = (option.state & QStyle::State_Selected) ? kSelectedFrame : kPlainFrame;
+        const bool marked = (option.state & QStyle::State_Selected) || index.data(kPhotoDropHighlightRole).toBool();
+        const QColor frame = marked ? kSelectedFrame : kPlainFrame;
         const QRect outer = picture.adjusted(-4, -4, 4, 4);
         painter->setPen(frame);
         painter->setBrush(Qt::NoBrush);

@@ -27,10 +27,14 @@ constexpr int kPhotoRecordRole = Qt::UserRole;
 constexpr int kPhotoThumbnailRole = Qt::UserRole + 1;
 // Set when the photo could not be read: its cell shows an empty frame with a cross.
 constexpr int kPhotoUnreadableRole = Qt::UserRole + 4;
+// Set on the item a drag is over: its frame shows as selected, where the photos would go.
+constexpr int kPhotoDropHighlightRole = Qt::UserRole + 5;
 
 PhotoRecordPtr RecordOfItem(const QListWidgetItem* item);
 // A new item for the record, labelled with the file name of its source.
 QListWidgetItem* NewPhotoItem(const PhotoRecordPtr& record);
+// Puts the screen copy of the record's thumbnail (none without one) into the item.
+void ShowPhotoThumbnail(QListWidgetItem* item, const ProcessedPhoto& record);
 
 // The slider's notifications, as a trackbar reports them.
 enum SliderCode : int { kThumbTrack = 5, kThumbPosition = 4, kEndTrack = 8 };
@@ -48,6 +52,8 @@ public:
 
     // Sizes the list's cells for the current box.
     void RebuildThumbnailImageList();
+    // Takes the size index stored under "Settings"/"slider" and applies it.
+    void ApplyStoredThumbnailSize();
     // Applies the size index, puts item 0 at the origin and keeps the given item wholly in view.
     void ApplyThumbnailSize(int keepVisible);
     // The first item, in index order, that starts inside the view; -1 when none.

@@ -3,6 +3,7 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CSequencePage.h"
 #include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
@@ -35,12 +36,14 @@ TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
     EXPECT_EQ(sheet.projectType(), 19871);
     EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 19871);
     EXPECT_EQ(sheet.pageIds(),
-        (QList<int>{kWelcomePageId, kOutputRequirementsPageId, kAddPhotosPageId, kStylePageId, kCreateAndFixPageId}));
+        (QList<int>{kWelcomePageId, kOutputRequirementsPageId, kAddPhotosPageId, kStylePageId, kCreateAndFixPageId,
+            kSequencePageId}));
     EXPECT_EQ(sheet.page(kWelcomePageId), sheet.welcomePage());
     EXPECT_EQ(sheet.page(kOutputRequirementsPageId), sheet.outputRequirementsPage());
     EXPECT_EQ(sheet.page(kAddPhotosPageId), sheet.addPhotosPage());
     EXPECT_EQ(sheet.page(kStylePageId), sheet.stylePage());
     EXPECT_EQ(sheet.page(kCreateAndFixPageId), sheet.createAndFixPage());
+    EXPECT_EQ(sheet.page(kSequencePageId), sheet.sequencePage());
     EXPECT_EQ(sheet.welcomePage()->projectType, 19871);
     sheet.AddPagesForType(19872); // only once
     EXPECT_EQ(sheet.projectType(), 19871);
