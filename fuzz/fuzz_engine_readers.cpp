@@ -1,6 +1,6 @@
 // The engine's picture readers (GIF with the animation probe, JPEG with the marker pass into a
-// document's blocks, PCX, TGA, PNG, TIFF with its extra channels): the first byte picks the
-// reader, the rest is the file.
+// document's blocks, PCX, TGA, PNG, TIFF with its extra channels, and the PNG and TIFF thumbnail
+// readers): the first byte picks the reader, the rest is the file.
 #include "EngineDocument.h"
 #include "FuzzInput.h"
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const int reader = data[0] % 6;
+    const int reader = data[0] % 8;
     const std::string& path = fuzz::InputPath(data + 1, size - 1);
     switch (reader) {
     case 0: {
@@ -61,6 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::DocumentServices* previous = engine::SetDocumentServices(&document);
         delete engine::ReadPngFile(path, &interlace, &colour, &depth, reinterpret_cast<engine::CImageDoc*>(&document));
         engine::SetDocumentServices(previous);
+        break;
+    }
+    case 5: {
+        platform::COLORREF colour = 0;
+        int interlace = 0, transparency = 0;
+        const int run = 1;
+        Free(engine::ReadPngThumbnail(path, &colour, &interlace, &transparency, &run));
+        break;
+    }
+    case 6: {
+        const int run = 1;
+        Free(engine::ReadTiffSimple(path, &run));
         break;
     }
     default: {
