@@ -159,7 +159,8 @@ bool LoadBlocks(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
 {
     const int extras = sink.WantsExtraChannels() ? l.extraChannels : 0;
     // Planes past the samples the sink takes are not needed.
-    const int planeCount = l.separate ? std::min(l.samples, l.layerBytes + extras) : 1;
+    // The conversion also reads the sample after the colour ones, so its plane must be there too.
+    const int planeCount = l.separate ? std::min(l.samples, std::max(l.layerBytes + extras, l.colorSamples + 1)) : 1;
     const int sampleBitsPerPixel = l.separate ? l.bits : l.bits * l.samples;
     std::vector<std::vector<std::uint8_t>> planes;
     planes.resize(std::size_t(planeCount));

@@ -407,6 +407,7 @@ TEST_F(EnginePngTiff, BadFilesFailCleanly)
     for (const std::string& file : testsupport::CrasherFiles("tiff")) {
         SCOPED_TRACE(file);
         delete ReadTiffFile(file, kDocument);
+        GlobalFree(ReadTiffSimple(file, nullptr));
     }
     // Writers: nothing to write, or nowhere to write it; the old file stays.
     const std::string target = File("old.tif");
