@@ -315,10 +315,12 @@ void CResizePage::buildFixPanel(QWidget* panel)
     buttons->setColumnStretch(6, 1);
     column->addLayout(buttons);
 
-    auto adjustmentRows = [&](QGridLayout* grid, int first, int last) {
-        for (int a = first; a <= last; ++a) {
+    // One grid for both groups, so that their bars, edits and labels line up.
+    auto* grid = new QGridLayout;
+    int line = 0;
+    auto adjustmentRows = [&](int first, int last) {
+        for (int a = first; a <= last; ++a, ++line) {
             const AdjustmentRow& row = kRows[a];
-            const int line = a - first;
             if (row.caption)
                 grid->addWidget(caption(kCaptionTexts[a], row.caption), line, 0);
             auto* bar = new CPercentageCtrl;
@@ -349,17 +351,13 @@ void CResizePage::buildFixPanel(QWidget* panel)
             adjustments_[std::size_t(a)] = { bar, spin, label };
             fixControls_.insert(fixControls_.end(), { bar, spin, label });
         }
-        grid->setColumnStretch(1, 1);
     };
-
-    column->addWidget(caption("Tuning", res::IDC_CAPTION_TUNING));
-    auto* tuning = new QGridLayout;
-    adjustmentRows(tuning, kAdjustBrightness, kAdjustFillFlash);
-    column->addLayout(tuning);
-    column->addWidget(caption("White Balance", res::IDC_CAPTION_WHITE_BALANCE));
-    auto* balance = new QGridLayout;
-    adjustmentRows(balance, kAdjustTemperature, kAdjustGreen);
-    column->addLayout(balance);
+    grid->addWidget(caption("Tuning", res::IDC_CAPTION_TUNING), line++, 0, 1, 4);
+    adjustmentRows(kAdjustBrightness, kAdjustFillFlash);
+    grid->addWidget(caption("White Balance", res::IDC_CAPTION_WHITE_BALANCE), line++, 0, 1, 4);
+    adjustmentRows(kAdjustTemperature, kAdjustGreen);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
 
     hint_ = new QLabel;
     hint_->setObjectName(controlName(res::IDC_FIX_HINT));

@@ -333,6 +333,7 @@ TEST_F(FixView, PicksReadThePicture)
         EXPECT_EQ(qGreen(mended), qGreen(red));
         EXPECT_EQ(pixelOf(image, eye + QPoint(12, 0)), dark);
     }
+    SaveShot(*page, "fixview_picks.png");
 }
 
 TEST_F(FixView, BatchFixesChangeOnlyTheSelectedPhotos)
