@@ -322,19 +322,25 @@ void CResizePage::OnCreateAbort()
         PostWindowMessage(this, UM_RUN_NEXT_STEP, 0, 0);
 }
 
+std::vector<QListWidgetItem*> CResizePage::selectedItemsOrAsk() const
+{
+    std::vector<QListWidgetItem*> selected;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->isSelected())
+            selected.push_back(list_->item(i));
+    if (selected.empty())
+        platform::MessageBox(LoadResString(res::IDS_SELECT_PHOTOS_FIRST), {}, platform::MB_OK);
+    return selected;
+}
+
 void CResizePage::OnRecreate()
 {
     ProjectSettings* project = CurrentProject();
     if (runState_ != 0 || !project)
         return;
-    std::vector<QListWidgetItem*> selected;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected())
-            selected.push_back(list_->item(i));
-    if (selected.empty()) {
-        platform::MessageBox(LoadResString(res::IDS_SELECT_PHOTOS_FIRST), {}, platform::MB_OK);
+    const std::vector<QListWidgetItem*> selected = selectedItemsOrAsk();
+    if (selected.empty())
         return;
-    }
     progress_->setRange(0, int(selected.size()));
     progress_->setValue(0);
     runState_ = 1;

@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -104,6 +105,8 @@ private:
     void applyRestartRule();
     void clearResults();
     void endRun();
+    // The selected items in list order; none (after saying so) when nothing is selected.
+    std::vector<QListWidgetItem*> selectedItemsOrAsk() const;
 
     // Viewing.
     void buildFixPanel(QWidget* panel);
@@ -124,6 +127,8 @@ private:
     void startPick(int mode);
     void showSelectionStatus();
     void updateUndoButton();
+    // The pending adjustment's controls back at rest and nothing pending.
+    void endAdjustment();
 
     struct AdjustmentControls {
         CPercentageCtrl* bar = nullptr;

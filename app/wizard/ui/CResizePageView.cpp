@@ -526,14 +526,9 @@ void CResizePage::OnBatchFix(unsigned buttonId)
 {
     if (runState_ != 0)
         return;
-    std::vector<QListWidgetItem*> selected;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected())
-            selected.push_back(list_->item(i));
-    if (selected.empty()) {
-        platform::MessageBox(LoadResString(res::IDS_SELECT_PHOTOS_FIRST), {}, platform::MB_OK);
+    const std::vector<QListWidgetItem*> selected = selectedItemsOrAsk();
+    if (selected.empty())
         return;
-    }
     progress_->setRange(0, int(selected.size()));
     for (std::size_t done = 0; done < selected.size(); ++done) {
         progress_->setValue(int(done));
@@ -679,32 +674,31 @@ void CResizePage::CommitAdjustment()
 {
     if (pendingAdjustment_ == kNoAdjustment)
         return;
-    const int kind = pendingAdjustment_;
-    {
-        WaitCursor wait;
-        if (kind == kBrightnessContrast)
-            BrightnessContrastApply(BrightnessContrastWizardState());
-        else
-            LevelsCommit(levels_);
-    }
-    resetControls(kind);
-    pendingAdjustment_ = kNoAdjustment;
-    updateUndoButton();
+    WaitCursor wait;
+    if (pendingAdjustment_ == kBrightnessContrast)
+        BrightnessContrastApply(BrightnessContrastWizardState());
+    else
+        LevelsCommit(levels_);
+    endAdjustment();
 }
 
 void CResizePage::DiscardAdjustment()
 {
     if (pendingAdjustment_ == kNoAdjustment)
         return;
-    const int kind = pendingAdjustment_;
-    if (kind == kBrightnessContrast)
+    if (pendingAdjustment_ == kBrightnessContrast)
         BrightnessContrastClose(BrightnessContrastWizardState());
     else
         FreeLevelsPreview(levels_);
-    resetControls(kind);
+    endAdjustment();
+    refreshPreview();
+}
+
+void CResizePage::endAdjustment()
+{
+    resetControls(pendingAdjustment_);
     pendingAdjustment_ = kNoAdjustment;
     updateUndoButton();
-    refreshPreview();
 }
 
 void CResizePage::startPick(int mode)
