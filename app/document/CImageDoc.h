@@ -130,6 +130,9 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
     void Desaturate();
+    // Desaturate, then brightness -20 and contrast -40, then a warm push in the shadows, as one
+    // undo group "Old Photo".
+    void OnOldPhoto();
     // Puts out red where the mask is set, as one undo step of the whole picture. The caller
     // keeps the mask.
     void RemoveRedEyeAt(CChannel* mask);

@@ -2,6 +2,7 @@
 #include "app/document/CImageDoc.h"
 
 #include "app/document/ColorAdjust.h"
+#include "app/document/ColorBalance.h"
 #include "app/document/Levels.h"
 #include "app/image/CChannel.h"
 #include "app/imagefiles/BlendModes.h"
@@ -170,6 +171,26 @@ void CImageDoc::Desaturate()
             return 1;
         },
         res::IDS_UNDO_DESATURATE, res::IDS_UNDO_DESATURATE, 0);
+}
+
+void CImageDoc::OnOldPhoto()
+{
+    CDibImage* image = GetImage();
+    PushUndoById(res::IDS_UNDO_OLD_PHOTO, nullptr, 0, kUndoGroupStart, 0, 1, nullptr, nullptr);
+    Desaturate();
+    BrightnessContrastInit(image, true);
+    BrightnessContrastState* brightness = BrightnessContrastWizardState();
+    BrightnessContrastSetPreview(brightness, false);
+    BrightnessContrastSetBrightness(-20, brightness);
+    BrightnessContrastSetContrast(-40, brightness);
+    BrightnessContrastApply(brightness);
+    ColorBalanceState* balance = ColorBalanceBegin(image);
+    ColorBalanceSetPreview(balance, false);
+    ColorBalanceSetRange(kColorBalanceShadows, balance);
+    ColorBalanceSetCyanRed(30, balance);
+    ColorBalanceSetYellowBlue(-30, balance);
+    ColorBalanceCommit(balance);
+    PushUndoById(res::IDS_UNDO_OLD_PHOTO, nullptr, 0, kUndoGroupEnd, 0, 1, nullptr, nullptr);
 }
 
 void CImageDoc::OnSmartSharpen()

@@ -2,6 +2,8 @@
 #include "app/document/DarkroomTools.h"
 
 #include "app/document/ColorAdjust.h"
+#include "app/document/ColorBalance.h"
+#include "app/document/CropTool.h"
 #include "app/document/HistogramWidget.h"
 #include "app/document/Levels.h"
 
@@ -12,7 +14,7 @@ namespace {
 int g_nextToolId = 0;
 ToolRecord* g_activeTool = nullptr;
 
-void rememberView(ToolRecord* tool, void*, void* view)
+void rememberView(ToolRecord* tool, const ToolEvent*, ToolView* view)
 {
     tool->view = view;
 }
@@ -82,6 +84,27 @@ ToolRecord* brightnessContrastToolNew()
     return darkroomTool(kToolBrightnessContrast, brightnessContrastControl, "Brightness-Contrast");
 }
 
+void levelsInit(ToolRecord*, CDibImage* image)
+{
+    const LevelsState* state = LevelsDialogState();
+    LevelsDialogOpen(image, state ? state->dialog : nullptr);
+}
+
+void histogramInit(ToolRecord*, CDibImage* image)
+{
+    HistogramToolShow(image, nullptr);
+}
+
+void brightnessContrastInit(ToolRecord*, CDibImage* image)
+{
+    BrightnessContrastToolStart(image);
+}
+
+void colorBalanceInit(ToolRecord*, CDibImage* image)
+{
+    ColorBalanceToolInit(image);
+}
+
 } // namespace
 
 ToolRecord* ToolNew(int type)
@@ -119,9 +142,12 @@ ToolRecord* BrightnessContrastToolNew()
 const EditorToolEntry& EditorToolTable(int type)
 {
     static const EditorToolEntry none;
-    static const EditorToolEntry levels { levelsToolNew, nullptr, freeDarkroomTool };
-    static const EditorToolEntry histogram { histogramToolNew, nullptr, freeDarkroomTool };
-    static const EditorToolEntry brightnessContrast { brightnessContrastToolNew, nullptr, freeDarkroomTool };
+    static const EditorToolEntry levels { levelsToolNew, levelsInit, freeDarkroomTool };
+    static const EditorToolEntry histogram { histogramToolNew, histogramInit, freeDarkroomTool };
+    static const EditorToolEntry brightnessContrast { brightnessContrastToolNew, brightnessContrastInit,
+        freeDarkroomTool };
+    static const EditorToolEntry colorBalance { ColorBalanceToolNew, colorBalanceInit, ColorBalanceToolFree };
+    static const EditorToolEntry crop { CropToolNew, nullptr, CropToolFree };
     switch (type) {
     case kToolLevels:
         return levels;
@@ -129,6 +155,10 @@ const EditorToolEntry& EditorToolTable(int type)
         return histogram;
     case kToolBrightnessContrast:
         return brightnessContrast;
+    case kToolColorBalance:
+        return colorBalance;
+    case kToolCrop:
+        return crop;
     default:
         return none;
     }
@@ -154,7 +184,7 @@ void ActiveToolInit(int type, CDibImage* drawable)
     }
 }
 
-void ActiveToolControl(int action, void* view)
+void ActiveToolControl(int action, ToolView* view)
 {
     ToolRecord* tool = g_activeTool;
     if (!tool)

@@ -2,15 +2,61 @@
 // tool with its pause, resume and halt control, and the table of the darkroom's tool types.
 #pragma once
 
+#include "platform/gdi.h"
+
 #include <string>
 
 namespace app {
 
 class CDibImage;
+class CImageDoc;
+class OutlineWindow;
+
+// Key state bits of a tool event.
+constexpr int kToolEventShift = 1;
+constexpr int kToolEventCtrl = 2;
+constexpr int kToolEventAlt = 4;
+
+// Virtual key codes of the arrow keys.
+constexpr int kKeyLeft = 0x25;
+constexpr int kKeyUp = 0x26;
+constexpr int kKeyRight = 0x27;
+constexpr int kKeyDown = 0x28;
+
+// What a tool is told of a mouse or key event.
+struct ToolEvent {
+    int x = 0; // view client coordinates
+    int y = 0;
+    double pressure = 0.5;
+    double xTilt = 0;
+    double yTilt = 0;
+    int state = 0; // key state bits
+    int key = 0; // virtual key code of a key event
+    bool middleButton = false; // the middle mouse button is held down
+};
+
+// The editor view as its tools see it; the window code implements it. A view frees the active
+// tool before its outline window goes.
+class ToolView {
+public:
+    virtual CImageDoc* GetToolDocument() = 0;
+    // View client coordinates to image pixels and back, with the view's zoom, offsets and scroll.
+    virtual platform::POINT ViewToImage(platform::POINT point) = 0;
+    virtual platform::POINT ImageToView(platform::POINT point) = 0;
+    virtual void CaptureMouse() = 0;
+    virtual void ReleaseMouse() = 0;
+    // The tool has stopped itself: the view's mode goes back to none.
+    virtual void ToolStopped() = 0;
+    // Where the tool's outlines are drawn.
+    virtual OutlineWindow* GetOutlineWindow() = 0;
+
+protected:
+    ~ToolView() = default;
+};
 
 struct ToolRecord;
 using ToolControlCallback = void (*)(ToolRecord* tool, int action);
-using ToolEventCallback = void (*)(ToolRecord* tool, void* event, void* view);
+using ToolEventCallback = void (*)(ToolRecord* tool, const ToolEvent* event, ToolView* view);
 
 struct ToolOptions {
     std::string title;
@@ -37,7 +83,7 @@ struct ToolRecord {
     bool autoSnap = true;
     // Set while an adjustment is applied, so that the tool keeps its state.
     bool preserve = true;
-    void* view = nullptr;
+    ToolView* view = nullptr;
     CDibImage* drawable = nullptr;
     void* privateRecord = nullptr;
     ToolEventCallback buttonPress = nullptr;
@@ -58,13 +104,17 @@ ToolOptions* ToolOptionsNew(const std::string& title);
 constexpr int kToolLevels = 0;
 constexpr int kToolHistogram = 1;
 constexpr int kToolBrightnessContrast = 2;
+constexpr int kToolColorBalance = 3;
+constexpr int kToolCrop = 4;
 
 struct EditorToolEntry {
     ToolRecord* (*create)() = nullptr;
     void (*init)(ToolRecord* tool, CDibImage* drawable) = nullptr;
     void (*free)(ToolRecord* tool) = nullptr;
 };
-// The entry of a tool type; an empty entry for types without one.
+// The entry of a tool type; an empty entry for types without one. The init functions start the
+// tool's adjustment on the picture: the levels dialog and the histogram window reuse the windows
+// they were first opened with.
 const EditorToolEntry& EditorToolTable(int type);
 
 // The levels tool (type 0) cancels the levels dialog, the histogram tool (type 1) hides its
@@ -80,7 +130,7 @@ void ActiveToolNew(int type);
 void ActiveToolInit(int type, CDibImage* drawable);
 // Pause, resume, halt or destroy the active tool, when the view is its view (a halt for
 // another view only makes it inactive).
-void ActiveToolControl(int action, void* view);
+void ActiveToolControl(int action, ToolView* view);
 void ActiveToolFree();
 
 // Sets the active tool's preserve flag for its lifetime (when asked to and there is a tool).

@@ -30,6 +30,11 @@ constexpr unsigned IDS_CHANNEL_RGB = 64442;
 constexpr unsigned IDS_CHANNEL_ALPHA = 64444;
 constexpr unsigned IDS_UNSHARP_MASK = 58031;
 constexpr unsigned IDS_SHARPEN_FAILED = 30212;
+// Editor tools: the colour balance and crop steps, the empty crop refusal, Old Photo.
+constexpr unsigned IDS_COLOR_BALANCE = 43859;
+constexpr unsigned IDS_UNDO_RESIZE = 48407;
+constexpr unsigned IDS_NO_ZERO_SIZE = 42796;
+constexpr unsigned IDS_UNDO_OLD_PHOTO = 48048;
 // Photo commands: undo step names, failure messages, menu texts of Undo and Redo.
 constexpr unsigned IDS_UNDO_MENU = 299;
 constexpr unsigned IDS_REDO_MENU = 300;

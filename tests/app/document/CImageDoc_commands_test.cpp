@@ -3,6 +3,8 @@
 #include "app/document/CImageDoc.h"
 
 #include "app/document/ColorAdjust.h"
+#include "app/document/ColorBalance.h"
+#include "app/document/Lut.h"
 #include "app/image/CChannel.h"
 #include "app/image/ImageUndo.h"
 #include "app/res/resource.h"
@@ -296,4 +298,45 @@ TEST(PhotoCommands, AutoLevelsRecordsOneLevelStep)
     document.OnAutoLevels();
     EXPECT_EQ(document.GetUndoName(), "Level");
     EXPECT_NE(dibBytes(*document.GetImage()), before);
+}
+
+TEST(PhotoCommands, OldPhotoComposesDesaturateBrightnessContrastAndAWarmShadowPushInOneStep)
+{
+    CImageDoc document;
+    paintPhoto(document);
+    CDibImage& image = *document.GetImage();
+    const auto original = dibBytes(image);
+
+    // What the recipe is made of, applied one after the other to a copy.
+    CDibImage expected(image, 1);
+    DesaturatePixels(&expected);
+    PixelRegion all;
+    PixelRegionInit(&all, &expected, 0, 0, 13, 9, 1);
+    Lut tables;
+    BrightnessContrastLutSetup(&tables, -20 / 255.0, -40 / 127.0, 3);
+    LutProcess(&tables, &all, &all);
+    ColorBalanceState shadows;
+    shadows.values[kColorBalanceCyanRed * 3 + kColorBalanceShadows] = 30;
+    shadows.values[kColorBalanceYellowBlue * 3 + kColorBalanceShadows] = -30;
+    ColorBalanceBuildLookup(&shadows);
+    ColorBalanceApplyRegion(&all, &all, &shadows);
+
+    document.OnOldPhoto();
+    EXPECT_EQ(dibBytes(image), dibBytes(expected));
+    // Greys turned warm: more red than green, more green than blue.
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x) {
+            platform::COLORREF c = 0;
+            image.GetPixelRGB(x, y, c);
+            EXPECT_GT(platform::GetRValue(c), platform::GetGValue(c)) << x << "," << y;
+            EXPECT_GT(platform::GetGValue(c), platform::GetBValue(c)) << x << "," << y;
+        }
+    EXPECT_EQ(document.GetUndoName(), "Old Photo");
+    EXPECT_EQ(document.CommandMenuText(res::ID_EDIT_UNDO_PHOTO), "&Undo Old Photo\tCtrl+Z");
+
+    document.OnUndo();
+    EXPECT_EQ(dibBytes(image), original);
+    EXPECT_FALSE(document.CanUndo());
+    document.OnRedo();
+    EXPECT_EQ(dibBytes(image), dibBytes(expected));
 }
