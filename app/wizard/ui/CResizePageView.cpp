@@ -223,6 +223,9 @@ void runDocumentCommand(CImageDoc& document, unsigned buttonId)
     case res::IDC_FIX_BLACK_AND_WHITE:
         document.OnBlackAndWhite();
         break;
+    case res::IDC_FIX_OLD_PHOTO:
+        document.OnOldPhoto();
+        break;
     default:
         break;
     }

@@ -373,5 +373,11 @@ TEST_F(FixView, GrabsBeforeAndAfterAFix)
     click(res::IDC_FIX_AUTO_LEVEL);
     type(res::IDC_BACKLIGHT_SPIN, "80");
     SaveShot(*page, "fixview_after.png");
+    // Old Photo commits the pending backlighting first, then adds its own one step.
+    click(res::IDC_FIX_OLD_PHOTO);
+    EXPECT_EQ(page->pendingAdjustment(), kNoAdjustment);
+    EXPECT_EQ(page->currentDocument()->GetStepCount(), 3);
+    EXPECT_EQ(page->currentDocument()->GetUndoName(), "Old Photo");
+    SaveShot(*page, "fixview_old_photo.png");
     click(res::IDC_VIEW_AND_EDIT);
 }
