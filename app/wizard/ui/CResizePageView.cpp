@@ -158,9 +158,8 @@ void whiteBalanceGammas(int temperature, int green, double gammas[3])
     double rgb[3];
     ColorTemperatureToRgb(temperature * 100 + 2000, rgb);
     rgb[1] /= green / 50.0 + 0.2;
-    // The coolest light has almost no red: a tiny factor would make an endless gamma.
     for (double& c : rgb)
-        c = 1 / std::max(c, 1e-3);
+        c = 1 / c;
     double smallest = std::min({ rgb[0], rgb[1], rgb[2] });
     if (smallest == 0)
         smallest = 1;

@@ -369,6 +369,9 @@ TEST_F(FixView, GrabsBeforeAndAfterAFix)
     SaveShot(*page, "fixview_thumbnails.png");
     view();
     EXPECT_EQ(page->currentItem(), 1);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(control(res::IDC_FIX_RED_EYE), &enter);
+    EXPECT_EQ(label(res::IDC_FIX_HINT), "Red Eye Correction");
     SaveShot(*page, "fixview_before.png");
     click(res::IDC_FIX_AUTO_LEVEL);
     type(res::IDC_BACKLIGHT_SPIN, "80");
