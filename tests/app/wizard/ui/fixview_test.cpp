@@ -1,7 +1,6 @@
 // Step 4's viewing mode driven as a user would: the adjustment labels, dragging and typing,
 // picks on a scrolled photo, saving only what changed, the batch fixes, and grabs of the view.
 #include "app/document/CImageDoc.h"
-#include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/projectsettings.h"
@@ -10,8 +9,7 @@
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 
-#include "../project_fixture.h"
-#include "wizard_ui_support.h"
+#include "resize_step_fixture.h"
 
 #include <QImage>
 #include <QLabel>
@@ -103,19 +101,12 @@ QRgb pixelOf(const CDibImage& image, QPoint at)
     return qRgb(platform::GetRValue(value), platform::GetGValue(value), platform::GetBValue(value));
 }
 
-class FixView : public ProjectFixture {
+class FixView : public ResizeStepFixture {
 protected:
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        TestApplication();
-        BuildFileTypeTable();
-        work = root / "work";
-        resize = work / "Resize";
-        fs::create_directories(resize);
+        ResizeStepFixture::SetUp();
         ProjectSettings& p = record();
-        p.workFolder = work.string();
-        p.resizeFolder = resize.string();
         p.jpegOnly = 0;
         const QImage photos[] = { largePhoto(), smallPhoto(0), smallPhoto(20) };
         for (int n = 1; n <= 3; ++n) {
@@ -139,8 +130,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        FreeFileTypeTable();
-        ProjectFixture::TearDown();
+        ResizeStepFixture::TearDown();
     }
 
     fs::path framed(int n) const { return resize / ("photo" + std::to_string(n) + ".png"); }
@@ -181,7 +171,6 @@ protected:
         QTest::mouseClick(preview, Qt::LeftButton, {}, at - preview->Offset());
     }
 
-    fs::path work, resize;
     std::unique_ptr<CResizePage> page;
 };
 
