@@ -728,11 +728,15 @@ void CResizePage::OnPickClick(QPoint pagePoint)
     // The point on the picture: the preview's scroll position added to the point in it.
     const QPoint at = inPreview + preview_->Offset();
     const platform::SIZE size = currentImage_->GetSize();
+    // A click beside the shown part of the photo ends the pick without touching a part of it
+    // that cannot be seen.
+    if (!preview_->ViewRect().contains(inPreview))
+        return;
     if (mode == kClickColorCast) {
         // The colour comes from the picture itself, never from the screen, whose colours a
         // display profile or a window over the preview would change.
         std::uint8_t colour[4];
-        if (!preview_->ViewRect().contains(inPreview) || !pickedColour(*currentImage_, at.x(), at.y(), colour))
+        if (!pickedColour(*currentImage_, at.x(), at.y(), colour))
             return;
         {
             WaitCursor wait;

@@ -323,6 +323,16 @@ TEST_F(FixView, PicksReadThePicture)
         EXPECT_EQ(pixelOf(image, eye + QPoint(12, 0)), dark);
     }
     SaveShot(*page, "fixview_picks.png");
+
+    // A click beside the preview ends the pick and changes nothing.
+    const std::vector<std::uint8_t> before = pixelsOf(image);
+    const int steps = page->currentDocument()->GetStepCount();
+    click(res::IDC_FIX_RED_EYE);
+    QTest::mouseClick(control(res::IDC_VIEW_REVERT), Qt::LeftButton);
+    EXPECT_EQ(page->clickMode(), kClickNone);
+    // The click went to the pick, not to Revert, which would have dropped the fixes.
+    ASSERT_EQ(page->currentDocument()->GetStepCount(), steps);
+    EXPECT_EQ(pixelsOf(*page->currentImage()), before);
 }
 
 TEST_F(FixView, BatchFixesChangeOnlyTheSelectedPhotos)
