@@ -20,9 +20,9 @@
 
 namespace app {
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace {
 
 bool equalsNoCase(const std::string& a, const char* b)
 {
@@ -30,29 +30,6 @@ bool equalsNoCase(const std::string& a, const char* b)
     return a.size() == lower.size()
         && std::equal(a.begin(), a.end(), lower.begin(),
             [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
-}
-
-// The picture is written under a hidden name beside its place and renamed into it, so that
-// nothing half written ever carries the framed file's name.
-bool writeFramedFile(CImageDoc& document, const std::string& path, int format, int jpegQuality)
-{
-    const std::string temporary = JoinPath(GetFolderPart(path), "." + FindFileName(path) + ".part");
-    CDibImage& image = *document.GetImage();
-    int written = 0;
-    if (jpegQuality > 0) {
-        document.m_jpegQuality = jpegQuality;
-        written = image.SaveFile(temporary, format);
-    } else {
-        written = image.SaveKeepingSourceFormat(temporary, format);
-    }
-    std::error_code error;
-    if (written)
-        fs::rename(temporary, path, error);
-    if (!written || error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
 }
 
 bool openPicture(CImageDoc& document, const std::string& path)
@@ -76,6 +53,27 @@ private:
 };
 
 } // namespace
+
+bool WriteFramedFile(CImageDoc& document, const std::string& path, int format, int jpegQuality)
+{
+    const std::string temporary = JoinPath(GetFolderPart(path), "." + FindFileName(path) + ".part");
+    CDibImage& image = *document.GetImage();
+    int written = 0;
+    if (jpegQuality > 0) {
+        document.m_jpegQuality = jpegQuality;
+        written = image.SaveFile(temporary, format);
+    } else {
+        written = image.SaveKeepingSourceFormat(temporary, format);
+    }
+    std::error_code error;
+    if (written)
+        fs::rename(temporary, path, error);
+    if (!written || error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
 
 int GetOutputFileType(const std::string& path)
 {
@@ -163,7 +161,7 @@ int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPat
         return 0;
     if (status)
         status->SetText("Save...");
-    if (!writeFramedFile(document, outputPath, GetOutputFileType(outputPath), 0))
+    if (!WriteFramedFile(document, outputPath, GetOutputFileType(outputPath), 0))
         return 0;
     if (status)
         status->SetText("Create Thumbnail...");
@@ -291,7 +289,7 @@ void FramingRun::saveAndThumbnail(Job& job)
         }
     }
     ProcessedPhoto& record = *job.record;
-    if (!writeFramedFile(*job.document, record.outputPath, GetOutputFileType(record.outputPath), jpegQuality_))
+    if (!WriteFramedFile(*job.document, record.outputPath, GetOutputFileType(record.outputPath), jpegQuality_))
         return finish(job, false);
     record.framed = 1;
     finish(job, MakeFramedThumbnail(*job.document->GetImage(), record));

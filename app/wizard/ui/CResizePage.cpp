@@ -1,6 +1,7 @@
 // The Create and Fix step: the framing run and its result list.
 #include "app/wizard/ui/CResizePage.h"
 
+#include "app/document/CImageDoc.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
@@ -14,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -78,29 +80,61 @@ CResizePage::CResizePage() : CMyPage(res::IDD_CREATE_AND_FIX, res::IDS_STEP4_TIT
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };
-    createButton_ = button("Create", res::IDC_CREATE_ABORT, [this] { OnCreateAbort(); });
-    recreateButton_ = button("Recreate", res::IDC_RECREATE, [this] { OnRecreate(); });
-    // Viewing one photo at a time joins with the fixes; until then the button only shows when
-    // there is something to view.
-    viewButton_ = button("View and Edit", res::IDC_VIEW_AND_EDIT, [] {});
+    createButton_ = button("Create", res::IDC_CREATE_ABORT, [this] {
+        if (runState_ == 2)
+            OnPrevPhoto();
+        else
+            OnCreateAbort();
+    });
+    recreateButton_ = button("Recreate", res::IDC_RECREATE, [this] {
+        if (runState_ == 2)
+            OnNextPhoto();
+        else
+            OnRecreate();
+    });
+    viewButton_ = button("View and Edit", res::IDC_VIEW_AND_EDIT, [this] { OnViewAndEdit(); });
     recreateButton_->setEnabled(false);
     viewButton_->setEnabled(false);
+    const std::pair<const char*, unsigned> batches[] = { { "Auto Level", res::IDC_BATCH_AUTO_LEVEL },
+        { "Auto Contrast", res::IDC_BATCH_AUTO_CONTRAST }, { "Auto Smooth", res::IDC_BATCH_AUTO_SMOOTH },
+        { "Auto Sharpen", res::IDC_BATCH_AUTO_SHARPEN } };
+    for (const auto& [text, controlId] : batches) {
+        const unsigned buttonId = controlId;
+        batchButtons_.push_back(button(text, controlId, [this, buttonId] { OnBatchFix(buttonId); }));
+    }
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(progress_, 1);
-    top->addWidget(slider_);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(createButton_);
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(recreateButton_);
-    bottom->addWidget(viewButton_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(list_, 1);
-    layout->addLayout(bottom);
+    // The list and the preview's place share the left: the preview is put over the place while
+    // one photo is viewed, the list shows otherwise.
+    placeholder_ = new QWidget;
+    placeholder_->setObjectName(id(res::IDC_VIEW_PLACEHOLDER));
+    placeholder_->installEventFilter(this);
+    auto* panel = new QWidget;
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(slider_);
+    panelLayout->addWidget(viewButton_);
+    buildFixPanel(panel);
+    panelLayout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(createButton_);
+    buttons->addWidget(recreateButton_);
+    for (QPushButton* b : batchButtons_)
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(placeholder_, 0, 0);
+    layout->addWidget(list_, 0, 0);
+    layout->addWidget(panel, 0, 1);
+    layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->addWidget(status_, 2, 0, 1, 2);
+    layout->addWidget(progress_, 3, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(0, 1);
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { showSelectionStatus(); });
+    connect(list_, &QListWidget::currentItemChanged, this, [this] { showSelectionStatus(); });
 }
 
-CResizePage::~CResizePage() = default;
 
 void CResizePage::OnInitDialog()
 {
@@ -110,6 +144,8 @@ void CResizePage::OnInitDialog()
 
 void CResizePage::OnSetActive()
 {
+    if (runState_ == 2)
+        leaveViewing();
     applyRestartRule();
     PostWindowMessage(this, UM_RUN_NEXT_STEP, 0, 0);
 }
@@ -154,6 +190,7 @@ int CResizePage::OnStartCreate()
     ProjectSettings* project = CurrentProject();
     if (!project)
         return 0;
+    EnableFixControls(false);
     runState_ = 1;
     abortRequested_ = 0;
     viewButton_->setEnabled(false);
@@ -285,19 +322,25 @@ void CResizePage::OnCreateAbort()
         PostWindowMessage(this, UM_RUN_NEXT_STEP, 0, 0);
 }
 
+std::vector<QListWidgetItem*> CResizePage::selectedItemsOrAsk() const
+{
+    std::vector<QListWidgetItem*> selected;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->isSelected())
+            selected.push_back(list_->item(i));
+    if (selected.empty())
+        platform::MessageBox(LoadResString(res::IDS_SELECT_PHOTOS_FIRST), {}, platform::MB_OK);
+    return selected;
+}
+
 void CResizePage::OnRecreate()
 {
     ProjectSettings* project = CurrentProject();
     if (runState_ != 0 || !project)
         return;
-    std::vector<QListWidgetItem*> selected;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected())
-            selected.push_back(list_->item(i));
-    if (selected.empty()) {
-        platform::MessageBox(LoadResString(res::IDS_SELECT_PHOTOS_FIRST), {}, platform::MB_OK);
+    const std::vector<QListWidgetItem*> selected = selectedItemsOrAsk();
+    if (selected.empty())
         return;
-    }
     progress_->setRange(0, int(selected.size()));
     progress_->setValue(0);
     runState_ = 1;
@@ -345,6 +388,8 @@ bool CResizePage::OnWizardNext()
         platform::MessageBox(kAbortFirst, {}, platform::MB_OK);
         return false;
     }
+    if (runState_ == 2)
+        leaveViewing();
     RebuildLists();
     return true;
 }
@@ -355,6 +400,8 @@ bool CResizePage::OnWizardBack()
         platform::MessageBox(kAbortFirst, {}, platform::MB_OK);
         return false;
     }
+    if (runState_ == 2)
+        leaveViewing();
     return true;
 }
 
@@ -364,6 +411,9 @@ bool CResizePage::OnQueryCancel()
         platform::MessageBox(kAbortFirst, {}, platform::MB_OK);
         return false;
     }
+    // The program closes after this: a fixed photo on view is saved first, as Next and Back do.
+    if (runState_ == 2)
+        leaveViewing();
     return true;
 }
 

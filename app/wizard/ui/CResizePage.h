@@ -1,21 +1,45 @@
 // Step 4, Create and Fix: every photo of the project framed into the Resize folder and shown as
 // a thumbnail, with progress, skip, retry, cancel and abort; Recreate frames chosen photos again.
+// View and Edit then shows one photo at a time to fix with one click, sliders and click tools.
 #pragma once
 
 #include "app/wizard/ui/CMyPage.h"
 
+#include <QCursor>
+
+#include <array>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 
 namespace app {
 
+class CBitmapCtrl;
 class CCustomDrawSliderCtrl;
+class CDibImage;
+class CImageDoc;
+class CPercentageCtrl;
 class PhotoThumbnailList;
+struct LevelsState;
+struct ProcessedPhoto;
+
+// The six adjustments of the viewing mode, in the order of their controls.
+enum FixAdjustment : int { kAdjustTemperature, kAdjustGreen, kAdjustBrightness, kAdjustContrast, kAdjustBacklight,
+    kAdjustFillFlash, kAdjustmentCount };
+// Pending adjustment kinds: white balance, brightness and contrast, backlighting, fill flash.
+enum AdjustmentKind : int { kNoAdjustment = -1, kWhiteBalance = 0, kBrightnessContrast = 1, kBacklighting = 3,
+    kFillFlash = 4 };
+// What the next left click does.
+enum ClickMode : int { kClickNone = 0, kClickColorCast = 1, kClickRedEye = 2 };
 
 class CResizePage : public CMyPage {
     Q_OBJECT
@@ -37,18 +61,80 @@ public:
     // Writes the list's photos, in list order, into the project's lists and photo array.
     void RebuildLists();
 
+    // Button 1058: View and Edit, or Back to Thumbnail while viewing.
+    void OnViewAndEdit();
+    void OnPrevPhoto();
+    void OnNextPhoto();
+    void OnRevert();
+    // Batch button 1062 to 1065: the fix on every selected photo, each saved back.
+    void OnBatchFix(unsigned buttonId);
+    // One of the eleven fix buttons while viewing.
+    void OnFixButton(unsigned buttonId);
+    // An adjustment's new value, from its edit (typed or spun) or its bar (dragged).
+    void OnAdjustmentChanged(int adjustment, bool dragged);
+    // Ends a colour-cast pick or a red-eye click at the point of the page.
+    void OnPickClick(QPoint pagePoint);
+
+    void EnableFixControls(bool on);
+    void BeginAdjustment(int kind);
+    void CommitAdjustment();
+    // Undo: the pending adjustment is dropped and the photo looks as before it.
+    void DiscardAdjustment();
+    void ApplyWhiteBalance();
+    // Saves the photo on view when it changed, and renews its thumbnail.
+    void SaveCurrentPhoto();
+
     int runState() const { return runState_; }
     int doneCount() const { return doneCount_; }
     QListWidget* resultList() const { return list_; }
     QLabel* statusLine() const { return status_; }
+    int currentItem() const { return currentItem_; }
+    CImageDoc* currentDocument() const { return currentDoc_.get(); }
+    CDibImage* currentImage() const { return currentImage_; }
+    int pendingAdjustment() const { return pendingAdjustment_; }
+    int clickMode() const { return clickMode_; }
+    int adjustmentValue(int adjustment) const { return values_[std::size_t(adjustment)]; }
+    // The preview while viewing, else null.
+    CBitmapCtrl* preview() const { return preview_; }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyRestartRule();
     void clearResults();
     void endRun();
+    // The selected items in list order; none (after saying so) when nothing is selected.
+    std::vector<QListWidgetItem*> selectedItemsOrAsk() const;
+
+    // Viewing.
+    void buildFixPanel(QWidget* panel);
+    void enterViewing();
+    void leaveViewing();
+    void showPhoto(int item);
+    // Prev (-1) and Next (+1).
+    void stepPhoto(int step);
+    void closeCurrentPhoto();
+    void refreshPreview();
+    void placePreview();
+    // The framed file of the record opened into a new document, which is kept as the photo on
+    // view; null when it cannot be opened.
+    CDibImage* OpenFramedImage(const ProcessedPhoto& record);
+    void resetControls(int kind);
+    void setAdjustment(int adjustment, int value, bool writeEdit);
+    void showAdjustmentLabel(int adjustment);
+    void startPick(int mode);
+    void showSelectionStatus();
+    void updateUndoButton();
+    // The pending adjustment's controls back at rest and nothing pending.
+    void endAdjustment();
+
+    struct AdjustmentControls {
+        CPercentageCtrl* bar = nullptr;
+        QSpinBox* spin = nullptr;
+        QLabel* label = nullptr;
+    };
 
     QListWidget* list_;
     CCustomDrawSliderCtrl* slider_;
@@ -58,6 +144,18 @@ private:
     QPushButton* createButton_;
     QPushButton* recreateButton_;
     QPushButton* viewButton_;
+    QPushButton* revertButton_ = nullptr;
+    QPushButton* undoButton_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QLabel* hint_ = nullptr;
+    std::vector<QPushButton*> batchButtons_;
+    std::vector<QAbstractButton*> fixButtons_;
+    // Everything EnableFixControls turns on and off together.
+    std::vector<QWidget*> fixControls_;
+    std::array<AdjustmentControls, kAdjustmentCount> adjustments_;
+    CBitmapCtrl* preview_ = nullptr;
+    QCursor colorCastCursor_;
+    QCursor redEyeCursor_;
 
     int runState_ = 0;
     int abortRequested_ = 0;
@@ -66,6 +164,16 @@ private:
     // Working files of photos skipped since the list was last emptied: they count no more
     // among the photos to make, so a resumed run passes over them.
     std::set<std::string> skipped_;
+
+    int currentItem_ = -1;
+    std::unique_ptr<CImageDoc> currentDoc_;
+    CDibImage* currentImage_ = nullptr;
+    int clickMode_ = kClickNone;
+    int pendingAdjustment_ = kNoAdjustment;
+    LevelsState* levels_ = nullptr; // the program's levels state while white balance or a gamma is pending
+    std::array<int, kAdjustmentCount> values_ {};
+    // Set while the page writes its own values into the edits, which are no user's changes.
+    bool writingEdits_ = false;
 };
 
 } // namespace app

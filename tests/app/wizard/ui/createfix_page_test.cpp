@@ -11,8 +11,7 @@
 #include "engine/document/Process.h"
 
 #include "../../../support/command_output.h"
-#include "../project_fixture.h"
-#include "wizard_ui_support.h"
+#include "resize_step_fixture.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -48,19 +47,12 @@ struct CountingEngine {
     }
 };
 
-class CreateAndFixStep : public ProjectFixture {
+class CreateAndFixStep : public ResizeStepFixture {
 protected:
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        TestApplication();
-        BuildFileTypeTable();
-        work = root / "work";
-        resize = work / "Resize";
-        fs::create_directories(resize);
+        ResizeStepFixture::SetUp();
         ProjectSettings& p = record();
-        p.workFolder = work.string();
-        p.resizeFolder = resize.string();
         p.resolutionX = 160;
         p.resolutionY = 120;
         p.layoutType = 1;
@@ -88,8 +80,7 @@ protected:
         page.reset();
         platform::SetTaskDialogHandler(previousTask);
         SetProcessEntry(previousEntry);
-        FreeFileTypeTable();
-        ProjectFixture::TearDown();
+        ResizeStepFixture::TearDown();
     }
 
     // photo1.jpg .. photoN.jpg in the project's lists; the broken ones are no pictures.
@@ -134,7 +125,6 @@ protected:
                 << entry.path();
     }
 
-    fs::path work, resize;
     std::deque<int> answers;
     std::unique_ptr<CResizePage> page;
     ProcessEntry previousEntry = nullptr;

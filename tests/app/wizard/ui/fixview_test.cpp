@@ -1,0 +1,385 @@
+// Step 4's viewing mode driven as a user would: the adjustment labels, dragging and typing,
+// picks on a scrolled photo, saving only what changed, the batch fixes, and grabs of the view.
+#include "app/document/CImageDoc.h"
+#include "app/res/resource.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/projectsettings.h"
+#include "app/shell/ui/CBitmapCtrl.h"
+#include "app/shell/ui/PercentageCtrl.h"
+#include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/PhotoThumbnailList.h"
+
+#include "resize_step_fixture.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+const QRgb kCast = qRgb(200, 150, 100);
+const QRgb kRedEye = qRgb(220, 30, 40);
+const QRgb kDark = qRgb(50, 50, 50);
+const QPoint kCastPoint(650, 150);
+const QPoint kEyePoint(650, 400);
+const QPoint kCornerEye(6, 6);
+
+// A photo larger than the preview: a soft gradient, a patch of one colour, and two red eyes on
+// dark ground, one of them at the top left corner.
+QImage largePhoto()
+{
+    QImage image(900, 700, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(60 + x * 100 / 900, 80 + y * 80 / 700, 100));
+    auto disc = [&image](QPoint centre, int square) {
+        for (int y = centre.y() - square; y <= centre.y() + square; ++y)
+            for (int x = centre.x() - square; x <= centre.x() + square; ++x) {
+                if (x < 0 || y < 0)
+                    continue;
+                const int dx = x - centre.x(), dy = y - centre.y();
+                image.setPixel(x, y, dx * dx + dy * dy <= 25 ? kRedEye : kDark);
+            }
+    };
+    for (int y = 100; y < 200; ++y)
+        for (int x = 600; x < 700; ++x)
+            image.setPixel(x, y, kCast);
+    disc(kEyePoint, 30);
+    disc(kCornerEye, 14);
+    return image;
+}
+
+// A dull small photo that automatic levels and contrast visibly change.
+QImage smallPhoto(int shade)
+{
+    QImage image(240, 180, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(90 + shade + x / 12, 100 + y / 12, 110));
+    return image;
+}
+
+struct FileStamp {
+    ino_t inode = 0;
+    fs::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const fs::path& path)
+{
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return { info.st_ino, fs::last_write_time(path) };
+}
+
+std::vector<std::uint8_t> pixelsOf(CDibImage& image)
+{
+    std::uint8_t* bits = image.LockBits();
+    std::vector<std::uint8_t> copy(bits, bits + std::size_t(image.GetBytesPerLine()) * image.GetSize().cy);
+    image.UnlockBits();
+    return copy;
+}
+
+QRgb pixelOf(const CDibImage& image, QPoint at)
+{
+    platform::DWORD value = 0;
+    image.GetPixel(at.x(), at.y(), value);
+    return qRgb(platform::GetRValue(value), platform::GetGValue(value), platform::GetBValue(value));
+}
+
+class FixView : public ResizeStepFixture {
+protected:
+    void SetUp() override
+    {
+        ResizeStepFixture::SetUp();
+        ProjectSettings& p = record();
+        p.jpegOnly = 0;
+        const QImage photos[] = { largePhoto(), smallPhoto(0), smallPhoto(20) };
+        for (int n = 1; n <= 3; ++n) {
+            const std::string name = "photo" + std::to_string(n) + ".png";
+            ASSERT_TRUE(photos[n - 1].save(QString::fromStdString((resize / name).string())));
+            fs::copy_file(resize / name, work / name);
+            p.workingFileList += (work / name).string() + "|";
+            p.sourcePathList += "/photos/" + name + "|";
+        }
+        p.photoCount = 3;
+        // Old times, so that any rewrite of a framed file shows.
+        for (int n = 1; n <= 3; ++n)
+            fs::last_write_time(framed(n), fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        page = std::make_unique<CResizePage>();
+        page->resize(900, 640);
+        page->show();
+        page->OnInitDialog();
+        ASSERT_EQ(page->OnStartCreate(), 1);
+        ASSERT_EQ(page->resultList()->count(), 3);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ResizeStepFixture::TearDown();
+    }
+
+    fs::path framed(int n) const { return resize / ("photo" + std::to_string(n) + ".png"); }
+    template <typename T = QPushButton>
+    T* control(unsigned id) const
+    {
+        return page->findChild<T*>(QString::number(id));
+    }
+    void click(unsigned id) const { control(id)->click(); }
+    void view()
+    {
+        click(res::IDC_VIEW_AND_EDIT);
+        ASSERT_EQ(page->runState(), 2);
+        ASSERT_NE(page->currentImage(), nullptr);
+    }
+    void type(unsigned spinId, const char* text) const
+    {
+        auto* spin = control<QSpinBox>(spinId);
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+    }
+    // Drags the bar's divider to the first segment's value, as the bar reports a drag.
+    void drag(unsigned barId, unsigned first) const
+    {
+        auto* bar = control<CPercentageCtrl>(barId);
+        const unsigned total = bar->GetItemValue(0) + bar->GetItemValue(1);
+        bar->SetItem(first, {}, 0, 0);
+        bar->SetItem(total - first, {}, 1, 0);
+        emit bar->percentageChanged(0);
+    }
+    QString label(unsigned id) const { return control<QLabel>(id)->text(); }
+    // Scrolls the preview so that the picture point shows, and clicks it.
+    void clickPicture(QPoint at) const
+    {
+        CBitmapCtrl* preview = page->preview();
+        preview->HorizontalBar()->setValue(std::min(at.x() - 100, preview->HorizontalBar()->maximum()));
+        preview->VerticalBar()->setValue(std::min(at.y() - 100, preview->VerticalBar()->maximum()));
+        QTest::mouseClick(preview, Qt::LeftButton, {}, at - preview->Offset());
+    }
+
+    std::unique_ptr<CResizePage> page;
+};
+
+} // namespace
+
+TEST_F(FixView, AdjustmentLabelsFollowTheirValues)
+{
+    view();
+    struct Case {
+        unsigned spin, label, bar;
+        const char* typed;
+        const char* text;
+        unsigned firstSegment;
+    };
+    const Case cases[] = {
+        { res::IDC_TEMPERATURE_SPIN, res::IDC_TEMPERATURE_LABEL, res::IDC_TEMPERATURE_BAR, "45", "6500K", 45 },
+        { res::IDC_TEMPERATURE_SPIN, res::IDC_TEMPERATURE_LABEL, res::IDC_TEMPERATURE_BAR, "0", "2000K", 0 },
+        { res::IDC_TEMPERATURE_SPIN, res::IDC_TEMPERATURE_LABEL, res::IDC_TEMPERATURE_BAR, "100", "12000K", 100 },
+        { res::IDC_GREEN_SPIN, res::IDC_GREEN_LABEL, res::IDC_GREEN_BAR, "40", "1.00", 40 },
+        { res::IDC_GREEN_SPIN, res::IDC_GREEN_LABEL, res::IDC_GREEN_BAR, "115", "2.50", 115 },
+        { res::IDC_BRIGHTNESS_SPIN, res::IDC_BRIGHTNESS_LABEL, res::IDC_BRIGHTNESS_BAR, "-30", "-30", 97 },
+        { res::IDC_CONTRAST_SPIN, res::IDC_CONTRAST_LABEL, res::IDC_CONTRAST_BAR, "12", "12", 139 },
+        { res::IDC_BACKLIGHT_SPIN, res::IDC_BACKLIGHT_LABEL, res::IDC_BACKLIGHT_BAR, "100", "Darker: 100", 100 },
+        { res::IDC_FILL_FLASH_SPIN, res::IDC_FILL_FLASH_LABEL, res::IDC_FILL_FLASH_BAR, "7", "Lighter: 7", 7 },
+    };
+    for (const Case& c : cases) {
+        type(c.spin, c.typed);
+        EXPECT_EQ(label(c.label).toStdString(), c.text) << c.typed;
+        EXPECT_EQ(control<CPercentageCtrl>(c.bar)->GetItemValue(0), c.firstSegment) << c.typed;
+    }
+    // Each new kind committed the one before as one step; the fill flash is still pending.
+    EXPECT_EQ(page->pendingAdjustment(), kFillFlash);
+    EXPECT_EQ(page->currentDocument()->GetStepCount(), 3);
+
+    // Undo drops the pending one; the committed kinds were reset when they were committed.
+    click(res::IDC_FIX_UNDO);
+    EXPECT_EQ(page->pendingAdjustment(), kNoAdjustment);
+    EXPECT_FALSE(control(res::IDC_FIX_UNDO)->isEnabled());
+    const std::pair<unsigned, const char*> rest[] = { { res::IDC_TEMPERATURE_LABEL, "6500K" },
+        { res::IDC_GREEN_LABEL, "1.00" }, { res::IDC_BRIGHTNESS_LABEL, "0" }, { res::IDC_CONTRAST_LABEL, "0" },
+        { res::IDC_BACKLIGHT_LABEL, "Backlighting" }, { res::IDC_FILL_FLASH_LABEL, "Fill Flash" } };
+    for (const auto& [id, text] : rest)
+        EXPECT_EQ(label(id).toStdString(), text);
+    EXPECT_EQ(control<CPercentageCtrl>(res::IDC_CONTRAST_BAR)->GetItemValue(0), 127u);
+    EXPECT_EQ(control<CPercentageCtrl>(res::IDC_CONTRAST_BAR)->GetItemValue(1), 127u);
+}
+
+TEST_F(FixView, DraggedAndTypedAdjustmentsLookTheSameAndUndoRestores)
+{
+    view();
+    CDibImage& image = *page->currentImage();
+    const std::vector<std::uint8_t> original = pixelsOf(image);
+
+    type(res::IDC_FILL_FLASH_SPIN, "60");
+    const std::vector<std::uint8_t> typed = pixelsOf(image);
+    EXPECT_NE(typed, original);
+    click(res::IDC_FIX_UNDO);
+    EXPECT_EQ(pixelsOf(image), original);
+
+    drag(res::IDC_FILL_FLASH_BAR, 60);
+    EXPECT_EQ(pixelsOf(image), typed);
+    EXPECT_EQ(control<QSpinBox>(res::IDC_FILL_FLASH_SPIN)->value(), 60);
+    EXPECT_EQ(label(res::IDC_FILL_FLASH_LABEL), "Lighter: 60");
+
+    // Contrast is dragged as the bar's first segment less 127; Undo of it restores the photo.
+    click(res::IDC_FIX_UNDO);
+    drag(res::IDC_CONTRAST_BAR, 127 + 40);
+    EXPECT_EQ(page->adjustmentValue(kAdjustContrast), 40);
+    EXPECT_NE(pixelsOf(image), original);
+    click(res::IDC_FIX_UNDO);
+    EXPECT_EQ(pixelsOf(image), original);
+    EXPECT_EQ(page->currentDocument()->GetStepCount(), 0);
+}
+
+TEST_F(FixView, AnUnchangedPhotoIsNotWrittenAgain)
+{
+    std::map<int, FileStamp> before;
+    for (int n = 1; n <= 3; ++n)
+        before[n] = stampOf(framed(n));
+    view();
+    click(res::IDC_RECREATE); // Next
+    drag(res::IDC_BRIGHTNESS_BAR, 200);
+    click(res::IDC_FIX_UNDO);
+    click(res::IDC_RECREATE);
+    click(res::IDC_RECREATE); // at the last photo: stays
+    EXPECT_EQ(page->currentItem(), 2);
+    click(res::IDC_CREATE_ABORT); // Prev
+    click(res::IDC_VIEW_AND_EDIT);
+    EXPECT_EQ(page->runState(), 0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(stampOf(framed(n)), before[n]) << n;
+}
+
+TEST_F(FixView, AChangedPhotoIsSavedOnceWhenLeft)
+{
+    const QImage original(QString::fromStdString(framed(1).string()));
+    const FileStamp before = stampOf(framed(1));
+    const QImage oldThumbnail = page->resultList()->item(0)->data(kPhotoThumbnailRole).value<QImage>();
+    view();
+    click(res::IDC_FIX_NEGATIVE);
+    EXPECT_EQ(stampOf(framed(1)), before); // not yet: the photo is still on view
+
+    click(res::IDC_RECREATE); // Next saves it
+    const FileStamp saved = stampOf(framed(1));
+    EXPECT_NE(saved.inode, before.inode); // a new file renamed into place
+    const QImage written(QString::fromStdString(framed(1).string()));
+    ASSERT_EQ(written.size(), original.size());
+    for (QPoint at : { QPoint(0, 0), kCastPoint, kEyePoint, QPoint(899, 699) })
+        EXPECT_EQ(written.pixel(at), qRgb(255 - qRed(original.pixel(at)), 255 - qGreen(original.pixel(at)),
+                                         255 - qBlue(original.pixel(at))));
+    const QImage newThumbnail = page->resultList()->item(0)->data(kPhotoThumbnailRole).value<QImage>();
+    EXPECT_NE(newThumbnail, oldThumbnail);
+
+    click(res::IDC_CREATE_ABORT); // back to it, nothing changed
+    click(res::IDC_RECREATE);
+    click(res::IDC_VIEW_AND_EDIT);
+    EXPECT_EQ(stampOf(framed(1)), saved);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(resize))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "photo1.png", "photo2.png", "photo3.png" }));
+}
+
+// The clicks land on a scrolled preview: what they act on is the picture's pixel under them.
+TEST_F(FixView, PicksReadThePicture)
+{
+    view();
+    CDibImage& image = *page->currentImage();
+    const QRgb background = pixelOf(image, QPoint(100, 600));
+
+    click(res::IDC_FIX_COLOR_CAST);
+    EXPECT_EQ(page->clickMode(), kClickColorCast);
+    clickPicture(kCastPoint + QPoint(3, 5));
+    EXPECT_EQ(page->clickMode(), kClickNone);
+    const QRgb grey = pixelOf(image, kCastPoint);
+    EXPECT_LE(std::abs(qRed(grey) - qGreen(grey)), 2);
+    EXPECT_LE(std::abs(qBlue(grey) - qGreen(grey)), 2);
+    EXPECT_EQ(page->currentDocument()->GetUndoName(), "Color Cast");
+    EXPECT_NE(pixelOf(image, QPoint(100, 600)), background);
+
+    for (QPoint eye : { kEyePoint, kCornerEye }) {
+        const QRgb dark = pixelOf(image, eye + QPoint(12, 0));
+        const QRgb red = pixelOf(image, eye);
+        click(res::IDC_FIX_RED_EYE);
+        clickPicture(eye);
+        const QRgb mended = pixelOf(image, eye);
+        EXPECT_EQ(qRed(mended), (qGreen(red) + qBlue(red)) / 2) << eye.x();
+        EXPECT_EQ(qGreen(mended), qGreen(red));
+        EXPECT_EQ(pixelOf(image, eye + QPoint(12, 0)), dark);
+    }
+    SaveShot(*page, "fixview_picks.png");
+
+    // A click beside the preview ends the pick and changes nothing.
+    const std::vector<std::uint8_t> before = pixelsOf(image);
+    const int steps = page->currentDocument()->GetStepCount();
+    click(res::IDC_FIX_RED_EYE);
+    QTest::mouseClick(control(res::IDC_VIEW_REVERT), Qt::LeftButton);
+    EXPECT_EQ(page->clickMode(), kClickNone);
+    // The click went to the pick, not to Revert, which would have dropped the fixes.
+    ASSERT_EQ(page->currentDocument()->GetStepCount(), steps);
+    EXPECT_EQ(pixelsOf(*page->currentImage()), before);
+}
+
+TEST_F(FixView, BatchFixesChangeOnlyTheSelectedPhotos)
+{
+    std::vector<std::string> messages;
+    const auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return platform::IDOK;
+    });
+    page->resultList()->clearSelection();
+    click(res::IDC_BATCH_AUTO_LEVEL);
+    EXPECT_EQ(messages, std::vector<std::string> { "Please select photos first." });
+
+    std::map<int, FileStamp> before;
+    for (int n = 1; n <= 3; ++n)
+        before[n] = stampOf(framed(n));
+    const QImage dull(QString::fromStdString(framed(3).string()));
+    page->resultList()->item(1)->setSelected(true);
+    page->resultList()->item(2)->setSelected(true);
+    click(res::IDC_BATCH_AUTO_CONTRAST);
+    EXPECT_EQ(stampOf(framed(1)), before[1]);
+    EXPECT_NE(stampOf(framed(2)), before[2]);
+    EXPECT_NE(stampOf(framed(3)), before[3]);
+    EXPECT_NE(QImage(QString::fromStdString(framed(3).string())), dull);
+    platform::SetMessageBoxHandler(previous);
+}
+
+TEST_F(FixView, GrabsBeforeAndAfterAFix)
+{
+    page->resultList()->item(1)->setSelected(true);
+    page->resultList()->setCurrentRow(1);
+    EXPECT_EQ(page->statusLine()->text().left(24), "Dimensions: 240 x 180  S");
+    SaveShot(*page, "fixview_thumbnails.png");
+    view();
+    EXPECT_EQ(page->currentItem(), 1);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(control(res::IDC_FIX_RED_EYE), &enter);
+    EXPECT_EQ(label(res::IDC_FIX_HINT), "Red Eye Correction");
+    SaveShot(*page, "fixview_before.png");
+    click(res::IDC_FIX_AUTO_LEVEL);
+    type(res::IDC_BACKLIGHT_SPIN, "80");
+    SaveShot(*page, "fixview_after.png");
+    // Old Photo commits the pending backlighting first, then adds its own one step.
+    click(res::IDC_FIX_OLD_PHOTO);
+    EXPECT_EQ(page->pendingAdjustment(), kNoAdjustment);
+    EXPECT_EQ(page->currentDocument()->GetStepCount(), 3);
+    EXPECT_EQ(page->currentDocument()->GetUndoName(), "Old Photo");
+    SaveShot(*page, "fixview_old_photo.png");
+    click(res::IDC_VIEW_AND_EDIT);
+}
