@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -264,7 +265,13 @@ void CImageView::RecalcScrollSizes()
     verticalScrollBar()->setRange(0, std::max(0, zoomedHeight - window.height()));
     verticalScrollBar()->setPageStep(std::max(1, window.height()));
     verticalScrollBar()->setSingleStep(std::max(1, window.height() / 10));
-    // The scroll bars may have taken or given back room.
+    // The scroll bars come and go at once, so that the offsets and any scrolling to a point
+    // that follow see the room they leave.
+    if (!m_inRecalc) {
+        m_inRecalc = true;
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        m_inRecalc = false;
+    }
     const QSize client = viewport()->size();
     m_offsetX = zoomedWidth < client.width() ? (client.width() - zoomedWidth) / 2 : 0;
     m_offsetY = zoomedHeight < client.height() ? (client.height() - zoomedHeight) / 2 : 0;

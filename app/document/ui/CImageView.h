@@ -174,6 +174,7 @@ private:
     int m_mode = kModeNone;
     std::unique_ptr<CDibImage> m_display;
     bool m_firstDraw = true;
+    bool m_inRecalc = false;
     bool m_spaceDown = false;
     platform::POINT m_pressPoint { 0, 0 };
     QCursor m_savedCursor;

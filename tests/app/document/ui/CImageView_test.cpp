@@ -6,9 +6,11 @@
 #include "../../shell/ui/qt_application.h"
 #include "../darkroom_support.h"
 #include "app/document/CImageDoc.h"
+#include "app/document/ui/EditorDialogs.h"
 #include "app/res/resource.h"
 #include "tests/platform/tempdir.h"
 
+#include <QClipboard>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -360,4 +362,68 @@ TEST(ImageViewLook, GrabShowsThePictureCentredInItsBackground)
     f.view->OnCommand(id::ID_VIEW_ZOOM_IN_2);
     QApplication::processEvents();
     grab(*f.view, "image_view_x2.png");
+}
+
+TEST(ImageViewClicks, ZoomToolAndBackgroundPickerActAtTheClickedPoint)
+{
+    ViewFixture f;
+    f.open(200, 100, 200, 200, 24, halves);
+    // The zoom tool: a click zooms in and brings the clicked point to the centre; with Alt it
+    // zooms out again.
+    ASSERT_TRUE(f.view->OnCommand(id::ID_ZOOM_TOOL));
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_ZOOM_TOOL).checked);
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        double zoom;
+    };
+    for (const Case& c : { Case { Qt::NoModifier, 2 }, Case { Qt::NoModifier, 3 }, Case { Qt::AltModifier, 2 } }) {
+        const platform::POINT at = f.view->ToView({ 150, 60 });
+        f.view->ClickAt(QPoint(at.x, at.y), c.keys);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(f.view->GetZoom(), c.zoom);
+        const platform::POINT centre = f.view->ToView({ 150, 60 });
+        EXPECT_NEAR(centre.x, f.view->viewport()->width() / 2, c.zoom);
+    }
+    // Leaving the zoom tool goes back to the actual size.
+    f.view->OnCommand(id::ID_ZOOM_TOOL);
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeNone);
+    EXPECT_DOUBLE_EQ(f.view->GetZoom(), 1);
+
+    // The background-colour picker takes the colour on screen, only over the picture.
+    QApplication::processEvents();
+    SetNewPictureColor(platform::RGB(1, 2, 3));
+    ASSERT_TRUE(f.view->OnCommand(id::ID_BACKGROUND_PICKER));
+    const platform::POINT outside = f.view->ToView({ 10, -5 });
+    f.view->ClickAt(QPoint(outside.x, outside.y), Qt::NoModifier);
+    EXPECT_EQ(GetNewPictureColor(), platform::RGB(1, 2, 3));
+    const platform::POINT blue = f.view->ToView({ 150, 50 });
+    f.view->ClickAt(QPoint(blue.x, blue.y), Qt::NoModifier);
+    EXPECT_EQ(GetNewPictureColor(), platform::RGB(30, 40, 200));
+}
+
+TEST(ImageViewCommands, CropToolAndCopyFollowTheViewsState)
+{
+    ViewFixture f;
+    f.open(60, 40, 200, 200);
+    // The crop tool toggles: on, the crop window shows with its Crop button off.
+    ASSERT_TRUE(f.view->OnCommand(id::ID_CROP_TOOL));
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeCrop);
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_CROP_TOOL).checked);
+    ASSERT_NE(ActiveTool(), nullptr);
+    EXPECT_EQ(ActiveTool()->type, kToolCrop);
+    EXPECT_EQ(ActiveTool()->view, static_cast<ToolView*>(f.view.get()));
+    EXPECT_TRUE(CCropDlg::Instance()->isVisible());
+    ASSERT_TRUE(f.view->OnCommand(id::ID_CROP_TOOL));
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeNone);
+    EXPECT_EQ(ActiveTool(), nullptr);
+    EXPECT_FALSE(CCropDlg::Instance()->isVisible());
+
+    // Copy is offered with a picture and puts it on the clipboard.
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_COPY_TO_CLIPBOARD).enabled);
+    ASSERT_TRUE(f.view->OnCommand(id::ID_COPY_TO_CLIPBOARD));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(60, 40));
+    CImageDoc empty;
+    CImageView nothing(&empty);
+    EXPECT_FALSE(nothing.OnUpdateCommand(id::ID_COPY_TO_CLIPBOARD).enabled);
+    EXPECT_FALSE(f.view->OnCommand(id::ID_FILE_SAVE)) << "the document's commands are not the view's";
 }

@@ -103,12 +103,16 @@ TEST(CropWindow, EachTypeHoldsTheRectangleToItsProportion)
     auto* cropButton = window->findChild<QPushButton*>("1");
     ASSERT_NE(cropButton, nullptr);
     EXPECT_FALSE(cropButton->isEnabled()) << "no rectangle yet";
-    f.drag(0, 0, 400, 300);
+    f.drag(40, 30, 300, 220);
     ASSERT_NE(f.crop(), nullptr);
     EXPECT_TRUE(cropButton->isEnabled());
+    QApplication::processEvents();
+    grab(*f.view, "image_view_crop.png");
+    grab(*window, "crop_window.png");
+    // A press outside the rectangle starts a new one.
+    f.drag(0, 0, 400, 300);
     EXPECT_EQ(f.crop()->x2 - f.crop()->x1, 400);
     EXPECT_EQ(f.crop()->y2 - f.crop()->y1, 300);
-    grab(*window, "crop_window.png");
 
     // The height follows the width of 400 (a rectangle wider than tall lies on its side).
     struct Case {
