@@ -609,28 +609,33 @@ void CLevelsDlg::accept()
 
 namespace {
 
-std::unique_ptr<CHistogramDlg>& histogramWindow()
+// The windows made once for the program; they go before the application does.
+template <class Window> std::unique_ptr<Window>& programWindow()
 {
-    static std::unique_ptr<CHistogramDlg> window;
+    static std::unique_ptr<Window> window;
     return window;
+}
+
+template <class Window, class Make> Window* programWindowMadeOnce(Make make)
+{
+    auto& window = programWindow<Window>();
+    if (!window) {
+        window.reset(make());
+        qAddPostRoutine([] { programWindow<Window>().reset(); });
+    }
+    return window.get();
 }
 
 } // namespace
 
 CHistogramDlg* CHistogramDlg::Instance()
 {
-    auto& window = histogramWindow();
-    if (!window) {
-        window.reset(new CHistogramDlg);
-        // Windows go before the application does.
-        qAddPostRoutine([] { histogramWindow().reset(); });
-    }
-    return window.get();
+    return programWindowMadeOnce<CHistogramDlg>([] { return new CHistogramDlg; });
 }
 
 bool CHistogramDlg::Exists()
 {
-    return histogramWindow() != nullptr;
+    return programWindow<CHistogramDlg>() != nullptr;
 }
 
 CHistogramDlg::CHistogramDlg()
@@ -713,24 +718,14 @@ void CHistogramDlg::closeEvent(QCloseEvent* event)
 
 // --- The crop window.
 
-namespace {
-
-std::unique_ptr<CCropDlg>& cropWindow()
-{
-    static std::unique_ptr<CCropDlg> window;
-    return window;
-}
-
-} // namespace
-
 CCropDlg* CCropDlg::Instance()
 {
-    auto& window = cropWindow();
-    if (!window) {
-        window.reset(new CCropDlg);
-        qAddPostRoutine([] { cropWindow().reset(); });
-    }
-    return window.get();
+    return programWindowMadeOnce<CCropDlg>([] { return new CCropDlg; });
+}
+
+bool CCropDlg::Exists()
+{
+    return programWindow<CCropDlg>() != nullptr;
 }
 
 CropWindow* EditorCropWindow()
@@ -750,11 +745,6 @@ CropWindow* EditorCropWindow()
     };
     static Forward forward;
     return &forward;
-}
-
-bool CCropDlg::Exists()
-{
-    return cropWindow() != nullptr;
 }
 
 CCropDlg::CCropDlg()
