@@ -222,6 +222,17 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
         EXPECT_EQ(!messages.texts.empty(), c.refused) << c.typed;
     }
     EXPECT_NE(darkroomtest::dibBytes(*document.GetImage()), before) << "the preview shows the levels";
+    // The white input slider dragged by a press just under its strip: the strip's x gives the
+    // value and the edit follows on release.
+    QWidget* strip = dialog.findChild<QWidget*>("1562");
+    ASSERT_NE(strip, nullptr);
+    const QPoint press = strip->geometry().bottomLeft() + QPoint(250, 10);
+    const QPoint release = strip->geometry().bottomLeft() + QPoint(200, 10);
+    QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(&dialog, release);
+    QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, release);
+    EXPECT_EQ(state->values.highInput[0], 200 * 255 / 256);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1314")->text(), QString::number(200 * 255 / 256));
     grab(dialog, "levels_dialog_changed.png");
     dialog.findChild<QPushButton*>("1")->click();
     EXPECT_FALSE(dialog.isVisible());
