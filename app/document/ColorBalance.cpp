@@ -64,9 +64,9 @@ ColorBalanceWindow*& toolWindow()
 
 void startState(ColorBalanceState& state, CDibImage* image, int windowless)
 {
-    // An adjustment left open is given up before the next one starts.
-    if (state.imageMap)
-        ImageMapAbort(state.imageMap);
+    // An adjustment left open is forgotten, as the brightness-contrast state does: its picture
+    // may be gone by now.
+    ImageMapFree(state.imageMap);
     state.windowless = windowless;
     state.preview = true;
     std::fill(std::begin(state.values), std::end(state.values), 0.0);
