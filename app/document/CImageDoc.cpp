@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "platform/strings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace app {
@@ -117,8 +118,34 @@ void CImageDoc::DeleteContents()
     m_undoEnabled = true;
 }
 
-void CImageDoc::UpdateImageArea(const platform::RECT*, const platform::RECT*)
+void CImageDoc::UpdateImageArea(const platform::RECT* first, const platform::RECT* second)
 {
+    if (m_views.empty())
+        return;
+    for (const platform::RECT* area : { first, second })
+        if (area)
+            UpdateAllViews(nullptr, 3, area);
+    UpdateAllViews(nullptr, 4, nullptr);
+}
+
+void CImageDoc::AddView(CImageDocView* view)
+{
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void CImageDoc::RemoveView(CImageDocView* view)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+void CImageDoc::UpdateAllViews(CImageDocView* sender, int hint, const platform::RECT* area)
+{
+    // A view may go away while it is told; tell a copy of the list.
+    const std::vector<CImageDocView*> views = m_views;
+    for (CImageDocView* view : views)
+        if (view != sender && std::find(m_views.begin(), m_views.end(), view) != m_views.end())
+            view->OnUpdate(sender, hint, area);
 }
 
 void CImageDoc::NotifyHistogram()

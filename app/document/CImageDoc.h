@@ -25,6 +25,16 @@ using SaveFileChooser = std::function<bool(const std::string& title, const std::
     int filterIndex, std::string& chosen, int& chosenFilter)>;
 void SetSaveFileChooser(SaveFileChooser chooser);
 
+// A window that shows a document, told of its changes by update hints: 1 the picture was
+// replaced, 3 the area changed (the area given), 4 draw the changed areas now, 5 redraw all.
+class CImageDocView {
+public:
+    virtual void OnUpdate(CImageDocView* sender, int hint, const platform::RECT* area) = 0;
+
+protected:
+    ~CImageDocView() = default;
+};
+
 // What the sharpen worker reads from the one-value dialog.
 struct SharpenSettings {
     std::string title;
@@ -73,6 +83,11 @@ public:
     void NotifyHistogram() override;
     void UpdateHistogram() override;
     void RefreshImageViews() { UpdateHistogram(); }
+    // The views showing this document, first added first; a view removes itself before it goes.
+    void AddView(CImageDocView* view);
+    void RemoveView(CImageDocView* view);
+    CImageDocView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
+    void UpdateAllViews(CImageDocView* sender, int hint, const platform::RECT* area);
 
     // --- Undo and redo.
     UndoStep* PushUndo(const std::string& name, void* data, int flags, int kind, int extra, int modify,
@@ -180,6 +195,7 @@ protected:
     bool m_modified = false;
     std::string m_pathName;
     std::string m_title;
+    std::vector<CImageDocView*> m_views;
 };
 
 // Tables of the save path (filter index counted from 1 in the order of the Save As filter).

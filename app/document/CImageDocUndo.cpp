@@ -75,7 +75,7 @@ int CImageDoc::PushRegionUndo(
 
 void CImageDoc::UpdateHistogram()
 {
-    // A document without views has nothing to refresh but the histogram notice.
+    UpdateAllViews(nullptr, 1, nullptr);
     NotifyHistogram();
 }
 

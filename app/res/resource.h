@@ -103,6 +103,39 @@ constexpr unsigned IDS_SELECT_PHOTOS_FIRST = 48426;
 // The open-file dialog's title and its list of picture types.
 constexpr unsigned IDS_GET_FILE_NAME = 559;
 constexpr unsigned IDS_OPEN_IMAGE_FILTER = 30211;
+// The editor view and its dialogs.
+constexpr unsigned IDS_COPY_TO_CLIPBOARD_FAILED = 30208;
+constexpr unsigned IDS_COLOR_CAST = 48041;
+constexpr unsigned IDS_LEVELS_FILTER = 43573;
+constexpr unsigned IDS_GET_FILE_NAME_TITLE = 65224;
+constexpr unsigned IDS_GET_LIST_FILE_NAME = 575;
+constexpr unsigned IDR_IMAGE_VIEW_CONTEXT = 10181;
+constexpr unsigned IDD_LEVELS = 30278;
+constexpr unsigned IDD_HISTOGRAM = 30295;
+constexpr unsigned IDD_CROP = 30344;
+// Commands of the editor view.
+constexpr unsigned ID_POINTER_MODE = 107;
+constexpr unsigned ID_BACKGROUND_PICKER = 108;
+constexpr unsigned ID_VIEW_ACTUAL_SIZE = 42802;
+constexpr unsigned ID_VIEW_ZOOM_IN = 42804;
+constexpr unsigned ID_VIEW_ZOOM_IN_2 = 42805;
+constexpr unsigned ID_VIEW_ZOOM_IN_16 = 42819;
+constexpr unsigned ID_VIEW_ZOOM_OUT = 42885;
+constexpr unsigned ID_VIEW_ZOOM_OUT_2 = 42886;
+constexpr unsigned ID_VIEW_ZOOM_OUT_8 = 42892;
+constexpr unsigned ID_VIEW_LARGE_SIZE = 43827;
+constexpr unsigned ID_VIEW_FIT_TO_WINDOW = 43679;
+constexpr unsigned ID_ZOOM_TOOL = 43643;
+constexpr unsigned ID_CROP_TOOL = 43700;
+constexpr unsigned ID_HISTOGRAM_TOOL = 10866;
+constexpr unsigned ID_RED_EYE = 43937;
+constexpr unsigned ID_COLOR_CAST = 8830;
+constexpr unsigned ID_COPY_TO_CLIPBOARD = 43909;
+constexpr unsigned ID_SELECT_ALL = 43777;
+constexpr unsigned ID_OPEN_WITH_SHELL = 40969;
+constexpr unsigned ID_FILE_PRINT = 57607;
+constexpr unsigned ID_FILE_PRINT_DIRECT = 57608;
+constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
 
 // The main menu, accelerators and document string.
 constexpr unsigned IDR_MAINFRAME = 128;

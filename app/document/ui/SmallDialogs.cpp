@@ -2,6 +2,7 @@
 #include "app/document/ui/SmallDialogs.h"
 
 #include "app/document/CImageDoc.h"
+#include "app/document/ui/DialogControls.h"
 #include "app/image/ProgressCtrl.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,18 +31,6 @@ constexpr int kIdCancel = 2;
 constexpr int kIdSizeCombo = 1019;
 constexpr unsigned kOneValueHelpContext = 3101;
 
-QString text(unsigned id)
-{
-    return QString::fromStdString(AppStringTable().Get(id));
-}
-
-QPushButton* button(const QString& label, int id, QWidget* parent)
-{
-    auto* b = new QPushButton(label, parent);
-    b->setObjectName(QString::number(id));
-    return b;
-}
-
 } // namespace
 
 // A progress bar that pixel operations can advance.
@@ -53,42 +41,6 @@ public:
     void SetPos(int position) override { setValue(position); }
 };
 
-// Up and down arrows that step the whole number in their buddy edit inside a range.
-class IntegerSpin : public QWidget {
-public:
-    IntegerSpin(QLineEdit* buddy, QWidget* parent)
-        : QWidget(parent)
-        , m_buddy(buddy)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        for (int step : { 1, -1 }) {
-            auto* arrow = new QToolButton(this);
-            arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
-            arrow->setAutoRepeat(true);
-            arrow->setFocusPolicy(Qt::NoFocus);
-            arrow->setFixedSize(16, 11);
-            column->addWidget(arrow);
-            connect(arrow, &QToolButton::clicked, this, [this, step] { Step(step); });
-        }
-    }
-    void SetRange(int minimum, int maximum)
-    {
-        m_min = minimum;
-        m_max = maximum;
-    }
-    void Step(int delta)
-    {
-        const int value = std::clamp(ReadLeadingInt(m_buddy->text().toStdString()) + delta, m_min, m_max);
-        m_buddy->setText(QString::number(value));
-    }
-
-private:
-    QLineEdit* m_buddy;
-    int m_min = 0, m_max = 100;
-};
-
 CPCDDlg::CPCDDlg(QWidget* parent)
     : QDialog(parent)
     , m_combo(new QComboBox(this))
@@ -97,8 +49,8 @@ CPCDDlg::CPCDDlg(QWidget* parent)
     setWindowTitle("Kodak PhotoCD");
     m_combo->setObjectName(QString::number(kIdSizeCombo));
     auto* label = new QLabel("Please select size:", this);
-    auto* ok = button("OK", kIdOk, this);
-    auto* cancel = button("Cancel", kIdCancel, this);
+    auto* ok = MakeButton("OK", kIdOk, this);
+    auto* cancel = MakeButton("Cancel", kIdCancel, this);
     ok->setDefault(true);
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
@@ -177,10 +129,10 @@ COneValueFloatDlg::COneValueFloatDlg(QWidget* parent, CImageDoc* document)
     auto* spare = new QLabel(this);
     spare->setObjectName("1551");
 
-    auto* ok = button("OK", kIdOk, this);
-    auto* cancel = button("Cancel", kIdCancel, this);
-    auto* undo = button("&Undo", res::ID_ONE_VALUE_UNDO, this);
-    auto* help = button("Help", res::ID_HELP, this);
+    auto* ok = MakeButton("OK", kIdOk, this);
+    auto* cancel = MakeButton("Cancel", kIdCancel, this);
+    auto* undo = MakeButton("&Undo", res::ID_ONE_VALUE_UNDO, this);
+    auto* help = MakeButton("Help", res::ID_HELP, this);
     ok->setDefault(true);
 
     auto* grid = new QGridLayout;
@@ -219,7 +171,7 @@ void COneValueFloatDlg::setVisible(bool visible)
 
 bool COneValueFloatDlg::isUnsharpMask() const
 {
-    return m_title == text(res::IDS_UNSHARP_MASK);
+    return m_title == ResourceText(res::IDS_UNSHARP_MASK);
 }
 
 bool COneValueFloatDlg::OnInitDialog()
@@ -251,28 +203,9 @@ bool COneValueFloatDlg::DoDataExchange(bool save)
         m_secondEdit->setText(QString::number(m_secondNumber));
         return true;
     }
-    // The framework's whole-number check: a number, inside its range, else a message and the
-    // edit gets the focus back.
-    auto read = [](QLineEdit* edit, int minimum, int maximum, int& out) {
-        const std::string typed = edit->text().toStdString();
-        const NumberTextCheck check = CheckIntegerText(typed, minimum, maximum);
-        if (check == kNumberValid) {
-            out = ReadLeadingInt(typed);
-            return true;
-        }
-        if (check == kNumberOutOfRange)
-            platform::MessageBox(text(res::AFX_IDP_PARSE_INT_RANGE)
-                                     .replace("%1", QString::number(minimum))
-                                     .replace("%2", QString::number(maximum))
-                                     .toStdString());
-        else
-            platform::MessageBox(text(res::AFX_IDP_PARSE_INT).toStdString());
-        edit->setFocus();
-        edit->selectAll();
-        return false;
-    };
     int first = m_firstNumber, second = m_secondNumber;
-    if (!read(m_firstEdit, m_firstMin, m_firstMax, first) || !read(m_secondEdit, m_secondMin, m_secondMax, second))
+    if (!ReadIntegerEdit(m_firstEdit, m_firstMin, m_firstMax, first)
+        || !ReadIntegerEdit(m_secondEdit, m_secondMin, m_secondMax, second))
         return false;
     m_firstNumber = first;
     m_secondNumber = second;
@@ -292,7 +225,7 @@ void COneValueFloatDlg::OnOK()
         if (image->UnsharpMask(m_value, 1.0, m_firstNumber, m_secondNumber / 255.0, m_progress))
             m_document->RefreshImageViews();
         else
-            platform::MessageBox(text(res::IDS_SHARPEN_FAILED).toStdString(), {}, platform::MB_OK);
+            platform::MessageBox(ResourceText(res::IDS_SHARPEN_FAILED).toStdString(), {}, platform::MB_OK);
     }
     m_progress->setValue(0);
 }

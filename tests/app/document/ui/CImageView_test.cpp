@@ -1,0 +1,429 @@
+// The editor view: its zoom steps and fitting, the mapping between image and view points, the
+// display copy kept in step with the document, printing to a PDF, the wheel, the colour picks,
+// and what a person sees.
+#include "app/document/ui/CImageView.h"
+
+#include "../../shell/ui/qt_application.h"
+#include "../darkroom_support.h"
+#include "app/document/CImageDoc.h"
+#include "app/document/ui/EditorDialogs.h"
+#include "app/res/resource.h"
+#include "tests/platform/tempdir.h"
+
+#include <QClipboard>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace app;
+namespace id = app::res;
+
+namespace {
+
+void fill(CDibImage& image, int width, int height, int bits, platform::COLORREF (*colour)(int x, int y))
+{
+    ASSERT_EQ(image.Create(width, height, std::uint16_t(bits)), 1);
+    if (bits == 24)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.SetPixel(x, y, colour(x, y));
+}
+
+platform::COLORREF grey(int, int)
+{
+    return platform::RGB(128, 128, 128);
+}
+
+// A red left half and a blue right half over a warm cast.
+platform::COLORREF halves(int x, int)
+{
+    return x < 100 ? platform::RGB(220, 30, 30) : platform::RGB(30, 40, 200);
+}
+
+// A view of the given client size on the document, shown.
+struct ViewFixture {
+    testsupport::TestApplication application;
+    CImageDoc document;
+    std::unique_ptr<CImageView> view;
+
+    void open(int width, int height, int clientWidth, int clientHeight, int bits = 24,
+        platform::COLORREF (*colour)(int, int) = grey)
+    {
+        fill(*document.GetImage(), width, height, bits, colour);
+        view = std::make_unique<CImageView>(&document);
+        view->setFrameShape(QFrame::NoFrame);
+        view->resize(clientWidth, clientHeight);
+        view->show();
+        view->OnInitialUpdate();
+        view->OnUpdate(nullptr, 1, nullptr);
+        QApplication::processEvents();
+    }
+};
+
+void grab(QWidget& widget, const std::string& name)
+{
+    if (const char* folder = std::getenv("TESS_SCREENSHOTS"))
+        widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+}
+
+} // namespace
+
+TEST(ImageViewZoom, StepsAndCommandsFollowTheTable)
+{
+    struct Case {
+        std::vector<unsigned> commands;
+        double zoom;
+        bool magnify;
+    };
+    const Case cases[] = {
+        { { id::ID_VIEW_ZOOM_IN_16, id::ID_VIEW_ZOOM_IN }, 16, true },
+        { { id::ID_VIEW_ACTUAL_SIZE, id::ID_VIEW_ZOOM_OUT }, 0.5, false },
+        { { id::ID_VIEW_ACTUAL_SIZE, id::ID_VIEW_ZOOM_IN }, 2, true },
+        { { id::ID_VIEW_ZOOM_IN_2 + 1, id::ID_VIEW_ZOOM_OUT }, 2, true },
+        { { id::ID_VIEW_ZOOM_OUT_2, id::ID_VIEW_ZOOM_IN }, 1, false },
+        { { id::ID_VIEW_ZOOM_OUT_8, id::ID_VIEW_ZOOM_IN }, 1.0 / 7, false },
+        { { id::ID_VIEW_LARGE_SIZE }, 4, true },
+        { { id::ID_VIEW_LARGE_SIZE, id::ID_VIEW_LARGE_SIZE }, 1, false },
+        { { id::ID_VIEW_ZOOM_IN_2, id::ID_VIEW_ZOOM_OUT, id::ID_VIEW_ZOOM_OUT }, 0.5, false },
+        { std::vector<unsigned>(20, id::ID_VIEW_ZOOM_OUT), 1.0 / 16, false },
+    };
+    ViewFixture f;
+    f.open(100, 100, 300, 300);
+    for (const Case& c : cases) {
+        f.view->OnCommand(id::ID_VIEW_ACTUAL_SIZE);
+        for (unsigned command : c.commands)
+            ASSERT_TRUE(f.view->OnCommand(command));
+        std::string trail;
+        for (unsigned command : c.commands)
+            trail += std::to_string(command) + " ";
+        EXPECT_DOUBLE_EQ(f.view->GetZoom(), c.zoom) << trail;
+        EXPECT_EQ(f.view->IsMagnify(), c.magnify) << trail;
+    }
+    // Ticks: x3 is ticked after its command, Actual Size only at 1 and 1.
+    f.view->OnCommand(id::ID_VIEW_ZOOM_IN_2 + 1);
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_VIEW_ZOOM_IN_2 + 1).checked);
+    EXPECT_FALSE(f.view->OnUpdateCommand(id::ID_VIEW_ACTUAL_SIZE).checked);
+    f.view->OnCommand(id::ID_VIEW_ACTUAL_SIZE);
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_VIEW_ACTUAL_SIZE).checked);
+}
+
+TEST(ImageViewZoom, FitToWindowKeepsWholeMagnificationsAndReducesExactly)
+{
+    struct Case {
+        int width, height;
+        double zoom;
+        bool magnify;
+        double reduction;
+    };
+    const Case cases[] = {
+        { 100, 100, 3, true, 1 }, // 3.5 cut to a whole number
+        { 700, 700, 0.5, false, 2 }, // twice the window, with scroll bars shown before the fit
+        { 350, 175, 1, true, 1 },
+        { 1400, 350, 0.25, false, 4 },
+    };
+    for (const Case& c : cases) {
+        ViewFixture f;
+        f.open(c.width, c.height, 350, 350);
+        ASSERT_TRUE(f.view->OnCommand(id::ID_VIEW_FIT_TO_WINDOW));
+        EXPECT_DOUBLE_EQ(f.view->GetZoom(), c.zoom) << c.width << "x" << c.height;
+        EXPECT_EQ(f.view->IsMagnify(), c.magnify) << c.width << "x" << c.height;
+        if (!c.magnify) {
+            EXPECT_DOUBLE_EQ(f.view->GetReduction(), c.reduction) << c.width << "x" << c.height;
+        }
+        EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_VIEW_FIT_TO_WINDOW).checked);
+    }
+}
+
+TEST(ImageViewCoordinates, ImageAndViewPointsMapBothWays)
+{
+    // A 100 by 80 picture in a 400 by 300 window.
+    struct Case {
+        unsigned zoomCommand;
+        int scrollY;
+        platform::POINT image;
+        platform::POINT view;
+    };
+    const Case cases[] = {
+        { id::ID_VIEW_ACTUAL_SIZE, 0, { 0, 0 }, { 150, 110 } }, // centred
+        { id::ID_VIEW_ZOOM_IN_2, 0, { 10, 10 }, { 120, 90 } }, { id::ID_VIEW_ZOOM_OUT_2, 0, { 10, 10 }, { 180, 135 } },
+        { id::ID_VIEW_ZOOM_IN_2 + 2, 10, { 5, 10 }, { 20, 30 } }, // x4 is wider and taller: scrolled, no offset
+    };
+    ViewFixture f;
+    f.open(100, 80, 400, 300);
+    for (const Case& c : cases) {
+        f.view->OnCommand(c.zoomCommand);
+        QApplication::processEvents();
+        f.view->verticalScrollBar()->setValue(c.scrollY);
+        const platform::POINT view = f.view->ToView(c.image);
+        EXPECT_EQ(view.x, c.view.x) << c.zoomCommand;
+        EXPECT_EQ(view.y, c.view.y) << c.zoomCommand;
+        const platform::POINT back = f.view->ToImage(c.view, nullptr);
+        EXPECT_EQ(back.x, c.image.x) << c.zoomCommand;
+        EXPECT_EQ(back.y, c.image.y) << c.zoomCommand;
+    }
+    // View points inside one zoomed pixel all give that pixel; a layer's offset is taken off.
+    f.view->verticalScrollBar()->setValue(0);
+    f.view->OnCommand(id::ID_VIEW_ZOOM_IN_2);
+    QApplication::processEvents();
+    EXPECT_EQ(f.view->ToImage({ 121, 91 }, nullptr).x, 10);
+    CDibImage layer;
+    layer.SetLayerOffset(4, 6);
+    const platform::POINT inLayer = f.view->ToImage({ 120, 90 }, &layer);
+    EXPECT_EQ(inLayer.x, 6);
+    EXPECT_EQ(inLayer.y, 4);
+}
+
+TEST(ImageViewUpdates, DisplayCopyFollowsTheDocumentAndShowsAlphaOverChecks)
+{
+    ViewFixture f;
+    f.open(40, 30, 200, 200);
+    CDibImage* image = f.document.GetImage();
+    // An area change waits in the dirty list until the view draws.
+    image->SetPixel(3, 4, platform::RGB(250, 0, 0));
+    const platform::RECT area { 3, 4, 4, 5 };
+    f.view->OnUpdate(nullptr, 3, &area);
+    ASSERT_EQ(f.view->DirtyList().size(), 1u);
+    COLORREF shown = 0;
+    f.view->GetDisplayCopy()->GetPixelRGB(3, 4, shown);
+    EXPECT_EQ(shown, platform::RGB(128, 128, 128));
+    f.view->viewport()->repaint();
+    EXPECT_TRUE(f.view->DirtyList().empty());
+    f.view->GetDisplayCopy()->GetPixelRGB(3, 4, shown);
+    EXPECT_EQ(shown, platform::RGB(250, 0, 0));
+
+    // A transparent picture is shown over the checkerboard: white and grey squares of 10.
+    ASSERT_EQ(image->CreateAlpha(0), 1);
+    image->SetAlphaAt(0, 0, 255);
+    f.document.RefreshImageViews();
+    const CDibImage* copy = f.view->GetDisplayCopy();
+    struct Probe {
+        int x, y;
+        COLORREF colour;
+    };
+    for (const Probe& p : { Probe { 0, 0, platform::RGB(128, 128, 128) }, Probe { 5, 5, platform::RGB(255, 255, 255) },
+             Probe { 15, 5, platform::RGB(192, 192, 192) }, Probe { 15, 15, platform::RGB(255, 255, 255) } }) {
+        copy->GetPixelRGB(p.x, p.y, shown);
+        EXPECT_EQ(shown, p.colour) << p.x << "," << p.y;
+    }
+    // The document's own picture keeps its pixels.
+    image->GetPixelRGB(5, 5, shown);
+    EXPECT_EQ(shown, platform::RGB(128, 128, 128));
+}
+
+TEST(ImageViewPrinting, OnePageHoldsThePictureInItsProportions)
+{
+    ViewFixture f;
+    f.open(200, 100, 300, 300, 24, halves);
+    TempDir dir;
+    const std::string pdf = dir.file("page.pdf");
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        ASSERT_TRUE(f.view->PrintTo(printer));
+    }
+    const std::string command = "pdftoppm -r 30 -png '" + pdf + "' '" + dir.file("page") + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    std::vector<std::string> pages;
+    for (const std::string& name : dir.names())
+        if (name.ends_with(".png"))
+            pages.push_back(name);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage page(QString::fromStdString(dir.file(pages[0])));
+    ASSERT_FALSE(page.isNull());
+    // The printed area: everything that is not white paper.
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (QColor(page.pixel(x, y)).lightness() < 240) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left);
+    const double width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(width / height, 2.0, 0.1);
+    EXPECT_GT(width, page.width() * 0.7) << "fills the page's width";
+    const QColor red = page.pixelColor(left + int(width / 4), top + int(height / 2));
+    const QColor blue = page.pixelColor(left + int(width * 3 / 4), top + int(height / 2));
+    EXPECT_GT(red.red(), 180);
+    EXPECT_LT(red.blue(), 80);
+    EXPECT_GT(blue.blue(), 160);
+    EXPECT_LT(blue.red(), 80);
+}
+
+TEST(ImageViewWheel, ScrollsLinesOrPagesAndZoomsInTheZoomTool)
+{
+    struct Case {
+        int wheelLines;
+        int delta;
+        int expectedScroll; // from the middle of the range
+    };
+    ViewFixture f;
+    f.open(100, 2000, 200, 200);
+    const int line = f.view->verticalScrollBar()->singleStep();
+    const int page = f.view->verticalScrollBar()->pageStep();
+    const Case cases[] = {
+        { 3, -120, 3 * line }, // towards the user: down three lines
+        { 3, 240, -6 * line },
+        { -1, -120, page },
+        { -1, 240, -2 * page },
+    };
+    for (const Case& c : cases) {
+        f.view->SetWheelLines(c.wheelLines);
+        f.view->verticalScrollBar()->setValue(900);
+        QWheelEvent wheel(QPointF(50, 50), f.view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, c.delta),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view->viewport(), &wheel);
+        EXPECT_EQ(f.view->verticalScrollBar()->value() - 900, c.expectedScroll) << c.wheelLines << " " << c.delta;
+    }
+    // In the zoom tool: one notch away zooms out by a fifth; five at once would reach 0 and
+    // leave the zoom alone.
+    f.view->OnCommand(id::ID_ZOOM_TOOL);
+    for (auto [delta, zoom] : { std::pair { 600, 1.0 }, std::pair { 120, 0.8 } }) {
+        QWheelEvent wheel(QPointF(50, 50), f.view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view->viewport(), &wheel);
+        EXPECT_NEAR(f.view->GetZoom(), zoom, 1e-9) << delta;
+    }
+}
+
+TEST(ImageViewPicks, ColorCastLevelsThePictureAsOneStepOrRecordsNothing)
+{
+    struct Case {
+        int bits;
+        bool changes;
+    };
+    for (const Case& c : { Case { 24, true }, Case { 4, false } }) {
+        ViewFixture f;
+        f.open(60, 40, 200, 200, c.bits, [](int x, int) { return platform::RGB(150 + x, 120, 90); });
+        const auto before = darkroomtest::dibBytes(*f.document.GetImage());
+        ASSERT_TRUE(f.view->OnCommand(id::ID_COLOR_CAST));
+        EXPECT_EQ(f.view->GetPickMode(), CImageView::kPickColorCast);
+        const platform::POINT at = f.view->ToView({ 30, 20 });
+        f.view->ClickAt(QPoint(at.x, at.y), Qt::NoModifier);
+        EXPECT_EQ(f.view->GetPickMode(), CImageView::kPickNone);
+        EXPECT_EQ(f.document.GetStepCount(), c.changes ? 1 : 0) << c.bits;
+        EXPECT_EQ(f.document.CanUndo(), c.changes) << c.bits;
+        EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()) != before, c.changes) << c.bits;
+        if (!c.changes)
+            continue;
+        EXPECT_EQ(f.document.GetUndoName(), "Color Cast");
+        // The levels were taken from the picked pixel's own colour.
+        COLORREF picked = 0;
+        f.document.GetImage()->GetPixelRGB(30, 20, picked);
+        EXPECT_NE(picked, platform::RGB(180, 120, 90));
+        f.document.OnUndo();
+        EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), before);
+    }
+}
+
+TEST(ImageViewPicks, RedEyeSearchesASquareCutAtTheImageEdge)
+{
+    ViewFixture f;
+    // Red dots: one from the very edge, clicked 10 pixels in, and one beyond the square.
+    f.open(100, 60, 300, 300, 24, [](int x, int y) {
+        const bool dot = y >= 28 && y < 33 && (x < 14 || (x >= 40 && x < 45));
+        return dot ? platform::RGB(230, 20, 20) : platform::RGB(90, 90, 90);
+    });
+    ASSERT_TRUE(f.view->OnCommand(id::ID_RED_EYE));
+    const platform::POINT at = f.view->ToView({ 10, 30 });
+    f.view->ClickAt(QPoint(at.x, at.y), Qt::NoModifier);
+    COLORREF edge = 0, far = 0;
+    f.document.GetImage()->GetPixelRGB(0, 30, edge);
+    f.document.GetImage()->GetPixelRGB(42, 30, far);
+    EXPECT_LT(platform::GetRValue(edge), 100) << "the dot at the edge is put out";
+    EXPECT_EQ(far, platform::RGB(230, 20, 20)) << "the dot outside the square stays";
+    EXPECT_EQ(f.document.GetStepCount(), 1);
+}
+
+TEST(ImageViewLook, GrabShowsThePictureCentredInItsBackground)
+{
+    ViewFixture f;
+    f.open(200, 100, 320, 240, 24, halves);
+    const QImage shot = f.view->grab().toImage();
+    grab(*f.view, "image_view.png");
+    // Centred: the band above and the band to the left are the background.
+    const QRgb background = f.view->palette().color(QPalette::Dark).rgb();
+    EXPECT_EQ(shot.pixel(160, 10), background);
+    EXPECT_EQ(shot.pixel(30, 120), background);
+    EXPECT_EQ(shot.pixelColor(100, 120), QColor(220, 30, 30));
+    EXPECT_EQ(shot.pixelColor(220, 120), QColor(30, 40, 200));
+    f.view->OnCommand(id::ID_VIEW_ZOOM_IN_2);
+    QApplication::processEvents();
+    grab(*f.view, "image_view_x2.png");
+}
+
+TEST(ImageViewClicks, ZoomToolAndBackgroundPickerActAtTheClickedPoint)
+{
+    ViewFixture f;
+    f.open(200, 100, 200, 200, 24, halves);
+    // The zoom tool: a click zooms in and brings the clicked point to the centre; with Alt it
+    // zooms out again.
+    ASSERT_TRUE(f.view->OnCommand(id::ID_ZOOM_TOOL));
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_ZOOM_TOOL).checked);
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        double zoom;
+    };
+    for (const Case& c : { Case { Qt::NoModifier, 2 }, Case { Qt::NoModifier, 3 }, Case { Qt::AltModifier, 2 } }) {
+        const platform::POINT at = f.view->ToView({ 150, 60 });
+        f.view->ClickAt(QPoint(at.x, at.y), c.keys);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(f.view->GetZoom(), c.zoom);
+        const platform::POINT centre = f.view->ToView({ 150, 60 });
+        EXPECT_NEAR(centre.x, f.view->viewport()->width() / 2, c.zoom);
+    }
+    // Leaving the zoom tool goes back to the actual size.
+    f.view->OnCommand(id::ID_ZOOM_TOOL);
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeNone);
+    EXPECT_DOUBLE_EQ(f.view->GetZoom(), 1);
+
+    // The background-colour picker takes the colour on screen, only over the picture.
+    QApplication::processEvents();
+    SetNewPictureColor(platform::RGB(1, 2, 3));
+    ASSERT_TRUE(f.view->OnCommand(id::ID_BACKGROUND_PICKER));
+    const platform::POINT outside = f.view->ToView({ 10, -5 });
+    f.view->ClickAt(QPoint(outside.x, outside.y), Qt::NoModifier);
+    EXPECT_EQ(GetNewPictureColor(), platform::RGB(1, 2, 3));
+    const platform::POINT blue = f.view->ToView({ 150, 50 });
+    f.view->ClickAt(QPoint(blue.x, blue.y), Qt::NoModifier);
+    EXPECT_EQ(GetNewPictureColor(), platform::RGB(30, 40, 200));
+}
+
+TEST(ImageViewCommands, CropToolAndCopyFollowTheViewsState)
+{
+    ViewFixture f;
+    f.open(60, 40, 200, 200);
+    // The crop tool toggles: on, the crop window shows with its Crop button off.
+    ASSERT_TRUE(f.view->OnCommand(id::ID_CROP_TOOL));
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeCrop);
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_CROP_TOOL).checked);
+    ASSERT_NE(ActiveTool(), nullptr);
+    EXPECT_EQ(ActiveTool()->type, kToolCrop);
+    EXPECT_EQ(ActiveTool()->view, static_cast<ToolView*>(f.view.get()));
+    EXPECT_TRUE(CCropDlg::Instance()->isVisible());
+    ASSERT_TRUE(f.view->OnCommand(id::ID_CROP_TOOL));
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeNone);
+    EXPECT_EQ(ActiveTool(), nullptr);
+    EXPECT_FALSE(CCropDlg::Instance()->isVisible());
+
+    // Copy is offered with a picture and puts it on the clipboard.
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_COPY_TO_CLIPBOARD).enabled);
+    ASSERT_TRUE(f.view->OnCommand(id::ID_COPY_TO_CLIPBOARD));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(60, 40));
+    CImageDoc empty;
+    CImageView nothing(&empty);
+    EXPECT_FALSE(nothing.OnUpdateCommand(id::ID_COPY_TO_CLIPBOARD).enabled);
+    EXPECT_FALSE(f.view->OnCommand(id::ID_FILE_SAVE)) << "the document's commands are not the view's";
+}

@@ -1,0 +1,292 @@
+// The editor's windows: the crop window's proportions over a drawn rectangle and its crop, the
+// profile keys written only when their values change, the levels dialog's edits and position,
+// the histogram window's updates, and what a person sees.
+#include "app/document/ui/EditorDialogs.h"
+
+#include "../../shell/ui/qt_application.h"
+#include "../darkroom_support.h"
+#include "app/document/CImageDoc.h"
+#include "app/document/ui/CImageView.h"
+#include "app/res/resource.h"
+#include "platform/profile.h"
+#include "tests/platform/tempdir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace app;
+
+namespace {
+
+// A profile of its own in a fresh folder.
+struct ProfileFolder {
+    TempDir dir;
+    ProfileFolder()
+    {
+        setenv("TESSALINE_PROFILE_DIR", dir.path.c_str(), 1);
+        platform::ReloadProfile();
+    }
+    ~ProfileFolder()
+    {
+        unsetenv("TESSALINE_PROFILE_DIR");
+        platform::ReloadProfile();
+    }
+    // Every write saves the whole profile: with the file taken away, its return shows a write.
+    void forgetFile() const { std::filesystem::remove(platform::ProfileFilePath()); }
+    bool written() const { return std::filesystem::exists(platform::ProfileFilePath()); }
+};
+
+void grab(QWidget& widget, const std::string& name)
+{
+    if (const char* folder = std::getenv("TESS_SCREENSHOTS"))
+        widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+}
+
+void paintPhoto(CDibImage& image, int width, int height)
+{
+    ASSERT_EQ(image.Create(width, height, 24), 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetPixel(x, y, platform::RGB(40 + x * 200 / width, 60 + y * 150 / height, 120));
+}
+
+// A 400 by 300 photo in an editor view with the crop tool started.
+struct CropFixture {
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    CImageDoc document;
+    std::unique_ptr<CImageView> view;
+
+    CropFixture()
+    {
+        paintPhoto(*document.GetImage(), 400, 300);
+        view = std::make_unique<CImageView>(&document);
+        view->setFrameShape(QFrame::NoFrame);
+        view->resize(500, 400);
+        view->show();
+        view->OnInitialUpdate();
+        QApplication::processEvents();
+        view->OnCommand(res::ID_CROP_TOOL);
+    }
+    QPoint at(int x, int y) const
+    {
+        const platform::POINT p = view->ToView({ x, y });
+        return QPoint(p.x, p.y);
+    }
+    // Drags in image coordinates from one corner to the other.
+    void drag(int x1, int y1, int x2, int y2)
+    {
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at(x1, y1));
+        QTest::mouseMove(view->viewport(), at(x2, y2));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at(x2, y2));
+    }
+    CropState* crop() const { return ActiveTool() ? CropStateOf(ActiveTool()) : nullptr; }
+    QRadioButton* radio(int id) const { return CCropDlg::Instance()->findChild<QRadioButton*>(QString::number(id)); }
+};
+
+} // namespace
+
+TEST(CropWindow, EachTypeHoldsTheRectangleToItsProportion)
+{
+    CropFixture f;
+    CCropDlg* window = CCropDlg::Instance();
+    EXPECT_TRUE(window->isVisible());
+    auto* cropButton = window->findChild<QPushButton*>("1");
+    ASSERT_NE(cropButton, nullptr);
+    EXPECT_FALSE(cropButton->isEnabled()) << "no rectangle yet";
+    f.drag(40, 30, 300, 220);
+    ASSERT_NE(f.crop(), nullptr);
+    EXPECT_TRUE(cropButton->isEnabled());
+    QApplication::processEvents();
+    grab(*f.view, "image_view_crop.png");
+    grab(*window, "crop_window.png");
+    // A press outside the rectangle starts a new one.
+    f.drag(0, 0, 400, 300);
+    EXPECT_EQ(f.crop()->x2 - f.crop()->x1, 400);
+    EXPECT_EQ(f.crop()->y2 - f.crop()->y1, 300);
+
+    // The height follows the width of 400 (a rectangle wider than tall lies on its side).
+    struct Case {
+        int radioId;
+        int type;
+        int height;
+    };
+    const Case cases[] = {
+        { 980, 0, 280 },
+        { 981, 1, 266 },
+        { 982, 2, 285 },
+        { 983, 4, 285 },
+        { 984, 5, 300 },
+        { 985, 3, 320 },
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(f.radio(c.radioId), nullptr);
+        f.radio(c.radioId)->click();
+        EXPECT_EQ(platform::GetProfileInt("crop", "type", -1), c.type) << c.radioId;
+        EXPECT_EQ(f.crop()->x2 - f.crop()->x1, 400) << c.radioId;
+        EXPECT_EQ(f.crop()->y2 - f.crop()->y1, c.height) << c.radioId;
+    }
+    // Crop carries it out: the photo becomes 400 by 320 and the tool ends.
+    cropButton->click();
+    EXPECT_EQ(f.document.GetImage()->GetSize().cx, 400);
+    EXPECT_EQ(f.document.GetImage()->GetSize().cy, 320);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeNone);
+    // A new window starts on the stored type.
+    EXPECT_EQ(platform::GetProfileInt("crop", "type", -1), 3);
+}
+
+TEST(CropWindow, ProfileKeysAreWrittenOnlyWhenTheirValuesChange)
+{
+    CropFixture f;
+    CCropDlg* window = CCropDlg::Instance();
+    f.radio(985)->click();
+    ASSERT_EQ(platform::GetProfileInt("crop", "type", -1), 3);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool written;
+    };
+    const Step steps[] = {
+        { "the same type again", [&] { f.radio(985)->click(); }, false },
+        { "another type", [&] { f.radio(981)->click(); }, true },
+        { "a move", [&] { window->move(120, 130); }, true },
+        { "a move to the same place", [&] { window->move(120, 130); }, false },
+        { "a move to the left edge", [&] { window->move(0, 200); }, false },
+        { "a move to the top edge", [&] { window->move(200, 0); }, false },
+    };
+    for (const Step& step : steps) {
+        f.profile.forgetFile();
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(f.profile.written(), step.written) << step.what;
+    }
+    EXPECT_EQ(platform::GetProfileInt("Crop", "x", -1), 120);
+    EXPECT_EQ(platform::GetProfileInt("Crop", "y", -1), 130);
+    // Close stops the tool and hides the window.
+    window->findChild<QPushButton*>("2")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(f.view->GetMode(), CImageView::kModeNone);
+}
+
+TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
+{
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    // Remembered at a place no screen shows: the dialog stays where it would open anyway.
+    platform::WriteProfileInt("level", "x", 50000);
+    platform::WriteProfileInt("level", "y", 50000);
+    CImageDoc document;
+    paintPhoto(*document.GetImage(), 120, 80);
+    const auto before = darkroomtest::dibBytes(*document.GetImage());
+    CLevelsDlg dialog;
+    dialog.Open(document.GetImage());
+    QApplication::processEvents();
+    EXPECT_NE(dialog.pos(), QPoint(50000, 50000));
+    LevelsState* state = LevelsDialogState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->dialog, &dialog);
+    grab(dialog, "levels_dialog.png");
+
+    auto* lowInput = dialog.findChild<QLineEdit*>("1561");
+    auto* gamma = dialog.findChild<QLineEdit*>("1315");
+    ASSERT_NE(lowInput, nullptr);
+    ASSERT_NE(gamma, nullptr);
+    darkroomtest::MessageRecorder messages;
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        int lowInput;
+        double gamma;
+        bool refused;
+    };
+    const Case cases[] = {
+        { lowInput, "300", 0, 1.0, true },
+        { lowInput, "20", 20, 1.0, false },
+        { gamma, "1.50", 20, 1.5, false },
+    };
+    for (const Case& c : cases) {
+        messages.texts.clear();
+        c.edit->setText(c.typed);
+        EXPECT_EQ(state->values.lowInput[0], c.lowInput) << c.typed;
+        EXPECT_DOUBLE_EQ(state->values.gamma[0], c.gamma) << c.typed;
+        EXPECT_EQ(!messages.texts.empty(), c.refused) << c.typed;
+    }
+    EXPECT_NE(darkroomtest::dibBytes(*document.GetImage()), before) << "the preview shows the levels";
+    // The white input slider dragged by a press just under its strip: the strip's x gives the
+    // value and the edit follows on release.
+    QWidget* strip = dialog.findChild<QWidget*>("1562");
+    ASSERT_NE(strip, nullptr);
+    const QPoint press = strip->geometry().bottomLeft() + QPoint(250, 10);
+    const QPoint release = strip->geometry().bottomLeft() + QPoint(200, 10);
+    QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(&dialog, release);
+    QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, release);
+    EXPECT_EQ(state->values.highInput[0], 200 * 255 / 256);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1314")->text(), QString::number(200 * 255 / 256));
+    grab(dialog, "levels_dialog_changed.png");
+    dialog.findChild<QPushButton*>("1")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(document.GetStepCount(), 1);
+    EXPECT_EQ(document.GetUndoName(), "Level");
+    document.OnUndo();
+    EXPECT_EQ(darkroomtest::dibBytes(*document.GetImage()), before);
+}
+
+TEST(LevelsDialog, PositionIsRememberedOnlyWhenItChanges)
+{
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    CImageDoc document;
+    paintPhoto(*document.GetImage(), 60, 40);
+    CLevelsDlg dialog;
+    dialog.Open(document.GetImage());
+    dialog.move(140, 150);
+    QApplication::processEvents();
+    EXPECT_EQ(platform::GetProfileInt("level", "x", -1), 140);
+    EXPECT_EQ(platform::GetProfileInt("level", "y", -1), 150);
+    profile.forgetFile();
+    dialog.move(140, 150);
+    dialog.move(0, 300);
+    QApplication::processEvents();
+    EXPECT_FALSE(profile.written());
+    EXPECT_EQ(platform::GetProfileInt("level", "x", -1), 140);
+    dialog.findChild<QPushButton*>("2")->click();
+}
+
+TEST(HistogramWindow, FollowsTheActiveViewOnlyWhileShown)
+{
+    testsupport::TestApplication application;
+    CImageDoc document;
+    paintPhoto(*document.GetImage(), 80, 60);
+    CImageView view(&document);
+    view.resize(200, 200);
+    view.show();
+    CHistogramDlg* window = CHistogramDlg::Instance();
+    ASSERT_TRUE(view.OnCommand(res::ID_HISTOGRAM_TOOL));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(view.OnUpdateCommand(res::ID_HISTOGRAM_TOOL).checked);
+    HistogramToolState* state = HistogramToolGetState();
+    EXPECT_EQ(state->image, document.GetImage());
+    QApplication::processEvents();
+    grab(*window, "histogram_window.png");
+
+    // The picture becomes black: shown, the window counts it again; hidden, it does not.
+    document.GetImage()->FillColor(nullptr, platform::RGB(0, 0, 0));
+    EXPECT_EQ(window->OnItemChanged(), 1);
+    EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 0), 80 * 60);
+    view.OnCommand(res::ID_HISTOGRAM_TOOL);
+    EXPECT_FALSE(window->isVisible());
+    document.GetImage()->FillColor(nullptr, platform::RGB(255, 255, 255));
+    EXPECT_EQ(window->OnItemChanged(), 1);
+    EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 0), 80 * 60);
+}
