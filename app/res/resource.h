@@ -99,8 +99,15 @@ constexpr unsigned IDS_SELECT_PHOTOS_FIRST = 48426;
 constexpr unsigned IDS_GET_FILE_NAME = 559;
 constexpr unsigned IDS_OPEN_IMAGE_FILTER = 30211;
 
-// The main menu, accelerators and document string.
+// The main menu, accelerators and document string; also the program's icon.
 constexpr unsigned IDR_MAINFRAME = 128;
+// The about box: its template, the version line and the home page's link; the version texts.
+constexpr unsigned IDD_ABOUTBOX = 100;
+constexpr unsigned IDC_ABOUT_VERSION = 25006;
+constexpr unsigned IDC_ABOUT_HOME_LINK = 1261;
+constexpr unsigned IDS_ABOUT_VERSION_FORMAT = 1080;
+constexpr unsigned IDS_VERSION = 43403;
+constexpr unsigned IDS_BUILD = 43401;
 // Shortcut images (32 pixels a cell), caption icons (16 pixels a cell), wizard header.
 constexpr unsigned IDB_SHORTCUTS = 193;
 constexpr unsigned IDB_CAPTION_ICONS = 194;

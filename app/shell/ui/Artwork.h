@@ -14,6 +14,8 @@ QPixmap LoadShortcutImages();
 QPixmap LoadCaptionIcons();
 // Bitmap 21: the wizard's header picture.
 QPixmap LoadWizardHeader();
+// Icon 128: the program's own picture, 32 pixels square.
+QPixmap LoadProgramIcon();
 // One cell of a strip.
 QPixmap CellOf(const QPixmap& strip, int index, int cell);
 

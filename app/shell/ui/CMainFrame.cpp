@@ -12,6 +12,7 @@
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/Bars.h"
+#include "app/shell/ui/CTessalineApp.h"
 #include "app/shell/ui/CTessalineView.h"
 #include "app/shell/ui/HostedWizard.h"
 #include "app/shell/ui/VisualStyle.h"
@@ -141,16 +142,25 @@ bool CMainFrame::CreateMenuBar()
     connect(helpCommand, &QAction::triggered, this, &CMainFrame::OnHelp);
     help->addAction(helpCommand);
     help->addSeparator();
-    // The web and about commands belong to the application object; a command nobody handles
-    // is shown disabled.
-    for (auto [id, text] : {std::pair{res::ID_SUPPORT_PAGE, "S&upport Page"},
-                            {res::ID_CHECK_UPDATE, "Check &Update..."},
-                            {res::ID_HOME_PAGE, "&Go to Tessaline Home Page"}})
-        help->addAction(addCommand(id, text));
+    // The web and about commands are the application's; they need no network to be offered.
+    const struct {
+        unsigned id;
+        const char* text;
+        void (*handler)();
+    } appCommands[] = {
+        {res::ID_SUPPORT_PAGE, "S&upport Page", &CTessalineApp::OnSupportPage},
+        {res::ID_CHECK_UPDATE, "Check &Update...", &CTessalineApp::OnCheckUpdate},
+        {res::ID_HOME_PAGE, "&Go to Tessaline Home Page", &CTessalineApp::OnHomePage},
+    };
+    for (const auto& command : appCommands) {
+        QAction* item = addCommand(command.id, command.text);
+        connect(item, &QAction::triggered, this, command.handler);
+        help->addAction(item);
+    }
     help->addSeparator();
-    help->addAction(addCommand(res::ID_APP_ABOUT, "&About Tessaline..."));
-    for (unsigned id : {res::ID_SUPPORT_PAGE, res::ID_CHECK_UPDATE, res::ID_HOME_PAGE, res::ID_APP_ABOUT})
-        action(id)->setEnabled(false);
+    QAction* about = addCommand(res::ID_APP_ABOUT, "&About Tessaline...");
+    connect(about, &QAction::triggered, this, [this] { CTessalineApp::OnAppAbout(this); });
+    help->addAction(about);
 
     // Commands that no menu of this frame carries but that any tool may send.
     styleGroup_ = new QActionGroup(this);

@@ -5,9 +5,11 @@
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Bars.h"
+#include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/CTessalineApp.h"
 #include "app/shell/ui/CTessalineView.h"
+#include "app/shell/ui/StaticControls.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "platform/msgbox.h"
 
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -410,4 +413,68 @@ TEST_F(MainWindow, SendMailFailsWithoutFilesOrMailCommand)
         EXPECT_EQ(mail.ran(), c.runs) << c.what;
         EXPECT_TRUE(frame()->isEnabled()) << c.what;
     }
+}
+
+TEST_F(MainWindow, HelpMenuOpensTheMakersPagesInTheBrowser)
+{
+    start();
+    QMenu* helpMenu = frame()->findChild<QMenuBar*>("59398")->actions().back()->menu();
+    QStringList helpItems;
+    for (QAction* item : helpMenu->actions())
+        helpItems << (item->isSeparator() ? "-" : item->text());
+    helpMenu->popup(frame()->mapToGlobal(QPoint(40, 20)));
+    helpMenu->grab().save(QString(TESS_BUILD_DIR) + "/mainframe-help-menu.png");
+    helpMenu->hide();
+    EXPECT_EQ(helpItems, (QStringList{"&Help", "-", "S&upport Page", "Check &Update...", "&Go to Tessaline Home Page", "-",
+                                      "&About Tessaline..."}));
+
+    const struct {
+        unsigned command;
+        const char* address;
+    } pages[] = {
+        {res::ID_SUPPORT_PAGE, "https://www.korvelline.com/support.html"},
+        {res::ID_CHECK_UPDATE,
+         "https://www.korvelline.com/update/index.htm?app=tessaline&type=000000001&ver=2.1&build=0020291213&lang=eng"},
+        {res::ID_HOME_PAGE, "https://www.korvelline.com/tessaline"},
+    };
+    for (const auto& page : pages) {
+        // Offered whether or not a network or a browser is there.
+        ASSERT_TRUE(frame()->action(page.command)->isEnabled()) << page.command;
+        CommandStub opener(profileDir / ("bin-" + std::to_string(page.command)), "xdg-open");
+        frame()->action(page.command)->trigger();
+        EXPECT_EQ(opener.arguments(), std::vector<std::string>{page.address}) << page.command;
+    }
+    // Without a desktop opener nothing happens and nothing is asked.
+    CommandStub nothing(profileDir / "bin-none");
+    frame()->action(res::ID_HOME_PAGE)->trigger();
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(MainWindow, AboutBoxShowsVersionBuildAndHomePageLink)
+{
+    start();
+    ASSERT_TRUE(frame()->action(res::ID_APP_ABOUT)->isEnabled());
+    CommandStub opener(profileDir / "bin", "xdg-open");
+    QString title, version, link;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(50, [&] {
+        auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->objectName(), "100");
+        title = about->windowTitle();
+        owner = about->parentWidget();
+        version = about->findChild<QLabel*>("25006")->text();
+        auto* homeLink = about->findChild<CStaticLink*>("1261");
+        ASSERT_NE(homeLink, nullptr);
+        link = homeLink->text();
+        about->grab().save(QString(TESS_BUILD_DIR) + "/about.png");
+        QTest::mouseClick(homeLink, Qt::LeftButton);
+        about->findChild<QPushButton*>("1")->click();
+    });
+    frame()->action(res::ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(title, "About Tessaline");
+    EXPECT_EQ(owner, frame());
+    EXPECT_EQ(version, "Tessaline Version 2.1 (Build 0020291213)");
+    EXPECT_EQ(link, "https://www.korvelline.com/tessaline");
+    EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://www.korvelline.com/tessaline"});
 }
