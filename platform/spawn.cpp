@@ -10,11 +10,14 @@ extern char** environ;
 
 namespace platform {
 
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::string& workingFolder)
+namespace {
+
+// Starts the program; the child's id, or 0 when it could not be started.
+pid_t spawnChild(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& workingFolder)
 {
     if (program.empty())
-        return false;
+        return 0;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
@@ -23,23 +26,46 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
-        return false;
+        return 0;
     if (!workingFolder.empty() && posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return false;
+        return 0;
     }
     pid_t child = 0;
     int result = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
+    return result == 0 ? child : 0;
+}
+
+int waitForChild(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return status;
+}
+
+} // namespace
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder)
+{
+    pid_t child = spawnChild(program, arguments, workingFolder);
+    if (child == 0)
         return false;
     // Reap the child whenever it ends, so no zombie is left behind.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread([child] { waitForChild(child); }).detach();
     return true;
+}
+
+int RunProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    pid_t child = spawnChild(program, arguments, {});
+    if (child == 0)
+        return -1;
+    int status = waitForChild(child);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace platform

@@ -137,8 +137,15 @@ constexpr unsigned ID_FILE_PRINT = 57607;
 constexpr unsigned ID_FILE_PRINT_DIRECT = 57608;
 constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
 
-// The main menu, accelerators and document string.
+// The main menu, accelerators and document string; also the program's icon.
 constexpr unsigned IDR_MAINFRAME = 128;
+// The about box: its template, the version line and the home page's link; the version texts.
+constexpr unsigned IDD_ABOUTBOX = 100;
+constexpr unsigned IDC_ABOUT_VERSION = 25006;
+constexpr unsigned IDC_ABOUT_HOME_LINK = 1261;
+constexpr unsigned IDS_ABOUT_VERSION_FORMAT = 1080;
+constexpr unsigned IDS_VERSION = 43403;
+constexpr unsigned IDS_BUILD = 43401;
 // Shortcut images (32 pixels a cell), caption icons (16 pixels a cell), wizard header.
 constexpr unsigned IDB_SHORTCUTS = 193;
 constexpr unsigned IDB_CAPTION_ICONS = 194;

@@ -161,13 +161,16 @@ QPixmap LoadCaptionIcons()
     return ProjectTypeStrip(16);
 }
 
-QPixmap LoadWizardHeader()
+namespace {
+
+// A framed photo on a mat, drawn on a 49-pixel grid and scaled to the square asked for.
+QPixmap framedPhoto(int size)
 {
-    // A framed photo on a mat.
-    QPixmap header(49, 49);
-    header.fill(Qt::transparent);
-    QPainter p(&header);
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 49.0, size / 49.0);
     p.setPen(QPen(QColor(110, 70, 30), 4));
     p.setBrush(QColor(245, 240, 228));
     p.drawRect(QRectF(4, 4, 41, 41));
@@ -185,7 +188,19 @@ QPixmap LoadWizardHeader()
     p.drawPath(hill);
     p.setBrush(QColor(250, 210, 60));
     p.drawEllipse(QPointF(30, 18), 3, 3);
-    return header;
+    return picture;
+}
+
+} // namespace
+
+QPixmap LoadWizardHeader()
+{
+    return framedPhoto(49);
+}
+
+QPixmap LoadProgramIcon()
+{
+    return framedPhoto(32);
 }
 
 QPixmap LoadLayoutPicture(int layout)

@@ -21,6 +21,8 @@ QPixmap LoadLayoutPicture(int layout);
 QPixmap LoadDefaultBackgroundPicture();
 // Icon 20001: two arrows chasing each other round, for a button that draws something again.
 QPixmap LoadRefreshIcon();
+// Icon 128: the program's own picture, 32 pixels square.
+QPixmap LoadProgramIcon();
 // One cell of a strip.
 QPixmap CellOf(const QPixmap& strip, int index, int cell);
 

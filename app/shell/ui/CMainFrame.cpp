@@ -6,11 +6,13 @@
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
+#include "app/shell/MailSender.h"
 #include "app/shell/ProjectFileServices.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/Bars.h"
+#include "app/shell/ui/CTessalineApp.h"
 #include "app/shell/ui/CTessalineView.h"
 #include "app/shell/ui/HostedWizard.h"
 #include "app/shell/ui/VisualStyle.h"
@@ -21,9 +23,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QMenuBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace app {
 
@@ -137,16 +142,25 @@ bool CMainFrame::CreateMenuBar()
     connect(helpCommand, &QAction::triggered, this, &CMainFrame::OnHelp);
     help->addAction(helpCommand);
     help->addSeparator();
-    // The web and about commands belong to the application object; a command nobody handles
-    // is shown disabled.
-    for (auto [id, text] : {std::pair{res::ID_SUPPORT_PAGE, "S&upport Page"},
-                            {res::ID_CHECK_UPDATE, "Check &Update..."},
-                            {res::ID_HOME_PAGE, "&Go to Tessaline Home Page"}})
-        help->addAction(addCommand(id, text));
+    // The web and about commands are the application's; they need no network to be offered.
+    const struct {
+        unsigned id;
+        const char* text;
+        void (*handler)();
+    } appCommands[] = {
+        {res::ID_SUPPORT_PAGE, "S&upport Page", &CTessalineApp::OnSupportPage},
+        {res::ID_CHECK_UPDATE, "Check &Update...", &CTessalineApp::OnCheckUpdate},
+        {res::ID_HOME_PAGE, "&Go to Tessaline Home Page", &CTessalineApp::OnHomePage},
+    };
+    for (const auto& command : appCommands) {
+        QAction* item = addCommand(command.id, command.text);
+        connect(item, &QAction::triggered, this, command.handler);
+        help->addAction(item);
+    }
     help->addSeparator();
-    help->addAction(addCommand(res::ID_APP_ABOUT, "&About Tessaline..."));
-    for (unsigned id : {res::ID_SUPPORT_PAGE, res::ID_CHECK_UPDATE, res::ID_HOME_PAGE, res::ID_APP_ABOUT})
-        action(id)->setEnabled(false);
+    QAction* about = addCommand(res::ID_APP_ABOUT, "&About Tessaline...");
+    connect(about, &QAction::triggered, this, [this] { CTessalineApp::OnAppAbout(this); });
+    help->addAction(about);
 
     // Commands that no menu of this frame carries but that any tool may send.
     styleGroup_ = new QActionGroup(this);
@@ -289,15 +303,42 @@ platform::LRESULT CMainFrame::OnRestartWizard()
     return 1;
 }
 
-platform::LRESULT CMainFrame::OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM)
+platform::LRESULT CMainFrame::OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)
 {
     switch (message) {
     case UM_DEFERRED_CREATE:
         // Only this frame's own view can ask; anything else stands for no view.
         return OnCreateWizard(reinterpret_cast<CTessalineView*>(wParam) == view_ ? view_ : nullptr);
     case UM_RESTART_WIZARD: return OnRestartWizard();
+    case UM_SEND_MAIL: return OnSendMail(wParam, lParam);
     default: return 0;
     }
+}
+
+platform::LRESULT CMainFrame::OnSendMail(platform::WPARAM wParam, platform::LPARAM)
+{
+    const auto* sent = reinterpret_cast<const std::vector<std::string>*>(wParam);
+    if (!sent || sendingMail_)
+        return 0;
+    // The mail program's compose window is modal to this one: the frame takes no input until the
+    // mail command returns, but keeps painting meanwhile, so the command waits on its own thread.
+    std::vector<std::string> files = *sent;
+    sendingMail_ = true;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool handedOver = false;
+    QEventLoop waiting;
+    std::thread mailer([&] {
+        handedOver = SendFilesAsMail(files);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    mailer.join();
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    activateWindow();
+    sendingMail_ = false;
+    return handedOver ? 1 : 0;
 }
 
 bool CMainFrame::event(QEvent* event)
@@ -374,6 +415,11 @@ void CMainFrame::updateCommandStates()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The frame stays while the mail program's message is open over it.
+    if (sendingMail_) {
+        event->ignore();
+        return;
+    }
     // First pass: the wizard's cancel path offers to save, marks the project closed and asks
     // for the close again.
     if (!ProjectClosedFlag && wizard_) {

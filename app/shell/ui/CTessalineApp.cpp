@@ -4,6 +4,8 @@
 #include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
 #include "app/imagefiles/Patterns.h"
+#include "app/shell/WebPages.h"
+#include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -160,6 +162,27 @@ int CTessalineApp::Run()
 {
     int code = InitInstance() ? exec() : 0;
     return ExitInstance(code);
+}
+
+void CTessalineApp::OnAppAbout(QWidget* owner)
+{
+    CAboutDlg about(owner);
+    about.exec();
+}
+
+void CTessalineApp::OnSupportPage()
+{
+    OpenWebPage(SupportPageAddress());
+}
+
+void CTessalineApp::OnCheckUpdate()
+{
+    OpenWebPage(UpdateCheckAddress());
+}
+
+void CTessalineApp::OnHomePage()
+{
+    OpenWebPage(HomePageAddress());
 }
 
 } // namespace app

@@ -23,6 +23,13 @@ public:
 
     CMainFrame* mainFrame() const { return mainFrame_; }
 
+    // The Help menu's commands of the application: the about box, run modally over the owner,
+    // and the maker's pages in the default browser (nothing is reported when none opens).
+    static void OnAppAbout(QWidget* owner);
+    static void OnSupportPage();
+    static void OnCheckUpdate();
+    static void OnHomePage();
+
 private:
     CMainFrame* mainFrame_ = nullptr;
 };

@@ -5,9 +5,11 @@
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Bars.h"
+#include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/ui/CTessalineApp.h"
 #include "app/shell/ui/CTessalineView.h"
+#include "app/shell/ui/StaticControls.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "platform/msgbox.h"
 
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,9 +26,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace app;
@@ -82,6 +88,42 @@ protected:
     std::unique_ptr<CTessalineApp> application;
     std::vector<std::string> questions;
     int answer = platform::IDYES;
+};
+
+// A desktop command put first on PATH for the stub's lifetime: it records its arguments and
+// exits with the status given. Without a name, PATH holds no command at all.
+class CommandStub {
+public:
+    CommandStub(const fs::path& folder, const std::string& name = {}, int exitStatus = 0, const char* delay = "0")
+        : record_(folder / "arguments"), oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        fs::create_directories(folder);
+        if (!name.empty()) {
+            std::ofstream(folder / name) << "#!/bin/sh\nsleep " << delay << "\nprintf '%s\\0' \"$@\" > '"
+                                         << record_.string() << ".part'\nmv '" << record_.string() << ".part' '"
+                                         << record_.string() << "'\nexit " << exitStatus << "\n";
+            fs::permissions(folder / name, fs::perms::owner_all);
+        }
+        setenv("PATH", (name.empty() ? folder.string() : folder.string() + ":" + oldPath_).c_str(), 1);
+    }
+    ~CommandStub() { setenv("PATH", oldPath_.c_str(), 1); }
+
+    bool ran() const { return fs::exists(record_); }
+    // The arguments of the last run; waits a while for a command that was not waited for.
+    std::vector<std::string> arguments() const
+    {
+        for (int i = 0; i < 500 && !ran(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record_);
+        std::vector<std::string> out;
+        for (std::string argument; std::getline(in, argument, '\0');)
+            out.push_back(argument);
+        return out;
+    }
+
+private:
+    fs::path record_;
+    std::string oldPath_;
 };
 
 } // namespace
@@ -316,4 +358,123 @@ TEST_F(MainWindow, MessagesAndBarToggles)
     EXPECT_FALSE(f->captionBar()->isVisible());
     f->action(res::ID_VIEW_CAPTION_BAR)->trigger();
     EXPECT_TRUE(f->captionBar()->isVisible());
+}
+
+TEST_F(MainWindow, SendMailHandsEachFileOverAsItsOwnAttachment)
+{
+    start();
+    fs::path photos = profileDir / "My Photos";
+    fs::create_directories(photos);
+    // The second name would run a command if any shell read it as part of a command line.
+    std::vector<std::string> files{(photos / "Beach (1).JPG").string(), (photos / "a'; touch x.jpg").string()};
+    for (const std::string& file : files)
+        std::ofstream(file) << "photo";
+    fs::path here = fs::current_path();
+    ASSERT_FALSE(fs::exists(here / "x.jpg"));
+
+    CommandStub mail(profileDir / "bin", "xdg-email", 0, "0.3");
+    bool frameTookInput = true;
+    bool painted = false;
+    QTimer::singleShot(100, [&] {
+        frameTookInput = frame()->isEnabled();
+        painted = !frame()->grab().isNull();
+    });
+    EXPECT_EQ(g_mainWindow->send(UM_SEND_MAIL, reinterpret_cast<platform::WPARAM>(&files), 0), 1);
+    // While the mail program has the message the frame still runs but takes no input.
+    EXPECT_FALSE(frameTookInput);
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(frame()->isEnabled());
+    EXPECT_EQ(mail.arguments(), (std::vector<std::string>{"--utf8", "--attach", files[0], "--attach", files[1]}));
+    EXPECT_FALSE(fs::exists(here / "x.jpg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(photos), fs::directory_iterator()), 2); // nothing made beside them
+}
+
+TEST_F(MainWindow, SendMailFailsWithoutFilesOrMailCommand)
+{
+    start();
+    std::vector<std::string> one{(profileDir / "a.jpg").string()};
+    std::ofstream(one.front()) << "photo";
+    const std::vector<std::string> none;
+    const struct {
+        const char* what;
+        const char* command; // empty: no mail command on PATH
+        int exitStatus;
+        const std::vector<std::string>* files;
+        bool runs;
+    } cases[] = {
+        {"mail command reports a failure", "xdg-email", 4, &one, true},
+        {"no mail command", "", 0, &one, false},
+        {"nothing to attach", "xdg-email", 0, &none, false},
+    };
+    for (const auto& c : cases) {
+        fs::path bin = profileDir / ("bin-" + std::to_string(&c - cases));
+        CommandStub mail(bin, c.command, c.exitStatus);
+        EXPECT_EQ(g_mainWindow->send(UM_SEND_MAIL, reinterpret_cast<platform::WPARAM>(c.files), 0), 0) << c.what;
+        EXPECT_EQ(mail.ran(), c.runs) << c.what;
+        EXPECT_TRUE(frame()->isEnabled()) << c.what;
+    }
+}
+
+TEST_F(MainWindow, HelpMenuOpensTheMakersPagesInTheBrowser)
+{
+    start();
+    QMenu* helpMenu = frame()->findChild<QMenuBar*>("59398")->actions().back()->menu();
+    QStringList helpItems;
+    for (QAction* item : helpMenu->actions())
+        helpItems << (item->isSeparator() ? "-" : item->text());
+    helpMenu->popup(frame()->mapToGlobal(QPoint(40, 20)));
+    helpMenu->grab().save(QString(TESS_BUILD_DIR) + "/mainframe-help-menu.png");
+    helpMenu->hide();
+    EXPECT_EQ(helpItems, (QStringList{"&Help", "-", "S&upport Page", "Check &Update...", "&Go to Tessaline Home Page", "-",
+                                      "&About Tessaline..."}));
+
+    const struct {
+        unsigned command;
+        const char* address;
+    } pages[] = {
+        {res::ID_SUPPORT_PAGE, "https://www.korvelline.com/support.html"},
+        {res::ID_CHECK_UPDATE,
+         "https://www.korvelline.com/update/index.htm?app=tessaline&type=000000001&ver=2.1&build=0020291213&lang=eng"},
+        {res::ID_HOME_PAGE, "https://www.korvelline.com/tessaline"},
+    };
+    for (const auto& page : pages) {
+        // Offered whether or not a network or a browser is there.
+        ASSERT_TRUE(frame()->action(page.command)->isEnabled()) << page.command;
+        CommandStub opener(profileDir / ("bin-" + std::to_string(page.command)), "xdg-open");
+        frame()->action(page.command)->trigger();
+        EXPECT_EQ(opener.arguments(), std::vector<std::string>{page.address}) << page.command;
+    }
+    // Without a desktop opener nothing happens and nothing is asked.
+    CommandStub nothing(profileDir / "bin-none");
+    frame()->action(res::ID_HOME_PAGE)->trigger();
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(MainWindow, AboutBoxShowsVersionBuildAndHomePageLink)
+{
+    start();
+    ASSERT_TRUE(frame()->action(res::ID_APP_ABOUT)->isEnabled());
+    CommandStub opener(profileDir / "bin", "xdg-open");
+    QString title, version, link;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(50, [&] {
+        auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->objectName(), "100");
+        title = about->windowTitle();
+        owner = about->parentWidget();
+        version = about->findChild<QLabel*>("25006")->text();
+        auto* homeLink = about->findChild<CStaticLink*>("1261");
+        ASSERT_NE(homeLink, nullptr);
+        link = homeLink->text();
+        about->grab().save(QString(TESS_BUILD_DIR) + "/about.png");
+        QTest::mouseClick(homeLink, Qt::LeftButton);
+        about->findChild<QPushButton*>("1")->click();
+    });
+    frame()->action(res::ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(title, "About Tessaline");
+    EXPECT_EQ(owner, frame());
+    EXPECT_EQ(version, "Tessaline Version 2.1 (Build 0020291213)");
+    EXPECT_EQ(link, "https://www.korvelline.com/tessaline");
+    EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://www.korvelline.com/tessaline"});
 }
