@@ -1,0 +1,351 @@
+// The final pages' shared behaviour: settings, runs of the output writer and their ends.
+#include "app/wizard/ui/COutputPage.h"
+
+#include "app/base/AppGlobals.h"
+#include "app/image/paths.h"
+#include "app/image/resstring.h"
+#include "app/image/ui/BrowseForFolder.h"
+#include "app/res/resource.h"
+#include "app/shell/messages.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/ui/CHistoryCombo.h"
+#include "app/wizard/projectfiles.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/spawn.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+QString id(unsigned controlId)
+{
+    return QString::number(controlId);
+}
+
+// The progress bar's messages, as the writer sends them.
+constexpr platform::UINT PBM_SETPOS = 0x0402;
+constexpr platform::UINT PBM_SETRANGE32 = 0x0406;
+
+bool StartOutputThread(platform::MessageTarget&, platform::MessageTarget&, int, int, int)
+{
+    return false;
+}
+
+} // namespace
+
+COutputPage::COutputPage(const Design& design)
+    : CMyPage(design.dialogId, design.titleId, design.subtitleId), design_(design)
+{
+    auto* layout = new QVBoxLayout(this);
+    if (design_.folderPrompt) {
+        folderCombo_ = new CHistoryCombo;
+        folderCombo_->setObjectName(id(res::IDC_OUTPUT_FOLDER));
+        folderCombo_->setEditable(true);
+        browseButton_ = new QPushButton("Browse...");
+        browseButton_->setObjectName(id(res::IDC_BROWSE_FOLDER));
+        connect(browseButton_, &QPushButton::clicked, this, [this] { OnBrowse(); });
+        auto* prompt = new QLabel(design_.folderPrompt);
+        prompt->setBuddy(folderCombo_);
+        layout->addWidget(prompt);
+        auto* folderRow = new QHBoxLayout;
+        folderRow->addWidget(folderCombo_, 1);
+        folderRow->addWidget(browseButton_);
+        layout->addLayout(folderRow);
+    }
+    renameCheck_ = new QCheckBox("Rename files");
+    renameCheck_->setObjectName(id(res::IDC_RENAME_FILES));
+    maskEdit_ = new QLineEdit;
+    maskEdit_->setObjectName(id(res::IDC_RENAME_MASK));
+    auto* renameRow = new QHBoxLayout;
+    renameRow->addWidget(renameCheck_);
+    renameRow->addWidget(maskEdit_, 1);
+    layout->addLayout(renameRow);
+    body_ = new QVBoxLayout;
+    layout->addLayout(body_);
+    layout->addStretch(1);
+    if (design_.preview) {
+        previewButton_ = new QPushButton("Preview");
+        previewButton_->setObjectName(id(res::IDC_PREVIEW));
+        connect(previewButton_, &QPushButton::clicked, this, [this] { OnPreview(); });
+        auto* previewRow = new QHBoxLayout;
+        previewRow->addStretch(1);
+        previewRow->addWidget(previewButton_);
+        layout->addLayout(previewRow);
+    }
+    progress_ = new QProgressBar;
+    progress_->setObjectName(id(res::IDC_OUTPUT_PROGRESS));
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    layout->addWidget(progress_);
+
+    pageTarget_ = std::make_unique<QtMessageTarget>(this, [this](platform::UINT message, platform::WPARAM wParam,
+                                                                 platform::LPARAM) -> platform::LRESULT {
+        if (message == UM_OUTPUT_FILE)
+            return OnOutputFile();
+        if (message == UM_OUTPUT_DONE)
+            OnOutputDone(wParam == 1);
+        return 0;
+    });
+    progressTarget_ = std::make_unique<QtMessageTarget>(
+        progress_, [this](platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+            return OnProgressMessage(message, wParam, lParam);
+        });
+}
+
+COutputPage::~COutputPage() = default;
+
+void COutputPage::OnInitDialog()
+{
+    if (folderCombo_)
+        folderCombo_->LoadHistory("Settings", "To");
+}
+
+bool COutputPage::DoDataExchange(bool save)
+{
+    if (save) {
+        renameFlag = renameCheck_->isChecked() ? 1 : 0;
+        renameMask = maskEdit_->text().toStdString();
+        if (folderCombo_)
+            outputFolder = folderCombo_->currentText().trimmed().toStdString();
+        return DoPageDataExchange(true);
+    }
+    renameCheck_->setChecked(renameFlag != 0);
+    maskEdit_->setText(QString::fromStdString(renameMask));
+    if (folderCombo_)
+        folderCombo_->setEditText(QString::fromStdString(outputFolder));
+    return DoPageDataExchange(false);
+}
+
+void COutputPage::OnSetActive()
+{
+    if (CMySheet* owner = sheet())
+        owner->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    setButtonText(QWizard::FinishButton, design_.finishText);
+    if (const ProjectSettings* record = CurrentProject()) {
+        renameFlag = record->toRename;
+        // With no mask of its own the photos are named after the project.
+        renameMask = record->renameMask.empty() ? record->projectName : record->renameMask;
+        outputFolder = record->outputFolder;
+        LoadPageMembers(*record);
+    }
+    PageSetActive();
+    DoDataExchange(false);
+}
+
+void COutputPage::SaveSettings()
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record)
+        return;
+    if (folderCombo_) {
+        Store(*record, record->outputFolder, outputFolder);
+        platform::WriteProfileString("To", "to", outputFolder);
+    }
+    Store(*record, record->toRename, renameFlag);
+    platform::WriteProfileInt("To", "rename", renameFlag);
+    // The mask is kept as it was while renaming is off.
+    if (renameFlag) {
+        Store(*record, record->renameMask, renameMask);
+        platform::WriteProfileString("To", "rename mask", renameMask);
+    }
+    SavePageMembers(*record);
+}
+
+bool COutputPage::OnWizardBack()
+{
+    DoDataExchange(true);
+    SaveSettings();
+    return true;
+}
+
+void COutputPage::OnWizardFinish()
+{
+    if (runState != kIdle) {
+        ProjectClosedFlag = 1;
+        if (CMySheet* owner = sheet())
+            owner->CloseMainWindow();
+        return;
+    }
+    if (!DoDataExchange(true))
+        return;
+    if (folderCombo_ && outputFolder.empty()) {
+        platform::MessageBox(design_.emptyFolderMessage, {}, platform::MB_OK);
+        return;
+    }
+    if (!CheckBeforeRun())
+        return;
+    if (folderCombo_)
+        folderCombo_->SaveHistory();
+    SaveSettings();
+    previewFlag = 0;
+    StartRun(0);
+}
+
+void COutputPage::OnPreview()
+{
+    if (runState != kIdle || !DoDataExchange(true) || !CheckBeforeRun())
+        return;
+    SaveSettings();
+    previewFlag = 1;
+    StartRun(1);
+}
+
+void COutputPage::SetRunButtons(bool running)
+{
+    if (CMySheet* owner = sheet())
+        owner->SetWizardButtons(running ? PSWIZB_DISABLEDFINISH : PSWIZB_BACK | PSWIZB_FINISH);
+    // One run at a time: Preview waits for the end of any run, not only of its own.
+    if (previewButton_)
+        previewButton_->setEnabled(!running);
+}
+
+void COutputPage::StartRun(int runAfterWriting)
+{
+    runState = kRunning;
+    SetRunButtons(true);
+    if (design_.cancelDisabledWhileRunning && !runAfterWriting)
+        if (QAbstractButton* cancel = FindCancelButton())
+            cancel->setEnabled(false);
+    const int toFolder = design_.folderPrompt ? 1 : 0;
+    if (!StartOutputThread(pageTarget(), progressTarget(), runAfterWriting, toFolder, design_.kind))
+        OnOutputDone(false);
+}
+
+bool COutputPage::OnQueryCancel()
+{
+    if (runState == kRunning) {
+        runState = kStopRequested;
+        return false;
+    }
+    return runState == kIdle;
+}
+
+platform::LRESULT COutputPage::OnOutputFile() const
+{
+    return runState == kStopRequested ? 1 : 0;
+}
+
+void COutputPage::OnOutputDone(bool completed)
+{
+    if (design_.cancelDisabledWhileRunning || design_.kind == 2)
+        if (QAbstractButton* cancel = FindCancelButton())
+            cancel->setEnabled(true);
+    if (previewButton_)
+        previewButton_->setEnabled(true);
+    if (runState == kStopRequested) {
+        progress_->setValue(progress_->minimum());
+        progress_->update();
+        runState = kIdle;
+        SetRunButtons(false);
+        return;
+    }
+    runState = kIdle;
+    if (!completed || previewFlag) {
+        SetRunButtons(false);
+        return;
+    }
+    OnRunCompleted();
+}
+
+platform::LRESULT COutputPage::OnProgressMessage(platform::UINT message, platform::WPARAM wParam,
+                                                 platform::LPARAM lParam)
+{
+    if (message == PBM_SETRANGE32) {
+        progress_->setRange(int(wParam), int(lParam));
+        return 1;
+    }
+    if (message == PBM_SETPOS) {
+        const int previous = progress_->value();
+        progress_->setValue(int(wParam));
+        return previous;
+    }
+    return 0;
+}
+
+bool COutputPage::event(QEvent* event)
+{
+    if (event->type() == WindowMessageEvent::eventType()) {
+        auto* message = static_cast<WindowMessageEvent*>(event);
+        pageTarget_->send(message->message, message->wParam, message->lParam);
+        return true;
+    }
+    return CMyPage::event(event);
+}
+
+int COutputPage::AskWhatNext(const std::string& instruction, const std::string& firstLink) const
+{
+    platform::TaskDialogRequest request;
+    request.title = LoadResString(res::AFX_IDS_APP_TITLE);
+    request.instruction = instruction;
+    request.content = "Please click one of the options or click Cancel to exit.";
+    request.links = {{100, firstLink}, {101, "&Start another project"}};
+    request.cancelButton = true;
+    request.defaultButton = 100;
+    switch (platform::TaskDialog(request)) {
+    case 100: return 0;
+    case 101: return 1;
+    default: return 2;
+    }
+}
+
+void COutputPage::OfferToPlay(const std::string& instruction, const std::string& program)
+{
+    switch (AskWhatNext(instruction, "&Play it now")) {
+    case 0:
+        // The program finds its files beside itself; it is started with no arguments.
+        platform::StartProcess(JoinPath(outputFolder, program), {}, outputFolder);
+        SaveProjectAndClose();
+        break;
+    case 1: SaveProjectAndRestart(); break;
+    default: SaveProjectAndClose(); break;
+    }
+}
+
+void COutputPage::SaveProjectAndRestart()
+{
+    if (const ProjectSettings* record = CurrentProject())
+        SaveProjectFile(record->projectName, 0);
+    if (g_mainWindow)
+        g_mainWindow->post(UM_RESTART_WIZARD, 0, 0);
+    else if (CMySheet* owner = sheet())
+        owner->ActivateWelcomePage();
+}
+
+void COutputPage::SaveProjectAndClose()
+{
+    if (const ProjectSettings* record = CurrentProject())
+        SaveProjectFile(record->projectName, 0);
+    ProjectClosedFlag = 1;
+    if (CMySheet* owner = sheet())
+        owner->CloseMainWindow();
+}
+
+QAbstractButton* COutputPage::FindCancelButton() const
+{
+    CMySheet* owner = sheet();
+    return owner ? owner->button(QWizard::CancelButton) : nullptr;
+}
+
+void COutputPage::OnBrowse()
+{
+    const std::optional<std::string> chosen = BrowseForFolder(this, "Get Folder");
+    if (!chosen || chosen->empty())
+        return;
+    outputFolder = *chosen;
+    folderCombo_->AddToHistory(QString::fromStdString(outputFolder));
+    folderCombo_->setEditText(QString::fromStdString(outputFolder));
+}
+
+} // namespace app
