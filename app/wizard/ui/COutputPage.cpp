@@ -9,6 +9,7 @@
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/CHistoryCombo.h"
+#include "app/shell/ui/WindowMessage.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "platform/msgbox.h"
@@ -23,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace app {
 
@@ -43,6 +46,29 @@ bool StartOutputThread(platform::MessageTarget&, platform::MessageTarget&, int, 
 }
 
 } // namespace
+
+// What the writer's thread reports to. While the page lives, messages reach it on its own
+// thread; once the page is gone in the middle of a run, the writer is asked to stop and
+// everything else goes nowhere.
+class RunTarget : public platform::MessageTarget {
+public:
+    RunTarget(QObject* receiver, QtMessageTarget::Handler handler) : window_(receiver, std::move(handler)) {}
+    void Orphan() { orphaned_ = true; }
+    bool post(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override
+    {
+        return !orphaned_ && window_.post(message, wParam, lParam);
+    }
+    platform::LRESULT send(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override
+    {
+        if (orphaned_)
+            return message == UM_OUTPUT_FILE ? 1 : 0;
+        return window_.send(message, wParam, lParam);
+    }
+
+private:
+    QtMessageTarget window_;
+    std::atomic<bool> orphaned_ {false};
+};
 
 COutputPage::COutputPage(const Design& design)
     : CMyPage(design.dialogId, design.titleId, design.subtitleId), design_(design)
@@ -90,7 +116,7 @@ COutputPage::COutputPage(const Design& design)
     progress_->setValue(0);
     layout->addWidget(progress_);
 
-    pageTarget_ = std::make_unique<QtMessageTarget>(this, [this](platform::UINT message, platform::WPARAM wParam,
+    pageTarget_ = std::make_unique<RunTarget>(this, [this](platform::UINT message, platform::WPARAM wParam,
                                                                  platform::LPARAM) -> platform::LRESULT {
         if (message == UM_OUTPUT_FILE)
             return OnOutputFile();
@@ -98,13 +124,32 @@ COutputPage::COutputPage(const Design& design)
             OnOutputDone(wParam == 1);
         return 0;
     });
-    progressTarget_ = std::make_unique<QtMessageTarget>(
+    progressTarget_ = std::make_unique<RunTarget>(
         progress_, [this](platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
             return OnProgressMessage(message, wParam, lParam);
         });
 }
 
-COutputPage::~COutputPage() = default;
+COutputPage::~COutputPage()
+{
+    // A writer still at work holds on to both targets: they stay, told that the page is gone.
+    if (runState != kIdle) {
+        pageTarget_->Orphan();
+        progressTarget_->Orphan();
+        (void)pageTarget_.release();
+        (void)progressTarget_.release();
+    }
+}
+
+platform::MessageTarget& COutputPage::pageTarget()
+{
+    return *pageTarget_;
+}
+
+platform::MessageTarget& COutputPage::progressTarget()
+{
+    return *progressTarget_;
+}
 
 void COutputPage::OnInitDialog()
 {

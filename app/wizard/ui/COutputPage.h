@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/shell/projectsettings.h"
-#include "app/shell/ui/WindowMessage.h"
+#include "platform/messages.h"
 #include "app/wizard/ui/CMyPage.h"
 
 #include <memory>
@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace app {
 
 class CHistoryCombo;
+class RunTarget;
 
 class COutputPage : public CMyPage {
     Q_OBJECT
@@ -65,8 +66,8 @@ public:
 
     QProgressBar* progressBar() const { return progress_; }
     // What the writer reports to: this page and its progress bar, answered on this page's thread.
-    platform::MessageTarget& pageTarget() { return *pageTarget_; }
-    platform::MessageTarget& progressTarget() { return *progressTarget_; }
+    platform::MessageTarget& pageTarget();
+    platform::MessageTarget& progressTarget();
 
 protected:
     bool event(QEvent* event) override;
@@ -129,8 +130,8 @@ private:
     QPushButton* previewButton_ = nullptr;
     QProgressBar* progress_;
     QVBoxLayout* body_;
-    std::unique_ptr<QtMessageTarget> pageTarget_;
-    std::unique_ptr<QtMessageTarget> progressTarget_;
+    std::unique_ptr<RunTarget> pageTarget_;
+    std::unique_ptr<RunTarget> progressTarget_;
 };
 
 } // namespace app
