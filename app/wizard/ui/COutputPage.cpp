@@ -210,7 +210,9 @@ void COutputPage::SaveSettings()
 
 bool COutputPage::OnWizardBack()
 {
-    DoDataExchange(true);
+    // A value the page refuses keeps the user on the page to put it right.
+    if (!DoDataExchange(true))
+        return false;
     SaveSettings();
     return true;
 }
