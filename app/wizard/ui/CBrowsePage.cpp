@@ -286,6 +286,8 @@ void CBrowsePage::ShowBannerImage(bool report)
     QImage shown;
     if (!bannerImage.empty()) {
         CImageDoc document;
+        // The document reads the file as the type its name gives.
+        LookupFileTypeByExtension(bannerImage);
         if (IsImageFileType(FindFileTypeCode(bannerImage)) && document.OnOpenDocument(bannerImage))
             shown = CreateBitmap(*document.GetImage());
         if (shown.isNull() && report)

@@ -263,6 +263,7 @@ TEST_F(FinalStep, PhotoBrowserBannerSizesAndTheirChecks)
         retype(typed.id, before);
     }
 
+    retype(res::IDC_BANNER_TITLE, "Our & \"Trip\"");
     // An image banner needs its image, before Finish and before Preview.
     control<QRadioButton>(res::IDC_BANNER_IMAGE)->click();
     const std::function<void()> starts[] = {[&] { press(*sheet, QWizard::FinishButton); },
@@ -303,7 +304,6 @@ TEST_F(FinalStep, PhotoBrowserBannerSizesAndTheirChecks)
     EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::red));
     SaveShot(*sheet, "final-photo-browser-banner.png");
 
-    retype(res::IDC_BANNER_TITLE, "Our & \"Trip\"");
     retype(res::IDC_BROWSER_COLUMNS, "8");
     retype(res::IDC_BROWSER_ROWS, "2");
     check(res::IDC_BROWSER_FLIP)->click();
