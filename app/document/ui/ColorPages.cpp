@@ -2,15 +2,20 @@
 
 #include "app/image/PackedDib.h"
 #include "app/res/resource.h"
+#include "app/image/resstring.h"
 #include "app/shell/ColorHls.h"
+#include "app/shell/ui/ColorPicker.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTabWidget>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -301,6 +306,42 @@ void CNamedColorPage::pickCell(int index)
     *m_textOut = m_useName ? name.toStdString() : hexCode(color).toStdString();
     DoDataExchange(false);
     repaintGrid();
+}
+
+CSelectColorSheet::CSelectColorSheet(platform::COLORREF color, QWidget* owner)
+    : QDialog(owner)
+    , m_color(color)
+    , m_pages(new QTabWidget)
+    , m_picker(new CColorPickerDlg(&m_color, &m_text))
+{
+    setWindowTitle(QString::fromStdString(LoadResString(res::IDS_SELECT_COLOR)));
+    m_pages->addTab(m_picker, m_picker->windowTitle());
+    for (QWidget* page : { static_cast<QWidget*>(new CWebSafeColorPage(&m_color, &m_text)),
+                           static_cast<QWidget*>(new CNamedColorPage(&m_color, &m_text)) })
+        m_pages->addTab(page, page->windowTitle());
+    // The grid pages take the colour again whenever they are shown; the custom page is told.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages->widget(index) == m_picker)
+            m_picker->OnSetActive();
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    layout->addWidget(buttons);
+    m_picker->OnSetActive();
+}
+
+CSelectColorSheet::~CSelectColorSheet() = default;
+
+bool AskForColor(QWidget* owner, platform::COLORREF& color)
+{
+    CSelectColorSheet sheet(color, owner);
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    color = sheet.Color();
+    return true;
 }
 
 } // namespace app

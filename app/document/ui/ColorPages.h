@@ -5,6 +5,7 @@
 
 #include "platform/gdi.h"
 
+#include <QDialog>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QTabWidget;
 
 namespace app {
 
@@ -115,6 +117,29 @@ private:
     bool m_useName = true;
     QCheckBox* m_useNameBox = nullptr;
 };
+
+class CColorPickerDlg;
+
+// The "Select Color" sheet: the custom colour page, the web-safe page and the named page over
+// one colour and one text, so a pick on any page is what the others show and what OK keeps.
+class CSelectColorSheet : public QDialog {
+    Q_OBJECT
+public:
+    CSelectColorSheet(platform::COLORREF color, QWidget* owner);
+    ~CSelectColorSheet() override;
+
+    platform::COLORREF Color() const { return m_color; }
+    QTabWidget* Pages() const { return m_pages; }
+
+private:
+    platform::COLORREF m_color;
+    std::string m_text;
+    QTabWidget* m_pages;
+    CColorPickerDlg* m_picker;
+};
+
+// Shows the sheet over the colour; true, with the colour taken, when it ends with OK.
+bool AskForColor(QWidget* owner, platform::COLORREF& color);
 
 // "(#RRGGBB)" and "(r, g, b)" of a colour.
 QString HexDisplayText(platform::COLORREF color);

@@ -1,8 +1,15 @@
-// The main frame's pictures: an envelope, a folder with an arrow, a film strip and a photo wall.
+// The program's own pictures: the main frame's envelope, folder with an arrow, film strip and
+// photo wall; the style page's layout sketches, mat paper and refresh arrows.
 #include "app/shell/ui/Artwork.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace app {
 
@@ -90,6 +97,45 @@ void drawPhotoWall(QPainter& p, const QRectF& r)
         }
 }
 
+
+// A small landscape photo: sky, a sun and two hills, cut to the rectangle.
+void drawLandscape(QPainter& p, const QRectF& r)
+{
+    p.save();
+    p.setClipRect(r);
+    p.setPen(Qt::NoPen);
+    QLinearGradient sky(r.topLeft(), r.bottomLeft());
+    sky.setColorAt(0, QColor(70, 130, 210));
+    sky.setColorAt(1, QColor(170, 210, 245));
+    p.setBrush(sky);
+    p.drawRect(r);
+    p.setBrush(QColor(250, 205, 50));
+    p.drawEllipse(QPointF(r.left() + r.width() * 0.7, r.top() + r.height() * 0.28), r.width() * 0.11,
+                  r.width() * 0.11);
+    QPainterPath far;
+    far.moveTo(r.left(), r.top() + r.height() * 0.7);
+    far.lineTo(r.left() + r.width() * 0.35, r.top() + r.height() * 0.42);
+    far.lineTo(r.left() + r.width() * 0.7, r.top() + r.height() * 0.68);
+    far.lineTo(r.right(), r.top() + r.height() * 0.55);
+    far.lineTo(r.bottomRight());
+    far.lineTo(r.bottomLeft());
+    far.closeSubpath();
+    p.setBrush(QColor(70, 125, 70));
+    p.drawPath(far);
+    p.setBrush(QColor(110, 170, 80));
+    p.drawRect(QRectF(r.left(), r.top() + r.height() * 0.8, r.width(), r.height() * 0.2));
+    p.restore();
+}
+
+// A rectangle of the shape w by h, as large as fits into the area, centred in it.
+QRectF fitted(const QRectF& area, qreal w, qreal h)
+{
+    const qreal scale = std::min(area.width() / w, area.height() / h);
+    QRectF r(0, 0, w * scale, h * scale);
+    r.moveCenter(area.center());
+    return r;
+}
+
 } // namespace
 
 QPixmap ProjectTypeStrip(int cell)
@@ -140,6 +186,101 @@ QPixmap LoadWizardHeader()
     p.setBrush(QColor(250, 210, 60));
     p.drawEllipse(QPointF(30, 18), 3, 3);
     return header;
+}
+
+QPixmap LoadLayoutPicture(int layout)
+{
+    // The slide is wide, the photo tall, so that each layout shows what it does with the difference.
+    constexpr int kWidth = 80, kHeight = 60;
+    const QColor mat(226, 212, 186);
+    const QColor edge(60, 60, 60);
+    const QRectF area(4, 4, kWidth - 8, kHeight - 8);
+    const qreal photoW = 3, photoH = 4;
+    QPixmap picture(kWidth, kHeight);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    QRectF slide = area;
+    switch (layout) {
+    case 0: // cropped: the photo fills the slide, its top and bottom cut away
+        drawLandscape(p, slide);
+        break;
+    case 1: // fitted whole: the mat shows at the sides
+        p.fillRect(slide, mat);
+        drawLandscape(p, fitted(slide, photoW, photoH));
+        break;
+    case 2: { // a smaller picture with mat on all four edges
+        p.fillRect(slide, mat);
+        const QRectF picture = slide.adjusted(slide.width() * 0.22, slide.height() * 0.18, -slide.width() * 0.22,
+                                              -slide.height() * 0.18);
+        drawLandscape(p, fitted(picture, photoW, photoH));
+        p.setPen(QPen(QColor(120, 100, 70), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(fitted(picture, photoW, photoH).adjusted(-1, -1, 0, 0));
+        break;
+    }
+    default: // the slide takes the photo's shape
+        slide = fitted(area, photoW, photoH);
+        drawLandscape(p, slide);
+        break;
+    }
+    p.setPen(QPen(edge, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(slide.adjusted(-1, -1, 0, 0));
+    return picture;
+}
+
+QPixmap LoadDefaultBackgroundPicture()
+{
+    constexpr int kSize = 100;
+    QImage paper(kSize, kSize, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    // Warm paper with a fixed grain, darker towards its edges, on a white margin.
+    std::uint32_t seed = 0x9E3779B9u;
+    for (int y = 6; y < kSize - 6; ++y)
+        for (int x = 6; x < kSize - 6; ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const int dx = 2 * x - kSize, dy = 2 * y - kSize;
+            const int grain = int(seed % 11) - 5 - (dx * dx + dy * dy) * 18 / (kSize * kSize);
+            paper.setPixel(x, y, qRgb(std::clamp(238 + grain, 0, 254), std::clamp(228 + grain, 0, 254),
+                                      std::clamp(212 + grain, 0, 254)));
+        }
+    QPixmap picture = QPixmap::fromImage(paper);
+    QPainter p(&picture);
+    p.setPen(QPen(QColor(170, 150, 120), 1));
+    p.drawRect(6, 6, kSize - 13, kSize - 13);
+    return picture;
+}
+
+QPixmap LoadRefreshIcon()
+{
+    constexpr int kSize = 32;
+    QPixmap icon(kSize, kSize);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor green(30, 130, 60);
+    const QRectF ring(6, 6, kSize - 12, kSize - 12);
+    p.setPen(QPen(green, 3, Qt::SolidLine, Qt::FlatCap));
+    // Two arcs, each ending in an arrow head that points along the turn.
+    p.drawArc(ring, 100 * 16, 150 * 16);
+    p.drawArc(ring, 280 * 16, 150 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    const QPointF centre = ring.center();
+    const qreal radius = ring.width() / 2;
+    for (qreal end : { 250.0, 70.0 }) {
+        const qreal a = qDegreesToRadians(end);
+        const QPointF tip(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a));
+        // Tangent in the direction the arc runs (counter-clockwise on screen).
+        const QPointF along(-std::sin(a), -std::cos(a));
+        const QPointF out(std::cos(a), -std::sin(a));
+        QPolygonF head;
+        head << tip + along * 5 << tip + out * 5 - along * 1 << tip - out * 5 - along * 1;
+        p.drawPolygon(head);
+    }
+    return icon;
 }
 
 QPixmap CellOf(const QPixmap& strip, int index, int cell)

@@ -14,6 +14,13 @@ QPixmap LoadShortcutImages();
 QPixmap LoadCaptionIcons();
 // Bitmap 21: the wizard's header picture.
 QPixmap LoadWizardHeader();
+// Bitmaps 143, 144, 142 and 153: how each layout (0 to 3) puts a photo on the slide, 80 by 60.
+QPixmap LoadLayoutPicture(int layout);
+// Bitmap 157: the mat's own paper, shown where no background picture is chosen; 100 by 100 on
+// white, which the caller makes transparent.
+QPixmap LoadDefaultBackgroundPicture();
+// Icon 20001: two arrows chasing each other round, for a button that draws something again.
+QPixmap LoadRefreshIcon();
 // One cell of a strip.
 QPixmap CellOf(const QPixmap& strip, int index, int cell);
 

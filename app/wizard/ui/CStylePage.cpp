@@ -3,6 +3,7 @@
 #include "app/wizard/ui/CStylePage.h"
 
 #include "app/document/CImageDoc.h"
+#include "app/document/ui/ColorPages.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/resstring.h"
@@ -12,6 +13,7 @@
 #include "app/shell/projectsession.h"
 #include "app/image/DibResample.h"
 #include "app/image/folders.h"
+#include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/CBitmapCtrl.h"
 #include "app/shell/ui/OpenFileDialog.h"
 #include "app/shell/ui/ColorPicker.h"
@@ -26,8 +28,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -94,27 +94,6 @@ CStylePage::ImageChooser& imageChooser()
     return chooser;
 }
 
-// The "Select Color" sheet: the custom colour page over one colour.
-bool AskForColor(QWidget* owner, platform::COLORREF& color)
-{
-    QDialog sheet(owner);
-    sheet.setWindowTitle(QString::fromStdString(LoadResString(res::IDS_SELECT_COLOR)));
-    platform::COLORREF chosen = color;
-    std::string hex;
-    auto* layout = new QVBoxLayout(&sheet);
-    auto* picker = new CColorPickerDlg(&chosen, &hex, &sheet);
-    layout->addWidget(picker);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    picker->OnSetActive();
-    if (sheet.exec() != QDialog::Accepted)
-        return false;
-    color = chosen;
-    return true;
-}
-
 // A label whose underlined letter moves the focus to its control.
 QLabel* buddyLabel(const char* text, QWidget* buddy)
 {
@@ -129,6 +108,29 @@ QLineEdit* numberEdit(unsigned controlId)
     edit->setObjectName(id(controlId));
     edit->setMaximumWidth(70);
     return edit;
+}
+
+// The edit with its up-down arrows beside it, stepping within the range.
+QWidget* withSpin(QLineEdit* edit, int minimum, int maximum)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    row->addWidget(edit);
+    auto* spin = new CIntSpinButton(edit, box);
+    spin->SetRange(minimum, maximum);
+    row->addWidget(spin);
+    row->addStretch(1);
+    return box;
+}
+
+// Bitmap 157 or a chosen picture on the image button: white shows the button through.
+QPixmap whiteTransparent(const QPixmap& picture)
+{
+    QPixmap shown = picture;
+    shown.setMask(picture.createMaskFromColor(Qt::white));
+    return shown;
 }
 
 // A number edit's value kept inside its range; text that is no number leaves the old value.
@@ -198,19 +200,31 @@ CStylePage::~CStylePage() = default;
 QWidget* CStylePage::buildLayoutPanel()
 {
     auto* panel = new QWidget;
-    auto* grid = new QVBoxLayout(panel);
+    auto* grid = new QGridLayout(panel);
     layoutGroup_ = new QButtonGroup(this);
     const std::pair<unsigned, const char*> radios[] = {
         { res::IDC_LAYOUT_CROP, "CROP PHOTO FOR BEST FIT" }, { res::IDC_LAYOUT_FIT, "BEST FIT WITHOUT CROPPING" },
         { res::IDC_LAYOUT_FRAME, "PICTURE FRAME STYLE" }, { res::IDC_LAYOUT_MATCH, "MATCH PHOTO DIMENSION" },
     };
+    // Each layout with its sketch and what it does, in the order of the radios.
+    const unsigned pictures[] = { res::IDC_LAYOUT_PICTURE_CROP, res::IDC_LAYOUT_PICTURE_FIT,
+                                  res::IDC_LAYOUT_PICTURE_FRAME, res::IDC_LAYOUT_PICTURE_MATCH };
+    const unsigned captions[] = { res::IDC_LAYOUT_CAPTION_CROP, res::IDC_LAYOUT_CAPTION_FIT,
+                                  res::IDC_LAYOUT_CAPTION_FRAME, res::IDC_LAYOUT_CAPTION_MATCH };
     for (int layout = 0; layout < kLayoutTypeCount; ++layout) {
+        auto* picture = new QLabel;
+        picture->setObjectName(id(pictures[layout]));
+        picture->setPixmap(LoadLayoutPicture(layout));
         auto* radio = new QRadioButton(radios[layout].second);
         radio->setObjectName(id(radios[layout].first));
         layoutGroup_->addButton(radio, layout);
-        grid->addWidget(radio);
+        auto* caption = new QLabel(kLayoutDescriptions[layout]);
+        caption->setObjectName(id(captions[layout]));
+        grid->addWidget(picture, 2 * layout, 0, 2, 1);
+        grid->addWidget(radio, 2 * layout, 1);
+        grid->addWidget(caption, 2 * layout + 1, 1, Qt::AlignTop);
     }
-    grid->addStretch(1);
+    grid->setRowStretch(2 * kLayoutTypeCount, 1);
     connect(layoutGroup_, &QButtonGroup::idClicked, this, [this](int) { OnLayoutClicked(); });
     return panel;
 }
@@ -256,7 +270,11 @@ QWidget* CStylePage::buildBackgroundPanel()
     grid->addWidget(backgroundOpacityEdit_, 6, 1);
     grid->setRowStretch(7, 1);
 
-    connect(backgroundGroup_, &QButtonGroup::idClicked, this, [this](int) { Apply(); });
+    connect(backgroundGroup_, &QButtonGroup::idClicked, this, [this](int type) {
+        Apply();
+        if (type == 1)
+            EnableControls();
+    });
     connect(backgroundSwatch_, &QAbstractButton::clicked, this, [this] { OnColorSwatch(res::IDC_BACKGROUND_COLOR); });
     connect(imageButton_, &QPushButton::clicked, this, &CStylePage::OnImageButton);
     connect(defaultImage_, &QPushButton::clicked, this, &CStylePage::OnDefaultImage);
@@ -308,7 +326,7 @@ QWidget* CStylePage::buildPicturePanel()
     connect(presets_, &QComboBox::activated, this, &CStylePage::OnPresetChosen);
     connect(positionGroup_, &QButtonGroup::idClicked, this, [this](int) { Apply(); });
     for (QLineEdit* edit : { pictureWidth_, pictureHeight_, offsetX_, offsetY_ })
-        connect(edit, &QLineEdit::textEdited, this, &CStylePage::OnTypedValue);
+        connect(edit, &QLineEdit::textChanged, this, &CStylePage::OnTypedValue);
     return panel;
 }
 
@@ -346,11 +364,11 @@ QWidget* CStylePage::buildStylePanel()
     grid->addWidget(typeLabel_, row, 0);
     grid->addWidget(styleType_, row++, 1);
     grid->addWidget(buddyLabel("&Size:", size_), row, 0);
-    grid->addWidget(size_, row++, 1);
+    grid->addWidget(withSpin(size_, 0, 100), row++, 1);
     grid->addWidget(buddyLabel("&Outer size:", outer_), row, 0);
-    grid->addWidget(outer_, row++, 1);
+    grid->addWidget(withSpin(outer_, 0, 100), row++, 1);
     grid->addWidget(buddyLabel("&Inner size:", inner_), row, 0);
-    grid->addWidget(inner_, row++, 1);
+    grid->addWidget(withSpin(inner_, 0, 100), row++, 1);
     grid->addWidget(new QLabel("Bevel type:"), row, 0);
     auto* bevel = new QHBoxLayout;
     bevel->addWidget(up);
@@ -359,7 +377,7 @@ QWidget* CStylePage::buildStylePanel()
     grid->addWidget(new QLabel("Fuzziness:"), row, 0);
     grid->addWidget(fuzzy_, row++, 1);
     grid->addWidget(new QLabel("Corner radius:"), row, 0);
-    grid->addWidget(roundCorner_, row++, 1);
+    grid->addWidget(withSpin(roundCorner_, 1, 100), row++, 1);
     grid->addWidget(new QLabel("Color:"), row, 0);
     grid->addWidget(styleSwatch_, row++, 1);
     grid->addWidget(patternLabel_, row, 0);
@@ -370,7 +388,7 @@ QWidget* CStylePage::buildStylePanel()
     connect(bevelGroup_, &QButtonGroup::idClicked, this, [this](int) { Apply(); });
     connect(styleSwatch_, &QAbstractButton::clicked, this, [this] { OnColorSwatch(res::IDC_STYLE_COLOR); });
     for (QLineEdit* edit : { size_, outer_, inner_, roundCorner_ })
-        connect(edit, &QLineEdit::textEdited, this, &CStylePage::OnTypedValue);
+        connect(edit, &QLineEdit::textChanged, this, &CStylePage::OnTypedValue);
     connect(fuzzy_, &QLineEdit::textChanged, this, [this] {
         if (filling_ || !isStylePanel(panel_))
             return;
@@ -398,11 +416,11 @@ QWidget* CStylePage::buildShadowPanel()
 
     grid->addWidget(shadowOnCheck_, 0, 0, 1, 2);
     grid->addWidget(buddyLabel("Offset &X:", shadowXEdit_), 1, 0);
-    grid->addWidget(shadowXEdit_, 1, 1);
+    grid->addWidget(withSpin(shadowXEdit_, -4096, 4096), 1, 1);
     grid->addWidget(buddyLabel("Offset &Y:", shadowYEdit_), 2, 0);
-    grid->addWidget(shadowYEdit_, 2, 1);
+    grid->addWidget(withSpin(shadowYEdit_, -4096, 4096), 2, 1);
     grid->addWidget(buddyLabel("&Size:", shadowSizeEdit_), 3, 0);
-    grid->addWidget(shadowSizeEdit_, 3, 1);
+    grid->addWidget(withSpin(shadowSizeEdit_, 1, 500), 3, 1);
     grid->addWidget(buddyLabel("&Opacity:", shadowOpacityEdit_), 4, 0);
     grid->addWidget(shadowOpacityEdit_, 4, 1);
     grid->addWidget(new QLabel("Color:"), 5, 0);
@@ -416,7 +434,7 @@ QWidget* CStylePage::buildShadowPanel()
         EnableControls();
     });
     for (QLineEdit* edit : { shadowXEdit_, shadowYEdit_, shadowSizeEdit_ })
-        connect(edit, &QLineEdit::textEdited, this, &CStylePage::OnTypedValue);
+        connect(edit, &QLineEdit::textChanged, this, &CStylePage::OnTypedValue);
     connect(shadowOpacityEdit_, &QLineEdit::textChanged, this, [this] {
         if (filling_ || panel_ != kShadowPanel)
             return;
@@ -433,13 +451,16 @@ QWidget* CStylePage::buildShadowPanel()
 QWidget* CStylePage::buildSampleView()
 {
     auto* group = new QGroupBox("Sample View");
+    group->setObjectName(id(res::IDC_SAMPLE_GROUP));
     auto* layout = new QGridLayout(group);
     sampleFrame_ = new QFrame;
     sampleFrame_->setObjectName(id(res::IDC_SAMPLE_FRAME));
     sampleFrame_->setFrameShape(QFrame::StyledPanel);
     sampleFrame_->setMinimumSize(200, 150);
-    auto* refresh = new QPushButton("Refresh");
+    auto* refresh = new QPushButton;
     refresh->setObjectName(id(res::IDC_SAMPLE_REFRESH));
+    refresh->setIcon(LoadRefreshIcon());
+    refresh->setIconSize(QSize(24, 24));
     resolutionLabel_ = new QLabel;
     resolutionLabel_->setObjectName(id(res::IDC_FRAME_RESOLUTION_LABEL));
     layout->addWidget(sampleFrame_, 0, 0, 1, 2);
@@ -651,19 +672,23 @@ void CStylePage::EnableControls()
     panelButtons_[kPicturePanel]->setEnabled(layout_ == kLayoutPictureFrame);
     panelButtons_[kBackgroundPanel]->setEnabled(layout_ == kLayoutFitOnMat || layout_ == kLayoutPictureFrame);
     const StyleControls on = StyleControlsFor(style_.type);
-    size_->setEnabled(on.size);
-    outer_->setEnabled(on.outerInner);
-    inner_->setEnabled(on.outerInner);
+    // An edit with arrows sits in a box with them; the arrows go with the edit.
+    const auto enableWithSpin = [](QLineEdit* edit, bool enable) { edit->parentWidget()->setEnabled(enable); };
+    enableWithSpin(size_, on.size);
+    enableWithSpin(outer_, on.outerInner);
+    enableWithSpin(inner_, on.outerInner);
     for (QAbstractButton* b : bevelGroup_->buttons())
         b->setEnabled(on.bevel);
     fuzzy_->setEnabled(on.fuzzy);
     stylePicker_->setEnabled(on.pattern);
     patternLabel_->setEnabled(on.pattern);
-    roundCorner_->setEnabled(on.roundCorner);
+    enableWithSpin(roundCorner_, on.roundCorner);
     styleSwatch_->setEnabled(on.color);
-    const bool shadow = shadowOnCheck_->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*> { shadowXEdit_, shadowYEdit_, shadowSizeEdit_,
-                                                        shadowOpacityEdit_, shadowSwatch_, shadowBackgroundSwatch_ })
+    // The member, not the check: a panel is enabled before its controls are filled.
+    const bool shadow = shadowOn_ != 0;
+    for (QLineEdit* edit : { shadowXEdit_, shadowYEdit_, shadowSizeEdit_ })
+        enableWithSpin(edit, shadow);
+    for (QWidget* w : std::initializer_list<QWidget*> { shadowOpacityEdit_, shadowSwatch_, shadowBackgroundSwatch_ })
         w->setEnabled(shadow);
 }
 
@@ -836,7 +861,7 @@ void CStylePage::OnScaleClicked()
 void CStylePage::ShowBackgroundImage(bool report)
 {
     const QSize area = imageButton_->iconSize();
-    QImage shown;
+    QPixmap shown;
     if (!backgroundImage_.empty()) {
         const bool known = FindFileTypeCode(backgroundImage_) != 0;
         LookupFileTypeByExtension(backgroundImage_);
@@ -856,20 +881,16 @@ void CStylePage::ShowBackgroundImage(bool report)
             }
         }
         if (loaded)
-            shown = CreateBitmap(image);
+            shown = whiteTransparent(QPixmap::fromImage(CreateBitmap(image)));
         if (shown.isNull()) {
             if (report)
                 platform::MessageBox("Failed to load " + backgroundImage_, {}, platform::MB_OK);
             backgroundImage_.clear();
         }
     }
-    if (shown.isNull()) {
-        // No picture of its own: the mat's default paper stands in.
-        CDibImage paper;
-        if (platform::HGLOBAL dib = MakeDefaultBackground(); dib && paper.Attach(dib))
-            shown = CreateBitmap(paper).copy(0, 0, area.width(), area.height());
-    }
-    imageButton_->setIcon(QPixmap::fromImage(shown));
+    if (shown.isNull())
+        shown = whiteTransparent(LoadDefaultBackgroundPicture());
+    imageButton_->setIcon(shown);
 }
 
 void CStylePage::OnSetActive()

@@ -1,6 +1,8 @@
 // The web-safe and named colour grids: which colour sits in which cell with which tip, what a
-// click writes to the caller's colour and text, what showing a page displays, and the picture.
+// click writes to the caller's colour and text, what showing a page displays, and the picture;
+// and the "Select Color" sheet that holds them beside the custom colour page.
 #include "app/document/ui/ColorPages.h"
+#include "app/shell/ui/ColorPicker.h"
 
 #include "../../shell/ui/qt_application.h"
 
@@ -8,7 +10,9 @@
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -218,5 +222,58 @@ TEST_F(ColorPages, PictureShowsTheCellsWithTheSelectedOneOutlinedInWhite)
                 QColor(platform::GetRValue(fill), platform::GetGValue(fill), platform::GetBValue(fill)));
         }
         page->hide();
+    }
+}
+
+TEST_F(ColorPages, SheetShowsEachPagesPickOnTheOthersAndKeepsItOnOk)
+{
+    CSelectColorSheet sheet(RGB(1, 2, 3), nullptr);
+    EXPECT_EQ(sheet.windowTitle(), "Select Color");
+    QTabWidget* pages = sheet.Pages();
+    ASSERT_EQ(pages->count(), 3);
+    const char* const titles[] = { "Custom Color", "Web Safe Colors", "Named Web Colors" };
+    const char* const ids[] = { "130", "30247", "30246" };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pages->tabText(i), titles[i]);
+        EXPECT_EQ(pages->widget(i)->objectName(), ids[i]);
+    }
+    auto* picker = static_cast<CColorPickerDlg*>(pages->widget(0));
+    auto* webPage = static_cast<CColorGridPage*>(pages->widget(1));
+    auto* namedPage = static_cast<CColorGridPage*>(pages->widget(2));
+    sheet.show();
+
+    // A pick on a grid is the sheet's colour, and the custom page and the other grid show it.
+    pages->setCurrentIndex(1);
+    click(*webPage, cellCentre(*webPage, 1, 0));
+    EXPECT_EQ(sheet.Color(), RGB(255, 153, 255));
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(edit(*namedPage, 1404), "(255, 153, 255)");
+    click(*namedPage, cellCentre(*namedPage, 13, 9));
+    EXPECT_EQ(sheet.Color(), RGB(154, 205, 50));
+    pages->setCurrentIndex(0);
+    EXPECT_EQ(picker->Rgb().red, 154);
+    EXPECT_EQ(picker->Rgb().green, 205);
+    EXPECT_EQ(picker->Rgb().blue, 50);
+    sheet.grab().save(QString(TESS_BUILD_DIR) + "/colorsheet-custom.png");
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(webPage->SelectedCell(), -1); // yellowgreen is no web-safe colour
+    EXPECT_EQ(edit(*webPage, 1403), "(#9ACD32)");
+    sheet.grab().save(QString(TESS_BUILD_DIR) + "/colorsheet.png");
+    sheet.hide();
+
+    // OK keeps the pick; Cancel leaves the caller's colour as it was.
+    for (bool ok : { true, false }) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        QTimer::singleShot(0, [ok] {
+            auto* shown = qobject_cast<CSelectColorSheet*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(shown);
+            auto* grid = static_cast<CColorGridPage*>(shown->Pages()->widget(1));
+            shown->Pages()->setCurrentWidget(grid);
+            QTest::mouseClick(grid, Qt::LeftButton, {}, grid->GridRect().topLeft() + QPoint(2, 2));
+            ok ? shown->accept() : shown->reject();
+        });
+        platform::COLORREF asked = RGB(10, 20, 30);
+        EXPECT_EQ(AskForColor(nullptr, asked), ok);
+        EXPECT_EQ(asked, ok ? RGB(255, 255, 255) : RGB(10, 20, 30));
     }
 }

@@ -2,14 +2,17 @@
 // are checked, colours and patterns switch the background, the sample follows, and the style
 // survives leaving the page and the project file.
 #include "app/document/CImageDoc.h"
+#include "app/document/ui/ColorPages.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
 #include "app/imagefiles/Patterns.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/CBitmapCtrl.h"
+#include "app/shell/ui/ColorPicker.h"
 #include "app/shell/ui/PatternPicker.h"
 #include "app/wizard/FramePipeline.h"
+#include "app/wizard/StyleValues.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CStylePage.h"
 #include "platform/memory.h"
@@ -23,7 +26,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -373,4 +379,144 @@ TEST_F(StyleStep, SampleIsFramedWithinTheSampleFrame)
     QCoreApplication::processEvents();
     ASSERT_TRUE(page->previewWindow());
     EXPECT_FALSE(sampleBytes().empty());
+}
+
+TEST_F(StyleStep, ColourTakenOnAnyPageOfTheSheetRepaintsTheSample)
+{
+    // The real sheet this time, driven as a user would: a grid page, a cell, OK.
+    const CStylePage::ColorChooser test = CStylePage::SetColorChooser(nullptr);
+    click(res::IDC_PANEL_BACKGROUND);
+    click(res::IDC_BACKGROUND_PATTERN);
+    struct Case {
+        int page, column, row;
+        platform::COLORREF colour;
+    };
+    const Case cases[] = {
+        { 1, 17, 6, platform::RGB(0, 0, 255) },      // web safe, entry 210
+        { 2, 13, 9, platform::RGB(154, 205, 50) }, // named, "yellowgreen"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::vector<unsigned char> before = sampleBytes();
+        QTimer::singleShot(0, [&c] {
+            auto* sheet = qobject_cast<CSelectColorSheet*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(sheet);
+            auto* grid = static_cast<CColorGridPage*>(sheet->Pages()->widget(c.page));
+            sheet->Pages()->setCurrentWidget(grid);
+            const QRect g = grid->GridRect();
+            const QSize cell = grid->CellSize();
+            QTest::mouseClick(grid, Qt::LeftButton, {},
+                              g.topLeft() + QPoint(c.column * cell.width() + 3, c.row * cell.height() + 3));
+            SaveShot(*sheet, "stylepage-colorsheet-" + std::to_string(c.page) + ".png");
+            sheet->accept();
+        });
+        click(res::IDC_BACKGROUND_COLOR);
+        EXPECT_EQ(record().backgroundColor, static_cast<int>(c.colour));
+        EXPECT_EQ(record().backgroundType, 0);
+        EXPECT_EQ(control(res::IDC_BACKGROUND_COLOR)->grab().toImage().pixelColor(5, 5),
+                  QColor(platform::GetRValue(c.colour), platform::GetGValue(c.colour), platform::GetBValue(c.colour)));
+        EXPECT_NE(sampleBytes(), before);
+    }
+    CStylePage::SetColorChooser(test);
+}
+
+TEST_F(StyleStep, ScaleShowsTheBackgroundPictureFittedOrCropped)
+{
+    click(res::IDC_PANEL_BACKGROUND);
+    auto previous = CStylePage::SetImageChooser([](QWidget*, const std::string&, int&, std::string& file) {
+        file = kPhoto.string();
+        return true;
+    });
+    click(res::IDC_BACKGROUND_IMAGE_BUTTON);
+    CStylePage::SetImageChooser(previous);
+    auto* button = control<QPushButton>(res::IDC_BACKGROUND_IMAGE_BUTTON);
+    const auto shownSize = [button] { return button->icon().availableSizes().value(0); };
+    EXPECT_EQ(shownSize(), QSize(100, 67)); // the 600 x 400 photo fitted
+
+    // The check makes the type "Image" whatever it was, and the button shows the new state.
+    struct Case {
+        int scale;
+        QSize shown;
+    };
+    for (const Case& c : { Case { 0, QSize(100, 100) }, Case { 1, QSize(100, 67) } }) {
+        SCOPED_TRACE(c.scale);
+        click(res::IDC_BACKGROUND_PATTERN);
+        ASSERT_EQ(record().backgroundType, 2);
+        click(res::IDC_BACKGROUND_SCALE);
+        EXPECT_EQ(record().backgroundScale, c.scale);
+        EXPECT_EQ(platform::GetProfileInt("Background", "scale", -1), c.scale);
+        EXPECT_EQ(record().backgroundType, 1);
+        EXPECT_TRUE(control<QAbstractButton>(res::IDC_BACKGROUND_IMAGE)->isChecked());
+        EXPECT_EQ(record().backgroundImage, kPhoto.string());
+        EXPECT_EQ(shownSize(), c.shown);
+    }
+
+    // "Default" shows the mat's own paper, its white margin see-through.
+    click(res::IDC_BACKGROUND_DEFAULT);
+    const QImage paper = button->icon().pixmap(QSize(100, 100)).toImage();
+    EXPECT_EQ(paper.size(), QSize(100, 100));
+    EXPECT_EQ(qAlpha(paper.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(paper.pixel(50, 50)), 255);
+}
+
+TEST_F(StyleStep, ArrowsStepTheNumbersWithinTheirRanges)
+{
+    record().shadowOn = 1;
+    struct Case {
+        int panel, styleType;
+        unsigned edit;
+        const char* start;
+        bool up;
+        int ProjectSettings::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        { CStylePage::kFramePanel, kBorderFlat, res::IDC_STYLE_SIZE, "10", true, &ProjectSettings::frameWidth, 11 },
+        { CStylePage::kFramePanel, kBorder3D, res::IDC_STYLE_OUTER, "0", false, &ProjectSettings::frameOuter, 0 },
+        { CStylePage::kBorderPanel, kBorder3D, res::IDC_STYLE_INNER, "2", true, &ProjectSettings::borderInner, 3 },
+        { CStylePage::kBorderPanel, kBorderRoundCorners, res::IDC_STYLE_ROUND_CORNER, "1", false,
+          &ProjectSettings::borderRoundCorner, 1 },
+        { CStylePage::kShadowPanel, 0, res::IDC_SHADOW_X, "-4096", false, &ProjectSettings::shadowX, -4096 },
+        { CStylePage::kShadowPanel, 0, res::IDC_SHADOW_Y, "-3", true, &ProjectSettings::shadowY, -2 },
+        // The arrows stop at 500 although a typed size may go to 1000.
+        { CStylePage::kShadowPanel, 0, res::IDC_SHADOW_SIZE, "500", true, &ProjectSettings::shadowSize, 500 },
+        { CStylePage::kShadowPanel, 0, res::IDC_SHADOW_SIZE, "800", false, &ProjectSettings::shadowSize, 500 },
+    };
+    const unsigned panelButtons[] = { res::IDC_PANEL_LAYOUT, res::IDC_PANEL_BACKGROUND, res::IDC_PANEL_PICTURE,
+                                      res::IDC_PANEL_FRAME, res::IDC_PANEL_BORDER, res::IDC_PANEL_SHADOW };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        click(panelButtons[c.panel]);
+        if (c.panel != CStylePage::kShadowPanel)
+            chooseStyle(c.styleType);
+        type(c.edit, c.start);
+        QLineEdit* edit = control<QLineEdit>(c.edit);
+        CIntSpinButton* spin = edit->parentWidget()->findChild<CIntSpinButton*>();
+        ASSERT_TRUE(spin);
+        for (QToolButton* arrow : spin->findChildren<QToolButton*>())
+            if ((arrow->arrowType() == Qt::UpArrow) == c.up)
+                arrow->click();
+        EXPECT_EQ(record().*c.field, c.expected);
+        EXPECT_EQ(edit->text().toInt(), c.expected);
+    }
+    // The arrows go off with their edit.
+    click(res::IDC_SHADOW_ON);
+    EXPECT_FALSE(control<QLineEdit>(res::IDC_SHADOW_SIZE)->parentWidget()->findChild<CIntSpinButton*>()->isEnabled());
+}
+
+TEST_F(StyleStep, LayoutPanelShowsEachLayoutsSketchAndWhatItDoes)
+{
+    const unsigned pictures[] = { 1081, 1082, 1083, 1084 };
+    const unsigned captions[] = { 7014, 7015, 25009, 25008 };
+    std::vector<QImage> seen;
+    for (int layout = 0; layout < kLayoutTypeCount; ++layout) {
+        const QImage sketch = control<QLabel>(pictures[layout])->pixmap().toImage();
+        EXPECT_EQ(sketch.size(), QSize(80, 60));
+        for (const QImage& other : seen)
+            EXPECT_NE(sketch, other) << layout;
+        seen.push_back(sketch);
+        EXPECT_EQ(control<QLabel>(captions[layout])->text(), kLayoutDescriptions[layout]);
+    }
+    EXPECT_FALSE(control<QPushButton>(res::IDC_SAMPLE_REFRESH)->icon().isNull());
+    EXPECT_EQ(control<QGroupBox>(res::IDC_SAMPLE_GROUP)->title(), "Sample View");
 }
