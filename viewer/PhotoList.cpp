@@ -25,8 +25,12 @@ struct Tag {
     bool selfClosing = false;  // <name ... />
 };
 
-// Nesting deeper than this is no photo list, and refusing it bounds the reader's work.
+// Nesting deeper, or a tag with more attributes, than this is no photo list, and refusing them
+// bounds the reader's work (attribute names are checked against each other).
 constexpr std::size_t kMaxDepth = 64;
+constexpr std::size_t kMaxAttributes = 64;
+// The longest reference there is to read ("&#x10FFFF;" and the named ones fit).
+constexpr std::size_t kMaxReferenceLength = 12;
 
 bool IsNameStart(unsigned char c)
 {
@@ -150,9 +154,9 @@ private:
     // At '&': one entity or character reference, appended to `out` as UTF-8.
     bool ReadReference(std::string& out)
     {
-        const std::size_t end = text_.find(';', pos_);
-        if (end == std::string_view::npos || end - pos_ > 12)
-            return Fail("an unterminated '&' reference");
+        const std::size_t end = text_.substr(0, pos_ + kMaxReferenceLength).find(';', pos_);
+        if (end == std::string_view::npos)
+            return Fail("an unterminated or overlong '&' reference");
         const std::string_view body = text_.substr(pos_ + 1, end - pos_ - 1);
         pos_ = end + 1;
         static constexpr std::pair<std::string_view, char> kNamed[] = {
@@ -252,6 +256,8 @@ private:
             }
             if (pos_ == before)
                 return Fail("attributes not separated by blanks");
+            if (tag.attributes.size() >= kMaxAttributes)
+                return Fail("a tag with too many attributes");
             Attribute attribute;
             if (!ReadName(attribute.name))
                 return false;

@@ -141,11 +141,16 @@ TEST(PhotoListTest, BadListsGiveAClearReason)
         EXPECT_FALSE(result.list);
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
     }
-    // Nesting is bounded.
+    // Nesting, attributes and references are bounded.
     std::string deep = "<rsp>";
     for (int i = 0; i < 1000; ++i)
         deep += "<a>";
     EXPECT_NE(ParsePhotoList(deep).error.find("nested too deeply"), std::string::npos);
+    std::string wide = "<rsp><photos";
+    for (int i = 0; i < 1000; ++i)
+        wide += " a" + std::to_string(i) + "=\"\"";
+    EXPECT_NE(ParsePhotoList(wide + "/></rsp>").error.find("too many attributes"), std::string::npos);
+    EXPECT_NE(ParsePhotoList(ListText("Name=\"&#00000000000065;\"")).error.find("overlong"), std::string::npos);
 }
 
 TEST_F(TempFolderTest, ReadsListFilesAndRefusesMissingOrHugeOnes)

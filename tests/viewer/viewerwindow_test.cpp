@@ -152,13 +152,16 @@ TEST_F(ViewerWindowTest, ImageBannerShowsTheLogoAndAKeyGoesOnToTheWall)
     QImage logo(300, 100, QImage::Format_RGB32);
     logo.fill(QColor(250, 200, 0));
     ASSERT_TRUE(logo.save(QString::fromStdString((folder_ / "banner.png").string())));
-    WriteList(1, "logo=\"banner.png\" width=\"640\" height=\"480\" columns=\"6\" rows=\"1\" flip=\"1\"");
+    WriteList(1, "logo=\"banner.png\" width=\"100\" height=\"75\" columns=\"6\" rows=\"1\" flip=\"1\"");
     ViewerWindow& window = Open();
     ASSERT_EQ(window.CurrentMode(), Mode::Banner);
     SaveGrab(window, "banner_logo");
     EXPECT_TRUE(Near(PixelAt(window, QPointF(400, 300)), QColor(250, 200, 0)));
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_EQ(window.CurrentMode(), Mode::Wall);
+    // A wall that fits shows its cells at the list's size (at the middle of its depth), not larger.
+    const QRectF middle = window.CellQuad(2).boundingRect().united(window.CellQuad(3).boundingRect());
+    EXPECT_NEAR(middle.height(), 75, 6);
 }
 
 TEST_F(ViewerWindowTest, KeysAndWheelTurnPagesWithinTheList)

@@ -205,8 +205,11 @@ ViewerWindow::Projection ViewerWindow::WallProjection() const
             corners << p.Project(u, v, tilt);
     }
     const QRectF bounds = corners.boundingRect();
+    // Cells are shown at the list's size where the wall fits, smaller where it does not, never
+    // larger: the photos are read at that size.
     const double room = 0.9;
-    p.scale = std::min(room * width() / std::max(1.0, bounds.width()), room * height() / std::max(1.0, bounds.height()));
+    p.scale = std::min({ 1.0, room * width() / std::max(1.0, bounds.width()),
+                         room * height() / std::max(1.0, bounds.height()) });
     p.centre = QPointF(width() / 2.0, height() / 2.0) - bounds.center() * p.scale;
     return p;
 }
