@@ -12,4 +12,9 @@ namespace platform {
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder = {});
 
+// Starts the program as StartProcess does and waits until it has ended. False when it could not
+// be started; how it ended is not looked at.
+bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& workingFolder = {});
+
 } // namespace platform
