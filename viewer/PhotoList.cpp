@@ -2,6 +2,7 @@
 #include "viewer/PhotoList.h"
 
 #include "platform/files.h"
+#include "platform/strings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,25 +46,6 @@ bool IsNameChar(unsigned char c)
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // Walks the text once; the first fault stops it and is kept with its line.
@@ -124,6 +106,15 @@ public:
 
 private:
     bool Starts(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
+
+    // Steps over `c` when it comes next.
+    bool Take(char c)
+    {
+        if (AtEnd() || text_[pos_] != c)
+            return false;
+        ++pos_;
+        return true;
+    }
 
     bool SkipPast(std::string_view end, std::size_t openLength, const char* what)
     {
@@ -194,7 +185,7 @@ private:
             || (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
         if (!allowed)
             return Fail("a character reference to a character XML does not allow");
-        AppendUtf8(out, code);
+        platform::AppendUtf8(out, code);
         return true;
     }
 
@@ -233,10 +224,7 @@ private:
             if (!ReadName(tag.name))
                 return false;
             SkipSpace();
-            if (AtEnd() || text_[pos_] != '>')
-                return Fail("a bad end tag");
-            ++pos_;
-            return true;
+            return Take('>') || Fail("a bad end tag");
         }
         if (!ReadName(tag.name))
             return false;
@@ -245,10 +233,8 @@ private:
             SkipSpace();
             if (AtEnd())
                 return Fail("an unterminated tag");
-            if (text_[pos_] == '>') {
-                ++pos_;
+            if (Take('>'))
                 return true;
-            }
             if (Starts("/>")) {
                 pos_ += 2;
                 tag.selfClosing = true;
@@ -262,9 +248,8 @@ private:
             if (!ReadName(attribute.name))
                 return false;
             SkipSpace();
-            if (AtEnd() || text_[pos_] != '=')
+            if (!Take('='))
                 return Fail("an attribute without '='");
-            ++pos_;
             SkipSpace();
             if (!ReadAttributeValue(attribute.value))
                 return false;
