@@ -9,8 +9,10 @@
 #include "app/image/ui/DibImageUi.h"
 #include "app/res/resource.h"
 #include "app/shell/NumberText.h"
+#include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/ColorPicker.h"
 #include "app/shell/ui/OpenFileDialog.h"
+#include "app/wizard/OutputWriter.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -77,13 +79,6 @@ bool ReadNumber(QLineEdit* edit, int minimum, int maximum, int& value)
     edit->setFocus();
     edit->selectAll();
     return false;
-}
-
-QPixmap LoadBannerPicture()
-{
-    QPixmap picture(128, 128);
-    picture.fill(QColor(90, 140, 210));
-    return picture;
 }
 
 } // namespace
@@ -328,7 +323,7 @@ void CBrowsePage::OnBannerImage()
 
 void CBrowsePage::OnRunCompleted()
 {
-    OfferToPlay("Tessaline has finished creating the photo show. What do you want to do next?", "tessaline3d");
+    OfferToPlay("Tessaline has finished creating the photo show. What do you want to do next?", kViewerFileName);
 }
 
 } // namespace app

@@ -10,11 +10,11 @@
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/CHistoryCombo.h"
 #include "app/shell/ui/WindowMessage.h"
+#include "app/wizard/OutputWriter.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "platform/spawn.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -36,14 +36,9 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-// The progress bar's messages, as the writer sends them.
-constexpr platform::UINT PBM_SETPOS = 0x0402;
-constexpr platform::UINT PBM_SETRANGE32 = 0x0406;
+// How the played program's window is shown: normally.
+constexpr int kShowNormal = 5;
 
-bool StartOutputThread(platform::MessageTarget&, platform::MessageTarget&, int, int, int)
-{
-    return false;
-}
 
 } // namespace
 
@@ -265,8 +260,13 @@ void COutputPage::StartRun(int runAfterWriting)
     if (design_.cancelDisabledWhileRunning && !runAfterWriting)
         if (QAbstractButton* cancel = FindCancelButton())
             cancel->setEnabled(false);
-    const int toFolder = design_.folderPrompt ? 1 : 0;
-    if (!StartOutputThread(pageTarget(), progressTarget(), runAfterWriting, toFolder, design_.kind))
+    auto* job = new OutputJob;
+    job->page = pageTarget_.get();
+    job->progressBar = progressTarget_.get();
+    job->runAfterWriting = runAfterWriting;
+    job->toFolder = design_.folderPrompt ? 1 : 0;
+    job->kind = design_.kind;
+    if (!StartOutputThread(job))
         OnOutputDone(false);
 }
 
@@ -352,7 +352,7 @@ void COutputPage::OfferToPlay(const std::string& instruction, const std::string&
     switch (AskWhatNext(instruction, "&Play it now")) {
     case 0:
         // The program finds its files beside itself; it is started with no arguments.
-        platform::StartProcess(JoinPath(outputFolder, program), {}, outputFolder);
+        RunCommand(JoinPath(outputFolder, program), false, kShowNormal, outputFolder);
         SaveProjectAndClose();
         break;
     case 1: SaveProjectAndRestart(); break;

@@ -2,21 +2,17 @@
 #include "app/wizard/ui/CSlidePage.h"
 
 #include "app/document/ui/ColorPages.h"
-#include "app/image/resstring.h"
 #include "app/res/resource.h"
-#include "app/shell/ui/ColorPicker.h"
+#include "app/wizard/OutputWriter.h"
 #include "platform/profile.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace app {
@@ -54,38 +50,6 @@ protected:
 private:
     const int& color_;
 };
-
-bool AskForColor(QWidget* owner, platform::COLORREF& color)
-{
-    QDialog sheet(owner);
-    sheet.setWindowTitle(QString::fromStdString(LoadResString(res::IDS_SELECT_COLOR)));
-    platform::COLORREF chosen = color;
-    std::string text;
-    auto* pages = new QTabWidget;
-    auto* custom = new CColorPickerDlg(&chosen, &text);
-    auto* webSafe = new CWebSafeColorPage(&chosen, &text);
-    auto* named = new CNamedColorPage(&chosen, &text);
-    pages->addTab(custom, "Custom Color");
-    pages->addTab(webSafe, "Web Safe Colors");
-    pages->addTab(named, "Named Web Colors");
-    webSafe->OnInitDialog();
-    named->OnInitDialog();
-    custom->OnSetActive();
-    QObject::connect(pages, &QTabWidget::currentChanged, custom, [pages, custom](int index) {
-        if (pages->widget(index) == custom)
-            custom->OnSetActive();
-    });
-    auto* layout = new QVBoxLayout(&sheet);
-    layout->addWidget(pages);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    if (sheet.exec() != QDialog::Accepted)
-        return false;
-    color = chosen;
-    return true;
-}
 
 } // namespace
 
@@ -200,7 +164,7 @@ void CSlidePage::OnColor()
 
 void CSlidePage::OnRunCompleted()
 {
-    OfferToPlay("Tessaline has finished creating the slide show. What do you want to do next?", "orvix");
+    OfferToPlay("Tessaline has finished creating the slide show. What do you want to do next?", kPlayerFileName);
 }
 
 } // namespace app
