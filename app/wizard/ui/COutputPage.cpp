@@ -9,7 +9,6 @@
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/CHistoryCombo.h"
-#include "app/shell/ui/WindowMessage.h"
 #include "app/wizard/OutputWriter.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMySheet.h"
@@ -23,9 +22,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <functional>
 
 namespace app {
 
@@ -42,26 +43,36 @@ constexpr int kShowNormal = 5;
 
 } // namespace
 
-// What the writer's thread reports to. While the page lives, messages reach it on its own
-// thread; once the page is gone in the middle of a run, the writer is asked to stop and
-// everything else goes nowhere.
+// What the writer's thread reports to. Messages reach their handler on the receiver's thread,
+// posted ones in the order they were posted. Once the page is gone in the middle of a run, the
+// writer is asked to stop and everything else goes nowhere.
 class RunTarget : public platform::MessageTarget {
 public:
-    RunTarget(QObject* receiver, QtMessageTarget::Handler handler) : window_(receiver, std::move(handler)) {}
+    using Handler = std::function<platform::LRESULT(platform::UINT, platform::WPARAM, platform::LPARAM)>;
+    RunTarget(QObject* receiver, Handler handler) : receiver_(receiver), handler_(std::move(handler)) {}
     void Orphan() { orphaned_ = true; }
     bool post(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override
     {
-        return !orphaned_ && window_.post(message, wParam, lParam);
+        if (orphaned_)
+            return false;
+        return QMetaObject::invokeMethod(
+            receiver_, [this, message, wParam, lParam] { handler_(message, wParam, lParam); }, Qt::QueuedConnection);
     }
     platform::LRESULT send(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override
     {
         if (orphaned_)
             return message == UM_OUTPUT_FILE ? 1 : 0;
-        return window_.send(message, wParam, lParam);
+        if (QThread::currentThread() == receiver_->thread())
+            return handler_(message, wParam, lParam);
+        platform::LRESULT result = 0;
+        QMetaObject::invokeMethod(
+            receiver_, [&] { result = handler_(message, wParam, lParam); }, Qt::BlockingQueuedConnection);
+        return result;
     }
 
 private:
-    QtMessageTarget window_;
+    QObject* receiver_;
+    Handler handler_;
     std::atomic<bool> orphaned_ {false};
 };
 
@@ -319,16 +330,6 @@ platform::LRESULT COutputPage::OnProgressMessage(platform::UINT message, platfor
         return previous;
     }
     return 0;
-}
-
-bool COutputPage::event(QEvent* event)
-{
-    if (event->type() == WindowMessageEvent::eventType()) {
-        auto* message = static_cast<WindowMessageEvent*>(event);
-        pageTarget_->send(message->message, message->wParam, message->lParam);
-        return true;
-    }
-    return CMyPage::event(event);
 }
 
 int COutputPage::AskWhatNext(const std::string& instruction, const std::string& firstLink) const

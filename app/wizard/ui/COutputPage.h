@@ -70,8 +70,6 @@ public:
     platform::MessageTarget& progressTarget();
 
 protected:
-    bool event(QEvent* event) override;
-
     // The page's own members from the record and back, and its own profile keys.
     virtual void LoadPageMembers(const ProjectSettings&) {}
     virtual void SavePageMembers(ProjectSettings&) {}
