@@ -2,7 +2,6 @@
 #include "platform/spawn.h"
 
 #include <cerrno>
-#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -13,12 +12,12 @@ namespace platform {
 
 namespace {
 
-// The child's id, or nothing when it could not be started.
-std::optional<pid_t> spawnChild(const std::string& program, const std::vector<std::string>& arguments,
-                                const std::string& workingFolder)
+// Starts the program; the child's id, or 0 when it could not be started.
+pid_t spawnChild(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& workingFolder)
 {
     if (program.empty())
-        return std::nullopt;
+        return 0;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
@@ -27,24 +26,24 @@ std::optional<pid_t> spawnChild(const std::string& program, const std::vector<st
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
-        return std::nullopt;
+        return 0;
     if (!workingFolder.empty() && posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return std::nullopt;
+        return 0;
     }
     pid_t child = 0;
     int result = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
-        return std::nullopt;
-    return child;
+    return result == 0 ? child : 0;
 }
 
-void reap(pid_t child)
+int waitForChild(pid_t child)
 {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return status;
 }
 
 } // namespace
@@ -52,22 +51,22 @@ void reap(pid_t child)
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder)
 {
-    std::optional<pid_t> child = spawnChild(program, arguments, workingFolder);
-    if (!child)
+    pid_t child = spawnChild(program, arguments, workingFolder);
+    if (child == 0)
         return false;
     // Reap the child whenever it ends, so no zombie is left behind.
-    std::thread([pid = *child] { reap(pid); }).detach();
+    std::thread([child] { waitForChild(child); }).detach();
     return true;
 }
 
-bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& workingFolder)
+int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& workingFolder)
 {
-    std::optional<pid_t> child = spawnChild(program, arguments, workingFolder);
-    if (!child)
-        return false;
-    reap(*child);
-    return true;
+    pid_t child = spawnChild(program, arguments, workingFolder);
+    if (child == 0)
+        return -1;
+    int status = waitForChild(child);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace platform

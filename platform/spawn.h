@@ -12,9 +12,9 @@ namespace platform {
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder = {});
 
-// Starts the program as StartProcess does and waits until it has ended. False when it could not
-// be started; how it ended is not looked at.
-bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& workingFolder = {});
+// Starts the program as StartProcess does and waits for it to end. Its exit status, or -1 when
+// it could not be started or did not exit by itself (a signal ended it).
+int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& workingFolder = {});
 
 } // namespace platform

@@ -261,7 +261,7 @@ std::string CreateOutputShortcut(const std::string& folder, const std::string& t
 
 bool RunCommand(const std::string& program, bool wait, int /*showCommand*/, const std::string& workingFolder)
 {
-    return wait ? platform::RunProcessAndWait(program, {}, workingFolder)
+    return wait ? platform::RunProcess(program, {}, workingFolder) != -1
                 : platform::StartProcess(program, {}, workingFolder);
 }
 

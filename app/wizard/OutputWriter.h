@@ -88,7 +88,8 @@ std::string WritePhotoListXml(const std::string& folder, const std::vector<std::
 std::string CreateOutputShortcut(const std::string& folder, const std::string& target, const std::string& suffix);
 
 // Starts the program with no arguments in the working folder, waiting until it ends when asked.
-// The show command has no meaning here; callers still pass one. False when it could not be started.
+// The show command has no meaning here; callers still pass one. False when it could not be started
+// or, waited for, did not end by itself.
 bool RunCommand(const std::string& program, bool wait, int showCommand, const std::string& workingFolder);
 
 } // namespace app

@@ -49,3 +49,20 @@ TEST(StartProcess, MissingProgramOrFolderFails)
     EXPECT_FALSE(platform::StartProcess("", {}));
     EXPECT_FALSE(platform::StartProcess("true", {}, "/no/such/folder/xyz"));
 }
+
+TEST(RunProcess, WaitsAndReturnsTheExitStatus)
+{
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {"sh", {"-c", "exit 0"}, 0},
+        {"sh", {"-c", "sleep 0.2; exit 4"}, 4},
+        {"sh", {"-c", "kill -9 $$"}, -1}, // ended by a signal
+        {"tess-no-such-program-xyz", {}, -1},
+        {"", {}, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::RunProcess(c.program, c.arguments), c.status) << c.program << " " << testing::PrintToString(c.arguments);
+}

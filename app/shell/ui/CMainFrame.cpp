@@ -6,6 +6,7 @@
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
+#include "app/shell/MailSender.h"
 #include "app/shell/ProjectFileServices.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
@@ -21,9 +22,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QMenuBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace app {
 
@@ -289,15 +293,42 @@ platform::LRESULT CMainFrame::OnRestartWizard()
     return 1;
 }
 
-platform::LRESULT CMainFrame::OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM)
+platform::LRESULT CMainFrame::OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)
 {
     switch (message) {
     case UM_DEFERRED_CREATE:
         // Only this frame's own view can ask; anything else stands for no view.
         return OnCreateWizard(reinterpret_cast<CTessalineView*>(wParam) == view_ ? view_ : nullptr);
     case UM_RESTART_WIZARD: return OnRestartWizard();
+    case UM_SEND_MAIL: return OnSendMail(wParam, lParam);
     default: return 0;
     }
+}
+
+platform::LRESULT CMainFrame::OnSendMail(platform::WPARAM wParam, platform::LPARAM)
+{
+    const auto* sent = reinterpret_cast<const std::vector<std::string>*>(wParam);
+    if (!sent || sendingMail_)
+        return 0;
+    // The mail program's compose window is modal to this one: the frame takes no input until the
+    // mail command returns, but keeps painting meanwhile, so the command waits on its own thread.
+    std::vector<std::string> files = *sent;
+    sendingMail_ = true;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool handedOver = false;
+    QEventLoop waiting;
+    std::thread mailer([&] {
+        handedOver = SendFilesAsMail(files);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    mailer.join();
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    activateWindow();
+    sendingMail_ = false;
+    return handedOver ? 1 : 0;
 }
 
 bool CMainFrame::event(QEvent* event)
@@ -374,6 +405,11 @@ void CMainFrame::updateCommandStates()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The frame stays while the mail program's message is open over it.
+    if (sendingMail_) {
+        event->ignore();
+        return;
+    }
     // First pass: the wizard's cancel path offers to save, marks the project closed and asks
     // for the close again.
     if (!ProjectClosedFlag && wizard_) {

@@ -55,6 +55,10 @@ public:
     // Private messages of the frame.
     platform::LRESULT OnCreateWizard(CTessalineView* view);
     platform::LRESULT OnRestartWizard();
+    // Hands the files (wParam: the sender's std::vector<std::string> of full paths, only read) to
+    // the user's mail program as attachments of a new message; the frame takes no input until
+    // the mail command returns. 1 when the mail program took them, 0 on failure or no files.
+    platform::LRESULT OnSendMail(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
 
     void SelectShortcut(CWorkspaceObj* shortcut);
@@ -105,6 +109,7 @@ private:
     HostedWizard* wizard_ = nullptr;
     QActionGroup* styleGroup_ = nullptr;
     std::vector<QAction*> actions_;
+    bool sendingMail_ = false;
 };
 
 } // namespace app

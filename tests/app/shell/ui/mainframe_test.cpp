@@ -25,9 +25,11 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -85,6 +87,42 @@ protected:
     std::unique_ptr<CTessalineApp> application;
     std::vector<std::string> questions;
     int answer = platform::IDYES;
+};
+
+// A desktop command put first on PATH for the stub's lifetime: it records its arguments and
+// exits with the status given. Without a name, PATH holds no command at all.
+class CommandStub {
+public:
+    CommandStub(const fs::path& folder, const std::string& name = {}, int exitStatus = 0, const char* delay = "0")
+        : record_(folder / "arguments"), oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        fs::create_directories(folder);
+        if (!name.empty()) {
+            std::ofstream(folder / name) << "#!/bin/sh\nsleep " << delay << "\nprintf '%s\\0' \"$@\" > '"
+                                         << record_.string() << ".part'\nmv '" << record_.string() << ".part' '"
+                                         << record_.string() << "'\nexit " << exitStatus << "\n";
+            fs::permissions(folder / name, fs::perms::owner_all);
+        }
+        setenv("PATH", (name.empty() ? folder.string() : folder.string() + ":" + oldPath_).c_str(), 1);
+    }
+    ~CommandStub() { setenv("PATH", oldPath_.c_str(), 1); }
+
+    bool ran() const { return fs::exists(record_); }
+    // The arguments of the last run; waits a while for a command that was not waited for.
+    std::vector<std::string> arguments() const
+    {
+        for (int i = 0; i < 500 && !ran(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record_);
+        std::vector<std::string> out;
+        for (std::string argument; std::getline(in, argument, '\0');)
+            out.push_back(argument);
+        return out;
+    }
+
+private:
+    fs::path record_;
+    std::string oldPath_;
 };
 
 } // namespace
@@ -334,4 +372,59 @@ TEST_F(MainWindow, MessagesAndBarToggles)
     EXPECT_FALSE(f->captionBar()->isVisible());
     f->action(res::ID_VIEW_CAPTION_BAR)->trigger();
     EXPECT_TRUE(f->captionBar()->isVisible());
+}
+
+TEST_F(MainWindow, SendMailHandsEachFileOverAsItsOwnAttachment)
+{
+    start();
+    fs::path photos = profileDir / "My Photos";
+    fs::create_directories(photos);
+    // The second name would run a command if any shell read it as part of a command line.
+    std::vector<std::string> files{(photos / "Beach (1).JPG").string(), (photos / "a'; touch x.jpg").string()};
+    for (const std::string& file : files)
+        std::ofstream(file) << "photo";
+    fs::path here = fs::current_path();
+    ASSERT_FALSE(fs::exists(here / "x.jpg"));
+
+    CommandStub mail(profileDir / "bin", "xdg-email", 0, "0.3");
+    bool frameTookInput = true;
+    bool painted = false;
+    QTimer::singleShot(100, [&] {
+        frameTookInput = frame()->isEnabled();
+        painted = !frame()->grab().isNull();
+    });
+    EXPECT_EQ(g_mainWindow->send(UM_SEND_MAIL, reinterpret_cast<platform::WPARAM>(&files), 0), 1);
+    // While the mail program has the message the frame still runs but takes no input.
+    EXPECT_FALSE(frameTookInput);
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(frame()->isEnabled());
+    EXPECT_EQ(mail.arguments(), (std::vector<std::string>{"--utf8", "--attach", files[0], "--attach", files[1]}));
+    EXPECT_FALSE(fs::exists(here / "x.jpg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(photos), fs::directory_iterator()), 2); // nothing made beside them
+}
+
+TEST_F(MainWindow, SendMailFailsWithoutFilesOrMailCommand)
+{
+    start();
+    std::vector<std::string> one{(profileDir / "a.jpg").string()};
+    std::ofstream(one.front()) << "photo";
+    const std::vector<std::string> none;
+    const struct {
+        const char* what;
+        const char* command; // empty: no mail command on PATH
+        int exitStatus;
+        const std::vector<std::string>* files;
+        bool runs;
+    } cases[] = {
+        {"mail command reports a failure", "xdg-email", 4, &one, true},
+        {"no mail command", "", 0, &one, false},
+        {"nothing to attach", "xdg-email", 0, &none, false},
+    };
+    for (const auto& c : cases) {
+        fs::path bin = profileDir / ("bin-" + std::to_string(&c - cases));
+        CommandStub mail(bin, c.command, c.exitStatus);
+        EXPECT_EQ(g_mainWindow->send(UM_SEND_MAIL, reinterpret_cast<platform::WPARAM>(c.files), 0), 0) << c.what;
+        EXPECT_EQ(mail.ran(), c.runs) << c.what;
+        EXPECT_TRUE(frame()->isEnabled()) << c.what;
+    }
 }
