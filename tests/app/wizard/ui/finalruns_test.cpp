@@ -4,6 +4,7 @@
 #include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
+#include "app/shell/MailSender.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/wizard/OutputWriter.h"
@@ -66,7 +67,7 @@ public:
             return 0;
         const auto& files = *reinterpret_cast<const std::vector<std::string>*>(wParam);
         mailed.push_back(files);
-        return 0;
+        return SendFilesAsMail(files) ? 1 : 0;
     }
     std::vector<platform::UINT> posted;
     std::vector<std::vector<std::string>> mailed;
@@ -202,6 +203,87 @@ TEST_F(FinalRun, ExportWritesTheRenamedPhotosThenOffersAnotherProject)
     EXPECT_EQ(ProjectClosedFlag, 1);
     EXPECT_TRUE(mainWindow.posted.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+}
+
+TEST_F(FinalRun, SendMailsTheFilesAsOftenAsAskedAndSaysWhenItCannot)
+{
+    CommandStub mail(root / "bin", "xdg-email", 0);
+    // The name would run a command if a shell ever read it.
+    photos[1]->sourcePath = (root / "camera" / "a'; touch x.jpg").string();
+    const fs::path here = fs::current_path();
+    auto sheet = open(19871);
+    std::vector<int> answers = {100, 101}; // send again, then another project
+    std::vector<std::string> asked;
+    platform::SetTaskDialogHandler([&](const platform::TaskDialogRequest& request) {
+        asked.push_back(request.instruction);
+        EXPECT_EQ(request.title, "Tessaline");
+        EXPECT_EQ(request.content, "Please click one of the options or click Cancel to exit.");
+        EXPECT_EQ(request.links.at(0).text, "&Send another E-mail");
+        EXPECT_EQ(request.links.at(1).text, "&Start another project");
+        EXPECT_EQ(request.defaultButton, 100);
+        const int next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    });
+    finishAndWait(*sheet);
+
+    // Without renaming the framed files themselves go, twice, each as its own attachment.
+    const std::vector<std::string> framed = {photos[0]->outputPath, photos[1]->outputPath, photos[2]->outputPath};
+    ASSERT_EQ(mainWindow.mailed.size(), 2u);
+    EXPECT_EQ(mainWindow.mailed[0], framed);
+    EXPECT_EQ(mainWindow.mailed[1], framed);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Tessaline has finished sending E-mail. What do you want to do next?");
+    std::vector<std::string> expected;
+    for (int run = 0; run < 2; ++run)
+        for (const std::string& file : framed) {
+            expected.push_back("--attach");
+            expected.push_back(file);
+        }
+    std::vector<std::string> arguments = mail.arguments();
+    arguments.erase(std::remove(arguments.begin(), arguments.end(), "--utf8"), arguments.end());
+    EXPECT_EQ(arguments, expected);
+    EXPECT_EQ(mainWindow.posted, std::vector<platform::UINT>{UM_RESTART_WIZARD});
+
+    // Renamed, the files are copies in a temporary folder; one with a hostile name arrives whole.
+    record().toRename = 1;
+    record().renameMask = "%f";
+    page->OnSetActive();
+    mainWindow.mailed.clear();
+    answers = {102};
+    finishAndWait(*sheet);
+    ASSERT_EQ(mainWindow.mailed.size(), 1u);
+    ASSERT_EQ(mainWindow.mailed[0].size(), 3u);
+    const fs::path hostile = mainWindow.mailed[0][1];
+    EXPECT_EQ(hostile.filename(), "a'; touch x.jpg");
+    EXPECT_EQ(readFile(hostile), photoBytes(1));
+    EXPECT_FALSE(fs::exists(here / "x.jpg"));
+    EXPECT_EQ(ProjectClosedFlag, 1); // Cancel on the choice closes the program, the project saved
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+}
+
+TEST_F(FinalRun, MailThatCannotGoIsReportedAndThePageStays)
+{
+    const struct {
+        const char* what;
+        int exitStatus;
+        bool photos;
+    } cases[] = {{"the mail command fails", 1, true}, {"nothing to attach", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandStub mail(root / ("bin-" + std::to_string(c.exitStatus)), "xdg-email", c.exitStatus);
+        if (!c.photos) {
+            record().photos.clear();
+            record().photoCount = 0;
+        }
+        messages.clear();
+        auto sheet = open(19871);
+        finishAndWait(*sheet);
+        EXPECT_EQ(messages, std::vector<std::string>{"Failed to send email"});
+        EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
+        EXPECT_TRUE(sheet->button(QWizard::BackButton)->isEnabled());
+        EXPECT_EQ(ProjectClosedFlag, 0);
+    }
 }
 
 TEST_F(FinalRun, SlideshowAndPhotoBrowserFoldersAndPlayingThem)
