@@ -38,13 +38,6 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-QCheckBox* checkBox(const char* text, unsigned controlId)
-{
-    auto* box = new QCheckBox(text);
-    box->setObjectName(id(controlId));
-    return box;
-}
-
 QLineEdit* lineEdit(unsigned controlId, int width = 0)
 {
     auto* edit = new QLineEdit;
@@ -124,10 +117,10 @@ CBrowsePage::CBrowsePage()
     rowsSpin_ = spin(rows_, res::IDC_BROWSER_ROWS_SPIN, kMinRows, kMaxRows);
     widthSpin_ = spin(width_, res::IDC_BROWSER_WIDTH_SPIN, kMinSide, kMaxSide);
     heightSpin_ = spin(height_, res::IDC_BROWSER_HEIGHT_SPIN, kMinSide, kMaxSide);
-    flip_ = checkBox("Flip on Mouse Over", res::IDC_BROWSER_FLIP);
-    shortcut_ = checkBox("Create a shortcut to the browser ", res::IDC_SHORTCUT);
+    flip_ = NewCheckBox("Flip on Mouse Over", res::IDC_BROWSER_FLIP);
+    shortcut_ = NewCheckBox("Create a shortcut to the browser ", res::IDC_SHORTCUT);
     connect(shortcut_, &QCheckBox::clicked, this, [this] { OnShortcut(); });
-    desktop_ = checkBox("On the Desktop", res::IDC_SHORTCUT_DESKTOP);
+    desktop_ = NewCheckBox("On the Desktop", res::IDC_SHORTCUT_DESKTOP);
 
     auto* bannerGrid = new QGridLayout;
     bannerGrid->addWidget(useImage, 0, 0);

@@ -95,8 +95,7 @@ COutputPage::COutputPage(const Design& design)
         folderRow->addWidget(browseButton_);
         layout->addLayout(folderRow);
     }
-    renameCheck_ = new QCheckBox("Rename files");
-    renameCheck_->setObjectName(id(res::IDC_RENAME_FILES));
+    renameCheck_ = NewCheckBox("Rename files", res::IDC_RENAME_FILES);
     maskEdit_ = new QLineEdit;
     maskEdit_->setObjectName(id(res::IDC_RENAME_MASK));
     auto* renameRow = new QHBoxLayout;
@@ -145,6 +144,13 @@ COutputPage::~COutputPage()
         (void)pageTarget_.release();
         (void)progressTarget_.release();
     }
+}
+
+QCheckBox* COutputPage::NewCheckBox(const char* text, unsigned controlId)
+{
+    auto* box = new QCheckBox(text);
+    box->setObjectName(id(controlId));
+    return box;
 }
 
 platform::MessageTarget& COutputPage::pageTarget()

@@ -83,6 +83,8 @@ protected:
     // A completed Finish run: the page tells the user and offers what comes next.
     virtual void OnRunCompleted() = 0;
 
+    // A check box named by its control id.
+    static QCheckBox* NewCheckBox(const char* text, unsigned controlId);
     // Where a page puts its own controls, between the renaming controls and the progress bar.
     QVBoxLayout* body() const { return body_; }
     QPushButton* previewButton() const { return previewButton_; }

@@ -24,13 +24,6 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-QCheckBox* checkBox(const char* text, unsigned controlId)
-{
-    auto* box = new QCheckBox(text);
-    box->setObjectName(id(controlId));
-    return box;
-}
-
 // A button that is all colour: filled edge to edge, without outline.
 class ColorButton : public QAbstractButton {
 public:
@@ -57,19 +50,19 @@ CSlidePage::CSlidePage()
     : COutputPage({res::IDD_SLIDESHOW, res::IDS_SLIDESHOW_TITLE, res::IDS_SLIDESHOW_SUBTITLE, "Create",
                    "Select or enter an output folder", "Enter output folder first", true, false, 1})
 {
-    loop_ = checkBox("Loop", res::IDC_SLIDE_LOOP);
-    random_ = checkBox("Random", res::IDC_SLIDE_RANDOM);
-    fadeIn_ = checkBox("Fade-in", res::IDC_SLIDE_FADE_IN);
-    effect_ = checkBox("Animation effect", res::IDC_SLIDE_EFFECT);
+    loop_ = NewCheckBox("Loop", res::IDC_SLIDE_LOOP);
+    random_ = NewCheckBox("Random", res::IDC_SLIDE_RANDOM);
+    fadeIn_ = NewCheckBox("Fade-in", res::IDC_SLIDE_FADE_IN);
+    effect_ = NewCheckBox("Animation effect", res::IDC_SLIDE_EFFECT);
     effectList_ = new QComboBox;
     effectList_->setObjectName(id(res::IDC_SLIDE_EFFECT_LIST));
     effectList_->addItems({"Random", "Spin", "Vortex", "ScatterGather", "Spike", "Fireworks"});
     effectList_->setCurrentIndex(-1);
     colorButton_ = new ColorButton(res::IDC_SLIDE_COLOR, backgroundColor);
     connect(colorButton_, &QAbstractButton::clicked, this, [this] { OnColor(); });
-    shortcut_ = checkBox("Create a shortcut to the player ", res::IDC_SHORTCUT);
+    shortcut_ = NewCheckBox("Create a shortcut to the player ", res::IDC_SHORTCUT);
     connect(shortcut_, &QCheckBox::clicked, this, [this] { OnShortcut(); });
-    desktop_ = checkBox("On the Desktop", res::IDC_SHORTCUT_DESKTOP);
+    desktop_ = NewCheckBox("On the Desktop", res::IDC_SHORTCUT_DESKTOP);
 
     auto* grid = new QGridLayout;
     grid->addWidget(loop_, 0, 0);

@@ -11,6 +11,7 @@
 #include "app/wizard/ui/CToPage.h"
 
 #include "../project_fixture.h"
+#include "final_page_support.h"
 #include "wizard_ui_support.h"
 
 #include <QAbstractButton>
@@ -45,18 +46,7 @@ protected:
         BuildFileTypeTable();
     }
     // The sheet of the type, moved from the sequence step to its final page.
-    std::unique_ptr<CMySheet> open(int type)
-    {
-        auto sheet = std::make_unique<CMySheet>(0xE000, nullptr, 0);
-        sheet->AddPagesForType(type);
-        sheet->setStartId(kSequencePageId);
-        sheet->resize(720, 560);
-        sheet->show();
-        sheet->next();
-        EXPECT_EQ(sheet->currentId(), kFinalPageId);
-        page = qobject_cast<COutputPage*>(sheet->currentPage());
-        return sheet;
-    }
+    std::unique_ptr<CMySheet> open(int type) { return OpenAtFinalPage(type, page); }
     template <class W> W* control(unsigned id) const { return page->findChild<W*>(QString::number(id)); }
     QCheckBox* check(unsigned id) const { return control<QCheckBox>(id); }
     QLineEdit* edit(unsigned id) const { return control<QLineEdit>(id); }

@@ -6,14 +6,17 @@
 #include "app/res/resource.h"
 #include "app/shell/MailSender.h"
 #include "app/shell/messages.h"
+#include "app/shell/ui/CMainFrame.h"
 #include "app/shell/projectsession.h"
 #include "app/wizard/OutputWriter.h"
 #include "app/wizard/ProcessedPhoto.h"
 #include "app/wizard/ui/CBrowsePage.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CSlidePage.h"
+#include "app/wizard/ui/InstallWizard.h"
 
 #include "../project_fixture.h"
+#include "final_page_support.h"
 #include "wizard_ui_support.h"
 
 #include <QAbstractButton>
@@ -141,18 +144,7 @@ protected:
             record().photos.push_back(photo.get());
         record().photoCount = int(photos.size());
     }
-    std::unique_ptr<CMySheet> open(int type)
-    {
-        auto sheet = std::make_unique<CMySheet>(0xE000, nullptr, 0);
-        sheet->AddPagesForType(type);
-        sheet->setStartId(kSequencePageId);
-        sheet->resize(720, 560);
-        sheet->show();
-        sheet->next();
-        page = qobject_cast<COutputPage*>(sheet->currentPage());
-        EXPECT_NE(page, nullptr);
-        return sheet;
-    }
+    std::unique_ptr<CMySheet> open(int type) { return OpenAtFinalPage(type, page); }
     // Finish, then the run to its end (the completion handled, whatever it asked).
     void finishAndWait(CMySheet& sheet)
     {
@@ -371,4 +363,36 @@ TEST_F(FinalRun, StopInTheMiddleKeepsWhatWasWrittenAndReturnsToTheStart)
               (std::set<std::string>{kPlayerFileName, kSlideshowScriptName, "Beach.JPG"}));
     EXPECT_EQ(readFile(outputFolder / "Beach.JPG"), photoBytes(0));
     SaveShot(*sheet, "final-slideshow-stopped.png");
+}
+
+TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
+{
+    InstallWizard();
+    CommandStub mail(root / "bin", "xdg-email", 0);
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->LoadFrame());
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
+    // The frame starts a fresh project; the photos join it.
+    useProjectPhotos();
+    record().projectName = "Trip";
+    CMySheet* sheet = frame->wizard();
+    ASSERT_EQ(sheet->projectType(), 19871);
+    sheet->setStartId(kSequencePageId);
+    sheet->restart();
+    sheet->next();
+    page = qobject_cast<COutputPage*>(sheet->currentPage());
+    ASSERT_NE(page, nullptr);
+    taskAnswer = platform::IDCANCEL; // after the mail: leave the program
+    sheet->button(QWizard::FinishButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    std::vector<std::string> expected = {"--utf8"};
+    for (const auto& photo : photos) {
+        expected.push_back("--attach");
+        expected.push_back(photo->outputPath);
+    }
+    EXPECT_EQ(mail.arguments(), expected);
+    EXPECT_EQ(messages, std::vector<std::string>{"Tessaline has finished sending E-mail. What do you want to do next?"});
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    EXPECT_EQ(frame->wizard(), nullptr); // the program closed without asking again
 }
