@@ -251,28 +251,9 @@ bool COneValueFloatDlg::DoDataExchange(bool save)
         m_secondEdit->setText(QString::number(m_secondNumber));
         return true;
     }
-    // The framework's whole-number check: a number, inside its range, else a message and the
-    // edit gets the focus back.
-    auto read = [](QLineEdit* edit, int minimum, int maximum, int& out) {
-        const std::string typed = edit->text().toStdString();
-        const NumberTextCheck check = CheckIntegerText(typed, minimum, maximum);
-        if (check == kNumberValid) {
-            out = ReadLeadingInt(typed);
-            return true;
-        }
-        if (check == kNumberOutOfRange)
-            platform::MessageBox(text(res::AFX_IDP_PARSE_INT_RANGE)
-                                     .replace("%1", QString::number(minimum))
-                                     .replace("%2", QString::number(maximum))
-                                     .toStdString());
-        else
-            platform::MessageBox(text(res::AFX_IDP_PARSE_INT).toStdString());
-        edit->setFocus();
-        edit->selectAll();
-        return false;
-    };
     int first = m_firstNumber, second = m_secondNumber;
-    if (!read(m_firstEdit, m_firstMin, m_firstMax, first) || !read(m_secondEdit, m_secondMin, m_secondMax, second))
+    if (!ReadIntegerEdit(m_firstEdit, m_firstMin, m_firstMax, first)
+        || !ReadIntegerEdit(m_secondEdit, m_secondMin, m_secondMax, second))
         return false;
     m_firstNumber = first;
     m_secondNumber = second;

@@ -8,9 +8,9 @@
 #include "app/image/resstring.h"
 #include "app/image/ui/DibImageUi.h"
 #include "app/res/resource.h"
-#include "app/shell/NumberText.h"
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/ColorPicker.h"
+#include "app/shell/ui/NumEdit.h"
 #include "app/shell/ui/OpenFileDialog.h"
 #include "app/wizard/OutputWriter.h"
 #include "app/wizard/ui/CFromPage.h"
@@ -50,28 +50,6 @@ QLineEdit* lineEdit(unsigned controlId, int width = 0)
 bool IsImageFileType(FileTypeCode code)
 {
     return code >= 200 && code < 300;
-}
-
-// The framework's check of a whole number typed into an edit: outside its range or no number
-// at all, the user is told and the edit gets the focus back.
-bool ReadNumber(QLineEdit* edit, int minimum, int maximum, int& value)
-{
-    const std::string typed = edit->text().toStdString();
-    const NumberTextCheck check = CheckIntegerText(typed, minimum, maximum);
-    if (check == kNumberValid) {
-        value = ReadLeadingInt(typed);
-        return true;
-    }
-    if (check == kNumberOutOfRange)
-        platform::MessageBox(QString::fromStdString(LoadResString(res::AFX_IDP_PARSE_INT_RANGE))
-                                 .replace("%1", QString::number(minimum))
-                                 .replace("%2", QString::number(maximum))
-                                 .toStdString());
-    else
-        platform::MessageBox(LoadResString(res::AFX_IDP_PARSE_INT));
-    edit->setFocus();
-    edit->selectAll();
-    return false;
 }
 
 } // namespace
@@ -204,8 +182,8 @@ bool CBrowsePage::DoPageDataExchange(bool save)
     if (save) {
         // Every number is checked before any member changes: a refused value leaves them all.
         int newColumns = columns, newRows = rows, newWidth = width, newHeight = height;
-        if (!ReadNumber(columns_, kMinColumns, kMaxColumns, newColumns) || !ReadNumber(rows_, kMinRows, kMaxRows, newRows)
-            || !ReadNumber(width_, kMinSide, kMaxSide, newWidth) || !ReadNumber(height_, kMinSide, kMaxSide, newHeight))
+        if (!ReadIntegerEdit(columns_, kMinColumns, kMaxColumns, newColumns) || !ReadIntegerEdit(rows_, kMinRows, kMaxRows, newRows)
+            || !ReadIntegerEdit(width_, kMinSide, kMaxSide, newWidth) || !ReadIntegerEdit(height_, kMinSide, kMaxSide, newHeight))
             return false;
         columns = newColumns;
         rows = newRows;
