@@ -231,21 +231,33 @@ TEST_F(OutputWriterTest, SlideshowScriptReadsBackWithEveryKey)
     project.toColor = 0x00336699;
     fs::create_directories(out);
     const std::vector<std::string> names = {"Beach (1).JPG", "100%.JPG", "a;b #c.jpg", "=x.jpg"};
-    const std::string read = "python3 -c 'import configparser, sys\n"
-                             "c = configparser.ConfigParser(interpolation=None)\n"
-                             "c.read(sys.argv[1], encoding=\"utf-8\")\n"
-                             "print(sorted(c[\"Settings\"].items()))' ";
+    std::string scripts;
+    std::string expected;
     for (auto [index, written] : {std::pair {0, "-1"}, {1, "0"}, {5, "4"}, {-1, "-1"}}) {
         SCOPED_TRACE(index);
         project.toIEffect = index;
-        const std::string script = WriteSlideshowScript(out.string(), names);
-        EXPECT_EQ(script, (out / "orvix.ini").string());
-        EXPECT_EQ(testsupport::CommandOutput(read + quote(script)),
-                  "[('1', 'Beach (1).JPG'), ('2', '100%.JPG'), ('3', 'a;b #c.jpg'), ('4', '=x.jpg'), "
-                  "('color', '3368601'), ('count', '4'), ('effect', '1'), ('fadein', '1'), ('ieffect', '" +
-                      std::string(written) + "'), ('loop', '1'), ('random', '0')]\n");
+        const fs::path folder = out / std::to_string(index);
+        fs::create_directories(folder);
+        const std::string script = WriteSlideshowScript(folder.string(), names);
+        EXPECT_EQ(script, (folder / "orvix.ini").string());
+        EXPECT_EQ(folderNames(folder), std::set<std::string> {"orvix.ini"});
+        scripts += " " + quote(script);
+        expected += "[('1', 'Beach (1).JPG'), ('2', '100%.JPG'), ('3', 'a;b #c.jpg'), ('4', '=x.jpg'), "
+                    "('color', '3368601'), ('count', '4'), ('effect', '1'), ('fadein', '1'), ('ieffect', '" +
+                    std::string(written) + "'), ('loop', '1'), ('random', '0')]\n";
     }
-    EXPECT_EQ(folderNames(out), std::set<std::string> {"orvix.ini"});
+    EXPECT_EQ(testsupport::CommandOutput("python3 -c 'import configparser, sys\n"
+                                         "for path in sys.argv[1:]:\n"
+                                         "    c = configparser.ConfigParser(interpolation=None)\n"
+                                         "    c.read(path, encoding=\"utf-8\")\n"
+                                         "    print(sorted(c[\"Settings\"].items()))'" +
+                                         scripts),
+              expected);
+
+    // A shorter show written over a longer one keeps none of the older names.
+    const std::string script = WriteSlideshowScript((out / "0").string(), {"only.jpg"});
+    EXPECT_EQ(platform::GetPrivateProfileString("Settings", "1", "", script), "only.jpg");
+    EXPECT_EQ(platform::GetPrivateProfileString("Settings", "2", "gone", script), "gone");
 }
 
 TEST_F(OutputWriterTest, PhotoListAsWrittenAndEscaped)
@@ -287,7 +299,9 @@ TEST_F(OutputWriterTest, PhotoListAsWrittenAndEscaped)
         {"string(/rsp/photos/@total)", "2"},
     };
     for (const auto& [path, expected] : readBack)
-        EXPECT_EQ(testsupport::CommandOutput("xmllint --xpath " + quote(path) + " " + quote(list)), expected) << path;
+        EXPECT_EQ(testsupport::CommandOutput("xmllint --xpath " + quote(path) + " " + quote(list)),
+                  std::string(expected) + "\n")
+            << path;
 }
 
 // Each job on framed photos: exactly the files it promises, each photo a whole copy of its
@@ -370,6 +384,17 @@ TEST_F(OutputWriterTest, PlayerAndViewerRunInTheirFolders)
     ASSERT_EQ(write(1, kOutputPhotoBrowser), 1);
     EXPECT_EQ(testsupport::CommandOutput(run + quote((out / "tessaline3d").string()) + " 2>/dev/null; echo \"exit $?\""),
               "3 photos in " + out.string() + "/tessaline1.xml\nexit 124\n");
+}
+
+// On the desktop the shortcut is a desktop entry that runs the player by its full path.
+TEST_F(OutputWriterTest, DesktopShortcutRunsThePlayerByItsPath)
+{
+    record().toDesktop = 1;
+    fs::create_directories(root / "Desktop");
+    ASSERT_EQ(write(1, kOutputSlideshow), 1);
+    EXPECT_EQ(folderNames(out).count("Trip Tessaline Slideshow.sh"), 0u);
+    const std::string entry = fileText(root / "Desktop" / "Trip Tessaline Slideshow.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + (out / "orvix").string() + "\"\n"), std::string::npos) << entry;
 }
 
 // A stop before the second photo: the run ends unfinished, the first photo and the slideshow's
