@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -283,9 +284,25 @@ TEST_F(FinalStep, PhotoBrowserBannerSizesAndTheirChecks)
     logo.setPixelColor(5, 5, Qt::red);
     const fs::path logoFile = root / "logo.png";
     ASSERT_TRUE(logo.save(QString::fromStdString(logoFile.string())));
+    // Chosen with the button: the open dialog starts in the remembered folder with the
+    // remembered filter, and remembers the new ones.
+    platform::WriteProfileString("open", "folder", root.string());
     messages.clear();
-    browser->bannerImage = logoFile.string();
-    browser->ShowBannerImage(true);
+    QString startFolder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Get File Name");
+        startFolder = dialog->directory().absolutePath();
+        dialog->selectNameFilter(dialog->nameFilters().at(2)); // PNG
+        dialog->selectFile(QString::fromStdString(logoFile.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    control<QToolButton>(res::IDC_BANNER_BUTTON)->click();
+    EXPECT_EQ(startFolder.toStdString(), root.string());
+    EXPECT_EQ(browser->bannerImage, logoFile.string());
+    EXPECT_EQ(platform::GetProfileInt("open", "index", 0), 3);
+    EXPECT_EQ(platform::GetProfileString("open", "folder", ""), logoFile.parent_path().string());
     EXPECT_TRUE(messages.empty());
     auto* bannerButton = control<QToolButton>(res::IDC_BANNER_BUTTON);
     EXPECT_EQ(bannerButton->iconSize(), QSize(40, 20));
