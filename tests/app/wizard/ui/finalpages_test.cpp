@@ -353,5 +353,22 @@ TEST_F(FinalStep, FolderPagesNeedAFolderAndRememberIt)
         EXPECT_EQ(messages, std::vector<std::string>{message});
         EXPECT_EQ(page->runState, COutputPage::kIdle);
         EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
+
+        // "Browse...": the folder picked goes to the top of the list and is shown.
+        const fs::path picked = root / ("picked " + std::to_string(type));
+        fs::create_directories(picked);
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            dialog->setDirectory(QString::fromStdString(root.string()));
+            dialog->selectFile(QString::fromStdString(picked.string()));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        control<QAbstractButton>(res::IDC_BROWSE_FOLDER)->click();
+        EXPECT_EQ(title, "Get Folder");
+        EXPECT_EQ(folder->currentText().toStdString(), picked.string());
+        EXPECT_EQ(folder->itemText(0).toStdString(), picked.string());
     }
 }
