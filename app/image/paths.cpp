@@ -90,6 +90,12 @@ std::size_t FindExtensionDot(const std::string& name)
     return name.size();
 }
 
+std::string NumberedFileName(const std::string& name, int n)
+{
+    const std::size_t dot = FindExtensionDot(name);
+    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
 std::string GetFileExtension(const std::string& name)
 {
     std::size_t dot = FindExtensionDot(name);

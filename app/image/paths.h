@@ -27,6 +27,8 @@ std::string FindFileName(const std::string& path);
 std::size_t FindExtensionDot(const std::string& name);
 // The text after that '.'; empty when there is none or nothing follows it.
 std::string GetFileExtension(const std::string& name);
+// The file name with " (n)" before its extension: "Beach.jpg" and 2 give "Beach (2).jpg".
+std::string NumberedFileName(const std::string& name, int n);
 // Shortens an absolute path to at most maxLength bytes by putting "/..." in place of middle
 // folders, keeping the first folder and the file name: /Photos/2008/Summer/img.jpg with 24 gives
 // /Photos/.../img.jpg. A path that is not absolute, or too short a maximum, gives the file name

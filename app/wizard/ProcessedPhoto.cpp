@@ -38,15 +38,6 @@ bool replaceKeepingTimes(const std::string& replacement, const std::string& path
     return true;
 }
 
-// "name (n).ext" beside the path.
-std::string numberedName(const std::string& path, int n)
-{
-    const std::string folder = GetFolderPart(path);
-    const std::string name = FindFileName(path);
-    const std::size_t dot = FindExtensionDot(name);
-    return JoinPath(folder, name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot));
-}
-
 PhotoRecordPtr makeRecord(const std::string& workingPath, const std::string& sourcePath)
 {
     const PathType type = GetPathType(workingPath);
@@ -107,7 +98,7 @@ PhotoRecordPtr CreatePhotoRecord(const std::string& sourcePath, const std::strin
             std::optional<std::string> holder = owner(working);
             if (!holder || *holder == sourcePath)
                 break;
-            working = numberedName(JoinPath(workFolder, name), n);
+            working = JoinPath(workFolder, NumberedFileName(name, n));
         }
     }
     return makeRecord(working, sourcePath);
