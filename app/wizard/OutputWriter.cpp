@@ -181,7 +181,7 @@ std::string SafeOutputName(const std::string& name)
 bool ExtractEmbeddedProgram(const std::string& path, int which)
 {
     const std::span<const unsigned char> bytes = EmbeddedProgramBytes(which);
-    if (bytes.empty())
+    if (bytes.empty() || blockedForWriting(path))
         return false;
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!platform::WriteFileReplacing(path, content))
@@ -343,7 +343,7 @@ int WriteOutput(OutputJob* job)
     const std::string viewerPath = JoinPath(folder, kViewerFileName);
     if (slideshow) {
         const std::string script = WriteSlideshowScript(folder, names);
-        if (blockedForWriting(playerPath) || !ExtractEmbeddedProgram(playerPath, kEmbeddedPlayer)) {
+        if (!ExtractEmbeddedProgram(playerPath, kEmbeddedPlayer)) {
             platform::MessageBox("Failed to create Slideshow player");
             return 0;
         }
@@ -356,9 +356,8 @@ int WriteOutput(OutputJob* job)
     }
     if (browser) {
         const std::string list = WritePhotoListXml(folder, names, logo);
-        const std::string settingsPath = JoinPath(folder, kViewerSettingsName);
-        if (blockedForWriting(viewerPath) || !ExtractEmbeddedProgram(viewerPath, kEmbeddedViewer) ||
-            blockedForWriting(settingsPath) || !ExtractEmbeddedProgram(settingsPath, kEmbeddedViewerSettings)) {
+        if (!ExtractEmbeddedProgram(viewerPath, kEmbeddedViewer) ||
+            !ExtractEmbeddedProgram(JoinPath(folder, kViewerSettingsName), kEmbeddedViewerSettings)) {
             platform::MessageBox("Failed to create Photo Browser");
             return 0;
         }

@@ -70,7 +70,8 @@ std::string SafeOutputName(const std::string& name);
 
 // Writes the built-in program or file (0 the player, 1 the viewer, 2 the viewer's settings) to
 // the path, replacing the file whole; the programs get their run bit. False, with the old file
-// left as it was, when the program is not built in or the file cannot be written.
+// left as it was, when the program is not built in, when a folder or a link stands at the path,
+// or when the file cannot be written.
 bool ExtractEmbeddedProgram(const std::string& path, int which);
 
 // Writes the player's script "orvix.ini" into the folder from the current project's slideshow

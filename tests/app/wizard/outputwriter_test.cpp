@@ -397,6 +397,25 @@ TEST_F(OutputWriterTest, DesktopShortcutRunsThePlayerByItsPath)
     EXPECT_NE(entry.find("\nExec=\"" + (out / "orvix").string() + "\"\n"), std::string::npos) << entry;
 }
 
+// A preview writes into a new temporary folder, plays the show there and ends only when the
+// player has ended (a one-photo show lasts its five-second picture); no desktop shortcut is
+// left pointing into a folder that the clean-up deletes.
+TEST_F(OutputWriterTest, PreviewPlaysInATemporaryFolderAndWaits)
+{
+    record().photos = {framed[0].get()};
+    record().toDesktop = 1;
+    fs::create_directories(root / "Desktop");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(write(1, kOutputSlideshow, 1), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
+    ASSERT_EQ(g_tempPathList.size(), 1u);
+    EXPECT_EQ(fs::path(g_tempPathList.front()).filename().string().rfind("tq", 0), 0u);
+    EXPECT_EQ(folderNames(g_tempPathList.front()), (std::set<std::string> {"Beach.jpg", "orvix", "orvix.ini"}));
+    EXPECT_TRUE(fs::is_empty(root / "Desktop"));
+    EXPECT_FALSE(fs::exists(out));
+}
+
 // A stop before the second photo: the run ends unfinished, the first photo and the slideshow's
 // own files stay whole, and nothing else is in the folder.
 TEST_F(OutputWriterTest, StopInTheMiddleLeavesOnlyWholeFiles)
