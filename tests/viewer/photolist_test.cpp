@@ -29,7 +29,7 @@ std::string Photo(const std::string& name)
     return "<photo RelativePath=\"" + name + "\" />\r\n";
 }
 
-class TempFolderTest : public testing::Test {
+class ViewerFilesTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -153,7 +153,7 @@ TEST(PhotoListTest, BadListsGiveAClearReason)
     EXPECT_NE(ParsePhotoList(ListText("Name=\"&#00000000000065;\"")).error.find("overlong"), std::string::npos);
 }
 
-TEST_F(TempFolderTest, ReadsListFilesAndRefusesMissingOrHugeOnes)
+TEST_F(ViewerFilesTest, ReadsListFilesAndRefusesMissingOrHugeOnes)
 {
     const std::string good = Write("tessaline1.xml", ListText("Name=\"Trip\"", Photo("a.jpg")));
     const auto result = viewer::ReadPhotoList(good);
@@ -168,7 +168,7 @@ TEST_F(TempFolderTest, ReadsListFilesAndRefusesMissingOrHugeOnes)
     EXPECT_NE(viewer::ReadPhotoList(huge).error.find("too large"), std::string::npos);
 }
 
-TEST_F(TempFolderTest, SettingsFileValuesAreCheckedAndDefaultWhenBad)
+TEST_F(ViewerFilesTest, SettingsFileValuesAreCheckedAndDefaultWhenBad)
 {
     const viewer::ViewerSettings defaults;
     const struct {

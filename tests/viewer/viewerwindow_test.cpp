@@ -228,7 +228,9 @@ TEST_F(ViewerWindowTest, FlipAnimatesThePageTurn)
     QTest::keyClick(&window, Qt::Key_PageUp);
     QTest::keyClick(&window, Qt::Key_PageDown);
     EXPECT_EQ(window.Page(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Flipping(), 10000);
+    ASSERT_TRUE(window.Flipping());
+    flip->setCurrentTime(flip->duration());
+    EXPECT_FALSE(window.Flipping());
 }
 
 TEST_F(ViewerWindowTest, ClickOrEnterShowsThePhotoFullSizeAndEscapeQuits)
