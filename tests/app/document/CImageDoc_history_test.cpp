@@ -129,13 +129,19 @@ TEST(CImageDocHistory, OrderStopRecordRecordingOffAndNames)
         EXPECT_EQ(doc.UndoList().size(), 1u);
         EXPECT_EQ(doc.GetRedoName(), "two");
 
-        // A new step keeps the redo list; redo then re-applies the undone ones in turn.
-        doc.PushUndo("four", id(4), 0, 34, 0, 1, recordApply, recordFree);
-        EXPECT_EQ(doc.RedoList().size(), 3u);
+        // Redo re-applies an undone step; a new step then drops (and frees) the rest, so a
+        // later Redo has nothing to bring back.
         g_recorded.applied.clear();
         doc.Redo();
+        EXPECT_EQ(g_recorded.applied, (std::vector<std::pair<int, int>> { { 1, 2 } }));
+        const int freedBefore = g_recorded.freed;
+        doc.PushUndo("four", id(4), 0, 34, 0, 1, recordApply, recordFree);
+        EXPECT_TRUE(doc.RedoList().empty());
+        EXPECT_FALSE(doc.CanRedo());
+        EXPECT_EQ(g_recorded.freed, freedBefore + 1);
         doc.Redo();
-        EXPECT_EQ(g_recorded.applied, (std::vector<std::pair<int, int>> { { 1, 2 }, { 1, 3 } }));
+        EXPECT_EQ(g_recorded.applied.size(), 1u);
+        EXPECT_EQ(doc.GetUndoName(), "four");
 
         // Recording off: released at once, nothing kept, the change still counted.
         doc.DisableUndo();
