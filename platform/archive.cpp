@@ -1,6 +1,8 @@
 // The framework's binary archive: integers, counts, strings, class records and object references.
 #include "platform/archive.h"
 
+#include "platform/strings.h"
+
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -31,25 +33,6 @@ ClassRegistry& registry()
     return instance;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16 little-endian units to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf16ToUtf8(const std::uint8_t* data, std::size_t units)
 {
@@ -61,12 +44,12 @@ std::string utf16ToUtf8(const std::uint8_t* data, std::size_t units)
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
             std::uint32_t low = unitAt(i + 1);
             if (low >= 0xDC00 && low < 0xE000) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        appendUtf8(out, (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
+        AppendUtf8(out, (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
     }
     return out;
 }

@@ -59,9 +59,10 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-int RunProcess(const std::string& program, const std::vector<std::string>& arguments)
+int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& workingFolder)
 {
-    pid_t child = spawnChild(program, arguments, {});
+    pid_t child = spawnChild(program, arguments, workingFolder);
     if (child == 0)
         return -1;
     int status = waitForChild(child);

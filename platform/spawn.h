@@ -14,6 +14,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 
 // Starts the program as StartProcess does and waits for it to end. Its exit status, or -1 when
 // it could not be started or did not exit by itself (a signal ended it).
-int RunProcess(const std::string& program, const std::vector<std::string>& arguments);
+int RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& workingFolder = {});
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,8 @@ private:
 
 // ASCII comparison without regard to case (names, extensions, keys).
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// Appends the code point (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 } // namespace platform

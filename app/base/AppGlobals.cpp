@@ -10,6 +10,7 @@ namespace {
 platform::HGLOBAL g_blockHandle = nullptr;
 AppGlobalBlock* g_block = nullptr;
 thread_local FileTypeCode t_currentFileType = 0;
+thread_local JpegInfo t_lastJpegInfo;
 } // namespace
 
 platform::CriticalSection DecoderLock;
@@ -73,6 +74,11 @@ FileTypeCode GetCurrentFileType()
 void SetCurrentFileType(FileTypeCode code)
 {
     t_currentFileType = code;
+}
+
+JpegInfo& LastJpegInfo()
+{
+    return t_lastJpegInfo;
 }
 
 int OsVersionCodeFor(bool versionKnown, unsigned platformId, unsigned major, unsigned minor)

@@ -22,18 +22,16 @@ using HINSTANCE = const void*;
 
 #pragma pack(push, 1)
 
-// What the photo document takes when it makes a new picture, and what the JPEG functions
-// leave about the picture they looked at last.
+// What the photo document takes when it makes a new picture.
 struct ImageInfoArea {
     platform::HGLOBAL dib; // packed DIB a new document takes (source 99); it then owns it
     std::int32_t bitCount; // depth of that DIB
     std::int32_t transparent; // transparency flag handed to the new document
     std::int32_t transparentIndex; // its transparent palette index
     std::int32_t fileSize; // size of the file the DIB came from
-    std::int32_t jpegWidth; // JPEG last examined
-    std::int32_t jpegHeight;
-    std::int32_t jpegComponents;
-    std::int32_t jpegProgressive;
+    // The facts of the JPEG last examined are not kept here: they belong to the thread that
+    // examined it (LastJpegInfo below); these bytes stay reserved.
+    std::int32_t reservedJpeg[4];
     const void* writerSource; // source image of the marker-keeping JPEG writer
     std::int32_t writerNextRow; // next row that writer feeds
     std::uint8_t reserved[92];
@@ -74,7 +72,7 @@ static_assert(offsetof(AppGlobalBlock, newDocumentSource) == 36);
 static_assert(offsetof(AppGlobalBlock, saveAsTypeIndex) == 40);
 static_assert(offsetof(AppGlobalBlock, imageInfo) == 48);
 static_assert(offsetof(ImageInfoArea, bitCount) == 8);
-static_assert(offsetof(ImageInfoArea, jpegProgressive) == 36);
+static_assert(offsetof(ImageInfoArea, reservedJpeg) == 24);
 static_assert(offsetof(ImageInfoArea, writerSource) == 40);
 static_assert(offsetof(ImageInfoArea, writerNextRow) == 48);
 
@@ -97,6 +95,18 @@ const AppGlobalBlock& ReadAppGlobalBlock();
 // that thumbnail workers and the user-interface thread never see each other's value.
 FileTypeCode GetCurrentFileType();
 void SetCurrentFileType(FileTypeCode code);
+
+// What the JPEG functions (header and marker reading, decoding from memory) leave about the
+// picture they looked at last, cleared by a document that opens a file. Kept per thread: framing
+// workers decode while the user-interface thread turns photos, and each reads back what its own
+// look found, never another thread's.
+struct JpegInfo {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t components = 0;
+    std::int32_t progressive = 0;
+};
+JpegInfo& LastJpegInfo();
 
 // Serialises the image loader with the decoding of JPEG thumbnails inside camera raw files.
 extern platform::CriticalSection DecoderLock;

@@ -175,11 +175,10 @@ bool CImageDoc::OnOpenDocument(const std::string& path)
         if (!ok)
             platform::MessageBox(loadString(kStringFailedToOpen), {}, platform::MB_OK);
     } else {
-        if (AppGlobalBlock* settings = GetAppGlobalBlock()) {
-            settings->imageInfo.jpegWidth = 0;
-            settings->imageInfo.jpegHeight = 0;
-            settings->imageInfo.jpegComponents = 0;
-        }
+        JpegInfo& jpeg = LastJpegInfo();
+        jpeg.width = 0;
+        jpeg.height = 0;
+        jpeg.components = 0;
         ok = m_image.LoadFile(path, m_fileType, 0) != 0;
     }
     if (!ok) {

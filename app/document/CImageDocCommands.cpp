@@ -95,8 +95,8 @@ bool CImageDoc::RunFilter(const std::function<int(CDibImage&)>& operation, unsig
     }
 
     if (!operation(*target)) {
-        // A failed filter leaves the history as it found it: its own step is undone and
-        // forgotten, and nothing it took back on the way stays to be redone.
+        // A failed filter leaves no step of its own: it is undone and forgotten, and nothing it
+        // took back on the way stays to be redone.
         TakeBackFailedStep(recorded, redoBefore);
         if (failureMessage)
             showMessage(failureMessage);

@@ -132,6 +132,9 @@ UndoStep* CImageDoc::PushUndo(const std::string& name, void* data, int flags, in
     } else if (m_groupDepth <= 0) {
         ++m_stepCount;
     }
+    // A new step starts a new line of history: what was undone before it no longer fits the
+    // picture, and redoing it would bring back a state the user has left.
+    DropRedoSteps(0);
     m_undo.push_back(UndoStep { name, data, flags, kind, extra, apply, release });
     if (s_undoLevelLimitOn)
         while (m_undo.size() > std::size_t(s_undoLevelLimit)) {

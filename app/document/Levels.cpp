@@ -325,6 +325,7 @@ void LevelsAdjustByColour(LevelsState* state, int c, const std::uint8_t colour[4
     const int range = v.highInput[c] - low;
     if (range <= 0 || value < low)
         return;
+    // The colour comes red first, so each weight meets the component it belongs to.
     const int lum = int(0.30 * colour[0] + 0.59 * colour[1] + 0.11 * colour[2] + 0.001) & 0xFF;
     const double ratio = double(lum) / range;
     if (ratio > 0) {

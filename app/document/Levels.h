@@ -100,7 +100,10 @@ struct LevelsState {
     Lut* lut = nullptr; // owned
 };
 
-// The value a picked colour (bytes in stored order) has on a channel.
+// A picked colour is four bytes in a colour reference's order: red, green, blue, alpha.
+// Channels 1..3 work on the stored bytes blue, green, red, so channel 1 takes the colour's
+// third byte and channel 3 its first. Levels by colour aims each channel at the colour's
+// luminance (0.30 red, 0.59 green, 0.11 blue), which turns the picked colour grey.
 int ChannelValueOfColour(int channel, const std::uint8_t colour[4]);
 // Table count for a picture: its bytes a pixel, plus 1 with an alpha plane.
 int LevelsTableCount(const CDibImage* image);
@@ -113,8 +116,8 @@ void LevelsResetChannel(LevelsState* state, int channel);
 
 void LevelsAutoChannel(LevelsState* state, const Histogram* histogram, int channel);
 void LevelsAdjustByColour(LevelsState* state, int channel, const std::uint8_t colour[4]);
-// One-shot levels over the picture, as one undo step "Level": by the picked colour (stored
-// byte order) when given, else automatic; start gammas (five) when given. False when the
+// One-shot levels over the picture, as one undo step "Level": by the picked colour (red,
+// green, blue, alpha) when given, else automatic; start gammas (five) when given. False when the
 // picture cannot be adjusted.
 bool AutoLevels(CDibImage* image, const std::uint8_t* colour, const double* gammas);
 

@@ -1,5 +1,5 @@
 // The main program's JPEG entry points over the shared codec (platform/jpeg.h): the memory
-// message, the settings block's record of the last header, and the photo document's blocks.
+// message, the record of the last header, and the photo document's blocks.
 #include "app/imagefiles/JpegFile.h"
 
 #include "app/base/AppGlobals.h"
@@ -24,11 +24,10 @@ std::atomic<bool> g_memoryLowShown { false };
 
 void StoreJpegInfo(int width, int height, int progressive)
 {
-    if (AppGlobalBlock* block = GetAppGlobalBlock()) {
-        block->imageInfo.jpegWidth = width;
-        block->imageInfo.jpegHeight = height;
-        block->imageInfo.jpegProgressive = progressive;
-    }
+    JpegInfo& info = LastJpegInfo();
+    info.width = width;
+    info.height = height;
+    info.progressive = progressive;
 }
 
 // The photo document as the codec's block store.

@@ -98,6 +98,14 @@ constexpr unsigned IDS_STEP4_TITLE = 135;
 constexpr unsigned IDS_STEP4_SUBTITLE = 136;
 constexpr unsigned IDS_STEP5_TITLE = 143;
 constexpr unsigned IDS_STEP5_SUBTITLE = 144;
+constexpr unsigned IDS_EXPORT_TITLE = 137;
+constexpr unsigned IDS_EXPORT_SUBTITLE = 138;
+constexpr unsigned IDS_SEND_TITLE = 221;
+constexpr unsigned IDS_SEND_SUBTITLE = 19;
+constexpr unsigned IDS_SLIDESHOW_TITLE = 224;
+constexpr unsigned IDS_SLIDESHOW_SUBTITLE = 23;
+constexpr unsigned IDS_PHOTO_BROWSER_TITLE = 225;
+constexpr unsigned IDS_PHOTO_BROWSER_SUBTITLE = 24;
 // Create and Fix: Recreate with nothing selected.
 constexpr unsigned IDS_SELECT_PHOTOS_FIRST = 48426;
 // The open-file dialog's title and its list of picture types.
@@ -157,6 +165,10 @@ constexpr unsigned IDD_ADD_PHOTOS = 136;
 constexpr unsigned IDD_CREATE_AND_FIX = 135;
 constexpr unsigned IDD_SEQUENCE = 30346;
 constexpr unsigned IDD_LAYOUT_AND_STYLE = 30349;
+constexpr unsigned IDD_EXPORT = 134;
+constexpr unsigned IDD_SEND = 30351;
+constexpr unsigned IDD_SLIDESHOW = 30352;
+constexpr unsigned IDD_PHOTO_BROWSER = 30353;
 constexpr unsigned IDB_WELCOME_EXPORT = 132;
 constexpr unsigned IDB_WELCOME_SEND = 260;
 constexpr unsigned IDB_WELCOME_SLIDESHOW = 261;
@@ -380,6 +392,8 @@ constexpr unsigned IDC_SAMPLE_GROUP = 1512;
 constexpr unsigned IDC_SAMPLE_FRAME = 1070;
 constexpr unsigned IDC_SAMPLE_REFRESH = 1040;
 constexpr unsigned IDC_FRAME_RESOLUTION_LABEL = 25003;
+constexpr unsigned IDC_SAVE_STYLE = 1442;
+constexpr unsigned IDC_LOAD_STYLE = 1256;
 constexpr unsigned IDS_3D_SIZES_TOO_LARGE = 4112;
 constexpr unsigned IDS_SELECT_COLOR = 65240;
 constexpr unsigned IDC_ADD_PHOTOS = 1031;
@@ -390,5 +404,39 @@ constexpr unsigned IDC_REVERT_PHOTOS = 1035;
 constexpr unsigned IDC_ROTATE_LEFT = 1036;
 constexpr unsigned IDC_THUMBNAIL_SIZE = 1040;
 constexpr unsigned IDC_PHOTO_COUNT = 1071;
+
+// The final pages (dialogs 134, 30351, 30352, 30353): what they share, then each page's own.
+constexpr unsigned IDC_RENAME_FILES = 1028;
+constexpr unsigned IDC_RENAME_MASK = 1006;
+constexpr unsigned IDC_OUTPUT_PROGRESS = 1359;
+constexpr unsigned IDC_OUTPUT_FOLDER = 1019;
+constexpr unsigned IDC_BROWSE_FOLDER = 1001;
+constexpr unsigned IDC_PREVIEW = 1030;
+constexpr unsigned IDC_SHORTCUT = 25004;
+constexpr unsigned IDC_SHORTCUT_DESKTOP = 25005;
+constexpr unsigned IDC_SLIDE_LOOP = 1020;
+constexpr unsigned IDC_SLIDE_RANDOM = 1070;
+constexpr unsigned IDC_SLIDE_FADE_IN = 1068;
+constexpr unsigned IDC_SLIDE_EFFECT = 1069;
+constexpr unsigned IDC_SLIDE_EFFECT_LIST = 1072;
+constexpr unsigned IDC_SLIDE_COLOR = 1403;
+constexpr unsigned IDC_BANNER_IMAGE = 1035;
+constexpr unsigned IDC_BANNER_TEXT = 1036;
+constexpr unsigned IDC_BANNER_TITLE = 1512;
+constexpr unsigned IDC_BANNER_SUBTITLE = 1038;
+constexpr unsigned IDC_BANNER_TITLE_LABEL = 1064;
+constexpr unsigned IDC_BANNER_SUBTITLE_LABEL = 1065;
+constexpr unsigned IDC_BANNER_BUTTON = 1066;
+constexpr unsigned IDC_BROWSER_COLUMNS = 25016;
+constexpr unsigned IDC_BROWSER_COLUMNS_SPIN = 1031;
+constexpr unsigned IDC_BROWSER_ROWS = 25019;
+constexpr unsigned IDC_BROWSER_ROWS_SPIN = 1032;
+constexpr unsigned IDC_BROWSER_WIDTH = 1014;
+constexpr unsigned IDC_BROWSER_WIDTH_SPIN = 1033;
+constexpr unsigned IDC_BROWSER_HEIGHT = 1015;
+constexpr unsigned IDC_BROWSER_HEIGHT_SPIN = 1034;
+constexpr unsigned IDC_BROWSER_FLIP = 25021;
+// The banner button's picture while no banner image is shown, 128 by 128.
+constexpr unsigned IDB_BANNER_DEFAULT = 988;
 
 } // namespace app::res

@@ -15,13 +15,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 namespace app {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -57,23 +53,12 @@ private:
 
 bool WriteFramedFile(CImageDoc& document, const std::string& path, int format, int jpegQuality)
 {
-    const std::string temporary = JoinPath(GetFolderPart(path), "." + FindFileName(path) + ".part");
     CDibImage& image = *document.GetImage();
-    int written = 0;
     if (jpegQuality > 0) {
         document.m_jpegQuality = jpegQuality;
-        written = image.SaveFile(temporary, format);
-    } else {
-        written = image.SaveKeepingSourceFormat(temporary, format);
+        return image.SaveFile(path, format) != 0;
     }
-    std::error_code error;
-    if (written)
-        fs::rename(temporary, path, error);
-    if (!written || error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return image.SaveKeepingSourceFormat(path, format) != 0;
 }
 
 int GetOutputFileType(const std::string& path)

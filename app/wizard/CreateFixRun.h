@@ -51,9 +51,9 @@ std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& set
 enum SkipRetryCancel : int { kSkipPhoto = 0, kSkipAllPhotos = 1, kCancelRun = 2, kRetryPhoto = 3 };
 int AskSkipRetryCancel(const std::string& message);
 
-// Writes the document's picture under a hidden name beside the path and renames it into place,
-// so nothing half written ever carries the framed file's name. `jpegQuality` 0 keeps the
-// picture's own depth and quality 100. False leaves the old file as it was.
+// Writes the document's picture to the path; like every picture writer it writes beside the path
+// and renames into place, so nothing half written ever carries the framed file's name.
+// `jpegQuality` 0 keeps the picture's own depth and quality 100. False leaves the old file as it was.
 bool WriteFramedFile(CImageDoc& document, const std::string& path, int format, int jpegQuality = 0);
 
 // The record's thumbnail and sizes from the framed picture; false when none could be made.

@@ -119,7 +119,7 @@ int TransformPhotoFile(const std::string& path, int operation)
         if (!ReadJpegHeader(path))
             return 0;
         static constexpr int kCodes[] = {0, kJpegFlipHorizontal, kJpegRotate90, kJpegRotate270};
-        const int progressive = ReadAppGlobalBlock().imageInfo.jpegProgressive;
+        const int progressive = LastJpegInfo().progressive;
         if (!JpegTransformFile(path, temporary, 0, 0, 0, 0, kCodes[operation], false, 0, 0, true, false,
                                progressive != 0, false))
             return 0;

@@ -177,4 +177,13 @@ void SaveShadowPanel(const ProjectSettings& record)
     write(record, "Drop shadow", "background color", &P::shadowBackgroundColor);
 }
 
+void SaveStylePanels(ProjectSettings& record)
+{
+    SaveLayoutPanel(record);
+    SaveBackgroundPanel(record);
+    for (const bool border : { false, true })
+        SaveStyleValues(record, border, LoadStyleValues(record, border));
+    SaveShadowPanel(record);
+}
+
 } // namespace app

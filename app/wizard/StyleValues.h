@@ -39,6 +39,9 @@ void SaveLayoutPanel(const ProjectSettings& record);
 void SaveBackgroundPanel(const ProjectSettings& record);
 void SavePicturePanel(const ProjectSettings& record);
 void SaveShadowPanel(const ProjectSettings& record);
+// What a style file carries of the above (all but the picture), with the Frame and Border groups'
+// values of their types: a style loaded into the record becomes the next new project's.
+void SaveStylePanels(ProjectSettings& record);
 
 // The preset sizes of the picture: its texts and sizes, the last "Use original photo size" 0 by 0.
 struct PictureSizePreset {

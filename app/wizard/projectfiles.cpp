@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,14 @@ std::string GetProjectFilePath(const std::string& name)
     return IsValidFileName(path) ? path : std::string();
 }
 
+std::string GetStyleFilePath(const std::string& name)
+{
+    if (!IsSafeChildName(name))
+        return {};
+    std::string path = JoinPath(GetStylesFolder(), name) + ".tqs";
+    return IsValidFileName(path) ? path : std::string();
+}
+
 std::string GetProjectWorkFolder(const std::string& name)
 {
     if (!isProjectName(name) || isDataFolderName(name))
@@ -137,10 +146,8 @@ int SaveProjectFile(const std::string& name, int style)
         return 0;
     std::string path;
     if (style) {
-        if (!IsSafeChildName(record->styleName))
-            return 0;
-        path = JoinPath(GetStylesFolder(), record->styleName) + ".tqs";
-        if (!IsValidFileName(path))
+        path = GetStyleFilePath(record->styleName);
+        if (path.empty())
             return 0;
         switch (GetPathType(path)) {
         case kPathFile:
@@ -172,17 +179,35 @@ int SaveProjectFile(const std::string& name, int style)
 
 int LoadProjectFile(ProjectSettings& record, const std::string& name, int style)
 {
-    std::string path;
-    if (style) {
-        if (IsSafeChildName(name))
-            path = JoinPath(GetStylesFolder(), name) + ".tqs";
-    } else {
-        path = GetProjectFilePath(name);
-    }
+    const std::string path = style ? GetStyleFilePath(name) : GetProjectFilePath(name);
     if (path.empty() || GetPathType(path) != kPathFile || !isWritableFile(path))
         return 0;
     std::optional<std::string> bytes = platform::ReadFileBytes(path);
     return bytes && DecodeProjectFile(*bytes, record, style != 0) ? 1 : 0;
+}
+
+std::vector<StyleFileEntry> ListStyleFiles()
+{
+    namespace fs = std::filesystem;
+    std::vector<StyleFileEntry> styles;
+    std::error_code error;
+    for (fs::directory_iterator it(GetStylesFolder(), fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        std::error_code kindError;
+        if (path.extension() != ".tqs" || !it->is_regular_file(kindError))
+            continue;
+        StyleFileEntry entry { path.stem().string(), {} };
+        if (GetStyleFilePath(entry.name).empty())
+            continue; // a name that could not be loaded by its name
+        ProjectSettings stored;
+        if (LoadProjectFile(stored, entry.name, 1))
+            entry.text = stored.styleText;
+        styles.push_back(std::move(entry));
+    }
+    std::sort(styles.begin(), styles.end(),
+              [](const StyleFileEntry& a, const StyleFileEntry& b) { return a.name < b.name; });
+    return styles;
 }
 
 std::string MakeUniqueName(const std::string& name, const std::string& folder)

@@ -4,6 +4,7 @@
 #include "app/shell/projectsettings.h"
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -39,6 +40,18 @@ int SaveProjectFile(const std::string& name, int style);
 // record; 1 when read. A file the user may not write, or one marked read-only, is not taken, as
 // every step saves it.
 int LoadProjectFile(ProjectSettings& record, const std::string& name, int style);
+
+// The style file "<Styles folder>/<name>.tqs"; empty when the name cannot stand as a file name.
+std::string GetStyleFilePath(const std::string& name);
+
+// One saved style: its name (the file's, without ".tqs") and the description stored in it
+// (empty when the file cannot be read).
+struct StyleFileEntry {
+    std::string name;
+    std::string text;
+};
+// The style files of the Styles folder, sorted by name.
+std::vector<StyleFileEntry> ListStyleFiles();
 
 // The first project name, counting on from the name, whose project file is not in the folder:
 // "My Project" gives "My Project1", "Trip9" gives "Trip10"; returns the joined path. Empty for

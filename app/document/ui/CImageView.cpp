@@ -697,8 +697,9 @@ void CImageView::PickColorCast(QPoint view)
     if (!color.isValid() || !image->GetHandle() || (image->GetBytesPerPixel() != 1 && image->GetBytesPerPixel() != 3))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Levels by colour reads the colour as a colour reference's bytes: red, green, blue.
     const std::uint8_t picked[4]
-        = { std::uint8_t(color.blue()), std::uint8_t(color.green()), std::uint8_t(color.red()), 255 };
+        = { std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()), 255 };
     m_document->PushUndoById(res::IDS_COLOR_CAST, nullptr, 0, kUndoGroupStart, 0, 0, nullptr, nullptr);
     AutoLevels(image, picked, nullptr);
     m_document->PushUndoById(res::IDS_COLOR_CAST, nullptr, 0, kUndoGroupEnd, 0, 0, nullptr, nullptr);

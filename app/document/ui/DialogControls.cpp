@@ -57,24 +57,4 @@ void IntegerSpin::Step(int delta)
     m_buddy->setText(QString::number(value));
 }
 
-bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& out)
-{
-    const std::string typed = edit->text().toStdString();
-    const NumberTextCheck check = CheckIntegerText(typed, minimum, maximum);
-    if (check == kNumberValid) {
-        out = ReadLeadingInt(typed);
-        return true;
-    }
-    const QString message = QString::fromStdString(
-        AppStringTable().Get(check == kNumberOutOfRange ? res::AFX_IDP_PARSE_INT_RANGE : res::AFX_IDP_PARSE_INT));
-    platform::MessageBox(check == kNumberOutOfRange ? QString(message)
-                                                          .replace("%1", QString::number(minimum))
-                                                          .replace("%2", QString::number(maximum))
-                                                          .toStdString()
-                                                    : message.toStdString());
-    edit->setFocus();
-    edit->selectAll();
-    return false;
-}
-
 } // namespace app

@@ -303,4 +303,27 @@ QPixmap CellOf(const QPixmap& strip, int index, int cell)
     return strip.copy(index * cell, 0, cell, strip.height());
 }
 
+QPixmap LoadBannerPicture()
+{
+    constexpr int kSize = 128;
+    QPixmap picture(kSize, kSize);
+    picture.fill(QColor(236, 236, 236));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A photo card with a landscape and two title lines under it: a banner still to be chosen.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 45));
+    p.drawRoundedRect(QRectF(14, 14, 104, 104), 4, 4);
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    p.setBrush(QColor(252, 252, 252));
+    p.drawRoundedRect(QRectF(10.5, 10.5, 104, 104), 4, 4);
+    drawLandscape(p, QRectF(18, 18, 88, 62));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(110, 110, 110));
+    p.drawRoundedRect(QRectF(18, 88, 66, 7), 3, 3);
+    p.setBrush(QColor(175, 175, 175));
+    p.drawRoundedRect(QRectF(18, 100, 46, 5), 2, 2);
+    return picture;
+}
+
 } // namespace app

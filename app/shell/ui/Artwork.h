@@ -25,5 +25,7 @@ QPixmap LoadRefreshIcon();
 QPixmap LoadProgramIcon();
 // One cell of a strip.
 QPixmap CellOf(const QPixmap& strip, int index, int cell);
+// Bitmap 988: the photo browser's banner button while no banner image is shown, 128 by 128.
+QPixmap LoadBannerPicture();
 
 } // namespace app

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 
 namespace app {
 
@@ -103,6 +104,29 @@ platform::ScreenSize primaryScreenSize()
     return {geometry.width(), geometry.height()};
 }
 
+// Plain code may ask from a worker thread (the output writer does); windows live on the
+// user-interface thread, so the question is put there and the asking thread waits for it.
+template <class Request> int askOnUiThread(int (*show)(const Request&), const Request& request)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return show(request);
+    int answer = 0;
+    QMetaObject::invokeMethod(application, [&] { answer = show(request); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;
+    unsigned flags;
+};
+
+int showMessageBoxRequest(const MessageBoxRequest& request)
+{
+    return showMessageBox(request.text, request.caption, request.flags);
+}
+
 // This program's own marker for "the module whose resources are read".
 const char kResourceInstance = 0;
 
@@ -123,8 +147,11 @@ bool CTessalineApp::InitInstance()
 {
     // Qt's widgets need no registration and no object-linking layer, so the control and OLE
     // set-up has nothing to do here; the GUI's own services are installed instead.
-    platform::SetMessageBoxHandler(showMessageBox);
-    platform::SetTaskDialogHandler(showTaskDialog);
+    platform::SetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned flags) {
+        return askOnUiThread(showMessageBoxRequest, MessageBoxRequest {text, caption, flags});
+    });
+    platform::SetTaskDialogHandler(
+        [](const platform::TaskDialogRequest& request) { return askOnUiThread(showTaskDialog, request); });
     platform::SetScreenSizeProvider(primaryScreenSize);
 
     platform::SetRegistryKey("Korvelline");

@@ -1,6 +1,8 @@
 // The numeric edit and its spin control.
 #include "app/shell/ui/NumEdit.h"
 
+#include "app/image/resstring.h"
+#include "app/res/resource.h"
 #include "app/shell/NumberText.h"
 #include "platform/msgbox.h"
 
@@ -17,6 +19,26 @@ namespace {
 constexpr int kSpinRange = 1000;
 
 } // namespace
+
+bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& value)
+{
+    const std::string typed = edit->text().toStdString();
+    const NumberTextCheck check = CheckIntegerText(typed, minimum, maximum);
+    if (check == kNumberValid) {
+        value = ReadLeadingInt(typed);
+        return true;
+    }
+    if (check == kNumberOutOfRange)
+        platform::MessageBox(QString::fromStdString(LoadResString(res::AFX_IDP_PARSE_INT_RANGE))
+                                 .replace("%1", QString::number(minimum))
+                                 .replace("%2", QString::number(maximum))
+                                 .toStdString());
+    else
+        platform::MessageBox(LoadResString(res::AFX_IDP_PARSE_INT));
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
 
 CNumEdit::CNumEdit(QWidget* parent)
     : QLineEdit(parent)

@@ -13,6 +13,11 @@ class QToolButton;
 
 namespace app {
 
+// The framework's check of a whole number typed into an edit: a number inside the range gives
+// true and the value; otherwise the user is told what is wanted, the edit gets the focus back
+// with its text selected, and the value stays.
+bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& value);
+
 class CNumEdit : public QLineEdit {
     Q_OBJECT
 public:

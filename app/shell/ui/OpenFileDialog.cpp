@@ -5,6 +5,24 @@
 
 namespace app {
 
+namespace {
+
+// The 1-based place of the filter the dialog names; with the patterns hidden it names a filter
+// by its text without the last parenthesised part.
+int chosenFilterIndex(const QStringList& filters, const QString& chosen)
+{
+    for (int i = 0; i < filters.size(); ++i) {
+        QString shown = filters[i];
+        if (shown != chosen && shown.endsWith(')') && shown.lastIndexOf('(') > 0)
+            shown = shown.left(shown.lastIndexOf('(')).trimmed();
+        if (filters[i] == chosen || shown == chosen)
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool ChooseFilesToOpen(QWidget* owner, const QString& title, const std::string& folder, const QStringList& filters,
                        bool multiple, bool hideDetails, int& filterIndex, std::vector<std::string>& files)
 {
@@ -16,7 +34,7 @@ bool ChooseFilesToOpen(QWidget* owner, const QString& title, const std::string& 
         dialog.selectNameFilter(filters[filterIndex - 1]);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    filterIndex = chosenFilterIndex(filters, dialog.selectedNameFilter());
     for (const QString& file : dialog.selectedFiles())
         files.push_back(QFile::encodeName(file).toStdString());
     return true;

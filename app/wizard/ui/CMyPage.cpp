@@ -30,4 +30,10 @@ bool CMyPage::validatePage()
     return OnWizardNext();
 }
 
+bool CMyPage::isComplete() const
+{
+    const CMySheet* owner = sheet();
+    return !owner || !(owner->wizardButtons() & PSWIZB_DISABLEDFINISH);
+}
+
 } // namespace app

@@ -24,11 +24,15 @@ public:
     virtual bool OnWizardNext() { return true; }
     // Back: false keeps the wizard on the page.
     virtual bool OnWizardBack() { return true; }
+    // Finish: the sheet never closes on it; the final pages start their work here.
+    virtual void OnWizardFinish() {}
     // Cancel: false refuses it (a page at work says so itself); the sheet then leaves the program.
     virtual bool OnQueryCancel() { return true; }
 
     void initializePage() override;
     bool validatePage() override;
+    // Finish (and Next) are usable unless the sheet's buttons say Finish is disabled.
+    bool isComplete() const override;
 
 private:
     unsigned dialogId_;

@@ -4,10 +4,14 @@
 
 #include "app/image/resstring.h"
 #include "app/shell/projectsession.h"
+#include "app/wizard/ui/CBrowsePage.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CSendPage.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CSlidePage.h"
 #include "app/wizard/ui/CStylePage.h"
+#include "app/wizard/ui/CToPage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 #include "platform/profile.h"
@@ -19,11 +23,16 @@ namespace app {
 
 namespace {
 
-// The final page of a project type. The send, export, slideshow and photo browser pages join
-// here as they are built; until then a type has no final page.
-CMyPage* MakeFinalPage(int /*type*/)
+// The final page of a project type, made anew each time the type joins the sheet.
+CMyPage* MakeFinalPage(int type)
 {
-    return nullptr;
+    switch (type) {
+    case 19871: return new CSendPage;
+    case 19872: return new CToPage;
+    case 19873: return new CSlidePage;
+    case 19874: return new CBrowsePage;
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -62,6 +71,7 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
             emit helpRequestedFor(page->dialogId());
     });
     connect(this, &QWizard::currentIdChanged, this, [this] {
+        SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
         if (CMyPage* page = activePage())
             page->OnSetActive();
     });
@@ -168,15 +178,36 @@ void CMySheet::PressButton(int button)
         this, [this] { reject(); }, Qt::QueuedConnection);
 }
 
+void CMySheet::SetWizardButtons(int flags)
+{
+    wizardButtons_ = flags;
+    // The wizard keeps its own buttons up to date from these two: Back follows the option on
+    // the last page, Finish the page's completeness.
+    setOption(QWizard::DisabledBackButtonOnLastPage, !(flags & PSWIZB_BACK));
+    if (CMyPage* page = activePage())
+        emit page->completeChanged();
+}
+
+void CMySheet::CloseMainWindow()
+{
+    if (QWidget* mainWindow = window(); mainWindow && mainWindow != this)
+        QMetaObject::invokeMethod(mainWindow, &QWidget::close, Qt::QueuedConnection);
+    else
+        QWizard::reject();
+}
+
+void CMySheet::accept()
+{
+    if (CMyPage* page = activePage())
+        page->OnWizardFinish();
+}
+
 void CMySheet::reject()
 {
     if (CMyPage* page = activePage(); page && !page->OnQueryCancel())
         return;
     AskSaveProjectOnExit();
-    if (QWidget* mainWindow = window(); mainWindow && mainWindow != this)
-        QMetaObject::invokeMethod(mainWindow, &QWidget::close, Qt::QueuedConnection);
-    else
-        QWizard::reject();
+    CloseMainWindow();
 }
 
 } // namespace app

@@ -7,11 +7,15 @@
 
 namespace app {
 
+class CBrowsePage;
 class CFromPage;
 class CMyPage;
 class CResizePage;
+class CSendPage;
 class CSequencePage;
+class CSlidePage;
 class CStylePage;
+class CToPage;
 class CWelcomePage;
 class CWelcomePage1;
 
@@ -30,6 +34,13 @@ enum WizardPageId : int {
 // falls back to sending photos.
 bool IsProjectType(int type);
 constexpr int kDefaultProjectType = 19871;
+
+// The sheet's buttons a page asks for: any mix of Back, Next and Finish, or a Finish shown
+// disabled.
+constexpr int PSWIZB_BACK = 0x1;
+constexpr int PSWIZB_NEXT = 0x2;
+constexpr int PSWIZB_FINISH = 0x4;
+constexpr int PSWIZB_DISABLEDFINISH = 0x8;
 
 class CMySheet : public HostedWizard {
     Q_OBJECT
@@ -59,6 +70,12 @@ public:
     bool ActivateWelcomePage() override;
     // Presses one of the sheet's buttons one event later, as a user would.
     void PressButton(int button) override;
+    // The buttons the active page offers; a new page starts with all of them until it asks.
+    void SetWizardButtons(int flags);
+    int wizardButtons() const { return wizardButtons_; }
+    // Closes the window the sheet lives in one event later (the sheet itself, at once, when it
+    // stands alone); the caller has settled the project first.
+    void CloseMainWindow();
 
     CWelcomePage* welcomePage() const { return welcomePage_; }
     CWelcomePage1* outputRequirementsPage() const { return outputRequirementsPage_; }
@@ -67,6 +84,8 @@ public:
     CResizePage* createAndFixPage() const { return createAndFixPage_; }
     CSequencePage* sequencePage() const { return sequencePage_; }
     CMyPage* activePage() const;
+    // The final page of the project type, null while the type has none.
+    CMyPage* finalPage() const { return finalPage_; }
 
 signals:
     // Help on the active page: its dialog id is the help context.
@@ -77,7 +96,7 @@ public slots:
     // saving, then the main window is asked to close again.
     void reject() override;
     // Finish is the final pages' to handle; the sheet itself never closes on it.
-    void accept() override {}
+    void accept() override;
 
 private:
     CMyPage* commonPage(int id) const;
@@ -85,6 +104,7 @@ private:
 
     int projectType_ = 0;
     int embedded_ = 0;
+    int wizardButtons_ = PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH;
     CWelcomePage* welcomePage_ = nullptr;
     CWelcomePage1* outputRequirementsPage_ = nullptr;
     CFromPage* addPhotosPage_ = nullptr;

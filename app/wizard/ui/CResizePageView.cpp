@@ -151,8 +151,9 @@ double fillFlashGamma(int value)
 }
 
 // The levels gammas that take the picture from the light of the temperature to neutral, with
-// the green channel scaled by the green factor; the smallest is 1 and the first gamma goes to
-// the first stored colour byte.
+// the green channel scaled by the green factor; the smallest is 1. A warm (low) temperature
+// raises blue and a cold one red. The gammas come in the levels channels' order, which is the
+// stored bytes' (blue, green, red), so each meets the component it was worked out for.
 void whiteBalanceGammas(int temperature, int green, double gammas[3])
 {
     double rgb[3];
@@ -163,8 +164,9 @@ void whiteBalanceGammas(int temperature, int green, double gammas[3])
     double smallest = std::min({ rgb[0], rgb[1], rgb[2] });
     if (smallest == 0)
         smallest = 1;
-    for (int i = 0; i < 3; ++i)
-        gammas[i] = rgb[i] / smallest;
+    gammas[0] = rgb[2] / smallest;
+    gammas[1] = rgb[1] / smallest;
+    gammas[2] = rgb[0] / smallest;
 }
 
 // The wait cursor while a change of the whole picture runs.

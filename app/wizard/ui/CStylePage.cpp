@@ -20,6 +20,8 @@
 #include "app/shell/ui/PatternPicker.h"
 #include "app/shell/ui/SliderEdit.h"
 #include "app/wizard/FramePipeline.h"
+#include "app/wizard/MessageText.h"
+#include "app/wizard/ui/StyleFileDialogs.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "platform/msgbox.h"
@@ -82,16 +84,12 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-CStylePage::ColorChooser& colorChooser()
+// The page's one answerer of each kind (the hook types differ), empty for the real dialog.
+template <typename Hook>
+Hook& hook()
 {
-    static CStylePage::ColorChooser chooser;
-    return chooser;
-}
-
-CStylePage::ImageChooser& imageChooser()
-{
-    static CStylePage::ImageChooser chooser;
-    return chooser;
+    static Hook answerer;
+    return answerer;
 }
 
 // A label whose underlined letter moves the focus to its control.
@@ -153,12 +151,22 @@ bool isStylePanel(int panel)
 
 CStylePage::ColorChooser CStylePage::SetColorChooser(ColorChooser chooser)
 {
-    return std::exchange(colorChooser(), std::move(chooser));
+    return std::exchange(hook<ColorChooser>(), std::move(chooser));
 }
 
 CStylePage::ImageChooser CStylePage::SetImageChooser(ImageChooser chooser)
 {
-    return std::exchange(imageChooser(), std::move(chooser));
+    return std::exchange(hook<ImageChooser>(), std::move(chooser));
+}
+
+CStylePage::StyleNamer CStylePage::SetStyleNamer(StyleNamer namer)
+{
+    return std::exchange(hook<StyleNamer>(), std::move(namer));
+}
+
+CStylePage::StyleChooser CStylePage::SetStyleChooser(StyleChooser chooser)
+{
+    return std::exchange(hook<StyleChooser>(), std::move(chooser));
 }
 
 CStylePage::CStylePage() : CMyPage(res::IDD_LAYOUT_AND_STYLE, res::IDS_STEP3_TITLE, res::IDS_STEP3_SUBTITLE)
@@ -177,6 +185,16 @@ CStylePage::CStylePage() : CMyPage(res::IDD_LAYOUT_AND_STYLE, res::IDS_STEP3_TIT
         connect(button, &QPushButton::clicked, this, [this, panel] { SwitchPanel(panel); });
     }
     buttons->addStretch(1);
+    const std::pair<unsigned, const char*> styleFiles[] = {
+        { res::IDC_SAVE_STYLE, "Save Style..." }, { res::IDC_LOAD_STYLE, "Load Style..." },
+    };
+    for (const auto& [controlId, text] : styleFiles) {
+        auto* button = new QPushButton(text);
+        button->setObjectName(id(controlId));
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this,
+                controlId == res::IDC_SAVE_STYLE ? &CStylePage::OnSaveStyle : &CStylePage::OnLoadStyle);
+    }
 
     options_ = new QGroupBox("Layout Options");
     options_->setObjectName(id(res::IDC_PANEL_CAPTION));
@@ -783,7 +801,7 @@ void CStylePage::OnColorSwatch(int controlId)
     default: return;
     }
     platform::COLORREF color = static_cast<platform::COLORREF>(*target);
-    const bool taken = colorChooser() ? colorChooser()(this, color) : AskForColor(this, color);
+    const bool taken = hook<ColorChooser>() ? hook<ColorChooser>()(this, color) : AskForColor(this, color);
     if (!taken)
         return;
     *target = static_cast<int>(color);
@@ -819,8 +837,8 @@ void CStylePage::OnImageButton()
     int filterIndex = platform::GetProfileInt("open", "style index", 11);
     std::string file;
     bool chosen = false;
-    if (imageChooser()) {
-        chosen = imageChooser()(this, folder, filterIndex, file);
+    if (hook<ImageChooser>()) {
+        chosen = hook<ImageChooser>()(this, folder, filterIndex, file);
     } else {
         std::vector<std::string> files;
         chosen = ChooseFilesToOpen(this, QString::fromStdString(LoadResString(res::IDS_GET_FILE_NAME)), folder,
@@ -893,6 +911,79 @@ void CStylePage::ShowBackgroundImage(bool report)
     imageButton_->setIcon(shown);
 }
 
+// The record's background picture on the image button; a file that is gone is forgotten.
+void CStylePage::ShowRecordBackgroundImage(ProjectSettings& record)
+{
+    backgroundImage_ = record.backgroundImage;
+    backgroundScale_ = record.backgroundScale;
+    if (!backgroundImage_.empty() && std::filesystem::is_regular_file(backgroundImage_)) {
+        ShowBackgroundImage(true);
+        resolutionLabel_->setText(QString::asprintf("Frame resolution: %u x %u", unsigned(record.resolutionX),
+                                                    unsigned(record.resolutionY)));
+    } else {
+        record.backgroundImage.clear();
+        backgroundImage_.clear();
+        ShowBackgroundImage(false);
+    }
+}
+
+void CStylePage::OnSaveStyle()
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record)
+        return;
+    // What is saved is what the page shows, so it must pass the checks of leaving the panel.
+    ReadControls();
+    if (!CheckSizes())
+        return;
+    std::string name = record->styleName;
+    std::string text = record->styleText;
+    if (!(hook<StyleNamer>() ? hook<StyleNamer>()(this, name, text) : AskStyleName(this, name, text)))
+        return;
+    if (GetStyleFilePath(name).empty()) {
+        platform::MessageBox(FormatMessageText("\"%s\" cannot be used as a style name.", name), {}, platform::MB_OK);
+        return;
+    }
+    SavePanel();
+    std::string oldName = std::exchange(record->styleName, name);
+    std::string oldText = std::exchange(record->styleText, text);
+    // Only what every style file carries. The output settings, the requirements and the size
+    // group (whose frame resolution is Step 1's) stay with the project: loading a style would
+    // otherwise change them behind the user's back.
+    const int groups = std::exchange(record->fileGroups, 0);
+    const int saved = SaveProjectFile(record->projectName, 1);
+    record->fileGroups = groups;
+    if (!saved) {
+        record->styleName = std::move(oldName);
+        record->styleText = std::move(oldText);
+    }
+}
+
+void CStylePage::OnLoadStyle()
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record)
+        return;
+    const std::vector<StyleFileEntry> styles = ListStyleFiles();
+    std::string name;
+    if (!(hook<StyleChooser>() ? hook<StyleChooser>()(this, styles, name) : ChooseStyleFile(this, styles, name)))
+        return;
+    // Read into a copy: a file cut short would otherwise leave the project half restyled.
+    ProjectSettings loaded = *record;
+    if (!LoadProjectFile(loaded, name, 1)) {
+        platform::MessageBox(FormatMessageText("Failed to open style \"%s\".", name), {}, platform::MB_OK);
+        return;
+    }
+    *record = std::move(loaded);
+    ShowRecordBackgroundImage(*record);
+    SaveStylePanels(*record);
+    MarkChanged();
+    layout_ = record->layoutType;
+    LoadPanel();
+    ShowPanel();
+    RenderPreview();
+}
+
 void CStylePage::OnSetActive()
 {
     ProjectSettings* record = CurrentProject();
@@ -914,19 +1005,8 @@ void CStylePage::OnSetActive()
         pictureY_ = record->pictureY;
     }
     ShowPanel();
-    if (!sample_.HasSample()) {
-        backgroundImage_ = record->backgroundImage;
-        backgroundScale_ = record->backgroundScale;
-        if (!backgroundImage_.empty() && std::filesystem::is_regular_file(backgroundImage_)) {
-            ShowBackgroundImage(true);
-            resolutionLabel_->setText(QString::asprintf("Frame resolution: %u x %u", unsigned(record->resolutionX),
-                                                        unsigned(record->resolutionY)));
-        } else {
-            record->backgroundImage.clear();
-            backgroundImage_.clear();
-            ShowBackgroundImage(false);
-        }
-    }
+    if (!sample_.HasSample())
+        ShowRecordBackgroundImage(*record);
     FillControls();
     QTimer::singleShot(0, this, &CStylePage::DeferredCreate);
 }

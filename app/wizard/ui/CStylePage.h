@@ -4,12 +4,14 @@
 
 #include "app/wizard/StylePreview.h"
 #include "app/wizard/StyleValues.h"
+#include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMyPage.h"
 #include "platform/gdi.h"
 
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -57,6 +59,18 @@ public:
     static ColorChooser SetColorChooser(ColorChooser chooser);
     using ImageChooser = std::function<bool(QWidget* owner, const std::string& folder, int& filterIndex, std::string& file)>;
     static ImageChooser SetImageChooser(ImageChooser chooser);
+    // How the page asks for the name and description of a style to save, and which saved style
+    // to load.
+    using StyleNamer = std::function<bool(QWidget* owner, std::string& name, std::string& text)>;
+    static StyleNamer SetStyleNamer(StyleNamer namer);
+    using StyleChooser =
+        std::function<bool(QWidget* owner, const std::vector<StyleFileEntry>& styles, std::string& chosen)>;
+    static StyleChooser SetStyleChooser(StyleChooser chooser);
+
+    // "Save Style...": the page's style, named by the user, into a style file.
+    void OnSaveStyle();
+    // "Load Style...": a saved style into the project, then shown and framed.
+    void OnLoadStyle();
 
     CBitmapCtrl* previewWindow() const { return preview_; }
     const StyleSample& sample() const { return sample_; }
@@ -94,6 +108,7 @@ private:
     void OnScaleClicked();
     void OnTypedValue();
     void ShowBackgroundImage(bool report);
+    void ShowRecordBackgroundImage(ProjectSettings& record);
     void PlacePreviewWindow();
 
     int panel_ = kLayoutPanel;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 using namespace app;
 
@@ -92,6 +93,32 @@ TEST(CurrentFileType, BelongsToTheThreadThatSetIt)
     EXPECT_EQ(seenByWorker, 0);
     EXPECT_EQ(GetCurrentFileType(), 203);
     SetCurrentFileType(0);
+}
+
+// Decoding threads store and read back their JPEG facts all at once; each sees only its own.
+TEST(LastJpegInfo, BelongsToTheThreadThatLooked)
+{
+    LastJpegInfo() = JpegInfo { 7, 8, 3, 1 };
+    std::vector<std::thread> workers;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([t, &mismatches] {
+            EXPECT_EQ(LastJpegInfo().width, 0);
+            for (int i = 0; i < 2000; ++i) {
+                JpegInfo& info = LastJpegInfo();
+                info.width = t * 10000 + i;
+                info.height = i;
+                info.progressive = t & 1;
+                if (LastJpegInfo().width != t * 10000 + i || LastJpegInfo().height != i)
+                    ++mismatches[t];
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    EXPECT_EQ(LastJpegInfo().width, 7);
+    EXPECT_EQ(LastJpegInfo().progressive, 1);
+    LastJpegInfo() = {};
 }
 
 TEST(DecimalSeparator, FirstCharacterOrDot)

@@ -212,6 +212,40 @@ TEST(PhotoCommands, FlipAndMirrorTurnThePictureAndCanBeUndone)
     EXPECT_EQ(dibBytes(*document.GetImage()), original);
 }
 
+// After Undo, a new edit starts afresh: Redo must not put the undone picture (or an undone
+// rectangle of it) back over the new one.
+TEST(PhotoCommands, AnEditAfterUndoLeavesNothingToRedo)
+{
+    struct Case {
+        const char* name;
+        bool selectFirst;
+        void (CImageDoc::*second)();
+        const char* secondName;
+    };
+    const Case cases[] = {
+        { "area negated, then flipped", true, &CImageDoc::OnFlip, "Flip" },
+        { "picture negated, then mirrored", false, &CImageDoc::OnMirror, "Mirror" },
+    };
+    for (const Case& c : cases) {
+        CImageDoc document;
+        paintPhoto(document);
+        if (c.selectFirst)
+            select(document, 0, 0, 4, 3);
+        document.OnNegative();
+        document.SetSelectionChannel(nullptr);
+        document.OnUndo();
+        ASSERT_TRUE(document.CanRedo()) << c.name;
+
+        (document.*c.second)();
+        const auto edited = dibBytes(*document.GetImage());
+        EXPECT_FALSE(document.CanRedo()) << c.name;
+        document.OnRedo();
+        EXPECT_EQ(dibBytes(*document.GetImage()), edited) << c.name;
+        EXPECT_EQ(document.GetUndoName(), c.secondName) << c.name;
+        EXPECT_EQ(document.UndoList().size(), 1u) << c.name;
+    }
+}
+
 TEST(PhotoCommands, RotationsTurnAQuarterAndRecordTheirStep)
 {
     CImageDoc document, plain;

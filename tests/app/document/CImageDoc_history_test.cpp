@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace app;
 
@@ -129,13 +132,19 @@ TEST(CImageDocHistory, OrderStopRecordRecordingOffAndNames)
         EXPECT_EQ(doc.UndoList().size(), 1u);
         EXPECT_EQ(doc.GetRedoName(), "two");
 
-        // A new step keeps the redo list; redo then re-applies the undone ones in turn.
-        doc.PushUndo("four", id(4), 0, 34, 0, 1, recordApply, recordFree);
-        EXPECT_EQ(doc.RedoList().size(), 3u);
+        // Redo re-applies an undone step; a new step then drops (and frees) the rest, so a
+        // later Redo has nothing to bring back.
         g_recorded.applied.clear();
         doc.Redo();
+        EXPECT_EQ(g_recorded.applied, (std::vector<std::pair<int, int>> { { 1, 2 } }));
+        const int freedBefore = g_recorded.freed;
+        doc.PushUndo("four", id(4), 0, 34, 0, 1, recordApply, recordFree);
+        EXPECT_TRUE(doc.RedoList().empty());
+        EXPECT_FALSE(doc.CanRedo());
+        EXPECT_EQ(g_recorded.freed, freedBefore + 1);
         doc.Redo();
-        EXPECT_EQ(g_recorded.applied, (std::vector<std::pair<int, int>> { { 1, 2 }, { 1, 3 } }));
+        EXPECT_EQ(g_recorded.applied.size(), 1u);
+        EXPECT_EQ(doc.GetUndoName(), "four");
 
         // Recording off: released at once, nothing kept, the change still counted.
         doc.DisableUndo();
@@ -308,6 +317,53 @@ TEST(CImageDocFile, SaveAndSaveAsPickTheFormat)
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_FALSE(doc.SaveAs());
     FreeFileTypeTable();
+}
+
+// A save cut short (here by the file-size limit, which holds for every user) reports the failure
+// and leaves the file that was there as it was, with nothing beside it.
+TEST(CImageDocFile, FailedSaveKeepsTheOldFile)
+{
+    struct Case {
+        const char* name;
+        FileTypeCode type;
+    };
+    const Case cases[] = { { "photo.bmp", 201 }, { "photo.jpg", 203 }, { "photo.png", 209 }, { "photo.tif", 208 } };
+    CImageDoc doc;
+    CDibImage& image = *doc.GetImage();
+    ASSERT_TRUE(image.Create(64, 64, 24));
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            image.SetPixel(x, y, noise >> 8);
+        }
+    const std::vector<std::uint8_t> old { 'k', 'e', 'e', 'p', ' ', 'm', 'e' };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file(c.name);
+        writeFile(path, old);
+        doc.m_fileType = c.type;
+        doc.SetPathName(path);
+        doc.SetModifiedFlag(true);
+
+        MessageRecorder messages;
+        rlimit limit {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small { 512, limit.rlim_max };
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = doc.Save();
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(messages.texts, std::vector<std::string> { "Failed to save document." });
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), old);
+        EXPECT_EQ(dir.names(), std::vector<std::string> { c.name });
+    }
 }
 
 TEST(CImageDocHistory, RegionStepSwapsTheSavedCopyBackAndForth)

@@ -291,6 +291,38 @@ TEST(LevelsByColour, GammaFromThePickedColour)
     EXPECT_EQ(state.values.gamma[1], 1.5);
 }
 
+// A pick as the views make it: the pixel's colour reference. The picked pixel comes out grey
+// at its own luminance, and a grey pick leaves the photo as it was.
+TEST(LevelsByColour, PickedPixelTurnsGreyAtItsLuminance)
+{
+    struct Case {
+        int red, green, blue;
+    };
+    const Case cases[] = { { 200, 150, 100 }, { 90, 140, 210 }, { 60, 120, 180 }, { 180, 60, 120 },
+        { 30, 200, 90 }, { 128, 128, 128 }, { 37, 37, 37 } };
+    for (const Case& c : cases) {
+        CImageDoc doc;
+        CDibImage* image = doc.GetImage();
+        paintGradient(*image, 12, 8);
+        image->SetPixel(3, 2, platform::RGB(c.red, c.green, c.blue));
+        const auto before = dibBytes(*image);
+        platform::DWORD value = 0;
+        ASSERT_TRUE(image->GetPixel(3, 2, value));
+        const std::uint8_t picked[4]
+            = { platform::GetRValue(value), platform::GetGValue(value), platform::GetBValue(value), 0 };
+        ASSERT_TRUE(AutoLevels(image, picked, nullptr));
+        if (c.red == c.green && c.green == c.blue) {
+            EXPECT_EQ(dibBytes(*image), before) << c.red;
+            continue;
+        }
+        const int luminance = int(0.30 * c.red + 0.59 * c.green + 0.11 * c.blue + 0.001);
+        image->GetPixel(3, 2, value);
+        for (int got : { platform::GetRValue(value), platform::GetGValue(value), platform::GetBValue(value) })
+            EXPECT_NEAR(got, luminance, 1) << c.red << " " << c.green << " " << c.blue;
+        EXPECT_NE(dibBytes(*image), before);
+    }
+}
+
 TEST(LevelsDialogLogic, GammaSliderRunsFromTenToOneTenth)
 {
     LevelsState state;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 using namespace app;
 using namespace testsupport;
@@ -92,10 +93,10 @@ TEST_F(JpegFileTest, DecodesLikeDjpeg)
         Handle fromMemory(DecodeJpegMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         ASSERT_NE(fromMemory.h, nullptr);
         EXPECT_EQ(DibToRgb(fromMemory.h), rgb);
-        const ImageInfoArea& info = GetAppGlobalBlock()->imageInfo;
-        EXPECT_EQ(info.jpegWidth, 40);
-        EXPECT_EQ(info.jpegHeight, 30);
-        EXPECT_EQ(info.jpegProgressive, c.progressive);
+        const JpegInfo& info = LastJpegInfo();
+        EXPECT_EQ(info.width, 40);
+        EXPECT_EQ(info.height, 30);
+        EXPECT_EQ(info.progressive, c.progressive);
     }
 }
 
@@ -222,8 +223,29 @@ TEST_F(JpegFileTest, DensityBecomesTheDocumentResolution)
         EXPECT_EQ(document.m_resolutionY, c.y) << c.name;
     }
     ASSERT_TRUE(ReadJpegHeader(Fixture("jpeg_progressive.jpg")));
-    EXPECT_EQ(GetAppGlobalBlock()->imageInfo.jpegProgressive, 1);
+    EXPECT_EQ(LastJpegInfo().progressive, 1);
     EXPECT_FALSE(ReadJpegHeader(dir.file("missing.jpg")));
+}
+
+// A framing worker that looks at other JPEGs, or opens a document, leaves the facts this thread
+// found alone, and sees its own.
+TEST_F(JpegFileTest, LastHeaderFactsBelongToTheThreadThatReadThem)
+{
+    ASSERT_TRUE(ReadJpegHeader(Fixture("jpeg_progressive.jpg")));
+    JpegInfo seenByWorker;
+    std::thread worker([&] {
+        ASSERT_TRUE(ReadJpegHeader(Fixture("jpeg_grey.jpg")));
+        seenByWorker = LastJpegInfo();
+        CImageDoc document;
+        document.OnOpenDocument(Fixture("jpeg_grey.jpg"));
+    });
+    worker.join();
+    EXPECT_EQ(seenByWorker.progressive, 0);
+    EXPECT_GT(seenByWorker.width, 0);
+    const JpegInfo& mine = LastJpegInfo();
+    EXPECT_EQ(mine.width, 40);
+    EXPECT_EQ(mine.height, 30);
+    EXPECT_EQ(mine.progressive, 1);
 }
 
 TEST_F(JpegFileTest, WrittenFileKeepsCommentProfileAndMarkers)

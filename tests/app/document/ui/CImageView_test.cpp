@@ -323,6 +323,9 @@ TEST(ImageViewPicks, ColorCastLevelsThePictureAsOneStepOrRecordsNothing)
         COLORREF picked = 0;
         f.document.GetImage()->GetPixelRGB(30, 20, picked);
         EXPECT_NE(picked, platform::RGB(180, 120, 90));
+        // ... and that colour came out grey at its luminance, 0.30 x 180 + 0.59 x 120 + 0.11 x 90.
+        for (int got : { platform::GetRValue(picked), platform::GetGValue(picked), platform::GetBValue(picked) })
+            EXPECT_NEAR(got, 134, 1);
         f.document.OnUndo();
         EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), before);
     }

@@ -24,8 +24,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -336,6 +338,21 @@ TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
               platform::IDNO);
     EXPECT_EQ(shownText, "Do you want to save the project?");
     EXPECT_TRUE(yesIsDefault);
+
+    // A worker thread's question is shown by the window thread; the worker waits for the answer.
+    bool shownOnWindowThread = false;
+    QTimer::singleShot(20, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownOnWindowThread = box->thread() == QThread::currentThread();
+        box->button(QMessageBox::Ok)->click();
+    });
+    std::atomic<int> workerAnswer {0};
+    std::thread worker([&] { workerAnswer = platform::MessageBox("Failed to create folder /x", {}, platform::MB_OK); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workerAnswer != 0; }));
+    worker.join();
+    EXPECT_EQ(workerAnswer, platform::IDOK);
+    EXPECT_TRUE(shownOnWindowThread);
 }
 
 TEST_F(MainWindow, MessagesAndBarToggles)

@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -333,6 +334,38 @@ TEST_F(FixView, PicksReadThePicture)
     // The click went to the pick, not to Revert, which would have dropped the fixes.
     ASSERT_EQ(page->currentDocument()->GetStepCount(), steps);
     EXPECT_EQ(pixelsOf(*page->currentImage()), before);
+}
+
+// The temperature names the light the photo was taken in, and the correction works against
+// it: a grey photo turns cool for a warm light, warm for a cold one, and stays as it was at
+// daylight. The channel the light leaves alone keeps its grey.
+TEST_F(FixView, WhiteBalanceWorksAgainstTheLight)
+{
+    view();
+    CDibImage& image = *page->currentImage();
+    std::uint8_t* bits = image.LockBits();
+    std::fill_n(bits, std::size_t(image.GetBytesPerLine()) * image.GetSize().cy, std::uint8_t(128));
+    image.UnlockBits();
+    const std::vector<std::uint8_t> grey = pixelsOf(image);
+    struct Case {
+        const char* typed;
+        int warmth; // -1 cooler (blue over green over red), 1 warmer, 0 unchanged
+    };
+    for (const Case& c : { Case { "0", -1 }, Case { "100", 1 }, Case { "45", 0 } }) {
+        type(res::IDC_TEMPERATURE_SPIN, c.typed);
+        if (c.warmth == 0) {
+            EXPECT_EQ(pixelsOf(image), grey);
+            continue;
+        }
+        const QRgb p = pixelOf(image, QPoint(450, 350));
+        const int kept = c.warmth < 0 ? qRed(p) : qBlue(p);
+        const int raised = c.warmth < 0 ? qBlue(p) : qRed(p);
+        EXPECT_EQ(kept, 128) << c.typed;
+        EXPECT_GT(qGreen(p), kept) << c.typed;
+        EXPECT_GT(raised, qGreen(p) + 10) << c.typed;
+        if (c.warmth < 0)
+            SaveShot(*page, "fixview_white_balance_2000K.png");
+    }
 }
 
 TEST_F(FixView, BatchFixesChangeOnlyTheSelectedPhotos)

@@ -3,7 +3,9 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CSendPage.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CSlidePage.h"
 #include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
@@ -37,7 +39,8 @@ TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
     EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 19871);
     EXPECT_EQ(sheet.pageIds(),
         (QList<int>{kWelcomePageId, kOutputRequirementsPageId, kAddPhotosPageId, kStylePageId, kCreateAndFixPageId,
-            kSequencePageId}));
+            kSequencePageId, kFinalPageId}));
+    EXPECT_NE(qobject_cast<CSendPage*>(sheet.page(kFinalPageId)), nullptr);
     EXPECT_EQ(sheet.page(kWelcomePageId), sheet.welcomePage());
     EXPECT_EQ(sheet.page(kOutputRequirementsPageId), sheet.outputRequirementsPage());
     EXPECT_EQ(sheet.page(kAddPhotosPageId), sheet.addPhotosPage());
@@ -62,6 +65,8 @@ TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
     EXPECT_EQ(platform::GetProfileInt("Program", "start", -1), 19873);
     EXPECT_EQ(sheet.currentId(), kWelcomePageId); // back at the welcome page
     EXPECT_EQ(sheet.welcomePage()->projectType, 19873);
+    EXPECT_NE(qobject_cast<CSlidePage*>(sheet.page(kFinalPageId)), nullptr); // the type's own final page
+    EXPECT_EQ(sheet.finalPage(), sheet.page(kFinalPageId));
     EXPECT_TRUE(sheet.welcomePage()->findChild<QLabel*>("261")->isVisible());
     EXPECT_FALSE(sheet.welcomePage()->findChild<QLabel*>("260")->isVisible());
 

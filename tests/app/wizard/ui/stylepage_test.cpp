@@ -5,6 +5,7 @@
 #include "app/document/ui/ColorPages.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
+#include "app/image/ui/DibImageUi.h"
 #include "app/imagefiles/Patterns.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
@@ -12,9 +13,12 @@
 #include "app/shell/ui/ColorPicker.h"
 #include "app/shell/ui/PatternPicker.h"
 #include "app/wizard/FramePipeline.h"
+#include "app/wizard/ProjectFileFormat.h"
 #include "app/wizard/StyleValues.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CStylePage.h"
+#include "app/wizard/ui/StyleFileDialogs.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 
 #include "../project_fixture.h"
@@ -22,9 +26,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -277,6 +284,16 @@ TEST_F(StyleStep, FramePanelEnablesByStyleType)
     click(res::IDC_STYLE_COLOR);
     EXPECT_EQ(record().frameColor, 0x00AA00);
     EXPECT_EQ(platform::GetProfileInt("Frame", "color", -1), 0x00AA00);
+    // The sample is a quarter of the 800 x 600 frame, so are its corners: radius 10 rounds
+    // hardly two pixels, radius 40 a clear ten, in the corner colour.
+    type(res::IDC_STYLE_ROUND_CORNER, "40");
+    click(res::IDC_SAMPLE_REFRESH);
+    ASSERT_TRUE(page->framedSample());
+    const QImage sample = CreateBitmap(*page->framedSample()->GetImage());
+    ASSERT_EQ(sample.size(), QSize(200, 150));
+    for (const QPoint corner : { QPoint(0, 0), QPoint(199, 0), QPoint(0, 149), QPoint(199, 149), QPoint(2, 1) })
+        EXPECT_EQ(sample.pixelColor(corner), QColor(0, 0xAA, 0)) << corner.x() << "," << corner.y();
+    EXPECT_EQ(sample.pixelColor(8, 1), QColor(Qt::white)); // the mat inside the curve
     shot("frame");
 }
 
@@ -519,4 +536,219 @@ TEST_F(StyleStep, LayoutPanelShowsEachLayoutsSketchAndWhatItDoes)
     }
     EXPECT_FALSE(control<QPushButton>(res::IDC_SAMPLE_REFRESH)->icon().isNull());
     EXPECT_EQ(control<QGroupBox>(res::IDC_SAMPLE_GROUP)->title(), "Sample View");
+}
+
+namespace {
+
+// Answers the page's style dialogs for the user and notes what the load dialog offered.
+struct StyleAnswers {
+    StyleAnswers()
+    {
+        previousNamer = CStylePage::SetStyleNamer([this](QWidget*, std::string& n, std::string& t) {
+            ++asked;
+            if (!name)
+                return false;
+            n = *name;
+            t = text;
+            return true;
+        });
+        previousChooser = CStylePage::SetStyleChooser(
+            [this](QWidget*, const std::vector<StyleFileEntry>& styles, std::string& n) {
+                offered = styles;
+                if (!chosen)
+                    return false;
+                n = *chosen;
+                return true;
+            });
+    }
+    ~StyleAnswers()
+    {
+        CStylePage::SetStyleNamer(previousNamer);
+        CStylePage::SetStyleChooser(previousChooser);
+    }
+    std::optional<std::string> name, chosen;
+    std::string text;
+    int asked = 0;
+    std::vector<StyleFileEntry> offered;
+    CStylePage::StyleNamer previousNamer;
+    CStylePage::StyleChooser previousChooser;
+};
+
+// Every value a project file stores, to see that nothing at all changed.
+std::string storedValues(const ProjectSettings& record)
+{
+    return EncodeProjectFile(record, "same", false).value_or("");
+}
+
+} // namespace
+
+TEST_F(StyleStep, SavedStyleLoadsBackIntoThePage)
+{
+    StyleAnswers answers;
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorderNeon);
+    type(res::IDC_STYLE_SIZE, "14");
+    colourAnswer = 0x00AA00;
+    click(res::IDC_STYLE_COLOR);
+    click(res::IDC_PANEL_SHADOW);
+    click(res::IDC_SHADOW_ON);
+    type(res::IDC_SHADOW_X, "-5");
+    answers.name = "Green neon";
+    answers.text = "Neon mat frame, shadow to the left";
+    click(res::IDC_SAVE_STYLE);
+    EXPECT_EQ(answers.asked, 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const fs::path styles = data / "Styles";
+    ASSERT_TRUE(fs::is_regular_file(styles / "Green neon.tqs"));
+    EXPECT_EQ(record().styleName, "Green neon");
+    // A typed number waits for the next click to reach the sample.
+    click(res::IDC_SAMPLE_REFRESH);
+    const std::vector<unsigned char> styled = sampleBytes();
+
+    // Restyle the project, then take the saved style back.
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorderFlat);
+    click(res::IDC_PANEL_SHADOW);
+    type(res::IDC_SHADOW_X, "20");
+    click(res::IDC_SHADOW_ON);
+    click(res::IDC_PANEL_LAYOUT);
+    click(res::IDC_LAYOUT_CROP);
+    ASSERT_EQ(record().layoutType, kLayoutCropToFit);
+    EXPECT_NE(sampleBytes(), styled);
+    // Only style files are offered, each with its description.
+    std::ofstream(styles / "notes.txt") << "not a style";
+    fs::create_directories(styles / "Folder.tqs");
+    answers.chosen = "Green neon";
+    record().unchanged = 1;
+    click(res::IDC_LOAD_STYLE);
+    ASSERT_EQ(answers.offered.size(), 1u);
+    EXPECT_EQ(answers.offered[0].name, "Green neon");
+    EXPECT_EQ(answers.offered[0].text, "Neon mat frame, shadow to the left");
+
+    EXPECT_EQ(record().layoutType, kLayoutFitOnMat);
+    EXPECT_EQ(record().frameType, kBorderNeon);
+    EXPECT_EQ(record().frameNeonWidth, 14);
+    EXPECT_EQ(record().shadowOn, 1);
+    EXPECT_EQ(record().shadowX, -5);
+    EXPECT_EQ(record().unchanged, 0);
+    EXPECT_EQ(platform::GetProfileInt("Frame", "type", -1), kBorderNeon);
+    EXPECT_EQ(platform::GetProfileInt("Drop shadow", "x", 0), -5);
+    // The shown panel and the others show the style again, and the sample is framed with it.
+    EXPECT_EQ(page->currentPanel(), CStylePage::kLayoutPanel);
+    EXPECT_TRUE(control<QAbstractButton>(res::IDC_LAYOUT_FIT)->isChecked());
+    EXPECT_TRUE(enabled(res::IDC_PANEL_BACKGROUND));
+    EXPECT_EQ(sampleBytes(), styled);
+    click(res::IDC_PANEL_SHADOW);
+    EXPECT_TRUE(control<QAbstractButton>(res::IDC_SHADOW_ON)->isChecked());
+    EXPECT_EQ(control<QLineEdit>(res::IDC_SHADOW_X)->text(), "-5");
+    click(res::IDC_PANEL_FRAME);
+    EXPECT_EQ(control<QComboBox>(res::IDC_STYLE_TYPE)->currentIndex(), kBorderNeon);
+    EXPECT_EQ(control<QLineEdit>(res::IDC_STYLE_SIZE)->text(), "14");
+    EXPECT_EQ(control(res::IDC_STYLE_COLOR)->grab().toImage().pixelColor(5, 5), QColor(0, 0xAA, 0));
+    shot("loadedstyle");
+}
+
+TEST_F(StyleStep, StyleFileStepsThatStopChangeNothing)
+{
+    StyleAnswers answers;
+    const fs::path styles = data / "Styles";
+    fs::create_directories(styles);
+    // A saved style to be refused over, and one cut short.
+    record().styleName = "Kept";
+    record().frameType = kBorderFlat;
+    ASSERT_EQ(SaveProjectFile("", 1), 1);
+    const std::string kept = platform::ReadFileBytes((styles / "Kept.tqs").string()).value();
+    std::ofstream(styles / "Cut.tqs", std::ios::binary) << kept.substr(0, 40);
+    record().styleName.clear();
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorderNeon);
+    messages.clear();
+
+    struct Case {
+        const char* what;
+        unsigned button;
+        std::optional<std::string> name, chosen;
+        int answer;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        { "naming cancelled", res::IDC_SAVE_STYLE, std::nullopt, std::nullopt, platform::IDYES, {} },
+        { "a name with a slash", res::IDC_SAVE_STYLE, "a/b", std::nullopt, platform::IDYES,
+          { "\"a/b\" cannot be used as a style name." } },
+        { "replacing refused", res::IDC_SAVE_STYLE, "Kept", std::nullopt, platform::IDNO,
+          { "The style existed.  Do you want to overwrite it?" } },
+        { "choice cancelled", res::IDC_LOAD_STYLE, std::nullopt, std::nullopt, platform::IDYES, {} },
+        { "a file cut short", res::IDC_LOAD_STYLE, std::nullopt, "Cut", platform::IDYES,
+          { "Failed to open style \"Cut\"." } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = storedValues(record());
+        const std::vector<unsigned char> sample = sampleBytes();
+        answers.name = c.name;
+        answers.chosen = c.chosen;
+        answer = c.answer;
+        messages.clear();
+        click(c.button);
+        EXPECT_EQ(messages, c.said);
+        EXPECT_EQ(storedValues(record()), before);
+        EXPECT_EQ(record().styleName, "");
+        EXPECT_EQ(record().frameType, kBorderNeon);
+        EXPECT_EQ(control<QComboBox>(res::IDC_STYLE_TYPE)->currentIndex(), kBorderNeon);
+        EXPECT_EQ(sampleBytes(), sample);
+        EXPECT_EQ(platform::ReadFileBytes((styles / "Kept.tqs").string()), kept);
+    }
+    EXPECT_FALSE(fs::exists(styles / "a"));
+}
+
+TEST_F(StyleStep, StyleDialogsNameAndOfferTheStyles)
+{
+    // Naming: OK waits for a name; blanks around it are dropped.
+    std::string name = "Warm";
+    std::string text = "Old text";
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>("name");
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edit->clear();
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::keyClicks(edit, "  Sunset mat ");
+        EXPECT_TRUE(ok->isEnabled());
+        auto* description = dialog->findChild<QPlainTextEdit*>("text");
+        EXPECT_EQ(description->toPlainText(), "Old text");
+        description->setPlainText("Orange paper, round corners");
+        SaveShot(*dialog, "stylepage-savestyle.png");
+        ok->click();
+    });
+    ASSERT_TRUE(AskStyleName(page.get(), name, text));
+    EXPECT_EQ(name, "Sunset mat");
+    EXPECT_EQ(text, "Orange paper, round corners");
+
+    // Choosing: the description of the style selected; a double click takes it.
+    const std::vector<StyleFileEntry> styles = { { "Green neon", "Neon frame" }, { "Sunset mat", "Orange paper" } };
+    std::string chosen;
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        auto* list = dialog->findChild<QListWidget*>("styles");
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(dialog->findChild<QLabel*>("text")->text(), "Neon frame");
+        list->setCurrentRow(1);
+        EXPECT_EQ(dialog->findChild<QLabel*>("text")->text(), "Orange paper");
+        SaveShot(*dialog, "stylepage-loadstyle.png");
+        emit list->itemDoubleClicked(list->item(1));
+    });
+    ASSERT_TRUE(ChooseStyleFile(page.get(), styles, chosen));
+    EXPECT_EQ(chosen, "Sunset mat");
+    // With nothing saved there is nothing to take.
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    chosen.clear();
+    EXPECT_FALSE(ChooseStyleFile(page.get(), {}, chosen));
+    EXPECT_TRUE(chosen.empty());
 }

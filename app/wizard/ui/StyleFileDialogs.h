@@ -1,0 +1,21 @@
+// The style page's two small dialogs: naming the style to save, and choosing a saved one.
+#pragma once
+
+#include "app/wizard/projectfiles.h"
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+
+// "Save Style": the style's name and its description, starting from the given ones. True on OK,
+// which is offered only with a name; the name comes back without blanks around it.
+bool AskStyleName(QWidget* owner, std::string& name, std::string& text);
+
+// "Load Style": the saved styles with the description of the one selected. True on OK (or a
+// double click) with a style chosen.
+bool ChooseStyleFile(QWidget* owner, const std::vector<StyleFileEntry>& styles, std::string& chosen);
+
+} // namespace app

@@ -1,0 +1,398 @@
+// The four final pages running the output writer on small framed photos: the folders they
+// leave, what each offers when the run ends, a stop in the middle, and mail through the
+// desktop's mail command.
+#include "app/base/AppGlobals.h"
+#include "app/image/FileTypeTable.h"
+#include "app/res/resource.h"
+#include "app/shell/MailSender.h"
+#include "app/shell/messages.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/shell/projectsession.h"
+#include "app/wizard/OutputWriter.h"
+#include "app/wizard/ProcessedPhoto.h"
+#include "app/wizard/ui/CBrowsePage.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CSlidePage.h"
+#include "app/wizard/ui/InstallWizard.h"
+
+#include "../project_fixture.h"
+#include "final_page_support.h"
+#include "wizard_ui_support.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The main window as the pages reach it: what it was sent, and mail handed to the desktop's
+// mail command as the main frame does.
+class MainWindowRecorder : public platform::MessageTarget {
+public:
+    bool post(platform::UINT message, platform::WPARAM, platform::LPARAM) override
+    {
+        posted.push_back(message);
+        return true;
+    }
+    platform::LRESULT send(platform::UINT message, platform::WPARAM wParam, platform::LPARAM) override
+    {
+        if (message != UM_SEND_MAIL)
+            return 0;
+        const auto& files = *reinterpret_cast<const std::vector<std::string>*>(wParam);
+        mailed.push_back(files);
+        return SendFilesAsMail(files) ? 1 : 0;
+    }
+    std::vector<platform::UINT> posted;
+    std::vector<std::vector<std::string>> mailed;
+};
+
+// A command first on PATH while it lives: it records its arguments, one a line.
+class CommandStub {
+public:
+    CommandStub(const fs::path& folder, const std::string& name, int exitStatus)
+        : record_(folder / (name + ".args")), oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / name) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                                     << record_.string() << "'\nexit " << exitStatus << "\n";
+        fs::permissions(folder / name, fs::perms::owner_all);
+        setenv("PATH", (folder.string() + ":" + oldPath_).c_str(), 1);
+    }
+    ~CommandStub() { setenv("PATH", oldPath_.c_str(), 1); }
+    std::vector<std::string> arguments() const
+    {
+        std::ifstream in(record_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    fs::path record_;
+    std::string oldPath_;
+};
+
+class FinalRun : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        TestApplication();
+        BuildFileTypeTable();
+        ProjectClosedFlag = 0;
+        g_mainWindow = &mainWindow;
+        const fs::path resize = root / "work" / "Resize";
+        fs::create_directories(resize);
+        const char* sources[] = {"Beach.JPG", "Dune.jpg", "Sea.jpg"};
+        const QColor colours[] = {Qt::yellow, Qt::darkYellow, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            auto photo = std::make_unique<ProcessedPhoto>();
+            photo->sourcePath = (root / "camera" / sources[i]).string();
+            photo->outputPath = (resize / ("framed" + std::to_string(i + 1) + ".jpg")).string();
+            QImage framed(48, 32, QImage::Format_RGB32);
+            framed.fill(colours[i]);
+            EXPECT_TRUE(framed.save(QString::fromStdString(photo->outputPath), "JPG"));
+            photos.push_back(std::move(photo));
+        }
+        useProjectPhotos();
+        record().projectName = "Trip";
+        record().toShortcut = 0;
+        outputFolder = root / "out put"; // a blank in the path on purpose
+        record().outputFolder = outputFolder.string();
+    }
+    void TearDown() override
+    {
+        g_mainWindow = nullptr;
+        ProjectClosedFlag = 0;
+        ProjectFixture::TearDown();
+    }
+    void useProjectPhotos()
+    {
+        record().photos.clear();
+        for (const auto& photo : photos)
+            record().photos.push_back(photo.get());
+        record().photoCount = int(photos.size());
+    }
+    std::unique_ptr<CMySheet> open(int type) { return OpenAtFinalPage(type, page); }
+    // Finish, then the run to its end (the completion handled, whatever it asked).
+    void finishAndWait(CMySheet& sheet)
+    {
+        sheet.button(QWizard::FinishButton)->click();
+        EXPECT_EQ(page->runState, COutputPage::kRunning);
+        EXPECT_FALSE(sheet.button(QWizard::FinishButton)->isEnabled());
+        EXPECT_FALSE(sheet.button(QWizard::BackButton)->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page->runState == COutputPage::kIdle; }, 20000));
+    }
+    std::string photoBytes(int i) const { return readFile(photos[std::size_t(i)]->outputPath); }
+
+    MainWindowRecorder mainWindow;
+    std::vector<std::unique_ptr<ProcessedPhoto>> photos;
+    fs::path outputFolder;
+    COutputPage* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(FinalRun, ExportWritesTheRenamedPhotosThenOffersAnotherProject)
+{
+    record().toRename = 1;
+    record().renameMask = "%f (%n)";
+    answer = platform::IDYES;
+    auto sheet = open(19872);
+    sheet->button(QWizard::FinishButton)->click();
+    // The export cannot be cancelled away while it writes; Cancel stays disabled until the end.
+    EXPECT_FALSE(sheet->button(QWizard::CancelButton)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->runState == COutputPage::kIdle; }, 20000));
+    EXPECT_TRUE(sheet->button(QWizard::CancelButton)->isEnabled());
+
+    EXPECT_EQ(namesIn(outputFolder), (std::set<std::string>{"Beach (1).JPG", "Dune (2).jpg", "Sea (3).jpg"}));
+    EXPECT_EQ(readFile(outputFolder / "Dune (2).jpg"), photoBytes(1));
+    EXPECT_EQ(messages, std::vector<std::string>{"Export completed.  Do you want to do another project?"});
+    EXPECT_EQ(page->progressBar()->value(), 3);
+    // Another project: the project is saved and the wizard starts again.
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    EXPECT_EQ(mainWindow.posted, std::vector<platform::UINT>{UM_RESTART_WIZARD});
+    EXPECT_EQ(ProjectClosedFlag, 0);
+    // The folder is remembered first in the list.
+    EXPECT_EQ(platform::GetProfileString("Settings", "To0", ""), outputFolder.string());
+
+    // No: saved, and the program closes without asking again.
+    answer = platform::IDNO;
+    mainWindow.posted.clear();
+    page->OnSetActive(); // the page shown again, as after going through the wizard once more
+    finishAndWait(*sheet);
+    EXPECT_EQ(ProjectClosedFlag, 1);
+    EXPECT_TRUE(mainWindow.posted.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+}
+
+TEST_F(FinalRun, SendMailsTheFilesAsOftenAsAskedAndSaysWhenItCannot)
+{
+    CommandStub mail(root / "bin", "xdg-email", 0);
+    // The name would run a command if a shell ever read it.
+    photos[1]->sourcePath = (root / "camera" / "a'; touch x.jpg").string();
+    const fs::path here = fs::current_path();
+    auto sheet = open(19871);
+    std::vector<int> answers = {100, 101}; // send again, then another project
+    std::vector<std::string> asked;
+    platform::SetTaskDialogHandler([&](const platform::TaskDialogRequest& request) {
+        asked.push_back(request.instruction);
+        EXPECT_EQ(request.title, "Tessaline");
+        EXPECT_EQ(request.content, "Please click one of the options or click Cancel to exit.");
+        EXPECT_EQ(request.links.at(0).text, "&Send another E-mail");
+        EXPECT_EQ(request.links.at(1).text, "&Start another project");
+        EXPECT_EQ(request.defaultButton, 100);
+        const int next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    });
+    finishAndWait(*sheet);
+
+    // Without renaming the framed files themselves go, twice, each as its own attachment.
+    const std::vector<std::string> framed = {photos[0]->outputPath, photos[1]->outputPath, photos[2]->outputPath};
+    ASSERT_EQ(mainWindow.mailed.size(), 2u);
+    EXPECT_EQ(mainWindow.mailed[0], framed);
+    EXPECT_EQ(mainWindow.mailed[1], framed);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Tessaline has finished sending E-mail. What do you want to do next?");
+    std::vector<std::string> expected;
+    for (int run = 0; run < 2; ++run)
+        for (const std::string& file : framed) {
+            expected.push_back("--attach");
+            expected.push_back(file);
+        }
+    std::vector<std::string> arguments = mail.arguments();
+    arguments.erase(std::remove(arguments.begin(), arguments.end(), "--utf8"), arguments.end());
+    EXPECT_EQ(arguments, expected);
+    EXPECT_EQ(mainWindow.posted, std::vector<platform::UINT>{UM_RESTART_WIZARD});
+
+    // Renamed, the files are copies in a temporary folder; one with a hostile name arrives whole.
+    record().toRename = 1;
+    record().renameMask = "%f";
+    page->OnSetActive();
+    mainWindow.mailed.clear();
+    answers = {102};
+    finishAndWait(*sheet);
+    ASSERT_EQ(mainWindow.mailed.size(), 1u);
+    ASSERT_EQ(mainWindow.mailed[0].size(), 3u);
+    const fs::path hostile = mainWindow.mailed[0][1];
+    EXPECT_EQ(hostile.filename(), "a'; touch x.jpg");
+    EXPECT_EQ(readFile(hostile), photoBytes(1));
+    EXPECT_FALSE(fs::exists(here / "x.jpg"));
+    EXPECT_EQ(ProjectClosedFlag, 1); // Cancel on the choice closes the program, the project saved
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+}
+
+TEST_F(FinalRun, MailThatCannotGoIsReportedAndThePageStays)
+{
+    const struct {
+        const char* what;
+        int exitStatus;
+        bool photos;
+    } cases[] = {{"the mail command fails", 1, true}, {"nothing to attach", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandStub mail(root / ("bin-" + std::to_string(c.exitStatus)), "xdg-email", c.exitStatus);
+        if (!c.photos) {
+            record().photos.clear();
+            record().photoCount = 0;
+        }
+        messages.clear();
+        auto sheet = open(19871);
+        finishAndWait(*sheet);
+        EXPECT_EQ(messages, std::vector<std::string>{"Failed to send email"});
+        EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
+        EXPECT_TRUE(sheet->button(QWizard::BackButton)->isEnabled());
+        EXPECT_EQ(ProjectClosedFlag, 0);
+    }
+}
+
+TEST_F(FinalRun, SlideshowAndPhotoBrowserFoldersAndPlayingThem)
+{
+    // The banner image goes with an image banner.
+    QImage logo(16, 16, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const fs::path logoFile = root / "camera" / "logo.png";
+    fs::create_directories(logoFile.parent_path());
+    ASSERT_TRUE(logo.save(QString::fromStdString(logoFile.string())));
+    const struct {
+        int type;
+        const char* program;
+        std::set<std::string> files;
+        const char* instruction;
+    } cases[] = {
+        {19873, kPlayerFileName, {"Beach.JPG", "Dune.jpg", "Sea.jpg", kPlayerFileName, kSlideshowScriptName},
+         "Tessaline has finished creating the slide show. What do you want to do next?"},
+        {19874, kViewerFileName,
+         {"Beach.JPG", "Dune.jpg", "Sea.jpg", kViewerFileName, kViewerSettingsName, kPhotoListName, "logo.png"},
+         "Tessaline has finished creating the photo show. What do you want to do next?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        fs::remove_all(outputFolder);
+        ProjectClosedFlag = 0;
+        record().toBanner = 0;
+        record().bannerImage = logoFile.string();
+        auto sheet = open(c.type);
+        const fs::path played = root / ("played-" + std::to_string(c.type));
+        std::string instruction;
+        platform::SetTaskDialogHandler([&](const platform::TaskDialogRequest& request) {
+            instruction = request.instruction;
+            EXPECT_EQ(request.links.at(0).text, "&Play it now");
+            // What was written is checked before it plays; the program is then a stand-in
+            // that notes where it runs and with what.
+            EXPECT_EQ(namesIn(outputFolder), c.files);
+            std::ofstream(outputFolder / c.program, std::ios::trunc)
+                << "#!/bin/sh\n{ pwd; echo \"$#\"; } > '" << played.string() << ".part'\nmv '" << played.string()
+                << ".part' '" << played.string() << "'\n";
+            return 100;
+        });
+        finishAndWait(*sheet);
+        EXPECT_EQ(instruction, c.instruction);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(played); }, 10000));
+        EXPECT_EQ(readFile(played), fs::canonical(outputFolder).string() + "\n0\n");
+        EXPECT_EQ(ProjectClosedFlag, 1); // played, saved and closed
+        EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    }
+}
+
+TEST_F(FinalRun, StopInTheMiddleKeepsWhatWasWrittenAndReturnsToTheStart)
+{
+    // Enough photos that the stop lands among them.
+    for (int i = 3; i < 12; ++i) {
+        auto photo = std::make_unique<ProcessedPhoto>();
+        photo->sourcePath = (root / "camera" / ("more" + std::to_string(i) + ".jpg")).string();
+        photo->outputPath = photos[0]->outputPath;
+        photos.push_back(std::move(photo));
+    }
+    useProjectPhotos();
+    auto sheet = open(19873);
+    QProgressBar* progress = page->progressBar();
+    QAbstractButton* preview = page->findChild<QAbstractButton*>(QString::number(res::IDC_PREVIEW));
+    bool previewDuringRun = true;
+    // Cancel after the first photo: the writer asks before the next one and is told to stop.
+    QObject::connect(progress, &QProgressBar::valueChanged, sheet.get(), [&](int value) {
+        if (value == 1 && page->runState == COutputPage::kRunning) {
+            previewDuringRun = preview->isEnabled();
+            sheet->button(QWizard::CancelButton)->click();
+            EXPECT_EQ(page->runState, COutputPage::kStopRequested);
+            EXPECT_TRUE(sheet->isVisible()); // a stop request, not a way out
+        }
+    });
+    finishAndWait(*sheet);
+    EXPECT_FALSE(previewDuringRun);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
+    EXPECT_TRUE(sheet->button(QWizard::BackButton)->isEnabled());
+    EXPECT_TRUE(preview->isEnabled());
+    EXPECT_EQ(ProjectClosedFlag, 0);
+    // The player and its script, and the one photo copied before the stop, whole.
+    EXPECT_EQ(namesIn(outputFolder),
+              (std::set<std::string>{kPlayerFileName, kSlideshowScriptName, "Beach.JPG"}));
+    EXPECT_EQ(readFile(outputFolder / "Beach.JPG"), photoBytes(0));
+    SaveShot(*sheet, "final-slideshow-stopped.png");
+}
+
+TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
+{
+    InstallWizard();
+    CommandStub mail(root / "bin", "xdg-email", 0);
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->LoadFrame());
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
+    // The frame starts a fresh project; the photos join it.
+    useProjectPhotos();
+    record().projectName = "Trip";
+    CMySheet* sheet = frame->wizard();
+    ASSERT_EQ(sheet->projectType(), 19871);
+    sheet->setStartId(kSequencePageId);
+    sheet->restart();
+    sheet->next();
+    page = qobject_cast<COutputPage*>(sheet->currentPage());
+    ASSERT_NE(page, nullptr);
+    taskAnswer = platform::IDCANCEL; // after the mail: leave the program
+    sheet->button(QWizard::FinishButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    std::vector<std::string> expected = {"--utf8"};
+    for (const auto& photo : photos) {
+        expected.push_back("--attach");
+        expected.push_back(photo->outputPath);
+    }
+    EXPECT_EQ(mail.arguments(), expected);
+    EXPECT_EQ(messages, std::vector<std::string>{"Tessaline has finished sending E-mail. What do you want to do next?"});
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    EXPECT_EQ(frame->wizard(), nullptr); // the program closed without asking again
+}
