@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <set>
 
 namespace app {
 
@@ -88,14 +89,56 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
     return (hasDot ? path.substr(0, dot) : path) + extension;
 }
 
-FramedTarget FramedFileFor(const ProjectSettings& settings, const std::string& sourcePath)
+FramedTarget FramedFileFor(const ProjectSettings& settings, const std::string& photoPath)
 {
     FramedTarget target;
-    target.path = JoinPath(settings.resizeFolder, FindFileName(sourcePath));
-    target.format = settings.jpegOnly ? platform::kSaveJpeg : GetOutputFileType(FindFileName(sourcePath));
+    target.path = JoinPath(settings.resizeFolder, FindFileName(photoPath));
+    target.format = settings.jpegOnly ? platform::kSaveJpeg : GetOutputFileType(FindFileName(photoPath));
     if (target.format == platform::kSaveJpeg)
         target.path = ReplaceExtension(target.path, ".jpg");
     return target;
+}
+
+std::vector<std::string> SplitPhotoList(const std::string& list)
+{
+    std::vector<std::string> entries;
+    std::size_t from = 0;
+    for (std::size_t bar; (bar = list.find('|', from)) != std::string::npos; from = bar + 1)
+        entries.push_back(list.substr(from, bar - from));
+    return entries;
+}
+
+std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& settings,
+    std::vector<std::string> workingFiles)
+{
+    std::sort(workingFiles.begin(), workingFiles.end());
+    workingFiles.erase(std::unique(workingFiles.begin(), workingFiles.end()), workingFiles.end());
+    std::map<std::string, FramedTarget> targets;
+    // Every name a photo takes by itself is held first, so that a numbered name never lands on
+    // the plain name of another photo.
+    std::set<std::string> taken;
+    std::vector<std::string> clashing;
+    for (const std::string& working : workingFiles) {
+        const FramedTarget target = FramedFileFor(settings, working);
+        if (taken.insert(target.path).second)
+            targets.emplace(working, target);
+        else
+            clashing.push_back(working);
+    }
+    for (const std::string& working : clashing) {
+        FramedTarget target = FramedFileFor(settings, working);
+        const std::string folder = GetFolderPart(target.path);
+        const std::string name = FindFileName(target.path);
+        for (int n = 2;; ++n) {
+            std::string numbered = JoinPath(folder, NumberedFileName(name, n));
+            if (taken.insert(numbered).second) {
+                target.path = std::move(numbered);
+                break;
+            }
+        }
+        targets.emplace(working, target);
+    }
+    return targets;
 }
 
 int AskSkipRetryCancel(const std::string& message)
@@ -159,6 +202,7 @@ int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPat
 struct FramingRun::Job {
     enum State { kWaiting, kOpening, kForEngine, kAtEngine, kSaving, kDone };
     Photo photo;
+    FramedTarget target;
     State state = kWaiting;
     std::unique_ptr<CImageDoc> document;
     FramingState framing;
@@ -189,9 +233,14 @@ FramingRun::~FramingRun()
 
 void FramingRun::Start(std::vector<Photo> photos)
 {
+    std::vector<std::string> project = SplitPhotoList(settings_.workingFileList);
+    for (const Photo& photo : photos)
+        project.push_back(photo.workingFile);
+    const std::map<std::string, FramedTarget> targets = AssignFramedFiles(settings_, std::move(project));
     std::lock_guard guard(lock_);
     for (Photo& photo : photos) {
         jobs_.push_back(std::make_unique<Job>());
+        jobs_.back()->target = targets.at(photo.workingFile);
         jobs_.back()->photo = std::move(photo);
     }
     fill();
@@ -234,7 +283,7 @@ void FramingRun::openAndScale(Job& job)
     auto record = std::make_shared<ProcessedPhoto>();
     record->sourcePath = job.photo.sourcePath;
     record->workingFile = job.photo.workingFile;
-    const FramedTarget target = FramedFileFor(settings_, job.photo.sourcePath);
+    const FramedTarget& target = job.target;
     record->outputPath = target.path;
     job.record = record;
     const PathType type = GetPathType(target.path);

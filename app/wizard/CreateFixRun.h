@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,13 +25,27 @@ class CImageDoc;
 int GetOutputFileType(const std::string& path);
 // The path cut before its last '.' (when its name has one) with the extension (dot included) after it.
 std::string ReplaceExtension(const std::string& path, const std::string& extension);
-// Where the photo's framed file goes and in which format: its source's name in the Resize
+// Where a photo's framed file goes and in which format: the photo file's name in the Resize
 // folder, made a ".jpg" when it is written as JPEG.
 struct FramedTarget {
     std::string path;
     int format = 0;
 };
-FramedTarget FramedFileFor(const ProjectSettings& settings, const std::string& sourcePath);
+FramedTarget FramedFileFor(const ProjectSettings& settings, const std::string& photoPath);
+
+// The entries of one of the project's photo lists, where each entry ends in '|'.
+std::vector<std::string> SplitPhotoList(const std::string& list);
+
+// The framed file of each of the project's photos, given by their working copies. Each is named
+// after its working copy, whose name no other photo of the project holds, so two photos of one
+// name from two folders get two framed files. Copies that differ only in their extension can
+// still meet in one framed name (IMG_1.PNG and IMG_1.JPG, both framed as IMG_1.jpg): the first
+// of them in the order of their working paths keeps it and the others take the next free
+// "IMG_1 (2).jpg". That order does not follow the photo sequence, so reordering the photos
+// never hands one photo the framed file of another. The same working copies always get the
+// same framed files, which lets a later run take up the files an earlier one made.
+std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& settings,
+    std::vector<std::string> workingFiles);
 
 // Answers of AskSkipRetryCancel.
 enum SkipRetryCancel : int { kSkipPhoto = 0, kSkipAllPhotos = 1, kCancelRun = 2, kRetryPhoto = 3 };
@@ -65,8 +80,10 @@ public:
         int workDone = 0;         // 1 framed now, 0 an earlier framed file taken again
     };
 
-    // The settings are copied. `workers` 0 takes one per usable processor. `jpegQuality` 0
-    // saves as the program does (the photo's own depth, quality 100); else JPEGs at that quality.
+    // The settings are copied. Framed names are kept apart across the photos of their working
+    // file list and those given to Start. `workers` 0 takes one per usable processor.
+    // `jpegQuality` 0 saves as the program does (the photo's own depth, quality 100); else
+    // JPEGs at that quality.
     FramingRun(const ProjectSettings& settings, unsigned workers = 0, int jpegQuality = 0);
     ~FramingRun();
     FramingRun(const FramingRun&) = delete;

@@ -39,15 +39,6 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-std::vector<std::string> splitList(const std::string& list)
-{
-    std::vector<std::string> entries;
-    std::size_t from = 0;
-    for (std::size_t bar; (bar = list.find('|', from)) != std::string::npos; from = bar + 1)
-        entries.push_back(list.substr(from, bar - from));
-    return entries;
-}
-
 class StatusLine : public FramingStatus {
 public:
     explicit StatusLine(QLabel* label) : label_(label) {}
@@ -199,8 +190,8 @@ int CResizePage::OnStartCreate()
 
     applyRestartRule();
     project->sequenceChanged = 0;
-    const std::vector<std::string> working = splitList(project->workingFileList);
-    const std::vector<std::string> sources = splitList(project->sourcePathList);
+    const std::vector<std::string> working = SplitPhotoList(project->workingFileList);
+    const std::vector<std::string> sources = SplitPhotoList(project->sourcePathList);
 
     thumbnails_->EnableSlider(false);
     progress_->setRange(0, int(std::uint16_t(project->photoCount)));

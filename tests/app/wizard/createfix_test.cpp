@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <numeric>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -252,4 +256,89 @@ TEST_F(CreateFixRun, StopLeavesOnlyWholeFiles)
     EXPECT_LT(names.size(), 12u);
     for (const std::string& name : names)
         EXPECT_EQ(identify(resize / name), "JPEG 200 150") << name;
+}
+
+// Photos whose framed names would meet: two cameras' IMG_0001.JPG from two folders, and
+// pictures of one name in two formats framed as JPEGs. Each keeps a framed file of its own
+// with its own picture, and later runs, with the photos reordered or only some of them still
+// to make, take those files up again without framing anything.
+TEST_F(CreateFixRun, PhotosOfOneNameKeepFramedFilesApart)
+{
+    struct Source {
+        const char* path; // under the test's folder
+        const char* colour;
+        const char* framed;
+    };
+    struct Case {
+        int jpegOnly;
+        std::vector<Source> sources;
+    };
+    const std::vector<Case> cases {
+        {0, {{"cam1/IMG_0001.JPG", "red", "IMG_0001.jpg"}, {"cam2/IMG_0001.JPG", "blue", "IMG_0001 (2).jpg"}}},
+        {1, {{"p/IMG_1.PNG", "red", "IMG_1 (2).jpg"}, {"p/IMG_1.JPG", "blue", "IMG_1.jpg"}}},
+        {1, {{"p/IMG_1.jpeg", "red", "IMG_1 (3).jpg"}, {"p/IMG_1 (2).jpg", "lime", "IMG_1 (2).jpg"},
+                {"p/IMG_1.PNG", "blue", "IMG_1.jpg"}}},
+    };
+    // The colour at the middle of the framed picture, which the photo covers.
+    const auto middle = [](const fs::path& path) {
+        return testsupport::CommandOutput("convert '" + path.string()
+            + "' -format '%[fx:p{100,75}.r>0.5] %[fx:p{100,75}.g>0.5] %[fx:p{100,75}.b>0.5]' info: 2>/dev/null");
+    };
+    const std::map<std::string, std::string> looks {{"red", "1 0 0"}, {"lime", "0 1 0"}, {"blue", "0 0 1"}};
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        fs::remove_all(work);
+        fs::create_directories(resize);
+        settings.jpegOnly = cases[c].jpegOnly;
+        // The working copies named as the Add Photos step names them.
+        std::vector<PhotoRecordPtr> added;
+        const auto owner = [&added](const std::string& working) -> std::optional<std::string> {
+            for (const PhotoRecordPtr& record : added)
+                if (record->workingFile == working)
+                    return record->sourcePath;
+            return std::nullopt;
+        };
+        std::vector<FramingRun::Photo> photos;
+        for (const Source& source : cases[c].sources) {
+            const fs::path path = root / "sources" / std::to_string(c) / source.path;
+            fs::create_directories(path.parent_path());
+            testsupport::CommandOutput("convert -size 120x90 xc:" + std::string(source.colour) + " '" + path.string() + "'");
+            added.push_back(CreatePhotoRecord(path.string(), work.string(), owner));
+            ASSERT_TRUE(fs::is_regular_file(added.back()->workingFile)) << source.path;
+            photos.push_back({path.string(), added.back()->workingFile});
+        }
+
+        // The project's list in the given order; the run is given the photos of `order`.
+        const auto run = [&](const std::vector<std::size_t>& project, const std::vector<std::size_t>& order,
+                             int workDone) {
+            settings.workingFileList.clear();
+            for (std::size_t i : project)
+                settings.workingFileList += photos[i].workingFile + "|";
+            std::vector<FramingRun::Photo> given;
+            for (std::size_t i : order)
+                given.push_back(photos[i]);
+            FramingRun framing(settings, 2);
+            framing.Start(given);
+            FramingRun::Outcome outcome;
+            for (std::size_t i : order) {
+                const Source& source = cases[c].sources[i];
+                ASSERT_TRUE(framing.Next(outcome, {})) << source.path;
+                ASSERT_NE(outcome.record, nullptr) << source.path;
+                EXPECT_EQ(outcome.workDone, workDone) << source.path;
+                EXPECT_EQ(outcome.record->outputPath, (resize / source.framed).string()) << source.path;
+                EXPECT_EQ(middle(outcome.record->outputPath), looks.at(source.colour)) << source.path;
+            }
+            EXPECT_FALSE(framing.Next(outcome, {}));
+        };
+        std::vector<std::size_t> order(photos.size());
+        std::iota(order.begin(), order.end(), 0);
+        run(order, order, 1);
+        const int framingCalls = WatchedEngine::calls;
+        // Reordered as on the sequence page, then resumed with one photo still to make.
+        std::vector<std::size_t> reversed(order.rbegin(), order.rend());
+        run(reversed, reversed, 0);
+        run(reversed, {0}, 0);
+        EXPECT_EQ(WatchedEngine::calls, framingCalls);
+        EXPECT_EQ(resizeFolderNames().size(), photos.size());
+    }
 }
