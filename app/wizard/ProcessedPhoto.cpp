@@ -92,11 +92,13 @@ PhotoRecordPtr CreatePhotoRecord(const std::string& sourcePath, const std::strin
         return nullptr;
     std::string working = JoinPath(workFolder, name);
     // A working name that a photo from another folder holds already gets a number, so that
-    // the two photos keep two working copies.
+    // the two photos keep two working copies. So does a name whose copy is left over from a
+    // photo taken out of the list: taking it up would show that photo (and its framed file)
+    // in place of the one being added.
     if (owner) {
         for (int n = 2; n < 10000; ++n) {
             std::optional<std::string> holder = owner(working);
-            if (!holder || *holder == sourcePath)
+            if (holder ? *holder == sourcePath : GetPathType(working) == kPathMissing)
                 break;
             working = JoinPath(workFolder, NumberedFileName(name, n));
         }

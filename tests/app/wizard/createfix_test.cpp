@@ -342,3 +342,31 @@ TEST_F(CreateFixRun, PhotosOfOneNameKeepFramedFilesApart)
         EXPECT_EQ(resizeFolderNames().size(), photos.size());
     }
 }
+
+// A photo taken out of the list leaves its working copy behind; another photo of that name
+// added later gets a copy of its own instead of taking up the old picture.
+TEST_F(CreateFixRun, APhotoAddedAfterOneOfItsNameWasRemovedKeepsItsOwnPicture)
+{
+    fs::create_directories(work);
+    const fs::path first = root / "sources" / "a" / "IMG_1.png";
+    const fs::path second = root / "sources" / "b" / "IMG_1.png";
+    for (const auto& [path, colour] : {std::pair {first, "red"}, std::pair {second, "blue"}}) {
+        fs::create_directories(path.parent_path());
+        testsupport::CommandOutput("convert -size 20x10 xc:" + std::string(colour) + " '" + path.string() + "'");
+    }
+    const auto nobody = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    const PhotoRecordPtr removed = CreatePhotoRecord(first.string(), work.string(), nobody);
+    ASSERT_NE(removed, nullptr);
+    const PhotoRecordPtr added = CreatePhotoRecord(second.string(), work.string(), nobody);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->workingFile, (work / "IMG_1 (2).png").string());
+    EXPECT_EQ(testsupport::CommandOutput("cmp -s '" + added->workingFile + "' '" + second.string() + "' && echo same"),
+              "same\n");
+    // The photo itself, added again while it is still in the list, keeps its copy.
+    const auto holds = [&](const std::string& working) -> std::optional<std::string> {
+        if (working == added->workingFile)
+            return second.string();
+        return std::nullopt;
+    };
+    EXPECT_EQ(CreatePhotoRecord(second.string(), work.string(), holds)->workingFile, added->workingFile);
+}
