@@ -1,10 +1,8 @@
 // Whole-number arrows and the whole-number check of the photo document's dialogs.
 #include "app/document/ui/DialogControls.h"
 
-#include "app/res/resource.h"
 #include "app/res/strings.h"
 #include "app/shell/NumberText.h"
-#include "platform/msgbox.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,26 +53,6 @@ void IntegerSpin::Step(int delta)
 {
     const int value = std::clamp(ReadLeadingInt(m_buddy->text().toStdString()) + delta, m_min, m_max);
     m_buddy->setText(QString::number(value));
-}
-
-bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& out)
-{
-    const std::string typed = edit->text().toStdString();
-    const NumberTextCheck check = CheckIntegerText(typed, minimum, maximum);
-    if (check == kNumberValid) {
-        out = ReadLeadingInt(typed);
-        return true;
-    }
-    const QString message = QString::fromStdString(
-        AppStringTable().Get(check == kNumberOutOfRange ? res::AFX_IDP_PARSE_INT_RANGE : res::AFX_IDP_PARSE_INT));
-    platform::MessageBox(check == kNumberOutOfRange ? QString(message)
-                                                          .replace("%1", QString::number(minimum))
-                                                          .replace("%2", QString::number(maximum))
-                                                          .toStdString()
-                                                    : message.toStdString());
-    edit->setFocus();
-    edit->selectAll();
-    return false;
 }
 
 } // namespace app

@@ -1,6 +1,8 @@
 // Small pieces the photo document's dialogs share: texts and buttons by their ids, whole-number
-// arrows for an edit and the framework's whole-number check of an edit.
+// arrows for an edit (the whole-number check of an edit is the number edit's).
 #pragma once
+
+#include "app/shell/ui/NumEdit.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,9 +28,5 @@ private:
     QLineEdit* m_buddy;
     int m_min = 0, m_max = 100;
 };
-
-// The edit's whole number when it is one inside the range; otherwise the framework's message,
-// the edit gets the focus back and false.
-bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& out);
 
 } // namespace app
