@@ -161,6 +161,28 @@ protected:
         useProjectPhotos();
     }
     std::unique_ptr<CMySheet> open(int type) { return OpenAtFinalPage(type, page); }
+    // The program's main frame, its sheet at the final page of the stored project type. The
+    // frame starts a fresh project, which the photos, the name and the folder then join.
+    std::unique_ptr<CMainFrame> openInFrame()
+    {
+        InstallWizard();
+        page = nullptr;
+        auto frame = std::make_unique<CMainFrame>();
+        if (!frame->LoadFrame())
+            return frame;
+        frame->show();
+        if (!QTest::qWaitFor([&] { return frame->wizard() != nullptr; }))
+            return frame;
+        useProjectPhotos();
+        record().projectName = "Trip";
+        record().outputFolder = outputFolder.string();
+        CMySheet* sheet = frame->wizard();
+        sheet->setStartId(kSequencePageId);
+        sheet->restart();
+        sheet->next();
+        page = qobject_cast<COutputPage*>(sheet->currentPage());
+        return frame;
+    }
     // Finish, then the run to its end (the completion handled, whatever it asked).
     void finishAndWait(CMySheet& sheet)
     {
@@ -376,22 +398,11 @@ TEST_F(FinalRun, StopInTheMiddleKeepsWhatWasWrittenAndReturnsToTheStart)
 
 TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
 {
-    InstallWizard();
     CommandStub mail(root / "bin", "xdg-email", 0);
-    auto frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
-    // The frame starts a fresh project; the photos join it.
-    useProjectPhotos();
-    record().projectName = "Trip";
+    auto frame = openInFrame();
+    ASSERT_NE(page, nullptr);
     CMySheet* sheet = frame->wizard();
     ASSERT_EQ(sheet->projectType(), 19871);
-    sheet->setStartId(kSequencePageId);
-    sheet->restart();
-    sheet->next();
-    page = qobject_cast<COutputPage*>(sheet->currentPage());
-    ASSERT_NE(page, nullptr);
     taskAnswer = platform::IDCANCEL; // after the mail: leave the program
     sheet->button(QWizard::FinishButton)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
@@ -408,26 +419,15 @@ TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
 
 TEST_F(FinalRun, InTheProgramNothingReplacesTheProjectWhileTheOutputIsWritten)
 {
-    InstallWizard();
     platform::WriteProfileInt("Program", "start", 19872);
     int beeps = 0;
     auto previousBeep = SetBeepHandler([&] { ++beeps; });
-    auto frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
-    // The frame starts a fresh project; the photos and the folder join it.
     addPhotosUpTo(12);
-    record().projectName = "Trip";
-    record().outputFolder = outputFolder.string();
+    auto frame = openInFrame();
+    ASSERT_NE(page, nullptr);
     ProjectSettings* project = CurrentProject();
     CMySheet* sheet = frame->wizard();
     ASSERT_EQ(sheet->projectType(), 19872);
-    sheet->setStartId(kSequencePageId);
-    sheet->restart();
-    sheet->next();
-    page = qobject_cast<COutputPage*>(sheet->currentPage());
-    ASSERT_NE(page, nullptr);
 
     QToolButton* photoShow = frame->outlookBar()->findChild<QToolButton*>("19874");
     QToolButton* caption = frame->captionBar()->findChild<QToolButton*>("captionButton");
