@@ -1,10 +1,8 @@
 // Whole-number arrows and the whole-number check of the photo document's dialogs.
 #include "app/document/ui/DialogControls.h"
 
-#include "app/res/resource.h"
 #include "app/res/strings.h"
 #include "app/shell/NumberText.h"
-#include "platform/msgbox.h"
 
 #include <QLineEdit>
 #include <QPushButton>

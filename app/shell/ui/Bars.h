@@ -27,6 +27,7 @@ public:
     void SetShortcut(const QString& text, unsigned commandId, const QPixmap& icon);
     QString buttonText() const { return button_->text(); }
     unsigned commandId() const { return commandId_; }
+    void SetButtonEnabled(bool on) { button_->setEnabled(on); }
 
 signals:
     void commandPressed(unsigned commandId);

@@ -12,6 +12,7 @@
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/Bars.h"
+#include "app/shell/ui/Beep.h"
 #include "app/shell/ui/CTessalineApp.h"
 #include "app/shell/ui/CTessalineView.h"
 #include "app/shell/ui/HostedWizard.h"
@@ -260,8 +261,25 @@ void CMainFrame::SelectShortcut(CWorkspaceObj* shortcut)
     SwitchProjectType(shortcut->commandId);
 }
 
+bool CMainFrame::RunUnderWay() const
+{
+    return wizard_ && wizard_->RunUnderWay();
+}
+
+bool CMainFrame::refusedWhileRunning() const
+{
+    if (!RunUnderWay())
+        return false;
+    MessageBeep();
+    return true;
+}
+
 void CMainFrame::OnProjectType(unsigned commandId)
 {
+    // A run reads the project record and writes into its temporary folders, both of which a
+    // new project type replaces.
+    if (refusedWhileRunning())
+        return;
     for (const auto& shortcut : shortcuts_)
         if (shortcut->commandId == commandId)
             SelectShortcut(shortcut.get());
@@ -270,7 +288,7 @@ void CMainFrame::OnProjectType(unsigned commandId)
 
 void CMainFrame::SwitchProjectType(unsigned type)
 {
-    if (!wizard_ || wizard_->projectType() == static_cast<int>(type))
+    if (!wizard_ || wizard_->projectType() == static_cast<int>(type) || RunUnderWay())
         return;
     RenewProjectForNewType();
     wizard_->SetProjectType(static_cast<int>(type));
@@ -292,13 +310,14 @@ platform::LRESULT CMainFrame::OnCreateWizard(CTessalineView* view)
     wizard_->setParent(host, Qt::Widget);
     wizard_->setGeometry(0, 0, host->width(), host->height());
     wizard_->show();
+    connect(wizard_, &HostedWizard::runStateChanged, this, &CMainFrame::updateCommandStates);
     OnProjectType(static_cast<unsigned>(wizard_->projectType())); // the type the sheet settled on
     return 1;
 }
 
 platform::LRESULT CMainFrame::OnRestartWizard()
 {
-    if (wizard_)
+    if (wizard_ && !RunUnderWay())
         wizard_->ActivateWelcomePage();
     return 1;
 }
@@ -370,6 +389,8 @@ void CMainFrame::OnSaveProject()
 
 void CMainFrame::OnClearProjectFolder()
 {
+    if (refusedWhileRunning())
+        return;
     if (ClearProjectFolder() && wizard_)
         wizard_->ActivateWelcomePage();
 }
@@ -401,9 +422,18 @@ void CMainFrame::ToggleCaptionBar()
 
 void CMainFrame::updateCommandStates()
 {
+    const bool running = RunUnderWay();
     for (const ShortcutEntry& entry : kShortcuts)
-        if (QAction* command = action(entry.commandId))
+        if (QAction* command = action(entry.commandId)) {
             command->setChecked(wizard_ && wizard_->projectType() == static_cast<int>(entry.commandId));
+            command->setEnabled(!running);
+        }
+    if (QAction* command = action(res::ID_CLEAR_PROJECT_FOLDER))
+        command->setEnabled(!running);
+    if (shortcutsPane_)
+        shortcutsPane_->setEnabled(!running);
+    if (captionBar_)
+        captionBar_->SetButtonEnabled(!running);
     for (const auto& style : kStyles)
         if (QAction* command = action(style.id))
             command->setChecked(g_applicationLook == static_cast<int>(style.id));

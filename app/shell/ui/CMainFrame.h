@@ -61,6 +61,10 @@ public:
     platform::LRESULT OnSendMail(platform::WPARAM wParam, platform::LPARAM lParam);
     platform::LRESULT OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
 
+    // True while the wizard's pages are at work on the project: commands that would replace the
+    // project or restart the wizard are refused and their bar buttons and menu items disabled.
+    bool RunUnderWay() const;
+
     void SelectShortcut(CWorkspaceObj* shortcut);
     void SwitchProjectType(unsigned type);
 
@@ -96,6 +100,8 @@ private:
                      const QPixmap& images);
     QAction* addCommand(unsigned commandId, const QString& text);
     void updateCommandStates();
+    // Beeps and says true while a run is under way.
+    bool refusedWhileRunning() const;
 
     QtMessageTarget messageTarget_;
     QDockWidget* outlookDock_ = nullptr;

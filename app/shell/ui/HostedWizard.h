@@ -26,6 +26,14 @@ public:
     virtual void SetProjectType(int type) = 0;
     virtual bool ActivateWelcomePage() = 0;
     virtual void PressButton(int button) = 0;
+    // True while a page of the sheet is at work on the current project (the output written on a
+    // thread of its own, the photos framed): until it ends, the project record and its temporary
+    // folders must stay as they are.
+    virtual bool RunUnderWay() const = 0;
+
+signals:
+    // A page's run has started or ended.
+    void runStateChanged();
 };
 
 // Makes the frame's sheet, its help requests going to the frame's help. The wizard installs

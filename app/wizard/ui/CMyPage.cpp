@@ -30,6 +30,12 @@ bool CMyPage::validatePage()
     return OnWizardNext();
 }
 
+void CMyPage::TellRunState()
+{
+    if (CMySheet* owner = sheet())
+        emit owner->runStateChanged();
+}
+
 bool CMyPage::isComplete() const
 {
     const CMySheet* owner = sheet();

@@ -28,11 +28,17 @@ public:
     virtual void OnWizardFinish() {}
     // Cancel: false refuses it (a page at work says so itself); the sheet then leaves the program.
     virtual bool OnQueryCancel() { return true; }
+    // True while the page's run is under way.
+    virtual bool RunUnderWay() const { return false; }
 
     void initializePage() override;
     bool validatePage() override;
     // Finish (and Next) are usable unless the sheet's buttons say Finish is disabled.
     bool isComplete() const override;
+
+protected:
+    // Tells the sheet that the page's run has started or ended.
+    void TellRunState();
 
 private:
     unsigned dialogId_;

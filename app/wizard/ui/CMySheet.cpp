@@ -178,6 +178,14 @@ void CMySheet::PressButton(int button)
         this, [this] { reject(); }, Qt::QueuedConnection);
 }
 
+bool CMySheet::RunUnderWay() const
+{
+    for (int id : pageIds())
+        if (const auto* page = qobject_cast<const CMyPage*>(this->page(id)); page && page->RunUnderWay())
+            return true;
+    return false;
+}
+
 void CMySheet::SetWizardButtons(int flags)
 {
     wizardButtons_ = flags;

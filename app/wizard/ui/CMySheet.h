@@ -70,6 +70,8 @@ public:
     bool ActivateWelcomePage() override;
     // Presses one of the sheet's buttons one event later, as a user would.
     void PressButton(int button) override;
+    // True while any of the sheet's pages runs.
+    bool RunUnderWay() const override;
     // The buttons the active page offers; a new page starts with all of them until it asks.
     void SetWizardButtons(int flags);
     int wizardButtons() const { return wizardButtons_; }

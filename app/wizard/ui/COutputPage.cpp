@@ -273,6 +273,7 @@ void COutputPage::SetRunButtons(bool running)
 void COutputPage::StartRun(int runAfterWriting)
 {
     runState = kRunning;
+    TellRunState();
     SetRunButtons(true);
     if (design_.cancelDisabledWhileRunning && !runAfterWriting)
         if (QAbstractButton* cancel = FindCancelButton())
@@ -312,10 +313,12 @@ void COutputPage::OnOutputDone(bool completed)
         progress_->setValue(progress_->minimum());
         progress_->update();
         runState = kIdle;
+        TellRunState();
         SetRunButtons(false);
         return;
     }
     runState = kIdle;
+    TellRunState();
     if (!completed || previewFlag) {
         SetRunButtons(false);
         return;

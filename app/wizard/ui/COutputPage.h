@@ -54,6 +54,7 @@ public:
     bool OnWizardBack() override;
     void OnWizardFinish() override;
     bool OnQueryCancel() override;
+    bool RunUnderWay() const override { return runState != kIdle; }
 
     // "Browse...": the folder picker.
     void OnBrowse();

@@ -183,6 +183,7 @@ int CResizePage::OnStartCreate()
         return 0;
     EnableFixControls(false);
     runState_ = 1;
+    TellRunState();
     abortRequested_ = 0;
     viewButton_->setEnabled(false);
     recreateButton_->setEnabled(false);
@@ -280,6 +281,7 @@ int CResizePage::OnStartCreate()
         status_->setText("Done");
     thumbnails_->EnableSlider(true);
     runState_ = 0;
+    TellRunState();
     abortRequested_ = 0;
     endRun();
     return 1;
@@ -335,6 +337,7 @@ void CResizePage::OnRecreate()
     progress_->setRange(0, int(selected.size()));
     progress_->setValue(0);
     runState_ = 1;
+    TellRunState();
     abortRequested_ = 0;
     viewButton_->setEnabled(false);
     recreateButton_->setEnabled(false);
@@ -362,6 +365,7 @@ void CResizePage::OnRecreate()
     status_->clear();
     thumbnails_->EnableSlider(true);
     runState_ = 0;
+    TellRunState();
     abortRequested_ = 0;
     createButton_->setEnabled(false);
     recreateButton_->setEnabled(true);

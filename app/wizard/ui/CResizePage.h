@@ -52,6 +52,7 @@ public:
     bool OnWizardNext() override;
     bool OnWizardBack() override;
     bool OnQueryCancel() override;
+    bool RunUnderWay() const override { return runState_ == 1; }
 
     // The run (the UM_RUN_NEXT_STEP handler); 0 when one is under way already.
     int OnStartCreate();

@@ -3,16 +3,15 @@
 
 #include "app/document/ui/ColorPages.h"
 #include "app/res/resource.h"
+#include "app/shell/ui/ColorSwatch.h"
 #include "app/wizard/OutputWriter.h"
 #include "platform/profile.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace app {
@@ -23,26 +22,6 @@ QString id(unsigned controlId)
 {
     return QString::number(controlId);
 }
-
-// A button that is all colour: filled edge to edge, without outline.
-class ColorButton : public QAbstractButton {
-public:
-    ColorButton(unsigned controlId, const int& color) : color_(color)
-    {
-        setObjectName(id(controlId));
-        setFixedSize(48, 22);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(color_ & 0xFF, color_ >> 8 & 0xFF, color_ >> 16 & 0xFF));
-    }
-
-private:
-    const int& color_;
-};
 
 } // namespace
 
@@ -58,7 +37,7 @@ CSlidePage::CSlidePage()
     effectList_->setObjectName(id(res::IDC_SLIDE_EFFECT_LIST));
     effectList_->addItems({"Random", "Spin", "Vortex", "ScatterGather", "Spike", "Fireworks"});
     effectList_->setCurrentIndex(-1);
-    colorButton_ = new ColorButton(res::IDC_SLIDE_COLOR, backgroundColor);
+    colorButton_ = new CColorSwatch(res::IDC_SLIDE_COLOR, QSize(48, 22));
     connect(colorButton_, &QAbstractButton::clicked, this, [this] { OnColor(); });
     shortcut_ = NewCheckBox("Create a shortcut to the player ", res::IDC_SHORTCUT);
     connect(shortcut_, &QCheckBox::clicked, this, [this] { OnShortcut(); });
@@ -130,7 +109,7 @@ bool CSlidePage::DoPageDataExchange(bool save)
     effectList_->setCurrentIndex(effectIndex >= 0 && effectIndex < effectList_->count() ? effectIndex : -1);
     shortcut_->setChecked(shortcut);
     desktop_->setChecked(desktop);
-    colorButton_->update();
+    colorButton_->SetColor(backgroundColor);
     return true;
 }
 
@@ -152,7 +131,7 @@ void CSlidePage::OnColor()
     if (!AskForColor(this, color))
         return;
     backgroundColor = int(color);
-    colorButton_->update();
+    colorButton_->SetColor(backgroundColor);
 }
 
 void CSlidePage::OnRunCompleted()

@@ -8,6 +8,8 @@ class QComboBox;
 
 namespace app {
 
+class CColorSwatch;
+
 class CSlidePage : public COutputPage {
     Q_OBJECT
 public:
@@ -40,7 +42,7 @@ private:
     QCheckBox* fadeIn_;
     QCheckBox* effect_;
     QComboBox* effectList_;
-    QAbstractButton* colorButton_;
+    CColorSwatch* colorButton_;
     QCheckBox* shortcut_;
     QCheckBox* desktop_;
 };

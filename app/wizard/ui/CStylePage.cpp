@@ -17,6 +17,7 @@
 #include "app/shell/ui/CBitmapCtrl.h"
 #include "app/shell/ui/OpenFileDialog.h"
 #include "app/shell/ui/ColorPicker.h"
+#include "app/shell/ui/ColorSwatch.h"
 #include "app/shell/ui/PatternPicker.h"
 #include "app/shell/ui/SliderEdit.h"
 #include "app/wizard/FramePipeline.h"
@@ -36,7 +37,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -49,40 +49,14 @@
 
 namespace app {
 
-// A colour field the user clicks to choose another colour.
-class CColorSwatch : public QAbstractButton {
-public:
-    explicit CColorSwatch(unsigned id)
-    {
-        setObjectName(QString::number(id));
-        setFixedSize(40, 20);
-    }
-    void SetColor(int color)
-    {
-        color_ = color;
-        update();
-    }
-    int color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const QColor fill = isEnabled() ? QColor(color_ & 0xFF, color_ >> 8 & 0xFF, color_ >> 16 & 0xFF)
-                                        : palette().color(QPalette::Disabled, QPalette::Button);
-        painter.fillRect(rect(), fill);
-    }
-
-private:
-    int color_ = 0;
-};
-
 namespace {
 
 QString id(unsigned controlId)
 {
     return QString::number(controlId);
 }
+
+constexpr QSize kSwatchSize(40, 20);
 
 // The page's one answerer of each kind (the hook types differ), empty for the real dialog.
 template <typename Hook>
@@ -261,7 +235,7 @@ QWidget* CStylePage::buildBackgroundPanel()
     backgroundGroup_->addButton(solid, 0);
     backgroundGroup_->addButton(image, 1);
     backgroundGroup_->addButton(patternRadio_, 2);
-    backgroundSwatch_ = new CColorSwatch(res::IDC_BACKGROUND_COLOR);
+    backgroundSwatch_ = new CColorSwatch(res::IDC_BACKGROUND_COLOR, kSwatchSize);
     imageButton_ = new QPushButton;
     imageButton_->setObjectName(id(res::IDC_BACKGROUND_IMAGE_BUTTON));
     imageButton_->setFixedSize(104, 104);
@@ -372,7 +346,7 @@ QWidget* CStylePage::buildStylePanel()
     fuzzy_->setObjectName(id(res::IDC_STYLE_FUZZY));
     fuzzy_->SetRange(0, 100);
     roundCorner_ = numberEdit(res::IDC_STYLE_ROUND_CORNER);
-    styleSwatch_ = new CColorSwatch(res::IDC_STYLE_COLOR);
+    styleSwatch_ = new CColorSwatch(res::IDC_STYLE_COLOR, kSwatchSize);
     patternLabel_ = new QLabel("Pattern:");
     patternLabel_->setObjectName(id(res::IDC_STYLE_PATTERN_LABEL));
     stylePicker_ = new CButtonCombo2(this);
@@ -429,8 +403,8 @@ QWidget* CStylePage::buildShadowPanel()
     shadowOpacityEdit_ = new wcSliderButton;
     shadowOpacityEdit_->setObjectName(id(res::IDC_SHADOW_OPACITY));
     shadowOpacityEdit_->SetRange(0, 100);
-    shadowSwatch_ = new CColorSwatch(res::IDC_SHADOW_COLOR);
-    shadowBackgroundSwatch_ = new CColorSwatch(res::IDC_SHADOW_BACKGROUND);
+    shadowSwatch_ = new CColorSwatch(res::IDC_SHADOW_COLOR, kSwatchSize);
+    shadowBackgroundSwatch_ = new CColorSwatch(res::IDC_SHADOW_BACKGROUND, kSwatchSize);
 
     grid->addWidget(shadowOnCheck_, 0, 0, 1, 2);
     grid->addWidget(buddyLabel("Offset &X:", shadowXEdit_), 1, 0);

@@ -6,7 +6,10 @@
 #include "app/shell/projectsettings.h"
 #include "app/wizard/CreateFixRun.h"
 #include "app/wizard/FramePipeline.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/InstallWizard.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "engine/document/Process.h"
 
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -52,12 +56,7 @@ protected:
     void SetUp() override
     {
         ResizeStepFixture::SetUp();
-        ProjectSettings& p = record();
-        p.resolutionX = 160;
-        p.resolutionY = 120;
-        p.layoutType = 1;
-        p.backgroundColor = 0xE0F0FF;
-        p.jpegOnly = 1;
+        useFramingSettings();
         CountingEngine::mats = 0;
         CountingEngine::onMat = nullptr;
         previousEntry = SetProcessEntry(&CountingEngine::entry);
@@ -83,6 +82,18 @@ protected:
         ResizeStepFixture::TearDown();
     }
 
+    // Small frames, quick to make, into the Resize folder.
+    void useFramingSettings()
+    {
+        ProjectSettings& p = record();
+        p.workFolder = work.string();
+        p.resizeFolder = resize.string();
+        p.resolutionX = 160;
+        p.resolutionY = 120;
+        p.layoutType = 1;
+        p.backgroundColor = 0xE0F0FF;
+        p.jpegOnly = 1;
+    }
     // photo1.jpg .. photoN.jpg in the project's lists; the broken ones are no pictures.
     void makeProject(int count, std::initializer_list<int> broken)
     {
@@ -212,4 +223,42 @@ TEST_F(CreateAndFixStep, AbortInTheMiddleOfARun)
     EXPECT_EQ(page->runState(), 0);
     expectOnlyWholeFiles();
     EXPECT_TRUE(page->OnWizardBack());
+}
+
+TEST_F(CreateAndFixStep, InTheProgramTheProjectStaysWhileThePhotosAreFramed)
+{
+    InstallWizard();
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->LoadFrame());
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
+    // The frame starts a fresh project; the settings and photos join it.
+    useFramingSettings();
+    makeProject(6, {});
+    ProjectSettings* project = CurrentProject();
+    CMySheet* sheet = frame->wizard();
+    const int type = sheet->projectType();
+    const unsigned other = type == 19872 ? 19873 : 19872;
+    bool tried = false;
+    CountingEngine::onMat = [&](int mat) {
+        if (mat != 2)
+            return;
+        tried = true;
+        EXPECT_TRUE(frame->RunUnderWay());
+        EXPECT_FALSE(frame->action(other)->isEnabled());
+        frame->OnProjectType(other);
+        frame->OnClearProjectFolder();
+        EXPECT_EQ(CurrentProject(), project);
+        EXPECT_EQ(sheet->projectType(), type);
+    };
+    // The step starts its run as it is shown.
+    sheet->setStartId(kCreateAndFixPageId);
+    sheet->restart();
+    CResizePage* step = sheet->createAndFixPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step->doneCount() == 6 && step->runState() == 0; }, 20000));
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(CurrentProject(), project);
+    expectOnlyWholeFiles();
+    EXPECT_FALSE(frame->RunUnderWay());
+    EXPECT_TRUE(frame->action(other)->isEnabled());
 }

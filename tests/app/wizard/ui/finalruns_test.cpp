@@ -6,6 +6,8 @@
 #include "app/res/resource.h"
 #include "app/shell/MailSender.h"
 #include "app/shell/messages.h"
+#include "app/shell/ui/Bars.h"
+#include "app/shell/ui/Beep.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/shell/projectsession.h"
 #include "app/wizard/OutputWriter.h"
@@ -26,8 +28,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -144,7 +148,41 @@ protected:
             record().photos.push_back(photo.get());
         record().photoCount = int(photos.size());
     }
+    // More photos, all of the first's picture, up to the count: enough that a test can act in the
+    // middle of a run.
+    void addPhotosUpTo(int count)
+    {
+        for (int i = int(photos.size()); i < count; ++i) {
+            auto photo = std::make_unique<ProcessedPhoto>();
+            photo->sourcePath = (root / "camera" / ("more" + std::to_string(i) + ".jpg")).string();
+            photo->outputPath = photos[0]->outputPath;
+            photos.push_back(std::move(photo));
+        }
+        useProjectPhotos();
+    }
     std::unique_ptr<CMySheet> open(int type) { return OpenAtFinalPage(type, page); }
+    // The program's main frame, its sheet at the final page of the stored project type. The
+    // frame starts a fresh project, which the photos, the name and the folder then join.
+    std::unique_ptr<CMainFrame> openInFrame()
+    {
+        InstallWizard();
+        page = nullptr;
+        auto frame = std::make_unique<CMainFrame>();
+        if (!frame->LoadFrame())
+            return frame;
+        frame->show();
+        if (!QTest::qWaitFor([&] { return frame->wizard() != nullptr; }))
+            return frame;
+        useProjectPhotos();
+        record().projectName = "Trip";
+        record().outputFolder = outputFolder.string();
+        CMySheet* sheet = frame->wizard();
+        sheet->setStartId(kSequencePageId);
+        sheet->restart();
+        sheet->next();
+        page = qobject_cast<COutputPage*>(sheet->currentPage());
+        return frame;
+    }
     // Finish, then the run to its end (the completion handled, whatever it asked).
     void finishAndWait(CMySheet& sheet)
     {
@@ -329,14 +367,7 @@ TEST_F(FinalRun, SlideshowAndPhotoBrowserFoldersAndPlayingThem)
 
 TEST_F(FinalRun, StopInTheMiddleKeepsWhatWasWrittenAndReturnsToTheStart)
 {
-    // Enough photos that the stop lands among them.
-    for (int i = 3; i < 12; ++i) {
-        auto photo = std::make_unique<ProcessedPhoto>();
-        photo->sourcePath = (root / "camera" / ("more" + std::to_string(i) + ".jpg")).string();
-        photo->outputPath = photos[0]->outputPath;
-        photos.push_back(std::move(photo));
-    }
-    useProjectPhotos();
+    addPhotosUpTo(12); // enough that the stop lands among them
     auto sheet = open(19873);
     QProgressBar* progress = page->progressBar();
     QAbstractButton* preview = page->findChild<QAbstractButton*>(QString::number(res::IDC_PREVIEW));
@@ -367,22 +398,11 @@ TEST_F(FinalRun, StopInTheMiddleKeepsWhatWasWrittenAndReturnsToTheStart)
 
 TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
 {
-    InstallWizard();
     CommandStub mail(root / "bin", "xdg-email", 0);
-    auto frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
-    // The frame starts a fresh project; the photos join it.
-    useProjectPhotos();
-    record().projectName = "Trip";
+    auto frame = openInFrame();
+    ASSERT_NE(page, nullptr);
     CMySheet* sheet = frame->wizard();
     ASSERT_EQ(sheet->projectType(), 19871);
-    sheet->setStartId(kSequencePageId);
-    sheet->restart();
-    sheet->next();
-    page = qobject_cast<COutputPage*>(sheet->currentPage());
-    ASSERT_NE(page, nullptr);
     taskAnswer = platform::IDCANCEL; // after the mail: leave the program
     sheet->button(QWizard::FinishButton)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
@@ -395,4 +415,73 @@ TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
     EXPECT_EQ(messages, std::vector<std::string>{"Tessaline has finished sending E-mail. What do you want to do next?"});
     EXPECT_TRUE(fs::exists(projectFile("Trip")));
     EXPECT_EQ(frame->wizard(), nullptr); // the program closed without asking again
+}
+
+TEST_F(FinalRun, InTheProgramNothingReplacesTheProjectWhileTheOutputIsWritten)
+{
+    platform::WriteProfileInt("Program", "start", 19872);
+    int beeps = 0;
+    auto previousBeep = SetBeepHandler([&] { ++beeps; });
+    addPhotosUpTo(12);
+    auto frame = openInFrame();
+    ASSERT_NE(page, nullptr);
+    ProjectSettings* project = CurrentProject();
+    CMySheet* sheet = frame->wizard();
+    ASSERT_EQ(sheet->projectType(), 19872);
+
+    QToolButton* photoShow = frame->outlookBar()->findChild<QToolButton*>("19874");
+    QToolButton* caption = frame->captionBar()->findChild<QToolButton*>("captionButton");
+    const struct {
+        const char* what;
+        std::function<void()> attempt;
+    } attempts[] = {
+        {"outlook bar button", [&] { QTest::mouseClick(photoShow, Qt::LeftButton); }},
+        {"project menu item", [&] { frame->action(19874)->trigger(); }},
+        {"caption bar button", [&] { QTest::mouseClick(caption, Qt::LeftButton); }},
+        {"project type command", [&] { frame->OnProjectType(19874); }},
+        {"clear project folder command", [&] { frame->OnClearProjectFolder(); }},
+        {"wizard restart", [&] { frame->OnRestartWizard(); }},
+    };
+    bool tried = false;
+    QObject::connect(page->progressBar(), &QProgressBar::valueChanged, frame.get(), [&](int value) {
+        if (value != 1 || tried)
+            return;
+        tried = true;
+        EXPECT_TRUE(frame->RunUnderWay());
+        for (unsigned id : {19871u, 19872u, 19873u, 19874u, unsigned(res::ID_CLEAR_PROJECT_FOLDER)})
+            EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
+        EXPECT_FALSE(photoShow->isEnabled());
+        EXPECT_FALSE(caption->isEnabled());
+        SaveShot(*frame, "mainframe-while-writing.png");
+        for (const auto& a : attempts) {
+            SCOPED_TRACE(a.what);
+            a.attempt();
+            EXPECT_EQ(CurrentProject(), project);
+            EXPECT_EQ(sheet->projectType(), 19872);
+            EXPECT_EQ(sheet->currentPage(), page);
+        }
+        EXPECT_EQ(beeps, 2); // the two commands called past their disabled buttons
+    });
+    answer = platform::IDYES; // another project when the export is done
+    sheet->button(QWizard::FinishButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->runState == COutputPage::kIdle; }, 20000));
+    EXPECT_TRUE(tried);
+    // Whole: every photo written, and nothing asked but the question at the end.
+    EXPECT_EQ(namesIn(outputFolder).size(), 12u);
+    for (const auto& photo : photos) {
+        const fs::path written = outputFolder / fs::path(photo->sourcePath).filename();
+        EXPECT_EQ(readFile(written), readFile(photo->outputPath)) << written;
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"Export completed.  Do you want to do another project?"});
+    EXPECT_EQ(CurrentProject(), project);
+
+    // Done: the restart the page asked for happens (back to the page the sheet started on) and
+    // the bar switches again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->currentId() == sheet->startId(); }));
+    EXPECT_FALSE(frame->RunUnderWay());
+    EXPECT_TRUE(frame->action(19874)->isEnabled());
+    EXPECT_TRUE(caption->isEnabled());
+    QTest::mouseClick(photoShow, Qt::LeftButton);
+    EXPECT_EQ(sheet->projectType(), 19874);
+    SetBeepHandler(previousBeep);
 }
