@@ -73,7 +73,7 @@ public:
 
     int m_lowInput = 0, m_highInput = 255, m_lowOutput = 0, m_highOutput = 255;
     float m_gamma = 1.0f;
-    int m_channel = 0;
+    int m_channel = 0; // the levels channel of the chosen entry, not its place in the list
 
 protected:
     void moveEvent(QMoveEvent* event) override;
