@@ -254,7 +254,7 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     QLineEdit* wholeEdits[4] = { m_lowInputEdit, m_highInputEdit, m_lowOutputEdit, m_highOutputEdit };
     const int spinIds[4] = { kIdLowInputSpin, kIdHighInputSpin, kIdLowOutputSpin, kIdHighOutputSpin };
     for (int i = 0; i < 4; ++i) {
-        m_spins[i] = new IntegerSpin(wholeEdits[i], this);
+        m_spins[i] = new CIntSpinButton(wholeEdits[i], this);
         m_spins[i]->setObjectName(QString::number(spinIds[i]));
     }
     m_gammaSpin = new CNumSpinCtrl(this);
@@ -371,7 +371,7 @@ bool CLevelsDlg::OnInitDialog()
     if (IsPointOnScreen(remembered.x(), remembered.y()))
         move(remembered);
     m_remembered = pos();
-    for (IntegerSpin* spin : m_spins)
+    for (CIntSpinButton* spin : m_spins)
         spin->SetRange(0, 255);
     DoDataExchange(false);
     return true;
