@@ -335,7 +335,7 @@ TEST(ImageViewPicks, ColorCastReadsThePicturesPixelAtAnyZoom)
 {
     // One reddish pixel in a grey picture: at 1/3 the screen shows a resampled colour there, at
     // x2 it shows the pixel itself; both picks take the pixel's own colour, which comes out grey.
-    const auto speck
+    const auto oddPixel
         = [](int x, int y) { return x == 30 && y == 21 ? platform::RGB(200, 60, 60) : platform::RGB(128, 128, 128); };
     struct Case {
         unsigned zoomCommand;
@@ -344,7 +344,7 @@ TEST(ImageViewPicks, ColorCastReadsThePicturesPixelAtAnyZoom)
     for (const Case& c : { Case { id::ID_VIEW_ZOOM_OUT_2 + 1, false }, Case { id::ID_VIEW_ZOOM_IN_2, false },
              Case { id::ID_VIEW_ZOOM_OUT_2 + 1, true } }) {
         ViewFixture f;
-        f.open(90, 60, 300, 300, 24, speck);
+        f.open(90, 60, 300, 300, 24, oddPixel);
         f.view->OnCommand(c.zoomCommand);
         QApplication::processEvents();
         ASSERT_TRUE(f.view->OnCommand(id::ID_COLOR_CAST));
