@@ -64,8 +64,8 @@ void drawInputRamp(LevelsState* state)
         for (int y = 0; y < 7; ++y) {
             if (c == 0 || c == 4)
                 setRampPixel(ramp, x, y, state->transfer[c][x], state->transfer[c][x], state->transfer[c][x]);
-            else // stored bytes transfer[3], [2], [1]: red is the third stored byte
-                setRampPixel(ramp, x, y, state->transfer[1][x], state->transfer[2][x], state->transfer[3][x]);
+            else // red is the third stored byte (channel 3), blue the first (channel 1)
+                setRampPixel(ramp, x, y, state->transfer[3][x], state->transfer[2][x], state->transfer[1][x]);
         }
         for (int y = 7; y < 15; ++y)
             setRampPixel(ramp, x, y, x, x, x);
@@ -80,8 +80,8 @@ void drawOutputRamp(LevelsState* state)
     const int c = state->channel;
     for (int x = 0; x < 256; ++x)
         for (int y = 0; y < 15; ++y)
-            setRampPixel(ramp, x, y, c == 1 || c < 1 || c > 3 ? x : 0, c == 2 || c < 1 || c > 3 ? x : 0,
-                c == 3 || c < 1 || c > 3 ? x : 0);
+            setRampPixel(ramp, x, y, c == 3 || c < 1 || c > 3 ? x : 0, c == 2 || c < 1 || c > 3 ? x : 0,
+                c == 1 || c < 1 || c > 3 ? x : 0);
 }
 
 void placeInputSliders(LevelsState* state)
@@ -209,6 +209,24 @@ int ChannelValueOfColour(int channel, const std::uint8_t colour[4])
     default:
         return 0;
     }
+}
+
+bool PickedColourAt(const CDibImage& image, int x, int y, std::uint8_t colour[4])
+{
+    platform::DWORD value = 0;
+    if (!image.GetPixel(x, y, value))
+        return false;
+    if (image.GetDepth() == 24) {
+        colour[0] = platform::GetRValue(value);
+        colour[1] = platform::GetGValue(value);
+        colour[2] = platform::GetBValue(value);
+    } else if (image.GetDepth() == 8) {
+        colour[0] = colour[1] = colour[2] = std::uint8_t(value);
+    } else {
+        return false;
+    }
+    colour[3] = 0;
+    return true;
 }
 
 int LevelsTableCount(const CDibImage* image)

@@ -690,16 +690,22 @@ void CImageView::PickRedEye(platform::POINT point)
 
 void CImageView::PickColorCast(QPoint view)
 {
-    const QColor color = ScreenColorAt(view);
     CDibImage* image = m_document->GetImage();
+    if (!image->GetHandle())
+        return;
+    // The colour is the picture's own pixel under the click: the screen shows a resampled colour
+    // at any zoom but 100%. A click beside the drawn picture has no pixel to read.
+    const platform::POINT topLeft = ToView({ 0, 0 });
+    const platform::POINT bottomRight = ToView({ image->GetSize().cx, image->GetSize().cy });
+    if (view.x() < topLeft.x || view.y() < topLeft.y || view.x() >= bottomRight.x || view.y() >= bottomRight.y)
+        return;
+    const platform::POINT point = ToImage({ view.x(), view.y() }, nullptr);
     // Levels by the picked colour take the cast out; a picture levels cannot change records
     // nothing, so Undo never offers an empty step.
-    if (!color.isValid() || !image->GetHandle() || (image->GetBytesPerPixel() != 1 && image->GetBytesPerPixel() != 3))
+    std::uint8_t picked[4];
+    if (!PickedColourAt(*image, point.x, point.y, picked))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Levels by colour reads the colour as a colour reference's bytes: red, green, blue.
-    const std::uint8_t picked[4]
-        = { std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()), 255 };
     m_document->PushUndoById(res::IDS_COLOR_CAST, nullptr, 0, kUndoGroupStart, 0, 0, nullptr, nullptr);
     AutoLevels(image, picked, nullptr);
     m_document->PushUndoById(res::IDS_COLOR_CAST, nullptr, 0, kUndoGroupEnd, 0, 0, nullptr, nullptr);

@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace app {
 
@@ -253,7 +254,7 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     QLineEdit* wholeEdits[4] = { m_lowInputEdit, m_highInputEdit, m_lowOutputEdit, m_highOutputEdit };
     const int spinIds[4] = { kIdLowInputSpin, kIdHighInputSpin, kIdLowOutputSpin, kIdHighOutputSpin };
     for (int i = 0; i < 4; ++i) {
-        m_spins[i] = new IntegerSpin(wholeEdits[i], this);
+        m_spins[i] = new CIntSpinButton(wholeEdits[i], this);
         m_spins[i]->setObjectName(QString::number(spinIds[i]));
     }
     m_gammaSpin = new CNumSpinCtrl(this);
@@ -370,7 +371,7 @@ bool CLevelsDlg::OnInitDialog()
     if (IsPointOnScreen(remembered.x(), remembered.y()))
         move(remembered);
     m_remembered = pos();
-    for (IntegerSpin* spin : m_spins)
+    for (CIntSpinButton* spin : m_spins)
         spin->SetRange(0, 255);
     DoDataExchange(false);
     return true;
@@ -385,8 +386,8 @@ bool CLevelsDlg::DoDataExchange(bool save)
         m_lowOutputEdit->setText(QString::number(m_lowOutput));
         m_highOutputEdit->setText(QString::number(m_highOutput));
         m_gammaEdit->setText(QString::number(m_gamma, 'f', 2));
-        if (m_channel >= 0 && m_channel < m_channelCombo->count())
-            m_channelCombo->setCurrentIndex(m_channel);
+        if (const int entry = m_channelCombo->findData(m_channel); entry >= 0)
+            m_channelCombo->setCurrentIndex(entry);
         m_showing = false;
         return true;
     }
@@ -400,7 +401,7 @@ bool CLevelsDlg::DoDataExchange(bool save)
     m_lowOutput = values[2];
     m_highOutput = values[3];
     m_gamma = m_gammaEdit->GetValue();
-    m_channel = m_channelCombo->currentIndex();
+    m_channel = m_channelCombo->currentData().toInt();
     return true;
 }
 
@@ -435,7 +436,7 @@ void CLevelsDlg::ChannelChanged()
     LevelsState* state = LevelsDialogState();
     if (m_showing || !state || state->dialog != this)
         return;
-    m_channel = m_channelCombo->currentIndex();
+    m_channel = m_channelCombo->currentData().toInt();
     LevelsChannelChanged(state, m_channel);
 }
 
@@ -447,7 +448,7 @@ void CLevelsDlg::ShowEditValues(const LevelsState& state, int)
     m_lowOutput = state.values.lowOutput[c];
     m_highOutput = state.values.highOutput[c];
     m_gamma = float(state.values.gamma[c]);
-    m_channel = m_channelCombo->currentIndex();
+    m_channel = m_channelCombo->currentData().toInt();
     DoDataExchange(false);
     m_gammaSpin->SetPos(m_gamma);
 }
@@ -482,10 +483,14 @@ void CLevelsDlg::FillChannels(bool withAlpha)
 {
     m_showing = true;
     m_channelCombo->clear();
-    for (unsigned id : { res::IDS_CHANNEL_RGB, res::IDS_CHANNEL_RED, res::IDS_CHANNEL_GREEN, res::IDS_CHANNEL_BLUE })
-        m_channelCombo->addItem(ResourceText(id));
+    // Each entry carries the levels channel it adjusts. The colour channels follow the stored
+    // byte order (blue first), so "Red" is the last of them although it is listed first.
+    const std::pair<unsigned, int> entries[] = { { res::IDS_CHANNEL_RGB, 0 }, { res::IDS_CHANNEL_RED, 3 },
+        { res::IDS_CHANNEL_GREEN, 2 }, { res::IDS_CHANNEL_BLUE, 1 } };
+    for (const auto& [id, channel] : entries)
+        m_channelCombo->addItem(ResourceText(id), channel);
     if (withAlpha)
-        m_channelCombo->addItem(ResourceText(res::IDS_CHANNEL_ALPHA));
+        m_channelCombo->addItem(ResourceText(res::IDS_CHANNEL_ALPHA), 4);
     const int chosen = platform::GetProfileInt("levels", "channel", 0);
     m_channelCombo->setCurrentIndex(chosen >= 0 && chosen < m_channelCombo->count() ? chosen : 0);
     m_showing = false;

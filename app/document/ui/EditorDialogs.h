@@ -20,7 +20,7 @@ namespace app {
 class CNumEdit;
 class CNumSpinCtrl;
 class CXColorStatic;
-class IntegerSpin;
+class CIntSpinButton;
 
 // Writes the whole number unless the profile already holds it, so that moving a window back and
 // forth does not rewrite the profile each time.
@@ -73,7 +73,7 @@ public:
 
     int m_lowInput = 0, m_highInput = 255, m_lowOutput = 0, m_highOutput = 255;
     float m_gamma = 1.0f;
-    int m_channel = 0;
+    int m_channel = 0; // the levels channel of the chosen entry, not its place in the list
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -104,7 +104,7 @@ private:
     QLineEdit* m_highInputEdit;
     QLineEdit* m_lowOutputEdit;
     QLineEdit* m_highOutputEdit;
-    IntegerSpin* m_spins[4];
+    CIntSpinButton* m_spins[4];
     CNumSpinCtrl* m_gammaSpin;
     HistogramWidget* m_widget = nullptr;
     CDibImage* m_image = nullptr;

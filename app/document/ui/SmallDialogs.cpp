@@ -109,8 +109,8 @@ COneValueFloatDlg::COneValueFloatDlg(QWidget* parent, CImageDoc* document)
     , m_valueEdit(new CNumEdit(this))
 {
     setObjectName(QString::number(res::IDD_ONE_VALUE_FLOAT));
-    m_firstSpin = new IntegerSpin(m_firstEdit, this);
-    m_secondSpin = new IntegerSpin(m_secondEdit, this);
+    m_firstSpin = new CIntSpinButton(m_firstEdit, this);
+    m_secondSpin = new CIntSpinButton(m_secondEdit, this);
     m_progress->setObjectName("1017");
     m_progress->setRange(0, 100);
     m_progress->setValue(0);

@@ -15,7 +15,7 @@ namespace app {
 class CImageDoc;
 class CNumEdit;
 class CNumSpinCtrl;
-class IntegerSpin;
+class CIntSpinButton;
 class ProgressBar;
 
 // Dialog 138 "Kodak PhotoCD": the size at which a Photo CD picture is read. After Accepted
@@ -86,9 +86,9 @@ private:
     bool isUnsharpMask() const;
 
     ProgressBar* m_progress;
-    IntegerSpin* m_firstSpin;
+    CIntSpinButton* m_firstSpin;
     QLineEdit* m_firstEdit;
-    IntegerSpin* m_secondSpin;
+    CIntSpinButton* m_secondSpin;
     QLineEdit* m_secondEdit;
     QLabel* m_valueCaption;
     QLabel* m_firstCaption;

@@ -1,5 +1,5 @@
-// An edit holding one floating-point number with a range and a step, and the up-down control
-// that steps it.
+// An edit holding one floating-point number with a range and a step, the up-down control
+// that steps it, and the up-down pair that steps a whole number in a plain edit.
 #pragma once
 
 #include <QLineEdit>
@@ -91,6 +91,22 @@ private:
     int m_position = 0;
     QToolButton* m_up;
     QToolButton* m_down;
+};
+
+// An up-down pair that steps the integer in its buddy edit within a range.
+class CIntSpinButton : public QWidget {
+    Q_OBJECT
+public:
+    CIntSpinButton(QLineEdit* buddy, QWidget* parent);
+    void SetRange(int minimum, int maximum);
+    // Shows the value in the buddy.
+    void SetPos(int value);
+
+private:
+    void step(int delta);
+    QLineEdit* m_buddy;
+    int m_min = 0;
+    int m_max = 100;
 };
 
 } // namespace app

@@ -243,26 +243,6 @@ bool saveFramedPhoto(CImageDoc& document, const std::string& outputPath)
     return false;
 }
 
-// The picture's pixel as a colour reference's bytes (red, green, blue), the order levels by a
-// picked colour reads; false outside the picture or for a depth that levels cannot take.
-bool pickedColour(const CDibImage& image, int x, int y, std::uint8_t colour[4])
-{
-    platform::DWORD value = 0;
-    if (!image.GetPixel(x, y, value))
-        return false;
-    if (image.GetDepth() == 24) {
-        colour[0] = platform::GetRValue(value);
-        colour[1] = platform::GetGValue(value);
-        colour[2] = platform::GetBValue(value);
-    } else if (image.GetDepth() == 8) {
-        colour[0] = colour[1] = colour[2] = std::uint8_t(value);
-    } else {
-        return false;
-    }
-    colour[3] = 0;
-    return true;
-}
-
 } // namespace
 
 CResizePage::~CResizePage()
@@ -738,7 +718,7 @@ void CResizePage::OnPickClick(QPoint pagePoint)
         // The colour comes from the picture itself, never from the screen, whose colours a
         // display profile or a window over the preview would change.
         std::uint8_t colour[4];
-        if (!pickedColour(*currentImage_, at.x(), at.y(), colour))
+        if (!PickedColourAt(*currentImage_, at.x(), at.y(), colour))
             return;
         {
             WaitCursor wait;

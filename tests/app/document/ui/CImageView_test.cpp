@@ -331,6 +331,43 @@ TEST(ImageViewPicks, ColorCastLevelsThePictureAsOneStepOrRecordsNothing)
     }
 }
 
+TEST(ImageViewPicks, ColorCastReadsThePicturesPixelAtAnyZoom)
+{
+    // One reddish pixel in a grey picture: at 1/3 the screen shows a resampled colour there, at
+    // x2 it shows the pixel itself; both picks take the pixel's own colour, which comes out grey.
+    const auto oddPixel
+        = [](int x, int y) { return x == 30 && y == 21 ? platform::RGB(200, 60, 60) : platform::RGB(128, 128, 128); };
+    struct Case {
+        unsigned zoomCommand;
+        bool besideThePicture;
+    };
+    for (const Case& c : { Case { id::ID_VIEW_ZOOM_OUT_2 + 1, false }, Case { id::ID_VIEW_ZOOM_IN_2, false },
+             Case { id::ID_VIEW_ZOOM_OUT_2 + 1, true } }) {
+        ViewFixture f;
+        f.open(90, 60, 300, 300, 24, oddPixel);
+        f.view->OnCommand(c.zoomCommand);
+        QApplication::processEvents();
+        ASSERT_TRUE(f.view->OnCommand(id::ID_COLOR_CAST));
+        platform::POINT at = f.view->ToView({ 30, 21 });
+        ASSERT_EQ(f.view->ToImage(at, nullptr).x, 30);
+        ASSERT_EQ(f.view->ToImage(at, nullptr).y, 21);
+        if (c.besideThePicture) {
+            // Just left of the picture, a point that still maps back to its first column.
+            at = f.view->ToView({ 0, 21 });
+            at.x -= 1;
+        }
+        f.view->ClickAt(QPoint(at.x, at.y), Qt::NoModifier);
+        EXPECT_EQ(f.document.GetStepCount(), c.besideThePicture ? 0 : 1) << c.zoomCommand;
+        if (c.besideThePicture)
+            continue;
+        COLORREF picked = 0;
+        f.document.GetImage()->GetPixelRGB(30, 21, picked);
+        // Grey at the pixel's luminance, 0.30 x 200 + 0.59 x 60 + 0.11 x 60.
+        for (int got : { platform::GetRValue(picked), platform::GetGValue(picked), platform::GetBValue(picked) })
+            EXPECT_NEAR(got, 102, 1) << c.zoomCommand;
+    }
+}
+
 TEST(ImageViewPicks, RedEyeSearchesASquareCutAtTheImageEdge)
 {
     ViewFixture f;

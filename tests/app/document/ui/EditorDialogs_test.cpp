@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "tests/platform/tempdir.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -240,6 +241,55 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
     EXPECT_EQ(document.GetUndoName(), "Level");
     document.OnUndo();
     EXPECT_EQ(darkroomtest::dibBytes(*document.GetImage()), before);
+}
+
+TEST(LevelsDialog, EachColourEntryAdjustsTheBytesOfItsNameAndShowsItsColour)
+{
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    CImageDoc document;
+    CDibImage& image = *document.GetImage();
+    ASSERT_EQ(image.Create(8, 4, 24), 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.SetPixel(x, y, platform::RGB(100, 100, 100));
+    CLevelsDlg dialog;
+    dialog.Open(&image);
+    QApplication::processEvents();
+    LevelsState* state = LevelsDialogState();
+    ASSERT_NE(state, nullptr);
+    auto* combo = dialog.findChild<QComboBox*>("1390");
+    auto* gamma = dialog.findChild<QLineEdit*>("1315");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(gamma, nullptr);
+    struct Case {
+        const char* entry;
+        bool red, green, blue; // which components change and light the output ramp
+    };
+    const Case cases[] = {
+        { "Red", true, false, false },
+        { "Green", false, true, false },
+        { "Blue", false, false, true },
+    };
+    for (const Case& c : cases) {
+        LevelsReset(state);
+        const int entry = combo->findText(c.entry);
+        ASSERT_GE(entry, 0) << c.entry;
+        combo->setCurrentIndex(entry);
+        gamma->setText("2.00");
+        platform::DWORD pixel = 0;
+        ASSERT_TRUE(image.GetPixel(3, 2, pixel));
+        EXPECT_EQ(platform::GetRValue(pixel) != 100, c.red) << c.entry;
+        EXPECT_EQ(platform::GetGValue(pixel) != 100, c.green) << c.entry;
+        EXPECT_EQ(platform::GetBValue(pixel) != 100, c.blue) << c.entry;
+        platform::DWORD ramp = 0;
+        ASSERT_TRUE(state->outputRamp->GetPixel(255, 7, ramp));
+        EXPECT_EQ(platform::GetRValue(ramp) == 255, c.red) << c.entry;
+        EXPECT_EQ(platform::GetGValue(ramp) == 255, c.green) << c.entry;
+        EXPECT_EQ(platform::GetBValue(ramp) == 255, c.blue) << c.entry;
+        grab(dialog, std::string("levels_dialog_") + c.entry + ".png");
+    }
+    dialog.findChild<QPushButton*>("2")->click();
 }
 
 TEST(LevelsDialog, PositionIsRememberedOnlyWhenItChanges)
