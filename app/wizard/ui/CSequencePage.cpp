@@ -9,6 +9,7 @@
 #include "app/shell/ui/StaticControls.h"
 #include "app/shell/ui/WindowMessage.h"
 #include "app/wizard/PhotoSequence.h"
+#include "app/wizard/ui/FixViewArtwork.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -39,10 +40,27 @@ PhotoRecordPtr borrowed(ProcessedPhoto* photo)
     return PhotoRecordPtr(photo, [](ProcessedPhoto*) {});
 }
 
+// The dragged picture's top left corner lies this far right of and below the cursor.
+const QPoint kDragImageOffset(10, 14);
+
+// The dragged photo's picture in a window of its own, above every other, that the mouse passes
+// through so the drop still sees what lies under the cursor.
+std::unique_ptr<QWidget> NewDragImage(const QPixmap& picture)
+{
+    auto image = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    image->setAttribute(Qt::WA_ShowWithoutActivating);
+    image->setPixmap(picture);
+    image->setFixedSize(picture.size());
+    image->setWindowOpacity(0.75);
+    return image;
+}
+
 } // namespace
 
 CSequencePage::CSequencePage() : CMyPage(res::IDD_SEQUENCE, res::IDS_STEP5_TITLE, res::IDS_STEP5_SUBTITLE)
 {
+    noDropCursor_ = LoadNoDropCursor();
     list_ = new QListWidget;
     list_->setObjectName(id(res::IDC_PHOTO_LIST));
     slider_ = new CCustomDrawSliderCtrl(Qt::Horizontal);
@@ -71,7 +89,10 @@ CSequencePage::CSequencePage() : CMyPage(res::IDD_SEQUENCE, res::IDS_STEP5_TITLE
     layout->addLayout(bottom);
 }
 
-CSequencePage::~CSequencePage() = default;
+CSequencePage::~CSequencePage()
+{
+    stopDragging();
+}
 
 void CSequencePage::OnInitDialog()
 {
@@ -240,8 +261,19 @@ bool CSequencePage::OnWizardBack()
     return true;
 }
 
+void CSequencePage::hideEvent(QHideEvent* event)
+{
+    cancelDrag();
+    CMyPage::hideEvent(event);
+}
+
 bool CSequencePage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == list_ && event->type() == QEvent::KeyPress && dragging_
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        cancelDrag();
+        return true;
+    }
     if (watched == list_ && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         QMetaObject::invokeMethod(this, [this] { OnRemove(); }, Qt::QueuedConnection);
@@ -300,6 +332,7 @@ void CSequencePage::beginDrag(int item)
     lastMouse_ = QPoint(-1, -1);
     dragging_ = 1;
     dropTarget_ = -1;
+    dragImage_ = NewDragImage(PhotoDragPicture(list_, item));
 }
 
 void CSequencePage::trackDrag(const QPoint& globalPos)
@@ -307,23 +340,57 @@ void CSequencePage::trackDrag(const QPoint& globalPos)
     if (globalPos == lastMouse_)
         return;
     lastMouse_ = globalPos;
+    if (dragImage_) {
+        dragImage_->move(globalPos + kDragImageOffset);
+        dragImage_->show();
+    }
     QWidget* viewport = list_->viewport();
     const QPoint pos = viewport->mapFromGlobal(globalPos);
     if (!viewport->rect().contains(pos)) {
         setDropHighlight(-1);
-        viewport->setCursor(Qt::ForbiddenCursor);
+        showDragCursor(noDropCursor_);
         return;
     }
     setDropHighlight(list_->indexAt(pos).row());
     // Over a photo the drop goes before it; over empty space it goes to the end.
-    viewport->setCursor(dropTarget_ >= 0 ? Qt::IBeamCursor : Qt::DragMoveCursor);
+    showDragCursor(dropTarget_ >= 0 ? Qt::IBeamCursor : Qt::DragMoveCursor);
+}
+
+void CSequencePage::showDragCursor(const QCursor& cursor)
+{
+    // The cursor is the application's while the drag lasts, wherever the mouse is.
+    if (dragCursorShown_) {
+        QApplication::changeOverrideCursor(cursor);
+    } else {
+        QApplication::setOverrideCursor(cursor);
+        dragCursorShown_ = true;
+    }
+}
+
+void CSequencePage::stopDragging()
+{
+    dragging_ = 0;
+    pressItem_ = -1;
+    pressedSelected_ = false;
+    dragImage_.reset();
+    if (dragCursorShown_) {
+        QApplication::restoreOverrideCursor();
+        dragCursorShown_ = false;
+    }
+}
+
+void CSequencePage::cancelDrag()
+{
+    if (!dragging_)
+        return;
+    stopDragging();
+    setDropHighlight(-1);
 }
 
 void CSequencePage::endDrag(const QPoint& globalPos)
 {
-    dragging_ = 0;
+    stopDragging();
     QWidget* viewport = list_->viewport();
-    viewport->unsetCursor();
     const QPoint pos = viewport->mapFromGlobal(globalPos);
     // A drop outside the list changes nothing.
     if (viewport->rect().contains(pos))

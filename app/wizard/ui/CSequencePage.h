@@ -5,8 +5,10 @@
 #include "app/wizard/ProcessedPhoto.h"
 #include "app/wizard/ui/CMyPage.h"
 
+#include <QCursor>
 #include <QPoint>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -45,15 +47,23 @@ public:
     int dragging() const { return dragging_; }
     int dropTarget() const { return dropTarget_; }
     QListWidget* photoList() const { return list_; }
+    // The picture of the dragged photo that follows the cursor; null while no drag is on.
+    QWidget* dragImage() const { return dragImage_.get(); }
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void beginDrag(int item);
     void trackDrag(const QPoint& globalPos);
     void endDrag(const QPoint& globalPos);
+    // Ends a drag with no drop: nothing moves.
+    void cancelDrag();
+    // Takes down what a drag puts on screen: the picture, the highlight and the cursor.
+    void stopDragging();
+    void showDragCursor(const QCursor& cursor);
     void setDropHighlight(int item);
     void showNames();
     // The records of the list's items, in list order.
@@ -74,6 +84,9 @@ private:
     int pressItem_ = -1;
     bool pressedSelected_ = false;
     QPoint lastMouse_ {-1, -1};
+    std::unique_ptr<QWidget> dragImage_;
+    QCursor noDropCursor_;
+    bool dragCursorShown_ = false;
 };
 
 } // namespace app

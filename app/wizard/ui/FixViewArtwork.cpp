@@ -1,4 +1,4 @@
-// The fix icons and the two pick cursors, each a few strokes on a transparent picture.
+// The fix icons and the wizard's cursors, each a few strokes on a transparent picture.
 #include "app/wizard/ui/FixViewArtwork.h"
 
 #include <QPainter>
@@ -211,6 +211,26 @@ QCursor LoadRedEyeCursor()
             p.drawEllipse(QPointF(15.5, 15.5), 3, 3);
         },
         15, 15);
+}
+
+QCursor LoadNoDropCursor()
+{
+    return cursorOf(
+        [](QPainter& p) {
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF({ QPointF(1.5, 1.5), QPointF(1.5, 18.5), QPointF(5.5, 14.5), QPointF(8.5, 21.5),
+                QPointF(11, 20.5), QPointF(8.5, 13.5), QPointF(13.5, 13.5) }));
+            // The sign: a red ring crossed by a bar, on white so it shows on any background.
+            const QPointF centre(21.5, 22.5);
+            p.setPen(QPen(Qt::white, 5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(centre, 6.5, 6.5);
+            p.setPen(QPen(QColor(210, 0, 0), 2.5));
+            p.drawEllipse(centre, 6.5, 6.5);
+            p.drawLine(centre + QPointF(-4.6, -4.6), centre + QPointF(4.6, 4.6));
+        },
+        1, 1);
 }
 
 } // namespace app

@@ -1,4 +1,5 @@
-// Pictures of the Create and Fix view, drawn by the program itself so every build has the same ones.
+// Pictures of the wizard's pages (the Create and Fix view's icons and pick cursors, the drag
+// cursor of the photo lists), drawn by the program itself so every build has the same ones.
 #pragma once
 
 #include <QCursor>
@@ -13,5 +14,8 @@ QPixmap LoadFixIcons();
 // for the red-eye click; both point with their tip.
 QCursor LoadColorCastCursor();
 QCursor LoadRedEyeCursor();
+// Cursor 106, shown while photos are dragged over a place they cannot be dropped: an arrow with
+// a red no-entry sign beside its tail; it points with its tip.
+QCursor LoadNoDropCursor();
 
 } // namespace app

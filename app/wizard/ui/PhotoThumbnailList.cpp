@@ -75,6 +75,25 @@ void ShowPhotoThumbnail(QListWidgetItem* item, const ProcessedPhoto& record)
     item->setData(kPhotoThumbnailRole, record.thumbnail ? QVariant(DibToBitmap(record.thumbnail, nullptr)) : QVariant());
 }
 
+QPixmap PhotoDragPicture(const QListWidget* list, int row)
+{
+    const QListWidgetItem* item = list->item(row);
+    if (!item)
+        return {};
+    const QSize cell = list->visualItemRect(item).size();
+    if (cell.isEmpty())
+        return {};
+    QPixmap picture(cell);
+    picture.fill(list->palette().color(QPalette::Base));
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = QRect(QPoint(0, 0), cell);
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    QPainter painter(&picture);
+    list->itemDelegate()->paint(&painter, option, list->model()->index(row, 0));
+    return picture;
+}
+
 PhotoThumbnailList::PhotoThumbnailList(QListWidget* list, CCustomDrawSliderCtrl* slider)
     : QObject(list), list_(list), slider_(slider)
 {

@@ -35,6 +35,9 @@ PhotoRecordPtr RecordOfItem(const QListWidgetItem* item);
 QListWidgetItem* NewPhotoItem(const PhotoRecordPtr& record);
 // Puts the screen copy of the record's thumbnail (none without one) into the item.
 void ShowPhotoThumbnail(QListWidgetItem* item, const ProcessedPhoto& record);
+// What a drag of the item carries under the cursor: its cell (thumbnail and label) as the list
+// paints it when not selected, on the list's background; null for no item.
+QPixmap PhotoDragPicture(const QListWidget* list, int row);
 
 // The slider's notifications, as a trackbar reports them.
 enum SliderCode : int { kThumbTrack = 5, kThumbPosition = 4, kEndTrack = 8 };

@@ -5,6 +5,7 @@
 #include "app/shell/projectsettings.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/FixViewArtwork.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 
 #include "../project_fixture.h"
@@ -14,11 +15,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -77,25 +81,74 @@ protected:
         QMouseEvent event(type, pos, viewport->mapToGlobal(pos), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     }
-    // Presses on the item, moves in steps to the place and lets go there; on the way the drop
-    // place (the item under the cursor, -1 none) is the expected one, and may be grabbed.
-    void drag(int fromRow, QPoint to, int expectedTarget, const char* shot = nullptr)
+    // Presses on the item and moves in steps to the place.
+    void startDrag(int fromRow, QPoint to)
     {
         const QPoint from = centre(fromRow);
         mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
         for (int step = 1; step <= 4; ++step)
             mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+    }
+    // Drags the item to the place and lets go there; on the way the drop place (the item under
+    // the cursor, -1 none) is the expected one, the cursor says whether and where the photo would
+    // go, and the dragged photo's picture hangs below right of the cursor; the page may be grabbed
+    // with it.
+    void drag(int fromRow, QPoint to, int expectedTarget, const char* shot = nullptr)
+    {
+        const QImage cell = plainCell(fromRow);
+        startDrag(fromRow, to);
         EXPECT_EQ(page->dragging(), 1);
         EXPECT_EQ(page->dropTarget(), expectedTarget);
         if (expectedTarget >= 0) {
             EXPECT_TRUE(list()->item(expectedTarget)->data(kPhotoDropHighlightRole).toBool());
         }
-        if (shot)
-            SaveShot(*page, shot);
+        const QCursor* cursor = QApplication::overrideCursor();
+        EXPECT_TRUE(cursor);
+        if (cursor) {
+            const bool inList = list()->viewport()->rect().contains(to);
+            if (!inList) {
+                EXPECT_EQ(cursor->shape(), Qt::BitmapCursor);
+                EXPECT_EQ(cursor->pixmap().toImage(), LoadNoDropCursor().pixmap().toImage());
+            } else {
+                EXPECT_EQ(cursor->shape(), expectedTarget >= 0 ? Qt::IBeamCursor : Qt::DragMoveCursor);
+            }
+        }
+        QPointer<QWidget> image = page->dragImage();
+        EXPECT_TRUE(image && image->isVisible());
+        if (image) {
+            EXPECT_EQ(image->pos(), list()->viewport()->mapToGlobal(to) + QPoint(10, 14));
+            EXPECT_TRUE(image->isWindow());
+            EXPECT_EQ(image->grab().toImage().convertToFormat(QImage::Format_RGB32), cell)
+                << "not the dragged photo's picture";
+        }
+        if (shot) {
+            QPixmap picture = page->grab();
+            if (image) {
+                QPainter painter(&picture);
+                painter.setOpacity(0.75);
+                painter.drawPixmap(page->mapFromGlobal(image->pos()), image->grab());
+            }
+            picture.save(QString(TESS_BUILD_DIR) + "/" + shot);
+        }
         mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
         EXPECT_EQ(page->dragging(), 0);
+        EXPECT_FALSE(image) << "the drag's picture outlived the drop";
+        EXPECT_FALSE(QApplication::overrideCursor());
         for (int i = 0; i < list()->count(); ++i)
             EXPECT_FALSE(list()->item(i)->data(kPhotoDropHighlightRole).toBool());
+    }
+    // The item's cell as the list shows it when not selected.
+    QImage plainCell(int row) const
+    {
+        std::vector<int> selected;
+        for (int i = 0; i < list()->count(); ++i)
+            if (list()->item(i)->isSelected())
+                selected.push_back(i);
+        list()->clearSelection();
+        const QImage cell = list()->viewport()->grab(list()->visualItemRect(list()->item(row))).toImage();
+        for (int i : selected)
+            list()->item(i)->setSelected(true);
+        return cell.convertToFormat(QImage::Format_RGB32);
     }
     void select(std::initializer_list<int> rows)
     {
@@ -157,6 +210,42 @@ TEST_F(SequenceStep, DragAndDropPutsThePhotosInOrder)
 
     list()->setCurrentRow(0);
     SaveShot(*page, "sequence_page.png");
+}
+
+TEST_F(SequenceStep, ADragBrokenOffLeavesNothingBehind)
+{
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        { "Escape", [&] {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(list(), &escape);
+         } },
+        { "page hidden", [&] { page->hide(); } },
+        { "page destroyed", [&] { page.reset(); } },
+    };
+    for (const auto& [how, end] : ends) {
+        SCOPED_TRACE(how);
+        if (!page) {
+            page = std::make_unique<CSequencePage>();
+            page->OnInitDialog();
+        }
+        page->show();
+        activate();
+        select({0});
+        startDrag(0, centre(3));
+        QPointer<QWidget> image = page->dragImage();
+        ASSERT_TRUE(image && image->isVisible());
+        end();
+        EXPECT_FALSE(image);
+        EXPECT_FALSE(QApplication::overrideCursor());
+        if (!page)
+            continue;
+        EXPECT_EQ(page->dragging(), 0);
+        EXPECT_EQ(page->dropTarget(), -1);
+        EXPECT_FALSE(list()->item(3)->data(kPhotoDropHighlightRole).toBool());
+        mouse(QEvent::MouseButtonRelease, centre(3), Qt::NoButton);
+        EXPECT_EQ(shown(), "12345");
+        EXPECT_EQ(page->listChanged(), 0);
+    }
 }
 
 TEST_F(SequenceStep, RemoveTakesPhotosOutOfTheSequence)
