@@ -128,4 +128,11 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
     return ok;
 }
 
+std::string ProgramFilePath()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
 } // namespace platform

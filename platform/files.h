@@ -1,4 +1,5 @@
-// Whole-file reads, and writes that never leave a half-written file in place of the old one.
+// Whole-file reads, writes that never leave a half-written file in place of the old one, and
+// where the running program lives.
 #pragma once
 
 #include "platform/memory.h"
@@ -20,5 +21,8 @@ HGLOBAL ReadFileBlock(const std::string& path);
 // A symbolic link is followed, so the file it points to is the one replaced. The folder
 // must exist. On failure the old file is untouched, no temporary is left and false is returned.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// The full path of the running program's file, or empty when the system does not say.
+std::string ProgramFilePath();
 
 } // namespace platform

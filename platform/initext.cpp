@@ -12,16 +12,6 @@ char lower(char c)
 
 } // namespace
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 std::string FoldCase(std::string_view text)
 {
     std::string out(text);

@@ -8,9 +8,7 @@
 
 namespace platform::ini {
 
-// ASCII letters compared without regard to case; other bytes as they are.
-bool EqualNoCase(std::string_view a, std::string_view b);
-// The text with ASCII capitals made small: equal for names that EqualNoCase calls equal, so a set
+// The text with ASCII capitals made small: equal for names that EqualsIgnoreCase calls equal, so a set
 // of folded names finds repeats without comparing each name with all the others.
 std::string FoldCase(std::string_view text);
 // Without the surrounding spaces and tabs.

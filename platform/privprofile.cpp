@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/initext.h"
+#include "platform/strings.h"
 
 #include <filesystem>
 #include <mutex>
@@ -12,7 +13,6 @@ namespace platform {
 
 namespace {
 
-using ini::EqualNoCase;
 using ini::Trim;
 
 // Writers of this process edit one file at a time, so that no edit is lost between
@@ -51,7 +51,7 @@ std::optional<SectionSpan> findSection(const ini::Lines& text, std::string_view 
     const auto& lines = text.lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto name = ini::SectionHeader(lines[i]);
-        if (!name || !EqualNoCase(Trim(*name), section))
+        if (!name || !EqualsIgnoreCase(Trim(*name), section))
             continue;
         std::size_t end = i + 1;
         while (end < lines.size() && !ini::SectionHeader(lines[end]))
@@ -65,7 +65,7 @@ std::optional<std::size_t> findKey(const ini::Lines& text, const SectionSpan& sp
 {
     for (std::size_t i = span.header + 1; i < span.end; ++i) {
         auto k = lineKey(text.lines[i]);
-        if (k && EqualNoCase(*k, key))
+        if (k && EqualsIgnoreCase(*k, key))
             return i;
     }
     return std::nullopt;
@@ -222,7 +222,7 @@ bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
     bool removed = false;
     for (std::size_t i = span->end; i-- > span->header + 1;) {
         auto k = lineKey(text.lines[i]);
-        if (k && EqualNoCase(*k, Trim(key))) {
+        if (k && EqualsIgnoreCase(*k, Trim(key))) {
             text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(i));
             removed = true;
         }

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/initext.h"
+#include "platform/strings.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -18,7 +19,6 @@ namespace platform {
 
 namespace {
 
-using ini::EqualNoCase;
 
 struct Entry {
     std::string key;
@@ -108,7 +108,7 @@ std::string unescapeValue(std::string_view text)
 Section* findSection(Profile& p, std::string_view name)
 {
     for (auto& s : p.sections)
-        if (EqualNoCase(s.name, name))
+        if (EqualsIgnoreCase(s.name, name))
             return &s;
     return nullptr;
 }
@@ -116,7 +116,7 @@ Section* findSection(Profile& p, std::string_view name)
 Entry* findEntry(Section& s, std::string_view key)
 {
     for (auto& e : s.entries)
-        if (EqualNoCase(e.key, key))
+        if (EqualsIgnoreCase(e.key, key))
             return &e;
     return nullptr;
 }

@@ -2,6 +2,7 @@
 #include "viewer/ViewerSettings.h"
 
 #include "platform/initext.h"
+#include "platform/strings.h"
 #include "platform/privprofile.h"
 
 #include <charconv>
@@ -38,7 +39,7 @@ std::optional<long long> ParseNumber(std::string_view text)
 int Read(const Values& values, std::string_view key, int fallback, int low, int high)
 {
     for (const auto& [name, text] : values) {
-        if (!platform::ini::EqualNoCase(name, key))
+        if (!platform::EqualsIgnoreCase(name, key))
             continue;
         const std::optional<long long> value = ParseNumber(text);
         return value && *value >= low && *value <= high ? static_cast<int>(*value) : fallback;

@@ -1,6 +1,7 @@
 // Path arithmetic, file and folder tests and folder creation.
 #include "app/image/paths.h"
 
+#include "platform/files.h"
 #include "platform/screen.h"
 
 #include <cerrno>
@@ -104,11 +105,9 @@ std::string GetFileExtension(const std::string& name)
 
 std::string GetModuleFolder()
 {
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
+    const std::string path = platform::ProgramFilePath();
+    if (path.empty())
         return "./";
-    std::string path(buffer, static_cast<std::size_t>(length));
     return path.substr(0, path.rfind('/') + 1);
 }
 

@@ -266,12 +266,11 @@ bool StripLastPathComponent(std::string& path)
 
 std::string GetProgramFolder()
 {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
+    const std::string exe = platform::ProgramFilePath();
+    if (exe.empty())
         return "./";
-    std::string folder = exe.parent_path().string();
-    return folder.back() == '/' ? folder : folder + "/";
+    std::string folder = fs::path(exe).parent_path().string();
+    return folder.empty() || folder.back() != '/' ? folder + "/" : folder;
 }
 
 std::string GetEngineModulePath()

@@ -3,6 +3,7 @@
 
 #include "player/slideshow.h"
 #include "player/ui/picturewindow.h"
+#include "platform/files.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -14,21 +15,10 @@
 
 namespace player {
 
-namespace {
-
-std::string ProgramFilePath()
-{
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
-} // namespace
-
 int PlayerMain(int argc, char** argv)
 {
     // The script is read before any window work, so a show with nothing to play needs no display.
-    std::optional<Slideshow> show = OpenSlideshow(argc, argv, ProgramFilePath(), std::cout);
+    std::optional<Slideshow> show = OpenSlideshow(argc, argv, platform::ProgramFilePath(), std::cout);
     if (!show)
         return 0;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
