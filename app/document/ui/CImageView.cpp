@@ -11,6 +11,7 @@
 #include "app/document/ui/OutlineOverlay.h"
 #include "app/image/CChannel.h"
 #include "app/image/openwith.h"
+#include "app/shell/ui/Artwork.h"
 #include "app/image/ui/DibImageUi.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
@@ -54,67 +55,36 @@ CDibImage& checkerboard()
     return board;
 }
 
-// The editor's cursors, drawn here so that every build has the same ones.
-enum class CursorKind { ZoomIn, ZoomOut, ColorPick, Pointer, RedEye };
+// The editor's own cursors (the pick cursors are shared with the Create and Fix view).
+enum class CursorKind { ZoomIn, ZoomOut, Pointer };
 
 QCursor makeCursor(CursorKind kind)
 {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen outline(Qt::black, 2);
-    int hotX = 0, hotY = 0;
-    switch (kind) {
-    case CursorKind::ZoomIn:
-    case CursorKind::ZoomOut:
-        // A magnifying glass with a plus or a minus in its lens.
-        p.setPen(outline);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(2, 2, 16, 16));
-        p.setPen(QPen(Qt::black, 4));
-        p.drawLine(QPointF(16, 16), QPointF(27, 27));
-        p.setPen(QPen(Qt::black, 2));
-        p.drawLine(QPointF(6, 10), QPointF(14, 10));
-        if (kind == CursorKind::ZoomIn)
-            p.drawLine(QPointF(10, 6), QPointF(10, 14));
-        hotX = hotY = 10;
-        break;
-    case CursorKind::ColorPick:
-        // An eyedropper, its tip at the bottom left.
-        p.setPen(outline);
-        p.setBrush(Qt::white);
-        p.drawLine(QPointF(2, 29), QPointF(16, 15));
-        p.drawRoundedRect(QRectF(16, 6, 10, 7), 2, 2);
-        p.save();
-        p.translate(20, 12);
-        p.rotate(-45);
-        p.drawRect(QRectF(-3, -12, 6, 10));
-        p.restore();
-        hotX = 2;
-        hotY = 29;
-        break;
-    case CursorKind::Pointer:
+    if (kind == CursorKind::Pointer) {
         // A plain arrow.
-        p.setPen(outline);
-        p.setBrush(Qt::white);
-        p.drawPolygon(QPolygonF({ QPointF(2, 2), QPointF(2, 24), QPointF(8, 18), QPointF(13, 28), QPointF(17, 26),
-            QPointF(12, 17), QPointF(20, 17) }));
-        hotX = hotY = 2;
-        break;
-    case CursorKind::RedEye:
-        // Cross hairs with a red ring.
-        p.setPen(QPen(Qt::black, 1));
-        p.drawLine(16, 2, 16, 30);
-        p.drawLine(2, 16, 30, 16);
-        p.setPen(QPen(Qt::red, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(9, 9, 14, 14));
-        hotX = hotY = 16;
-        break;
+        return MakeDrawnCursor(
+            [](QPainter& p) {
+                p.setPen(QPen(Qt::black, 2));
+                p.setBrush(Qt::white);
+                p.drawPolygon(QPolygonF({ QPointF(2, 2), QPointF(2, 24), QPointF(8, 18), QPointF(13, 28),
+                    QPointF(17, 26), QPointF(12, 17), QPointF(20, 17) }));
+            },
+            2, 2);
     }
-    p.end();
-    return QCursor(picture, hotX, hotY);
+    // A magnifying glass with a plus or a minus in its lens.
+    return MakeDrawnCursor(
+        [kind](QPainter& p) {
+            p.setPen(QPen(Qt::black, 2));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(2, 2, 16, 16));
+            p.setPen(QPen(Qt::black, 4));
+            p.drawLine(QPointF(16, 16), QPointF(27, 27));
+            p.setPen(QPen(Qt::black, 2));
+            p.drawLine(QPointF(6, 10), QPointF(14, 10));
+            if (kind == CursorKind::ZoomIn)
+                p.drawLine(QPointF(10, 6), QPointF(10, 14));
+        },
+        10, 10);
 }
 
 platform::RECT intersect(const platform::RECT& a, const platform::RECT& b)
@@ -145,9 +115,9 @@ CImageView::CImageView(CImageDoc* document, QWidget* parent)
     , m_document(document)
     , m_zoomInCursor(makeCursor(CursorKind::ZoomIn))
     , m_zoomOutCursor(makeCursor(CursorKind::ZoomOut))
-    , m_colorPickCursor(makeCursor(CursorKind::ColorPick))
+    , m_colorPickCursor(LoadColorCastCursor())
     , m_pointerCursor(makeCursor(CursorKind::Pointer))
-    , m_redEyeCursor(makeCursor(CursorKind::RedEye))
+    , m_redEyeCursor(LoadRedEyeCursor())
 {
     // The desktop's own setting stands for the lines a wheel notch scrolls.
     m_wheelLines = QGuiApplication::styleHints()->wheelScrollLines();

@@ -326,4 +326,48 @@ QPixmap LoadBannerPicture()
     return picture;
 }
 
+QCursor MakeDrawnCursor(const std::function<void(QPainter&)>& paint, int hotX, int hotY)
+{
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    return QCursor(picture, hotX, hotY);
+}
+
+QCursor LoadColorCastCursor()
+{
+    return MakeDrawnCursor(
+        [](QPainter& p) {
+            p.setPen(QPen(Qt::white, 4));
+            p.drawLine(QPointF(2, 29), QPointF(17, 14));
+            p.setPen(QPen(Qt::black, 2));
+            p.drawLine(QPointF(2, 29), QPointF(17, 14));
+            p.setPen(QPen(Qt::white, 1));
+            p.setBrush(QColor(50, 50, 50));
+            p.drawEllipse(QPointF(22, 9), 6, 6);
+        },
+        1, 30);
+}
+
+QCursor LoadRedEyeCursor()
+{
+    return MakeDrawnCursor(
+        [](QPainter& p) {
+            for (const QColor& colour : { QColor(Qt::white), QColor(Qt::black) }) {
+                p.setPen(QPen(colour, colour == Qt::white ? 3 : 1));
+                p.drawLine(15, 1, 15, 11);
+                p.drawLine(15, 19, 15, 29);
+                p.drawLine(1, 15, 11, 15);
+                p.drawLine(19, 15, 29, 15);
+            }
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(QColor(220, 0, 0));
+            p.drawEllipse(QPointF(15.5, 15.5), 3, 3);
+        },
+        15, 15);
+}
+
 } // namespace app

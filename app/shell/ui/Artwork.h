@@ -1,7 +1,12 @@
 // Pictures of the main frame, drawn by the program itself so every build has the same ones.
 #pragma once
 
+#include <QCursor>
 #include <QPixmap>
+
+#include <functional>
+
+class QPainter;
 
 namespace app {
 
@@ -27,5 +32,14 @@ QPixmap LoadProgramIcon();
 QPixmap CellOf(const QPixmap& strip, int index, int cell);
 // Bitmap 988: the photo browser's banner button while no banner image is shown, 128 by 128.
 QPixmap LoadBannerPicture();
+
+// A 32-pixel cursor whose picture the painter draws (antialiased, on transparent), pointing at
+// the hot spot.
+QCursor MakeDrawnCursor(const std::function<void(QPainter&)>& paint, int hotX, int hotY);
+// Cursor 139, a dropper for the colour-cast pick, and cursor 140, a cross-hair with a red eye
+// for the red-eye click; both point with their tip. The editor view and the Create and Fix view
+// show the same ones.
+QCursor LoadColorCastCursor();
+QCursor LoadRedEyeCursor();
 
 } // namespace app
