@@ -4,11 +4,13 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace app {
 
@@ -188,6 +190,67 @@ std::optional<std::string> ChildPathInside(const std::string& folder, const std:
     if (error || resolved.parent_path() != parent || resolved.filename() != fs::path(name))
         return std::nullopt;
     return joined;
+}
+
+namespace {
+
+// The absolute path with every link followed, ".." taken physically, and names that do not
+// exist kept as they stand. Unlike weakly_canonical, a link whose target is missing counts as
+// its target: a file written through it lands there. Nothing on a loop of links.
+std::optional<fs::path> resolveLinks(const fs::path& path)
+{
+    std::vector<fs::path> todo(path.begin(), path.end()); // the names still to walk, last first
+    std::reverse(todo.begin(), todo.end());
+    fs::path done = "/";
+    int links = 0;
+    while (!todo.empty()) {
+        const fs::path name = todo.back();
+        todo.pop_back();
+        if (name.empty() || name == "." || name == "/")
+            continue;
+        if (name == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        fs::path next = done / name;
+        // Every name is looked at, also past a missing one: ".." may lead back to what exists.
+        struct stat info { };
+        if (::lstat(next.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            std::error_code error;
+            const fs::path target = fs::read_symlink(next, error);
+            if (error || ++links > 40)
+                return std::nullopt;
+            if (target.is_absolute())
+                done = "/";
+            for (auto it = target.end(); it != target.begin();)
+                todo.push_back(*--it);
+            continue;
+        }
+        done = std::move(next);
+    }
+    return done;
+}
+
+} // namespace
+
+bool PathLiesInside(const std::string& folder, const std::string& path)
+{
+    const auto usable = [](const std::string& text) {
+        return !text.empty() && text.front() == '/' && text.find('\0') == std::string::npos;
+    };
+    if (!usable(folder) || !usable(path))
+        return false;
+    const std::optional<fs::path> base = resolveLinks(folder);
+    const std::optional<fs::path> resolved = resolveLinks(path);
+    if (!base || !resolved)
+        return false;
+    // Compared name by name, so that "/a/bc" never counts as inside "/a/b".
+    auto b = base->begin();
+    auto r = resolved->begin();
+    for (; b != base->end(); ++b, ++r)
+        if (r == resolved->end() || *r != *b)
+            return false;
+    return r != resolved->end();
 }
 
 bool IsPointOnScreen(int x, int y)

@@ -47,6 +47,10 @@ std::uint32_t GetFileSizeByName(const std::string& path);
 // True for a usable absolute path: at least 2 characters, starts with '/', no empty component
 // ("//"), and none of * ? " < > | (kept out so names stay portable to other systems).
 bool IsValidFileName(const std::string& path);
+// True when the absolute path, with ".", ".." and symbolic links resolved as far as it exists,
+// names something below the absolute folder (resolved the same way), at any depth but never
+// the folder itself. A path read from a file goes through this before anything is written to it.
+bool PathLiesInside(const std::string& folder, const std::string& path);
 
 // Creates every missing folder of the path. Components that exist already, or that cannot be
 // made for lack of permission, are passed over; any other failure stops and gives false.

@@ -28,16 +28,49 @@ bool askSaveFirst(const std::string& projectName)
                                 platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
 }
 
-// Replaces every "/old/" in the list by "/new/".
-std::string replaceFolderName(const std::string& list, const std::string& oldName, const std::string& newName)
+// The '|'-ended list with each entry that begins with "<oldFolder>/" beginning with
+// "<newFolder>/" instead. Only that start is replaced: the project's name may also stand in
+// the folders above it ("~/Documents/Tessaline/Documents").
+std::string replaceFolder(const std::string& list, const std::string& oldFolder, const std::string& newFolder)
 {
-    const std::string from = "/" + oldName + "/";
-    const std::string to = "/" + newName + "/";
+    const std::string from = oldFolder + "/";
+    const std::string to = newFolder + "/";
     std::string out;
     std::size_t at = 0;
-    for (std::size_t hit; (hit = list.find(from, at)) != std::string::npos; at = hit + from.size())
-        out.append(list, at, hit - at).append(to);
+    for (std::size_t bar; (bar = list.find('|', at)) != std::string::npos; at = bar + 1) {
+        if (list.compare(at, from.size(), from) == 0 && at + from.size() <= bar)
+            out.append(to).append(list, at + from.size(), bar + 1 - at - from.size());
+        else
+            out.append(list, at, bar + 1 - at);
+    }
     return out.append(list, at);
+}
+
+// Tells the user which entries of the project's file were left out for lying outside its
+// folder. A crafted file may hold thousands: the first few are named.
+void tellEntriesOutside(const std::string& projectName, const EntriesOutsideProject& outside)
+{
+    if (outside.empty())
+        return;
+    constexpr std::size_t kNamed = 10;
+    const auto list = [](const std::vector<std::string>& entries) {
+        std::string text;
+        for (std::size_t i = 0; i < entries.size() && i < kNamed; ++i)
+            text += "\n" + entries[i];
+        if (entries.size() > kNamed)
+            text += "\n... and " + std::to_string(entries.size() - kNamed) + " more";
+        return text;
+    };
+    std::string text = FormatMessageText("The project \"%s\" names files outside its own folder. They were left "
+                                         "out of the project, and nothing outside its folder was changed.",
+                                         projectName);
+    if (!outside.photos.empty())
+        text += "\n\nPhotos left out:" + list(outside.photos) +
+                "\n\nAdd them again in Step 2 (Add Photos) if you want them in the project.";
+    if (!outside.framed.empty())
+        text += "\n\nFramed files left out:" + list(outside.framed) +
+                "\n\nStep 4 (Create and Fix) makes them again.";
+    platform::MessageBox(text, {}, platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 // Clears the way for a new or deleted project: its working folder, with whatever an earlier
@@ -119,10 +152,12 @@ bool StartProject(const std::string& name, int& mode)
             tell(FormatMessageText("The project \"%s\" does not exist.", name));
             return false;
         }
-        if (!LoadProjectFile(*record, name, 0)) {
+        EntriesOutsideProject outside;
+        if (!LoadProjectFile(*record, name, 0, &outside)) {
             tell(FormatMessageText("Failed to open project \"%s\".", name));
             return false;
         }
+        tellEntriesOutside(name, outside);
         if (!record->sourcePathList.empty())
             record->reloadPhotos = 1;
     }
@@ -156,7 +191,8 @@ std::string CopyProject(const std::string& name)
     const bool copied = bytes && platform::WriteFileReplacing(newPath, *bytes);
 
     LoadProjectSettings(*record, CurrentPatternIndex());
-    if (!copied || !LoadProjectFile(*record, name, 0)) {
+    EntriesOutsideProject outside;
+    if (!copied || !LoadProjectFile(*record, name, 0, &outside)) {
         DeleteFileForced(newPath, false); // the copy of a project that cannot be read helps nobody
         tell("Failed to copy project!");
         return {};
@@ -164,10 +200,16 @@ std::string CopyProject(const std::string& name)
     record->projectName = newName;
     if (!record->sourcePathList.empty()) {
         record->reloadPhotos = 1;
-        record->workingFileList = replaceFolderName(record->workingFileList, name, newName);
+        const std::string dataRoot = GetDataRootFolder();
+        record->workingFileList =
+            replaceFolder(record->workingFileList, JoinPath(dataRoot, name), JoinPath(dataRoot, newName));
         record->framedFileList.clear();
+        // An entry that named the old folder some other way would still lead into it.
+        EntriesOutsideProject moved = DropEntriesOutsideProject(*record, newName);
+        outside.photos.insert(outside.photos.end(), moved.photos.begin(), moved.photos.end());
     }
     SaveProjectFile(newName, 0);
+    tellEntriesOutside(newName, outside);
     return newName;
 }
 

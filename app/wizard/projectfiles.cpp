@@ -99,14 +99,81 @@ std::string GetStyleFilePath(const std::string& name)
     return IsValidFileName(path) ? path : std::string();
 }
 
-std::string GetProjectWorkFolder(const std::string& name)
+namespace {
+
+// The project's working folder without creating it; empty as for GetProjectWorkFolder.
+std::string workFolderPath(const std::string& name)
 {
     if (!isProjectName(name) || isDataFolderName(name))
         return {};
     auto folder = ChildPathInside(GetDataRootFolder(), name);
-    if (!folder || !IsValidFileName(*folder) || !CreateFolderPath(*folder))
-        return {};
-    return *folder;
+    return folder && IsValidFileName(*folder) ? *folder : std::string();
+}
+
+// The entries of a '|'-ended list that lie inside the folder, in their order; `keep` says
+// which of them stayed, `dropped` gets the others.
+std::string keepInside(const std::string& list, const std::string& folder, std::vector<bool>& keep,
+                       std::vector<std::string>& dropped)
+{
+    std::string kept;
+    keep.clear();
+    std::size_t from = 0;
+    for (std::size_t bar; (bar = list.find('|', from)) != std::string::npos; from = bar + 1) {
+        std::string entry = list.substr(from, bar - from);
+        keep.push_back(!folder.empty() && PathLiesInside(folder, entry));
+        if (keep.back())
+            kept.append(entry).push_back('|');
+        else
+            dropped.push_back(std::move(entry));
+    }
+    // Text after the last '|' is no entry: no step ever takes it as a path.
+    return kept + list.substr(from);
+}
+
+} // namespace
+
+std::string GetProjectWorkFolder(const std::string& name)
+{
+    std::string folder = workFolderPath(name);
+    return !folder.empty() && CreateFolderPath(folder) ? folder : std::string();
+}
+
+EntriesOutsideProject DropEntriesOutsideProject(ProjectSettings& record, const std::string& name)
+{
+    const std::string folder = workFolderPath(name);
+    EntriesOutsideProject outside;
+    std::vector<bool> keep;
+    std::vector<std::string> working;
+    const std::string workingKept = keepInside(record.workingFileList, folder, keep, working);
+    if (!working.empty()) {
+        // The source list runs beside the working list; its entries past the working list's
+        // end are left as they are.
+        std::string sources;
+        std::size_t from = 0;
+        std::size_t droppedAt = 0;
+        int count = 0;
+        for (std::size_t i = 0; i < keep.size(); ++i) {
+            const std::size_t bar = record.sourcePathList.find('|', from);
+            const std::string source = record.sourcePathList.substr(
+                from, bar == std::string::npos ? std::string::npos : bar - from);
+            from = bar == std::string::npos ? record.sourcePathList.size() : bar + 1;
+            if (keep[i]) {
+                ++count;
+                sources.append(source);
+                if (bar != std::string::npos)
+                    sources.push_back('|');
+            } else {
+                outside.photos.push_back(source.empty() ? working[droppedAt] : source);
+                ++droppedAt;
+            }
+        }
+        record.sourcePathList = sources + record.sourcePathList.substr(from);
+        record.workingFileList = workingKept;
+        record.photoCount = count;
+        record.framedFileList.clear();
+    }
+    record.framedFileList = keepInside(record.framedFileList, folder, keep, outside.framed);
+    return outside;
 }
 
 bool DeleteFileForced(const std::string& path, bool allowUndo)
@@ -177,13 +244,22 @@ int SaveProjectFile(const std::string& name, int style)
     return 1;
 }
 
-int LoadProjectFile(ProjectSettings& record, const std::string& name, int style)
+int LoadProjectFile(ProjectSettings& record, const std::string& name, int style, EntriesOutsideProject* outside)
 {
     const std::string path = style ? GetStyleFilePath(name) : GetProjectFilePath(name);
     if (path.empty() || GetPathType(path) != kPathFile || !isWritableFile(path))
         return 0;
     std::optional<std::string> bytes = platform::ReadFileBytes(path);
-    return bytes && DecodeProjectFile(*bytes, record, style != 0) ? 1 : 0;
+    if (!bytes || !DecodeProjectFile(*bytes, record, style != 0))
+        return 0;
+    if (!style) {
+        // The steps copy photos to these paths and turn and revert them in place: a file may
+        // only lead them to the project's own copies.
+        EntriesOutsideProject dropped = DropEntriesOutsideProject(record, name);
+        if (outside)
+            *outside = std::move(dropped);
+    }
+    return 1;
 }
 
 std::vector<StyleFileEntry> ListStyleFiles()

@@ -31,6 +31,20 @@ std::string GetProjectWorkFolder(const std::string& name);
 // left alone. True when the item is gone (also when nothing was there).
 bool DeleteFileForced(const std::string& path, bool allowUndo);
 
+// What a project file named outside its working folder and was therefore left out of it.
+struct EntriesOutsideProject {
+    std::vector<std::string> photos; // each such photo's source path (its working path without one)
+    std::vector<std::string> framed; // framed files
+    bool empty() const { return photos.empty() && framed.empty(); }
+};
+
+// Takes every working and framed path that does not lie inside the working folder of the named
+// project (after resolving "..", "." and links) out of the record's lists, each working path
+// with the source path at the same position; nothing is created, opened or written. When a
+// photo goes, the photo count follows the list and the framed list is emptied, as the photos'
+// order is no longer the one it was made in. A name without a working folder keeps nothing.
+EntriesOutsideProject DropEntriesOutsideProject(ProjectSettings& record, const std::string& name);
+
 // Writes the current project to the project file of that name (style 0), or as the style file
 // named by its style name (style != 0, asking before it replaces one); 1 when written. The file
 // is replaced whole or not at all; a project written marks the record unchanged, a failure
@@ -38,8 +52,11 @@ bool DeleteFileForced(const std::string& path, bool allowUndo);
 int SaveProjectFile(const std::string& name, int style);
 // Reads the project file of that name (style 0) or the style file of that name into the
 // record; 1 when read. A file the user may not write, or one marked read-only, is not taken, as
-// every step saves it.
-int LoadProjectFile(ProjectSettings& record, const std::string& name, int style);
+// every step saves it. A project's working and framed paths must lie inside its working folder
+// (which is not created here): the others are dropped as DropEntriesOutsideProject does and,
+// when asked for, handed back through `outside` for the user to be told.
+int LoadProjectFile(ProjectSettings& record, const std::string& name, int style,
+                    EntriesOutsideProject* outside = nullptr);
 
 // The style file "<Styles folder>/<name>.tqs"; empty when the name cannot stand as a file name.
 std::string GetStyleFilePath(const std::string& name);

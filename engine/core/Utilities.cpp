@@ -20,8 +20,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -514,14 +516,62 @@ void ResetDriveMemory()
     driveMemory() = {};
 }
 
+namespace {
+
+// The folder the temporary work folder goes in: the user's runtime folder when the session has
+// one, else the system's temporary folder.
+std::string tempBaseFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && IsFolderPath(runtime))
+        return runtime;
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : base.string();
+}
+
+// Opens the folder without following a link and takes it only when it is the user's own and
+// nobody else could have put anything in it; it is then closed to everyone but the user. An
+// older run may have left it open for reading by others, which is why that is tightened rather
+// than refused.
+bool takePrivateFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    bool own = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (own && (info.st_mode & 07777) != S_IRWXU)
+        own = ::fchmod(fd, S_IRWXU) == 0;
+    ::close(fd);
+    return own;
+}
+
+} // namespace
+
 std::string GetTempWorkFolder()
 {
-    std::error_code ec;
-    std::string folder = (fs::temp_directory_path(ec) / "quilltemp").string();
-    if (ec)
-        folder = "/tmp/quilltemp";
-    CreateFolderPath(folder);
-    return folder;
+    const std::string base = tempBaseFolder();
+    const std::string folder = JoinPath(base, "quilltemp");
+    // A fresh folder made with 0700 by this user; the umask can only take bits away, which the
+    // check puts back.
+    ::mkdir(folder.c_str(), S_IRWXU);
+    if (takePrivateFolder(folder))
+        return folder;
+
+    // The name is taken by a link, another account or an open folder: a folder of a unique
+    // name stands in, one per base folder for the life of the process.
+    static std::mutex lock;
+    static std::string standIn;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!standIn.empty() && GetFolderOfPath(standIn) == GetFolderOfPath(folder) && takePrivateFolder(standIn))
+        return standIn;
+    std::string pattern = folder + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    standIn = pattern;
+    return standIn;
 }
 
 std::string GetDataRootFolder()

@@ -88,6 +88,10 @@ bool CheckDriveReady(const std::string& path);
 bool IsDriveReady(const std::string& path);
 // The refused-medium memory of CheckDriveReady (tests reset it).
 void ResetDriveMemory();
+// "quilltemp" in $XDG_RUNTIME_DIR, or in the system's temporary folder without one: a folder
+// of this user's alone (mode 0700, never a link), created when missing. When that name is held
+// by a link, by another account or by a folder others may write to, a fresh private folder
+// "quilltemp-XXXXXX" beside it is used instead. Empty when no private folder can be made.
 std::string GetTempWorkFolder();
 std::string GetDataRootFolder();
 std::string GetAutoSaveFolder();

@@ -175,6 +175,53 @@ TEST_F(ImageHelpers, ChildPathStaysInsideItsFolder)
     EXPECT_FALSE(ChildPathInside("", "Trip"));
 }
 
+TEST_F(ImageHelpers, PathLiesInsideResolvesDotsAndLinks)
+{
+    const fs::path folder = root / "Trip";
+    fs::create_directories(folder / "Resize");
+    fs::create_directories(root / "outside");
+    fs::create_directories(root / "Tripper");
+    fs::create_directory_symlink(root / "outside", folder / "escape");
+    fs::create_directory_symlink(folder / "Resize", folder / "inner");
+    fs::create_symlink(root / "outside" / "x.jpg", folder / "dangling.jpg");
+    fs::create_directory_symlink(folder, root / "alias");
+    fs::create_directory_symlink("loop", folder / "loop");
+
+    const std::string f = folder.string();
+    const std::pair<std::string, bool> cases[] = {
+        {f + "/a.jpg", true},
+        {f + "/Resize/a.jpg", true},
+        {f + "/missing/deeper/a.jpg", true},
+        {f + "/./a.jpg", true},
+        {f + "/Resize/../a.jpg", true},
+        {f + "/inner/a.jpg", true},                // a link that stays inside
+        {(root / "alias" / "a.jpg").string(), true}, // the folder named through a link
+        {f, false},
+        {f + "/", false},
+        {f + "/Resize/..", false},
+        {f + "/../outside/a.jpg", false},
+        {f + "/missing/../../a.jpg", false},
+        {f + "/escape/a.jpg", false},
+        {f + "/dangling.jpg", false}, // a link that would lead a write outside
+        {f + "/missing/../escape/a.jpg", false},
+        {f + "/escape/../a.jpg", false}, // ".." of the link's target, not of the link
+        {f + "/loop/a.jpg", false},
+        {(root / "Tripper" / "a.jpg").string(), false},
+        {"/etc/passwd", false},
+        {"a.jpg", false},
+        {"Trip/a.jpg", false},
+        {"", false},
+        {std::string("/etc/passwd\0/../..", 18) + f + "/a.jpg", false}, // a NUL would cut it short
+    };
+    for (const auto& [path, inside] : cases) {
+        EXPECT_EQ(PathLiesInside(f, path), inside) << path;
+        EXPECT_EQ(PathLiesInside(f + "/", path), inside) << path;
+    }
+    EXPECT_TRUE(PathLiesInside((root / "alias").string(), f + "/a.jpg"));
+    EXPECT_FALSE(PathLiesInside("", f + "/a.jpg"));
+    EXPECT_FALSE(PathLiesInside("Trip", f + "/a.jpg"));
+}
+
 TEST_F(ImageHelpers, FileTestsAndSizes)
 {
     writeFile(root / "f.bin", std::string(1234, 'x'));

@@ -1,10 +1,15 @@
 // Starting, reopening, copying and deleting projects, and the names they refuse.
 #include "app/wizard/WelcomeProject.h"
+#include "app/image/FileTypeTable.h"
 #include "app/image/paths.h"
+#include "app/wizard/CreateFixRun.h"
+#include "app/wizard/ProcessedPhoto.h"
 #include "app/wizard/projectfiles.h"
 #include "platform/files.h"
 
 #include "project_fixture.h"
+
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace app;
@@ -257,4 +262,132 @@ TEST_F(WelcomeProject, DeleteMovesOnlyTheProjectsOwnFilesToTheTrash)
     std::ofstream(projectFile("Linked")) << "x";
     EXPECT_TRUE(DeleteProject("Linked"));
     EXPECT_TRUE(fs::exists(root / "Pictures" / "mine.jpg"));
+}
+
+namespace {
+
+// Every file below the folder with its bytes, links as their targets.
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string& content = files[entry.path().string()];
+        if (entry.is_symlink())
+            content = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            content = platform::ReadFileBytes(entry.path().string()).value_or("?");
+    }
+    return files;
+}
+
+} // namespace
+
+TEST_F(WelcomeProject, ProjectFileCannotLeadOutsideTheProjectFolder)
+{
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    const fs::path work = data / "Trip";
+    const fs::path photos = root / "Pictures";
+    const fs::path outside = root / "outside";
+    fs::create_directories(photos);
+    fs::create_directories(outside);
+    for (const char* name : {"good.jpg", "abs.jpg", "up.jpg", "linked.jpg", "filelink.jpg", "deep.jpg"})
+        fs::copy_file(fs::path(TESS_TEST_DATA) / "framing" / "photo.jpg", photos / name);
+    std::ofstream(outside / "victim.jpg") << "keep me";
+    fs::create_directory_symlink(outside, work / "escape");
+    fs::create_symlink(outside / "victim.jpg", work / "filelink.jpg");
+
+    // The entries as a crafted file gives them, with the photo each stands for.
+    const std::pair<std::string, std::string> entries[] = {
+        {(work / "good.jpg").string(), (photos / "good.jpg").string()},
+        {(outside / "abs.jpg").string(), (photos / "abs.jpg").string()},
+        {(work / ".." / "up.jpg").string(), (photos / "up.jpg").string()},
+        {(work / "escape" / "linked.jpg").string(), (photos / "linked.jpg").string()},
+        {(work / "filelink.jpg").string(), (photos / "filelink.jpg").string()},
+        {(work / "Resize" / ".." / ".." / ".." / "deep.jpg").string(), (photos / "deep.jpg").string()},
+    };
+    for (const auto& [working, source] : entries) {
+        record().workingFileList += working + "|";
+        record().sourcePathList += source + "|";
+    }
+    record().framedFileList = (work / "Resize" / "good.jpg").string() + "|" + (outside / "framed.jpg").string() + "|";
+    record().photoCount = 6;
+    ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+    const auto before = snapshot(outside);
+    const auto dataBefore = snapshot(data);
+
+    messages.clear();
+    mode = kUpdateExistingProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+
+    // What Add Photos, Revert and the turns do with the list as it was opened.
+    BuildFileTypeTable();
+    for (const std::string& working : SplitPhotoList(record().workingFileList)) {
+        const std::string source = (photos / FindFileName(working)).string();
+        ASSERT_TRUE(CreatePhotoRecordFromLists(working, source));
+        EXPECT_TRUE(CopyFileReplacing(source, working));
+        EXPECT_EQ(TransformPhotoFile(working, kRotatePhotoRight), 1);
+        EXPECT_EQ(TransformPhotoFile(working, kMirrorPhoto), 1);
+    }
+    FreeFileTypeTable();
+    EXPECT_EQ(snapshot(outside), before);
+    auto dataAfter = snapshot(data);
+    EXPECT_EQ(dataAfter.erase((work / "good.jpg").string()), 1u);
+    EXPECT_EQ(dataAfter, dataBefore);
+    EXPECT_FALSE(fs::exists(root / "Documents" / "deep.jpg"));
+
+    EXPECT_EQ(record().workingFileList, (work / "good.jpg").string() + "|");
+    EXPECT_EQ(record().sourcePathList, (photos / "good.jpg").string() + "|");
+    EXPECT_EQ(record().photoCount, 1);
+    EXPECT_EQ(record().framedFileList, ""); // made for the old list of photos
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("The project \"Trip\" names files outside its own folder."), std::string::npos);
+    for (const char* name : {"abs.jpg", "up.jpg", "linked.jpg", "filelink.jpg", "deep.jpg"})
+        EXPECT_NE(messages[0].find("\n" + (photos / name).string() + "\n"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find((photos / "good.jpg").string()), std::string::npos);
+
+    // A project whose file leads only framed files astray keeps its photos.
+    record().framedFileList = (outside / "framed.jpg").string() + "|" + (work / "Resize" / "good.jpg").string() + "|";
+    ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+    messages.clear();
+    ASSERT_TRUE(StartProject("Trip", mode));
+    EXPECT_EQ(record().workingFileList, (work / "good.jpg").string() + "|");
+    EXPECT_EQ(record().framedFileList, (work / "Resize" / "good.jpg").string() + "|");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Framed files left out:\n" + (outside / "framed.jpg").string() + "\n"), std::string::npos);
+    EXPECT_EQ(messages[0].find("Photos left out"), std::string::npos);
+
+    // Reopened as it was saved: nothing left to tell.
+    ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+    messages.clear();
+    ASSERT_TRUE(StartProject("Trip", mode));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WelcomeProject, CopyKeepsOnlyPathsInsideItsOwnFolder)
+{
+    // The project's name stands in the documents folder's path too.
+    std::ofstream(root / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Trip\"\n";
+    data = root / "Trip" / "Tessaline";
+    projects = data / "Project";
+    int mode = kStartNewProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    const std::string work = (data / "Trip").string();
+    const std::string away = (root / "Trip" / "away.jpg").string();
+    record().sourcePathList = "/p/a.jpg|/p/away.jpg|/p/b.jpg|";
+    record().workingFileList = work + "/a.jpg|" + away + "|" + work + "/b.jpg|";
+    record().photoCount = 3;
+    ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+    messages.clear();
+
+    ASSERT_EQ(CopyProject("Trip"), "Trip1");
+    const std::string copied = (data / "Trip1").string();
+    EXPECT_EQ(record().workingFileList, copied + "/a.jpg|" + copied + "/b.jpg|");
+    EXPECT_EQ(record().sourcePathList, "/p/a.jpg|/p/b.jpg|");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("The project \"Trip1\" names files outside its own folder."), std::string::npos);
+    EXPECT_NE(messages[0].find("\n/p/away.jpg\n"), std::string::npos);
+    ProjectSettings stored;
+    ASSERT_EQ(LoadProjectFile(stored, "Trip1", 0), 1);
+    EXPECT_EQ(stored.workingFileList, record().workingFileList);
 }

@@ -75,7 +75,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "tess-engine-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
         dir = pattern;
-        for (const char* name : { "TESSALINE_PROFILE_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR" }) {
+        for (const char* name : { "TESSALINE_PROFILE_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR",
+                 "XDG_RUNTIME_DIR" }) {
             const char* value = std::getenv(name);
             saved_.push_back({ name, value ? std::optional<std::string>(value) : std::nullopt });
         }
@@ -86,6 +87,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
         setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
         setenv("TMPDIR", dir.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
         platform::ReloadProfile();
     }
     void TearDown() override

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace engine;
 using enginetest::IsolatedTest;
@@ -202,6 +203,83 @@ TEST_F(EngineUtilities, DataFoldersLiveUnderTheDocumentsFolder)
     EXPECT_EQ(GetAutoSaveFolder(), path("home/Docs/Image Quillory/Auto Save"));
     EXPECT_EQ(GetTempWorkFolder(), path("quilltemp"));
     EXPECT_TRUE(IsFolderPath(path("quilltemp")));
+}
+
+// The mode bits of the folder itself, and whether the path is a link.
+unsigned folderMode(const std::string& path)
+{
+    struct stat info { };
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(EngineUtilities, TempWorkFolderIsPrivateToTheUser)
+{
+    const mode_t oldMask = ::umask(022);
+    // Made fresh: the user's alone, whatever the umask would have let through.
+    EXPECT_EQ(GetTempWorkFolder(), path("quilltemp"));
+    EXPECT_EQ(folderMode(path("quilltemp")), 0700u);
+
+    // An open folder left by an earlier run, that nobody else could write to, is closed up.
+    fs::permissions(path("quilltemp"), fs::perms(0755));
+    EXPECT_EQ(GetTempWorkFolder(), path("quilltemp"));
+    EXPECT_EQ(folderMode(path("quilltemp")), 0700u);
+
+    // The runtime folder of the session comes first.
+    fs::create_directories(dir / "run");
+    setenv("XDG_RUNTIME_DIR", path("run").c_str(), 1);
+    EXPECT_EQ(GetTempWorkFolder(), path("run/quilltemp"));
+    EXPECT_EQ(folderMode(path("run/quilltemp")), 0700u);
+    setenv("XDG_RUNTIME_DIR", path("missing").c_str(), 1); // not a folder: passed over
+    EXPECT_EQ(GetTempWorkFolder(), path("quilltemp"));
+    unsetenv("XDG_RUNTIME_DIR");
+    ::umask(oldMask);
+}
+
+TEST_F(EngineUtilities, TempWorkFolderPlantedByOthersIsNotTaken)
+{
+    struct Plant {
+        const char* what;
+        void (*make)(const fs::path& dir);
+    };
+    const Plant plants[] = {
+        { "link to a folder elsewhere",
+            [](const fs::path& dir) {
+                fs::create_directories(dir / "elsewhere");
+                fs::permissions(dir / "elsewhere", fs::perms(0777));
+                fs::create_directory_symlink(dir / "elsewhere", dir / "quilltemp");
+            } },
+        { "dangling link",
+            [](const fs::path& dir) { fs::create_directory_symlink(dir / "elsewhere", dir / "quilltemp"); } },
+        { "folder anyone may write to",
+            [](const fs::path& dir) {
+                fs::create_directories(dir / "quilltemp");
+                fs::permissions(dir / "quilltemp", fs::perms(0777));
+            } },
+        { "file", [](const fs::path& dir) { std::ofstream(dir / "quilltemp") << "x"; } },
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        fs::remove_all(dir / "quilltemp");
+        fs::remove_all(dir / "elsewhere");
+        plant.make(dir);
+        const auto planted = fs::symlink_status(dir / "quilltemp");
+        const bool hadTarget = fs::exists(dir / "elsewhere");
+        const std::string folder = GetTempWorkFolder();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_NE(folder, path("quilltemp"));
+        EXPECT_EQ(fs::path(folder).parent_path(), dir);
+        EXPECT_EQ(folderMode(folder), 0700u);
+        EXPECT_EQ(GetTempWorkFolder(), folder); // the same stand-in for the whole run
+        // What was planted is left as it was, and nothing was made through it.
+        EXPECT_EQ(fs::symlink_status(dir / "quilltemp").type(), planted.type());
+        EXPECT_EQ(fs::symlink_status(dir / "quilltemp").permissions(), planted.permissions());
+        if (hadTarget) {
+            EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+            EXPECT_EQ(fs::status(dir / "elsewhere").permissions(), fs::perms(0777));
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "elsewhere")));
+        }
+    }
 }
 
 TEST_F(EngineUtilities, OutputNamesCountUpPastExistingFiles)

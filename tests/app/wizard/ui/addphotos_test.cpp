@@ -60,7 +60,7 @@ protected:
         ProjectFixture::SetUp();
         TestApplication();
         photos = root / "photos";
-        work = root / "work";
+        work = data / "Trip"; // the project's own folder: a reopened file may lead nowhere else
         fs::create_directories(photos);
         fs::create_directories(work);
         CurrentProject()->workFolder = work.string();

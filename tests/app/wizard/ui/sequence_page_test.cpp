@@ -39,14 +39,14 @@ protected:
         ProjectFixture::SetUp();
         TestApplication();
         BuildFileTypeTable();
-        resize = root / "work" / "Resize";
+        resize = data / "Trip" / "Resize"; // the project's own folder, as a reopened file must name
         fs::create_directories(resize);
         ProjectSettings& p = record();
         for (int n = 1; n <= 5; ++n) {
             auto& photo = records[std::size_t(n - 1)];
             photo = std::make_unique<ProcessedPhoto>();
             photo->sourcePath = "/photos/p" + std::to_string(n) + ".jpg";
-            photo->workingFile = (root / "work" / ("p" + std::to_string(n) + ".jpg")).string();
+            photo->workingFile = (data / "Trip" / ("p" + std::to_string(n) + ".jpg")).string();
             photo->outputPath = (resize / ("p" + std::to_string(n) + ".jpg")).string();
             std::ofstream(photo->outputPath).put('x');
             fs::resize_file(photo->outputPath, 900 * 1024);
