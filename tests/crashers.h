@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 // The sanitizers' allocation hooks; null in a build without them.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
     void (*malloc_hook)(const volatile void*, std::size_t), void (*free_hook)(const volatile void*))
@@ -46,7 +48,8 @@ template <typename Function> std::optional<std::size_t> LargestAllocation(Functi
 // The most memory one allocation may take while a crasher (a file of a few hundred bytes) is read.
 constexpr std::size_t kCrasherAllocationLimit = std::size_t { 32 } << 20;
 
-// The paths, sorted; empty when the folder is missing.
+// The paths, sorted. A missing or empty folder fails the calling test: a loop over no files would
+// pass whatever the reader does.
 inline std::vector<std::string> CrasherFiles(const std::string& topic)
 {
     std::vector<std::string> files;
@@ -56,6 +59,8 @@ inline std::vector<std::string> CrasherFiles(const std::string& topic)
         if (entry.is_regular_file())
             files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
+    if (files.empty())
+        ADD_FAILURE() << "no crasher files in " << folder.string();
     return files;
 }
 
