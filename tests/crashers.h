@@ -1,5 +1,6 @@
-// Inputs that once crashed or exhausted a reader (found by fuzzing): every file of
-// tests/data/<topic>/crashers, which each reader's tests load expecting a clean failure.
+// Inputs that once crashed or exhausted a reader (found by fuzzing), and small truncated and lying
+// files for readers whose fuzzing found none: every file of tests/data/<topic>/crashers, which
+// each reader's tests load expecting a clean failure.
 #pragma once
 
 #include <algorithm>
