@@ -1,6 +1,7 @@
 // BMP reading shared by both programs.
 #include "platform/bmp.h"
 
+#include "platform/codecdib.h"
 #include "platform/gdi.h"
 #include "platform/runlength.h"
 
@@ -19,7 +20,6 @@ constexpr DWORD kV5HeaderSize = 124;
 
 // Larger pictures are refused before anything is allocated for them.
 constexpr std::int64_t kMaxDimension = 1 << 17;
-constexpr std::int64_t kMaxPixels = std::int64_t { 1 } << 28;
 
 // Information headers come in five lengths: the plain 40 bytes, 52 and 56 with the colour masks
 // (and the alpha mask) inside the header, 108 with colour space fields and 124 with a profile.
@@ -217,7 +217,7 @@ HGLOBAL ReadBmpPicture(const std::string& path, std::uint32_t* compression, std:
         return nullptr;
     std::int64_t width = header.biWidth;
     std::int64_t height = header.biHeight < 0 ? -std::int64_t { header.biHeight } : header.biHeight;
-    if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPixels)
+    if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPicturePixels)
         return nullptr;
 
     long afterTable = std::ftell(file.get());

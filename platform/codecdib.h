@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The most pixels any picture reader accepts, refused from the header before memory is set aside:
+// 2^28 pixels are 768 MB at 24 bits, far beyond any photo, yet a few bytes of header can claim them.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t { 1 } << 28;
+
 // A packed DIB with a 40-byte header, a colour table of 2^bits entries for depths up to 8 and
 // rows padded to 4 bytes; zero-filled unless the caller writes every byte itself. Null for
 // sizes above 65535 either way, depths other than 1, 4, 8 and 24, or no memory.

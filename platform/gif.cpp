@@ -22,8 +22,6 @@ namespace {
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeBits = 12;
 constexpr int kHashSlots = 5003;
-// Larger images are refused before anything is allocated for them.
-constexpr std::int64_t kMaxGifPixels = std::int64_t(1) << 28;
 
 std::uint16_t Le16(const std::uint8_t* p)
 {
@@ -340,7 +338,7 @@ HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, 
     if (interlace)
         *interlace = interlaced ? 1 : 0;
     int width = Le16(descriptor + 5), height = Le16(descriptor + 7);
-    if (width == 0 || height == 0 || std::int64_t(width) * height > kMaxGifPixels)
+    if (width == 0 || height == 0 || std::int64_t(width) * height > kMaxPicturePixels)
         return nullptr;
 
     if (pos >= data.size())

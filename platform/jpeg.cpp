@@ -25,8 +25,6 @@ namespace platform {
 
 namespace {
 
-// Larger pictures are refused before anything is allocated for them.
-constexpr long kMaxPixels = 1L << 28;
 constexpr int kRowBatch = 16;
 
 // ---- Errors: fatal ones return to the caller's recovery point; warnings are kept quiet, and data
@@ -181,7 +179,7 @@ bool DecodeJpegStream(DecodeJob* job)
         cinfo.out_color_space = cinfo.jpeg_color_space;
     else
         FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_BAD_J_COLORSPACE);
-    if (static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height) > kMaxPixels)
+    if (static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height) > kMaxPicturePixels)
         FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
     if (!StreamCanHoldBlocks(cinfo, job->length))
         FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_INPUT_EOF);

@@ -182,7 +182,7 @@ HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* continueFlag)
 {
     std::optional<std::string> data = ReadFileBytes(path);
     PcxHeader h;
-    if (!data || !ParsePcxHeader(*data, 0, h))
+    if (!data || !ParsePcxHeader(*data, 0, h) || std::int64_t(h.width) * h.height > kMaxPicturePixels)
         return nullptr;
     const int bits = PcxLayoutBits(h);
     if (bits == 0 || std::size_t(h.bytesPerLine) * h.planes < PcxBytesFor(h.width, bits)

@@ -24,7 +24,6 @@ namespace {
 
 // Larger pictures are refused before anything is allocated for them.
 constexpr png_uint_32 kMaxDimension = 1u << 17;
-constexpr std::uint64_t kMaxPixels = std::uint64_t { 1 } << 28;
 // Deflate packs at most about 1032 bytes into one, so a file cannot hold more pixel data than this.
 constexpr std::uint64_t kMaxInflation = 1100;
 // The largest single allocation libpng may make while reading: its usual limit for a chunk, or the
@@ -378,7 +377,7 @@ bool ReadPngPicture(const std::string& path, PngPixelSink& sink, PngFileFacts& f
     std::uint64_t pixels = std::uint64_t { job->width } * job->height;
     // Rows longer than the conversion expects (a chunk that widened them) are refused rather
     // than read past the buffers sized from the pixel layout.
-    if (bpp == 0 || pixels == 0 || pixels > kMaxPixels || job->rowBytes != std::size_t(job->width) * bpp
+    if (bpp == 0 || pixels == 0 || pixels > std::uint64_t(kMaxPicturePixels) || job->rowBytes != std::size_t(job->width) * bpp
         || job->storedBytes > std::uint64_t(fileLength > 0 ? fileLength : 0) * kMaxInflation)
         return false;
 

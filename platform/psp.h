@@ -2,6 +2,8 @@
 // both programs, each of which builds its own layered picture from them.
 #pragma once
 
+#include "platform/codecdib.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -143,7 +145,7 @@ public:
 
 struct PspLimits {
     std::int64_t maxSide = 1 << 17;
-    std::int64_t maxPixels = std::int64_t(1) << 28;
+    std::int64_t maxPixels = kMaxPicturePixels;
 };
 
 // Walks the file's blocks (the attributes first and only once) and hands them to the visitor.

@@ -112,7 +112,8 @@ HGLOBAL CTga::Read(const std::string& path, const std::int32_t* continueFlag)
     const int dibDepth = pixelDepth > 8 ? 24 : pixelDepth;
     const int bytesPerPixel = pixelDepth < 8 ? 1 : pixelDepth / 8;
     const int itemsPerRow = pixelDepth == 1 ? (width + 7) / 8 : pixelDepth == 4 ? (width + 1) / 2 : width;
-    if (mapType > 1 || (descriptor & 0xC0) != 0 || width == 0 || height == 0)
+    if (mapType > 1 || (descriptor & 0xC0) != 0 || width == 0 || height == 0
+        || std::int64_t(width) * height > kMaxPicturePixels)
         return nullptr;
     m_compressed = 0;
     m_rawLeft = m_runLeft = 0;

@@ -1,5 +1,6 @@
-// Inputs that once crashed or exhausted a reader (found by fuzzing): every file of
-// tests/data/<topic>/crashers, which each reader's tests load expecting a clean failure.
+// Inputs that once crashed or exhausted a reader (found by fuzzing), and small truncated and lying
+// files for readers whose fuzzing found none: every file of tests/data/<topic>/crashers, which
+// each reader's tests load expecting a clean failure.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 // The sanitizers' allocation hooks; null in a build without them.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
@@ -46,7 +49,8 @@ template <typename Function> std::optional<std::size_t> LargestAllocation(Functi
 // The most memory one allocation may take while a crasher (a file of a few hundred bytes) is read.
 constexpr std::size_t kCrasherAllocationLimit = std::size_t { 32 } << 20;
 
-// The paths, sorted; empty when the folder is missing.
+// The paths, sorted. A missing or empty folder fails the calling test: a loop over no files would
+// pass whatever the reader does.
 inline std::vector<std::string> CrasherFiles(const std::string& topic)
 {
     std::vector<std::string> files;
@@ -56,6 +60,8 @@ inline std::vector<std::string> CrasherFiles(const std::string& topic)
         if (entry.is_regular_file())
             files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
+    if (files.empty())
+        ADD_FAILURE() << "no crasher files in " << folder.string();
     return files;
 }
 

@@ -7,6 +7,7 @@
 #include "app/image/MedianCut.h"
 #include "app/image/PackedDib.h"
 #include "app/image/TwoPassQuantizer.h"
+#include "platform/codecdib.h"
 #include "platform/runlength.h"
 
 #include <algorithm>
@@ -25,9 +26,6 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t kInfoHeaderBytes = sizeof(BITMAPINFOHEADER);
-// Larger pictures are refused before anything is allocated for them: run-length data can claim
-// any size in a few bytes.
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
 struct HandleFreer {
     void operator()(GlobalBlock* h) const { GlobalFree(h); }
@@ -123,7 +121,7 @@ bool DecodeDib(const void* block, std::size_t blockSize, DecodedDib& d)
     d.height = DibHeight(block);
     d.bitCount = DibBitCountOf(block);
     d.compression = core ? BI_RGB : DibCompressionOf(block);
-    if (d.width <= 0 || d.height <= 0 || std::int64_t(d.width) * d.height > kMaxPixels)
+    if (d.width <= 0 || d.height <= 0 || std::int64_t(d.width) * d.height > kMaxPicturePixels)
         return false;
     std::size_t pixels = static_cast<std::size_t>(d.width) * d.height;
     const std::uint8_t* bits = DibBitsAddress(block);

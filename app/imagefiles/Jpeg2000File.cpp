@@ -2,6 +2,7 @@
 #include "app/imagefiles/Jpeg2000File.h"
 
 #include "app/image/PackedDib.h"
+#include "platform/codecdib.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +16,6 @@ namespace app {
 using namespace platform;
 
 namespace {
-
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
 struct CodecDeleter {
     void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
@@ -88,7 +87,7 @@ HGLOBAL ReadJpeg2000File(const std::string& path)
         return nullptr;
     std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
     std::int64_t width = std::int64_t(image->x1) - image->x0, height = std::int64_t(image->y1) - image->y0;
-    if (width <= 0 || height <= 0 || width * height > kMaxPixels || image->numcomps == 0)
+    if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels || image->numcomps == 0)
         return nullptr;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return nullptr;

@@ -6,6 +6,7 @@
 #include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/PageChain.h"
+#include "platform/codecdib.h"
 #include "platform/files.h"
 #include "platform/pcx.h"
 
@@ -69,6 +70,7 @@ std::unique_ptr<CDibImage> ReadDcxPage(const std::string& data, std::size_t offs
 {
     DcxLayout layout;
     if (!ParsePcxHeader(data, offset, h) || h.manufacturer != 10 || !DcxLayoutOf(h, layout)
+        || std::int64_t(h.width) * h.height > kMaxPicturePixels
         || std::size_t(h.bytesPerLine) < PcxBytesFor(h.width, h.bitsPerPixel))
         return nullptr;
     const std::size_t lineLength = std::size_t(h.bytesPerLine) * h.planes;

@@ -4,6 +4,7 @@
 #include "app/imagefiles/PsdFile.h"
 
 #include "app/image/PackedDib.h"
+#include "platform/codecdib.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@ constexpr std::int32_t kIndexedTableBytes = 768;
 constexpr int kDefaultPixelsPerMetre = 3780;
 // Photoshop's own limit for this version of the format.
 constexpr std::int32_t kMaxSide = 30000;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
 std::int16_t Get16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] << 8 | p[1]); }
 
@@ -216,7 +216,7 @@ int PsdReader::ReadImageData(PsdCursor in)
     if (header_.depth != 8 && header_.depth != 16)
         return kPsdNoBitmap;
     const std::int64_t width = header_.width, height = header_.height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPicturePixels)
         return kPsdNoBitmap;
 
     const int sampleBytes = header_.depth / 8;

@@ -9,6 +9,7 @@
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/LayeredImage.h"
 #include "app/imagefiles/PixelRegion.h"
+#include "platform/codecdib.h"
 #include "platform/files.h"
 #include "platform/psp.h"
 
@@ -28,7 +29,6 @@ using namespace platform;
 namespace {
 
 constexpr std::int64_t kMaxSide = 1 << 17;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
 // The file's blend mode in the layered model; false for a mode the model does not have.
 bool MapBlendMode(std::uint8_t code, int& mode)
@@ -147,7 +147,7 @@ bool Reader::Layer(const PspLayerRecord& record)
     const PspRect& rect = record.savedRect;
     const bool empty = rect.Width() == 0 || rect.Height() == 0;
     const std::int64_t width = rect.Width() == 0 ? 1 : rect.Width(), height = rect.Height() == 0 ? 1 : rect.Height();
-    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPicturePixels)
         return false;
     // A layer's channels must be able to hold its pixels: a lying rectangle is refused before
     // any pixel memory is taken for it.
@@ -201,7 +201,7 @@ CDibImage* ReadPspFile(const std::string& path, ImageDocument* document)
     Reader reader(document);
     PspLimits limits;
     limits.maxSide = kMaxSide;
-    limits.maxPixels = kMaxPixels;
+    limits.maxPixels = kMaxPicturePixels;
     if (!WalkPspFile(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), reader, limits)
         || !reader.image)
         return nullptr;

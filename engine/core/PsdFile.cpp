@@ -5,6 +5,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/ImportImage.h"
 #include "engine/core/Services.h"
+#include "platform/codecdib.h"
 #include "platform/files.h"
 #include "platform/psd.h"
 
@@ -27,7 +28,6 @@ constexpr int kMaxChannelNames = 30;
 constexpr int kMaxGuides = 200;
 // The format's own limit on a side, and a cap on what one picture may take.
 constexpr std::int64_t kMaxSide = 30000;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 // Two bytes of PackBits give at most 128 bytes.
 constexpr std::int64_t kMaxPackBitsExpansion = 64;
 
@@ -50,7 +50,7 @@ int PaintModeOfBlendKey(const char key[4])
 
 bool SizeFits(std::int64_t width, std::int64_t height)
 {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPicturePixels;
 }
 
 struct Resolution {

@@ -3,6 +3,7 @@
 
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/ThumbnailLoader.h"
+#include "platform/codecdib.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -14,8 +15,6 @@ namespace app {
 
 namespace {
 
-// Beyond this many pixels a picture is no preview material; Qt is told before it allocates.
-constexpr int kMaxPixels = 1 << 28;
 constexpr int kMaxSide = 65500;
 
 } // namespace
@@ -27,7 +26,7 @@ platform::HGLOBAL ReadPictureWithQt(const std::string& path)
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > kMaxSide || size.height() > kMaxSide
-            || std::int64_t(size.width()) * size.height() > kMaxPixels))
+            || std::int64_t(size.width()) * size.height() > platform::kMaxPicturePixels))
         return nullptr;
     QImage image;
     if (!reader.read(&image) || image.isNull())

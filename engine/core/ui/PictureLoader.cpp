@@ -2,6 +2,7 @@
 // formats by their content, so a file the engine's own reader refuses may still open.
 #include "engine/core/ImageLoad.h"
 #include "engine/core/ui/DibPaint.h"
+#include "platform/codecdib.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -11,14 +12,11 @@ namespace engine {
 
 namespace {
 
-// Larger pictures are refused before they are decoded.
-constexpr qint64 kMaxPixels = qint64(1) << 28;
-
 platform::HGLOBAL LoadWithImageReaders(const std::string& path)
 {
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
+    if (size.isValid() && qint64(size.width()) * size.height() > platform::kMaxPicturePixels)
         return nullptr;
     const QImage image = reader.read();
     if (image.isNull())

@@ -6,6 +6,7 @@
 #include "app/image/CDibImage.h"
 #include "image_file_test_support.h"
 #include "tests/crashers.h"
+#include "tests/support/oversized_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,48 @@ TEST_F(PcxFileTest, WrittenFilesReadBackInImageMagick)
     std::string path = scratch_.File("plain.pcx");
     ASSERT_EQ(WritePcxFile(plain.h, path), 1);
     EXPECT_EQ(ReadBytes(path).substr(128), std::string("\x01\x02\x03\x04\x05\x00\x0B\x0C\x0D\x0E\x0F\x00\x15\x16\x17\x18\x19\x00\x0C", 19));
+}
+
+TEST_F(PcxFileTest, PicturesPastThePixelLimitAreRefusedBeforeAllocating)
+{
+    // The same construction within the limit reads, alone and as a DCX page, so a refusal below
+    // is the size's alone.
+    const std::vector<std::uint8_t> fits = AsBytes(MonoRunLengthPcx(300, 200, MonoPcxDataBytes(300, 200)));
+    Handle dib(Read(fits));
+    ASSERT_NE(dib.h, nullptr);
+    EXPECT_EQ(DibBitCount(dib.h), 1);
+    Chain page { ReadDcxFile(Write(Dcx({ fits }), "fits.dcx"), nullptr, 0) };
+    ASSERT_NE(page.first, nullptr);
+
+    const std::vector<std::uint8_t> square = AsBytes(MonoRunLengthPcx(60000, 60000, (4096 - 128) / 2 * 63));
+    const std::vector<std::uint8_t> past = AsBytes(
+        MonoRunLengthPcx(kJustTooWide, kJustTooTall, MonoPcxDataBytes(kJustTooWide, kJustTooTall)));
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool dcx;
+    } cases[] = {
+        { "4 KB claiming 60000 square", square, false },
+        { "runs for every pixel just past 2^28", past, false },
+        { "DCX page of 60000 square", Dcx({ square }), true },
+        { "DCX page just past 2^28", Dcx({ past }), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write(c.bytes, "huge");
+        bool read = true;
+        const auto largest = LargestAllocation([&] {
+            if (c.dcx) {
+                Chain chain { ReadDcxFile(path, nullptr, 0) };
+                read = chain.first != nullptr;
+            } else {
+                Handle huge(ReadPcxFile(path));
+                read = huge.h != nullptr;
+            }
+        });
+        EXPECT_FALSE(read);
+        EXPECT_LT(largest.value_or(0), kRefusalAllocationLimit);
+    }
 }
 
 TEST_F(PcxFileTest, CutAndFlippedFilesFailCleanly)

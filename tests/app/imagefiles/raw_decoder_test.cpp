@@ -179,10 +179,17 @@ TEST(RawDecoder, FuzzedCrashersFailCleanly)
 {
     for (const std::string& file : CrasherFiles("raw")) {
         SCOPED_TRACE(file);
-        RawDecoder decoder;
-        delete LoadRawImage(decoder, file);
-        RawDecoder thumbnails;
-        delete LoadRawThumbnail(thumbnails, file, nullptr, nullptr, nullptr);
+        const auto largest = LargestAllocation([&] {
+            RawDecoder decoder;
+            CDibImage* photo = LoadRawImage(decoder, file);
+            EXPECT_EQ(photo, nullptr);
+            delete photo;
+            RawDecoder thumbnails;
+            CDibImage* thumbnail = LoadRawThumbnail(thumbnails, file, nullptr, nullptr, nullptr);
+            EXPECT_EQ(thumbnail, nullptr);
+            delete thumbnail;
+        });
+        EXPECT_LE(largest.value_or(0), kCrasherAllocationLimit);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/image/CDibImage.h"
 #include "image_file_test_support.h"
 #include "tests/crashers.h"
+#include "tests/support/oversized_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,39 @@ TEST_F(TgaFileTest, RefusedFiles)
             flipped[i] ^= (i % 5 == 0 ? 0xFF : 0x81);
             GlobalFree(Read(flipped));
         }
+    }
+}
+
+TEST_F(TgaFileTest, PicturesPastThePixelLimitAreRefusedBeforeAllocating)
+{
+    // The same construction within the limit reads, so a refusal below is the size's alone.
+    std::string path = scratch_.File("fits.tga");
+    WriteBytes(path, IndexedRunLengthTga(300, 200, 300 * 200));
+    CTga reader;
+    Handle fits(reader.Read(path));
+    ASSERT_NE(fits.h, nullptr);
+    EXPECT_EQ(DibBitCount(fits.h), 8);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "4 KB claiming 60000 square", IndexedRunLengthTga(60000, 60000, (4096 - 21) / 2 * 128) },
+        { "runs for every pixel just past 2^28",
+            IndexedRunLengthTga(kJustTooWide, kJustTooTall, std::uint64_t(kJustTooWide) * kJustTooTall) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        path = scratch_.File("huge.tga");
+        WriteBytes(path, c.bytes);
+        HGLOBAL dib = nullptr;
+        const auto largest = LargestAllocation([&] {
+            CTga tga;
+            dib = tga.Read(path);
+        });
+        EXPECT_EQ(dib, nullptr);
+        GlobalFree(dib);
+        EXPECT_LT(largest.value_or(0), kRefusalAllocationLimit);
     }
 }
 

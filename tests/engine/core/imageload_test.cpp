@@ -8,6 +8,7 @@
 #include "fixtures.h"
 #include "platform/msgbox.h"
 #include "tests/crashers.h"
+#include "tests/support/oversized_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,33 @@ TEST_F(ImageLoadTest, CutAndLyingBitmapsFail)
     for (const std::string& file : testsupport::CrasherFiles("bmp")) {
         CDibImage crasher;
         EXPECT_EQ(crasher.LoadFile(file, 201, 0), 0) << file;
+    }
+}
+
+TEST_F(ImageLoadTest, TgaAndPcxPastThePixelLimitFailBeforeAllocating)
+{
+    using namespace testsupport;
+    const std::uint64_t pixels = std::uint64_t(kJustTooWide) * kJustTooTall;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ImageFileType type;
+    } cases[] = {
+        { "square.tga", IndexedRunLengthTga(60000, 60000, (4096 - 21) / 2 * 128), 207 },
+        { "past.tga", IndexedRunLengthTga(kJustTooWide, kJustTooTall, pixels), 207 },
+        { "square.pcx", MonoRunLengthPcx(60000, 60000, (4096 - 128) / 2 * 63), 205 },
+        { "past.pcx", MonoRunLengthPcx(kJustTooWide, kJustTooTall, MonoPcxDataBytes(kJustTooWide, kJustTooTall)), 205 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        CDibImage image;
+        image.document = kDocument;
+        int loaded = -1;
+        const auto largest = LargestAllocation([&] { loaded = image.LoadFile(path, c.type, 0); });
+        EXPECT_EQ(loaded, 0);
+        EXPECT_FALSE(image.HasDib());
+        EXPECT_LT(largest.value_or(0), kRefusalAllocationLimit);
     }
 }
 
