@@ -461,39 +461,58 @@ void CFromPage::OnThumbnailDone(const ProcessedPhoto* done, int made)
     }
 }
 
+bool CFromPage::stopThumbnailQueue()
+{
+    if (queue_.IsDestroyed())
+        return true;
+    // The workers may be sending to this thread: it goes on taking their messages while
+    // another thread waits for them.
+    QEventLoop loop;
+    stopLoop_ = &loop;
+    stopper_.Start(queue_, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { if (stopLoop_) stopLoop_->quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    stopLoop_ = nullptr;
+    if (!stopper_.Finished()) {
+        // The program is quitting: the request goes on to the main loop.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+    stopper_.Join();
+    // Jobs discarded with the queue are asked again when the page is next shown.
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        if (!item->data(kJobPendingRole).toBool())
+            continue;
+        item->setData(kJobPendingRole, false);
+        item->setData(kJobStaleRole, false);
+        if (PhotoRecordPtr record = RecordOfItem(item); record && !record->thumbnail)
+            record->thumbnailQueued = 0;
+    }
+    return true;
+}
+
+void CFromPage::OnProjectOpened()
+{
+    // The page may have been left without Back or Next (a new project type goes straight to
+    // the welcome page): its queue still works on the photos of the project before.
+    if (committing_ || adding_ || !stopThumbnailQueue())
+        return;
+    clearList();
+    showCount();
+}
+
 int CFromPage::CommitPhotoList()
 {
     if (committing_ || adding_)
         return 0;
     committing_ = 1;
-    if (!queue_.IsDestroyed()) {
-        // The workers may be sending to this thread: it goes on taking their messages while
-        // another thread waits for them.
-        QEventLoop loop;
-        stopLoop_ = &loop;
-        stopper_.Start(queue_, [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { if (stopLoop_) stopLoop_->quit(); }, Qt::QueuedConnection);
-        });
-        loop.exec();
-        stopLoop_ = nullptr;
-        if (!stopper_.Finished()) {
-            // The program is quitting: the request goes on to the main loop, nothing is written.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-            committing_ = 0;
-            return 1;
-        }
-        stopper_.Join();
-        // Jobs discarded with the queue are asked again when the page is next shown.
-        for (int i = 0; i < list_->count(); ++i) {
-            QListWidgetItem* item = list_->item(i);
-            if (!item->data(kJobPendingRole).toBool())
-                continue;
-            item->setData(kJobPendingRole, false);
-            item->setData(kJobStaleRole, false);
-            if (PhotoRecordPtr record = RecordOfItem(item); record && !record->thumbnail)
-                record->thumbnailQueued = 0;
-        }
+    if (!stopThumbnailQueue()) {
+        // Nothing is written while the program quits.
+        committing_ = 0;
+        return 1;
     }
     if (ProjectSettings* project = CurrentProject()) {
         const std::string oldSources = project->sourcePathList;

@@ -49,6 +49,7 @@ public:
     bool OnWizardNext() override;
     bool OnWizardBack() override;
     bool OnQueryCancel() override;
+    void OnProjectOpened() override;
 
     void OnAdd();
     void OnRemove();
@@ -94,6 +95,8 @@ private:
     QListWidgetItem* itemOfRecord(const ProcessedPhoto* record) const;
     std::vector<QListWidgetItem*> selectedItemsInOrder() const;
     void waitForStopper();
+    // Stops the thumbnail queue while serving its workers; false when the program quits meanwhile.
+    bool stopThumbnailQueue();
 
     CFileDropListCtrl* list_;
     CCustomDrawSliderCtrl* slider_;
