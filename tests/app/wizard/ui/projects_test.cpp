@@ -247,7 +247,7 @@ TEST_F(ProjectsInTheProgram, EachProjectListsWritesAndStoresOnlyItsOwnPhotos)
     toCreateAndFix();
     EXPECT_EQ(createAndFixList(), exported);
     SaveShot(*frame, "projects-second-createfix.png");
-    // Recreate of every listed photo frames this project's photos, with its own settings.
+    // Recreate of every listed photo writes none of the show's framed files.
     sheet->createAndFixPage()->resultList()->selectAll();
     sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(res::IDC_RECREATE))->click();
     settle();
@@ -265,6 +265,10 @@ TEST_F(ProjectsInTheProgram, EachProjectListsWritesAndStoresOnlyItsOwnPhotos)
     EXPECT_EQ(fileNamesOf(stored.framedFileList), exported);
     for (const std::string& framed : SplitPhotoList(stored.framedFileList))
         EXPECT_EQ(fs::path(framed).parent_path(), resizeFolderOf("Export"));
+    ProjectSettings storedShow;
+    ASSERT_TRUE(LoadProjectFile(storedShow, "Show", 0));
+    EXPECT_EQ(fileNamesOf(storedShow.sourcePathList), show);
+    EXPECT_EQ(fileNamesOf(storedShow.framedFileList), show);
 
     startProject("Single", false);
     next();
