@@ -163,6 +163,8 @@ void CFromPage::OnSetActive()
         keepWindowLive();
         adding_ = 0;
         showCount();
+        // The list calls once per dropped file: the refused ones are told when the drop is over.
+        tellAlreadyListedLater();
     };
     list_->SetDropMode(mode);
     queue_.Create(kThumbnailWorkers);
@@ -221,7 +223,10 @@ void CFromPage::OnRunNextStep()
                 break;
             std::size_t sEnd = sources.find('|', s);
             const std::string source = sources.substr(s, sEnd == std::string::npos ? std::string::npos : sEnd - s);
-            if (PhotoRecordPtr record = CreatePhotoRecordFromLists(working.substr(w, wEnd - w), source))
+            // A project stored with a photo twice gets it once: both entries shared one copy.
+            PhotoRecordPtr record =
+                isListed(source) ? nullptr : CreatePhotoRecordFromLists(working.substr(w, wEnd - w), source);
+            if (record)
                 appendPhoto(record);
             w = wEnd + 1;
             s = sEnd == std::string::npos ? sources.size() : sEnd + 1;
@@ -241,6 +246,10 @@ bool CFromPage::AddPhoto(const std::string& sourcePath)
                              {}, platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }
+    if (isListed(sourcePath)) {
+        alreadyListed_.push_back(sourcePath);
+        return false;
+    }
     // A working name already held by a photo of another folder is not shared.
     auto owner = [this](const std::string& working) -> std::optional<std::string> {
         for (int i = 0; i < list_->count(); ++i)
@@ -253,6 +262,43 @@ bool CFromPage::AddPhoto(const std::string& sourcePath)
         return false;
     appendPhoto(record);
     return true;
+}
+
+bool CFromPage::isListed(const std::string& sourcePath) const
+{
+    for (int i = 0; i < list_->count(); ++i)
+        if (PhotoRecordPtr record = RecordOfItem(list_->item(i)); record && record->sourcePath == sourcePath)
+            return true;
+    return false;
+}
+
+void CFromPage::tellAlreadyListed()
+{
+    if (alreadyListed_.empty())
+        return;
+    std::string text;
+    for (const std::string& path : alreadyListed_)
+        text += path + "\n";
+    text += alreadyListed_.size() == 1 ? "\nThis photo is already in the list."
+                                       : "\nThese photos are already in the list.";
+    alreadyListed_.clear();
+    platform::MessageBox(text, {}, platform::MB_OK | platform::MB_ICONINFORMATION);
+}
+
+void CFromPage::tellAlreadyListedLater()
+{
+    if (alreadyListed_.empty() || tellQueued_)
+        return;
+    tellQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            tellQueued_ = false;
+            // Between two files of a drop the window repaints: the drop's end asks again.
+            if (!adding_)
+                tellAlreadyListed();
+        },
+        Qt::QueuedConnection);
 }
 
 void CFromPage::keepWindowLive()
@@ -311,6 +357,7 @@ void CFromPage::OnAdd()
     }
     adding_ = 0;
     showCount();
+    tellAlreadyListed();
 }
 
 std::vector<QListWidgetItem*> CFromPage::selectedItemsInOrder() const
@@ -414,39 +461,58 @@ void CFromPage::OnThumbnailDone(const ProcessedPhoto* done, int made)
     }
 }
 
+bool CFromPage::stopThumbnailQueue()
+{
+    if (queue_.IsDestroyed())
+        return true;
+    // The workers may be sending to this thread: it goes on taking their messages while
+    // another thread waits for them.
+    QEventLoop loop;
+    stopLoop_ = &loop;
+    stopper_.Start(queue_, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { if (stopLoop_) stopLoop_->quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    stopLoop_ = nullptr;
+    if (!stopper_.Finished()) {
+        // The program is quitting: the request goes on to the main loop.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+    stopper_.Join();
+    // Jobs discarded with the queue are asked again when the page is next shown.
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        if (!item->data(kJobPendingRole).toBool())
+            continue;
+        item->setData(kJobPendingRole, false);
+        item->setData(kJobStaleRole, false);
+        if (PhotoRecordPtr record = RecordOfItem(item); record && !record->thumbnail)
+            record->thumbnailQueued = 0;
+    }
+    return true;
+}
+
+void CFromPage::OnProjectOpened()
+{
+    // The page may have been left without Back or Next (a new project type goes straight to
+    // the welcome page): its queue still works on the photos of the project before.
+    if (committing_ || adding_ || !stopThumbnailQueue())
+        return;
+    clearList();
+    showCount();
+}
+
 int CFromPage::CommitPhotoList()
 {
     if (committing_ || adding_)
         return 0;
     committing_ = 1;
-    if (!queue_.IsDestroyed()) {
-        // The workers may be sending to this thread: it goes on taking their messages while
-        // another thread waits for them.
-        QEventLoop loop;
-        stopLoop_ = &loop;
-        stopper_.Start(queue_, [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { if (stopLoop_) stopLoop_->quit(); }, Qt::QueuedConnection);
-        });
-        loop.exec();
-        stopLoop_ = nullptr;
-        if (!stopper_.Finished()) {
-            // The program is quitting: the request goes on to the main loop, nothing is written.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-            committing_ = 0;
-            return 1;
-        }
-        stopper_.Join();
-        // Jobs discarded with the queue are asked again when the page is next shown.
-        for (int i = 0; i < list_->count(); ++i) {
-            QListWidgetItem* item = list_->item(i);
-            if (!item->data(kJobPendingRole).toBool())
-                continue;
-            item->setData(kJobPendingRole, false);
-            item->setData(kJobStaleRole, false);
-            if (PhotoRecordPtr record = RecordOfItem(item); record && !record->thumbnail)
-                record->thumbnailQueued = 0;
-        }
+    if (!stopThumbnailQueue()) {
+        // Nothing is written while the program quits.
+        committing_ = 0;
+        return 1;
     }
     if (ProjectSettings* project = CurrentProject()) {
         const std::string oldSources = project->sourcePathList;

@@ -49,6 +49,7 @@ public:
     bool OnWizardNext() override;
     bool OnWizardBack() override;
     bool OnQueryCancel() override;
+    void OnProjectOpened() override;
 
     void OnAdd();
     void OnRemove();
@@ -60,7 +61,8 @@ public:
     int CommitPhotoList();
 
     // Adds the photo at the end of the list, as the Add dialog and a drop do; false when it was
-    // refused (a folder, or no project).
+    // refused (a folder, a photo already in the list, or no project). Photos refused for being
+    // listed already are named to the user once the add or drop is over.
     bool AddPhoto(const std::string& sourcePath);
 
     CFileDropListCtrl* photoList() const { return list_; }
@@ -84,10 +86,17 @@ private:
     // While many photos are added: repaints now and then, without taking the user's input.
     void keepWindowLive();
     void showCount(bool pluralAlways = false);
+    bool isListed(const std::string& sourcePath) const;
+    // Names the photos refused since the last time for being in the list already.
+    void tellAlreadyListed();
+    // The same after the drop under way has ended.
+    void tellAlreadyListedLater();
     void clearList();
     QListWidgetItem* itemOfRecord(const ProcessedPhoto* record) const;
     std::vector<QListWidgetItem*> selectedItemsInOrder() const;
     void waitForStopper();
+    // Stops the thumbnail queue while serving its workers; false when the program quits meanwhile.
+    bool stopThumbnailQueue();
 
     CFileDropListCtrl* list_;
     CCustomDrawSliderCtrl* slider_;
@@ -100,6 +109,8 @@ private:
     int committing_ = 0;
     int adding_ = 0;
     int addedSincePaint_ = 0;
+    std::vector<std::string> alreadyListed_;
+    bool tellQueued_ = false;
 };
 
 } // namespace app

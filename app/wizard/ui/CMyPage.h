@@ -30,6 +30,8 @@ public:
     virtual bool OnQueryCancel() { return true; }
     // True while the page's run is under way.
     virtual bool RunUnderWay() const { return false; }
+    // A project was opened or created: the page lets go of all it kept of the project before.
+    virtual void OnProjectOpened() {}
 
     void initializePage() override;
     bool validatePage() override;

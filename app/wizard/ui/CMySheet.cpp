@@ -71,9 +71,8 @@ CMySheet::CMySheet(unsigned captionId, QWidget* parent, int firstPage) : HostedW
             emit helpRequestedFor(page->dialogId());
     });
     connect(this, &QWizard::currentIdChanged, this, [this] {
-        SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
-        if (CMyPage* page = activePage())
-            page->OnSetActive();
+        if (!passingThrough_)
+            setActivePage();
     });
 }
 
@@ -161,13 +160,34 @@ void CMySheet::SetProjectType(int type)
     ActivateWelcomePage();
 }
 
+void CMySheet::setActivePage()
+{
+    SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
+    if (CMyPage* page = activePage())
+        page->OnSetActive();
+}
+
 bool CMySheet::ActivateWelcomePage()
 {
     if (pageIds().isEmpty())
         return false;
-    while (visitedIds().size() > 1)
-        back();
+    if (visitedIds().size() > 1) {
+        // The pages on the way back are not shown: none of them starts its work (a framing
+        // run, a thumbnail queue) for a project that is being left.
+        passingThrough_ = true;
+        while (visitedIds().size() > 1)
+            back();
+        passingThrough_ = false;
+        setActivePage();
+    }
     return currentId() == pageIds().front();
+}
+
+void CMySheet::ProjectOpened()
+{
+    for (int id : pageIds())
+        if (auto* page = qobject_cast<CMyPage*>(this->page(id)))
+            page->OnProjectOpened();
 }
 
 void CMySheet::PressButton(int button)

@@ -68,6 +68,9 @@ public:
     void SetProjectType(int type) override;
     // Makes the first page the active one; false when the sheet has no pages.
     bool ActivateWelcomePage() override;
+    // Tells every page that a project was opened or created, so that nothing of the project
+    // before reaches it.
+    void ProjectOpened();
     // Presses one of the sheet's buttons one event later, as a user would.
     void PressButton(int button) override;
     // True while any of the sheet's pages runs.
@@ -102,11 +105,14 @@ public slots:
 
 private:
     CMyPage* commonPage(int id) const;
+    // The page just made current starts: its buttons, then its own set-up.
+    void setActivePage();
     void addFinalPage(int type);
 
     int projectType_ = 0;
     int embedded_ = 0;
     int wizardButtons_ = PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH;
+    bool passingThrough_ = false; // going back to the welcome page past the pages between
     CWelcomePage* welcomePage_ = nullptr;
     CWelcomePage1* outputRequirementsPage_ = nullptr;
     CFromPage* addPhotosPage_ = nullptr;

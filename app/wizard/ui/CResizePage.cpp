@@ -163,6 +163,51 @@ void CResizePage::clearResults()
     skipped_.clear();
 }
 
+void CResizePage::OnProjectOpened()
+{
+    // A photo on view still belongs to the project before; its fixes go into its framed file.
+    if (runState_ == 2)
+        leaveViewing();
+    list_->clear();
+    doneCount_ = 0;
+    skipped_.clear();
+    skipAll_ = false;
+    if (ProjectSettings* project = CurrentProject())
+        project->photos.clear();
+    status_->clear();
+    progress_->setValue(progress_->minimum());
+    createButton_->setText("Create");
+    recreateButton_->setEnabled(false);
+    viewButton_->setEnabled(false);
+}
+
+void CResizePage::dropPhotosNotInProject(const std::vector<std::string>& workingFiles)
+{
+    const std::set<std::string> inProject(workingFiles.begin(), workingFiles.end());
+    std::set<std::string> listed;
+    bool dropped = false;
+    for (int i = list_->count() - 1; i >= 0; --i) {
+        PhotoRecordPtr record = RecordOfItem(list_->item(i));
+        if (record && inProject.count(record->workingFile))
+            continue;
+        delete list_->takeItem(i);
+        dropped = true;
+    }
+    for (int i = 0; i < list_->count(); ++i) {
+        PhotoRecordPtr record = RecordOfItem(list_->item(i));
+        if (listed.insert(record->workingFile).second)
+            continue;
+        delete list_->takeItem(i--);
+        dropped = true;
+    }
+    if (!dropped)
+        return;
+    doneCount_ = list_->count();
+    // The project's array borrows the records just taken out; Next fills it again.
+    if (ProjectSettings* project = CurrentProject())
+        project->photos.clear();
+}
+
 void CResizePage::applyRestartRule()
 {
     ProjectSettings* project = CurrentProject();
@@ -193,6 +238,11 @@ int CResizePage::OnStartCreate()
     project->sequenceChanged = 0;
     const std::vector<std::string> working = SplitPhotoList(project->workingFileList);
     const std::vector<std::string> sources = SplitPhotoList(project->sourcePathList);
+    dropPhotosNotInProject(working);
+    // Photos skipped before count no more among those to make, also after Add Photos wrote
+    // the lists again with them.
+    project->photoCount = int(std::count_if(
+        working.begin(), working.end(), [this](const std::string& file) { return !skipped_.count(file); }));
 
     thumbnails_->EnableSlider(false);
     progress_->setRange(0, int(std::uint16_t(project->photoCount)));
@@ -219,7 +269,6 @@ int CResizePage::OnStartCreate()
     }
 
     StatusLine status(status_);
-    bool skipAll = false;
     {
         FramingRun run(*project);
         run.Start(photos);
@@ -240,7 +289,7 @@ int CResizePage::OnStartCreate()
                 ++doneCount_;
             } else {
                 int answer = kSkipPhoto;
-                if (!skipAll) {
+                if (!skipAll_) {
                     char text[1200];
                     std::snprintf(text, sizeof text,
                         "%s can not be processed.  Do you want to skip, retry, or cancel the process?",
@@ -252,7 +301,7 @@ int CResizePage::OnStartCreate()
                     continue;
                 }
                 if (answer == kSkipAllPhotos)
-                    skipAll = true;
+                    skipAll_ = true;
                 if (answer == kCancelRun) {
                     // The photo stays to be made: the next Create starts with it.
                     abortRequested_ = 1;

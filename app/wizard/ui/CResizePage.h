@@ -52,6 +52,7 @@ public:
     bool OnWizardNext() override;
     bool OnWizardBack() override;
     bool OnQueryCancel() override;
+    void OnProjectOpened() override;
     bool RunUnderWay() const override { return runState_ == 1; }
 
     // The run (the UM_RUN_NEXT_STEP handler); 0 when one is under way already.
@@ -105,6 +106,9 @@ protected:
 private:
     void applyRestartRule();
     void clearResults();
+    // Takes out of the list every photo that the project's list no longer holds, and every
+    // repeat of one, so that each photo of the project is listed once.
+    void dropPhotosNotInProject(const std::vector<std::string>& workingFiles);
     void endRun();
     // The selected items in list order; none (after saying so) when nothing is selected.
     std::vector<QListWidgetItem*> selectedItemsOrAsk() const;
@@ -165,6 +169,8 @@ private:
     // Working files of photos skipped since the list was last emptied: they count no more
     // among the photos to make, so a resumed run passes over them.
     std::set<std::string> skipped_;
+    // Skip All was chosen: failures of this project are passed over without asking again.
+    bool skipAll_ = false;
 
     int currentItem_ = -1;
     std::unique_ptr<CImageDoc> currentDoc_;

@@ -106,6 +106,14 @@ void CSequencePage::OnSetActive()
     PostWindowMessage(this, UM_RUN_NEXT_STEP, 0, 0);
 }
 
+void CSequencePage::OnProjectOpened()
+{
+    // The items borrow the Create and Fix step's records, which go with the project before.
+    list_->clear();
+    savedPhotos_.clear();
+    listChanged_ = 0;
+}
+
 bool CSequencePage::event(QEvent* event)
 {
     if (event->type() == WindowMessageEvent::eventType()) {

@@ -31,6 +31,7 @@ public:
     bool OnWizardNext() override;
     bool OnWizardBack() override;
     bool OnQueryCancel() override { return true; }
+    void OnProjectOpened() override;
 
     // Fills the list from the project's photos (the UM_RUN_NEXT_STEP handler).
     void FillList();

@@ -133,8 +133,11 @@ bool CWelcomePage::OnWizardNext()
     DoDataExchange(true);
     if (!StartProject(name.toStdString(), mode))
         return false;
-    if (CMySheet* owner = sheet(); owner && owner->outputRequirementsPage())
-        owner->outputRequirementsPage()->LoadFromProject();
+    if (CMySheet* owner = sheet()) {
+        owner->ProjectOpened();
+        if (owner->outputRequirementsPage())
+            owner->outputRequirementsPage()->LoadFromProject();
+    }
     DoDataExchange(false); // "open" turns a new project into an existing one
     combo_->SaveHistory(true);
     return true;

@@ -196,30 +196,43 @@ TEST_F(AddPhotosStep, DialogAndDropAddInOrderAndEveryPhotoGetsItsThumbnail)
     EXPECT_TRUE(fs::exists(work / "c.jpg")); // working copies stay on disk
 }
 
-TEST_F(AddPhotosStep, SameNameFromTwoFoldersStaysTwoAndTheSamePhotoTwiceSharesItsCopy)
+TEST_F(AddPhotosStep, SameNameFromTwoFoldersStaysTwoAndTheSamePhotoTwiceIsAddedOnce)
 {
     open();
     const std::string first = photo("photo640.jpg", "img.jpg", "one");
     const std::string second = photo("first.png", "img.jpg", "two"); // a PNG under a JPEG name
     addByDialog({first, second, first});
-    ASSERT_EQ(page->photoList()->count(), 3);
-    PhotoRecordPtr r0 = RecordOfItem(item(0)), r1 = RecordOfItem(item(1)), r2 = RecordOfItem(item(2));
+    ASSERT_EQ(page->photoList()->count(), 2);
+    EXPECT_EQ(messages, std::vector<std::string> {first + "\n\nThis photo is already in the list."});
+    PhotoRecordPtr r0 = RecordOfItem(item(0)), r1 = RecordOfItem(item(1));
     EXPECT_EQ(r0->workingFile, (work / "img.jpg").string());
     EXPECT_EQ(r1->workingFile, (work / "img (2).jpg").string());
-    EXPECT_EQ(r2->workingFile, r0->workingFile);
     EXPECT_TRUE(fileBytes(r1->workingFile) == fileBytes(second));
     EXPECT_TRUE(fileBytes(r0->workingFile) == fileBytes(first));
+    // Dropped again among a new one: told once, when the drop is over.
+    messages.clear();
+    drop({second, photo("photo640.jpg", "new.jpg"), first});
+    EXPECT_TRUE(messages.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(labels(), (std::vector<std::string> {"img.jpg", "img.jpg", "new.jpg"}));
+    EXPECT_EQ(count(), "3 photos");
+    EXPECT_EQ(messages, std::vector<std::string> {second + "\n" + first + "\n\nThese photos are already in the list."});
 
     // Rebuilt from the committed lists, each keeps its own copy; a missing copy is made again.
+    // A project stored with a photo twice lists it once.
     ASSERT_EQ(page->CommitPhotoList(), 1);
     fs::remove(r1->workingFile);
     page.reset();
+    CurrentProject()->workingFileList += (work / "img.jpg").string() + "|";
+    CurrentProject()->sourcePathList += first + "|";
     CurrentProject()->reloadPhotos = 1;
     open();
     QApplication::processEvents();
     ASSERT_EQ(page->photoList()->count(), 3);
     EXPECT_EQ(RecordOfItem(item(1))->workingFile, (work / "img (2).jpg").string());
     EXPECT_TRUE(fileBytes(work / "img (2).jpg") == fileBytes(second));
+    ASSERT_EQ(page->CommitPhotoList(), 1);
+    EXPECT_EQ(CurrentProject()->photoCount, 3);
 }
 
 TEST_F(AddPhotosStep, TurnsMatchImageMagickAndJpegtranAndRevertRestoresTheSource)

@@ -1,5 +1,5 @@
 // Step 4 driven as a user would: a run with an unreadable photo skipped, cancelled and resumed,
-// Abort in the middle of a run, and the lists Next hands to the project.
+// Skip All kept for the project, Abort in the middle of a run, and the lists Next hands to the project.
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
@@ -198,6 +198,31 @@ TEST_F(CreateAndFixStep, CancelAndResumeFramesNoPhotoTwice)
         EXPECT_EQ(fs::last_write_time(resize / name), time) << name << " was written again";
     EXPECT_TRUE(page->OnWizardNext());
     EXPECT_EQ(record().photoCount, 9);
+}
+
+// Skip All holds for the project: entered again, the step passes over the failures without a
+// question; a project opened next asks again.
+TEST_F(CreateAndFixStep, SkipAllIsRememberedForTheProject)
+{
+    makeProject(4, {2, 3});
+    answers = {101}; // Skip All
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(status(), "Done (2 skipped)");
+    // The order changed on the Sequence page: the step is entered again and frames all anew.
+    record().sequenceChanged = 1;
+    page->OnSetActive();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), names({1, 4}));
+    EXPECT_EQ(status(), "Done (2 skipped)");
+    EXPECT_EQ(messages.size(), 1u);
+
+    page->OnProjectOpened();
+    EXPECT_TRUE(listed().empty());
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(status(), "Abort"); // the question cancelled
 }
 
 TEST_F(CreateAndFixStep, AbortInTheMiddleOfARun)

@@ -1,0 +1,352 @@
+// Several projects one after another in the program's own window, as a user makes them: what each
+// project's steps list, write and store is its own and nothing of the project before.
+#include "app/base/AppGlobals.h"
+#include "app/image/FileTypeTable.h"
+#include "app/res/resource.h"
+#include "app/shell/projectsession.h"
+#include "app/shell/projectsettings.h"
+#include "app/shell/ui/CHistoryCombo.h"
+#include "app/shell/ui/FileDropList.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/wizard/CreateFixRun.h"
+#include "app/wizard/projectfiles.h"
+#include "app/wizard/ui/CFromPage.h"
+#include "app/wizard/ui/COutputPage.h"
+#include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CWelcomePage.h"
+#include "app/wizard/ui/InstallWizard.h"
+#include "platform/files.h"
+
+#include "../project_fixture.h"
+#include "wizard_ui_support.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+Names labelsOf(const QListWidget* list)
+{
+    Names out;
+    for (int i = 0; i < list->count(); ++i)
+        out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+Names fileNamesOf(const std::string& photoList)
+{
+    Names out;
+    for (const std::string& path : SplitPhotoList(photoList))
+        out.push_back(fs::path(path).filename().string());
+    return out;
+}
+
+class ProjectsInTheProgram : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        // Every new project frames small pictures quickly and makes no shortcut.
+        platform::WriteProfileInt("Background", "x", 160);
+        platform::WriteProfileInt("Background", "y", 120);
+        platform::WriteProfileInt("Layout", "type", 1);
+        platform::WriteProfileInt("To", "shortcut", 0);
+        platform::WriteProfileInt("Program", "start", 19874);
+        TestApplication();
+        BuildFileTypeTable();
+        ProjectClosedFlag = 0;
+        platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return platform::IDYES;
+        });
+        platform::SetTaskDialogHandler([this](const platform::TaskDialogRequest& request) {
+            messages.push_back(request.instruction);
+            return taskAnswer;
+        });
+        InstallWizard();
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->LoadFrame());
+        frame->resize(1100, 800);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
+        sheet = frame->wizard();
+    }
+    void TearDown() override
+    {
+        CFromPage::SetOpenFilesChooser(nullptr);
+        ProjectClosedFlag = 1; // the frame closes without asking
+        frame.reset();
+        ProjectClosedFlag = 0;
+        FreeFileTypeTable();
+        ProjectFixture::TearDown();
+    }
+
+    // Tiny photos of one colour each, named as given, in a folder of the camera.
+    std::vector<std::string> photos(const std::string& folder, const Names& names)
+    {
+        std::vector<std::string> paths;
+        int hue = 0;
+        for (const std::string& name : names) {
+            const fs::path path = root / "camera" / folder / name;
+            fs::create_directories(path.parent_path());
+            QImage picture(24, 18, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv((hue += 47) % 360, 200, 220));
+            EXPECT_TRUE(picture.save(QString::fromStdString(path.string()), "JPG"));
+            paths.push_back(path.string());
+        }
+        return paths;
+    }
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->RunUnderWay(); }, 20000));
+        QApplication::processEvents();
+    }
+    void next()
+    {
+        sheet->button(QWizard::NextButton)->click();
+        settle();
+    }
+    void back()
+    {
+        sheet->button(QWizard::BackButton)->click();
+        settle();
+    }
+    // From the welcome page: the project named, new or reopened, and Next.
+    void startProject(const std::string& name, bool reopen)
+    {
+        ASSERT_EQ(sheet->currentId(), kWelcomePageId);
+        CWelcomePage* welcome = sheet->welcomePage();
+        welcome->findChild<QRadioButton*>(QString::number(reopen ? res::IDC_UPDATE_PROJECT : res::IDC_NEW_PROJECT))
+            ->setChecked(true);
+        welcome->findChild<CHistoryCombo*>(QString::number(res::IDC_PROJECT_NAME))
+            ->setEditText(QString::fromStdString(name));
+        next();
+        ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+        ASSERT_EQ(record().projectName, name);
+        record().outputFolder = (root / ("out-" + name)).string();
+    }
+    void addPhotos(const std::vector<std::string>& files)
+    {
+        CFromPage::SetOpenFilesChooser([files](const std::string&, int&, std::vector<std::string>& out) {
+            out = files;
+            return true;
+        });
+        sheet->addPhotosPage()->findChild<QPushButton*>(QString::number(res::IDC_ADD_PHOTOS))->click();
+    }
+    // Next from Add Photos through Style to Create and Fix, whose run ends.
+    void toCreateAndFix()
+    {
+        ASSERT_EQ(sheet->currentId(), kAddPhotosPageId);
+        next();
+        next();
+        ASSERT_EQ(sheet->currentId(), kCreateAndFixPageId);
+    }
+    // Finish on the final page, the run to its end, and the answer to what next.
+    void finish()
+    {
+        ASSERT_EQ(sheet->currentId(), kFinalPageId);
+        auto* page = qobject_cast<COutputPage*>(sheet->currentPage());
+        ASSERT_NE(page, nullptr);
+        sheet->button(QWizard::FinishButton)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->runState == COutputPage::kIdle; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->currentId() == kWelcomePageId; }));
+    }
+    Names addPhotosList() const { return labelsOf(sheet->addPhotosPage()->photoList()); }
+    Names createAndFixList() const { return labelsOf(sheet->createAndFixPage()->resultList()); }
+    Names sequenceList() const { return labelsOf(sheet->sequencePage()->photoList()); }
+    fs::path resizeFolderOf(const std::string& project) const
+    {
+        return fs::path(GetProjectWorkFolder(project)) / "Resize";
+    }
+    // Each framed file of the project with its contents and when it was written.
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> framedFiles(const std::string& project) const
+    {
+        std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+        for (const std::string& name : namesIn(resizeFolderOf(project))) {
+            const fs::path path = resizeFolderOf(project) / name;
+            files[name] = {platform::ReadFileBytes(path.string()).value_or(""), fs::last_write_time(path)};
+        }
+        return files;
+    }
+
+    std::unique_ptr<CMainFrame> frame;
+    CMySheet* sheet = nullptr;
+    int taskAnswer = 101; // "Start another project"
+};
+
+} // namespace
+
+// A photo show run to its end and reopened, an export made next, then a one-photo project
+// left with Back before the export is opened again.
+TEST_F(ProjectsInTheProgram, EachProjectListsWritesAndStoresOnlyItsOwnPhotos)
+{
+    const Names show = {"a1.jpg", "a2.jpg", "a3.jpg"};
+    startProject("Show", false);
+    next();
+    addPhotos(photos("show", show));
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), show);
+    next();
+    EXPECT_EQ(sequenceList(), show);
+    next();
+    finish(); // "Start another project"
+    EXPECT_EQ(namesIn(root / "out-Show").count("a2.jpg"), 1u);
+
+    startProject("Show", true);
+    next();
+    EXPECT_EQ(addPhotosList(), show);
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), show);
+    const auto showFramed = framedFiles("Show");
+    ASSERT_EQ(showFramed.size(), 3u);
+    frame->OnRestartWizard(); // what "Start another project" asks of the main window
+    frame->OnProjectType(19872);
+    ASSERT_EQ(sheet->projectType(), 19872);
+
+    // One photo shares its name with one of the show, from another folder.
+    const Names exported = {"b1.jpg", "b2.jpg", "a1.jpg", "b3.jpg"};
+    startProject("Export", false);
+    // Nothing of the show is left in the steps, nor in the record.
+    EXPECT_TRUE(createAndFixList().empty());
+    EXPECT_TRUE(sequenceList().empty());
+    EXPECT_TRUE(record().photos.empty());
+    EXPECT_FALSE(sheet->addPhotosPage()->queueRunning());
+    next();
+    addPhotos(photos("export", exported));
+    EXPECT_EQ(addPhotosList(), exported);
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), exported);
+    SaveShot(*frame, "projects-second-createfix.png");
+    // Recreate of every listed photo writes none of the show's framed files.
+    sheet->createAndFixPage()->resultList()->selectAll();
+    sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(res::IDC_RECREATE))->click();
+    settle();
+    EXPECT_EQ(framedFiles("Show"), showFramed);
+    next();
+    EXPECT_EQ(sequenceList(), exported);
+    next();
+    finish(); // "Export completed.  Do you want to do another project?" Yes
+    EXPECT_EQ(namesIn(root / "out-Export"), std::set<std::string>(exported.begin(), exported.end()));
+    // What the program reads back after a restart.
+    ProjectSettings stored;
+    ASSERT_TRUE(LoadProjectFile(stored, "Export", 0));
+    EXPECT_EQ(fileNamesOf(stored.sourcePathList), exported);
+    EXPECT_EQ(fileNamesOf(stored.workingFileList), exported);
+    EXPECT_EQ(fileNamesOf(stored.framedFileList), exported);
+    for (const std::string& framed : SplitPhotoList(stored.framedFileList))
+        EXPECT_EQ(fs::path(framed).parent_path(), resizeFolderOf("Export"));
+    ProjectSettings storedShow;
+    ASSERT_TRUE(LoadProjectFile(storedShow, "Show", 0));
+    EXPECT_EQ(fileNamesOf(storedShow.sourcePathList), show);
+    EXPECT_EQ(fileNamesOf(storedShow.framedFileList), show);
+
+    startProject("Single", false);
+    next();
+    addPhotos(photos("single", {"c1.jpg"}));
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), Names{"c1.jpg"});
+    for (int step = kCreateAndFixPageId; step > kWelcomePageId; --step)
+        back();
+    startProject("Export", true);
+    next();
+    EXPECT_EQ(addPhotosList(), exported);
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), exported);
+    next();
+    EXPECT_EQ(sequenceList(), exported);
+}
+
+// After a one-photo project left with Back: ten photos aborted in the middle of their run, one
+// of them framed and then taken out, one that cannot be read skipped, and Back and Next.
+TEST_F(ProjectsInTheProgram, AbortThenBackAndNextListsEachPhotoOnce)
+{
+    // Skip All for the photo there that cannot be read holds for that project only.
+    taskAnswer = 101;
+    startProject("One", false);
+    next();
+    std::vector<std::string> one = photos("one", {"solo.jpg", "bad.jpg"});
+    std::ofstream(one[1], std::ios::trunc) << "not a picture";
+    addPhotos(one);
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), Names{"solo.jpg"});
+    taskAnswer = 100; // "Skip it"
+    for (int step = kCreateAndFixPageId; step > kWelcomePageId; --step)
+        back();
+
+    Names names = {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg", "p7.jpg", "p8.jpg", "p9.jpg",
+                   "p10.jpg"};
+    startProject("Ten", false);
+    messages.clear();
+    next();
+    const std::vector<std::string> files = photos("ten", names);
+    std::ofstream(files[4], std::ios::trunc) << "not a picture";
+    addPhotos(files);
+    CResizePage* step = sheet->createAndFixPage();
+    auto* progress = step->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
+    bool aborted = false;
+    QObject::connect(progress, &QProgressBar::valueChanged, step, [&](int value) {
+        if (value == 3 && !aborted) {
+            aborted = true;
+            step->findChild<QPushButton*>(QString::number(res::IDC_CREATE_ABORT))->click();
+        }
+    });
+    toCreateAndFix();
+    ASSERT_TRUE(aborted);
+    EXPECT_EQ(step->statusLine()->text(), "Abort");
+    EXPECT_EQ(createAndFixList(), Names(names.begin(), names.begin() + 3));
+
+    back();
+    back();
+    EXPECT_EQ(addPhotosList(), names);
+    CFromPage* add = sheet->addPhotosPage();
+    add->photoList()->clearSelection();
+    add->photoList()->item(1)->setSelected(true);
+    add->findChild<QPushButton*>(QString::number(res::IDC_REMOVE_PHOTOS))->click();
+    names.erase(names.begin() + 1);
+    EXPECT_EQ(addPhotosList(), names);
+    toCreateAndFix();
+    EXPECT_EQ(step->statusLine()->text(), "Done (1 skipped)");
+    EXPECT_EQ(messages, Names{files[4] + " can not be processed.  Do you want to skip, retry, or cancel the process?"});
+    Names made = names;
+    made.erase(made.begin() + 3); // p5 cannot be read
+    EXPECT_EQ(createAndFixList(), made);
+
+    back();
+    back();
+    EXPECT_EQ(addPhotosList(), names);
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), made);
+    next();
+    ASSERT_EQ(sheet->currentId(), kSequencePageId);
+    EXPECT_EQ(sequenceList(), made);
+}
