@@ -281,4 +281,114 @@ HGLOBAL ReadBmpPicture(const std::string& path, std::uint32_t* compression, std:
     return dib.release();
 }
 
+namespace {
+
+constexpr std::size_t kProfileDataField = 112;
+
+template <typename T> T fieldAt(const void* header, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const std::uint8_t*>(header) + offset, sizeof value);
+    return value;
+}
+
+// The header's size and its colour table's bytes (with the three masks a plain 40-byte header
+// keeps behind it): what stands before the rows unless a profile does too. Size 0 when the
+// header's form is not known.
+struct HeadBytes {
+    DWORD size = 0;
+    std::int64_t table = 0;
+};
+HeadBytes headBytes(const void* header)
+{
+    HeadBytes head { BmpHeaderKnownSize(header), 0 };
+    if (head.size == kCoreHeaderSize) {
+        const BITMAPCOREHEADER core = fieldAt<BITMAPCOREHEADER>(header, 0);
+        head.table = core.bcBitCount <= 8 ? std::int64_t { 3 } << core.bcBitCount : 0;
+    } else if (head.size != 0) {
+        const BITMAPINFOHEADER info = fieldAt<BITMAPINFOHEADER>(header, 0);
+        if (info.biClrUsed != 0)
+            head.table = std::int64_t { info.biClrUsed } * 4;
+        else if (info.biBitCount <= 8)
+            head.table = std::int64_t { 4 } << info.biBitCount;
+        if (head.size == kInfoHeaderSize && info.biCompression == BI_BITFIELDS)
+            head.table += 3 * sizeof(DWORD);
+    }
+    return head;
+}
+
+// What a file header can state: the packed DIB and the 14 bytes before it within 32 bits.
+DWORD asFileSize(std::int64_t bytes)
+{
+    return bytes > 0 && bytes <= std::int64_t { UINT32_MAX } - std::int64_t { sizeof(BITMAPFILEHEADER) }
+        ? static_cast<DWORD>(bytes)
+        : 0;
+}
+
+} // namespace
+
+DWORD BmpHeaderKnownSize(const void* header)
+{
+    const DWORD size = fieldAt<DWORD>(header, 0);
+    return size == kCoreHeaderSize || size == kInfoHeaderSize || size == sizeof(BITMAPV4HEADER)
+            || size == kV5HeaderSize
+        ? size
+        : 0;
+}
+
+DWORD BmpBitsOffset(const void* header)
+{
+    const HeadBytes head = headBytes(header);
+    if (head.size == 0)
+        return 0;
+    std::int64_t offset = head.size + head.table;
+    if (head.size == kV5HeaderSize && offset >= fieldAt<DWORD>(header, kProfileDataField))
+        offset += fieldAt<DWORD>(header, kProfileDataField + 4);
+    return asFileSize(offset);
+}
+
+DWORD BmpImageSize(const void* header)
+{
+    const HeadBytes head = headBytes(header);
+    if (head.size == 0)
+        return 0;
+    std::int64_t bytes = head.size + head.table;
+    if (head.size == kCoreHeaderSize) {
+        const BITMAPCOREHEADER core = fieldAt<BITMAPCOREHEADER>(header, 0);
+        return asFileSize(bytes + DibRowBytes(core.bcWidth, core.bcBitCount) * core.bcHeight);
+    }
+    const BITMAPINFOHEADER info = fieldAt<BITMAPINFOHEADER>(header, 0);
+    if (info.biSizeImage != 0) {
+        bytes += info.biSizeImage;
+    } else if (info.biCompression != BI_RGB && info.biCompression != BI_BITFIELDS) {
+        return 0;
+    } else {
+        if (info.biWidth < 0)
+            return 0;
+        const std::int64_t rowBytes = DibRowBytes(info.biWidth, info.biBitCount);
+        const std::int64_t rows = info.biHeight < 0 ? -std::int64_t { info.biHeight } : info.biHeight;
+        // Checked before multiplying: a lying header must not wrap round to a plausible size.
+        if (rowBytes != 0 && rows > std::int64_t { UINT32_MAX } / rowBytes)
+            return 0;
+        bytes += rowBytes * rows;
+    }
+    if (head.size == kV5HeaderSize)
+        bytes = std::max<std::int64_t>(bytes, fieldAt<DWORD>(header, kProfileDataField))
+            + fieldAt<DWORD>(header, kProfileDataField + 4);
+    return asFileSize(bytes);
+}
+
+int MakeBmpFileHeader(const void* header, BITMAPFILEHEADER* fileHeader)
+{
+    const DWORD size = BmpImageSize(header);
+    const DWORD offset = BmpBitsOffset(header);
+    if (size == 0 || offset == 0)
+        return 0;
+    *fileHeader = BITMAPFILEHEADER {};
+    fileHeader->bfType = kBitmapFileType;
+    fileHeader->bfSize = size + sizeof(BITMAPFILEHEADER);
+    fileHeader->bfOffBits = offset + sizeof(BITMAPFILEHEADER);
+    return 1;
+}
+
 } // namespace platform

@@ -2,6 +2,8 @@
 // marbles, granites and a few cloths, each from periodic noise so that the picture tiles.
 #include "platform/patternart.h"
 
+#include "platform/bmp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -326,10 +328,6 @@ std::vector<std::uint8_t> MakePatternArt(int number)
     const std::size_t pixelBytes = stride * r.height;
     const std::size_t headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
 
-    BITMAPFILEHEADER file {};
-    file.bfType = 0x4D42; // "BM"
-    file.bfSize = DWORD(headers + pixelBytes);
-    file.bfOffBits = DWORD(headers);
     BITMAPINFOHEADER info {};
     info.biSize = sizeof(BITMAPINFOHEADER);
     info.biWidth = r.width;
@@ -339,6 +337,8 @@ std::vector<std::uint8_t> MakePatternArt(int number)
     info.biCompression = BI_RGB;
     info.biSizeImage = DWORD(pixelBytes);
     info.biXPelsPerMeter = info.biYPelsPerMeter = 3780; // 96 dots an inch
+    BITMAPFILEHEADER file {};
+    MakeBmpFileHeader(&info, &file);
 
     std::vector<std::uint8_t> bmp(headers + pixelBytes, 0);
     std::memcpy(bmp.data(), &file, sizeof file);

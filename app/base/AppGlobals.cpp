@@ -18,7 +18,6 @@ int g_osVersionCode = GetOsVersionCode();
 char g_decimalSeparator = '.';
 int g_applicationLook = kDefaultApplicationLook;
 platform::MessageTarget* g_mainWindow = nullptr;
-std::list<std::string> g_outputFileList;
 std::vector<std::string> g_outputFileArray;
 std::list<std::string> g_tempPathList;
 

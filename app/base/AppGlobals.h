@@ -130,9 +130,8 @@ constexpr int kDefaultApplicationLook = 216;
 // The main frame, for code that posts messages to it; null before it exists.
 extern platform::MessageTarget* g_mainWindow;
 
-// Output writer's collections: the file names written (list and the array handed to e-mail
-// sending) and the temporary files and folders to delete.
-extern std::list<std::string> g_outputFileList;
+// Output writer's collections: the file names written (the array handed to e-mail sending)
+// and the temporary files and folders to delete.
 extern std::vector<std::string> g_outputFileArray;
 extern std::list<std::string> g_tempPathList;
 

@@ -145,8 +145,7 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
     void Desaturate();
-    // Desaturate, then brightness -20 and contrast -40, then a warm push in the shadows, as one
-    // undo group "Old Photo".
+    // The Old Photo command: ApplyOldPhoto on this document.
     void OnOldPhoto();
     // Puts out red where the mask is set, as one undo step of the whole picture. The caller
     // keeps the mask.
@@ -206,5 +205,9 @@ int FilterIndexForFileType(const std::string& path, FileTypeCode type);
 int SaveFormatForFileType(const std::string& path, FileTypeCode type);
 // The path itself when its name has an extension, else with the save format's extension added.
 std::string EnsureSaveExtension(const std::string& path, int saveFormat);
+
+// Desaturate, then brightness -20 and contrast -40, then a warm push in the shadows, as one
+// undo group "Old Photo". The Old Photo command and the Create and Fix step's fix both run it.
+void ApplyOldPhoto(CImageDoc& document);
 
 } // namespace app

@@ -175,9 +175,14 @@ void CImageDoc::Desaturate()
 
 void CImageDoc::OnOldPhoto()
 {
-    CDibImage* image = GetImage();
-    PushUndoById(res::IDS_UNDO_OLD_PHOTO, nullptr, 0, kUndoGroupStart, 0, 1, nullptr, nullptr);
-    Desaturate();
+    ApplyOldPhoto(*this);
+}
+
+void ApplyOldPhoto(CImageDoc& document)
+{
+    CDibImage* image = document.GetImage();
+    document.PushUndoById(res::IDS_UNDO_OLD_PHOTO, nullptr, 0, kUndoGroupStart, 0, 1, nullptr, nullptr);
+    document.Desaturate();
     BrightnessContrastInit(image, true);
     BrightnessContrastState* brightness = BrightnessContrastWizardState();
     BrightnessContrastSetPreview(brightness, false);
@@ -190,7 +195,7 @@ void CImageDoc::OnOldPhoto()
     ColorBalanceSetCyanRed(30, balance);
     ColorBalanceSetYellowBlue(-30, balance);
     ColorBalanceCommit(balance);
-    PushUndoById(res::IDS_UNDO_OLD_PHOTO, nullptr, 0, kUndoGroupEnd, 0, 1, nullptr, nullptr);
+    document.PushUndoById(res::IDS_UNDO_OLD_PHOTO, nullptr, 0, kUndoGroupEnd, 0, 1, nullptr, nullptr);
 }
 
 void CImageDoc::OnSmartSharpen()

@@ -82,27 +82,10 @@ void AbbreviatePath(std::string& path, std::size_t maxLength, bool keepName)
     path = path.substr(0, headEnd) + "/..." + path.substr(rest);
 }
 
-std::size_t FindExtensionDot(const std::string& name)
-{
-    for (std::size_t i = name.size(); i-- > 0;) {
-        if (name[i] == '/')
-            break;
-        if (name[i] == '.')
-            return i;
-    }
-    return name.size();
-}
-
 std::string NumberedFileName(const std::string& name, int n)
 {
     const std::size_t dot = FindExtensionDot(name);
     return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
-}
-
-std::string GetFileExtension(const std::string& name)
-{
-    std::size_t dot = FindExtensionDot(name);
-    return dot < name.size() ? name.substr(dot + 1) : std::string();
 }
 
 std::string GetModuleFolder()
@@ -167,13 +150,6 @@ bool CreateFolderPath(const std::string& path)
     // Passing over "exists" or "denied" must not report a folder that is not there (a file
     // standing in its place, or a parent nobody may write to).
     return GetPathType(walk) == kPathFolder;
-}
-
-bool IsSafeChildName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 std::optional<std::string> ChildPathInside(const std::string& folder, const std::string& name)

@@ -1,6 +1,8 @@
 // Path arithmetic, file and folder tests and folder creation. Paths use '/'.
 #pragma once
 
+#include "platform/pathnames.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,11 +24,9 @@ std::string GetFolderPart(const std::string& path);
 bool StripLastPathComponent(std::string& path);
 // The part after the last '/' (the whole text when there is none).
 std::string FindFileName(const std::string& path);
-// Position of the '.' that starts the file name's extension (after the last '/'), or the
-// length of the name when it has none.
-std::size_t FindExtensionDot(const std::string& name);
-// The text after that '.'; empty when there is none or nothing follows it.
-std::string GetFileExtension(const std::string& name);
+// Where a name's extension starts and what it is (platform/pathnames.h).
+using platform::FindExtensionDot;
+using platform::GetFileExtension;
 // The file name with " (n)" before its extension: "Beach.jpg" and 2 give "Beach (2).jpg".
 std::string NumberedFileName(const std::string& name, int n);
 // Shortens an absolute path to at most maxLength bytes by putting "/..." in place of middle
@@ -56,10 +56,9 @@ bool PathLiesInside(const std::string& folder, const std::string& path);
 // made for lack of permission, are passed over; any other failure stops and gives false.
 bool CreateFolderPath(const std::string& path);
 
-// True when the name can stand as one entry directly inside a folder: not empty, not "." or
-// "..", and without '/', '\' or NUL. Names from users and from files go through this before
-// they become part of a path.
-bool IsSafeChildName(const std::string& name);
+// Names from users and from files go through this before they become part of a path
+// (platform/pathnames.h).
+using platform::IsSafeChildName;
 // folder + name when the name is safe and the result, with symbolic links resolved, still lies
 // directly inside the folder; nothing otherwise.
 std::optional<std::string> ChildPathInside(const std::string& folder, const std::string& name);

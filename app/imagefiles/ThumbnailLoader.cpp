@@ -10,6 +10,7 @@
 #include "app/imagefiles/PhotoCdFile.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "platform/pathnames.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -378,13 +379,7 @@ void SplitFolderAndName(std::string* folder, std::string* name, const std::strin
 
 std::string FindExtension(const std::string& path)
 {
-    for (std::size_t i = path.size(); i-- > 0;) {
-        if (path[i] == '/')
-            return {};
-        if (path[i] == '.')
-            return path.substr(i + 1);
-    }
-    return {};
+    return platform::GetFileExtension(path);
 }
 
 } // namespace app

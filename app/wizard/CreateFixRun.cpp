@@ -256,7 +256,7 @@ void FramingRun::fill()
     while (!stopped_ && started_ < jobs_.size() && started_ < next_ + window_) {
         Job* job = jobs_[started_++].get();
         job->state = Job::kOpening;
-        submit([this, job] { openAndScale(*job); });
+        submit([this, job] { CreateProcessedPhoto(*job); });
     }
 }
 
@@ -270,7 +270,7 @@ void FramingRun::finish(Job& job, bool ok)
     changed_.notify_all();
 }
 
-void FramingRun::openAndScale(Job& job)
+void FramingRun::CreateProcessedPhoto(Job& job)
 {
     {
         std::lock_guard guard(lock_);
@@ -382,7 +382,7 @@ void FramingRun::Retry()
     job->ok = false;
     job->workDone = 0;
     job->state = Job::kOpening;
-    submit([this, job] { openAndScale(*job); });
+    submit([this, job] { CreateProcessedPhoto(*job); });
 }
 
 void FramingRun::Stop()

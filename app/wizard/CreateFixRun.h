@@ -102,7 +102,9 @@ private:
     struct Job;
     void fill();
     void submit(std::function<void()> work);
-    void openAndScale(Job& job);
+    // Makes the photo's record: takes up the framed file of an earlier run when there is one,
+    // else opens the working file and frames its pixels up to the engine's part.
+    void CreateProcessedPhoto(Job& job);
     void saveAndThumbnail(Job& job);
     void finish(Job& job, bool ok);
 

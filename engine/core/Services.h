@@ -151,9 +151,13 @@ struct PixelEngineHooks {
 PixelEngineHooks& GetPixelEngineHooks();
 void PixelCacheForgetImage(CDibImage* image);
 void PreviewCacheInvalidate(void** previewCache);
-// Selection strength (0..255) of a pixel against a seed colour (both red, green, blue) at a
-// tolerance: by the largest channel difference, 0 beyond the tolerance.
-int PixelColorDifference(const std::uint8_t* pixel, const std::uint8_t* seed, int tolerance);
+// Similarity 0..255 of a pixel to the seed by the largest byte difference (alpha taking part
+// as one more byte when the image has an alpha plane; a transparent pixel is never similar):
+// 255 within the threshold; beyond it 0, or with antialias a strength falling to 0 at one and a
+// half thresholds, so edges come out soft. The difference is symmetric, so a caller may pass
+// the pixel as the seed.
+int PixelColorDifference(const std::uint8_t* seed, const std::uint8_t* pixel, int pixelAlpha, bool antialias,
+    int threshold, int colourBytes, bool hasAlpha);
 
 // The process-wide lock held while JPEG thumbnails are decoded.
 platform::CriticalSection& ThumbnailCriticalSection();

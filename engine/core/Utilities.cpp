@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,23 +204,6 @@ std::size_t FindFileNamePos(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-std::size_t FindExtensionPos(const std::string& path)
-{
-    for (std::size_t i = path.size(); i-- > 0;) {
-        if (path[i] == '/')
-            break;
-        if (path[i] == '.')
-            return i;
-    }
-    return path.size();
-}
-
-std::string GetFileExtension(const std::string& path)
-{
-    std::size_t dot = FindExtensionPos(path);
-    return dot < path.size() ? path.substr(dot + 1) : std::string();
-}
-
 std::string GetFileTitleOnly(const std::string& path)
 {
     std::size_t start = FindFileNamePos(path);
@@ -227,33 +211,40 @@ std::string GetFileTitleOnly(const std::string& path)
     return path.substr(start, (dot < start ? path.size() : dot) - start);
 }
 
-bool IsSafeChildName(const std::string& name)
+namespace {
+
+// The name without its leading '/'s when the rest is one safe entry; nothing otherwise.
+std::optional<std::string> childPart(const std::string& name)
 {
-    std::size_t start = name.find_first_not_of('/');
+    const std::size_t start = name.find_first_not_of('/');
     if (start == std::string::npos)
-        return false;
-    std::string_view rest(name.data() + start, name.size() - start);
-    return rest.find('/') == std::string_view::npos && rest.find('\0') == std::string_view::npos && rest != "."
-        && rest != "..";
+        return std::nullopt;
+    std::string child = name.substr(start);
+    if (!IsSafeChildName(child))
+        return std::nullopt;
+    return child;
 }
+
+} // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    if (!IsSafeChildName(name))
+    const std::optional<std::string> child = childPart(name);
+    if (!child)
         return {};
-    std::string child = name.substr(name.find_first_not_of('/'));
     if (folder.empty())
-        return child;
-    return folder.back() == '/' ? folder + child : folder + "/" + child;
+        return *child;
+    return folder.back() == '/' ? folder + *child : folder + "/" + *child;
 }
 
 bool AppendPathComponent(std::string& path, const std::string& name)
 {
-    if (!IsSafeChildName(name))
+    const std::optional<std::string> child = childPart(name);
+    if (!child)
         return false;
     if (!path.empty() && path.back() != '/')
         path += '/';
-    path += name.substr(name.find_first_not_of('/'));
+    path += *child;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Services.h"
 #include "platform/gdi.h"
+#include "platform/pathnames.h"
 #include "platform/memory.h"
 
 #include <cstdint>
@@ -43,16 +44,20 @@ void SplitPathName(std::string* folder, std::string* name, const std::string& pa
 const char* GetFileNamePart(const char* path);
 std::string GetFolderOfPath(const std::string& path);
 std::size_t FindFileNamePos(const std::string& path);
-std::size_t FindExtensionPos(const std::string& path);
-std::string GetFileExtension(const std::string& path);
+// Position of the extension's '.' in the file name, or the length of the path when it has none.
+inline std::size_t FindExtensionPos(const std::string& path)
+{
+    return platform::FindExtensionDot(path);
+}
+using platform::GetFileExtension;
 std::string GetFileTitleOnly(const std::string& path);
-// Whether a name can be joined to a folder without leaving it: one component (leading '/'
-// aside), not "." or "..".
-bool IsSafeChildName(const std::string& name);
-// folder + "/" + name without a doubled '/'; empty when the name would leave the folder.
+// Whether a name can be joined to a folder as one entry (platform/pathnames.h).
+using platform::IsSafeChildName;
+// folder + "/" + name without a doubled '/' (leading '/'s of the name are dropped); empty when
+// the rest of the name is no safe child name.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// Appends "/" (unless empty or already ending in one) and the name; false, and the path
-// unchanged, when the name would leave the folder.
+// Appends "/" (unless empty or already ending in one) and the name, leading '/'s dropped;
+// false, and the path unchanged, when the rest is no safe child name.
 bool AppendPathComponent(std::string& path, const std::string& name);
 bool StripLastPathComponent(std::string& path);
 // The folder of the running program, with a trailing '/'.

@@ -339,8 +339,6 @@ public:
     CImageDoc* DuplicateDocument();
     // Steps of an export plan, run on a copy of the document.
     enum ExportStep : int { kExportKeepVisible = 0, kExportFlatten = 3, kExportIndexed = 4 };
-    // Format capability bits of the save path.
-    enum : int { kSaveTrueColour = 1, kSaveIndexed = 4, kSaveTransparency = 8 };
     std::vector<int> FlattenedCopyPlan() const;
     std::vector<int> OptimizeImagePlan() const;
     std::vector<int> SavePlan(int capabilities) const;
@@ -352,7 +350,7 @@ public:
     // without one the active image. indexed reports a step 4.
     CDibImage* RunExportPlan(const std::vector<int>& plan, bool* indexed = nullptr);
     // Saves to path in the save format of the save in progress, flattening a copy first where
-    // the format cannot keep the layers (capabilities: the kSave bits); false when nothing was
+    // the format cannot keep the layers (capabilities: the kSave bits of SaveFormats.h); false when nothing was
     // written (cancelled or failed; a failure is reported).
     bool SaveWithPreparation(int capabilities, const std::string& path, bool saveAs);
     // The option dialog of the current save format; false when cancelled.

@@ -6,6 +6,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/LayerComposite.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/SaveFormats.h"
 #include "engine/document/SaveDialogs.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/fills.h"

@@ -1,6 +1,7 @@
 // Fuzzy select: the connected pixels whose colour is close enough to a seed pixel's, as a mask.
 #pragma once
 
+#include "engine/core/Services.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/regions.h"
 
@@ -10,10 +11,7 @@ namespace engine {
 
 class CImageDoc;
 
-// Similarity 0..255 of a pixel to the seed by the largest byte difference (alpha taking part
-// as one more byte when the image has an alpha plane; a transparent pixel is never similar).
-int PixelColorDifference(const std::uint8_t* seed, const std::uint8_t* pixel, int pixelAlpha, bool antialias,
-    int threshold, int colourBytes, bool hasAlpha);
+// The colour test of a search is PixelColorDifference (engine/core/Services.h).
 // 0 or 255 by hue, saturation and value; sets the matched flag when it accepts.
 int HueDifference(const std::uint8_t* seed, const std::uint8_t* pixel, int pixelAlpha, bool antialias,
     int threshold, int colourBytes, bool hasAlpha);

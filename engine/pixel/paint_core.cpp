@@ -164,7 +164,7 @@ std::unique_ptr<TempBuf, void (*)(TempBuf*)> colorMaskFor(
             const std::uint8_t triple[3] = {px[0], px[bytes > 1 ? 1 : 0], px[bytes > 2 ? 2 : 0]};
             const std::uint8_t colour[3] = {bgr[0], bytes > 1 ? bgr[1] : bgr[0], bytes > 2 ? bgr[2] : bgr[0]};
             if (graded) {
-                const int s = PixelColorDifference(triple, colour, g_colorMask.tolerance);
+                const int s = PixelColorDifference(triple, colour, 255, true, g_colorMask.tolerance, 3, false);
                 value = static_cast<std::uint8_t>(type == 1 ? 255 - s : s);
             } else {
                 const bool match = std::memcmp(triple, colour, 3) == 0;

@@ -225,7 +225,7 @@ void runDocumentCommand(CImageDoc& document, unsigned buttonId)
         document.OnBlackAndWhite();
         break;
     case res::IDC_FIX_OLD_PHOTO:
-        document.OnOldPhoto();
+        ApplyOldPhoto(document);
         break;
     default:
         break;

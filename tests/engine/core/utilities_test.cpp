@@ -56,7 +56,7 @@ TEST(EnginePaths, JoinedNamesNeverLeaveTheirFolder)
     EXPECT_EQ(JoinPath("/a/", "/x"), "/a/x");
     EXPECT_EQ(JoinPath("/a", "x"), "/a/x");
     EXPECT_EQ(JoinPath("/a", "x..y"), "/a/x..y");
-    for (const char* hostile : { "..", "/..", ".", "../x", "a/../../b", "a/b", "", "/" }) {
+    for (const char* hostile : { "..", "/..", ".", "../x", "a/../../b", "a/b", "", "/", "a\\b", "/..\\x" }) {
         SCOPED_TRACE(hostile);
         EXPECT_EQ(JoinPath("/a", hostile), "");
         std::string path = "/a";

@@ -315,8 +315,8 @@ TEST_F(CompositeTest, DuplicateIsAFullIndependentCopy)
 
 TEST_F(CompositeTest, ExportPlans)
 {
-    constexpr int kJpeg = CImageDoc::kSaveTrueColour, kBmp = CImageDoc::kSaveTrueColour;
-    constexpr int kGif = CImageDoc::kSaveIndexed | CImageDoc::kSaveTransparency;
+    constexpr int kJpeg = kSaveTrueColour, kBmp = kSaveTrueColour;
+    constexpr int kGif = kSaveIndexed | kSaveTransparency;
     auto one = newDocument(10, 10);
     EXPECT_EQ(one->SavePlan(kJpeg), std::vector<int> {});
     EXPECT_EQ(one->FlattenedCopyPlan(), std::vector<int> {});
@@ -412,7 +412,7 @@ TEST_F(CompositeTest, SaveFlattensACopyWhatTheFormatCannotKeep)
     auto doc = fixtureDocument();
     GetEngineSettings().saveFormat = platform::kSaveBmp;
     const std::string path = (dir / "flat.bmp").string();
-    ASSERT_TRUE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, path, true));
+    ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, path, true));
     // The dialog showed the flattened picture with the notice; its choices stay with the document.
     ASSERT_EQ(dialogs.saveImageRuns, 1);
     EXPECT_EQ(dialogs.optionsRuns, 1);
@@ -430,10 +430,10 @@ TEST_F(CompositeTest, SaveFlattensACopyWhatTheFormatCannotKeep)
     const std::string gif = (dir / "flat.gif").string();
     GetEngineSettings().saveFormat = platform::kSaveGif;
     dialogs.optionsOk = false;
-    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveIndexed | CImageDoc::kSaveTransparency, gif, true));
+    EXPECT_FALSE(doc->SaveWithPreparation(kSaveIndexed | kSaveTransparency, gif, true));
     EXPECT_TRUE(dialogs.shownIndexed);
     dialogs.saveImageOk = false;
-    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveIndexed | CImageDoc::kSaveTransparency, gif, true));
+    EXPECT_FALSE(doc->SaveWithPreparation(kSaveIndexed | kSaveTransparency, gif, true));
     EXPECT_EQ(dialogs.optionsRuns, 2) << "no options after a cancelled Save Image dialog";
     EXPECT_FALSE(std::filesystem::exists(gif));
     EXPECT_TRUE(messages_.empty());
@@ -441,7 +441,7 @@ TEST_F(CompositeTest, SaveFlattensACopyWhatTheFormatCannotKeep)
     // A write that fails is reported and is no success.
     dialogs.saveImageOk = dialogs.optionsOk = true;
     GetEngineSettings().saveFormat = platform::kSaveBmp;
-    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, (dir / "missing" / "x.bmp").string(), true));
+    EXPECT_FALSE(doc->SaveWithPreparation(kSaveTrueColour, (dir / "missing" / "x.bmp").string(), true));
     EXPECT_EQ(messages_, std::vector<std::string> { "Failed to save document." });
     std::filesystem::remove_all(dir);
 }
@@ -455,10 +455,10 @@ TEST_F(CompositeTest, SaveOfAFlatDocumentWritesTheActiveImage)
     const std::string asked = (dir / "as.bmp").string();
     // Save As asks the format's options only, and a cancel there writes nothing.
     dialogs.optionsOk = false;
-    EXPECT_FALSE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, asked, true));
+    EXPECT_FALSE(doc->SaveWithPreparation(kSaveTrueColour, asked, true));
     EXPECT_FALSE(std::filesystem::exists(asked));
     dialogs.optionsOk = true;
-    ASSERT_TRUE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, asked, true));
+    ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, asked, true));
     EXPECT_EQ(dialogs.saveImageRuns, 0);
     EXPECT_EQ(dialogs.optionsRuns, 2);
     std::unique_ptr<CDibImage> written = readBmp(asked);
@@ -467,7 +467,7 @@ TEST_F(CompositeTest, SaveOfAFlatDocumentWritesTheActiveImage)
     // Save writes to the document's own path and asks nothing.
     const std::string own = (dir / "own.bmp").string();
     doc->SetPathName(own);
-    ASSERT_TRUE(doc->SaveWithPreparation(CImageDoc::kSaveTrueColour, asked, false));
+    ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, asked, false));
     EXPECT_EQ(dialogs.optionsRuns, 2);
     EXPECT_TRUE(readBmp(own));
     std::filesystem::remove_all(dir);

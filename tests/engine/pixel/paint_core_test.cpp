@@ -280,12 +280,13 @@ TEST_F(PaintCoreTest, ColorMaskSparesOrPicksThePixelsOfItsColour)
         int redColumn; // expected red of column 0 (red) and column 6 (white)
         int whiteColumn;
     };
-    // Graded against (255, 0, 0) at tolerance 10: the red pixels differ by 5, strength
-    // 255 - 5 x 255 / 11 = 140; the white ones are beyond the tolerance.
-    const platform::COLORREF exact = platform::RGB(250, 0, 0), near = platform::RGB(255, 0, 0);
+    // Graded against (238, 0, 0) at tolerance 10: the red pixels differ by 12, past the
+    // tolerance but within one and a half of it, strength trunc((1.5 - 12 / 10) x 512) = 153;
+    // the white ones are far beyond it.
+    const platform::COLORREF exact = platform::RGB(250, 0, 0), near = platform::RGB(238, 0, 0);
     for (const Case& c : {Case {1, exact, 0, 0, 250, 0}, Case {2, exact, 0, 0, 0, 255}, Case {2, exact, 10, 0, 0, 255},
-             Case {1, near, 0, 0, 0, 0}, Case {1, near, 10, 1, 250 - 250 * 115 / 255, 0},
-             Case {2, near, 10, 1, 250 - 250 * 140 / 255, 255}}) {
+             Case {1, near, 0, 0, 0, 0}, Case {1, near, 10, 1, 250 - 250 * 102 / 255, 0},
+             Case {2, near, 10, 1, 250 - 250 * 153 / 255, 255}}) {
         PaintColorMask mask;
         mask.type = c.type;
         mask.colour = c.colour;
