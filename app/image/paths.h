@@ -49,7 +49,8 @@ std::uint32_t GetFileSizeByName(const std::string& path);
 bool IsValidFileName(const std::string& path);
 
 // Creates every missing folder of the path. Components that exist already, or that cannot be
-// made for lack of permission, are passed over; any other failure stops and gives false.
+// made for lack of permission, are passed over; any other failure stops and gives false, with
+// errno saying why (ENOTDIR when a file stands where a folder should be).
 bool CreateFolderPath(const std::string& path);
 
 // True when the name can stand as one entry directly inside a folder: not empty, not "." or
