@@ -30,6 +30,8 @@ public:
     virtual bool OnQueryCancel() { return true; }
     // True while the page's run is under way.
     virtual bool RunUnderWay() const { return false; }
+    // Asks the page's run to stop as the page's own stop button or Cancel does.
+    virtual void StopRun() {}
 
     void initializePage() override;
     bool validatePage() override;
