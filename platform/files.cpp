@@ -16,23 +16,28 @@ std::optional<std::string> ReadFileBytes(const std::string& path)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    // Whatever fails, errno says why once the file is closed.
+    auto fail = [fd](int error) -> std::optional<std::string> {
+        ::close(fd);
+        errno = error;
+        return std::nullopt;
+    };
     struct stat info { };
-    std::optional<std::string> content;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        content.emplace();
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                content.reset();
-                break;
-            }
-            if (n == 0)
-                break;
-            content->append(buffer, static_cast<std::size_t>(n));
-        }
+    if (::fstat(fd, &info) != 0)
+        return fail(errno);
+    if (!S_ISREG(info.st_mode))
+        return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        if (n == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
     return content;
@@ -95,8 +100,10 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
     std::string target = path;
     if (fs::is_symlink(path, ec)) {
         fs::path resolved = fs::weakly_canonical(path, ec);
-        if (ec)
+        if (ec) {
+            errno = ec.value();
             return false;
+        }
         target = resolved.string();
     }
 
@@ -123,8 +130,12 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        // The caller reports why the write failed, not how the clean-up went.
+        const int error = errno;
         ::unlink(temp.c_str());
+        errno = error;
+    }
     return ok;
 }
 

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// The file's bytes, or nothing when it cannot be opened or read.
+// The file's bytes, or nothing when it cannot be opened or read (errno then says why).
 std::optional<std::string> ReadFileBytes(const std::string& path);
 // The file's bytes in a new movable block of exactly their size, which the caller frees; null
 // when it cannot be opened or read. A photo-sized file thus lands in reused memory.
@@ -19,7 +19,8 @@ HGLOBAL ReadFileBlock(const std::string& path);
 // Writes the bytes to a new temporary file in the target's folder, flushes it to disk and
 // renames it over the target, which readers therefore see either whole or not at all.
 // A symbolic link is followed, so the file it points to is the one replaced. The folder
-// must exist. On failure the old file is untouched, no temporary is left and false is returned.
+// must exist. On failure the old file is untouched, no temporary is left, false is returned and
+// errno says why.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 // The full path of the running program's file, or empty when the system does not say.

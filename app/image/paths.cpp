@@ -131,8 +131,10 @@ bool IsValidFileName(const std::string& path)
 
 bool CreateFolderPath(const std::string& path)
 {
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return false;
+    }
     std::string walk = path;
     if (walk.back() != '/')
         walk += '/';
@@ -148,8 +150,16 @@ bool CreateFolderPath(const std::string& path)
             return false;
     }
     // Passing over "exists" or "denied" must not report a folder that is not there (a file
-    // standing in its place, or a parent nobody may write to).
-    return GetPathType(walk) == kPathFolder;
+    // standing in its place, or a parent nobody may write to). The trailing '/' makes the
+    // system itself say which it was.
+    struct stat info { };
+    if (::stat(walk.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> ChildPathInside(const std::string& folder, const std::string& name)

@@ -53,7 +53,8 @@ bool IsValidFileName(const std::string& path);
 bool PathLiesInside(const std::string& folder, const std::string& path);
 
 // Creates every missing folder of the path. Components that exist already, or that cannot be
-// made for lack of permission, are passed over; any other failure stops and gives false.
+// made for lack of permission, are passed over; any other failure stops and gives false, with
+// errno saying why (ENOTDIR when a file stands where a folder should be).
 bool CreateFolderPath(const std::string& path);
 
 // Names from users and from files go through this before they become part of a path

@@ -21,6 +21,12 @@ namespace app {
 
 namespace {
 
+// The photo as the user knows it: by the file they added, else by its working copy.
+const std::string& shownPathOf(const FramingRun::Photo& photo)
+{
+    return photo.sourcePath.empty() ? photo.workingFile : photo.sourcePath;
+}
+
 bool equalsNoCase(const std::string& a, const char* b)
 {
     const std::string lower(b);
@@ -197,6 +203,17 @@ int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPat
     return MakeFramedThumbnail(*document.GetImage(), record) ? 1 : 0;
 }
 
+PhotoStatus::PhotoStatus(FramingStatus* status, const std::string& photoPath)
+    : status_(status), name_(FindFileName(photoPath))
+{
+}
+
+void PhotoStatus::SetText(const std::string& text)
+{
+    if (status_)
+        status_->SetText(name_ + ": " + text);
+}
+
 // --- The run.
 
 struct FramingRun::Job {
@@ -343,7 +360,9 @@ bool FramingRun::Next(Outcome& outcome, const std::function<void()>& idle, Frami
         if (forEngine) {
             forEngine->state = Job::kAtEngine;
             lock.unlock();
-            const bool ok = FramePhotoEffects(settings_, *forEngine->document, status, forEngine->framing) != 0;
+            PhotoStatus named(status, shownPathOf(forEngine->photo));
+            const bool ok = FramePhotoEffects(settings_, *forEngine->document, status ? &named : nullptr,
+                                              forEngine->framing) != 0;
             if (!ok) {
                 finish(*forEngine, false);
                 lock.lock();
@@ -362,6 +381,15 @@ bool FramingRun::Next(Outcome& outcome, const std::function<void()>& idle, Frami
             ++next_;
             fill();
             return true;
+        }
+        if (status && named_ != next_) {
+            // Once per photo: the text of its engine steps follows.
+            named_ = next_;
+            PhotoStatus named(status, shownPathOf(job.photo));
+            lock.unlock();
+            named.SetText("Open...");
+            lock.lock();
+            continue;
         }
         changed_.wait_for(lock, std::chrono::milliseconds(15));
         if (idle) {

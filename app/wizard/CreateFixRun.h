@@ -47,6 +47,19 @@ std::vector<std::string> SplitPhotoList(const std::string& list);
 std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& settings,
     std::vector<std::string> workingFiles);
 
+// The status line's texts prefixed with the photo they are about ("Beach.jpg: Create Mat..."), so
+// that the user sees which photo is in hand.
+class PhotoStatus : public FramingStatus {
+public:
+    // The photo is named by the file name of its path.
+    PhotoStatus(FramingStatus* status, const std::string& photoPath);
+    void SetText(const std::string& text) override;
+
+private:
+    FramingStatus* status_;
+    std::string name_;
+};
+
 // Answers of AskSkipRetryCancel.
 enum SkipRetryCancel : int { kSkipPhoto = 0, kSkipAllPhotos = 1, kCancelRun = 2, kRetryPhoto = 3 };
 int AskSkipRetryCancel(const std::string& message);
@@ -92,6 +105,7 @@ public:
     void Start(std::vector<Photo> photos);
     // The next photo in order; while it is not ready, makes the engine calls of photos that wait
     // for them and calls `idle` between waits. False once every photo came back or after Stop.
+    // The status line names the photo it waits for and the one at the engine.
     bool Next(Outcome& outcome, const std::function<void()>& idle, FramingStatus* status = nullptr);
     // The photo Next gave last is framed again and comes back from the next Next.
     void Retry();
@@ -117,6 +131,7 @@ private:
     std::vector<std::unique_ptr<Job>> jobs_;
     std::size_t next_ = 0;    // the photo Next returns next
     std::size_t started_ = 0; // photos handed to the workers
+    std::size_t named_ = SIZE_MAX; // the photo the status line last said was waited for
     bool stopped_ = false;
 };
 

@@ -9,17 +9,22 @@
 #include "app/res/EmbeddedPrograms.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
+#include "app/wizard/MessageText.h"
 #include "app/wizard/ProcessedPhoto.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/privprofile.h"
 #include "platform/spawn.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -42,11 +47,14 @@ void postTo(platform::MessageTarget* target, platform::UINT message, platform::W
 }
 
 // True when something other than a plain file or nothing stands at the path: a folder cannot be
-// replaced by a file, and a symbolic link would lead the write somewhere else.
+// replaced by a file, and a symbolic link would lead the write somewhere else. errno then says so.
 bool blockedForWriting(const std::string& path)
 {
     struct stat info { };
-    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return false;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
+    return true;
 }
 
 // The output folder's entries that this run writes: each gets its own name, so no two files of
@@ -72,16 +80,9 @@ private:
     std::set<std::string> taken_;
 };
 
-// A new private folder "tqXXXXXX" in the system's temporary folder; empty when none can be made.
-std::string makeTemporaryFolder(std::string& attempted)
+std::string shortcutName(const ProjectSettings& project, const std::string& suffix)
 {
-    std::error_code error;
-    fs::path temp = fs::temp_directory_path(error);
-    if (error)
-        temp = "/tmp";
-    std::string pattern = (temp / "tqXXXXXX").string();
-    attempted = pattern;
-    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+    return SafeOutputName(project.projectName + " " + suffix);
 }
 
 // The copy's name takes the framed file's extension when the framing changed the format (a PNG
@@ -104,6 +105,156 @@ std::string nameWithFramedExtension(const std::string& sourceName, const std::st
     return lower(extension) == lower(framedExtension) ? sourceName : sourceName.substr(0, dot) + framedExtension;
 }
 
+// What tells one written file from any other: a file replaced, or changed by anyone, since a
+// run wrote it no longer matches, whatever its name. The change time is the file's status
+// change, which no program can set back.
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0, size = 0, changeSeconds = 0, changeNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path)
+{
+    struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileIdentity {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                         static_cast<unsigned long long>(info.st_size),
+                         static_cast<unsigned long long>(info.st_ctim.tv_sec),
+                         static_cast<unsigned long long>(info.st_ctim.tv_nsec)};
+}
+
+// The project keeps, in its working folder, which files its runs wrote into output folders, so
+// that running it again replaces them without asking while the files of others are asked for.
+// One line per file: its identity, a tab, its path. The working folder goes with the project: a
+// new project of the name starts without a record.
+constexpr const char* kWrittenFilesName = ".written files";
+// A record larger than this is no record this program wrote.
+constexpr std::uintmax_t kMaxWrittenFilesRecord = 16u << 20;
+
+struct WrittenFile {
+    FileIdentity identity;
+    std::string path;
+};
+
+std::vector<WrittenFile> readWrittenFiles(const std::string& workFolder)
+{
+    std::vector<WrittenFile> files;
+    if (workFolder.empty())
+        return files;
+    const std::string path = JoinPath(workFolder, kWrittenFilesName);
+    std::error_code error;
+    if (fs::file_size(path, error) > kMaxWrittenFilesRecord || error)
+        return files;
+    const std::optional<std::string> bytes = platform::ReadFileBytes(path);
+    if (!bytes)
+        return files;
+    std::istringstream lines(*bytes);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        std::istringstream numbers(line.substr(0, tab));
+        WrittenFile file;
+        FileIdentity& id = file.identity;
+        if (numbers >> id.device >> id.inode >> id.size >> id.changeSeconds >> id.changeNanoseconds) {
+            file.path = line.substr(tab + 1);
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
+// Adds the files just written to the project's record. Entries whose file is gone or changed
+// are dropped, so the record holds only what is still the project's own.
+void recordWrittenFiles(const std::string& workFolder, const std::vector<std::string>& written)
+{
+    if (workFolder.empty() || written.empty() || GetPathType(workFolder) != kPathFolder)
+        return;
+    std::vector<WrittenFile> files = readWrittenFiles(workFolder);
+    for (const std::string& path : written)
+        files.push_back({FileIdentity {}, path});
+    std::set<std::string> seen;
+    std::string text;
+    for (auto file = files.rbegin(); file != files.rend(); ++file) {
+        // A path with a line break cannot be kept; its file is asked for again next time.
+        if (!seen.insert(file->path).second || file->path.find('\n') != std::string::npos)
+            continue;
+        const std::optional<FileIdentity> now = identityOf(file->path);
+        const bool justWritten = file->identity == FileIdentity {};
+        if (!now || (!justWritten && *now != file->identity))
+            continue;
+        std::ostringstream line;
+        line << now->device << ' ' << now->inode << ' ' << now->size << ' ' << now->changeSeconds << ' ' << now->changeNanoseconds
+             << '\t' << file->path << '\n';
+        text += line.str();
+    }
+    platform::WriteFileReplacing(JoinPath(workFolder, kWrittenFilesName), text);
+}
+
+// The names a run into the folder gives its files, and every file it writes there.
+struct OutputPlan {
+    bool slideshow = false;
+    bool browser = false;
+    bool shortcut = false;
+    const char* shortcutSuffix = "";
+    std::string logo;               // the banner image's name in the folder; empty without one
+    std::vector<std::string> names; // one per photo, in sequence order
+    std::vector<std::string> files; // full paths
+};
+
+OutputPlan planOutput(const ProjectSettings& settings, const OutputJob& run, const std::string& folder)
+{
+    OutputPlan plan;
+    RenameMask mask;
+    if (settings.toRename)
+        mask = PrepareRenameMask(settings.renameMask, settings.projectName);
+    // The run's own files first, so that a photo of the same name is the one renumbered.
+    OutputNames outputNames(folder);
+    plan.slideshow = run.toFolder && run.kind == kOutputSlideshow;
+    plan.browser = run.toFolder && run.kind == kOutputPhotoBrowser;
+    // A shortcut on the desktop to a preview's temporary folder would outlive the folder.
+    plan.shortcut = (plan.slideshow || plan.browser) && settings.toShortcut &&
+                    !(settings.toDesktop && run.runAfterWriting);
+    plan.shortcutSuffix = plan.slideshow ? kSlideshowShortcutSuffix : kBrowserShortcutSuffix;
+    std::vector<std::string> ownFiles;
+    if (plan.slideshow)
+        ownFiles = {kPlayerFileName, kSlideshowScriptName};
+    if (plan.browser)
+        ownFiles = {kViewerFileName, kViewerSettingsName, kPhotoListName};
+    if (plan.shortcut && !settings.toDesktop)
+        ownFiles.push_back(shortcutName(settings, plan.shortcutSuffix) + ".sh");
+    for (const std::string& name : ownFiles) {
+        outputNames.Reserve(name);
+        plan.files.push_back(JoinPath(folder, name));
+    }
+    if (plan.browser && settings.toBanner == 0 && !settings.bannerImage.empty()) {
+        plan.logo = outputNames.Claim(SafeOutputName(FindFileName(settings.bannerImage)));
+        plan.files.push_back(JoinPath(folder, plan.logo));
+    }
+    for (std::size_t i = 0; i < settings.photos.size(); ++i) {
+        const ProcessedPhoto* photo = settings.photos[i];
+        std::string name = photo ? nameWithFramedExtension(FindFileName(photo->sourcePath), photo->outputPath) : "";
+        name = settings.toRename ? ApplyRenameMask(name, mask, static_cast<int>(i + 1)) : SafeOutputName(name);
+        name = outputNames.Claim(name);
+        plan.names.push_back(name);
+        plan.files.push_back(JoinPath(folder, name));
+    }
+    return plan;
+}
+
+// A new private folder "tqXXXXXX" in the system's temporary folder; empty when none can be made.
+std::string makeTemporaryFolder(std::string& attempted)
+{
+    std::error_code error;
+    fs::path temp = fs::temp_directory_path(error);
+    if (error)
+        temp = "/tmp";
+    std::string pattern = (temp / "tqXXXXXX").string();
+    attempted = pattern;
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
 std::string escapeXml(const std::string& text)
 {
     std::string escaped;
@@ -119,11 +270,6 @@ std::string escapeXml(const std::string& text)
         }
     }
     return escaped;
-}
-
-std::string shortcutName(const ProjectSettings& project, const std::string& suffix)
-{
-    return SafeOutputName(project.projectName + " " + suffix);
 }
 
 } // namespace
@@ -181,7 +327,11 @@ std::string SafeOutputName(const std::string& name)
 bool ExtractEmbeddedProgram(const std::string& path, int which)
 {
     const std::span<const unsigned char> bytes = EmbeddedProgramBytes(which);
-    if (bytes.empty() || blockedForWriting(path))
+    if (bytes.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (blockedForWriting(path))
         return false;
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!platform::WriteFileReplacing(path, content))
@@ -214,7 +364,9 @@ std::string WriteSlideshowScript(const std::string& folder, const std::vector<st
     for (std::size_t i = 0; i < names.size() && written; ++i)
         written = platform::WritePrivateProfileString("Settings", std::to_string(i + 1), names[i], temp);
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
+        errno = error;
         return {};
     }
     return path;
@@ -276,28 +428,25 @@ int WriteOutput(OutputJob* job)
     if (!project)
         return 0;
     const ProjectSettings& settings = *project;
-    RenameMask mask;
-    if (settings.toRename)
-        mask = PrepareRenameMask(settings.renameMask, settings.projectName);
     const std::vector<ProcessedPhoto*>& photos = settings.photos;
     postTo(run.progressBar, PBM_SETRANGE32, 0, static_cast<platform::LPARAM>(photos.size()));
     postTo(run.progressBar, PBM_SETPOS, 0, 0);
 
     std::string folder;
-    if (run.runAfterWriting || !run.toFolder) {
+    const bool temporary = run.runAfterWriting || !run.toFolder;
+    if (temporary) {
         std::string attempted;
         folder = makeTemporaryFolder(attempted);
         if (folder.empty()) {
-            platform::MessageBox("Failed to create folder " + attempted);
+            platform::MessageBox(WithSystemReason("Failed to create folder " + attempted, errno));
             return 0;
         }
         g_tempPathList.push_back(folder);
     } else {
         folder = settings.outputFolder;
     }
-    CreateFolderPath(folder);
-    if (folder.empty() || GetPathType(folder) != kPathFolder) {
-        platform::MessageBox("Failed to create folder " + folder);
+    if (!CreateFolderPath(folder)) {
+        platform::MessageBox(WithSystemReason("Failed to create folder " + folder, errno));
         return 0;
     }
 
@@ -308,89 +457,118 @@ int WriteOutput(OutputJob* job)
         return 1;
     }
 
-    // The run's own files first, so that a photo of the same name is the one renumbered.
-    OutputNames outputNames(folder);
-    const bool slideshow = run.toFolder && run.kind == kOutputSlideshow;
-    const bool browser = run.toFolder && run.kind == kOutputPhotoBrowser;
-    // A shortcut on the desktop to a preview's temporary folder would outlive the folder.
-    const bool shortcut = settings.toShortcut && !(settings.toDesktop && run.runAfterWriting);
-    const char* suffix = slideshow ? kSlideshowShortcutSuffix : kBrowserShortcutSuffix;
-    if (slideshow) {
-        outputNames.Reserve(kPlayerFileName);
-        outputNames.Reserve(kSlideshowScriptName);
-    }
-    if (browser) {
-        outputNames.Reserve(kViewerFileName);
-        outputNames.Reserve(kViewerSettingsName);
-        outputNames.Reserve(kPhotoListName);
-    }
-    if ((slideshow || browser) && shortcut && !settings.toDesktop)
-        outputNames.Reserve(shortcutName(settings, suffix) + ".sh");
-    const bool imageBanner = browser && settings.toBanner == 0 && !settings.bannerImage.empty();
-    const std::string logo = imageBanner ? outputNames.Claim(SafeOutputName(FindFileName(settings.bannerImage))) : "";
-
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-        const ProcessedPhoto* photo = photos[i];
-        std::string name = photo ? nameWithFramedExtension(FindFileName(photo->sourcePath), photo->outputPath) : "";
-        name = settings.toRename ? ApplyRenameMask(name, mask, static_cast<int>(i + 1)) : SafeOutputName(name);
-        name = outputNames.Claim(name);
-        names.push_back(name);
+    const OutputPlan plan = planOutput(settings, run, folder);
+    for (const std::string& name : plan.names)
         g_outputFileArray.push_back(JoinPath(folder, name));
-    }
+    // Whatever this run writes into the user's folder is the project's own from now on, also when
+    // the run fails or is stopped half-way.
+    struct WrittenFiles {
+        std::string workFolder;
+        std::vector<std::string> paths;
+        ~WrittenFiles() { recordWrittenFiles(workFolder, paths); }
+        void Add(const std::string& path)
+        {
+            if (!path.empty())
+                paths.push_back(path);
+        }
+    } written {temporary ? std::string() : settings.workFolder, {}};
 
     const std::string playerPath = JoinPath(folder, kPlayerFileName);
     const std::string viewerPath = JoinPath(folder, kViewerFileName);
-    if (slideshow) {
-        const std::string script = WriteSlideshowScript(folder, names);
+    if (plan.slideshow) {
+        const std::string script = WriteSlideshowScript(folder, plan.names);
+        const int scriptError = errno;
+        written.Add(script);
         if (!ExtractEmbeddedProgram(playerPath, kEmbeddedPlayer)) {
-            platform::MessageBox("Failed to create Slideshow player");
+            platform::MessageBox(WithSystemReason("Failed to create Slideshow player", errno));
             return 0;
         }
+        written.Add(playerPath);
         if (script.empty()) {
-            platform::MessageBox("Failed to create Slideshow script");
+            platform::MessageBox(WithSystemReason("Failed to create Slideshow script", scriptError));
             return 0;
         }
-        if (shortcut)
-            CreateOutputShortcut(folder, playerPath, suffix);
+        if (plan.shortcut)
+            written.Add(CreateOutputShortcut(folder, playerPath, plan.shortcutSuffix));
     }
-    if (browser) {
-        const std::string list = WritePhotoListXml(folder, names, logo);
-        if (!ExtractEmbeddedProgram(viewerPath, kEmbeddedViewer) ||
-            !ExtractEmbeddedProgram(JoinPath(folder, kViewerSettingsName), kEmbeddedViewerSettings)) {
-            platform::MessageBox("Failed to create Photo Browser");
-            return 0;
+    if (plan.browser) {
+        const std::string list = WritePhotoListXml(folder, plan.names, plan.logo);
+        const int listError = errno;
+        written.Add(list);
+        for (const auto& [path, which] : {std::pair {viewerPath, kEmbeddedViewer},
+                                          std::pair {JoinPath(folder, kViewerSettingsName), kEmbeddedViewerSettings}}) {
+            if (!ExtractEmbeddedProgram(path, which)) {
+                platform::MessageBox(WithSystemReason("Failed to create Photo Browser", errno));
+                return 0;
+            }
+            written.Add(path);
         }
         if (list.empty()) {
-            platform::MessageBox("Failed to create Photo Browser script");
+            platform::MessageBox(WithSystemReason("Failed to create Photo Browser script", listError));
             return 0;
         }
-        if (shortcut)
-            CreateOutputShortcut(folder, viewerPath, suffix);
+        if (plan.shortcut)
+            written.Add(CreateOutputShortcut(folder, viewerPath, plan.shortcutSuffix));
     }
 
     // A copy that fails does not stop the others, but the run does not count as completed.
     std::string failed;
+    int failure = 0;
+    auto copy = [&](const std::string& source, const std::string& target, bool known) {
+        if (known && CopyFileReplacing(source, target)) {
+            written.Add(target);
+        } else if (failed.empty()) {
+            failed = target;
+            failure = known ? errno : ENOENT;
+        }
+    };
     for (std::size_t i = 0; i < photos.size(); ++i) {
         if (run.page && run.page->send(UM_OUTPUT_FILE, 0, 0) != 0)
             return 0;
-        const std::string& target = g_outputFileArray[i];
-        if (!photos[i] || !CopyFileReplacing(photos[i]->outputPath, target))
-            failed = failed.empty() ? target : failed;
+        copy(photos[i] ? photos[i]->outputPath : std::string(), g_outputFileArray[i], photos[i] != nullptr);
         postTo(run.progressBar, PBM_SETPOS, i + 1, 0);
     }
-    if (imageBanner && !CopyFileReplacing(settings.bannerImage, JoinPath(folder, logo)) && failed.empty())
-        failed = JoinPath(folder, logo);
+    if (!plan.logo.empty())
+        copy(settings.bannerImage, JoinPath(folder, plan.logo), true);
     if (!failed.empty()) {
-        platform::MessageBox("Failed to create file " + failed);
+        platform::MessageBox(WithSystemReason("Failed to create file " + failed, failure));
         return 0;
     }
 
-    if (run.runAfterWriting && slideshow)
+    if (run.runAfterWriting && plan.slideshow)
         RunCommand(playerPath, true, SW_HIDE, folder);
-    else if (run.runAfterWriting && browser)
+    else if (run.runAfterWriting && plan.browser)
         RunCommand(viewerPath, true, SW_SHOWNORMAL, folder);
     return 1;
+}
+
+std::vector<std::string> FilesReplacedByRun(const OutputJob& job)
+{
+    std::vector<std::string> replaced;
+    const ProjectSettings* project = CurrentProject();
+    // A run into a new temporary folder, or into a folder yet to be made, replaces nothing.
+    if (!project || job.runAfterWriting || !job.toFolder || GetPathType(project->outputFolder) != kPathFolder)
+        return replaced;
+    const std::vector<WrittenFile> own = readWrittenFiles(project->workFolder);
+    for (const std::string& path : planOutput(*project, job, project->outputFolder).files) {
+        const std::optional<FileIdentity> there = identityOf(path);
+        if (there && std::none_of(own.begin(), own.end(), [&](const WrittenFile& file) { return file.identity == *there; }))
+            replaced.push_back(path);
+    }
+    return replaced;
+}
+
+bool ConfirmReplacingFiles(const OutputJob& job)
+{
+    const std::size_t count = FilesReplacedByRun(job).size();
+    if (count == 0)
+        return true;
+    const std::string folder = CurrentProject()->outputFolder;
+    const std::string question = count == 1
+        ? "1 file in " + folder + " will be replaced. Replace it?"
+        : std::to_string(count) + " files in " + folder + " will be replaced. Replace them?";
+    return platform::MessageBox(question, {}, platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2) ==
+           platform::IDYES;
 }
 
 void OutputThreadProc(OutputJob* job)

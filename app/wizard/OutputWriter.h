@@ -47,10 +47,20 @@ bool StartOutputThread(OutputJob* job);
 // The thread's body: WriteOutput, then UM_OUTPUT_DONE to the page.
 void OutputThreadProc(OutputJob* job);
 // Writes what the job asks for from the current project; takes ownership of the job. 1 when the
-// run completed, 0 when it failed (after saying why) or was stopped. Fills the process-wide
+// run completed, 0 when it failed (after saying why, with the system's reason) or was stopped.
+// Every file written into the project's output folder joins the project's record of its own
+// files, kept in its working folder. Fills the process-wide
 // output file list (g_outputFileArray: every file the run produced, or for a Send job without
 // renaming the framed files themselves) and records temporary folders in g_tempPathList.
 int WriteOutput(OutputJob* job);
+
+// The files in the project's output folder that a run of the job would write over and that no
+// earlier run of this project wrote (or that changed since it did). None for a run into a new
+// temporary folder.
+std::vector<std::string> FilesReplacedByRun(const OutputJob& job);
+// Before a run starts: when it would write over files that are not the project's own, asks once
+// ("N files in <folder> will be replaced. Replace them?"). True when the run may go ahead.
+bool ConfirmReplacingFiles(const OutputJob& job);
 
 // The renaming mask, ready for numbering: the user's text (with " - %n" added when it holds
 // no '%') and the project's name that %p stands for.

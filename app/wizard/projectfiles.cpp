@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -235,8 +236,12 @@ int SaveProjectFile(const std::string& name, int style)
     std::optional<std::string> bytes = EncodeProjectFile(*record, name, style != 0);
     if (!bytes || !platform::WriteFileReplacing(path, *bytes)) {
         // The old file is still whole; the record stays marked changed so the work is not lost.
-        platform::MessageBox(FormatMessageText(style ? "Failed to write the style file \"%s\"" : "Failed to write the project file \"%s\"",
-                                    path));
+        // A record too large to encode is no fault of the system's.
+        const int error = bytes ? errno : EFBIG;
+        platform::MessageBox(WithSystemReason(
+            FormatMessageText(style ? "Failed to write the style file \"%s\"" : "Failed to write the project file \"%s\"",
+                              path),
+            error));
         return 0;
     }
     if (!style)

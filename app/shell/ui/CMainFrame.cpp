@@ -17,6 +17,7 @@
 #include "app/shell/ui/CTessalineView.h"
 #include "app/shell/ui/HostedWizard.h"
 #include "app/shell/ui/VisualStyle.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 
 #include <QAction>
@@ -34,6 +35,9 @@
 namespace app {
 
 namespace {
+
+constexpr const char* kStopRunQuestion =
+    "Tessaline is still at work on this project. Do you want to stop it and close?";
 
 struct ShortcutEntry {
     unsigned commandId;
@@ -310,7 +314,7 @@ platform::LRESULT CMainFrame::OnCreateWizard(CTessalineView* view)
     wizard_->setParent(host, Qt::Widget);
     wizard_->setGeometry(0, 0, host->width(), host->height());
     wizard_->show();
-    connect(wizard_, &HostedWizard::runStateChanged, this, &CMainFrame::updateCommandStates);
+    connect(wizard_, &HostedWizard::runStateChanged, this, &CMainFrame::onRunStateChanged);
     OnProjectType(static_cast<unsigned>(wizard_->projectType())); // the type the sheet settled on
     return 1;
 }
@@ -443,11 +447,35 @@ void CMainFrame::updateCommandStates()
         command->setChecked(captionBar_->isVisibleTo(this));
 }
 
+void CMainFrame::onRunStateChanged()
+{
+    updateCommandStates();
+    if (closeWhenRunEnds_ && !RunUnderWay()) {
+        closeWhenRunEnds_ = false;
+        // Later, once the page that ran is out of its own handling of the end.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // The frame stays while the mail program's message is open over it.
     if (sendingMail_) {
         event->ignore();
+        return;
+    }
+    // A run holds the project and its files: it ends first, when the user wants it stopped.
+    if (RunUnderWay()) {
+        event->ignore();
+        if (closeWhenRunEnds_)
+            return;
+        if (platform::MessageBox(kStopRunQuestion, {}, platform::MB_YESNO | platform::MB_ICONQUESTION) !=
+            platform::IDYES)
+            return;
+        closeWhenRunEnds_ = true;
+        if (wizard_)
+            wizard_->StopRun();
+        onRunStateChanged(); // the run may have ended while the question was open
         return;
     }
     // First pass: the wizard's cancel path offers to save, marks the project closed and asks

@@ -102,6 +102,9 @@ private:
     void updateCommandStates();
     // Beeps and says true while a run is under way.
     bool refusedWhileRunning() const;
+    // A run has started or ended: the commands follow, and a close the user asked for during
+    // the run happens once it has ended.
+    void onRunStateChanged();
 
     QtMessageTarget messageTarget_;
     QDockWidget* outlookDock_ = nullptr;
@@ -116,6 +119,8 @@ private:
     QActionGroup* styleGroup_ = nullptr;
     std::vector<QAction*> actions_;
     bool sendingMail_ = false;
+    // The user chose to stop the run and close: the frame closes when the run has ended.
+    bool closeWhenRunEnds_ = false;
 };
 
 } // namespace app

@@ -30,6 +30,9 @@ public:
     // thread of its own, the photos framed): until it ends, the project record and its temporary
     // folders must stay as they are.
     virtual bool RunUnderWay() const = 0;
+    // Asks the run under way to stop as the user's own stop does: after the photo or file at
+    // hand, keeping what is done. runStateChanged tells when it has ended.
+    virtual void StopRun() = 0;
 
 signals:
     // A page's run has started or ended.

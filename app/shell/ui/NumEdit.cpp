@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +21,34 @@ constexpr int kSpinRange = 1000;
 
 } // namespace
 
+std::string FieldNameOf(const QWidget* edit)
+{
+    if (!edit)
+        return {};
+    for (const QLabel* label : edit->window()->findChildren<QLabel*>()) {
+        if (label->buddy() != edit)
+            continue;
+        QString name = label->text();
+        // "&&" shows one '&'; a single one marks the access key and is not shown.
+        name.replace("&&", QChar(0x1)).remove('&').replace(QChar(0x1), "&");
+        name = name.trimmed();
+        if (name.endsWith(':'))
+            name.chop(1);
+        return name.trimmed().toStdString();
+    }
+    return {};
+}
+
+std::string FieldMessage(const std::string& field, const std::string& message)
+{
+    if (field.empty())
+        return message;
+    std::string rest = message.rfind("Please ", 0) == 0 ? message.substr(7) : message;
+    if (!rest.empty() && rest[0] >= 'A' && rest[0] <= 'Z')
+        rest[0] = static_cast<char>(rest[0] - 'A' + 'a');
+    return field + ": " + rest;
+}
+
 bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& value)
 {
     const std::string typed = edit->text().toStdString();
@@ -28,13 +57,14 @@ bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& value)
         value = ReadLeadingInt(typed);
         return true;
     }
+    const std::string field = FieldNameOf(edit);
     if (check == kNumberOutOfRange)
-        platform::MessageBox(QString::fromStdString(LoadResString(res::AFX_IDP_PARSE_INT_RANGE))
-                                 .replace("%1", QString::number(minimum))
-                                 .replace("%2", QString::number(maximum))
-                                 .toStdString());
+        platform::MessageBox(FieldMessage(field, QString::fromStdString(LoadResString(res::AFX_IDP_PARSE_INT_RANGE))
+                                                     .replace("%1", QString::number(minimum))
+                                                     .replace("%2", QString::number(maximum))
+                                                     .toStdString()));
     else
-        platform::MessageBox(LoadResString(res::AFX_IDP_PARSE_INT));
+        platform::MessageBox(FieldMessage(field, LoadResString(res::AFX_IDP_PARSE_INT)));
     edit->setFocus();
     edit->selectAll();
     return false;

@@ -32,6 +32,8 @@ public:
     virtual bool RunUnderWay() const { return false; }
     // A project was opened or created: the page lets go of all it kept of the project before.
     virtual void OnProjectOpened() {}
+    // Asks the page's run to stop as the page's own stop button or Cancel does.
+    virtual void StopRun() {}
 
     void initializePage() override;
     bool validatePage() override;

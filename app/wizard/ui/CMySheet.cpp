@@ -206,6 +206,13 @@ bool CMySheet::RunUnderWay() const
     return false;
 }
 
+void CMySheet::StopRun()
+{
+    for (int id : pageIds())
+        if (auto* page = qobject_cast<CMyPage*>(this->page(id)); page && page->RunUnderWay())
+            page->StopRun();
+}
+
 void CMySheet::SetWizardButtons(int flags)
 {
     wizardButtons_ = flags;

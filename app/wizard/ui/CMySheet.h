@@ -75,6 +75,7 @@ public:
     void PressButton(int button) override;
     // True while any of the sheet's pages runs.
     bool RunUnderWay() const override;
+    void StopRun() override;
     // The buttons the active page offers; a new page starts with all of them until it asks.
     void SetWizardButtons(int flags);
     int wizardButtons() const { return wizardButtons_; }

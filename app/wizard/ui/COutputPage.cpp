@@ -272,19 +272,22 @@ void COutputPage::SetRunButtons(bool running)
 
 void COutputPage::StartRun(int runAfterWriting)
 {
+    auto job = std::make_unique<OutputJob>();
+    job->page = pageTarget_.get();
+    job->progressBar = progressTarget_.get();
+    job->runAfterWriting = runAfterWriting;
+    job->toFolder = design_.folderPrompt ? 1 : 0;
+    job->kind = design_.kind;
+    // Files in the folder that are not this project's own are replaced only when the user says so.
+    if (!ConfirmReplacingFiles(*job))
+        return;
     runState = kRunning;
     TellRunState();
     SetRunButtons(true);
     if (design_.cancelDisabledWhileRunning && !runAfterWriting)
         if (QAbstractButton* cancel = FindCancelButton())
             cancel->setEnabled(false);
-    auto* job = new OutputJob;
-    job->page = pageTarget_.get();
-    job->progressBar = progressTarget_.get();
-    job->runAfterWriting = runAfterWriting;
-    job->toFolder = design_.folderPrompt ? 1 : 0;
-    job->kind = design_.kind;
-    if (!StartOutputThread(job))
+    if (!StartOutputThread(job.release()))
         OnOutputDone(false);
 }
 
@@ -295,6 +298,12 @@ bool COutputPage::OnQueryCancel()
         return false;
     }
     return runState == kIdle;
+}
+
+void COutputPage::StopRun()
+{
+    if (runState == kRunning)
+        runState = kStopRequested;
 }
 
 platform::LRESULT COutputPage::OnOutputFile() const

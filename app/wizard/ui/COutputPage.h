@@ -55,6 +55,9 @@ public:
     void OnWizardFinish() override;
     bool OnQueryCancel() override;
     bool RunUnderWay() const override { return runState != kIdle; }
+    // A stop request, as Cancel makes: the writer stops before its next photo. A preview ends
+    // when its program is closed.
+    void StopRun() override;
 
     // "Browse...": the folder picker.
     void OnBrowse();

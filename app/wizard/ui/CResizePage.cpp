@@ -245,8 +245,10 @@ int CResizePage::OnStartCreate()
         working.begin(), working.end(), [this](const std::string& file) { return !skipped_.count(file); }));
 
     thumbnails_->EnableSlider(false);
-    progress_->setRange(0, int(std::uint16_t(project->photoCount)));
-    progress_->setValue(doneCount_);
+    // The end of the last run is no news any more.
+    status_->clear();
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
     createButton_->setEnabled(true);
     createButton_->setText("Abort");
     workDone_ = 1;
@@ -260,13 +262,16 @@ int CResizePage::OnStartCreate()
         if (PhotoRecordPtr record = RecordOfItem(list_->item(i)))
             listed.insert(record->workingFile);
     std::vector<FramingRun::Photo> photos;
-    std::vector<int> positions; // each photo's position in the project, from 1
     for (std::size_t j = 0; j < working.size(); ++j) {
         if (listed.count(working[j]) || skipped_.count(working[j]))
             continue;
         photos.push_back({j < sources.size() ? sources[j] : std::string(), working[j]});
-        positions.push_back(int(j + 1));
     }
+    // The bar counts the photos of this run as they are finished (framed, taken up or skipped),
+    // never the place of a photo in the project: a run that has finished none shows none. With
+    // nothing to make it is full at once.
+    progress_->setRange(0, std::max<int>(1, int(photos.size())));
+    progress_->setValue(photos.empty() ? 1 : 0);
 
     StatusLine status(status_);
     {
@@ -280,7 +285,6 @@ int CResizePage::OnStartCreate()
         };
         while (run.Next(outcome, pump, &status)) {
             const FramingRun::Photo& photo = photos[outcome.index];
-            progress_->setValue(positions[outcome.index]);
             workDone_ = outcome.workDone;
             if (outcome.record) {
                 QListWidgetItem* item = NewPhotoItem(outcome.record);
@@ -305,12 +309,13 @@ int CResizePage::OnStartCreate()
                 if (answer == kCancelRun) {
                     // The photo stays to be made: the next Create starts with it.
                     abortRequested_ = 1;
-                } else {
-                    ++skippedCount;
-                    --project->photoCount;
-                    skipped_.insert(photo.workingFile);
+                    break;
                 }
+                ++skippedCount;
+                --project->photoCount;
+                skipped_.insert(photo.workingFile);
             }
+            progress_->setValue(progress_->value() + 1);
             if (workDone_ == 1) {
                 createButton_->setEnabled(true);
                 PumpMessages();
@@ -364,6 +369,13 @@ void CResizePage::OnCreateAbort()
         PostWindowMessage(this, UM_RUN_NEXT_STEP, 0, 0);
 }
 
+void CResizePage::StopRun()
+{
+    // Both runs, Create and Recreate, end after the photo at hand.
+    if (runState_ == 1)
+        OnCreateAbort();
+}
+
 std::vector<QListWidgetItem*> CResizePage::selectedItemsOrAsk() const
 {
     std::vector<QListWidgetItem*> selected;
@@ -403,7 +415,8 @@ void CResizePage::OnRecreate()
         if (record->thumbnail)
             platform::GlobalFree(record->thumbnail);
         record->thumbnail = nullptr;
-        if (!ProcessOnePhoto(record->workingFile, record->outputPath, *project, *record, &status)) {
+        PhotoStatus named(&status, record->sourcePath.empty() ? record->workingFile : record->sourcePath);
+        if (!ProcessOnePhoto(record->workingFile, record->outputPath, *project, *record, &named)) {
             ShowPhotoThumbnail(item, *record);
             platform::MessageBox("Failed to resize " + record->workingFile, {}, platform::MB_OK);
             continue;

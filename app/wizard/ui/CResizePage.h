@@ -54,6 +54,7 @@ public:
     bool OnQueryCancel() override;
     void OnProjectOpened() override;
     bool RunUnderWay() const override { return runState_ == 1; }
+    void StopRun() override;
 
     // The run (the UM_RUN_NEXT_STEP handler); 0 when one is under way already.
     int OnStartCreate();

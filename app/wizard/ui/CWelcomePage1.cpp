@@ -4,6 +4,7 @@
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
+#include "app/shell/ui/NumEdit.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 
@@ -38,6 +39,9 @@ constexpr ResolutionEntry kResolutions[] = {
 };
 
 constexpr unsigned kMaxFrameSide = 65535;
+// The limits' edits have no label of their own: their check boxes name them.
+constexpr const char* kLimitSizeField = "Limit total size of photos";
+constexpr const char* kLimitNumberField = "Limit number of photos";
 // The record keeps the limits as signed 32-bit values.
 constexpr unsigned kMaxLimit = INT_MAX;
 
@@ -46,9 +50,9 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-// Reads an unsigned number in 0..maximum from the edit; tells the user and gives nothing when
-// the text is no such number.
-std::optional<unsigned> readUnsigned(QLineEdit* edit, unsigned maximum)
+// Reads an unsigned number in 0..maximum from the edit; tells the user, naming the field, and
+// gives nothing when the text is no such number.
+std::optional<unsigned> readUnsigned(QLineEdit* edit, const std::string& field, unsigned maximum)
 {
     const QString text = edit->text().trimmed();
     const bool digitsOnly =
@@ -56,9 +60,10 @@ std::optional<unsigned> readUnsigned(QLineEdit* edit, unsigned maximum)
     bool ok = false;
     const qulonglong value = digitsOnly ? text.toULongLong(&ok) : 0;
     if (!digitsOnly) {
-        platform::MessageBox("Enter a positive integer.", {}, platform::MB_OK | platform::MB_ICONWARNING);
+        platform::MessageBox(FieldMessage(field, "Enter a positive integer."), {},
+                             platform::MB_OK | platform::MB_ICONWARNING);
     } else if (!ok || value > maximum) { // a number, only too large (also for 64 bits)
-        platform::MessageBox("Enter an integer between 0 and " + std::to_string(maximum) + ".", {},
+        platform::MessageBox(FieldMessage(field, "Enter an integer between 0 and " + std::to_string(maximum) + "."), {},
                              platform::MB_OK | platform::MB_ICONWARNING);
         ok = false;
     }
@@ -86,14 +91,14 @@ CWelcomePage1::CWelcomePage1()
     height_->setObjectName(id(res::IDC_FRAME_HEIGHT));
     jpeg_ = new QCheckBox("Output JPEG only");
     jpeg_->setObjectName(id(res::IDC_JPEG_ONLY));
-    limitSize_ = new QCheckBox("Limit total size of photos (e.g. 256 MB)");
+    limitSize_ = new QCheckBox(QString(kLimitSizeField) + " (e.g. 256 MB)");
     limitSize_->setObjectName(id(res::IDC_LIMIT_SIZE));
     limitSizeValue_ = new QLineEdit;
     limitSizeValue_->setObjectName(id(res::IDC_LIMIT_SIZE_VALUE));
     unit_ = new QComboBox;
     unit_->setObjectName(id(res::IDC_SIZE_UNIT));
     unit_->addItems({"KB", "MB", "GB"});
-    limitNumber_ = new QCheckBox("Limit number of photos");
+    limitNumber_ = new QCheckBox(kLimitNumberField);
     limitNumber_->setObjectName(id(res::IDC_LIMIT_NUMBER));
     // An edit with its up-down control beside it: what is typed stays as typed until Next
     // checks it, so a wrong number is reported rather than quietly replaced.
@@ -117,9 +122,13 @@ CWelcomePage1::CWelcomePage1()
     grid->addWidget(new QLabel("Choose or enter frame resolution:"), 0, 0, 1, 4);
     grid->addWidget(new QLabel("Resolution:"), 1, 0);
     grid->addWidget(resolution_, 1, 1, 1, 3);
-    grid->addWidget(new QLabel("Width:"), 2, 0);
+    auto* widthLabel = new QLabel("Width:");
+    widthLabel->setBuddy(width_);
+    auto* heightLabel = new QLabel("Height:");
+    heightLabel->setBuddy(height_);
+    grid->addWidget(widthLabel, 2, 0);
     grid->addWidget(width_, 2, 1);
-    grid->addWidget(new QLabel("Height:"), 2, 2);
+    grid->addWidget(heightLabel, 2, 2);
     grid->addWidget(height_, 2, 3);
     grid->addItem(new QSpacerItem(0, 12), 3, 0);
     grid->addWidget(jpeg_, 4, 0, 1, 4);
@@ -164,16 +173,16 @@ bool CWelcomePage1::DoDataExchange(bool saveAndValidate)
         unit_->setCurrentIndex(comboUnit);
         return true;
     }
-    auto width = readUnsigned(width_, kMaxFrameSide);
+    auto width = readUnsigned(width_, FieldNameOf(width_), kMaxFrameSide);
     if (!width)
         return false;
-    auto height = readUnsigned(height_, kMaxFrameSide);
+    auto height = readUnsigned(height_, FieldNameOf(height_), kMaxFrameSide);
     if (!height)
         return false;
-    auto limitSize = readUnsigned(limitSizeValue_, kMaxLimit);
+    auto limitSize = readUnsigned(limitSizeValue_, kLimitSizeField, kMaxLimit);
     if (!limitSize)
         return false;
-    auto limitNumber = readUnsigned(limitNumberValue_, kMaxLimit);
+    auto limitNumber = readUnsigned(limitNumberValue_, kLimitNumberField, kMaxLimit);
     if (!limitNumber)
         return false;
     editWidth = *width;
@@ -261,7 +270,8 @@ bool CWelcomePage1::OnWizardNext()
     if (!DoDataExchange(true))
         return false;
     if ((checkLimitNumber && editLimitNumber == 0) || (checkLimitSize && editLimitSize == 0)) {
-        platform::MessageBox(LoadResString(res::IDS_ENTER_VALID_NUMBER), {}, platform::MB_OK);
+        const char* field = checkLimitNumber && editLimitNumber == 0 ? kLimitNumberField : kLimitSizeField;
+        platform::MessageBox(FieldMessage(field, LoadResString(res::IDS_ENTER_VALID_NUMBER)), {}, platform::MB_OK);
         return false;
     }
     ProjectSettings* record = CurrentProject();

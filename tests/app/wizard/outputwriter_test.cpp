@@ -463,7 +463,7 @@ TEST_F(OutputWriterTest, NamesNeverLeaveTheOutputFolder)
     EXPECT_EQ(folderNames(root / "a" / "b"), std::set<std::string> {"out"});
 }
 
-// Each failure the user is told of, with the run not counted as completed.
+// Each failure the user is told of, with the system's reason, and the run not counted as completed.
 TEST_F(OutputWriterTest, FailuresAreReported)
 {
     struct Case {
@@ -472,12 +472,12 @@ TEST_F(OutputWriterTest, FailuresAreReported)
         std::string message;
     };
     const Case cases[] = {
-        {"", kOutputFiles, "Failed to create folder " + out.string()},
-        {"orvix", kOutputSlideshow, "Failed to create Slideshow player"},
-        {"orvix.ini", kOutputSlideshow, "Failed to create Slideshow script"},
-        {"tessaline3d", kOutputPhotoBrowser, "Failed to create Photo Browser"},
-        {"tessaline3d.config", kOutputPhotoBrowser, "Failed to create Photo Browser"},
-        {"tessaline1.xml", kOutputPhotoBrowser, "Failed to create Photo Browser script"},
+        {"", kOutputFiles, "Failed to create folder " + out.string() + ": Not a directory"},
+        {"orvix", kOutputSlideshow, "Failed to create Slideshow player: Is a directory"},
+        {"orvix.ini", kOutputSlideshow, "Failed to create Slideshow script: Is a directory"},
+        {"tessaline3d", kOutputPhotoBrowser, "Failed to create Photo Browser: Is a directory"},
+        {"tessaline3d.config", kOutputPhotoBrowser, "Failed to create Photo Browser: Is a directory"},
+        {"tessaline1.xml", kOutputPhotoBrowser, "Failed to create Photo Browser script: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
@@ -496,7 +496,8 @@ TEST_F(OutputWriterTest, FailuresAreReported)
     fs::remove(framed[1]->outputPath);
     messages.clear();
     EXPECT_EQ(write(1, kOutputFiles), 0);
-    EXPECT_EQ(messages, std::vector<std::string> {"Failed to create file " + (out / "IMG_1.jpg").string()});
+    EXPECT_EQ(messages, std::vector<std::string> {"Failed to create file " + (out / "IMG_1.jpg").string() +
+                                                  ": No such file or directory"});
     EXPECT_EQ(folderNames(out), (std::set<std::string> {"Beach.jpg", "Beach (2).jpg"}));
 }
 

@@ -275,7 +275,7 @@ TEST_F(ProjectFileOnDisk, FailedSaveKeepsTheOldFileAndTheChanges)
     EXPECT_EQ(platform::ReadFileBytes(projectFile("Trip")), before);
     EXPECT_EQ(record().unchanged, 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Failed to write the project file \"" + projectFile("Trip") + "\"");
+    EXPECT_EQ(messages[0], "Failed to write the project file \"" + projectFile("Trip") + "\": File too large");
     EXPECT_EQ(std::distance(fs::directory_iterator(projects), fs::directory_iterator()), 1); // no leftovers
 }
 

@@ -142,7 +142,7 @@ TEST_F(WelcomeProject, AProjectFileThatCannotBeWrittenStopsTheStep)
     fs::create_directories(projectFile("Trip")); // a folder where the file belongs
     int mode = kStartNewProject;
     EXPECT_FALSE(StartProject("Trip", mode));
-    EXPECT_EQ(messages.back(), "Failed to write the project file \"" + projectFile("Trip") + "\"");
+    EXPECT_EQ(messages.back(), "Failed to write the project file \"" + projectFile("Trip") + "\": Is a directory");
     EXPECT_EQ(record().projectName, "");
     EXPECT_EQ(record().workFolder, "");
 }

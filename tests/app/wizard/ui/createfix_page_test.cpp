@@ -18,9 +18,11 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <filesystem>
@@ -108,6 +110,21 @@ protected:
             p.sourcePathList += "/photos/photo" + std::to_string(n) + ".jpg|";
         }
         p.photoCount = count;
+    }
+    // The program's main frame with its sheet. The frame starts a fresh project; the settings and
+    // the photos join it.
+    std::unique_ptr<CMainFrame> openFrameWithPhotos(int count)
+    {
+        InstallWizard();
+        auto frame = std::make_unique<CMainFrame>();
+        if (!frame->LoadFrame())
+            return frame;
+        frame->show();
+        if (QTest::qWaitFor([&] { return frame->wizard() != nullptr; })) {
+            useFramingSettings();
+            makeProject(count, {});
+        }
+        return frame;
     }
     void mend(int n) { fs::copy_file(kPhoto, work / ("photo" + std::to_string(n) + ".jpg"), fs::copy_options::overwrite_existing); }
 
@@ -250,16 +267,70 @@ TEST_F(CreateAndFixStep, AbortInTheMiddleOfARun)
     EXPECT_TRUE(page->OnWizardBack());
 }
 
+// A run resumed after a Cancel: the bar starts empty and counts this run's finished photos, and
+// the status line names the photo in hand instead of the end of the last run.
+TEST_F(CreateAndFixStep, ProgressCountsFinishedPhotosAndTheStatusNamesThePhotoInHand)
+{
+    makeProject(6, {4});
+    answers = {platform::IDCANCEL};
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    EXPECT_EQ(status(), "Abort");
+    mend(4);
+    std::vector<std::pair<int, std::string>> atMats; // the bar and the status line at each mat
+    CountingEngine::onMat = [&](int) {
+        atMats.emplace_back(page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS))->value(), status());
+        if (atMats.size() == 1)
+            SaveShot(*page, "createfix-photo-in-hand.png");
+    };
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    // Photo 4 is framed now (the others may have been framed ahead before the Cancel, and are
+    // taken up): nothing of this run is finished while it is at the engine.
+    ASSERT_FALSE(atMats.empty());
+    EXPECT_EQ(atMats[0].first, 0);
+    EXPECT_EQ(atMats[0].second.rfind("photo4.jpg: ", 0), 0u) << atMats[0].second;
+    const QProgressBar* bar = page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(status(), "Done");
+}
+
+// Closing the window while the photos are framed asks first: No lets the run go on, Yes stops it
+// after the photo at hand and closes, leaving only whole framed files.
+TEST_F(CreateAndFixStep, ClosingTheWindowDuringARunAsksWhetherToStopIt)
+{
+    auto frame = openFrameWithPhotos(8);
+    ASSERT_NE(frame->wizard(), nullptr);
+    const std::string question = "Tessaline is still at work on this project. Do you want to stop it and close?";
+    bool stillShown = true;
+    CountingEngine::onMat = [&](int mat) {
+        if (mat != 2 && mat != 4)
+            return;
+        answer = mat == 2 ? platform::IDNO : platform::IDYES;
+        frame->close();
+        stillShown = stillShown && frame->isVisible(); // the photo at hand is finished first
+    };
+    CMySheet* sheet = frame->wizard();
+    // How the run ended, seen before the closing frame takes the step away.
+    std::string ended;
+    QObject::connect(sheet, &HostedWizard::runStateChanged, frame.get(), [&] {
+        if (CResizePage* step = sheet->createAndFixPage(); step->runState() == 0 && ended.empty())
+            ended = step->statusLine()->text().toStdString() + " " + std::to_string(step->doneCount());
+    });
+    sheet->setStartId(kCreateAndFixPageId);
+    sheet->restart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), question), 2);
+    EXPECT_EQ(ended.rfind("Abort ", 0), 0u) << ended; // stopped, not done
+    EXPECT_NE(ended, "Abort 8");
+    expectOnlyWholeFiles();
+    ProjectClosedFlag = 0;
+}
+
 TEST_F(CreateAndFixStep, InTheProgramTheProjectStaysWhileThePhotosAreFramed)
 {
-    InstallWizard();
-    auto frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
-    // The frame starts a fresh project; the settings and photos join it.
-    useFramingSettings();
-    makeProject(6, {});
+    auto frame = openFrameWithPhotos(6);
+    ASSERT_NE(frame->wizard(), nullptr);
     ProjectSettings* project = CurrentProject();
     CMySheet* sheet = frame->wizard();
     const int type = sheet->projectType();

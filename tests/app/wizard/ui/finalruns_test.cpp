@@ -36,6 +36,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -131,6 +132,7 @@ protected:
         }
         useProjectPhotos();
         record().projectName = "Trip";
+        record().workFolder = (root / "work").string();
         record().toShortcut = 0;
         outputFolder = root / "out put"; // a blank in the path on purpose
         record().outputFolder = outputFolder.string();
@@ -233,6 +235,78 @@ TEST_F(FinalRun, ExportWritesTheRenamedPhotosThenOffersAnotherProject)
     EXPECT_EQ(ProjectClosedFlag, 1);
     EXPECT_TRUE(mainWindow.posted.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+}
+
+// Files of others in the output folder: No leaves every file as it was, Yes replaces them, and
+// the project's own files of an earlier run are replaced without a word, until someone changes
+// one of them.
+TEST_F(FinalRun, FilesOfOthersAreReplacedOnlyWhenTheUserSaysSo)
+{
+    const struct {
+        int type;
+        std::vector<std::string> theirs; // in the way of this project's files
+    } cases[] = {
+        {19872, {"Dune.jpg", "Sea.jpg"}},
+        {19873, {"Dune.jpg", kSlideshowScriptName}},
+        {19874, {"Beach.JPG", kPhotoListName, kViewerFileName}},
+    };
+    auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(outputFolder))
+            files[entry.path().filename().string()] = readFile(entry.path());
+        return files;
+    };
+    taskAnswer = 101; // the slideshow and the photo browser: another project, the page stays
+    record().toBanner = 1; // a text banner needs no image
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        fs::remove_all(outputFolder);
+        fs::remove(root / "work" / ".written files");
+        fs::create_directories(outputFolder);
+        for (const std::string& name : c.theirs)
+            std::ofstream(outputFolder / name) << "another project's " << name;
+        std::ofstream(outputFolder / "notes.txt") << "nothing to do with it";
+        const auto before = contents();
+        const std::string question = std::to_string(c.theirs.size()) + " files in " + outputFolder.string() +
+                                     " will be replaced. Replace them?";
+        auto sheet = open(c.type);
+
+        answer = platform::IDNO;
+        messages.clear();
+        sheet->button(QWizard::FinishButton)->click();
+        EXPECT_EQ(messages, std::vector<std::string>{question});
+        EXPECT_EQ(page->runState, COutputPage::kIdle);
+        EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
+        QTest::qWait(50); // a writer started anyway would be at work by now
+        EXPECT_EQ(contents(), before);
+
+        answer = platform::IDYES;
+        messages.clear();
+        finishAndWait(*sheet);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages[0], question);
+        EXPECT_EQ(readFile(outputFolder / "Dune.jpg"), photoBytes(1));
+        EXPECT_EQ(readFile(outputFolder / "notes.txt"), "nothing to do with it");
+
+        // The same project again: its own files go without a question.
+        messages.clear();
+        page->OnSetActive();
+        finishAndWait(*sheet);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0], question);
+        EXPECT_EQ(messages[0].find("will be replaced"), std::string::npos);
+
+        // One of them changed by someone else is theirs again.
+        std::ofstream(outputFolder / "Sea.jpg") << "retouched";
+        messages.clear();
+        answer = platform::IDNO;
+        page->OnSetActive();
+        sheet->button(QWizard::FinishButton)->click();
+        EXPECT_EQ(messages, std::vector<std::string>{"1 file in " + outputFolder.string() +
+                                                     " will be replaced. Replace it?"});
+        EXPECT_EQ(readFile(outputFolder / "Sea.jpg"), "retouched");
+        EXPECT_EQ(page->runState, COutputPage::kIdle);
+    }
 }
 
 TEST_F(FinalRun, SendMailsTheFilesAsOftenAsAskedAndSaysWhenItCannot)
@@ -484,4 +558,44 @@ TEST_F(FinalRun, InTheProgramNothingReplacesTheProjectWhileTheOutputIsWritten)
     QTest::mouseClick(photoShow, Qt::LeftButton);
     EXPECT_EQ(sheet->projectType(), 19874);
     SetBeepHandler(previousBeep);
+}
+
+// Closing the window while the export is written asks first: No lets it go on, Yes stops it after
+// the file at hand and closes, with every file written whole and nothing more asked.
+TEST_F(FinalRun, ClosingTheWindowDuringARunAsksWhetherToStopIt)
+{
+    platform::WriteProfileInt("Program", "start", 19872);
+    addPhotosUpTo(12);
+    auto frame = openInFrame();
+    ASSERT_NE(page, nullptr);
+    const std::string question = "Tessaline is still at work on this project. Do you want to stop it and close?";
+    bool stillShown = true;
+    QObject::connect(page->progressBar(), &QProgressBar::valueChanged, frame.get(), [&](int value) {
+        if (value != 1 && value != 3)
+            return;
+        answer = value == 1 ? platform::IDNO : platform::IDYES;
+        frame->close();
+        stillShown = stillShown && frame->isVisible(); // the run ends first, either way
+    });
+    frame->wizard()->button(QWizard::FinishButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), question), 2);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Export completed.  Do you want to do another project?"), 0);
+    // The three photos before the stop, whole.
+    EXPECT_EQ(namesIn(outputFolder), (std::set<std::string>{"Beach.JPG", "Dune.jpg", "Sea.jpg"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readFile(outputFolder / fs::path(photos[std::size_t(i)]->sourcePath).filename()), photoBytes(i)) << i;
+}
+
+// A folder that cannot be made is reported with the system's reason, and the page stays.
+TEST_F(FinalRun, AFolderThatCannotBeMadeIsReportedWithTheReason)
+{
+    std::ofstream(root / "a file") << "not a folder";
+    outputFolder = root / "a file" / "out";
+    record().outputFolder = outputFolder.string();
+    auto sheet = open(19872);
+    finishAndWait(*sheet);
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to create folder " + outputFolder.string() + ": Not a directory"});
+    EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
 }

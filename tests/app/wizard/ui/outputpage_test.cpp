@@ -107,12 +107,13 @@ TEST_F(OutputStep, LimitsAndSizesAreCheckedBeforeNext)
     EXPECT_TRUE(edit("3304")->isEnabled());
     EXPECT_EQ(record().unchanged, 0);
     sheet->next();
-    EXPECT_EQ(messages.back(), "Enter a valid number from 1 up.");
+    EXPECT_EQ(messages.back(), "Limit total size of photos: enter a valid number from 1 up.");
 
     check("1028")->click();
-    const char* positive = "Enter a positive integer.";
-    const char* side = "Enter an integer between 0 and 65535.";
-    const char* limit = "Enter an integer between 0 and 2147483647.";
+    // Each message names its field.
+    const char* positive = "enter a positive integer.";
+    const char* side = "enter an integer between 0 and 65535.";
+    const char* limit = "enter an integer between 0 and 2147483647.";
     const struct {
         const char* text;
         const char* sideMessage;
@@ -120,7 +121,10 @@ TEST_F(OutputStep, LimitsAndSizesAreCheckedBeforeNext)
     } cases[] = {{"abc", positive, positive},       {"-5", positive, positive}, {"12a", positive, positive},
                  {"", positive, positive},          {"70000", side, nullptr},   {"2147483648", side, limit},
                  {"99999999999999999999", side, limit}};
-    for (const char* id : {"1014", "1015", "3304", "3753"}) {
+    const std::pair<const char*, const char*> fields[] = {
+        {"1014", "Width: "}, {"1015", "Height: "}, {"3304", "Limit total size of photos: "},
+        {"3753", "Limit number of photos: "}};
+    for (const auto& [id, field] : fields) {
         for (const char* valid : {"1014", "1015", "3304", "3753"})
             retype(valid, "256");
         const bool isLimit = id[0] == '3';
@@ -132,7 +136,7 @@ TEST_F(OutputStep, LimitsAndSizesAreCheckedBeforeNext)
             messages.clear();
             sheet->next();
             ASSERT_EQ(messages.size(), 1u) << id << " " << c.text;
-            EXPECT_EQ(messages[0], expected) << id << " " << c.text;
+            EXPECT_EQ(messages[0], std::string(field) + expected) << id << " " << c.text;
         }
     }
     EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
