@@ -212,6 +212,8 @@ QWidget* CStylePage::buildLayoutPanel()
         layoutGroup_->addButton(radio, layout);
         auto* caption = new QLabel(kLayoutDescriptions[layout]);
         caption->setObjectName(id(captions[layout]));
+        // Wrapped, the descriptions read whole in a page no wider than the default window.
+        caption->setWordWrap(true);
         grid->addWidget(picture, 2 * layout, 0, 2, 1);
         grid->addWidget(radio, 2 * layout, 1);
         grid->addWidget(caption, 2 * layout + 1, 1, Qt::AlignTop);

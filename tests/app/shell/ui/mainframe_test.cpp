@@ -15,6 +15,7 @@
 
 #include "../profile_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDockWidget>
 #include <QImage>
@@ -494,4 +495,60 @@ TEST_F(MainWindow, AboutBoxShowsVersionBuildAndHomePageLink)
     EXPECT_EQ(version, "Tessaline Version 2.1 (Build 0020291213)");
     EXPECT_EQ(link, "https://www.korvelline.com/tessaline");
     EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://www.korvelline.com/tessaline"});
+}
+
+TEST_F(MainWindow, EveryStepFitsTheDefaultWindow)
+{
+    start();
+    CMainFrame* f = frame();
+    EXPECT_EQ(f->size(), QSize(900, 640));
+    auto* sheet = qobject_cast<CMySheet*>(f->hostedWizard());
+    ASSERT_NE(sheet, nullptr);
+    for (int id : sheet->pageIds()) {
+        SCOPED_TRACE(id);
+        sheet->setStartId(id);
+        sheet->restart();
+        QTest::qWait(20); // the sheet takes the page's size one event later
+        ASSERT_EQ(sheet->currentId(), id);
+        QWidget* page = sheet->currentPage();
+        EXPECT_GE(page->width(), page->minimumSizeHint().width());
+        EXPECT_GE(page->height(), page->minimumSizeHint().height());
+        EXPECT_LE(sheet->width(), f->view()->width());
+        for (QWizard::WizardButton which : {QWizard::BackButton, QWizard::NextButton, QWizard::CancelButton}) {
+            QAbstractButton* button = sheet->button(which);
+            const QRect at(button->mapTo(f, QPoint()), button->size());
+            EXPECT_TRUE(f->rect().contains(at)) << which << " at " << at.x() << "," << at.y();
+        }
+        grab(("mainframe-step" + std::to_string(id) + ".png").c_str());
+    }
+}
+
+TEST_F(MainWindow, SizeAndPlaceOfTheWindowAreRemembered)
+{
+    start();
+    const QRect chosen(60, 40, 1040, 720);
+    frame()->setGeometry(chosen);
+    QCoreApplication::processEvents();
+    ProjectClosedFlag = 1;
+    frame()->close();
+    application->ExitInstance(0);
+    application.reset();
+    DeleteCurrentProject();
+    ProjectClosedFlag = 0;
+
+    application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+    start();
+    EXPECT_EQ(frame()->geometry(), chosen);
+
+    // A stored value that is no window's geometry leaves the window at its default size.
+    ProjectClosedFlag = 1;
+    frame()->close();
+    application->ExitInstance(0);
+    application.reset();
+    DeleteCurrentProject();
+    ProjectClosedFlag = 0;
+    platform::WriteProfileBinary("Workspace", "MainWindowGeometry", {1, 2, 3});
+    application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+    start();
+    EXPECT_EQ(frame()->size(), QSize(900, 640));
 }
