@@ -78,6 +78,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->wizard() != nullptr; }));
     }
 
+    // Closes the started program and makes a new one over the same profile, not yet started.
+    void closeAndMakeAnew()
+    {
+        ProjectClosedFlag = 1;
+        frame()->close();
+        application->ExitInstance(0);
+        application.reset();
+        DeleteCurrentProject();
+        ProjectClosedFlag = 0;
+        application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+    }
+
     CMainFrame* frame() const { return application->mainFrame(); }
     QString caption() const { return frame()->captionBar()->buttonText(); }
     QImage grab(const char* name) const
@@ -207,13 +219,7 @@ TEST_F(MainWindow, StoredStartChoosesTheProjectType)
         // A stored value that is no project type stands for sending photos.
         EXPECT_EQ(frame()->wizard()->projectType(), c.stored == 5 ? 19871 : c.stored);
         EXPECT_EQ(caption(), c.caption) << c.stored;
-        ProjectClosedFlag = 1;
-        frame()->close();
-        application->ExitInstance(0);
-        application.reset();
-        DeleteCurrentProject();
-        ProjectClosedFlag = 0;
-        application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+        closeAndMakeAnew();
     }
 }
 
@@ -529,26 +535,13 @@ TEST_F(MainWindow, SizeAndPlaceOfTheWindowAreRemembered)
     const QRect chosen(60, 40, 1040, 720);
     frame()->setGeometry(chosen);
     QCoreApplication::processEvents();
-    ProjectClosedFlag = 1;
-    frame()->close();
-    application->ExitInstance(0);
-    application.reset();
-    DeleteCurrentProject();
-    ProjectClosedFlag = 0;
-
-    application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+    closeAndMakeAnew();
     start();
     EXPECT_EQ(frame()->geometry(), chosen);
 
     // A stored value that is no window's geometry leaves the window at its default size.
-    ProjectClosedFlag = 1;
-    frame()->close();
-    application->ExitInstance(0);
-    application.reset();
-    DeleteCurrentProject();
-    ProjectClosedFlag = 0;
+    closeAndMakeAnew();
     platform::WriteProfileBinary("Workspace", "MainWindowGeometry", {1, 2, 3});
-    application = std::make_unique<CTessalineApp>(g_argc, g_argv);
     start();
     EXPECT_EQ(frame()->size(), QSize(900, 640));
 }
