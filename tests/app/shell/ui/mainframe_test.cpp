@@ -18,6 +18,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDockWidget>
+#include <QLabel>
+#include <QScreen>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -360,6 +362,50 @@ TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
     worker.join();
     EXPECT_EQ(workerAnswer, platform::IDOK);
     EXPECT_TRUE(shownOnWindowThread);
+}
+
+TEST_F(MainWindow, ALongWordInAMessageWrapsInsideTheBox)
+{
+    ASSERT_TRUE(application->InitInstance()); // installs the window system's message boxes
+    const std::string name(240, 'n');
+    const struct {
+        std::string text;
+        bool taskDialog;
+    } cases[] = {
+        {"\"" + name + "\" cannot be used as a project name.", false},
+        {"This project \"" + name + "\" already exists.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taskDialog);
+        bool checked = false;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->grab().save(QString(TESS_BUILD_DIR) + (c.taskDialog ? "/longname-task.png" : "/longname-box.png"));
+            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr);
+            // Every line of the text, as the label lays it out, lies inside the label and the
+            // label inside the box and the screen.
+            const QRect needed = label->fontMetrics().boundingRect(label->contentsRect(),
+                int(label->alignment()) | Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->contentsRect().width());
+            EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint()), label->size())));
+            EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+            // What it says is still the whole message.
+            EXPECT_EQ(label->text().remove(QChar(0x200B)).toStdString(), c.text);
+            checked = true;
+            box->reject();
+        });
+        if (c.taskDialog) {
+            platform::TaskDialogRequest request;
+            request.instruction = c.text;
+            request.links = {{100, "&Delete the contents of the project"}, {101, "&Open the project"}};
+            platform::TaskDialog(request);
+        } else {
+            platform::MessageBox(c.text);
+        }
+        EXPECT_TRUE(checked);
+    }
 }
 
 TEST_F(MainWindow, MessagesAndBarToggles)
