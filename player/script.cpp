@@ -82,4 +82,12 @@ std::vector<std::string> BuildPictureList(const std::string& scriptPath, unsigne
     return list;
 }
 
+std::string PictureFilePath(const std::string& scriptPath, const std::string& picture)
+{
+    const std::size_t slash = scriptPath.rfind('/');
+    if (picture.empty() || picture.front() == '/' || slash == std::string::npos)
+        return picture;
+    return scriptPath.substr(0, slash + 1) + picture;
+}
+
 } // namespace player

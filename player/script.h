@@ -33,4 +33,8 @@ std::optional<ScriptSettings> ReadScriptSettings(const std::string& scriptPath);
 // The non-empty values of the keys "1" .. count in key order, unchanged.
 std::vector<std::string> BuildPictureList(const std::string& scriptPath, unsigned count);
 
+// The file a picture name of the script stands for: a relative name is taken from the script's
+// own folder, so the show plays whatever folder the player was started from.
+std::string PictureFilePath(const std::string& scriptPath, const std::string& picture);
+
 } // namespace player

@@ -38,6 +38,7 @@ public:
     // not load, and starts a new pass (re-read, shuffled when asked) at the end of the list.
     AdvanceResult Advance(const PictureLoader& load);
 
+    const std::string& ScriptPath() const { return scriptPath_; }
     const ScriptSettings& Settings() const { return settings_; }
     const PictureState& State() const { return state_; }
 

@@ -52,12 +52,15 @@ int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, i
     if (bar == std::string::npos)
         return 0;
     const std::string first = workingFileList.substr(0, bar);
-    if (!path_.empty() && path_ == first && document_)
+    // A sample shrunk for another area would be framed blurred (a larger area) or wastefully.
+    if (!path_.empty() && path_ == first && document_ && areaWidth == areaWidth_ && areaHeight == areaHeight_)
         return 1;
     if (document_)
         document_->DeleteContents();
     document_.reset();
     path_ = first;
+    areaWidth_ = areaWidth;
+    areaHeight_ = areaHeight;
 
     auto document = std::make_unique<CImageDoc>();
     LookupFileTypeByExtension(first);

@@ -28,7 +28,7 @@ public:
     StyleSample& operator=(const StyleSample&) = delete;
 
     // Holds the first photo of the list (each entry ends with '|'), shrunk to fit inside the
-    // area; the one already held stays. 1 when a sample is held, 0 otherwise.
+    // area; the one already held for the same area stays. 1 when a sample is held, 0 otherwise.
     int LoadSample(const std::string& workingFileList, int areaWidth, int areaHeight);
     bool HasSample() const { return document_ != nullptr; }
     const std::string& path() const { return path_; }
@@ -42,6 +42,8 @@ public:
 
 private:
     std::string path_;
+    int areaWidth_ = 0;
+    int areaHeight_ = 0;
     std::unique_ptr<CImageDoc> document_;
 };
 

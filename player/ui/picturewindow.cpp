@@ -55,7 +55,7 @@ void PictureWindow::Advance()
     const AdvanceResult result = show_.Advance([this](const std::string& path) {
         picture_ = QImage();
         scaled_ = QImage();
-        picture_ = LoadPictureFile(path);
+        picture_ = LoadPictureFile(PictureFilePath(show_.ScriptPath(), path));
         return !picture_.isNull();
     });
     if (result != AdvanceResult::Shown) {

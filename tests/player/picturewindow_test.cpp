@@ -166,6 +166,23 @@ TEST_F(PictureWindowTest, PlaysTheScriptFittedOnTheColourFadingEachPictureIn)
     EXPECT_EQ(out_.str(), "Found 3 pictures at \n");
 }
 
+TEST_F(PictureWindowTest, NamesOfTheScriptAreFoundBesideItWhateverTheWorkingFolder)
+{
+    // The show folder holds the script and its pictures under plain names; the test runs in
+    // another folder, as a player started from a terminal or a file manager does.
+    fs::create_directories(folder_ / "sub");
+    fs::copy_file(Fixture("landscape.jpg"), folder_ / "landscape.jpg");
+    fs::copy_file(Fixture("square.gif"), folder_ / "sub" / "square.gif");
+    ASSERT_NE(fs::current_path(), folder_);
+    ASSERT_FALSE(fs::exists("landscape.jpg"));
+    ASSERT_TRUE(StartShow({{"Count", "2"}, {"FadeIn", "0"}, {"1", "landscape.jpg"}, {"2", "sub/square.gif"}}));
+    EXPECT_EQ(out_.str(), "Found 2 pictures at \n");
+    EXPECT_TRUE(Near(At(160, 90), PictureCentre("landscape.jpg")));
+    window_->OnTimer(PictureWindow::kNextPictureTimer);
+    EXPECT_EQ(At(160, 90), QColor(0, 0, 128));
+    EXPECT_EQ(quits_->count(), 0);
+}
+
 TEST_F(PictureWindowTest, SkipsEmptyMissingAndBrokenEntriesWithinOneAdvance)
 {
     ASSERT_TRUE(StartShow({{"Count", "12"}, {"FadeIn", "0"}, {"1", Path("missing.jpg")}, {"2", ""},

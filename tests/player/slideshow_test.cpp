@@ -69,6 +69,25 @@ TEST(ScriptPath, FirstArgumentElseTheProgramsNameWithIni)
         EXPECT_EQ(ScriptPathFor(static_cast<int>(c.argv.size()), c.argv.data(), c.program), c.expected) << c.program;
 }
 
+TEST(PictureFilePath, RelativeNamesStandInTheScriptsFolder)
+{
+    struct Case {
+        const char* script;
+        const char* picture;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/shows/trip/orvix.ini", "slide1.jpg", "/shows/trip/slide1.jpg"},
+        {"/shows/trip/orvix.ini", "photos/slide1.jpg", "/shows/trip/photos/slide1.jpg"},
+        {"/shows/trip/orvix.ini", "/elsewhere/slide1.jpg", "/elsewhere/slide1.jpg"},
+        {"trip/orvix.ini", "slide1.jpg", "trip/slide1.jpg"},
+        {"orvix.ini", "slide1.jpg", "slide1.jpg"}, // a script in the working folder: so are its pictures
+        {"/orvix.ini", "slide1.jpg", "/slide1.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureFilePath(c.script, c.picture), c.expected) << c.script << " " << c.picture;
+}
+
 TEST_F(SlideshowTest, ReadsSettingsWithDefaultsAndRefusesScriptsWithoutPictures)
 {
     const std::string full = Script({{"Count", "4"}, {"Loop", "1"}, {"Random", "2"}, {"FadeIn", "0"},

@@ -2,6 +2,7 @@
 #include "app/shell/ui/CBitmapCtrl.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -55,6 +56,17 @@ bool CBitmapCtrl::Create(const QRect& rect, QWidget* parent)
     PlaceBars(false, false);
     show();
     return true;
+}
+
+void CBitmapCtrl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The off-screen picture covers the whole control at every size, so that a moved or resized
+    // control never shows what lay under it before: the picture is laid out anew over it.
+    if (m_memory.isNull() || m_memory.size() == size())
+        return;
+    m_memory = QPixmap(std::max(1, width()), std::max(1, height()));
+    SetBitmap(m_bitmap);
 }
 
 void CBitmapCtrl::FillView()

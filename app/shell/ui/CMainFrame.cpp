@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QEventLoop>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <thread>
 
 namespace app {
@@ -61,6 +63,12 @@ const struct {
     {res::ID_VIEW_APPLOOK_SILVER, "&Silver Style"},
     {res::ID_VIEW_APPLOOK_AQUA, "&Aqua Style"},
 };
+
+// Where the window's size and place are kept between runs.
+constexpr const char* kWorkspaceSection = "Workspace";
+constexpr const char* kWindowGeometryKey = "MainWindowGeometry";
+// Every step of the wizard fits this window.
+constexpr QSize kDefaultWindowSize(900, 640);
 
 } // namespace
 
@@ -111,7 +119,12 @@ bool CMainFrame::LoadFrame()
         return false;
     SelectShortcut(shortcuts_.front().get());
     g_mainWindow = &messageTarget_;
-    resize(900, 640);
+    // The window opens where the user left it; Qt moves a place that no screen shows any more
+    // back onto one.
+    const auto stored = platform::GetProfileBinary(kWorkspaceSection, kWindowGeometryKey);
+    if (!stored || !restoreGeometry(QByteArray(reinterpret_cast<const char*>(stored->data()),
+                                               static_cast<qsizetype>(stored->size()))))
+        resize(kDefaultWindowSize);
     // The framework's initial update at the end of loading.
     view_->OnInitialUpdate();
     return true;
@@ -487,6 +500,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     GetProjectFileServices().DeleteTempFiles();
     DeleteCurrentProject();
+    const QByteArray geometry = saveGeometry();
+    platform::WriteProfileBinary(kWorkspaceSection, kWindowGeometryKey,
+                                 std::vector<std::uint8_t>(geometry.begin(), geometry.end()));
     if (wizard_) {
         delete wizard_;
         wizard_ = nullptr;

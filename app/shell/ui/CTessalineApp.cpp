@@ -21,11 +21,34 @@ namespace app {
 
 namespace {
 
+// The message's text for its label. A label wraps only between words, so a word longer than a
+// line (a long project name or path) would run out of the box; a zero-width break opportunity
+// every few characters of such a word lets it wrap there, and shows nothing.
+QString wrappableText(const std::string& text)
+{
+    constexpr int kLongestUnbroken = 24;
+    const QString plain = QString::fromStdString(text);
+    QString out;
+    out.reserve(plain.size() + plain.size() / kLongestUnbroken);
+    int run = 0;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar c = plain[i];
+        run = c.isSpace() ? 0 : run + 1;
+        // Never between the two halves of a character outside the basic plane.
+        if (run > kLongestUnbroken && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 // Message boxes asked for by plain code, shown over the main window.
 int showMessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setText(QString::fromStdString(text));
+    box.setText(wrappableText(text));
     box.setWindowTitle(caption.empty() ? QStringLiteral("Tessaline") : QString::fromStdString(caption));
     switch (flags & 0xF0) {
     case platform::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
@@ -73,8 +96,8 @@ int showTaskDialog(const platform::TaskDialogRequest& request)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(request.title));
-    box.setText(QString::fromStdString(request.instruction));
-    box.setInformativeText(QString::fromStdString(request.content));
+    box.setText(wrappableText(request.instruction));
+    box.setInformativeText(wrappableText(request.content));
     std::vector<std::pair<QAbstractButton*, int>> answers;
     for (const platform::TaskDialogLink& link : request.links) {
         QPushButton* button = box.addButton(QString::fromStdString(link.text), QMessageBox::AcceptRole);

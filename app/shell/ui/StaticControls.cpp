@@ -11,6 +11,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+#include <cmath>
+
 namespace app {
 
 QColor ToQColor(platform::COLORREF color)
@@ -35,6 +38,38 @@ Qt::Alignment textAlignment(unsigned style)
 }
 
 platform::COLORREF fromQColor(const QColor& color) { return platform::RGB(color.red(), color.green(), color.blue()); }
+
+// Relative luminance, as the common rules for readable text measure it.
+double relativeLuminance(const QColor& color)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) + 0.0722 * linear(color.blue());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour with its hue kept, made lighter on a dark background (darker on a light one) until
+// text in it reads: blue and purple links stay themselves on light styles and become pale blue
+// and pale purple on the dark one.
+QColor readableOn(const QColor& color, const QColor& background)
+{
+    constexpr double kReadable = 4.5;
+    const bool darkBackground = relativeLuminance(background) < 0.18;
+    QColor shown = color.toHsl();
+    for (int step = 0; step < 20 && contrastRatio(shown, background) < kReadable; ++step) {
+        const double lightness = std::clamp(shown.lightnessF() + (darkBackground ? 0.05 : -0.05), 0.0, 1.0);
+        shown = QColor::fromHslF(shown.hslHueF(), shown.hslSaturationF(), lightness);
+    }
+    return shown.toRgb();
+}
 
 } // namespace
 
@@ -78,7 +113,7 @@ void CStaticLink::paintEvent(QPaintEvent* event)
     QFont linkFont = font();
     linkFont.setUnderline(true);
     painter.setFont(linkFont);
-    painter.setPen(ToQColor(CurrentColor()));
+    painter.setPen(readableOn(ToQColor(CurrentColor()), palette().color(backgroundRole())));
     painter.drawText(contentsRect(), int(textAlignment(m_style)) | Qt::TextWordWrap, text());
 }
 

@@ -48,7 +48,8 @@ public:
     bool IsVisited() const { return m_bVisited; }
     // Opens the target as a click does.
     void OnClicked();
-    // The colour the text is drawn in now.
+    // The link's colour now; on a background too dark for it the text is drawn lighter, in the
+    // same hue, so that it reads.
     platform::COLORREF CurrentColor() const { return m_bVisited ? m_colorVisited : m_colorUnvisited; }
 
 protected:

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +46,18 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A number box of the adjustments: Enter takes the typed value and stays on the page. The plain
+// box lets Enter on to the sheet, whose default button would leave the step.
+class AdjustmentSpinBox : public QSpinBox {
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QSpinBox::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
 
 QString controlName(unsigned controlId)
 {
@@ -318,7 +331,7 @@ void CResizePage::buildFixPanel(QWidget* panel)
                 if (dragIndex == 0)
                     OnAdjustmentChanged(a, true);
             });
-            auto* spin = new QSpinBox;
+            auto* spin = new AdjustmentSpinBox;
             spin->setObjectName(controlName(row.spin));
             spin->setRange(row.minimum, row.maximum);
             spin->setValue(row.start);

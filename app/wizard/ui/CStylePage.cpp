@@ -212,6 +212,8 @@ QWidget* CStylePage::buildLayoutPanel()
         layoutGroup_->addButton(radio, layout);
         auto* caption = new QLabel(kLayoutDescriptions[layout]);
         caption->setObjectName(id(captions[layout]));
+        // Wrapped, the descriptions read whole in a page no wider than the default window.
+        caption->setWordWrap(true);
         grid->addWidget(picture, 2 * layout, 0, 2, 1);
         grid->addWidget(radio, 2 * layout, 1);
         grid->addWidget(caption, 2 * layout + 1, 1, Qt::AlignTop);
@@ -449,6 +451,9 @@ QWidget* CStylePage::buildSampleView()
     sampleFrame_->setObjectName(id(res::IDC_SAMPLE_FRAME));
     sampleFrame_->setFrameShape(QFrame::StyledPanel);
     sampleFrame_->setMinimumSize(200, 150);
+    // The panels differ in width, so the frame changes size as they are switched, not only
+    // when the page does.
+    sampleFrame_->installEventFilter(this);
     auto* refresh = new QPushButton;
     refresh->setObjectName(id(res::IDC_SAMPLE_REFRESH));
     refresh->setIcon(LoadRefreshIcon());
@@ -1025,6 +1030,20 @@ void CStylePage::DeferredCreate()
 void CStylePage::resizeEvent(QResizeEvent* event)
 {
     CMyPage::resizeEvent(event);
+    RemakePreview();
+}
+
+bool CStylePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A frame of the size the sample was last placed at needs nothing: the page's own resize
+    // has made the sample anew already.
+    if (watched == sampleFrame_ && event->type() == QEvent::Resize && sampleFrame_->size() != placedRect_.size())
+        RemakePreview();
+    return CMyPage::eventFilter(watched, event);
+}
+
+void CStylePage::RemakePreview()
+{
     if (!preview_)
         return;
     delete preview_;

@@ -79,6 +79,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildLayoutPanel();
@@ -110,6 +111,8 @@ private:
     void ShowBackgroundImage(bool report);
     void ShowRecordBackgroundImage(ProjectSettings& record);
     void PlacePreviewWindow();
+    // Makes the preview window anew over the sample frame and frames the sample again.
+    void RemakePreview();
 
     int panel_ = kLayoutPanel;
     bool created_ = false;

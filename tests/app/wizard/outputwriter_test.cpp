@@ -386,6 +386,47 @@ TEST_F(OutputWriterTest, PlayerAndViewerRunInTheirFolders)
               "3 photos in " + out.string() + "/tessaline1.xml\nexit 124\n");
 }
 
+// An output folder carried to another place (another machine, or after this build is gone)
+// still plays: the programs in it need nothing of the build, only the system's libraries, and
+// each finds its files beside itself whichever folder it is started from.
+TEST_F(OutputWriterTest, OutputFoldersCarriedElsewhereRunFromAnyFolder)
+{
+    const fs::path carried = root / "carried";
+    const struct {
+        int kind;
+        const char* folder;
+        const char* program;
+        std::string firstLine;
+    } cases[] = {
+        {kOutputSlideshow, "show", "orvix", "Found 3 pictures at \n"},
+        {kOutputPhotoBrowser, "browser", "tessaline3d", "3 photos in " + (carried / "browser").string() + "/tessaline1.xml\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        fs::remove_all(out);
+        ASSERT_EQ(write(1, c.kind), 1);
+        fs::create_directories(carried);
+        fs::copy(out, carried / c.folder, fs::copy_options::recursive);
+        fs::remove_all(out);
+        const fs::path program = carried / c.folder / c.program;
+
+        const std::string dynamic = testsupport::CommandOutput("readelf -d " + quote(program.string()));
+        ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+        EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << dynamic;
+        EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
+        const std::string libraries = testsupport::CommandOutput("ldd " + quote(program.string()));
+        EXPECT_EQ(libraries.find("not found"), std::string::npos) << libraries;
+        EXPECT_EQ(libraries.find(TESS_BUILD_DIR), std::string::npos) << libraries;
+        EXPECT_EQ(libraries.find("libtess"), std::string::npos) << libraries;
+
+        // Started straight from the root folder, not through its launcher: the show and the
+        // wall keep running until the timeout ends them.
+        EXPECT_EQ(testsupport::CommandOutput("cd / && QT_QPA_PLATFORM=offscreen timeout 3 " + quote(program.string()) +
+                                             " 2>/dev/null; echo \"exit $?\""),
+                  c.firstLine + "exit 124\n");
+    }
+}
+
 // On the desktop the shortcut is a desktop entry that runs the player by its full path.
 TEST_F(OutputWriterTest, DesktopShortcutRunsThePlayerByItsPath)
 {

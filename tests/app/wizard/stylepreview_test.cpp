@@ -140,6 +140,12 @@ TEST_F(StylePreview, HoldsTheFirstPhotoShrunkToTheArea)
     const CImageDoc* held = sample.document();
     EXPECT_EQ(sample.LoadSample(kPhoto + "|", 404, 254), 1);
     EXPECT_EQ(sample.document(), held);
+    // A smaller area shrinks it again from the file, so does a larger one.
+    ASSERT_EQ(sample.LoadSample(kPhoto + "|", 204, 154), 1);
+    EXPECT_LE(sample.document()->GetImage()->GetSize().cx, 200);
+    ASSERT_EQ(sample.LoadSample(kPhoto + "|", 404, 254), 1);
+    EXPECT_EQ(sample.document()->GetImage()->GetSize().cx, size.cx);
+    EXPECT_EQ(sample.document()->GetImage()->GetSize().cy, size.cy);
     ASSERT_EQ(sample.LoadSample(kOtherPhoto + "|" + kPhoto + "|", 404, 254), 1);
     EXPECT_EQ(sample.path(), kOtherPhoto);
 

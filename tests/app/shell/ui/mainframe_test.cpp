@@ -15,8 +15,11 @@
 
 #include "../profile_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDockWidget>
+#include <QLabel>
+#include <QScreen>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,6 +78,18 @@ protected:
             return answer;
         });
         ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->wizard() != nullptr; }));
+    }
+
+    // Closes the started program and makes a new one over the same profile, not yet started.
+    void closeAndMakeAnew()
+    {
+        ProjectClosedFlag = 1;
+        frame()->close();
+        application->ExitInstance(0);
+        application.reset();
+        DeleteCurrentProject();
+        ProjectClosedFlag = 0;
+        application = std::make_unique<CTessalineApp>(g_argc, g_argv);
     }
 
     CMainFrame* frame() const { return application->mainFrame(); }
@@ -206,13 +221,7 @@ TEST_F(MainWindow, StoredStartChoosesTheProjectType)
         // A stored value that is no project type stands for sending photos.
         EXPECT_EQ(frame()->wizard()->projectType(), c.stored == 5 ? 19871 : c.stored);
         EXPECT_EQ(caption(), c.caption) << c.stored;
-        ProjectClosedFlag = 1;
-        frame()->close();
-        application->ExitInstance(0);
-        application.reset();
-        DeleteCurrentProject();
-        ProjectClosedFlag = 0;
-        application = std::make_unique<CTessalineApp>(g_argc, g_argv);
+        closeAndMakeAnew();
     }
 }
 
@@ -355,6 +364,50 @@ TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
     EXPECT_TRUE(shownOnWindowThread);
 }
 
+TEST_F(MainWindow, ALongWordInAMessageWrapsInsideTheBox)
+{
+    ASSERT_TRUE(application->InitInstance()); // installs the window system's message boxes
+    const std::string name(240, 'n');
+    const struct {
+        std::string text;
+        bool taskDialog;
+    } cases[] = {
+        {"\"" + name + "\" cannot be used as a project name.", false},
+        {"This project \"" + name + "\" already exists.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taskDialog);
+        bool checked = false;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->grab().save(QString(TESS_BUILD_DIR) + (c.taskDialog ? "/longname-task.png" : "/longname-box.png"));
+            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr);
+            // Every line of the text, as the label lays it out, lies inside the label and the
+            // label inside the box and the screen.
+            const QRect needed = label->fontMetrics().boundingRect(label->contentsRect(),
+                int(label->alignment()) | Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->contentsRect().width());
+            EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint()), label->size())));
+            EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+            // What it says is still the whole message.
+            EXPECT_EQ(label->text().remove(QChar(0x200B)).toStdString(), c.text);
+            checked = true;
+            box->reject();
+        });
+        if (c.taskDialog) {
+            platform::TaskDialogRequest request;
+            request.instruction = c.text;
+            request.links = {{100, "&Delete the contents of the project"}, {101, "&Open the project"}};
+            platform::TaskDialog(request);
+        } else {
+            platform::MessageBox(c.text);
+        }
+        EXPECT_TRUE(checked);
+    }
+}
+
 TEST_F(MainWindow, MessagesAndBarToggles)
 {
     start();
@@ -494,4 +547,47 @@ TEST_F(MainWindow, AboutBoxShowsVersionBuildAndHomePageLink)
     EXPECT_EQ(version, "Tessaline Version 2.1 (Build 0020291213)");
     EXPECT_EQ(link, "https://www.korvelline.com/tessaline");
     EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://www.korvelline.com/tessaline"});
+}
+
+TEST_F(MainWindow, EveryStepFitsTheDefaultWindow)
+{
+    start();
+    CMainFrame* f = frame();
+    EXPECT_EQ(f->size(), QSize(900, 640));
+    auto* sheet = qobject_cast<CMySheet*>(f->hostedWizard());
+    ASSERT_NE(sheet, nullptr);
+    for (int id : sheet->pageIds()) {
+        SCOPED_TRACE(id);
+        sheet->setStartId(id);
+        sheet->restart();
+        QTest::qWait(20); // the sheet takes the page's size one event later
+        ASSERT_EQ(sheet->currentId(), id);
+        QWidget* page = sheet->currentPage();
+        EXPECT_GE(page->width(), page->minimumSizeHint().width());
+        EXPECT_GE(page->height(), page->minimumSizeHint().height());
+        EXPECT_LE(sheet->width(), f->view()->width());
+        for (QWizard::WizardButton which : {QWizard::BackButton, QWizard::NextButton, QWizard::CancelButton}) {
+            QAbstractButton* button = sheet->button(which);
+            const QRect at(button->mapTo(f, QPoint()), button->size());
+            EXPECT_TRUE(f->rect().contains(at)) << which << " at " << at.x() << "," << at.y();
+        }
+        grab(("mainframe-step" + std::to_string(id) + ".png").c_str());
+    }
+}
+
+TEST_F(MainWindow, SizeAndPlaceOfTheWindowAreRemembered)
+{
+    start();
+    const QRect chosen(60, 40, 1040, 720);
+    frame()->setGeometry(chosen);
+    QCoreApplication::processEvents();
+    closeAndMakeAnew();
+    start();
+    EXPECT_EQ(frame()->geometry(), chosen);
+
+    // A stored value that is no window's geometry leaves the window at its default size.
+    closeAndMakeAnew();
+    platform::WriteProfileBinary("Workspace", "MainWindowGeometry", {1, 2, 3});
+    start();
+    EXPECT_EQ(frame()->size(), QSize(900, 640));
 }

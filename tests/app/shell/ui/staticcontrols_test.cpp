@@ -2,7 +2,9 @@
 // slider's shades and end squares, and off-screen painting. Grabs are saved for viewing.
 #include "app/shell/ui/StaticControls.h"
 
+#include "app/res/resource.h"
 #include "app/shell/ui/Beep.h"
+#include "app/shell/ui/VisualStyle.h"
 
 #include "platform/colorhls.h"
 
@@ -16,6 +18,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace app;
 
@@ -63,6 +68,49 @@ TEST_F(Controls, LinkIsBlueAndUnderlinedOnlyForTextStatics)
         if (c.style == SS_LEFT)
             save(link, "staticlink.png");
     }
+}
+
+// Contrast as the common rules for readable text measure it.
+double contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(Controls, LinkReadsOnEveryStyleVisitedOrNot)
+{
+    const QPalette oldPalette = QApplication::palette();
+    const QString oldSheet = qApp->styleSheet();
+    auto previousOpener = CStaticLink::SetOpener([](const std::string&) { return true; });
+    for (unsigned look : {res::ID_VIEW_APPLOOK_BLUE, res::ID_VIEW_APPLOOK_BLACK, res::ID_VIEW_APPLOOK_SILVER,
+                          res::ID_VIEW_APPLOOK_AQUA}) {
+        ApplyVisualStyle(look);
+        CStaticLink link;
+        link.setText("https://www.korvelline.com/tessaline");
+        link.resize(300, 24);
+        for (bool visited : {false, true}) {
+            SCOPED_TRACE(std::to_string(look) + (visited ? " visited" : ""));
+            if (visited)
+                link.OnClicked();
+            const QImage shot = link.grab().toImage();
+            const QColor background = link.palette().color(QPalette::Window);
+            // The underline is drawn in the link's colour itself, unblended.
+            double best = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    best = std::max(best, contrast(shot.pixelColor(x, y), background));
+            EXPECT_GE(best, 4.5);
+            if (look == res::ID_VIEW_APPLOOK_BLACK)
+                shot.save(QString(TESS_BUILD_DIR) + (visited ? "/staticlink-dark-visited.png" : "/staticlink-dark.png"));
+        }
+    }
+    CStaticLink::SetOpener(previousOpener);
+    QApplication::setPalette(oldPalette);
+    qApp->setStyleSheet(oldSheet);
 }
 
 TEST_F(Controls, LinkClickOpensItsTargetOrBeepsAndStaysBlue)

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <algorithm>
@@ -357,4 +358,41 @@ TEST_F(CreateAndFixStep, InTheProgramTheProjectStaysWhileThePhotosAreFramed)
     expectOnlyWholeFiles();
     EXPECT_FALSE(frame->RunUnderWay());
     EXPECT_TRUE(frame->action(other)->isEnabled());
+}
+
+TEST_F(CreateAndFixStep, EnterInANumberBoxTakesTheValueAndStaysOnTheStep)
+{
+    makeProject(2, {});
+    CMySheet sheet(0xE000, nullptr, 0);
+    sheet.AddPagesForType(19871);
+    sheet.resize(760, 600);
+    sheet.setStartId(kCreateAndFixPageId);
+    sheet.show();
+    sheet.restart();
+    CResizePage* step = sheet.createAndFixPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step->doneCount() == 2 && step->runState() == 0; }, 20000));
+    step->findChild<QPushButton*>(QString::number(res::IDC_VIEW_AND_EDIT))->click();
+    ASSERT_EQ(step->runState(), 2);
+
+    const struct {
+        unsigned spin;
+        int adjustment;
+        Qt::Key key;
+    } cases[] = {
+        {res::IDC_BRIGHTNESS_SPIN, kAdjustBrightness, Qt::Key_Return},
+        {res::IDC_CONTRAST_SPIN, kAdjustContrast, Qt::Key_Enter},
+        {res::IDC_TEMPERATURE_SPIN, kAdjustTemperature, Qt::Key_Return},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spin);
+        auto* spin = step->findChild<QSpinBox*>(QString::number(c.spin));
+        ASSERT_NE(spin, nullptr);
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, "30");
+        QTest::keyClick(spin, c.key);
+        EXPECT_EQ(sheet.currentId(), kCreateAndFixPageId);
+        EXPECT_EQ(spin->value(), 30);
+        EXPECT_EQ(step->adjustmentValue(c.adjustment), 30);
+    }
 }

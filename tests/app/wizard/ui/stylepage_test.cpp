@@ -752,3 +752,40 @@ TEST_F(StyleStep, StyleDialogsNameAndOfferTheStyles)
     EXPECT_FALSE(ChooseStyleFile(page.get(), {}, chosen));
     EXPECT_TRUE(chosen.empty());
 }
+
+TEST_F(StyleStep, SampleShowsTheWholeSlideAtTheChosenSizeOnEveryPanel)
+{
+    record().resolutionX = 1600;
+    record().resolutionY = 1200;
+    page->OnSetActive();
+    QCoreApplication::processEvents();
+    // The panels differ in width, so the sample frame grows and shrinks as they are switched;
+    // Draw Shadows is turned on and off again.
+    const struct {
+        unsigned click;
+        const char* name;
+    } steps[] = {
+        {res::IDC_PANEL_LAYOUT, "layout"},   {res::IDC_PANEL_SHADOW, "shadow"}, {res::IDC_SHADOW_ON, "shadows-on"},
+        {res::IDC_SHADOW_ON, "shadows-off"}, {res::IDC_PANEL_FRAME, "frame"},   {res::IDC_PANEL_LAYOUT, "layout-again"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        click(step.click);
+        QCoreApplication::processEvents();
+        shot((std::string("whole-") + step.name).c_str());
+        CBitmapCtrl* preview = page->previewWindow();
+        ASSERT_TRUE(preview);
+        const CImageDoc* framed = page->framedSample();
+        ASSERT_TRUE(framed);
+        const QImage slide = CreateBitmap(*framed->GetImage()).convertToFormat(QImage::Format_RGB32);
+        // The slide keeps the shape of the chosen size and lies whole inside the sample frame.
+        EXPECT_LE(std::abs(slide.width() * 1200 - slide.height() * 1600), 1600);
+        const QWidget* frame = control(res::IDC_SAMPLE_FRAME);
+        const QRect area(frame->mapTo(page.get(), QPoint()), frame->size());
+        EXPECT_TRUE(area.contains(preview->geometry()));
+        EXPECT_EQ(preview->size(), slide.size());
+        // Every pixel on screen is the slide's: nothing of an earlier picture or of what lay
+        // under the window is left.
+        EXPECT_TRUE(preview->grab().toImage().convertToFormat(QImage::Format_RGB32) == slide);
+    }
+}
