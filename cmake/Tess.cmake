@@ -30,21 +30,33 @@ function(tess_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# tess_tsan_test(name SOURCES ...): the sources once more under ThreadSanitizer, which cannot
-# share a process with the other sanitizers, so the executable takes only the sources given and
-# nothing built with them. Registered as test `name` with the label tsan (GCC builds only).
+# tess_tsan_test(name SOURCES ... [ARCHIVE ...] [LIBS ...]): the sources once more under
+# ThreadSanitizer, which cannot share a process with the other sanitizers, so the executable takes
+# only the sources given and nothing built with them. ARCHIVE sources are built under it too into
+# a static library of which the linker takes only what the test reaches; LIBS are system
+# libraries they need. Registered as test `name` with the label tsan (GCC builds only).
 function(tess_tsan_test name)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR TESS_BUILD_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;ARCHIVE;LIBS" ${ARGN})
   find_package(Threads REQUIRED)
   add_executable(test_${name} ${ARG_SOURCES})
-  set_target_properties(test_${name} PROPERTIES
-    COMPILE_OPTIONS "-fsanitize=thread;-g;-O1"
-    LINK_OPTIONS "-fsanitize=thread")
-  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  set(targets test_${name})
+  if(ARG_ARCHIVE)
+    add_library(test_${name}_code STATIC ${ARG_ARCHIVE})
+    target_link_libraries(test_${name}_code PUBLIC ${ARG_LIBS} Threads::Threads)
+    target_link_libraries(test_${name} PRIVATE test_${name}_code)
+    list(APPEND targets test_${name}_code)
+  endif()
+  foreach(target IN LISTS targets)
+    set_target_properties(${target} PROPERTIES
+      COMPILE_OPTIONS "-fsanitize=thread;-g;-O1"
+      LINK_OPTIONS "-fsanitize=thread")
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  endforeach()
+  target_compile_definitions(test_${name} PRIVATE TESS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS} Threads::Threads)
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES LABELS tsan ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
 endfunction()

@@ -6,6 +6,7 @@
 #include "platform/strings.h"
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -207,6 +208,26 @@ bool WritePrivateProfileString(
             text.finalEol = true;
     }
     return WriteFileReplacing(file, ini::JoinLines(text));
+}
+
+std::optional<std::string> PrivateProfileSectionText(
+    const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (!validSection(section))
+        return std::nullopt;
+    ini::Lines text;
+    text.lines.push_back(std::string("[").append(Trim(section)).append("]"));
+    std::map<std::string, std::size_t> lineOfKey; // folded key, as findKey compares them
+    for (const auto& [key, value] : entries) {
+        if (!validKey(key) || ini::HasLineBreak(value))
+            return std::nullopt;
+        const auto [found, added] = lineOfKey.emplace(ini::FoldCase(Trim(key)), text.lines.size());
+        if (added)
+            text.lines.push_back(keyLine(Trim(key), value));
+        else
+            text.lines[found->second] = keyLine(*lineKey(text.lines[found->second]), value);
+    }
+    return ini::JoinLines(text);
 }
 
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file)

@@ -2,6 +2,7 @@
 // a missing file, section or key gives the default; names are compared without regard to case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,12 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 // An empty key removes nothing here; use DeletePrivateProfileKey. Returns false on a failed write.
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& file);
+// The text of a file holding only this section with these keys in order, byte for byte what
+// writing them one by one into a new file with WritePrivateProfileString leaves, so that a file
+// of many keys can be written at once; a key given again takes the later value in its first
+// place. Nothing when a name or value could not be read back as written.
+std::optional<std::string> PrivateProfileSectionText(
+    const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file);
 bool DeletePrivateProfileSection(const std::string& section, const std::string& file);
 // The section names, or the key names of a section, in file order.

@@ -33,5 +33,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 // Appends the code point (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, std::uint32_t codePoint);
+// The length in bytes (1 to 4) of the well-formed UTF-8 character that starts the text, or 0 when
+// none starts it: an empty text, a stray continuation byte, an overlong form, a surrogate, a code
+// point beyond U+10FFFF or a character cut short.
+std::size_t Utf8CharLength(std::string_view text);
 
 } // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/privprofile.h"
 #include "platform/spawn.h"
+#include "platform/strings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -255,18 +256,37 @@ std::string makeTemporaryFolder(std::string& attempted)
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
+// The text as an attribute value of the UTF-8 list: markup escaped, the control characters XML
+// cannot carry dropped, and bytes that are no UTF-8 made '_' (titles may come from old project
+// files in another encoding).
 std::string escapeXml(const std::string& text)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = platform::Utf8CharLength(std::string_view(text).substr(i));
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (length == 0) {
+            escaped += '_';
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            escaped.append(text, i, length);
+            i += length;
+            continue;
+        }
+        ++i;
         switch (c) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;
         case '>': escaped += "&gt;"; break;
         case '"': escaped += "&quot;"; break;
         case '\'': escaped += "&apos;"; break;
-        default: escaped += c;
+        default:
+            if ((byte >= 0x20 && byte != 0x7F) || c == '\t' || c == '\n' || c == '\r')
+                escaped += c;
         }
     }
     return escaped;
@@ -311,10 +331,14 @@ std::string ApplyRenameMask(const std::string& sourceName, const RenameMask& mas
 std::string SafeOutputName(const std::string& name)
 {
     std::string safe = name;
-    for (char& c : safe) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F)
-            c = '_';
+    for (std::size_t i = 0; i < safe.size();) {
+        // Linux names are bytes, but the script and the photo list are UTF-8 text: a byte that
+        // is no UTF-8 would make the list unreadable and name no file a reader could open.
+        const std::size_t length = platform::Utf8CharLength(std::string_view(safe).substr(i));
+        const auto byte = static_cast<unsigned char>(safe[i]);
+        if (length == 0 || safe[i] == '/' || safe[i] == '\\' || byte < 0x20 || byte == 0x7F)
+            safe[i] = '_';
+        i += length == 0 ? 1 : length;
     }
     // The script and the list trim the names they read, so blanks at either end would be lost.
     const std::size_t first = safe.find_first_not_of(' ');
@@ -345,31 +369,19 @@ std::string WriteSlideshowScript(const std::string& folder, const std::vector<st
     const std::string path = JoinPath(folder, kSlideshowScriptName);
     if (!project || blockedForWriting(path))
         return {};
-    // The keys go into a fresh file that replaces the script whole: no key of an older script
-    // stays behind, and a failure leaves the older script as it was.
-    std::string temp = JoinPath(folder, std::string(".") + kSlideshowScriptName + ".XXXXXX");
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return {};
-    const bool opened = ::fchmod(fd, 0644) == 0;
-    ::close(fd);
     const int effect = project->toIEffect == -1 ? -1 : project->toIEffect - 1;
-    const std::vector<std::pair<std::string, int>> values = {
-        {"Count", static_cast<int>(names.size())}, {"Loop", project->toLoop}, {"Random", project->toRandom},
-        {"FadeIn", project->toFadeIn}, {"Effect", project->toEffect}, {"iEffect", effect},
-        {"Color", project->toColor}};
-    bool written = opened;
-    for (const auto& [key, value] : values)
-        written = written && platform::WritePrivateProfileString("Settings", key, std::to_string(value), temp);
-    for (std::size_t i = 0; i < names.size() && written; ++i)
-        written = platform::WritePrivateProfileString("Settings", std::to_string(i + 1), names[i], temp);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-        return {};
-    }
-    return path;
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"Count", std::to_string(names.size())}, {"Loop", std::to_string(project->toLoop)},
+        {"Random", std::to_string(project->toRandom)}, {"FadeIn", std::to_string(project->toFadeIn)},
+        {"Effect", std::to_string(project->toEffect)}, {"iEffect", std::to_string(effect)},
+        {"Color", std::to_string(project->toColor)}};
+    entries.reserve(entries.size() + names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        entries.emplace_back(std::to_string(i + 1), names[i]);
+    // The whole script in one file that replaces the older one: no key of an older script stays
+    // behind, and a failure leaves the older script as it was.
+    const std::optional<std::string> script = platform::PrivateProfileSectionText("Settings", entries);
+    return script && platform::WriteFileReplacing(path, *script) ? path : std::string();
 }
 
 std::string WritePhotoListXml(const std::string& folder, const std::vector<std::string>& names,

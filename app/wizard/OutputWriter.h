@@ -74,8 +74,9 @@ RenameMask PrepareRenameMask(const std::string& mask, const std::string& project
 // extension when the name has a '.'. Any other '%' stays as it stands. The result is always one
 // plain file name (see SafeOutputName).
 std::string ApplyRenameMask(const std::string& sourceName, const RenameMask& mask, int number);
-// The text as one file name that stays inside its folder: '/', '\' and control characters
-// become '_', and a name that is empty or only dots has them made '_' too.
+// The text as one file name that stays inside its folder and reads as UTF-8: '/', '\', control
+// characters and each byte that is no part of a UTF-8 character become '_', and a name that is
+// empty or only dots has them made '_' too.
 std::string SafeOutputName(const std::string& name);
 
 // Writes the built-in program or file (0 the player, 1 the viewer, 2 the viewer's settings) to
@@ -85,10 +86,12 @@ std::string SafeOutputName(const std::string& name);
 bool ExtractEmbeddedProgram(const std::string& path, int which);
 
 // Writes the player's script "orvix.ini" into the folder from the current project's slideshow
-// settings with one entry per name; its full path, or an empty text when it could not be written.
+// settings with one entry per name, in one write that replaces the file whole; its full path, or
+// an empty text when it could not be written.
 std::string WriteSlideshowScript(const std::string& folder, const std::vector<std::string>& names);
 // Writes the viewer's photo list "tessaline1.xml" into the folder from the current project's
-// photo-browser settings with one photo per name, its texts escaped; its full path, or an empty
+// photo-browser settings with one photo per name, its texts escaped (control characters dropped,
+// bytes that are no UTF-8 made '_', so the list is always well-formed); its full path, or an empty
 // text when it could not be written. `logo` is the banner image's name in the folder.
 std::string WritePhotoListXml(const std::string& folder, const std::vector<std::string>& names,
                               const std::string& logo);

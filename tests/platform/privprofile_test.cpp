@@ -220,3 +220,34 @@ TEST(PrivateProfile, RefusesWritesThatWouldDamageTheFile)
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.ini")));
     EXPECT_EQ(dir.names(), (std::vector<std::string> { "folder.ini", "s.ini" }));
 }
+
+TEST(PrivateProfile, SectionTextIsWhatWritingKeyByKeyLeaves)
+{
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        { "Count", "3" }, { " Loop ", "1" }, { "1", "  blanks around  " }, { "2", "\"quoted\"" },
+        { "3", "a=b;c #d" }, { "Empty", "" }, { "COUNT", "4" }, { "4", "caf\xC3\xA9.jpg" },
+    };
+    const std::string byKey = dir.file("bykey.ini");
+    for (const auto& [key, value] : entries)
+        ASSERT_TRUE(WritePrivateProfileString(" Settings ", key, value, byKey)) << key;
+    const std::optional<std::string> text = PrivateProfileSectionText(" Settings ", entries);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, readText(byKey));
+
+    // Read back by the reader: the repeated key took its later value in its first place.
+    const std::string file = dir.file("once.ini");
+    writeText(file, *text);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { "Count", "4" }, { "Loop", "1" }, { "1", "blanks around" }, { "2", "quoted" },
+        { "3", "a=b;c #d" }, { "Empty", "" }, { "4", "caf\xC3\xA9.jpg" },
+    };
+    EXPECT_EQ(GetPrivateProfileSection("Settings", file), expected);
+
+    // What WritePrivateProfileString refuses is refused here too.
+    EXPECT_FALSE(PrivateProfileSectionText("S", { { "k", "1\n[Evil]\nx=1" } }));
+    EXPECT_FALSE(PrivateProfileSectionText("S", { { "ok", "1" }, { "a=b", "1" } }));
+    EXPECT_FALSE(PrivateProfileSectionText("S", { { "[T]", "1" } }));
+    EXPECT_FALSE(PrivateProfileSectionText("a]b", { { "k", "1" } }));
+    EXPECT_FALSE(PrivateProfileSectionText("", { { "k", "1" } }));
+}

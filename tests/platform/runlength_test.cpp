@@ -1,5 +1,5 @@
-// Run-length coding: exact codes for hand-worked rows, round trips of awkward rows at both
-// depths, and hostile data that must stay inside the picture.
+// Run-length coding: the exact codes of runs, absolute stretches and odd pixels, round trips of
+// awkward rows at both depths, and hostile data that must stay inside the picture.
 #include "platform/runlength.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ std::vector<std::uint8_t> encoded(const std::vector<std::uint8_t>& indices, int 
     return out;
 }
 
-TEST(RunLength, HandWorkedRows)
+TEST(RunLength, RunsStretchesAndOddPixelsGiveTheirExactCodes)
 {
     // RLE8: a run of three, an absolute stretch of four; the second row's two odd pixels are
     // too short for an absolute run.

@@ -1,6 +1,12 @@
 // The viewer's window driven offscreen: banner, wall, page turns, the full-size photo and
-// Escape; frames are grabbed to PNG in the build folder for a person to look at.
+// Escape; frames are grabbed to PNG in the build folder for a person to look at. Last, the viewer
+// over a folder that the main program's output writer made from names and titles of any bytes.
 #include "viewer/ui/ViewerWindow.h"
+
+#include "app/wizard/OutputWriter.h"
+#include "app/wizard/ProcessedPhoto.h"
+
+#include "../app/wizard/project_fixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -17,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using viewer::ViewerWindow;
@@ -113,6 +120,40 @@ protected:
 
     fs::path folder_;
     std::unique_ptr<ViewerWindow> window_;
+};
+
+// A current project whose framed photos are flat colours, for the output writer to copy.
+class WrittenFolderTest : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        App();
+        ProjectFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        record().photos.clear();
+        ProjectFixture::TearDown();
+    }
+
+    // A framed photo of one flat colour in the Resize folder, taken from `sourcePath`.
+    void AddFramedPhoto(const std::string& sourcePath, QColor colour)
+    {
+        const fs::path resize = root / "Resize";
+        fs::create_directories(resize);
+        const fs::path framed = resize / ("framed" + std::to_string(photos.size()) + ".png");
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString(framed.string())));
+        auto photo = std::make_shared<app::ProcessedPhoto>();
+        photo->sourcePath = sourcePath;
+        photo->outputPath = framed.string();
+        photo->framed = 1;
+        record().photos.push_back(photo.get());
+        photos.push_back(std::move(photo));
+    }
+
+    std::vector<app::PhotoRecordPtr> photos;
 };
 
 } // namespace
@@ -311,4 +352,45 @@ TEST_F(ViewerWindowTest, ProgramReadsTheListBesideItself)
     EXPECT_EQ(process.state(), QProcess::Running);
     process.kill();
     process.waitForFinished(10000);
+}
+
+// Photos whose names were Latin-1 bytes (two of them alike once made UTF-8) and a title with a
+// control byte: the list the output writer made reads, and each photo shows in its cell.
+TEST_F(WrittenFolderTest, PhotosWithLatin1NamesShowOnTheWall)
+{
+    const QColor colours[] = { QColor(220, 40, 40), QColor(40, 200, 60), QColor(40, 80, 220) };
+    AddFramedPhoto("/photos/a/caf\xE9.png", colours[0]);
+    AddFramedPhoto("/photos/b/caf\xE8.png", colours[1]);
+    AddFramedPhoto("/photos/b/plain.png", colours[2]);
+    app::ProjectSettings& project = record();
+    project.projectName = "Trip";
+    project.outputFolder = (root / "out").string();
+    project.toShortcut = 0;
+    project.toRename = 0;
+    project.toBanner = 1;
+    project.title = "Sea\x01side";
+    project.subtitle = "";
+    project.toWidth = 160;
+    project.toHeight = 120;
+    project.toColumns = 3;
+    project.toRows = 1;
+    project.toFlip = 0;
+    ASSERT_EQ(app::WriteOutput(new app::OutputJob { nullptr, nullptr, 0, 1, app::kOutputPhotoBrowser }), 1);
+    EXPECT_TRUE(messages.empty());
+
+    ViewerWindow window(project.outputFolder);
+    ASSERT_NE(window.List(), nullptr) << window.Message().toStdString();
+    EXPECT_EQ(window.List()->photos, (std::vector<std::string> { "caf_.png", "caf_ (2).png", "plain.png" }));
+    EXPECT_EQ(window.List()->title, "Seaside");
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ShowWall();
+    SaveGrab(window, "written_folder");
+    const QImage wall = window.grab().toImage();
+    for (int cell = 0; cell < 3; ++cell) {
+        const QPolygonF quad = window.CellQuad(cell);
+        const QColor seen = wall.pixelColor(((quad[0] + quad[1] + quad[2] + quad[3]) / 4).toPoint());
+        EXPECT_TRUE(Near(seen, colours[cell])) << "cell " << cell << " shows " << seen.name().toStdString();
+    }
 }

@@ -26,7 +26,7 @@ COLORREF shade(COLORREF c, unsigned mul, unsigned add)
 
 } // namespace
 
-TEST(Border, FlatLinedBordersOfTheWorkedExamples)
+TEST(Border, FlatLinedBorderSurroundsTheUnchangedPicture)
 {
     for (int deep : { 0, 1 }) {
         CDibImage image;

@@ -1,4 +1,5 @@
-// Median-cut palette building and the two-pass quantizer, against worked values.
+// Median-cut palette building and the two-pass quantizer: the boxes, splits and colours they give
+// small pictures, dithering, and the input each refuses.
 #include "app/image/MedianCut.h"
 #include "app/image/PackedDib.h"
 #include "app/image/TwoPassQuantizer.h"

@@ -139,7 +139,7 @@ TEST(PixelFilter, ColorDistance)
     EXPECT_EQ(ColorDistanceMax(other, base, 60, 0, 50, 3, 1), 255);
 }
 
-TEST(Filters, BlurOfTheWorkedExamplesAndAgainstTheDefinition)
+TEST(Filters, BlurWipesOutALonePixelAndAppliesItsKernel)
 {
     CDibImage dark, light;
     Fill(dark, 5, 5, 24, [](int x, int y) { return x == 2 && y == 2 ? grey(0) : grey(255); });

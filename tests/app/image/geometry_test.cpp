@@ -134,7 +134,7 @@ TEST(Geometry, PasteAndCompositeEqualImageMagick)
     EXPECT_EQ(Rgb(composite), ReadPnm(dir.file("composite.ppm")).samples);
 }
 
-TEST(Geometry, TurnsAndFlipsOfTheWorkedExamples)
+TEST(Geometry, TurnsMoveTheCornersAndFlipsReverseOddAndEvenRows)
 {
     CDibImage image;
     Fill(image, 3, 2, 24, [](int x, int y) { return DWORD(10 * y + x + 1); });

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -212,6 +214,15 @@ TEST(RenameMask, NamesAsTheMaskSays)
         {"/etc/passwd", "", "a.jpg", 1, "_etc_passwd - 1.jpg"},
         {"%p\\%n", "line\nbreak", "a.jpg", 1, "line_break_1.jpg"},
         {"", "", "a.jpg", 1, "- 1.jpg"},
+        // Names read as UTF-8: each byte that is no part of a UTF-8 character becomes '_'.
+        {"%f", "", "caf\xE9.jpg", 1, "caf_.jpg"},
+        {"%p %f", "\xC3\xA9t\xC3\xA9", "\xF0\x9F\x8C\x8A \xE2\x82\xAC.jpg", 1,
+         "\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\x8A \xE2\x82\xAC.jpg"},
+        {"%f", "", "a\xE2\x82.jpg", 1, "a__.jpg"},       // cut short
+        {"%f", "", "a\xC0\xAF.jpg", 1, "a__.jpg"},       // overlong '/'
+        {"%f", "", "a\xED\xA0\x80.jpg", 1, "a___.jpg"}, // surrogate
+        {"%f", "", "a\xF4\x90\x80\x80.jpg", 1, "a____.jpg"}, // beyond U+10FFFF
+        {"%f", "", "\x80\xBF\xFE\xFF", 1, "____"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
@@ -260,6 +271,41 @@ TEST_F(OutputWriterTest, SlideshowScriptReadsBackWithEveryKey)
     EXPECT_EQ(platform::GetPrivateProfileString("Settings", "2", "gone", script), "gone");
 }
 
+// A show of thousands of photos is one script written at once: one file written and one rename
+// into place, not a rewrite for every key, and each of its keys reads back.
+TEST_F(OutputWriterTest, SlideshowScriptIsWrittenOnce)
+{
+    fs::create_directories(out);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 2000; ++i)
+        names.push_back("Photo " + std::to_string(i) + ".jpg");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+    const std::string script = WriteSlideshowScript(out.string(), names);
+    int written = 0;
+    std::vector<std::string> renamedTo;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            written += (event->mask & IN_CLOSE_WRITE) != 0;
+            if (event->mask & IN_MOVED_TO)
+                renamedTo.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(renamedTo, std::vector<std::string> {"orvix.ini"});
+
+    const auto entries = platform::GetPrivateProfileSection("Settings", script);
+    ASSERT_EQ(entries.size(), names.size() + 7);
+    EXPECT_EQ(entries[0], (std::pair<std::string, std::string> {"Count", "2000"}));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(entries[7 + i], (std::pair<std::string, std::string> {std::to_string(i + 1), names[i]}));
+}
+
 TEST_F(OutputWriterTest, PhotoListAsWrittenAndEscaped)
 {
     ProjectSettings& project = record();
@@ -302,6 +348,44 @@ TEST_F(OutputWriterTest, PhotoListAsWrittenAndEscaped)
         EXPECT_EQ(testsupport::CommandOutput("xmllint --xpath " + quote(path) + " " + quote(list)),
                   std::string(expected) + "\n")
             << path;
+}
+
+// Linux file names are bytes and a title may hold a control byte: the list is still well-formed
+// XML, the texts lose only what XML cannot carry, and every name in the list is the file written
+// beside it (two names that meet once made UTF-8 numbered apart).
+TEST_F(OutputWriterTest, PhotoListIsWellFormedWhateverTheNamesAndTitlesHold)
+{
+    if (testsupport::CommandOutput("command -v xmllint").empty())
+        GTEST_SKIP() << "xmllint is not installed (scripts/deps installs libxml2-utils)";
+    ProjectSettings& project = record();
+    project.toBanner = 1;
+    project.projectName = "Trip\x02";
+    project.title = "Sea\x01side \xE9t\xC3\xA9";
+    project.subtitle = "tab\there\x7F";
+    framed[0]->sourcePath = "/photos/a/caf\xE9.jpg";
+    framed[2]->sourcePath = "/photos/b/caf\xE8.jpg";
+    ASSERT_EQ(write(1, kOutputPhotoBrowser), 1);
+
+    const std::vector<std::string> names = {"caf_.jpg", "IMG_1.jpg", "caf_ (2).jpg"};
+    EXPECT_EQ(folderNames(out), (std::set<std::string> {"caf_.jpg", "IMG_1.jpg", "caf_ (2).jpg", "tessaline3d",
+                                                         "tessaline3d.config", "tessaline1.xml",
+                                                         "Trip_ Tessaline Photo Browser.sh"}));
+    const std::string list = (out / "tessaline1.xml").string();
+    EXPECT_EQ(testsupport::CommandOutput("xmllint --noout " + quote(list) + " 2>&1 && echo valid"), "valid\n");
+    const std::pair<std::string, std::string> readBack[] = {
+        {"string(/rsp/photos/@Name)", "Trip"},
+        {"string(/rsp/photos/@title)", "Seaside _t\xC3\xA9"},
+        {"string(/rsp/photos/@subtitle)", "tab here"},
+        {"count(/rsp/photos/photo)", "3"},
+        {"string(/rsp/photos/photo[1]/@RelativePath)", names[0]},
+        {"string(/rsp/photos/photo[2]/@RelativePath)", names[1]},
+        {"string(/rsp/photos/photo[3]/@RelativePath)", names[2]},
+    };
+    for (const auto& [path, expected] : readBack)
+        EXPECT_EQ(testsupport::CommandOutput("xmllint --xpath " + quote(path) + " " + quote(list)), expected + "\n")
+            << path;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(fileText(out / names[i]), fileText(framed[i]->outputPath)) << names[i];
 }
 
 // Each job on framed photos: exactly the files it promises, each photo a whole copy of its

@@ -220,7 +220,7 @@ TEST_F(NeighbourhoodTest, Emboss3DShadesFlatAreasWithTheElevation)
     EXPECT_NE(fromLeft.red(2, 1), fromRight.red(2, 1));
 }
 
-TEST_F(NeighbourhoodTest, SobelEdgeWorkedValues)
+TEST_F(NeighbourhoodTest, SobelEdgeRoundsItsMagnitudeAndHandlesEachBorderMode)
 {
     for (unsigned v : { 0u, 1u, 2u, 3u, 12u, 13u, 2080800u })
         EXPECT_EQ(RoundedSqrt(v), static_cast<unsigned>(std::lround(std::sqrt(static_cast<double>(v))))) << v;

@@ -1,5 +1,6 @@
 // DIB resampling: contribution weights and filtered results against a reference written in
-// Python from the formulas, the listed edge cases, and stepping that leaves nothing unfilled.
+// Python from the formulas, the weights at the picture's edges and the kernels' zeros, and stepping
+// that leaves nothing unfilled.
 #include "engine/core/Resample.h"
 
 #include "engine/core/Dib.h"
@@ -105,7 +106,7 @@ TEST(EngineResample, WeightsEqualTheReference)
     }
 }
 
-TEST(EngineResample, ListedWeightCases)
+TEST(EngineResample, HalvingWeightsMirrorAtTheEdgesAndKernelsEndAtZero)
 {
     // Half width with the triangle: target i centres on 2i; 5 records 2i-2 .. 2i+2.
     auto half = BuildContributions(8, 4, TriangleFilter, 1.0);

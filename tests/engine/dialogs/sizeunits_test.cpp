@@ -11,7 +11,7 @@
 namespace engine {
 namespace {
 
-// Pixels from a physical size. The expected counts are worked out by hand: centimetres go
+// Pixels from a physical size. The expected counts are computed by hand: centimetres go
 // through the double nearest 1/2.54, so 2.54 cm at 72 dpi is 71.99999999999999 and 71 pixels.
 TEST(SizeUnits, PhysicalSizesGiveTruncatedPixels)
 {

@@ -67,8 +67,8 @@ int Busy(int x, int y, int c)
 
 } // namespace
 
-// The sigma a radius stands for is worked out here from its definition: the Gaussian of radius + 1
-// falls to 1/255 there.
+// The sigma a radius stands for is computed here on its own: the Gaussian of radius + 1 falls to
+// 1/255 there.
 TEST(GaussianBlurIIR, MatchesADirectGaussianAwayFromTheEdges)
 {
     struct Case {

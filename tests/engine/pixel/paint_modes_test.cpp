@@ -15,7 +15,7 @@ using pixeltest::Planes;
 
 namespace ref {
 
-// Integer products exactly as defined: intermediate values signed, shifts arithmetic.
+// Reference integer products written out step by step: intermediate values signed, shifts arithmetic.
 int M255(int a, int b)
 {
     const int t = a * b + 128;
@@ -225,7 +225,7 @@ const int kAffectAll[5] = { 1, 1, 1, 1, 1 };
 
 } // namespace
 
-TEST(PaintModes, ByteProductsRoundAsStated)
+TEST(PaintModes, ByteProductsRoundToTheNearestValue)
 {
     for (int a = 0; a < 256; ++a) {
         EXPECT_EQ(Mul255(a, 255), a);
