@@ -170,8 +170,23 @@ void CResizePage::applyRestartRule()
         return;
     if (project->sequenceChanged
         || (doneCount_ != 0 && doneCount_ >= project->photoCount
-            && (project->framedFileList.empty() || doneCount_ != project->photoCount)))
+            && (project->framedFileList.empty() || doneCount_ != project->photoCount))
+        || listHoldsOtherSettings(*project))
         clearResults();
+}
+
+bool CResizePage::listHoldsOtherSettings(const ProjectSettings& project) const
+{
+    const std::string current = FramingFingerprint(project);
+    for (int i = 0; i < list_->count(); ++i) {
+        PhotoRecordPtr record = RecordOfItem(list_->item(i));
+        if (!record)
+            continue;
+        const auto made = project.framedWith.find(record->outputPath);
+        if (made != project.framedWith.end() && made->second != current)
+            return true;
+    }
+    return false;
 }
 
 int CResizePage::OnStartCreate()
@@ -220,6 +235,7 @@ int CResizePage::OnStartCreate()
 
     StatusLine status(status_);
     bool skipAll = false;
+    const std::string fingerprint = FramingFingerprint(*project);
     {
         FramingRun run(*project);
         run.Start(photos);
@@ -234,6 +250,8 @@ int CResizePage::OnStartCreate()
             progress_->setValue(positions[outcome.index]);
             workDone_ = outcome.workDone;
             if (outcome.record) {
+                // Framed now, or taken up as made with these settings.
+                project->framedWith[outcome.record->outputPath] = fingerprint;
                 QListWidgetItem* item = NewPhotoItem(outcome.record);
                 ShowPhotoThumbnail(item, *outcome.record);
                 list_->addItem(item);
@@ -359,6 +377,7 @@ void CResizePage::OnRecreate()
             platform::MessageBox("Failed to resize " + record->workingFile, {}, platform::MB_OK);
             continue;
         }
+        project->framedWith[record->outputPath] = FramingFingerprint(*project);
         ShowPhotoThumbnail(item, *record);
         progress_->setValue(progress_->value() + 1);
     }

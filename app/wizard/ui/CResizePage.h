@@ -31,6 +31,7 @@ class CPercentageCtrl;
 class PhotoThumbnailList;
 struct LevelsState;
 struct ProcessedPhoto;
+struct ProjectSettings;
 
 // The six adjustments of the viewing mode, in the order of their controls.
 enum FixAdjustment : int { kAdjustTemperature, kAdjustGreen, kAdjustBrightness, kAdjustContrast, kAdjustBacklight,
@@ -104,6 +105,8 @@ protected:
 
 private:
     void applyRestartRule();
+    // Whether a photo of the list has a framed file made with other settings than the project's.
+    bool listHoldsOtherSettings(const ProjectSettings& project) const;
     void clearResults();
     void endRun();
     // The selected items in list order; none (after saying so) when nothing is selected.
