@@ -82,6 +82,11 @@ public:
     void CommitAdjustment();
     // Undo: the pending adjustment is dropped and the photo looks as before it.
     void DiscardAdjustment();
+    // Undo (button 1298 and the Undo key) while viewing: the pending adjustment is dropped, or
+    // without one the document's newest step is taken back. Redo (the Redo key) repeats the
+    // step taken back last; a pending adjustment, newer than any step, leaves it undone.
+    void OnUndo();
+    void OnRedo();
     void ApplyWhiteBalance();
     // Saves the photo on view when it changed, and renews its thumbnail.
     void SaveCurrentPhoto();
