@@ -260,6 +260,7 @@ TEST_F(FixView, FixesAreTakenBackAndRepeated)
     CDibImage& image = *page->currentImage();
     QAbstractButton* undo = control(res::IDC_FIX_UNDO);
     EXPECT_FALSE(undo->isEnabled());
+    const std::vector<std::uint8_t> original = pixelsOf(image);
     auto key = [this](const QKeySequence& sequence) {
         QTest::keySequence(page->preview(), sequence);
     };
@@ -296,6 +297,7 @@ TEST_F(FixView, FixesAreTakenBackAndRepeated)
     for (int n = 0; n < 4; ++n)
         click(res::IDC_FIX_UNDO);
     EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(pixelsOf(image), original);
     SaveShot(*page, "fixview_all_undone.png");
 }
 
