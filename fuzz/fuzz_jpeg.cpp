@@ -1,19 +1,24 @@
-// JPEG files: the pixel decoder (from a file and from memory), the header and the marker reader.
+// JPEG files: the pixel decoder (from a file and from memory) with the turn its Exif orientation
+// asks for, the header and the marker reader, and the Exif reader on the input taken as an APP1
+// segment's payload.
 #include "FuzzInput.h"
 
 #include "app/document/CImageDoc.h"
+#include "app/image/CDibImage.h"
 #include "app/imagefiles/JpegFile.h"
+#include "platform/exif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = fuzz::InputPath(data, size);
-    int progressive = 0;
-    if (platform::HGLOBAL dib = app::ReadJpegFile(path, &progressive))
+    int progressive = 0, orientation = 1;
+    if (platform::HGLOBAL dib = app::TurnDibUpright(app::ReadJpegFile(path, &progressive, &orientation), orientation))
         platform::GlobalFree(dib);
     if (platform::HGLOBAL dib = app::DecodeJpegMemory(data, size))
         platform::GlobalFree(dib);
     app::ReadJpegHeader(path);
     app::CImageDoc document;
     app::ReadJpegMarkers(path, &document);
+    platform::ExifOrientation(data, size);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/jpeg.h"
 
 #include "platform/codecdib.h"
+#include "platform/exif.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 
@@ -112,6 +113,7 @@ struct DecodeJob {
     int width;
     int height;
     int progressive;
+    int orientation;
     bool allocationFailed;
 };
 
@@ -168,7 +170,9 @@ bool DecodeJpegStream(DecodeJob* job)
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, job->data, static_cast<unsigned long>(job->length));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    job->orientation = SavedMarkersOrientation(cinfo.marker_list);
 
     int channels = cinfo.num_components;
     if (channels == 1 || channels == 3)
@@ -229,7 +233,7 @@ bool DecodeJpegStream(DecodeJob* job)
 
 HGLOBAL DecodeJpegJob(const std::uint8_t* data, std::size_t length, DecodeJob& job)
 {
-    job = DecodeJob { data, length, nullptr, 0, 0, 0, false };
+    job = DecodeJob { data, length, nullptr, 0, 0, 0, 1, false };
     if (!data || length == 0 || !SegmentLengthsSound(data, length))
         return nullptr;
     if (!DecodeJpegStream(&job))
@@ -243,6 +247,7 @@ struct MarkerContext {
     NamedBlockStore* store;
     int app2Count; // APP2 segments seen in this read
     std::vector<std::uint8_t> segment; // payload of the segment being read
+    int orientation = 1; // of the first Exif segment that names one
 };
 
 MarkerContext* ContextOf(j_decompress_ptr cinfo)
@@ -383,13 +388,16 @@ boolean SaveAppMarker(j_decompress_ptr cinfo)
     long length = ReadSegmentLength(cinfo);
     if (length < 0 || !ReadSegmentBytes(cinfo, length))
         return FALSE;
+    MarkerContext* context = ContextOf(cinfo);
+    if (cinfo->unread_marker == JPEG_APP0 + 1 && context->orientation == 1)
+        context->orientation = ExifOrientation(context->segment.data(), context->segment.size());
     std::string name;
     try {
         name = AppName(cinfo->unread_marker - JPEG_APP0);
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    return AddSegmentBlock(ContextOf(cinfo), name, name.c_str(), 0);
+    return AddSegmentBlock(context, name, name.c_str(), 0);
 }
 
 // APP2 segments are joined into one block (an ICC profile split in full-size chunks is written
@@ -445,6 +453,8 @@ bool ReadJpegHeaderStream(const std::uint8_t* data, std::size_t length, MarkerCo
         jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 2, GatherApp2Marker);
         for (int n : { 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15 })
             jpeg_set_marker_processor(&cinfo, JPEG_APP0 + n, SaveAppMarker);
+    } else {
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     }
     // A marker processor that stops (out of memory) leaves the header partly read; what was
     // read still counts.
@@ -453,6 +463,7 @@ bool ReadJpegHeaderStream(const std::uint8_t* data, std::size_t length, MarkerCo
     *facts = JpegStreamFacts { static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
         cinfo.progressive_mode ? 1 : 0, cinfo.saw_JFIF_marker != 0, cinfo.density_unit, cinfo.X_density,
         cinfo.Y_density };
+    facts->orientation = markers ? markers->orientation : SavedMarkersOrientation(cinfo.marker_list);
     jpeg_destroy_decompress(&cinfo);
     return complete;
 }
@@ -682,6 +693,17 @@ void JpegMarkerPlan::AddStoredBlocks(const NamedBlockStore& store, bool keepApp2
     }
 }
 
+int SavedMarkersOrientation(const jpeg_marker_struct* markers)
+{
+    for (const jpeg_marker_struct* marker = markers; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length == marker->original_length) {
+            const int orientation = ExifOrientation(marker->data, marker->data_length);
+            if (orientation != kOrientationUpright)
+                return orientation;
+        }
+    return kOrientationUpright;
+}
+
 HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStreamFacts* facts, bool* allocationFailed)
 {
     DecodeJob job {};
@@ -692,6 +714,7 @@ HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStream
         facts->width = job.width;
         facts->height = job.height;
         facts->progressive = job.progressive;
+        facts->orientation = job.orientation;
     }
     return dib;
 }
@@ -717,7 +740,7 @@ HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* al
 
 bool ReadJpegHeaderFile(const std::string& path, NamedBlockStore* store, JpegStreamFacts* facts)
 {
-    MarkerContext context { store, 0, {} };
+    MarkerContext context { store, 0, {}, 1 };
     JpegStreamFacts local {};
     bool ok = ReadHeaderFromPath(path, store ? &context : nullptr, local);
     if (facts)
@@ -727,7 +750,7 @@ bool ReadJpegHeaderFile(const std::string& path, NamedBlockStore* store, JpegStr
 
 bool ReadJpegHeaderBytes(const std::uint8_t* data, std::size_t length, NamedBlockStore* store, JpegStreamFacts* facts)
 {
-    MarkerContext context { store, 0, {} };
+    MarkerContext context { store, 0, {}, 1 };
     JpegStreamFacts local {};
     bool ok = ReadHeaderFromBytes(data, length, store ? &context : nullptr, local);
     if (facts)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct jpeg_marker_struct; // libjpeg's kept marker
+
 namespace platform {
 
 // What a stream's header says.
@@ -21,17 +23,23 @@ struct JpegStreamFacts {
     int densityUnit = 0; // 0 none, 1 dots per inch, 2 dots per centimetre
     int densityX = 0;
     int densityY = 0;
+    int orientation = 1; // the Exif orientation (platform/exif.h); 1 without one
 };
 
 // Decodes a complete stream into a new 24-bit packed DIB, or null. Grey and YCbCr streams come
 // out as they are, four channels composited over black, five and more by their first three;
 // other channel counts and streams that end early are refused. `allocationFailed` tells a
-// missing DIB apart from a bad stream.
+// missing DIB apart from a bad stream. The pixels are left as stored: the facts carry the
+// stream's orientation for callers that show the picture upright.
 HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStreamFacts* facts, bool* allocationFailed);
 // The same for a file, read into reused memory.
 HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* allocationFailed);
 
-// Reads the file's header up to the first scan. With a store, COM segments become "comment"
+// The orientation of the first Exif segment, with one, among the APP1 markers a libjpeg decoder
+// kept whole (jpeg_save_markers); 1 without one.
+int SavedMarkersOrientation(const jpeg_marker_struct* markers);
+
+// Reads the file's header up to the first scan, its Exif orientation included. With a store, COM segments become "comment"
 // blocks, APP13 segments with the Photoshop signature a "jpeg_iptc_profile" block, all APP2
 // segments one joined "APP2" block (and the sound of the fifth and later ones a "Wave" block),
 // and APP1, APP3 to APP12 and APP15 an "APPn" block each. False when the file cannot be read

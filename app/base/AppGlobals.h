@@ -105,6 +105,7 @@ struct JpegInfo {
     std::int32_t height = 0;
     std::int32_t components = 0;
     std::int32_t progressive = 0;
+    std::int32_t orientation = 1; // the Exif orientation, 1 to 8
 };
 JpegInfo& LastJpegInfo();
 

@@ -28,7 +28,46 @@ struct TurboBuffer {
     ~TurboBuffer() { tjFree(data); }
 };
 
+// Each transform as the matrix it applies to a pixel's place (x to the right, y downwards, about
+// the picture's centre), by transform code.
+struct PlaceMatrix {
+    int xx, xy, yx, yy;
+    bool operator==(const PlaceMatrix&) const = default;
+};
+constexpr PlaceMatrix kPlaceMatrices[] = {
+    { 1, 0, 0, 1 },   // none
+    { -1, 0, 0, 1 },  // flip horizontal
+    { 1, 0, 0, -1 },  // flip vertical
+    { 0, 1, 1, 0 },   // transpose
+    { 0, -1, -1, 0 }, // transverse
+    { 0, -1, 1, 0 },  // rotate 90 clockwise
+    { -1, 0, 0, -1 }, // rotate 180
+    { 0, 1, -1, 0 },  // rotate 270
+};
+
 } // namespace
+
+int UprightTransform(int orientation)
+{
+    static constexpr int kByOrientation[] = { kJpegTransformNone, kJpegTransformNone, kJpegFlipHorizontal,
+        kJpegRotate180, kJpegFlipVertical, kJpegTranspose, kJpegRotate90, kJpegTransverse, kJpegRotate270 };
+    return orientation >= 1 && orientation <= 8 ? kByOrientation[orientation] : kJpegTransformNone;
+}
+
+int ComposeJpegTransforms(int first, int second)
+{
+    if (first < kJpegTransformNone || first > kJpegRotate270 || second < kJpegTransformNone
+        || second > kJpegRotate270)
+        return kJpegTransformNone;
+    const PlaceMatrix& a = kPlaceMatrices[first];
+    const PlaceMatrix& b = kPlaceMatrices[second];
+    const PlaceMatrix product { b.xx * a.xx + b.xy * a.yx, b.xx * a.xy + b.xy * a.yy, b.yx * a.xx + b.yy * a.yx,
+        b.yx * a.xy + b.yy * a.yy };
+    for (int code = kJpegTransformNone; code <= kJpegRotate270; ++code)
+        if (kPlaceMatrices[code] == product)
+            return code;
+    return kJpegTransformNone;
+}
 
 int JpegTransformFile(const std::string& source, const std::string& destination, std::uint32_t cropX,
     std::uint32_t cropY, std::uint32_t cropWidth, std::uint32_t cropHeight, int transform, bool trim, int codingOption,

@@ -20,6 +20,11 @@ enum JpegTransformCode : int {
     kJpegRotate270 = 7,
 };
 
+// The transform that shows a picture of this Exif orientation (1 to 8) upright; none for others.
+int UprightTransform(int orientation);
+// The one transform that does `first` and then `second`.
+int ComposeJpegTransforms(int first, int second);
+
 // Coding option that asks for arithmetic coding.
 constexpr int kJpegCodingArithmetic = 2;
 

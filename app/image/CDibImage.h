@@ -292,6 +292,10 @@ protected:
 // Deletes the image and every page that follows it through its next-page link.
 void FreeDibImageChain(CDibImage* first);
 
+// The packed DIB turned and mirrored as its Exif orientation (1 to 8, platform/exif.h) asks, so
+// that it shows upright. The DIB is consumed; null when the turned picture cannot be made.
+platform::HGLOBAL TurnDibUpright(platform::HGLOBAL dib, int orientation);
+
 // A 24-bit picture of the image over the transparency checkerboard, after flattening the image's
 // own pixels through its alpha plane onto its document's transparent value. The caller owns the
 // result; null without an owner document or when the picture cannot be made.

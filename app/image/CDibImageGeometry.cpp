@@ -400,6 +400,29 @@ CDibImage* CDibImage::Rotate180(int returnCopy)
     return turnImage(*this, Turn::half, returnCopy, false);
 }
 
+HGLOBAL TurnDibUpright(HGLOBAL dib, int orientation)
+{
+    if (!dib || orientation <= 1 || orientation > 8)
+        return dib;
+    CDibImage image;
+    if (!image.Attach(dib)) {
+        platform::GlobalFree(dib);
+        return nullptr;
+    }
+    // The mirrored orientations are their neighbours' turns followed by a mirror.
+    bool turned = true;
+    switch (orientation) {
+    case 2: turned = image.FlipHorizontal(nullptr) != 0; break;
+    case 3: turned = image.Rotate180(0) != nullptr; break;
+    case 4: turned = image.FlipVertical(nullptr) != 0; break;
+    case 5: turned = image.RotateRight(0) && image.FlipHorizontal(nullptr); break;
+    case 6: turned = image.RotateRight(0) != nullptr; break;
+    case 7: turned = image.RotateRight(0) && image.FlipVertical(nullptr); break;
+    case 8: turned = image.RotateLeft(0) != nullptr; break;
+    }
+    return turned ? image.Detach() : nullptr;
+}
+
 int CDibImage::FlipHorizontal(const RECT* rect)
 {
     if (!m_hDib)

@@ -22,12 +22,13 @@ constexpr char kMemoryLowText[] = "Computer memory is low. Try to close the prog
 // Shown once until the next DIB allocation succeeds.
 std::atomic<bool> g_memoryLowShown { false };
 
-void StoreJpegInfo(int width, int height, int progressive)
+void StoreJpegInfo(const platform::JpegStreamFacts& facts)
 {
     JpegInfo& info = LastJpegInfo();
-    info.width = width;
-    info.height = height;
-    info.progressive = progressive;
+    info.width = facts.width;
+    info.height = facts.height;
+    info.progressive = facts.progressive;
+    info.orientation = facts.orientation;
 }
 
 // The photo document as the codec's block store.
@@ -51,7 +52,8 @@ private:
 } // namespace
 
 // The low-memory message is shown once until a decode succeeds again.
-static platform::HGLOBAL FinishDecode(platform::HGLOBAL dib, bool allocationFailed, const platform::JpegStreamFacts& facts, int* progressive)
+static platform::HGLOBAL FinishDecode(platform::HGLOBAL dib, bool allocationFailed,
+    const platform::JpegStreamFacts& facts, int* progressive, int* orientation = nullptr)
 {
     if (!dib) {
         if (allocationFailed && !g_memoryLowShown.exchange(true))
@@ -61,15 +63,17 @@ static platform::HGLOBAL FinishDecode(platform::HGLOBAL dib, bool allocationFail
     g_memoryLowShown = false;
     if (progressive)
         *progressive = facts.progressive;
+    if (orientation)
+        *orientation = facts.orientation;
     return dib;
 }
 
-platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive)
+platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive, int* orientation)
 {
     platform::JpegStreamFacts facts;
     bool allocationFailed = false;
     platform::HGLOBAL dib = platform::DecodeJpegFile(path, &facts, &allocationFailed);
-    return FinishDecode(dib, allocationFailed, facts, progressive);
+    return FinishDecode(dib, allocationFailed, facts, progressive, orientation);
 }
 
 platform::HGLOBAL ReadJpegBytes(const std::uint8_t* data, std::size_t length, int* progressive)
@@ -85,7 +89,7 @@ platform::HGLOBAL DecodeJpegMemory(const std::uint8_t* data, std::size_t length)
     platform::JpegStreamFacts facts;
     platform::HGLOBAL dib = platform::DecodeJpegBytes(data, length, &facts, nullptr);
     if (dib)
-        StoreJpegInfo(facts.width, facts.height, facts.progressive);
+        StoreJpegInfo(facts);
     return dib;
 }
 
@@ -94,7 +98,7 @@ bool ReadJpegHeader(const std::string& path)
     platform::JpegStreamFacts facts;
     if (!platform::ReadJpegHeaderFile(path, nullptr, &facts))
         return false;
-    StoreJpegInfo(facts.width, facts.height, facts.progressive);
+    StoreJpegInfo(facts);
     return true;
 }
 
@@ -112,7 +116,7 @@ bool ReadJpegMarkerBytes(const std::uint8_t* data, std::size_t length, ImageDocu
     platform::JpegStreamFacts facts;
     if (!platform::ReadJpegHeaderBytes(data, length, &blocks, &facts))
         return false;
-    StoreJpegInfo(facts.width, facts.height, facts.progressive);
+    StoreJpegInfo(facts);
     if (document && facts.sawJfif && facts.densityUnit != 0) {
         double scale = facts.densityUnit == 2 ? 2.54 : 1.0; // dots per centimetre, else per inch
         document->m_resolutionX = static_cast<int>(facts.densityX * scale);

@@ -13,16 +13,17 @@ namespace app {
 
 class ImageDocument;
 
-// Decodes the file into a new 24-bit packed DIB, or null. `progressive` receives 1 for a
-// progressive file, else 0 (only on success). A failed DIB allocation is told to the user once
-// until the next one succeeds.
-platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive = nullptr);
+// Decodes the file into a new 24-bit packed DIB, or null, with the pixels as stored.
+// `progressive` receives 1 for a progressive file, else 0, and `orientation` the Exif
+// orientation (both only on success). A failed DIB allocation is told to the user once until
+// the next one succeeds.
+platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive = nullptr, int* orientation = nullptr);
 // Decodes a complete JPEG stream held in memory; silent on every failure.
 platform::HGLOBAL DecodeJpegMemory(const std::uint8_t* data, std::size_t length);
 // ReadJpegFile for a stream held in memory (a JPEG embedded in another file).
 platform::HGLOBAL ReadJpegBytes(const std::uint8_t* data, std::size_t length, int* progressive = nullptr);
 
-// Reads the header and leaves width, height and progressive flag in the settings block.
+// Reads the header and leaves width, height, progressive flag and orientation in LastJpegInfo.
 bool ReadJpegHeader(const std::string& path);
 // Reads the header with its COM and APPn markers into the document's named blocks and takes the
 // JFIF density as the document's resolution. False when the file cannot be opened or is not a JPEG.

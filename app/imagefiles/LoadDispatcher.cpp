@@ -127,10 +127,14 @@ HGLOBAL ReadJpegTries(const std::string& path, ImageDocument* document, bool& op
     if (!opened)
         return nullptr;
     file.reset();
-    int progressive = 0;
-    HGLOBAL dib = ReadJpegFile(path, &progressive);
+    int progressive = 0, orientation = 1;
+    HGLOBAL dib = ReadJpegFile(path, &progressive, &orientation);
     if (dib && document)
         document->m_interlaced = progressive;
+    // A camera that was held upright records the turn instead of making it; the photo is shown,
+    // framed and saved as the camera's user saw it.
+    if (dib)
+        return TurnDibUpright(dib, orientation);
     if (!dib)
         dib = DecodePictureByContent(path);
     if (!dib)

@@ -9,13 +9,16 @@
 #include "app/imagefiles/RawDecoder.h"
 #include "app/imagefiles/PhotoCdFile.h"
 #include "platform/archive.h"
+#include "platform/exif.h"
 #include "platform/files.h"
+#include "platform/jpeg.h"
 #include "platform/pathnames.h"
 
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <jerror.h>
@@ -125,13 +128,18 @@ platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int 
     // the memory; past this the decoder fails instead of allocating.
     d.info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_stdio_src(&d.info, d.file);
+    jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return nullptr;
     if (d.info.image_width == 0 || d.info.image_height == 0 || d.info.image_width > unsigned(kMaxSide)
         || d.info.image_height > unsigned(kMaxSide))
         return nullptr;
-    if (fullSize)
+    const int orientation = platform::SavedMarkersOrientation(d.info.marker_list);
+    if (fullSize) {
         *fullSize = { LONG(d.info.image_width), LONG(d.info.image_height) };
+        if (platform::OrientationSwapsAxes(orientation))
+            std::swap(fullSize->cx, fullSize->cy);
+    }
 
     const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
     if (!cmyk && d.info.num_components != 1 && d.info.num_components != 3)
@@ -182,7 +190,7 @@ platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int 
         return nullptr;
     platform::HGLOBAL result = d.dib;
     d.dib = nullptr;
-    return result;
+    return TurnDibUpright(result, orientation);
 }
 
 platform::SIZE FitSizeToLimit(int width, int height, int limitWidth, int limitHeight)

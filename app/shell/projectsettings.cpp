@@ -121,6 +121,7 @@ void clearSessionFields(ProjectSettings& record)
     record.workingFileList.clear();
     record.sourcePathList.clear();
     record.framedFileList.clear();
+    record.framedWith.clear();
     record.reloadPhotos = 0;
     record.sequenceChanged = 0;
     record.fileGroups = 0;

@@ -2,6 +2,7 @@
 // layout and style, and the options of the final step; new records start from the profile.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ProjectSettings {
     std::string sourcePathList;  // each entry followed by '|'
     int reloadPhotos = 0;
     std::string framedFileList; // each entry followed by '|'
+    // What each framed file was made with: its path to the fingerprint of the framing settings
+    // (FramingFingerprint). A framed file of other settings than the current ones is made again.
+    std::map<std::string, std::string> framedWith;
     int layoutType = 0;
     int backgroundType = 0;
     int backgroundColor = 0; // 0x00BBGGRR

@@ -229,7 +229,7 @@ struct FramingRun::Job {
 };
 
 FramingRun::FramingRun(const ProjectSettings& settings, unsigned workers, int jpegQuality)
-    : settings_(settings), jpegQuality_(jpegQuality)
+    : settings_(settings), fingerprint_(FramingFingerprint(settings)), jpegQuality_(jpegQuality)
 {
     // The record's photo pointers belong to the page, never to the run.
     settings_.photos.clear();
@@ -306,7 +306,9 @@ void FramingRun::CreateProcessedPhoto(Job& job)
     const PathType type = GetPathType(target.path);
     if (type == kPathFolder)
         return finish(job, false);
-    if (type == kPathFile) {
+    const auto made = settings_.framedWith.find(target.path);
+    const bool madeWithOthers = made != settings_.framedWith.end() && made->second != fingerprint_;
+    if (type == kPathFile && !madeWithOthers) {
         // A framed file of an earlier run is taken as it is.
         CImageDoc framed;
         if (openPicture(framed, target.path)) {

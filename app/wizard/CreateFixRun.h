@@ -94,7 +94,8 @@ public:
     };
 
     // The settings are copied. Framed names are kept apart across the photos of their working
-    // file list and those given to Start. `workers` 0 takes one per usable processor.
+    // file list and those given to Start. A framed file already there is taken as it is, unless
+    // the settings record it as framed with others (`framedWith`): then it is framed again. `workers` 0 takes one per usable processor.
     // `jpegQuality` 0 saves as the program does (the photo's own depth, quality 100); else
     // JPEGs at that quality.
     FramingRun(const ProjectSettings& settings, unsigned workers = 0, int jpegQuality = 0);
@@ -123,6 +124,7 @@ private:
     void finish(Job& job, bool ok);
 
     ProjectSettings settings_;
+    std::string fingerprint_; // of settings_
     int jpegQuality_;
     unsigned window_;
     CWorkQueue queue_;

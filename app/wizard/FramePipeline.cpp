@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 // The engine library's one export, which the program links against.
@@ -394,6 +395,39 @@ int FramePhotoEffects(const ProjectSettings& s, CImageDoc& document, FramingStat
             return 0;
     }
     return 1;
+}
+
+std::string FramingFingerprint(const ProjectSettings& s)
+{
+    // The picture's own size counts only where framing reads it: the style step sets it to the
+    // frame size for the other layouts, which must not look like a change of style.
+    const bool pictureSized = s.layoutType == kLayoutPictureFrame;
+    const int values[] = { s.layoutType, s.backgroundType, s.backgroundColor, s.backgroundPattern, s.backgroundScale,
+        s.backgroundOpacity, s.resolutionX, s.resolutionY, pictureSized ? s.pictureX : 0,
+        pictureSized ? s.pictureY : 0, s.picturePos, s.pictureIX,
+        s.pictureIY, s.frameType, s.frameWidth, s.frameOuter, s.frameInner, s.frameUp, s.frameFuzzy,
+        s.frameFuzzyWidth, s.frameNeonWidth, s.frameGlowWidth, s.frameRoundCorner, s.framePattern,
+        s.framePatternWidth, s.frameColor, s.borderType, s.borderWidth, s.borderOuter, s.borderInner, s.borderUp,
+        s.borderFuzzy, s.borderFuzzyWidth, s.borderNeonWidth, s.borderGlowWidth, s.borderRoundCorner,
+        s.borderPattern, s.borderPatternWidth, s.borderColor, s.shadowOn, s.shadowOpacity, s.shadowX, s.shadowY,
+        s.shadowSize, s.shadowColor, s.shadowBackgroundColor };
+    // FNV-1a over the values and the background picture's path, ended by its length so that no
+    // two different paths run into the same bytes.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    auto add = [&hash](std::uint8_t byte) {
+        hash ^= byte;
+        hash *= 0x100000001b3u;
+    };
+    for (int value : values)
+        for (int shift = 0; shift < 32; shift += 8)
+            add(std::uint8_t(std::uint32_t(value) >> shift));
+    for (char c : s.backgroundImage)
+        add(std::uint8_t(c));
+    for (int shift = 0; shift < 64; shift += 8)
+        add(std::uint8_t(std::uint64_t(s.backgroundImage.size()) >> shift));
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 int FramePhoto(const ProjectSettings& settings, CImageDoc& document, FramingStatus* status)

@@ -74,6 +74,10 @@ public:
     virtual void SetText(const std::string& text) = 0;
 };
 
+// A short text that differs whenever a setting that framing reads differs: kept with each framed
+// file, it tells a file framed with other settings than the current ones.
+std::string FramingFingerprint(const ProjectSettings& settings);
+
 // The whole framing of the document's picture in place; 1 on success, 0 when the photo cannot
 // be framed (its picture is then in whatever state the failed step left).
 int FramePhoto(const ProjectSettings& settings, CImageDoc& document, FramingStatus* status);

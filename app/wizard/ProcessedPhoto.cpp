@@ -121,9 +121,13 @@ int TransformPhotoFile(const std::string& path, int operation)
         if (!ReadJpegHeader(path))
             return 0;
         static constexpr int kCodes[] = {0, kJpegFlipHorizontal, kJpegRotate90, kJpegRotate270};
-        const int progressive = LastJpegInfo().progressive;
-        if (!JpegTransformFile(path, temporary, 0, 0, 0, 0, kCodes[operation], false, 0, 0, true, false,
-                               progressive != 0, false))
+        const JpegInfo& info = LastJpegInfo();
+        // The user turns the photo as it is shown, upright by its orientation; the transform
+        // writes no Exif segment, so the turn that the orientation asked for is made here as
+        // well and never again.
+        const int transform = ComposeJpegTransforms(UprightTransform(info.orientation), kCodes[operation]);
+        if (!JpegTransformFile(path, temporary, 0, 0, 0, 0, transform, false, 0, 0, true, false,
+                               info.progressive != 0, false))
             return 0;
         return replaceKeepingTimes(temporary, path) ? 1 : 0;
     }

@@ -168,6 +168,8 @@ public:
         return true;
     }
 
+    bool atEnd() const { return pos_ >= bytes_.size(); }
+
     bool readVersion(std::string_view& version)
     {
         if (bytes_.size() < kVersionBytes)
@@ -209,6 +211,14 @@ std::optional<std::string> EncodeProjectFile(const ProjectSettings& record, cons
     }
     for (const IntSlot& slot : kInts)
         putInt(out, record.*slot.field);
+    // Only when there is something to keep, so a project without framed files is stored as before.
+    if (!style && !record.framedWith.empty()) {
+        std::string framed;
+        for (const auto& [path, fingerprint] : record.framedWith)
+            framed += path + '|' + fingerprint + '|';
+        if (!putText(out, framed))
+            return std::nullopt;
+    }
     return out;
 }
 
@@ -235,6 +245,21 @@ bool DecodeProjectFile(std::string_view bytes, ProjectSettings& record, bool sty
             return false;
         if (!style || styleTakes(slot.group, groups))
             record.*slot.field = value;
+    }
+    if (style || reader.atEnd())
+        return true;
+    std::string framed;
+    if (!reader.readText(&framed))
+        return false;
+    // Pairs of path and fingerprint; a last entry without its fingerprint is no record.
+    record.framedWith.clear();
+    for (std::size_t from = 0;;) {
+        const std::size_t pathEnd = framed.find('|', from);
+        const std::size_t end = pathEnd == std::string::npos ? pathEnd : framed.find('|', pathEnd + 1);
+        if (end == std::string::npos)
+            break;
+        record.framedWith[framed.substr(from, pathEnd - from)] = framed.substr(pathEnd + 1, end - pathEnd - 1);
+        from = end + 1;
     }
     return true;
 }

@@ -17,12 +17,15 @@ constexpr int kStyleGroupRequirements = 8; // JPEG only and the limits
 
 // The bytes of the file: "Tessaline 03", the record's group word, ten strings, 68 integers.
 // The project form stores `name` as the project's name and the photo lists; the style form
-// stores the style name and text and empty photo lists. Nothing when a text is too long to
-// carry a 32-bit length.
+// stores the style name and text and empty photo lists. A project whose framed files have their
+// settings recorded (`framedWith`) carries them after the integers as one more text, each framed
+// file's path and fingerprint followed by '|'; readers that stop after the integers pass over
+// it. Nothing when a text is too long to carry a 32-bit length.
 std::optional<std::string> EncodeProjectFile(const ProjectSettings& record, const std::string& name, bool style);
 
 // Reads the bytes into the record: "Tessaline 03", or "Tessaline 02" (which lacks five of the
-// photo browser's integers; those fields keep their values). The style form takes only the
+// photo browser's integers; those fields keep their values). A project file without the framed
+// files' settings leaves `framedWith` as it was. The style form takes only the
 // groups its group word names and never the photo lists or the photo count. False on a wrong
 // version text, a cut or a length that runs past the end; the fields read before the fault
 // keep their new values, so callers reset the record first.

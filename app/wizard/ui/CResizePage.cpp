@@ -215,8 +215,23 @@ void CResizePage::applyRestartRule()
         return;
     if (project->sequenceChanged
         || (doneCount_ != 0 && doneCount_ >= project->photoCount
-            && (project->framedFileList.empty() || doneCount_ != project->photoCount)))
+            && (project->framedFileList.empty() || doneCount_ != project->photoCount))
+        || listHoldsOtherSettings(*project))
         clearResults();
+}
+
+bool CResizePage::listHoldsOtherSettings(const ProjectSettings& project) const
+{
+    const std::string current = FramingFingerprint(project);
+    for (int i = 0; i < list_->count(); ++i) {
+        PhotoRecordPtr record = RecordOfItem(list_->item(i));
+        if (!record)
+            continue;
+        const auto made = project.framedWith.find(record->outputPath);
+        if (made != project.framedWith.end() && made->second != current)
+            return true;
+    }
+    return false;
 }
 
 int CResizePage::OnStartCreate()
@@ -274,6 +289,7 @@ int CResizePage::OnStartCreate()
     progress_->setValue(photos.empty() ? 1 : 0);
 
     StatusLine status(status_);
+    const std::string fingerprint = FramingFingerprint(*project);
     {
         FramingRun run(*project);
         run.Start(photos);
@@ -287,6 +303,8 @@ int CResizePage::OnStartCreate()
             const FramingRun::Photo& photo = photos[outcome.index];
             workDone_ = outcome.workDone;
             if (outcome.record) {
+                // Framed now, or taken up as made with these settings.
+                project->framedWith[outcome.record->outputPath] = fingerprint;
                 QListWidgetItem* item = NewPhotoItem(outcome.record);
                 ShowPhotoThumbnail(item, *outcome.record);
                 list_->addItem(item);
@@ -421,6 +439,7 @@ void CResizePage::OnRecreate()
             platform::MessageBox("Failed to resize " + record->workingFile, {}, platform::MB_OK);
             continue;
         }
+        project->framedWith[record->outputPath] = FramingFingerprint(*project);
         ShowPhotoThumbnail(item, *record);
         progress_->setValue(progress_->value() + 1);
     }

@@ -31,6 +31,7 @@ class CPercentageCtrl;
 class PhotoThumbnailList;
 struct LevelsState;
 struct ProcessedPhoto;
+struct ProjectSettings;
 
 // The six adjustments of the viewing mode, in the order of their controls.
 enum FixAdjustment : int { kAdjustTemperature, kAdjustGreen, kAdjustBrightness, kAdjustContrast, kAdjustBacklight,
@@ -83,6 +84,11 @@ public:
     void CommitAdjustment();
     // Undo: the pending adjustment is dropped and the photo looks as before it.
     void DiscardAdjustment();
+    // Undo (button 1298 and the Undo key) while viewing: the pending adjustment is dropped, or
+    // without one the document's newest step is taken back. Redo (the Redo key) repeats the
+    // step taken back last; a pending adjustment, newer than any step, leaves it undone.
+    void OnUndo();
+    void OnRedo();
     void ApplyWhiteBalance();
     // Saves the photo on view when it changed, and renews its thumbnail.
     void SaveCurrentPhoto();
@@ -106,6 +112,8 @@ protected:
 
 private:
     void applyRestartRule();
+    // Whether a photo of the list has a framed file made with other settings than the project's.
+    bool listHoldsOtherSettings(const ProjectSettings& project) const;
     void clearResults();
     // Takes out of the list every photo that the project's list no longer holds, and every
     // repeat of one, so that each photo of the project is listed once.

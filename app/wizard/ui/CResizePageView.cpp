@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -364,6 +365,12 @@ void CResizePage::buildFixPanel(QWidget* panel)
     for (int kind : { kWhiteBalance, kBrightnessContrast, kBacklighting, kFillFlash })
         resetControls(kind);
     EnableFixControls(false);
+
+    // The keys work wherever the focus is on the page, but an edit keeps them for its own text.
+    auto* undo = new QShortcut(QKeySequence::Undo, this, this, [this] { OnUndo(); });
+    auto* redo = new QShortcut(QKeySequence::Redo, this, this, [this] { OnRedo(); });
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    redo->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
 void CResizePage::EnableFixControls(bool on)
@@ -376,7 +383,36 @@ void CResizePage::EnableFixControls(bool on)
 void CResizePage::updateUndoButton()
 {
     if (undoButton_)
-        undoButton_->setEnabled(runState_ == 2 && pendingAdjustment_ != kNoAdjustment);
+        undoButton_->setEnabled(
+            runState_ == 2 && (pendingAdjustment_ != kNoAdjustment || (currentDoc_ && currentDoc_->CanUndo())));
+}
+
+void CResizePage::OnUndo()
+{
+    if (runState_ != 2)
+        return;
+    if (pendingAdjustment_ != kNoAdjustment) {
+        DiscardAdjustment();
+        return;
+    }
+    if (!currentDoc_ || !currentDoc_->CanUndo())
+        return;
+    {
+        WaitCursor wait;
+        currentDoc_->OnUndo();
+    }
+    refreshPreview();
+}
+
+void CResizePage::OnRedo()
+{
+    if (runState_ != 2 || pendingAdjustment_ != kNoAdjustment || !currentDoc_ || !currentDoc_->CanRedo())
+        return;
+    {
+        WaitCursor wait;
+        currentDoc_->OnRedo();
+    }
+    refreshPreview();
 }
 
 void CResizePage::OnViewAndEdit()
@@ -457,18 +493,22 @@ void CResizePage::showPhoto(int item)
     // A photo that cannot be read leaves the preview empty rather than showing the one before.
     if (preview_)
         preview_->ShowImage(screenImage(currentImage_));
+    updateUndoButton();
 }
 
 void CResizePage::closeCurrentPhoto()
 {
     currentImage_ = nullptr;
     currentDoc_.reset();
+    updateUndoButton();
 }
 
 void CResizePage::refreshPreview()
 {
     if (preview_ && currentImage_)
         preview_->ReplaceBitmap(screenImage(currentImage_));
+    // Every change of the photo on view comes here, and may have given Undo a step.
+    updateUndoButton();
 }
 
 void CResizePage::OnPrevPhoto()
@@ -505,6 +545,7 @@ void CResizePage::OnRevert()
         preview_->ReplaceBitmap(screenImage(currentImage_));
     else
         preview_->ShowImage(QPixmap());
+    updateUndoButton();
 }
 
 void CResizePage::SaveCurrentPhoto()
@@ -552,7 +593,7 @@ void CResizePage::OnFixButton(unsigned buttonId)
         startPick(kClickRedEye);
         return;
     case res::IDC_FIX_UNDO:
-        DiscardAdjustment();
+        OnUndo();
         return;
     default:
         break;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -216,6 +217,69 @@ TEST_F(CreateFixRun, EarlierFramedFilesAndFolders)
     EXPECT_EQ(fs::last_write_time(resize / "photo1.jpg"), before);
     EXPECT_EQ(second.record, nullptr);
     EXPECT_EQ(WatchedEngine::calls, 0);
+}
+
+// Framed files already there (here the unframed photo, 600 by 400) are taken up when the
+// settings record them as framed with these settings or record nothing about them, and framed
+// again when they were framed with other settings.
+TEST_F(CreateFixRun, AFramedFileOfOtherSettingsIsFramedAgain)
+{
+    std::vector<FramingRun::Photo> photos = makePhotos(3);
+    for (int n = 1; n <= 3; ++n)
+        fs::copy_file(kData / "photo.jpg", resize / ("photo" + std::to_string(n) + ".jpg"));
+    settings.framedWith[(resize / "photo1.jpg").string()] = FramingFingerprint(settings);
+    ProjectSettings other = settings;
+    other.layoutType = kLayoutCropToFit;
+    settings.framedWith[(resize / "photo2.jpg").string()] = FramingFingerprint(other);
+    FramingRun run(settings, 2);
+    run.Start(photos);
+    FramingRun::Outcome outcome;
+    const int framedAgain[] = { 0, 1, 0 };
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(run.Next(outcome, {})) << n;
+        ASSERT_NE(outcome.record, nullptr) << n;
+        EXPECT_EQ(outcome.workDone, framedAgain[n - 1]) << n;
+        EXPECT_EQ(identify(outcome.record->outputPath), framedAgain[n - 1] ? "JPEG 200 150" : "JPEG 600 400") << n;
+    }
+}
+
+TEST(FramingFingerprint, FollowsWhatFramingReads)
+{
+    ProjectSettings base;
+    ResetProjectSettings(base, kDefaultPatternIndex);
+    base.layoutType = kLayoutFitOnMat;
+    const std::string fingerprint = FramingFingerprint(base);
+    EXPECT_EQ(fingerprint.size(), 16u);
+    struct Case {
+        const char* what;
+        std::function<void(ProjectSettings&)> change;
+        bool differs;
+    };
+    const Case cases[] = {
+        { "layout", [](ProjectSettings& p) { p.layoutType = kLayoutMatchPhoto; }, true },
+        { "border", [](ProjectSettings& p) { p.borderType = kBorderNeon; }, true },
+        { "border width", [](ProjectSettings& p) { p.borderWidth += 1; }, true },
+        { "mat frame colour", [](ProjectSettings& p) { p.frameColor ^= 1; }, true },
+        { "mat", [](ProjectSettings& p) { p.backgroundPattern += 1; }, true },
+        { "background picture", [](ProjectSettings& p) { p.backgroundImage = "/pictures/paper.png"; }, true },
+        { "shadow", [](ProjectSettings& p) { p.shadowOn = !p.shadowOn; }, true },
+        { "shadow offset", [](ProjectSettings& p) { p.shadowX += 2; }, true },
+        { "size", [](ProjectSettings& p) { p.resolutionX += 10; }, true },
+        // The picture size is read by the picture frame layout only.
+        { "picture size", [](ProjectSettings& p) { p.pictureX += 10; }, false },
+        { "slideshow options", [](ProjectSettings& p) { p.toEffect += 1; p.title = "Holiday"; }, false },
+        { "photo lists", [](ProjectSettings& p) { p.workingFileList = "/w/a.jpg|"; }, false },
+    };
+    for (const Case& c : cases) {
+        ProjectSettings changed = base;
+        c.change(changed);
+        EXPECT_EQ(FramingFingerprint(changed) != fingerprint, c.differs) << c.what;
+    }
+    ProjectSettings pictureFrame = base;
+    pictureFrame.layoutType = kLayoutPictureFrame;
+    ProjectSettings largerPicture = pictureFrame;
+    largerPicture.pictureX += 10;
+    EXPECT_NE(FramingFingerprint(largerPicture), FramingFingerprint(pictureFrame));
 }
 
 TEST_F(CreateFixRun, RetryFramesThePhotoAgain)

@@ -170,6 +170,35 @@ TEST(ProjectFileFormat, DamagedFilesAreRefused)
     }
 }
 
+// What each framed file was made with follows the integers, where a reader of the older form
+// stops: both read the rest of the file alike, and a file without it reads as before.
+TEST(ProjectFileFormat, FramedFilesKeepWhatTheyWereMadeWith)
+{
+    ProjectSettings r = sentinelRecord();
+    r.framedWith = { { "/r/a.jpg", "0123456789abcdef" }, { "/r/b c.png", "fedcba9876543210" } };
+    const std::string bytes = *EncodeProjectFile(r, "name", false);
+    const std::string without = *EncodeProjectFile(sentinelRecord(), "name", false);
+    ASSERT_EQ(bytes.substr(0, without.size()), without);
+
+    ProjectSettings back = sentinelRecord();
+    ASSERT_TRUE(DecodeProjectFile(bytes, back, false));
+    EXPECT_EQ(back.framedWith, r.framedWith);
+    EXPECT_EQ(back.toDesktop, r.toDesktop);
+    // The style form carries none of it.
+    EXPECT_EQ(*EncodeProjectFile(r, "name", true), *EncodeProjectFile(sentinelRecord(), "name", true));
+
+    ProjectSettings older = sentinelRecord();
+    older.framedWith = { { "/kept", "x" } };
+    ASSERT_TRUE(DecodeProjectFile(without, older, false));
+    EXPECT_EQ(older.framedWith.size(), 1u);
+
+    // Cut inside the record, the file is damaged.
+    for (std::size_t cut = without.size() + 1; cut < bytes.size(); ++cut) {
+        ProjectSettings c = sentinelRecord();
+        EXPECT_FALSE(DecodeProjectFile(std::string_view(bytes).substr(0, cut), c, false)) << cut;
+    }
+}
+
 TEST(ProjectFileFormat, StyleFormTakesOnlyItsGroups)
 {
     // Group word 8: the output requirements, the style texts, the background image and the

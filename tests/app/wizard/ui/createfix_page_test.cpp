@@ -1,5 +1,6 @@
 // Step 4 driven as a user would: a run with an unreadable photo skipped, cancelled and resumed,
 // Skip All kept for the project, Abort in the middle of a run, and the lists Next hands to the project.
+#include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
@@ -9,6 +10,7 @@
 #include "app/shell/ui/CMainFrame.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/InstallWizard.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "engine/document/Process.h"
@@ -16,6 +18,7 @@
 #include "../../../support/command_output.h"
 #include "resize_step_fixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace app;
@@ -395,4 +399,70 @@ TEST_F(CreateAndFixStep, EnterInANumberBoxTakesTheValueAndStaysOnTheStep)
         EXPECT_EQ(spin->value(), 30);
         EXPECT_EQ(step->adjustmentValue(c.adjustment), 30);
     }
+// A run, Back to the style, another layout, Next: every framed file is made again with the new
+// layout. Back and Next with the style as it was leave the framed files alone.
+TEST_F(CreateAndFixStep, AChangedStyleFramesThePhotosAgain)
+{
+    auto frame = openFrameWithPhotos(3);
+    ASSERT_NE(frame->wizard(), nullptr);
+    CMySheet* sheet = frame->wizard();
+    sheet->setStartId(kStylePageId);
+    sheet->restart();
+    CResizePage* step = sheet->createAndFixPage();
+    auto runTo = [&](const char* what) {
+        sheet->next();
+        ASSERT_EQ(sheet->currentId(), kCreateAndFixPageId) << what;
+        QCoreApplication::sendPostedEvents(); // the step's run
+        ASSERT_TRUE(QTest::qWaitFor([&] { return step->runState() == 0 && step->statusLine()->text() == "Done"; }, 20000))
+            << what;
+        ASSERT_EQ(step->doneCount(), 3) << what;
+    };
+    struct Stamp {
+        ino_t inode;
+        fs::file_time_type time;
+        bool operator==(const Stamp&) const = default;
+    };
+    auto stamps = [&] {
+        std::vector<Stamp> out;
+        for (int n = 1; n <= 3; ++n) {
+            const fs::path framed = resize / ("photo" + std::to_string(n) + ".jpg");
+            struct stat info {};
+            stat(framed.c_str(), &info);
+            out.push_back({ info.st_ino, fs::last_write_time(framed) });
+        }
+        return out;
+    };
+    // Fitted without cropping, the 3:2 photo leaves the mat's colour above it; cropped, it fills the frame.
+    auto topIsMat = [&](int n) {
+        CDibImage framed;
+        EXPECT_EQ(framed.LoadFile((resize / ("photo" + std::to_string(n) + ".jpg")).string(), 203, 1), 1);
+        platform::DWORD value = 0;
+        framed.GetPixel(80, 2, value);
+        return std::abs(int(platform::GetRValue(value)) - 0xFF) < 8 && std::abs(int(platform::GetGValue(value)) - 0xF0) < 8
+            && std::abs(int(platform::GetBValue(value)) - 0xE0) < 8;
+    };
+
+    runTo("first run");
+    const std::vector<Stamp> fitted = stamps();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(topIsMat(n)) << n;
+
+    sheet->back();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    runTo("the style as it was");
+    EXPECT_EQ(stamps(), fitted);
+
+    sheet->back();
+    sheet->stylePage()->findChild<QAbstractButton*>(QString::number(res::IDC_LAYOUT_CROP))->click();
+    ASSERT_EQ(record().layoutType, kLayoutCropToFit);
+    runTo("another layout");
+    const std::vector<Stamp> cropped = stamps();
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_NE(cropped[n - 1].inode, fitted[n - 1].inode) << n;
+        EXPECT_FALSE(topIsMat(n)) << n;
+    }
+    ASSERT_EQ(step->resultList()->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(step->resultList()->item(i)->text().toStdString(), names({1, 2, 3})[std::size_t(i)]);
+    expectOnlyWholeFiles();
 }

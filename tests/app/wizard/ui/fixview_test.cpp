@@ -11,6 +11,7 @@
 
 #include "resize_step_fixture.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -206,10 +208,11 @@ TEST_F(FixView, AdjustmentLabelsFollowTheirValues)
     EXPECT_EQ(page->pendingAdjustment(), kFillFlash);
     EXPECT_EQ(page->currentDocument()->GetStepCount(), 3);
 
-    // Undo drops the pending one; the committed kinds were reset when they were committed.
+    // Undo drops the pending one; the committed kinds were reset when they were committed, and
+    // Undo stays on for their steps.
     click(res::IDC_FIX_UNDO);
     EXPECT_EQ(page->pendingAdjustment(), kNoAdjustment);
-    EXPECT_FALSE(control(res::IDC_FIX_UNDO)->isEnabled());
+    EXPECT_TRUE(control(res::IDC_FIX_UNDO)->isEnabled());
     const std::pair<unsigned, const char*> rest[] = { { res::IDC_TEMPERATURE_LABEL, "6500K" },
         { res::IDC_GREEN_LABEL, "1.00" }, { res::IDC_BRIGHTNESS_LABEL, "0" }, { res::IDC_CONTRAST_LABEL, "0" },
         { res::IDC_BACKLIGHT_LABEL, "Backlighting" }, { res::IDC_FILL_FLASH_LABEL, "Fill Flash" } };
@@ -244,6 +247,58 @@ TEST_F(FixView, DraggedAndTypedAdjustmentsLookTheSameAndUndoRestores)
     click(res::IDC_FIX_UNDO);
     EXPECT_EQ(pixelsOf(image), original);
     EXPECT_EQ(page->currentDocument()->GetStepCount(), 0);
+}
+
+// Every fix is a step of the photo's document: the Undo button comes on, Undo (button or key)
+// gives the photo back as it was, and the Redo key makes the fix again.
+TEST_F(FixView, FixesAreTakenBackAndRepeated)
+{
+    view();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->preview()->setFocus();
+    CDibImage& image = *page->currentImage();
+    QAbstractButton* undo = control(res::IDC_FIX_UNDO);
+    EXPECT_FALSE(undo->isEnabled());
+    const std::vector<std::uint8_t> original = pixelsOf(image);
+    auto key = [this](const QKeySequence& sequence) {
+        QTest::keySequence(page->preview(), sequence);
+    };
+    const std::pair<const char*, std::function<void()>> fixes[] = {
+        { "red eye", [this] {
+             click(res::IDC_FIX_RED_EYE);
+             clickPicture(kEyePoint);
+         } },
+        { "auto level", [this] { click(res::IDC_FIX_AUTO_LEVEL); } },
+        { "negative", [this] { click(res::IDC_FIX_NEGATIVE); } },
+        { "brightness", [this] {
+             type(res::IDC_BRIGHTNESS_SPIN, "60");
+             page->CommitAdjustment();
+             page->preview()->setFocus();
+         } },
+    };
+    for (const auto& [name, apply] : fixes) {
+        const std::vector<std::uint8_t> before = pixelsOf(image);
+        apply();
+        const std::vector<std::uint8_t> fixed = pixelsOf(image);
+        ASSERT_NE(fixed, before) << name;
+        EXPECT_TRUE(undo->isEnabled()) << name;
+
+        key(QKeySequence::Undo);
+        EXPECT_EQ(pixelsOf(image), before) << name;
+        key(QKeySequence::Redo);
+        EXPECT_EQ(pixelsOf(image), fixed) << name;
+        click(res::IDC_FIX_UNDO);
+        EXPECT_EQ(pixelsOf(image), before) << name;
+        key(QKeySequence::Redo);
+        EXPECT_EQ(pixelsOf(image), fixed) << name;
+    }
+    // All four taken back, the button goes off with the last of them.
+    for (int n = 0; n < 4; ++n)
+        click(res::IDC_FIX_UNDO);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(pixelsOf(image), original);
+    SaveShot(*page, "fixview_all_undone.png");
 }
 
 TEST_F(FixView, AnUnchangedPhotoIsNotWrittenAgain)
