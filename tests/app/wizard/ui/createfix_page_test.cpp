@@ -399,6 +399,8 @@ TEST_F(CreateAndFixStep, EnterInANumberBoxTakesTheValueAndStaysOnTheStep)
         EXPECT_EQ(spin->value(), 30);
         EXPECT_EQ(step->adjustmentValue(c.adjustment), 30);
     }
+}
+
 // A run, Back to the style, another layout, Next: every framed file is made again with the new
 // layout. Back and Next with the style as it was leave the framed files alone.
 TEST_F(CreateAndFixStep, AChangedStyleFramesThePhotosAgain)
