@@ -22,13 +22,18 @@ constexpr double kLargestShadowSide = 1 << 29;
 
 void CImageDoc::RoundCorner(double radius)
 {
-    const int r = static_cast<int>(std::fabs(radius));
+    const int w = canvasWidth, h = canvasHeight;
+    // Past about four times the longer side the first corner's circle misses the whole canvas,
+    // so every larger radius erases the same: all of it. Capped there, the corner sums below
+    // stay numbers an int holds whatever radius the caller sent.
+    const double largest = static_cast<double>(
+        std::min(4LL * std::max({ w, h, 0 }) + 4, static_cast<long long>(INT_MAX / 4)));
+    const int r = static_cast<int>(std::min(std::fabs(radius), largest));
     CDibImage* target = GetActiveImage();
     // Without a radius the corner shapes are empty, and an empty selection would erase the
     // whole picture.
     if (r == 0 || !target || !selection)
         return;
-    const int w = canvasWidth, h = canvasHeight;
     UndoGroupScope group(*this, res::IDS_UNDO_ROUND_CORNER);
     if (activeLayer->kind == kLayerImage && !activeLayer->image->alpha)
         activeLayer->AddAlpha(255);
@@ -102,7 +107,9 @@ void CImageDoc::DropShadow(
 
     std::unique_ptr<CDibImage> image = NewLayerImage(shadowW, shadowH, 24, true);
     std::fill(image->alpha, image->alpha + image->alphaSize, std::uint8_t(0));
-    CSprite* shadow = CreateLayer(image.release(), LoadResCString(res::IDS_LAYER_DROP_SHADOW), opacity, 0, this);
+    // A layer's opacity is a percentage; anything outside it means none or full.
+    CSprite* shadow = CreateLayer(
+        image.release(), LoadResCString(res::IDS_LAYER_DROP_SHADOW), std::clamp(opacity, 0, 100), 0, this);
     AddLayer(shadow, -1);
     shadow->SetPosition(sx, sy);
     {

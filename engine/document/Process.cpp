@@ -55,8 +55,9 @@ void requestDocument(const ProcessParams& p, OwnedHandles& owned)
         if (p.Value1 == 0)
             settings.newDocumentSource = 2;
         else if (patternCanvas(p)) {
-            // The canvas is filled with the pattern the record names, from a freshly read list.
-            LoadPatterns();
+            // The canvas is filled with the pattern the record names, from a list as the profile
+            // and the pattern files now give it.
+            LoadPatternsWhenChanged();
             CurrentPatternIndex() = p.Value4;
             settings.newDocumentSource = 3;
         } else {
@@ -91,7 +92,7 @@ bool applyEffect(CImageDoc& document, const ProcessParams& p)
     case platform::kProcessFuzzyBorder:
         return document.FuzzyBorder(p.Value1, static_cast<float>(p.Value2), p.Color);
     case platform::kProcessBorder3D:
-        LoadPatterns();
+        LoadPatternsWhenChanged();
         return document.Border3D(p.Value1, p.Value2);
     case platform::kProcessNeonBorder:
         return document.NeonLayer(p.Value1, p.Color);

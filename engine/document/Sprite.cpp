@@ -1027,12 +1027,16 @@ std::unique_ptr<CDibImage> onCanvas(const CDibImage& picture, int width, int hei
     if (!canvas->Create(width, height, 24, nullptr) || !canvas->CreateAlpha(0))
         throw std::bad_alloc();
     canvas->FillColor(0);
-    const int fx = x < 0 ? -x : 0, fy = y < 0 ? -y : 0;
+    // Worked out wide: a position from a caller's record may be anything an int holds.
+    const long long fx = x < 0 ? -static_cast<long long>(x) : 0, fy = y < 0 ? -static_cast<long long>(y) : 0;
     const int tx = std::max(x, 0), ty = std::max(y, 0);
-    const int w = std::min(picture.width - fx, width - tx), h = std::min(picture.height - fy, height - ty);
-    if (w <= 0 || h <= 0)
+    const long long wide = std::min(picture.width - fx, static_cast<long long>(width) - tx);
+    const long long high = std::min(picture.height - fy, static_cast<long long>(height) - ty);
+    if (wide <= 0 || high <= 0)
         return canvas;
-    copyPixels(const_cast<CDibImage*>(&picture), fx, fy, canvas.get(), tx, ty, w, h);
+    // Now inside both pictures, so every figure below fits an int again.
+    const int w = static_cast<int>(wide), h = static_cast<int>(high);
+    copyPixels(const_cast<CDibImage*>(&picture), static_cast<int>(fx), static_cast<int>(fy), canvas.get(), tx, ty, w, h);
     for (int row = 0; row < h; ++row) {
         std::uint8_t* a = canvas->alpha + static_cast<std::size_t>(ty + row) * width + tx;
         if (picture.alpha)

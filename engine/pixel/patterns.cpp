@@ -27,6 +27,9 @@ constexpr const char* kSection = "pattern";
 
 std::unique_ptr<PatternList> gList;
 int gCurrentIndex = kDefaultPatternIndex;
+// What the list was last built from (see patternSources); empty when it was not built by
+// LoadPatterns or has been changed since, so the next LoadPatternsWhenChanged rebuilds it.
+std::string gBuiltFrom;
 
 std::string slotKey(int slot)
 {
@@ -89,6 +92,25 @@ bool cutToLimit(std::unique_ptr<CDibImage>& image, std::string& path)
     return true;
 }
 
+// Every custom slot of the profile with, for a named file, its size and time of last change:
+// equal texts mean a rebuild would read the same pictures. Never empty.
+std::string patternSources()
+{
+    std::string sources = "patterns";
+    for (int slot = 0; slot < kPatternSlots; ++slot) {
+        const std::string custom = platform::GetProfileString(kSection, slotKey(slot));
+        sources += '\n' + custom;
+        if (custom.empty())
+            continue;
+        std::error_code sizeError, timeError;
+        const auto size = std::filesystem::file_size(custom, sizeError);
+        const auto changed = std::filesystem::last_write_time(custom, timeError);
+        sources += '\t' + std::to_string(sizeError ? 0 : size) + '\t'
+            + std::to_string(timeError ? 0 : changed.time_since_epoch().count());
+    }
+    return sources;
+}
+
 } // namespace
 
 PatternEntry::PatternEntry() = default;
@@ -112,6 +134,7 @@ int& CurrentPatternIndex()
 void FreePatternList()
 {
     gList.reset();
+    gBuiltFrom.clear();
 }
 
 platform::HGLOBAL LoadPatternResource(int n)
@@ -131,6 +154,7 @@ platform::HGLOBAL LoadPatternResource(int n)
 void LoadPatterns()
 {
     FreePatternList();
+    std::string sources = patternSources();
     gCurrentIndex = platform::GetProfileInt(kSection, "index", kDefaultPatternIndex);
     gList = std::make_unique<PatternList>();
     for (int slot = 0; slot < kPatternSlots; ++slot) {
@@ -148,12 +172,24 @@ void LoadPatterns()
         entry->displayName = LoadResCString(res::IDS_PATTERN_NAME_FIRST + slot) + " " + sizeText(*entry->image);
         gList->push_back(std::move(entry));
     }
+    gBuiltFrom = std::move(sources);
+}
+
+void LoadPatternsWhenChanged()
+{
+    if (!gList || gBuiltFrom.empty() || gBuiltFrom != patternSources()) {
+        LoadPatterns();
+        return;
+    }
+    gCurrentIndex = platform::GetProfileInt(kSection, "index", kDefaultPatternIndex);
 }
 
 CDibImage* AddCustomPattern(const std::string& path, int slot)
 {
     if (!gList)
         gList = std::make_unique<PatternList>();
+    // The list no longer is what the profile alone would build.
+    gBuiltFrom.clear();
     // Only the end of the list or an existing entry can take the pattern.
     if (slot < -1 || slot >= int(gList->size()))
         return nullptr;

@@ -37,6 +37,10 @@ int& CurrentPatternIndex();
 
 // Rebuilds the list from the profile section "pattern" and re-reads the current index.
 void LoadPatterns();
+// The same, but keeps the built list while the profile's custom slots and their files are as they
+// were when it was built (only the current index is read again): building all 63 patterns costs
+// far more than the effects that use one. Like the list itself, for one thread at a time.
+void LoadPatternsWhenChanged();
 void FreePatternList();
 // Built-in pattern n (1 .. 63) as a new movable packed DIB; null outside that range.
 platform::HGLOBAL LoadPatternResource(int n);

@@ -5,16 +5,23 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Process.h"
 #include "engine/pixel/combine.h"
+#include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
 #include "platform/process_params.h"
+#include "platform/profile.h"
+#include "platform/saveformats.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -390,6 +397,28 @@ TEST_F(DocumentOpsTest, LayerCommandsEnableByModeAndLayers)
     EXPECT_EQ(doc.layers.layers.front(), kept);
 }
 
+// One Process call on a small blue photo; the bytes of the result, none for null.
+std::vector<std::uint8_t> processPhoto(platform::ProcessParams p)
+{
+    CDibImage photo;
+    EXPECT_TRUE(photo.Create(6, 4, 24));
+    photo.FillColor(platform::RGB(9, 99, 199));
+    p.Image = photo.Detach();
+    platform::HGLOBAL params = platform::GlobalAlloc(platform::GMEM_MOVEABLE, sizeof p);
+    std::memcpy(platform::GlobalLock(params), &p, sizeof p);
+    platform::GlobalUnlock(params);
+    platform::HGLOBAL result = Process(params);
+    platform::GlobalFree(params);
+    std::vector<std::uint8_t> bytes;
+    if (result) {
+        const auto* data = static_cast<const std::uint8_t*>(platform::GlobalLock(result));
+        bytes.assign(data, data + platform::GlobalSize(result));
+        platform::GlobalUnlock(result);
+    }
+    platform::GlobalFree(result);
+    return bytes;
+}
+
 // A Process call discards its own document and leaves every other one open.
 TEST_F(DocumentOpsTest, ProcessClosesOnlyItsOwnDocument)
 {
@@ -399,21 +428,59 @@ TEST_F(DocumentOpsTest, ProcessClosesOnlyItsOwnDocument)
     GetEngineSettings().newCanvasWidth = 10, GetEngineSettings().newCanvasHeight = 10;
     CImageDoc* open = app->NewImageDocument();
     ASSERT_TRUE(open);
-    platform::ProcessParams p {};
-    p.Op = 0;
-    CDibImage photo;
-    ASSERT_TRUE(photo.Create(16, 9, 24));
-    photo.FillColor(platform::RGB(9, 99, 199));
-    p.Image = photo.Detach();
-    platform::HGLOBAL params = platform::GlobalAlloc(platform::GMEM_MOVEABLE, sizeof p);
-    std::memcpy(platform::GlobalLock(params), &p, sizeof p);
-    platform::GlobalUnlock(params);
-    platform::HGLOBAL result = Process(params);
-    platform::GlobalFree(params);
-    ASSERT_NE(result, nullptr);
-    platform::GlobalFree(result);
+    ASSERT_FALSE(processPhoto(platform::ProcessParams {}).empty());
     ASSERT_EQ(app->docTemplate()->GetDocumentCount(), 1u);
     EXPECT_EQ(app->docTemplate()->documents()[0].get(), open);
+}
+
+// Op 2 and the pattern mat keep the built pattern list between calls, yet a pattern file or a
+// profile slot changed in between is what the next call uses.
+TEST_F(DocumentOpsTest, ProcessKeepsThePatternListUntilItsSourcesChange)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("process-patterns-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string custom = (dir / "custom.bmp").string();
+    auto writePattern = [&](int width, platform::COLORREF colour) {
+        CDibImage picture;
+        ASSERT_TRUE(picture.Create(width, 5, 24));
+        picture.FillColor(colour);
+        ASSERT_TRUE(picture.SaveFile(custom, platform::kSaveBmp));
+    };
+    // The result of one call as bytes; a 30 x 20 pattern mat with the photo in its middle, or op 2.
+    auto call = [](int op) {
+        platform::ProcessParams p {};
+        p.Op = op;
+        if (op == platform::kProcessMatCanvas)
+            p.Value1 = 2, p.Value4 = 0, p.CanvasWidth = 30, p.CanvasHeight = 20;
+        else
+            p.Value1 = 4, p.Value2 = 0;
+        return processPhoto(p);
+    };
+    // The first pixel of the mat's bottom row, a corner the photo does not cover.
+    auto corner = [](const std::vector<std::uint8_t>& dib) {
+        const std::size_t at = sizeof(platform::BITMAPINFOHEADER);
+        return dib.size() < at + 3 ? platform::COLORREF(-1) : platform::RGB(dib[at + 2], dib[at + 1], dib[at]);
+    };
+
+    writePattern(8, platform::RGB(250, 0, 0));
+    platform::WriteProfileString("pattern", "custom0", custom);
+    const std::vector<std::uint8_t> first = call(platform::kProcessBorder3D);
+    ASSERT_FALSE(first.empty());
+    // A rebuild would drop this mark; the list as it was built is still there after the calls.
+    ThePatternList()->front()->displayName = "kept";
+    EXPECT_EQ(call(platform::kProcessBorder3D), first);
+    EXPECT_EQ(corner(call(platform::kProcessMatCanvas)), platform::RGB(250, 0, 0));
+    EXPECT_EQ(ThePatternList()->front()->displayName, "kept");
+
+    writePattern(9, platform::RGB(0, 0, 250));
+    EXPECT_EQ(corner(call(platform::kProcessMatCanvas)), platform::RGB(0, 0, 250));
+    EXPECT_NE(call(platform::kProcessBorder3D), first);
+    platform::WriteProfileString("pattern", "custom0", "");
+    const platform::COLORREF builtIn = corner(call(platform::kProcessMatCanvas));
+    EXPECT_NE(builtIn, platform::RGB(0, 0, 250));
+    EXPECT_NE(ThePatternList()->front()->displayName, "kept");
+    FreePatternList();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

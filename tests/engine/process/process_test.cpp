@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -458,6 +459,79 @@ TEST_F(ProcessTest, BordersThatCannotBeMadeReturnNull)
         p.Image = readDib(file("small.bmp"));
         EXPECT_EQ(call(p), nullptr) << c.op << " " << c.width << " " << c.value2;
     }
+}
+
+// The bytes of a result, empty for null; the handle is freed.
+std::vector<std::uint8_t> takeBytes(HGLOBAL dib)
+{
+    std::vector<std::uint8_t> bytes;
+    if (dib) {
+        const auto* data = static_cast<const std::uint8_t*>(platform::GlobalLock(dib));
+        bytes.assign(data, data + platform::GlobalSize(dib));
+        platform::GlobalUnlock(dib);
+        platform::GlobalFree(dib);
+    }
+    return bytes;
+}
+
+// Every width, radius, opacity, offset and position an op reads, at both ends of the 32-bit
+// range: each call ends cleanly (the build stops at the first overflow), a value with a nearest
+// meaning is clamped to it, and a size no canvas can hold is refused.
+TEST_F(ProcessTest, HostileNumbersAreClampedOrRefused)
+{
+    enum Field { kValue1, kValue2, kValue3, kValue4, kLayerX, kLayerY, kCanvasW, kCanvasH };
+    // Whether INT_MIN and INT_MAX in the field are refused.
+    struct Case {
+        int op;
+        Field field;
+        bool minRefused, maxRefused;
+    };
+    const Case table[] = {
+        { platform::kProcessFuzzyBorder, kValue1, true, true }, // border widths
+        { platform::kProcessBorder3D, kValue1, true, true },
+        { platform::kProcessNeonBorder, kValue1, true, true },
+        { platform::kProcessGlowBorder, kValue1, true, true },
+        { platform::kProcessRoundCorners, kValue1, false, false }, // corner radius
+        { platform::kProcessDropShadow, kValue1, false, true }, // blur radius
+        { platform::kProcessDropShadow, kValue2, false, false }, // shadow opacity
+        { platform::kProcessDropShadow, kValue3, true, true }, // offsets the canvas must follow
+        { platform::kProcessDropShadow, kValue4, true, true },
+        { platform::kProcessMatCanvas, kLayerX, false, false }, // photo position on the mat
+        { platform::kProcessMatCanvas, kLayerY, false, false },
+        { platform::kProcessMatCanvas, kValue2, false, false }, // mat opacity
+        { platform::kProcessMatCanvas, kCanvasW, true, true }, // mat size
+        { platform::kProcessMatCanvas, kCanvasH, true, true },
+    };
+    for (const Case& c : table)
+        for (const int value : { INT_MIN, INT_MAX }) {
+            ProcessParams p = c.op == platform::kProcessMatCanvas ? matParams(0) : ProcessParams {};
+            p.Op = c.op;
+            if (c.op == platform::kProcessMatCanvas)
+                p.Value3 = 1, p.LayerX = 5, p.LayerY = 5;
+            else
+                p.Image = readDib(file("small.bmp"));
+            if (c.op == platform::kProcessFuzzyBorder)
+                p.Value2 = 4;
+            if (c.op == platform::kProcessDropShadow)
+                p.Value1 = 3, p.Value2 = 50, p.Value3 = 2, p.Value4 = 2;
+            std::int32_t* fields[]
+                = { &p.Value1, &p.Value2, &p.Value3, &p.Value4, &p.LayerX, &p.LayerY, &p.CanvasWidth, &p.CanvasHeight };
+            *fields[c.field] = value;
+            HGLOBAL result = call(p);
+            EXPECT_EQ(result == nullptr, value == INT_MIN ? c.minRefused : c.maxRefused)
+                << "op " << c.op << " field " << c.field << " value " << value;
+            platform::GlobalFree(result);
+        }
+    // A shadow opacity beyond the percentage is the nearest end of it.
+    auto shadow = [&](int opacity) {
+        ProcessParams p {};
+        p.Op = platform::kProcessDropShadow;
+        p.Value1 = 3, p.Value2 = opacity, p.Value3 = 2, p.Value4 = 2;
+        p.Image = readDib(file("small.bmp"));
+        return takeBytes(call(p));
+    };
+    EXPECT_EQ(shadow(INT_MAX), shadow(100));
+    EXPECT_EQ(shadow(INT_MIN), shadow(0));
 }
 
 std::size_t allocatedBytes()
