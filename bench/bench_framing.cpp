@@ -16,7 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,10 +62,34 @@ std::string quoted(const std::string& s)
     return "'" + s + "'";
 }
 
-void run(benchmark::State& state, const std::string& command)
+// Seconds of processor time the finished child processes used so far.
+double childProcessorSeconds()
 {
-    if (std::system(command.c_str()) != 0)
-        state.SkipWithError(("failed: " + command).c_str());
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the command once per iteration; the "cores busy" counter is the processor time of the
+// processes over the time they took.
+void runEach(benchmark::State& state, const std::function<std::string()>& command)
+{
+    double processor = 0, wall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string line = command();
+        const double before = childProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        if (std::system(line.c_str()) != 0)
+            state.SkipWithError(("failed: " + line).c_str());
+        state.PauseTiming();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        processor += childProcessorSeconds() - before;
+        state.ResumeTiming();
+    }
+    state.counters["cores busy"] = wall > 0 ? processor / wall : 0;
 }
 
 void perPhoto(benchmark::State& state, int photos)
@@ -118,8 +146,10 @@ BENCHMARK(BM_FrameOnePhotoInProcess_Libvips)->Unit(benchmark::kMillisecond)->Use
 std::string oursCommand(const std::string& folder, const std::vector<std::string>& photos)
 {
     std::string command = quoted(program("frame_once")) + " " + quoted(folder);
-    for (const std::string& photo : photos)
-        command += " " + quoted(photo);
+    for (const std::string& photo : photos) {
+        command += ' ';
+        command += quoted(photo);
+    }
     return command;
 }
 
@@ -139,12 +169,7 @@ std::string imageMagickCommand(const std::string& photo, const std::string& out)
 void BM_FrameOnePhotoProcess_Ours(benchmark::State& state)
 {
     benchphoto::JpegPath();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string command = benchpin::OneProcessorCommand() + oursCommand(oursFolder(), { benchphoto::JpegPath() });
-        state.ResumeTiming();
-        run(state, command);
-    }
+    runEach(state, [] { return benchpin::OneProcessorCommand() + oursCommand(oursFolder(), { benchphoto::JpegPath() }); });
 }
 BENCHMARK(BM_FrameOnePhotoProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -152,8 +177,7 @@ void BM_FrameOnePhotoProcess_Libvips(benchmark::State& state)
 {
     benchphoto::JpegPath();
     const std::string command = benchpin::OneProcessorCommand() + vipsCommand(benchphoto::JpegPath(), (outputFolder() / "vips.jpg").string());
-    for (auto _ : state)
-        run(state, command);
+    runEach(state, [&] { return command; });
 }
 BENCHMARK(BM_FrameOnePhotoProcess_Libvips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -162,8 +186,7 @@ void BM_FrameOnePhotoProcess_ImageMagick(benchmark::State& state)
     benchphoto::JpegPath();
     const std::string command
         = benchpin::OneProcessorCommand() + imageMagickCommand(benchphoto::JpegPath(), (outputFolder() / "magick.jpg").string());
-    for (auto _ : state)
-        run(state, command);
+    runEach(state, [&] { return command; });
 }
 BENCHMARK(BM_FrameOnePhotoProcess_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -200,12 +223,7 @@ void BM_Frame50PhotosProcess_Ours(benchmark::State& state)
     std::vector<std::string> photos;
     for (int i = 1; i <= kBatch; ++i)
         photos.push_back(batchPhoto(std::to_string(i)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string command = oursCommand(oursFolder(), photos);
-        state.ResumeTiming();
-        run(state, command);
-    }
+    runEach(state, [&] { return oursCommand(oursFolder(), photos); });
     perPhoto(state, kBatch);
 }
 BENCHMARK(BM_Frame50PhotosProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -214,8 +232,7 @@ void BM_Frame50PhotosProcess_Libvips(benchmark::State& state)
 {
     makeBatch();
     const std::string command = batchCommand(vipsCommand(batchPhoto("{}"), (outputFolder() / "vips{}.jpg").string()));
-    for (auto _ : state)
-        run(state, command);
+    runEach(state, [&] { return command; });
     perPhoto(state, kBatch);
 }
 BENCHMARK(BM_Frame50PhotosProcess_Libvips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -225,8 +242,7 @@ void BM_Frame50PhotosProcess_ImageMagick(benchmark::State& state)
     makeBatch();
     const std::string command
         = batchCommand(imageMagickCommand(batchPhoto("{}"), (outputFolder() / "magick{}.jpg").string()));
-    for (auto _ : state)
-        run(state, command);
+    runEach(state, [&] { return command; });
     perPhoto(state, kBatch);
 }
 BENCHMARK(BM_Frame50PhotosProcess_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
