@@ -7,7 +7,7 @@
 //   50Photos*    50 photos on every core: one frame_once process beside one single-threaded
 //                process per photo of the peers, as many at once as cores (xargs -P).
 #include "bench/bench_photo.h"
-#include "bench/bench_pin.h"
+#include "bench/bench_run.h"
 #include "bench/framing_run.h"
 #include "bench/vips_framing.h"
 
@@ -20,8 +20,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,11 +57,6 @@ std::string program(const char* name)
     return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
-std::string quoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
-
 // Seconds of processor time the finished child processes used so far.
 double childProcessorSeconds()
 {
@@ -94,8 +89,8 @@ void runEach(benchmark::State& state, const std::function<std::string()>& comman
 
 void perPhoto(benchmark::State& state, int photos)
 {
-    state.counters["s/photo"] = benchmark::Counter(double(photos) * double(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s/photo"] = benchmark::Counter(
+        double(photos) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void startVips()
@@ -113,7 +108,7 @@ void startVips()
 
 void BM_FrameOnePhotoInProcess_Ours(benchmark::State& state)
 {
-    benchpin::OneProcessor pin;
+    benchrun::OneProcessor pin;
     app::BuildFileTypeTable();
     const std::vector<std::string> photo { benchphoto::JpegPath() };
     for (auto _ : state) {
@@ -129,7 +124,7 @@ BENCHMARK(BM_FrameOnePhotoInProcess_Ours)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_FrameOnePhotoInProcess_Libvips(benchmark::State& state)
 {
-    benchpin::OneProcessor pin;
+    benchrun::OneProcessor pin;
     startVips();
     vips_concurrency_set(1);
     const std::string photo = benchphoto::JpegPath();
@@ -145,38 +140,41 @@ BENCHMARK(BM_FrameOnePhotoInProcess_Libvips)->Unit(benchmark::kMillisecond)->Use
 
 std::string oursCommand(const std::string& folder, const std::vector<std::string>& photos)
 {
-    std::string command = quoted(program("frame_once")) + " " + quoted(folder);
+    std::string command = benchrun::Quoted(program("frame_once")) + " " + benchrun::Quoted(folder);
     for (const std::string& photo : photos) {
         command += ' ';
-        command += quoted(photo);
+        command += benchrun::Quoted(photo);
     }
     return command;
 }
 
 std::string vipsCommand(const std::string& photo, const std::string& out)
 {
-    return "VIPS_CONCURRENCY=1 " + quoted(program("frame_once_vips")) + " " + quoted(photo) + " " + quoted(out);
+    return "VIPS_CONCURRENCY=1 " + benchrun::Quoted(program("frame_once_vips")) + " " + benchrun::Quoted(photo) + " "
+        + benchrun::Quoted(out);
 }
 
 std::string imageMagickCommand(const std::string& photo, const std::string& out)
 {
-    return "MAGICK_THREAD_LIMIT=1 /usr/bin/convert " + quoted(photo)
+    return "MAGICK_THREAD_LIMIT=1 /usr/bin/convert " + benchrun::Quoted(photo)
         + " -filter Lanczos -resize 1600x1200 -bordercolor white -border 20 \\( +clone -background black "
           "-shadow 60x10+15+15 \\) +swap -background grey -layers merge -quality 85 "
-        + quoted(out);
+        + benchrun::Quoted(out);
 }
 
 void BM_FrameOnePhotoProcess_Ours(benchmark::State& state)
 {
     benchphoto::JpegPath();
-    runEach(state, [] { return benchpin::OneProcessorCommand() + oursCommand(oursFolder(), { benchphoto::JpegPath() }); });
+    runEach(
+        state, [] { return benchrun::OneProcessorCommand() + oursCommand(oursFolder(), { benchphoto::JpegPath() }); });
 }
 BENCHMARK(BM_FrameOnePhotoProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_FrameOnePhotoProcess_Libvips(benchmark::State& state)
 {
     benchphoto::JpegPath();
-    const std::string command = benchpin::OneProcessorCommand() + vipsCommand(benchphoto::JpegPath(), (outputFolder() / "vips.jpg").string());
+    const std::string command
+        = benchrun::OneProcessorCommand() + vipsCommand(benchphoto::JpegPath(), (outputFolder() / "vips.jpg").string());
     runEach(state, [&] { return command; });
 }
 BENCHMARK(BM_FrameOnePhotoProcess_Libvips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -184,8 +182,8 @@ BENCHMARK(BM_FrameOnePhotoProcess_Libvips)->Unit(benchmark::kMillisecond)->UseRe
 void BM_FrameOnePhotoProcess_ImageMagick(benchmark::State& state)
 {
     benchphoto::JpegPath();
-    const std::string command
-        = benchpin::OneProcessorCommand() + imageMagickCommand(benchphoto::JpegPath(), (outputFolder() / "magick.jpg").string());
+    const std::string command = benchrun::OneProcessorCommand()
+        + imageMagickCommand(benchphoto::JpegPath(), (outputFolder() / "magick.jpg").string());
     runEach(state, [&] { return command; });
 }
 BENCHMARK(BM_FrameOnePhotoProcess_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

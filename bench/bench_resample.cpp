@@ -4,7 +4,7 @@
 #include "app/image/CDibImage.h"
 #include "app/image/DibResample.h"
 #include "bench/bench_photo.h"
-#include "bench/bench_pin.h"
+#include "bench/bench_run.h"
 #include "engine/core/DibImage.h"
 #include "engine/pixel/blur_iir.h"
 #include "platform/threads.h"
@@ -18,7 +18,7 @@
 #include <vector>
 
 using namespace app;
-using benchpin::OneProcessor;
+using benchrun::OneProcessor;
 
 namespace {
 

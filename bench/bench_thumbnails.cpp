@@ -3,7 +3,7 @@
 // process on one processor writing a BMP (thumbnail_once beside `convert`); then 500 thumbnails
 // through the work queue on one thread and on every core.
 #include "bench_photo.h"
-#include "bench_pin.h"
+#include "bench_run.h"
 
 #include "app/imagefiles/JpegFile.h"
 #include "app/imagefiles/ThumbnailLoader.h"
@@ -33,7 +33,7 @@ constexpr const char* kMagickDecodeSize = "372x372";
 
 void BM_Thumbnail12MpJpegInProcess_Ours(benchmark::State& state)
 {
-    benchpin::OneProcessor pin;
+    benchrun::OneProcessor pin;
     const std::string& path = photoPath();
     for (auto _ : state) {
         platform::SIZE full {}, thumb {};
@@ -48,7 +48,7 @@ BENCHMARK(BM_Thumbnail12MpJpegInProcess_Ours)->Unit(benchmark::kMillisecond)->Us
 // for, then `-thumbnail` into the box, in one thread as ours.
 void BM_Thumbnail12MpJpegInProcess_ImageMagick(benchmark::State& state)
 {
-    benchpin::OneProcessor pin;
+    benchrun::OneProcessor pin;
     static const bool started = [] {
         MagickCoreGenesis(nullptr, MagickFalse);
         SetMagickResourceLimit(ThreadResource, 1);
@@ -96,7 +96,7 @@ BENCHMARK(BM_Jpeg12MpReducedDecode)->Unit(benchmark::kMillisecond)->UseRealTime(
 void runPinned(benchmark::State& state, const std::string& command)
 {
     photoPath();
-    const std::string pinned = benchpin::OneProcessorCommand() + command;
+    const std::string pinned = benchrun::OneProcessorCommand() + command;
     for (auto _ : state)
         if (std::system(pinned.c_str()) != 0)
             state.SkipWithError(("failed: " + command).c_str());
@@ -104,22 +104,25 @@ void runPinned(benchmark::State& state, const std::string& command)
 
 std::string thumbnailOut(const char* name)
 {
-    return "'" + (fs::temp_directory_path() / name).string() + "'";
+    return benchrun::Quoted((fs::temp_directory_path() / name).string());
 }
 
 // Whole processes, each reading the JPEG and writing its thumbnail as a 24-bit BMP.
 void BM_Thumbnail12MpJpegProcess_Ours(benchmark::State& state)
 {
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "thumbnail_once";
-    runPinned(state, "'" + program.string() + "' '" + photoPath() + "' " + thumbnailOut("tess-bench-thumb-ours.bmp"));
+    runPinned(state,
+        benchrun::Quoted(program.string()) + " " + benchrun::Quoted(photoPath()) + " "
+            + thumbnailOut("tess-bench-thumb-ours.bmp"));
 }
 BENCHMARK(BM_Thumbnail12MpJpegProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Thumbnail12MpJpegProcess_ImageMagick(benchmark::State& state)
 {
     runPinned(state,
-        "MAGICK_THREAD_LIMIT=1 convert -define jpeg:size=" + std::string(kMagickDecodeSize) + " '" + photoPath()
-            + "' -thumbnail " + kMagickBox + " BMP3:" + thumbnailOut("tess-bench-thumb-magick.bmp"));
+        "MAGICK_THREAD_LIMIT=1 convert -define jpeg:size=" + std::string(kMagickDecodeSize) + " "
+            + benchrun::Quoted(photoPath()) + " -thumbnail " + kMagickBox
+            + " BMP3:" + thumbnailOut("tess-bench-thumb-magick.bmp"));
 }
 BENCHMARK(BM_Thumbnail12MpJpegProcess_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
 

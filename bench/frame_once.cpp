@@ -14,5 +14,5 @@ int main(int argc, char** argv)
         return 2;
     }
     app::BuildFileTypeTable();
-    return benchframing::Frame({argv + 2, argv + argc}, argv[1], 0) ? 0 : 1;
+    return benchframing::Frame({ argv + 2, argv + argc }, argv[1], 0) ? 0 : 1;
 }

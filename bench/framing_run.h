@@ -43,7 +43,7 @@ inline bool Frame(const std::vector<std::string>& paths, const std::string& outp
 {
     std::vector<app::FramingRun::Photo> photos;
     for (std::size_t i = 0; i < paths.size(); ++i)
-        photos.push_back({"/photos/photo" + std::to_string(i) + ".jpg", paths[i]});
+        photos.push_back({ "/photos/photo" + std::to_string(i) + ".jpg", paths[i] });
     app::FramingRun run(Settings(outputFolder), workers, kQuality);
     run.Start(std::move(photos));
     app::FramingRun::Outcome outcome;

@@ -1,12 +1,12 @@
-// Keeping a benchmark on one processor: in-process through the thread's affinity (which every
-// thread it starts inherits), and for a whole process through taskset.
+// Running the benchmarks' work on one processor, in-process through the thread's affinity (which
+// every thread it starts inherits) and for a whole process through taskset, and shell commands.
 #pragma once
 
 #include <sched.h>
 
 #include <string>
 
-namespace benchpin {
+namespace benchrun {
 
 // Keeps this thread, and every worker it starts, on the processor it runs on while it lives.
 class OneProcessor {
@@ -34,4 +34,13 @@ inline std::string OneProcessorCommand()
     return "taskset -c " + std::to_string(sched_getcpu()) + " env ";
 }
 
-} // namespace benchpin
+// The text as one shell word (the benchmarks' paths hold no single quote).
+inline std::string Quoted(const std::string& text)
+{
+    std::string word(1, '\'');
+    word += text;
+    word += '\'';
+    return word;
+}
+
+} // namespace benchrun
