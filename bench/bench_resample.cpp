@@ -148,6 +148,7 @@ void GaussianBlurLibvips(benchmark::State& state)
 {
     vips_concurrency_set(oneThread(state, 1) ? 1 : int(platform::UsableProcessorCount()));
     const SameBlur blur = sameBlur(double(state.range(0)));
+    photoBytes();
     for (auto _ : state) {
         VipsImage* in = vipsPhoto();
         VipsImage* out = nullptr;
