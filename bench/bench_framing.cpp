@@ -1,150 +1,248 @@
 // Framing a 12-megapixel JPEG as the Create and Fix run does: decoded, fitted into 1600 x 1200
-// with Lanczos, given a 20-pixel white border and a drop shadow through the engine, and written
-// as a JPEG of quality 85. One photo on one core beside ImageMagick doing the same with one
-// thread, and a run of 100 photos on every core beside ImageMagick on every core.
-//
-// Run the one-core cases pinned to one processor, for example
-//   taskset -c 3 bench_framing --benchmark_filter=OnePhoto
-#include "bench_photo.h"
+// with Lanczos, given a 20-pixel white border and a drop shadow, and written as a JPEG of
+// quality 85. Each case of ours stands beside its peers doing the same framing the same way:
+//   InProcess_*  warm, in this process, on one processor: ours beside the libvips pipeline.
+//   Process_*    one whole process per photo pinned to one processor: frame_once beside
+//                frame_once_vips (the libvips pipeline) and ImageMagick's convert.
+//   50Photos*    50 photos on every core: one frame_once process beside one single-threaded
+//                process per photo of the peers, as many at once as cores (xargs -P).
+#include "bench/bench_photo.h"
+#include "bench/bench_run.h"
+#include "bench/framing_run.h"
+#include "bench/vips_framing.h"
 
 #include "app/image/FileTypeTable.h"
-#include "app/shell/projectsettings.h"
-#include "app/wizard/CreateFixRun.h"
+#include "platform/threads.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kBatch = 50;
 
 const fs::path& outputFolder()
 {
     static const fs::path folder = [] {
         fs::path f = fs::temp_directory_path() / "tess-bench-framing";
         fs::remove_all(f);
-        fs::create_directories(f);
+        fs::create_directories(f / "ours");
         return f;
     }();
     return folder;
 }
 
-// The photo fits 1600 x 1200 exactly once the frame leaves room for the border (20 on each
-// side) and the shadow (blur 10 moved by 15, 15: 25 more in each direction).
-app::ProjectSettings framingSettings()
+// Ours writes into an emptied folder: framed files left there would only be taken again.
+std::string oursFolder()
 {
-    app::ProjectSettings s;
-    app::ResetProjectSettings(s, app::kDefaultPatternIndex);
-    s.resizeFolder = outputFolder().string();
-    s.layoutType = app::kLayoutMatchPhoto;
-    s.resolutionX = 1600 + 40 + 25;
-    s.resolutionY = 1200 + 40 + 25;
-    s.borderType = app::kBorderFlat;
-    s.borderWidth = 20;
-    s.borderColor = 0xFFFFFF;
-    s.frameType = 0;
-    s.shadowOn = 1;
-    s.shadowSize = 10;
-    s.shadowOpacity = 60;
-    s.shadowX = 15;
-    s.shadowY = 15;
-    s.shadowColor = 0;
-    s.shadowBackgroundColor = 0xBEBEBE; // ImageMagick's grey
-    s.jpegOnly = 1;
-    return s;
-}
-
-void clearOutput()
-{
-    for (const auto& entry : fs::directory_iterator(outputFolder()))
+    const fs::path f = outputFolder() / "ours";
+    for (const auto& entry : fs::directory_iterator(f))
         fs::remove(entry.path());
+    return f.string();
 }
 
-// Frames `count` photos (all read from the one JPEG) with the given workers; false on a failure.
-bool frame(int count, unsigned workers)
+// The one-shot programs are built beside this benchmark.
+std::string program(const char* name)
 {
-    std::vector<app::FramingRun::Photo> photos;
-    for (int i = 0; i < count; ++i)
-        photos.push_back({"/photos/photo" + std::to_string(i) + ".jpg", benchphoto::JpegPath()});
-    app::FramingRun run(framingSettings(), workers, 85);
-    run.Start(std::move(photos));
-    app::FramingRun::Outcome outcome;
-    int framed = 0;
-    while (run.Next(outcome, {}))
-        framed += outcome.record && outcome.workDone ? 1 : 0;
-    return framed == count;
+    return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
-// Frames `count` photos per iteration into an emptied folder (framed files left there would
-// only be taken again).
-void frameRepeatedly(benchmark::State& state, int count, unsigned workers)
+// Seconds of processor time the finished child processes used so far.
+double childProcessorSeconds()
 {
-    app::BuildFileTypeTable();
-    benchphoto::JpegPath();
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the command once per iteration; the "cores busy" counter is the processor time of the
+// processes over the time they took.
+void runEach(benchmark::State& state, const std::function<std::string()>& command)
+{
+    double processor = 0, wall = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        clearOutput();
+        const std::string line = command();
+        const double before = childProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        if (!frame(count, workers))
+        if (std::system(line.c_str()) != 0)
+            state.SkipWithError(("failed: " + line).c_str());
+        state.PauseTiming();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        processor += childProcessorSeconds() - before;
+        state.ResumeTiming();
+    }
+    state.counters["cores busy"] = wall > 0 ? processor / wall : 0;
+}
+
+void perPhoto(benchmark::State& state, int photos)
+{
+    state.counters["s/photo"] = benchmark::Counter(
+        double(photos) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void startVips()
+{
+    static const bool started = [] {
+        if (VIPS_INIT("bench_framing"))
+            vips_error_exit(nullptr);
+        vips_cache_set_max(0); // every iteration loads and computes afresh
+        return true;
+    }();
+    (void)started;
+}
+
+// ---- In-process, one processor ----
+
+void BM_FrameOnePhotoInProcess_Ours(benchmark::State& state)
+{
+    benchrun::OneProcessor pin;
+    app::BuildFileTypeTable();
+    const std::vector<std::string> photo { benchphoto::JpegPath() };
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = oursFolder();
+        state.ResumeTiming();
+        if (!benchframing::Frame(photo, folder, 1))
             state.SkipWithError("framing failed");
     }
+    state.counters["workers"] = platform::UsableProcessorCount();
 }
+BENCHMARK(BM_FrameOnePhotoInProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_FrameOnePhoto(benchmark::State& state)
+void BM_FrameOnePhotoInProcess_Libvips(benchmark::State& state)
 {
-    frameRepeatedly(state, 1, 1);
-}
-BENCHMARK(BM_FrameOnePhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-std::string imageMagickCommand(const std::string& out)
-{
-    return "/usr/bin/convert '" + benchphoto::JpegPath()
-        + "' -filter Lanczos -resize 1600x1200 -bordercolor white -border 20 \\( +clone -background black "
-          "-shadow 60x10+15+15 \\) +swap -background grey -layers merge -quality 85 '"
-        + out + "'";
-}
-
-void BM_FrameOnePhotoImageMagick(benchmark::State& state)
-{
-    const std::string command = "MAGICK_THREAD_LIMIT=1 " + imageMagickCommand((outputFolder() / "magick.jpg").string());
-    benchphoto::JpegPath();
+    benchrun::OneProcessor pin;
+    startVips();
+    vips_concurrency_set(1);
+    const std::string photo = benchphoto::JpegPath();
+    const std::string out = (outputFolder() / "vips.jpg").string();
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("convert failed");
+        if (benchframing::FrameWithVips(photo.c_str(), out.c_str()))
+            state.SkipWithError(vips_error_buffer());
+    state.counters["workers"] = vips_concurrency_get();
 }
-BENCHMARK(BM_FrameOnePhotoImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FrameOnePhotoInProcess_Libvips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-unsigned cores()
+// ---- Whole processes, one processor ----
+
+std::string oursCommand(const std::string& folder, const std::vector<std::string>& photos)
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    std::string command = benchrun::Quoted(program("frame_once")) + " " + benchrun::Quoted(folder);
+    for (const std::string& photo : photos) {
+        command += ' ';
+        command += benchrun::Quoted(photo);
+    }
+    return command;
 }
 
-// 100 photos on every core; the counter is the time per photo.
-void BM_Frame100Photos(benchmark::State& state)
+std::string vipsCommand(const std::string& photo, const std::string& out)
 {
-    frameRepeatedly(state, 100, 0);
-    state.counters["s/photo"] = benchmark::Counter(100.0 * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    return "VIPS_CONCURRENCY=1 " + benchrun::Quoted(program("frame_once_vips")) + " " + benchrun::Quoted(photo) + " "
+        + benchrun::Quoted(out);
 }
-BENCHMARK(BM_Frame100Photos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The peer on every core: 100 single-threaded ImageMagick processes, as many at once as cores.
-void BM_Frame100PhotosImageMagick(benchmark::State& state)
+std::string imageMagickCommand(const std::string& photo, const std::string& out)
+{
+    return "MAGICK_THREAD_LIMIT=1 /usr/bin/convert " + benchrun::Quoted(photo)
+        + " -filter Lanczos -resize 1600x1200 -bordercolor white -border 20 \\( +clone -background black "
+          "-shadow 60x10+15+15 \\) +swap -background grey -layers merge -quality 85 "
+        + benchrun::Quoted(out);
+}
+
+void BM_FrameOnePhotoProcess_Ours(benchmark::State& state)
 {
     benchphoto::JpegPath();
-    const std::string out = (outputFolder() / "magick").string();
-    std::string command = "seq 100 | xargs -P " + std::to_string(cores()) + " -I{} sh -c \"MAGICK_THREAD_LIMIT=1 "
-        + imageMagickCommand(out + "{}.jpg") + "\"";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("convert failed");
-    state.counters["s/photo"] = benchmark::Counter(100.0 * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runEach(
+        state, [] { return benchrun::OneProcessorCommand() + oursCommand(oursFolder(), { benchphoto::JpegPath() }); });
 }
-BENCHMARK(BM_Frame100PhotosImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FrameOnePhotoProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_FrameOnePhotoProcess_Libvips(benchmark::State& state)
+{
+    benchphoto::JpegPath();
+    const std::string command
+        = benchrun::OneProcessorCommand() + vipsCommand(benchphoto::JpegPath(), (outputFolder() / "vips.jpg").string());
+    runEach(state, [&] { return command; });
+}
+BENCHMARK(BM_FrameOnePhotoProcess_Libvips)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_FrameOnePhotoProcess_ImageMagick(benchmark::State& state)
+{
+    benchphoto::JpegPath();
+    const std::string command = benchrun::OneProcessorCommand()
+        + imageMagickCommand(benchphoto::JpegPath(), (outputFolder() / "magick.jpg").string());
+    runEach(state, [&] { return command; });
+}
+BENCHMARK(BM_FrameOnePhotoProcess_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// ---- Whole processes, 50 photos on every core ----
+
+// The batch's photos: photo1.jpg .. photo50.jpg, each the benchmark's JPEG under its own name so
+// that every photo is read and framed into its own file.
+std::string batchPhoto(const std::string& number)
+{
+    return (outputFolder() / "in" / ("photo" + number + ".jpg")).string();
+}
+
+void makeBatch()
+{
+    static const bool made = [] {
+        fs::create_directories(outputFolder() / "in");
+        for (int i = 1; i <= kBatch; ++i)
+            fs::copy_file(benchphoto::JpegPath(), batchPhoto(std::to_string(i)), fs::copy_options::overwrite_existing);
+        return true;
+    }();
+    (void)made;
+}
+
+// The peers run one single-threaded process per photo, as many at once as usable processors.
+std::string batchCommand(const std::string& perPhotoCommand)
+{
+    return "seq " + std::to_string(kBatch) + " | xargs -P " + std::to_string(platform::UsableProcessorCount())
+        + " -I{} sh -c \"" + perPhotoCommand + "\"";
+}
+
+void BM_Frame50PhotosProcess_Ours(benchmark::State& state)
+{
+    makeBatch();
+    std::vector<std::string> photos;
+    for (int i = 1; i <= kBatch; ++i)
+        photos.push_back(batchPhoto(std::to_string(i)));
+    runEach(state, [&] { return oursCommand(oursFolder(), photos); });
+    perPhoto(state, kBatch);
+}
+BENCHMARK(BM_Frame50PhotosProcess_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Frame50PhotosProcess_Libvips(benchmark::State& state)
+{
+    makeBatch();
+    const std::string command = batchCommand(vipsCommand(batchPhoto("{}"), (outputFolder() / "vips{}.jpg").string()));
+    runEach(state, [&] { return command; });
+    perPhoto(state, kBatch);
+}
+BENCHMARK(BM_Frame50PhotosProcess_Libvips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Frame50PhotosProcess_ImageMagick(benchmark::State& state)
+{
+    makeBatch();
+    const std::string command
+        = batchCommand(imageMagickCommand(batchPhoto("{}"), (outputFolder() / "magick{}.jpg").string()));
+    runEach(state, [&] { return command; });
+    perPhoto(state, kBatch);
+}
+BENCHMARK(BM_Frame50PhotosProcess_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

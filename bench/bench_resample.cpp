@@ -4,6 +4,7 @@
 #include "app/image/CDibImage.h"
 #include "app/image/DibResample.h"
 #include "bench/bench_photo.h"
+#include "bench/bench_run.h"
 #include "engine/core/DibImage.h"
 #include "engine/pixel/blur_iir.h"
 #include "platform/threads.h"
@@ -11,14 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
-#include <sched.h>
-
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 using namespace app;
+using benchrun::OneProcessor;
 
 namespace {
 
@@ -58,25 +58,6 @@ VipsImage* vipsPhoto()
     return vips_image_new_from_memory(
         bytes.data(), bytes.size(), benchphoto::kWidth, benchphoto::kHeight, 3, VIPS_FORMAT_UCHAR);
 }
-
-// Keeps this thread, and every worker it starts, on the processor it runs on while it lives.
-class OneProcessor {
-public:
-    OneProcessor()
-    {
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        sched_setaffinity(0, sizeof one, &one);
-    }
-    ~OneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-private:
-    cpu_set_t saved_;
-};
 
 // The benchmark's "threads" argument: 1 for one processor, 0 for every usable one.
 bool oneThread(const benchmark::State& state, int argument)
@@ -127,28 +108,53 @@ void LanczosFitLibvips(benchmark::State& state)
     state.counters["workers"] = vips_concurrency_get();
 }
 
-// Our sigma and libvips' are the same number; the kernels differ in shape (see the report).
+// The blur both sides do: a Gaussian of standard deviation `sigma` over libvips' own mask (the
+// width its gaussblur takes by default), written into fresh memory the size of the photo.
+// Ours' sigma argument is the Gaussian's standard deviation times the square root of 2.
+struct SameBlur {
+    double sigma;
+    int halfWidth;
+};
+
+SameBlur sameBlur(double sigma)
+{
+    static VipsStart start;
+    VipsImage* mask = nullptr;
+    // libvips' gaussblur default smallest amplitude of the mask.
+    if (vips_gaussmat(&mask, sigma, 0.2, "separable", TRUE, nullptr))
+        vips_error_exit(nullptr);
+    const SameBlur blur { sigma, mask->Xsize / 2 };
+    g_object_unref(mask);
+    return blur;
+}
+
 void GaussianBlurOurs(benchmark::State& state)
 {
     std::optional<OneProcessor> pin;
     if (oneThread(state, 1))
         pin.emplace();
-    CDibImage image;
-    image.Attach(DuplicateDib(photo()));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(image.GaussianBlur(0.0, double(state.range(0)), nullptr));
+    const SameBlur blur = sameBlur(double(state.range(0)));
+    for (auto _ : state) {
+        // The copy is ours' fresh output: libvips writes its result into new memory too.
+        CDibImage image;
+        image.Attach(DuplicateDib(photo()));
+        benchmark::DoNotOptimize(image.GaussianBlur(blur.halfWidth + 0.5, blur.sigma * std::sqrt(2.0), nullptr));
+    }
+    state.counters["mask"] = 2 * blur.halfWidth + 1;
     state.counters["workers"] = platform::UsableProcessorCount();
 }
 
 void GaussianBlurLibvips(benchmark::State& state)
 {
     vips_concurrency_set(oneThread(state, 1) ? 1 : int(platform::UsableProcessorCount()));
-    vipsPhoto();
+    const SameBlur blur = sameBlur(double(state.range(0)));
+    photoBytes();
     for (auto _ : state) {
         VipsImage* in = vipsPhoto();
         VipsImage* out = nullptr;
-        finishVips(state, in, out, vips_gaussblur(in, &out, double(state.range(0)), nullptr));
+        finishVips(state, in, out, vips_gaussblur(in, &out, blur.sigma, nullptr));
     }
+    state.counters["mask"] = 2 * blur.halfWidth + 1;
     state.counters["workers"] = vips_concurrency_get();
 }
 
