@@ -79,6 +79,26 @@ TEST(Morphology, GrowAndShrinkMatchAnIndependentEllipticalMorphology)
     }
 }
 
+TEST(Morphology, GrowOfAnAllOrNothingMaskMatchesAnIndependentEllipticalMorphology)
+{
+    // Masks of only 0 and 255 take their own road; sparse dots, dense noise, and radii beyond the
+    // mask's size.
+    struct Case {
+        int w, h, rx, ry, percent;
+    } cases[] = { { 23, 17, 1, 1, 10 }, { 31, 29, 3, 2, 8 }, { 40, 25, 2, 5, 2 }, { 20, 20, 6, 6, 3 },
+        { 33, 21, 4, 1, 90 }, { 12, 40, 1, 7, 60 }, { 5, 4, 9, 9, 20 }, { 30, 9, 25, 40, 1 } };
+    std::uint32_t seed = 11;
+    for (const Case& c : cases) {
+        Planes mask = RandomMask(c.w, c.h, seed++, c.percent);
+        for (auto& v : mask.color)
+            v = v >= 128 ? 255 : 0;
+        Planes grown = mask;
+        PixelRegion rg = grown.region();
+        ASSERT_TRUE(GrowRegion(&rg, c.rx, c.ry));
+        EXPECT_EQ(grown.color, BruteForce(mask, c.rx, c.ry, true, 0).color) << "grow " << c.rx << "x" << c.ry;
+    }
+}
+
 TEST(Morphology, GrowShrinkEdgeCases)
 {
     Planes dot(5, 5, 1, false);
