@@ -457,40 +457,71 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
         return true;
     }
 
-    // density(i, j): the ellipse's falloff at offset (i, j), highest at its centre.
-    const long long densityWidth = 2LL * ry + 1;
-    auto density = AllocPixelArray<std::uint8_t>((2LL * rx + 1) * densityWidth);
-    auto nearest = AllocPixelArray<int>(w); // distance to the nearest transition in the column, or a large value
+    // The falloff at (i, j) from an outline pixel is 255 (1 - sqrt(d)) with d = tj^2 / ry^2 + ti^2 / rx^2,
+    // ti = |i| - 0.5 and tj = |j| - 0.5 (0 on the axes), so the brightest outline pixel is the one of the
+    // least d. Each column gives only its vertically nearest outline pixel; along the row the least d is
+    // the lower envelope of one curve per column, each of which, once a column to its right beats it,
+    // stays beaten further right. So the row costs its width, whatever the radii.
+    auto nearest = AllocPixelArray<int>(w); // distance to the nearest transition in the column, or kFar
     auto lastAbove = AllocPixelArray<int>(w);
     auto nextBelow = AllocPixelArray<int>(w);
+    auto hull = AllocPixelArray<int>(w); // the columns of the envelope, left to right
+    auto from = AllocPixelArray<int>(w); // where each of them starts to be the least
     auto out = AllocPixelArray<std::uint8_t>(w);
-    if (!density || !nearest || !lastAbove || !nextBelow || !out)
+    if (!nearest || !lastAbove || !nextBelow || !hull || !from || !out)
         return false;
-    for (int i = -rx; i <= rx; ++i)
-        for (int j = -ry; j <= ry; ++j) {
-            const double ti = i == 0 ? 0.0 : std::abs(i) - 0.5;
-            const double tj = j == 0 ? 0.0 : std::abs(j) - 0.5;
-            const double d = tj * tj / (double(ry) * ry) + ti * ti / (double(rx) * rx);
-            density[(i + rx) * densityWidth + (j + ry)]
-                = d < 1 ? static_cast<std::uint8_t>(255 * (1 - std::sqrt(d))) : 0;
+    const double rx2 = double(rx) * rx, ry2 = double(ry) * ry;
+    auto offset = [](long long k) { return k == 0 ? 0.0 : static_cast<double>(k < 0 ? -k : k) - 0.5; };
+    // d of column q's outline pixel seen from column x.
+    auto falloff = [&](int q, int x) {
+        const double ti = offset(static_cast<long long>(x) - q), tj = offset(nearest[q]);
+        return tj * tj / ry2 + ti * ti / rx2;
+    };
+    // The first column in [low, w) where q (right of p) is at least as near as p; w when none.
+    auto overtakes = [&](int p, int q, int low) {
+        int high = w;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (falloff(q, mid) <= falloff(p, mid))
+                high = mid;
+            else
+                low = mid + 1;
         }
+        return low;
+    };
     constexpr int kFar = ColumnNearest::kFar;
     auto marked = [&](int x, int y) { return transition(y)[x] != 0; };
     ColumnNearest column(lastAbove.get(), nextBelow.get(), w, h, ry);
     column.Start(marked);
     for (int y = 0; y < h; ++y) {
+        int top = -1;
         for (int x = 0; x < w; ++x) {
             const long long d = column.Step(marked, x, y);
             nearest[x] = d <= ry ? static_cast<int>(d) : kFar;
-        }
-        for (int x = 0; x < w; ++x) {
-            int best = 0;
-            for (int i = std::max(-rx, -x); i <= std::min(rx, w - 1 - x) && best < 255; ++i) {
-                const int d = nearest[x + i];
-                if (d != kFar)
-                    best = std::max<int>(best, density[(i + rx) * densityWidth + (d + ry)]);
+            if (nearest[x] == kFar)
+                continue;
+            int start = 0;
+            while (top >= 0) {
+                start = overtakes(hull[top], x, from[top]);
+                if (start > from[top])
+                    break;
+                --top; // never the least: the new column is at least as near from where that one starts
+                start = 0;
             }
-            out[x] = static_cast<std::uint8_t>(best);
+            if (start >= w)
+                continue;
+            hull[++top] = x;
+            from[top] = start;
+        }
+        for (int x = 0, k = 0; x < w; ++x) {
+            if (top < 0) {
+                out[x] = 0;
+                continue;
+            }
+            while (k < top && from[k + 1] <= x)
+                ++k;
+            const double d = falloff(hull[k], x);
+            out[x] = d < 1 ? static_cast<std::uint8_t>(255 * (1 - std::sqrt(d))) : 0;
         }
         writeRow(y, out.get());
     }
