@@ -27,11 +27,6 @@ ImportCombiner& Combiner()
     return combiner;
 }
 
-bool SizeAllowed(long long width, long long height)
-{
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
-}
-
 void Erase(std::vector<ImportLayer*>& list, const ImportLayer* layer)
 {
     list.erase(std::remove(list.begin(), list.end(), layer), list.end());
@@ -127,6 +122,11 @@ bool CombineKindFor(ImportLayerType merged, int sourceBytes, ImportCombineKind* 
 
 } // namespace
 
+bool LayerSizeAllowed(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
 ImportLayerMask::ImportLayerMask() = default;
 ImportLayerMask::~ImportLayerMask() = default;
 ImportLayer::ImportLayer() = default;
@@ -136,7 +136,7 @@ void SetImportCombiner(ImportCombiner combiner) { Combiner() = combiner; }
 
 ImportImage* NewImportImage(int width, int height, int baseType)
 {
-    if (!SizeAllowed(width, height) || baseType < kImportBaseRgb || baseType > kImportBaseIndexed)
+    if (!LayerSizeAllowed(width, height) || baseType < kImportBaseRgb || baseType > kImportBaseIndexed)
         return nullptr;
     auto* image = new ImportImage;
     image->width = width;
@@ -167,7 +167,7 @@ void SetImportUnit(ImportImage* image, int unit)
 ImportLayer* NewImportLayer(
     ImportImage* image, int width, int height, int type, double opacityPercent, int mode, const char* /*name*/)
 {
-    if (!image || !SizeAllowed(width, height) || type < kImportRgb || type > kImportIndexedAlpha
+    if (!image || !LayerSizeAllowed(width, height) || type < kImportRgb || type > kImportIndexedAlpha
         || !(opacityPercent >= 0 && opacityPercent <= 100) || mode < 0 || mode > 15)
         return nullptr;
     auto layer = std::make_unique<ImportLayer>();
@@ -346,7 +346,8 @@ ImportLayer* MergeImportLayers(ImportImage* image, const std::vector<ImportLayer
         return nullptr;
     }
     // A box past the range of a layer's offset or size cannot become a layer.
-    if (box.Empty() || box.left < INT_MIN || box.top < INT_MIN || !SizeAllowed(box.right - box.left, box.bottom - box.top))
+    if (box.Empty() || box.left < INT_MIN || box.top < INT_MIN
+        || !LayerSizeAllowed(box.right - box.left, box.bottom - box.top))
         return nullptr;
     const int boxWidth = static_cast<int>(box.right - box.left), boxHeight = static_cast<int>(box.bottom - box.top);
 

@@ -12,6 +12,9 @@ namespace engine {
 
 class CDibImage;
 
+// Whether the engine makes a layer of this size: larger ones are refused before any pixel is allocated.
+bool LayerSizeAllowed(long long width, long long height);
+
 enum ImportBaseType : int { kImportBaseRgb = 0, kImportBaseGrey = 1, kImportBaseIndexed = 2 };
 
 // A layer's pixel kind. Colour bytes stay in the order the reader writes them (red first) until

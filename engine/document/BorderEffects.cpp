@@ -1,6 +1,7 @@
 // The fuzzy, glow and neon borders of the document and their editor commands, each built from
 // new layers, selection operations, fills, blurs and merges.
 #include "engine/core/EngineSettings.h"
+#include "engine/core/ImportImage.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/EffectHelpers.h"
@@ -124,7 +125,10 @@ void CImageDoc::applyGlow(CSprite* reference, CSprite* glow, int width, COLORREF
 bool CImageDoc::NeonLayer(int width, COLORREF colour)
 {
     CDibImage* active = GetActiveImage();
-    if (!active || !selection || !UsableMargin(width, active->width, active->height))
+    // The canvas grows by the width on every side; one no layer of the engine could hold is
+    // refused before anything is allocated.
+    if (!active || !selection || !UsableMargin(width, active->width, active->height)
+        || !LayerSizeAllowed(active->width + 2LL * width, active->height + 2LL * width))
         return false;
     UndoGroupScope group(*this, res::IDS_EFFECT_NEON);
     const int w = active->width, h = active->height;

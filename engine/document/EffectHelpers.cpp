@@ -95,8 +95,14 @@ void CImageDoc::FillEdgeBand(CSprite* layer, int width)
     // for the whole image and the fill would cover the layer.
     if (!layer || !selection || width <= 0)
         return;
-    selection->SelectAll();
-    selection->Shrink(width, width, false);
+    // The canvas shrunk by the width is the rectangle inset by it, so the band is drawn as that
+    // rectangle inverted: no morphology over the whole canvas, whatever the width. A width past
+    // the middle leaves no inset, and the band covers everything.
+    selection->Clear(true);
+    const long long insetW = static_cast<long long>(selection->Width()) - 2LL * width;
+    const long long insetH = static_cast<long long>(selection->Height()) - 2LL * width;
+    if (insetW > 0 && insetH > 0)
+        selection->CombineRect(kChannelAdd, width, width, static_cast<int>(insetW), static_cast<int>(insetH));
     selection->Invert();
     FillSelection(layer->GetImage(), kFillKindBackground);
     selection->Clear(true);

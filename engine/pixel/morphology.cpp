@@ -244,12 +244,143 @@ template <bool Grow> bool MorphRegion(const PixelRegion* region, int rx, int ry,
     return true;
 }
 
+// Per column, the rows of the nearest marked pixel at or above the current row and below it within
+// `reach` rows, kept up to date row by row. The look-ahead scans of a column cover disjoint stretches,
+// so a whole pass reads each column once.
+class ColumnNearest {
+public:
+    static constexpr int kFar = 1 << 30;
+
+    ColumnNearest(int* lastAbove, int* nextBelow, int w, int h, int reach)
+        : lastAbove_(lastAbove)
+        , nextBelow_(nextBelow)
+        , w_(w)
+        , h_(h)
+        , reach_(reach)
+    {
+    }
+
+    template <typename Marked> void Start(Marked marked)
+    {
+        for (int x = 0; x < w_; ++x) {
+            lastAbove_[x] = -kFar;
+            nextBelow_[x] = findBelow(marked, x, 0);
+        }
+    }
+
+    // The vertical distance from (x, y) to the nearest marked pixel of column x; rows are visited
+    // from the top, every column of a row before the next row.
+    template <typename Marked> long long Step(Marked marked, int x, int y)
+    {
+        if (marked(x, y))
+            lastAbove_[x] = y;
+        if (nextBelow_[x] <= y)
+            nextBelow_[x] = findBelow(marked, x, y + 1);
+        else if (nextBelow_[x] == kFar && static_cast<long long>(y) + reach_ < h_ && marked(x, y + reach_))
+            nextBelow_[x] = y + reach_;
+        return std::min(static_cast<long long>(y) - lastAbove_[x], static_cast<long long>(nextBelow_[x]) - y);
+    }
+
+private:
+    template <typename Marked> int findBelow(Marked marked, int x, int from) const
+    {
+        for (int r = from; r <= std::min<long long>(from + static_cast<long long>(reach_) - 1, h_ - 1); ++r)
+            if (marked(x, r))
+                return r;
+        return kFar;
+    }
+
+    int* lastAbove_;
+    int* nextBelow_;
+    int w_, h_, reach_;
+};
+
+// Grow of a mask that holds only 0 and 255, in time linear in the region whatever the radii. A pixel
+// (x + i, y) is set when some column x holds a set pixel within height[i] rows of y, so each column
+// needs only its vertical distance to the nearest set pixel, and that distance reaches a run of
+// columns either side. The region is unchanged when the mask is not two-valued or memory fails.
+enum class TwoValued { kDone, kNotTwoValued, kNoMemory };
+TwoValued GrowTwoValued(const PixelRegion* region, int rx, int ry)
+{
+    const int w = region->width, h = region->height;
+    const RegionAccess access(*region);
+    const int bytes = region->bytes;
+    auto mask = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * h);
+    auto lastAbove = AllocPixelArray<int>(w);
+    auto nextBelow = AllocPixelArray<int>(w);
+    auto cover = AllocPixelArray<int>(static_cast<long long>(w) + 1);
+    // reach[d]: how many columns either side a set pixel d rows away still reaches.
+    const int maxDistance = std::min(ry, h);
+    auto reach = AllocPixelArray<int>(static_cast<long long>(maxDistance) + 1);
+    if (!mask || !lastAbove || !nextBelow || !cover || !reach)
+        return TwoValued::kNoMemory;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = access.color(region->x, region->y + y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t v = row ? MaskByte(const_cast<std::uint8_t*>(row), x, bytes) : 0;
+            if (v != 0 && v != 255)
+                return TwoValued::kNotTwoValued;
+            mask[static_cast<std::ptrdiff_t>(y) * w + x] = v;
+        }
+    }
+    // The ellipse's heights as ComputeEllipseHeights gives them (without its 16-bit limit), falling with
+    // the column offset.
+    auto height = [&](int i) {
+        const double t = i == 0 ? 0.0 : i - 0.5;
+        return static_cast<long long>(
+            std::floor(static_cast<double>(ry) / rx * std::sqrt(static_cast<double>(rx) * rx - t * t) + 0.5));
+    };
+    for (int d = 0; d <= maxDistance; ++d) {
+        int low = 0, high = rx; // height(low) >= d holds throughout
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (height(mid) >= d)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        reach[d] = low;
+    }
+    auto set = [&](int x, int y) { return mask[static_cast<std::ptrdiff_t>(y) * w + x] != 0; };
+    ColumnNearest nearest(lastAbove.get(), nextBelow.get(), w, h, ry);
+    nearest.Start(set);
+    for (int y = 0; y < h; ++y) {
+        std::fill(cover.get(), cover.get() + w + 1, 0);
+        for (int x = 0; x < w; ++x) {
+            const long long d = nearest.Step(set, x, y);
+            if (d > maxDistance)
+                continue;
+            const long long r = reach[d];
+            ++cover[std::max<long long>(x - r, 0)];
+            --cover[std::min<long long>(x + r + 1, w)];
+        }
+        std::uint8_t* row = access.color(region->x, region->y + y);
+        int covered = 0;
+        for (int x = 0; x < w; ++x) {
+            covered += cover[x];
+            if (row)
+                MaskByte(row, x, bytes) = covered > 0 ? 255 : 0;
+        }
+    }
+    return TwoValued::kDone;
+}
+
 } // namespace
 
 bool GrowRegion(const PixelRegion* region, int rx, int ry)
 {
     if (rx < 1 || ry < 1)
         return true;
+    if (region->width <= 0 || region->height <= 0)
+        return true;
+    switch (GrowTwoValued(region, rx, ry)) {
+    case TwoValued::kDone:
+        return true;
+    case TwoValued::kNoMemory:
+        return false;
+    case TwoValued::kNotTwoValued:
+        break;
+    }
     return MorphRegion<true>(region, rx, ry, 0);
 }
 
@@ -326,55 +457,71 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
         return true;
     }
 
-    // density(i, j): the ellipse's falloff at offset (i, j), highest at its centre.
-    const long long densityWidth = 2LL * ry + 1;
-    auto density = AllocPixelArray<std::uint8_t>((2LL * rx + 1) * densityWidth);
-    auto nearest = AllocPixelArray<int>(w); // distance to the nearest transition in the column, or a large value
+    // The falloff at (i, j) from an outline pixel is 255 (1 - sqrt(d)) with d = tj^2 / ry^2 + ti^2 / rx^2,
+    // ti = |i| - 0.5 and tj = |j| - 0.5 (0 on the axes), so the brightest outline pixel is the one of the
+    // least d. Each column gives only its vertically nearest outline pixel; along the row the least d is
+    // the lower envelope of one curve per column, each of which, once a column to its right beats it,
+    // stays beaten further right. So the row costs its width, whatever the radii.
+    auto nearest = AllocPixelArray<int>(w); // distance to the nearest transition in the column, or kFar
     auto lastAbove = AllocPixelArray<int>(w);
     auto nextBelow = AllocPixelArray<int>(w);
+    auto hull = AllocPixelArray<int>(w); // the columns of the envelope, left to right
+    auto from = AllocPixelArray<int>(w); // where each of them starts to be the least
     auto out = AllocPixelArray<std::uint8_t>(w);
-    if (!density || !nearest || !lastAbove || !nextBelow || !out)
+    if (!nearest || !lastAbove || !nextBelow || !hull || !from || !out)
         return false;
-    for (int i = -rx; i <= rx; ++i)
-        for (int j = -ry; j <= ry; ++j) {
-            const double ti = i == 0 ? 0.0 : std::abs(i) - 0.5;
-            const double tj = j == 0 ? 0.0 : std::abs(j) - 0.5;
-            const double d = tj * tj / (double(ry) * ry) + ti * ti / (double(rx) * rx);
-            density[(i + rx) * densityWidth + (j + ry)]
-                = d < 1 ? static_cast<std::uint8_t>(255 * (1 - std::sqrt(d))) : 0;
-        }
-    constexpr int kFar = 1 << 30;
-    auto findBelow = [&](int x, int from) {
-        for (int r = from; r <= std::min(from + ry - 1, h - 1); ++r)
-            if (transition(r)[x])
-                return r;
-        return kFar;
+    const double rx2 = double(rx) * rx, ry2 = double(ry) * ry;
+    auto offset = [](long long k) { return k == 0 ? 0.0 : static_cast<double>(k < 0 ? -k : k) - 0.5; };
+    // d of column q's outline pixel seen from column x.
+    auto falloff = [&](int q, int x) {
+        const double ti = offset(static_cast<long long>(x) - q), tj = offset(nearest[q]);
+        return tj * tj / ry2 + ti * ti / rx2;
     };
-    for (int x = 0; x < w; ++x) {
-        lastAbove[x] = -kFar;
-        nextBelow[x] = findBelow(x, 1);
-    }
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (transition(y)[x])
-                lastAbove[x] = y;
-            if (nextBelow[x] <= y)
-                nextBelow[x] = findBelow(x, y + 1);
-            else if (nextBelow[x] == kFar && y + ry < h && transition(y + ry)[x])
-                nextBelow[x] = y + ry;
-            const long long up = static_cast<long long>(y) - lastAbove[x];
-            const long long down = static_cast<long long>(nextBelow[x]) - y;
-            const long long d = std::min(up, down);
-            nearest[x] = d <= ry ? static_cast<int>(d) : kFar;
+    // The first column in [low, w) where q (right of p) is at least as near as p; w when none.
+    auto overtakes = [&](int p, int q, int low) {
+        int high = w;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (falloff(q, mid) <= falloff(p, mid))
+                high = mid;
+            else
+                low = mid + 1;
         }
+        return low;
+    };
+    constexpr int kFar = ColumnNearest::kFar;
+    auto marked = [&](int x, int y) { return transition(y)[x] != 0; };
+    ColumnNearest column(lastAbove.get(), nextBelow.get(), w, h, ry);
+    column.Start(marked);
+    for (int y = 0; y < h; ++y) {
+        int top = -1;
         for (int x = 0; x < w; ++x) {
-            int best = 0;
-            for (int i = std::max(-rx, -x); i <= std::min(rx, w - 1 - x) && best < 255; ++i) {
-                const int d = nearest[x + i];
-                if (d != kFar)
-                    best = std::max<int>(best, density[(i + rx) * densityWidth + (d + ry)]);
+            const long long d = column.Step(marked, x, y);
+            nearest[x] = d <= ry ? static_cast<int>(d) : kFar;
+            if (nearest[x] == kFar)
+                continue;
+            int start = 0;
+            while (top >= 0) {
+                start = overtakes(hull[top], x, from[top]);
+                if (start > from[top])
+                    break;
+                --top; // never the least: the new column is at least as near from where that one starts
+                start = 0;
             }
-            out[x] = static_cast<std::uint8_t>(best);
+            if (start >= w)
+                continue;
+            hull[++top] = x;
+            from[top] = start;
+        }
+        for (int x = 0, k = 0; x < w; ++x) {
+            if (top < 0) {
+                out[x] = 0;
+                continue;
+            }
+            while (k < top && from[k + 1] <= x)
+                ++k;
+            const double d = falloff(hull[k], x);
+            out[x] = d < 1 ? static_cast<std::uint8_t>(255 * (1 - std::sqrt(d))) : 0;
         }
         writeRow(y, out.get());
     }

@@ -46,6 +46,39 @@ Planes BruteForce(const Planes& in, int rx, int ry, bool grow, int outside)
     return out;
 }
 
+// Independent border: each pixel takes the ellipse's falloff 255 (1 - sqrt(d)) of the nearest outline pixel
+// around it, d = tj^2 / ry^2 + ti^2 / rx^2 with ti = |i| - 0.5 and tj = |j| - 0.5 (0 on the axes). An outline
+// pixel is a set one with an unset neighbour; rows beyond the mask repeat its edge rows.
+Planes BruteForceBorder(const Planes& in, int rx, int ry)
+{
+    const int w = in.width, h = in.height;
+    auto setAt = [&](int x, int y) { return in.color[std::size_t(std::clamp(y, 0, h - 1)) * w + x] >= 128; };
+    Planes out = in;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int best = 0;
+            for (int i = -rx; i <= rx; ++i)
+                for (int j = -ry; j <= ry; ++j) {
+                    const int xx = x + i, yy = y + j;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h || !setAt(xx, yy))
+                        continue;
+                    bool outline = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (xx + dx >= 0 && xx + dx < w && !setAt(xx + dx, yy + dy))
+                                outline = true;
+                    if (!outline)
+                        continue;
+                    const double ti = i ? std::abs(i) - 0.5 : 0, tj = j ? std::abs(j) - 0.5 : 0;
+                    const double d = tj * tj / (double(ry) * ry) + ti * ti / (double(rx) * rx);
+                    if (d < 1)
+                        best = std::max(best, int(255 * (1 - std::sqrt(d))));
+                }
+            out.color[std::size_t(y) * w + x] = std::uint8_t(best);
+        }
+    return out;
+}
+
 } // namespace
 
 TEST(Morphology, EllipseHeights)
@@ -76,6 +109,26 @@ TEST(Morphology, GrowAndShrinkMatchAnIndependentEllipticalMorphology)
             EXPECT_EQ(shrunk.color, BruteForce(mask, c.rx, c.ry, false, edgeLock ? 255 : 0).color)
                 << "shrink " << c.rx << "x" << c.ry << " edge lock " << edgeLock;
         }
+    }
+}
+
+TEST(Morphology, GrowOfAnAllOrNothingMaskMatchesAnIndependentEllipticalMorphology)
+{
+    // Masks of only 0 and 255 take their own road; sparse dots, dense noise, and radii beyond the
+    // mask's size.
+    struct Case {
+        int w, h, rx, ry, percent;
+    } cases[] = { { 23, 17, 1, 1, 10 }, { 31, 29, 3, 2, 8 }, { 40, 25, 2, 5, 2 }, { 20, 20, 6, 6, 3 },
+        { 33, 21, 4, 1, 90 }, { 12, 40, 1, 7, 60 }, { 5, 4, 9, 9, 20 }, { 30, 9, 25, 40, 1 } };
+    std::uint32_t seed = 11;
+    for (const Case& c : cases) {
+        Planes mask = RandomMask(c.w, c.h, seed++, c.percent);
+        for (auto& v : mask.color)
+            v = v >= 128 ? 255 : 0;
+        Planes grown = mask;
+        PixelRegion rg = grown.region();
+        ASSERT_TRUE(GrowRegion(&rg, c.rx, c.ry));
+        EXPECT_EQ(grown.color, BruteForce(mask, c.rx, c.ry, true, 0).color) << "grow " << c.rx << "x" << c.ry;
     }
 }
 
@@ -145,42 +198,34 @@ TEST(Morphology, Border)
         for (int x = 0; x < 7; ++x)
             EXPECT_EQ(wide.px(x, y)[0], wide.px(6 - x, y)[0]) << x << "," << y;
 
-    // On noise: each pixel takes the ellipse's falloff 255 (1 - sqrt(d)) of the nearest outline pixel around it,
-    // d = tj^2 / ry^2 + ti^2 / rx^2 with ti = |i| - 0.5 and tj = |j| - 0.5 (0 on the axes).
-    const int rx = 3, ry = 2;
-    const Planes noise = RandomMask(26, 19, 5, 50);
-    Planes bordered = noise;
-    PixelRegion rn = bordered.region();
-    ASSERT_TRUE(BorderRegion(&rn, rx, ry));
-    auto setAt = [&](int x, int y) { return noise.color[std::size_t(std::clamp(y, 0, 18)) * 26 + x] >= 128; };
-    for (int y = 0; y < 19; ++y)
-        for (int x = 0; x < 26; ++x) {
-            int best = 0;
-            for (int i = -rx; i <= rx; ++i)
-                for (int j = -ry; j <= ry; ++j) {
-                    const int xx = x + i, yy = y + j;
-                    if (xx < 0 || yy < 0 || xx >= 26 || yy >= 19 || !setAt(xx, yy))
-                        continue;
-                    bool outline = false;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            if (xx + dx >= 0 && xx + dx < 26 && !setAt(xx + dx, yy + dy))
-                                outline = true;
-                    if (!outline)
-                        continue;
-                    const double ti = i ? std::abs(i) - 0.5 : 0, tj = j ? std::abs(j) - 0.5 : 0;
-                    const double d = tj * tj / (ry * ry) + ti * ti / (rx * rx);
-                    if (d < 1)
-                        best = std::max(best, int(255 * (1 - std::sqrt(d))));
-                }
-            ASSERT_EQ(bordered.px(x, y)[0], best) << x << "," << y;
-        }
-
     Planes cleared = rect;
     PixelRegion rc = cleared.region();
     ASSERT_TRUE(BorderRegion(&rc, 0, 3));
     EXPECT_EQ(cleared.color, std::vector<std::uint8_t>(56, 0));
     ASSERT_TRUE(BorderRegion(&rw, -1, 2));
+}
+
+TEST(Morphology, BorderMatchesAnIndependentEllipticalFalloff)
+{
+    // Noise of many outline pixels, sparse dots, a disc; round and flattened ellipses, radii beyond
+    // the mask.
+    Planes disc(37, 31, 1, false);
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 37; ++x)
+            disc.px(x, y)[0] = (x - 18) * (x - 18) + (y - 15) * (y - 15) < 120 ? 255 : 0;
+    struct Case {
+        Planes mask;
+        int rx, ry;
+    } cases[] = { { RandomMask(26, 19, 5, 50), 3, 2 }, { RandomMask(26, 19, 6, 50), 2, 5 },
+        { RandomMask(40, 33, 7, 97), 6, 6 }, { RandomMask(30, 20, 8, 80), 1, 4 }, { RandomMask(9, 7, 9, 60), 12, 15 },
+        { disc, 4, 4 }, { disc, 9, 3 }, { disc, 1, 2 }, { disc, 40, 40 } };
+    for (const Case& c : cases) {
+        Planes bordered = c.mask;
+        PixelRegion r = bordered.region();
+        ASSERT_TRUE(BorderRegion(&r, c.rx, c.ry));
+        EXPECT_EQ(bordered.color, BruteForceBorder(c.mask, c.rx, c.ry).color)
+            << c.mask.width << "x" << c.mask.height << " radii " << c.rx << "," << c.ry;
+    }
 }
 
 TEST(Morphology, GaussianBlurMatchesItsClampedConvolution)

@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 #include "platform/patternart.h"
 #include "platform/process_params.h"
+#include "tests/crashers.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,18 @@ protected:
         const bool made = writeBmp(result, file(out));
         platform::GlobalFree(result);
         return made;
+    }
+
+    // A border effect on the 400x300 photo in red, with a green background colour.
+    static ProcessParams borderParams(int op, int width, int value2)
+    {
+        ProcessParams p {};
+        p.Op = op;
+        p.Value1 = width, p.Value2 = value2;
+        p.Color = platform::RGB(255, 0, 0);
+        p.BackColor = platform::RGB(0, 255, 0);
+        p.Image = readDib(file("photo24.bmp"));
+        return p;
     }
 
     static ProcessParams matParams(int mode)
@@ -403,13 +416,7 @@ TEST_F(ProcessTest, BordersKeepOrGrowTheCanvasAroundThePhoto)
     std::string sheet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
-        ProcessParams p {};
-        p.Op = c.op;
-        p.Value1 = c.width, p.Value2 = c.value2;
-        p.Color = platform::RGB(255, 0, 0);
-        p.BackColor = platform::RGB(0, 255, 0);
-        p.Image = readDib(file("photo24.bmp"));
-        ASSERT_TRUE(run(p, c.out));
+        ASSERT_TRUE(run(borderParams(c.op, c.width, c.value2), c.out));
         EXPECT_EQ(sizeOf(file(c.out)), c.size);
         // The middle of the photo is untouched, wherever it landed.
         magick(file(c.out) + " -crop 200x150+" + std::to_string(c.photoAt + 100) + "+" + std::to_string(c.photoAt + 75)
@@ -532,6 +539,43 @@ TEST_F(ProcessTest, HostileNumbersAreClampedOrRefused)
     };
     EXPECT_EQ(shadow(INT_MAX), shadow(100));
     EXPECT_EQ(shadow(INT_MIN), shadow(0));
+}
+
+TEST_F(ProcessTest, BordersWiderThanThePhotoCoverItWithoutHugeWork)
+{
+    // The fuzzy band and the glow wider than the photo take all of it, in memory of the picture's
+    // order whatever the width; the neon margin would make a canvas no layer may have, so it is
+    // refused before anything is allocated.
+    struct Case {
+        int op, value2;
+        bool made;
+        const char* out;
+        int width = 5000;
+    };
+    const Case cases[] = {
+        { platform::kProcessFuzzyBorder, 4, true, "wide-fuzzy.bmp" },
+        { platform::kProcessFuzzyBorder, 4, true, "widest-fuzzy.bmp", 12000 },
+        { platform::kProcessGlowBorder, 0, true, "widest-glow.bmp", 65536 },
+        { platform::kProcessGlowBorder, 0, true, "wide-glow.bmp" },
+        { platform::kProcessNeonBorder, 0, false, "wide-neon.bmp" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        bool made = false;
+        const auto largest
+            = testsupport::LargestAllocation([&] { made = run(borderParams(c.op, c.width, c.value2), c.out); });
+        ASSERT_EQ(made, c.made);
+        if (largest)
+            EXPECT_LT(*largest, std::size_t { 200 } << 20);
+        if (!made)
+            continue;
+        EXPECT_EQ(sizeOf(file(c.out)), "400x300");
+        for (const auto& [x, y] : { std::pair { 0, 0 }, { 200, 150 }, { 399, 299 } }) {
+            const std::array<int, 3> rgb = rgbOf(pixelAt(file(c.out), x, y));
+            EXPECT_TRUE(rgb[0] >= 200 && rgb[1] <= 60 && rgb[2] <= 60) << x << "," << y << " " << rgb[0] << ","
+                                                                       << rgb[1] << "," << rgb[2];
+        }
+    }
 }
 
 std::size_t allocatedBytes()
