@@ -2,6 +2,7 @@
 // that edge is, for the entry point's frame layer and, as the decorative border, for the
 // active layer itself.
 #include "engine/core/EngineSettings.h"
+#include "engine/core/ImportImage.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/BucketFill.h"
 #include "engine/document/CImageDoc.h"
@@ -21,7 +22,10 @@ namespace engine {
 bool CImageDoc::Border3D(int width, int patternIndex)
 {
     CDibImage* active = GetActiveImage();
-    if (!active || !selection || !UsableMargin(width, active->width, active->height))
+    // The border's layers are as large as the grown canvas: a width that no layer may hold is
+    // refused before anything is allocated, instead of minutes of work on gigabytes.
+    if (!active || !selection || !UsableMargin(width, active->width, active->height)
+        || !LayerSizeAllowed(active->width + 2LL * width + 2, active->height + 2LL * width + 2))
         return false;
     ResizeCanvas(active->width + 2 * width + 2, active->height + 2 * width + 2, canvasWidth, canvasHeight,
         kAnchorCenter, kEffectWhite);

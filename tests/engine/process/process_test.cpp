@@ -544,8 +544,8 @@ TEST_F(ProcessTest, HostileNumbersAreClampedOrRefused)
 TEST_F(ProcessTest, BordersWiderThanThePhotoCoverItWithoutHugeWork)
 {
     // The fuzzy band and the glow wider than the photo take all of it, in memory of the picture's
-    // order whatever the width; the neon margin would make a canvas no layer may have, so it is
-    // refused before anything is allocated.
+    // order whatever the width; the neon and 3D pattern margins would make a canvas no layer may
+    // have, so they are refused before anything is allocated.
     struct Case {
         int op, value2;
         bool made;
@@ -558,6 +558,7 @@ TEST_F(ProcessTest, BordersWiderThanThePhotoCoverItWithoutHugeWork)
         { platform::kProcessGlowBorder, 0, true, "widest-glow.bmp", 65536 },
         { platform::kProcessGlowBorder, 0, true, "wide-glow.bmp" },
         { platform::kProcessNeonBorder, 0, false, "wide-neon.bmp" },
+        { platform::kProcessBorder3D, 0, false, "wide-3d.bmp" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
