@@ -2,6 +2,7 @@
 // is its byte count plus one, then its bytes and a NUL.
 #include "app/wizard/ProjectFileFormat.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -213,9 +214,11 @@ std::optional<std::string> EncodeProjectFile(const ProjectSettings& record, cons
         putInt(out, record.*slot.field);
     // Only when there is something to keep, so a project without framed files is stored as before.
     if (!style && !record.framedWith.empty()) {
+        // Each entry is its fingerprint, the path's length and the path: a file name may hold any
+        // separator, so the path is counted rather than ended.
         std::string framed;
         for (const auto& [path, fingerprint] : record.framedWith)
-            framed += path + '|' + fingerprint + '|';
+            framed += fingerprint + '|' + std::to_string(path.size()) + '|' + path;
         if (!putText(out, framed))
             return std::nullopt;
     }
@@ -251,15 +254,21 @@ bool DecodeProjectFile(std::string_view bytes, ProjectSettings& record, bool sty
     std::string framed;
     if (!reader.readText(&framed))
         return false;
-    // Pairs of path and fingerprint; a last entry without its fingerprint is no record.
+    // Entries of fingerprint, path length and path; a damaged entry ends the record there.
     record.framedWith.clear();
-    for (std::size_t from = 0;;) {
-        const std::size_t pathEnd = framed.find('|', from);
-        const std::size_t end = pathEnd == std::string::npos ? pathEnd : framed.find('|', pathEnd + 1);
-        if (end == std::string::npos)
+    for (std::size_t from = 0; from < framed.size();) {
+        const std::size_t fingerprintEnd = framed.find('|', from);
+        const std::size_t lengthEnd = fingerprintEnd == std::string::npos ? fingerprintEnd : framed.find('|', fingerprintEnd + 1);
+        if (lengthEnd == std::string::npos)
             break;
-        record.framedWith[framed.substr(from, pathEnd - from)] = framed.substr(pathEnd + 1, end - pathEnd - 1);
-        from = end + 1;
+        const std::string_view digits = std::string_view(framed).substr(fingerprintEnd + 1, lengthEnd - fingerprintEnd - 1);
+        std::size_t length = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()
+            || length > framed.size() - (lengthEnd + 1))
+            break;
+        record.framedWith[framed.substr(lengthEnd + 1, length)] = framed.substr(from, fingerprintEnd - from);
+        from = lengthEnd + 1 + length;
     }
     return true;
 }

@@ -175,7 +175,8 @@ TEST(ProjectFileFormat, DamagedFilesAreRefused)
 TEST(ProjectFileFormat, FramedFilesKeepWhatTheyWereMadeWith)
 {
     ProjectSettings r = sentinelRecord();
-    r.framedWith = { { "/r/a.jpg", "0123456789abcdef" }, { "/r/b c.png", "fedcba9876543210" } };
+    r.framedWith = { { "/r/a.jpg", "0123456789abcdef" }, { "/r/b c.png", "fedcba9876543210" },
+        { "/r/x|y.jpg", "00112233445566ff" } };
     const std::string bytes = *EncodeProjectFile(r, "name", false);
     const std::string without = *EncodeProjectFile(sentinelRecord(), "name", false);
     ASSERT_EQ(bytes.substr(0, without.size()), without);
