@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -293,6 +294,52 @@ TEST_F(ColourField, TinyFieldsDrawAndMapWithoutDividingByZero)
     row->SetColor(platform::RGB(255, 255, 255));
     row->grab();
     EXPECT_EQ(row->Dib().pixelColor(30, 3), QColor(255, 255, 255));
+}
+
+TEST(EdgePainter, TrianglesPointWhereTheirDirectionSays)
+{
+    // At (20, 20) with size 6 (c = 5): the two corners besides the apex, and a point of the
+    // opposite side's middle or corner that must stay clear.
+    struct Case {
+        int direction;
+        QPoint second, third, clear;
+    };
+    const Case cases[] = {
+        { 1, { 25, 25 }, { 25, 15 }, { 19, 20 } }, { 2, { 25, 25 }, { 15, 25 }, { 20, 19 } },
+        { 3, { 15, 15 }, { 15, 25 }, { 21, 20 } }, { 4, { 15, 15 }, { 25, 15 }, { 20, 21 } },
+        { 5, { 25, 20 }, { 20, 25 }, { 25, 25 } }, { 6, { 25, 20 }, { 20, 15 }, { 25, 15 } },
+        { 7, { 15, 20 }, { 20, 25 }, { 15, 25 } }, { 8, { 15, 20 }, { 20, 15 }, { 15, 15 } },
+    };
+    CEdgePainter edges;
+    for (const Case& c : cases) {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            edges.DrawTriangle(painter, 20, 20, c.direction, 6, platform::RGB(0, 0, 0), platform::RGB(255, 0, 0));
+        }
+        // The outline reaches each corner, give or take the rasteriser's last pixel.
+        auto nearCorner = [&image](QPoint p) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (image.pixelColor(p + QPoint(dx, dy)) == QColor(Qt::black))
+                        return true;
+            return false;
+        };
+        for (QPoint p : { QPoint(20, 20), c.second, c.third })
+            EXPECT_TRUE(nearCorner(p)) << c.direction << " at " << p.x() << "," << p.y();
+        EXPECT_EQ(image.pixelColor((QPoint(20, 20) + c.second + c.third) / 3), QColor(Qt::red)) << c.direction;
+        EXPECT_EQ(image.pixelColor(c.clear), QColor(Qt::white)) << c.direction;
+    }
+    for (int direction : { 0, 9, -1 }) {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            edges.DrawTriangle(painter, 20, 20, direction, 6, 0, 0);
+        }
+        EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white)) << direction;
+    }
 }
 
 } // namespace
