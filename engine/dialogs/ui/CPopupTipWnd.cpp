@@ -210,6 +210,8 @@ bool CPopupTipWnd::eventFilter(QObject* watched, QEvent* event)
 
 void CPopupTipWnd::RelayEvent(QObject*, QEvent* event)
 {
+    if (!m_owner || !event)
+        return;
     switch (event->type()) {
     case QEvent::MouseMove: {
         const QPoint screen = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
