@@ -574,6 +574,7 @@ TEST_F(ProcessTest, BordersWiderThanThePhotoCoverItWithoutHugeWork)
     const Case cases[] = {
         { platform::kProcessFuzzyBorder, 4, true, "wide-fuzzy.bmp" },
         { platform::kProcessFuzzyBorder, 4, true, "widest-fuzzy.bmp", 12000 },
+        { platform::kProcessFuzzyBorder, 4, true, "largest-fuzzy.bmp", 65536 },
         { platform::kProcessGlowBorder, 0, true, "widest-glow.bmp", 65536 },
         { platform::kProcessGlowBorder, 0, true, "wide-glow.bmp" },
         { platform::kProcessNeonBorder, 0, false, "wide-neon.bmp" },
