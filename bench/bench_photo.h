@@ -1,5 +1,5 @@
-// A 12-megapixel photo-like picture shared by the benchmarks: smooth light with some texture,
-// so that neither codecs nor colour reducers have it easy.
+// A photo-like picture shared by the benchmarks, 12 megapixels unless another size is asked for:
+// smooth light with some texture, so that neither codecs nor colour reducers have it easy.
 #pragma once
 
 #include "app/image/PackedDib.h"
@@ -16,14 +16,14 @@ namespace benchphoto {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-inline platform::HGLOBAL MakePhoto()
+inline platform::HGLOBAL MakePhoto(int width = kWidth, int height = kHeight)
 {
-    platform::HGLOBAL dib = app::CreateDib(kWidth, kHeight, 24);
+    platform::HGLOBAL dib = app::CreateDib(width, height, 24);
     platform::GlobalLockGuard lock(dib);
     std::uint32_t noise = 12345;
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         std::uint8_t* row = app::DibPixelAddress(lock.data(), 0, y);
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             noise = noise * 1664525u + 1013904223u;
             int grain = int(noise >> 28) - 8;
             double light = 0.5 + 0.5 * std::sin(x * 0.003) * std::cos(y * 0.004);

@@ -1,7 +1,10 @@
 // The entry point on a 12-megapixel photo: op 7 composing a mat canvas, the four borders, the
 // round corners and the drop shadow, the plain copy of the same pixels, and ImageMagick's shadow of the same
-// photo, with its file reading and writing timed alone beside it.
+// photo, with its file reading and writing timed alone beside it. Then every op on a 1600x1200 photo at
+// the largest values the style page offers, on one processor, and the borders far wider than a small
+// photo with the memory they take.
 #include "bench_photo.h"
+#include "bench_run.h"
 
 #include "engine/document/Process.h"
 #include "platform/memory.h"
@@ -9,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,39 +33,56 @@ platform::HGLOBAL copyOf(platform::HGLOBAL dib)
     return copy;
 }
 
-// The fields an op reads besides the photo.
+// The fields an op reads besides the photo; a canvas size of 0 is the photo's.
 struct OpFields {
     int op = 0;
     int value1 = 0, value2 = 0, value3 = 0, value4 = 0;
     platform::COLORREF colour = 0;
+    int canvasWidth = 0, canvasHeight = 0;
 };
 
-void runProcess(benchmark::State& state, const OpFields& fields)
+// Writes the record for one call on a copy of the photo.
+void fillParams(platform::HGLOBAL params, const OpFields& fields, platform::HGLOBAL photo, int width, int height)
 {
-    static platform::HGLOBAL photo = benchphoto::MakePhoto();
+    auto* p = static_cast<platform::ProcessParams*>(platform::GlobalLock(params));
+    *p = {};
+    p->Op = fields.op;
+    p->Value1 = fields.value1, p->Value2 = fields.value2, p->Value3 = fields.value3, p->Value4 = fields.value4;
+    p->Color = fields.colour;
+    p->BackColor = platform::RGB(240, 235, 220);
+    p->CanvasWidth = fields.canvasWidth ? fields.canvasWidth : width;
+    p->CanvasHeight = fields.canvasHeight ? fields.canvasHeight : height;
+    p->Image = copyOf(photo);
+    platform::GlobalUnlock(params);
+}
+
+void runProcessOn(benchmark::State& state, const OpFields& fields, platform::HGLOBAL photo, int width, int height)
+{
     platform::HGLOBAL params = platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT,
         sizeof(platform::ProcessParams));
+    // One call untimed: the engine's start and what it builds once (the pattern list) are not the op's.
+    fillParams(params, fields, photo, width, height);
+    platform::GlobalFree(Process(params));
     for (auto _ : state) {
         state.PauseTiming();
-        auto* p = static_cast<platform::ProcessParams*>(platform::GlobalLock(params));
-        *p = {};
-        p->Op = fields.op;
-        p->Value1 = fields.value1, p->Value2 = fields.value2, p->Value3 = fields.value3, p->Value4 = fields.value4;
-        p->Color = fields.colour;
-        p->BackColor = platform::RGB(240, 235, 220);
-        p->CanvasWidth = benchphoto::kWidth;
-        p->CanvasHeight = benchphoto::kHeight;
-        p->Image = copyOf(photo);
-        platform::GlobalUnlock(params);
+        fillParams(params, fields, photo, width, height);
         state.ResumeTiming();
         platform::HGLOBAL result = Process(params);
         benchmark::DoNotOptimize(result);
         state.PauseTiming();
+        if (!result)
+            state.SkipWithError("the op was refused");
         platform::GlobalFree(result);
         state.ResumeTiming();
     }
     platform::GlobalFree(params);
-    state.SetBytesProcessed(state.iterations() * std::int64_t(benchphoto::kWidth) * benchphoto::kHeight * 3);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(width) * height * 3);
+}
+
+void runProcess(benchmark::State& state, const OpFields& fields)
+{
+    static platform::HGLOBAL photo = benchphoto::MakePhoto();
+    runProcessOn(state, fields, photo, benchphoto::kWidth, benchphoto::kHeight);
 }
 
 void BM_ProcessMatCanvas(benchmark::State& state)
@@ -113,6 +134,99 @@ void BM_ProcessDropShadow(benchmark::State& state)
     runProcess(state, { platform::kProcessDropShadow, 8, 60, 8, 8 });
 }
 BENCHMARK(BM_ProcessDropShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- every op at the style page's largest values on a 1600x1200 photo, one processor ----
+
+void runLargest(benchmark::State& state, const OpFields& fields)
+{
+    static platform::HGLOBAL photo = benchphoto::MakePhoto(1600, 1200);
+    benchrun::OneProcessor one;
+    runProcessOn(state, fields, photo, 1600, 1200);
+}
+
+// Border widths, corner radius and fuzziness at 100; the shadow at size 500 and full opacity beside
+// the photo as a framed picture holds it, and at the offsets' ends, where the canvas grows to 36
+// megapixels; the photo at half opacity on a pattern mat 200 pixels larger on each axis.
+const platform::COLORREF kRed = platform::RGB(200, 30, 40);
+struct NamedOp {
+    const char* name;
+    OpFields fields;
+};
+const NamedOp kLargest[] = {
+    { "FuzzyBorder", { platform::kProcessFuzzyBorder, 100, 100, 0, 0, kRed } },
+    { "Border3D", { platform::kProcessBorder3D, 100, 0 } },
+    { "NeonBorder", { platform::kProcessNeonBorder, 100, 0, 0, 0, kRed } },
+    { "GlowBorder", { platform::kProcessGlowBorder, 100, 0, 0, 0, kRed } },
+    { "RoundCorners", { platform::kProcessRoundCorners, 100 } },
+    { "DropShadow", { platform::kProcessDropShadow, 500, 100, 20, 20 } },
+    { "DropShadowFarOffset", { platform::kProcessDropShadow, 500, 100, 4096, 4096 } },
+    { "PatternMat", { platform::kProcessMatCanvas, 2, 50, 0, 0, 0, 1800, 1400 } },
+};
+
+// ---- borders of width 5000 on a 400x300 photo ----
+
+// A line of /proc/self/status in kB.
+long statusKilobytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, length, key) == 0)
+            return std::atol(line.c_str() + length);
+    return -1;
+}
+
+// Each call's time, and as a counter the most memory resident during a call beyond what the process
+// held before it: the kernel's peak is reset before each call, so earlier benchmarks do not hide it.
+// Pages an earlier call freed but the process kept are not counted again: run one of these alone
+// (--benchmark_filter) for the figure of a fresh process, its first call starting the engine.
+void runWide(benchmark::State& state, const OpFields& fields)
+{
+    static platform::HGLOBAL photo = benchphoto::MakePhoto(400, 300);
+    benchrun::OneProcessor one;
+    platform::HGLOBAL params = platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT,
+        sizeof(platform::ProcessParams));
+    long peak = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillParams(params, fields, photo, 400, 300);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKilobytes("VmRSS:");
+        state.ResumeTiming();
+        platform::HGLOBAL result = Process(params);
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        peak = std::max(peak, statusKilobytes("VmHWM:") - before);
+        refused = !result;
+        platform::GlobalFree(result);
+        state.ResumeTiming();
+    }
+    platform::GlobalFree(params);
+    state.counters["peak_MB"] = double(peak) / 1024;
+    state.counters["refused"] = refused ? 1 : 0;
+}
+
+const NamedOp kWide[] = {
+    { "FuzzyBorder", { platform::kProcessFuzzyBorder, 5000, 100, 0, 0, kRed } },
+    { "NeonBorder", { platform::kProcessNeonBorder, 5000, 0, 0, 0, kRed } },
+    { "GlowBorder", { platform::kProcessGlowBorder, 5000, 0, 0, 0, kRed } },
+};
+
+const bool registered = [] {
+    for (const NamedOp& op : kLargest)
+        benchmark::RegisterBenchmark((std::string("ProcessLargest/") + op.name).c_str(),
+            [fields = op.fields](benchmark::State& state) { runLargest(state, fields); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    for (const NamedOp& op : kWide)
+        benchmark::RegisterBenchmark((std::string("ProcessWidth5000/") + op.name).c_str(),
+            [fields = op.fields](benchmark::State& state) { runWide(state, fields); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
 
 // The photo as a PNG file for ImageMagick (written once, through a PPM).
 const std::string& photoPng()

@@ -21,11 +21,11 @@ namespace engine {
 
 namespace {
 
-// Inverts the colour bytes of the picture, leaving its alpha, over the box the selection would
-// have grown by `grow` on every side. Growing a selection widens its box by exactly the growth
-// (as far as the canvas reaches), and the box is all the grown selection is wanted for here, so
-// the box is widened in place of the selection.
-void invertOverGrownSelectionBox(CImageDoc* document, CDibImage* image, long long grow)
+// The box, in the image's coordinates, that the selection would have grown by `grow` on every
+// side: the whole image without a selection. Growing a selection widens its box by exactly the
+// growth (as far as the canvas reaches), and the box is all the grown selection is wanted for
+// here, so the box is widened in place of the selection.
+RECT grownSelectionBox(CImageDoc* document, const CDibImage* image, long long grow)
 {
     int x1 = 0, y1 = 0, x2 = image->width, y2 = image->height;
     if (document->selection && !document->NothingSelected() && document->selection->Bounds(&x1, &y1, &x2, &y2)) {
@@ -38,15 +38,22 @@ void invertOverGrownSelectionBox(CImageDoc* document, CDibImage* image, long lon
         x1 = std::clamp(x1, 0, image->width), x2 = std::clamp(x2, 0, image->width);
         y1 = std::clamp(y1, 0, image->height), y2 = std::clamp(y2, 0, image->height);
     }
-    if (x1 >= x2 || y1 >= y2)
+    return RECT { x1, y1, x2, y2 };
+}
+
+// Inverts the colour bytes of the picture over the box, leaving its alpha.
+void invertBox(CDibImage* image, const RECT& box)
+{
+    if (box.left >= box.right || box.top >= box.bottom)
         return;
     std::unique_ptr<LookupTable, void (*)(LookupTable*)> invert(InvertLutNew(3), LookupTableFree);
     if (!invert)
         throw std::bad_alloc();
+    const int w = box.right - box.left, h = box.bottom - box.top;
     PixelRegion area;
-    PixelRegionInit(&area, image, x1, y1, x2 - x1, y2 - y1, true);
+    PixelRegionInit(&area, image, box.left, box.top, w, h, true);
     LookupTableProcessInPlace(invert.get(), &area);
-    image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
+    image->InvalidateArea(box.left, box.top, w, h);
 }
 
 } // namespace
@@ -154,8 +161,14 @@ bool CImageDoc::NeonLayer(int width, COLORREF colour)
     selectShape();
     settings.foregroundColor = kEffectWhite;
     FillSelection(neon->GetImage(), kFillKindForeground);
-    invertOverGrownSelectionBox(this, neon->GetImage(), width);
-    invertOverGrownSelectionBox(this, neon->GetImage(), 11LL * width);
+    // Two inversions of one box cancel, as they do whenever both growths reach the canvas's edges.
+    const RECT byWidth = grownSelectionBox(this, neon->GetImage(), width);
+    const RECT byElevenWidths = grownSelectionBox(this, neon->GetImage(), 11LL * width);
+    if (byWidth.left != byElevenWidths.left || byWidth.top != byElevenWidths.top || byWidth.right != byElevenWidths.right
+        || byWidth.bottom != byElevenWidths.bottom) {
+        invertBox(neon->GetImage(), byWidth);
+        invertBox(neon->GetImage(), byElevenWidths);
+    }
     // Its alpha is kept only in a band of the width along the frame's edge.
     neon->AddMask(neon->NewMask(1));
     selectShape();

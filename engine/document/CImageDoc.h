@@ -253,9 +253,11 @@ public:
     // pixels), blurred by the radius, at the opacity in percent and moved by (dx, dy), under
     // the active layer (above it, with the selected shape cut out, when a selection gave the
     // shape). With enlargeCanvas the canvas grows to hold it; a non-zero limit sets the size.
-    void DropShadow(int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas,
+    // False, before any layer is made, when the shadow or the grown canvas is larger than a
+    // layer may be.
+    bool DropShadow(int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas,
         int widthLimit, int heightLimit);
-    void AddDropShadow(int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit);
+    bool AddDropShadow(int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit);
     // The Round Corners and Drop Shadow commands with the values their dialogs returned; the
     // corners of a text layer are left alone.
     void OnRoundCorners(int size);

@@ -19,6 +19,8 @@ namespace engine {
 
 namespace {
 
+constexpr int kFillBandRows = 64;
+
 // Lays a plain pixel over the selected part of the image (all of it with nothing selected)
 // through the paint core, which masks it with the selection and records the undo step; only
 // inside `within` (canvas coordinates) when given.
@@ -35,16 +37,34 @@ bool applySelectedArea(CImageDoc& document, CDibImage* image, const std::uint8_t
     }
     if (x1 >= x2 || y1 >= y2)
         return true;
+    // The undo step covers what the paint core would save for the whole box: the box within the
+    // image and the selection's extent.
+    RECT saved { std::max(x1, 0), std::max(y1, 0), std::min(x2, image->width), std::min(y2, image->height) };
+    const CChannel* selected = document.selection && !document.NothingSelected() ? document.selection : nullptr;
+    if (selected && selected->mask) {
+        saved.left = std::max<platform::LONG>(saved.left, -image->offsetX);
+        saved.top = std::max<platform::LONG>(saved.top, -image->offsetY);
+        saved.right = std::min<platform::LONG>(saved.right, selected->mask->width - image->offsetX);
+        saved.bottom = std::min<platform::LONG>(saved.bottom, selected->mask->height - image->offsetY);
+    }
+    if (saved.left < saved.right && saved.top < saved.bottom)
+        image->PushUndo(labelId, true, saved);
+    // Every row of the plain pixel is the same, so one band of rows is filled once and laid down
+    // band after band: no buffer of the picture's size is asked for, filled and thrown away.
     const int bytes = image->bitsPerPixel / 8;
+    const int band = std::min(y2 - y1, kFillBandRows);
     std::unique_ptr<TempBuf, void (*)(TempBuf*)> buffer(
-        TempBufNew(x2 - x1, y2 - y1, bytes + 1, x1, y1, nullptr, false), TempBufFree);
+        TempBufNew(x2 - x1, band, bytes + 1, x1, y1, nullptr, false), TempBufFree);
     if (!buffer)
         throw std::bad_alloc();
     PixelRegion fill;
-    PixelRegionInitBuffer(&fill, TempBufData(buffer.get()), 0, 0, buffer->width, buffer->height, bytes, true);
+    PixelRegionInitBuffer(&fill, TempBufData(buffer.get()), 0, 0, buffer->width, band, bytes, true);
     fill.alpha = TempBufAlpha(buffer.get());
     ColorRegion(&fill, pixel);
-    ApplyRegionToImage(image, &document, &fill, true, labelId, 255, paintMode, x1, y1, nullptr, 0);
+    for (int y = y1; y < y2; y += band) {
+        fill.height = std::min(band, y2 - y);
+        ApplyRegionToImage(image, &document, &fill, false, labelId, 255, paintMode, x1, y, nullptr, 0);
+    }
     image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
     return true;
 }

@@ -220,6 +220,11 @@ void CImageDoc::AddRegionUndo(CDibImage* image, int x1, int y1, int x2, int y2, 
         std::clamp(y2, 0, image->height) };
     if (r.left >= r.right || r.top >= r.bottom)
         return;
+    // Without a history the copy would be thrown away unread; the change still counts.
+    if (!KeepsUndoSteps()) {
+        AddUndo(id, nullptr, 0, kUndoKindRegion, 0, 1, nullptr, nullptr);
+        return;
+    }
     const int w = r.right - r.left, h = r.bottom - r.top;
     auto saved = NewLayerImage(w, h, image->bitsPerPixel, image->alpha != nullptr);
     PixelRegion from, to;

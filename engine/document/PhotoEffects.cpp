@@ -1,5 +1,6 @@
 // The photo effects beside the borders: corners rounded away and a drop shadow cast by the
 // active layer's shape or the selection.
+#include "engine/core/ImportImage.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/EffectHelpers.h"
@@ -10,7 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-#include <new>
 
 namespace engine {
 
@@ -56,12 +56,12 @@ void CImageDoc::RoundCorner(double radius)
     ResetSelectionOutline();
 }
 
-void CImageDoc::DropShadow(
+bool CImageDoc::DropShadow(
     int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas, int widthLimit, int heightLimit)
 {
     CSprite* caster = activeLayer;
     if (!caster || !caster->GetImage() || !selection)
-        return;
+        return true;
     const int canvasW = canvasWidth, canvasH = canvasHeight;
     UndoGroupScope group(*this, res::IDS_UNDO_DROP_SHADOW);
     if (caster->kind == kLayerImage && !caster->image->alpha)
@@ -77,10 +77,11 @@ void CImageDoc::DropShadow(
         x1 = 0, y1 = 0, x2 = canvasW, y2 = canvasH; // no shape: the whole canvas
     const double wide = (x2 - x1) + 2 * blurRadius, high = (y2 - y1) + 2 * blurRadius;
     if (wide < 1 || high < 1)
-        return;
-    // No picture is that large; the sizes would not even be numbers the canvas can hold.
-    if (wide > kLargestShadowSide || high > kLargestShadowSide)
-        throw std::bad_alloc();
+        return true;
+    // A shadow no layer could hold is refused before anything of its size is allocated.
+    if (wide > kLargestShadowSide || high > kLargestShadowSide
+        || !LayerSizeAllowed(static_cast<long long>(wide), static_cast<long long>(high)))
+        return false;
     const int shadowW = static_cast<int>(wide), shadowH = static_cast<int>(high);
     int sx = static_cast<int>(x1 - blurRadius), sy = static_cast<int>(y1 - blurRadius);
 
@@ -97,8 +98,9 @@ void CImageDoc::DropShadow(
             newW = widthLimit;
         if (heightLimit)
             newH = heightLimit;
-        if (newW > INT_MAX || newH > INT_MAX || ox > INT_MAX || oy > INT_MAX)
-            throw std::bad_alloc();
+        // Nor is a canvas grown past what a layer may be: the photo's layer takes its size.
+        if (!LayerSizeAllowed(newW, newH) || ox > INT_MAX || oy > INT_MAX)
+            return false;
         sx = static_cast<int>(left), sy = static_cast<int>(top);
         if (newW != canvasW || newH != canvasH)
             SetCanvasSize(static_cast<int>(newW), static_cast<int>(newH), static_cast<int>(ox), static_cast<int>(oy),
@@ -132,12 +134,13 @@ void CImageDoc::DropShadow(
         MoveLayerUp(caster);
     }
     SetActiveLayer(caster);
+    return true;
 }
 
-void CImageDoc::AddDropShadow(
+bool CImageDoc::AddDropShadow(
     int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit)
 {
-    DropShadow(dx, dy, blurRadius, opacity, colour, true, widthLimit, heightLimit);
+    return DropShadow(dx, dy, blurRadius, opacity, colour, true, widthLimit, heightLimit);
 }
 
 void CImageDoc::OnRoundCorners(int size)

@@ -102,8 +102,7 @@ bool applyEffect(CImageDoc& document, const ProcessParams& p)
         document.RoundCorner(p.Value1);
         break;
     case platform::kProcessDropShadow:
-        document.AddDropShadow(p.Value1, p.Value2, p.Value3, p.Value4, p.Color, 0, 0);
-        break;
+        return document.AddDropShadow(p.Value1, p.Value2, p.Value3, p.Value4, p.Color, 0, 0);
     default:
         break;
     }

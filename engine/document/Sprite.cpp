@@ -711,6 +711,9 @@ CSprite* CSprite::Duplicate(bool giveAlpha) const
 {
     auto copy = std::make_unique<CSprite>();
     std::vector<std::uint8_t> bytes;
+    // Room for the picture and what goes with it, so that the stored form is not copied as it grows.
+    if (image && image->dib)
+        bytes.reserve(platform::GlobalSize(image->dib) + image->alphaSize + platform::kPaletteBlockBytes + 4096);
     {
         platform::CArchive out(bytes);
         const_cast<CSprite*>(this)->Serialize(out);

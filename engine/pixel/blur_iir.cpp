@@ -167,10 +167,17 @@ struct Coefficients {
     double k[14];
 };
 
+// The recursion keeps its precision up to about this radius. Past it the poles lie so close to 1
+// that the coefficients cancel beyond what a double keeps: a flat line comes out another value,
+// negative at a radius of 65536. A larger radius is blurred as this one, which fades a picture at
+// least as much as any smaller radius does, and one far narrower than it all but fully.
+constexpr double kLargestPreciseRadius = 8000;
+
 Coefficients CoefficientsFor(double radius)
 {
     double n_p[5], n_m[5], d_p[5], d_m[5], bd_p[5], bd_m[5];
-    FindIirConstants(n_p, n_m, d_p, d_m, bd_p, bd_m, GaussianSigmaForRadius(std::abs(radius) + 1));
+    const double precise = std::min(std::abs(radius), kLargestPreciseRadius);
+    FindIirConstants(n_p, n_m, d_p, d_m, bd_p, bd_m, GaussianSigmaForRadius(precise + 1));
     Coefficients c {};
     for (int i = 0; i < 4; ++i) {
         c.k[i] = n_p[i];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -68,14 +69,18 @@ void ColorRegion(const PixelRegion* region, const std::uint8_t* colour)
     bool uniform = true;
     for (int k = 1; k < bytes; ++k)
         uniform = uniform && colour[k] == colour[0];
+    // A colour of differing bytes is laid out along one row once; every row is then a copy of it.
+    std::vector<std::uint8_t> row;
+    if (!uniform) {
+        row.resize(RowBytes(region));
+        for (std::size_t at = 0; at < row.size(); at += bytes)
+            std::copy(colour, colour + bytes, row.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     ForEachRow(region, [&](Rows r) {
-        if (uniform) {
+        if (uniform)
             std::memset(r.color, colour[0], RowBytes(region));
-        } else {
-            std::uint8_t* d = r.color;
-            for (int p = 0; p < width; ++p, d += bytes)
-                std::memcpy(d, colour, bytes);
-        }
+        else
+            std::memcpy(r.color, row.data(), row.size());
         if (r.alpha)
             std::memset(r.alpha, colour[bytes], width);
     });

@@ -146,28 +146,33 @@ TEST_F(PhotoEffectsTest, OneUndoRemovesEachEffectWhole)
 
 TEST_F(PhotoEffectsTest, EveryWayOutClosesTheUndoGroup)
 {
-    using Effect = std::function<void(CImageDoc&)>;
+    // A shadow, or a canvas grown for it, larger than a layer may be is refused before any of it
+    // is made.
+    using Effect = std::function<bool(CImageDoc&)>;
     struct Case {
         const char* name;
         Effect effect;
-        bool throws;
+        bool made;
     };
     const Case cases[] = {
-        { "shadow smaller than nothing", [](CImageDoc& d) { d.DropShadow(0, 0, -50.0, 80, kRed, true, 0, 0); }, false },
-        { "canvas too large to allocate",
-            [](CImageDoc& d) { d.DropShadow(0, 0, 2.0, 80, kRed, true, 1 << 20, 1 << 20); }, true },
-        { "shadow too large to allocate", [](CImageDoc& d) { d.DropShadow(0, 0, 1e6, 80, kRed, false, 0, 0); }, true },
-        { "shadow beyond any size", [](CImageDoc& d) { d.DropShadow(0, 0, 1e12, 80, kRed, true, 0, 0); }, true },
+        { "shadow smaller than nothing", [](CImageDoc& d) { return d.DropShadow(0, 0, -50.0, 80, kRed, true, 0, 0); },
+            true },
+        { "canvas too large for a layer",
+            [](CImageDoc& d) { return d.DropShadow(0, 0, 2.0, 80, kRed, true, 1 << 20, 1 << 20); }, false },
+        { "shadow too large for a layer",
+            [](CImageDoc& d) { return d.DropShadow(0, 0, 1e6, 80, kRed, false, 0, 0); }, false },
+        { "shadow beyond any size", [](CImageDoc& d) { return d.DropShadow(0, 0, 1e12, 80, kRed, true, 0, 0); },
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         doc.selection->CombineRect(kChannelAdd, 1, 1, 3, 3); // stashed, and back afterwards
         const std::size_t channels = doc.savedChannels.size();
-        if (c.throws)
-            EXPECT_THROW(c.effect(doc), std::bad_alloc);
-        else
-            c.effect(doc);
+        const std::size_t layers = doc.layers.layers.size();
+        EXPECT_EQ(c.effect(doc), c.made);
+        if (!c.made)
+            EXPECT_EQ(doc.layers.layers.size(), layers);
         int depth = 0;
         for (const auto& record : doc.undoRecords())
             depth += record->kind == kUndoGroupOpen ? 1 : record->kind == kUndoGroupClose ? -1 : 0;

@@ -115,7 +115,11 @@ TEST(GaussianBlurIIR, FlatImagesStayFlat)
     for (const Case& k :
         { Case { 37, 23, 24, 0, -1, 4, 4 }, Case { 37, 23, 24, 255, -1, 40, 2 }, Case { 37, 23, 24, 137, 90, 7, 7 },
             Case { 37, 23, 8, 200, -1, 0, 60 }, Case { 37, 23, 8, 255, 255, 3, 0 }, Case { 37, 23, 24, 99, 0, 3, 3 },
-            Case { 1, 1, 24, 77, 140, 5, 5 }, Case { 1, 40, 24, 77, -1, 9, 9 }, Case { 40, 2, 8, 77, -1, 9, 9 } }) {
+            Case { 1, 1, 24, 77, 140, 5, 5 }, Case { 1, 40, 24, 77, -1, 9, 9 }, Case { 40, 2, 8, 77, -1, 9, 9 },
+            // Radii far past the picture, where a recursion run with the radius as it stands loses
+            // all precision.
+            Case { 40, 30, 24, 255, -1, 65536, 65536 }, Case { 40, 30, 24, 200, 255, 20000, 30000 },
+            Case { 40, 30, 8, 137, -1, 1e7, 1e7 } }) {
         const int w = k.w, h = k.h;
         std::function<int(int, int)> alpha;
         int colour = k.value;
@@ -137,6 +141,31 @@ TEST(GaussianBlurIIR, FlatImagesStayFlat)
         const std::size_t colours = std::size_t(w) * h * (k.bits / 8);
         for (std::size_t i = 0; i < out.size(); ++i)
             ASSERT_EQ(out[i], i < colours ? colour : k.alpha) << "byte " << i << " of " << w << " x " << h;
+    }
+}
+
+// The larger the radius, the more faded a picture: at radii far past its size, a step from dark to light
+// stays a step up, between its two tones, and never less faded than at a smaller radius.
+TEST(GaussianBlurIIR, HugeRadiiFadeAtLeastAsMuchAsSmallerOnes)
+{
+    const int w = 300, h = 20;
+    auto step = [](int x, int, int) { return x < 150 ? 30 : 200; };
+    int lastSpread = 256;
+    for (const double radius : { 1000.0, 5000.0, 12000.0, 20000.0, 40000.0, 65536.0, 1e9 }) {
+        SCOPED_TRACE(radius);
+        auto image = MakeImage(w, h, 24, step);
+        ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), radius, radius));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int v = At(*image, x, y, 0);
+                ASSERT_TRUE(v >= 30 && v <= 200) << x << "," << y << ": " << v;
+                if (x > 0)
+                    ASSERT_GE(v, At(*image, x - 1, y, 0)) << x << "," << y;
+            }
+        const int spread = At(*image, w - 1, h / 2, 0) - At(*image, 0, h / 2, 0);
+        EXPECT_LE(spread, lastSpread);
+        EXPECT_LT(spread, 170);
+        lastSpread = spread;
     }
 }
 

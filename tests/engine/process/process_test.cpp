@@ -379,6 +379,25 @@ TEST_F(ProcessTest, DropShadowGrowsTheCanvasToHoldTheShadow)
     huge.Value1 = 2000000000, huge.Value2 = 60;
     huge.Image = readDib(file("small.bmp"));
     EXPECT_EQ(call(huge), nullptr);
+    // Nor is a shadow, or a canvas grown to hold it, that no layer may be (a side past 65535 or
+    // more than 2^26 pixels), and nothing of its size is asked for first.
+    struct Refused {
+        int radius, dx, dy;
+    };
+    for (const Refused& r : { Refused { 40000, 0, 0 }, Refused { 3, 70000, 0 }, Refused { 3, 0, -70000 },
+             Refused { 3, 9000, 9000 } }) {
+        SCOPED_TRACE(testing::Message() << r.radius << " " << r.dx << "," << r.dy);
+        ProcessParams p {};
+        p.Op = platform::kProcessDropShadow;
+        p.Value1 = r.radius, p.Value2 = 60, p.Value3 = r.dx, p.Value4 = r.dy;
+        p.Image = readDib(file("small.bmp"));
+        HGLOBAL result = nullptr;
+        const auto largest = testsupport::LargestAllocation([&] { result = call(p); });
+        EXPECT_EQ(result, nullptr);
+        platform::GlobalFree(result);
+        if (largest)
+            EXPECT_LT(*largest, std::size_t { 16 } << 20);
+    }
 }
 
 // "r,g,b" as three numbers.
@@ -555,6 +574,7 @@ TEST_F(ProcessTest, BordersWiderThanThePhotoCoverItWithoutHugeWork)
     const Case cases[] = {
         { platform::kProcessFuzzyBorder, 4, true, "wide-fuzzy.bmp" },
         { platform::kProcessFuzzyBorder, 4, true, "widest-fuzzy.bmp", 12000 },
+        { platform::kProcessFuzzyBorder, 4, true, "largest-fuzzy.bmp", 65536 },
         { platform::kProcessGlowBorder, 0, true, "widest-glow.bmp", 65536 },
         { platform::kProcessGlowBorder, 0, true, "wide-glow.bmp" },
         { platform::kProcessNeonBorder, 0, false, "wide-neon.bmp" },
