@@ -3,7 +3,7 @@
 # Qt is looked up once, on first use by a ui library or program.
 macro(tess_find_qt)
   if(NOT Qt6_FOUND)
-    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Svg Test)
     set(CMAKE_AUTOMOC ON)
   endif()
 endmacro()

@@ -99,6 +99,7 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
 
 void CImageDoc::DecorativeBorder(int width)
 {
+    SetViewMode(kViewEdit);
     CDibImage* active = GetActiveImage();
     if (!active || !selection)
         return;

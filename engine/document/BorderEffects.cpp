@@ -198,6 +198,7 @@ namespace engine {
 
 void CImageDoc::OnFuzzyBorder(int size, float fuzziness, COLORREF colour)
 {
+    SetViewMode(kViewEdit);
     UndoGroupScope group(*this, res::IDS_EFFECT_FUZZY_BORDER);
     FuzzyBorder(size, fuzziness, colour);
 }
@@ -213,6 +214,7 @@ bool CImageDoc::StyleLayerPossible()
 
 void CImageDoc::OnGlow(int width, COLORREF colour)
 {
+    SetViewMode(kViewEdit);
     CDibImage* active = GetActiveImage();
     if (!active || !selection)
         return;
@@ -226,6 +228,7 @@ void CImageDoc::OnGlow(int width, COLORREF colour)
 
 void CImageDoc::OnNeon(int width, COLORREF colour)
 {
+    SetViewMode(kViewEdit);
     if (NeonLayer(width, colour))
         InvalidateChannelPreviews();
 }

@@ -197,7 +197,15 @@ bool CImageDoc::OwnsImage(const CDibImage* image) const
 
 CDibImage* CImageDoc::GetActiveImage() const
 {
-    return activeLayer ? activeLayer->GetImage() : nullptr;
+    if (viewMode != kViewEdit)
+        return optimizeImage.get();
+    if (activeChannel)
+        return activeChannel->mask;
+    if (!activeLayer)
+        return nullptr;
+    if (activeLayer->mask && activeLayer->maskEditing)
+        return activeLayer->mask->mask;
+    return activeLayer->GetImage();
 }
 
 std::string CImageDoc::MakeNewLayerName() const

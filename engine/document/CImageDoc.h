@@ -208,8 +208,10 @@ public:
     // As AddRegionUndo with a copy of the rectangle the caller made (taken over).
     void AddRegionUndoFrom(CDibImage* image, int x1, int y1, int x2, int y2, CDibImage* savedCopy,
         std::uint8_t flag, unsigned id);
-    void AddViewModeUndo();
-    void AddImageViewUndo();
+    // The switch steps of the view modes, holding the mode left (previousMode).
+    void AddViewModeUndo(int previousMode);
+    void AddImageViewUndo(int previousMode);
+    void AddImageMapUndo(int previousMode);
     void RemoveChannelWithUndo(CChannel* channel);
     void AddChannelWithUndo(CChannel* channel);
     void MoveChannelWithUndo(CChannel* channel);
@@ -288,6 +290,9 @@ public:
     void EndUndoGroup(unsigned id) { AddUndo(id, nullptr, 0, kUndoGroupClose, 0, 1, nullptr, nullptr); }
     // In the edit mode: a saved channel's mask, a layer's image or a layer mask's image.
     bool OwnsImage(const CDibImage* image) const;
+    // What an operation edits: outside the edit mode the optimize image; in it the active saved
+    // channel's mask, else the active layer's mask while that is edited, else the active
+    // layer's image; null without an active layer.
     CDibImage* GetActiveImage() const;
     // "Background" for the first layer, else "Layer#" and the layer count.
     std::string MakeNewLayerName() const;
@@ -360,6 +365,58 @@ public:
     // "&Duplicate Canvas": the copy opens in a window of its own; only in the edit view mode.
     void OnDuplicateCanvas();
     bool OnUpdateDuplicateCanvas() const { return viewMode == 3; }
+
+    // ---- view modes ----
+    // Switches to the mode (3 edit, anything else optimize); nothing when already there.
+    void SetViewMode(int mode);
+    // The mode commands: each records its switch step once the new view is there. Edit Mode
+    // while editing only beeps.
+    void OnOptimizeMode();
+    void OnEditMode();
+    void OnImageMapMode();
+    void OnEdit() { OnEditMode(); }
+    void OnImageMapView() { OnImageMapMode(); }
+    // The switches without undo steps (the steps' own callback uses them); false when the mode
+    // is already that one or its view cannot be made, leaving mode, path and view as they were.
+    bool ShowOptimizeView();
+    bool ShowEditView();
+    bool ShowImageMapView();
+    // Puts a new view of the mode's kind into the document's pane; false when the document's
+    // frame has no view or the new one cannot be made. A document without a frame (the entry
+    // point's) has no view to replace and always succeeds.
+    virtual bool CreateViewOfClass(int mode);
+    // The editing view's zoom, scroll position and display value (and its tool) kept while
+    // another mode is shown, and given back to the new editing view.
+    virtual void SaveViewState();
+    virtual void RestoreViewState();
+    // The short warning sound of a refused command.
+    virtual void Beep();
+    // The mode buttons and the menu texts of Save and Save As by the mode.
+    struct ModeCommandState {
+        bool enabled = false;
+        bool checked = false;
+    };
+    ModeCommandState OnUpdateOptimizeMode() const { return { true, viewMode == kViewOptimize }; }
+    ModeCommandState OnUpdateEditMode() const { return { true, viewMode == kViewEdit }; }
+    bool OnUpdateEdit() const { return viewMode != kViewEdit; }
+    bool OnUpdateImageMapView() const { return viewMode != kViewImageMap; }
+    bool OnUpdateEditModeOnly() const { return viewMode == kViewEdit; }
+    CommandState OnUpdateFileSave() const;
+    CommandState OnUpdateFileSaveAs() const;
+    struct SavedViewState {
+        float zoom = 1.0f;
+        std::int32_t scrollX = 0;
+        std::int32_t scrollY = 0;
+        std::int32_t display = 0;
+    };
+    SavedViewState savedView;
+    // The flattened copy the optimize mode shows and exports; only while in that mode.
+    std::unique_ptr<CDibImage> optimizeImage;
+    // The path of each mode: the image's (kept while another mode shows its own), the
+    // optimized export's and the image map's.
+    std::string imagePath;
+    std::string optimizedPath;
+    std::string imageMapPath;
 
     // ---- views ----
     // The document's views are told of changes through this; the window side overrides it.
@@ -451,9 +508,20 @@ private:
     void freeHistory();
     void dropOldestStep();
 
+    // Tells the views of the mode entered (with the image they show) and takes the mode's path
+    // name; the title stays when that mode has no path yet.
+    void announceMode(CDibImage* shown, const std::string& path);
+    // Puts the view of a mode other than the edit mode in place and sets the mode, keeping
+    // what the edit mode needs for its return when it is the one left; false when the view
+    // cannot be made.
+    bool enterMode(int mode);
+
     std::string path_;
     std::string title_;
     bool modified_ = false;
+    // Whether the layered image had unsaved changes when the edit mode was left: the other
+    // modes keep a modified flag of their own file.
+    bool imageModified_ = false;
 
     std::vector<std::unique_ptr<UndoRecord>> undo_;
     std::vector<std::unique_ptr<UndoRecord>> redo_;

@@ -128,12 +128,14 @@ void CImageDoc::CropCanvasTo(int left, int top, int right, int bottom)
 
 void CImageDoc::OnCanvasSize(int width, int height, int fillChoice, int anchor)
 {
+    SetViewMode(kViewEdit);
     const COLORREF fill = fillChoice == 1 ? GetEngineSettings().backgroundColor : platform::RGB(255, 255, 255);
     ResizeCanvas(width, height, canvasWidth, canvasHeight, anchor, fill);
 }
 
 void CImageDoc::OnCropCanvas()
 {
+    SetViewMode(kViewEdit);
     RECT box {};
     if (floatingLayer)
         box = floatingLayer->GetRect();
@@ -145,6 +147,7 @@ void CImageDoc::OnCropCanvas()
 
 void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int quality)
 {
+    SetViewMode(kViewEdit);
     const int oldW = canvasWidth, oldH = canvasHeight;
     if (width <= 0 || height <= 0 || oldW <= 0 || oldH <= 0)
         return;
@@ -192,6 +195,7 @@ void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int qualit
 
 void CImageDoc::OnTrim(int sides, int corner, int fuzziness)
 {
+    SetViewMode(kViewEdit);
     if (!activeLayer || activeLayer->kind == kLayerText)
         return;
     if (layers.layers.size() > 1) {

@@ -22,6 +22,19 @@ public:
     virtual void InitialUpdateFrame(CImageDoc& document, bool makeVisible) = 0;
     // Destroys the document's frame and view; nothing when it has none.
     virtual void DestroyDocumentFrame(CImageDoc& document) = 0;
+    // Replaces the view in the document's pane by a new view of the mode's kind (ViewMode);
+    // false, with the old view kept, when the frame has no view or that kind cannot be made.
+    virtual bool CreateViewOfClass(CImageDoc& document, int mode)
+    {
+        (void)document, (void)mode;
+        return false;
+    }
+    // Copies the editing view's zoom, scroll position, display value and tool into the
+    // document's saved view state, and back into a new editing view.
+    virtual void SaveViewState(CImageDoc& document) { (void)document; }
+    virtual void RestoreViewState(CImageDoc& document) { (void)document; }
+    // The short warning sound.
+    virtual void Beep() { }
     // Passes a change notice of the document to its view.
     virtual void UpdateViews(CImageDoc& document, int hint, void* hintObject)
     {

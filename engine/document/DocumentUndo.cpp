@@ -29,6 +29,7 @@ void invalidateLayer(CImageDoc* doc, const CSprite* layer)
 
 constexpr int kUndoKindViewOptimize = 3;
 constexpr int kUndoKindViewImage = 4;
+constexpr int kUndoKindViewImageMap = 5;
 constexpr int kUndoKindDeleteChannel = 12;
 constexpr int kUndoKindAddChannel = 13;
 constexpr int kUndoKindMoveChannel = 14;
@@ -187,25 +188,36 @@ void CImageDoc::AddRegionUndoFrom(
 }
 
 namespace {
+// Undo and redo alike: back to the mode the step holds, which then holds the mode left.
 int applyViewMode(CImageDoc* doc, int, int, void* data)
 {
     auto* s = static_cast<ValueStep*>(data);
     const std::int32_t now = doc->viewMode;
-    doc->viewMode = s->a == 3 ? 3 : s->a == 2 ? 2 : 4;
+    const bool shown = s->a == kViewEdit ? doc->ShowEditView()
+        : s->a == kViewOptimize          ? doc->ShowOptimizeView()
+                                         : doc->ShowImageMapView();
+    if (!shown)
+        return 0;
     s->a = now;
-    doc->UpdateAllViews(kHintRedrawImageView, nullptr);
     return 1;
 }
 } // namespace
 
-void CImageDoc::AddViewModeUndo()
+void CImageDoc::AddViewModeUndo(int previousMode)
 {
-    record(this, res::IDS_UNDO_SWITCH_OPTIMIZED, kUndoKindViewOptimize, new ValueStep { viewMode, 0 }, applyViewMode);
+    record(this, res::IDS_UNDO_SWITCH_OPTIMIZED, kUndoKindViewOptimize, new ValueStep { previousMode, 0 },
+        applyViewMode);
 }
 
-void CImageDoc::AddImageViewUndo()
+void CImageDoc::AddImageViewUndo(int previousMode)
 {
-    record(this, res::IDS_UNDO_SWITCH_IMAGE, kUndoKindViewImage, new ValueStep { viewMode, 0 }, applyViewMode);
+    record(this, res::IDS_UNDO_SWITCH_IMAGE, kUndoKindViewImage, new ValueStep { previousMode, 0 }, applyViewMode);
+}
+
+void CImageDoc::AddImageMapUndo(int previousMode)
+{
+    // Only listed in the history: undoing it does not switch back.
+    AddUndo(res::IDS_UNDO_SWITCH_IMAGE_MAP, nullptr, 0, kUndoKindViewImageMap, previousMode, 1, nullptr, nullptr);
 }
 
 int CImageDoc::IndexOfSavedChannel(const CChannel* channel) const

@@ -140,11 +140,13 @@ bool CImageDoc::DropShadow(
 bool CImageDoc::AddDropShadow(
     int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit)
 {
+    SetViewMode(kViewEdit);
     return DropShadow(dx, dy, blurRadius, opacity, colour, true, widthLimit, heightLimit);
 }
 
 void CImageDoc::OnRoundCorners(int size)
 {
+    SetViewMode(kViewEdit);
     if (!activeLayer || activeLayer->kind == kLayerText)
         return;
     RoundCorner(size);
@@ -153,6 +155,7 @@ void CImageDoc::OnRoundCorners(int size)
 
 void CImageDoc::OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge)
 {
+    SetViewMode(kViewEdit);
     DropShadow(dx, dy, size, opacity, colour, allowEnlarge, 0, 0);
     if (!allowEnlarge)
         UpdateAllViews(kHintRefreshActiveImage, nullptr);

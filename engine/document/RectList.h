@@ -35,7 +35,7 @@ public:
                     }
         }
     }
-    void RemoveAll() { rects.clear(); }
+    void RemoveAllRects() { rects.clear(); }
     bool IsEmpty() const { return rects.empty(); }
 
     std::list<RECT> rects;

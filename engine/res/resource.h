@@ -109,6 +109,16 @@ constexpr unsigned IDS_UNDO_ADD_CHANNEL = 1071;
 constexpr unsigned IDS_UNDO_MOVE_CHANNEL = 1072;
 constexpr unsigned IDS_UNDO_SWITCH_OPTIMIZED = 43680;
 constexpr unsigned IDS_UNDO_SWITCH_IMAGE = 43681;
+constexpr unsigned IDS_UNDO_SWITCH_IMAGE_MAP = 43692;
+// Save and Save As by the view mode.
+constexpr unsigned IDS_SAVE_CANVAS = 65077;
+constexpr unsigned IDS_SAVE_CANVAS_AS = 65079;
+constexpr unsigned IDS_SAVE_IMAGE = 65080;
+constexpr unsigned IDS_SAVE_IMAGE_AS = 65081;
+constexpr unsigned IDS_SAVE_OPTIMIZED_IMAGE = 65082;
+constexpr unsigned IDS_SAVE_OPTIMIZED_IMAGE_AS = 65083;
+constexpr unsigned IDS_SAVE_IMAGE_MAP = 65091;
+constexpr unsigned IDS_SAVE_IMAGE_MAP_AS = 65092;
 constexpr unsigned IDS_UNDO_EXTRACT_SELECTION = 47945;
 constexpr unsigned IDS_LAYER_ALREADY_BOTTOM = 47949;
 constexpr unsigned IDS_LAYER_ALREADY_TOP = 47950;

@@ -5,6 +5,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CRulerView.h"
 
 #include <QLabel>
@@ -30,6 +31,7 @@ CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
     splitter_ = new CRulerSplitterWnd(client);
     view_ = new CImageObjectView(document, splitter_);
     splitter_->SetView(view_);
+    activeView_ = view_;
     splitter_->ShowRulers(rulersVisible_, true);
     layout->addWidget(splitter_, 1);
 
@@ -63,6 +65,46 @@ void CDockChildWnd::UpdateRulers(int reason, int scrollX, int scrollY, int x, in
 {
     splitter_->UpdateRulers(RulerUpdate {
         reason, scrollX, scrollY, x, y, canvasWidth100, canvasHeight100, zoom, originX, originY, forceRepaint });
+}
+
+bool CDockChildWnd::CreateViewOfClass(int mode)
+{
+    if (!activeView_)
+        return false;
+    CImageObjectView* editing = nullptr;
+    CImageViewIndex* index = nullptr;
+    if (mode == kViewEdit)
+        editing = new CImageObjectView(document_, splitter_);
+    else if (mode == kViewOptimize)
+        index = new CImageViewIndex(document_, splitter_);
+    else
+        return false;
+    QWidget* made = editing ? static_cast<QWidget*>(editing) : index;
+    QWidget* previous = splitter_->SetView(made);
+    if (view_ == previous && view_)
+        view_->OnDestroy();
+    // The old view may be the one whose command asked for the switch: it goes once that
+    // command has returned.
+    if (previous)
+        previous->deleteLater();
+    view_ = editing;
+    index_ = index;
+    activeView_ = made;
+    if (editing)
+        editing->OnInitialUpdate();
+    else
+        index->OnInitialUpdate();
+    made->show();
+    made->update();
+    return true;
+}
+
+void CDockChildWnd::UpdateView(int hint, void* hintObject)
+{
+    if (view_)
+        view_->OnUpdate(hint, hintObject);
+    else if (index_)
+        index_->OnUpdate(hint, hintObject);
 }
 
 CDockChildWnd::~CDockChildWnd()

@@ -1,5 +1,6 @@
-// The document frame: one per open document, holding its one editing view and a small status
-// bar, inside the MDI client of the editor's main frame.
+// The document frame: one per open document, holding the view of the document's mode (the
+// editing view or the optimize view) and a small status bar, inside the MDI client of the
+// editor's main frame.
 #pragma once
 
 #include "engine/core/EngineSettings.h"
@@ -15,6 +16,7 @@ namespace engine {
 
 class CImageDoc;
 class CImageObjectView;
+class CImageViewIndex;
 class CRulerSplitterWnd;
 
 // The ids of the frame's four status panes, left to right.
@@ -33,7 +35,18 @@ public:
     ~CDockChildWnd() override;
 
     CImageDoc& document() const { return document_; }
+    // The editing view; null while another mode's view is in the pane.
     CImageObjectView* view() const { return view_; }
+    // The optimize view; null while another mode's view is in the pane.
+    CImageViewIndex* imageViewIndex() const { return index_; }
+    // Whichever view is in the pane.
+    QWidget* activeView() const { return activeView_; }
+    // Puts a new view of the mode's kind (ViewMode) into the pane in place of the present one,
+    // gives it its initial update and shows it; false, with the present view kept, for a mode
+    // without a view here (the image-map view is not made yet).
+    bool CreateViewOfClass(int mode);
+    // Passes a change notice of the document to the view in the pane.
+    void UpdateView(int hint, void* hintObject);
     QStatusBar* statusBar() const { return statusBar_; }
 
     // Stores the flag and shows or hides the rulers.
@@ -50,6 +63,8 @@ public:
 private:
     CImageDoc& document_;
     CImageObjectView* view_ = nullptr;
+    CImageViewIndex* index_ = nullptr;
+    QWidget* activeView_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     CRulerSplitterWnd* splitter_ = nullptr;
     bool rulersVisible_ = true;

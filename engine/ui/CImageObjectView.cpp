@@ -43,7 +43,6 @@ int trunc(double value)
 }
 
 // Margins around the canvas.
-const QColor kMarginColour(128, 128, 128);
 
 // Pen pressure arrives normalised; it is kept in steps of a 10-bit pen so that the ranges scale
 // it as they would a device's own counts.
@@ -99,7 +98,7 @@ CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
     , m_bShowGrid(GetEngineSettings().showGrid)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_brBackground = QBrush(kMarginColour);
+    m_brBackground = QBrush(kViewMarginColour);
     m_nWheelScrollLines = ReadWheelScrollLines();
     LoadCursors();
     // The window exists from here on: the tablet context is opened only when tablets are on.
@@ -116,7 +115,7 @@ CImageObjectView::~CImageObjectView()
     m_hTabletContext = false;
     HideMarchingAnts();
     m_points.clear();
-    m_dirtyRects.RemoveAll();
+    m_dirtyRects.RemoveAllRects();
 }
 
 // ---- life cycle ----
@@ -291,7 +290,7 @@ void CImageObjectView::OnUpdate(int hint, void* hintObject)
         RefreshLayout();
         break;
     case kHintRefreshImage:
-        m_dirtyRects.RemoveAll();
+        m_dirtyRects.RemoveAllRects();
         ResetOffScreen();
         RefreshLayout();
         UpdateOffScreen(nullptr);
@@ -425,7 +424,7 @@ void CImageObjectView::BringOffScreenUpToDate()
     const float s = m_fScale > 0 ? m_fScale : 1.0f;
     if (!offScreen()) {
         // Nothing shown yet: the whole canvas is taken before the first blit.
-        m_dirtyRects.RemoveAll();
+        m_dirtyRects.RemoveAllRects();
         if (ResetOffScreen())
             UpdateOffScreen(nullptr);
     }
@@ -436,7 +435,7 @@ void CImageObjectView::BringOffScreenUpToDate()
         r = ClampToCanvas(r);
         UpdateOffScreen(&r);
     }
-    m_dirtyRects.RemoveAll();
+    m_dirtyRects.RemoveAllRects();
 }
 
 void CImageObjectView::PaintCanvas(QPainter& dc, const QRect& exposed)
@@ -631,6 +630,20 @@ void CImageObjectView::SetZoom(float factor)
     } else {
         return;
     }
+    RefreshLayout();
+}
+
+void CImageObjectView::RestoreZoomAndScroll(float zoom, int magnify, POINT scroll)
+{
+    if (zoom <= 0)
+        return;
+    m_fScale = zoom;
+    m_bMagnify = magnify;
+    if (magnify)
+        m_fMagnify = zoom;
+    else
+        m_fReduce = 1 / zoom;
+    m_ptScroll = scroll;
     RefreshLayout();
 }
 

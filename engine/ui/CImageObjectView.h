@@ -147,6 +147,8 @@ public:
     void ZoomInStep();
     void ZoomOutStep();
     void SetZoom(float factor);
+    // The zoom (with whether it magnifies) and scroll position a view of the document had.
+    void RestoreZoomAndScroll(float zoom, int magnify, POINT scroll);
     // The zoom commands by id (actual pixel, zoom in and out, the magnify and reduce ranges,
     // fit to window, large size); false for another id.
     bool OnZoomCommand(unsigned id);

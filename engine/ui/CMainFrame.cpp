@@ -89,14 +89,16 @@ CDockChildWnd* CMainFrame::AddDocumentFrame(CImageDoc& document)
 
 void CMainFrame::ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible)
 {
-    frame->view()->OnInitialUpdate();
+    if (frame->view())
+        frame->view()->OnInitialUpdate();
     if (makeVisible)
         frame->show();
     auto* previous = qobject_cast<CDockChildWnd*>(mdiClient_->activeSubWindow());
     mdiClient_->setActiveSubWindow(frame);
-    if (previous && previous != frame)
+    if (previous && previous != frame && previous->view())
         previous->view()->OnActivateView(false);
-    frame->view()->OnActivateView(true);
+    if (frame->view())
+        frame->view()->OnActivateView(true);
 }
 
 void CMainFrame::RemoveDocumentFrame(CDockChildWnd* frame)

@@ -5,6 +5,7 @@
 
 #include "platform/gdi.h"
 
+#include <QColor>
 #include <QSize>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ namespace engine {
 
 class CDibImage;
 class CImageDoc;
+
+// The grey around the picture in the views.
+inline const QColor kViewMarginColour(128, 128, 128);
 
 // The 24-bit tile of two by two 10-pixel checker cells laid under transparent pixels; null when
 // it cannot be made.

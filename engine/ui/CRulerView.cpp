@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -191,10 +192,15 @@ CRulerSplitterWnd::CRulerSplitterWnd(QWidget* parent)
     ShowRulers(false, true);
 }
 
-void CRulerSplitterWnd::SetView(CImageObjectView* view)
+QWidget* CRulerSplitterWnd::SetView(QWidget* view)
 {
-    view_ = view;
+    QWidget* previous = std::exchange(view_, view);
+    if (previous) {
+        grid_->removeWidget(previous);
+        previous->hide();
+    }
     grid_->addWidget(view, 1, 1);
+    return previous;
 }
 
 void CRulerSplitterWnd::ShowRulers(bool shown, bool remember)
@@ -211,7 +217,8 @@ void CRulerSplitterWnd::ShowRulers(bool shown, bool remember)
 void CRulerSplitterWnd::UpdateRulers(const RulerUpdate& values)
 {
     // The inches and centimetres are those of the view's document.
-    const double resolution = view_ ? view_->GetDocument().resolutionX : 96;
+    const auto* editing = qobject_cast<const CImageObjectView*>(view_);
+    const double resolution = editing ? editing->GetDocument().resolutionX : 96;
     for (CRulerView* ruler : { horizontal_, vertical_ }) {
         ruler->SetResolution(resolution);
         ruler->Update(values);

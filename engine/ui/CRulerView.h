@@ -72,8 +72,10 @@ class CRulerSplitterWnd : public QWidget {
 public:
     explicit CRulerSplitterWnd(QWidget* parent);
 
-    // Puts the editing view in the bottom-right pane.
-    void SetView(CImageObjectView* view);
+    // Puts the view in the bottom-right pane; returns the view it replaced (null for none),
+    // taken out of the pane and hidden, for the caller to dispose of.
+    QWidget* SetView(QWidget* view);
+    QWidget* view() const { return view_; }
     // Rulers 16 pixels thick and gaps of 3 when shown, nothing and gaps of 1 when not; the
     // flag is kept only when remember is set.
     void ShowRulers(bool shown, bool remember);
@@ -90,7 +92,7 @@ private:
     CRulerCornerView* corner_ = nullptr;
     CRulerView* horizontal_ = nullptr;
     CRulerView* vertical_ = nullptr;
-    CImageObjectView* view_ = nullptr;
+    QWidget* view_ = nullptr;
 };
 
 } // namespace engine

@@ -91,7 +91,36 @@ void QtEngineWindowHost::DestroyDocumentFrame(CImageDoc& document)
 void QtEngineWindowHost::UpdateViews(CImageDoc& document, int hint, void* hintObject)
 {
     if (CDockChildWnd* frame = FrameOf(document))
-        frame->view()->OnUpdate(hint, hintObject);
+        frame->UpdateView(hint, hintObject);
+}
+
+bool QtEngineWindowHost::CreateViewOfClass(CImageDoc& document, int mode)
+{
+    CDockChildWnd* frame = FrameOf(document);
+    return frame && frame->CreateViewOfClass(mode);
+}
+
+void QtEngineWindowHost::SaveViewState(CImageDoc& document)
+{
+    CDockChildWnd* frame = FrameOf(document);
+    if (!frame || !frame->view())
+        return;
+    const CImageObjectView& view = *frame->view();
+    document.savedView = CImageDoc::SavedViewState { view.m_fScale, view.m_ptScroll.x, view.m_ptScroll.y,
+        view.m_bMagnify };
+    document.toolId = view.m_nTool;
+}
+
+void QtEngineWindowHost::RestoreViewState(CImageDoc& document)
+{
+    if (CDockChildWnd* frame = FrameOf(document); frame && frame->view())
+        frame->view()->RestoreZoomAndScroll(document.savedView.zoom, document.savedView.display,
+            platform::POINT { document.savedView.scrollX, document.savedView.scrollY });
+}
+
+void QtEngineWindowHost::Beep()
+{
+    QApplication::beep();
 }
 
 QtEngineWindowHost* EngineWindows()

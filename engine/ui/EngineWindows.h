@@ -21,6 +21,10 @@ public:
     void InitialUpdateFrame(CImageDoc& document, bool makeVisible) override;
     void DestroyDocumentFrame(CImageDoc& document) override;
     void UpdateViews(CImageDoc& document, int hint, void* hintObject) override;
+    bool CreateViewOfClass(CImageDoc& document, int mode) override;
+    void SaveViewState(CImageDoc& document) override;
+    void RestoreViewState(CImageDoc& document) override;
+    void Beep() override;
 
     CMainFrame* mainFrame() const { return mainFrame_; }
     // While the application object is still being constructed no widget may be made: the main

@@ -99,12 +99,12 @@ TEST_F(DocumentOpsTest, EveryUndoKindUndoesRedoesAndUndoesAgain)
             } },
         { "optimized view (3)", none,
             [](DocumentOpsTest& t) {
-                t.doc.AddViewModeUndo();
+                t.doc.AddViewModeUndo(t.doc.viewMode);
                 t.doc.viewMode = 2;
             } },
         { "image view (4)", [](DocumentOpsTest& t) { t.doc.viewMode = 2; },
             [](DocumentOpsTest& t) {
-                t.doc.AddImageViewUndo();
+                t.doc.AddImageViewUndo(t.doc.viewMode);
                 t.doc.viewMode = 3;
             } },
         { "delete channel (12)", twoChannels,

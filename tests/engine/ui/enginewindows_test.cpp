@@ -1,23 +1,38 @@
 // The engine's windows: its start with the application object, the hidden main frame with its
-// MDI client and tab strip, and the document frames the template makes and discards.
+// MDI client and tab strip, the document frames the template makes and discards, the views
+// their panes swap between the view modes, and metafile pictures rendered to packed DIBs.
+#include "engine/core/DibImage.h"
 #include "engine/core/Services.h"
+#include "engine/core/ui/DibPaint.h"
 #include "engine/document/CEngineApp.h"
+#include "engine/document/MetaFile.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/MetafilePlayer.h"
+#include "platform/memory.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStatusBar>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -178,6 +193,135 @@ TEST_F(EngineWindowsTest, BadFrameKeysGiveDefaults)
     EXPECT_EQ(EngineWindows()->EnsureMainFrame()->tabControl()->minimumTabs(), 10);
     EXPECT_EQ(GetEngineSettings().foregroundColor, 0x808080u);
     EXPECT_EQ(GetEngineSettings().backgroundColor, 0xFFFFFFu);
+}
+
+// The old view of a switch goes once the command that switched has returned.
+void disposeOldViews()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(EngineWindowsTest, OptimizeViewReplacesTheEditingViewWhichComesBackAsItWas)
+{
+    QApplication application(g_argc, g_argv);
+    ASSERT_TRUE(StartEngineWithWindows());
+    EngineSettings& s = GetEngineSettings();
+    s.undoMode = 0;
+    s.newDocumentSource = 2;
+    s.backgroundColor = platform::RGB(200, 40, 40);
+    s.newCanvasWidth = 60, s.newCanvasHeight = 40;
+    CImageDoc* doc = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = static_cast<CDockChildWnd*>(doc->frame);
+    ASSERT_NE(frame, nullptr);
+    frame->resize(320, 240);
+    frame->show();
+    QPointer<CImageObjectView> editing = frame->view();
+    ASSERT_TRUE(editing);
+    editing->SetZoom(2.0f);
+    editing->m_ptScroll = { 13, 7 };
+    editing->m_nTool = 5;
+
+    doc->OnOptimizeMode();
+    disposeOldViews();
+    EXPECT_EQ(doc->viewMode, kViewOptimize);
+    EXPECT_FALSE(editing) << "the editing view left the pane";
+    EXPECT_EQ(frame->view(), nullptr);
+    CImageViewIndex* index = frame->imageViewIndex();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(frame->activeView(), index);
+    EXPECT_FALSE(index->isHidden());
+    ASSERT_NE(index->preview(), nullptr) << "the optimize image was converted for the view";
+    EXPECT_EQ(index->preview()->width, 60);
+    // The converted picture (the new canvas is white) on the grey margin.
+    const QImage shown = index->grab().toImage();
+    EXPECT_EQ(shown.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shown.pixel(70, 50) & 0xFFFFFF, kViewMarginColour.rgb() & 0xFFFFFF);
+    if (const char* shots = std::getenv("TESS_SCREENSHOTS"))
+        frame->grab().save(QString(shots) + "/optimize_view.png");
+
+    doc->OnEditMode();
+    disposeOldViews();
+    EXPECT_EQ(doc->viewMode, kViewEdit);
+    EXPECT_EQ(frame->imageViewIndex(), nullptr);
+    CImageObjectView* back = frame->view();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(frame->activeView(), back);
+    EXPECT_FLOAT_EQ(back->m_fScale, 2.0f);
+    EXPECT_EQ(back->m_ptScroll.x, 13);
+    EXPECT_EQ(back->m_ptScroll.y, 7);
+    EXPECT_EQ(back->m_nTool, 5);
+    EXPECT_EQ(back->GetTotalSize(), QSize(120, 80));
+
+    // Undo of the return shows the optimize view again; redo the editing view.
+    doc->UndoSteps(true, true, nullptr);
+    disposeOldViews();
+    EXPECT_NE(frame->imageViewIndex(), nullptr);
+    doc->Redo();
+    disposeOldViews();
+    ASSERT_NE(frame->view(), nullptr);
+    EXPECT_FLOAT_EQ(frame->view()->m_fScale, 2.0f);
+
+    // No image-map view is made here: the mode and the view stay.
+    QWidget* before = frame->activeView();
+    doc->OnImageMapMode();
+    EXPECT_EQ(doc->viewMode, kViewEdit);
+    EXPECT_EQ(frame->activeView(), before);
+    TheEngineApp()->CloseDocument(doc);
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+TEST_F(EngineWindowsTest, MetafileRendersFittedOverACrossHatch)
+{
+    QApplication application(g_argc, g_argv);
+    const std::vector<std::uint8_t> emf = readFile(std::string(TESS_TEST_DATA) + "/metafile/rect.emf");
+    ASSERT_FALSE(emf.empty());
+    CMetaFile picture;
+    picture.SetPicture(emf);
+    picture.SetBounds(0, 0, 1440, 720);
+    picture.SetUnitsPerInch(1440); // 254 x 127: fitted into 300 x 100 it takes x 50 to 250
+
+    platform::HGLOBAL dib = RenderMetafileToDib(&picture, platform::RECT { 0, 0, 300, 100 });
+    ASSERT_NE(dib, nullptr);
+    const QImage image = DibToImage(dib);
+    platform::GlobalFree(dib);
+    ASSERT_EQ(image.size(), QSize(300, 100));
+    if (const char* shots = std::getenv("TESS_SCREENSHOTS"))
+        image.save(QString(shots) + "/metafile_render.png");
+    // The picture: a blue ground with a red rectangle in its middle.
+    EXPECT_EQ(image.pixel(150, 50) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.pixel(60, 5) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(image.pixel(240, 95) & 0xFFFFFF, 0x0000FFu);
+    // Beside it the black hatch on white.
+    int black = 0, white = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 45; ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            black += p == 0;
+            white += p == 0xFFFFFF;
+            ASSERT_TRUE(p == 0 || p == 0xFFFFFF) << x << "," << y;
+        }
+    EXPECT_GT(black, 300);
+    EXPECT_GT(white, black);
+
+    // A picture the converter cannot read leaves only the hatch.
+    CMetaFile broken;
+    broken.SetPicture(std::vector<std::uint8_t>(64, 0x5A));
+    platform::HGLOBAL hatchOnly = RenderMetafileToDib(&broken, platform::RECT { 0, 0, 40, 20 });
+    ASSERT_NE(hatchOnly, nullptr);
+    const QImage hatch = DibToImage(hatchOnly);
+    platform::GlobalFree(hatchOnly);
+    int hatchBlack = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            hatchBlack += (hatch.pixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_GT(hatchBlack, 0);
+    EXPECT_EQ(RenderMetafileToDib(&picture, platform::RECT { 0, 0, 0, 10 }), nullptr);
 }
 
 } // namespace
