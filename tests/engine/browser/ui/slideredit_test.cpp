@@ -115,9 +115,13 @@ TEST_F(SliderEdit, PopupOpensFromTheButtonHoldingTheMouse)
         QApplication::processEvents();
     }
 
-    // A text outside the range is brought into it first.
+    // A text outside the range beeps, and is brought into the range when the pop-up opens.
     ASSERT_TRUE(edit->SetRange(0, 100));
+    edit->SetPos(60);
+    beeps = 0;
     edit->setText("250");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(edit->GetPos(), 60);
     edit->OpenSlider();
     ASSERT_NE(edit->Popup(), nullptr);
     EXPECT_EQ(edit->text(), "100");
