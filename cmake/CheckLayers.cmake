@@ -3,7 +3,8 @@
 #
 # Layers, lowest first; a file may include its own folder and the folders of lower layers of
 # its program, and every program may include platform/. Plain code never includes a ui/ folder;
-# a ui/ folder sits just above its own plain folder.
+# a ui/ folder sits just above its own plain folder. platform/ui/ holds the controls both
+# programs share: every ui/ folder may include it.
 set(TESS_LAYERS
   "platform 0"
   "app/res 1" "app/base 1" "app/image 2" "app/imagefiles 3" "app/shell 4" "app/document 5" "app/wizard 6"
@@ -47,6 +48,14 @@ foreach(source IN LISTS sources)
     string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" header "${line}")
     tess_layer_of(${header} target target_rank)
     if(target STREQUAL "" OR target STREQUAL folder OR target STREQUAL "platform")
+      continue()
+    endif()
+    if(target STREQUAL "platform/ui")
+      if(folder MATCHES "/ui$")
+        continue()
+      endif()
+      message("${source}: includes ${header}: window code from plain code")
+      math(EXPR violations "${violations} + 1")
       continue()
     endif()
     string(REGEX MATCH "^[a-z]+" target_program ${target})

@@ -6,6 +6,7 @@
 #include "app/document/CropTool.h"
 #include "app/document/HistogramWidget.h"
 #include "app/document/Levels.h"
+#include "app/shell/ui/NumEdit.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -17,8 +18,6 @@ class QPushButton;
 
 namespace app {
 
-class CNumEdit;
-class CNumSpinCtrl;
 class CXColorStatic;
 class CIntSpinButton;
 

@@ -6,7 +6,7 @@
 #include "app/image/ProgressCtrl.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
-#include "app/shell/NumberText.h"
+#include "platform/numbertext.h"
 #include "app/shell/ui/NumEdit.h"
 #include "platform/msgbox.h"
 

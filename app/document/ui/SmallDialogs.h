@@ -2,6 +2,8 @@
 // parameter dialog that applies Unsharp Mask.
 #pragma once
 
+#include "app/shell/ui/NumEdit.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -13,8 +15,6 @@ class QPushButton;
 namespace app {
 
 class CImageDoc;
-class CNumEdit;
-class CNumSpinCtrl;
 class CIntSpinButton;
 class ProgressBar;
 

@@ -1,12 +1,11 @@
-// The short warning sound of controls that refuse an input; tests put their own sound in.
+// The warning sound under the names the main program's windows use.
 #pragma once
 
-#include <functional>
+#include "platform/ui/beep.h"
 
 namespace app {
 
-void MessageBeep();
-// Replaces what MessageBeep does; returns the previous handler.
-std::function<void()> SetBeepHandler(std::function<void()> handler);
+using platform::MessageBeep;
+using platform::SetBeepHandler;
 
 } // namespace app

@@ -2,7 +2,7 @@
 #include "app/shell/ui/ColorPicker.h"
 
 #include "app/shell/ColorHls.h"
-#include "app/shell/NumberText.h"
+#include "platform/numbertext.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -256,7 +256,7 @@ void CColorPickerDlg::onNumberChanged(int box, const QString& text)
     if (!m_initialised || m_updating)
         return;
     int* components[6] = { &m_red, &m_green, &m_blue, &m_hue, &m_saturation, &m_brightness };
-    const int value = ReadLeadingInt(text.toStdString());
+    const int value = platform::ReadLeadingInt(text.toStdString());
     if (value == *components[box])
         return;
     *components[box] = std::clamp(value, 0, box == 3 ? 359 : 255);

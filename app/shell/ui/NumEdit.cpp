@@ -1,9 +1,9 @@
-// The numeric edit, its spin control and the whole-number up-down pair.
+// The framework check of whole numbers in edits and the whole-number up-down pair.
 #include "app/shell/ui/NumEdit.h"
 
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
-#include "app/shell/NumberText.h"
+#include "platform/numbertext.h"
 #include "platform/msgbox.h"
 
 #include <QKeyEvent>
@@ -15,11 +15,13 @@
 #include <cstdlib>
 
 namespace app {
-namespace {
 
-constexpr int kSpinRange = 1000;
-
-} // namespace
+using platform::CheckIntegerText;
+using platform::kNumberNotANumber;
+using platform::kNumberOutOfRange;
+using platform::kNumberValid;
+using platform::NumberTextCheck;
+using platform::ReadLeadingInt;
 
 std::string FieldNameOf(const QWidget* edit)
 {
@@ -68,158 +70,6 @@ bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& value)
     edit->setFocus();
     edit->selectAll();
     return false;
-}
-
-CNumEdit::CNumEdit(QWidget* parent)
-    : QLineEdit(parent)
-{
-}
-
-int CNumEdit::CheckText(const QString& text) const
-{
-    NumberTextCheck result = CheckFloatText(text.toStdString(), m_min, m_max);
-    if (m_showErrors && result == kNumberOutOfRange)
-        platform::MessageBox("Given value is out of range.\n", {}, platform::MB_OK | platform::MB_ICONERROR);
-    else if (m_showErrors && result == kNumberNotANumber)
-        platform::MessageBox("Characters must be a number.\n", {}, platform::MB_OK | platform::MB_ICONERROR);
-    return result;
-}
-
-float CNumEdit::GetValue() const
-{
-    if (CheckText() != kNumberValid)
-        return m_min;
-    return ReadFloatText(text().toStdString());
-}
-
-QString CNumEdit::BuildFormat(float value)
-{
-    int decimals = GDecimals(value);
-    if (decimals > m_decimalPlaces)
-        m_decimalPlaces = std::uint8_t(std::min(decimals, 255));
-    return QString("%.%1f").arg(m_decimalPlaces);
-}
-
-bool CNumEdit::SetValue(float value)
-{
-    if (value > m_max || value < m_min)
-        return false;
-    BuildFormat(value);
-    setText(QString::fromStdString(FormatFixed(value, m_decimalPlaces)));
-    return true;
-}
-
-void CNumEdit::StepValue(int steps)
-{
-    float value = GetValue() + float(steps) * m_step;
-    SetValue(std::clamp(value, m_min, m_max));
-}
-
-void CNumEdit::keyPressEvent(QKeyEvent* event)
-{
-    const QString typed = event->text();
-    // Backspace counts as a typed character, so deleting every digit is checked too.
-    const bool character = event->key() == Qt::Key_Backspace || (!typed.isEmpty() && typed.at(0).isPrint());
-    if (!character) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    if (typed == " ")
-        return;
-    const float remembered = GetValue();
-    QLineEdit::keyPressEvent(event);
-    switch (CheckText()) {
-    case kNumberValid:
-        BuildFormat(ReadFloatText(text().toStdString()));
-        break;
-    case kNumberLoneSign:
-        break;
-    default:
-        SetValue(remembered);
-        selectAll();
-        break;
-    }
-}
-
-// --- CNumSpinCtrl
-
-CNumSpinCtrl::CNumSpinCtrl(QWidget* parent)
-    : QWidget(parent)
-    , m_up(new QToolButton(this))
-    , m_down(new QToolButton(this))
-{
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (QToolButton* button : { m_up, m_down }) {
-        button->setAutoRepeat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        column->addWidget(button);
-    }
-    m_up->setArrowType(Qt::UpArrow);
-    m_down->setArrowType(Qt::DownArrow);
-    connect(m_up, &QToolButton::clicked, this, [this] { DeltaPos(1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { DeltaPos(-1); });
-}
-
-CNumEdit* CNumSpinCtrl::numericBuddy() const { return qobject_cast<CNumEdit*>(m_buddy.data()); }
-
-void CNumSpinCtrl::SetStep(float step)
-{
-    if (CNumEdit* edit = numericBuddy())
-        edit->SetStep(step);
-}
-
-float CNumSpinCtrl::GetStep() const
-{
-    CNumEdit* edit = numericBuddy();
-    return edit ? edit->GetStep() : 0.0f;
-}
-
-void CNumSpinCtrl::SetBuddy(QWidget* buddy)
-{
-    m_buddy = buddy;
-    if (CNumEdit* edit = numericBuddy())
-        edit->SetValue(0);
-}
-
-void CNumSpinCtrl::GetRange(float& minimum, float& maximum) const
-{
-    if (CNumEdit* edit = numericBuddy())
-        edit->GetRange(minimum, maximum);
-}
-
-void CNumSpinCtrl::SetRange(float minimum, float maximum)
-{
-    m_position = std::clamp(m_position, 0, kSpinRange);
-    if (CNumEdit* edit = numericBuddy())
-        edit->SetRange(minimum, maximum);
-}
-
-float CNumSpinCtrl::GetPos() const
-{
-    CNumEdit* edit = numericBuddy();
-    return edit ? edit->GetValue() : 0.0f;
-}
-
-void CNumSpinCtrl::SetPos(float value)
-{
-    m_position = kSpinRange / 2;
-    if (CNumEdit* edit = numericBuddy())
-        edit->SetValue(value);
-}
-
-void CNumSpinCtrl::DeltaPos(int delta)
-{
-    // The position only makes steps: keep it away from both ends, whichever way it moves, so
-    // that it never stops at one.
-    const int size = std::abs(delta);
-    if (m_position <= size || m_position >= kSpinRange - size)
-        m_position = kSpinRange / 2;
-    if (CNumEdit* edit = numericBuddy())
-        edit->StepValue(delta);
-    m_position = std::clamp(m_position + delta, 0, kSpinRange);
 }
 
 CIntSpinButton::CIntSpinButton(QLineEdit* buddy, QWidget* parent)

@@ -3,6 +3,7 @@
 // View and Edit then shows one photo at a time to fix with one click, sliders and click tools.
 #pragma once
 
+#include "app/shell/ui/CBitmapCtrl.h"
 #include "app/wizard/ui/CMyPage.h"
 
 #include <QCursor>
@@ -23,7 +24,6 @@ class QSpinBox;
 
 namespace app {
 
-class CBitmapCtrl;
 class CCustomDrawSliderCtrl;
 class CDibImage;
 class CImageDoc;

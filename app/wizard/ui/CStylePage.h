@@ -5,6 +5,8 @@
 #include "app/wizard/StylePreview.h"
 #include "app/wizard/StyleValues.h"
 #include "app/wizard/projectfiles.h"
+#include "app/shell/ui/CBitmapCtrl.h"
+#include "app/shell/ui/SliderEdit.h"
 #include "app/wizard/ui/CMyPage.h"
 #include "platform/gdi.h"
 
@@ -27,10 +29,8 @@ class QStackedWidget;
 
 namespace app {
 
-class CBitmapCtrl;
 class CButtonCombo2;
 class CColorSwatch;
-class wcSliderButton;
 
 class CStylePage : public CMyPage {
     Q_OBJECT

@@ -2,6 +2,8 @@
 // replacing a picture in place.
 #include "app/shell/ui/CBitmapCtrl.h"
 
+#include "tests/support/coordinate_picture.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -17,15 +19,7 @@ using namespace app;
 
 namespace {
 
-// A picture whose every pixel tells where it is: red = x, green = y.
-QPixmap coordinatePicture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, 60));
-    return QPixmap::fromImage(image);
-}
+using testsupport::coordinatePicture;
 
 // Each window test of this binary owns the application object while it runs.
 struct AppScope {

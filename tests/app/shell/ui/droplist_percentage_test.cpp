@@ -262,7 +262,7 @@ TEST_F(DropListAndBar, PercentageBarLabelsAndEmptySums)
     const QString shortened = bar.LabelText(0, 30);
     EXPECT_TRUE(shortened.endsWith("...")) << shortened.toStdString();
     EXPECT_LT(shortened.size(), 10);
-    bar.SetLabelScale(0.5);
+    bar.SetScale(0.5);
     EXPECT_EQ(bar.LabelText(0, 300), "617 bytes");
 
     // A three-item bar as the pages show it, for a person to look at.

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace app {
+namespace platform {
 
 // Results of checking an edit's text.
 enum NumberTextCheck : int {
@@ -31,4 +31,4 @@ int GDecimals(float value);
 // The value with that many digits after the '.', in C notation.
 std::string FormatFixed(float value, int decimals);
 
-} // namespace app
+} // namespace platform

@@ -1,11 +1,11 @@
 // Reading number edits' texts: the leading integer and the check of a whole text.
-#include "app/shell/NumberText.h"
+#include "platform/numbertext.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-using namespace app;
+using namespace platform;
 
 TEST(NumberText, IntegerTextsAreCheckedAsAWhole)
 {

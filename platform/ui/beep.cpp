@@ -1,9 +1,9 @@
 // The warning sound, through Qt unless a handler replaced it.
-#include "app/shell/ui/Beep.h"
+#include "platform/ui/beep.h"
 
 #include <QApplication>
 
-namespace app {
+namespace platform {
 namespace {
 
 std::function<void()>& handler()
@@ -27,4 +27,4 @@ std::function<void()> SetBeepHandler(std::function<void()> next)
     return previous;
 }
 
-} // namespace app
+} // namespace platform

@@ -1,8 +1,8 @@
 // The slider edit: arrow in the edit's frame, typing kept to numbers in range, pop-up slider.
-#include "app/shell/ui/SliderEdit.h"
+#include "platform/ui/slideredit.h"
 
-#include "app/shell/NumberText.h"
-#include "app/shell/ui/Beep.h"
+#include "platform/numbertext.h"
+#include "platform/ui/beep.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace app {
+namespace platform {
 namespace {
 
 constexpr int kTrackLeft = 12;   // the track runs from x 12 to x 112 of the pop-up
@@ -86,6 +86,8 @@ int wcSliderButton::Validate() const { return CheckIntegerText(text().toStdStrin
 
 void wcSliderButton::followText(const QString& text)
 {
+    if (m_showingPopupValue)
+        return;
     int value = ReadLeadingInt(text.left(511).toStdString());
     if (value < m_min || value > m_max) {
         MessageBeep();
@@ -95,7 +97,7 @@ void wcSliderButton::followText(const QString& text)
     emit sliderMoved(value, controlId());
 }
 
-void wcSliderButton::setButtonState(int state)
+void wcSliderButton::DrawButton(int state)
 {
     m_buttonState = isEnabled() ? state : 2;
     update();
@@ -128,7 +130,7 @@ void wcSliderButton::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
-        setButtonState(isEnabled() ? 0 : 2);
+        DrawButton(isEnabled() ? 0 : 2);
 }
 
 void wcSliderButton::mousePressEvent(QMouseEvent* event)
@@ -136,7 +138,10 @@ void wcSliderButton::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && ButtonRect().contains(event->position().toPoint())) {
         m_buttonPressed = true;
         setFocus(Qt::MouseFocusReason);
-        OpenPopup(event->globalPosition().toPoint());
+        if (m_anchor == PopupAnchor::Mouse)
+            OpenPopup(event->globalPosition().toPoint());
+        else
+            OpenSlider();
         return;
     }
     QLineEdit::mousePressEvent(event);
@@ -147,7 +152,7 @@ void wcSliderButton::mouseMoveEvent(QMouseEvent* event)
     if (m_buttonPressed) {
         int state = ButtonRect().contains(event->position().toPoint()) ? 1 : 0;
         if (state != m_buttonState)
-            setButtonState(state);
+            DrawButton(state);
         return;
     }
     QLineEdit::mouseMoveEvent(event);
@@ -158,7 +163,7 @@ void wcSliderButton::mouseReleaseEvent(QMouseEvent* event)
     if (m_buttonPressed) {
         m_buttonPressed = false;
         if (m_buttonState != 0)
-            setButtonState(0);
+            DrawButton(0);
     }
     QLineEdit::mouseReleaseEvent(event);
 }
@@ -172,7 +177,7 @@ void wcSliderButton::focusInEvent(QFocusEvent* event)
 void wcSliderButton::keyPressEvent(QKeyEvent* event)
 {
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Period) {
-        OpenPopup(QCursor::pos());
+        OpenSlider();
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -194,28 +199,61 @@ void wcSliderButton::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void wcSliderButton::ClampValue()
+{
+    if (m_value < m_min || m_value > m_max) {
+        m_value = std::clamp(m_value, m_min, m_max);
+        SetPos(m_value);
+    }
+}
+
+int wcSliderButton::GetPercent() const
+{
+    // The range is never empty (SetRange refuses that), and the offset counts from the minimum
+    // whatever its sign.
+    return int((std::int64_t(m_value) - m_min) * 100 / (std::int64_t(m_max) - m_min));
+}
+
+QPoint wcSliderButton::buttonAnchor() const
+{
+    const QRect button = ButtonRect();
+    return mapToGlobal(QPoint(button.left() - GetPercent() - button.width() / 2, 0));
+}
+
+void wcSliderButton::OpenSlider()
+{
+    m_value = ReadLeadingInt(text().toStdString());
+    ClampValue();
+    OpenPopup(m_anchor == PopupAnchor::Mouse ? QCursor::pos() : buttonAnchor());
+}
+
 void wcSliderButton::OpenPopup(QPoint anchor)
 {
-    int value = ReadLeadingInt(text().toStdString());
-    if (value < m_min || value > m_max) {
-        value = std::clamp(value, m_min, m_max);
-        SetPos(value);
+    m_value = ReadLeadingInt(text().toStdString());
+    ClampValue();
+    DrawButton(1);
+    const QPoint below = mapToGlobal(QPoint(0, ButtonRect().bottom() + 1));
+    auto* popup = new wcSliderPopup(this, QPoint(anchor.x(), below.y()), m_value, m_min, m_max, m_step);
+    // A pop-up that never got a window on the screen is gone at once; the edit hears nothing.
+    if (!popup->isVisible()) {
+        delete popup;
+        return;
     }
-    m_value = value;
-    setButtonState(1);
-    QPoint below = mapToGlobal(QPoint(0, ButtonRect().bottom() + 1));
-    m_popup = new wcSliderPopup(this, QPoint(anchor.x(), below.y()), m_value, m_min, m_max, m_step);
+    m_popup = popup;
 }
 
 void wcSliderButton::OnSliderMoved(int value)
 {
     emit sliderMoved(value, controlId());
+    // The parent has just heard of this value: the text that follows it says nothing new.
+    m_showingPopupValue = true;
     SetPos(value);
+    m_showingPopupValue = false;
 }
 
 void wcSliderButton::OnSliderClosed(int value)
 {
-    setButtonState(0);
+    DrawButton(0);
     emit sliderClosed(value, controlId());
 }
 
@@ -353,6 +391,14 @@ void wcSliderPopup::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void wcSliderPopup::focusOutEvent(QFocusEvent* event)
+{
+    // Another window of this program taking the focus only lets go of the mouse; the pop-up
+    // stays open until a release, a key or another program closes it.
+    QWidget::focusOutEvent(event);
+    releaseMouse();
+}
+
 void wcSliderPopup::Close() { close(); }
 
-} // namespace app
+} // namespace platform

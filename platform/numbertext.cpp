@@ -1,5 +1,5 @@
 // Number texts read in the C locale's manner, whatever the user's locale.
-#include "app/shell/NumberText.h"
+#include "platform/numbertext.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <locale>
 #include <sstream>
 
-namespace app {
+namespace platform {
 namespace {
 
 bool onlyBlanks(const char* at)
@@ -79,7 +79,8 @@ NumberTextCheck CheckFloatText(const std::string& text, float minimum, float max
     // "nan" would pass every range test, so a number here is a finite one or an overflow.
     if (!end || !onlyBlanks(end) || std::isnan(value))
         return kNumberNotANumber;
-    if (value > maximum || value < minimum)
+    // An infinity ("inf", or a number too large for a float) is never a value, whatever the range.
+    if (std::isinf(value) || value > maximum || value < minimum)
         return kNumberOutOfRange;
     return kNumberValid;
 }
@@ -108,4 +109,4 @@ std::string FormatFixed(float value, int decimals)
     return out.str();
 }
 
-} // namespace app
+} // namespace platform
