@@ -37,15 +37,10 @@ void NamedBlockList::AddBlock(std::unique_ptr<NamedDataBlock> block)
         blocks_.push_back(std::move(block));
 }
 
-bool SameBlockName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 NamedDataBlock* NamedBlockList::FindBlock(std::string_view name) const
 {
     for (const auto& block : blocks_)
-        if (SameBlockName(block->name, name))
+        if (block->name.size() == name.size() && strncasecmp(block->name.c_str(), name.data(), name.size()) == 0)
             return block.get();
     return nullptr;
 }

@@ -21,7 +21,7 @@ struct NamedDataBlock {
     enum Kind : std::int32_t { kPlain = 0, kTagged = 1 };
 
     std::string name; // looked up without regard to case
-    std::int32_t flags = 0; // carried with the block; the engine's document file stores all 32 bits
+    std::uint8_t flags = 0; // carried with the block
     std::int32_t kind = kPlain;
     std::vector<std::uint8_t> data; // plain blocks
     TaggedBytes tagged; // tagged blocks
@@ -30,9 +30,6 @@ struct NamedDataBlock {
     std::size_t ByteCount() const { return kind == kTagged ? tagged.bytes.size() : data.size(); }
     const std::vector<std::uint8_t>& Bytes() const { return kind == kTagged ? tagged.bytes : data; }
 };
-
-// Whether two block names are the same, case ignored.
-bool SameBlockName(std::string_view a, std::string_view b);
 
 // A plain block holding a copy of the bytes; null when the name is null.
 std::unique_ptr<NamedDataBlock> NewMetadataBlock(

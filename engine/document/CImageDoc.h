@@ -88,6 +88,19 @@ public:
     // The web name and the image-map file name made from the path.
     void DeriveWebNames();
 
+    // ---- document services ----
+    // What the Fill dialog returned: the fill choice (0 white, 1 black, 2 the custom colour,
+    // 3 the foreground colour, 5 the current pattern, 6 clear, others the background colour),
+    // the index in its paint-mode list and the opacity in percent.
+    struct FillChoice {
+        int fill = 0;
+        COLORREF customColour = 0;
+        int modeIndex = 0;
+        double opacity = 100;
+    };
+    // Fills the selection (all of the edit target with nothing selected).
+    void OnFill(const FillChoice& choice);
+
     // ---- named data blocks ----
     void AddDataBlock(std::unique_ptr<platform::NamedDataBlock> block);
     // The first block of the name (case ignored): its bytes and, with size, their count; null
@@ -511,6 +524,8 @@ private:
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first
 // folder, "/..." and the longest tail from a '/' that fits, else the file name alone.
 std::string ShortenPathTitle(const std::string& path, std::size_t limit = 60);
+// The paint mode of an entry of the Fill dialog's mode list.
+int FillPaintModeFromList(int index);
 // The absolute, normalised form of the path a document keeps as its path name.
 std::string FullPathName(const std::string& path);
 

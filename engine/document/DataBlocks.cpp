@@ -2,6 +2,8 @@
 // found, looked up by name without regard to case.
 #include "engine/document/CImageDoc.h"
 
+#include <strings.h>
+
 namespace engine {
 
 void CImageDoc::AddDataBlock(std::unique_ptr<platform::NamedDataBlock> block)
@@ -26,7 +28,7 @@ void CImageDoc::SetDataBlockData(const std::string& name, const void* data, std:
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     for (const auto& block : dataBlocks.Blocks()) {
-        if (!platform::SameBlockName(block->name, name))
+        if (block->name.size() != name.size() || strncasecmp(block->name.c_str(), name.c_str(), name.size()) != 0)
             continue;
         if (block->kind == platform::NamedDataBlock::kTagged)
             block->tagged.bytes.assign(bytes, bytes + (bytes ? count : 0));

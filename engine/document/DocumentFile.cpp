@@ -121,7 +121,8 @@ void CImageDoc::storeDocumentFile(CArchive& ar)
     for (const auto& block : dataBlocks.Blocks()) {
         // The name is stored with its terminating zero, which its count includes.
         writeCounted(ar, block->name.c_str(), block->name.size() + 1);
-        ar << block->flags;
+        // The block keeps one byte of the stored flags.
+        ar << static_cast<std::int32_t>(block->flags);
         writeCounted(ar, block->Bytes().data(), block->ByteCount());
     }
 
@@ -236,7 +237,7 @@ void CImageDoc::loadDocumentFile(CArchive& ar)
         auto block = std::make_unique<platform::NamedDataBlock>();
         const std::string name = readCounted(ar, "document: data block name beyond the data");
         block->name = name.substr(0, name.find('\0'));
-        block->flags = readInt(ar);
+        block->flags = static_cast<std::uint8_t>(readInt(ar));
         const std::string data = readCounted(ar, "document: data block beyond the data");
         block->data.assign(data.begin(), data.end());
         dataBlocks.AddBlock(std::move(block));

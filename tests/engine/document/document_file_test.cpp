@@ -405,3 +405,36 @@ TEST_F(DocumentFileTest, AutoSaveWritesOnlyTheFileAndIsRemovedOnSaveAndClose)
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(FillCommandTest, ModeListIndexGivesItsPaintMode)
+{
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 3, 3 }, { 4, 15 }, { 5, 4 }, { 15, 14 }, { 16, 0 }, { -1, 0 } };
+    for (const auto& [index, mode] : cases)
+        EXPECT_EQ(FillPaintModeFromList(index), mode) << index;
+}
+
+TEST_F(DataBlockTest, FillPaintsTheSelectionOrTheWholeImage)
+{
+    ASSERT_TRUE(StartEngine());
+    EngineSettings& settings = GetEngineSettings();
+    settings.newCanvasWidth = 6;
+    settings.newCanvasHeight = 4;
+    settings.newDocumentSource = 0;
+    CImageDoc* doc = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(doc, nullptr);
+    CDibImage* image = doc->GetActiveImage();
+    CImageDoc::FillChoice custom;
+    custom.fill = 2;
+    custom.customColour = platform::RGB(10, 20, 30);
+    doc->OnFill(custom);
+    for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 5, 3 } }) {
+        const std::uint8_t* p = image->GetPixelAddress(x, y);
+        EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int> { 30, 20, 10 })) << x << "," << y;
+    }
+}
+
+} // namespace
+} // namespace engine
