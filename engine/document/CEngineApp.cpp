@@ -10,11 +10,13 @@
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/brush_mask.h"
 #include "engine/res/resource.h"
+#include "platform/msgbox.h"
 #include "platform/muldiv.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
 
 #include <cstring>
+#include <filesystem>
 #include <langinfo.h>
 #include <locale.h>
 #include <new>
@@ -248,6 +250,39 @@ CImageDoc* CEngineApp::NewImageDocument()
     if (document)
         document->fileType = settings_->imageFileType;
     return document;
+}
+
+CImageDoc* CEngineApp::OpenImageFile(const std::string& path, ImageFileType type)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) {
+        std::string text = LoadResCString(res::IDS_FILE_NOT_FOUND);
+        if (const std::size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, path);
+        platform::MessageBox(text, {}, platform::MB_ICONERROR);
+        return nullptr;
+    }
+    if (!settings_ || !docTemplate_)
+        return nullptr;
+    settings_->imageFileType = type;
+    // The engine keeps no recent-file list of its own: the main program's holds the paths.
+    const std::string full = FullPathName(path);
+    for (const auto& each : docTemplate_->documents()) {
+        if (each->GetPathName() == full) {
+            if (DocumentFrameHost* host = docTemplate_->frameHost())
+                host->InitialUpdateFrame(*each, true);
+            return each.get();
+        }
+    }
+    return OpenDocumentFileWithType(path.c_str(), true, docTemplate_, type);
+}
+
+CImageDoc* CEngineApp::OpenDocumentFileWithType(
+    const char* path, bool makeVisible, CMyMultiDocTemplate* docTemplate, ImageFileType type)
+{
+    if (!docTemplate)
+        return nullptr;
+    return docTemplate->OpenDocumentFile(path, makeVisible, &type);
 }
 
 CImageDoc* CEngineApp::ShowNewDocument(CImageDoc* document)

@@ -59,6 +59,12 @@ public:
 
     // A new document through the template, with file type 0; null on failure.
     CImageDoc* NewImageDocument();
+    // Opens the file as a document of the type, or activates the document already open on it;
+    // null, with the failure shown, when the file does not exist or cannot be read.
+    CImageDoc* OpenImageFile(const std::string& path, ImageFileType type);
+    // The template's open with the document's file type set before anything is read.
+    CImageDoc* OpenDocumentFileWithType(
+        const char* path, bool makeVisible, CMyMultiDocTemplate* docTemplate, ImageFileType type);
     // Discards a document made by the template with its frame and view.
     bool CloseDocument(CImageDoc* document);
     // Gives a document made outside the template (a duplicate) a frame and view; the template

@@ -18,9 +18,18 @@
 
 namespace engine {
 
+namespace {
+unsigned NextDocumentNumber()
+{
+    static unsigned made = 0;
+    return ++made;
+}
+} // namespace
+
 CImageDoc::CImageDoc()
     : optimize(std::make_unique<OptimizeSettings>(this))
     , colorTable(std::make_unique<CColorTable>(this))
+    , documentNumber(NextDocumentNumber())
 {
     InstallDocumentServices();
     layers.document = this;
@@ -70,16 +79,13 @@ bool CImageDoc::OnNewDocument()
 
     recording = false;
     CDibImage* made = image.release();
-    CSprite* background = CreateLayer(made, LoadResCString(res::IDS_LAYER_BACKGROUND), 100, 0, this);
-    background->locked = 1;
-    AddLayer(background, -1);
-    canvasWidth = made->width;
-    canvasHeight = made->height;
+    addBackgroundLayer(made);
     if (transparencyFlag && settings.transparentColor == -1)
         made->CreateAlpha(0);
     delete selection;
     selection = NewSelectionMask(canvasWidth, canvasHeight, this);
     SetPathName(settings.documentPath);
+    DeriveWebNames();
     if (settings.newDocumentSource == 3) {
         BucketFillParams fill;
         fill.document = this;
@@ -96,15 +102,19 @@ bool CImageDoc::OnNewDocument()
     return true;
 }
 
-bool CImageDoc::OnOpenDocument(const std::string& /*path*/)
+CSprite* CImageDoc::addBackgroundLayer(CDibImage* image)
 {
-    // Files are read by the document file and the image readers, which are not part of the
-    // document yet: every open fails cleanly.
-    return false;
+    CSprite* background = CreateLayer(image, LoadResCString(res::IDS_LAYER_BACKGROUND), 100, 0, this);
+    background->locked = 1;
+    AddLayer(background, -1);
+    canvasWidth = image->width;
+    canvasHeight = image->height;
+    return background;
 }
 
 void CImageDoc::OnCloseDocument()
 {
+    RemoveAutoSaveFile();
 }
 
 void CImageDoc::DeleteContents()
@@ -130,6 +140,9 @@ void CImageDoc::DeleteContents()
     transparentColor = 0;
     fileSize = 0;
     bitsPerPixel = 24;
+    formatParameter = 0;
+    storedValue = 0;
+    pathRecord.reset();
     optimize->FreeCustomPalette();
     recording = true;
 }
@@ -240,15 +253,18 @@ std::string ShortenPathTitle(const std::string& path, std::size_t limit)
     return name;
 }
 
+std::string FullPathName(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    std::string full = std::filesystem::absolute(path, error).lexically_normal().string();
+    return error ? path : full;
+}
+
 void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
 {
-    std::string full;
-    if (!path.empty()) {
-        std::error_code error;
-        full = std::filesystem::absolute(path, error).lexically_normal().string();
-        if (error)
-            full = path;
-    }
+    const std::string full = FullPathName(path);
     path_ = full;
     if (full.empty()) {
         title_.clear();

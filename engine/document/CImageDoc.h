@@ -5,6 +5,8 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/Undo.h"
+#include "engine/pixel/path.h"
+#include "platform/archive.h"
 #include "platform/messages.h"
 #include "platform/namedblock.h"
 
@@ -65,8 +67,49 @@ public:
     virtual bool OnNewDocument();
     // Reads the document from a file; false leaves the document to be discarded.
     virtual bool OnOpenDocument(const std::string& path);
+    // Writes the document in the engine's own format to the path; on success the path name,
+    // file size and modified flag follow the file. A failure is reported.
+    virtual bool OnSaveDocument(const std::string& path);
     // Runs just before the template discards the document and its frame.
     virtual void OnCloseDocument();
+    // The engine's own layered file: stores or loads by the archive's direction. Loading
+    // throws platform::ArchiveException on a record that does not fit (DocumentFileError for
+    // the faults the user is told about as a bad file).
+    void Serialize(platform::CArchive& ar);
+    // The document's bytes in its own format, leaving the document as it is.
+    std::string DocumentFileBytes();
+    // Writes the document to the auto-save file, leaving its path, title and modified flag;
+    // false when it could not be written.
+    bool AutoSave();
+    // The auto-save file of this document: "QuillAuto<number>.vka" in the auto-save folder.
+    std::string AutoSavePath() const;
+    // Removes the auto-save file once the document is saved or closed.
+    void RemoveAutoSaveFile();
+    // The web name and the image-map file name made from the path.
+    void DeriveWebNames();
+
+    // ---- document services ----
+    // What the Fill dialog returned: the fill choice (0 white, 1 black, 2 the custom colour,
+    // 3 the foreground colour, 5 the current pattern, 6 clear, others the background colour),
+    // the index in its paint-mode list and the opacity in percent.
+    struct FillChoice {
+        int fill = 0;
+        COLORREF customColour = 0;
+        int modeIndex = 0;
+        double opacity = 100;
+    };
+    // Fills the selection (all of the edit target with nothing selected).
+    void OnFill(const FillChoice& choice);
+
+    // ---- named data blocks ----
+    void AddDataBlock(std::unique_ptr<platform::NamedDataBlock> block);
+    // The first block of the name (case ignored): its bytes and, with size, their count; null
+    // when there is none.
+    const std::uint8_t* FindDataBlock(const std::string& name, int* size = nullptr) const;
+    // Every block of the name gets a copy of the bytes; nothing happens without such a block.
+    void SetDataBlockData(const std::string& name, const void* data, std::size_t count);
+    // Appends a copy of every block to the list.
+    void CopyDataBlocksTo(platform::NamedBlockList& list) const;
     // Frees everything the document holds and returns it to its new-document values.
     virtual void DeleteContents();
 
@@ -323,6 +366,9 @@ public:
     // The channels a composite writes (one per colour byte, then alpha); compositing onto a
     // floating layer's base forces them on.
     std::array<std::uint8_t, 4> channelEnable { 1, 1, 1, 1 };
+    // Which channels of the edit target the pixel commands change (one per colour byte, then
+    // alpha).
+    std::array<std::uint8_t, 4> channelActive { 1, 1, 1, 1 };
 
     // ---- composite rendering, previews and copies ----
     // The canvas-size composite of the visible layers (24 bits with alpha, owned here); made
@@ -486,6 +532,15 @@ public:
     platform::NamedBlockList dataBlocks;
 
     ImageFileType fileType = 0; // type of the source file; 0 until saved in a format
+    // Raised by every new document; names its auto-save file.
+    const unsigned documentNumber;
+    std::int32_t fileVersion = 3; // of the engine file it was read from
+    std::int32_t formatParameter = 0; // of the source format
+    std::int32_t storedValue = 0; // kept in the engine file beside the resolution
+    std::string webName; // "web" and the path
+    std::string imageMapFileName; // the path with ".htm" (HTML image maps) or ".map"
+    // The document's one path (none until one is made or read).
+    std::unique_ptr<PathRecord> pathRecord;
     bool embedded = false; // made for someone else's use, never shown to the user
     // The window side's record of the document's frame (none without windows).
     void* frame = nullptr;
@@ -518,6 +573,12 @@ private:
 
     std::string path_;
     std::string title_;
+    // The auto-save file this document wrote (empty when none): removed on save and close.
+    std::string autoSaveFile_;
+    void loadDocumentFile(platform::CArchive& ar);
+    // Makes the image (taken over) the locked "Background" layer and the canvas its size.
+    CSprite* addBackgroundLayer(CDibImage* image);
+    void storeDocumentFile(platform::CArchive& ar);
     bool modified_ = false;
     // Whether the layered image had unsaved changes when the edit mode was left: the other
     // modes keep a modified flag of their own file.
@@ -533,6 +594,10 @@ private:
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first
 // folder, "/..." and the longest tail from a '/' that fits, else the file name alone.
 std::string ShortenPathTitle(const std::string& path, std::size_t limit = 60);
+// The paint mode of an entry of the Fill dialog's mode list.
+int FillPaintModeFromList(int index);
+// The absolute, normalised form of the path a document keeps as its path name.
+std::string FullPathName(const std::string& path);
 
 // Marks the thumbnail of every layer image of the document for rebuilding (its cached
 // previews are released).

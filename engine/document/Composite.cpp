@@ -353,9 +353,9 @@ CImageDoc* CImageDoc::DuplicateDocument()
         made->position = (*at)->position;
     }
     copy->channelEnable = channelEnable;
+    copy->channelActive = channelActive;
     // The blocks go with the copy: a flattened save writes the comment and profile back.
-    for (const auto& block : dataBlocks.Blocks())
-        copy->dataBlocks.AddBlock(std::make_unique<platform::NamedDataBlock>(*block));
+    CopyDataBlocksTo(copy->dataBlocks);
     copy->recording = true;
     return copy.release();
 }

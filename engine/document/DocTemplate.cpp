@@ -30,7 +30,7 @@ CMyMultiDocTemplate::~CMyMultiDocTemplate()
     CloseAllDocuments();
 }
 
-CImageDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisible)
+CImageDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisible, const ImageFileType* fileType)
 {
     CImageDoc* document = nullptr;
     try {
@@ -47,6 +47,8 @@ CImageDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisi
         return nullptr;
     }
 
+    if (fileType)
+        document->fileType = *fileType;
     if (host_ && !host_->CreateDocumentFrame(*document)) {
         ReportCreateFailure();
         Discard(document);

@@ -60,7 +60,8 @@ public:
     // Makes a document with its frame: new (null path) or read from the path. Null on failure,
     // with nothing of the attempt left behind; a document or frame that cannot be made shows
     // "Failed to create empty document.".
-    CImageDoc* OpenDocumentFile(const char* path, bool makeVisible);
+    // With a file type, the document takes it before anything is read.
+    CImageDoc* OpenDocumentFile(const char* path, bool makeVisible, const ImageFileType* fileType = nullptr);
     // Takes over a document made elsewhere and gives it a frame and view with the default title;
     // null, with the document deleted and the failure shown, when the frame cannot be made.
     CImageDoc* AdoptDocument(std::unique_ptr<CImageDoc> document);

@@ -5,6 +5,7 @@
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentFile.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -356,13 +357,13 @@ void OptimizeSettings::Serialize(platform::CArchive& ar)
         ar >> *member;
     std::int32_t paletteLength = 0;
     ar >> paletteLength;
+    // The block is a palette record of a fixed size: any other length is a file of another kind.
     if (paletteLength != 0 && paletteLength != static_cast<std::int32_t>(platform::kPaletteBlockBytes))
-        refuse("optimize settings: palette block of a wrong size");
+        throw DocumentFileError("optimize settings: palette block of a wrong size");
     if (paletteLength) {
         std::string block(platform::kPaletteBlockBytes, '\0');
         if (ar.Read(block.data(), block.size()) != block.size())
-            throw platform::ArchiveException(
-                platform::ArchiveException::endOfFile, "optimize settings: palette cut short");
+            throw DocumentFileError("optimize settings: palette cut short");
         if (!read.takePaletteBlock(block))
             refuse("optimize settings: not a palette record");
     }

@@ -33,6 +33,7 @@ constexpr unsigned IDS_BUILD = 47925;
 constexpr unsigned IDS_UNTITLED_PREFIX = 47946;
 constexpr unsigned IDS_FAILED_TO_CREATE_DOCUMENT = 61700;
 constexpr unsigned IDS_FILE_NOT_FOUND = 65193;
+constexpr unsigned IDS_AUTO_SAVE_NAME = 65241;
 // File-type groups: consecutive strings "name|patterns|" from each group's first id.
 constexpr unsigned IDS_FILETYPES_SYSTEM = 152;
 constexpr unsigned IDS_FILETYPES_VECTOR = 171;

@@ -26,6 +26,7 @@
 #include <QTabletEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -101,6 +102,11 @@ CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
     m_brBackground = QBrush(kViewMarginColour);
     m_nWheelScrollLines = ReadWheelScrollLines();
     LoadCursors();
+    const EngineSettings& settings = GetEngineSettings();
+    if (settings.autoSave) {
+        connect(&autoSaveTimer_, &QTimer::timeout, this, [this] { OnTimer(kAutoSaveTimer); });
+        autoSaveTimer_.start(std::chrono::minutes(std::max(1, settings.autoSaveMinutes)));
+    }
     // The window exists from here on: the tablet context is opened only when tablets are on.
     if (TabletEnabled) {
         m_hTabletContext = true;
@@ -189,6 +195,10 @@ void CImageObjectView::OnSettingChange(const char* section)
 
 void CImageObjectView::OnTimer(int id)
 {
+    if (id == kAutoSaveTimer) {
+        GetDocument().AutoSave();
+        return;
+    }
     if (!selection_)
         return;
     if (id == CSelection::kWaitTimer) {

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -89,8 +90,11 @@ public:
     virtual int ReadWheelScrollLines();
     // A system setting changed; a change of the "windows" section means another printer.
     void OnSettingChange(const char* section);
-    // The view's timers: the ants' start (10826) and step (10824) timers.
+    // The view's timers: the ants' start (10826) and step (10824) timers, and auto-save (10882).
     void OnTimer(int id);
+    static constexpr int kAutoSaveTimer = 10882;
+    // Runs every "Auto Save Time" minutes while the auto-save switch was on when the view opened.
+    const QTimer& autoSaveTimer() const { return autoSaveTimer_; }
 
     // The document frame holding the view (null while it has none).
     CDockChildWnd* GetParentFrame() const;
@@ -228,6 +232,7 @@ private:
     void RefreshLayout();
 
     bool initialUpdateDone_ = false;
+    QTimer autoSaveTimer_;
     std::unique_ptr<CSelection> selection_;
     QImage overlay_;
     // The pen's last report, waiting for the next tool event.

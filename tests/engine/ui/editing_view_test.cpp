@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace engine {
@@ -668,6 +669,49 @@ TEST_F(EditingViewTest, ColourUnderTheCursor)
     EXPECT_EQ(x, 0);
     QCursor::setPos(view.mapToGlobal(QPoint(95, 15)));
     EXPECT_FALSE(view.GetColorUnderCursor(&colour, &x, &y));
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(EditingViewTest, AutoSaveTimerRunsOnlyWithTheSwitchOnAndWritesTheDocumentsFile)
+{
+    EngineSettings& s = GetEngineSettings();
+    const std::int32_t wasOn = s.autoSave, wasMinutes = s.autoSaveMinutes;
+    // The auto-save folder lies under the user's documents: a private home keeps it out of the
+    // real one.
+    const std::string keptHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* keptConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfigText = keptConfig ? keptConfig : "";
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "tess-autosave-view";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    CImageDoc& doc = document(6, 4);
+    s.autoSave = 0;
+    {
+        CImageObjectView view(doc);
+        EXPECT_FALSE(view.autoSaveTimer().isActive());
+    }
+    s.autoSave = 1;
+    s.autoSaveMinutes = 5;
+    CImageObjectView view(doc);
+    EXPECT_TRUE(view.autoSaveTimer().isActive());
+    EXPECT_EQ(view.autoSaveTimer().interval(), 5 * 60 * 1000);
+    view.OnTimer(CImageObjectView::kAutoSaveTimer);
+    EXPECT_TRUE(std::filesystem::exists(doc.AutoSavePath()));
+    doc.OnCloseDocument();
+    EXPECT_FALSE(std::filesystem::exists(doc.AutoSavePath()));
+    s.autoSave = wasOn, s.autoSaveMinutes = wasMinutes;
+    setenv("HOME", keptHome.c_str(), 1);
+    if (keptConfig)
+        setenv("XDG_CONFIG_HOME", keptConfigText.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(home);
 }
 
 } // namespace
