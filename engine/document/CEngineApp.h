@@ -59,6 +59,8 @@ public:
 
     // A new document through the template, with file type 0; null on failure.
     CImageDoc* NewImageDocument();
+    // The same without frame or view, owned by the caller (see NewWindowlessDocument).
+    std::unique_ptr<CImageDoc> NewWindowlessDocument();
     // Discards a document made by the template with its frame and view.
     bool CloseDocument(CImageDoc* document);
     // Gives a document made outside the template (a duplicate) a frame and view; the template
