@@ -228,6 +228,22 @@ struct FramingRun::Job {
     bool ok = false;
 };
 
+// The engine's status texts, kept for the driving thread: the status line belongs to its window.
+class FramingRun::EngineStatus : public FramingStatus {
+public:
+    explicit EngineStatus(FramingRun& run) : run_(run) {}
+    void SetText(const std::string& text) override
+    {
+        std::lock_guard guard(run_.lock_);
+        run_.engineText_ = text;
+        run_.engineTextNew_ = true;
+        run_.changed_.notify_all();
+    }
+
+private:
+    FramingRun& run_;
+};
+
 FramingRun::FramingRun(const ProjectSettings& settings, unsigned workers, int jpegQuality)
     : settings_(settings), fingerprint_(FramingFingerprint(settings)), jpegQuality_(jpegQuality)
 {
@@ -240,11 +256,19 @@ FramingRun::FramingRun(const ProjectSettings& settings, unsigned workers, int jp
     // pictures in memory.
     window_ = workers + 2;
     queue_.Create(workers);
+    engine_ = std::thread([this] { engineLoop(); });
 }
 
 FramingRun::~FramingRun()
 {
     Stop();
+    {
+        std::lock_guard guard(lock_);
+        closing_ = true;
+        changed_.notify_all();
+    }
+    // An engine call under way completes first: the engine cannot be interrupted.
+    engine_.join();
     queue_.Destroy();
 }
 
@@ -265,7 +289,9 @@ void FramingRun::Start(std::vector<Photo> photos)
 
 void FramingRun::submit(std::function<void()> work)
 {
-    queue_.InsertWorkItem(new FunctionWorkItem(std::move(work)));
+    auto* item = new FunctionWorkItem(std::move(work));
+    if (!queue_.InsertWorkItem(item))
+        item->Abort();
 }
 
 void FramingRun::fill()
@@ -348,33 +374,43 @@ void FramingRun::saveAndThumbnail(Job& job)
     finish(job, MakeFramedThumbnail(*job.document->GetImage(), record));
 }
 
+void FramingRun::engineLoop()
+{
+    EngineStatus engineStatus(*this);
+    std::unique_lock lock(lock_);
+    for (;;) {
+        if (closing_)
+            return;
+        // The earliest photo waiting for the engine: the one Next waits for comes first.
+        Job* job = nullptr;
+        for (std::size_t i = next_; i < started_ && !job && !stopped_; ++i)
+            if (jobs_[i]->state == Job::kForEngine)
+                job = jobs_[i].get();
+        if (!job) {
+            changed_.wait(lock);
+            continue;
+        }
+        job->state = Job::kAtEngine;
+        lock.unlock();
+        PhotoStatus named(&engineStatus, shownPathOf(job->photo));
+        const bool ok = FramePhotoEffects(settings_, *job->document, &named, job->framing) != 0;
+        if (!ok) {
+            finish(*job, false);
+            lock.lock();
+            continue;
+        }
+        lock.lock();
+        job->state = Job::kSaving;
+        submit([this, job] { saveAndThumbnail(*job); });
+    }
+}
+
 bool FramingRun::Next(Outcome& outcome, const std::function<void()>& idle, FramingStatus* status)
 {
     std::unique_lock lock(lock_);
     for (;;) {
         if (stopped_ || next_ >= jobs_.size())
             return false;
-        // The engine's part of the earliest photo waiting for it, on this thread.
-        Job* forEngine = nullptr;
-        for (std::size_t i = next_; i < started_ && !forEngine; ++i)
-            if (jobs_[i]->state == Job::kForEngine)
-                forEngine = jobs_[i].get();
-        if (forEngine) {
-            forEngine->state = Job::kAtEngine;
-            lock.unlock();
-            PhotoStatus named(status, shownPathOf(forEngine->photo));
-            const bool ok = FramePhotoEffects(settings_, *forEngine->document, status ? &named : nullptr,
-                                              forEngine->framing) != 0;
-            if (!ok) {
-                finish(*forEngine, false);
-                lock.lock();
-            } else {
-                lock.lock();
-                forEngine->state = Job::kSaving;
-                submit([this, forEngine] { saveAndThumbnail(*forEngine); });
-            }
-            continue;
-        }
         Job& job = *jobs_[next_];
         if (job.state == Job::kDone) {
             outcome.index = next_;
@@ -385,11 +421,19 @@ bool FramingRun::Next(Outcome& outcome, const std::function<void()>& idle, Frami
             return true;
         }
         if (status && named_ != next_) {
-            // Once per photo: the text of its engine steps follows.
+            // Once per photo: the text of the engine's steps follows.
             named_ = next_;
             PhotoStatus named(status, shownPathOf(job.photo));
             lock.unlock();
             named.SetText("Open...");
+            lock.lock();
+            continue;
+        }
+        if (status && engineTextNew_) {
+            engineTextNew_ = false;
+            const std::string text = engineText_;
+            lock.unlock();
+            status->SetText(text);
             lock.lock();
             continue;
         }

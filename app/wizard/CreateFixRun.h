@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace app {
@@ -79,8 +80,9 @@ int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPat
     ProcessedPhoto& record, FramingStatus* status);
 
 // Frames many photos at once: opening, scaling, saving and thumbnails run on worker threads,
-// while every engine call is made on the thread that drives the run (the only one that calls
-// Next), one at a time. Photos come back in the order they were given.
+// while every engine call is made on the run's own engine thread, one at a time, so the thread
+// that drives the run (the only one that calls Next) stays free to answer its window. Photos
+// come back in the order they were given.
 class FramingRun {
 public:
     struct Photo {
@@ -104,9 +106,9 @@ public:
     FramingRun& operator=(const FramingRun&) = delete;
 
     void Start(std::vector<Photo> photos);
-    // The next photo in order; while it is not ready, makes the engine calls of photos that wait
-    // for them and calls `idle` between waits. False once every photo came back or after Stop.
-    // The status line names the photo it waits for and the one at the engine.
+    // The next photo in order; while it is not ready, calls `idle` between short waits. False
+    // once every photo came back or after Stop. The status line, set from this thread only,
+    // names the photo waited for and then follows the engine's steps.
     bool Next(Outcome& outcome, const std::function<void()>& idle, FramingStatus* status = nullptr);
     // The photo Next gave last is framed again and comes back from the next Next.
     void Retry();
@@ -122,6 +124,10 @@ private:
     void CreateProcessedPhoto(Job& job);
     void saveAndThumbnail(Job& job);
     void finish(Job& job, bool ok);
+    // The engine thread: the engine's part of the earliest photo waiting for it, photo after
+    // photo, until the run closes.
+    void engineLoop();
+    class EngineStatus;
 
     ProjectSettings settings_;
     std::string fingerprint_; // of settings_
@@ -134,7 +140,11 @@ private:
     std::size_t next_ = 0;    // the photo Next returns next
     std::size_t started_ = 0; // photos handed to the workers
     std::size_t named_ = SIZE_MAX; // the photo the status line last said was waited for
+    std::string engineText_;       // the engine thread's latest step, for Next to show
+    bool engineTextNew_ = false;
     bool stopped_ = false;
+    bool closing_ = false; // the engine thread ends
+    std::thread engine_;   // last: it starts once everything it reads is made
 };
 
 } // namespace app

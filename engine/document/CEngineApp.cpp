@@ -285,6 +285,17 @@ CImageDoc* CEngineApp::OpenDocumentFileWithType(
     return docTemplate->OpenDocumentFile(path, makeVisible, &type);
 }
 
+std::unique_ptr<CImageDoc> CEngineApp::NewWindowlessDocument()
+{
+    if (!settings_ || !docTemplate_)
+        return nullptr;
+    settings_->imageFileType = 0;
+    std::unique_ptr<CImageDoc> document = docTemplate_->NewWindowlessDocument();
+    if (document)
+        document->fileType = settings_->imageFileType;
+    return document;
+}
+
 CImageDoc* CEngineApp::ShowNewDocument(CImageDoc* document)
 {
     std::unique_ptr<CImageDoc> owned(document);

@@ -65,6 +65,8 @@ public:
     // The template's open with the document's file type set before anything is read.
     CImageDoc* OpenDocumentFileWithType(
         const char* path, bool makeVisible, CMyMultiDocTemplate* docTemplate, ImageFileType type);
+    // The same without frame or view, owned by the caller (see NewWindowlessDocument).
+    std::unique_ptr<CImageDoc> NewWindowlessDocument();
     // Discards a document made by the template with its frame and view.
     bool CloseDocument(CImageDoc* document);
     // Gives a document made outside the template (a duplicate) a frame and view; the template

@@ -77,6 +77,24 @@ CImageDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisi
     return document;
 }
 
+std::unique_ptr<CImageDoc> CMyMultiDocTemplate::NewWindowlessDocument()
+{
+    std::unique_ptr<CImageDoc> document;
+    try {
+        document = factory_ ? factory_() : std::make_unique<CImageDoc>();
+    } catch (const std::bad_alloc&) {
+        document.reset();
+    }
+    if (!document) {
+        ReportCreateFailure();
+        return nullptr;
+    }
+    document->SetTitle("Untitled");
+    if (!document->OnNewDocument())
+        return nullptr;
+    return document;
+}
+
 CImageDoc* CMyMultiDocTemplate::AdoptDocument(std::unique_ptr<CImageDoc> document)
 {
     if (!document)

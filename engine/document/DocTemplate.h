@@ -62,6 +62,10 @@ public:
     // "Failed to create empty document.".
     // With a file type, the document takes it before anything is read.
     CImageDoc* OpenDocumentFile(const char* path, bool makeVisible, const ImageFileType* fileType = nullptr);
+    // A new document with no frame and no view, kept by the caller and never among the
+    // template's documents: the entry point's road, which may run on a thread of its own and so
+    // must touch no window. Null on failure, shown as for OpenDocumentFile.
+    std::unique_ptr<CImageDoc> NewWindowlessDocument();
     // Takes over a document made elsewhere and gives it a frame and view with the default title;
     // null, with the document deleted and the failure shown, when the frame cannot be made.
     CImageDoc* AdoptDocument(std::unique_ptr<CImageDoc> document);

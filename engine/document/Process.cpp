@@ -127,18 +127,14 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
     if (!app)
         return nullptr;
     requestDocument(p, owned);
-    CImageDoc* document = app->NewImageDocument();
+    // Windowless: the call may come from a thread other than the windows' (the framing run has
+    // an engine thread of its own), and the document goes with the call whatever happens in it.
+    const std::unique_ptr<CImageDoc> document = app->NewWindowlessDocument();
     EngineSettings& settings = GetEngineSettings();
     platform::GlobalFree(settings.newDocumentDib); // not taken when the document failed early
     settings.newDocumentDib = nullptr;
     if (!document)
         return nullptr;
-    // The document goes with the call whatever happens inside it.
-    struct Discard {
-        CEngineApp* app;
-        CImageDoc* document;
-        ~Discard() { app->CloseDocument(document); }
-    } discard { app, document };
     // The document goes before anyone could undo in it: its history would be copies of every
     // changed picture for nothing.
     document->recording = false;

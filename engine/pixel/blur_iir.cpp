@@ -76,6 +76,7 @@ HWY_AFTER_NAMESPACE();
 
 #include "engine/core/DibImage.h"
 #include "engine/pixel/regions.h"
+#include "platform/row_slices.h"
 
 #include <algorithm>
 #include <array>
@@ -254,13 +255,20 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     const int n = planes.bytes + (withAlpha ? 1 : 0);
     const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;
     const std::size_t longest = std::size_t(std::max(w, h));
-    auto in = AllocPixelArray<std::uint8_t>(static_cast<long long>(longest * slots));
-    auto out = AllocPixelArray<std::uint8_t>(static_cast<long long>(longest * slots));
-    auto work = AllocPixelArray<double>(static_cast<long long>(longest * slots));
+    // Blocks are independent of each other: each slice of them runs on a thread of its own with
+    // its own buffers, and gives the same pixels whatever the number of slices.
+    const int blocksAcross = vertical ? (w + kBlockPixels - 1) / kBlockPixels : 0;
+    const int blocksDown = horizontal ? (h + kBlockPixels - 1) / kBlockPixels : 0;
+    const std::size_t perSlice = longest * slots;
+    const int slices = platform::RowSliceWorkers(std::max(blocksAcross, blocksDown),
+        static_cast<std::int64_t>(perSlice * (2 + sizeof(double))));
+    auto in = AllocPixelArray<std::uint8_t>(static_cast<long long>(perSlice * slices));
+    auto out = AllocPixelArray<std::uint8_t>(static_cast<long long>(perSlice * slices));
+    auto work = AllocPixelArray<double>(static_cast<long long>(perSlice * slices));
     if (!in || !out || !work)
         return false;
     // Lanes past the pixels of a narrow block run on whatever they hold; keep that a number.
-    std::memset(in.get(), 0, longest * slots);
+    std::memset(in.get(), 0, perSlice * slices);
 
     ReadFn read = nullptr;
     WriteFn write = nullptr;
@@ -273,32 +281,43 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     }
     auto colourAt = [&](int x, int y) { return planes.topRow + y * planes.rowStep + std::ptrdiff_t(x) * planes.bytes; };
     auto alphaAt = [&](int x, int y) { return withAlpha ? planes.alpha + std::size_t(y) * planes.width + x : nullptr; };
+    // The blocks [first, last) of `count`, each by `blur` with the buffers of its slice.
+    auto inSlices = [&](int count, auto blur) {
+        const int workers = std::min(slices, count);
+        platform::RunRowSlices(count, workers, [&](int first, int last) {
+            const std::size_t slice = std::size_t(platform::RowSliceIndex(count, workers, first));
+            for (int block = first; block < last; ++block)
+                blur(block, in.get() + slice * perSlice, out.get() + slice * perSlice, work.get() + slice * perSlice);
+        });
+    };
 
     // Each block is read whole before any of it is written back, so the image is its own destination.
     Coefficients columnK {};
     if (vertical) {
         columnK = CoefficientsFor(verticalRadius);
-        for (int x = x1; x < x2; x += kBlockPixels) {
+        inSlices(blocksAcross, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
+            const int x = x1 + block * kBlockPixels;
             const int count = std::min(kBlockPixels, x2 - x);
             for (int r = 0; r < h; ++r)
-                read(colourAt(x, y1 + r), alphaAt(x, y1 + r), count, in.get() + r * slots, n);
-            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(in.get(), out.get(), slots, std::size_t(h), columnK.k, work.get());
+                read(colourAt(x, y1 + r), alphaAt(x, y1 + r), count, blockIn + r * slots, n);
+            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(blockIn, blockOut, slots, std::size_t(h), columnK.k, blockWork);
             for (int r = 0; r < h; ++r)
-                write(out.get() + r * slots, n, count, colourAt(x, y1 + r), alphaAt(x, y1 + r));
-        }
+                write(blockOut + r * slots, n, count, colourAt(x, y1 + r), alphaAt(x, y1 + r));
+        });
     }
     if (horizontal) {
         const Coefficients rowK = vertical && std::abs(horizontalRadius) == std::abs(verticalRadius)
             ? columnK
             : CoefficientsFor(horizontalRadius);
-        for (int y = y1; y < y2; y += kBlockPixels) {
+        inSlices(blocksDown, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
+            const int y = y1 + block * kBlockPixels;
             const int count = std::min(kBlockPixels, y2 - y);
             for (int r = 0; r < count; ++r)
-                read(colourAt(x1, y + r), alphaAt(x1, y + r), w, in.get() + r * n, slots);
-            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(in.get(), out.get(), slots, std::size_t(w), rowK.k, work.get());
+                read(colourAt(x1, y + r), alphaAt(x1, y + r), w, blockIn + r * n, slots);
+            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(blockIn, blockOut, slots, std::size_t(w), rowK.k, blockWork);
             for (int r = 0; r < count; ++r)
-                write(out.get() + r * n, slots, w, colourAt(x1, y + r), alphaAt(x1, y + r));
-        }
+                write(blockOut + r * n, slots, w, colourAt(x1, y + r), alphaAt(x1, y + r));
+        });
     }
     image->InvalidateArea(x1, y1, w, h);
     return true;

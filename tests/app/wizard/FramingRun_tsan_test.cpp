@@ -1,6 +1,7 @@
 // The framing run under ThreadSanitizer: workers open, scale, save and make thumbnails while the
-// driving thread makes the engine's calls on the same pictures; a whole run, a stop in the
-// middle with work under way, and a retry. The engine here is a stand-in built into the test
+// run's engine thread makes the engine's calls on the same pictures and the driving thread only
+// takes the results; a whole run, a stop in the middle with work under way, a run dropped in the
+// middle, and a retry. The engine here is a stand-in built into the test
 // (the real one is a library built with other sanitizers): it reads every byte it is given and
 // writes every byte it returns, so each hand-over between the threads is checked.
 #include "app/image/CDibImage.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,8 @@ using namespace app;
 namespace {
 
 std::thread::id g_driver;
+// The thread of the run's first engine call; every other call of the run must come from it.
+std::atomic<std::thread::id> g_engineThread;
 std::atomic<int> g_inside {0};
 std::atomic<int> g_calls {0};
 std::atomic<int> g_strayCalls {0};
@@ -58,7 +62,10 @@ unsigned readAndFree(platform::HGLOBAL dib)
 // from what it was given.
 extern "C" platform::HGLOBAL Process(platform::HGLOBAL record)
 {
-    if (std::this_thread::get_id() != g_driver || g_inside.fetch_add(1) != 0)
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id first;
+    const bool fromEngine = g_engineThread.compare_exchange_strong(first, self) || first == self;
+    if (self == g_driver || !fromEngine || g_inside.fetch_add(1) != 0)
         ++g_strayCalls;
     ++g_calls;
     platform::ProcessParams params;
@@ -105,6 +112,7 @@ protected:
         settings.shadowOn = 1;   // and a second one
         settings.jpegOnly = 0;
         g_driver = std::this_thread::get_id();
+        newRun();
         g_calls = 0;
         g_strayCalls = 0;
     }
@@ -113,6 +121,9 @@ protected:
         std::error_code error;
         fs::remove_all(root, error);
     }
+
+    // Each run has an engine thread of its own.
+    static void newRun() { g_engineThread = std::thread::id(); }
 
     // So that the next run frames every photo again instead of taking up the earlier files.
     void EmptyResizeFolder()
@@ -140,7 +151,8 @@ protected:
 
 TEST_F(FramingRunTsan, RunStopMidwayAndRetry)
 {
-    // A whole run: every photo back in order, framed, with the engine on this thread only.
+    // A whole run: every photo back in order, framed, with the engine on one thread that is not
+    // this one.
     {
         FramingRun run(settings, 4);
         run.Start(makePhotos(12));
@@ -161,6 +173,7 @@ TEST_F(FramingRunTsan, RunStopMidwayAndRetry)
     // A stop after three photos, with others opening, waiting for the engine or saving; the run
     // ends, and its end waits for the work under way.
     EmptyResizeFolder();
+    newRun();
     {
         FramingRun run(settings, 4);
         run.Start(makePhotos(16));
@@ -174,8 +187,28 @@ TEST_F(FramingRunTsan, RunStopMidwayAndRetry)
     }
     EXPECT_EQ(g_strayCalls, 0);
 
+    // A run dropped while photos are at the engine and at the workers (its window closed): no
+    // engine call outlives it.
+    EmptyResizeFolder();
+    newRun();
+    {
+        FramingRun run(settings, 4);
+        run.Start(makePhotos(16));
+        FramingRun::Outcome outcome;
+        ASSERT_TRUE(run.Next(outcome, {}));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (g_inside == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(g_inside, 0);
+    const int callsAfterDrop = g_calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_calls, callsAfterDrop);
+    EXPECT_EQ(g_strayCalls, 0);
+
     // A retry frames the photo given last once more while the workers go on with the next ones.
     EmptyResizeFolder();
+    newRun();
     {
         FramingRun run(settings, 3);
         run.Start(makePhotos(6));

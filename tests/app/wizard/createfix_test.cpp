@@ -32,15 +32,20 @@ std::string identify(const fs::path& path)
     return testsupport::CommandOutput("identify -format '%m %w %h' '" + path.string() + "' 2>/dev/null");
 }
 
-// The engine's entry, watched: every call from the thread that drives the run, one at a time.
+// The engine's entry, watched: every call of a run from one thread, never the one that drives
+// the run, one at a time.
 struct WatchedEngine {
     static inline std::thread::id driver;
+    static inline std::atomic<std::thread::id> engine; // of the run's first call
     static inline std::atomic<int> inside {0};
     static inline std::atomic<int> calls {0};
     static inline std::atomic<int> strayCalls {0};
     static platform::HGLOBAL entry(platform::HGLOBAL record)
     {
-        if (std::this_thread::get_id() != driver || inside.fetch_add(1) != 0)
+        const std::thread::id self = std::this_thread::get_id();
+        std::thread::id first;
+        const bool fromEngine = engine.compare_exchange_strong(first, self) || first == self;
+        if (self == driver || !fromEngine || inside.fetch_add(1) != 0)
             ++strayCalls;
         ++calls;
         platform::HGLOBAL result = ::Process(record);
@@ -66,6 +71,7 @@ protected:
         settings.shadowOn = 1;
         settings.jpegOnly = 0;
         WatchedEngine::driver = std::this_thread::get_id();
+        WatchedEngine::engine = std::thread::id();
         WatchedEngine::calls = 0;
         WatchedEngine::strayCalls = 0;
         previous = SetProcessEntry(&WatchedEngine::entry);
@@ -143,7 +149,7 @@ TEST(CreateFixNames, FramedFileNamesAndFormats)
 }
 
 // Ten photos, the fourth no picture: nine framed files, each complete, and the engine entered
-// from the run's own thread only, however many workers open and save around it.
+// from the run's engine thread only, however many workers open and save around it.
 TEST_F(CreateFixRun, TenPhotosOneUnreadable)
 {
     std::vector<FramingRun::Photo> photos = makePhotos(10, {4});

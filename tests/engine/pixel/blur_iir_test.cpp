@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
+
 using namespace engine;
 
 namespace {
@@ -219,6 +221,38 @@ TEST(GaussianBlurIIR, DirectionsAndLayoutsAgree)
         const std::vector<int> before = Bytes(*still);
         ASSERT_TRUE(GaussianBlurIIR(nullptr, still.get(), radius, radius));
         EXPECT_EQ(Bytes(*still), before) << radius;
+    }
+}
+
+// A large picture is blurred in slices on several threads: each slice gives the same bytes as one
+// thread going through the whole picture, with and without alpha, in both directions.
+TEST(GaussianBlurIIR, ThreadsGiveTheBytesOfOneThread)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one processor: nothing runs side by side";
+    struct Case {
+        int w, h, bits;
+        bool alpha;
+        double across, down;
+    };
+    for (const Case& k : { Case { 500, 400, 24, true, 10, 10 }, Case { 500, 400, 24, false, 6, 0 },
+             Case { 300, 700, 8, false, 0, 9 } }) {
+        std::function<int(int, int)> alpha;
+        if (k.alpha)
+            alpha = [](int x, int y) { return (x / 13 + y / 11) % 3 ? 255 : (x * y) % 256; };
+        auto threaded = MakeImage(k.w, k.h, k.bits, Busy, alpha);
+        auto alone = MakeImage(k.w, k.h, k.bits, Busy, alpha);
+        ASSERT_TRUE(GaussianBlurIIR(nullptr, threaded.get(), k.across, k.down));
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        const bool blurred = GaussianBlurIIR(nullptr, alone.get(), k.across, k.down);
+        sched_setaffinity(0, sizeof all, &all);
+        ASSERT_TRUE(blurred);
+        EXPECT_TRUE(Bytes(*threaded) == Bytes(*alone)) << k.w << "x" << k.h;
     }
 }
 

@@ -1,11 +1,13 @@
 // The engine's windows: its start with the application object, the hidden main frame with its
 // MDI client and tab strip, the document frames the template makes and discards, the views
 // their panes swap between the view modes, and metafile pictures rendered to packed DIBs.
+#include "engine/core/Dib.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/Services.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/MetaFile.h"
+#include "engine/document/Process.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
@@ -14,6 +16,7 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/MetafilePlayer.h"
 #include "platform/memory.h"
+#include "platform/process_params.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -27,11 +30,13 @@
 #include <QPointer>
 #include <QStatusBar>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -125,6 +130,88 @@ TEST_F(EngineWindowsTest, DocumentsComeAndGoWithTheirFrames)
     StopEngineWithWindows();
     EXPECT_EQ(DocumentFrameCount, 0);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels - 1); // the main frame went too
+}
+
+// Passes everything on to the editor's windows, counting the frames asked for.
+class CountingFrameHost : public DocumentFrameHost {
+public:
+    explicit CountingFrameHost(DocumentFrameHost* windows) : windows_(windows) {}
+    bool CreateDocumentFrame(CImageDoc& document) override
+    {
+        ++framesMade;
+        return windows_->CreateDocumentFrame(document);
+    }
+    void InitialUpdateFrame(CImageDoc& document, bool makeVisible) override
+    {
+        windows_->InitialUpdateFrame(document, makeVisible);
+    }
+    void DestroyDocumentFrame(CImageDoc& document) override { windows_->DestroyDocumentFrame(document); }
+    void UpdateViews(CImageDoc& document, int hint, void* hintObject) override
+    {
+        ++viewUpdates;
+        windows_->UpdateViews(document, hint, hintObject);
+    }
+    std::atomic<int> framesMade {0};
+    std::atomic<int> viewUpdates {0};
+
+private:
+    DocumentFrameHost* windows_;
+};
+
+TEST_F(EngineWindowsTest, TheEntryPointTouchesNoWindowFromItsOwnThread)
+{
+    // The framing run calls the entry point from a thread of its own while the editor's windows
+    // live on this one: the documents of its calls get no frame, no view, no widget.
+    QApplication application(g_argc, g_argv);
+    QApplication::processEvents();
+    CEngineApp* app = TheEngineApp();
+    ASSERT_NE(EngineWindows()->mainFrame(), nullptr);
+    CountingFrameHost counting(app->docTemplate()->frameHost());
+    app->docTemplate()->SetFrameHost(&counting);
+    const auto widgets = QApplication::allWidgets().size();
+    const unsigned untitled = app->docTemplate()->untitledCount();
+
+    platform::ProcessParams shadow {};
+    shadow.Op = platform::kProcessDropShadow;
+    shadow.BackColor = 0xC0C0C0;
+    shadow.Value1 = 4;
+    shadow.Value2 = 60;
+    shadow.Value3 = shadow.Value4 = 3;
+    platform::ProcessParams mat {};
+    mat.Op = platform::kProcessMatCanvas;
+    mat.Color = mat.BackColor = 0xFFFFFF;
+    mat.CanvasWidth = 40;
+    mat.CanvasHeight = 30;
+    int results = 0;
+    std::atomic<bool> done {false};
+    std::thread engine([&] {
+        for (const platform::ProcessParams& asked : { shadow, mat }) {
+            platform::ProcessParams p = asked;
+            p.Image = CreateEmptyDib(20, 10, 24);
+            platform::HGLOBAL record = platform::GlobalAlloc(platform::GMEM_MOVEABLE, sizeof p);
+            {
+                platform::GlobalLockGuard lock(record);
+                *static_cast<platform::ProcessParams*>(lock.data()) = p;
+            }
+            platform::HGLOBAL result = ::Process(record);
+            results += result != nullptr;
+            platform::GlobalFree(result);
+            platform::GlobalFree(record);
+        }
+        done = true;
+    });
+    // This thread keeps answering, as the window's thread does during a run, so that a call that
+    // wanted a window made here would get it and show up in the counts.
+    while (!done)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    engine.join();
+    EXPECT_EQ(results, 2);
+    EXPECT_EQ(counting.framesMade, 0);
+    EXPECT_EQ(counting.viewUpdates, 0);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_EQ(app->docTemplate()->GetDocumentCount(), 0u);
+    EXPECT_EQ(app->docTemplate()->untitledCount(), untitled);
+    app->docTemplate()->SetFrameHost(EngineWindows());
 }
 
 TEST_F(EngineWindowsTest, TabStripTakesItsPlaceOnlyFromItsMinimumOn)
