@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/pixel/tools.h"
+#include "engine/ui/CToolBoxTabCtrl.h"
 #include "platform/messages.h"
 
 #include <QMainWindow>
@@ -26,6 +27,8 @@ public:
 
     QMdiArea* mdiClient() const { return mdiClient_; }
     CMDITabCtrl* tabControl() const { return tabControl_; }
+    // The side-panel tab strip; its window is made only when the editor's panels are shown.
+    CToolBoxTabCtrl& panelTabs() { return m_wndPanelTabs; }
     // Lays out the tab strip and the MDI client in the frame's client area.
     void RecalcLayout();
 
@@ -60,6 +63,7 @@ private:
     QWidget* client_ = nullptr;
     QMdiArea* mdiClient_ = nullptr;
     CMDITabCtrl* tabControl_ = nullptr;
+    CToolBoxTabCtrl m_wndPanelTabs;
 };
 
 } // namespace engine

@@ -87,7 +87,7 @@ CFlatImageButton::CFlatImageButton(QWidget* parent)
 }
 
 bool CFlatImageButton::Create(const std::string& caption, const QRect& rect, QWidget* parent, unsigned id,
-                              const std::vector<QPixmap>* images, int image)
+    const std::vector<QPixmap>* images, int image)
 {
     m_pTarget = parent ? parent->parentWidget() : nullptr;
     images_ = images;
@@ -141,7 +141,8 @@ void CFlatImageButton::mouseReleaseEvent(QMouseEvent* event)
             m_bSelected = true;
             m_bHover = false;
             // Posted, as the command reaches its target after the click has been handled.
-            QMetaObject::invokeMethod(this, [this] { emit command(m_nID); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { emit command(m_nID); }, Qt::QueuedConnection);
         }
         m_bPressed = false;
         update();
@@ -155,9 +156,9 @@ void CFlatImageButton::paintEvent(QPaintEvent*)
     QPixmap canvas(W, H);
     const QPalette& colours = palette();
     const bool lit = m_bHover || m_bSelected || m_bPressed;
-    canvas.fill(m_bHover                      ? QColor(133, 146, 181)
-                    : m_bSelected || m_bPressed ? QColor(182, 189, 210)
-                                                : colours.color(QPalette::Button));
+    canvas.fill(m_bHover                ? QColor(133, 146, 181)
+            : m_bSelected || m_bPressed ? QColor(182, 189, 210)
+                                        : colours.color(QPalette::Button));
     QPainter dc(&canvas);
     if (lit) {
         dc.setPen(QColor(10, 36, 106));
@@ -199,11 +200,26 @@ bool CThemeLoader::Open(QWidget* window, const std::wstring&)
     return false;
 }
 
-bool CThemeLoader::GetThemeColor(int, int, int, platform::COLORREF*) const { return themeOpen_; }
-bool CThemeLoader::GetThemeEnumValue(int, int, int, int*) const { return themeOpen_; }
-bool CThemeLoader::GetThemeInt(int, int, int, int*) const { return themeOpen_; }
-bool CThemeLoader::GetThemeMargins(int, int, int, int*) const { return themeOpen_; }
-bool CThemeLoader::GetThemeFilename(int, int, int, wchar_t*, int) const { return themeOpen_; }
+bool CThemeLoader::GetThemeColor(int, int, int, platform::COLORREF*) const
+{
+    return themeOpen_;
+}
+bool CThemeLoader::GetThemeEnumValue(int, int, int, int*) const
+{
+    return themeOpen_;
+}
+bool CThemeLoader::GetThemeInt(int, int, int, int*) const
+{
+    return themeOpen_;
+}
+bool CThemeLoader::GetThemeMargins(int, int, int, int*) const
+{
+    return themeOpen_;
+}
+bool CThemeLoader::GetThemeFilename(int, int, int, wchar_t*, int) const
+{
+    return themeOpen_;
+}
 
 QPixmap CThemeLoader::LoadThemeBitmap(const std::wstring&) const
 {

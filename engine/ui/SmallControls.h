@@ -64,7 +64,7 @@ public:
 
     // The target of the command is the parent's parent; the icon comes from the list.
     bool Create(const std::string& caption, const QRect& rect, QWidget* parent, unsigned id,
-                const std::vector<QPixmap>* images, int image);
+        const std::vector<QPixmap>* images, int image);
     void SetSelected(bool selected);
 
     QWidget* m_pTarget = nullptr;

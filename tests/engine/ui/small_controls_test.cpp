@@ -85,8 +85,10 @@ protected:
         bar_->setGeometry(0, 0, 300, 100);
         for (int i = 0; i < 3; ++i) {
             buttons_[i] = new CFlatImageButton;
-            buttons_[i]->Create(i == 0 ? "Desktop" : i == 1 ? "Documents" : "Pictures", QRect(i * 90, 0, 86, 80),
-                                bar_, 1200 + i, &images_, 0);
+            buttons_[i]->Create(i == 0 ? "Desktop"
+                    : i == 1           ? "Documents"
+                                       : "Pictures",
+                QRect(i * 90, 0, 86, 80), bar_, 1200 + i, &images_, 0);
         }
         buttons_[0]->m_bEnabled = true;
         buttons_[1]->m_bEnabled = true;
