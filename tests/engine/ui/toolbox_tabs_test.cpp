@@ -303,6 +303,30 @@ TEST_F(ToolBoxTabs, AMarkedTabAndTheDropMarkerAsAPersonSeesThem)
     QTest::mouseRelease(strip_.window(), Qt::LeftButton, {}, centreOf(2));
 }
 
+TEST_F(ToolBoxTabs, ButtonsHideWhileTabsFitAndTipsFollowTheirTabs)
+{
+    create(kStripStyle | TBTS_AUTOHIDEBUTTONS, 120);
+    add({ "A wide tab for the strip" });
+    // One tab: no buttons, however wide it is.
+    EXPECT_EQ(strip_.buttonState(1), 0);
+    add({ "Second" });
+    EXPECT_EQ(strip_.buttonState(1), 1);
+    EXPECT_EQ(strip_.HitTest(5, 10), TBHT_PREVIOUS);
+    strip_.DeleteItem(0);
+    EXPECT_EQ(strip_.buttonState(1), 0);
+    EXPECT_EQ(strip_.HitTest(centreOf(0).x(), centreOf(0).y()), 0);
+
+    EXPECT_EQ(strip_.SetItemToolTip(0, "Second's tip"), 0);
+    EXPECT_EQ(strip_.SetItemToolTip(TBHT_NEXT, "Next"), 0);
+    EXPECT_EQ(strip_.SetItemToolTip(-5, "x"), TBERR_RANGE);
+    strip_.InsertItem(0, "First", 0);
+    EXPECT_EQ(strip_.item(1).toolTip, "Second's tip");
+    EXPECT_TRUE(strip_.item(0).toolTip.isEmpty());
+    EXPECT_EQ(strip_.buttonToolTip(TBHT_NEXT), "Next");
+    strip_.ModifyStyle(TBTS_TOOLTIPS, 0);
+    EXPECT_TRUE(strip_.item(1).toolTip.isEmpty());
+}
+
 TEST_F(ToolBoxTabs, TheEditorFramesStripMakesNoWidget)
 {
     // The strip held by the hidden editor frame exists as an object only.
