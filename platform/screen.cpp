@@ -34,4 +34,10 @@ ScreenSize GetScreenSize()
     return provider ? provider() : ScreenSize{};
 }
 
+bool IsPointOnScreen(int x, int y)
+{
+    const ScreenSize screen = GetScreenSize();
+    return x >= 0 && y >= 0 && x < screen.width && y < screen.height;
+}
+
 } // namespace platform

@@ -14,4 +14,8 @@ struct ScreenSize {
 void SetScreenSizeProvider(std::function<ScreenSize()> provider);
 ScreenSize GetScreenSize();
 
+// True when 0 <= x < the screen's width and 0 <= y < its height. Without a screen (no window
+// system) nothing is on it.
+bool IsPointOnScreen(int x, int y);
+
 } // namespace platform

@@ -2,7 +2,6 @@
 #include "app/image/paths.h"
 
 #include "platform/files.h"
-#include "platform/screen.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -237,12 +236,6 @@ bool PathLiesInside(const std::string& folder, const std::string& path)
         if (r == resolved->end() || *r != *b)
             return false;
     return r != resolved->end();
-}
-
-bool IsPointOnScreen(int x, int y)
-{
-    platform::ScreenSize screen = platform::GetScreenSize();
-    return x >= 0 && y >= 0 && x < screen.width && y < screen.height;
 }
 
 } // namespace app

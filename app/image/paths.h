@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/pathnames.h"
+#include "platform/screen.h"
 
 #include <cstdint>
 #include <optional>
@@ -64,8 +65,7 @@ using platform::IsSafeChildName;
 // directly inside the folder; nothing otherwise.
 std::optional<std::string> ChildPathInside(const std::string& folder, const std::string& name);
 
-// True when 0 <= x < the screen's width and 0 <= y < its height. Without a screen (no window
-// system) nothing is on it.
-bool IsPointOnScreen(int x, int y);
+// True when 0 <= x < the screen's width and 0 <= y < its height (platform/screen.h).
+using platform::IsPointOnScreen;
 
 } // namespace app

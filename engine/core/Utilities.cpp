@@ -78,6 +78,11 @@ std::string LoadResCString(unsigned id)
     return EngineStringTable().Get(id);
 }
 
+void ConvertPathSeparators(std::string& text, bool toForward)
+{
+    std::replace(text.begin(), text.end(), toForward ? '\\' : '/', toForward ? '/' : '\\');
+}
+
 std::string ApplicationTitle()
 {
     return LoadResCString(res::AFX_IDS_APP_TITLE);

@@ -22,6 +22,8 @@ const char* LoadResText(unsigned id);
 std::string LoadResCString(unsigned id);
 // The application title (string 0xE000).
 std::string ApplicationTitle();
+// To forward: every backslash becomes a slash; otherwise every slash becomes a backslash.
+void ConvertPathSeparators(std::string& text, bool toForward);
 
 // Turns ',' and '.' of a number text into the locale's separators; returns -1.
 int LocalizeNumberSeparators(std::string& text);

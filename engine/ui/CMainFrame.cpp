@@ -56,6 +56,7 @@ bool CMainFrame::LoadFrame(unsigned resourceId)
     settings.foregroundColor = ReadProfileColor(def, "foreground color", 0x808080);
     settings.backgroundColor = ReadProfileColor(def, "background color", 0xFFFFFF);
     QuickPaintOn = 1;
+    m_trayIcon.SetNotificationWnd(this);
 
     tabControl_ = new CMDITabCtrl();
     tabControl_->Create(client_, CMDITabCtrl::kAtTop | CMDITabCtrl::kImages);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "engine/pixel/tools.h"
+#include "engine/ui/CToolBoxTabCtrl.h"
+#include "engine/ui/CTrayIcon.h"
 #include "platform/messages.h"
 
 #include <QMainWindow>
@@ -26,6 +28,10 @@ public:
 
     QMdiArea* mdiClient() const { return mdiClient_; }
     CMDITabCtrl* tabControl() const { return tabControl_; }
+    // The side-panel tab strip; its window is made only when the editor's panels are shown.
+    CToolBoxTabCtrl& panelTabs() { return m_wndPanelTabs; }
+    // The notification-area icon, without an icon until the editor asks for one.
+    CTrayIcon& trayIcon() { return m_trayIcon; }
     // Lays out the tab strip and the MDI client in the frame's client area.
     void RecalcLayout();
 
@@ -60,6 +66,8 @@ private:
     QWidget* client_ = nullptr;
     QMdiArea* mdiClient_ = nullptr;
     CMDITabCtrl* tabControl_ = nullptr;
+    CToolBoxTabCtrl m_wndPanelTabs;
+    CTrayIcon m_trayIcon;
 };
 
 } // namespace engine

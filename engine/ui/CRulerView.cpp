@@ -29,6 +29,28 @@ QFont RulerFont(bool horizontal)
 
 } // namespace
 
+std::vector<RulerLabel> RulerLabels(
+    int length, int origin, int scroll, double zoom, double pixelsPerLabel, int labelStep)
+{
+    std::vector<RulerLabel> labels;
+    // A resolution of 0 would put every label at one place, without end.
+    if (!(pixelsPerLabel > 0))
+        return labels;
+    const double count = (length - origin) / pixelsPerLabel;
+    const int spacing = static_cast<int>(std::lround(zoom * pixelsPerLabel));
+    for (int k = 0; count >= k; ++k)
+        labels.push_back({ origin + k * spacing - scroll, k * labelStep });
+    return labels;
+}
+
+namespace {
+void handFocusOn(QWidget* pane)
+{
+    if (auto* splitter = qobject_cast<CRulerSplitterWnd*>(pane->parentWidget()))
+        splitter->ActivateView();
+}
+} // namespace
+
 CRulerView::CRulerView(bool horizontal, QWidget* parent)
     : QWidget(parent)
     , m_nOrientation(horizontal ? 1 : 0)
@@ -131,20 +153,14 @@ void CRulerView::OnDraw(QPainter& dc)
     if (white > 0)
         dc.fillRect(across ? QRect(0, 0, white, thickness) : QRect(0, 0, thickness, white), Qt::white);
 
-    // A resolution of 0 would put every label at one place, without end.
-    if (!(m_fPixelsPerLabel > 0))
-        return;
-    const double labels = (length - origin) / m_fPixelsPerLabel;
-    if (labels < 0)
-        return;
     const int spacing = static_cast<int>(std::lround(m_fZoom * m_fPixelsPerLabel));
     int ticks[10];
     TickOffsets(spacing, ticks);
     dc.setFont(RulerFont(across));
     dc.setPen(QPen(Qt::black, 0));
-    for (int k = 0; labels >= k; ++k) {
-        const int at = origin + k * spacing - scroll;
-        const QString text = QString::number(k * m_nLabelStep);
+    for (const RulerLabel& label : RulerLabels(length, origin, scroll, m_fZoom, m_fPixelsPerLabel, m_nLabelStep)) {
+        const int at = label.position;
+        const QString text = QString::number(label.value);
         if (across) {
             dc.drawLine(at, 0, at, thickness - 1);
             // Right-aligned: the number ends where its line is.
@@ -170,10 +186,28 @@ void CRulerView::OnDraw(QPainter& dc)
     }
 }
 
+void CRulerView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    handFocusOn(this);
+}
+
 CRulerCornerView::CRulerCornerView(QWidget* parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+}
+
+void CRulerCornerView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    handFocusOn(this);
+}
+
+void CRulerSplitterWnd::ActivateView()
+{
+    if (view_)
+        view_->setFocus(Qt::OtherFocusReason);
 }
 
 CRulerSplitterWnd::CRulerSplitterWnd(QWidget* parent)

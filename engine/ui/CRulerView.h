@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QGridLayout;
 
 namespace engine {
@@ -21,6 +23,18 @@ struct RulerUpdate {
     int originX = 0, originY = 0;
     int forceRepaint = 0;
 };
+
+// One label of a ruler: where its line stands along the ruler and the number it shows.
+struct RulerLabel {
+    int position;
+    int value;
+    bool operator==(const RulerLabel&) const = default;
+};
+
+// The labels of a ruler `length` pixels long whose scale starts at `origin`, scrolled by
+// `scroll`: one every round(zoom x pixels per label) pixels, counting by the label step.
+std::vector<RulerLabel> RulerLabels(
+    int length, int origin, int scroll, double zoom, double pixelsPerLabel, int labelStep);
 
 class CRulerView : public QWidget {
     Q_OBJECT
@@ -51,6 +65,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void RecomputeUnits();
@@ -65,6 +80,9 @@ class CRulerCornerView : public QWidget {
     Q_OBJECT
 public:
     explicit CRulerCornerView(QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 class CRulerSplitterWnd : public QWidget {
@@ -83,6 +101,9 @@ public:
 
     CRulerView* horizontalRuler() const { return horizontal_; }
     CRulerView* verticalRuler() const { return vertical_; }
+    CImageObjectView* view() const { return view_; }
+    // The focus belongs to the editing view: a ruler or the corner that gets it hands it on.
+    void ActivateView();
     bool rulersShown() const { return m_bRulersShown; }
 
     int m_bRulersShown = 0;
