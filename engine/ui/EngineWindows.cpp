@@ -6,6 +6,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "platform/ui/beep.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -120,7 +121,7 @@ void QtEngineWindowHost::RestoreViewState(CImageDoc& document)
 
 void QtEngineWindowHost::Beep()
 {
-    QApplication::beep();
+    platform::MessageBeep();
 }
 
 QtEngineWindowHost* EngineWindows()

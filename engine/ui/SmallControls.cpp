@@ -1,7 +1,7 @@
 // Small controls of the engine's control library.
 #include "engine/ui/SmallControls.h"
 
-#include "engine/ui/Beep.h"
+#include "platform/ui/beep.h"
 #include "platform/spawn.h"
 
 #include <QApplication>
@@ -55,7 +55,7 @@ void CStaticLink::OnClicked()
     if (m_link.empty())
         m_link = text().toStdString();
     if (!IsOpenableLink(m_link) || !opener || !opener(m_link)) {
-        MessageBeep();
+        platform::MessageBeep();
         return;
     }
     m_bVisited = true;

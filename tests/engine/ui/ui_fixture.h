@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/document/CEngineApp.h"
-#include "engine/ui/Beep.h"
+#include "platform/ui/beep.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <QApplication>
@@ -21,12 +21,12 @@ protected:
     {
         EngineFixture::SetUp();
         app_ = std::make_unique<QApplication>(argc_, argv_);
-        previousBeep_ = engine::SetBeepHandler([this] { ++beeps_; });
+        previousBeep_ = platform::SetBeepHandler([this] { ++beeps_; });
         ASSERT_TRUE(engine::StartEngine());
     }
     void TearDown() override
     {
-        engine::SetBeepHandler(previousBeep_);
+        platform::SetBeepHandler(previousBeep_);
         EngineFixture::TearDown();
         app_.reset();
     }
