@@ -101,7 +101,6 @@ public:
 
     CRulerView* horizontalRuler() const { return horizontal_; }
     CRulerView* verticalRuler() const { return vertical_; }
-    CImageObjectView* view() const { return view_; }
     // The focus belongs to the editing view: a ruler or the corner that gets it hands it on.
     void ActivateView();
     bool rulersShown() const { return m_bRulersShown; }
