@@ -499,9 +499,76 @@ struct EncodeJob {
     int densityY;
     std::uint8_t palette[256 * 3]; // red, green, blue of every index; black past the DIB's table
     const std::vector<JpegMarkerPlan::Marker>* markers;
-    unsigned char* output; // out: malloc'd by libjpeg, freed by the caller
-    unsigned long outputSize;
 };
+
+// Where a thread's encoder writes: one buffer kept from picture to picture, so that a run of photos
+// writes its files from memory already touched. It grows by doubling from the picture store; one
+// grown past kKeptEncodedBytes by a huge picture is let go once that picture is written.
+constexpr std::size_t kFirstEncodedBytes = std::size_t { 1 } << 20;
+constexpr std::size_t kKeptEncodedBytes = std::size_t { 64 } << 20;
+
+struct EncodedBuffer {
+    unsigned char* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    ~EncodedBuffer() { FreePictureMemory(data); }
+};
+
+EncodedBuffer& threadEncodedBuffer()
+{
+    thread_local EncodedBuffer buffer;
+    return buffer;
+}
+
+// The destination manager first, so the library's pointer converts back.
+struct EncodedDestination {
+    jpeg_destination_mgr manager;
+    EncodedBuffer* buffer;
+};
+
+void startEncoded(j_compress_ptr cinfo)
+{
+    EncodedBuffer& buffer = *reinterpret_cast<EncodedDestination*>(cinfo->dest)->buffer;
+    if (!buffer.data) {
+        buffer.data = static_cast<unsigned char*>(AllocPictureMemory(kFirstEncodedBytes));
+        if (!buffer.data)
+            FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), JERR_OUT_OF_MEMORY);
+        buffer.capacity = kFirstEncodedBytes;
+    }
+    cinfo->dest->next_output_byte = buffer.data;
+    cinfo->dest->free_in_buffer = buffer.capacity;
+}
+
+boolean growEncoded(j_compress_ptr cinfo)
+{
+    EncodedBuffer& buffer = *reinterpret_cast<EncodedDestination*>(cinfo->dest)->buffer;
+    // The library calls this only once the buffer is full.
+    if (buffer.capacity > SIZE_MAX / 4)
+        FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), JERR_OUT_OF_MEMORY);
+    void* grown = ReallocPictureMemory(buffer.data, buffer.capacity * 2);
+    if (!grown)
+        FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), JERR_OUT_OF_MEMORY);
+    buffer.data = static_cast<unsigned char*>(grown);
+    cinfo->dest->next_output_byte = buffer.data + buffer.capacity;
+    cinfo->dest->free_in_buffer = buffer.capacity;
+    buffer.capacity *= 2;
+    return TRUE;
+}
+
+void endEncoded(j_compress_ptr cinfo)
+{
+    EncodedBuffer& buffer = *reinterpret_cast<EncodedDestination*>(cinfo->dest)->buffer;
+    buffer.size = buffer.capacity - cinfo->dest->free_in_buffer;
+}
+
+// Lets go of a buffer only a huge picture needed.
+void trimEncodedBuffer(EncodedBuffer& buffer)
+{
+    if (buffer.capacity > kKeptEncodedBytes) {
+        FreePictureMemory(buffer.data);
+        buffer = EncodedBuffer {};
+    }
+}
 
 bool EncodeJpegStream(EncodeJob* job)
 {
@@ -514,7 +581,13 @@ bool EncodeJpegStream(EncodeJob* job)
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &job->output, &job->outputSize);
+    EncodedDestination destination {};
+    destination.manager.init_destination = startEncoded;
+    destination.manager.empty_output_buffer = growEncoded;
+    destination.manager.term_destination = endEncoded;
+    destination.buffer = &threadEncodedBuffer();
+    destination.buffer->size = 0;
+    cinfo.dest = &destination.manager;
     cinfo.image_width = static_cast<JDIMENSION>(job->width);
     cinfo.image_height = static_cast<JDIMENSION>(job->height);
     cinfo.input_components = 3;
@@ -558,14 +631,15 @@ constexpr std::size_t kMaxMarkerPayload = 65533;
 constexpr std::size_t kIccChunkBytes = 65519;
 constexpr std::size_t kIptcPortionBytes = 65500;
 
-bool EncodeDib(HGLOBAL dib, const JpegEncodeOptions& options, const JpegMarkerPlan& plan, std::string& out)
+// The encoded picture in the thread's buffer (until the thread encodes again); empty on failure.
+std::string_view EncodeDib(HGLOBAL dib, const JpegEncodeOptions& options, const JpegMarkerPlan& plan)
 {
     GlobalLockGuard lock(dib);
     if (!lock || !IsPlainCodecDib(lock.data(), GlobalSize(dib)))
-        return false;
+        return {};
     const auto* info = static_cast<const BITMAPINFOHEADER*>(lock.data());
     if (info->biBitCount != 24 && info->biBitCount != 8)
-        return false;
+        return {};
     EncodeJob job {};
     job.header = lock.data();
     job.width = info->biWidth;
@@ -585,16 +659,12 @@ bool EncodeDib(HGLOBAL dib, const JpegEncodeOptions& options, const JpegMarkerPl
             job.palette[i * 3 + 2] = table[i].rgbBlue;
         }
     }
-    bool ok = EncodeJpegStream(&job);
-    if (ok) {
-        try {
-            out.assign(reinterpret_cast<const char*>(job.output), job.outputSize);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    EncodedBuffer& buffer = threadEncodedBuffer();
+    if (!EncodeJpegStream(&job)) {
+        trimEncodedBuffer(buffer);
+        return {};
     }
-    std::free(job.output);
-    return ok;
+    return { reinterpret_cast<const char*>(buffer.data), buffer.size };
 }
 
 } // namespace
@@ -760,15 +830,25 @@ bool ReadJpegHeaderBytes(const std::uint8_t* data, std::size_t length, NamedBloc
 
 bool EncodeJpegBytes(HGLOBAL dib, const JpegEncodeOptions& options, const JpegMarkerPlan& plan, std::string& out)
 {
-    return EncodeDib(dib, options, plan, out);
+    const std::string_view bytes = EncodeDib(dib, options, plan);
+    bool ok = !bytes.empty();
+    if (ok) {
+        try {
+            out.assign(bytes);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    trimEncodedBuffer(threadEncodedBuffer());
+    return ok;
 }
 
 int EncodeJpegFile(HGLOBAL dib, const std::string& path, const JpegEncodeOptions& options, const JpegMarkerPlan& plan)
 {
-    std::string bytes;
-    if (!EncodeDib(dib, options, plan, bytes))
-        return 0;
-    return WriteFileReplacing(path, bytes) ? 1 : 0;
+    const std::string_view bytes = EncodeDib(dib, options, plan);
+    const bool ok = !bytes.empty() && WriteFileReplacing(path, bytes);
+    trimEncodedBuffer(threadEncodedBuffer());
+    return ok ? 1 : 0;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // picture-sized blocks go through a small bounded store of freed areas.
 #include "platform/memory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,24 +31,60 @@ namespace {
 
 constexpr std::uint64_t kBlockMagic = 0x54455353424c4b31ull; // "TESSBLK1"
 
-// The data area is preceded by a header that points back to the block, so that
-// GlobalHandle can find a block from a locked address. 16 bytes keep the data aligned.
+constexpr std::uint64_t kLooseMagic = 0x5445535350494331ull; // "TESSPIC1"
+
+// The data area is preceded by a header that points back to the block, so that GlobalHandle can
+// find a block from a locked address; memory outside any block keeps its capacity there instead.
+// 32 bytes keep the data aligned.
 struct DataPrefix {
-    std::uint64_t magic;
+    std::size_t capacity;
+    std::uint64_t unused;
+    std::uint64_t magic; // last, right before the data, where GlobalHandle looks
     GlobalBlock* owner;
 };
-static_assert(sizeof(DataPrefix) == 16);
+static_assert(sizeof(DataPrefix) == 32);
 
-// Freed picture-sized areas kept for reuse: a few, bounded in bytes, each given back to the system
-// when it has not been reused for a while. An area serves a request of at least three quarters of
-// its size, so a small picture does not pin a large area.
-constexpr std::size_t kKeptAreasMax = 4;
-constexpr std::size_t kKeptBytesMax = std::size_t { 256 } << 20;
+// Freed picture-sized areas kept for reuse. A run of photos uses the same few sizes over and over,
+// on every worker at once, so the store keeps as many bytes as were in use at the busiest moment
+// since it was last idle (what the next photos on every worker will ask for again), never more than
+// a share of the machine's memory. An area serves a request of at least three quarters of its
+// size, so a small picture does not pin a large area; each area goes back to the system when it
+// has not been reused for a while.
+constexpr std::size_t kKeptAreasMax = 256;
+constexpr std::size_t kKeptBytesFloor = std::size_t { 256 } << 20;
 constexpr auto kKeptAreaLifetime = std::chrono::seconds(5);
+
+// The most this process keeps, whatever was in use: a quarter of the machine's memory, at most 4 GiB.
+std::size_t keptBytesCeiling()
+{
+    static const std::size_t ceiling = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        const std::size_t physical
+            = pages > 0 && page > 0 ? std::size_t(pages) * std::size_t(page) : std::size_t { 4 } << 30;
+        return std::clamp(physical / 4, kKeptBytesFloor, std::size_t { 4 } << 30);
+    }();
+    return ceiling;
+}
+
+// The size a fresh area is made with: a thirty-second more, rounded up to one of eight steps
+// between powers of two, so that pictures a few rows apart share areas, also the next one a little
+// larger. The tail is never touched unless used, so it costs address space, not memory.
+std::size_t areaCapacityFor(std::size_t bytes)
+{
+    if (bytes < kPictureBlockMinBytes)
+        return bytes;
+    const std::size_t wanted = bytes + bytes / 32;
+    std::size_t power = kPictureBlockMinBytes;
+    while (power <= wanted / 2)
+        power *= 2;
+    const std::size_t step = power / 8;
+    return (wanted + step - 1) / step * step;
+}
 
 class KeptAreas {
 public:
     // A kept area holding at least `bytes` data bytes, or null; `capacity` gets its data bytes.
+    // Counts the request as picture memory in use either way.
     std::uint8_t* take(std::size_t bytes, std::size_t& capacity)
     {
         std::uint8_t* raw = nullptr;
@@ -65,30 +102,43 @@ public:
             capacity = best->capacity;
             bytes_ -= capacity;
             areas_.erase(best);
+            inUse(capacity);
         }
         TESS_UNPOISON(raw, sizeof(DataPrefix) + capacity);
         return raw;
     }
 
+    // Counts a fresh area of `capacity` data bytes as picture memory in use.
+    void madeFresh(std::size_t capacity)
+    {
+        std::lock_guard lock(mutex_);
+        inUse(capacity);
+    }
+
     // Keeps an area, or frees it when it alone is beyond the bound; the oldest areas leave first.
     void keep(std::uint8_t* raw, std::size_t capacity)
     {
-        if (capacity > kKeptBytesMax) {
-            std::free(raw);
-            return;
-        }
-        TESS_POISON(raw, sizeof(DataPrefix) + capacity);
         std::vector<std::uint8_t*> leaving;
+        bool kept = false;
         {
             std::lock_guard lock(mutex_);
-            areas_.push_back({ raw, capacity, std::chrono::steady_clock::now() });
-            bytes_ += capacity;
-            while (areas_.size() > kKeptAreasMax || bytes_ > kKeptBytesMax) {
-                leaving.push_back(areas_.front().raw);
-                bytes_ -= areas_.front().capacity;
-                areas_.erase(areas_.begin());
+            inUse_ -= std::min(inUse_, capacity);
+            if (capacity <= boundLocked()) {
+                TESS_POISON(raw, sizeof(DataPrefix) + capacity);
+                areas_.push_back({ raw, capacity, std::chrono::steady_clock::now() });
+                bytes_ += capacity;
+                kept = true;
+                while (areas_.size() > kKeptAreasMax || bytes_ > boundLocked()) {
+                    leaving.push_back(areas_.front().raw);
+                    bytes_ -= areas_.front().capacity;
+                    areas_.erase(areas_.begin());
+                }
+                startReaper();
             }
-            startReaper();
+        }
+        if (!kept) {
+            std::free(raw);
+            return;
         }
         changed_.notify_all();
         for (std::uint8_t* area : leaving)
@@ -102,6 +152,7 @@ public:
             std::lock_guard lock(mutex_);
             leaving.swap(areas_);
             bytes_ = 0;
+            busiest_ = inUse_;
         }
         for (const KeptArea& area : leaving)
             freeKept(area.raw);
@@ -113,12 +164,26 @@ public:
         return bytes_;
     }
 
+    std::size_t bound()
+    {
+        std::lock_guard lock(mutex_);
+        return boundLocked();
+    }
+
 private:
     struct KeptArea {
         std::uint8_t* raw; // as malloc returned it
         std::size_t capacity; // data bytes behind the prefix
         std::chrono::steady_clock::time_point since;
     };
+
+    void inUse(std::size_t capacity)
+    {
+        inUse_ += capacity;
+        busiest_ = std::max(busiest_, inUse_);
+    }
+
+    std::size_t boundLocked() const { return std::min(std::max(busiest_, kKeptBytesFloor), keptBytesCeiling()); }
 
     static void freeKept(std::uint8_t* raw)
     {
@@ -139,12 +204,14 @@ private:
         }
     }
 
-    // Gives back areas unused for their lifetime. Runs for the whole process, mostly asleep.
+    // Gives back areas unused for their lifetime. Runs for the whole process, mostly asleep. Once
+    // nothing is kept the busiest moment is forgotten: the run that needed it is over.
     void reap()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
             if (areas_.empty()) {
+                busiest_ = inUse_;
                 changed_.wait(lock);
                 continue;
             }
@@ -170,7 +237,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<KeptArea> areas_; // oldest first
-    std::size_t bytes_ = 0;
+    std::size_t bytes_ = 0; // data bytes of the kept areas
+    std::size_t inUse_ = 0; // data bytes of picture-sized areas handed out and not yet freed
+    std::size_t busiest_ = 0; // the most inUse_ was since the store was last empty
     bool reaperStarted_ = false;
 };
 
@@ -194,26 +263,30 @@ void preferLargePages(std::uint8_t* raw, std::size_t bytes)
 
 std::uint8_t* allocateData(std::size_t bytes, GlobalBlock* owner, bool zeroFill, std::size_t& capacity)
 {
-    if (bytes > (SIZE_MAX - sizeof(DataPrefix)))
+    // No allocation can be larger than half the address space; past it the sums below could wrap.
+    if (bytes > std::size_t(PTRDIFF_MAX) / 2)
         return nullptr;
     std::uint8_t* raw = nullptr;
     bool zeroed = false;
     if (bytes >= kPictureBlockMinBytes)
         raw = keptAreas().take(bytes, capacity);
     if (!raw) {
-        capacity = bytes;
+        capacity = areaCapacityFor(bytes);
         // calloc of a fresh mapping skips the fill: its pages are zero already.
         raw = static_cast<std::uint8_t*>(
-            zeroFill ? std::calloc(1, sizeof(DataPrefix) + bytes) : std::malloc(sizeof(DataPrefix) + bytes));
+            zeroFill ? std::calloc(1, sizeof(DataPrefix) + capacity) : std::malloc(sizeof(DataPrefix) + capacity));
         zeroed = zeroFill;
-        if (raw && bytes >= kPictureBlockMinBytes)
-            preferLargePages(raw, sizeof(DataPrefix) + bytes);
+        if (raw && capacity >= kPictureBlockMinBytes) {
+            preferLargePages(raw, sizeof(DataPrefix) + capacity);
+            keptAreas().madeFresh(capacity);
+        }
     }
     if (!raw)
         return nullptr;
     auto* prefix = reinterpret_cast<DataPrefix*>(raw);
-    prefix->magic = kBlockMagic;
+    prefix->magic = owner ? kBlockMagic : kLooseMagic;
     prefix->owner = owner;
+    prefix->capacity = capacity;
     std::uint8_t* data = raw + sizeof(DataPrefix);
     if (zeroFill && !zeroed)
         std::memset(data, 0, bytes);
@@ -330,6 +403,37 @@ unsigned GlobalFlags(HGLOBAL block)
     return block ? block->flags : 0;
 }
 
+void* AllocPictureMemory(std::size_t bytes)
+{
+    std::size_t capacity = 0;
+    return allocateData(bytes, nullptr, false, capacity);
+}
+
+void FreePictureMemory(void* data)
+{
+    if (!data)
+        return;
+    auto* prefix = reinterpret_cast<DataPrefix*>(static_cast<std::uint8_t*>(data) - sizeof(DataPrefix));
+    releaseData(static_cast<std::uint8_t*>(data), prefix->capacity);
+}
+
+void* ReallocPictureMemory(void* data, std::size_t bytes)
+{
+    if (!data)
+        return AllocPictureMemory(bytes);
+    const std::size_t capacity
+        = reinterpret_cast<const DataPrefix*>(static_cast<std::uint8_t*>(data) - sizeof(DataPrefix))->capacity;
+    // A block large enough stays, unless it would be mostly idle.
+    if (bytes <= capacity && bytes >= capacity / 2)
+        return data;
+    void* moved = AllocPictureMemory(bytes);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, data, std::min(bytes, capacity));
+    FreePictureMemory(data);
+    return moved;
+}
+
 void ReleaseKeptPictureMemory()
 {
     keptAreas().releaseAll();
@@ -338,6 +442,11 @@ void ReleaseKeptPictureMemory()
 std::size_t KeptPictureMemoryBytes()
 {
     return keptAreas().keptBytes();
+}
+
+std::size_t KeptPictureMemoryBound()
+{
+    return keptAreas().bound();
 }
 
 } // namespace platform

@@ -22,8 +22,9 @@ constexpr unsigned GMEM_NOZEROFILL = 0x00010000;
 
 // Blocks of at least this many bytes are picture-sized: when freed, their memory is kept for the
 // next block of about the same size instead of going back to the system, so that a batch of photos
-// does not map and first-touch a fresh frame for every picture. The kept memory is bounded and is
-// returned to the system after a few seconds unused.
+// does not map and first-touch a fresh frame for every picture. The kept memory is bounded by the
+// most picture memory that was in use at once (the working set of every thread framing photos)
+// and by a share of the machine's memory, and is returned to the system after a few seconds unused.
 constexpr std::size_t kPictureBlockMinBytes = std::size_t { 1 } << 20;
 
 // Returns null on failure (zero bytes is allowed and gives a valid empty block).
@@ -45,10 +46,19 @@ HGLOBAL GlobalFree(HGLOBAL block);
 HGLOBAL GlobalHandle(const void* data);
 // Allocation flags the block was made with.
 unsigned GlobalFlags(HGLOBAL block);
+// Working memory outside any handle (a layer's transparency, a pixel buffer) from the same store:
+// picture-sized requests reuse kept areas. Not zero-filled; null on failure. Freed only with
+// FreePictureMemory (null is allowed).
+void* AllocPictureMemory(std::size_t bytes);
+void FreePictureMemory(void* data);
+// Resizes such memory, keeping its first bytes; null on failure, leaving it as it was.
+void* ReallocPictureMemory(void* data, std::size_t bytes);
 // Returns every kept picture-sized area to the system now.
 void ReleaseKeptPictureMemory();
 // Bytes of picture-sized memory kept for reuse at the moment.
 std::size_t KeptPictureMemoryBytes();
+// The most bytes the store keeps at the moment.
+std::size_t KeptPictureMemoryBound();
 
 // Scoped lock of a block: unlocks on destruction. data() is null when the lock failed.
 class GlobalLockGuard {

@@ -56,8 +56,9 @@ int CDibImage::DrawLinedBorder(const BorderSpec& spec, COLORREF base, CProgressC
     const Shade dark1 = shadeOf(base, [](unsigned v) { return v * 135 / 255; });
     const Shade dark2 = shadeOf(base, [](unsigned v) { return v * 110 / 255; });
 
+    // Every row below is painted from edge to edge, so the picture needs no fill first.
     CDibImage framed;
-    if (!framed.Create(W, H, 24, m_hPalette))
+    if (!framed.CreateForWriting(W, H, 24, m_hPalette))
         return 0;
     if (m_pAlpha && !framed.CreateAlpha(255))
         return 0;

@@ -100,10 +100,12 @@ int attachResult(CDibImage& image, platform::HGLOBAL result)
     return image.GetDepth() == 24 || image.ConvertTo24Bit() ? 1 : 0;
 }
 
-// One engine effect on the picture: a copy of it goes out, the result replaces it.
+// One engine effect on the picture: the picture itself goes to the engine (no copy of a frame for
+// every step), the result replaces it. When the engine fails the picture is gone with it, and so
+// is the framing of this photo.
 int applyEffect(CDibImage& image, platform::ProcessParams params)
 {
-    params.Image = DuplicateDib(image.GetHandle());
+    params.Image = image.Detach();
     if (!params.Image) {
         platform::GlobalFree(params.BackImage);
         return 0;

@@ -476,7 +476,8 @@ HGLOBAL copyBlock(HGLOBAL dib, unsigned flags)
     GlobalLockGuard from(dib);
     if (!from)
         return nullptr;
-    HGLOBAL copy = platform::GlobalAlloc(flags, size);
+    // Every byte is copied over, so the new block needs no fill.
+    HGLOBAL copy = platform::GlobalAlloc(flags | platform::GMEM_NOZEROFILL, size);
     GlobalLockGuard to(copy);
     if (!to) {
         platform::GlobalFree(copy);

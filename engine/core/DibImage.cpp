@@ -4,6 +4,7 @@
 #include "engine/core/Services.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
+#include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 
@@ -74,6 +75,15 @@ COLORREF colorOfImageValue(const CDibImage& image, COLORREF value)
     return platform::GetPaletteEntries(image.palette, value, 1, &e) ? entryColor(e) : 0;
 }
 
+// A transparency buffer of `size` bytes, not yet written; throws when memory fails.
+std::uint8_t* newAlpha(std::size_t size)
+{
+    void* bytes = platform::AllocPictureMemory(size);
+    if (!bytes)
+        throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(bytes);
+}
+
 RECT clipToImage(const RECT* rect, int width, int height)
 {
     RECT r = rect ? *rect : RECT { 0, 0, width, height };
@@ -100,7 +110,7 @@ CDibImage::CDibImage(const CDibImage& other, bool copyPixels)
     if (copyPixels)
         copyPixelsFrom(other);
     else if (other.alpha) {
-        alpha = new std::uint8_t[other.alphaSize];
+        alpha = newAlpha(other.alphaSize);
         std::memcpy(alpha, other.alpha, other.alphaSize);
         alphaSize = other.alphaSize;
     }
@@ -136,7 +146,7 @@ void CDibImage::copyPixelsFrom(const CDibImage& other)
             Attach(copy, nullptr);
     }
     if (other.alpha) {
-        alpha = new std::uint8_t[other.alphaSize];
+        alpha = newAlpha(other.alphaSize);
         std::memcpy(alpha, other.alpha, other.alphaSize);
         alphaSize = other.alphaSize;
     }
@@ -381,7 +391,7 @@ void CDibImage::Serialize(platform::CArchive& ar)
     }
     sourceDepth = depth;
     if (loadedAlphaSize) {
-        alpha = new std::uint8_t[loadedAlphaSize];
+        alpha = newAlpha(loadedAlphaSize);
         alphaSize = loadedAlphaSize;
         ar.Read(alpha, loadedAlphaSize);
     }
@@ -522,7 +532,7 @@ bool CDibImage::CreateAlpha(std::uint8_t fill)
     std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (!size)
         return false;
-    alpha = new (std::nothrow) std::uint8_t[size];
+    alpha = static_cast<std::uint8_t*>(platform::AllocPictureMemory(size));
     if (!alpha) {
         showMemoryLow();
         return false;
@@ -534,7 +544,7 @@ bool CDibImage::CreateAlpha(std::uint8_t fill)
 
 void CDibImage::FreeAlpha()
 {
-    delete[] alpha;
+    platform::FreePictureMemory(alpha);
     alpha = nullptr;
     alphaSize = 0;
 }

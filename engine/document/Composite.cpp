@@ -76,14 +76,17 @@ bool layDown(bool first, const PixelRegion& dest, const PixelRegion& src, const 
 
 void CImageDoc::RebuildCompositeImage()
 {
+    // Made afresh when next asked for: a document with no view (the one behind Process) never
+    // asks, and keeps no canvas-sized picture for nothing.
     composite_.reset();
-    composite_ = opaqueImage(std::max(canvasWidth, 1), std::max(canvasHeight, 1));
 }
 
 CDibImage* CImageDoc::GetCompositeImage()
 {
-    if (!composite_ || composite_->width != canvasWidth || composite_->height != canvasHeight)
-        RebuildCompositeImage();
+    if (!composite_ || composite_->width != canvasWidth || composite_->height != canvasHeight) {
+        composite_.reset();
+        composite_ = opaqueImage(std::max(canvasWidth, 1), std::max(canvasHeight, 1));
+    }
     return composite_.get();
 }
 

@@ -209,14 +209,14 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
     const std::string name = bottom->name;
     const int w = extent.right - extent.left, h = extent.bottom - extent.top;
     const bool flatten = mergeMode == 3;
-    std::unique_ptr<CDibImage> merged = NewLayerImage(w, h, 24, !flatten);
+    std::unique_ptr<CDibImage> merged = NewLayerImage(w, h, 24, false);
     if (flatten) {
         std::uint8_t fill[3] {};
         BackgroundColorToPixel(merged.get(), fill);
         merged->FillColor(platform::RGB(fill[2], fill[1], fill[0]));
-    } else {
-        merged->FillColor(0);
-        std::fill(merged->alpha, merged->alpha + merged->alphaSize, std::uint8_t(0));
+    } else if (!merged->CreateAlpha(0)) {
+        // Black and clear to start with: a fresh image is black already.
+        throw std::bad_alloc();
     }
     merged->offsetX = extent.left, merged->offsetY = extent.top;
     const std::int32_t bottomMode = bottom->paintMode;

@@ -107,8 +107,10 @@ bool CImageDoc::DropShadow(
                 res::IDS_UNDO_DROP_SHADOW, 0);
     }
 
-    std::unique_ptr<CDibImage> image = NewLayerImage(shadowW, shadowH, 24, true);
-    std::fill(image->alpha, image->alpha + image->alphaSize, std::uint8_t(0));
+    // Transparent until the shape is filled in.
+    std::unique_ptr<CDibImage> image = NewLayerImage(shadowW, shadowH, 24, false);
+    if (!image->CreateAlpha(0))
+        throw std::bad_alloc();
     // A layer's opacity is a percentage; anything outside it means none or full.
     CSprite* shadow = CreateLayer(
         image.release(), LoadResCString(res::IDS_LAYER_DROP_SHADOW), std::clamp(opacity, 0, 100), 0, this);

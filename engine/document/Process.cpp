@@ -152,7 +152,8 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
         if (!merged->image || !merged->image->dib)
             return nullptr;
     }
-    return DuplicateDib(merged->image->dib);
+    // The document goes with the call: its merged picture is the answer, no copy of it.
+    return merged->image->Detach();
 }
 
 } // namespace

@@ -198,9 +198,9 @@ void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour
     const bool alphaPlane = image->alpha || fill;
     if (alphaPlane)
         fitted->CreateAlpha(fill ? 255 : 0);
-    if (!fill && image->alpha)
-        fitted->FillColor(0);
-    else
+    // Around a layer with transparency the new room is black and clear: a fresh image is all
+    // zero already, so only other room needs painting.
+    if (fill || !image->alpha)
         fitted->FillColor(colour);
     fitted->offsetX = 0, fitted->offsetY = 0;
     SetImageVisible(*fitted, ImageVisible(*image));

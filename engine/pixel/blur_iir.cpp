@@ -251,7 +251,24 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     if (w <= 0 || h <= 0)
         return true;
 
-    const bool withAlpha = planes.alpha && image->alphaSize >= std::size_t(planes.width) * std::size_t(planes.height);
+    bool withAlpha = planes.alpha && image->alphaSize >= std::size_t(planes.width) * std::size_t(planes.height);
+    // Colour that is zero throughout (a black shadow) stays zero: premultiplied it is zero, and so is
+    // every blurred sum of it. Then the alpha plane alone is blurred as a grey picture, a quarter of
+    // the work, to the same bytes: each sample's lane is worked alone.
+    bool colourZero = withAlpha;
+    for (int y = y1; colourZero && y < y2; ++y) {
+        const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * planes.bytes;
+        std::uint8_t any = 0;
+        for (std::size_t i = 0, bytes = std::size_t(w) * std::size_t(planes.bytes); i < bytes; ++i)
+            any |= row[i];
+        colourZero = any == 0;
+    }
+    if (colourZero) {
+        planes.topRow = planes.alpha;
+        planes.rowStep = planes.width;
+        planes.bytes = 1;
+        withAlpha = false;
+    }
     const int n = planes.bytes + (withAlpha ? 1 : 0);
     const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;
     const std::size_t longest = std::size_t(std::max(w, h));

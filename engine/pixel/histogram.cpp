@@ -20,8 +20,8 @@ void HistogramFree(Histogram* h)
 {
     if (!h)
         return;
-    std::free(h->values);
-    std::free(h);
+    TempBufRelease(h->values);
+    TempBufRelease(h);
 }
 
 bool HistogramAlloc(Histogram* h, int bytes)
@@ -30,7 +30,7 @@ bool HistogramAlloc(Histogram* h, int bytes)
         return false;
     if (h->values && h->channels == bytes + 1)
         return true;
-    std::free(h->values);
+    TempBufRelease(h->values);
     h->channels = 0;
     h->values = static_cast<double(*)[256]>(TempBufAlloc(sizeof(double[256]) * (bytes + 1)));
     if (!h->values)

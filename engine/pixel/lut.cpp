@@ -17,7 +17,7 @@ LookupTable* LookupTableNew()
 
 bool LookupTableSetup(LookupTable* lut, LutValueFunc f, void* userData, int channels)
 {
-    std::free(lut->tables);
+    TempBufRelease(lut->tables);
     lut->tables = nullptr;
     lut->channels = 0;
     if (channels < 1 || channels > 4)
@@ -45,8 +45,8 @@ void LookupTableFree(LookupTable* lut)
 {
     if (!lut)
         return;
-    std::free(lut->tables);
-    std::free(lut);
+    TempBufRelease(lut->tables);
+    TempBufRelease(lut);
 }
 
 void LookupTableProcess(const LookupTable* lut, const PixelRegion* src, const PixelRegion* dest)

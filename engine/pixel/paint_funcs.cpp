@@ -75,7 +75,7 @@ bool PaintFuncsSetup()
 
 void PaintFuncsFree()
 {
-    std::free(gScratch);
+    TempBufRelease(gScratch);
     gScratch = nullptr;
     gScratchSize = 0;
 }

@@ -1,6 +1,8 @@
 // Pixel regions over engine images or plain buffers, and the temporary pixel buffers of strokes and masks.
 #include "engine/pixel/regions.h"
 
+#include "platform/memory.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -268,14 +270,19 @@ void* TempBufAlloc(std::size_t size)
     if (InjectedFailure())
         return nullptr;
     // Zero-byte buffers still get a distinct address so that callers can tell success from failure.
-    return std::malloc(size ? size : 1);
+    return platform::AllocPictureMemory(size ? size : 1);
 }
 
 void* TempBufRealloc(void* block, std::size_t size)
 {
     if (InjectedFailure())
         return nullptr;
-    return std::realloc(block, size ? size : 1);
+    return platform::ReallocPictureMemory(block, size ? size : 1);
+}
+
+void TempBufRelease(void* block)
+{
+    platform::FreePictureMemory(block);
 }
 
 namespace {
@@ -387,7 +394,7 @@ TempBuf* TempBufResize(TempBuf* buf, int bytes, int x, int y, int width, int hei
     if (split) {
         shrink(buf->alpha, presentAlpha, newAlpha);
     } else if (buf->alpha) {
-        std::free(buf->alpha);
+        TempBufRelease(buf->alpha);
         buf->alpha = nullptr;
     }
     buf->x = x;
@@ -402,9 +409,9 @@ void TempBufFree(TempBuf* buf)
 {
     if (!buf)
         return;
-    std::free(buf->data);
-    std::free(buf->alpha);
-    std::free(buf);
+    TempBufRelease(buf->data);
+    TempBufRelease(buf->alpha);
+    TempBufRelease(buf);
 }
 
 std::uint8_t* TempBufData(TempBuf* buf)

@@ -103,9 +103,11 @@ std::uint8_t* TempBufData(TempBuf* buf);
 std::uint8_t* TempBufAlpha(TempBuf* buf);
 TempBuf* MaskBufNew(int width, int height);
 void MaskBufFree(TempBuf* buf);
-// The heap of the pixel engine's buffers; null on failure (freed with std::free).
+// The heap of the pixel engine's buffers: picture-sized ones reuse the memory of earlier pictures.
+// Null on failure; freed with TempBufRelease.
 void* TempBufAlloc(std::size_t size);
 void* TempBufRealloc(void* block, std::size_t size);
+void TempBufRelease(void* block);
 // Makes one allocation fail after `successes` more have succeeded (a negative count turns it off), so
 // that tests reach the failure paths.
 void TempBufFailAllocation(int successes);
@@ -113,7 +115,7 @@ void TempBufFailAllocation(int successes);
 // A work array from the same heap, freed when it goes out of scope; null when the count is negative,
 // too large or memory fails.
 struct PixelArrayDeleter {
-    void operator()(void* block) const { std::free(block); }
+    void operator()(void* block) const { TempBufRelease(block); }
 };
 template <typename T> using PixelArray = std::unique_ptr<T[], PixelArrayDeleter>;
 

@@ -62,12 +62,15 @@ TEST(PictureMemory, FreedAreasServeTheNextPictureOfAboutTheirSize)
     std::memset(area, 0xAB, kFrame);
     GlobalUnlock(first);
     GlobalFree(first);
-    EXPECT_EQ(KeptPictureMemoryBytes(), kFrame);
+    // The area is the picture's size with a little room to grow.
+    const std::size_t kept = KeptPictureMemoryBytes();
+    EXPECT_GE(kept, kFrame);
+    EXPECT_LE(kept, kFrame + kFrame / 8);
 
     // Far smaller pictures and small blocks do not take it.
     HGLOBAL small = GlobalAlloc(GHND, kFrame / 2);
     HGLOBAL tiny = GlobalAlloc(GHND, 100);
-    EXPECT_EQ(KeptPictureMemoryBytes(), kFrame);
+    EXPECT_EQ(KeptPictureMemoryBytes(), kept);
     GlobalFree(tiny);
 
     // A slightly smaller one does, reports its own size and flags, and zero-filled is zero-filled.
@@ -81,7 +84,8 @@ TEST(PictureMemory, FreedAreasServeTheNextPictureOfAboutTheirSize)
     GlobalUnlock(second);
     GlobalFree(second);
     GlobalFree(small);
-    EXPECT_EQ(KeptPictureMemoryBytes(), kFrame + kFrame / 2);
+    EXPECT_GE(KeptPictureMemoryBytes(), kept + kFrame / 2);
+    EXPECT_LE(KeptPictureMemoryBytes(), kept + kFrame / 2 + kFrame / 8);
     ReleaseKeptPictureMemory();
     EXPECT_EQ(KeptPictureMemoryBytes(), 0u);
 }
@@ -89,23 +93,97 @@ TEST(PictureMemory, FreedAreasServeTheNextPictureOfAboutTheirSize)
 TEST(PictureMemory, KeptMemoryIsBoundedAndGivenBackWhenUnused)
 {
     ReleaseKeptPictureMemory();
-    // Many pictures freed at once: only a few areas stay, the newest.
+    // Many pictures freed at once: no more is kept than was in use at once.
     std::vector<HGLOBAL> blocks;
-    for (int i = 0; i < 10; ++i)
+    std::size_t inUse = 0;
+    for (int i = 0; i < 10; ++i) {
         blocks.push_back(GlobalAlloc(GHND, kPictureBlockMinBytes + i * 4096));
+        inUse += kPictureBlockMinBytes + std::size_t(i) * 4096;
+    }
     for (HGLOBAL block : blocks)
         GlobalFree(block);
     EXPECT_GT(KeptPictureMemoryBytes(), 0u);
-    EXPECT_LE(KeptPictureMemoryBytes(), 4 * (kPictureBlockMinBytes + 9 * 4096));
-    // A picture beyond the whole bound is not kept at all.
-    GlobalFree(GlobalAlloc(GMEM_MOVEABLE | GMEM_NOZEROFILL, std::size_t { 300 } << 20));
-    EXPECT_LE(KeptPictureMemoryBytes(), 4 * (kPictureBlockMinBytes + 9 * 4096));
+    EXPECT_LE(KeptPictureMemoryBytes(), inUse + inUse / 4);
+    EXPECT_LE(KeptPictureMemoryBytes(), KeptPictureMemoryBound());
+    // A picture beyond the most this process ever keeps is given back at once, and the bound
+    // stays within that share of the machine.
+    if (HGLOBAL huge = GlobalAlloc(GMEM_MOVEABLE | GMEM_NOZEROFILL, std::size_t { 5 } << 30)) {
+        GlobalFree(huge);
+        EXPECT_LT(KeptPictureMemoryBytes(), std::size_t { 4 } << 30);
+    }
+    EXPECT_LE(KeptPictureMemoryBound(), std::size_t { 4 } << 30);
 
     // Left unused, the areas go back to the system after a few seconds.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (KeptPictureMemoryBytes() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(KeptPictureMemoryBytes(), 0u);
+}
+
+TEST(PictureMemory, EveryPictureOfTheBusiestMomentIsServedAgain)
+{
+    // Eight workers, each holding a photo, its fitted copy and a layer's transparency, several
+    // rows apart in size: once freed, the next round of the same work maps nothing afresh.
+    ReleaseKeptPictureMemory();
+    const std::size_t sizes[] = { 36u << 20, 6u << 20, (2u << 20) + 12345 };
+    std::vector<HGLOBAL> blocks;
+    for (int worker = 0; worker < 8; ++worker)
+        for (std::size_t size : sizes)
+            blocks.push_back(GlobalAlloc(GMEM_MOVEABLE | GMEM_NOZEROFILL, size + std::size_t(worker) * 40000));
+    std::vector<void*> loose;
+    for (int worker = 0; worker < 8; ++worker)
+        loose.push_back(AllocPictureMemory((3u << 20) + std::size_t(worker) * 40000));
+    for (HGLOBAL block : blocks)
+        GlobalFree(block);
+    for (void* data : loose)
+        FreePictureMemory(data);
+    const std::size_t kept = KeptPictureMemoryBytes();
+    EXPECT_GE(kept, 8 * (sizes[0] + sizes[1] + sizes[2] + (3u << 20)));
+
+    // The same work a few bytes larger and in another order takes every kept area: each request
+    // takes one area at most, so none left over means none was made afresh.
+    blocks.clear();
+    loose.clear();
+    for (int worker = 7; worker >= 0; --worker) {
+        loose.push_back(AllocPictureMemory((3u << 20) + std::size_t(worker) * 40000 + 8000));
+        for (std::size_t size : sizes)
+            blocks.push_back(GlobalAlloc(GMEM_MOVEABLE | GMEM_NOZEROFILL, size + std::size_t(worker) * 40000 + 8000));
+    }
+    EXPECT_EQ(KeptPictureMemoryBytes(), 0u);
+    for (HGLOBAL block : blocks)
+        GlobalFree(block);
+    for (void* data : loose)
+        FreePictureMemory(data);
+    EXPECT_EQ(KeptPictureMemoryBytes(), kept);
+    ReleaseKeptPictureMemory();
+}
+
+TEST(PictureMemory, LooseMemoryKeepsItsBytesWhenResizedAndIsNoHandle)
+{
+    ReleaseKeptPictureMemory();
+    auto* data = static_cast<unsigned char*>(AllocPictureMemory(3 * kPictureBlockMinBytes));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(GlobalHandle(data), nullptr);
+    for (std::size_t i = 0; i < 3 * kPictureBlockMinBytes; i += 4093)
+        data[i] = static_cast<unsigned char>(i / 4093);
+    auto* grown = static_cast<unsigned char*>(ReallocPictureMemory(data, 5 * kPictureBlockMinBytes));
+    ASSERT_NE(grown, nullptr);
+    bool same = true;
+    for (std::size_t i = 0; i < 3 * kPictureBlockMinBytes; i += 4093)
+        same = same && grown[i] == static_cast<unsigned char>(i / 4093);
+    EXPECT_TRUE(same);
+    // The first area went back to the store and serves the next picture of its size.
+    EXPECT_EQ(AllocPictureMemory(3 * kPictureBlockMinBytes), data);
+    FreePictureMemory(data);
+    FreePictureMemory(grown);
+    FreePictureMemory(nullptr);
+    auto* small = static_cast<unsigned char*>(AllocPictureMemory(100));
+    std::memset(small, 7, 100);
+    small = static_cast<unsigned char*>(ReallocPictureMemory(small, 5000));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(std::count(small, small + 100, 7), 100);
+    FreePictureMemory(small);
+    ReleaseKeptPictureMemory();
 }
 
 TEST(PictureMemory, ThreadsShareTheKeptAreas)

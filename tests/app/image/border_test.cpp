@@ -2,6 +2,7 @@
 #include "app/image/CDibImage.h"
 #include "app/image/ProgressCtrl.h"
 #include "tests/app/image/image_support.h"
+#include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,32 @@ TEST(Border, BevelledLinedBorderShadesEveryRegion)
     EXPECT_EQ(shade(0, 130, 31875), platform::RGB(125, 125, 125));
     EXPECT_EQ(shade(0xFFFFFF, 135, 0), platform::RGB(135, 135, 135));
     EXPECT_EQ(shade(0xFFFFFF, 110, 0), platform::RGB(110, 110, 110));
+}
+
+// The framed picture is painted over whatever its memory held: drawn into memory an earlier
+// picture left dirty it has the same bytes as in fresh memory, row padding zero, flat and bevelled.
+TEST(Border, LinedBordersAreTheSameInReusedMemory)
+{
+    for (int bevel : { 0, 3 }) {
+        const BorderSpec spec { 21, 17, 1001, 640, bevel, bevel };
+        auto draw = [&] {
+            CDibImage image;
+            FillRandom24(image, 943, 599, 5);
+            RECT place {};
+            EXPECT_EQ(image.DrawLinedBorder(spec, platform::RGB(30, 200, 90), nullptr, place), 1);
+            return testsupport::BlockBytes(image.GetHandle());
+        };
+        const std::vector<std::uint8_t> fresh = draw();
+        ASSERT_GE(fresh.size(), platform::kPictureBlockMinBytes);
+        CDibImage image;
+        FillRandom24(image, 943, 599, 5);
+        testsupport::LeaveDirtyPictureMemory(fresh.size());
+        RECT place {};
+        ASSERT_EQ(image.DrawLinedBorder(spec, platform::RGB(30, 200, 90), nullptr, place), 1);
+        EXPECT_TRUE(testsupport::BlockBytes(image.GetHandle()) == fresh) << bevel;
+        EXPECT_TRUE(testsupport::RowPaddingIsZero(image.GetHandle(), 0)) << bevel;
+    }
+    platform::ReleaseKeptPictureMemory();
 }
 
 TEST(Border, LinedBordersThatCannotBeDrawnChangeNothing)

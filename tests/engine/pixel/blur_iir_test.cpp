@@ -256,6 +256,35 @@ TEST(GaussianBlurIIR, ThreadsGiveTheBytesOfOneThread)
     }
 }
 
+// A black layer (a shadow) keeps its colour and gets the very transparency the same shape gets
+// in any colour, at 24 and 8 bits.
+TEST(GaussianBlurIIR, BlackLayersBlurTheirTransparencyAlike)
+{
+    const int w = 57, h = 41;
+    auto shape = [](int x, int y) { return (x > 10 && x < 45 && y > 8 && y < 30) ? 255 : Busy(x, y, 3) / 4; };
+    for (int bits : { 24, 8 }) {
+        for (double radius : { 1.0, 4.5, 12.0 }) {
+            auto black = MakeImage(w, h, bits, [](int, int, int) { return 0; }, shape);
+            // One colour byte off zero takes the whole-colour road; transparency is worked lane by lane.
+            auto coloured = MakeImage(
+                w, h, bits, [](int x, int y, int) { return x == 3 && y == 4 ? 1 : 0; }, shape);
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, black.get(), radius, radius));
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, coloured.get(), radius, radius / 2));
+            auto reference = MakeImage(
+                w, h, bits, [](int x, int y, int) { return x == 3 && y == 4 ? 1 : 0; }, shape);
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, reference.get(), radius, radius));
+            EXPECT_TRUE(std::equal(black->alpha, black->alpha + w * h, reference->alpha)) << bits << " " << radius;
+            EXPECT_FALSE(std::equal(black->alpha, black->alpha + w * h, coloured->alpha)) << bits << " " << radius;
+            bool stillBlack = true;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < bits / 8; ++c)
+                        stillBlack = stillBlack && At(*black, x, y, c) == 0;
+            EXPECT_TRUE(stillBlack) << bits << " " << radius;
+        }
+    }
+}
+
 using enginetest::SelectionDocument;
 
 // The selection rectangle (in document coordinates, moved by the layer offset) is blurred as an image of
