@@ -420,6 +420,15 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
         image->GetSelectionBounds(doc, &left, &top, &right, &bottom);
     if (left >= right || top >= bottom)
         return;
+    // Most gradients of a photo, and all of a flat area, are small: their roots come from a table
+    // made once rather than a square root each.
+    static constexpr unsigned kSmallRoots = 1u << 16;
+    static const std::unique_ptr<std::uint16_t[]> smallRoots = [] {
+        auto roots = std::make_unique<std::uint16_t[]>(kSmallRoots);
+        for (unsigned v = 0; v < kSmallRoots; ++v)
+            roots[v] = static_cast<std::uint16_t>(RoundedSqrt(v));
+        return roots;
+    }();
     // The results go into a copy, so every neighbour is read before it changes.
     std::unique_ptr<CDibImage> copy(new (std::nothrow) CDibImage(*image, true));
     if (!copy || !copy->dib)
@@ -461,7 +470,9 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
                     int sw = s[centre - c3], ss = s[centre], se = s[centre + c3];
                     int gx = 2 * (ea - we) + ne + se - nw - sw;
                     int gy = 2 * (ss - nn) + sw + se - nw - ne;
-                    std::uint64_t value = RoundedSqrt(static_cast<unsigned>(gx * gx + gy * gy)) * scale;
+                    const unsigned squares = static_cast<unsigned>(gx * gx + gy * gy);
+                    std::uint64_t value
+                        = (squares < kSmallRoots ? smallRoots[squares] : RoundedSqrt(squares)) * scale;
                     out[static_cast<std::size_t>(x) * channels + c]
                         = value < (1u << 24) ? static_cast<std::uint8_t>(value >> 16) : 255;
                 }

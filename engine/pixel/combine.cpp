@@ -70,6 +70,13 @@ bool RowKernelFits(const RowArgs& a)
     return a.bytes1 == 3 && a.bytes2 == 3 && a.weightScratch && AllColoursAffected(a);
 }
 
+// 1-byte pixels on both sides, the byte affected (masks and grey pictures): one byte a pixel,
+// without the per-byte checks of the general loop.
+bool GreyRowFits(const RowArgs& a)
+{
+    return a.bytes1 == 1 && a.bytes2 == 1 && a.affect[0];
+}
+
 void CombineIntensityRow(const RowArgs& a)
 {
     if (RowKernelFits(a)) {
@@ -77,6 +84,11 @@ void CombineIntensityRow(const RowArgs& a)
         for (int p = 0; p < a.length; ++p)
             weight[p] = static_cast<std::uint8_t>(a.mask ? Mul255(a.opacity, a.mask[p]) : a.opacity);
         BlendRow3(a.src1, a.src2, weight, a.dest, a.length);
+        return;
+    }
+    if (GreyRowFits(a)) {
+        for (int p = 0; p < a.length; ++p)
+            a.dest[p] = Blend255(a.src2[p], a.src1[p], a.mask ? Mul255(a.opacity, a.mask[p]) : a.opacity);
         return;
     }
     const int c = std::min(a.bytes1, a.bytes2);
@@ -102,6 +114,12 @@ void CombineIntensityAlphaOntoRow(const RowArgs& a)
             weight = scaled;
         }
         BlendRow3(a.src1, a.src2, weight, a.dest, a.length);
+        return;
+    }
+    if (GreyRowFits(a)) {
+        for (int p = 0; p < a.length; ++p)
+            a.dest[p] = Blend255(a.src2[p], a.src1[p],
+                a.mask ? Mul255x3(a.opacity, a.alpha2[p], a.mask[p]) : Mul255(a.opacity, a.alpha2[p]));
         return;
     }
     const int c = std::min(a.bytes1, a.bytes2);
@@ -233,10 +251,14 @@ void ReplaceRow(const RowArgs& a)
 
 void EraseRow(const RowArgs& a, bool anti)
 {
+    // Only the alpha changes: an erase in place (the usual case) leaves the colour bytes alone,
+    // and the alpha loop runs without them.
+    if (a.dest != a.src1)
+        for (int p = 0; p < a.length; ++p)
+            CopySrc1Pixel(a, p);
+    if (!a.destAlpha)
+        return;
     for (int p = 0; p < a.length; ++p) {
-        CopySrc1Pixel(a, p);
-        if (!a.destAlpha)
-            continue;
         const int a1 = Alpha1(a, p);
         const int m = MaskAt(a, p);
         const int a2 = Alpha2(a, p);

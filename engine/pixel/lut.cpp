@@ -49,6 +49,22 @@ void LookupTableFree(LookupTable* lut)
     TempBufRelease(lut);
 }
 
+namespace {
+
+// Every byte of a row of `Bytes`-byte pixels mapped: the stride known here, so the loop is a plain
+// run of table reads (masks and colour pictures go through this pixel by pixel otherwise).
+template <int Bytes> void MapPackedRow(const LookupTable* lut, const std::uint8_t* s, std::uint8_t* d, int width)
+{
+    const std::uint8_t* tables[Bytes];
+    for (int k = 0; k < Bytes; ++k)
+        tables[k] = lut->tables[k];
+    for (int p = 0; p < width; ++p, s += Bytes, d += Bytes)
+        for (int k = 0; k < Bytes; ++k)
+            d[k] = tables[k][s[k]];
+}
+
+} // namespace
+
 void LookupTableProcess(const LookupTable* lut, const PixelRegion* src, const PixelRegion* dest)
 {
     if (!lut->tables)
@@ -65,9 +81,15 @@ void LookupTableProcess(const LookupTable* lut, const PixelRegion* src, const Pi
         std::uint8_t* d = rd.color(dest->x, dest->y + h);
         if (!s || !d)
             continue;
-        for (int p = 0; p < src->width; ++p)
-            for (int k = 0; k < mapped; ++k)
-                d[static_cast<std::ptrdiff_t>(p) * db + k] = lut->tables[k][s[static_cast<std::ptrdiff_t>(p) * sb + k]];
+        if (mapped == 1 && sb == 1 && db == 1)
+            MapPackedRow<1>(lut, s, d, src->width);
+        else if (mapped == 3 && sb == 3 && db == 3)
+            MapPackedRow<3>(lut, s, d, src->width);
+        else
+            for (int p = 0; p < src->width; ++p)
+                for (int k = 0; k < mapped; ++k)
+                    d[static_cast<std::ptrdiff_t>(p) * db + k]
+                        = lut->tables[k][s[static_cast<std::ptrdiff_t>(p) * sb + k]];
         const std::uint8_t* sa = rs.alpha(src->x, src->y + h);
         std::uint8_t* da = rd.alpha(dest->x, dest->y + h);
         if (mapAlpha && sa && da)

@@ -463,12 +463,13 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
     // the lower envelope of one curve per column, each of which, once a column to its right beats it,
     // stays beaten further right. So the row costs its width, whatever the radii.
     auto nearest = AllocPixelArray<int>(w); // distance to the nearest transition in the column, or kFar
+    auto previousNearest = AllocPixelArray<int>(w); // nearest of the row before, whose output `out` holds
     auto lastAbove = AllocPixelArray<int>(w);
     auto nextBelow = AllocPixelArray<int>(w);
     auto hull = AllocPixelArray<int>(w); // the columns of the envelope, left to right
     auto from = AllocPixelArray<int>(w); // where each of them starts to be the least
     auto out = AllocPixelArray<std::uint8_t>(w);
-    if (!nearest || !lastAbove || !nextBelow || !hull || !from || !out)
+    if (!nearest || !previousNearest || !lastAbove || !nextBelow || !hull || !from || !out)
         return false;
     const double rx2 = double(rx) * rx, ry2 = double(ry) * ry;
     auto offset = [](long long k) { return k == 0 ? 0.0 : static_cast<double>(k < 0 ? -k : k) - 0.5; };
@@ -479,6 +480,14 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
     };
     // The first column in [low, w) where q (right of p) is at least as near as p; w when none.
     auto overtakes = [&](int p, int q, int low) {
+        // Columns as near vertically meet halfway; the guess is checked, so only its cost depends
+        // on it. Beside a horizontal edge that is every column of the row.
+        if (nearest[p] == nearest[q]) {
+            const int guess = std::clamp(p + (q - p + 1) / 2, low, w);
+            if ((guess == w || falloff(q, guess) <= falloff(p, guess))
+                && (guess == low || falloff(q, guess - 1) > falloff(p, guess - 1)))
+                return guess;
+        }
         int high = w;
         while (low < high) {
             const int mid = low + (high - low) / 2;
@@ -493,11 +502,21 @@ bool BorderRegion(const PixelRegion* region, int rx, int ry)
     auto marked = [&](int x, int y) { return transition(y)[x] != 0; };
     ColumnNearest column(lastAbove.get(), nextBelow.get(), w, h, ry);
     column.Start(marked);
+    const std::size_t rowBytes = sizeof(int) * static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {
-        int top = -1;
         for (int x = 0; x < w; ++x) {
             const long long d = column.Step(marked, x, y);
             nearest[x] = d <= ry ? static_cast<int>(d) : kFar;
+        }
+        // A row's output depends only on its column distances, and long runs of rows share them
+        // (every row beside a straight vertical edge): those rows write the output already made.
+        if (y > 0 && std::memcmp(nearest.get(), previousNearest.get(), rowBytes) == 0) {
+            writeRow(y, out.get());
+            continue;
+        }
+        std::memcpy(previousNearest.get(), nearest.get(), rowBytes);
+        int top = -1;
+        for (int x = 0; x < w; ++x) {
             if (nearest[x] == kFar)
                 continue;
             int start = 0;
