@@ -4,6 +4,8 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/SaveFormats.h"
+#include "platform/saveformats.h"
 #include "engine/res/resource.h"
 #include "platform/files.h"
 #include "tests/crashers.h"
@@ -393,6 +395,11 @@ TEST_F(DocumentFileTest, AutoSaveWritesOnlyTheFileAndIsRemovedOnSaveAndClose)
     EXPECT_FALSE(fs::exists(autoSaved));
     ASSERT_TRUE(doc->AutoSave());
     EXPECT_TRUE(fs::exists(autoSaved));
+    // A save in another format is a save as well.
+    GetEngineSettings().saveFormat = platform::kSaveBmp;
+    ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, (folder_ / "saved.bmp").string(), true));
+    EXPECT_FALSE(fs::exists(autoSaved));
+    ASSERT_TRUE(doc->AutoSave());
     ASSERT_TRUE(app_->CloseDocument(doc));
     EXPECT_FALSE(fs::exists(autoSaved));
 
@@ -414,6 +421,26 @@ TEST(FillCommandTest, ModeListIndexGivesItsPaintMode)
     const std::pair<int, int> cases[] = { { 0, 0 }, { 3, 3 }, { 4, 15 }, { 5, 4 }, { 15, 14 }, { 16, 0 }, { -1, 0 } };
     for (const auto& [index, mode] : cases)
         EXPECT_EQ(FillPaintModeFromList(index), mode) << index;
+}
+
+TEST_F(DataBlockTest, FillSwitchesToTheEditModeFirst)
+{
+    ASSERT_TRUE(StartEngine());
+    EngineSettings& settings = GetEngineSettings();
+    settings.newCanvasWidth = 3;
+    settings.newCanvasHeight = 2;
+    settings.newDocumentSource = 0;
+    CImageDoc* doc = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(doc, nullptr);
+    CDibImage* layerImage = doc->GetActiveImage();
+    doc->OnOptimizeMode();
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+    CImageDoc::FillChoice black;
+    black.fill = 1;
+    doc->OnFill(black);
+    EXPECT_EQ(doc->viewMode, kViewEdit);
+    const std::uint8_t* p = layerImage->GetPixelAddress(2, 1);
+    EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int> { 0, 0, 0 }));
 }
 
 TEST_F(DataBlockTest, FillPaintsTheSelectionOrTheWholeImage)
