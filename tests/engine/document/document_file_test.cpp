@@ -423,26 +423,6 @@ TEST(FillCommandTest, ModeListIndexGivesItsPaintMode)
         EXPECT_EQ(FillPaintModeFromList(index), mode) << index;
 }
 
-TEST_F(DataBlockTest, FillSwitchesToTheEditModeFirst)
-{
-    ASSERT_TRUE(StartEngine());
-    EngineSettings& settings = GetEngineSettings();
-    settings.newCanvasWidth = 3;
-    settings.newCanvasHeight = 2;
-    settings.newDocumentSource = 0;
-    CImageDoc* doc = TheEngineApp()->NewImageDocument();
-    ASSERT_NE(doc, nullptr);
-    CDibImage* layerImage = doc->GetActiveImage();
-    doc->OnOptimizeMode();
-    ASSERT_EQ(doc->viewMode, kViewOptimize);
-    CImageDoc::FillChoice black;
-    black.fill = 1;
-    doc->OnFill(black);
-    EXPECT_EQ(doc->viewMode, kViewEdit);
-    const std::uint8_t* p = layerImage->GetPixelAddress(2, 1);
-    EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int> { 0, 0, 0 }));
-}
-
 TEST_F(DataBlockTest, FillPaintsTheSelectionOrTheWholeImage)
 {
     ASSERT_TRUE(StartEngine());
@@ -461,6 +441,17 @@ TEST_F(DataBlockTest, FillPaintsTheSelectionOrTheWholeImage)
         const std::uint8_t* p = image->GetPixelAddress(x, y);
         EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int> { 30, 20, 10 })) << x << "," << y;
     }
+
+    // From the optimize mode the fill goes back to editing and paints the layer, not the
+    // optimize mode's flattened copy.
+    doc->OnOptimizeMode();
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+    CImageDoc::FillChoice black;
+    black.fill = 1;
+    doc->OnFill(black);
+    EXPECT_EQ(doc->viewMode, kViewEdit);
+    const std::uint8_t* p = image->GetPixelAddress(5, 3);
+    EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int> { 0, 0, 0 }));
 }
 
 } // namespace
