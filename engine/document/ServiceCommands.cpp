@@ -1,6 +1,8 @@
 // The document's service commands that hand their work to a window or a desktop service:
-// Extract Sound and the side-panel toggles.
+// Extract Sound, the side-panel toggles, the code and information dialogs, Frame, Print and
+// Reload.
 #include "engine/core/Utilities.h"
+#include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
@@ -9,6 +11,7 @@
 #include "platform/profile.h"
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace engine {
@@ -107,6 +110,68 @@ void CImageDoc::OnToggleLayerWindow()
 void CImageDoc::OnToggleHistoryWindow()
 {
     togglePanel(*this, kPanelHistory, "undo history");
+}
+
+// ---- dialogs ----
+
+void CImageDoc::OnCopyHtmlImageCode()
+{
+    ServiceWindows* windows = GetServiceWindows();
+    if (!windows)
+        return;
+    if (const std::optional<std::string> code = windows->RunAddImageCode(*this, GetPathName()))
+        windows->SetClipboardText(*code);
+}
+
+void CImageDoc::OnCopyColorCode()
+{
+    ServiceWindows* windows = GetServiceWindows();
+    if (!windows)
+        return;
+    if (const std::optional<std::string> code = windows->RunAddColorCode(*this, GetEngineSettings().foregroundColor))
+        windows->SetClipboardText(*code);
+}
+
+void CImageDoc::OnCanvasInformation()
+{
+    if (ServiceWindows* windows = GetServiceWindows())
+        windows->ShowImageInformation(*this);
+}
+
+void CImageDoc::OnFrame()
+{
+    if (!PrepareFlatEdit())
+        return;
+    if (ServiceWindows* windows = GetServiceWindows())
+        windows->ShowFrameDialog(*this);
+}
+
+bool CImageDoc::OnUpdateFrame() const
+{
+    ServiceWindows* windows = GetServiceWindows();
+    if (windows && windows->IsFrameDialogOpen(*this))
+        return false;
+    return OnUpdatePixelCommand();
+}
+
+void CImageDoc::OnPrint()
+{
+    ServiceWindows* windows = GetServiceWindows();
+    if (!windows || !windows->RunPrintSheet(*this))
+        return;
+    // In the optimize mode the active image is the optimized picture the view shows.
+    if (const CDibImage* image = GetActiveImage())
+        windows->PrintImageWithOptions(*image, GetPathName());
+}
+
+// ---- reload ----
+
+void CImageDoc::OnReload()
+{
+    std::error_code error;
+    const std::string path = GetPathName();
+    if (!path.empty() && std::filesystem::is_regular_file(path, error))
+        OnOpenDocument(path);
 }
 
 } // namespace engine

@@ -1,5 +1,8 @@
 // The document's service commands through a scripted stand-in for the editor's windows.
+#include "engine/core/EngineSettings.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/SaveFormats.h"
 #include "engine/document/ServiceWindows.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
@@ -28,7 +31,32 @@ public:
     bool IsPanelVisible(PanelKind kind) override { return visible[kind]; }
     void ShowPanel(PanelKind kind, bool show) override { visible[kind] = show; }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
+    std::optional<std::string> RunAddImageCode(CImageDoc&, const std::string& path) override
+    {
+        asked.push_back("image code " + path);
+        return code;
+    }
+    std::optional<std::string> RunAddColorCode(CImageDoc&, platform::COLORREF colour) override
+    {
+        asked.push_back("colour code " + std::to_string(colour));
+        return code;
+    }
+    void ShowImageInformation(CImageDoc&) override { asked.push_back("information"); }
+    void ShowFrameDialog(CImageDoc&) override { frameOpen = true; }
+    bool IsFrameDialogOpen(const CImageDoc&) override { return frameOpen; }
+    bool RunPrintSheet(CImageDoc&) override { return printOk; }
+    void PrintImageWithOptions(const CDibImage& image, const std::string& path) override
+    {
+        printed = &image;
+        printedPath = path;
+    }
 
+    std::optional<std::string> code;
+    std::vector<std::string> asked;
+    bool frameOpen = false;
+    bool printOk = false;
+    const CDibImage* printed = nullptr;
+    std::string printedPath;
     std::optional<std::string> answer;
     std::vector<SaveFileRequest> requests;
     std::map<PanelKind, bool> visible;
@@ -58,6 +86,28 @@ protected:
     {
         std::ifstream in(path, std::ios::binary);
         return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
+    // A started engine's new 4 x 3 document with a second layer over its background.
+    CImageDoc* twoLayerDocument()
+    {
+        if (!StartEngine())
+            return nullptr;
+        EngineSettings& settings = GetEngineSettings();
+        settings.newCanvasWidth = 4;
+        settings.newCanvasHeight = 3;
+        settings.newDocumentSource = 0;
+        CImageDoc* doc = TheEngineApp()->NewImageDocument();
+        if (doc)
+            doc->AddLayer(CreateLayer(NewLayerImage(4, 3, 24, true).release(), "Top", 100, 0, doc), -1);
+        return doc;
+    }
+    void answerMessages(int answer)
+    {
+        platform::SetMessageBoxHandler([this, answer](const std::string& text, const std::string&, unsigned) {
+            messages_.push_back(text);
+            return answer;
+        });
     }
 
     fs::path folder_;
@@ -162,6 +212,98 @@ TEST_F(ServiceCommandTest, PanelCommandsAreOfferedByModeAndCheckedWhileShown)
     EXPECT_FALSE(doc.OnUpdateToggleLayerWindow().enabled);
     EXPECT_FALSE(doc.OnUpdateToggleChannelWindow().enabled);
     EXPECT_TRUE(doc.OnUpdateToggleHistoryWindow().enabled);
+}
+
+TEST_F(ServiceCommandTest, CodeDialogsPutTheirTextOnTheClipboardOnlyOnCopy)
+{
+    GetEngineSettings().foregroundColor = platform::RGB(1, 2, 3);
+    CImageDoc doc;
+    doc.SetPathName("/pictures/a.png");
+    windows_.clipboard = "before";
+    doc.OnCopyHtmlImageCode();
+    doc.OnCopyColorCode();
+    EXPECT_EQ(windows_.clipboard, "before");
+    windows_.code = "<img src=\"a.png\">";
+    doc.OnCopyHtmlImageCode();
+    EXPECT_EQ(windows_.clipboard, "<img src=\"a.png\">");
+    windows_.code = "#030201";
+    doc.OnCopyColorCode();
+    EXPECT_EQ(windows_.clipboard, "#030201");
+    doc.OnCanvasInformation();
+    const std::string colour = "colour code " + std::to_string(platform::RGB(1, 2, 3));
+    EXPECT_EQ(windows_.asked,
+        (std::vector<std::string> { "image code /pictures/a.png", colour, "image code /pictures/a.png", colour, "information" }));
+}
+
+TEST_F(ServiceCommandTest, FrameFlattensAfterAskingAndIsOffWhileItsDialogIsOpen)
+{
+    CImageDoc* doc = twoLayerDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->OnOptimizeMode();
+    answerMessages(platform::IDNO);
+    doc->OnFrame();
+    EXPECT_EQ(doc->viewMode, kViewEdit);
+    EXPECT_EQ(doc->layers.layers.size(), 2u);
+    EXPECT_FALSE(windows_.frameOpen);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "This operation can only apply to flatten image.  Do you want to flatten image now?");
+
+    EXPECT_TRUE(doc->OnUpdateFrame());
+    answerMessages(platform::IDYES);
+    doc->OnFrame();
+    EXPECT_EQ(doc->layers.layers.size(), 1u);
+    EXPECT_TRUE(windows_.frameOpen);
+    EXPECT_FALSE(doc->OnUpdateFrame());
+}
+
+TEST_F(ServiceCommandTest, PrintTakesThePictureOfTheModeShown)
+{
+    CImageDoc* doc = twoLayerDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->SetPathName((folder_ / "print.vka").string());
+    doc->OnPrint();
+    EXPECT_EQ(windows_.printed, nullptr); // the sheet was cancelled
+    windows_.printOk = true;
+    doc->OnPrint();
+    EXPECT_EQ(windows_.printed, doc->activeLayer->GetImage());
+    EXPECT_EQ(windows_.printedPath, (folder_ / "print.vka").string());
+    doc->OnOptimizeMode();
+    doc->OnPrint();
+    ASSERT_NE(doc->optimizeImage, nullptr);
+    EXPECT_EQ(windows_.printed, doc->optimizeImage.get());
+
+    const std::pair<int, bool> modes[] = { { 1, false }, { kViewOptimize, true }, { kViewEdit, true }, { kViewImageMap, false } };
+    for (const auto& [mode, enabled] : modes) {
+        CImageDoc plain;
+        plain.viewMode = mode;
+        EXPECT_EQ(plain.OnUpdatePrint(), enabled) << mode;
+    }
+}
+
+TEST_F(ServiceCommandTest, ReloadReadsTheSavedFileAgain)
+{
+    CImageDoc* doc = twoLayerDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->OnUpdateReload());
+    doc->OnReload(); // no file: nothing happens
+    EXPECT_EQ(doc->layers.layers.size(), 2u);
+
+    const std::string path = (folder_ / "reload.vka").string();
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    doc->fileType = kFileTypeOwn; // as the document of a file of its own format
+    EXPECT_TRUE(doc->OnUpdateReload());
+    doc->AddLayer(CreateLayer(NewLayerImage(4, 3, 24, true).release(), "Unsaved", 100, 0, doc), -1);
+    doc->SetModifiedFlag(true);
+    doc->OnReload();
+    EXPECT_EQ(doc->layers.layers.size(), 2u);
+    EXPECT_EQ(doc->layers.layers.front()->name, "Top");
+    EXPECT_FALSE(doc->IsModified());
+
+    // A file that has gone leaves the document as it is.
+    doc->AddLayer(CreateLayer(NewLayerImage(4, 3, 24, true).release(), "Unsaved", 100, 0, doc), -1);
+    fs::remove(path);
+    doc->OnReload();
+    EXPECT_EQ(doc->layers.layers.size(), 3u);
 }
 
 } // namespace
