@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/Undo.h"
 #include "engine/pixel/path.h"
@@ -101,6 +102,25 @@ public:
     // Fills the selection (all of the edit target with nothing selected).
     void OnFill(const FillChoice& choice);
 
+    // The sound a picture carried ("Wave" block); null when there is none, also for the
+    // record older files kept in its place.
+    const std::vector<std::uint8_t>* WaveSound() const;
+    bool OnUpdateExtractSound() const { return WaveSound() != nullptr; }
+    // Saves the sound as a wave file the user names; the folder is remembered for next time.
+    void OnExtractSound();
+    // Copy HTML Image Code and Copy Color Code: the code the dialog made goes to the clipboard.
+    void OnCopyHtmlImageCode();
+    void OnCopyColorCode();
+    void OnCanvasInformation();
+    // Flattens first (after asking) and shows the Frame dialog.
+    void OnFrame();
+    bool OnUpdateFrame() const;
+    // Prints the picture of the mode shown (optimize or edit) with the print sheet's options.
+    void OnPrint();
+    bool OnUpdatePrint() const { return viewMode == kViewOptimize || viewMode == kViewEdit; }
+    // Reads the document's file again, dropping what was not saved.
+    void OnReload();
+    bool OnUpdateReload() const { return !GetPathName().empty(); }
     // ---- named data blocks ----
     void AddDataBlock(std::unique_ptr<platform::NamedDataBlock> block);
     // The first block of the name (case ignored): its bytes and, with size, their count; null
@@ -148,6 +168,10 @@ public:
     // Merging: each returns the new merged layer (now active) or null.
     CSprite* MergeLayers(const std::list<CSprite*>* list, int mergeMode);
     CSprite* MergeAll();
+    // For the commands that work on a single flat image: switches to the edit mode and, after
+    // asking, flattens a document of several layers. False when the user declined or there is
+    // no layer to work on (none active, or a text layer).
+    bool PrepareFlatEdit();
     CSprite* MergeVisible(int mergeMode);
     CSprite* MergeLinked(int mergeMode);
     CSprite* MergeDown(CSprite* layer, int mergeMode);
@@ -447,6 +471,15 @@ public:
     bool OnUpdateEdit() const { return viewMode != kViewEdit; }
     bool OnUpdateImageMapView() const { return viewMode != kViewImageMap; }
     bool OnUpdateEditModeOnly() const { return viewMode == kViewEdit; }
+    // The side panels: each toggle stores the new state in the profile and shows or hides the
+    // panel. Channels and layers are offered in the edit mode only.
+    bool IsPanelShown(PanelKind kind) const;
+    void OnToggleChannelWindow();
+    void OnToggleLayerWindow();
+    void OnToggleHistoryWindow();
+    ModeCommandState OnUpdateToggleChannelWindow() const { return { viewMode == kViewEdit, IsPanelShown(kPanelChannels) }; }
+    ModeCommandState OnUpdateToggleLayerWindow() const { return { viewMode == kViewEdit, IsPanelShown(kPanelLayers) }; }
+    ModeCommandState OnUpdateToggleHistoryWindow() const { return { true, IsPanelShown(kPanelHistory) }; }
     CommandState OnUpdateFileSave() const;
     CommandState OnUpdateFileSaveAs() const;
     struct SavedViewState {

@@ -193,16 +193,24 @@ void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int qualit
     floating.Finish();
 }
 
-void CImageDoc::OnTrim(int sides, int corner, int fuzziness)
+bool CImageDoc::PrepareFlatEdit()
 {
     SetViewMode(kViewEdit);
+    // A text layer cannot be worked on as pixels until it is turned into pixels.
     if (!activeLayer || activeLayer->kind == kLayerText)
-        return;
+        return false;
     if (layers.layers.size() > 1) {
         if (platform::MessageBox(LoadResCString(res::IDS_FLATTEN_FIRST), {}, platform::MB_YESNO) != platform::IDYES)
-            return;
+            return false;
         MergeAll();
     }
+    return true;
+}
+
+void CImageDoc::OnTrim(int sides, int corner, int fuzziness)
+{
+    if (!PrepareFlatEdit())
+        return;
     CDibImage* image = GetActiveImage();
     if (!image)
         return;

@@ -482,7 +482,10 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
             return false;
         if (!saveAs) {
             const std::string& own = GetPathName().empty() ? path : GetPathName();
-            return active->SaveKeepingSourceFormat(own, format) != 0;
+            if (active->SaveKeepingSourceFormat(own, format) == 0)
+                return false;
+            RemoveAutoSaveFile();
+            return true;
         }
         if (!AskSaveOptions())
             return false;
@@ -491,6 +494,7 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
             reportSaveFailure();
             return false;
         }
+        RemoveAutoSaveFile();
         return true;
     }
 
@@ -526,6 +530,8 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
         reportSaveFailure();
         return false;
     }
+    // Whatever the format, the user's own file now holds the work the auto-save file kept.
+    RemoveAutoSaveFile();
     return true;
 }
 

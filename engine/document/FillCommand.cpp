@@ -23,6 +23,8 @@ int FillPaintModeFromList(int index)
 
 void CImageDoc::OnFill(const FillChoice& choice)
 {
+    // The fill works on the layered image, never on the optimize mode's flattened copy.
+    SetViewMode(kViewEdit);
     CDibImage* image = GetActiveImage();
     if (!image)
         return;

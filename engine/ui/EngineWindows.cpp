@@ -52,6 +52,7 @@ CMainFrame* QtEngineWindowHost::EnsureMainFrame()
         return nullptr;
     mainFrame_ = frame.release();
     SetEngineMainWindow(mainFrame_);
+    SetServiceWindows(&serviceWindows_);
     return mainFrame_;
 }
 
@@ -59,6 +60,8 @@ void QtEngineWindowHost::DestroyMainFrame()
 {
     mainFrameWanted_ = false;
     SetEngineMainWindow(nullptr);
+    if (GetServiceWindows() == &serviceWindows_)
+        SetServiceWindows(nullptr);
     delete mainFrame_;
     mainFrame_ = nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/document/CEngineApp.h"
+#include "engine/ui/ServiceWindowsQt.h"
 
 #include <QObject>
 
@@ -13,6 +14,11 @@ class CMainFrame;
 class QtEngineWindowHost : public QObject, public EngineWindowHost {
     Q_OBJECT
 public:
+    ~QtEngineWindowHost() override
+    {
+        if (GetServiceWindows() == &serviceWindows_)
+            SetServiceWindows(nullptr);
+    }
     void ScreenResolution(int& x, int& y) override;
     bool CreateMainFrame() override;
     void DestroyMainFrame() override;
@@ -38,6 +44,7 @@ signals:
 
 private:
     CMainFrame* mainFrame_ = nullptr;
+    QtServiceWindows serviceWindows_;
     bool deferMainFrame_ = false;
     bool mainFrameWanted_ = false;
 };

@@ -4,6 +4,8 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/SaveFormats.h"
+#include "platform/saveformats.h"
 #include "engine/res/resource.h"
 #include "platform/files.h"
 #include "tests/crashers.h"
@@ -393,6 +395,11 @@ TEST_F(DocumentFileTest, AutoSaveWritesOnlyTheFileAndIsRemovedOnSaveAndClose)
     EXPECT_FALSE(fs::exists(autoSaved));
     ASSERT_TRUE(doc->AutoSave());
     EXPECT_TRUE(fs::exists(autoSaved));
+    // A save in another format is a save as well.
+    GetEngineSettings().saveFormat = platform::kSaveBmp;
+    ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, (folder_ / "saved.bmp").string(), true));
+    EXPECT_FALSE(fs::exists(autoSaved));
+    ASSERT_TRUE(doc->AutoSave());
     ASSERT_TRUE(app_->CloseDocument(doc));
     EXPECT_FALSE(fs::exists(autoSaved));
 
@@ -434,6 +441,17 @@ TEST_F(DataBlockTest, FillPaintsTheSelectionOrTheWholeImage)
         const std::uint8_t* p = image->GetPixelAddress(x, y);
         EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int> { 30, 20, 10 })) << x << "," << y;
     }
+
+    // From the optimize mode the fill goes back to editing and paints the layer, not the
+    // optimize mode's flattened copy.
+    doc->OnOptimizeMode();
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+    CImageDoc::FillChoice black;
+    black.fill = 1;
+    doc->OnFill(black);
+    EXPECT_EQ(doc->viewMode, kViewEdit);
+    const std::uint8_t* p = image->GetPixelAddress(5, 3);
+    EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int> { 0, 0, 0 }));
 }
 
 } // namespace

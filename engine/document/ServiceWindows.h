@@ -1,0 +1,80 @@
+// The windows and desktop services that the document's service commands ask through: the
+// save-file dialog, the side panels, the clipboard's text and the value dialogs. The editor
+// installs its implementation; without one every question is cancelled, no panel is shown and
+// nothing reaches the clipboard, so the commands run without a window system.
+#pragma once
+
+#include "platform/gdi.h"
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class CDibImage;
+class CImageDoc;
+
+// Side panels, by the kinds of the main frame's side tabs.
+enum PanelKind : int {
+    kPanelHistory = 6,
+    kPanelLayers = 7,
+    kPanelChannels = 8,
+};
+
+struct SaveFileRequest {
+    std::string title;
+    // Pairs of "name|patterns|", as the string table keeps them.
+    std::string filter;
+    std::string startName;
+    std::string folder; // empty: the dialog's own choice
+    std::string defaultExtension;
+};
+
+class ServiceWindows {
+public:
+    virtual ~ServiceWindows() = default;
+    // The save-file dialog (it asks before overwriting); the chosen path, nothing when cancelled.
+    virtual std::optional<std::string> ChooseSaveFile(const SaveFileRequest& request) = 0;
+    virtual bool IsPanelVisible(PanelKind kind) = 0;
+    // Shows the panel with its side tab (a list panel refreshes its list first), or hides it
+    // and removes the tab.
+    virtual void ShowPanel(PanelKind kind, bool show) = 0;
+    // Replaces the clipboard's contents by the text.
+    virtual void SetClipboardText(const std::string& text) = 0;
+
+    // The value dialogs of the service commands. The code dialogs give the text to copy, or
+    // nothing when closed without Copy.
+    virtual std::optional<std::string> RunAddImageCode(CImageDoc& document, const std::string& path)
+    {
+        (void)document, (void)path;
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> RunAddColorCode(CImageDoc& document, platform::COLORREF colour)
+    {
+        (void)document, (void)colour;
+        return std::nullopt;
+    }
+    // The Image Information dialog, which shows the document's facts and keeps its comment.
+    virtual void ShowImageInformation(CImageDoc& document) { (void)document; }
+    // The document's modeless Frame dialog, made once per document; it does its own work.
+    virtual void ShowFrameDialog(CImageDoc& document) { (void)document; }
+    virtual bool IsFrameDialogOpen(const CImageDoc& document)
+    {
+        (void)document;
+        return false;
+    }
+    // The print sheet with the two print option pages; false when cancelled. Then the picture
+    // printed with the options it chose, titled by the path.
+    virtual bool RunPrintSheet(CImageDoc& document)
+    {
+        (void)document;
+        return false;
+    }
+    virtual void PrintImageWithOptions(const CDibImage& image, const std::string& path) { (void)image, (void)path; }
+};
+
+// Installs the implementation (null: none); returns the one installed before.
+ServiceWindows* SetServiceWindows(ServiceWindows* windows);
+ServiceWindows* GetServiceWindows();
+
+} // namespace engine

@@ -1,0 +1,54 @@
+// The save-file dialog and the clipboard for the document's service commands.
+#include "engine/ui/ServiceWindowsQt.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+
+namespace engine {
+
+QStringList NameFiltersFromTable(const std::string& filter)
+{
+    QStringList filters;
+    const QStringList parts = QString::fromUtf8(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        // Qt reads the patterns from the last parentheses; ';' separates them in the table.
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+std::optional<std::string> QtServiceWindows::ChooseSaveFile(const SaveFileRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromUtf8(request.title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(NameFiltersFromTable(request.filter));
+    dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+    if (!request.folder.empty())
+        dialog.setDirectory(QString::fromUtf8(request.folder));
+    // A wildcard start name only stands for the filter, which the dialog already shows.
+    if (!request.startName.empty() && request.startName.find('*') == std::string::npos)
+        dialog.selectFile(QString::fromUtf8(request.startName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+bool QtServiceWindows::IsPanelVisible(PanelKind)
+{
+    return false;
+}
+
+void QtServiceWindows::ShowPanel(PanelKind, bool) { }
+
+void QtServiceWindows::SetClipboardText(const std::string& text)
+{
+    QApplication::clipboard()->setText(QString::fromUtf8(text));
+}
+
+} // namespace engine
