@@ -184,7 +184,7 @@ void ThresholdRegion(const PixelRegion* src, const PixelRegion* dest, int low, i
     if (sb < 1 || db < 1)
         return;
     const bool useMax = colour && sb >= 3;
-    const int written = std::min(db, colour ? 3 : 1);
+    const int written = std::min(db, 3);
     forEachRow(src, dest, [&](const std::uint8_t* s, std::uint8_t* d) {
         for (int p = 0; p < width; ++p, s += sb, d += db) {
             const int value = useMax ? std::max({ s[0], s[1], s[2] }) : s[0];
