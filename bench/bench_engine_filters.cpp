@@ -1,7 +1,8 @@
-// The engine's neighbourhood filters on a 12-megapixel photo, each beside ImageMagick's
-// equivalent on the same pixels, ImageMagick held to one thread.
+// The engine's neighbourhood filters and its curves on a 12-megapixel photo, each beside
+// ImageMagick's equivalent on the same pixels, ImageMagick held to one thread.
 #include "bench_photo.h"
 #include "engine/core/DibImage.h"
+#include "engine/pixel/curves.h"
 
 #include <benchmark/benchmark.h>
 #include <magick/MagickCore.h>
@@ -172,3 +173,79 @@ BENCHMARK(Engine_Emboss3D)->Unit(benchmark::kMillisecond);
 BENCHMARK(Magick_Shade)->Unit(benchmark::kMillisecond);
 BENCHMARK(Engine_SobelEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(Magick_SobelX)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// An S-shaped curve on the value channel and a lift of red: every colour byte changes.
+engine::CurvesState benchCurves()
+{
+    engine::CurvesState curves;
+    engine::CurvesStateInit(&curves);
+    const int value[][2] = { { 0, 0 }, { 64, 40 }, { 192, 215 }, { 255, 255 } };
+    const int red[][2] = { { 0, 20 }, { 255, 255 } };
+    for (auto& channel : curves.points)
+        for (auto& point : channel)
+            point[0] = point[1] = engine::kCurveNoPoint;
+    for (int i = 0; i < 4; ++i) {
+        curves.points[0][i * 5][0] = value[i][0];
+        curves.points[0][i * 5][1] = value[i][1];
+    }
+    for (int i = 0; i < 2; ++i) {
+        curves.points[1][i * 16][0] = red[i][0];
+        curves.points[1][i * 16][1] = red[i][1];
+    }
+    engine::CurvesCalculate(&curves, 0);
+    engine::CurvesCalculate(&curves, 1);
+    return curves;
+}
+
+// Curves on the whole layer: a table lookup per colour byte, row by row.
+void Engine_Curves(benchmark::State& state)
+{
+    EnginePhoto& photo = enginePhoto();
+    const engine::CurvesState curves = benchCurves();
+    engine::LookupTable lut;
+    engine::CurvesLutSetup(&lut, &curves, 3);
+    engine::PixelRegion region;
+    engine::PixelRegionInit(&region, &photo.image, 0, 0, benchphoto::kWidth, benchphoto::kHeight, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        photo.restore();
+        state.ResumeTiming();
+        engine::LookupTableProcessInPlace(&lut, &region);
+    }
+    engine::TempBufRelease(lut.tables);
+}
+
+// The same curves as a 256 x 1 colour lookup image through -clut with integer interpolation.
+void Magick_Clut(benchmark::State& state)
+{
+    Image* source = magickPhoto();
+    const engine::CurvesState curves = benchCurves();
+    std::vector<std::uint8_t> table(256 * 3);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            table[i * 3 + c] = curves.curve[0][curves.curve[1 + c][i]];
+    ExceptionInfo* exception = AcquireExceptionInfo();
+    Image* clut = ConstituteImage(256, 1, "RGB", CharPixel, table.data(), exception);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Image* image = CloneImage(source, 0, 0, MagickTrue, exception);
+        image->interpolate = IntegerInterpolatePixel;
+        state.ResumeTiming();
+        if (!image || !ClutImage(image, clut)) {
+            state.SkipWithError("ImageMagick failed");
+            break;
+        }
+        state.PauseTiming();
+        DestroyImage(image);
+        state.ResumeTiming();
+    }
+    DestroyImage(clut);
+    DestroyExceptionInfo(exception);
+}
+
+} // namespace
+
+BENCHMARK(Engine_Curves)->Unit(benchmark::kMillisecond);
+BENCHMARK(Magick_Clut)->Unit(benchmark::kMillisecond);

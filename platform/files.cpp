@@ -1,7 +1,10 @@
 // Whole-file reads and replacing writes.
 #include "platform/files.h"
 
+#include "platform/msgbox.h"
+
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <filesystem>
 
@@ -144,6 +147,28 @@ std::string ProgramFilePath()
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
+}
+
+bool LoadOrSaveTextFile(bool load, const std::string& path, const std::function<bool(std::string_view)>& read,
+    const std::function<std::string()>& write)
+{
+    auto show = [&](const char* format) {
+        char message[4200];
+        std::snprintf(message, sizeof message, format, path.c_str());
+        MessageBox(message, {}, MB_OK);
+        return false;
+    };
+    if (load) {
+        std::optional<std::string> bytes = ReadFileBytes(path);
+        if (!bytes)
+            return show("Unable to open file %s");
+        if (!read(*bytes))
+            return show("Error in reading file %s");
+        return true;
+    }
+    if (!WriteFileReplacing(path, write()))
+        return show("Unable to open file %s");
+    return true;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/memory.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ HGLOBAL ReadFileBlock(const std::string& path);
 // must exist. On failure the old file is untouched, no temporary is left, false is returned and
 // errno says why.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// Loads (the bytes go to `read`) or saves (what `write` gives, replacing the file) a settings text
+// the user chose. A file that cannot be opened shows "Unable to open file %s", one that `read`
+// refuses "Error in reading file %s", with the path for %s; false then.
+bool LoadOrSaveTextFile(bool load, const std::string& path, const std::function<bool(std::string_view)>& read,
+    const std::function<std::string()>& write);
 
 // The full path of the running program's file, or empty when the system does not say.
 std::string ProgramFilePath();

@@ -6,7 +6,6 @@
 #include "app/image/CDibImage.h"
 #include "app/res/resource.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
 
 #include <algorithm>
 #include <charconv>
@@ -797,23 +796,9 @@ bool LevelsFileLoadOrSave(bool load, const std::string& path, LevelsState* state
 {
     if (!state)
         return false;
-    auto show = [&](const char* format) {
-        char message[4200];
-        std::snprintf(message, sizeof message, format, path.c_str());
-        platform::MessageBox(message, {}, platform::MB_OK);
-        return false;
-    };
-    if (load) {
-        std::optional<std::string> bytes = platform::ReadFileBytes(path);
-        if (!bytes)
-            return show("Unable to open file %s");
-        if (!LevelsFileRead(*bytes, state))
-            return show("Error in reading file %s");
-        return true;
-    }
-    if (!platform::WriteFileReplacing(path, LevelsFileWrite(*state)))
-        return show("Unable to open file %s");
-    return true;
+    return platform::LoadOrSaveTextFile(
+        load, path, [state](std::string_view text) { return LevelsFileRead(text, state); },
+        [state] { return LevelsFileWrite(*state); });
 }
 
 } // namespace app
