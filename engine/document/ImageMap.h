@@ -53,6 +53,19 @@ void ImageMapLookupTableFunc(PixelRegion* source, PixelRegion* destination, void
 // 3 colour bytes, plus 1 with an alpha buffer; 1 for a grey layer.
 int AdjustmentChannelCount(const CDibImage* layer);
 
+// What a dialog passes on from its controls: kind 2 paint, 3 drag, 4 press, 7 release.
+struct AdjustmentWidgetEvent {
+    std::int32_t kind = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+enum AdjustmentWidgetEventKind : int {
+    kWidgetPaint = 2,
+    kWidgetDrag = 3,
+    kWidgetPress = 4,
+    kWidgetRelease = 7,
+};
+
 // What every adjustment record starts with.
 struct AdjustmentRecord {
     void* dialog = nullptr; // the modeless dialog's window, none in the dialog-less form

@@ -36,7 +36,7 @@ void drawBars(HistogramView* view)
     dc.drawLine(1, bottom, w, bottom);
     const Histogram* hist = view->histogram;
     const int channel = HistogramChannelOf(view->channel);
-    if (!hist || channel >= HistogramChannels(hist))
+    if (!hist || channel >= hist->channels)
         return;
     const double m = HistogramMaximum(hist, channel);
     // A tallest bin of 1 would make the scale's logarithm 0.
@@ -90,7 +90,7 @@ void HistogramViewSetHistogram(HistogramView* view, const Histogram* histogram)
     if (!view)
         return;
     view->histogram = histogram;
-    if (histogram && HistogramChannelOf(view->channel) >= HistogramChannels(histogram))
+    if (histogram && HistogramChannelOf(view->channel) >= histogram->channels)
         HistogramViewSetChannel(view, 0);
     HistogramViewDraw(view, 3);
     tellOwner(view);
@@ -160,7 +160,7 @@ void HistogramViewMotion(HistogramView* view, const AdjustmentWidgetEvent& event
 
 bool HistogramFiguresOf(const Histogram* histogram, int channel, int start, int end, HistogramFigures* out)
 {
-    if (!histogram || !out || HistogramChannels(histogram) < 2)
+    if (!histogram || !out || HistogramChannels(histogram) < 1)
         return false;
     const int mapped = HistogramChannelOf(channel);
     out->totalPixels = HistogramCount(histogram, 0, 255);

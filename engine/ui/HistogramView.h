@@ -2,6 +2,8 @@
 // scale, drawn on a picture of its own, with a range the user drags over it.
 #pragma once
 
+#include "engine/document/ImageMap.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -10,19 +12,6 @@
 namespace engine {
 
 struct Histogram;
-
-// What a dialog passes on from its controls: kind 2 paint, 3 drag, 4 press, 7 release.
-struct AdjustmentWidgetEvent {
-    std::int32_t kind = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-enum AdjustmentWidgetEventKind : int {
-    kWidgetPaint = 2,
-    kWidgetDrag = 3,
-    kWidgetPress = 4,
-    kWidgetRelease = 7,
-};
 
 // Who is told a changed range.
 enum HistogramOwner : int {

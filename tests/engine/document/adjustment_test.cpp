@@ -7,7 +7,7 @@
 #include "engine/pixel/channel.h"
 #include "engine/pixel/lut.h"
 #include "engine/res/resource.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/document/adjustment_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +19,11 @@
 namespace engine {
 namespace {
 
-class AdjustmentTest : public enginetest::EngineFixture {
+class AdjustmentTest : public enginetest::AdjustmentFixture<41, 29> {
 protected:
-    static constexpr int kW = 41, kH = 29;
-
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        saved_ = GetEngineSettings();
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = 0;
-        s.newDocumentSource = 2;
-        s.newCanvasWidth = kW, s.newCanvasHeight = kH;
-        ASSERT_TRUE(doc.OnNewDocument());
-        layer = doc.layers.layers.front()->GetImage();
+        AdjustmentFixture::SetUp();
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 layer->SetPixel(x, y, platform::RGB(x * 6, y * 8, (x * y) % 256));
@@ -40,30 +31,10 @@ protected:
     void TearDown() override
     {
         BrightnessContrastCancel(BrightnessContrastDialogRecord());
-        doc.DeleteContents();
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = saved_.undoMode, s.newDocumentSource = saved_.newDocumentSource;
-        EngineFixture::TearDown();
+        AdjustmentFixture::TearDown();
     }
-    std::vector<std::uint8_t> bytes() const
-    {
-        std::vector<std::uint8_t> out;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                COLORREF c = 0;
-                layer->GetPixelRGB(x, y, &c);
-                out.insert(out.end(), { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c) });
-            }
-        return out;
-    }
-    int undoCount() const
-    {
-        return static_cast<int>(doc.undoRecords().size());
-    }
-
-    CImageDoc doc;
-    CDibImage* layer = nullptr;
-    EngineSettings saved_;
+    std::vector<std::uint8_t> bytes() const { return rgb(); }
+    int undoCount() const { return static_cast<int>(doc.undoRecords().size()); }
 };
 
 TEST_F(AdjustmentTest, PreviewsThenOkLeaveOneUndoStepThatRestoresTheLayer)
