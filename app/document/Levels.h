@@ -8,6 +8,7 @@
 #include "app/document/HistogramWidget.h"
 #include "app/document/ImageMap.h"
 #include "app/document/Lut.h"
+#include "platform/levelsfile.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,15 +19,9 @@ namespace app {
 
 class CDibImage;
 
-constexpr int kLevelsChannels = 5;
+constexpr int kLevelsChannels = platform::kLevelsFileChannels;
 
-struct LevelsValues {
-    int lowInput[kLevelsChannels] = { 0, 0, 0, 0, 0 };
-    double gamma[kLevelsChannels] = { 1, 1, 1, 1, 1 };
-    int highInput[kLevelsChannels] = { 255, 255, 255, 255, 255 };
-    int lowOutput[kLevelsChannels] = { 0, 0, 0, 0, 0 };
-    int highOutput[kLevelsChannels] = { 255, 255, 255, 255, 255 };
-};
+using LevelsValues = platform::LevelsFileValues;
 
 // LevelsRedraw flags.
 enum LevelsRedrawFlag : int {

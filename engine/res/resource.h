@@ -144,6 +144,8 @@ constexpr unsigned IDS_TRIM_FAILED = 58051;
 constexpr unsigned IDS_FLATTEN_FIRST = 47964;
 constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
+constexpr unsigned IDS_UNDO_BRIGHTNESS_CONTRAST = 43689;
+constexpr unsigned IDS_UNDO_LEVEL = 1075;
 // Names of the canvas anchors, one per anchor value from this id on.
 constexpr unsigned IDS_ANCHOR_FIRST = 65348;
 constexpr unsigned IDS_OPEN_FAILED = 61697;

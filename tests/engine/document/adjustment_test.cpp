@@ -1,0 +1,179 @@
+// Colour adjustments previewed through an image map: previews, OK as one undo step, Cancel and
+// undo restoring the layer byte for byte, and the change blended by a feathered selection.
+#include "engine/core/DibImage.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/ImageMap.h"
+#include "engine/document/Sprite.h"
+#include "engine/pixel/channel.h"
+#include "engine/pixel/lut.h"
+#include "engine/res/resource.h"
+#include "tests/engine/document/adjustment_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace engine {
+namespace {
+
+class AdjustmentTest : public enginetest::AdjustmentFixture<41, 29> {
+protected:
+    void SetUp() override
+    {
+        AdjustmentFixture::SetUp();
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                layer->SetPixel(x, y, platform::RGB(x * 6, y * 8, (x * y) % 256));
+    }
+    void TearDown() override
+    {
+        BrightnessContrastCancel(BrightnessContrastDialogRecord());
+        AdjustmentFixture::TearDown();
+    }
+    std::vector<std::uint8_t> bytes() const { return rgb(); }
+    int undoCount() const { return static_cast<int>(doc.undoRecords().size()); }
+};
+
+TEST_F(AdjustmentTest, PreviewsThenOkLeaveOneUndoStepThatRestoresTheLayer)
+{
+    const std::vector<std::uint8_t> before = bytes();
+    const int steps = undoCount();
+    BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
+    EXPECT_FALSE(doc.recording) << "steps are held back while the adjustment is open";
+    BrightnessContrastSetBrightness(20, r);
+    BrightnessContrastSetBrightness(40, r);
+    BrightnessContrastSetContrast(30, r);
+    const std::vector<std::uint8_t> previewed = bytes();
+    EXPECT_NE(previewed, before);
+    BrightnessContrastApply(r);
+    EXPECT_TRUE(doc.recording);
+    EXPECT_EQ(bytes(), previewed) << "OK gives what the last preview showed";
+    ASSERT_EQ(undoCount(), steps + 1);
+    EXPECT_EQ(doc.GetUndoText().find("Brightness/Contrast") != std::string::npos, true) << doc.GetUndoText();
+
+    // The previews started from the layer as it was each time: one application of the final
+    // values to the original gives the same picture.
+    std::unique_ptr<LookupTable, void (*)(LookupTable*)> lut(LookupTableNew(), LookupTableFree);
+    ASSERT_TRUE(BrightnessContrastLutSetup(lut.get(), 40 / 255.0, 30 / 127.0, 3));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const int table = 2 - static_cast<int>(i % 3); // red is stored third
+        ASSERT_EQ(previewed[i], lut->tables[table][before[i]]) << i;
+    }
+
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(AdjustmentTest, CancelAndPreviewOffAndUnchangedValues)
+{
+    const std::vector<std::uint8_t> before = bytes();
+    const int steps = undoCount();
+    BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
+    for (int v : { 10, -50, 90 })
+        BrightnessContrastSetBrightness(v, r);
+    BrightnessContrastCancel(r);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(undoCount(), steps);
+    EXPECT_TRUE(doc.recording);
+
+    // Preview off: nothing changes until OK, which still applies once.
+    r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetPreview(r, false);
+    BrightnessContrastSetContrast(-60, r);
+    EXPECT_EQ(bytes(), before);
+    BrightnessContrastApply(r);
+    EXPECT_NE(bytes(), before);
+    EXPECT_EQ(undoCount(), steps + 1);
+
+    // A value equal to the stored one previews nothing (the layer is restored by nobody).
+    r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetPreview(r, true);
+    const std::vector<std::uint8_t> now = bytes();
+    BrightnessContrastSetBrightness(0, r);
+    EXPECT_EQ(r->imageMap->applied, 0);
+    EXPECT_EQ(bytes(), now);
+    BrightnessContrastCancel(r);
+}
+
+TEST_F(AdjustmentTest, FeatheredSelectionBlendsOldAndNewByTheMask)
+{
+    // A soft-edged disc: full inside, graded over four pixels, nothing outside.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double d = std::hypot(x - 18.0, y - 13.0);
+            const int m = d <= 6 ? 255 : d >= 10 ? 0 : static_cast<int>((10 - d) / 4 * 255);
+            doc.selection->mask->SetPixel(x, y, static_cast<std::uint8_t>(m));
+        }
+    doc.selection->InvalidateBounds();
+    const std::vector<std::uint8_t> before = bytes();
+    BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetBrightness(100, r);
+    BrightnessContrastSetBrightness(70, r);
+    BrightnessContrastApply(r);
+    const std::vector<std::uint8_t> after = bytes();
+
+    std::unique_ptr<LookupTable, void (*)(LookupTable*)> lut(LookupTableNew(), LookupTableFree);
+    ASSERT_TRUE(BrightnessContrastLutSetup(lut.get(), 70 / 255.0, 0, 3));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int m = *doc.selection->mask->GetPixelAddress(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 3 + c;
+                if (m == 0) {
+                    ASSERT_EQ(after[i], before[i]) << x << "," << y;
+                    continue;
+                }
+                const double full = lut->tables[2 - c][before[i]];
+                const double expected = before[i] + (full - before[i]) * m / 255.0;
+                ASSERT_LE(std::abs(after[i] - expected), 1.0) << x << "," << y << " mask " << m;
+            }
+        }
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(AdjustmentTest, ImageMapEdges)
+{
+    const std::vector<std::uint8_t> before = bytes();
+    // A second start while one is open puts the layer back before taking it again.
+    BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetBrightness(80, r);
+    r = BrightnessContrastToolInit(nullptr, layer);
+    EXPECT_EQ(bytes(), before);
+    BrightnessContrastCancel(r);
+
+    // A selection grown between applications: the larger area is backed up and restored.
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x)
+            doc.selection->mask->SetPixel(x, y, 255);
+    doc.selection->InvalidateBounds();
+    r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetBrightness(80, r);
+    for (int y = 2; y < 20; ++y)
+        for (int x = 2; x < 30; ++x)
+            doc.selection->mask->SetPixel(x, y, 255);
+    doc.selection->InvalidateBounds();
+    BrightnessContrastSetBrightness(60, r);
+    BrightnessContrastCancel(r);
+    EXPECT_EQ(bytes(), before);
+
+    // Get-colour: blue, green, red, alpha 255 without an alpha buffer; null outside.
+    ImageMap* map = ImageMapCreate(nullptr, layer, res::IDS_UNDO_LEVEL);
+    std::unique_ptr<std::uint8_t[]> c(ImageMapGetColor(map, 3, 2));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c[0], (3 * 2) % 256);
+    EXPECT_EQ(c[1], 16);
+    EXPECT_EQ(c[2], 18);
+    EXPECT_EQ(c[3], 255);
+    EXPECT_EQ(ImageMapGetColor(map, kW, 0), nullptr);
+    ImageMapAbort(map);
+    EXPECT_TRUE(doc.recording);
+    ImageMapApply(nullptr, ImageMapLookupTableFunc, nullptr); // a null map does nothing
+    ImageMapAbort(nullptr);
+}
+
+} // namespace
+} // namespace engine
