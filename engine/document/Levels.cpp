@@ -7,7 +7,6 @@
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,22 +341,14 @@ bool LevelsLoadSave(LevelsRecord* r, bool load, const std::string& path)
 {
     if (!r)
         return false;
-    auto fail = [&](const char* format) {
-        char message[4200];
-        std::snprintf(message, sizeof message, format, path.c_str());
-        platform::MessageBox(message);
-        return false;
-    };
-    if (!load)
-        return platform::WriteFileReplacing(path, platform::LevelsFileText(r->values)) || fail("Unable to open file %s");
-    const std::optional<std::string> bytes = platform::ReadFileBytes(path);
-    if (!bytes)
-        return fail("Unable to open file %s");
-    if (!platform::LevelsFileParse(*bytes, &r->values))
-        return fail("Error in reading file %s");
-    LevelsRefresh(r);
-    previewWhenOn(r);
-    return true;
+    const bool done = platform::LoadOrSaveTextFile(
+        load, path, [r](std::string_view text) { return platform::LevelsFileParse(text, &r->values); },
+        [r] { return platform::LevelsFileText(r->values); });
+    if (done && load) {
+        LevelsRefresh(r);
+        previewWhenOn(r);
+    }
+    return done;
 }
 
 } // namespace engine
