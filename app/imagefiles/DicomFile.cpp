@@ -464,7 +464,8 @@ bool ReadFrame(SampleReader& reader, const SampleMapping& map, const PixelFormat
 
 // Makes one page from the frame's samples, which the reader stands at; null when memory is
 // short or a sample falls outside the tables.
-std::unique_ptr<CDibImage> ReadPage(SampleReader& reader, const SampleMapping& map, PixelFormat& f, ImageDocument* document)
+std::unique_ptr<CDibImage> ReadPage(
+    SampleReader& reader, const SampleMapping& map, PixelFormat& f, ImageDocument* document)
 {
     if (f.samples == 1 && !f.paletteMade) {
         const std::size_t entries = std::min(f.maxValue, 255u) + 1;

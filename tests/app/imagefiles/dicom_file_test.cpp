@@ -467,11 +467,13 @@ TEST(DicomLosslessJpeg, WideSamplesMatchDcmj2pnmAndMapAsUncompressedOnes)
 
         // The page: the samples scaled and auto-contrasted as the same picture stored uncompressed.
         const std::string plain = name.substr(0, name.find('-')) + "-uncompressed.dcm";
-        Chain lossless { ReadDicomFile(Lossless(name + ".dcm"), nullptr, 0) }, uncompressed { ReadDicomFile(Lossless(plain), nullptr, 0) };
+        Chain lossless { ReadDicomFile(Lossless(name + ".dcm"), nullptr, 0) };
+        Chain uncompressed { ReadDicomFile(Lossless(plain), nullptr, 0) };
         ASSERT_TRUE(lossless.first && uncompressed.first) << name;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 24; ++x)
-                ASSERT_EQ(DibColourAt(lossless.first->GetHandle(), x, y), DibColourAt(uncompressed.first->GetHandle(), x, y))
+                ASSERT_EQ(DibColourAt(lossless.first->GetHandle(), x, y),
+                    DibColourAt(uncompressed.first->GetHandle(), x, y))
                     << name << " " << x << "," << y;
     }
 }
@@ -510,8 +512,12 @@ TEST(DicomLosslessJpeg, DamagedStreamsAreRefusedSilently)
         for (int i = 0; i < 4; ++i)
             file[stream - 4 + std::size_t(i)] = char(length >> (8 * i) & 0xFF);
     };
+    auto frameMarker = [](std::string& file, std::size_t stream) -> char& {
+        return file[file.find(std::string("\xFF\xC3", 2), stream) + 1];
+    };
     const std::vector<Damage> damages = {
-        { "file cut inside the stream", [](std::string& file, std::size_t stream, std::size_t length) { file.resize(stream + length / 2); } },
+        { "file cut inside the stream",
+            [](std::string& file, std::size_t stream, std::size_t length) { file.resize(stream + length / 2); } },
         { "stream cut, items whole",
             [&](std::string& file, std::size_t stream, std::size_t length) {
                 const std::size_t kept = (length / 2) & ~std::size_t(1);
@@ -529,8 +535,9 @@ TEST(DicomLosslessJpeg, DamagedStreamsAreRefusedSilently)
                 const std::size_t rows = file.find(std::string("\x28\x00\x10\x00US\x02\x00", 8));
                 file[rows + 8] = char(file[rows + 8] + 1);
             } },
-        { "a DCT frame", [](std::string& file, std::size_t stream, std::size_t) { file[file.find(std::string("\xFF\xC3", 2), stream) + 1] = '\xC1'; } },
-        { "no frame header", [](std::string& file, std::size_t stream, std::size_t) { file[file.find(std::string("\xFF\xC3", 2), stream) + 1] = '\xC4'; } },
+        { "a DCT frame", [&](std::string& file, std::size_t stream, std::size_t) { frameMarker(file, stream) = '\xC1'; } },
+        { "no frame header",
+            [&](std::string& file, std::size_t stream, std::size_t) { frameMarker(file, stream) = '\xC4'; } },
     };
     ScratchFolder scratch;
     for (const char* name : { "grey8-sv1.dcm", "grey16-p14.dcm" }) {
