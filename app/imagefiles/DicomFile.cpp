@@ -9,14 +9,18 @@
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/ByteStream.h"
 #include "app/imagefiles/JpegFile.h"
+#include "app/imagefiles/LosslessJpeg.h"
 #include "app/imagefiles/PageChain.h"
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -53,6 +57,8 @@ constexpr std::uint32_t kGreenPaletteData = Tag(0x0028, 0x1202);
 constexpr std::uint32_t kBluePaletteData = Tag(0x0028, 0x1203);
 constexpr std::uint32_t kLutData = Tag(0x0028, 0x3006);
 constexpr std::uint32_t kPixelData = Tag(0x7FE0, 0x0010);
+constexpr std::uint32_t kItem = Tag(0xFFFE, 0xE000);
+constexpr std::uint32_t kSequenceDelimiter = Tag(0xFFFE, 0xE0DD);
 
 constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFFu;
 
@@ -75,7 +81,7 @@ bool HasLongLength(std::string_view vr)
     return std::find(std::begin(kLong), std::end(kLong), vr) != std::end(kLong);
 }
 
-enum class Encoding { Uncompressed, Jpeg, Refused };
+enum class Encoding { Uncompressed, Jpeg, JpegLossless, Refused };
 
 // What the header says about the pixels.
 struct PixelFormat {
@@ -173,8 +179,10 @@ bool UseValue(std::uint32_t tag, const std::vector<std::uint8_t>& value, PixelFo
         const std::string syntax = Text(value);
         if (syntax == "1.2.840.10008.1.2.2" || syntax == "1.2.840.10008.1.2.5")
             f.encoding = Encoding::Refused;
-        else if (syntax == "1.2.840.10008.1.2.4.50" || syntax == "1.2.840.10008.1.2.4.70")
+        else if (syntax == "1.2.840.10008.1.2.4.50")
             f.encoding = Encoding::Jpeg;
+        else if (syntax == "1.2.840.10008.1.2.4.57" || syntax == "1.2.840.10008.1.2.4.70")
+            f.encoding = Encoding::JpegLossless;
         else
             f.encoding = Encoding::Uncompressed;
         return f.encoding != Encoding::Refused;
@@ -454,6 +462,53 @@ bool ReadFrame(SampleReader& reader, const SampleMapping& map, const PixelFormat
     return true;
 }
 
+// Makes one page from the frame's samples, which the reader stands at; null when memory is
+// short or a sample falls outside the tables.
+std::unique_ptr<CDibImage> ReadPage(
+    SampleReader& reader, const SampleMapping& map, PixelFormat& f, ImageDocument* document)
+{
+    if (f.samples == 1 && !f.paletteMade) {
+        const std::size_t entries = std::min(f.maxValue, 255u) + 1;
+        if (!MakeGrayRamp(f.palette, entries))
+            return nullptr;
+        f.paletteCount = entries;
+        f.paletteMade = true;
+    }
+    const int bits = f.samples == 1 ? 8 : 24;
+    HGLOBAL dib = CreateDibForWriting(static_cast<int>(f.columns), static_cast<int>(f.rows), bits);
+    if (!dib)
+        return nullptr;
+    std::unique_ptr<CDibImage> page = PageOf(dib);
+    if (!page || (f.samples == 4 && !page->CreateAlpha(255)))
+        return nullptr;
+    page->SetDocument(document);
+    bool read = false;
+    if (GlobalLockGuard lock(page->GetHandle()); lock) {
+        if (bits == 8) {
+            auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
+            const std::size_t count = std::min<std::size_t>(f.paletteCount, 256);
+            for (std::size_t i = 0; i < count; ++i)
+                table[i] = RGBQUAD { f.palette[3 * i], f.palette[3 * i + 1], f.palette[3 * i + 2], 0 };
+        }
+        read = ReadFrame(reader, map, f, lock.data(), *page);
+    }
+    if (!read)
+        return nullptr;
+    if (f.paletteMade && f.sampleWidth == 2)
+        page->AutoContrast(nullptr);
+    return page;
+}
+
+// Hands the chain over, with the page count for a document unless pages were left unread.
+CDibImage* FinishPages(PageChain& chain, ImageDocument* document, bool stoppedEarly)
+{
+    if (chain.Empty())
+        return nullptr;
+    if (document && !stoppedEarly)
+        document->m_pageCount = chain.Count();
+    return chain.Release();
+}
+
 CDibImage* ReadUncompressed(ByteStream* stream, PixelFormat& f, ImageDocument* document, int firstPageOnly)
 {
     const SampleMapping map(f);
@@ -462,13 +517,6 @@ CDibImage* ReadUncompressed(ByteStream* stream, PixelFormat& f, ImageDocument* d
     PageChain chain;
     bool stoppedEarly = false;
     for (long j = 0; j < f.frames; ++j) {
-        if (f.samples == 1 && !f.paletteMade) {
-            const std::size_t entries = std::min(f.maxValue, 255u) + 1;
-            if (!MakeGrayRamp(f.palette, entries))
-                return nullptr;
-            f.paletteCount = entries;
-            f.paletteMade = true;
-        }
         if (!chain.Empty() && firstPageOnly) {
             stoppedEarly = true;
             break;
@@ -480,37 +528,101 @@ CDibImage* ReadUncompressed(ByteStream* stream, PixelFormat& f, ImageDocument* d
                 return nullptr;
             break;
         }
-        const int bits = f.samples == 1 ? 8 : 24;
-        HGLOBAL dib = CreateDibForWriting(static_cast<int>(f.columns), static_cast<int>(f.rows), bits);
-        if (!dib)
+        std::unique_ptr<CDibImage> page = ReadPage(reader, map, f, document);
+        if (!page)
             return nullptr;
-        std::unique_ptr<CDibImage> page = PageOf(dib);
-        if (!page || (f.samples == 4 && !page->CreateAlpha(255)))
-            return nullptr;
-        page->SetDocument(document);
-        bool read = false;
-        if (GlobalLockGuard lock(page->GetHandle()); lock) {
-            if (bits == 8) {
-                auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
-                const std::size_t count = std::min<std::size_t>(f.paletteCount, 256);
-                for (std::size_t i = 0; i < count; ++i)
-                    table[i] = RGBQUAD { f.palette[3 * i], f.palette[3 * i + 1], f.palette[3 * i + 2], 0 };
-            }
-            read = ReadFrame(reader, map, f, lock.data(), *page);
-        }
-        if (!read)
-            return nullptr;
-        if (f.paletteMade && f.sampleWidth == 2)
-            page->AutoContrast(nullptr);
         chain.Append(std::move(page));
         if (ByteStreamAtEnd(stream) || Left(stream) <= 0)
             break;
     }
-    if (chain.Empty())
+    return FinishPages(chain, document, stoppedEarly);
+}
+
+// Where a fragment of encapsulated pixel data lies in the file.
+struct Fragment {
+    std::int32_t offset;
+    std::uint32_t length;
+};
+
+// The frames of encapsulated pixel data, each the fragments of one JPEG stream. The items after
+// the offset table are the fragments; one that opens with a JPEG start marker opens a frame
+// (inside a stream FF is never followed by D8, so no other fragment can), and the rest carry on
+// the frame before. Items end at the sequence delimiter; a frame whose last item is cut short or
+// malformed is dropped, as only whole frames are decoded.
+std::vector<std::vector<Fragment>> EncapsulatedFrames(ByteStream* stream, const std::string& data)
+{
+    std::vector<std::vector<Fragment>> frames;
+    bool offsetTable = true;
+    while (Left(stream) >= 8) {
+        const std::uint16_t group = ByteStreamReadWordLE(stream);
+        const std::uint16_t element = ByteStreamReadWordLE(stream);
+        const std::uint32_t tag = Tag(group, element);
+        const std::uint32_t length = ByteStreamReadDwordLE(stream);
+        if (tag == kSequenceDelimiter)
+            return frames;
+        if (tag != kItem || length > Left(stream)) {
+            if (!frames.empty())
+                frames.pop_back();
+            return frames;
+        }
+        const std::int32_t at = ByteStreamTell(stream);
+        ByteStreamSeek(stream, static_cast<std::int32_t>(length), kSeekCur);
+        if (std::exchange(offsetTable, false))
+            continue;
+        const bool opens = length >= 2 && std::uint8_t(data[std::size_t(at)]) == 0xFF
+            && std::uint8_t(data[std::size_t(at) + 1]) == 0xD8;
+        if (opens)
+            frames.emplace_back();
+        if (!frames.empty())
+            frames.back().push_back({ at, length });
+    }
+    return frames;
+}
+
+// Encapsulated lossless JPEG: each frame is decoded to samples as the uncompressed data would
+// hold them (interleaved), which then go through the same mapping to a page.
+CDibImage* ReadLosslessJpeg(ByteStream* stream, const std::string& data, PixelFormat& f, ImageDocument* document,
+    int firstPageOnly)
+{
+    // The decoded samples are bytes or whole words; the header must ask for the same.
+    const unsigned sampleBytes = f.bitsAllocated == 8 ? 1 : 2;
+    if (!f.encapsulated || f.badBitDepth || f.bitsAllocated == 12 || f.sampleWidth != sampleBytes)
         return nullptr;
-    if (document && !stoppedEarly)
-        document->m_pageCount = chain.Count();
-    return chain.Release();
+    f.planar = false;
+    const LosslessJpegShape shape { f.columns, f.rows, f.samples, sampleBytes };
+    const std::vector<std::vector<Fragment>> frames = EncapsulatedFrames(stream, data);
+    const SampleMapping map(f);
+    std::vector<std::uint8_t> jpeg, samples;
+    PageChain chain;
+    bool stoppedEarly = false;
+    for (std::size_t j = 0; j < frames.size() && long(j) < f.frames; ++j) {
+        if (!chain.Empty() && firstPageOnly) {
+            stoppedEarly = true;
+            break;
+        }
+        jpeg.clear();
+        for (const Fragment& piece : frames[j]) {
+            const auto* from = reinterpret_cast<const std::uint8_t*>(data.data()) + piece.offset;
+            jpeg.insert(jpeg.end(), from, from + piece.length);
+        }
+        // As with uncompressed data, a bad first frame fails the file and a later one ends the pages.
+        if (!DecodeLosslessJpegFrame(jpeg.data(), jpeg.size(), shape, samples)) {
+            if (chain.Empty())
+                return nullptr;
+            break;
+        }
+        ByteStream frameStream;
+        ByteStreamAttachMemory(samples.data(), static_cast<std::int32_t>(samples.size()), &frameStream);
+        SampleReader reader(&frameStream, f);
+        std::unique_ptr<CDibImage> page = ReadPage(reader, map, f, document);
+        if (!page)
+            return nullptr;
+        chain.Append(std::move(page));
+    }
+    // A lossless stream is never progressive.
+    if (document && !chain.Empty())
+        document->m_interlaced = 0;
+    return FinishPages(chain, document, stoppedEarly);
 }
 
 // The JPEG stream from its first FF D8 FF on to the end of the file, decoded from memory.
@@ -569,10 +681,14 @@ CDibImage* ReadDicomFile(const std::string& path, ImageDocument* document, int f
         return nullptr;
     if (f.encoding == Encoding::Jpeg)
         return ReadEmbeddedJpeg(*data, ByteStreamTell(&stream), document);
-    // Only one, three or four samples make a page; odd bit depths cannot be addressed; pixel
-    // data in items are compressed in a way this reader does not decode, and read as samples
-    // they would make up a picture.
-    if (f.badBitDepth || f.encapsulated || (f.samples != 1 && f.samples != 3 && f.samples != 4))
+    // Only one, three or four samples make a page.
+    if (f.samples != 1 && f.samples != 3 && f.samples != 4)
+        return nullptr;
+    if (f.encoding == Encoding::JpegLossless)
+        return ReadLosslessJpeg(&stream, *data, f, document, firstPageOnly);
+    // Odd bit depths cannot be addressed; pixel data in items are compressed in a way this
+    // reader does not decode, and read as samples they would make up a picture.
+    if (f.badBitDepth || f.encapsulated)
         return nullptr;
     return ReadUncompressed(&stream, f, document, firstPageOnly);
 }

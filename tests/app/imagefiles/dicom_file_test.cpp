@@ -1,11 +1,13 @@
-// DICOM: files written by dcmtk (img2dcm, dump2dcm, dcmconv) against dcm2pnm's decode, the
-// reader's own rules on hand-made data sets, and hostile files.
+// DICOM: files written by dcmtk (img2dcm, dump2dcm, dcmconv, dcmcjpeg) against dcm2pnm's and
+// dcmj2pnm's decode, the reader's own rules on hand-made data sets, and hostile files.
 #include "app/imagefiles/DicomFile.h"
+#include "app/imagefiles/LosslessJpeg.h"
 
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/image/NamedDataBlock.h"
 #include "image_file_test_support.h"
+#include "image_test_support.h"
 #include "platform/files.h"
 #include "tests/crashers.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -382,11 +385,11 @@ TEST_F(DicomFileTest, RefusedAndBadFilesGiveNothing)
         WriteBytes(path, lying);
         cases.push_back({ "length beyond the file", path });
     }
-    // A compression this reader does not decode (JPEG lossless, process 14) leaves encapsulated
-    // pixel data; the bytes are not taken for samples.
-    if (HaveTool("dcmcjpeg")) {
-        cases.push_back({ "encapsulated", scratch_.File("lossless.dcm") });
-        ASSERT_EQ(std::system(("dcmcjpeg -q +el " + Quoted(file) + " " + Quoted(cases.back().path)).c_str()), 0);
+    // A compression this reader does not decode (JPEG-LS) leaves encapsulated pixel data; the
+    // bytes are not taken for samples.
+    if (HaveTool("dcmcjpls")) {
+        cases.push_back({ "encapsulated", scratch_.File("jpegls.dcm") });
+        ASSERT_EQ(std::system(("dcmcjpls -q " + Quoted(file) + " " + Quoted(cases.back().path)).c_str()), 0);
     }
     if (HaveTool("dcmcrle")) {
         ASSERT_EQ(std::system(("dcmcrle -q " + Quoted(file) + " " + Quoted(scratch_.File("rle.dcm"))).c_str()), 0);
@@ -400,6 +403,160 @@ TEST_F(DicomFileTest, RefusedAndBadFilesGiveNothing)
     std::int32_t size[2] = {};
     EXPECT_FALSE(ReadDicomSize(cases.front().path, size));
     EXPECT_FALSE(ReadDicomSize(scratch_.File("missing.dcm"), size));
+}
+
+// Lossless JPEG files made by dcmcjpeg, with dcmj2pnm's decodes beside them
+// (tests/data/dicom/lossless/make_fixtures.sh).
+std::string Lossless(const std::string& name) { return DataFile("dicom/lossless/" + name); }
+
+TEST(DicomLosslessJpeg, EightBitPagesMatchDcmj2pnm)
+{
+    // First-order prediction (.70) grey and RGB, and process 14 (.57, predictor 7) in three frames
+    // that each span several fragments.
+    struct Case {
+        std::string name;
+        int frames;
+        std::string reference; // the frame number goes before it when there are several
+    };
+    for (const Case& c : { Case { "grey8-sv1", 1, ".pgm" }, Case { "rgb-sv1", 1, ".ppm" },
+             Case { "frames8-p14-fragments", 3, ".pgm" } }) {
+        CImageDoc document;
+        document.m_interlaced = 1;
+        Chain chain { ReadDicomFile(Lossless(c.name + ".dcm"), &document, 0) };
+        ASSERT_NE(chain.first, nullptr) << c.name;
+        ASSERT_EQ(chain.Count(), c.frames) << c.name;
+        EXPECT_EQ(document.m_pageCount, c.frames) << c.name;
+        EXPECT_EQ(document.m_interlaced, 0) << c.name;
+        int frame = 1;
+        for (CDibImage* page = chain.first; page; page = page->GetNextPage(), ++frame) {
+            const std::string number = c.frames > 1 ? "." + std::to_string(frame) : "";
+            EXPECT_TRUE(SamePixels(page->GetHandle(), ReadRgbPnm(Lossless(c.name + number + c.reference))))
+                << c.name << " frame " << frame;
+        }
+    }
+    CImageDoc document;
+    Chain first { ReadDicomFile(Lossless("frames8-p14-fragments.dcm"), &document, 1) };
+    EXPECT_EQ(first.Count(), 1);
+    EXPECT_EQ(document.m_pageCount, 1);
+}
+
+// The JPEG stream of a file whose pixel data are one fragment.
+std::string OnlyStream(const std::string& file)
+{
+    const std::string bytes = ReadBytes(file);
+    const std::size_t start = bytes.find(std::string("\xFF\xD8\xFF", 3));
+    const std::size_t end = bytes.rfind(std::string("\xFF\xD9", 2));
+    EXPECT_TRUE(start != std::string::npos && end != std::string::npos && end > start) << file;
+    return start != std::string::npos && end != std::string::npos ? bytes.substr(start, end + 2 - start) : std::string();
+}
+
+TEST(DicomLosslessJpeg, WideSamplesMatchDcmj2pnmAndMapAsUncompressedOnes)
+{
+    // 16 bits stored (process 14, the 16-bit decoder) and 12 bits stored (first order, the 12-bit
+    // decoder), both 24 x 16 in 16-bit words.
+    for (const std::string name : { "grey16-p14", "grey12-sv1" }) {
+        const std::string stream = OnlyStream(Lossless(name + ".dcm"));
+        const Pnm reference = ReadPnm(Lossless(name + ".pgm"));
+        std::vector<std::uint8_t> samples;
+        ASSERT_TRUE(DecodeLosslessJpegFrame(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(),
+            LosslessJpegShape { 24, 16, 1, 2 }, samples))
+            << name;
+        ASSERT_EQ(samples.size(), 2 * reference.samples.size()) << name;
+        for (std::size_t i = 0; i < reference.samples.size(); ++i)
+            ASSERT_EQ(samples[2 * i] | samples[2 * i + 1] << 8, reference.samples[i]) << name << " sample " << i;
+
+        // The page: the samples scaled and auto-contrasted as the same picture stored uncompressed.
+        const std::string plain = name.substr(0, name.find('-')) + "-uncompressed.dcm";
+        Chain lossless { ReadDicomFile(Lossless(name + ".dcm"), nullptr, 0) };
+        Chain uncompressed { ReadDicomFile(Lossless(plain), nullptr, 0) };
+        ASSERT_TRUE(lossless.first && uncompressed.first) << name;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(DibColourAt(lossless.first->GetHandle(), x, y),
+                    DibColourAt(uncompressed.first->GetHandle(), x, y))
+                    << name << " " << x << "," << y;
+    }
+}
+
+TEST(DicomLosslessJpeg, StreamsOfAnotherShapeAreNotDecoded)
+{
+    const std::string stream = OnlyStream(Lossless("grey8-sv1.dcm"));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    std::vector<std::uint8_t> samples;
+    ASSERT_TRUE(DecodeLosslessJpegFrame(bytes, stream.size(), { 32, 24, 1, 1 }, samples));
+    for (const LosslessJpegShape& shape : { LosslessJpegShape { 33, 24, 1, 1 }, LosslessJpegShape { 32, 23, 1, 1 },
+             LosslessJpegShape { 32, 24, 3, 1 }, LosslessJpegShape { 32, 24, 1, 2 } })
+        EXPECT_FALSE(DecodeLosslessJpegFrame(bytes, stream.size(), shape, samples))
+            << shape.columns << "x" << shape.rows << " " << shape.samples << " " << shape.sampleBytes;
+
+    // A frame header claiming 4000 x 4000 over a few hundred bytes is refused before anything is
+    // made: every sample takes at least one bit of the stream.
+    std::string lying = stream;
+    const std::size_t sof = lying.find(std::string("\xFF\xC3", 2));
+    ASSERT_NE(sof, std::string::npos);
+    lying.replace(sof + 5, 4, std::string("\x0F\xA0\x0F\xA0", 4));
+    std::vector<std::uint8_t> none;
+    EXPECT_FALSE(DecodeLosslessJpegFrame(reinterpret_cast<const std::uint8_t*>(lying.data()), lying.size(),
+        { 4000, 4000, 1, 1 }, none));
+    EXPECT_EQ(none.capacity(), 0u);
+}
+
+TEST(DicomLosslessJpeg, DamagedStreamsAreRefusedSilently)
+{
+    // Each of an 8-bit and a 16-bit file, changed in one way; nothing may reach standard error.
+    struct Damage {
+        const char* name;
+        std::function<void(std::string& file, std::size_t stream, std::size_t length)> apply;
+    };
+    auto setLength = [](std::string& file, std::size_t stream, std::size_t length) {
+        for (int i = 0; i < 4; ++i)
+            file[stream - 4 + std::size_t(i)] = char(length >> (8 * i) & 0xFF);
+    };
+    auto frameMarker = [](std::string& file, std::size_t stream) -> char& {
+        return file[file.find(std::string("\xFF\xC3", 2), stream) + 1];
+    };
+    const std::vector<Damage> damages = {
+        { "file cut inside the stream",
+            [](std::string& file, std::size_t stream, std::size_t length) { file.resize(stream + length / 2); } },
+        { "stream cut, items whole",
+            [&](std::string& file, std::size_t stream, std::size_t length) {
+                const std::size_t kept = (length / 2) & ~std::size_t(1);
+                file.erase(stream + kept, length - kept);
+                setLength(file, stream, kept);
+            } },
+        { "scan ends early",
+            [&](std::string& file, std::size_t stream, std::size_t length) {
+                const std::size_t kept = length / 2 & ~std::size_t(1);
+                file.replace(stream + kept, length - kept, std::string("\xFF\xD9", 2));
+                setLength(file, stream, kept + 2);
+            } },
+        { "rows not the stream's",
+            [](std::string& file, std::size_t, std::size_t) {
+                const std::size_t rows = file.find(std::string("\x28\x00\x10\x00US\x02\x00", 8));
+                file[rows + 8] = char(file[rows + 8] + 1);
+            } },
+        { "a DCT frame", [&](std::string& file, std::size_t stream, std::size_t) { frameMarker(file, stream) = '\xC1'; } },
+        { "no frame header",
+            [&](std::string& file, std::size_t stream, std::size_t) { frameMarker(file, stream) = '\xC4'; } },
+    };
+    ScratchFolder scratch;
+    for (const char* name : { "grey8-sv1.dcm", "grey16-p14.dcm" }) {
+        const std::string bytes = ReadBytes(Lossless(name));
+        const std::size_t stream = bytes.find(std::string("\xFF\xD8\xFF", 3));
+        ASSERT_NE(stream, std::string::npos);
+        const std::size_t length = bytes[stream - 4] & 0xFF | (bytes[stream - 3] & 0xFF) << 8;
+        for (const Damage& damage : damages) {
+            std::string file = bytes;
+            damage.apply(file, stream, length);
+            const std::string path = scratch.File("damaged.dcm");
+            WriteBytes(path, file);
+            testing::internal::CaptureStderr();
+            Chain chain { ReadDicomFile(path, nullptr, 0) };
+            const std::string printed = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(chain.first, nullptr) << name << ": " << damage.name;
+            EXPECT_EQ(printed, "") << name << ": " << damage.name;
+        }
+    }
 }
 
 TEST(DicomCrashers, FailCleanly)
