@@ -182,6 +182,29 @@ int AdjustmentChannelCount(const CDibImage* layer)
     return colour + (layer->alpha ? 1 : 0);
 }
 
+void AdjustmentOpen(AdjustmentRecord* record, CImageObjectView* view, CDibImage* layer, unsigned undoStringId)
+{
+    if (record->imageMap)
+        ImageMapAbort(record->imageMap);
+    record->layer = layer;
+    record->imageMap = ImageMapCreate(view, layer, undoStringId);
+}
+
+void AdjustmentCommit(AdjustmentRecord* record, void (*applyValues)(AdjustmentRecord* record))
+{
+    if (!record->imageMap)
+        return;
+    applyValues(record);
+    ImageMapCommit(record->imageMap);
+    record->imageMap = nullptr;
+}
+
+void AdjustmentAbort(AdjustmentRecord* record)
+{
+    ImageMapAbort(record->imageMap);
+    record->imageMap = nullptr;
+}
+
 // ---- brightness-contrast ----
 
 namespace {

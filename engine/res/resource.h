@@ -146,6 +146,11 @@ constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
 constexpr unsigned IDS_UNDO_BRIGHTNESS_CONTRAST = 43689;
 constexpr unsigned IDS_UNDO_LEVEL = 1075;
+constexpr unsigned IDS_UNDO_CURVE = 1076;
+constexpr unsigned IDS_UNDO_COLOR_BALANCE = 43858;
+constexpr unsigned IDS_UNDO_HUE_SATURATION = 43683;
+constexpr unsigned IDS_UNDO_POSTERIZE = 43686;
+constexpr unsigned IDS_UNDO_THRESHOLD = 58008;
 // Names of the canvas anchors, one per anchor value from this id on.
 constexpr unsigned IDS_ANCHOR_FIRST = 65348;
 constexpr unsigned IDS_OPEN_FAILED = 61697;
