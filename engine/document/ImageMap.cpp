@@ -218,10 +218,7 @@ void resetBrightnessContrast(BrightnessContrastRecord* r, CImageObjectView* view
     r->brightness = 0;
     r->contrast = 0;
     r->preview = 1;
-    r->layer = layer;
-    if (r->imageMap) // an adjustment still open puts its layer back first
-        ImageMapAbort(r->imageMap);
-    r->imageMap = ImageMapCreate(view, layer, res::IDS_UNDO_BRIGHTNESS_CONTRAST);
+    AdjustmentOpen(r, view, layer, res::IDS_UNDO_BRIGHTNESS_CONTRAST);
     if (!r->lut)
         r->lut = LookupTableNew();
 }
