@@ -174,14 +174,6 @@ void ImageMapLookupTableFunc(PixelRegion* source, PixelRegion* destination, void
     LookupTableProcess(static_cast<const LookupTable*>(userData), source, destination);
 }
 
-int AdjustmentChannelCount(const CDibImage* layer)
-{
-    if (!layer)
-        return 3;
-    const int colour = layer->bitsPerPixel <= 8 ? 1 : 3;
-    return colour + (layer->alpha ? 1 : 0);
-}
-
 void AdjustmentOpen(AdjustmentRecord* record, CImageObjectView* view, CDibImage* layer, unsigned undoStringId)
 {
     if (record->imageMap)
@@ -203,6 +195,14 @@ void AdjustmentAbort(AdjustmentRecord* record)
 {
     ImageMapAbort(record->imageMap);
     record->imageMap = nullptr;
+}
+
+int AdjustmentChannelCount(const CDibImage* layer)
+{
+    if (!layer)
+        return 3;
+    const int colour = layer->bitsPerPixel <= 8 ? 1 : 3;
+    return colour + (layer->alpha ? 1 : 0);
 }
 
 // ---- brightness-contrast ----
