@@ -174,6 +174,29 @@ void ImageMapLookupTableFunc(PixelRegion* source, PixelRegion* destination, void
     LookupTableProcess(static_cast<const LookupTable*>(userData), source, destination);
 }
 
+void AdjustmentOpen(AdjustmentRecord* record, CImageObjectView* view, CDibImage* layer, unsigned undoStringId)
+{
+    if (record->imageMap)
+        ImageMapAbort(record->imageMap);
+    record->layer = layer;
+    record->imageMap = ImageMapCreate(view, layer, undoStringId);
+}
+
+void AdjustmentCommit(AdjustmentRecord* record, void (*applyValues)(AdjustmentRecord* record))
+{
+    if (!record->imageMap)
+        return;
+    applyValues(record);
+    ImageMapCommit(record->imageMap);
+    record->imageMap = nullptr;
+}
+
+void AdjustmentAbort(AdjustmentRecord* record)
+{
+    ImageMapAbort(record->imageMap);
+    record->imageMap = nullptr;
+}
+
 int AdjustmentChannelCount(const CDibImage* layer)
 {
     if (!layer)
@@ -195,10 +218,7 @@ void resetBrightnessContrast(BrightnessContrastRecord* r, CImageObjectView* view
     r->brightness = 0;
     r->contrast = 0;
     r->preview = 1;
-    r->layer = layer;
-    if (r->imageMap) // an adjustment still open puts its layer back first
-        ImageMapAbort(r->imageMap);
-    r->imageMap = ImageMapCreate(view, layer, res::IDS_UNDO_BRIGHTNESS_CONTRAST);
+    AdjustmentOpen(r, view, layer, res::IDS_UNDO_BRIGHTNESS_CONTRAST);
     if (!r->lut)
         r->lut = LookupTableNew();
 }

@@ -81,6 +81,15 @@ struct BrightnessContrastRecord : AdjustmentRecord {
     LookupTable* lut = nullptr;
 };
 
+// Puts back the layer of an adjustment still open on the record, then opens a new image map on
+// the layer.
+void AdjustmentOpen(AdjustmentRecord* record, CImageObjectView* view, CDibImage* layer, unsigned undoStringId);
+// OK: applies the record's values once more from the untouched layer (so what is kept is what the
+// controls say, whatever the preview showed), commits one undo step and forgets the image map.
+void AdjustmentCommit(AdjustmentRecord* record, void (*applyValues)(AdjustmentRecord* record));
+// Cancel: the layer back as it was, the image map forgotten.
+void AdjustmentAbort(AdjustmentRecord* record);
+
 // The dialog's record (made once, `dialog` left for the window to fill in) and the dialog-less one.
 BrightnessContrastRecord* BrightnessContrastDialogRecord();
 // Opens the adjustment on the layer the view edits (the caller passes the view's active image).

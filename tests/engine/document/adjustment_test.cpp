@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -133,6 +137,101 @@ TEST_F(AdjustmentTest, FeatheredSelectionBlendsOldAndNewByTheMask)
         }
     doc.UndoSteps(true, true, nullptr);
     EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(AdjustmentTest, FeatheredSelectionMatchesANumpyBlend)
+{
+    if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with numpy is not installed (scripts/deps installs it)";
+    const std::vector<std::uint8_t> before = bytes();
+    // The adjustment on the whole layer gives the new picture.
+    BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetBrightness(70, r);
+    BrightnessContrastSetContrast(25, r);
+    BrightnessContrastApply(r);
+    const std::vector<std::uint8_t> full = bytes();
+    doc.UndoSteps(true, true, nullptr);
+    ASSERT_EQ(bytes(), before);
+
+    // A selection whose edge ramps from nothing to full over most of the layer, with a hole.
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int m = std::clamp((x - 6) * 12, 0, 255) * std::clamp((y - 3) * 20, 0, 255) / 255;
+            mask[static_cast<std::size_t>(y) * kW + x] = static_cast<std::uint8_t>(x == 30 && y == 20 ? 0 : m);
+            doc.selection->mask->SetPixel(x, y, mask[static_cast<std::size_t>(y) * kW + x]);
+        }
+    doc.selection->InvalidateBounds();
+    r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetBrightness(30, r);
+    BrightnessContrastSetBrightness(70, r);
+    BrightnessContrastSetContrast(25, r);
+    BrightnessContrastApply(r);
+    const std::vector<std::uint8_t> after = bytes();
+
+    const std::filesystem::path dir = std::filesystem::path(TESS_BUILD_DIR) / "adjustment_test";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, const std::vector<std::uint8_t>& data) {
+        std::ofstream(dir / name, std::ios::binary).write(
+            reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    };
+    write("old.raw", before);
+    write("new.raw", full);
+    write("after.raw", after);
+    write("mask.raw", mask);
+    // numpy: old + (new - old) * mask / 255; the largest difference from it, how many pixels
+    // outside the selection changed, and how many lie on the graded edge.
+    const std::string script = "import numpy as n\n"
+                               "def f(k,c): return n.fromfile('" + dir.string() + "/'+k+'.raw',dtype=n.uint8)"
+                               ".reshape(" + std::to_string(kH) + "," + std::to_string(kW) + ",c).astype(float)\n"
+                               "o,w,a,m=f('old',3),f('new',3),f('after',3),f('mask',1)\n"
+                               "e=o+(w-o)*m/255\n"
+                               "print(n.abs(a-e).max(), int(((m[...,0]==0)&(a!=o).any(axis=2)).sum()),"
+                               " int(((m>0)&(m<255)).sum()))\n";
+    std::ofstream(dir / "blend.py") << script;
+    FILE* pipe = popen(("/usr/bin/python3 " + (dir / "blend.py").string()).c_str(), "r");
+    ASSERT_TRUE(pipe);
+    double worst = 99;
+    int changedOutside = -1, graded = 0;
+    ASSERT_EQ(std::fscanf(pipe, "%lf %d %d", &worst, &changedOutside, &graded), 3);
+    pclose(pipe);
+    EXPECT_GT(graded, 100) << "the selection is feathered";
+    EXPECT_LE(worst, 1.0);
+    EXPECT_EQ(changedOutside, 0);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(AdjustmentTest, LayerDeletedOrShrunkWhileTheAdjustmentIsOpen)
+{
+    // Deleted: OK records nothing, yet undo recording is on again and the map is gone.
+    CSprite* sprite = CreateLayer(NewLayerImage(kW, kH, 24, false).release(), "Doomed", 100, 0, &doc);
+    doc.AddLayer(sprite, -1);
+    const int steps = undoCount();
+    CDibImage* doomed = sprite->GetImage();
+    BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, doomed);
+    BrightnessContrastSetBrightness(40, r);
+    doc.DeleteLayer(sprite);
+    ASSERT_FALSE(doc.OwnsImage(doomed));
+    BrightnessContrastApply(r);
+    EXPECT_TRUE(doc.recording);
+    EXPECT_EQ(r->imageMap, nullptr);
+    EXPECT_EQ(undoCount(), steps);
+
+    // Shrunk: Cancel puts back only what still lies inside the layer.
+    const std::vector<std::uint8_t> before = bytes();
+    r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetBrightness(40, r);
+    ASSERT_EQ(layer->Create(9, 5, layer->bitsPerPixel), 1);
+    BrightnessContrastCancel(r);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) {
+            platform::COLORREF c = 0;
+            layer->GetPixelRGB(x, y, &c);
+            const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 3;
+            ASSERT_EQ(platform::GetRValue(c), before[i]) << x << "," << y;
+            ASSERT_EQ(platform::GetBValue(c), before[i + 2]) << x << "," << y;
+        }
 }
 
 TEST_F(AdjustmentTest, ImageMapEdges)
