@@ -89,10 +89,17 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     auto srcRow = AllocPixelArray<double>((static_cast<long long>(w) + 4) * c);
     auto bytesIn = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * c);
     auto bytesOut = AllocPixelArray<std::uint8_t>(rowValues);
-    if (!window || !srcRow || !bytesIn || !bytesOut)
+    // An enlargement keeps, beside each scaled row of the window, which of its pixels hold only
+    // zeros: between two such rows the blend is zero too, and those pixels are written as zeros
+    // without the arithmetic (a clear layer's inside, most of a border's picture).
+    const bool enlarging = H > h;
+    auto zeroFlags = AllocPixelArray<std::uint8_t>(enlarging ? static_cast<long long>(W) * 4 : 1);
+    if (!window || !srcRow || !bytesIn || !bytesOut || !zeroFlags)
         return false;
     double* rows[4]
         = { window.get(), window.get() + rowValues, window.get() + 2 * rowValues, window.get() + 3 * rowValues };
+    std::uint8_t* zeros[4] = { zeroFlags.get(), zeroFlags.get() + (enlarging ? W : 0),
+        zeroFlags.get() + (enlarging ? 2 * W : 0), zeroFlags.get() + (enlarging ? 3 * W : 0) };
     double* acc = window.get() + 4 * rowValues;
     double* line = srcRow.get() + 2 * c; // pixel 0; two padding pixels either side
     const int interpolation = ScaleInterpolation;
@@ -103,10 +110,20 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
             const std::uint8_t* p = bytesIn.get() + static_cast<std::ptrdiff_t>(x) * c;
             double* out = line + static_cast<std::ptrdiff_t>(x) * c;
             if (alpha) {
-                const double a = p[c - 1];
-                for (int k = 0; k < c - 1; ++k)
-                    out[k] = p[k] * a / 255.0;
-                out[c - 1] = a;
+                // Clear and opaque pixels, most of a layer, need no division: p * 255 / 255 is p
+                // exactly, and 0 stays 0.
+                const std::uint8_t a = p[c - 1];
+                if (a == 255) {
+                    for (int k = 0; k < c; ++k)
+                        out[k] = p[k];
+                } else if (a == 0) {
+                    for (int k = 0; k < c; ++k)
+                        out[k] = 0;
+                } else {
+                    for (int k = 0; k < c - 1; ++k)
+                        out[k] = p[k] * static_cast<double>(a) / 255.0;
+                    out[c - 1] = a;
+                }
             } else {
                 for (int k = 0; k < c; ++k)
                     out[k] = p[k];
@@ -119,10 +136,13 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     };
     auto getScaledRow = [&](int y) {
         std::rotate(rows, rows + 1, rows + 4);
+        std::rotate(zeros, zeros + 1, zeros + 4);
         if (y < 0)
             y = 0;
         if (y >= h) {
             std::memcpy(rows[3], rows[2], sizeof(double) * rowValues);
+            if (enlarging)
+                std::memcpy(zeros[3], zeros[2], static_cast<std::size_t>(W));
             return;
         }
         getRowAsDoubles(y);
@@ -132,6 +152,32 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
             ShrinkLine(rows[3], line, c, w, W);
         else
             std::memcpy(rows[3], line, sizeof(double) * rowValues);
+        if (enlarging)
+            for (int x = 0; x < W; ++x) {
+                const double* v = rows[3] + static_cast<std::ptrdiff_t>(x) * c;
+                bool zero = true;
+                for (int k = 0; k < c; ++k)
+                    zero = zero && v[k] == 0;
+                zeros[3][x] = zero ? 1 : 0;
+            }
+    };
+    // Colour bytes of one blended pixel; the alpha byte last when the picture has alpha.
+    auto pixelBytes = [&](const double* v, std::uint8_t* o) {
+        if (alpha) {
+            const double a = v[c - 1];
+            if (a > 0.001) {
+                for (int k = 0; k < c - 1; ++k)
+                    o[k] = static_cast<std::uint8_t>(std::clamp(std::floor(v[k] * 255 / a + 0.5), 0.0, 255.0));
+                o[c - 1] = static_cast<std::uint8_t>(std::min(std::floor(a + 0.5), 255.0));
+            } else {
+                std::memset(o, 0, c);
+            }
+        } else {
+            for (int k = 0; k < c; ++k) {
+                const double value = v[k];
+                o[k] = !(value >= 0) ? 0 : (value > 255 ? 255 : static_cast<std::uint8_t>(std::floor(value + 0.5)));
+            }
+        }
     };
 
     const double yRat = static_cast<double>(h) / H;
@@ -169,8 +215,22 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
                 for (long long i = 0; i < rowValues; ++i)
                     acc[i] = p0 * rows[0][i] + p1 * rows[1][i] + p2 * rows[2][i] + p3 * rows[3][i];
             } else {
-                for (long long i = 0; i < rowValues; ++i)
-                    acc[i] = (1 - dy) * rows[1][i] + dy * rows[2][i];
+                // Each pixel blended and turned into bytes at once; one between zeros is zero.
+                std::uint8_t* out = bytesOut.get();
+                double v[8];
+                for (int x = 0; x < W; ++x) {
+                    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * c;
+                    if (zeros[1][x] && zeros[2][x]) {
+                        std::memset(o, 0, c);
+                        continue;
+                    }
+                    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(x) * c;
+                    for (int k = 0; k < c; ++k)
+                        v[k] = (1 - dy) * rows[1][at + k] + dy * rows[2][at + k];
+                    pixelBytes(v, o);
+                }
+                PixelRegionSetRow(dest, dest->x, dest->y + y, W, out);
+                continue;
             }
         } else {
             getScaledRow(y);
@@ -178,25 +238,8 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
         }
 
         std::uint8_t* out = bytesOut.get();
-        if (alpha) {
-            for (int x = 0; x < W; ++x) {
-                const double* v = acc + static_cast<std::ptrdiff_t>(x) * c;
-                std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * c;
-                const double a = v[c - 1];
-                if (a > 0.001) {
-                    for (int k = 0; k < c - 1; ++k)
-                        o[k] = static_cast<std::uint8_t>(std::clamp(std::floor(v[k] * 255 / a + 0.5), 0.0, 255.0));
-                    o[c - 1] = static_cast<std::uint8_t>(std::min(std::floor(a + 0.5), 255.0));
-                } else {
-                    std::memset(o, 0, c);
-                }
-            }
-        } else {
-            for (long long i = 0; i < rowValues; ++i) {
-                const double v = acc[i];
-                out[i] = !(v >= 0) ? 0 : (v > 255 ? 255 : static_cast<std::uint8_t>(std::floor(v + 0.5)));
-            }
-        }
+        for (int x = 0; x < W; ++x)
+            pixelBytes(acc + static_cast<std::ptrdiff_t>(x) * c, out + static_cast<std::ptrdiff_t>(x) * c);
         PixelRegionSetRow(dest, dest->x, dest->y + y, W, out);
     }
     return true;
