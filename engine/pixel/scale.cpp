@@ -3,6 +3,7 @@
 #include "engine/pixel/scale.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -87,15 +88,22 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     const long long rowValues = static_cast<long long>(W) * c;
     auto window = AllocPixelArray<double>(rowValues * 5);
     auto srcRow = AllocPixelArray<double>((static_cast<long long>(w) + 4) * c);
-    auto bytesIn = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * c);
+    // Two buffers of source bytes, the row read and the one before it: a row like the one before
+    // it scales to the same values (the flat parts of a border), which are then copied.
+    auto sourceBytes = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * c * 2);
+    auto lastScaled = AllocPixelArray<double>(rowValues);
     auto bytesOut = AllocPixelArray<std::uint8_t>(rowValues);
     // An enlargement keeps, beside each scaled row of the window, which of its pixels hold only
     // zeros: between two such rows the blend is zero too, and those pixels are written as zeros
     // without the arithmetic (a clear layer's inside, most of a border's picture).
     const bool enlarging = H > h;
-    auto zeroFlags = AllocPixelArray<std::uint8_t>(enlarging ? static_cast<long long>(W) * 4 : 1);
-    if (!window || !srcRow || !bytesIn || !bytesOut || !zeroFlags)
+    auto zeroFlags = AllocPixelArray<std::uint8_t>(enlarging ? static_cast<long long>(W) * 5 : 1);
+    if (!window || !srcRow || !sourceBytes || !lastScaled || !bytesOut || !zeroFlags)
         return false;
+    std::uint8_t* bytesIn = sourceBytes.get();
+    std::uint8_t* lastIn = sourceBytes.get() + static_cast<std::ptrdiff_t>(w) * c;
+    std::uint8_t* lastZeros = zeroFlags.get() + (enlarging ? 4 * W : 0);
+    bool haveLast = false;
     double* rows[4]
         = { window.get(), window.get() + rowValues, window.get() + 2 * rowValues, window.get() + 3 * rowValues };
     std::uint8_t* zeros[4] = { zeroFlags.get(), zeroFlags.get() + (enlarging ? W : 0),
@@ -104,10 +112,9 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     double* line = srcRow.get() + 2 * c; // pixel 0; two padding pixels either side
     const int interpolation = ScaleInterpolation;
 
-    auto getRowAsDoubles = [&](int y) {
-        PixelRegionGetRow(src, src->x, src->y + y, w, bytesIn.get(), 1);
+    auto getRowAsDoubles = [&]() {
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = bytesIn.get() + static_cast<std::ptrdiff_t>(x) * c;
+            const std::uint8_t* p = bytesIn + static_cast<std::ptrdiff_t>(x) * c;
             double* out = line + static_cast<std::ptrdiff_t>(x) * c;
             if (alpha) {
                 // Clear and opaque pixels, most of a layer, need no division: p * 255 / 255 is p
@@ -145,7 +152,15 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
                 std::memcpy(zeros[3], zeros[2], static_cast<std::size_t>(W));
             return;
         }
-        getRowAsDoubles(y);
+        PixelRegionGetRow(src, src->x, src->y + y, w, bytesIn, 1);
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * c;
+        if (haveLast && std::memcmp(bytesIn, lastIn, rowBytes) == 0) {
+            std::memcpy(rows[3], lastScaled.get(), sizeof(double) * rowValues);
+            if (enlarging)
+                std::memcpy(zeros[3], lastZeros, static_cast<std::size_t>(W));
+            return;
+        }
+        getRowAsDoubles();
         if (W > w)
             ExpandLine(rows[3], line, c, w, W, interpolation);
         else if (W < w)
@@ -160,6 +175,11 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
                     zero = zero && v[k] == 0;
                 zeros[3][x] = zero ? 1 : 0;
             }
+        std::swap(bytesIn, lastIn);
+        std::memcpy(lastScaled.get(), rows[3], sizeof(double) * rowValues);
+        if (enlarging)
+            std::memcpy(lastZeros, zeros[3], static_cast<std::size_t>(W));
+        haveLast = true;
     };
     // Colour bytes of one blended pixel; the alpha byte last when the picture has alpha.
     auto pixelBytes = [&](const double* v, std::uint8_t* o) {
@@ -215,19 +235,38 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
                 for (long long i = 0; i < rowValues; ++i)
                     acc[i] = p0 * rows[0][i] + p1 * rows[1][i] + p2 * rows[2][i] + p3 * rows[3][i];
             } else {
-                // Each pixel blended and turned into bytes at once; one between zeros is zero.
+                // Each pixel blended and turned into bytes at once. A run between zeros is zero,
+                // and a pixel blended from the same values as its left neighbour has its bytes.
                 std::uint8_t* out = bytesOut.get();
+                const auto sameValues = [c](const double* a, const double* b) {
+                    for (int k = 0; k < c; ++k)
+                        if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k]))
+                            return false;
+                    return true;
+                };
                 double v[8];
-                for (int x = 0; x < W; ++x) {
+                for (int x = 0; x < W;) {
                     std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * c;
                     if (zeros[1][x] && zeros[2][x]) {
-                        std::memset(o, 0, c);
+                        int end = x + 1;
+                        while (end < W && zeros[1][end] && zeros[2][end])
+                            ++end;
+                        std::memset(o, 0, static_cast<std::size_t>(end - x) * c);
+                        x = end;
                         continue;
                     }
                     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(x) * c;
-                    for (int k = 0; k < c; ++k)
-                        v[k] = (1 - dy) * rows[1][at + k] + dy * rows[2][at + k];
-                    pixelBytes(v, o);
+                    const double* upper = rows[1] + at;
+                    const double* lower = rows[2] + at;
+                    if (x > 0 && sameValues(upper, upper - c) && sameValues(lower, lower - c)) {
+                        for (int k = 0; k < c; ++k)
+                            o[k] = o[k - c];
+                    } else {
+                        for (int k = 0; k < c; ++k)
+                            v[k] = (1 - dy) * upper[k] + dy * lower[k];
+                        pixelBytes(v, o);
+                    }
+                    ++x;
                 }
                 PixelRegionSetRow(dest, dest->x, dest->y + y, W, out);
                 continue;
