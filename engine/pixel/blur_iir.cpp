@@ -161,6 +161,37 @@ void WritePixels(const std::uint8_t* in, std::size_t slotStep, int count, std::u
     }
 }
 
+// Grey pixels of three alike colour bytes: the first goes in as the one colour lane and comes back
+// out as all three.
+template <bool Alpha>
+void ReadGreyPixels(
+    const std::uint8_t* colour, const std::uint8_t* alpha, int count, std::uint8_t* out, std::size_t slotStep)
+{
+    const std::uint8_t* multiply = Tables().multiply.data();
+    for (int i = 0; i < count; ++i, colour += 3, out += slotStep) {
+        if constexpr (Alpha) {
+            out[0] = multiply[alpha[i] * 256 + colour[0]];
+            out[1] = alpha[i];
+        } else {
+            out[0] = colour[0];
+        }
+    }
+}
+
+template <bool Alpha>
+void WriteGreyPixels(const std::uint8_t* in, std::size_t slotStep, int count, std::uint8_t* colour, std::uint8_t* alpha)
+{
+    const std::uint8_t* separate = Tables().separate.data();
+    for (int i = 0; i < count; ++i, colour += 3, in += slotStep) {
+        std::uint8_t grey = in[0];
+        if constexpr (Alpha) {
+            grey = separate[in[1] * 256 + in[0]];
+            alpha[i] = in[1];
+        }
+        colour[0] = colour[1] = colour[2] = grey;
+    }
+}
+
 using ReadFn = void (*)(const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*, std::size_t);
 using WriteFn = void (*)(const std::uint8_t*, std::size_t, int, std::uint8_t*, std::uint8_t*);
 
@@ -269,7 +300,15 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
         planes.bytes = 1;
         withAlpha = false;
     }
-    const int n = planes.bytes + (withAlpha ? 1 : 0);
+    // A grey picture (a relief, an edge map) has three alike colour lanes, which blur alike: one
+    // is blurred and written back as all three, to the same bytes.
+    bool grey = !colourZero && planes.bytes == 3;
+    for (int y = y1; grey && y < y2; ++y) {
+        const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * 3;
+        for (int i = 0; grey && i < w; ++i, row += 3)
+            grey = row[0] == row[1] && row[0] == row[2];
+    }
+    const int n = (grey ? 1 : planes.bytes) + (withAlpha ? 1 : 0);
     const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;
     const std::size_t longest = std::size_t(std::max(w, h));
     // Blocks are independent of each other: each slice of them runs on a thread of its own with
@@ -289,7 +328,10 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
 
     ReadFn read = nullptr;
     WriteFn write = nullptr;
-    if (planes.bytes == 3) {
+    if (grey) {
+        read = withAlpha ? ReadGreyPixels<true> : ReadGreyPixels<false>;
+        write = withAlpha ? WriteGreyPixels<true> : WriteGreyPixels<false>;
+    } else if (planes.bytes == 3) {
         read = withAlpha ? ReadPixels<3, true> : ReadPixels<3, false>;
         write = withAlpha ? WritePixels<3, true> : WritePixels<3, false>;
     } else {
