@@ -505,10 +505,16 @@ std::vector<std::uint8_t> takeBytes(HGLOBAL dib)
 // within one second (tried again when a second boundary falls between them).
 TEST_F(ProcessTest, FuzzinessZeroFramesAsFuzzinessOne)
 {
+    const auto fuzzy = [](int fuzziness) {
+        ProcessParams p = borderParams(platform::kProcessFuzzyBorder, 4, fuzziness);
+        platform::GlobalFree(p.Image);
+        p.Image = readDib(file("small.bmp"));
+        return takeBytes(call(p));
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::time_t before = std::time(nullptr);
-        const std::vector<std::uint8_t> zero = takeBytes(call(borderParams(platform::kProcessFuzzyBorder, 16, 0)));
-        const std::vector<std::uint8_t> one = takeBytes(call(borderParams(platform::kProcessFuzzyBorder, 16, 1)));
+        const std::vector<std::uint8_t> zero = fuzzy(0);
+        const std::vector<std::uint8_t> one = fuzzy(1);
         if (std::time(nullptr) != before)
             continue;
         ASSERT_FALSE(zero.empty());
