@@ -83,6 +83,7 @@ HWY_AFTER_NAMESPACE();
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace engine {
 
@@ -300,6 +301,29 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
         planes.bytes = 1;
         withAlpha = false;
     }
+    const Coefficients columnK = vertical ? CoefficientsFor(verticalRadius) : Coefficients {};
+    const Coefficients rowK = !horizontal ? Coefficients {}
+        : vertical && std::abs(horizontalRadius) == std::abs(verticalRadius) ? columnK
+                                                                            : CoefficientsFor(horizontalRadius);
+    // An opaque picture whose lines of 255s blur to 255s, at both lengths, keeps its alpha: its
+    // alpha lane is left out, and its colour, premultiplied by 255, is itself. Every line of the
+    // same length blurs alike, so one line of each length tells.
+    if (withAlpha) {
+        bool opaque = true;
+        for (int y = y1; opaque && y < y2; ++y) {
+            const std::uint8_t* a = planes.alpha + std::size_t(y) * planes.width + x1;
+            opaque = std::all_of(a, a + w, [](std::uint8_t v) { return v == 255; });
+        }
+        const auto staysOpaque = [](int length, const Coefficients& k) {
+            const std::size_t lanes = kBlockPixels, count = lanes * std::size_t(length);
+            std::vector<std::uint8_t> line(count, 255), blurred(count, 0);
+            std::vector<double> sums(count);
+            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(line.data(), blurred.data(), lanes, std::size_t(length), k.k, sums.data());
+            return std::all_of(blurred.begin(), blurred.end(), [](std::uint8_t v) { return v == 255; });
+        };
+        if (opaque && (!vertical || staysOpaque(h, columnK)) && (!horizontal || staysOpaque(w, rowK)))
+            withAlpha = false;
+    }
     // A grey picture (a relief, an edge map) has three alike colour lanes, which blur alike: one
     // is blurred and written back as all three, to the same bytes.
     bool grey = !colourZero && planes.bytes == 3;
@@ -351,9 +375,7 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     };
 
     // Each block is read whole before any of it is written back, so the image is its own destination.
-    Coefficients columnK {};
     if (vertical) {
-        columnK = CoefficientsFor(verticalRadius);
         inSlices(blocksAcross, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
             const int x = x1 + block * kBlockPixels;
             const int count = std::min(kBlockPixels, x2 - x);
@@ -365,9 +387,6 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
         });
     }
     if (horizontal) {
-        const Coefficients rowK = vertical && std::abs(horizontalRadius) == std::abs(verticalRadius)
-            ? columnK
-            : CoefficientsFor(horizontalRadius);
         inSlices(blocksDown, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
             const int y = y1 + block * kBlockPixels;
             const int count = std::min(kBlockPixels, y2 - y);
