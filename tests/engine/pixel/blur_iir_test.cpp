@@ -332,6 +332,12 @@ TEST(GaussianBlurIIR, OpaqueLayersBlurAsPicturesWithoutAlpha)
             EXPECT_TRUE(std::all_of(bytes.end() - w * h, bytes.end(), [](int a) { return a == 255; })) << radius;
             bytes.resize(bytes.size() - std::size_t(w) * h);
             EXPECT_TRUE(bytes == Bytes(*plain)) << radius;
+            // One clear pixel takes the colour road with alpha, and the result is another.
+            auto nearly = MakeImage(w, h, 24, content, [](int x, int y) { return x == 20 && y == 15 ? 0 : 255; });
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, nearly.get(), radius, radius / 3));
+            std::vector<int> nearlyBytes = Bytes(*nearly);
+            nearlyBytes.resize(nearlyBytes.size() - std::size_t(w) * h);
+            EXPECT_FALSE(nearlyBytes == Bytes(*plain)) << radius;
         }
     }
 }
