@@ -441,9 +441,13 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
         const std::size_t padded = (static_cast<std::size_t>(w) + 2) * channels;
         // Rows y - 1, y, y + 1 with one pixel more on each side, the outside filled by the
         // border mode, so every neighbour read is a plain array read.
+        // Each row also notes whether it is grey (every pixel's three colour bytes alike): between
+        // three grey rows the three channels give the same edge, worked out once.
         std::vector<std::uint8_t> rows(padded * 3);
+        std::uint8_t* slot[3] = { rows.data(), rows.data() + padded, rows.data() + 2 * padded };
+        bool grey[3] = {};
         auto fill = [&](int k, int sy) {
-            std::uint8_t* dst = &rows[padded * k];
+            std::uint8_t* dst = slot[k];
             if (sy >= 0 && sy < h) {
                 std::memcpy(dst + channels, source.row(sy), static_cast<std::size_t>(w) * channels);
             } else {
@@ -452,18 +456,30 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
             }
             FetchPixelBytes(image, -1, sy, dst, borderMode);
             FetchPixelBytes(image, w, sy, dst + static_cast<std::size_t>(w + 1) * channels, borderMode);
+            bool alike = channels == 3;
+            for (std::size_t i = 0; alike && i < padded; i += 3)
+                alike = dst[i] == dst[i + 1] && dst[i] == dst[i + 2];
+            grey[k] = alike;
         };
         for (int y = top; y < bottom; ++y) {
-            for (int k = 0; k < 3; ++k)
-                fill(k, y - 1 + k);
-            const std::uint8_t* n = rows.data();
-            const std::uint8_t* m = n + padded;
-            const std::uint8_t* s = m + padded;
+            // The rows move up by one: only the new lowest row is read.
+            if (y == top) {
+                for (int k = 0; k < 3; ++k)
+                    fill(k, y - 1 + k);
+            } else {
+                std::rotate(slot, slot + 1, slot + 3);
+                std::rotate(grey, grey + 1, grey + 3);
+                fill(2, y + 1);
+            }
+            const std::uint8_t* n = slot[0];
+            const std::uint8_t* m = slot[1];
+            const std::uint8_t* s = slot[2];
             std::uint8_t* out = target.row(y);
             const int c3 = channels;
+            const int worked = grey[0] && grey[1] && grey[2] ? 1 : channels;
             for (int x = left; x < right; ++x) {
                 // Byte i of the padded rows is byte i - channels of the picture's row.
-                for (int c = 0; c < channels; ++c) {
+                for (int c = 0; c < worked; ++c) {
                     const std::size_t centre = static_cast<std::size_t>(x + 1) * channels + c;
                     int nw = n[centre - c3], nn = n[centre], ne = n[centre + c3];
                     int we = m[centre - c3], ea = m[centre + c3];
@@ -476,6 +492,9 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
                     out[static_cast<std::size_t>(x) * channels + c]
                         = value < (1u << 24) ? static_cast<std::uint8_t>(value >> 16) : 255;
                 }
+                if (worked == 1)
+                    for (int c = 1; c < channels; ++c)
+                        out[static_cast<std::size_t>(x) * channels + c] = out[static_cast<std::size_t>(x) * channels];
             }
         }
     }

@@ -66,7 +66,11 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     if (!relief)
         throw std::bad_alloc();
     DetectEdgesSobel(this, relief->GetImage(), 2.0, 1, 1);
-    std::unique_ptr<CSprite> edges(relief->Duplicate(false));
+    // The edge picture is only read once more, by the paste of its lightness: a copy of the
+    // picture serves, no layer around it.
+    std::unique_ptr<CDibImage> edges(new CDibImage(*relief->GetImage(), true));
+    if (!edges->dib)
+        throw std::bad_alloc();
     GaussianBlurIIR(this, relief->GetImage(), width, width);
     // The pattern, embossed along the relief.
     selection->SelectAll();
@@ -85,7 +89,7 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     // Shown only where the edge picture is light.
     border->AddMask(border->NewMask(2));
     selection->SelectAll();
-    PasteLightnessInto(this, edges->GetImage(), border->mask);
+    PasteLightnessInto(this, edges.get(), border->mask);
     border->RemoveMask(0);
     SetImageVisible(*relief->GetImage(), false);
     SetImageVisible(*border->GetImage(), true);

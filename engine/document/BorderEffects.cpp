@@ -61,9 +61,13 @@ void invertBox(CDibImage* image, const RECT& box)
 bool CImageDoc::FuzzyBorder(int width, float scale, COLORREF colour)
 {
     const int w = canvasWidth, h = canvasHeight;
-    // The layer is worked on at the canvas size divided by the scale: a scale that is not
-    // positive, or so small that the size could not be counted, has no such size; nor has a
-    // band of negative width.
+    // The style page's fuzziness starts at 0, which has no reduced size to work at: it is worked
+    // as 1, the finest grain, rather than failing the photo the user framed with it.
+    if (scale == 0)
+        scale = 1;
+    // The layer is worked on at the canvas size divided by the scale: a negative scale, or one
+    // so small that the size could not be counted, has no such size; nor has a band of negative
+    // width.
     if (!(scale > 0) || w <= 0 || h <= 0 || !UsableMargin(width, w, h)
         || !(static_cast<double>(w) / scale < INT_MAX / 4) || !(static_cast<double>(h) / scale < INT_MAX / 4))
         return false;

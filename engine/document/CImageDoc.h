@@ -194,8 +194,9 @@ public:
 
     // ---- layer-style effects and what they share ----
     // Fills the selected part of the image (all of it with nothing selected) with the fill kind
-    // (FillKind); false for no image or a kind without a colour.
-    bool FillSelection(CDibImage* image, int fillKind);
+    // (FillKind), only inside `within` (canvas coordinates) when given; false for no image or a
+    // kind without a colour.
+    bool FillSelection(CDibImage* image, int fillKind, const RECT* within = nullptr);
     // Makes the selected part of the image transparent, only inside `within` (canvas
     // coordinates) when given; false for no image.
     bool EraseSelectedArea(CDibImage* image, const RECT* within = nullptr);

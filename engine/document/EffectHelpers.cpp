@@ -71,7 +71,7 @@ bool applySelectedArea(CImageDoc& document, CDibImage* image, const std::uint8_t
 
 } // namespace
 
-bool CImageDoc::FillSelection(CDibImage* image, int fillKind)
+bool CImageDoc::FillSelection(CDibImage* image, int fillKind, const RECT* within)
 {
     if (!image)
         return false;
@@ -96,7 +96,7 @@ bool CImageDoc::FillSelection(CDibImage* image, int fillKind)
         return false;
     }
     pixel[bytes] = alpha;
-    return applySelectedArea(*this, image, pixel, kPaintNormal, res::IDS_UNDO_FILL, nullptr);
+    return applySelectedArea(*this, image, pixel, kPaintNormal, res::IDS_UNDO_FILL, within);
 }
 
 bool CImageDoc::EraseSelectedArea(CDibImage* image, const RECT* within)
@@ -115,17 +115,25 @@ void CImageDoc::FillEdgeBand(CSprite* layer, int width)
     // for the whole image and the fill would cover the layer.
     if (!layer || !selection || width <= 0)
         return;
-    // The canvas shrunk by the width is the rectangle inset by it, so the band is drawn as that
-    // rectangle inverted: no morphology over the whole canvas, whatever the width. A width past
-    // the middle leaves no inset, and the band covers everything.
+    // The band is everything outside the canvas inset by the width: its four strips are filled
+    // with nothing selected, so no pass over the canvas builds, inverts or applies a mask for
+    // what may be a band of one pixel. A width past the middle leaves no inset, and the band
+    // covers everything.
     selection->Clear(true);
-    const long long insetW = static_cast<long long>(selection->Width()) - 2LL * width;
-    const long long insetH = static_cast<long long>(selection->Height()) - 2LL * width;
-    if (insetW > 0 && insetH > 0)
-        selection->CombineRect(kChannelAdd, width, width, static_cast<int>(insetW), static_cast<int>(insetH));
-    selection->Invert();
-    FillSelection(layer->GetImage(), kFillKindBackground);
-    selection->Clear(true);
+    const long long canvasW = selection->Width(), canvasH = selection->Height();
+    if (canvasW - 2LL * width <= 0 || canvasH - 2LL * width <= 0) {
+        FillSelection(layer->GetImage(), kFillKindBackground);
+        return;
+    }
+    const int right = static_cast<int>(canvasW), bottom = static_cast<int>(canvasH);
+    const RECT strips[] = {
+        { 0, 0, right, width },
+        { 0, bottom - width, right, bottom },
+        { 0, width, width, bottom - width },
+        { right - width, width, right, bottom - width },
+    };
+    for (const RECT& strip : strips)
+        FillSelection(layer->GetImage(), kFillKindBackground, &strip);
 }
 
 bool CImageDoc::GrowCanvasBy(int margin)

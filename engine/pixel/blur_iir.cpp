@@ -83,6 +83,7 @@ HWY_AFTER_NAMESPACE();
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace engine {
 
@@ -158,6 +159,37 @@ void WritePixels(const std::uint8_t* in, std::size_t slotStep, int count, std::u
             for (int b = 0; b < Bytes; ++b)
                 colour[b] = in[b];
         }
+    }
+}
+
+// Grey pixels of three alike colour bytes: the first goes in as the one colour lane and comes back
+// out as all three.
+template <bool Alpha>
+void ReadGreyPixels(
+    const std::uint8_t* colour, const std::uint8_t* alpha, int count, std::uint8_t* out, std::size_t slotStep)
+{
+    const std::uint8_t* multiply = Tables().multiply.data();
+    for (int i = 0; i < count; ++i, colour += 3, out += slotStep) {
+        if constexpr (Alpha) {
+            out[0] = multiply[alpha[i] * 256 + colour[0]];
+            out[1] = alpha[i];
+        } else {
+            out[0] = colour[0];
+        }
+    }
+}
+
+template <bool Alpha>
+void WriteGreyPixels(const std::uint8_t* in, std::size_t slotStep, int count, std::uint8_t* colour, std::uint8_t* alpha)
+{
+    const std::uint8_t* separate = Tables().separate.data();
+    for (int i = 0; i < count; ++i, colour += 3, in += slotStep) {
+        std::uint8_t grey = in[0];
+        if constexpr (Alpha) {
+            grey = separate[in[1] * 256 + in[0]];
+            alpha[i] = in[1];
+        }
+        colour[0] = colour[1] = colour[2] = grey;
     }
 }
 
@@ -269,7 +301,38 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
         planes.bytes = 1;
         withAlpha = false;
     }
-    const int n = planes.bytes + (withAlpha ? 1 : 0);
+    const Coefficients columnK = vertical ? CoefficientsFor(verticalRadius) : Coefficients {};
+    const Coefficients rowK = !horizontal ? Coefficients {}
+        : vertical && std::abs(horizontalRadius) == std::abs(verticalRadius) ? columnK
+                                                                            : CoefficientsFor(horizontalRadius);
+    // An opaque picture whose lines of 255s blur to 255s, at both lengths, keeps its alpha: its
+    // alpha lane is left out, and its colour, premultiplied by 255, is itself. Every line of the
+    // same length blurs alike, so one line of each length tells.
+    if (withAlpha) {
+        bool opaque = true;
+        for (int y = y1; opaque && y < y2; ++y) {
+            const std::uint8_t* a = planes.alpha + std::size_t(y) * planes.width + x1;
+            opaque = std::all_of(a, a + w, [](std::uint8_t v) { return v == 255; });
+        }
+        const auto staysOpaque = [](int length, const Coefficients& k) {
+            const std::size_t lanes = kBlockPixels, count = lanes * std::size_t(length);
+            std::vector<std::uint8_t> line(count, 255), blurred(count, 0);
+            std::vector<double> sums(count);
+            HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(line.data(), blurred.data(), lanes, std::size_t(length), k.k, sums.data());
+            return std::all_of(blurred.begin(), blurred.end(), [](std::uint8_t v) { return v == 255; });
+        };
+        if (opaque && (!vertical || staysOpaque(h, columnK)) && (!horizontal || staysOpaque(w, rowK)))
+            withAlpha = false;
+    }
+    // A grey picture (a relief, an edge map) has three alike colour lanes, which blur alike: one
+    // is blurred and written back as all three, to the same bytes.
+    bool grey = !colourZero && planes.bytes == 3;
+    for (int y = y1; grey && y < y2; ++y) {
+        const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * 3;
+        for (int i = 0; grey && i < w; ++i, row += 3)
+            grey = row[0] == row[1] && row[0] == row[2];
+    }
+    const int n = (grey ? 1 : planes.bytes) + (withAlpha ? 1 : 0);
     const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;
     const std::size_t longest = std::size_t(std::max(w, h));
     // Blocks are independent of each other: each slice of them runs on a thread of its own with
@@ -289,7 +352,10 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
 
     ReadFn read = nullptr;
     WriteFn write = nullptr;
-    if (planes.bytes == 3) {
+    if (grey) {
+        read = withAlpha ? ReadGreyPixels<true> : ReadGreyPixels<false>;
+        write = withAlpha ? WriteGreyPixels<true> : WriteGreyPixels<false>;
+    } else if (planes.bytes == 3) {
         read = withAlpha ? ReadPixels<3, true> : ReadPixels<3, false>;
         write = withAlpha ? WritePixels<3, true> : WritePixels<3, false>;
     } else {
@@ -309,9 +375,7 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     };
 
     // Each block is read whole before any of it is written back, so the image is its own destination.
-    Coefficients columnK {};
     if (vertical) {
-        columnK = CoefficientsFor(verticalRadius);
         inSlices(blocksAcross, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
             const int x = x1 + block * kBlockPixels;
             const int count = std::min(kBlockPixels, x2 - x);
@@ -323,9 +387,6 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
         });
     }
     if (horizontal) {
-        const Coefficients rowK = vertical && std::abs(horizontalRadius) == std::abs(verticalRadius)
-            ? columnK
-            : CoefficientsFor(horizontalRadius);
         inSlices(blocksDown, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
             const int y = y1 + block * kBlockPixels;
             const int count = std::min(kBlockPixels, y2 - y);

@@ -85,15 +85,28 @@ void FillRegion(const PixelRegion* dest, const PixelRegion* mask, const std::uin
         std::uint8_t* target = out.color(dest->x, dest->y + row);
         if (!target)
             continue;
-        if (tiled) {
+        const std::uint8_t* sameRow = tiled && row >= tile.height ? out.color(dest->x, dest->y + row - tile.height) : nullptr;
+        if (sameRow) {
+            // A tile's height further down the pattern repeats.
+            std::memcpy(target, sameRow, std::size_t(dest->width) * bytes);
+        } else if (tiled) {
+            // One tile's width of pixels, then the row repeats them.
             const std::uint8_t* source = tile.topRow + (y + row) % tile.height * tile.rowStep;
             int column = x % tile.width;
-            for (int i = 0; i < dest->width; ++i) {
+            const int first = std::min(dest->width, tile.width);
+            for (int i = 0; i < first; ++i) {
                 std::uint8_t* pixel = target + std::size_t(i) * bytes;
                 std::memcpy(pixel, source + std::size_t(column) * tile.bytes, copyBytes);
                 std::fill(pixel + copyBytes, pixel + bytes, std::uint8_t(0));
                 if (++column == tile.width)
                     column = 0;
+            }
+            const std::size_t period = std::size_t(first) * bytes, rowBytes = std::size_t(dest->width) * bytes;
+            for (std::size_t done = period; done < rowBytes;) {
+                const std::size_t chunk = std::min(done, rowBytes - done) / period * period;
+                const std::size_t take = chunk ? chunk : rowBytes - done;
+                std::memcpy(target + done, target, take);
+                done += take;
             }
         } else {
             for (int i = 0; i < dest->width; ++i)

@@ -42,6 +42,7 @@ void BumpMapSetup(BumpMapParams* params)
     params->nzSquared = nz * nz;
     params->nzLightZ = nz * params->lightZ;
     params->compensation = std::sin(elevation);
+    std::fill(std::begin(params->knownShades), std::end(params->knownShades), BumpMapParams::kUnknownShade);
     for (int i = 0; i < 256; ++i) {
         const double n = i * (1.0 / 255);
         int height = i;
@@ -68,7 +69,18 @@ void BumpMapConvertRow(std::uint8_t* row, int width, int colourBytes, bool hasAl
     const int waterLevel = BumpMapSettings.waterLevel;
     const std::uint8_t* in = row;
     const int step = colourBytes + (hasAlpha ? 1 : 0);
+    // A pixel like the one before it (a map's flat and slowly changing parts) has its height.
+    std::uint32_t lastPixel = 0;
+    std::uint8_t lastHeight = 0;
+    bool haveLast = false;
     for (int x = 0; x < width; ++x, in += step) {
+        std::uint32_t pixel = 0;
+        for (int b = 0; b < step && b < 4; ++b)
+            pixel |= static_cast<std::uint32_t>(in[b]) << (8 * b);
+        if (haveLast && step <= 4 && pixel == lastPixel) {
+            row[x] = lastHeight;
+            continue;
+        }
         int level = 0;
         if (colourBytes == 3) {
             level = static_cast<int>(0.30 * in[2] + 0.59 * in[1] + 0.11 * in[0] + 0.001 + 0.5);
@@ -81,6 +93,9 @@ void BumpMapConvertRow(std::uint8_t* row, int width, int colourBytes, bool hasAl
         }
         // Only a water level outside 0..255 could lead outside the table.
         row[x] = heights[std::clamp(level, 0, 255)];
+        lastPixel = pixel;
+        lastHeight = row[x];
+        haveLast = true;
     }
 }
 
@@ -94,6 +109,20 @@ void BumpMapShadeRow(const std::uint8_t* source, std::uint8_t* destination, int 
     int right = (centre + 1) % mapWidth;
     const double ambient = BumpMapSettings.ambient;
     const double compensation = params.compensation;
+    const auto shadeOf = [&](int nx, int ny) {
+        const long long ndotl
+            = static_cast<long long>(nx) * params.lightX + static_cast<long long>(ny) * params.lightY + params.nzLightZ;
+        if (ndotl < 0)
+            return static_cast<int>(ambient * compensation);
+        const double length = std::sqrt(double(nx) * nx + double(ny) * ny + params.nzSquared);
+        const int s = static_cast<int>(ndotl / length);
+        return ambient == 0 ? s : static_cast<int>(s + std::max(0.0, 255 * compensation - s) * ambient / 255);
+    };
+    constexpr int kKnown = BumpMapParams::kKnownGradient;
+    if (params.knownAmbient != ambient) {
+        std::fill(std::begin(params.knownShades), std::end(params.knownShades), BumpMapParams::kUnknownShade);
+        params.knownAmbient = ambient;
+    }
     const int step = colourBytes + (hasAlpha ? 1 : 0);
     for (int x = 0; x < width; ++x, source += step, destination += step) {
         int shade = params.lightZ;
@@ -101,15 +130,13 @@ void BumpMapShadeRow(const std::uint8_t* source, std::uint8_t* destination, int 
             const int nx = (above[left] + current[left] + below[left]) - (above[right] + current[right] + below[right]);
             const int ny = (below[left] + below[centre] + below[right]) - (above[left] + above[centre] + above[right]);
             if (nx != 0 || ny != 0) {
-                const long long ndotl = static_cast<long long>(nx) * params.lightX
-                    + static_cast<long long>(ny) * params.lightY + params.nzLightZ;
-                if (ndotl < 0) {
-                    shade = static_cast<int>(ambient * compensation);
+                if (nx >= -kKnown && nx <= kKnown && ny >= -kKnown && ny <= kKnown) {
+                    std::int32_t& known = params.knownShades[(ny + kKnown) * (2 * kKnown + 1) + nx + kKnown];
+                    if (known == BumpMapParams::kUnknownShade)
+                        known = shadeOf(nx, ny);
+                    shade = known;
                 } else {
-                    const double length = std::sqrt(double(nx) * nx + double(ny) * ny + params.nzSquared);
-                    const int s = static_cast<int>(ndotl / length);
-                    shade = ambient == 0 ? s
-                                         : static_cast<int>(s + std::max(0.0, 255 * compensation - s) * ambient / 255);
+                    shade = shadeOf(nx, ny);
                 }
             }
         }

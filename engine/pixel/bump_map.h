@@ -1,7 +1,10 @@
 // The bump map: shades an image as if its surface had the relief of a height map lit from one direction.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <iterator>
 
 namespace engine {
 
@@ -42,6 +45,13 @@ struct BumpMapParams {
     std::uint8_t heights[256] {};
     // Colour byte v lit with shade s (entry s * 256 + v), compensated when the settings ask for it.
     std::uint8_t shadedColour[256 * 256] {};
+    // The shades of the small gradients a smooth map is made of, each worked out the first time a
+    // row meets it (kUnknownShade until then), for the ambient light they were worked out with.
+    static constexpr int kKnownGradient = 31;
+    static constexpr std::int32_t kUnknownShade = INT32_MIN;
+    mutable std::int32_t knownShades[(2 * kKnownGradient + 1) * (2 * kKnownGradient + 1)];
+    mutable double knownAmbient = 0;
+    BumpMapParams() { std::fill(std::begin(knownShades), std::end(knownShades), kUnknownShade); }
 };
 
 // Shades the target in place (within the selection's bounding rectangle when useSelection is set) by

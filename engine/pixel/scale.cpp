@@ -3,6 +3,7 @@
 #include "engine/pixel/scale.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -87,26 +88,49 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     const long long rowValues = static_cast<long long>(W) * c;
     auto window = AllocPixelArray<double>(rowValues * 5);
     auto srcRow = AllocPixelArray<double>((static_cast<long long>(w) + 4) * c);
-    auto bytesIn = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * c);
+    // Two buffers of source bytes, the row read and the one before it: a row like the one before
+    // it scales to the same values (the flat parts of a border), which are then copied.
+    auto sourceBytes = AllocPixelArray<std::uint8_t>(static_cast<long long>(w) * c * 2);
+    auto lastScaled = AllocPixelArray<double>(rowValues);
     auto bytesOut = AllocPixelArray<std::uint8_t>(rowValues);
-    if (!window || !srcRow || !bytesIn || !bytesOut)
+    // An enlargement keeps, beside each scaled row of the window, which of its pixels hold only
+    // zeros: between two such rows the blend is zero too, and those pixels are written as zeros
+    // without the arithmetic (a clear layer's inside, most of a border's picture).
+    const bool enlarging = H > h;
+    auto zeroFlags = AllocPixelArray<std::uint8_t>(enlarging ? static_cast<long long>(W) * 5 : 1);
+    if (!window || !srcRow || !sourceBytes || !lastScaled || !bytesOut || !zeroFlags)
         return false;
+    std::uint8_t* bytesIn = sourceBytes.get();
+    std::uint8_t* lastIn = sourceBytes.get() + static_cast<std::ptrdiff_t>(w) * c;
+    std::uint8_t* lastZeros = zeroFlags.get() + (enlarging ? 4 * W : 0);
+    bool haveLast = false;
     double* rows[4]
         = { window.get(), window.get() + rowValues, window.get() + 2 * rowValues, window.get() + 3 * rowValues };
+    std::uint8_t* zeros[4] = { zeroFlags.get(), zeroFlags.get() + (enlarging ? W : 0),
+        zeroFlags.get() + (enlarging ? 2 * W : 0), zeroFlags.get() + (enlarging ? 3 * W : 0) };
     double* acc = window.get() + 4 * rowValues;
     double* line = srcRow.get() + 2 * c; // pixel 0; two padding pixels either side
     const int interpolation = ScaleInterpolation;
 
-    auto getRowAsDoubles = [&](int y) {
-        PixelRegionGetRow(src, src->x, src->y + y, w, bytesIn.get(), 1);
+    auto getRowAsDoubles = [&]() {
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = bytesIn.get() + static_cast<std::ptrdiff_t>(x) * c;
+            const std::uint8_t* p = bytesIn + static_cast<std::ptrdiff_t>(x) * c;
             double* out = line + static_cast<std::ptrdiff_t>(x) * c;
             if (alpha) {
-                const double a = p[c - 1];
-                for (int k = 0; k < c - 1; ++k)
-                    out[k] = p[k] * a / 255.0;
-                out[c - 1] = a;
+                // Clear and opaque pixels, most of a layer, need no division: p * 255 / 255 is p
+                // exactly, and 0 stays 0.
+                const std::uint8_t a = p[c - 1];
+                if (a == 255) {
+                    for (int k = 0; k < c; ++k)
+                        out[k] = p[k];
+                } else if (a == 0) {
+                    for (int k = 0; k < c; ++k)
+                        out[k] = 0;
+                } else {
+                    for (int k = 0; k < c - 1; ++k)
+                        out[k] = p[k] * static_cast<double>(a) / 255.0;
+                    out[c - 1] = a;
+                }
             } else {
                 for (int k = 0; k < c; ++k)
                     out[k] = p[k];
@@ -119,19 +143,61 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
     };
     auto getScaledRow = [&](int y) {
         std::rotate(rows, rows + 1, rows + 4);
+        std::rotate(zeros, zeros + 1, zeros + 4);
         if (y < 0)
             y = 0;
         if (y >= h) {
             std::memcpy(rows[3], rows[2], sizeof(double) * rowValues);
+            if (enlarging)
+                std::memcpy(zeros[3], zeros[2], static_cast<std::size_t>(W));
             return;
         }
-        getRowAsDoubles(y);
+        PixelRegionGetRow(src, src->x, src->y + y, w, bytesIn, 1);
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * c;
+        if (haveLast && std::memcmp(bytesIn, lastIn, rowBytes) == 0) {
+            std::memcpy(rows[3], lastScaled.get(), sizeof(double) * rowValues);
+            if (enlarging)
+                std::memcpy(zeros[3], lastZeros, static_cast<std::size_t>(W));
+            return;
+        }
+        getRowAsDoubles();
         if (W > w)
             ExpandLine(rows[3], line, c, w, W, interpolation);
         else if (W < w)
             ShrinkLine(rows[3], line, c, w, W);
         else
             std::memcpy(rows[3], line, sizeof(double) * rowValues);
+        if (enlarging)
+            for (int x = 0; x < W; ++x) {
+                const double* v = rows[3] + static_cast<std::ptrdiff_t>(x) * c;
+                bool zero = true;
+                for (int k = 0; k < c; ++k)
+                    zero = zero && v[k] == 0;
+                zeros[3][x] = zero ? 1 : 0;
+            }
+        std::swap(bytesIn, lastIn);
+        std::memcpy(lastScaled.get(), rows[3], sizeof(double) * rowValues);
+        if (enlarging)
+            std::memcpy(lastZeros, zeros[3], static_cast<std::size_t>(W));
+        haveLast = true;
+    };
+    // Colour bytes of one blended pixel; the alpha byte last when the picture has alpha.
+    auto pixelBytes = [&](const double* v, std::uint8_t* o) {
+        if (alpha) {
+            const double a = v[c - 1];
+            if (a > 0.001) {
+                for (int k = 0; k < c - 1; ++k)
+                    o[k] = static_cast<std::uint8_t>(std::clamp(std::floor(v[k] * 255 / a + 0.5), 0.0, 255.0));
+                o[c - 1] = static_cast<std::uint8_t>(std::min(std::floor(a + 0.5), 255.0));
+            } else {
+                std::memset(o, 0, c);
+            }
+        } else {
+            for (int k = 0; k < c; ++k) {
+                const double value = v[k];
+                o[k] = !(value >= 0) ? 0 : (value > 255 ? 255 : static_cast<std::uint8_t>(std::floor(value + 0.5)));
+            }
+        }
     };
 
     const double yRat = static_cast<double>(h) / H;
@@ -169,8 +235,41 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
                 for (long long i = 0; i < rowValues; ++i)
                     acc[i] = p0 * rows[0][i] + p1 * rows[1][i] + p2 * rows[2][i] + p3 * rows[3][i];
             } else {
-                for (long long i = 0; i < rowValues; ++i)
-                    acc[i] = (1 - dy) * rows[1][i] + dy * rows[2][i];
+                // Each pixel blended and turned into bytes at once. A run between zeros is zero,
+                // and a pixel blended from the same values as its left neighbour has its bytes.
+                std::uint8_t* out = bytesOut.get();
+                const auto sameValues = [c](const double* a, const double* b) {
+                    for (int k = 0; k < c; ++k)
+                        if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k]))
+                            return false;
+                    return true;
+                };
+                double v[8];
+                for (int x = 0; x < W;) {
+                    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * c;
+                    if (zeros[1][x] && zeros[2][x]) {
+                        int end = x + 1;
+                        while (end < W && zeros[1][end] && zeros[2][end])
+                            ++end;
+                        std::memset(o, 0, static_cast<std::size_t>(end - x) * c);
+                        x = end;
+                        continue;
+                    }
+                    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(x) * c;
+                    const double* upper = rows[1] + at;
+                    const double* lower = rows[2] + at;
+                    if (x > 0 && sameValues(upper, upper - c) && sameValues(lower, lower - c)) {
+                        for (int k = 0; k < c; ++k)
+                            o[k] = o[k - c];
+                    } else {
+                        for (int k = 0; k < c; ++k)
+                            v[k] = (1 - dy) * upper[k] + dy * lower[k];
+                        pixelBytes(v, o);
+                    }
+                    ++x;
+                }
+                PixelRegionSetRow(dest, dest->x, dest->y + y, W, out);
+                continue;
             }
         } else {
             getScaledRow(y);
@@ -178,25 +277,8 @@ bool ScaleRegion(const PixelRegion* src, const PixelRegion* dest)
         }
 
         std::uint8_t* out = bytesOut.get();
-        if (alpha) {
-            for (int x = 0; x < W; ++x) {
-                const double* v = acc + static_cast<std::ptrdiff_t>(x) * c;
-                std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * c;
-                const double a = v[c - 1];
-                if (a > 0.001) {
-                    for (int k = 0; k < c - 1; ++k)
-                        o[k] = static_cast<std::uint8_t>(std::clamp(std::floor(v[k] * 255 / a + 0.5), 0.0, 255.0));
-                    o[c - 1] = static_cast<std::uint8_t>(std::min(std::floor(a + 0.5), 255.0));
-                } else {
-                    std::memset(o, 0, c);
-                }
-            }
-        } else {
-            for (long long i = 0; i < rowValues; ++i) {
-                const double v = acc[i];
-                out[i] = !(v >= 0) ? 0 : (v > 255 ? 255 : static_cast<std::uint8_t>(std::floor(v + 0.5)));
-            }
-        }
+        for (int x = 0; x < W; ++x)
+            pixelBytes(acc + static_cast<std::ptrdiff_t>(x) * c, out + static_cast<std::ptrdiff_t>(x) * c);
         PixelRegionSetRow(dest, dest->x, dest->y + y, W, out);
     }
     return true;

@@ -307,6 +307,43 @@ TEST_F(NeighbourhoodTest, SobelOfTheSelectionOnly)
     SetDocumentServices(previous);
 }
 
+// A grey picture's edges are its grey lane's edges beside other colours, in every border mode:
+// between grey rows one lane is worked for three. The mixed picture is grey on some rows only, so
+// rows of both kinds roll through the window.
+TEST_F(NeighbourhoodTest, SobelOfGreyRowsIsTheirLaneAmongColours)
+{
+    const int w = 23, h = 17;
+    const auto gentle = Gentle(w, h);
+    // `never` has the mixed picture's last two lanes and a first lane off by one on its grey
+    // rows, so no row of it is grey.
+    std::vector<std::uint8_t> grey, mixed, never;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t level = gentle[(static_cast<std::size_t>(y) * w + x) * 3];
+            const bool greyRow = y % 5 < 2;
+            for (int c = 0; c < 3; ++c) {
+                const std::uint8_t value
+                    = c == 0 || greyRow ? level : gentle[(static_cast<std::size_t>(y) * w + x) * 3 + c];
+                grey.push_back(level);
+                mixed.push_back(value);
+                never.push_back(c == 0 ? static_cast<std::uint8_t>(level ^ 1) : value);
+            }
+        }
+    for (int borderMode : { 0, 1, 2 }) {
+        Image greyImage(w, h, grey), mixedImage(w, h, mixed), neverImage(w, h, never);
+        for (Image* each : { &greyImage, &mixedImage, &neverImage })
+            DetectEdgesSobel(nullptr, &each->dib, 2.0, borderMode, 0);
+        const auto greyOut = greyImage.rgb(), mixedOut = mixedImage.rgb(), neverOut = neverImage.rgb();
+        bool sameFirst = true, sameOthers = true;
+        for (std::size_t i = 0; i < greyOut.size(); ++i) {
+            sameFirst = sameFirst && greyOut[i] == mixedOut[i / 3 * 3];
+            sameOthers = sameOthers && (i % 3 == 0 || mixedOut[i] == neverOut[i]);
+        }
+        EXPECT_TRUE(sameFirst) << "mode " << borderMode;
+        EXPECT_TRUE(sameOthers) << "mode " << borderMode;
+    }
+}
+
 TEST_F(NeighbourhoodTest, NarrowPicturesAndLargeWindowsStayInside)
 {
     for (auto [w, h] : std::vector<std::pair<int, int>> { { 1, 1 }, { 1, 5 }, { 2, 5 }, { 5, 1 }, { 5, 2 } }) {

@@ -285,6 +285,63 @@ TEST(GaussianBlurIIR, BlackLayersBlurTheirTransparencyAlike)
     }
 }
 
+// A grey picture (three alike colour bytes) blurs to the bytes its grey lane gets beside other
+// colours, with and without transparency: the grey road works one lane for the three.
+TEST(GaussianBlurIIR, GreyPicturesBlurAsTheirLaneAmongColours)
+{
+    const int w = 53, h = 37;
+    auto grey = [](int x, int y, int) { return Busy(x, y, 0); };
+    // The same first lane; the other two differ, so the picture is not grey.
+    auto mixed = [](int x, int y, int c) { return c == 0 ? Busy(x, y, 0) : Busy(x, y, c) / 2; };
+    auto shape = [](int x, int y) { return Busy(x, y, 3); };
+    for (bool withAlpha : { false, true }) {
+        for (double radius : { 1.0, 6.5 }) {
+            auto greyImage = withAlpha ? MakeImage(w, h, 24, grey, shape) : MakeImage(w, h, 24, grey);
+            auto mixedImage = withAlpha ? MakeImage(w, h, 24, mixed, shape) : MakeImage(w, h, 24, mixed);
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, greyImage.get(), radius, radius));
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, mixedImage.get(), radius, radius));
+            bool same = true;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        same = same && At(*greyImage, x, y, c) == At(*mixedImage, x, y, 0);
+            EXPECT_TRUE(same) << withAlpha << " " << radius;
+            if (withAlpha)
+                EXPECT_TRUE(std::equal(greyImage->alpha, greyImage->alpha + w * h, mixedImage->alpha)) << radius;
+        }
+    }
+}
+
+// An opaque layer blurs its colour as the same picture without an alpha plane does, and stays
+// opaque, grey or not.
+TEST(GaussianBlurIIR, OpaqueLayersBlurAsPicturesWithoutAlpha)
+{
+    const int w = 47, h = 31;
+    const auto opaque = [](int, int) { return 255; };
+    const std::function<int(int, int, int)> contents[] = {
+        Busy,
+        [](int x, int y, int) { return Busy(x, y, 0); },
+    };
+    for (const auto& content : contents) {
+        for (double radius : { 1.0, 9.0 }) {
+            auto layer = MakeImage(w, h, 24, content, opaque);
+            auto plain = MakeImage(w, h, 24, content);
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, layer.get(), radius, radius / 3));
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, plain.get(), radius, radius / 3));
+            std::vector<int> bytes = Bytes(*layer);
+            EXPECT_TRUE(std::all_of(bytes.end() - w * h, bytes.end(), [](int a) { return a == 255; })) << radius;
+            bytes.resize(bytes.size() - std::size_t(w) * h);
+            EXPECT_TRUE(bytes == Bytes(*plain)) << radius;
+            // One clear pixel takes the colour road with alpha, and the result is another.
+            auto nearly = MakeImage(w, h, 24, content, [](int x, int y) { return x == 20 && y == 15 ? 0 : 255; });
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, nearly.get(), radius, radius / 3));
+            std::vector<int> nearlyBytes = Bytes(*nearly);
+            nearlyBytes.resize(nearlyBytes.size() - std::size_t(w) * h);
+            EXPECT_FALSE(nearlyBytes == Bytes(*plain)) << radius;
+        }
+    }
+}
+
 using enginetest::SelectionDocument;
 
 // The selection rectangle (in document coordinates, moved by the layer offset) is blurred as an image of

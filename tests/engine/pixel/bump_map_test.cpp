@@ -235,3 +235,45 @@ TEST_F(BumpMapTest, TheSelectionRectangleLimitsTheWork)
     }
     SetDocumentServices(previous);
 }
+
+// The shades kept for small gradients belong to the light they were worked out for: after the
+// ambient light or the light's direction changes, one set of parameters shades a row as fresh ones do.
+TEST_F(BumpMapTest, KeptShadesFollowTheLight)
+{
+    const int width = 24;
+    std::vector<std::uint8_t> above(width), current(width), below(width), source(width * 3, 200);
+    for (int x = 0; x < width; ++x) {
+        above[x] = static_cast<std::uint8_t>(x * 3);
+        current[x] = static_cast<std::uint8_t>(x * 3 + x % 4);
+        below[x] = static_cast<std::uint8_t>(x * 5);
+    }
+    const auto shade = [&](const BumpMapParams& params) {
+        std::vector<std::uint8_t> out(source.size());
+        BumpMapShadeRow(source.data(), out.data(), 0, width, 3, false, above.data(), current.data(), below.data(),
+            width, 0, true, true, params);
+        return out;
+    };
+    // The ambient light is read as each row is shaded; a new direction is set up again.
+    struct Change {
+        std::function<void()> apply;
+        bool setUpAgain;
+    };
+    const Change changes[] = {
+        { [] { BumpMapSettings.ambient = 90; }, false },
+        { [] { BumpMapSettings.azimuth = 20; }, true },
+    };
+    for (const Change& change : changes) {
+        BumpMapSettings = BumpMapValues {};
+        BumpMapParams kept;
+        BumpMapSetup(&kept);
+        const std::vector<std::uint8_t> before = shade(kept);
+        change.apply();
+        if (change.setUpAgain)
+            BumpMapSetup(&kept);
+        BumpMapParams fresh;
+        BumpMapSetup(&fresh);
+        const std::vector<std::uint8_t> after = shade(kept);
+        EXPECT_TRUE(after == shade(fresh));
+        EXPECT_FALSE(after == before);
+    }
+}

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -472,8 +473,7 @@ TEST_F(ProcessTest, BordersThatCannotBeMadeReturnNull)
     const Case cases[] = {
         { platform::kProcessBorder3D, 10, 9999 }, // no such pattern
         { platform::kProcessBorder3D, 10, -1 },
-        { platform::kProcessFuzzyBorder, 10, 0 }, // no scale to divide by
-        { platform::kProcessFuzzyBorder, 10, -4 },
+        { platform::kProcessFuzzyBorder, 10, -4 }, // no size to work at
         { platform::kProcessFuzzyBorder, -3, 4 },
         { platform::kProcessNeonBorder, 2000000000, 0 }, // no canvas could hold it
         { platform::kProcessGlowBorder, -5, 0 },
@@ -498,6 +498,30 @@ std::vector<std::uint8_t> takeBytes(HGLOBAL dib)
         platform::GlobalFree(dib);
     }
     return bytes;
+}
+
+// The style page's lowest fuzziness, 0, frames the photo as fuzziness 1 does instead of failing
+// it. The roughening draws from a generator seeded by the clock's second, so both are made
+// within one second (tried again when a second boundary falls between them).
+TEST_F(ProcessTest, FuzzinessZeroFramesAsFuzzinessOne)
+{
+    const auto fuzzy = [](int fuzziness) {
+        ProcessParams p = borderParams(platform::kProcessFuzzyBorder, 4, fuzziness);
+        platform::GlobalFree(p.Image);
+        p.Image = readDib(file("small.bmp"));
+        return takeBytes(call(p));
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        const std::vector<std::uint8_t> zero = fuzzy(0);
+        const std::vector<std::uint8_t> one = fuzzy(1);
+        if (std::time(nullptr) != before)
+            continue;
+        ASSERT_FALSE(zero.empty());
+        EXPECT_TRUE(zero == one);
+        return;
+    }
+    GTEST_SKIP() << "no two calls fitted within one second";
 }
 
 // Every width, radius, opacity, offset and position an op reads, at both ends of the 32-bit
