@@ -82,6 +82,15 @@ std::uint8_t FullRange(unsigned v, int bits)
 // fewer bits are scaled for grey kinds and kept for RGB and palette ones.
 void ConvertPixel(const TiffLayout& l, const unsigned* s, std::uint8_t* out)
 {
+    if (l.photometric == PHOTOMETRIC_SEPARATED) {
+        // CMYK as libtiff's RGBA interface turns 8-bit ink into light: each ink under what the
+        // black leaves; opaque.
+        const unsigned k = 255 - s[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<std::uint8_t>(k * (255 - s[c]) / 255);
+        out[3] = 255;
+        return;
+    }
     const bool narrow = l.bits < 8;
     const unsigned m = narrow ? (1u << l.bits) - 1 : 255;
     const unsigned a = l.alpha ? s[l.colorSamples] : 255;
@@ -300,6 +309,9 @@ struct TiffFileReader::State {
     int errors = 0; // libtiff errors on this file; the handle points here
     TiffHandle tif;
     TiffLayout layout;
+    // 16-bit CMYK, which libtiff's RGBA interface refuses: its samples are read here (the high
+    // byte of each) and turned into red, green, blue and alpha as that interface does for 8 bits.
+    bool cmyk16 = false;
 };
 
 TiffFileReader::TiffFileReader() : state_(std::make_unique<State>()) { }
@@ -315,6 +327,7 @@ bool TiffFileReader::Open(const std::string& path)
     st.tif.reset();
     st.errors = 0;
     st.layout = TiffLayout {};
+    st.cmyk16 = false;
     std::error_code error;
     const auto fileSize = std::filesystem::file_size(path, error);
     if (error)
@@ -330,7 +343,7 @@ bool TiffFileReader::Open(const std::string& path)
     TiffLayout& l = st.layout;
     std::uint32_t width = 0, height = 0;
     std::uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
-    std::uint16_t extraCount = 0, orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t extraCount = 0, orientation = ORIENTATION_TOPLEFT, inkSet = INKSET_CMYK;
     std::uint16_t* extraTypes = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return false;
@@ -340,6 +353,7 @@ bool TiffFileReader::Open(const std::string& path)
     TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
     // Every sample of every pixel may be decoded (extra samples into planes of their own).
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || samples == 0
         || std::uint64_t(width) * height * std::max<std::uint64_t>(samples, 4)
@@ -363,12 +377,13 @@ bool TiffFileReader::Open(const std::string& path)
     l.orientation = orientation;
     l.separate = planar == PLANARCONFIG_SEPARATE;
     l.rgbaPath = (bits > 8 && bits != 16) || photometric > PHOTOMETRIC_PALETTE || bits == 0;
+    st.cmyk16 = photometric == PHOTOMETRIC_SEPARATED && bits == 16 && inkSet == INKSET_CMYK && samples >= 4;
     l.alpha = l.rgbaPath || alpha;
     l.colorSamples = l.rgbaPath || photometric == PHOTOMETRIC_RGB ? 3 : 1;
     l.layerBytes = l.colorSamples + (l.alpha ? 1 : 0);
     l.extraChannels = l.rgbaPath ? 0 : std::clamp(extra, 0, std::max(0, samples - l.layerBytes));
     // The direct path reads the colour (and alpha) samples the kind needs.
-    if (!l.rgbaPath && samples < l.layerBytes)
+    if ((!l.rgbaPath || st.cmyk16) && samples < l.layerBytes)
         return false;
     // A palette of 16-bit samples has more colours than a picture's colour table holds.
     if (photometric == PHOTOMETRIC_PALETTE && bits > 8)
@@ -425,8 +440,8 @@ bool TiffFileReader::ReadPixels(TiffPixelSink& sink)
     State& st = *state_;
     if (!st.tif || st.errors)
         return false;
-    const bool filled = st.layout.rgbaPath ? LoadRgba(st.tif.get(), st.layout, sink)
-                                           : LoadBlocks(st.tif.get(), st.layout, sink);
+    const bool filled = st.layout.rgbaPath && !st.cmyk16 ? LoadRgba(st.tif.get(), st.layout, sink)
+                                                         : LoadBlocks(st.tif.get(), st.layout, sink);
     return filled && st.errors == 0;
 }
 

@@ -18,7 +18,7 @@ struct TiffLayout {
     int bits = 0, samples = 0, photometric = 0;
     bool separate = false; // one plane a sample
     bool alpha = false;
-    bool rgbaPath = false; // decoded through libtiff's RGBA interface into red, green, blue, alpha
+    bool rgbaPath = false; // decoded into red, green, blue, alpha as libtiff's RGBA interface does
     int colorSamples = 0; // 3 for RGB (and the RGBA path), else 1
     int layerBytes = 0; // colour bytes and alpha
     int extraChannels = 0; // samples past colour and alpha

@@ -41,7 +41,8 @@ TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
         int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK and alpha in its own way
     } cases[] = { { "rgb", 24, 0 }, { "rgb_lzw", 24, 0 }, { "rgb_zip", 24, 0 }, { "rgb_separate", 24, 0 },
         { "rgb_tiled", 24, 0 }, { "rgb_tiled_separate", 24, 0 }, { "palette", 8, 1 }, { "mono", 8, 0 },
-        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 } };
+        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 },
+        { "cmyk16", 24, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CImageDoc document;
