@@ -64,8 +64,8 @@ public:
     TiffFileReader& operator=(const TiffFileReader&) = delete;
 
     // Opens the file and settles the first image's layout. False for a file that is no TIFF,
-    // lacks its width or length, claims more pixels than its size can hold, or has a layout
-    // with no byte form here.
+    // lacks its width or length, claims more pixels than its strips (or tiles) can hold, or has
+    // a layout with no byte form here.
     bool Open(const std::string& path);
     const TiffLayout& Layout() const;
     TiffFileFields Fields() const;

@@ -407,8 +407,11 @@ TEST_F(EnginePngTiff, BadFilesFailCleanly)
     }
     for (const std::string& file : testsupport::CrasherFiles("tiff")) {
         SCOPED_TRACE(file);
-        delete ReadTiffFile(file, kDocument);
-        GlobalFree(ReadTiffSimple(file, nullptr));
+        std::unique_ptr<CDibImage> image(ReadTiffFile(file, kDocument));
+        HGLOBAL thumbnail = ReadTiffSimple(file, nullptr);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(thumbnail, nullptr);
+        GlobalFree(thumbnail);
     }
     // Writers: nothing to write, or nowhere to write it; the old file stays.
     const std::string target = File("old.tif");
