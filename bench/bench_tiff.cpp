@@ -1,14 +1,18 @@
 // Reading and writing a 12-megapixel LZW TIFF (predictor 2), beside libtiff's own cost for the
-// same work: its strip decoding and encoding in this process, and its tiffcp program.
+// same work: its strip decoding and encoding in this process, and its tiffcp program. Also files
+// that claim far more pixels than their strips hold, which must fail fast and small (run one
+// alone under `/usr/bin/time -v` for its peak memory).
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/imagefiles/SaveDispatcher.h"
 #include "app/imagefiles/TiffFile.h"
 #include "bench_photo.h"
+#include "engine/core/TiffFile.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -117,5 +121,66 @@ void BM_TiffcpLzw(benchmark::State& state)
         benchmark::DoNotOptimize(std::system(command.c_str()));
 }
 BENCHMARK(BM_TiffcpLzw)->Unit(benchmark::kMillisecond);
+
+// An 84 x 84 picture (about 14 KB) in one deflate strip, padded with zeros to `padTo` bytes, whose
+// size tags then claim `side` x `side`; without a side, the largest square a guard of 32768 times
+// the file's size lets through.
+std::string LyingFile(const std::string& name, std::uint32_t side, std::uintmax_t padTo)
+{
+    const std::string file = Folder() + "/" + name;
+    const std::string plain = Folder() + "/plain_" + name;
+    platform::HGLOBAL photo = benchphoto::MakePhoto(84, 84);
+    app::CImageDoc document;
+    app::SaveImageParams params;
+    params.fileName = plain;
+    app::CTif::Write(params, photo, nullptr, &document);
+    platform::GlobalFree(photo);
+    if (std::system(("tiffcp -c zip -r 100000 '" + plain + "' '" + file + "'").c_str()) != 0)
+        return {};
+    if (padTo > std::filesystem::file_size(file))
+        std::filesystem::resize_file(file, padTo);
+    if (side == 0)
+        side = static_cast<std::uint32_t>(std::sqrt(double(std::filesystem::file_size(file)) * 32768 / 4));
+    const std::string command = "tiffset -s 256 " + std::to_string(side) + " '" + file + "' && tiffset -s 257 "
+        + std::to_string(side) + " '" + file + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return file;
+}
+
+void ReadLying(benchmark::State& state, const std::string& file)
+{
+    if (file.empty()) {
+        state.SkipWithError("tiffset failed");
+        return;
+    }
+    for (auto _ : state) {
+        app::CImageDoc document;
+        std::unique_ptr<app::CDibImage> image(app::ReadTiffFile(file, &document));
+        // The engine's reader makes its picture another way; both share the guard.
+        const int run = 1;
+        platform::HGLOBAL engineImage = engine::ReadTiffSimple(file, &run);
+        if (image || engineImage)
+            state.SkipWithError("the lying file loaded");
+        if (engineImage)
+            platform::GlobalFree(engineImage);
+    }
+}
+
+// 15 KB claiming about 10900 x 10900.
+void BM_ReadLyingTiff14KB(benchmark::State& state)
+{
+    static const std::string file = LyingFile("lying_14k.tif", 0, 0);
+    ReadLying(state, file);
+}
+BENCHMARK(BM_ReadLyingTiff14KB)->Unit(benchmark::kMillisecond);
+
+// The same padded to 1 MB, claiming 20000 x 20000.
+void BM_ReadLyingTiff1MB(benchmark::State& state)
+{
+    static const std::string file = LyingFile("lying_1m.tif", 20000, 1u << 20);
+    ReadLying(state, file);
+}
+BENCHMARK(BM_ReadLyingTiff1MB)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -17,22 +17,51 @@ namespace platform {
 
 namespace {
 
-// A decoded picture may be at most this many times larger than its file: beyond what deflate,
-// LZW or fax coding of a 1-bit page reach, and small enough that a short hostile file cannot
-// claim memory it never fills.
+// How much decoded data a strip's bytes can hold at most, by compression. Each is the best case
+// of its coding on complete data (libtiff's decoders): a file whose strips cannot hold its
+// picture even so is lying about its size or misses data that a decoder would make up.
+// No compression: a byte a byte.
+// PackBits: a two-byte run gives 128 bytes.
+constexpr std::uint64_t kPackBitsExpansion = 64;
+// LZW: codes take at least 9 bits and the k-th code after a clear gives at most k bytes; the
+// decoder's table ends a run of codes after 4862, so n codes give at most n(n+1)/2 bytes from
+// 9n/8, a ratio under 4 * 4863 / 9.
+constexpr std::uint64_t kLzwExpansion = 2162;
+// Deflate: a 258-byte match takes at least two bits.
+constexpr std::uint64_t kDeflateExpansion = 1032;
+// JPEG (Huffman coded): every 8 x 8 block of samples takes at least one bit, its DC code (two in
+// sequential files, one in the first scan of progressive ones); samples of up to 16 bits.
+constexpr std::uint64_t kJpegExpansion = 64 * 2 * 8;
+// One-dimensional fax codes: the longest run a code gives for its bits is 1664 white pixels in 6.
+constexpr std::uint64_t kFax1dExpansion = 278;
+// Two-dimensional fax codes: a row takes at least one bit, whatever its width (the rows are
+// decoded once before the picture is made, and the picture is held to the readers' pixel limit).
+constexpr std::uint64_t kFax2dRowsPerByte = 8;
+// Fax codes one bilevel sample a pixel, and libtiff's decoder sets aside 16 bytes for each pixel
+// of a row's width before it reads a bit: rows are held to 65535 pixels, the widest a packed DIB
+// here takes and many times the width of any fax page.
+constexpr std::uint32_t kMaxFaxWidth = 0xFFFF;
+// Codings without such a ratio (those whose adaptive models spend almost nothing on a pixel:
+// LZMA, Zstandard, WebP, JBIG, LERC and the rarer ones) may give a picture at most this many
+// times larger than the whole file, so that a short hostile file cannot claim memory it never
+// fills.
 constexpr std::uint64_t kMaxExpansion = 1u << 15;
 constexpr std::size_t kMaxDescription = 240;
 
 // libtiff's reports for one open file: errors are counted on that file's own record, warnings
-// are dropped; neither reaches libtiff's process-wide handlers.
+// are dropped but for damaged fax rows; neither reaches libtiff's process-wide handlers.
 int CountError(TIFF*, void* userData, const char*, const char*, va_list)
 {
     ++*static_cast<int*>(userData);
     return 1;
 }
 
-int DropWarning(TIFF*, void*, const char*, const char*, va_list)
+// The fax decoders report a row that does not come out at the image's width, or data that ends
+// inside a row, as a warning and patch the row up: that is damaged data like any other error.
+int CountFaxDamage(TIFF*, void* userData, const char* module, const char*, va_list)
 {
+    if (module && (std::strncmp(module, "Fax3Decode", 10) == 0 || std::strncmp(module, "Fax4Decode", 10) == 0))
+        ++*static_cast<int*>(userData);
     return 1;
 }
 
@@ -45,7 +74,7 @@ struct OptionsHolder {
 void RouteReports(TIFFOpenOptions* options, int* errors)
 {
     TIFFOpenOptionsSetErrorHandlerExtR(options, CountError, errors);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, CountFaxDamage, errors);
 }
 
 struct TiffCloser {
@@ -82,6 +111,15 @@ std::uint8_t FullRange(unsigned v, int bits)
 // fewer bits are scaled for grey kinds and kept for RGB and palette ones.
 void ConvertPixel(const TiffLayout& l, const unsigned* s, std::uint8_t* out)
 {
+    if (l.photometric == PHOTOMETRIC_SEPARATED) {
+        // CMYK as libtiff's RGBA interface turns 8-bit ink into light: each ink under what the
+        // black leaves; opaque.
+        const unsigned k = 255 - s[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<std::uint8_t>(k * (255 - s[c]) / 255);
+        out[3] = 255;
+        return;
+    }
     const bool narrow = l.bits < 8;
     const unsigned m = narrow ? (1u << l.bits) - 1 : 255;
     const unsigned a = l.alpha ? s[l.colorSamples] : 255;
@@ -225,6 +263,108 @@ bool LoadBlocks(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
     return true;
 }
 
+// Whether the strips (or tiles) the file lists can hold the image they claim to, known before a
+// pixel is allocated: each one's bytes (those inside the file) times the most its compression
+// expands, against what it decodes to. Unbounded where the compression has no such ratio (then
+// the file's size bounds the picture); FaxRows where only the rows are bounded.
+enum class StripCheck { Hold, Short, Unbounded, FaxRows };
+
+StripCheck StripsHoldImage(TIFF* tif, std::uint64_t fileSize)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    std::uint64_t expansion = 0;
+    bool rowsBound = false;
+    std::uint32_t width = 0;
+    std::uint16_t samples = 1;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW
+        || compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+    if (fax && (width > kMaxFaxWidth || samples != 1))
+        return StripCheck::Short;
+    switch (compression) {
+    case COMPRESSION_NONE:
+        expansion = 1;
+        break;
+    case COMPRESSION_PACKBITS:
+        expansion = kPackBitsExpansion;
+        break;
+    case COMPRESSION_LZW:
+        expansion = kLzwExpansion;
+        break;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        expansion = kDeflateExpansion;
+        break;
+    case COMPRESSION_JPEG:
+        expansion = kJpegExpansion;
+        break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+        expansion = kFax1dExpansion;
+        break;
+    case COMPRESSION_CCITTFAX3: {
+        std::uint32_t options = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP3OPTIONS, &options);
+        if (options & GROUP3OPT_2DENCODING)
+            rowsBound = true;
+        else
+            expansion = kFax1dExpansion;
+        break;
+    }
+    case COMPRESSION_CCITTFAX4:
+        rowsBound = true;
+        break;
+    default:
+        return StripCheck::Unbounded;
+    }
+    const bool tiled = TIFFIsTiled(tif);
+    std::uint32_t height = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (!tiled && (!TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0))
+        return StripCheck::Short;
+    const std::uint64_t rowBytes = tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif);
+    const std::uint64_t tileSize = tiled ? TIFFTileSize64(tif) : 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const std::uint32_t stripsPerPlane
+        = tiled ? 1 : static_cast<std::uint32_t>((std::uint64_t(height) + rowsPerStrip - 1) / rowsPerStrip);
+    if (count == 0 || rowBytes == 0 || stripsPerPlane == 0)
+        return StripCheck::Short;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t needed = tileSize;
+        if (!tiled) {
+            const std::uint64_t first = std::uint64_t(i % stripsPerPlane) * rowsPerStrip;
+            const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
+            needed = TIFFVStripSize64(tif, rows);
+        }
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t bytes = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, i), fileSize - offset) : 0;
+        const std::uint64_t neededRows = needed / rowBytes + (needed % rowBytes != 0 ? 1 : 0);
+        const bool holds = rowsBound ? bytes * kFax2dRowsPerByte >= neededRows : bytes * expansion >= needed;
+        if (needed == 0 || !holds)
+            return StripCheck::Short;
+    }
+    return rowsBound ? StripCheck::FaxRows : StripCheck::Hold;
+}
+
+// Two-dimensional fax codes a row in as little as one bit whatever its width, so the bytes cannot
+// vouch for a claimed width: the rows are decoded once, into one row's memory, before the picture
+// is allocated, and a row that does not come out at the claimed width fails the file.
+bool FaxRowsDecode(TIFF* tif, std::uint32_t height, const int& errors)
+{
+    if (TIFFIsTiled(tif))
+        return true;
+    const tmsize_t rowBytes = TIFFScanlineSize(tif);
+    if (rowBytes <= 0)
+        return false;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    for (std::uint32_t y = 0; y < height; ++y)
+        if (TIFFReadScanline(tif, row.data(), y, 0) < 0 || errors)
+            return false;
+    return true;
+}
+
 // Any other kind through libtiff's own RGBA decoding, top row first; a strip or tile that fails
 // ends the read.
 bool LoadRgba(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
@@ -300,6 +440,9 @@ struct TiffFileReader::State {
     int errors = 0; // libtiff errors on this file; the handle points here
     TiffHandle tif;
     TiffLayout layout;
+    // 16-bit CMYK, which libtiff's RGBA interface refuses: its samples are read here (the high
+    // byte of each) and turned into red, green, blue and alpha as that interface does for 8 bits.
+    bool cmyk16 = false;
 };
 
 TiffFileReader::TiffFileReader() : state_(std::make_unique<State>()) { }
@@ -315,6 +458,7 @@ bool TiffFileReader::Open(const std::string& path)
     st.tif.reset();
     st.errors = 0;
     st.layout = TiffLayout {};
+    st.cmyk16 = false;
     std::error_code error;
     const auto fileSize = std::filesystem::file_size(path, error);
     if (error)
@@ -330,7 +474,7 @@ bool TiffFileReader::Open(const std::string& path)
     TiffLayout& l = st.layout;
     std::uint32_t width = 0, height = 0;
     std::uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
-    std::uint16_t extraCount = 0, orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t extraCount = 0, orientation = ORIENTATION_TOPLEFT, inkSet = INKSET_CMYK;
     std::uint16_t* extraTypes = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return false;
@@ -340,10 +484,18 @@ bool TiffFileReader::Open(const std::string& path)
     TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || samples == 0)
+        return false;
+    const StripCheck strips = StripsHoldImage(tif, fileSize);
     // Every sample of every pixel may be decoded (extra samples into planes of their own).
-    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || samples == 0
-        || std::uint64_t(width) * height * std::max<std::uint64_t>(samples, 4)
-            > std::max<std::uint64_t>(fileSize, 1) * kMaxExpansion)
+    if (strips == StripCheck::Short
+        || (strips == StripCheck::Unbounded
+            && std::uint64_t(width) * height * std::max<std::uint64_t>(samples, 4)
+                > std::max<std::uint64_t>(fileSize, 1) * kMaxExpansion)
+        || (strips == StripCheck::FaxRows
+            && (std::uint64_t(width) * height > std::uint64_t(kMaxPicturePixels)
+                || !FaxRowsDecode(tif, height, st.errors))))
         return false;
     int extra = extraCount;
     bool alpha = false;
@@ -363,12 +515,13 @@ bool TiffFileReader::Open(const std::string& path)
     l.orientation = orientation;
     l.separate = planar == PLANARCONFIG_SEPARATE;
     l.rgbaPath = (bits > 8 && bits != 16) || photometric > PHOTOMETRIC_PALETTE || bits == 0;
+    st.cmyk16 = photometric == PHOTOMETRIC_SEPARATED && bits == 16 && inkSet == INKSET_CMYK && samples >= 4;
     l.alpha = l.rgbaPath || alpha;
     l.colorSamples = l.rgbaPath || photometric == PHOTOMETRIC_RGB ? 3 : 1;
     l.layerBytes = l.colorSamples + (l.alpha ? 1 : 0);
     l.extraChannels = l.rgbaPath ? 0 : std::clamp(extra, 0, std::max(0, samples - l.layerBytes));
     // The direct path reads the colour (and alpha) samples the kind needs.
-    if (!l.rgbaPath && samples < l.layerBytes)
+    if ((!l.rgbaPath || st.cmyk16) && samples < l.layerBytes)
         return false;
     // A palette of 16-bit samples has more colours than a picture's colour table holds.
     if (photometric == PHOTOMETRIC_PALETTE && bits > 8)
@@ -425,8 +578,8 @@ bool TiffFileReader::ReadPixels(TiffPixelSink& sink)
     State& st = *state_;
     if (!st.tif || st.errors)
         return false;
-    const bool filled = st.layout.rgbaPath ? LoadRgba(st.tif.get(), st.layout, sink)
-                                           : LoadBlocks(st.tif.get(), st.layout, sink);
+    const bool filled = st.layout.rgbaPath && !st.cmyk16 ? LoadRgba(st.tif.get(), st.layout, sink)
+                                                         : LoadBlocks(st.tif.get(), st.layout, sink);
     return filled && st.errors == 0;
 }
 

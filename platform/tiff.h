@@ -18,7 +18,7 @@ struct TiffLayout {
     int bits = 0, samples = 0, photometric = 0;
     bool separate = false; // one plane a sample
     bool alpha = false;
-    bool rgbaPath = false; // decoded through libtiff's RGBA interface into red, green, blue, alpha
+    bool rgbaPath = false; // decoded into red, green, blue, alpha as libtiff's RGBA interface does
     int colorSamples = 0; // 3 for RGB (and the RGBA path), else 1
     int layerBytes = 0; // colour bytes and alpha
     int extraChannels = 0; // samples past colour and alpha
@@ -64,8 +64,8 @@ public:
     TiffFileReader& operator=(const TiffFileReader&) = delete;
 
     // Opens the file and settles the first image's layout. False for a file that is no TIFF,
-    // lacks its width or length, claims more pixels than its size can hold, or has a layout
-    // with no byte form here.
+    // lacks its width or length, claims more pixels than its strips (or tiles) can hold, or has
+    // a layout with no byte form here.
     bool Open(const std::string& path);
     const TiffLayout& Layout() const;
     TiffFileFields Fields() const;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
         int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK and alpha in its own way
     } cases[] = { { "rgb", 24, 0 }, { "rgb_lzw", 24, 0 }, { "rgb_zip", 24, 0 }, { "rgb_separate", 24, 0 },
         { "rgb_tiled", 24, 0 }, { "rgb_tiled_separate", 24, 0 }, { "palette", 8, 1 }, { "mono", 8, 0 },
-        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 } };
+        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 },
+        { "cmyk16", 24, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CImageDoc document;
@@ -222,6 +224,64 @@ TEST(TiffFile, DescriptionIsCutAndBadFilesFail)
             CImageDoc d;
             std::unique_ptr<CDibImage> read(ReadTiffFile(cut, &d));
         }
+    }
+}
+
+// Flat pictures, which compress about as far as each coding goes (deflate and PackBits to within
+// 1% and 7% of their limits), made by netpbm and written by tiffcp in one strip: their strips
+// hold them.
+TEST(TiffFile, FlatPicturesInOneStripLoadWhateverTheirCompression)
+{
+    ASSERT_TRUE(HaveTool("tiffcp"));
+    ScratchFolder scratch;
+    const std::string rgb = scratch.File("flat_rgb.tif"), grey = scratch.File("flat_grey.tif"),
+                      blank = scratch.File("blank.tif");
+    ASSERT_EQ(std::system(("ppmmake '#336699' 1200 800 | pnmtotiff -truecolor > " + Quoted(rgb)).c_str()), 0);
+    ASSERT_EQ(std::system(("pgmmake 0.4 1200 800 | pnmtotiff > " + Quoted(grey)).c_str()), 0);
+    // An A4 page at 300 dots an inch.
+    ASSERT_EQ(std::system(("pbmmake -white 2480 3508 | pnmtotiff > " + Quoted(blank)).c_str()), 0);
+    struct Case {
+        const std::string& source;
+        const char* compression;
+        COLORREF colour;
+        int slack;
+    } cases[] = { { rgb, "lzw", RGB(0x33, 0x66, 0x99), 0 }, { rgb, "lzw:2", RGB(0x33, 0x66, 0x99), 0 },
+        { rgb, "zip", RGB(0x33, 0x66, 0x99), 0 }, { rgb, "jpeg", RGB(0x33, 0x66, 0x99), 3 },
+        { grey, "packbits", RGB(102, 102, 102), 0 }, { grey, "zip", RGB(102, 102, 102), 0 },
+        { blank, "g3", RGB(255, 255, 255), 0 }, { blank, "g3:2d", RGB(255, 255, 255), 0 },
+        { blank, "g4", RGB(255, 255, 255), 0 }, { blank, "zip", RGB(255, 255, 255), 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " " + c.compression);
+        const std::string file = scratch.File("strip.tif");
+        ASSERT_EQ(std::system(
+                      ("tiffcp -c " + std::string(c.compression) + " -r 4096 " + Quoted(c.source) + " " + Quoted(file))
+                          .c_str()),
+            0);
+        CImageDoc document;
+        std::unique_ptr<CDibImage> image(ReadTiffFile(file, &document));
+        ASSERT_NE(image, nullptr);
+        const COLORREF middle = DibColourAt(image->GetHandle(), image->GetSize().cx / 2, image->GetSize().cy / 2);
+        EXPECT_LE(std::abs(GetRValue(middle) - GetRValue(c.colour)), c.slack);
+        EXPECT_LE(std::abs(GetGValue(middle) - GetGValue(c.colour)), c.slack);
+        EXPECT_LE(std::abs(GetBValue(middle) - GetBValue(c.colour)), c.slack);
+    }
+}
+
+// Small files made by libtiff's tools whose size tags tiffset then raised (tests/data/README.md):
+// the pictures they claim take 4 to 160 MB, which their strips cannot hold.
+TEST(TiffFile, ClaimsBeyondWhatTheStripsHoldFailBeforeThePicture)
+{
+    for (const char* name : { "width-65535-jpeg", "width-65535-deflate", "width-65535-g3", "width-65535-g3-2d",
+             "width-65535-g4", "one-deflate-strip-claims-6322-square" }) {
+        SCOPED_TRACE(name);
+        const auto largest = LargestAllocation([&] {
+            CImageDoc document;
+            std::unique_ptr<CDibImage> image(
+                ReadTiffFile(DataFile(std::string("tiff/crashers/") + name + ".tif"), &document));
+            EXPECT_EQ(image, nullptr);
+        });
+        // libtiff's fax decoder keeps 1 MB of runs for rows 65535 pixels wide.
+        EXPECT_LE(largest.value_or(0), std::size_t { 2 } << 20);
     }
 }
 

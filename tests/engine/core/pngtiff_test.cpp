@@ -240,7 +240,8 @@ TEST_F(EnginePngTiff, TiffFilesMatchImageMagicksDecode)
         int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK in its own way
     } cases[] = { { "rgb", 24, 0 }, { "rgb_lzw", 24, 0 }, { "rgb_zip", 24, 0 }, { "rgb_separate", 24, 0 },
         { "rgb_tiled", 24, 0 }, { "rgb_tiled_separate", 24, 0 }, { "palette", 8, 1 }, { "mono", 8, 0 },
-        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 } };
+        { "grey16", 8, 1 }, { "cmyk", 24, 1 }, { "rgba", 24, 2 }, { "rgb_rows", 24, 0 }, { "grey_rows", 8, 0 },
+        { "cmyk16", 24, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         document.compression = 0;
@@ -406,8 +407,11 @@ TEST_F(EnginePngTiff, BadFilesFailCleanly)
     }
     for (const std::string& file : testsupport::CrasherFiles("tiff")) {
         SCOPED_TRACE(file);
-        delete ReadTiffFile(file, kDocument);
-        GlobalFree(ReadTiffSimple(file, nullptr));
+        std::unique_ptr<CDibImage> image(ReadTiffFile(file, kDocument));
+        HGLOBAL thumbnail = ReadTiffSimple(file, nullptr);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(thumbnail, nullptr);
+        GlobalFree(thumbnail);
     }
     // Writers: nothing to write, or nowhere to write it; the old file stays.
     const std::string target = File("old.tif");
