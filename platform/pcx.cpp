@@ -71,8 +71,10 @@ int PcxLayoutBits(const PcxHeader& h)
 }
 
 // Decodes the scan lines into the DIB's rows (the file's first line is the top row). Data that
-// ends before the last row is a failure: a picture with made-up rows is no picture.
-bool DecodePcxRows(const std::string& data, void* header, const PcxHeader& h, const std::int32_t* continueFlag)
+// ends before the last row is a failure: a picture with made-up rows is no picture. `end` is the
+// position after the last byte the rows took.
+bool DecodePcxRows(const std::string& data, void* header, const PcxHeader& h, const std::int32_t* continueFlag,
+    std::size_t& end)
 {
     const std::size_t lineLength = std::size_t(h.bytesPerLine) * h.planes;
     std::vector<std::uint8_t> line(lineLength);
@@ -92,7 +94,19 @@ bool DecodePcxRows(const std::string& data, void* header, const PcxHeader& h, co
         if (continueFlag && *continueFlag == 0)
             return false;
     }
+    end = runs.Position();
     return true;
+}
+
+constexpr std::size_t kPcxPaletteSize = 768;
+constexpr std::uint8_t kPcxPaletteMarker = 12;
+
+// An 8-bit file ends with the marker byte 12 and 256 colours. Without the marker there, the last
+// bytes are something else (most often pixel data of a cut file) and no colours are had.
+bool HasTrailingPalette(const std::string& data)
+{
+    return data.size() >= kPcxHeaderSize + 1 + kPcxPaletteSize
+        && static_cast<std::uint8_t>(data[data.size() - kPcxPaletteSize - 1]) == kPcxPaletteMarker;
 }
 
 void SetEntry(RGBQUAD* table, int index, const std::uint8_t* rgb)
@@ -192,13 +206,16 @@ HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* continueFlag)
     if (h.encoding == 1 ? !PcxDataCanHold(*data, kPcxHeaderSize, total) : data->size() - kPcxHeaderSize < total)
         return nullptr;
     const int colours = bits <= 8 ? 1 << bits : 0;
-    if (colours == 256 && data->size() < kPcxHeaderSize + 768)
+    if (colours == 256 && !HasTrailingPalette(*data))
         return nullptr;
 
     HGLOBAL dib = NewCodecDib(h.width, h.height, bits);
     bool decoded = false;
-    if (GlobalLockGuard lock(dib); lock && DecodePcxRows(*data, lock.data(), h, continueFlag)) {
-        decoded = true;
+    std::size_t dataEnd = 0;
+    if (GlobalLockGuard lock(dib); lock && DecodePcxRows(*data, lock.data(), h, continueFlag, dataEnd)) {
+        // The marker comes after the rows: a cut file whose data runs into its last 769 bytes
+        // has no colours of its own there, whatever byte happens to stand before them.
+        decoded = colours != 256 || dataEnd <= data->size() - kPcxPaletteSize - 1;
         auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
         if (colours == 2) {
             table[1] = RGBQUAD { 255, 255, 255, 0 };
@@ -206,8 +223,7 @@ HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* continueFlag)
             for (int i = 0; i < 16; ++i)
                 SetEntry(table, i, h.version == 3 ? kDefaultPalette[i] : h.palette + 3 * i);
         } else if (colours == 256) {
-            // The 256 colours are the file's last 768 bytes.
-            const auto* end = reinterpret_cast<const std::uint8_t*>(data->data()) + data->size() - 768;
+            const auto* end = reinterpret_cast<const std::uint8_t*>(data->data()) + data->size() - kPcxPaletteSize;
             for (int i = 0; i < 256; ++i)
                 SetEntry(table, i, end + 3 * i);
         }

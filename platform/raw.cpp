@@ -36,8 +36,8 @@ using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ProcessedImageD
 // the file; a cut file asks for far more.
 constexpr std::int64_t kReadAheadSlack = 64;
 
-// The file, counting the bytes asked for past its end while the pixels are unpacked, so that a
-// cut file is refused instead of shown with what LibRaw makes up for the missing part.
+// The file, counting the bytes asked for past its end while counting is on, so that a cut file
+// is refused instead of shown with what LibRaw makes up for the missing part.
 class CountingFileStream : public LibRaw_file_datastream {
 public:
     explicit CountingFileStream(const char* path)
@@ -61,6 +61,14 @@ public:
     bool counting = false;
     std::int64_t missing = 0;
 };
+
+// LibRaw's data-error handler. Without one LibRaw prints each report on standard error; it stops
+// at a file cut short but decodes on through damaged data with values of its own making. Any
+// report fails the run.
+void NoteDataError(void* flag, const char* /*file*/, const int /*offset*/)
+{
+    *static_cast<bool*>(flag) = true;
+}
 
 // Frees LibRaw's buffers and closes its file however the run ends.
 struct KitRecycler {
@@ -133,11 +141,18 @@ HGLOBAL WriteRawOutputByKind(RawDecoder& decoder, RawJpegDecoder decodeJpeg)
     }
 }
 
-// Decodes the thumbnail and records its kind; false when there is none the writers take.
-bool UnpackThumbnail(RawDecoder& decoder)
+// Decodes the thumbnail and records its kind; false when there is none the writers take, or
+// when its bytes are not all in the file.
+bool UnpackThumbnail(RawDecoder& decoder, CountingFileStream& stream)
 {
     LibRaw& kit = decoder.Kit();
-    if (kit.imgdata.thumbnail.tlength == 0 || kit.unpack_thumb() != LIBRAW_SUCCESS)
+    if (kit.imgdata.thumbnail.tlength == 0)
+        return false;
+    stream.missing = 0;
+    stream.counting = true;
+    const bool unpacked = kit.unpack_thumb() == LIBRAW_SUCCESS;
+    stream.counting = false;
+    if (!unpacked || stream.missing > 0)
         return false;
     const libraw_thumbnail_t& thumb = kit.imgdata.thumbnail;
     switch (thumb.tformat) {
@@ -162,6 +177,7 @@ bool DecodePhoto(RawDecoder& decoder, CountingFileStream& stream)
     const libraw_image_sizes_t& sizes = kit.imgdata.sizes;
     if (sizes.width == 0 || sizes.height == 0 || sizes.width > kMaxSide || sizes.height > kMaxSide)
         return false;
+    stream.missing = 0;
     stream.counting = true;
     const bool unpacked = kit.unpack() == LIBRAW_SUCCESS;
     stream.counting = false;
@@ -188,6 +204,7 @@ RawDecoder::RawDecoder()
     params.use_fuji_rotate = 1;
     params.user_flip = kOrientationOfFile;
     params.max_raw_memory_mb = kMaxDecoderMemoryMb;
+    kit_->set_dataerror_handler(NoteDataError, &dataError);
 }
 
 RawDecoder::~RawDecoder() = default;
@@ -195,19 +212,27 @@ RawDecoder::~RawDecoder() = default;
 HGLOBAL DecodeRawFile(RawDecoder& decoder, const std::string& path, RawJpegDecoder decodeJpeg)
 {
     LibRaw& kit = decoder.Kit();
+    decoder.dataError = false;
     decoder.outputKind = -1;
     decoder.outputWidth = decoder.outputHeight = 0;
     // The stream outlives the kit's use of it: the recycler runs first.
     CountingFileStream stream(path.c_str());
     KitRecycler recycler { kit };
-    // LibRaw refuses every file that it does not identify as a camera's raw data.
-    if (!stream.valid() || kit.open_datastream(&stream) != LIBRAW_SUCCESS)
+    if (!stream.valid())
+        return nullptr;
+    // LibRaw refuses every file that it does not identify as a camera's raw data. A directory
+    // cut short leaves it reading the missing entries as made-up values (the colour matrix, the
+    // white level), so any byte asked for past the end refuses the file too.
+    stream.counting = true;
+    const bool identified = kit.open_datastream(&stream) == LIBRAW_SUCCESS && stream.missing == 0;
+    stream.counting = false;
+    if (!identified)
         return nullptr;
     decoder.rawWidth = kit.imgdata.sizes.raw_width;
     decoder.rawHeight = kit.imgdata.sizes.raw_height;
     decoder.timestamp = kit.imgdata.other.timestamp;
-    const bool decoded = decoder.thumbnailRun ? UnpackThumbnail(decoder) : DecodePhoto(decoder, stream);
-    return decoded ? WriteRawOutputByKind(decoder, decodeJpeg) : nullptr;
+    const bool decoded = decoder.thumbnailRun ? UnpackThumbnail(decoder, stream) : DecodePhoto(decoder, stream);
+    return decoded && !decoder.dataError ? WriteRawOutputByKind(decoder, decodeJpeg) : nullptr;
 }
 
 SYSTEMTIME RawShotTime(const RawDecoder& decoder)

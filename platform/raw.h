@@ -43,6 +43,7 @@ public:
     int outputKind = -1;
     int outputWidth = 0; // size of the memory image (or of the thumbnail)
     int outputHeight = 0;
+    bool dataError = false; // LibRaw reported damaged or missing data: the run gave nothing
 
     LibRaw& Kit() { return *kit_; }
 

@@ -173,6 +173,47 @@ void FillPalette(const PnmImage& im, RGBQUAD* table)
     }
 }
 
+// Skips through the next newline.
+void SkipLine(ByteStream* stream)
+{
+    for (int c = ByteStreamReadByte(stream); c >= 0 && c != '\n'; c = ByteStreamReadByte(stream)) { }
+}
+
+// True when the header after "P7" is netpbm's PAM form, keyword lines ("WIDTH 97") where the
+// 3-3-2 thumbnail has its "332". Taken for a thumbnail, the keywords' numbers would give a
+// picture of the wrong size filled with garbage; PAM is a format not read here. The stream is
+// left where it was.
+bool IsPamHeader(ByteStream* stream)
+{
+    const std::int32_t start = ByteStreamTell(stream);
+    int c = ByteStreamReadByte(stream);
+    for (;;) {
+        while (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            c = ByteStreamReadByte(stream);
+        if (c != '#')
+            break;
+        SkipLine(stream);
+        c = ByteStreamReadByte(stream);
+    }
+    std::string word;
+    for (; word.size() <= 8 && ((c >= 'A' && c <= 'Z') || c == '_'); c = ByteStreamReadByte(stream))
+        word.push_back(static_cast<char>(c));
+    ByteStreamSeek(stream, start, kSeekSet);
+    for (const char* keyword : { "WIDTH", "HEIGHT", "DEPTH", "MAXVAL", "TUPLTYPE", "ENDHDR" })
+        if (word == keyword)
+            return true;
+    return false;
+}
+
+// The type character after "P" as a number; 0 for none this reader takes.
+int ReadPnmType(ByteStream* stream)
+{
+    const int type = ByteStreamReadByte(stream) - '0';
+    if (type < 1 || type > 7 || (type == 7 && IsPamHeader(stream)))
+        return 0;
+    return type;
+}
+
 // The header after "P" and the type character.
 bool ReadHeader(ByteStream* stream, ImageDocument* document, PnmImage& im)
 {
@@ -196,13 +237,6 @@ bool ReadHeader(ByteStream* stream, ImageDocument* document, PnmImage& im)
     return true;
 }
 
-// Skips through the next newline.
-void SkipLine(ByteStream* stream)
-{
-    for (int c = ByteStreamReadByte(stream); c >= 0 && c != '\n'; c = ByteStreamReadByte(stream)) { }
-}
-
-
 } // namespace
 
 std::uint32_t ReadPnmToken(ByteStream* stream, int mode, ImageDocument* document)
@@ -221,7 +255,7 @@ CDibImage* ReadPnmFile(const std::string& path, ImageDocument* document, int fir
     bool stoppedEarly = false;
     for (int c = ByteStreamReadByte(&stream); c == 'P'; c = ByteStreamReadByte(&stream)) {
         PnmImage im;
-        im.type = ByteStreamReadByte(&stream) - '0';
+        im.type = ReadPnmType(&stream);
         if (!ReadHeader(&stream, document, im))
             return nullptr;
         if (!chain.Empty() && firstPageOnly) {
@@ -266,7 +300,7 @@ bool ReadPnmSize(const std::string& path, std::int32_t size[2])
     PnmImage im;
     if (ByteStreamReadByte(&stream) != 'P')
         return false;
-    im.type = ByteStreamReadByte(&stream) - '0';
+    im.type = ReadPnmType(&stream);
     std::uint32_t ignored = 0;
     if (im.type < 1 || im.type > 7 || (im.type == 7 && !NextNumber(&stream, 10, nullptr, ignored))
         || !NextNumber(&stream, 10, nullptr, im.width) || !NextNumber(&stream, 10, nullptr, im.height)

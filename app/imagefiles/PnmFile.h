@@ -1,5 +1,6 @@
 // Portable anymaps: bitmaps, greymaps and pixmaps, plain (P1-P3) and raw (P4-P6), and 3-3-2
-// colour thumbnails (P7); several images one after another make several pages.
+// colour thumbnails (P7); several images one after another make several pages. netpbm's PAM,
+// also "P7" but with a header of keyword lines, is not read.
 #pragma once
 
 #include <cstdint>

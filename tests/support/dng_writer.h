@@ -37,6 +37,9 @@ struct DngSpec {
     int orientation = 1;
     bool thumbnail = false;
     bool jpegThumbnail = false; // the preview, when there is one, compressed as JPEG
+    // The photo's directory before its sensor data, as cameras write them (libtiff's own order
+    // is data first); so a file cut in the data keeps the directory that describes it.
+    bool directoryFirst = false;
 };
 
 inline void WriteDng(const std::string& path, const DngSpec& spec)
@@ -106,6 +109,8 @@ inline void WriteDng(const std::string& path, const DngSpec& spec)
             p[1] = 3000;
             p[2] = x < kDngWidth / 2 ? 3000 : 40000;
         }
+    if (spec.directoryFirst)
+        ASSERT_TRUE(TIFFCheckpointDirectory(t));
     ASSERT_GT(TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size() * 2)), 0);
     ASSERT_TRUE(TIFFWriteDirectory(t));
 }

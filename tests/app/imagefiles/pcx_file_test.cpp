@@ -89,8 +89,8 @@ TEST_F(PcxFileTest, ToolFilesMatchImageMagicksDecode)
     struct Case {
         const char* name;
         int bitCount;
-    } cases[] = { { "mono", 1 }, { "packed4", 4 }, { "planes4", 4 }, { "palette8", 8 }, { "rgb24", 24 },
-        { "planes24", 24 } };
+    } cases[] = { { "mono", 1 }, { "packed4", 4 }, { "planes4", 4 }, { "palette8", 8 }, { "corners8", 8 },
+        { "rgb24", 24 }, { "planes24", 24 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Handle dib(ReadPcxFile(DataFile(std::string("pcx/") + c.name + ".pcx")));
@@ -159,14 +159,14 @@ TEST_F(PcxFileTest, LayoutsPalettesAndRuns)
         }
     }
 
-    // 8 bits: the colours are the last 768 bytes whatever byte precedes them; a count of 0 gives
+    // 8 bits: the colours are the last 768 bytes behind the marker 12; a count of 0 gives
     // nothing; a run crosses from one line into the next.
     PcxSpec eight { 5, 1, 8, 1, 2, 2, 2, {} };
     std::vector<std::uint8_t> data = { 0xC0, 0x99, 0xC3, 7, 9 };
     std::vector<std::uint8_t> palette(768);
     for (int i = 0; i < 768; ++i)
         palette[i] = static_cast<std::uint8_t>(i / 3 + i % 3);
-    data.push_back(0x55);
+    data.push_back(12);
     data.insert(data.end(), palette.begin(), palette.end());
     Handle runs(Read(Pcx(eight, data)));
     ASSERT_NE(runs.h, nullptr);
@@ -184,9 +184,16 @@ TEST_F(PcxFileTest, LayoutsPalettesAndRuns)
         EXPECT_EQ(DibColourAt(h, 1, 0), RGB(4, 5, 6));
     }
 
-    // Any layout the converters do not take, a line too short for the width, data ending early
-    // and a continue flag at 0 are refused.
+    // Any layout the converters do not take, a line too short for the width, data ending early,
+    // an 8-bit file without the marker before its last 768 bytes or whose rows run into them, and
+    // a continue flag at 0 are refused.
+    std::vector<std::uint8_t> noMarker = data;
+    noMarker[noMarker.size() - 769] = 0x55;
+    std::vector<std::uint8_t> rowsIntoMarker(800, 7);
+    rowsIntoMarker[800 - 769] = 12;
     std::vector<std::pair<PcxSpec, std::vector<std::uint8_t>>> refused = {
+        { eight, noMarker },
+        { { 5, 0, 8, 1, 2, 400, 2, {} }, rowsIntoMarker },
         { { 5, 1, 2, 2, 2, 1, 2, {} }, { 0, 0, 0, 0 } },
         { { 5, 1, 1, 3, 2, 1, 2, {} }, { 0, 0, 0, 0, 0, 0 } },
         { { 5, 1, 8, 1, 4, 1, 2, {} }, std::vector<std::uint8_t>(800, 1) },
@@ -200,6 +207,26 @@ TEST_F(PcxFileTest, LayoutsPalettesAndRuns)
     }
     std::int32_t stop = 0;
     EXPECT_EQ(ReadPcxFile(DataFile("pcx/rgb24.pcx"), &stop), nullptr);
+}
+
+// An 8-bit file cut anywhere either fails or shows the whole file's picture: without its marker
+// byte 12 in place, its last 768 bytes are no colours (most cuts of ImageMagick's file kept
+// every row and used to load in the colours of whatever bytes ended it).
+TEST_F(PcxFileTest, CutEightBitFilesFailOrKeepTheirColours)
+{
+    const std::string bytes = ReadBytes(DataFile("pcx/corners8.pcx"));
+    Handle whole(ReadPcxFile(DataFile("pcx/corners8.pcx")));
+    ASSERT_NE(whole.h, nullptr);
+    const std::vector<std::uint8_t> expected = DibToRgb(whole.h);
+    int loaded = 0;
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        Handle cut(Read(AsBytes(bytes.substr(0, n))));
+        if (cut.h) {
+            ++loaded;
+            EXPECT_EQ(DibToRgb(cut.h), expected) << n;
+        }
+    }
+    EXPECT_EQ(loaded, 0);
 }
 
 TEST_F(PcxFileTest, DcxPagesOfEveryLayout)

@@ -136,6 +136,40 @@ TEST_F(PnmFileTest, TypesSamplesAndComments)
     EXPECT_TRUE(SamePixels(thumb.first->GetHandle(), decoded));
 }
 
+// netpbm's PAM shares the "P7" of the 3-3-2 thumbnail, but its header is keyword lines. Read as
+// a thumbnail, ImageMagick's 13 x 9 file came out as a 9 x 3 picture of garbage; it is refused
+// as the reader refuses any file it does not handle.
+TEST_F(PnmFileTest, PamFilesAreNotTakenForThumbnails)
+{
+    const std::string tool = DataFile("pnm/pam.pnm");
+    const std::string pam = ReadBytes(tool);
+    ASSERT_EQ(pam.substr(0, 12), "P7\nWIDTH 13\n");
+    const std::string raw = "\x01\x02";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "ImageMagick's", pam },
+        { "a comment first", "P7\n# by hand\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n" + raw },
+        { "another keyword first", "P7\nTUPLTYPE GRAYSCALE\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n" + raw },
+        { "as a second image", std::string("P5 1 1 255\n\x07", 12) + pam },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write(c.bytes);
+        CImageDoc document;
+        Chain chain { ReadPnmFile(path, &document, 0) };
+        EXPECT_EQ(chain.first, nullptr);
+        // The size is the first image's.
+        std::int32_t size[2] = {};
+        EXPECT_EQ(ReadPnmSize(path, size), c.bytes[1] == '5');
+    }
+    // Through the load dispatcher: the same failure as a file of junk.
+    CImageDoc pamDocument, junkDocument;
+    EXPECT_EQ(pamDocument.GetImage()->LoadFile(tool, 216, 0), 0);
+    EXPECT_EQ(junkDocument.GetImage()->LoadFile(Write(std::string(400, 'x')), 216, 0), 0);
+}
+
 TEST_F(PnmFileTest, BadFilesAreRefused)
 {
     struct Case {

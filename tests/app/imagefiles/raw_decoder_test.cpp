@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,47 @@ TEST_F(RawDecoderTest, FilesThatAreNoCameraFilesGiveNothing)
     WriteBytes(cut, whole.substr(0, whole.size() / 3));
     // A cut file is refused: its missing rows are not made up.
     EXPECT_EQ(LoadRawImage(decoder, cut), nullptr);
+}
+
+// Every cut of a file either fails or gives the whole file's picture, photo and thumbnail alike,
+// and LibRaw prints nothing. libtiff writes the photo's directory after its data: a cut there
+// used to lose the colour matrix or white level and load in other colours. With the directory
+// first, as cameras write it, a cut in the sensor data is LibRaw's own "end of file" report.
+TEST_F(RawDecoderTest, CutFilesFailOrGiveTheWholeFilesPicture)
+{
+    auto decode = [](const std::string& path, bool thumbnailRun) -> std::optional<std::vector<std::uint8_t>> {
+        RawDecoder decoder;
+        std::unique_ptr<CDibImage> image(thumbnailRun ? LoadRawThumbnail(decoder, path, nullptr, nullptr, nullptr)
+                                                      : LoadRawImage(decoder, path));
+        if (!image)
+            return std::nullopt;
+        return DibToRgb(image->GetHandle());
+    };
+    for (const DngSpec& spec : { DngSpec {}, DngSpec { .thumbnail = true, .directoryFirst = true } }) {
+        SCOPED_TRACE(spec.directoryFirst ? "directory first, with thumbnail" : "directory last");
+        const std::string whole = ReadBytes(Dng("whole.dng", spec));
+        const std::string cut = scratch_.File("cut.dng");
+        for (bool thumbnailRun : { false, true }) {
+            SCOPED_TRACE(thumbnailRun ? "thumbnail" : "photo");
+            const auto expected = decode(scratch_.File("whole.dng"), thumbnailRun);
+            ASSERT_EQ(expected.has_value(), !thumbnailRun || spec.thumbnail);
+            int loaded = 0;
+            // Through the whole file, and byte by byte through the last directory's tail.
+            for (std::size_t n = 1; n < whole.size(); n += n + 420 < whole.size() ? 211 : 7) {
+                WriteBytes(cut, whole.substr(0, n));
+                ::testing::internal::CaptureStderr();
+                const auto got = decode(cut, thumbnailRun);
+                EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << n;
+                if (got) {
+                    ++loaded;
+                    EXPECT_EQ(got, expected) << "cut at " << n;
+                }
+            }
+            // Every cut photo lacks bytes that its reading asks for; the thumbnail still loads
+            // from the cuts that keep it and its directory.
+            EXPECT_EQ(loaded > 0, thumbnailRun && spec.directoryFirst);
+        }
+    }
 }
 
 TEST_F(RawDecoderTest, ThumbnailRunTakesTheStoredPreviewWithSizeAndTime)

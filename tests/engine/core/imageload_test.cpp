@@ -101,6 +101,7 @@ TEST_F(ImageLoadTest, TheNameGivesTheReaderAndTheFirstBytesOneMoreTry)
         { "a.png", "png/palette_trns.png", "", 209, 0, 1 },
         { "a.tif", "tiff/rgb.tif", "", 208, 0, 1 },
         { "a.pcx", "pcx/rgb24.pcx", "", 205, 0, 1 },
+        { "cut.pcx", "pcx/corners8-cut.pcx", "", 205, 0, 0 }, // every row, no colours
         { "a.tga", "tga/palette8.tga", "", 207, 0, 1 },
         { "jpeg.pic", jpeg.c_str(), "", 206, 203, 0 }, // PICT has no reader and no retry
         { "jpeg.vka", jpeg.c_str(), "", 200, 203, 0 },

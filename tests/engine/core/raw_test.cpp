@@ -156,4 +156,30 @@ TEST_F(RawDriverTest, FilesThatAreNoCameraFilesGiveNothing)
     EXPECT_FALSE(image);
 }
 
+TEST_F(RawDriverTest, CutFilesAreRefusedWithoutAWordOnStandardError)
+{
+    // A photo directory (written last by libtiff) that lost its last values would load in other
+    // colours; sensor data cut behind the directory is LibRaw's "end of file" report.
+    struct Case {
+        const char* what;
+        DngSpec spec;
+        std::size_t lost; // bytes cut off the end
+    } cases[] = {
+        { "directory cut", {}, 40 },
+        { "sensor data cut", { .directoryFirst = true }, 5000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDng(path("whole.dng"), c.spec);
+        std::ifstream in(path("whole.dng"), std::ios::binary);
+        const std::string whole { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        std::ofstream(path("cut.dng"), std::ios::binary) << whole.substr(0, whole.size() - c.lost);
+        engine::RawDecoderObject decoder;
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<CDibImage> image(engine::LoadRawImage(decoder, path("cut.dng")));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(image);
+    }
+}
+
 } // namespace
