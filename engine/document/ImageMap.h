@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
 
@@ -52,6 +54,9 @@ std::uint8_t* ImageMapGetColor(ImageMap* map, int x, int y);
 void ImageMapLookupTableFunc(PixelRegion* source, PixelRegion* destination, void* userData);
 // 3 colour bytes, plus 1 with an alpha buffer; 1 for a grey layer.
 int AdjustmentChannelCount(const CDibImage* layer);
+// The channel list of the adjustment dialogs: "RGB", "Red", "Green", "Blue", then "Alpha" when
+// asked for.
+std::vector<std::string> AdjustmentChannelNames(bool withAlpha);
 
 // What a dialog passes on from its controls: kind 2 paint, 3 drag, 4 press, 7 release.
 struct AdjustmentWidgetEvent {

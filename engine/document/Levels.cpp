@@ -4,7 +4,6 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/core/ProfileValues.h"
-#include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/channel.h"
@@ -198,16 +197,6 @@ void moveOutputHandle(LevelsRecord* r, int x)
 LevelsRecord::LevelsRecord() = default;
 LevelsRecord::~LevelsRecord() = default;
 
-std::vector<std::string> LevelsChannelNames(const CDibImage* layer)
-{
-    std::vector<std::string> names;
-    for (unsigned id : { res::IDS_CHANNEL_RGB, res::IDS_CHANNEL_RED, res::IDS_CHANNEL_GREEN, res::IDS_CHANNEL_BLUE })
-        names.push_back(LoadResCString(id));
-    if (layer && layer->alpha)
-        names.push_back(LoadResCString(res::IDS_CHANNEL_ALPHA));
-    return names;
-}
-
 void LevelsCalculateTransfers(LevelsRecord* r)
 {
     if (!r)
@@ -260,7 +249,7 @@ LevelsRecord* LevelsToolInit(CImageObjectView* view, CDibImage* layer)
     open(r, view, layer);
     LevelsRefresh(r, kLevelsRefreshAll & ~(kLevelsInputBar | kLevelsOutputBar | kLevelsPaintSliders));
     LevelsRefresh(r, kLevelsInputBar | kLevelsOutputBar);
-    r->channelNames = LevelsChannelNames(layer);
+    r->channelNames = AdjustmentChannelNames(layer && layer->alpha);
     r->listSelection = ReadProfileChoice("levels", "channel", 0, static_cast<int>(r->channelNames.size()) - 1);
     return r;
 }

@@ -94,8 +94,6 @@ void LevelsResetChannel(LevelsRecord* record, int channel);
 void LevelsRefresh(LevelsRecord* record, int flags = 0);
 // Each channel's input range and gamma as 256 levels.
 void LevelsCalculateTransfers(LevelsRecord* record);
-// "RGB", "Red", "Green", "Blue" and, for a layer with alpha, "Alpha".
-std::vector<std::string> LevelsChannelNames(const CDibImage* layer);
 // Low and high input where 0.6 % of the pixels lie beyond; gamma 1, output 0..255.
 void LevelsAutoStretchChannel(LevelsRecord* record, const Histogram* histogram, int channel);
 // Samples are blue, green, red (and alpha) bytes, or null.

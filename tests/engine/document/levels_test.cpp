@@ -432,11 +432,12 @@ TEST_F(LevelsTest, TransfersBarsAndHandlesStayFinite)
 
 TEST_F(LevelsTest, ChannelListChoiceAndReset)
 {
-    const auto plain = NewLayerImage(4, 4, 24, false);
+    EXPECT_EQ(AdjustmentChannelNames(false), (std::vector<std::string> { "RGB", "Red", "Green", "Blue" }));
+    EXPECT_EQ(AdjustmentChannelNames(true), (std::vector<std::string> { "RGB", "Red", "Green", "Blue", "Alpha" }));
     const auto withAlpha = NewLayerImage(4, 4, 24, true);
-    EXPECT_EQ(LevelsChannelNames(plain.get()), (std::vector<std::string> { "RGB", "Red", "Green", "Blue" }));
-    EXPECT_EQ(LevelsChannelNames(withAlpha.get()),
-        (std::vector<std::string> { "RGB", "Red", "Green", "Blue", "Alpha" }));
+    LevelsRecord* alphaRecord = LevelsToolInit(nullptr, withAlpha.get());
+    EXPECT_EQ(alphaRecord->channelNames.size(), 5u);
+    LevelsCancel(alphaRecord);
 
     // The list starts on the stored choice when the layer offers it; the channel itself on 0.
     ASSERT_EQ(layer->alpha, nullptr);
