@@ -193,6 +193,16 @@ std::vector<std::string> AdjustmentChannelNames(bool withAlpha)
     return names;
 }
 
+platform::COLORREF AdjustmentChannelColour(int channel, int level)
+{
+    switch (channel) {
+    case 1: return platform::RGB(level, 0, 0);
+    case 2: return platform::RGB(0, level, 0);
+    case 3: return platform::RGB(0, 0, level);
+    default: return platform::RGB(level, level, level);
+    }
+}
+
 // ---- brightness-contrast ----
 
 namespace {

@@ -96,18 +96,7 @@ void fillRows(CDibImage* bar, int firstRow, int endRow, ColourOf colourOf)
 
 platform::COLORREF grey(int v)
 {
-    return platform::RGB(v, v, v);
-}
-
-// The channel's colour at level v: grey for the value and alpha channels.
-platform::COLORREF channelColour(int channel, int v)
-{
-    switch (channel) {
-    case 1: return platform::RGB(v, 0, 0);
-    case 2: return platform::RGB(0, v, 0);
-    case 3: return platform::RGB(0, 0, v);
-    default: return grey(v);
-    }
+    return AdjustmentChannelColour(0, v);
 }
 
 void drawInputBar(LevelsRecord* r)
@@ -124,7 +113,7 @@ void drawInputBar(LevelsRecord* r)
 void drawOutputBar(LevelsRecord* r)
 {
     const int c = std::clamp(r->channel, 0, 4);
-    fillRows(r->outputBar.get(), 0, kLevelsBarHeight, [c](int x) { return channelColour(c, x); });
+    fillRows(r->outputBar.get(), 0, kLevelsBarHeight, [c](int x) { return AdjustmentChannelColour(c, x); });
 }
 
 // The dialog is closed: the active tool no longer works on the view.
