@@ -236,8 +236,13 @@ LevelsRecord* LevelsToolInit(CImageObjectView* view, CDibImage* layer)
     r->inputBar = newBar();
     r->outputBar = newBar();
     open(r, view, layer);
-    LevelsRefresh(r, kLevelsRefreshAll & ~(kLevelsInputBar | kLevelsOutputBar | kLevelsPaintSliders));
+    constexpr int kFields = kLevelsFieldLowInput | kLevelsFieldGamma | kLevelsFieldHighInput |
+        kLevelsFieldLowOutput | kLevelsFieldHighOutput;
+    LevelsRefresh(r, kFields | kLevelsPaintSliders);
     LevelsRefresh(r, kLevelsInputBar | kLevelsOutputBar);
+    // The whole histogram is shown, with no range over it.
+    if (r->window)
+        r->window->ShowHistogram(r->histogram);
     r->channelNames = AdjustmentChannelNames(layer && layer->alpha);
     r->listSelection = ReadProfileChoice("levels", "channel", 0, static_cast<int>(r->channelNames.size()) - 1);
     return r;

@@ -50,7 +50,9 @@ public:
     // The refresh's bits for the fields of the current channel (1 to 16) and the sliders (128 to
     // 512): the window shows the record's values, bars and handle positions.
     virtual void Refresh(int flags) = 0;
-    // The histogram widget shows this channel (0 value, 1 red, 2 green, 3 blue, 4 alpha).
+    // The histogram widget shows this histogram, with no range, or this channel of it (0 value,
+    // 1 red, 2 green, 3 blue, 4 alpha).
+    virtual void ShowHistogram(const Histogram* histogram) = 0;
     virtual void ShowHistogramChannel(int channel) = 0;
 };
 

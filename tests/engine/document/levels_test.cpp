@@ -295,7 +295,9 @@ TEST_F(LevelsTest, LevelsFileTextLocaleAndBadFiles)
 struct RecordingWindow : LevelsDialogWindow {
     void Hide() override { ++hidden; }
     void Refresh(int flags) override { refreshes.push_back(flags); }
+    void ShowHistogram(const Histogram* h) override { histogram = h; }
     void ShowHistogramChannel(int channel) override { shownChannels.push_back(channel); }
+    const Histogram* histogram = nullptr;
     int hidden = 0;
     std::vector<int> refreshes;
     std::vector<int> shownChannels;
@@ -451,8 +453,11 @@ TEST_F(LevelsTest, ChannelListChoiceAndReset)
     }
 
     RecordingWindow window;
+    LevelsDialogRecord()->window = &window;
     LevelsRecord* r = LevelsToolInit(nullptr, layer);
-    r->window = &window;
+    EXPECT_EQ(window.refreshes, (std::vector<int> { 543, 96 }));
+    ASSERT_NE(window.histogram, nullptr);
+    EXPECT_EQ(HistogramCount(window.histogram, 0, 255), kW * kH);
     LevelsSetChannel(3, r);
     EXPECT_EQ(r->channel, 3);
     EXPECT_EQ(window.shownChannels, std::vector<int> { 3 });
