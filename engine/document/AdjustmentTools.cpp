@@ -5,7 +5,6 @@
 #include "engine/document/ImageMap.h"
 #include "engine/document/Levels.h"
 #include "engine/pixel/paint_core.h"
-#include "engine/pixel/tools.h"
 
 #include <cstdint>
 
@@ -14,30 +13,6 @@ namespace engine {
 namespace {
 
 constexpr int kPrivateBytes = 8;
-
-// Each tool's options carry only its title; they are made once.
-template <int Type>
-void makeOptionsOnce(const char* title)
-{
-    static ToolOptions* options = ToolOptionsNew(title);
-    (void)options;
-}
-
-ToolRecord* newAdjustmentTool(int type, ToolControlFunc control)
-{
-    ToolRecord* tool = ToolNew(type);
-    tool->privateRecord = new std::uint8_t[kPrivateBytes] {};
-    tool->flag1 = 1;
-    tool->flag3 = 0;
-    tool->control = control;
-    return tool;
-}
-
-void freePrivate(ToolRecord* tool)
-{
-    delete[] static_cast<std::uint8_t*>(tool->privateRecord);
-    tool->privateRecord = nullptr;
-}
 
 CDibImage* activeImage(CImageObjectView* view)
 {
@@ -54,14 +29,13 @@ void brightnessContrastControl(ToolRecord*, int action, CImageObjectView*)
 
 ToolRecord* brightnessContrastNew()
 {
-    makeOptionsOnce<kToolBrightnessContrast>("Brightness-Contrast");
-    return newAdjustmentTool(kToolBrightnessContrast, brightnessContrastControl);
+    return AdjustmentToolNew(kToolBrightnessContrast, "Brightness-Contrast", brightnessContrastControl);
 }
 
 void brightnessContrastFree(ToolRecord* tool)
 {
     BrightnessContrastCancel(BrightnessContrastDialogRecord());
-    freePrivate(tool);
+    AdjustmentToolFreePrivate(tool);
 }
 
 void brightnessContrastInit(CImageObjectView* view)
@@ -79,14 +53,13 @@ void levelsControl(ToolRecord*, int action, CImageObjectView*)
 
 ToolRecord* levelsNew()
 {
-    makeOptionsOnce<kToolLevels>("Levels");
-    return newAdjustmentTool(kToolLevels, levelsControl);
+    return AdjustmentToolNew(kToolLevels, "Levels", levelsControl);
 }
 
 void levelsFree(ToolRecord* tool)
 {
     LevelsCancel(LevelsDialogRecord());
-    freePrivate(tool);
+    AdjustmentToolFreePrivate(tool);
 }
 
 void levelsInit(CImageObjectView* view)
@@ -95,6 +68,25 @@ void levelsInit(CImageObjectView* view)
 }
 
 } // namespace
+
+ToolRecord* AdjustmentToolNew(int type, const char* title, ToolControlFunc control)
+{
+    static ToolOptions* options[kToolTypeCount] = {};
+    if (type >= 0 && type < kToolTypeCount && !options[type])
+        options[type] = ToolOptionsNew(title);
+    ToolRecord* tool = ToolNew(type);
+    tool->privateRecord = new std::uint8_t[kPrivateBytes] {};
+    tool->flag1 = 1;
+    tool->flag3 = 0;
+    tool->control = control;
+    return tool;
+}
+
+void AdjustmentToolFreePrivate(ToolRecord* tool)
+{
+    delete[] static_cast<std::uint8_t*>(tool->privateRecord);
+    tool->privateRecord = nullptr;
+}
 
 void RegisterAdjustmentTools()
 {

@@ -5,7 +5,9 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/pixel/histogram.h"
+#include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
 
 #include <QApplication>
@@ -262,6 +264,37 @@ void HistogramDialogShowValues(HistogramRecord* r, int start, int end)
     t.count = fixedWidth(f.count, 8, 0);
     t.percentile = fixedWidth(f.percentile * 100, 2, 2);
     r->dialog->ShowValues(t);
+}
+
+namespace {
+
+void histogramControl(ToolRecord*, int action, CImageObjectView*)
+{
+    if (action == kToolHalt)
+        HistogramDialogHide();
+}
+
+ToolRecord* histogramNew()
+{
+    return AdjustmentToolNew(kToolHistogram, "Histogram", histogramControl);
+}
+
+void histogramFree(ToolRecord* tool)
+{
+    HistogramDialogHide();
+    AdjustmentToolFreePrivate(tool);
+}
+
+void histogramInit(CImageObjectView* view)
+{
+    HistogramToolInit(view, GetPaintCoreServices().ActiveImage(view));
+}
+
+} // namespace
+
+void RegisterHistogramTool()
+{
+    RegisterToolType(kToolHistogram, ToolTableRow { histogramNew, histogramFree, histogramInit });
 }
 
 } // namespace engine

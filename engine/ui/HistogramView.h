@@ -105,5 +105,8 @@ void HistogramSetChannel(HistogramRecord* record);
 // The figures of the range start..end; nothing without a record or a colour channel.
 void HistogramDialogUpdate(int start, int end);
 void HistogramDialogShowValues(HistogramRecord* record, int start, int end);
+// Fills the tool table's row of kToolHistogram: init opens the dialog on the view's active
+// image; halt and free hide it.
+void RegisterHistogramTool();
 
 } // namespace engine

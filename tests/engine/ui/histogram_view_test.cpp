@@ -3,6 +3,8 @@
 #include "engine/core/DibImage.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/histogram.h"
+#include "engine/pixel/paint_core.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/HistogramView.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -219,6 +221,27 @@ TEST_F(HistogramViewTest, DialogRecordShowsTheFiguresOfTheDraggedRange)
     r->dialog = &dialog;
     HistogramDialogHide();
     EXPECT_EQ(dialog.hidden, 1);
+
+    // As a tool: opened on the view's active image, hidden when halted and when freed.
+    struct ActiveLayer : PaintCoreServices {
+        CDibImage* ActiveImage(CImageObjectView*) override { return image; }
+        CDibImage* image = nullptr;
+    } services;
+    const auto other = NewLayerImage(3, 3, 24, false);
+    services.image = other.get();
+    PaintCoreServices* before = &GetPaintCoreServices();
+    SetPaintCoreServices(&services);
+    RegisterHistogramTool();
+    ToolRecord* tool = ActiveToolNew(kToolHistogram);
+    EXPECT_EQ(tool->flag1, 1);
+    ActiveToolInit(kToolHistogram, nullptr, other.get());
+    EXPECT_EQ(r->layer, other.get());
+    EXPECT_EQ(dialog.values.back().totalPixels, "       9");
+    ActiveToolControl(kToolHalt, nullptr);
+    EXPECT_EQ(dialog.hidden, 2);
+    ActiveToolFree();
+    EXPECT_EQ(dialog.hidden, 3);
+    SetPaintCoreServices(before);
     r->dialog = nullptr;
 }
 
