@@ -14,58 +14,27 @@ namespace {
 
 constexpr int kPrivateBytes = 8;
 
-CDibImage* activeImage(CImageObjectView* view)
-{
-    return GetPaintCoreServices().ActiveImage(view);
-}
+// One adjustment's tool: its record is the dialog's, which halt and free cancel.
+template <int Type, const char* Title, typename Record, Record* (*TheRecord)(), void (*Cancel)(Record*),
+    Record* (*Init)(CImageObjectView*, CDibImage*)>
+struct AdjustmentTool {
+    static void control(ToolRecord*, int action, CImageObjectView*)
+    {
+        if (action == kToolHalt)
+            Cancel(TheRecord());
+    }
+    static ToolRecord* create() { return AdjustmentToolNew(Type, Title, control); }
+    static void release(ToolRecord* tool)
+    {
+        Cancel(TheRecord());
+        AdjustmentToolFreePrivate(tool);
+    }
+    static void init(CImageObjectView* view) { Init(view, GetPaintCoreServices().ActiveImage(view)); }
+    static void enter() { RegisterToolType(Type, ToolTableRow { create, release, init }); }
+};
 
-// ---- brightness-contrast ----
-
-void brightnessContrastControl(ToolRecord*, int action, CImageObjectView*)
-{
-    if (action == kToolHalt)
-        BrightnessContrastCancel(BrightnessContrastDialogRecord());
-}
-
-ToolRecord* brightnessContrastNew()
-{
-    return AdjustmentToolNew(kToolBrightnessContrast, "Brightness-Contrast", brightnessContrastControl);
-}
-
-void brightnessContrastFree(ToolRecord* tool)
-{
-    BrightnessContrastCancel(BrightnessContrastDialogRecord());
-    AdjustmentToolFreePrivate(tool);
-}
-
-void brightnessContrastInit(CImageObjectView* view)
-{
-    BrightnessContrastToolInit(view, activeImage(view));
-}
-
-// ---- levels ----
-
-void levelsControl(ToolRecord*, int action, CImageObjectView*)
-{
-    if (action == kToolHalt)
-        LevelsCancel(LevelsDialogRecord());
-}
-
-ToolRecord* levelsNew()
-{
-    return AdjustmentToolNew(kToolLevels, "Levels", levelsControl);
-}
-
-void levelsFree(ToolRecord* tool)
-{
-    LevelsCancel(LevelsDialogRecord());
-    AdjustmentToolFreePrivate(tool);
-}
-
-void levelsInit(CImageObjectView* view)
-{
-    LevelsToolInit(view, activeImage(view));
-}
+constexpr char kBrightnessContrastTitle[] = "Brightness-Contrast";
+constexpr char kLevelsTitle[] = "Levels";
 
 } // namespace
 
@@ -90,9 +59,9 @@ void AdjustmentToolFreePrivate(ToolRecord* tool)
 
 void RegisterAdjustmentTools()
 {
-    RegisterToolType(kToolBrightnessContrast,
-        ToolTableRow { brightnessContrastNew, brightnessContrastFree, brightnessContrastInit });
-    RegisterToolType(kToolLevels, ToolTableRow { levelsNew, levelsFree, levelsInit });
+    AdjustmentTool<kToolBrightnessContrast, kBrightnessContrastTitle, BrightnessContrastRecord,
+        BrightnessContrastDialogRecord, BrightnessContrastCancel, BrightnessContrastToolInit>::enter();
+    AdjustmentTool<kToolLevels, kLevelsTitle, LevelsRecord, LevelsDialogRecord, LevelsCancel, LevelsToolInit>::enter();
 }
 
 } // namespace engine
