@@ -290,8 +290,9 @@ void LevelsRefresh(LevelsRecord* r, int flags)
     r->handles[kHandleLowInput] = low;
     r->handles[kHandleHighInput] = high;
     // With both ends on one place there is no span to place the gamma in: it sits on them.
+    // A gamma far outside what the handle can set still leaves the handle near the bar.
     r->handles[kHandleGamma] = half > 0 && v.gamma[c] > 0 && std::isfinite(v.gamma[c])
-        ? static_cast<int>(low + half + half * std::log10(1 / v.gamma[c]) + 0.5)
+        ? static_cast<int>(std::clamp(low + half + half * std::log10(1 / v.gamma[c]) + 0.5, -512.0, 768.0))
         : low;
     r->handles[kHandleLowOutput] = handleX(v.lowOutput[c]);
     r->handles[kHandleHighOutput] = handleX(v.highOutput[c]);

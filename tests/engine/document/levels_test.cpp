@@ -429,6 +429,13 @@ TEST_F(LevelsTest, TransfersBarsAndHandlesStayFinite)
     r->activeHandle = kHandleGamma;
     LevelsInputMotion(r, { kWidgetDrag, 100, 0 });
     EXPECT_EQ(v.gamma[0], 1.0);
+    // A gamma far beyond the handle's reach, typed into the field, keeps the handle near the bar.
+    LevelsSetLowInput(0, r);
+    for (double g : { 1e-320, 1e300 }) {
+        LevelsSetGammaValue(g, r);
+        EXPECT_GE(r->handles[kHandleGamma], -512) << g;
+        EXPECT_LE(r->handles[kHandleGamma], 768) << g;
+    }
     LevelsCancel(r);
 }
 
