@@ -2,6 +2,7 @@
 #include "engine/document/CEngineApp.h"
 
 #include "engine/core/FileTypes.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/SaveFormats.h"
@@ -160,6 +161,7 @@ bool CEngineApp::AllocSettings()
     InstallEngineSettings(settings_);
     LoadSettings();
     RegisterBucketTool();
+    RegisterAdjustmentTools();
     return true;
 }
 

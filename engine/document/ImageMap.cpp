@@ -3,6 +3,7 @@
 #include "engine/document/ImageMap.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/fills.h"
@@ -203,6 +204,26 @@ int AdjustmentChannelCount(const CDibImage* layer)
         return 3;
     const int colour = layer->bitsPerPixel <= 8 ? 1 : 3;
     return colour + (layer->alpha ? 1 : 0);
+}
+
+std::vector<std::string> AdjustmentChannelNames(bool withAlpha)
+{
+    std::vector<std::string> names;
+    for (unsigned id : { res::IDS_CHANNEL_RGB, res::IDS_CHANNEL_RED, res::IDS_CHANNEL_GREEN, res::IDS_CHANNEL_BLUE })
+        names.push_back(LoadResCString(id));
+    if (withAlpha)
+        names.push_back(LoadResCString(res::IDS_CHANNEL_ALPHA));
+    return names;
+}
+
+platform::COLORREF AdjustmentChannelColour(int channel, int level)
+{
+    switch (channel) {
+    case 1: return platform::RGB(level, 0, 0);
+    case 2: return platform::RGB(0, level, 0);
+    case 3: return platform::RGB(0, 0, level);
+    default: return platform::RGB(level, level, level);
+    }
 }
 
 // ---- brightness-contrast ----

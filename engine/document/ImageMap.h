@@ -4,9 +4,12 @@
 
 #include "engine/pixel/lut.h"
 #include "engine/pixel/regions.h"
+#include "platform/gdi.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
 
@@ -52,6 +55,12 @@ std::uint8_t* ImageMapGetColor(ImageMap* map, int x, int y);
 void ImageMapLookupTableFunc(PixelRegion* source, PixelRegion* destination, void* userData);
 // 3 colour bytes, plus 1 with an alpha buffer; 1 for a grey layer.
 int AdjustmentChannelCount(const CDibImage* layer);
+// The channel list of the adjustment dialogs: "RGB", "Red", "Green", "Blue", then "Alpha" when
+// asked for.
+std::vector<std::string> AdjustmentChannelNames(bool withAlpha);
+// How the dialogs' bars show a level of a channel (0 value, 1 red, 2 green, 3 blue, 4 alpha):
+// in the channel's own colour, grey for the value and alpha.
+platform::COLORREF AdjustmentChannelColour(int channel, int level);
 
 // What a dialog passes on from its controls: kind 2 paint, 3 drag, 4 press, 7 release.
 struct AdjustmentWidgetEvent {

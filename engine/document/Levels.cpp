@@ -3,8 +3,11 @@
 #include "engine/document/Levels.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/core/ProfileValues.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "platform/files.h"
 
@@ -68,7 +71,140 @@ int handleX(int level)
     return level * 256 / 255;
 }
 
+int levelAt(int x)
+{
+    return static_cast<int>(x / 256.0 * 255);
+}
+
+std::unique_ptr<CDibImage> newBar()
+{
+    return NewLayerImage(kLevelsBarWidth, kLevelsBarHeight, 24, false);
+}
+
+// Rows of a bar: one colour per column.
+template <typename ColourOf>
+void fillRows(CDibImage* bar, int firstRow, int endRow, ColourOf colourOf)
+{
+    if (!bar)
+        return;
+    for (int x = 0; x < kLevelsBarWidth; ++x) {
+        const platform::COLORREF c = colourOf(x);
+        for (int y = firstRow; y < endRow; ++y)
+            bar->SetPixelRGB(x, y, c);
+    }
+}
+
+platform::COLORREF grey(int v)
+{
+    return AdjustmentChannelColour(0, v);
+}
+
+void drawInputBar(LevelsRecord* r)
+{
+    const int c = std::clamp(r->channel, 0, 4);
+    const auto& t = r->transfers;
+    // The top rows show where each level goes; the colour channels are shown together.
+    fillRows(r->inputBar.get(), 0, 7, [&](int x) {
+        return c == 0 || c == 4 ? grey(t[c][x]) : platform::RGB(t[1][x], t[2][x], t[3][x]);
+    });
+    fillRows(r->inputBar.get(), 7, kLevelsBarHeight, grey);
+}
+
+void drawOutputBar(LevelsRecord* r)
+{
+    const int c = std::clamp(r->channel, 0, 4);
+    fillRows(r->outputBar.get(), 0, kLevelsBarHeight, [c](int x) { return AdjustmentChannelColour(c, x); });
+}
+
+// The dialog is closed: the active tool no longer works on the view.
+void releaseTool(const LevelsRecord* r)
+{
+    if (r->dialogLess)
+        return;
+    if (ToolRecord* tool = ActiveTool()) {
+        tool->view = nullptr;
+        tool->drawable = nullptr;
+    }
+}
+
+void refreshAndPreview(LevelsRecord* r, int flags)
+{
+    LevelsRefresh(r, flags);
+    previewWhenOn(r);
+}
+
+// The input handle nearest to x, the first of low, gamma and high on a tie.
+int nearestInputHandle(const LevelsRecord* r, int x)
+{
+    int best = kHandleLowInput;
+    for (int h : { kHandleGamma, kHandleHighInput })
+        if (std::abs(x - r->handles[h]) < std::abs(x - r->handles[best]))
+            best = h;
+    return best;
+}
+
+void moveInputHandle(LevelsRecord* r, int x)
+{
+    platform::LevelsFileValues& v = r->values;
+    const int c = std::clamp(r->channel, 0, 4);
+    switch (r->activeHandle) {
+    case kHandleLowInput:
+        v.lowInput[c] = std::clamp(levelAt(x), 0, v.highInput[c]);
+        break;
+    case kHandleHighInput:
+        v.highInput[c] = std::clamp(levelAt(x), v.lowInput[c], 255);
+        break;
+    case kHandleGamma: {
+        const int low = r->handles[kHandleLowInput], high = r->handles[kHandleHighInput];
+        const double half = (high - low) / 2.0;
+        if (half <= 0)
+            break; // no span to read a gamma from
+        const int at = std::clamp(x, low, high);
+        // Kept to the two decimals the gamma field shows.
+        v.gamma[c] = std::round(100 / std::pow(10.0, (at - (low + half)) / half)) / 100;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void moveOutputHandle(LevelsRecord* r, int x)
+{
+    platform::LevelsFileValues& v = r->values;
+    const int c = std::clamp(r->channel, 0, 4);
+    // Low and high output may cross: that inverts the channel.
+    const int level = std::clamp(levelAt(x), 0, 255);
+    if (r->activeHandle == kHandleHighOutput)
+        v.highOutput[c] = level;
+    else
+        v.lowOutput[c] = level;
+}
+
 } // namespace
+
+LevelsRecord::LevelsRecord() = default;
+LevelsRecord::~LevelsRecord() = default;
+
+void LevelsCalculateTransfers(LevelsRecord* r)
+{
+    if (!r)
+        return;
+    const platform::LevelsFileValues& v = r->values;
+    for (int c = 0; c < 5; ++c) {
+        const int span = v.highInput[c] - v.lowInput[c];
+        const double gamma = v.gamma[c];
+        for (int i = 0; i < 256; ++i) {
+            double b = i - v.lowInput[c];
+            if (span != 0)
+                b /= span;
+            b = std::clamp(b, 0.0, 1.0);
+            if (gamma > 0 && std::isfinite(gamma))
+                b = std::pow(b, 1 / gamma);
+            r->transfers[c][i] = static_cast<std::uint8_t>(std::clamp(b * 255 + 0.5, 0.0, 255.0));
+        }
+    }
+}
 
 bool LevelsCountHistogram(CDibImage* layer, Histogram* histogram)
 {
@@ -97,7 +233,18 @@ LevelsRecord* LevelsToolInit(CImageObjectView* view, CDibImage* layer)
 {
     LevelsRecord* r = LevelsDialogRecord();
     r->dialogLess = 0;
+    r->inputBar = newBar();
+    r->outputBar = newBar();
     open(r, view, layer);
+    constexpr int kFields = kLevelsFieldLowInput | kLevelsFieldGamma | kLevelsFieldHighInput |
+        kLevelsFieldLowOutput | kLevelsFieldHighOutput;
+    LevelsRefresh(r, kFields | kLevelsPaintSliders);
+    LevelsRefresh(r, kLevelsInputBar | kLevelsOutputBar);
+    // The whole histogram is shown, with no range over it.
+    if (r->window)
+        r->window->ShowHistogram(r->histogram);
+    r->channelNames = AdjustmentChannelNames(layer && layer->alpha);
+    r->listSelection = ReadProfileChoice("levels", "channel", 0, static_cast<int>(r->channelNames.size()) - 1);
     return r;
 }
 
@@ -120,10 +267,11 @@ void LevelsResetChannel(LevelsRecord* r, int c)
     r->values.highOutput[c] = 255;
 }
 
-void LevelsRefresh(LevelsRecord* r)
+void LevelsRefresh(LevelsRecord* r, int flags)
 {
     if (!r)
         return;
+    LevelsCalculateTransfers(r);
     const platform::LevelsFileValues& v = r->values;
     if (r->lut) {
         int lowIn[5], highIn[5], lowOut[5], highOut[5];
@@ -142,11 +290,18 @@ void LevelsRefresh(LevelsRecord* r)
     r->handles[kHandleLowInput] = low;
     r->handles[kHandleHighInput] = high;
     // With both ends on one place there is no span to place the gamma in: it sits on them.
+    // A gamma far outside what the handle can set still leaves the handle near the bar.
     r->handles[kHandleGamma] = half > 0 && v.gamma[c] > 0 && std::isfinite(v.gamma[c])
-        ? static_cast<int>(low + half + half * std::log10(1 / v.gamma[c]) + 0.5)
+        ? static_cast<int>(std::clamp(low + half + half * std::log10(1 / v.gamma[c]) + 0.5, -512.0, 768.0))
         : low;
     r->handles[kHandleLowOutput] = handleX(v.lowOutput[c]);
     r->handles[kHandleHighOutput] = handleX(v.highOutput[c]);
+    if (flags & kLevelsInputBar)
+        drawInputBar(r);
+    if (flags & kLevelsOutputBar)
+        drawOutputBar(r);
+    if (r->window && flags)
+        r->window->Refresh(flags);
 }
 
 void LevelsSetGamma(double gamma, LevelsRecord* r)
@@ -168,22 +323,30 @@ void LevelsPreview(LevelsRecord* r)
 
 void LevelsApply(LevelsRecord* r)
 {
-    if (!r || !r->imageMap)
+    if (!r)
+        return;
+    if (r->window && !r->dialogLess)
+        r->window->Hide();
+    if (!r->imageMap)
         return;
     // A preview on the layer already holds the result.
     if (!r->preview || !r->imageMap->applied)
         LevelsPreview(r);
     ImageMapCommit(r->imageMap);
     r->imageMap = nullptr;
+    releaseTool(r);
 }
 
 void LevelsCancel(LevelsRecord* r)
 {
     if (!r)
         return;
+    if (r->window && !r->dialogLess)
+        r->window->Hide();
     r->preview = 0;
     ImageMapAbort(r->imageMap);
     r->imageMap = nullptr;
+    releaseTool(r);
 }
 
 void LevelsSetPreview(LevelsRecord* r, bool on)
@@ -290,50 +453,172 @@ void LevelsAuto(LevelsRecord* r)
     } else {
         LevelsAutoStretchChannel(r, r->histogram, 0);
     }
-    LevelsRefresh(r);
-    previewWhenOn(r);
+    refreshAndPreview(r, kLevelsRefreshAll);
+}
+
+void LevelsReset(LevelsRecord* r)
+{
+    if (!r)
+        return;
+    for (int c = 0; c <= (r->colour ? 3 : 0); ++c) {
+        LevelsResetChannel(r, c);
+        LevelsAutoStretchChannel(r, r->histogram, c + 1);
+    }
+    refreshAndPreview(r, kLevelsRefreshAll);
 }
 
 void LevelsInputEvent(LevelsRecord* r, const AdjustmentWidgetEvent& event)
 {
     if (!r)
         return;
-    platform::LevelsFileValues& v = r->values;
-    const int c = std::clamp(r->channel, 0, 4);
-    if (event.kind == kWidgetPress) {
-        int best = kHandleLowInput;
-        for (int h : { kHandleGamma, kHandleHighInput })
-            if (std::abs(event.x - r->handles[h]) < std::abs(event.x - r->handles[best]))
-                best = h;
-        r->activeHandle = best;
+    constexpr int kDragged = kLevelsInputBar | kLevelsInputHandles | kLevelsPaintSliders;
+    switch (event.kind) {
+    case kWidgetPaint:
+        if (!r->inputBar)
+            r->inputBar = newBar();
+        LevelsRefresh(r, kDragged);
+        break;
+    case kWidgetPress:
+        r->activeHandle = nearestInputHandle(r, event.x);
+        moveInputHandle(r, event.x);
+        LevelsRefresh(r, kDragged);
+        break;
+    case kWidgetDrag:
+        LevelsInputMotion(r, event);
+        break;
+    case kWidgetRelease: {
+        const int field = r->activeHandle == kHandleLowInput ? kLevelsFieldLowInput | kLevelsFieldGamma
+            : r->activeHandle == kHandleHighInput           ? kLevelsFieldGamma | kLevelsFieldHighInput
+                                                            : kLevelsFieldGamma;
+        // The gamma field alone is not repainted: the drag has already drawn its handle.
+        refreshAndPreview(r, r->activeHandle == kHandleGamma ? field : field | kLevelsPaintSliders);
+        break;
     }
-    if (event.kind == kWidgetPress || event.kind == kWidgetDrag) {
-        const int level = static_cast<int>(event.x / 256.0 * 255);
-        switch (r->activeHandle) {
-        case kHandleLowInput:
-            v.lowInput[c] = std::clamp(level, 0, v.highInput[c]);
-            break;
-        case kHandleHighInput:
-            v.highInput[c] = std::clamp(level, v.lowInput[c], 255);
-            break;
-        case kHandleGamma: {
-            const int low = r->handles[kHandleLowInput], high = r->handles[kHandleHighInput];
-            const double half = (high - low) / 2.0;
-            if (half <= 0)
-                break; // no span to read a gamma from
-            const int x = std::clamp(event.x, low, high);
-            // Kept to the two decimals the gamma field shows.
-            v.gamma[c] = std::round(100 / std::pow(10.0, (x - (low + half)) / half)) / 100;
-            break;
-        }
-        default:
-            break;
-        }
-        LevelsRefresh(r);
-    } else if (event.kind == kWidgetRelease) {
-        LevelsRefresh(r);
-        previewWhenOn(r);
+    default:
+        break;
     }
+}
+
+void LevelsInputMotion(LevelsRecord* r, const AdjustmentWidgetEvent& event)
+{
+    if (!r || r->activeHandle > kHandleHighInput)
+        return;
+    moveInputHandle(r, event.x);
+    LevelsRefresh(r, kLevelsInputBar | kLevelsInputHandles | kLevelsPaintSliders);
+}
+
+void LevelsOutputEvent(LevelsRecord* r, const AdjustmentWidgetEvent& event)
+{
+    if (!r)
+        return;
+    constexpr int kDragged = kLevelsOutputHandles | kLevelsPaintSliders;
+    switch (event.kind) {
+    case kWidgetPaint:
+        if (!r->outputBar)
+            r->outputBar = newBar();
+        LevelsRefresh(r, kDragged | kLevelsOutputBar);
+        break;
+    case kWidgetPress:
+        r->activeHandle = std::abs(event.x - r->handles[kHandleHighOutput]) <
+                std::abs(event.x - r->handles[kHandleLowOutput])
+            ? kHandleHighOutput
+            : kHandleLowOutput;
+        moveOutputHandle(r, event.x);
+        LevelsRefresh(r, kDragged);
+        break;
+    case kWidgetDrag:
+        LevelsOutputMotion(r, event);
+        break;
+    case kWidgetRelease:
+        refreshAndPreview(r,
+            kLevelsPaintSliders |
+                (r->activeHandle == kHandleHighOutput ? kLevelsFieldHighOutput : kLevelsFieldLowOutput));
+        break;
+    default:
+        break;
+    }
+}
+
+void LevelsOutputMotion(LevelsRecord* r, const AdjustmentWidgetEvent& event)
+{
+    if (!r || r->activeHandle < kHandleLowOutput)
+        return;
+    moveOutputHandle(r, event.x);
+    LevelsRefresh(r, kLevelsOutputHandles | kLevelsPaintSliders);
+}
+
+namespace {
+
+constexpr int kInputChanged = kLevelsInputBar | kLevelsInputHandles | kLevelsPaintSliders;
+constexpr int kOutputChanged = kLevelsOutputBar | kLevelsOutputHandles | kLevelsPaintSliders;
+
+template <typename T>
+void setValue(LevelsRecord* r, T* field, T value, int flags)
+{
+    if (*field == value)
+        return;
+    *field = value;
+    refreshAndPreview(r, flags);
+}
+
+int current(const LevelsRecord* r)
+{
+    return std::clamp(r->channel, 0, 4);
+}
+
+} // namespace
+
+void LevelsSetLowInput(int value, LevelsRecord* r)
+{
+    if (!r)
+        return;
+    const int c = current(r);
+    setValue(r, &r->values.lowInput[c], std::clamp(value, 0, r->values.highInput[c]), kInputChanged);
+}
+
+void LevelsSetHighInput(int value, LevelsRecord* r)
+{
+    if (!r)
+        return;
+    const int c = current(r);
+    setValue(r, &r->values.highInput[c], std::clamp(value, r->values.lowInput[c], 255), kInputChanged);
+}
+
+void LevelsSetGammaValue(double value, LevelsRecord* r)
+{
+    // A gamma of 0 or below, or not a number, has no curve: the field's text is not taken.
+    if (!r || !(value > 0) || !std::isfinite(value))
+        return;
+    setValue(r, &r->values.gamma[current(r)], value, kInputChanged);
+}
+
+void LevelsSetLowOutput(int value, LevelsRecord* r)
+{
+    if (r)
+        setValue(r, &r->values.lowOutput[current(r)], std::clamp(value, 0, 255), kOutputChanged);
+}
+
+void LevelsSetHighOutput(int value, LevelsRecord* r)
+{
+    if (r)
+        setValue(r, &r->values.highOutput[current(r)], std::clamp(value, 0, 255), kOutputChanged);
+}
+
+void LevelsSetChannel(int choice, LevelsRecord* r)
+{
+    if (!r)
+        return;
+    int shown = choice;
+    if (r->colour) {
+        r->channel = std::clamp(choice, 0, 4);
+        shown = r->channel;
+    } else {
+        shown = choice >= 2 ? 1 : 0;
+        r->channel = choice >= 2 ? 2 : 1;
+    }
+    if (r->window)
+        r->window->ShowHistogramChannel(shown);
+    LevelsRefresh(r, kLevelsRefreshAll);
 }
 
 bool LevelsLoadSave(LevelsRecord* r, bool load, const std::string& path)
@@ -343,10 +628,8 @@ bool LevelsLoadSave(LevelsRecord* r, bool load, const std::string& path)
     const bool done = platform::LoadOrSaveTextFile(
         load, path, [r](std::string_view text) { return platform::LevelsFileParse(text, &r->values); },
         [r] { return platform::LevelsFileText(r->values); });
-    if (done && load) {
-        LevelsRefresh(r);
-        previewWhenOn(r);
-    }
+    if (done && load)
+        refreshAndPreview(r, kLevelsRefreshAll);
     return done;
 }
 

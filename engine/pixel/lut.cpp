@@ -30,7 +30,8 @@ bool LookupTableSetup(LookupTable* lut, LutValueFunc f, void* userData, int chan
         for (int j = 0; j < 256; ++j) {
             const float v = static_cast<float>(j) / 255.0f;
             const double value = std::trunc(f(userData, channels, k, v) * 255.0 + 0.5);
-            lut->tables[k][j] = static_cast<std::uint8_t>(value < 0 ? 0 : (value >= 255 ? 255 : value));
+            // A value that is not a number (an overflowing power times a zero range) counts as 0.
+            lut->tables[k][j] = static_cast<std::uint8_t>(value >= 255 ? 255 : (value > 0 ? value : 0));
         }
     }
     return true;

@@ -464,6 +464,10 @@ int PaintCoreServices::ActiveLayerKind(CImageObjectView*)
 {
     return 0;
 }
+CDibImage* PaintCoreServices::ActiveImage(CImageObjectView*)
+{
+    return nullptr;
+}
 bool PaintCoreServices::PointPaintable(CImageObjectView*, int, int)
 {
     return true;

@@ -82,6 +82,8 @@ public:
     virtual void InvalidateView(CImageObjectView* view);
     // The active layer's kind (2 a text layer), or -1 without an active layer.
     virtual int ActiveLayerKind(CImageObjectView* view);
+    // The image of the view's active layer, which the adjustment tools open on; null without one.
+    virtual CDibImage* ActiveImage(CImageObjectView* view);
     // Whether the client point lies on the active layer's image and, with a selection, is
     // selected there.
     virtual bool PointPaintable(CImageObjectView* view, int x, int y);

@@ -151,6 +151,12 @@ constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
 constexpr unsigned IDS_UNDO_BRIGHTNESS_CONTRAST = 43689;
 constexpr unsigned IDS_UNDO_LEVEL = 1075;
+// The channel lists of the adjustment dialogs.
+constexpr unsigned IDS_CHANNEL_RED = 64439;
+constexpr unsigned IDS_CHANNEL_GREEN = 64440;
+constexpr unsigned IDS_CHANNEL_BLUE = 64441;
+constexpr unsigned IDS_CHANNEL_RGB = 64442;
+constexpr unsigned IDS_CHANNEL_ALPHA = 64444;
 // Names of the canvas anchors, one per anchor value from this id on.
 constexpr unsigned IDS_ANCHOR_FIRST = 65348;
 constexpr unsigned IDS_OPEN_FAILED = 61697;

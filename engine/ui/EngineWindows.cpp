@@ -6,6 +6,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/HistogramView.h"
 #include "platform/ui/beep.h"
 
 #include <QApplication>
@@ -138,8 +139,11 @@ bool StartEngineWithWindows(bool applicationComplete)
         return true;
     gWindows = std::make_unique<QtEngineWindowHost>();
     gWindows->DeferMainFrame(!applicationComplete);
-    if (StartEngine(gWindows.get()))
+    if (StartEngine(gWindows.get())) {
+        // The histogram's record lives with the windows, so its tool is known only with them.
+        RegisterHistogramTool();
         return true;
+    }
     gWindows.reset();
     return false;
 }

@@ -2,7 +2,13 @@
 // range inverted over them, so that drawing the range twice takes it away again.
 #include "engine/ui/HistogramView.h"
 
+#include "engine/core/DibImage.h"
+#include "engine/core/ProfileValues.h"
+#include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/pixel/histogram.h"
+#include "engine/pixel/paint_core.h"
+#include "engine/pixel/tools.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -170,6 +176,125 @@ bool HistogramFiguresOf(const Histogram* histogram, int channel, int start, int 
     out->median = HistogramMedian(histogram, mapped, start, end);
     out->percentile = out->totalPixels > 0 ? out->count / out->totalPixels : 0;
     return true;
+}
+
+namespace {
+
+// Made by the tool's first use and kept for the process.
+HistogramRecord* g_histogramRecord = nullptr;
+
+// printf's "%*.*f" in the C notation, whatever the user's locale.
+std::string fixedWidth(double value, int width, int decimals)
+{
+    std::string text = FormatFixed(value, decimals);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+} // namespace
+
+HistogramRecord* HistogramRecordNew()
+{
+    if (!g_histogramRecord) {
+        auto* r = new HistogramRecord;
+        r->widget = HistogramViewNew(256, 150, kHistogramOwnerDialog);
+        r->widget->rangeChanged = [](int start, int end) { HistogramDialogUpdate(start, end); };
+        r->histogram = HistogramNew();
+        g_histogramRecord = r;
+    }
+    return g_histogramRecord;
+}
+
+HistogramRecord* HistogramToolInit(CImageObjectView*, CDibImage* layer)
+{
+    HistogramRecord* r = HistogramRecordNew();
+    if (r->dialog)
+        r->dialog->Show();
+    r->layer = layer;
+    // The whole layer, whatever is selected.
+    if (layer) {
+        PixelRegion region;
+        PixelRegionInit(&region, layer, 0, 0, layer->width, layer->height, false);
+        HistogramCalculate(r->histogram, &region, nullptr);
+    }
+    HistogramViewSetRange(r->widget, 0, 255);
+    HistogramViewSetHistogram(r->widget, r->histogram);
+    r->channelNames = AdjustmentChannelNames(false);
+    r->listSelection = ReadProfileChoice("histogram", "channel", 0, static_cast<int>(r->channelNames.size()) - 1);
+    return r;
+}
+
+void HistogramDialogHide()
+{
+    HistogramRecord* r = g_histogramRecord;
+    if (r && r->dialog)
+        r->dialog->Hide();
+    if (ToolRecord* tool = ActiveTool()) {
+        tool->view = nullptr;
+        tool->drawable = nullptr;
+    }
+}
+
+void HistogramSetChannel(HistogramRecord* r)
+{
+    if (r)
+        HistogramViewSetChannel(r->widget, r->channel);
+}
+
+void HistogramDialogUpdate(int start, int end)
+{
+    HistogramRecord* r = g_histogramRecord;
+    if (!r || !HistogramFiguresOf(r->histogram, r->channel, start, end, &r->figures))
+        return;
+    HistogramDialogShowValues(r, start, end);
+}
+
+void HistogramDialogShowValues(HistogramRecord* r, int start, int end)
+{
+    if (!r || !r->dialog)
+        return;
+    const HistogramFigures& f = r->figures;
+    HistogramDialogTexts& t = r->texts;
+    t.mean = fixedWidth(f.mean, 3, 1);
+    t.standardDeviation = fixedWidth(f.standardDeviation, 3, 1);
+    t.median = fixedWidth(f.median, 3, 1);
+    t.totalPixels = fixedWidth(f.totalPixels, 8, 0);
+    t.range = std::to_string(start) + ".." + std::to_string(end);
+    t.count = fixedWidth(f.count, 8, 0);
+    t.percentile = fixedWidth(f.percentile * 100, 2, 2);
+    r->dialog->ShowValues(t);
+}
+
+namespace {
+
+void histogramControl(ToolRecord*, int action, CImageObjectView*)
+{
+    if (action == kToolHalt)
+        HistogramDialogHide();
+}
+
+ToolRecord* histogramNew()
+{
+    return AdjustmentToolNew(kToolHistogram, "Histogram", histogramControl);
+}
+
+void histogramFree(ToolRecord* tool)
+{
+    HistogramDialogHide();
+    AdjustmentToolFreePrivate(tool);
+}
+
+void histogramInit(CImageObjectView* view)
+{
+    HistogramToolInit(view, GetPaintCoreServices().ActiveImage(view));
+}
+
+} // namespace
+
+void RegisterHistogramTool()
+{
+    RegisterToolType(kToolHistogram, ToolTableRow { histogramNew, histogramFree, histogramInit });
 }
 
 } // namespace engine

@@ -8,10 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace engine {
 
 struct Histogram;
+class CDibImage;
+class CImageObjectView;
 
 // Who is told a changed range.
 enum HistogramOwner : int {
@@ -57,5 +61,52 @@ struct HistogramFigures {
 };
 // False for a histogram without a colour channel.
 bool HistogramFiguresOf(const Histogram* histogram, int channel, int start, int end, HistogramFigures* out);
+
+// The Histogram dialog's fields as it shows them.
+struct HistogramDialogTexts {
+    std::string mean;
+    std::string standardDeviation;
+    std::string median;
+    std::string totalPixels;
+    std::string range;
+    std::string count;
+    std::string percentile;
+};
+
+// What the Histogram dialog window does for its record.
+class HistogramDialogWindow {
+public:
+    virtual ~HistogramDialogWindow() = default;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // Moves the texts into the dialog's controls.
+    virtual void ShowValues(const HistogramDialogTexts& texts) = 0;
+};
+
+struct HistogramRecord {
+    HistogramDialogWindow* dialog = nullptr; // not owned; none: the figures are kept, not shown
+    HistogramView* widget = nullptr; // 256 x 150, reporting to this record
+    Histogram* histogram = nullptr;
+    HistogramFigures figures;
+    CDibImage* layer = nullptr;
+    std::int32_t channel = 0;
+    HistogramDialogTexts texts; // what was last shown
+    std::vector<std::string> channelNames;
+    std::int32_t listSelection = 0;
+};
+
+// The process's one record, made at the first call.
+HistogramRecord* HistogramRecordNew();
+// Counts the whole layer (the caller passes the view's active image) and shows its figures.
+HistogramRecord* HistogramToolInit(CImageObjectView* view, CDibImage* layer);
+void HistogramDialogHide();
+// The widget shows the record's channel, which the dialog has stored.
+void HistogramSetChannel(HistogramRecord* record);
+// The figures of the range start..end; nothing without a record or a colour channel.
+void HistogramDialogUpdate(int start, int end);
+void HistogramDialogShowValues(HistogramRecord* record, int start, int end);
+// Fills the tool table's row of kToolHistogram: init opens the dialog on the view's active
+// image; halt and free hide it.
+void RegisterHistogramTool();
 
 } // namespace engine

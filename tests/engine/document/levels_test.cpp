@@ -2,8 +2,11 @@
 // levels against numpy's reading of the 0.6 % rule, the gamma handle, samples, and the levels file.
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/Levels.h"
 #include "engine/document/Sprite.h"
+#include "engine/pixel/paint_core.h"
+#include "engine/pixel/tools.h"
 #include "platform/files.h"
 #include "platform/levelsfile.h"
 #include "tests/engine/document/adjustment_fixture.h"
@@ -39,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        LevelsDialogRecord()->window = nullptr; // a test's window is gone by now
         LevelsCancel(LevelsDialogRecord());
         AdjustmentFixture::TearDown();
     }
@@ -285,6 +289,250 @@ TEST_F(LevelsTest, LevelsFileTextLocaleAndBadFiles)
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Unable to open file " + (dir / "missing.lev").string());
     LevelsCancel(r);
+}
+
+// Records what the record asks of its dialog window.
+struct RecordingWindow : LevelsDialogWindow {
+    void Hide() override { ++hidden; }
+    void Refresh(int flags) override { refreshes.push_back(flags); }
+    void ShowHistogram(const Histogram* h) override { histogram = h; }
+    void ShowHistogramChannel(int channel) override { shownChannels.push_back(channel); }
+    const Histogram* histogram = nullptr;
+    int hidden = 0;
+    std::vector<int> refreshes;
+    std::vector<int> shownChannels;
+};
+
+TEST_F(LevelsTest, DialogHandlersClampRefreshAndPreview)
+{
+    const std::vector<std::uint8_t> original = rgb();
+    const std::size_t steps = doc.undoRecords().size();
+    RecordingWindow window;
+    LevelsRecord* r = LevelsToolInit(nullptr, layer);
+    r->window = &window;
+    platform::LevelsFileValues& v = r->values;
+
+    // Edits: input ends keep their order, outputs stay levels, a gamma that is no curve is refused.
+    LevelsSetHighInput(100, r);
+    EXPECT_EQ(window.refreshes.back(), 672);
+    LevelsSetLowInput(150, r);
+    EXPECT_EQ(v.lowInput[0], 100);
+    LevelsSetHighInput(20, r);
+    EXPECT_EQ(v.highInput[0], 100);
+    LevelsSetLowOutput(300, r);
+    EXPECT_EQ(v.lowOutput[0], 255);
+    EXPECT_EQ(window.refreshes.back(), 832);
+    LevelsSetHighOutput(-4, r);
+    EXPECT_EQ(v.highOutput[0], 0);
+    for (double bad : { 0.0, -1.0, std::nan(""), HUGE_VAL }) {
+        LevelsSetGammaValue(bad, r);
+        EXPECT_EQ(v.gamma[0], 1.0) << bad;
+    }
+    // Each change previewed; an unchanged value shows and previews nothing.
+    EXPECT_NE(rgb(), original);
+    const std::size_t refreshes = window.refreshes.size();
+    layer->FillColor(platform::RGB(1, 2, 3));
+    LevelsSetLowOutput(255, r);
+    EXPECT_EQ(window.refreshes.size(), refreshes);
+    EXPECT_EQ(rgb()[0], 1);
+    LevelsCancel(r);
+    EXPECT_EQ(window.hidden, 1);
+
+    layer->FillColor(platform::RGB(200, 100, 50));
+    r = LevelsToolInit(nullptr, layer);
+    r->window = &window;
+    // The output slider: the nearer handle moves, and the ends may cross.
+    LevelsOutputEvent(r, { kWidgetPress, 250, 0 });
+    EXPECT_EQ(r->activeHandle, kHandleHighOutput);
+    LevelsOutputMotion(r, { kWidgetDrag, 10, 0 });
+    EXPECT_EQ(window.refreshes.back(), 768);
+    EXPECT_EQ(v.highOutput[0], 9);
+    EXPECT_EQ(v.lowOutput[0], 0);
+    LevelsOutputEvent(r, { kWidgetRelease, 10, 0 });
+    EXPECT_EQ(window.refreshes.back(), 528);
+    LevelsOutputEvent(r, { kWidgetPress, 2, 0 });
+    EXPECT_EQ(r->activeHandle, kHandleLowOutput);
+    LevelsOutputEvent(r, { kWidgetDrag, 256, 0 });
+    LevelsOutputEvent(r, { kWidgetRelease, 256, 0 });
+    EXPECT_EQ(window.refreshes.back(), 520);
+    EXPECT_EQ(v.lowOutput[0], 255);
+    EXPECT_EQ(v.highOutput[0], 9);
+    // Inverted: 255 - 200 * 246 / 255 in red, and so on.
+    COLORREF c = 0;
+    layer->GetPixelRGB(0, 0, &c);
+    EXPECT_EQ(platform::GetRValue(c), 62);
+    EXPECT_EQ(platform::GetBValue(c), 207);
+
+    // The input slider's releases say which fields changed; only gamma paints nothing more.
+    struct Release {
+        int x, handle, flags;
+    };
+    r->channel = 2;
+    LevelsRefresh(r);
+    for (Release rel : { Release { 30, kHandleLowInput, 515 }, Release { 240, kHandleHighInput, 518 },
+             Release { 135, kHandleGamma, 2 } }) {
+        LevelsInputEvent(r, { kWidgetPress, rel.x, 0 });
+        EXPECT_EQ(r->activeHandle, rel.handle) << rel.x;
+        EXPECT_EQ(window.refreshes.back(), 672);
+        LevelsInputEvent(r, { kWidgetRelease, rel.x, 0 });
+        EXPECT_EQ(window.refreshes.back(), rel.flags) << rel.x;
+    }
+    EXPECT_EQ(v.lowInput[2], 29);
+    EXPECT_EQ(v.highInput[2], 239);
+    EXPECT_EQ(v.lowInput[0], 0);
+    LevelsApply(r);
+    EXPECT_EQ(window.hidden, 2);
+    EXPECT_EQ(doc.undoRecords().size(), steps + 1);
+}
+
+TEST_F(LevelsTest, TransfersBarsAndHandlesStayFinite)
+{
+    LevelsRecord* r = LevelsToolInit(nullptr, layer);
+    ASSERT_TRUE(r->inputBar && r->outputBar);
+    platform::LevelsFileValues& v = r->values;
+    v.lowInput[1] = 50, v.highInput[1] = 200, v.gamma[1] = 2.0;
+    v.lowInput[3] = v.highInput[3] = 90; // one place: the span is taken as 1
+    v.gamma[2] = 0.5;
+    r->channel = 1;
+    LevelsRefresh(r, kLevelsRefreshAll);
+    auto expected = [&](int c, int i) {
+        const int span = v.highInput[c] - v.lowInput[c];
+        double b = std::clamp((i - v.lowInput[c]) / static_cast<double>(span ? span : 1), 0.0, 1.0);
+        return static_cast<int>(std::pow(b, 1 / v.gamma[c]) * 255 + 0.5);
+    };
+    for (int c = 0; c < 5; ++c)
+        for (int i : { 0, 49, 50, 51, 89, 90, 91, 128, 199, 200, 255 })
+            EXPECT_EQ(r->transfers[c][i], expected(c, i)) << c << " " << i;
+
+    // The colour channels' bar shows red, green and blue transfers together over a grey ramp.
+    for (int x : { 0, 60, 90, 91, 255 }) {
+        COLORREF top = 0, ramp = 0, out = 0;
+        r->inputBar->GetPixelRGB(x, 3, &top);
+        r->inputBar->GetPixelRGB(x, 10, &ramp);
+        r->outputBar->GetPixelRGB(x, 7, &out);
+        EXPECT_EQ(top, platform::RGB(expected(1, x), expected(2, x), expected(3, x))) << x;
+        EXPECT_EQ(ramp, platform::RGB(x, x, x));
+        EXPECT_EQ(out, platform::RGB(x, 0, 0));
+    }
+    r->channel = 4;
+    LevelsRefresh(r, kLevelsInputBar | kLevelsOutputBar);
+    COLORREF top = 0, out = 0;
+    r->inputBar->GetPixelRGB(128, 0, &top);
+    r->outputBar->GetPixelRGB(128, 14, &out);
+    EXPECT_EQ(top, platform::RGB(128, 128, 128));
+    EXPECT_EQ(out, platform::RGB(128, 128, 128));
+
+    // Low input dragged onto high: the gamma handle sits on them and a drag of it keeps the gamma.
+    r->channel = 0;
+    LevelsSetLowInput(255, r);
+    EXPECT_EQ(r->handles[kHandleGamma], 256);
+    r->activeHandle = kHandleGamma;
+    LevelsInputMotion(r, { kWidgetDrag, 100, 0 });
+    EXPECT_EQ(v.gamma[0], 1.0);
+    // A gamma far beyond the handle's reach, typed into the field, keeps the handle near the bar.
+    LevelsSetLowInput(0, r);
+    for (double g : { 1e-320, 1e300 }) {
+        LevelsSetGammaValue(g, r);
+        EXPECT_GE(r->handles[kHandleGamma], -512) << g;
+        EXPECT_LE(r->handles[kHandleGamma], 768) << g;
+    }
+    LevelsCancel(r);
+}
+
+TEST_F(LevelsTest, ChannelListChoiceAndReset)
+{
+    EXPECT_EQ(AdjustmentChannelNames(false), (std::vector<std::string> { "RGB", "Red", "Green", "Blue" }));
+    EXPECT_EQ(AdjustmentChannelNames(true), (std::vector<std::string> { "RGB", "Red", "Green", "Blue", "Alpha" }));
+    const auto withAlpha = NewLayerImage(4, 4, 24, true);
+    LevelsRecord* alphaRecord = LevelsToolInit(nullptr, withAlpha.get());
+    EXPECT_EQ(alphaRecord->channelNames.size(), 5u);
+    LevelsCancel(alphaRecord);
+
+    // The list starts on the stored choice when the layer offers it; the channel itself on 0.
+    ASSERT_EQ(layer->alpha, nullptr);
+    for (auto [stored, selected] : { std::pair { 3, 3 }, std::pair { 4, 0 }, std::pair { -1, 0 } }) {
+        platform::WriteProfileInt("levels", "channel", stored);
+        LevelsRecord* r = LevelsToolInit(nullptr, layer);
+        EXPECT_EQ(r->channelNames.size(), 4u);
+        EXPECT_EQ(r->listSelection, selected) << stored;
+        EXPECT_EQ(r->channel, 0);
+        LevelsCancel(r);
+    }
+
+    RecordingWindow window;
+    LevelsDialogRecord()->window = &window;
+    LevelsRecord* r = LevelsToolInit(nullptr, layer);
+    EXPECT_EQ(window.refreshes, (std::vector<int> { 543, 96 }));
+    ASSERT_NE(window.histogram, nullptr);
+    EXPECT_EQ(HistogramCount(window.histogram, 0, 255), kW * kH);
+    LevelsSetChannel(3, r);
+    EXPECT_EQ(r->channel, 3);
+    EXPECT_EQ(window.shownChannels, std::vector<int> { 3 });
+    EXPECT_EQ(window.refreshes.back(), kLevelsRefreshAll);
+
+    // Reset puts value, red, green and blue back and stretches alpha.
+    for (int c = 0; c < 5; ++c)
+        r->values.lowInput[c] = 7, r->values.gamma[c] = 3.0, r->values.highOutput[c] = 99;
+    LevelsReset(r);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(r->values.lowInput[c], 0) << c;
+        EXPECT_EQ(r->values.gamma[c], 1.0) << c;
+        EXPECT_EQ(r->values.highOutput[c], 255) << c;
+    }
+    EXPECT_EQ(r->values.gamma[4], 1.0);
+    EXPECT_EQ(r->values.highOutput[4], 255);
+    LevelsCancel(r);
+}
+
+// A view whose active layer is the fixture's.
+struct ActiveLayerServices : PaintCoreServices {
+    CDibImage* ActiveImage(CImageObjectView*) override { return image; }
+    CDibImage* image = nullptr;
+};
+
+TEST_F(LevelsTest, AdjustmentToolsOpenOnTheActiveLayerAndHaltCancels)
+{
+    RegisterAdjustmentTools();
+    ActiveLayerServices services;
+    services.image = layer;
+    PaintCoreServices* before = &GetPaintCoreServices();
+    SetPaintCoreServices(&services);
+    const std::vector<std::uint8_t> original = rgb();
+    const std::size_t steps = doc.undoRecords().size();
+    struct Case {
+        int type;
+        void (*preview)();
+        bool (*open)();
+    };
+    const Case cases[] = {
+        { kToolLevels, [] { LevelsSetLowInput(120, LevelsDialogRecord()); },
+            [] { return LevelsDialogRecord()->imageMap != nullptr; } },
+        { kToolBrightnessContrast, [] { BrightnessContrastSetBrightness(90, BrightnessContrastDialogRecord()); },
+            [] { return BrightnessContrastDialogRecord()->imageMap != nullptr; } },
+    };
+    for (const Case& c : cases) {
+        for (bool byHalt : { true, false }) {
+            ToolRecord* tool = ActiveToolNew(c.type);
+            EXPECT_EQ(tool->flag1, 1);
+            EXPECT_EQ(tool->flag3, 0);
+            ASSERT_NE(tool->privateRecord, nullptr);
+            EXPECT_EQ(*static_cast<std::uint8_t*>(tool->privateRecord), 0);
+            ActiveToolInit(c.type, nullptr, layer);
+            ASSERT_TRUE(c.open()) << c.type;
+            c.preview();
+            EXPECT_NE(rgb(), original) << c.type;
+            if (byHalt)
+                ActiveToolControl(kToolHalt, nullptr);
+            else
+                ActiveToolFree();
+            EXPECT_FALSE(c.open()) << c.type;
+            EXPECT_EQ(rgb(), original) << c.type << " " << byHalt;
+            EXPECT_TRUE(doc.recording);
+        }
+    }
+    ActiveToolFree();
+    SetPaintCoreServices(before);
+    EXPECT_EQ(doc.undoRecords().size(), steps);
 }
 
 } // namespace

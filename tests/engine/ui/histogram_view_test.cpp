@@ -1,6 +1,10 @@
 // The histogram widget's bars, its dragged range and the Histogram dialog's figures, the figures
 // checked against numpy over the same values.
+#include "engine/core/DibImage.h"
+#include "engine/document/Sprite.h"
 #include "engine/pixel/histogram.h"
+#include "engine/pixel/paint_core.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/HistogramView.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -155,6 +159,90 @@ TEST_F(HistogramViewTest, FiguresAgreeWithNumpy)
     HistogramPtr empty(HistogramNew(), HistogramFree);
     HistogramFigures f;
     EXPECT_FALSE(HistogramFiguresOf(empty.get(), 0, 0, 255, &f));
+}
+
+struct RecordingHistogramDialog : HistogramDialogWindow {
+    void Show() override { ++shown; }
+    void Hide() override { ++hidden; }
+    void ShowValues(const HistogramDialogTexts& texts) override { values.push_back(texts); }
+    int shown = 0, hidden = 0;
+    std::vector<HistogramDialogTexts> values;
+};
+
+TEST_F(HistogramViewTest, DialogRecordShowsTheFiguresOfTheDraggedRange)
+{
+    // 8 x 5 pixels: red 10 * x, green 200, blue 3 in the first row and 250 in the others.
+    const auto layer = NewLayerImage(8, 5, 24, false);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; ++x)
+            layer->SetPixelRGB(x, y, platform::RGB(10 * x, 200, y == 0 ? 3 : 250));
+    platform::WriteProfileInt("histogram", "channel", 3);
+    RecordingHistogramDialog dialog;
+    HistogramRecord* r = HistogramRecordNew();
+    EXPECT_EQ(HistogramRecordNew(), r) << "one record for the process";
+    r->dialog = &dialog;
+    r->channel = 0;
+    HistogramToolInit(nullptr, layer.get());
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(r->channelNames, (std::vector<std::string> { "RGB", "Red", "Green", "Blue" }));
+    EXPECT_EQ(r->listSelection, 3);
+
+    // The whole range: every pixel counted, the percentile 100.
+    ASSERT_EQ(dialog.values.size(), 1u);
+    const HistogramDialogTexts& whole = dialog.values.back();
+    EXPECT_EQ(whole.range, "0..255");
+    EXPECT_EQ(whole.totalPixels, "      40");
+    EXPECT_EQ(whole.count, whole.totalPixels);
+    EXPECT_EQ(whole.percentile, "100.00");
+    // The value of each pixel is its largest component: 200 but under the 250s of blue.
+    EXPECT_EQ(whole.mean, std::to_string((8 * 200 + 32 * 250) / 40) + ".0");
+
+    // Blue, dragged from right to left over the 250s: reported lower end first.
+    r->channel = 3;
+    HistogramSetChannel(r);
+    HistogramViewEvent(r->widget, { kWidgetPress, 257, 5 });
+    HistogramViewEvent(r->widget, { kWidgetDrag, 200, 5 });
+    HistogramViewEvent(r->widget, { kWidgetDrag, 241, 5 });
+    HistogramViewEvent(r->widget, { kWidgetRelease, 241, 5 });
+    const HistogramDialogTexts& high = dialog.values.back();
+    EXPECT_EQ(high.range, "240..255");
+    EXPECT_EQ(high.mean, "250.0");
+    EXPECT_EQ(high.standardDeviation, "0.0");
+    EXPECT_EQ(high.median, "250.0");
+    EXPECT_EQ(high.count, "      32");
+    EXPECT_EQ(high.percentile, "80.00");
+
+    // Without a dialog the figures are kept but nothing is shown.
+    const std::size_t shownValues = dialog.values.size();
+    r->dialog = nullptr;
+    HistogramDialogUpdate(0, 255);
+    EXPECT_EQ(dialog.values.size(), shownValues);
+    EXPECT_EQ(r->figures.count, 40);
+    r->dialog = &dialog;
+    HistogramDialogHide();
+    EXPECT_EQ(dialog.hidden, 1);
+
+    // As a tool: opened on the view's active image, hidden when halted and when freed.
+    struct ActiveLayer : PaintCoreServices {
+        CDibImage* ActiveImage(CImageObjectView*) override { return image; }
+        CDibImage* image = nullptr;
+    } services;
+    const auto other = NewLayerImage(3, 3, 24, false);
+    services.image = other.get();
+    PaintCoreServices* before = &GetPaintCoreServices();
+    SetPaintCoreServices(&services);
+    RegisterHistogramTool();
+    ToolRecord* tool = ActiveToolNew(kToolHistogram);
+    EXPECT_EQ(tool->flag1, 1);
+    ActiveToolInit(kToolHistogram, nullptr, other.get());
+    EXPECT_EQ(r->layer, other.get());
+    EXPECT_EQ(dialog.values.back().totalPixels, "       9");
+    ActiveToolControl(kToolHalt, nullptr);
+    EXPECT_EQ(dialog.hidden, 2);
+    ActiveToolFree();
+    EXPECT_EQ(dialog.hidden, 3);
+    SetPaintCoreServices(before);
+    r->dialog = nullptr;
 }
 
 } // namespace
