@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -86,6 +87,11 @@ int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPat
 class FramingRun {
 public:
     struct Photo {
+        Photo() = default;
+        Photo(std::string source, std::string working, std::string framed = {})
+            : sourcePath(std::move(source)), workingFile(std::move(working)), framedFile(std::move(framed))
+        {
+        }
         std::string sourcePath;
         std::string workingFile;
         // The framed file the photo has already, framed anew over whatever is there (Recreate);
