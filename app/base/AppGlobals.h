@@ -109,7 +109,8 @@ struct JpegInfo {
 };
 JpegInfo& LastJpegInfo();
 
-// Serialises the image loader with the decoding of JPEG thumbnails inside camera raw files.
+// Serialises the image loader's general picture decoders (the tries after the JPEG decoder)
+// with the decoding of JPEG thumbnails inside camera raw files.
 extern platform::CriticalSection DecoderLock;
 
 // Operating-system code: 0 unknown, 1 Windows 95, 2 98/Me, 3 2000, 4 XP, 5 Server 2003, 6 Vista

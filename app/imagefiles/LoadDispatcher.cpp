@@ -118,10 +118,11 @@ HGLOBAL DecodePictureByContent(const std::string& path)
     return wide;
 }
 
-// JPEG: the JPEG decoder, then the general picture decoders, all under the decoder lock.
+// JPEG: the JPEG decoder, then the general picture decoders under the decoder lock. The JPEG
+// decoder keeps all its state in the call and takes no lock, so the framing run's workers
+// decode their photos side by side.
 HGLOBAL ReadJpegTries(const std::string& path, ImageDocument* document, bool& opened)
 {
-    std::lock_guard guard(DecoderLock);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     opened = file != nullptr;
     if (!opened)
@@ -135,8 +136,8 @@ HGLOBAL ReadJpegTries(const std::string& path, ImageDocument* document, bool& op
     // framed and saved as the camera's user saw it.
     if (dib)
         return TurnDibUpright(dib, orientation);
-    if (!dib)
-        dib = DecodePictureByContent(path);
+    std::lock_guard guard(DecoderLock);
+    dib = DecodePictureByContent(path);
     if (!dib)
         dib = LoadOlePicture(path);
     return dib;

@@ -281,7 +281,9 @@ void FramingRun::Start(std::vector<Photo> photos)
     std::lock_guard guard(lock_);
     for (Photo& photo : photos) {
         jobs_.push_back(std::make_unique<Job>());
-        jobs_.back()->target = targets.at(photo.workingFile);
+        jobs_.back()->target = photo.framedFile.empty()
+            ? targets.at(photo.workingFile)
+            : FramedTarget { photo.framedFile, GetOutputFileType(photo.framedFile) };
         jobs_.back()->photo = std::move(photo);
     }
     fill();
@@ -334,7 +336,7 @@ void FramingRun::CreateProcessedPhoto(Job& job)
         return finish(job, false);
     const auto made = settings_.framedWith.find(target.path);
     const bool madeWithOthers = made != settings_.framedWith.end() && made->second != fingerprint_;
-    if (type == kPathFile && !madeWithOthers) {
+    if (type == kPathFile && !madeWithOthers && job.photo.framedFile.empty()) {
         // A framed file of an earlier run is taken as it is.
         CImageDoc framed;
         if (openPicture(framed, target.path)) {
@@ -464,6 +466,28 @@ void FramingRun::Stop()
     std::lock_guard guard(lock_);
     stopped_ = true;
     changed_.notify_all();
+}
+
+bool FramingRun::NextSaved(Outcome& outcome)
+{
+    std::unique_lock lock(lock_);
+    for (;;) {
+        if (!stopped_ || next_ >= started_)
+            return false;
+        Job& job = *jobs_[next_];
+        // Opening, the engine and saving each end in a state of rest once stopped.
+        if (job.state == Job::kOpening || job.state == Job::kAtEngine || job.state == Job::kSaving) {
+            changed_.wait(lock);
+            continue;
+        }
+        const std::size_t index = next_++;
+        if (job.state == Job::kDone && job.ok && job.workDone) {
+            outcome.index = index;
+            outcome.record = job.record;
+            outcome.workDone = 1;
+            return true;
+        }
+    }
 }
 
 } // namespace app

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -86,8 +87,16 @@ int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPat
 class FramingRun {
 public:
     struct Photo {
+        Photo() = default;
+        Photo(std::string source, std::string working, std::string framed = {})
+            : sourcePath(std::move(source)), workingFile(std::move(working)), framedFile(std::move(framed))
+        {
+        }
         std::string sourcePath;
         std::string workingFile;
+        // The framed file the photo has already, framed anew over whatever is there (Recreate);
+        // empty: the run names the framed file and takes up one an earlier run made.
+        std::string framedFile;
     };
     struct Outcome {
         std::size_t index = 0;    // position in the list given to Start
@@ -114,6 +123,10 @@ public:
     void Retry();
     // No photo starts any more and none is saved from now on; a save under way completes.
     void Stop();
+    // After Stop: the photos framed and saved all the same (finished before Stop and not yet
+    // given by Next, or saved while it came), in order, each once; waits for the work under
+    // way. False when no more are left.
+    bool NextSaved(Outcome& outcome);
 
 private:
     struct Job;

@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/row_slices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -537,7 +538,9 @@ bool CDibImage::CreateAlpha(std::uint8_t fill)
         showMemoryLow();
         return false;
     }
-    std::memset(alpha, fill, size);
+    platform::ForEachRowSlice(height, width, [&](int begin, int end) {
+        std::memset(alpha + std::size_t(begin) * std::size_t(width), fill, std::size_t(end - begin) * std::size_t(width));
+    });
     alphaSize = static_cast<std::uint32_t>(size);
     return true;
 }
@@ -624,8 +627,11 @@ void CDibImage::FillColor(COLORREF value)
     std::uint8_t* first = lock.bits();
     for (int x = 0; x < width; ++x)
         SetRowPixelOfDepth(x, first, bitsPerPixel, value);
-    for (int y = 1; y < height; ++y)
-        std::memcpy(first + static_cast<std::size_t>(stride) * y, first, static_cast<std::size_t>(stride));
+    // The other rows copy the first, in slices on several threads for a picture-sized canvas.
+    platform::ForEachRowSlice(height - 1, stride, [&](int begin, int end) {
+        for (int y = begin + 1; y < end + 1; ++y)
+            std::memcpy(first + static_cast<std::size_t>(stride) * y, first, static_cast<std::size_t>(stride));
+    });
 }
 
 void CDibImage::FillCheckerboard()

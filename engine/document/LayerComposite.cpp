@@ -6,6 +6,10 @@
 #include "engine/pixel/channel.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/paint_funcs.h"
+#include "engine/pixel/regions.h"
+#include "platform/row_slices.h"
+
+#include <atomic>
 
 #include <cstdint>
 #include <cstring>
@@ -51,62 +55,72 @@ bool plainOnto(const PixelRegion& dest, const PixelRegion& src, const int* affec
     const bool layerAlpha = type == kCombineIntensityAlphaOnto || type == kCombineAlphaAlpha;
     const bool pictureAlpha = type == kCombineOntoIntensityAlpha || type == kCombineAlphaAlpha;
     const std::size_t rowBytes = static_cast<std::size_t>(w) * bytes;
-    for (int row = 0; row < src.height; ++row) {
-        const std::uint8_t* colour = from.color(src.x, src.y + row);
-        std::uint8_t* out = to.color(dest.x, dest.y + row);
-        std::uint8_t* outAlpha = pictureAlpha ? to.alpha(dest.x, dest.y + row) : nullptr;
-        if (!colour || !out)
-            continue;
-        if (!layerAlpha) {
-            std::memcpy(out, colour, rowBytes);
-            if (outAlpha)
-                std::memset(outAlpha, 255, static_cast<std::size_t>(w));
-            continue;
-        }
-        const std::uint8_t* a = from.alpha(src.x, src.y + row);
-        if (!a || (pictureAlpha && !outAlpha))
-            continue;
-        int x = 0;
-        while (x < w) {
-            const int start = x;
-            if (a[x] == 0 || a[x] == 255) {
-                const std::uint8_t value = a[x];
-                x = RunEnd(a, x, w, value);
-                if (value == 255) {
-                    std::memcpy(out + static_cast<std::ptrdiff_t>(start) * bytes,
-                        colour + static_cast<std::ptrdiff_t>(start) * bytes, static_cast<std::size_t>(x - start) * bytes);
-                    if (outAlpha)
-                        std::memset(outAlpha + start, 255, static_cast<std::size_t>(x - start));
-                }
+    // Rows are worked from their own pixels alone: a picture-sized layer goes in slices of rows.
+    const int workers = RowsIndependent(dest, { &src })
+        ? platform::RowSliceWorkers(src.height, std::int64_t(w) * bytes * 2)
+        : 1;
+    std::atomic<bool> failed { false };
+    platform::RunRowSlices(src.height, workers, [&](int begin, int end) {
+        for (int row = begin; row < end && !failed; ++row) {
+            const std::uint8_t* colour = from.color(src.x, src.y + row);
+            std::uint8_t* out = to.color(dest.x, dest.y + row);
+            std::uint8_t* outAlpha = pictureAlpha ? to.alpha(dest.x, dest.y + row) : nullptr;
+            if (!colour || !out)
                 continue;
-            }
-            while (x < w) {
-                x = NextFullOrClear(a, x, w);
-                if (x == w)
-                    break;
-                const int end = RunEnd(a, x, w, a[x]);
-                if (end - x >= kUniformRun || end == w)
-                    break;
-                x = end;
-            }
-            if (bytes == 3) {
-                // The layer's alpha is its strength: the row kernels take it as it is.
-                std::uint8_t* to3 = out + static_cast<std::ptrdiff_t>(start) * 3;
-                const std::uint8_t* from3 = colour + static_cast<std::ptrdiff_t>(start) * 3;
+            if (!layerAlpha) {
+                std::memcpy(out, colour, rowBytes);
                 if (outAlpha)
-                    OverRow3(to3, outAlpha + start, from3, a + start, to3, outAlpha + start, x - start);
-                else
-                    BlendRow3(to3, from3, a + start, to3, x - start);
+                    std::memset(outAlpha, 255, static_cast<std::size_t>(w));
                 continue;
             }
-            PixelRegion d = dest, s = src;
-            d.x += start, d.y += row, d.width = x - start, d.height = 1;
-            s.x += start, s.y += row, s.width = x - start, s.height = 1;
-            if (!CombineRegions(&d, &s, &d, nullptr, nullptr, 255, kPaintNormal, affect, type))
-                return false;
+            const std::uint8_t* a = from.alpha(src.x, src.y + row);
+            if (!a || (pictureAlpha && !outAlpha))
+                continue;
+            int x = 0;
+            while (x < w) {
+                const int start = x;
+                if (a[x] == 0 || a[x] == 255) {
+                    const std::uint8_t value = a[x];
+                    x = RunEnd(a, x, w, value);
+                    if (value == 255) {
+                        std::memcpy(out + static_cast<std::ptrdiff_t>(start) * bytes,
+                            colour + static_cast<std::ptrdiff_t>(start) * bytes,
+                            static_cast<std::size_t>(x - start) * bytes);
+                        if (outAlpha)
+                            std::memset(outAlpha + start, 255, static_cast<std::size_t>(x - start));
+                    }
+                    continue;
+                }
+                while (x < w) {
+                    x = NextFullOrClear(a, x, w);
+                    if (x == w)
+                        break;
+                    const int end = RunEnd(a, x, w, a[x]);
+                    if (end - x >= kUniformRun || end == w)
+                        break;
+                    x = end;
+                }
+                if (bytes == 3) {
+                    // The layer's alpha is its strength: the row kernels take it as it is.
+                    std::uint8_t* to3 = out + static_cast<std::ptrdiff_t>(start) * 3;
+                    const std::uint8_t* from3 = colour + static_cast<std::ptrdiff_t>(start) * 3;
+                    if (outAlpha)
+                        OverRow3(to3, outAlpha + start, from3, a + start, to3, outAlpha + start, x - start);
+                    else
+                        BlendRow3(to3, from3, a + start, to3, x - start);
+                    continue;
+                }
+                PixelRegion d = dest, s = src;
+                d.x += start, d.y += row, d.width = x - start, d.height = 1;
+                s.x += start, s.y += row, s.width = x - start, s.height = 1;
+                if (!CombineRegions(&d, &s, &d, nullptr, nullptr, 255, kPaintNormal, affect, type)) {
+                    failed = true;
+                    return;
+                }
+            }
         }
-    }
-    return true;
+    });
+    return !failed;
 }
 
 bool combine(const PixelRegion& dest, const PixelRegion& src, const PixelRegion* mask, int opacity, int mode,

@@ -4,6 +4,7 @@
 
 #include "engine/pixel/blend_rows.h"
 #include "engine/pixel/paint_funcs.h"
+#include "platform/row_slices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -467,59 +468,71 @@ bool CombineRegions(const PixelRegion* src1, const PixelRegion* src2, const Pixe
     const int widest = std::max({ src1->bytes, src2->bytes, dest->bytes, 1 });
     if (!PixelBufferSize(width, widest, 1, &colourSize))
         return false;
-    ScratchRow scratch = AllocScratch(colourSize);
-    ScratchRow scratchAlpha = AllocScratch(static_cast<std::size_t>(width));
-    ScratchRow weightScratch = AllocScratch(static_cast<std::size_t>(width));
+    // Each row is worked from the same rows of the sources alone, so slices of rows give the
+    // bytes of one pass, each slice with scratch rows of its own.
+    const int workers = RowsIndependent(*dest, { src1, src2, mask })
+        ? platform::RowSliceWorkers(height, std::int64_t(width) * widest * 4)
+        : 1;
+    const std::size_t slices = std::size_t(workers);
+    ScratchRow scratch = AllocScratch(colourSize * slices);
+    ScratchRow scratchAlpha = AllocScratch(std::size_t(width) * slices);
+    ScratchRow weightScratch = AllocScratch(std::size_t(width) * slices);
     if (!scratch || !scratchAlpha || !weightScratch)
         return false;
 
     const bool affectsAlphaDefault = GetPaintModeInfo(mode).affectsAlpha;
-    for (int h = 0; h < height; ++h) {
-        const int y1 = src1->y + h;
-        const std::uint8_t* s1 = r1.color(src1->x, y1);
-        const std::uint8_t* s2 = r2.color(src2->x, src2->y + h);
-        std::uint8_t* d = rd.color(dest->x, dest->y + h);
-        if (!s1 || !s2 || !d)
-            continue;
-        RowArgs a {};
-        a.src1 = s1;
-        a.alpha1 = r1.alpha(src1->x, y1);
-        a.src2 = s2;
-        a.alpha2 = r2.alpha(src2->x, src2->y + h);
-        a.dest = d;
-        a.destAlpha = rd.alpha(dest->x, dest->y + h);
-        a.mask = mask ? rm.color(mask->x, mask->y + h) : nullptr;
-        a.colour = colour;
-        a.opacity = opacity;
-        a.affect = affect;
-        a.modeAffectsAlpha = affectsAlphaDefault;
-        a.length = width;
-        a.bytes1 = src1->bytes;
-        a.bytes2 = src2->bytes;
-        a.weightScratch = weightScratch.get();
-        int code = type;
-        if (type <= kCombineIndexedAlphaAlpha) {
-            const std::uint8_t* result = nullptr;
-            code = ApplyIndexedPaintModeRow(s1, s2, &result, mode, hasAlpha1, hasAlpha2);
-            a.src2 = result;
-        } else if (intensity) {
-            std::uint8_t* result = scratch.get();
-            std::uint8_t* resultAlpha = scratchAlpha.get();
-            bool affects = affectsAlphaDefault;
-            code = ApplyPaintModeRow(s1, s2, &result, a.alpha1, a.alpha2, &resultAlpha, src1->x, y1, opacity, width,
-                mode, src1->bytes, src2->bytes, hasAlpha1, hasAlpha2, &affects);
-            a.src2 = result;
-            a.alpha2 = resultAlpha;
-            a.modeAffectsAlpha = affects;
-            if (!hasAlpha1)
-                a.alpha1 = nullptr;
+    platform::RunRowSlices(height, workers, [&](int begin, int end) {
+        const std::size_t slice = std::size_t(platform::RowSliceIndex(height, workers, begin));
+        std::uint8_t* sliceScratch = scratch.get() + slice * colourSize;
+        std::uint8_t* sliceAlpha = scratchAlpha.get() + slice * std::size_t(width);
+        std::uint8_t* sliceWeights = weightScratch.get() + slice * std::size_t(width);
+        for (int h = begin; h < end; ++h) {
+            const int y1 = src1->y + h;
+            const std::uint8_t* s1 = r1.color(src1->x, y1);
+            const std::uint8_t* s2 = r2.color(src2->x, src2->y + h);
+            std::uint8_t* d = rd.color(dest->x, dest->y + h);
+            if (!s1 || !s2 || !d)
+                continue;
+            RowArgs a {};
+            a.src1 = s1;
+            a.alpha1 = r1.alpha(src1->x, y1);
+            a.src2 = s2;
+            a.alpha2 = r2.alpha(src2->x, src2->y + h);
+            a.dest = d;
+            a.destAlpha = rd.alpha(dest->x, dest->y + h);
+            a.mask = mask ? rm.color(mask->x, mask->y + h) : nullptr;
+            a.colour = colour;
+            a.opacity = opacity;
+            a.affect = affect;
+            a.modeAffectsAlpha = affectsAlphaDefault;
+            a.length = width;
+            a.bytes1 = src1->bytes;
+            a.bytes2 = src2->bytes;
+            a.weightScratch = sliceWeights;
+            int code = type;
+            if (type <= kCombineIndexedAlphaAlpha) {
+                const std::uint8_t* result = nullptr;
+                code = ApplyIndexedPaintModeRow(s1, s2, &result, mode, hasAlpha1, hasAlpha2);
+                a.src2 = result;
+            } else if (intensity) {
+                std::uint8_t* result = sliceScratch;
+                std::uint8_t* resultAlpha = sliceAlpha;
+                bool affects = affectsAlphaDefault;
+                code = ApplyPaintModeRow(s1, s2, &result, a.alpha1, a.alpha2, &resultAlpha, src1->x, y1, opacity,
+                    width, mode, src1->bytes, src2->bytes, hasAlpha1, hasAlpha2, &affects);
+                a.src2 = result;
+                a.alpha2 = resultAlpha;
+                a.modeAffectsAlpha = affects;
+                if (!hasAlpha1)
+                    a.alpha1 = nullptr;
+            }
+            if ((code == kCombineIntensityAlphaOnto || code == kCombineAlphaAlpha) && !a.alpha2)
+                continue;
+            if ((code == kCombineOntoIntensityAlpha || code == kCombineAlphaAlpha) && !a.alpha1)
+                continue;
+            DispatchRow(a, code);
         }
-        if ((code == kCombineIntensityAlphaOnto || code == kCombineAlphaAlpha) && !a.alpha2)
-            continue;
-        if ((code == kCombineOntoIntensityAlpha || code == kCombineAlphaAlpha) && !a.alpha1)
-            continue;
-        DispatchRow(a, code);
-    }
+    });
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/pixel/fills.h"
 
 #include "engine/pixel/paint_funcs.h"
+#include "platform/row_slices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,6 +52,24 @@ template <typename RowFn> void ForEachRow(const PixelRegion* a, const PixelRegio
     }
 }
 
+// ForEachRow over two regions in slices of rows on several threads, for picture-sized work whose
+// rows do not depend on each other; where `b` writes rows that `a` reads elsewhere, one pass.
+template <typename RowFn> void ForEachRowSliced(const PixelRegion* a, const PixelRegion* b, RowFn fn)
+{
+    RegionAccess ra(*a), rb(*b);
+    const int workers = RowsIndependent(*b, { a })
+        ? platform::RowSliceWorkers(a->height, std::int64_t(std::max(a->width, 0)) * std::max(a->bytes, 1))
+        : 1;
+    platform::RunRowSlices(std::max(a->height, 0), workers, [&](int begin, int end) {
+        for (int h = begin; h < end; ++h) {
+            Rows ar { ra.color(a->x, a->y + h), ra.alpha(a->x, a->y + h) };
+            Rows br { rb.color(b->x, b->y + h), rb.alpha(b->x, b->y + h) };
+            if (ar.color && br.color)
+                fn(ar, br);
+        }
+    });
+}
+
 std::size_t RowBytes(const PixelRegion* r)
 {
     return static_cast<std::size_t>(std::max(r->width, 0)) * r->bytes;
@@ -89,7 +108,7 @@ void ColorRegion(const PixelRegion* region, const std::uint8_t* colour)
 void CopyRegion(const PixelRegion* src, const PixelRegion* dest)
 {
     const std::size_t bytes = std::min(RowBytes(src), static_cast<std::size_t>(Width(src)) * dest->bytes);
-    ForEachRow(src, dest, [&](Rows s, Rows d) {
+    ForEachRowSliced(src, dest, [&](Rows s, Rows d) {
         if (s.color != d.color)
             std::memmove(d.color, s.color, bytes);
         if (s.alpha && d.alpha && s.alpha != d.alpha)
@@ -143,11 +162,16 @@ void ExtractAlphaRegion(const PixelRegion* src, const PixelRegion* mask, const P
         });
         return;
     }
-    ForEachRow(src, dest, [&](Rows s, Rows d) {
+    // Alpha times full is the alpha itself.
+    ForEachRowSliced(src, dest, [&](Rows s, Rows d) {
         if (!s.alpha)
             return;
+        if (dest->bytes == 1) {
+            std::memcpy(d.color, s.alpha, std::size_t(width));
+            return;
+        }
         for (int p = 0; p < width; ++p)
-            d.color[p * dest->bytes] = static_cast<std::uint8_t>(Mul255(s.alpha[p], 255));
+            d.color[p * dest->bytes] = s.alpha[p];
     });
 }
 

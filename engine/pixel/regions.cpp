@@ -98,6 +98,16 @@ bool PixelRegionHasAlpha(const PixelRegion* region)
     return GetImagePlanes(region->image, &planes) && planes.alpha != nullptr;
 }
 
+bool RowsIndependent(const PixelRegion& dest, std::initializer_list<const PixelRegion*> readers)
+{
+    // Two images never share pixels, nor does a buffer with an image.
+    auto pixelsOf = [](const PixelRegion& r) -> const void* { return r.image ? static_cast<const void*>(r.image) : r.data; };
+    for (const PixelRegion* reader : readers)
+        if (reader && pixelsOf(*reader) == pixelsOf(dest) && reader->y != dest.y)
+            return false;
+    return true;
+}
+
 namespace {
 
 // Interleaves `count` pixels taken `step` apart from a colour row (and alpha row) into the buffer.

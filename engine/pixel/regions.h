@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 namespace engine {
@@ -41,6 +42,10 @@ void PixelRegionInitBuffer(
     PixelRegion* region, std::uint8_t* data, int x, int y, int width, int height, int bytes, bool dirty);
 void PixelRegionResize(PixelRegion* region, int x, int y, int width, int height);
 bool PixelRegionHasAlpha(const PixelRegion* region);
+// Whether an operation that writes row h of `dest` from row h of each region it reads may run its
+// rows in slices on several threads: every region read lies in other pixels than `dest`, or
+// reads each row exactly where `dest` writes it. A null region reads nothing.
+bool RowsIndependent(const PixelRegion& dest, std::initializer_list<const PixelRegion*> readers);
 
 // Get and set operations move pixels in interleaved form: colour bytes, then alpha when the region has it.
 void PixelRegionGetRow(const PixelRegion* region, int x, int y, int width, std::uint8_t* buffer, int step);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -422,26 +423,55 @@ void CResizePage::OnRecreate()
     recreateButton_->setEnabled(false);
     createButton_->setEnabled(true);
     thumbnails_->EnableSlider(false);
-    StatusLine status(status_);
+    // The photos are framed again into the framed files they have, on the run's workers and its
+    // engine thread, so the window keeps answering; they come back in list order.
+    std::vector<QListWidgetItem*> items;
+    std::vector<PhotoRecordPtr> records;
+    std::vector<FramingRun::Photo> photos;
     for (QListWidgetItem* item : selected) {
-        if (abortRequested_)
-            break;
-        PumpMessages();
         PhotoRecordPtr record = RecordOfItem(item);
         if (!record)
             continue;
-        if (record->thumbnail)
-            platform::GlobalFree(record->thumbnail);
-        record->thumbnail = nullptr;
-        PhotoStatus named(&status, record->sourcePath.empty() ? record->workingFile : record->sourcePath);
-        if (!ProcessOnePhoto(record->workingFile, record->outputPath, *project, *record, &named)) {
-            ShowPhotoThumbnail(item, *record);
-            platform::MessageBox("Failed to resize " + record->workingFile, {}, platform::MB_OK);
-            continue;
+        items.push_back(item);
+        records.push_back(record);
+        photos.push_back({ record->sourcePath, record->workingFile, record->outputPath });
+    }
+    const std::string fingerprint = FramingFingerprint(*project);
+    // The photo's own record, which the list and the project hold, takes the new thumbnail.
+    auto showFramed = [&](const FramingRun::Outcome& outcome) {
+        ProcessedPhoto& record = *records[outcome.index];
+        if (record.thumbnail)
+            platform::GlobalFree(record.thumbnail);
+        record.thumbnail = nullptr;
+        if (!outcome.record) {
+            ShowPhotoThumbnail(items[outcome.index], record);
+            platform::MessageBox("Failed to resize " + record.workingFile, {}, platform::MB_OK);
+            return;
         }
-        project->framedWith[record->outputPath] = FramingFingerprint(*project);
-        ShowPhotoThumbnail(item, *record);
+        record.thumbnail = std::exchange(outcome.record->thumbnail, nullptr);
+        record.thumbnailSize = outcome.record->thumbnailSize;
+        record.imageSize = outcome.record->imageSize;
+        record.framed = outcome.record->framed;
+        project->framedWith[record.outputPath] = fingerprint;
+        ShowPhotoThumbnail(items[outcome.index], record);
         progress_->setValue(progress_->value() + 1);
+    };
+    {
+        StatusLine status(status_);
+        FramingRun run(*project);
+        run.Start(std::move(photos));
+        FramingRun::Outcome outcome;
+        // A program shutting down ends the run after the photo at hand.
+        const auto pump = [this] {
+            if (!PumpMessages())
+                abortRequested_ = 1;
+        };
+        while (!abortRequested_ && run.Next(outcome, pump, &status))
+            showFramed(outcome);
+        // Photos framed and saved before the abort came through show what their files now hold.
+        run.Stop();
+        while (run.NextSaved(outcome))
+            showFramed(outcome);
     }
     status_->clear();
     thumbnails_->EnableSlider(true);

@@ -238,8 +238,10 @@ TEST(LoadFile, JpegTriesOtherDecodersAndKeepsTheProgressiveFlag)
     EXPECT_FALSE(gif.GetImage()->HasAlpha());
 }
 
-TEST(LoadFile, JpegDecodingWaitsForTheDecoderLock)
+TEST(LoadFile, OnlyTheGeneralDecodersWaitForTheDecoderLock)
 {
+    ScratchFolder scratch;
+    std::filesystem::copy_file(DataFile("imagefiles/bmp24.bmp"), scratch.File("bitmap.jpg"));
     std::promise<void> locked, release;
     std::thread holder([&] {
         std::lock_guard guard(DecoderLock);
@@ -253,13 +255,17 @@ TEST(LoadFile, JpegDecodingWaitsForTheDecoderLock)
     };
     auto jpeg = std::async(std::launch::async, load, DataFile("imagefiles/jpeg_progressive.jpg"), std::uint16_t(203));
     auto bitmap = std::async(std::launch::async, load, DataFile("imagefiles/bmp24.bmp"), std::uint16_t(201));
-    // Other readers do not take the lock; the JPEG load cannot finish while another thread holds it.
-    ASSERT_EQ(bitmap.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(bitmap.get(), 1);
-    EXPECT_EQ(jpeg.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    auto named = std::async(std::launch::async, load, scratch.File("bitmap.jpg"), std::uint16_t(203));
+    // A JPEG decodes, and other readers read, while another thread holds the lock; a file that
+    // only carries a JPEG name reaches the general decoders and waits for it.
+    EXPECT_EQ(jpeg.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(bitmap.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(named.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     release.set_value();
     holder.join();
     EXPECT_EQ(jpeg.get(), 1);
+    EXPECT_EQ(bitmap.get(), 1);
+    EXPECT_EQ(named.get(), 1);
 }
 
 TEST(LoadFile, ObjectResultsBringTheirPagesAlong)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +229,58 @@ TEST_F(FramingRunTsan, RunStopMidwayAndRetry)
         while (run.Next(outcome, {}))
             EXPECT_EQ(outcome.index, count++);
         EXPECT_EQ(count, 6u);
+    }
+    EXPECT_EQ(g_strayCalls, 0);
+}
+
+// Photos given with the framed files they have are framed anew into those files, never taken up
+// (Recreate); after a stop, the photos saved all the same come back once each, in order.
+TEST_F(FramingRunTsan, FramingAgainIntoGivenFilesAndTheSavedAfterAStop)
+{
+    std::vector<FramingRun::Photo> photos = makePhotos(10);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        photos[i].framedFile = (root / "Resize" / ("framed" + std::to_string(i) + ".png")).string();
+        std::ofstream(photos[i].framedFile) << "an earlier framing";
+    }
+    {
+        FramingRun run(settings, 4);
+        run.Start(photos);
+        FramingRun::Outcome outcome;
+        std::size_t count = 0;
+        while (run.Next(outcome, {})) {
+            ASSERT_EQ(outcome.index, count++);
+            ASSERT_NE(outcome.record, nullptr);
+            EXPECT_EQ(outcome.workDone, 1);
+            EXPECT_EQ(outcome.record->outputPath, photos[outcome.index].framedFile);
+            EXPECT_NE(outcome.record->thumbnail, nullptr);
+            EXPECT_GT(fs::file_size(photos[outcome.index].framedFile), 100u);
+        }
+        EXPECT_EQ(count, 10u);
+    }
+    EXPECT_EQ(g_calls, 20);
+    EXPECT_EQ(g_strayCalls, 0);
+
+    newRun();
+    {
+        FramingRun run(settings, 4);
+        run.Start(photos);
+        FramingRun::Outcome outcome;
+        EXPECT_FALSE(run.NextSaved(outcome)); // only after a stop
+        ASSERT_TRUE(run.Next(outcome, {}));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (g_inside == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        run.Stop();
+        std::size_t last = outcome.index;
+        while (run.NextSaved(outcome)) {
+            EXPECT_GT(outcome.index, last);
+            last = outcome.index;
+            ASSERT_NE(outcome.record, nullptr);
+            EXPECT_EQ(outcome.record->framed, 1);
+            EXPECT_NE(outcome.record->thumbnail, nullptr);
+        }
+        EXPECT_FALSE(run.NextSaved(outcome));
+        EXPECT_LT(last, photos.size() - 1);
     }
     EXPECT_EQ(g_strayCalls, 0);
 }

@@ -346,3 +346,41 @@ TEST(CombineRegions, KernelRowsAgreeWithThePixelByPixelPath)
         EXPECT_EQ(rows.alpha, pixels.alpha) << "type " << c.type << " mode " << c.mode;
     }
 }
+
+// A picture-sized combination runs in slices of rows on several threads: every case gives the
+// bytes of one pass, also where the rows read lie elsewhere in the picture being written.
+TEST(CombineRegions, SlicesOfRowsGiveTheBytesOfOnePass)
+{
+    if (!pixeltest::SeveralProcessors())
+        GTEST_SKIP() << "one processor: nothing runs side by side";
+    const int w = 900, h = 700;
+    struct Case {
+        int mode, type, opacity;
+        bool masked, lowerAlpha, upperAlpha;
+        int shift; // > 0: the upper rows are the lower picture's own, `shift` rows up
+    };
+    const Case cases[] = { { kPaintNormal, kCombineAlphaAlpha, 255, false, true, true, 0 },
+        { kPaintMultiply, kCombineAlphaAlpha, 200, true, true, true, 0 },
+        { kPaintDissolve, kCombineIntensityAlphaOnto, 180, false, false, true, 0 },
+        { kPaintScreen, kCombineOntoIntensityAlpha, 255, true, true, false, 0 },
+        { kPaintNormal, kCombineIntensity, 128, false, false, false, 3 } };
+    for (const Case& k : cases) {
+        auto combine = [&](Planes& lower, Planes& upper, Planes& mask) {
+            PixelRegion r1 = lower.region(), r2 = upper.region(), rm = mask.region();
+            if (k.shift) {
+                r2 = r1;
+                r1.y = k.shift, r1.height = h - k.shift, r2.height = h - k.shift;
+            }
+            EXPECT_TRUE(
+                CombineRegions(&r1, &r2, &r1, k.masked ? &rm : nullptr, nullptr, k.opacity, k.mode, kAll, k.type));
+        };
+        Planes lower = pixeltest::BusyPlanes(w, h, 3, k.lowerAlpha, 1);
+        Planes upper = pixeltest::BusyPlanes(w, h, 3, k.upperAlpha, 2);
+        Planes mask = pixeltest::BusyPlanes(w, h, 1, false, 3);
+        Planes lowerAlone = lower, upperAlone = upper;
+        combine(lower, upper, mask);
+        pixeltest::OnOneProcessor([&] { combine(lowerAlone, upperAlone, mask); });
+        EXPECT_TRUE(lower.color == lowerAlone.color) << k.mode << " " << k.type;
+        EXPECT_TRUE(lower.alpha == lowerAlone.alpha) << k.mode << " " << k.type;
+    }
+}

@@ -137,3 +137,45 @@ TEST(RegionFills, MarkingByColour)
     MarkSimilarRegion(&ro, &rm1, colour, 3, 25, true);
     EXPECT_EQ(m1.color[0], static_cast<int>((1.5 - 30.0 / 25) * 512));
 }
+
+// Picture-sized copies and alpha extractions run in slices of rows on several threads and give
+// the bytes of one pass; a copy onto other rows of its own picture stays one pass.
+TEST(RegionFills, SlicesOfRowsGiveTheBytesOfOnePass)
+{
+    if (!pixeltest::SeveralProcessors())
+        GTEST_SKIP() << "one processor: nothing runs side by side";
+    const int w = 1200, h = 900;
+    auto check = [&](const char* what, auto work) {
+        Planes a = pixeltest::BusyPlanes(w, h, 3, true, 4), b = pixeltest::BusyPlanes(w, h, 1, false, 5);
+        Planes aAlone = a, bAlone = b;
+        work(a, b);
+        pixeltest::OnOneProcessor([&] { work(aAlone, bAlone); });
+        EXPECT_TRUE(a.color == aAlone.color && a.alpha == aAlone.alpha) << what;
+        EXPECT_TRUE(b.color == bAlone.color) << what;
+    };
+    check("alpha into a grey buffer", [](Planes& a, Planes& b) {
+        PixelRegion ra = a.region(), rb = b.region();
+        ExtractAlphaRegion(&ra, nullptr, &rb);
+    });
+    check("alpha into a colour byte", [](Planes& a, Planes&) {
+        Planes other = pixeltest::BusyPlanes(a.width, a.height, 3, true, 6);
+        PixelRegion ro = other.region(), ra = a.region();
+        ExtractAlphaRegion(&ro, nullptr, &ra);
+    });
+    check("copy between buffers", [](Planes& a, Planes&) {
+        Planes other = pixeltest::BusyPlanes(a.width, a.height, 3, true, 7);
+        PixelRegion ro = other.region(), ra = a.region();
+        CopyRegion(&ro, &ra);
+    });
+    check("copy a few rows down in place", [](Planes& a, Planes&) {
+        PixelRegion from = a.region(), to = a.region();
+        from.height = to.height = a.height - 2;
+        to.y = 2;
+        CopyRegion(&from, &to);
+    });
+    // The extraction is the alpha itself.
+    Planes a = pixeltest::BusyPlanes(w, h, 3, true, 8), grey(w, h, 1, false);
+    PixelRegion ra = a.region(), rg = grey.region();
+    ExtractAlphaRegion(&ra, nullptr, &rg);
+    EXPECT_TRUE(grey.color == a.alpha);
+}

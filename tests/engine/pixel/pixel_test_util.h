@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+
 namespace pixeltest {
 
 // A top-down buffer with separate colour and alpha planes, as the engine keeps them.
@@ -41,6 +43,43 @@ struct Planes {
         return r;
     }
 };
+
+// Whether this process may run on more than one processor, so that row slices run side by side.
+inline bool SeveralProcessors()
+{
+    cpu_set_t all;
+    return sched_getaffinity(0, sizeof all, &all) == 0 && CPU_COUNT(&all) > 1;
+}
+
+// Runs `work` with this thread held to the processor it is on, so that whatever would be split
+// into slices of rows runs as one pass; the thread's processors are given back after.
+template <typename Work> void OnOneProcessor(Work work)
+{
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    work();
+    sched_setaffinity(0, sizeof all, &all);
+}
+
+// Busy planes: hard edges and noise in every byte, alpha with clear, full and partial runs.
+inline Planes BusyPlanes(int w, int h, int bytes, bool withAlpha, int seed)
+{
+    Planes p(w, h, bytes, withAlpha);
+    std::uint32_t noise = 2463534242u + std::uint32_t(seed);
+    for (std::size_t i = 0; i < p.color.size(); ++i) {
+        noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+        p.color[i] = std::uint8_t(((i / 7) % 5 ? noise : i * 37) & 0xFF);
+    }
+    for (int y = 0; y < h && withAlpha; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int band = (x / 40 + y / 30 + seed) % 3;
+            p.a(x, y) = std::uint8_t(band == 0 ? 0 : band == 1 ? 255 : (x * 7 + y * seed) % 256);
+        }
+    return p;
+}
 
 // A fresh folder under the build tree for files a test writes.
 inline std::filesystem::path TempDir(const std::string& name)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 #include <malloc.h>
 
@@ -522,6 +523,35 @@ TEST_F(ProcessTest, FuzzinessZeroFramesAsFuzzinessOne)
         return;
     }
     GTEST_SKIP() << "no two calls fitted within one second";
+}
+
+// A photo-sized drop shadow works its canvas, fill, shadow and merge in slices of rows on
+// several threads inside the one call; the picture is byte for byte the one of a single pass.
+TEST_F(ProcessTest, ThreadsInsideACallGiveTheBytesOfOnePass)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one processor: nothing runs side by side";
+    magick("-size 1600x1200 plasma:red-blue -seed 3 -swirl 120 -type TrueColor BMP3:" + file("large.bmp"));
+    auto shadow = [&] {
+        ProcessParams p {};
+        p.Op = platform::kProcessDropShadow;
+        p.Value1 = 10, p.Value2 = 60, p.Value3 = 15, p.Value4 = -12;
+        p.Color = platform::RGB(20, 0, 40);
+        p.BackColor = platform::RGB(200, 210, 220);
+        p.Image = readDib(file("large.bmp"));
+        return takeBytes(call(p));
+    };
+    const std::vector<std::uint8_t> threaded = shadow();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::vector<std::uint8_t> alone = shadow();
+    sched_setaffinity(0, sizeof all, &all);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(threaded == alone);
 }
 
 // Every width, radius, opacity, offset and position an op reads, at both ends of the 32-bit

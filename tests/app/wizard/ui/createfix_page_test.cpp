@@ -2,6 +2,7 @@
 // Skip All kept for the project, Abort in the middle of a run, and the lists Next hands to the project.
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
+#include "app/image/PackedDib.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/projectsettings.h"
@@ -25,13 +26,18 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -466,5 +472,118 @@ TEST_F(CreateAndFixStep, AChangedStyleFramesThePhotosAgain)
     ASSERT_EQ(step->resultList()->count(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(step->resultList()->item(i)->text().toStdString(), names({1, 2, 3})[std::size_t(i)]);
+    expectOnlyWholeFiles();
+}
+
+namespace {
+
+// How light the top left pixel of a packed DIB is, 0 to 255.
+int cornerLightness(platform::HGLOBAL dib)
+{
+    if (!dib)
+        return -1;
+    platform::GlobalLockGuard lock(dib);
+    const std::uint8_t* pixel = DibPixelAddress(lock.data(), 0, 0);
+    return (pixel[0] + pixel[1] + pixel[2]) / 3;
+}
+
+int fileCornerLightness(const std::string& path)
+{
+    CDibImage image;
+    return image.LoadFile(path, FindFileTypeCode(path), 1) == 1 ? cornerLightness(image.GetHandle()) : -1;
+}
+
+} // namespace
+
+// Recreate frames the chosen photos again on the run's engine thread: the window answers while a
+// photo is at the engine, the progress and the status line follow, and each photo's thumbnail
+// shows its new framed file. Abort stops after the photos in hand; every photo still shows what
+// its framed file holds, framed anew or not.
+TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
+{
+    makeProject(6, {});
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    ASSERT_EQ(page->doneCount(), 6);
+    QListWidget* list = page->resultList();
+    auto files = [&] {
+        std::vector<std::string> paths;
+        for (int i = 0; i < list->count(); ++i)
+            paths.push_back(RecordOfItem(list->item(i))->outputPath);
+        return paths;
+    };
+    for (const std::string& path : files())
+        ASSERT_GT(fileCornerLightness(path), 200) << path; // the light mat
+    record().backgroundColor = 0x302010; // a dark mat from now on
+
+    const Qt::HANDLE windowThread = QThread::currentThreadId();
+    std::atomic<int> ticks { 0 };
+    std::atomic<bool> engineOffWindow { true }, answeredDuringCall { false };
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    const QProgressBar* bar = page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
+    std::vector<std::pair<int, std::string>> seen; // the bar and the status line, seen from the window
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (page->runState() != 1 || status().empty())
+            return;
+        seen.emplace_back(bar->value(), status());
+        if (seen.size() == 1)
+            SaveShot(*page, "recreate-photo-in-hand.png");
+    });
+    CountingEngine::onMat = [&](int) {
+        engineOffWindow = engineOffWindow && QThread::currentThreadId() != windowThread;
+        // The window's timer keeps ticking while the photo is at the engine.
+        const int before = ticks;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ticks < before + 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ticks >= before + 3)
+            answeredDuringCall = true;
+    };
+    list->selectAll();
+    button(res::IDC_RECREATE)->click();
+    EXPECT_TRUE(engineOffWindow);
+    EXPECT_TRUE(answeredDuringCall);
+    EXPECT_EQ(page->runState(), 0);
+    EXPECT_EQ(bar->maximum(), 6);
+    EXPECT_EQ(bar->value(), 6);
+    EXPECT_EQ(status(), "");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.front().second.find(".jpg: "), std::string::npos) << seen.front().second;
+    EXPECT_FALSE(button(res::IDC_CREATE_ABORT)->isEnabled());
+    EXPECT_TRUE(button(res::IDC_RECREATE)->isEnabled());
+    EXPECT_TRUE(button(res::IDC_VIEW_AND_EDIT)->isEnabled());
+    for (int i = 0; i < list->count(); ++i) {
+        const PhotoRecordPtr photo = RecordOfItem(list->item(i));
+        EXPECT_LT(fileCornerLightness(photo->outputPath), 80) << photo->outputPath;
+        EXPECT_LT(cornerLightness(photo->thumbnail), 80) << photo->outputPath;
+    }
+    expectOnlyWholeFiles();
+
+    // Light again, and Abort clicked on the window while the third photo is at the engine.
+    record().backgroundColor = 0xE0F0FF;
+    std::atomic<int> mats { 0 };
+    CountingEngine::onMat = [&](int) {
+        ++mats;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    };
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (mats == 3 && page->runState() == 1 && button(res::IDC_CREATE_ABORT)->isEnabled())
+            button(res::IDC_CREATE_ABORT)->click();
+    });
+    button(res::IDC_RECREATE)->click();
+    EXPECT_EQ(page->runState(), 0);
+    EXPECT_LT(bar->value(), 6);
+    int framedAnew = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const PhotoRecordPtr photo = RecordOfItem(list->item(i));
+        const bool light = fileCornerLightness(photo->outputPath) > 200;
+        framedAnew += light ? 1 : 0;
+        ASSERT_NE(photo->thumbnail, nullptr) << photo->outputPath;
+        EXPECT_EQ(cornerLightness(photo->thumbnail) > 200, light) << photo->outputPath;
+    }
+    EXPECT_GE(framedAnew, 1);
+    EXPECT_LT(framedAnew, 6);
+    EXPECT_EQ(framedAnew, bar->value());
     expectOnlyWholeFiles();
 }
