@@ -165,12 +165,34 @@ public:
     CSprite* TextLayerAtPoint(int x, int y) const;
     void RebuildActivationList();
 
+    // ---- text layers in front of pixel commands ----
+    // The active layer is a text layer that a pixel command would reach: no saved channel and
+    // no layer mask is the edit target.
+    bool ActiveTextLayerInTheWay() const;
+    // Turns a text active layer into an image layer, asking first when `ask`; false only when
+    // the user answered No.
+    bool EnsureRasterLayer(bool ask);
+    // As EnsureRasterLayer, but false whenever the active layer was a text layer, so that the
+    // caller stops this time (the press that found the text layer does nothing more).
+    bool RasterizeTextLayerFirst(bool ask);
+    // With `add`, a transparent canvas-sized layer goes above a text active layer and becomes
+    // active, so that drawing lands there and the text stays editable.
+    bool NewLayerOverTextLayer(bool add);
+    // Every text layer becomes an image layer, after one question when `ask`; false only when
+    // the user answered No.
+    bool RasterizeTextLayers(bool ask);
+    // The layer (null: the active one) becomes a canvas-sized image layer of its rendered text,
+    // one undo step; other layers are left alone.
+    void ConvertTextLayer(CSprite* layer);
+    void OnImageLayer();
+    bool OnUpdateImageLayer() const;
+
     // Merging: each returns the new merged layer (now active) or null.
     CSprite* MergeLayers(const std::list<CSprite*>* list, int mergeMode);
     CSprite* MergeAll();
     // For the commands that work on a single flat image: switches to the edit mode and, after
-    // asking, flattens a document of several layers. False when the user declined or there is
-    // no layer to work on (none active, or a text layer).
+    // asking, flattens a document of several layers; a text active layer is first turned into
+    // pixels after asking. False when the user declined or no layer is active.
     bool PrepareFlatEdit();
     CSprite* MergeVisible(int mergeMode);
     CSprite* MergeLinked(int mergeMode);
@@ -327,8 +349,8 @@ public:
     bool DropShadow(int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas,
         int widthLimit, int heightLimit);
     bool AddDropShadow(int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit);
-    // The Round Corners and Drop Shadow commands with the values their dialogs returned; the
-    // corners of a text layer are left alone.
+    // The Round Corners and Drop Shadow commands with the values their dialogs returned; Round
+    // Corners turns a text active layer into pixels first, after asking.
     void OnRoundCorners(int size);
     void OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge);
     // Enabling of the document's commands that need an active layer (outside the image-map

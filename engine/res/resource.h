@@ -143,6 +143,10 @@ constexpr unsigned IDS_UNDO_TRIM = 58052;
 constexpr unsigned IDS_TRIM_FAILED = 58051;
 constexpr unsigned IDS_FLATTEN_FIRST = 47964;
 constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
+// Text layers turned into image layers.
+constexpr unsigned IDS_TEXT_LAYER_QUESTION = 48056;
+constexpr unsigned IDS_UNDO_TEXT_TO_IMAGE = 48090;
+constexpr unsigned ID_IMAGE_LAYER = 8872;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
 constexpr unsigned IDS_UNDO_BRIGHTNESS_CONTRAST = 43689;
 constexpr unsigned IDS_UNDO_LEVEL = 1075;
