@@ -3,6 +3,8 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/document/FilterCommands.h"
+#include "engine/document/FilterDialogs.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/Undo.h"
@@ -186,6 +188,61 @@ public:
     void ConvertTextLayer(CSprite* layer);
     void OnImageLayer();
     bool OnUpdateImageLayer() const;
+
+    // ---- filter commands ----
+    // One run of a filter through the frame: the undo texts of a whole-image run and of the
+    // result put back through the selection, and the message a failure shows (0: none).
+    struct FilterRun {
+        FilterCall call;
+        unsigned wholeText = 0;
+        unsigned blendText = 0;
+        unsigned failureMessage = 0;
+    };
+    // Runs the filter on the edit target: in place with one undo step, or with a selection on
+    // a copy of the selected box put back through the selection mask. A failed run leaves the
+    // pixels and the history as they were. False when nothing was filtered.
+    bool RunFilterFrame(const FilterRun& run);
+    // Puts the processed image back into the active image at (x, y) through the selection mask
+    // (the layer's offset taken into account), with an undo step of the rectangle unless text
+    // is 0. Only colour images combine; other formats are left alone.
+    void BlendBackThroughSelection(CDibImage* processed, int x, int y, int width, int height, unsigned text);
+    // The commands without a dialog, by their command id; false for an id that is none of them.
+    bool RunFixedFilterCommand(unsigned commandId);
+    void OnBlackAndWhite();
+    void OnInvert();
+    void OnFindEdges();
+    void OnBlur();
+    void OnHorizontalEdges();
+    void OnVerticalEdges();
+    void OnMeanFilter();
+    void OnAutoContrast();
+    void OnEqualize();
+    void OnReduceNoise();
+    void OnDespeckle();
+    void OnDesaturate();
+    void OnAddNoise();
+    void OnMotionBlur();
+    // The value dispatchers: the filter is recognised by the dialog's title; an unknown title
+    // does nothing.
+    void RunOneValueFilter(const COneValueFloatDlg& dialog);
+    void RunTwoValueFilter(const CTwoValueDlg& dialog);
+    void OnGaussianBlur();
+    void OnSharpen();
+    void OnUnsharpMask();
+    void OnSolarize();
+    void OnPinch();
+    void OnDetectEdges();
+    void OnCharcoal();
+    void OnSmartSharpen();
+    void OnEmbossEdges();
+    void OnTwirl();
+    void OnSmooth();
+    void OnOilPaint();
+    void OnMedian();
+    void OnWave();
+    void OnWatercolor();
+    void OnEmboss();
+    void OnBumpMap();
 
     // Merging: each returns the new merged layer (now active) or null.
     CSprite* MergeLayers(const std::list<CSprite*>* list, int mergeMode);
