@@ -222,6 +222,9 @@ public:
     void OnDesaturate();
     void OnAddNoise();
     void OnMotionBlur();
+    // Automatic levels on the edit target, outside the frame: the stretch keeps to the
+    // selection and records its own step.
+    void OnAutoLevels();
     // The value dispatchers: the filter is recognised by the dialog's title; an unknown title
     // does nothing.
     void RunOneValueFilter(const COneValueFloatDlg& dialog);

@@ -6,6 +6,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/Levels.h"
 #include "engine/pixel/blur_iir.h"
 #include "engine/pixel/bump_map.h"
 #include "engine/pixel/color_adjust.h"
@@ -282,6 +283,14 @@ void CImageDoc::OnEqualize() { RunFixedFilterCommand(43696); }
 void CImageDoc::OnReduceNoise() { RunFixedFilterCommand(43717); }
 void CImageDoc::OnDespeckle() { RunFixedFilterCommand(43782); }
 void CImageDoc::OnDesaturate() { RunFixedFilterCommand(8728); }
+
+void CImageDoc::OnAutoLevels()
+{
+    if (!prepare(*this))
+        return;
+    // The stretch records its own undo step.
+    LevelsAutoApply(nullptr, GetActiveImage(), nullptr, nullptr);
+}
 
 void CImageDoc::OnAddNoise()
 {

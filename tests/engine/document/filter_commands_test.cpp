@@ -298,6 +298,22 @@ TEST_F(FilterCommandTest, EachCommandRunsItsFilterWithItsValues)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(FilterCommandTest, AutoLevelsStretchesTheEditTargetInOneStep)
+{
+    CDibImage* image = background->image;
+    // A dull picture: every byte between 100 and 140.
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            image->SetPixel(x, y, platform::RGB(100 + x, 110 + y, 120 + (x + y) % 20));
+    const std::vector<std::uint8_t> before = bytes(image);
+    doc.OnOptimizeMode();
+    doc.OnAutoLevels();
+    EXPECT_EQ(doc.viewMode, kViewEdit);
+    EXPECT_NE(bytes(image), before);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(bytes(image), before);
+}
+
 TEST_F(FilterCommandTest, BadInputEndsCleanly)
 {
     // A bump map from a picture of another size, taken through a selection too.
