@@ -3,6 +3,8 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/document/FilterCommands.h"
+#include "engine/document/FilterDialogs.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/Undo.h"
@@ -165,12 +167,92 @@ public:
     CSprite* TextLayerAtPoint(int x, int y) const;
     void RebuildActivationList();
 
+    // ---- text layers in front of pixel commands ----
+    // The active layer is a text layer that a pixel command would reach: no saved channel and
+    // no layer mask is the edit target.
+    bool ActiveTextLayerInTheWay() const;
+    // Turns a text active layer into an image layer, asking first when `ask`; false only when
+    // the user answered No.
+    bool EnsureRasterLayer(bool ask);
+    // As EnsureRasterLayer, but false whenever the active layer was a text layer, so that the
+    // caller stops this time (the press that found the text layer does nothing more).
+    bool RasterizeTextLayerFirst(bool ask);
+    // With `add`, a transparent canvas-sized layer goes above a text active layer and becomes
+    // active, so that drawing lands there and the text stays editable.
+    bool NewLayerOverTextLayer(bool add);
+    // Every text layer becomes an image layer, after one question when `ask`; false only when
+    // the user answered No.
+    bool RasterizeTextLayers(bool ask);
+    // The layer (null: the active one) becomes a canvas-sized image layer of its rendered text,
+    // one undo step; other layers are left alone.
+    void ConvertTextLayer(CSprite* layer);
+    void OnImageLayer();
+    bool OnUpdateImageLayer() const;
+
+    // ---- filter commands ----
+    // One run of a filter through the frame: the undo texts of a whole-image run and of the
+    // result put back through the selection, and the message a failure shows (0: none).
+    struct FilterRun {
+        FilterCall call;
+        unsigned wholeText = 0;
+        unsigned blendText = 0;
+        unsigned failureMessage = 0;
+    };
+    // Runs the filter on the edit target: in place with one undo step, or with a selection on
+    // a copy of the selected box put back through the selection mask. A failed run leaves the
+    // pixels and the history as they were. False when nothing was filtered.
+    bool RunFilterFrame(const FilterRun& run);
+    // Puts the processed image back into the active image at (x, y) through the selection mask
+    // (the layer's offset taken into account), with an undo step of the rectangle unless text
+    // is 0. Only colour images combine; other formats are left alone.
+    void BlendBackThroughSelection(CDibImage* processed, int x, int y, int width, int height, unsigned text);
+    // The commands without a dialog, by their command id; false for an id that is none of them.
+    bool RunFixedFilterCommand(unsigned commandId);
+    void OnBlackAndWhite();
+    void OnInvert();
+    void OnFindEdges();
+    void OnBlur();
+    void OnHorizontalEdges();
+    void OnVerticalEdges();
+    void OnMeanFilter();
+    void OnAutoContrast();
+    void OnEqualize();
+    void OnReduceNoise();
+    void OnDespeckle();
+    void OnDesaturate();
+    void OnAddNoise();
+    void OnMotionBlur();
+    // Automatic levels on the edit target, outside the frame: the stretch keeps to the
+    // selection and records its own step.
+    void OnAutoLevels();
+    // The value dispatchers: the filter is recognised by the dialog's title; an unknown title
+    // does nothing.
+    void RunOneValueFilter(const COneValueFloatDlg& dialog);
+    void RunTwoValueFilter(const CTwoValueDlg& dialog);
+    void OnGaussianBlur();
+    void OnSharpen();
+    void OnUnsharpMask();
+    void OnSolarize();
+    void OnPinch();
+    void OnDetectEdges();
+    void OnCharcoal();
+    void OnSmartSharpen();
+    void OnEmbossEdges();
+    void OnTwirl();
+    void OnSmooth();
+    void OnOilPaint();
+    void OnMedian();
+    void OnWave();
+    void OnWatercolor();
+    void OnEmboss();
+    void OnBumpMap();
+
     // Merging: each returns the new merged layer (now active) or null.
     CSprite* MergeLayers(const std::list<CSprite*>* list, int mergeMode);
     CSprite* MergeAll();
     // For the commands that work on a single flat image: switches to the edit mode and, after
-    // asking, flattens a document of several layers. False when the user declined or there is
-    // no layer to work on (none active, or a text layer).
+    // asking, flattens a document of several layers; a text active layer is first turned into
+    // pixels after asking. False when the user declined or no layer is active.
     bool PrepareFlatEdit();
     CSprite* MergeVisible(int mergeMode);
     CSprite* MergeLinked(int mergeMode);
@@ -328,8 +410,8 @@ public:
     bool DropShadow(int dx, int dy, double blurRadius, int opacity, COLORREF colour, bool enlargeCanvas,
         int widthLimit, int heightLimit);
     bool AddDropShadow(int blurRadius, int opacity, int dx, int dy, COLORREF colour, int widthLimit, int heightLimit);
-    // The Round Corners and Drop Shadow commands with the values their dialogs returned; the
-    // corners of a text layer are left alone.
+    // The Round Corners and Drop Shadow commands with the values their dialogs returned; Round
+    // Corners turns a text active layer into pixels first, after asking.
     void OnRoundCorners(int size);
     void OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge);
     // Enabling of the document's commands that need an active layer (outside the image-map

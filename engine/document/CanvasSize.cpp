@@ -196,8 +196,8 @@ void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int qualit
 bool CImageDoc::PrepareFlatEdit()
 {
     SetViewMode(kViewEdit);
-    // A text layer cannot be worked on as pixels until it is turned into pixels.
-    if (!activeLayer || activeLayer->kind == kLayerText)
+    // A text layer is worked on as pixels only once it has been turned into pixels.
+    if (!activeLayer || !EnsureRasterLayer(true))
         return false;
     if (layers.layers.size() > 1) {
         if (platform::MessageBox(LoadResCString(res::IDS_FLATTEN_FIRST), {}, platform::MB_YESNO) != platform::IDYES)

@@ -25,6 +25,8 @@ void CImageDoc::OnFill(const FillChoice& choice)
 {
     // The fill works on the layered image, never on the optimize mode's flattened copy.
     SetViewMode(kViewEdit);
+    if (!EnsureRasterLayer(true))
+        return;
     CDibImage* image = GetActiveImage();
     if (!image)
         return;

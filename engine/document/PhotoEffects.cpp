@@ -149,7 +149,7 @@ bool CImageDoc::AddDropShadow(
 void CImageDoc::OnRoundCorners(int size)
 {
     SetViewMode(kViewEdit);
-    if (!activeLayer || activeLayer->kind == kLayerText)
+    if (!activeLayer || !EnsureRasterLayer(true))
         return;
     RoundCorner(size);
     UpdateAllViews(kHintRefreshActiveImage, nullptr);

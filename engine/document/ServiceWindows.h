@@ -13,6 +13,11 @@ namespace engine {
 
 class CDibImage;
 class CImageDoc;
+struct COneValueFloatDlg;
+struct CTwoValueDlg;
+struct CAddNoiseDlg;
+struct CMotionBlurDlg;
+struct CEmbossDlg;
 
 // Side panels, by the kinds of the main frame's side tabs.
 enum PanelKind : int {
@@ -71,6 +76,33 @@ public:
         return false;
     }
     virtual void PrintImageWithOptions(const CDibImage& image, const std::string& path) { (void)image, (void)path; }
+    // The filter commands' modal dialogs: each shows the values it is given and leaves the
+    // user's choice in them; false when not ended with OK.
+    virtual bool RunOneValueDialog(CImageDoc& document, COneValueFloatDlg& dialog)
+    {
+        (void)document, (void)dialog;
+        return false;
+    }
+    virtual bool RunTwoValueDialog(CImageDoc& document, CTwoValueDlg& dialog)
+    {
+        (void)document, (void)dialog;
+        return false;
+    }
+    virtual bool RunAddNoiseDialog(CImageDoc& document, CAddNoiseDlg& dialog)
+    {
+        (void)document, (void)dialog;
+        return false;
+    }
+    virtual bool RunMotionBlurDialog(CImageDoc& document, CMotionBlurDlg& dialog)
+    {
+        (void)document, (void)dialog;
+        return false;
+    }
+    virtual bool RunEmbossDialog(CImageDoc& document, CEmbossDlg& dialog)
+    {
+        (void)document, (void)dialog;
+        return false;
+    }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -721,6 +721,11 @@ CSprite* CSprite::Duplicate(bool giveAlpha) const
     platform::CArchive in { std::span<const std::uint8_t>(bytes) };
     copy->document = document;
     copy->Serialize(in);
+    // The stored record places only an image layer; a text layer's copy sits where it does.
+    if (copy->GetImage()) {
+        const POINT at = GetPosition();
+        copy->SetPosition(at.x, at.y);
+    }
     copy->linked = linked;
     copy->locked = locked;
     copy->name = MakeCopyName(name);

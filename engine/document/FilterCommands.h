@@ -1,0 +1,66 @@
+// The filter commands of the image document: which engine filter runs with which values, as a
+// call that can be watched, and the frame that runs it on the selected part.
+#pragma once
+
+#include "engine/core/DibImage.h"
+
+#include <functional>
+
+namespace engine {
+
+enum FilterKind : int {
+    kFilterGrayScale,
+    kFilterInvert,
+    kFilterSobelEdges,
+    kFilterBlur,
+    kFilterHorizontalEdges,
+    kFilterVerticalEdges,
+    kFilterMean,
+    kFilterAutoContrast,
+    kFilterEqualize,
+    kFilterReduceNoise,
+    kFilterDespeckle,
+    kFilterDesaturate,
+    kFilterAddNoise, // a level, b type
+    kFilterMotionLinear, // a angle, b distance
+    kFilterMotionRadial,
+    kFilterMotionZoom,
+    kFilterGaussianBlur, // a horizontal, b vertical radius
+    kFilterSharpen, // a size
+    kFilterUnsharpMask, // a radius, b sigma, c amount, d threshold
+    kFilterPinch, // a factor, colour
+    kFilterSolarize, // a percent
+    kFilterDetectEdges, // a size
+    kFilterCharcoal, // a size
+    kFilterEmbossEdges, // a size
+    kFilterTwirl, // a angle, colour
+    kFilterSmooth, // a size
+    kFilterOilPaint, // a radius
+    kFilterMedian, // a size
+    kFilterWave, // a amplitude, b wave length, colour
+    kFilterWatercolor, // a size
+    kFilterEmboss3D, // a keep colour, b direction, c elevation, d depth
+    kFilterBumpMap, // map (null: the image itself)
+};
+
+// One filter run with its values, as the commands decide it.
+struct FilterCall {
+    FilterKind kind = kFilterBlur;
+    double a = 0, b = 0, c = 0, d = 0;
+    COLORREF colour = 0;
+    CDibImage* map = nullptr;
+};
+
+// Runs the call on the image; true on success, and always for the filters that report nothing.
+// The document is given to the filters that read its selection, or null.
+bool RunFilterCall(const FilterCall& call, CDibImage& image, CImageDoc* document);
+
+// Stands in for RunFilterCall while installed (tests watch the calls through it); an empty
+// hook restores the engine's filters. Returns the hook installed before.
+using FilterCallHook = std::function<bool(const FilterCall& call, CDibImage& image)>;
+FilterCallHook SetFilterCallHook(FilterCallHook hook);
+
+// A Motion Blur angle in whole degrees within 0..359: truncated toward zero, then reduced.
+int MotionBlurAngle(double degrees);
+
+} // namespace engine
