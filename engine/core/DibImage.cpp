@@ -928,9 +928,6 @@ CDibImage* CDibImage::Rotate90() const
     case 24:
         turnPlaneClockwise<3>(srcTop, -stride, dstTop, -out->stride, width, height);
         break;
-    case 32:
-        turnPlaneClockwise<4>(srcTop, -stride, dstTop, -out->stride, width, height);
-        break;
     default:
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = src.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
