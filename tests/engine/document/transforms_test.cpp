@@ -225,12 +225,15 @@ TEST_F(TransformTest, RotateImageWithoutSelectionKeepsTheCornerAndTheCanvas)
     EXPECT_EQ(doc.layers.layers.back()->GetImage()->width, 30); // the background stays
 }
 
+// The broken layer is the top one and the active one: the canvas commands fail after turning
+// the background, the image commands at once.
 TEST_F(TransformTest, AFailingLayerRollsBackTheLayersAlreadyTurned)
 {
-    const Command commands[] = { &CImageDoc::OnFlipCanvas, &CImageDoc::OnMirrorCanvas, &CImageDoc::OnRotateCanvas90 };
+    const Command commands[] = { &CImageDoc::OnFlipCanvas, &CImageDoc::OnMirrorCanvas, &CImageDoc::OnRotateCanvas90,
+        &CImageDoc::OnFlipImage, &CImageDoc::OnMirrorImage, &CImageDoc::OnRotateImage90 };
     const char* texts[] = { "Failed to flip the image", "Failed to mirror the image", "Failed to rotate the image" };
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(texts[i]);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
         messages_.clear();
         newCanvas(20, 10, platform::RGB(255, 255, 255));
         doc.layers.layers.front()->SetImage(layertest::Patterned(20, 10, false));
@@ -242,7 +245,8 @@ TEST_F(TransformTest, AFailingLayerRollsBackTheLayersAlreadyTurned)
         const std::string before = layertest::Snapshot(doc);
         (doc.*commands[i])();
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], texts[i]);
+        // With the selection, the image commands fail already at copying the selected part.
+        EXPECT_EQ(messages_[0], i < 3 ? texts[i] : "Fails to get the selected image.");
         EXPECT_TRUE(layertest::Snapshot(doc) == before);
         EXPECT_TRUE(doc.undoRecords().empty());
     }
@@ -274,6 +278,10 @@ TEST_F(TransformTest, NothingToWorkOnChangesNothingAndRecordsNothing)
 
 TEST_F(TransformTest, TextLayersStopTheCommandsUntouched)
 {
+    // Whoever is asked to turn the text into pixels declines.
+    const auto previous = platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) {
+        return platform::IDNO;
+    });
     newCanvas(20, 10, platform::RGB(255, 255, 255));
     CSprite* text = CreateLayer(nullptr, "Text", 100, 0, &doc);
     text->kind = kLayerText;
@@ -283,6 +291,7 @@ TEST_F(TransformTest, TextLayersStopTheCommandsUntouched)
     for (Command command : { &CImageDoc::OnFlipImage, &CImageDoc::OnMirrorImage, &CImageDoc::OnRotateImage90,
              &CImageDoc::OnFlipCanvas, &CImageDoc::OnMirrorCanvas, &CImageDoc::OnRotateCanvas90 })
         (doc.*command)();
+    platform::SetMessageBoxHandler(previous);
     EXPECT_TRUE(layertest::Snapshot(doc) == before);
     EXPECT_TRUE(doc.undoRecords().empty());
 }
