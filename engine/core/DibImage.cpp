@@ -16,6 +16,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace engine {
 
@@ -826,12 +827,12 @@ int CDibImage::ConvertTo24Bit()
     return Attach(wide, nullptr);
 }
 
-void CDibImage::FlipVertical(const RECT* rect)
+bool CDibImage::FlipVertical(const RECT* rect)
 {
     RECT r = clipToImage(rect, width, height);
     PixelLock lock(dib);
-    if (!lock || !PixelsAddressable() || IsRectEmpty(r))
-        return;
+    if (!lock || !PixelsAddressable())
+        return false;
     for (int k = 0; k < (r.bottom - r.top) / 2; ++k) {
         int a = r.top + k, b = r.bottom - 1 - k;
         if (bitsPerPixel >= 8) {
@@ -850,14 +851,15 @@ void CDibImage::FlipVertical(const RECT* rect)
                 alpha + static_cast<std::size_t>(a) * width + r.right,
                 alpha + static_cast<std::size_t>(b) * width + r.left);
     }
+    return true;
 }
 
-void CDibImage::FlipHorizontal(const RECT* rect)
+bool CDibImage::FlipHorizontal(const RECT* rect)
 {
     RECT r = clipToImage(rect, width, height);
     PixelLock lock(dib);
-    if (!lock || !PixelsAddressable() || IsRectEmpty(r))
-        return;
+    if (!lock || !PixelsAddressable())
+        return false;
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint8_t* row = lock.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
         for (int k = 0; k < (r.right - r.left) / 2; ++k) {
@@ -875,33 +877,90 @@ void CDibImage::FlipHorizontal(const RECT* rect)
                     alpha[static_cast<std::size_t>(y) * width + a], alpha[static_cast<std::size_t>(y) * width + b]);
         }
     }
+    return true;
 }
+
+namespace {
+
+// Square blocks of this side are turned one at a time, so that the rows read and the rows
+// written both stay in the cache while a block is worked on.
+constexpr int kTurnBlock = 64;
+
+// Turns a plane of whole-byte pixels clockwise: source pixel (x, y) lands at (rows - 1 - y, x).
+// Row r of either plane starts at base + r * step (a negative step for a bottom-up DIB).
+template <int Bytes>
+void turnPlaneClockwise(const std::uint8_t* src, std::ptrdiff_t srcStep, std::uint8_t* dst, std::ptrdiff_t dstStep,
+    int columns, int rows)
+{
+    for (int y0 = 0; y0 < rows; y0 += kTurnBlock) {
+        const int y1 = std::min(rows, y0 + kTurnBlock);
+        for (int x0 = 0; x0 < columns; x0 += kTurnBlock) {
+            const int x1 = std::min(columns, x0 + kTurnBlock);
+            for (int x = x0; x < x1; ++x) {
+                std::uint8_t* out = dst + x * dstStep;
+                for (int y = y0; y < y1; ++y)
+                    std::memcpy(out + static_cast<std::ptrdiff_t>(rows - 1 - y) * Bytes,
+                        src + y * srcStep + static_cast<std::ptrdiff_t>(x) * Bytes, Bytes);
+            }
+        }
+    }
+}
+
+} // namespace
 
 CDibImage* CDibImage::Rotate90() const
 {
     if (!PixelsAddressable())
         return nullptr;
-    auto* out = new CDibImage;
-    if (!out->Create(height, width, bitsPerPixel, nullptr)) {
-        delete out;
+    auto out = std::make_unique<CDibImage>();
+    if (!out->Create(height, width, bitsPerPixel, nullptr))
         return nullptr;
-    }
     PixelLock src(dib), dst(out->dib);
-    if (!src || !dst) {
-        delete out;
+    if (!src || !dst)
         return nullptr;
-    }
-    if (alpha)
-        out->CreateAlpha(255);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = src.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            out->SetPixel(height - 1 - y, x, GetRowPixelOfDepth(x, row, bitsPerPixel), dst.bits());
-            if (alpha)
-                out->SetAlpha(height - 1 - y, x, GetAlpha(x, y));
+    if (alpha && !out->CreateAlpha(255))
+        return nullptr;
+    // Palette images keep their colours with their indices.
+    if (bitsPerPixel <= 8 && !IsCoreHeader(src.header()) && DibPaletteSize(src.header()) == DibPaletteSize(dst.header()))
+        std::memcpy(static_cast<std::uint8_t*>(dst.header()) + DibHeaderSize(dst.header()),
+            static_cast<const std::uint8_t*>(src.header()) + DibHeaderSize(src.header()), DibPaletteSize(src.header()));
+    // Rows of a DIB run bottom-up: row y of the picture starts at the last stored row minus y.
+    const std::uint8_t* srcTop = src.bits() + static_cast<std::ptrdiff_t>(stride) * (height - 1);
+    std::uint8_t* dstTop = dst.bits() + static_cast<std::ptrdiff_t>(out->stride) * (out->height - 1);
+    switch (bitsPerPixel) {
+    case 8:
+        turnPlaneClockwise<1>(srcTop, -stride, dstTop, -out->stride, width, height);
+        break;
+    case 24:
+        turnPlaneClockwise<3>(srcTop, -stride, dstTop, -out->stride, width, height);
+        break;
+    default:
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = src.bits() + static_cast<std::size_t>(stride) * (height - 1 - y);
+            for (int x = 0; x < width; ++x)
+                out->SetPixel(height - 1 - y, x, GetRowPixelOfDepth(x, row, bitsPerPixel), dst.bits());
         }
     }
-    return out;
+    if (alpha)
+        turnPlaneClockwise<1>(alpha, width, out->alpha, height, width, height);
+    return out.release();
+}
+
+bool CDibImage::Rotate90InPlace()
+{
+    std::unique_ptr<CDibImage> turned(Rotate90());
+    if (!turned)
+        return false;
+    std::uint8_t* turnedAlpha = std::exchange(turned->alpha, nullptr);
+    const std::uint32_t turnedAlphaSize = std::exchange(turned->alphaSize, 0u);
+    FreeAlpha();
+    if (!Attach(turned->Detach(), nullptr)) {
+        platform::FreePictureMemory(turnedAlpha);
+        return false;
+    }
+    alpha = turnedAlpha;
+    alphaSize = turnedAlphaSize;
+    return true;
 }
 
 // ---- palettes ----

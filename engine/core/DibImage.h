@@ -150,9 +150,15 @@ public:
     int PasteRect(const CDibImage& source, const RECT& rect);
     HGLOBAL CreateTrueColorDib();
     int ConvertTo24Bit();
-    void FlipVertical(const RECT* rect = nullptr);
-    void FlipHorizontal(const RECT* rect = nullptr);
+    // The flips work in place on the rectangle (null: the whole image); false when there are no
+    // pixels to reach.
+    bool FlipVertical(const RECT* rect = nullptr);
+    bool FlipHorizontal(const RECT* rect = nullptr);
+    // A new image turned clockwise (width and height swapped); null without reachable pixels.
     CDibImage* Rotate90() const;
+    // Turns this image clockwise, keeping its attributes; false (the image unchanged) without
+    // reachable pixels or memory for the turned copy.
+    bool Rotate90InPlace();
 
     // Pixel filters: 1 on success, 0 on failure. A progress target gets the progress bar's
     // range and position messages, synchronously.

@@ -397,6 +397,23 @@ public:
     // flattened when the user agrees.
     void OnTrim(int sides, int corner, int fuzziness);
 
+    // ---- image and canvas transforms ----
+    // Where a layer rectangle (x, y, w, h) of a W x H canvas lands when it turns: about its own
+    // centre, or with the canvas in direction 1 (clockwise), 2 (half turn) or 3
+    // (counter-clockwise); any other direction leaves it.
+    static void RotateLayerPosition(int* x, int* y, int canvasWidth, int canvasHeight, int width, int height,
+        bool turnCanvas, int direction);
+    // The Image menu's commands: the edit target alone (its selected part, when there is one)
+    // flips, mirrors or turns clockwise; the canvas stays.
+    void OnFlipImage();
+    void OnMirrorImage();
+    void OnRotateImage90();
+    // The Canvas menu's commands: every layer, channel, the selection and the guides together;
+    // the turn swaps the canvas's width and height.
+    void OnFlipCanvas();
+    void OnMirrorCanvas();
+    void OnRotateCanvas90();
+
     // ---- photo effects ----
     // Makes the active image's corners transparent outside quarter circles of the radius (its
     // magnitude, truncated); a radius below 1 leaves the image as it is.

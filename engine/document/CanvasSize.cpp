@@ -1,6 +1,6 @@
-// Changing the document's canvas: resizing around an anchor, cropping to the selection, scaling
-// and trimming, with layers, channels, selection and guides kept in step and one undo group for
-// it all.
+// Changing the document's canvas: resizing around an anchor, cropping to the selection, scaling,
+// trimming, flipping, mirroring and turning, with layers, channels, selection and guides kept in
+// step and one undo group for it all.
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/EffectHelpers.h"
@@ -61,7 +61,129 @@ private:
     CSprite* baseLayer_ = nullptr;
 };
 
+// Text layers must be pixels before the canvas turns under them.
+bool textLayersRasterized(CImageDoc& document)
+{
+    return std::none_of(document.layers.layers.begin(), document.layers.layers.end(), [](const CSprite* l) { return l->kind == kLayerText; });
+}
+
+enum class CanvasTurn { Flip, Mirror, Rotate };
+
+void turnChannel(CChannel* channel, CanvasTurn turn)
+{
+    if (!channel || !channel->mask)
+        return;
+    if (turn == CanvasTurn::Flip)
+        channel->Flip(nullptr);
+    else if (turn == CanvasTurn::Mirror)
+        channel->Mirror(nullptr);
+    else
+        channel->Rotate(true);
+}
+
+void turnCanvas(CImageDoc& document, CanvasTurn turn)
+{
+    document.SetViewMode(kViewEdit);
+    if (!textLayersRasterized(document))
+        return;
+    const unsigned undoText = turn == CanvasTurn::Flip ? res::IDS_UNDO_FLIP
+        : turn == CanvasTurn::Mirror                  ? res::IDS_UNDO_MIRROR
+                                                      : res::IDS_UNDO_ROTATE;
+    const unsigned failure = turn == CanvasTurn::Flip ? res::IDS_FLIP_FAILED
+        : turn == CanvasTurn::Mirror                 ? res::IDS_MIRROR_FAILED
+                                                     : res::IDS_ROTATE_FAILED;
+    const int oldW = document.canvasWidth, oldH = document.canvasHeight;
+    bool failed = false;
+    {
+        UndoGroupScope group(document, undoText);
+        FloatingSetDown floating(document);
+        if (turn == CanvasTurn::Rotate) {
+            document.AddCanvasSizeUndo();
+            std::swap(document.canvasWidth, document.canvasHeight);
+        }
+        for (CChannel* channel : document.savedChannels)
+            turnChannel(channel, turn);
+        turnChannel(document.selection, turn);
+        document.ResetSelectionOutline();
+
+        for (auto it = document.layers.layers.rbegin(); it != document.layers.layers.rend(); ++it) {
+            CSprite* layer = *it;
+            floating.Notice(layer);
+            CDibImage* image = layer->image;
+            if (!image)
+                continue;
+            const POINT at = layer->GetPosition();
+            const int w = image->width, h = image->height;
+            image->PushUndo(undoText, true, RECT {});
+            const bool turned = turn == CanvasTurn::Flip ? image->FlipVertical()
+                : turn == CanvasTurn::Mirror             ? image->FlipHorizontal()
+                                                         : image->Rotate90InPlace();
+            if (!turned) {
+                failed = true;
+                break;
+            }
+            int x = at.x, y = at.y;
+            if (turn == CanvasTurn::Flip)
+                y = oldH - h - at.y;
+            else if (turn == CanvasTurn::Mirror)
+                x = oldW - w - at.x;
+            else
+                CImageDoc::RotateLayerPosition(&x, &y, oldW, oldH, w, h, true, 1);
+            layer->MoveTo(x, y);
+            if (layer->mask && layer->mask->mask) {
+                turnChannel(layer->mask, turn);
+                layer->mask->mask->offsetX = x, layer->mask->mask->offsetY = y;
+            }
+            layer->Activate();
+        }
+
+        if (!failed) {
+            for (CImageDoc::Guide* guide : document.guides) {
+                // A removed guide (position -1) waits for its undo step; it stays as it is.
+                if ((guide->orientation != 0 && guide->orientation != 1) || guide->position < 0)
+                    continue;
+                const bool vertical = guide->orientation == 1;
+                if (turn == CanvasTurn::Flip && vertical)
+                    continue;
+                if (turn == CanvasTurn::Mirror && !vertical)
+                    continue;
+                document.AddGuidesUndo(guide);
+                if (turn == CanvasTurn::Flip)
+                    guide->position = oldH - guide->position;
+                else if (turn == CanvasTurn::Mirror)
+                    guide->position = oldW - guide->position;
+                else if (vertical)
+                    guide->orientation = 0;
+                else
+                    guide->orientation = 1, guide->position = oldH - guide->position;
+            }
+        }
+        floating.Finish();
+    }
+    if (failed) {
+        // Everything the command did is one group: taking it back leaves the document whole.
+        document.UndoSteps(false, false, nullptr);
+        platform::MessageBox(LoadResCString(failure));
+    }
+    document.UpdateAllViews(kHintRedrawImageView, nullptr);
+}
+
 } // namespace
+
+void CImageDoc::OnFlipCanvas()
+{
+    turnCanvas(*this, CanvasTurn::Flip);
+}
+
+void CImageDoc::OnMirrorCanvas()
+{
+    turnCanvas(*this, CanvasTurn::Mirror);
+}
+
+void CImageDoc::OnRotateCanvas90()
+{
+    turnCanvas(*this, CanvasTurn::Rotate);
+}
 
 POINT CanvasAnchorOffset(int anchor, int newWidth, int newHeight, int oldWidth, int oldHeight)
 {

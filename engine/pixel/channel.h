@@ -89,7 +89,12 @@ public:
     // The layer's image (its alpha) or its mask channel, placed at the layer's position.
     void LayerAlpha(CDibImage* layerImage, int x, int y, unsigned undoId);
     void LayerMask(CChannel* layerMask, int x, int y, unsigned undoId);
+    // The whole channel, or the box of what it holds, turned clockwise; the turned box keeps
+    // its top left corner.
     void Rotate(bool wholeImage);
+    // The part inside the area (clipped to the channel) turned clockwise about the area's top
+    // left corner; what lies outside the area stays.
+    void RotateWithin(const RECT& area);
     void Scale(int width, int height);
     void Resize(int width, int height, int offsetX, int offsetY, bool recordUndo);
     void Flip(const RECT* rect);

@@ -416,6 +416,11 @@ void CChannel::LayerMask(CChannel* layerMask, int x, int y, unsigned undoId)
 
 void CChannel::Rotate(bool wholeImage)
 {
+    if (!wholeImage && !IsEmpty()) {
+        Bounds(nullptr, nullptr, nullptr, nullptr);
+        RotateWithin(RECT { x1, y1, x2, y2 });
+        return;
+    }
     PushUndo(res::IDS_UNDO_SELECT_ROTATE);
     if (IsEmpty()) {
         std::string keptName = name;
@@ -423,27 +428,29 @@ void CChannel::Rotate(bool wholeImage)
         Reinit(Height(), Width(), keptName.c_str(), opacity, keptColour, owner);
         return;
     }
-    if (wholeImage) {
-        std::unique_ptr<CDibImage> turned(mask->Rotate90());
-        if (!turned)
-            throw std::bad_alloc();
-        CDibImage* image = newMaskImage(turned->width, turned->height);
-        image->Attach(turned->Detach(), nullptr);
-        replaceMask(image);
-        return;
-    }
-    Bounds(nullptr, nullptr, nullptr, nullptr);
-    RECT box { x1, y1, x2, y2 };
+    std::unique_ptr<CDibImage> turned(mask->Rotate90());
+    if (!turned)
+        throw std::bad_alloc();
+    CDibImage* image = newMaskImage(turned->width, turned->height);
+    image->Attach(turned->Detach(), nullptr);
+    replaceMask(image);
+}
+
+void CChannel::RotateWithin(const RECT& area)
+{
+    PushUndo(res::IDS_UNDO_SELECT_ROTATE);
+    const RECT box { std::clamp<platform::LONG>(area.left, 0, Width()), std::clamp<platform::LONG>(area.top, 0, Height()),
+        std::clamp<platform::LONG>(area.right, 0, Width()), std::clamp<platform::LONG>(area.bottom, 0, Height()) };
     CDibImage part;
-    if (!mask->CopyRect(part, &box, false)) {
+    if (box.left >= box.right || box.top >= box.bottom || !mask->CopyRect(part, &box, false)) {
         platform::MessageBox(LoadResCString(res::IDS_SELECTED_IMAGE_FAILED));
         return;
     }
     std::unique_ptr<CDibImage> turned(part.Rotate90());
     if (!turned)
         throw std::bad_alloc();
-    int left = box.left, top = box.top;
-    fillMask(0, 0, Width(), Height(), 0);
+    const int left = box.left, top = box.top;
+    fillMask(left, top, box.right - left, box.bottom - top, 0);
     int w = std::min(turned->width, Width() - left), h = std::min(turned->height, Height() - top);
     if (w > 0 && h > 0) {
         PixelRegion src = regionOf(turned.get(), 0, 0, w, h, false);

@@ -67,6 +67,12 @@ constexpr unsigned IDS_UNDO_SELECT_SCALE = 1058;
 constexpr unsigned IDS_UNDO_SELECT_RESIZE = 1059;
 constexpr unsigned IDS_UNDO_SELECT_ROTATE = 1063;
 constexpr unsigned IDS_UNDO_FLIP_CHANNEL = 1073;
+constexpr unsigned IDS_UNDO_FLIP = 1009;
+constexpr unsigned IDS_UNDO_MIRROR = 1020;
+constexpr unsigned IDS_UNDO_ROTATE = 1022;
+constexpr unsigned IDS_FLIP_FAILED = 50224;
+constexpr unsigned IDS_MIRROR_FAILED = 50228;
+constexpr unsigned IDS_ROTATE_FAILED = 318;
 constexpr unsigned IDS_UNDO_MIRROR_CHANNEL = 1074;
 constexpr unsigned IDS_UNDO_FILL = 1029;
 // Names of the built-in patterns, one per slot from this id on.

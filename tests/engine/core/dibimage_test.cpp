@@ -457,6 +457,40 @@ TEST_F(EngineImageTool, RotationAndFlipsMatchTheTool)
     }
 }
 
+// Turns of pictures larger than the blocks the turn works in, with partial blocks at both
+// edges: every pixel and alpha value lands at (height - 1 - y, x); in place the attributes stay.
+TEST(EngineImageOps, TurnsAcrossBlockEdges)
+{
+    for (int bits : { 8, 24 }) {
+        SCOPED_TRACE(bits);
+        CDibImage source;
+        ASSERT_TRUE(source.Create(131, 70, bits));
+        ASSERT_TRUE(source.CreateAlpha(0));
+        const COLORREF values = bits == 8 ? 256 : 1u << 24;
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x) {
+                source.SetPixel(x, y, static_cast<COLORREF>((x * 7919 + y * 104729) % values));
+                source.SetAlpha(x, y, static_cast<std::uint8_t>(x * 3 + y));
+            }
+        source.offsetX = 4, source.offsetY = 9;
+        CDibImage turned(source, true);
+        ASSERT_TRUE(turned.Rotate90InPlace());
+        ASSERT_EQ(turned.width, 70);
+        ASSERT_EQ(turned.height, 131);
+        EXPECT_EQ(turned.offsetX, 4);
+        EXPECT_EQ(turned.offsetY, 9);
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x) {
+                ASSERT_EQ(turned.GetPixelValue(source.height - 1 - y, x), source.GetPixelValue(x, y)) << x << "," << y;
+                ASSERT_EQ(turned.GetAlpha(source.height - 1 - y, x), source.GetAlpha(x, y)) << x << "," << y;
+            }
+    }
+    CDibImage empty;
+    EXPECT_FALSE(empty.Rotate90InPlace());
+    EXPECT_FALSE(empty.FlipVertical());
+    EXPECT_FALSE(empty.FlipHorizontal());
+}
+
 // Records the steps an image asks its document to keep, as the document's undo list would.
 class RecordingDocument : public DocumentServices {
 public:
