@@ -1,5 +1,5 @@
-// Runs the adjustments' reference script (adjust_reference.py), which computes with numpy and
-// Python's colorsys, for the tests.
+// Runs the pixel tests' reference scripts, which compute with numpy (and Python's colorsys), for the
+// tests.
 #pragma once
 
 #include "tests/engine/core/fixtures.h"
@@ -11,12 +11,13 @@
 
 namespace testsupport {
 
-// The script's lines as numbers; empty when python3 with numpy cannot run it. The system's own
-// python3 is tried first: that is where the project's dependencies install numpy.
-inline std::vector<std::vector<int>> AdjustReference(const std::string& arguments)
+// The lines of a reference script beside the pixel tests, as numbers; empty when python3 with numpy
+// cannot run it. The system's own python3 is tried first: that is where the project's dependencies
+// install numpy.
+inline std::vector<std::vector<int>> PixelReference(const std::string& scriptName, const std::string& arguments)
 {
     const std::string script =
-        (std::filesystem::path(TESS_TEST_DATA).parent_path() / "engine/pixel/adjust_reference.py").string();
+        (std::filesystem::path(TESS_TEST_DATA).parent_path() / "engine/pixel" / scriptName).string();
     std::string text;
     for (const char* python : { "/usr/bin/python3", "python3" }) {
         text = enginetest::RunTool(std::string(python) + " '" + script + "' " + arguments + " 2>/dev/null");
@@ -33,6 +34,11 @@ inline std::vector<std::vector<int>> AdjustReference(const std::string& argument
         lines.push_back(numbers);
     }
     return lines;
+}
+
+inline std::vector<std::vector<int>> AdjustReference(const std::string& arguments)
+{
+    return PixelReference("adjust_reference.py", arguments);
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include "engine/pixel/bump_map.h"
 
 #include "engine/core/DibImage.h"
+#include "tests/engine/pixel/engine_image_util.h"
 #include "tests/engine/selection_document.h"
 
 #include <gtest/gtest.h>
@@ -15,26 +16,10 @@
 #include <vector>
 
 using namespace engine;
+using pixeltest::Bytes;
+using pixeltest::MakeImage;
 
 namespace {
-
-std::unique_ptr<CDibImage> MakeImage(
-    int w, int h, const std::function<int(int, int, int)>& value, bool withAlpha = false)
-{
-    auto image = std::make_unique<CDibImage>();
-    EXPECT_TRUE(image->Create(w, h, 24));
-    if (withAlpha)
-        image->CreateAlpha(0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = image->GetPixelAddress(x, y);
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<std::uint8_t>(value(x, y, c));
-            if (withAlpha)
-                image->alpha[y * w + x] = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
-        }
-    return image;
-}
 
 std::unique_ptr<CDibImage> Grey(int w, int h, const std::function<int(int, int)>& level)
 {
@@ -44,18 +29,6 @@ std::unique_ptr<CDibImage> Grey(int w, int h, const std::function<int(int, int)>
 int At(CDibImage& image, int x, int y, int channel = 0)
 {
     return image.GetPixelAddress(x, y)[channel];
-}
-
-std::vector<int> Bytes(CDibImage& image)
-{
-    std::vector<int> out;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                out.push_back(At(image, x, y, c));
-    if (image.alpha)
-        out.insert(out.end(), image.alpha, image.alpha + image.width * image.height);
-    return out;
 }
 
 // The settings are process-wide: each test starts from the defaults and leaves them behind.
