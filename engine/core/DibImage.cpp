@@ -586,8 +586,9 @@ void CDibImage::MakeColorTransparent(std::uint8_t alphaValue, COLORREF colour, i
         std::uint8_t* a = alpha + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x, p += 3) {
             const std::uint8_t rgb[3] = { p[2], p[1], p[0] };
-            bool match = tolerance == 0 ? a[x] == 255 && rgb[0] == seed[0] && rgb[1] == seed[1] && rgb[2] == seed[2]
-                                        : PixelColorDifference(rgb, seed, 0, false, tolerance, 3, false) != 0;
+            // An exact colour only takes a pixel that is still opaque; a tolerance takes any.
+            const bool match = (tolerance != 0 || a[x] == 255)
+                && PixelColorDifference(rgb, seed, 0, false, tolerance, 3, false) != 0;
             if (match)
                 a[x] = alphaValue;
         }

@@ -307,6 +307,22 @@ public:
     // Removes a saved channel with its undo step; the one after it (none for the last) becomes
     // the edit target when it was. Returns the one after it.
     CChannel* DeleteChannel(CChannel* channel);
+    // Keeps a hidden copy of the selection at the tail of the saved channels.
+    void OnSaveToChannel();
+    // One place toward the head or the tail with its undo step; returns the neighbour it passed,
+    // or null (after telling the user) at the end of the list.
+    CChannel* MoveChannelUp(CChannel* channel);
+    CChannel* MoveChannelDown(CChannel* channel);
+    // Makes the channel (null: the first saved one) the edit target; nothing while a layer
+    // floats (null). Returns the active channel.
+    CChannel* ActivateChannel(CChannel* channel);
+    void ClearActiveChannel() { activeChannel = nullptr; }
+    // The colour-channel flags of the channels window: indexes 0 and 1 have their own, 2 to 4
+    // share one; any other index reads 0 and writes nothing.
+    void SetChannelVisible(int index, int value);
+    int IsChannelVisible(int index) const;
+    void SetChannelEditable(int index, int value);
+    int IsChannelEditable(int index) const;
 
     // ---- the selection between its channel and the layers ----
     // True with the whole-image flag on, or an empty selection channel.
@@ -468,6 +484,9 @@ public:
     // The layers by their last activation, the most recent first.
     std::list<CSprite*> activationList;
     CSprite* activeLayer = nullptr;
+    // The visible and editable colour-channel flags (see SetChannelVisible).
+    std::array<int, 3> channelVisible { 1, 1, 1 };
+    std::array<int, 3> channelEditable { 1, 1, 1 };
     // The saved channel that is the edit target in place of the active layer (or none).
     CChannel* activeChannel = nullptr;
     CSprite* floatingLayer = nullptr;
@@ -679,6 +698,7 @@ public:
     void* frame = nullptr;
 
 private:
+    CChannel* moveChannelOnePlace(CChannel* channel, bool up);
     // The shared bodies of the effects and their commands: the glow of the reference layer's
     // shape onto the glow layer, and the embossed pattern border traced from the reference.
     void applyGlow(CSprite* reference, CSprite* glow, int width, COLORREF colour);

@@ -81,12 +81,6 @@ struct GuideStep {
     CImageDoc::Guide values;
 };
 
-CChannel* channelAfter(const std::vector<CChannel*>& list, const CChannel* channel)
-{
-    auto at = std::find(list.begin(), list.end(), channel);
-    return at == list.end() || std::next(at) == list.end() ? nullptr : *std::next(at);
-}
-
 void insertBefore(std::vector<CChannel*>& list, CChannel* channel, CChannel* before)
 {
     list.insert(std::find(list.begin(), list.end(), before), channel);
@@ -239,7 +233,7 @@ bool restoreChannel(CImageDoc* doc, ChannelStep* s)
 }
 bool removeChannel(CImageDoc* doc, ChannelStep* s)
 {
-    s->next = channelAfter(doc->savedChannels, s->channel);
+    s->next = PtrListNextAfter(doc->savedChannels, s->channel);
     if (!takeOut(doc->savedChannels, s->channel))
         return false;
     doc->removedChannels.push_back(s->channel);
@@ -267,7 +261,7 @@ void CImageDoc::AddChannelWithUndo(CChannel* channel)
 {
     takeOut(savedChannels, channel);
     savedChannels.insert(savedChannels.begin(), channel);
-    record(this, res::IDS_UNDO_ADD_CHANNEL, kUndoKindAddChannel, new ChannelStep { channel, channelAfter(savedChannels, channel) },
+    record(this, res::IDS_UNDO_ADD_CHANNEL, kUndoKindAddChannel, new ChannelStep { channel, PtrListNextAfter(savedChannels, channel) },
         [](CImageDoc* doc, int redo, int, void* data) {
             auto* s = static_cast<ChannelStep*>(data);
             const bool done = redo ? restoreChannel(doc, s) : removeChannel(doc, s);
@@ -278,7 +272,7 @@ void CImageDoc::AddChannelWithUndo(CChannel* channel)
 
 void CImageDoc::MoveChannelWithUndo(CChannel* channel)
 {
-    CChannel* before = channelAfter(savedChannels, channel);
+    CChannel* before = PtrListNextAfter(savedChannels, channel);
     const bool listed = takeOut(savedChannels, channel);
     savedChannels.insert(savedChannels.begin(), channel);
     if (!listed)
@@ -286,7 +280,7 @@ void CImageDoc::MoveChannelWithUndo(CChannel* channel)
     record(this, res::IDS_UNDO_MOVE_CHANNEL, kUndoKindMoveChannel, new ChannelStep { channel, before },
         [](CImageDoc* doc, int, int, void* data) {
             auto* s = static_cast<ChannelStep*>(data);
-            CChannel* now = channelAfter(doc->savedChannels, s->channel);
+            CChannel* now = PtrListNextAfter(doc->savedChannels, s->channel);
             if (!takeOut(doc->savedChannels, s->channel))
                 return 0;
             insertBefore(doc->savedChannels, s->channel, doc->IndexOfSavedChannel(s->next) >= 0 ? s->next : nullptr);

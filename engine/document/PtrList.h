@@ -1,5 +1,6 @@
 // Helpers over a list of pointers, kept in order (the layer stack, the channel list): insert,
-// remove, move and find by position. Each element is listed at most once.
+// remove, move and find by position. Each element is listed at most once. Find, remove and move
+// serve any sequence container of pointers (std::list or std::vector).
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace engine {
 
-template <class T> int PtrListIndexOf(const std::list<T*>& list, const T* element)
+template <class List, class T> int PtrListIndexOf(const List& list, const T* element)
 {
     auto at = std::find(list.begin(), list.end(), element);
     return at == list.end() ? -1 : static_cast<int>(std::distance(list.begin(), at));
@@ -27,7 +28,7 @@ template <class T> bool PtrListInsertBefore(std::list<T*>& list, T* element, T* 
     return true;
 }
 
-template <class T> bool PtrListRemove(std::list<T*>& list, const T* element)
+template <class List, class T> bool PtrListRemove(List& list, const T* element)
 {
     auto at = std::find(list.begin(), list.end(), element);
     if (at == list.end())
@@ -46,7 +47,7 @@ template <class T> void PtrListInsertAt(std::list<T*>& list, T* element, int pos
 }
 
 // Removes the element and puts it back before `before` (the tail when null).
-template <class T> bool PtrListMoveBefore(std::list<T*>& list, T* element, T* before)
+template <class List, class T> bool PtrListMoveBefore(List& list, T* element, T* before)
 {
     if (before && PtrListIndexOf(list, before) < 0)
         return false;
@@ -59,7 +60,7 @@ template <class T> bool PtrListMoveBefore(std::list<T*>& list, T* element, T* be
 }
 
 // Removes the element and puts it back after `after` (the head when null).
-template <class T> bool PtrListMoveAfter(std::list<T*>& list, T* element, T* after)
+template <class List, class T> bool PtrListMoveAfter(List& list, T* element, T* after)
 {
     if (after && PtrListIndexOf(list, after) < 0)
         return false;
@@ -69,6 +70,15 @@ template <class T> bool PtrListMoveAfter(std::list<T*>& list, T* element, T* aft
         return false;
     list.insert(after ? std::next(std::find(list.begin(), list.end(), after)) : list.begin(), element);
     return true;
+}
+
+// The element after `element` (the head when it is null); null when it is the last or not listed.
+template <class List, class T> T* PtrListNextAfter(const List& list, const T* element)
+{
+    if (!element)
+        return list.empty() ? nullptr : list.front();
+    auto at = std::find(list.begin(), list.end(), element);
+    return at == list.end() || std::next(at) == list.end() ? nullptr : *std::next(at);
 }
 
 // The element that was at the position, or null when the list is shorter (nothing replaced).

@@ -1,6 +1,7 @@
 // Whole-region fills, copies, blends, alpha and mask operations, and marking a mask by colour.
 #include "engine/pixel/fills.h"
 
+#include "engine/core/Services.h"
 #include "engine/pixel/paint_funcs.h"
 #include "platform/row_slices.h"
 
@@ -291,12 +292,9 @@ void MarkRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint
         for (int p = 0; p < width; ++p) {
             const std::uint8_t* sp = s.color + static_cast<std::ptrdiff_t>(p) * sb;
             std::uint8_t& mv = m.color[static_cast<std::ptrdiff_t>(p) * mask->bytes];
-            int diff = 0;
-            for (int k = 0; k < count; ++k)
-                diff = std::max(diff, std::abs(sp[k] - colour[k]));
+            // Without grading only equal bytes count as similar, whatever the threshold.
+            const int similarity = PixelColorDifference(colour, sp, 255, graded, graded ? threshold : 0, count, false);
             if (graded) {
-                const double x = 1.5 - static_cast<double>(diff) / threshold;
-                const int similarity = x <= 0 ? 0 : (x < 0.5 ? static_cast<int>(x * 512) : 255);
                 switch (op) {
                 case MarkOp::MarkDifferent:
                     mv = static_cast<std::uint8_t>(255 - similarity);
@@ -315,7 +313,7 @@ void MarkRegion(const PixelRegion* src, const PixelRegion* mask, const std::uint
                 }
                 continue;
             }
-            const bool equal = diff == 0;
+            const bool equal = similarity != 0;
             switch (op) {
             case MarkOp::MarkDifferent:
                 if (!equal)

@@ -163,11 +163,12 @@ std::unique_ptr<TempBuf, void (*)(TempBuf*)> colorMaskFor(
             const std::uint8_t* px = p + static_cast<std::size_t>(c) * bytes;
             const std::uint8_t triple[3] = {px[0], px[bytes > 1 ? 1 : 0], px[bytes > 2 ? 2 : 0]};
             const std::uint8_t colour[3] = {bgr[0], bytes > 1 ? bgr[1] : bgr[0], bytes > 2 ? bgr[2] : bgr[0]};
+            // Ungraded, only the exact colour matches, whatever the tolerance.
+            const int s = PixelColorDifference(triple, colour, 255, graded, graded ? g_colorMask.tolerance : 0, 3, false);
             if (graded) {
-                const int s = PixelColorDifference(triple, colour, 255, true, g_colorMask.tolerance, 3, false);
                 value = static_cast<std::uint8_t>(type == 1 ? 255 - s : s);
             } else {
-                const bool match = std::memcmp(triple, colour, 3) == 0;
+                const bool match = s != 0;
                 if (selection) {
                     if ((type == 1 && match) || (type == 2 && !match))
                         value = 0;
