@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class BacklightingAdjustment;
 class CDibImage;
 class CImageDoc;
 
@@ -71,6 +72,17 @@ public:
         return false;
     }
     virtual void PrintImageWithOptions(const CDibImage& image, const std::string& path) { (void)image, (void)path; }
+
+    // The dark room bar commits the adjustment it has pending, before a command takes over the
+    // adjustment states it shares.
+    virtual void ResetDarkRoomBar() {}
+    // The modal Backlighting dialog: it sets the amounts the user picks on the adjustment; true
+    // for OK, false for Cancel (the command then applies or restores).
+    virtual bool RunBacklighting(BacklightingAdjustment& adjustment)
+    {
+        (void)adjustment;
+        return false;
+    }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -151,6 +151,11 @@ constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
 constexpr unsigned IDS_UNDO_BRIGHTNESS_CONTRAST = 43689;
 constexpr unsigned IDS_UNDO_LEVEL = 1075;
+constexpr unsigned IDS_UNDO_DESATURATE = 1079;
+constexpr unsigned IDS_UNDO_OLD_PHOTO = 48048;
+constexpr unsigned IDS_FILL_FLASH = 48047;
+constexpr unsigned IDS_BACKLIGHTING_PROMPT = 48049;
+constexpr unsigned IDS_FILL_FLASH_PROMPT = 48050;
 // Names of the canvas anchors, one per anchor value from this id on.
 constexpr unsigned IDS_ANCHOR_FIRST = 65348;
 constexpr unsigned IDS_OPEN_FAILED = 61697;
