@@ -26,7 +26,13 @@ public:
     bool IsPanelVisible(PanelKind) override { return false; }
     void ShowPanel(PanelKind, bool) override {}
     void SetClipboardText(const std::string&) override {}
-    void ResetDarkRoomBar() override { events.push_back("reset"); }
+    void ResetDarkRoomBar() override
+    {
+        events.push_back("reset");
+        if (pendingLevels) // the bar commits what it previews
+            LevelsApply(pendingLevels);
+        pendingLevels = nullptr;
+    }
     bool RunBacklighting(BacklightingAdjustment& adjustment) override
     {
         events.push_back("dialog");
@@ -43,6 +49,7 @@ public:
     std::vector<bool> accepted;
     std::string title, prompt;
     int mode = -1, finalAmount = -1;
+    LevelsRecord* pendingLevels = nullptr;
 };
 
 class PhotoCommandsTest : public enginetest::AdjustmentFixture<40, 30> {
@@ -189,6 +196,23 @@ TEST_F(PhotoCommandsTest, BacklightingAndFillFlashAreLevelsGammaChanges)
         doc.UndoSteps(true, true, nullptr);
         ASSERT_EQ(rgb(), original);
     }
+}
+
+TEST_F(PhotoCommandsTest, FillFlashFirstCommitsTheDarkRoomBarsPendingChangeAsItsOwnStep)
+{
+    const std::vector<std::uint8_t> original = rgb();
+    const std::vector<std::uint8_t> barOnly = levelsAtGamma(0.5);
+    const int steps = undoCount();
+    windows.pendingLevels = LevelsStart(nullptr, layer);
+    LevelsSetGamma(0.5, windows.pendingLevels);
+    windows.amounts = { 60 };
+    doc.OnFillFlash();
+    EXPECT_EQ(undoCount(), steps + 2);
+    EXPECT_NE(rgb(), barOnly);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(rgb(), barOnly);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(rgb(), original);
 }
 
 TEST_F(PhotoCommandsTest, CancelledOrWindowlessDialogLeavesTheLayerAndHistoryAlone)
