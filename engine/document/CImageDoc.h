@@ -447,6 +447,11 @@ public:
     // Corners turns a text active layer into pixels first, after asking.
     void OnRoundCorners(int size);
     void OnDropShadow(int dx, int dy, int size, int opacity, COLORREF colour, bool allowEnlarge);
+    // Old Photo, Adjust Backlighting and Fill Flash on the edit target; the last two run the
+    // Backlighting dialog. Without an edit target they do nothing.
+    void OnOldPhoto();
+    void OnBacklighting();
+    void OnFillFlash();
     // Enabling of the document's commands that need an active layer (outside the image-map
     // mode), and of those that change a layer's pixels (not while a saved channel or a layer
     // mask is the edit target).

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class BacklightingAdjustment;
 class CDibImage;
 class CImageDoc;
 struct COneValueFloatDlg;
@@ -101,6 +102,17 @@ public:
     virtual bool RunEmbossDialog(CImageDoc& document, CEmbossDlg& dialog)
     {
         (void)document, (void)dialog;
+        return false;
+    }
+
+    // The dark room bar commits the adjustment it has pending, before a command takes over the
+    // adjustment states it shares.
+    virtual void ResetDarkRoomBar() {}
+    // The modal Backlighting dialog: it sets the amounts the user picks on the adjustment; true
+    // for OK, false for Cancel (the command then applies or restores).
+    virtual bool RunBacklighting(BacklightingAdjustment& adjustment)
+    {
+        (void)adjustment;
         return false;
     }
 };

@@ -195,12 +195,36 @@ void ThresholdRegion(const PixelRegion* src, const PixelRegion* dest, int low, i
     });
 }
 
+namespace {
+
+std::uint8_t desaturatedGrey(const std::uint8_t* pixel)
+{
+    const auto [low, high] = std::minmax({ pixel[0], pixel[1], pixel[2] });
+    return static_cast<std::uint8_t>((low + high) / 2);
+}
+
+} // namespace
+
 void DesaturateRow(std::uint8_t* row, int count, int bytes)
 {
-    for (int p = 0; p < count; ++p, row += bytes) {
-        const int grey = (std::max({ row[0], row[1], row[2] }) + std::min({ row[0], row[1], row[2] })) / 2;
-        row[0] = row[1] = row[2] = static_cast<std::uint8_t>(grey);
-    }
+    for (int p = 0; p < count; ++p, row += bytes)
+        row[0] = row[1] = row[2] = desaturatedGrey(row);
+}
+
+void DesaturateRegion(const PixelRegion* src, const PixelRegion* dest)
+{
+    const int sb = src->bytes, db = dest->bytes, width = src->width;
+    if (sb < 1 || db < 1)
+        return;
+    forEachRow(src, dest, [&](const std::uint8_t* s, std::uint8_t* d) {
+        for (int p = 0; p < width; ++p, s += sb, d += db) {
+            if (sb < 3 || db < 3) {
+                std::memmove(d, s, static_cast<std::size_t>(std::min(sb, db)));
+                continue;
+            }
+            d[0] = d[1] = d[2] = desaturatedGrey(s);
+        }
+    });
 }
 
 void DesaturateImage(CDibImage* image)

@@ -61,6 +61,8 @@ void ThresholdRegion(const PixelRegion* src, const PixelRegion* dest, int low, i
 void DesaturateImage(CDibImage* image);
 // Colour rows of `count` pixels of `bytes` (3 or 4) colour bytes each, desaturated in place.
 void DesaturateRow(std::uint8_t* row, int count, int bytes);
+// The same grey written into dest (same size); a grey region is copied as it is. Alpha is copied.
+void DesaturateRegion(const PixelRegion* src, const PixelRegion* dest);
 
 // Under every non-zero mask byte the red byte becomes (green + blue) / 2.
 void RedEyeRegion(const PixelRegion* image, const PixelRegion* mask);

@@ -168,6 +168,11 @@ constexpr unsigned IDS_CHANNEL_GREEN = 64440;
 constexpr unsigned IDS_CHANNEL_BLUE = 64441;
 constexpr unsigned IDS_CHANNEL_RGB = 64442;
 constexpr unsigned IDS_CHANNEL_ALPHA = 64444;
+constexpr unsigned IDS_UNDO_DESATURATE = 1079;
+constexpr unsigned IDS_UNDO_OLD_PHOTO = 48048;
+constexpr unsigned IDS_FILL_FLASH = 48047;
+constexpr unsigned IDS_BACKLIGHTING_PROMPT = 48049;
+constexpr unsigned IDS_FILL_FLASH_PROMPT = 48050;
 // Names of the canvas anchors, one per anchor value from this id on.
 constexpr unsigned IDS_ANCHOR_FIRST = 65348;
 constexpr unsigned IDS_OPEN_FAILED = 61697;
