@@ -62,11 +62,6 @@ private:
 };
 
 // Text layers must be pixels before the canvas turns under them.
-bool textLayersRasterized(CImageDoc& document)
-{
-    return std::none_of(document.layers.layers.begin(), document.layers.layers.end(), [](const CSprite* l) { return l->kind == kLayerText; });
-}
-
 enum class CanvasTurn { Flip, Mirror, Rotate };
 
 void turnChannel(CChannel* channel, CanvasTurn turn)
@@ -84,7 +79,7 @@ void turnChannel(CChannel* channel, CanvasTurn turn)
 void turnCanvas(CImageDoc& document, CanvasTurn turn)
 {
     document.SetViewMode(kViewEdit);
-    if (!textLayersRasterized(document))
+    if (!document.RasterizeTextLayers(true))
         return;
     const unsigned undoText = turn == CanvasTurn::Flip ? res::IDS_UNDO_FLIP
         : turn == CanvasTurn::Mirror                  ? res::IDS_UNDO_MIRROR

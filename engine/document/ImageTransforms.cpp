@@ -14,11 +14,6 @@ namespace engine {
 namespace {
 
 // A text active layer must be pixels before its pixels can turn.
-bool activeLayerRasterized(CImageDoc& document)
-{
-    return !document.activeLayer || document.activeLayer->kind != kLayerText;
-}
-
 enum class ImageTurn { Flip, Mirror, Rotate };
 
 bool turnPixels(CDibImage& image, ImageTurn turn)
@@ -45,7 +40,7 @@ void turnSelectionWithin(CChannel& selection, ImageTurn turn, const RECT& area)
 void turnActiveImage(CImageDoc& document, ImageTurn turn)
 {
     document.SetViewMode(kViewEdit);
-    if (!activeLayerRasterized(document))
+    if (!document.EnsureRasterLayer(true))
         return;
     CDibImage* image = document.GetActiveImage();
     if (!image)

@@ -113,7 +113,7 @@ namespace {
 
 void runBacklighting(CImageDoc& document, int mode)
 {
-    if (!document.GetActiveImage())
+    if (!document.GetActiveImage() || !document.EnsureRasterLayer(true))
         return;
     resetDarkRoomBar();
     BacklightingAdjustment adjustment(document, mode);
@@ -134,6 +134,8 @@ void runBacklighting(CImageDoc& document, int mode)
 
 void CImageDoc::OnOldPhoto()
 {
+    if (!EnsureRasterLayer(true))
+        return;
     ApplyOldPhoto(*this);
 }
 

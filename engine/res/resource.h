@@ -281,7 +281,6 @@ constexpr unsigned IDS_UNDO_AUTO_CONTRAST = 1031;
 constexpr unsigned IDS_UNDO_EQUALIZE = 1032;
 constexpr unsigned IDS_UNDO_REDUCE_NOISE = 58009;
 constexpr unsigned IDS_UNDO_DESPECKLE = 1033;
-constexpr unsigned IDS_UNDO_DESATURATE = 1079;
 constexpr unsigned IDS_UNDO_NOISE = 1017;
 constexpr unsigned IDS_UNDO_MOTION_BLUR = 43678;
 constexpr unsigned IDS_GRAYSCALE_FAILED = 30200;
