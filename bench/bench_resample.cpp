@@ -5,6 +5,7 @@
 #include "app/image/DibResample.h"
 #include "bench/bench_photo.h"
 #include "bench/bench_run.h"
+#include "bench/vips_output.h"
 #include "engine/core/DibImage.h"
 #include "engine/pixel/blur_iir.h"
 #include "platform/threads.h"
@@ -65,21 +66,6 @@ bool oneThread(const benchmark::State& state, int argument)
     return state.range(argument) == 1;
 }
 
-void finishVips(benchmark::State& state, VipsImage* in, VipsImage* out, int result)
-{
-    if (result) {
-        state.SkipWithError(vips_error_buffer());
-        g_object_unref(in);
-        return;
-    }
-    std::size_t size = 0;
-    void* pixels = vips_image_write_to_memory(out, &size);
-    benchmark::DoNotOptimize(pixels);
-    g_free(pixels);
-    g_object_unref(out);
-    g_object_unref(in);
-}
-
 void LanczosFitOurs(benchmark::State& state)
 {
     std::optional<OneProcessor> pin;
@@ -103,7 +89,7 @@ void LanczosFitLibvips(benchmark::State& state)
         VipsImage* out = nullptr;
         const int result = vips_resize(in, &out, double(kFitWidth) / benchphoto::kWidth, "vscale",
             double(kFitHeight) / benchphoto::kHeight, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
-        finishVips(state, in, out, result);
+        benchvips::FinishVipsCall(state, in, out, result);
     }
     state.counters["workers"] = vips_concurrency_get();
 }
@@ -152,7 +138,7 @@ void GaussianBlurLibvips(benchmark::State& state)
     for (auto _ : state) {
         VipsImage* in = vipsPhoto();
         VipsImage* out = nullptr;
-        finishVips(state, in, out, vips_gaussblur(in, &out, blur.sigma, nullptr));
+        benchvips::FinishVipsCall(state, in, out, vips_gaussblur(in, &out, blur.sigma, nullptr));
     }
     state.counters["mask"] = 2 * blur.halfWidth + 1;
     state.counters["workers"] = vips_concurrency_get();

@@ -4,6 +4,7 @@
 // are timed with and without the undo step that keeps the old pixels.
 #include "bench/bench_photo.h"
 #include "bench/bench_run.h"
+#include "bench/vips_output.h"
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
@@ -97,17 +98,8 @@ void runVips(benchmark::State& state, bool rotate)
         VipsImage* out = nullptr;
         const int failed = rotate ? vips_rot(in, &out, VIPS_ANGLE_D90, nullptr)
                                   : vips_flip(in, &out, VIPS_DIRECTION_VERTICAL, nullptr);
-        if (failed) {
-            state.SkipWithError(vips_error_buffer());
-            g_object_unref(in);
+        if (!benchvips::FinishVipsCall(state, in, out, failed))
             break;
-        }
-        std::size_t size = 0;
-        void* pixels = vips_image_write_to_memory(out, &size);
-        benchmark::DoNotOptimize(pixels);
-        g_free(pixels);
-        g_object_unref(out);
-        g_object_unref(in);
     }
 }
 
