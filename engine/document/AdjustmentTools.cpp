@@ -2,6 +2,8 @@
 // tool chosen, the view closing) cancels the open adjustment and puts the layer back.
 #include "engine/document/AdjustmentTools.h"
 
+#include "engine/document/ColorAdjustments.h"
+#include "engine/document/CurvesTool.h"
 #include "engine/document/ImageMap.h"
 #include "engine/document/Levels.h"
 #include "engine/pixel/paint_core.h"
@@ -15,15 +17,22 @@ namespace {
 constexpr int kPrivateBytes = 8;
 
 // One adjustment's tool: its record is the dialog's, which halt and free cancel.
+// Callbacks gives the tool its own press, motion and release when it works on the view.
 template <int Type, const char* Title, typename Record, Record* (*TheRecord)(), void (*Cancel)(Record*),
-    Record* (*Init)(CImageObjectView*, CDibImage*)>
+    Record* (*Init)(CImageObjectView*, CDibImage*), void (*Callbacks)(ToolRecord*) = nullptr>
 struct AdjustmentTool {
     static void control(ToolRecord*, int action, CImageObjectView*)
     {
         if (action == kToolHalt)
             Cancel(TheRecord());
     }
-    static ToolRecord* create() { return AdjustmentToolNew(Type, Title, control); }
+    static ToolRecord* create()
+    {
+        ToolRecord* tool = AdjustmentToolNew(Type, Title, control);
+        if constexpr (Callbacks != nullptr)
+            Callbacks(tool);
+        return tool;
+    }
     static void release(ToolRecord* tool)
     {
         Cancel(TheRecord());
@@ -35,6 +44,22 @@ struct AdjustmentTool {
 
 constexpr char kBrightnessContrastTitle[] = "Brightness-Contrast";
 constexpr char kLevelsTitle[] = "Levels";
+constexpr char kColorBalanceTitle[] = "Color Balance";
+constexpr char kHueSaturationTitle[] = "Hue-Saturation";
+constexpr char kPosterizeTitle[] = "Posterize";
+constexpr char kThresholdTitle[] = "Threshold";
+constexpr char kCurvesTitle[] = "Curves";
+
+// Posterize and threshold keep one open adjustment without a record argument.
+void posterizeCancel(PosterizeRecord*) { PosterizeCancel(); }
+void thresholdCancel(ThresholdRecord*) { ThresholdCancel(); }
+
+void curvesCallbacks(ToolRecord* tool)
+{
+    tool->buttonPress = CurvesToolPress;
+    tool->motion = CurvesToolMotion;
+    tool->buttonRelease = CurvesToolRelease;
+}
 
 } // namespace
 
@@ -62,6 +87,16 @@ void RegisterAdjustmentTools()
     AdjustmentTool<kToolBrightnessContrast, kBrightnessContrastTitle, BrightnessContrastRecord,
         BrightnessContrastDialogRecord, BrightnessContrastCancel, BrightnessContrastToolInit>::enter();
     AdjustmentTool<kToolLevels, kLevelsTitle, LevelsRecord, LevelsDialogRecord, LevelsCancel, LevelsToolInit>::enter();
+    AdjustmentTool<kToolColorBalance, kColorBalanceTitle, ColorBalanceRecord, ColorBalanceDialogRecord,
+        ColorBalanceCancel, ColorBalanceToolInit>::enter();
+    AdjustmentTool<kToolHueSaturation, kHueSaturationTitle, HueSaturationRecord, HueSaturationDialogRecord,
+        HueSaturationCancel, HueSaturationToolInit>::enter();
+    AdjustmentTool<kToolPosterize, kPosterizeTitle, PosterizeRecord, PosterizeDialogRecord, posterizeCancel,
+        PosterizeToolInit>::enter();
+    AdjustmentTool<kToolThreshold, kThresholdTitle, ThresholdRecord, ThresholdDialogRecord, thresholdCancel,
+        ThresholdToolInit>::enter();
+    AdjustmentTool<kToolCurves, kCurvesTitle, CurvesRecord, CurvesDialogRecord, CurvesCancelActive, CurvesToolInit,
+        curvesCallbacks>::enter();
 }
 
 } // namespace engine

@@ -1,4 +1,5 @@
-// The tools of the colour adjustments with a dialog record here: brightness-contrast and levels.
+// The tools of the colour adjustments with a dialog record here: brightness-contrast, levels,
+// colour balance, hue-saturation, posterize, threshold and curves.
 #pragma once
 
 #include "engine/pixel/tools.h"
@@ -11,8 +12,8 @@ ToolRecord* AdjustmentToolNew(int type, const char* title, ToolControlFunc contr
 // Frees the private record that AdjustmentToolNew made.
 void AdjustmentToolFreePrivate(ToolRecord* tool);
 
-// Fills the tool table's rows of kToolBrightnessContrast and kToolLevels: init opens the
-// adjustment on the view's active image; halt and free cancel it.
+// Fills the tool table's rows of the adjustment tools: init opens the adjustment on the view's
+// active image; halt and free cancel it. The curves tool also picks colours on the view.
 void RegisterAdjustmentTools();
 
 } // namespace engine

@@ -174,9 +174,7 @@ void CurvesCancelActive(CurvesRecord* record)
 void CurvesToolPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     CurvesRecord* r = CurvesDialogRecord();
-    CDibImage* known = tool->drawable ? tool->drawable : r->layer;
-    CImageDoc* doc = known ? known->document : nullptr;
-    CDibImage* active = doc ? doc->GetActiveImage() : nullptr;
+    CDibImage* active = GetPaintCoreServices().ActiveImage(view);
     if (!active)
         return;
     if (active != tool->drawable) {

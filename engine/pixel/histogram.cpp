@@ -108,14 +108,23 @@ int HistogramChannels(const Histogram* h)
     return h ? h->channels - 1 : -1;
 }
 
-double HistogramCount(const Histogram* h, int start, int end)
+namespace {
+
+// A channel's own count over the range: a colour channel's statistics divide by it, since the
+// value channel's count of the same range counts other pixels.
+double channelCount(const Histogram* h, int channel, int start, int end)
 {
-    if (!ValidChannel(h, 0))
-        return 0;
     double count = 0;
     for (int i = std::max(start, 0); i <= std::min(end, 255); ++i)
-        count += h->values[0][i];
+        count += h->values[channel][i];
     return count;
+}
+
+} // namespace
+
+double HistogramCount(const Histogram* h, int start, int end)
+{
+    return ValidChannel(h, 0) ? channelCount(h, 0, start, end) : 0;
 }
 
 double HistogramMean(const Histogram* h, int channel, int start, int end)
@@ -125,7 +134,7 @@ double HistogramMean(const Histogram* h, int channel, int start, int end)
     double sum = 0;
     for (int i = std::max(start, 0); i <= std::min(end, 255); ++i)
         sum += i * h->values[channel][i];
-    const double count = HistogramCount(h, start, end);
+    const double count = channelCount(h, channel, start, end);
     return count > 0 ? sum / count : sum;
 }
 
@@ -133,7 +142,7 @@ int HistogramMedian(const Histogram* h, int channel, int start, int end)
 {
     if (!ValidChannel(h, channel))
         return -1;
-    const double count = HistogramCount(h, start, end);
+    const double count = channelCount(h, channel, start, end);
     double running = 0;
     for (int i = std::max(start, 0); i <= std::min(end, 255); ++i) {
         running += h->values[channel][i];
@@ -148,7 +157,7 @@ double HistogramStdDev(const Histogram* h, int channel, int start, int end)
     if (!ValidChannel(h, channel))
         return 0;
     const double mean = HistogramMean(h, channel, start, end);
-    double count = HistogramCount(h, start, end);
+    double count = channelCount(h, channel, start, end);
     if (count == 0)
         count = 1;
     double sum = 0;

@@ -98,7 +98,7 @@ void CurvesDrawLowerBar(QImage* bar, const CurvesState& state, int channel, int 
     channel = std::clamp(channel, 0, kCurveChannels - 1);
     const int half = kCurvesBarThickness / 2;
     for (int x = 0; x < kCurvesBarLength; ++x) {
-        if (flags & kCurvesDrawCurveRows) {
+        if (flags & kCurvesUpdateXBarCurve) {
             // The colour channels are shown together, so that the bar shows the colour cast.
             const QRgb c = channel == 0 || channel == 4
                 ? channelColour(0, state.curve[channel][x])
@@ -106,7 +106,7 @@ void CurvesDrawLowerBar(QImage* bar, const CurvesState& state, int channel, int 
             for (int y = 0; y < half; ++y)
                 bar->setPixel(x, y, c);
         }
-        if (flags & kCurvesDrawRampRows)
+        if (flags & kCurvesUpdateXBarRamp)
             for (int y = half; y < kCurvesBarThickness; ++y)
                 bar->setPixel(x, y, qRgb(x, x, x));
     }

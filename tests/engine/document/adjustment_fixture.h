@@ -5,12 +5,27 @@
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
+#include "engine/pixel/paint_core.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace enginetest {
+
+// While it lives, every view's active layer is the one given.
+struct ActiveLayerServices : engine::PaintCoreServices {
+    explicit ActiveLayerServices(engine::CDibImage* active)
+        : image(active)
+        , before(&engine::GetPaintCoreServices())
+    {
+        engine::SetPaintCoreServices(this);
+    }
+    ~ActiveLayerServices() override { engine::SetPaintCoreServices(before); }
+    engine::CDibImage* ActiveImage(engine::CImageObjectView*) override { return image; }
+    engine::CDibImage* image;
+    engine::PaintCoreServices* before;
+};
 
 template <int W, int H>
 class AdjustmentFixture : public EngineFixture {

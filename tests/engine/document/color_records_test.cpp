@@ -382,6 +382,7 @@ TEST_F(CurvesRecordTest, ToolPicksOnTheViewAndCtrlReleaseAddsPointsEverywhere)
     CurvesRecord* r = CurvesToolInit(nullptr, layer);
     ToolRecord* tool = ActiveToolNew(kToolCurves);
     tool->drawable = layer;
+    enginetest::ActiveLayerServices services(layer);
 
     // Without a press nothing is picked.
     ToolEvent at { 5, 4 };
@@ -439,7 +440,7 @@ TEST_F(CurvesRecordTest, ToolPicksOnTheViewAndCtrlReleaseAddsPointsEverywhere)
     layer->GetPixelRGB(5, 4, &c);
     EXPECT_EQ(platform::GetRValue(c), 240);
 
-    // A press after OK starts a new adjustment on the document's active image.
+    // A press after OK starts a new adjustment on the view's active image.
     tool->state = kToolInactive;
     CurvesToolPress(tool, &at, nullptr);
     EXPECT_EQ(tool->drawable, layer);
@@ -447,6 +448,13 @@ TEST_F(CurvesRecordTest, ToolPicksOnTheViewAndCtrlReleaseAddsPointsEverywhere)
     EXPECT_FALSE(doc.recording);
     CurvesCancelActive(r);
     EXPECT_TRUE(doc.recording);
+
+    // A view without an active image makes a press do nothing.
+    services.image = nullptr;
+    tool->state = kToolInactive;
+    CurvesToolPress(tool, &at, nullptr);
+    EXPECT_EQ(tool->state, kToolInactive);
+    EXPECT_EQ(r->imageMap, nullptr);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/AdjustmentTools.h"
+#include "engine/document/ColorAdjustments.h"
+#include "engine/document/CurvesTool.h"
 #include "engine/document/Levels.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/paint_core.h"
@@ -484,19 +486,10 @@ TEST_F(LevelsTest, ChannelListChoiceAndReset)
     LevelsCancel(r);
 }
 
-// A view whose active layer is the fixture's.
-struct ActiveLayerServices : PaintCoreServices {
-    CDibImage* ActiveImage(CImageObjectView*) override { return image; }
-    CDibImage* image = nullptr;
-};
-
 TEST_F(LevelsTest, AdjustmentToolsOpenOnTheActiveLayerAndHaltCancels)
 {
     RegisterAdjustmentTools();
-    ActiveLayerServices services;
-    services.image = layer;
-    PaintCoreServices* before = &GetPaintCoreServices();
-    SetPaintCoreServices(&services);
+    enginetest::ActiveLayerServices services(layer);
     const std::vector<std::uint8_t> original = rgb();
     const std::size_t steps = doc.undoRecords().size();
     struct Case {
@@ -509,6 +502,34 @@ TEST_F(LevelsTest, AdjustmentToolsOpenOnTheActiveLayerAndHaltCancels)
             [] { return LevelsDialogRecord()->imageMap != nullptr; } },
         { kToolBrightnessContrast, [] { BrightnessContrastSetBrightness(90, BrightnessContrastDialogRecord()); },
             [] { return BrightnessContrastDialogRecord()->imageMap != nullptr; } },
+        { kToolColorBalance, [] {
+                ColorBalanceSetCyanRed(100, ColorBalanceDialogRecord());
+                ColorBalancePreview(ColorBalanceDialogRecord());
+            },
+            [] { return ColorBalanceDialogRecord()->imageMap != nullptr; } },
+        { kToolHueSaturation, [] {
+                HueSaturationSetLightness(60, HueSaturationDialogRecord());
+                HueSaturationPreview(HueSaturationDialogRecord());
+            },
+            [] { return HueSaturationDialogRecord()->imageMap != nullptr; } },
+        { kToolPosterize, [] {
+                PosterizeSetLevels(2);
+                PosterizePreview();
+            },
+            [] { return PosterizeDialogRecord()->imageMap != nullptr; } },
+        { kToolThreshold, [] {
+                ThresholdSetLow(100);
+                ThresholdPreview();
+            },
+            [] { return ThresholdDialogRecord()->imageMap != nullptr; } },
+        { kToolCurves, [] {
+                CurvesRecord* r = CurvesDialogRecord();
+                r->state.points[0][8][0] = 128;
+                r->state.points[0][8][1] = 200;
+                CurvesCalculate(&r->state, 0);
+                CurvesPreview(r);
+            },
+            [] { return CurvesDialogRecord()->imageMap != nullptr; } },
     };
     for (const Case& c : cases) {
         for (bool byHalt : { true, false }) {
@@ -517,6 +538,11 @@ TEST_F(LevelsTest, AdjustmentToolsOpenOnTheActiveLayerAndHaltCancels)
             EXPECT_EQ(tool->flag3, 0);
             ASSERT_NE(tool->privateRecord, nullptr);
             EXPECT_EQ(*static_cast<std::uint8_t*>(tool->privateRecord), 0);
+            if (c.type == kToolCurves) {
+                EXPECT_EQ(tool->buttonPress, static_cast<ToolEventFunc>(CurvesToolPress));
+                EXPECT_EQ(tool->motion, static_cast<ToolEventFunc>(CurvesToolMotion));
+                EXPECT_EQ(tool->buttonRelease, static_cast<ToolEventFunc>(CurvesToolRelease));
+            }
             ActiveToolInit(c.type, nullptr, layer);
             ASSERT_TRUE(c.open()) << c.type;
             c.preview();
@@ -531,7 +557,6 @@ TEST_F(LevelsTest, AdjustmentToolsOpenOnTheActiveLayerAndHaltCancels)
         }
     }
     ActiveToolFree();
-    SetPaintCoreServices(before);
     EXPECT_EQ(doc.undoRecords().size(), steps);
 }
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 using namespace engine;
 using pixeltest::Planes;
 
@@ -163,5 +167,37 @@ TEST(Histogram, CountsWeightsAndStatistics)
     EXPECT_DOUBLE_EQ(HistogramMean(h, 0, 0, 255), 115);
     EXPECT_DOUBLE_EQ(HistogramStdDev(h, 0, 0, 255), 85);
     EXPECT_DOUBLE_EQ(HistogramMaximum(h, 1), 1);
+    HistogramFree(h);
+}
+
+// A colour channel's statistics over a range count that channel's pixels in it: here the value
+// channel has none in 0..10 while blue has ten.
+TEST(Histogram, ColourChannelStatisticsDivideByTheirOwnCount)
+{
+    Histogram* h = HistogramNew();
+    Planes colour(10, 1, 3, false);
+    for (int x = 0; x < 10; ++x) {
+        const std::uint8_t blue = x < 8 ? 3 : 8;
+        std::copy_n(std::array<std::uint8_t, 3> { 200, 100, blue }.begin(), 3, colour.color.begin() + 3 * x);
+    }
+    PixelRegion r = colour.region();
+    ASSERT_TRUE(HistogramCalculate(h, &r, nullptr));
+    struct Case {
+        int channel, start, end;
+        double mean, deviation;
+        int median;
+    };
+    const Case cases[] = {
+        { 3, 0, 10, 4.0, 2.0, 3 }, // blue: eight 3s and two 8s
+        { 2, 90, 110, 100.0, 0.0, 100 }, // green
+        { 1, 0, 255, 200.0, 0.0, 200 }, // red over everything
+        { 0, 0, 10, 0.0, 0.0, -1 }, // the value channel holds nothing there
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(HistogramMean(h, c.channel, c.start, c.end), c.mean) << c.channel;
+        EXPECT_DOUBLE_EQ(HistogramStdDev(h, c.channel, c.start, c.end), c.deviation) << c.channel;
+        EXPECT_EQ(HistogramMedian(h, c.channel, c.start, c.end), c.median) << c.channel;
+    }
+    EXPECT_DOUBLE_EQ(HistogramCount(h, 0, 10), 0) << "the range count stays the value channel's";
     HistogramFree(h);
 }

@@ -100,12 +100,12 @@ TEST_F(AdjustmentPicturesTest, CurvesBarsShowTheCurvesAndTheChannelsColour)
     for (int i = 0; i < 256; ++i)
         state.curve[1][i] = static_cast<std::uint8_t>(255 - i), state.curve[3][i] = 40, state.curve[4][i] = 7;
     QImage bar;
-    CurvesDrawLowerBar(&bar, state, 2, kCurvesDrawCurveRows | kCurvesDrawRampRows);
+    CurvesDrawLowerBar(&bar, state, 2, kCurvesUpdateXBarCurve | kCurvesUpdateXBarRamp);
     ASSERT_EQ(bar.size(), QSize(256, 16));
     EXPECT_EQ(bar.pixel(10, 0), qRgb(245, 10, 40)) << "the colour channels together";
     EXPECT_EQ(bar.pixel(10, 7), qRgb(245, 10, 40));
     EXPECT_EQ(bar.pixel(10, 8), qRgb(10, 10, 10)) << "the ramp";
-    CurvesDrawLowerBar(&bar, state, 4, kCurvesDrawCurveRows);
+    CurvesDrawLowerBar(&bar, state, 4, kCurvesUpdateXBarCurve);
     EXPECT_EQ(bar.pixel(10, 3), qRgb(7, 7, 7));
     EXPECT_EQ(bar.pixel(10, 15), qRgb(10, 10, 10)) << "rows not asked for are kept";
     Save(bar, "curves_lower_bar");
