@@ -6,6 +6,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/ChannelCommands.h"
 #include "engine/document/Levels.h"
 #include "engine/pixel/blur_iir.h"
 #include "engine/pixel/bump_map.h"
@@ -207,7 +208,14 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
 
 void CImageDoc::BlendBackThroughSelection(CDibImage* processed, int x, int y, int width, int height, unsigned text)
 {
-    CDibImage* active = GetActiveImage();
+    BlendBackThroughSelectionInto(*this, GetActiveImage(), processed, x, y, width, height, text, kPaintNormal);
+}
+
+void BlendBackThroughSelectionInto(
+    CImageDoc& doc, CDibImage* active, CDibImage* processed, int x, int y, int width, int height, unsigned text,
+    int paintMode)
+{
+    CChannel* selection = doc.selection;
     if (!active || !processed || !active->dib || !processed->dib)
         return;
     // Only colour onto colour combines here; grey and indexed edit targets are left alone.
@@ -232,13 +240,13 @@ void CImageDoc::BlendBackThroughSelection(CDibImage* processed, int x, int y, in
                                       : (active->alpha ? kCombineOntoIntensityAlpha : kCombineIntensity);
     if (text)
         active->PushUndo(text, true, RECT { x0, y0, x1, y1 });
-    const int affect[4] { channelActive[0], channelActive[1], channelActive[2], channelActive[3] };
+    const int affect[4] { doc.channelActive[0], doc.channelActive[1], doc.channelActive[2], doc.channelActive[3] };
     PixelRegion lower, upper, mask;
     PixelRegionInit(&lower, active, x0, y0, w, h, true);
     PixelRegionInit(&upper, processed, px, py, w, h, false);
     if (masked)
         PixelRegionInit(&mask, selection->mask, x0 + active->offsetX, y0 + active->offsetY, w, h, false);
-    CombineRegions(&lower, &upper, &lower, masked ? &mask : nullptr, nullptr, 255, kPaintNormal, affect, type);
+    CombineRegions(&lower, &upper, &lower, masked ? &mask : nullptr, nullptr, 255, paintMode, affect, type);
 }
 
 // ---- the commands ----

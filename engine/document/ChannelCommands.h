@@ -1,0 +1,32 @@
+// Document commands that work on a layer's own image rather than the edit target: making a
+// colour transparent, and putting a processed box back through the selection into a chosen
+// image.
+#pragma once
+
+namespace engine {
+
+class CDibImage;
+class CImageDoc;
+
+// The colour distance the transparency commands take as "the same colour" (0: exactly).
+int GetTransparencyTolerance();
+void SetTransparencyTolerance(int tolerance);
+
+// The pixels of the editor's foreground colour, background colour, or of the layer image's
+// upper left pixel become transparent in the active layer's image: through the selection when
+// there is one, else in the whole image, where the optimize settings also take the colour as
+// their transparent colour. One undo step "Create Mask".
+void OnMakeForegroundTransparent(CImageDoc& doc);
+void OnMakeBackgroundTransparent(CImageDoc& doc);
+void OnMakeCornerTransparent(CImageDoc& doc);
+// In the edit mode with an active layer that is neither floating nor a style layer.
+bool OnUpdateCreateTransparency(const CImageDoc& doc);
+
+// Puts the processed box back into `target` at (x, y) of the target's own coordinates through
+// the selection mask in the paint mode, with an undo step of the rectangle unless text is 0.
+// Only colour images combine. The normal mode lays the box over the target; replace mixes
+// colour and alpha alike by the mask, so that transparency made in the box carries over.
+void BlendBackThroughSelectionInto(CImageDoc& doc, CDibImage* target, CDibImage* processed, int x, int y, int width,
+    int height, unsigned text, int paintMode);
+
+} // namespace engine
