@@ -168,5 +168,22 @@ TEST_F(EffectCommandsTest, LightingDialogOpensWithDefaultsAndCancelChangesNothin
     EXPECT_EQ(layertest::Snapshot(doc), before);
 }
 
+TEST_F(EffectCommandsTest, LightingLightsTheWholeImageAlsoWithASelection)
+{
+    OnLighting(doc);
+    const std::string whole = layertest::Snapshot(doc);
+    doc.UndoSteps(true, true, nullptr);
+    for (int y = 5; y < 7; ++y)
+        for (int x = 9; x < 11; ++x)
+            doc.selection->mask->SetPixel(x, y, 255);
+    doc.selection->InvalidateBounds();
+    const std::string selection = layertest::Snapshot(doc);
+    OnLighting(doc);
+    // Only the selection channel differs between the two pictures.
+    const std::string layers = whole.substr(0, whole.find("selection "));
+    EXPECT_EQ(layertest::Snapshot(doc).substr(0, layers.size()), layers);
+    EXPECT_NE(layers, selection.substr(0, layers.size()));
+}
+
 } // namespace
 } // namespace engine
