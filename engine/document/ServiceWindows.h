@@ -115,6 +115,13 @@ public:
         (void)adjustment;
         return false;
     }
+    // The modal Lighting dialog on the image: it leaves the user's values in the lighting
+    // settings, which hold the dialog's defaults when it opens; true for OK.
+    virtual bool RunLightingDialog(CImageDoc& document, CDibImage& image)
+    {
+        (void)document, (void)image;
+        return false;
+    }
 };
 
 // Installs the implementation (null: none); returns the one installed before.
