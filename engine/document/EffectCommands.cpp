@@ -9,6 +9,7 @@
 #include "engine/pixel/lighting.h"
 #include "engine/pixel/regions.h"
 #include "engine/pixel/web_tile.h"
+#include "engine/res/resource.h"
 #include "platform/profile.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@
 namespace engine {
 
 namespace {
-
-// Undo captions of the two effects; kept here rather than in the shared resource list because
-// only these commands record them.
-constexpr unsigned kUndoFlare = 48063;
-constexpr unsigned kUndoLighting = 48064;
 
 constexpr const char* kLightingSection = "lighting";
 constexpr const char* kLightingColorKey = "color";
@@ -84,7 +80,7 @@ void LensFlareAt(CImageDoc& document, int x, int y)
     CDibImage* image = rasterImage(document);
     if (!image)
         return;
-    image->PushUndo(kUndoFlare, true, platform::RECT {});
+    image->PushUndo(res::IDS_UNDO_FLARE, true, platform::RECT {});
     LensFlare(image, &document, x, y);
 }
 
@@ -100,7 +96,7 @@ void OnLighting(CImageDoc& document)
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunLightingDialog(document, *image))
         return;
-    image->PushUndo(kUndoLighting, true, platform::RECT {});
+    image->PushUndo(res::IDS_UNDO_LIGHTING, true, platform::RECT {});
     renderLighting(image);
     const RgbaColor& light = LightingSettings.lightColor;
     platform::WriteProfileInt(kLightingSection, kLightingColorKey,
