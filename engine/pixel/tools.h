@@ -171,6 +171,17 @@ const char* PaintToolTitle(int type);
 const char* SelectToolTitle(int kind);
 void PaintOptionsInit(PaintOptions* record, int type, void (*reset)());
 void PaintOptionsFree(PaintOptions* record);
+// The one options record of a paint tool's record type (a PaintOptions with the tool's own fields
+// after it), made on first use with the type's title and kept for the life of the process.
+template <typename Options> Options& PaintOptionsRecord(int type)
+{
+    static Options record = [type] {
+        Options o;
+        PaintOptionsInit(&o, type, nullptr);
+        return o;
+    }();
+    return record;
+}
 
 // The profile section of a paint tool's own settings ("air brush", "brush", "pencil", "eraser",
 // "clone", "bss" for convolve and smudge, "db", "fill"); the line-draw tool uses "draw". Empty

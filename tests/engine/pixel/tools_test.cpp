@@ -255,3 +255,17 @@ TEST(PaintToolOptions, PenPressureSwitches)
     EXPECT_EQ(PressureMaskKind(off), 1);
     EXPECT_EQ(off.opacity | off.pressure | off.rate | off.size | off.color, 0);
 }
+
+TEST(PaintToolOptions, OneRecordPerOptionsType)
+{
+    struct FirstOptions : PaintOptions {
+        int extra = 7;
+    };
+    FirstOptions& first = PaintOptionsRecord<FirstOptions>(kToolAirbrush);
+    EXPECT_STREQ(first.title, "Airbrush");
+    EXPECT_EQ(first.extra, 7);
+    ASSERT_NE(first.pressureOptions, nullptr);
+    first.extra = 9;
+    EXPECT_EQ(&PaintOptionsRecord<FirstOptions>(kToolAirbrush), &first);
+    EXPECT_EQ(PaintOptionsRecord<FirstOptions>(kToolAirbrush).extra, 9) << "kept between calls";
+}
