@@ -205,7 +205,7 @@ void smudgeDab(PaintCore* core, CDibImage* image, const SmudgeOptions& options, 
 {
     TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, 1.0);
     TempBuf* acc = g_accumulator;
-    if (!canvas || !acc || !core->brush || !core->brush->mask)
+    if (!canvas || !canvas->alpha || !acc || !core->brush || !core->brush->mask)
         return;
     int x = 0, y = 0;
     accumulatorOrigin(core, &x, &y);
@@ -329,7 +329,8 @@ void CloneMotion(PaintCore* core, CDibImage* image, CDibImage* source, const Pre
     if (!(scale > 0.0))
         return;
     TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, scale);
-    if (!canvas)
+    // Only a canvas with its own alpha plane can carry the source's coverage.
+    if (!canvas || !canvas->alpha)
         return;
     const std::size_t pixels = static_cast<std::size_t>(canvas->width) * canvas->height;
     std::memset(canvas->data, 0, pixels * canvas->bytes);

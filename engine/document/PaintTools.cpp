@@ -33,12 +33,12 @@ void solidDab(PaintCore* core, CDibImage* image, const DabSettings& dab, double 
     TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, scale);
     if (!canvas)
         return;
-    std::uint8_t colour[4] = {0, 0, 0, 0};
+    std::uint8_t colour[8] = {};
     if (background)
         CImageDoc::BackgroundColorToPixel(image, colour);
     else
         CImageDoc::ForegroundColorToPixel(image, colour);
-    colour[std::min(canvas->bytes, 3)] = 255;
+    colour[std::min(canvas->bytes, 7)] = 255;
     PixelRegion area;
     PixelRegionInitBuffer(&area, canvas->data, 0, 0, canvas->width, canvas->height, canvas->bytes, true);
     area.alpha = canvas->alpha;

@@ -238,6 +238,30 @@ TEST_F(PaintTools, AnEmptyProfileGivesEveryDefaultAndEachPressReloadsTheKeys)
     EXPECT_EQ(TheCloneOptions().align, kCloneRegistered);
 }
 
+TEST_F(PaintTools, TheEngineRegistersEveryBrushToolWithItsSettings)
+{
+    struct Row {
+        int type;
+        int pickColours;
+        int flags;
+    };
+    const Row rows[] = {{kToolPencil, 1, 1}, {kToolPaintbrush, 1, 1}, {kToolEraser, 0, 1}, {kToolAirbrush, 1, 1},
+        {kToolClone, 0, 2}, {kToolSmudge, 0, 1}};
+    for (const Row& row : rows)
+        RegisterToolType(row.type, {});
+    ASSERT_TRUE(StartEngine());
+    for (const Row& row : rows) {
+        ToolRecord* tool = ActiveToolNew(row.type);
+        ASSERT_EQ(tool->type, row.type);
+        const auto* core = static_cast<const PaintCore*>(tool->privateRecord);
+        ASSERT_NE(core, nullptr) << row.type;
+        EXPECT_NE(core->paintFunc, nullptr) << row.type;
+        EXPECT_EQ(core->pickColours, row.pickColours) << row.type;
+        EXPECT_EQ(core->flags, row.flags) << row.type;
+        EXPECT_NE(GetToolTableRow(row.type)->init, nullptr) << row.type;
+    }
+}
+
 TEST_F(PaintTools, EachToolHandsItsOpacitiesMaskKindAndModeToTheDab)
 {
     PressureOptions off = PressureSwitchesOff();
