@@ -4,7 +4,9 @@
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BucketTool.h"
+#include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/BuiltInBrushes.h"
+#include "engine/document/PaintTools.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
@@ -161,6 +163,8 @@ bool CEngineApp::AllocSettings()
     InstallEngineSettings(settings_);
     LoadSettings();
     RegisterBucketTool();
+    RegisterPaintTools();
+    RegisterCloneSmudgeTools();
     RegisterAdjustmentTools();
     return true;
 }
