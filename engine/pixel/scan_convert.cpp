@@ -152,6 +152,8 @@ CChannel* ScanConverterToChannel(ScanConverter* converter, CImageDoc* document)
             PixelRegionSetRow(&region, 0, int(i / std::size_t(a)), width, buffer.data());
         }
     }
+    // The fresh channel's cached bounds say "empty"; they must be found again from the pixels.
+    channel->InvalidateBounds();
     return channel.release();
 }
 
