@@ -45,6 +45,16 @@ void scanConvertSegment(ScanConverter* c, std::int64_t x1, std::int64_t y1, std:
     }
 }
 
+// A coordinate made safe for truncation: NaN gives false, anything else is limited to
+// -1 .. limit + 1, which lies outside a mask of `limit` pixels on either side.
+bool clampCoordinate(double value, int limit, double* clamped)
+{
+    if (std::isnan(value))
+        return false;
+    *clamped = std::clamp(value, -1.0, double(limit) + 1.0);
+    return true;
+}
+
 std::int64_t gridCoordinate(double value, int antialias)
 {
     return static_cast<std::int64_t>(std::trunc(value)) * antialias;
@@ -58,14 +68,6 @@ void addEdge(ScanConverter* c, const ScanConvertPoint& from, const ScanConvertPo
 }
 
 } // namespace
-
-bool ClampCoordinate(double value, int limit, double* clamped)
-{
-    if (std::isnan(value))
-        return false;
-    *clamped = std::clamp(value, -1.0, double(limit) + 1.0);
-    return true;
-}
 
 ScanConverter* ScanConverterNew(int width, int height, int antialias)
 {
@@ -90,7 +92,7 @@ void ScanConverterAddPoints(ScanConverter* converter, int count, const ScanConve
     run.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         ScanConvertPoint p;
-        if (ClampCoordinate(points[i].x, converter->width, &p.x) && ClampCoordinate(points[i].y, converter->height, &p.y))
+        if (clampCoordinate(points[i].x, converter->width, &p.x) && clampCoordinate(points[i].y, converter->height, &p.y))
             run.push_back(p);
     }
     if (run.empty())

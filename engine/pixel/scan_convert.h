@@ -43,8 +43,4 @@ void ScanConverterFree(ScanConverter* converter);
 // rows outside the grid are ignored.
 void ScanConverterAddCrossing(ScanConverter* converter, std::int64_t row, std::int32_t x);
 
-// A coordinate made safe for truncation to int: NaN gives false, anything else is limited to
-// -1 .. limit + 1, which lies outside a mask of `limit` pixels on either side.
-bool ClampCoordinate(double value, int limit, double* clamped);
-
 } // namespace engine
