@@ -69,8 +69,8 @@ void BezierCurveDelete(BezierCurve* curve);
 // Appends a point after the curve's last point, or as the first point of a new sub-curve (the
 // previous last point then leads to it). Returns the point.
 BezierPoint* BezierAddPoint(BezierCurve* curve, int type, double x, double y, bool newSubCurve);
-// Links the sub-curve that `anyPoint` belongs to into a ring; its last point keeps its link to
-// the following sub-curve. `anyPoint` must be the first point of the sub-curve.
+// Links the sub-curve starting at `first` into a ring; its last point keeps its link to the
+// following sub-curve.
 void BezierCloseSubCurve(BezierPoint* first);
 
 // Appends path points: type 2 as controls, others as anchors; a type-3 point first closes the
