@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -49,7 +50,8 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
     else if (!image->GetPixelRGB(0, 0, &colour))
         return;
     const int tolerance = g_transparencyTolerance;
-    const platform::WaitCursor wait;
+    std::optional<platform::WaitCursor> wait;
+    wait.emplace();
     int left = 0, top = 0, right = 0, bottom = 0;
     image->GetSelectionBounds(&doc, &left, &top, &right, &bottom);
     if (doc.NothingSelected()) {
@@ -76,6 +78,7 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
         if (!image->CopyRect(copy, &box, false)) {
             if (!blendText)
                 doc.UndoSteps(true, false, nullptr);
+            wait.reset();
             platform::MessageBox(LoadResCString(res::IDS_SELECTED_IMAGE_FAILED));
             return;
         }
@@ -245,7 +248,8 @@ void CImageDoc::RemoveRedEye(CChannel* channel)
         const COLORREF c = option == kRedEyeForeground ? settings.foregroundColor : settings.backgroundColor;
         // The colourizer takes red, green and blue from the most significant byte down.
         ColorizeRegion(this, image, channel,
-            static_cast<std::int32_t>((platform::GetRValue(c) << 16) | (platform::GetGValue(c) << 8) | platform::GetBValue(c)));
+            static_cast<std::int32_t>(
+                (platform::GetRValue(c) << 16) | (platform::GetGValue(c) << 8) | platform::GetBValue(c)));
     }
     image->InvalidateArea(box.left, box.top, w, h);
 }
