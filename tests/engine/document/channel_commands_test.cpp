@@ -214,8 +214,9 @@ TEST_F(ChannelCommandsTest, TwoShownChannelsCompositeAsNumpyComputesThem)
                 if (picture->bitsPerPixel == 8)
                     out.push_back(p[0]);
                 else
-                    out.insert(out.end(), { p[2], p[1], p[0],
-                                              picture->alpha ? picture->alpha[y * picture->width + x] : std::uint8_t(255) });
+                    out.insert(out.end(),
+                        { p[2], p[1], p[0],
+                            picture->alpha ? picture->alpha[y * picture->width + x] : std::uint8_t(255) });
             }
         std::ofstream(dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
