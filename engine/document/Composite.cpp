@@ -99,6 +99,7 @@ void CImageDoc::CompositeArea(int x, int y, int width, int height)
     compositeStarted_ = false;
     ClearCompositeArea(area);
     CompositeLayers(area);
+    CompositeShownChannels(area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
 void CImageDoc::ClearCompositeArea(const RECT& area)
