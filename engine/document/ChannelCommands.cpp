@@ -151,7 +151,10 @@ CChannel* CImageDoc::SetActiveChannel(CChannel* channel)
 {
     if (!channel)
         return nullptr;
-    AddChannelWithUndo(channel);
+    // Only a channel new to the document is an undoable addition: recording one already listed
+    // would let Undo take a channel away that the user had before.
+    if (IndexOfSavedChannel(channel) < 0)
+        AddChannelWithUndo(channel);
     activeChannel = channel;
     if (channel->mask && ImageVisible(*channel->mask)) {
         const RECT whole { 0, 0, canvasWidth, canvasHeight };

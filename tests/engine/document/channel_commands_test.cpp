@@ -135,7 +135,7 @@ TEST_F(ChannelCommandsTest, ActivatingTakesTheFirstChannelAndNothingWhileALayerF
     EXPECT_EQ(doc.activeChannel, nullptr);
 }
 
-TEST_F(ChannelCommandsTest, SetActiveChannelAddsANewChannelAtTheHeadAndKeepsAListedOneInPlace)
+TEST_F(ChannelCommandsTest, SetActiveChannelAddsANewChannelAtTheHeadAndOnlyActivatesAListedOne)
 {
     CChannel* a = saveRect(0, 0);
     CChannel* b = saveRect(2, 0);
@@ -149,21 +149,15 @@ TEST_F(ChannelCommandsTest, SetActiveChannelAddsANewChannelAtTheHeadAndKeepsALis
     EXPECT_EQ(doc.activeChannel, made);
     EXPECT_EQ(doc.GetUndoText(), "Add Channel");
 
-    // A channel already listed is recorded where it stands: the user's order stays.
+    // A channel already listed becomes active where it stands and records nothing, so Undo can
+    // never take away a channel the user had before.
     EXPECT_EQ(doc.SetActiveChannel(b), b);
     EXPECT_EQ(doc.savedChannels, (List { made, a, b }));
     EXPECT_EQ(doc.activeChannel, b);
-    EXPECT_EQ(doc.GetUndoText(), "Add Channel");
     doc.UndoSteps(true, true, nullptr);
-    EXPECT_EQ(doc.savedChannels, (List { made, a }));
+    EXPECT_EQ(doc.savedChannels, (List { a, b }));
     doc.Redo();
     EXPECT_EQ(doc.savedChannels, (List { made, a, b }));
-
-    doc.UndoSteps(true, true, nullptr);
-    doc.UndoSteps(true, true, nullptr);
-    EXPECT_EQ(doc.savedChannels, (List { a }));
-    doc.Redo();
-    EXPECT_EQ(doc.savedChannels, (List { made, a }));
     EXPECT_EQ(doc.SetActiveChannel(nullptr), nullptr);
 }
 
