@@ -4,6 +4,7 @@
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BucketTool.h"
+#include "engine/document/MoveTool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
@@ -162,6 +163,7 @@ bool CEngineApp::AllocSettings()
     LoadSettings();
     RegisterBucketTool();
     RegisterAdjustmentTools();
+    RegisterMoveTool();
     return true;
 }
 

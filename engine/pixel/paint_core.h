@@ -88,12 +88,20 @@ public:
     // selected there.
     virtual bool PointPaintable(CImageObjectView* view, int x, int y);
     virtual void SetCursor(CImageObjectView* view, int cursor);
+    // Canvas coordinates of a client point and the client point of canvas coordinates, by the
+    // view's zoom, scroll position and image origin.
+    virtual void ClientToCanvas(CImageObjectView* view, int x, int y, double* canvasX, double* canvasY);
+    virtual void CanvasToClient(CImageObjectView* view, double canvasX, double canvasY, int* x, int* y);
 };
 
 enum PaintCursor : int {
     kPaintCursorPicker = 0, // the colour picker
     kPaintCursorTool = 1,
     kPaintCursorNoEntry = 2,
+    kPaintCursorStandard = 3, // the view's arrow
+    kPaintCursorLayerMove = 4,
+    kPaintCursorSelectionMove = 5,
+    kPaintCursorGuide = 6,
 };
 void SetPaintCoreServices(PaintCoreServices* services);
 PaintCoreServices& GetPaintCoreServices();

@@ -1,0 +1,84 @@
+// A stand-in editing view for the document tools: client and canvas coordinates are the same,
+// the client area is given, guides are hit within two pixels, the keyboard is a set of held keys,
+// and every inverted line is counted so that a test can see an outline taken away again.
+#pragma once
+
+#include "engine/document/ToolViewServices.h"
+#include "engine/pixel/paint_core.h"
+#include "platform/keystate.h"
+#include "tests/engine/document/canvas_fixture.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace layertest {
+
+// Counts the inversions of each line: an even count everywhere means nothing is left drawn.
+struct InversionCounter : engine::OutlineCanvas {
+    explicit InversionCounter(std::map<std::tuple<int, int, int, int>, int>* lines)
+        : counts(lines)
+    {
+    }
+    void PrepareInvert() override { }
+    void Line(int x1, int y1, int x2, int y2) override { ++(*counts)[std::make_tuple(x1, y1, x2, y2)]; }
+    std::map<std::tuple<int, int, int, int>, int>* counts;
+};
+
+class ToolViewFixture : public CanvasFixture, public engine::PaintCoreServices, public engine::ToolViewServices {
+protected:
+    void SetUp() override
+    {
+        CanvasFixture::SetUp();
+        engine::SetPaintCoreServices(this);
+        engine::SetToolViewServices(this);
+        previousKeys_ = platform::SetKeyStateSource([this](int key) { return keys.count(key) > 0; });
+        current_ = this;
+        engine::SetOutlineCanvasFactory(
+            [](engine::CImageObjectView*) -> engine::OutlineCanvas* { return new InversionCounter(&current_->lines); });
+    }
+    void TearDown() override
+    {
+        engine::ActiveToolFree();
+        engine::SetOutlineCanvasFactory(nullptr);
+        platform::SetKeyStateSource(previousKeys_);
+        engine::SetToolViewServices(nullptr);
+        engine::InstallPaintServices();
+        CanvasFixture::TearDown();
+    }
+    // Lines inverted an odd number of times: still showing.
+    int linesShowing() const
+    {
+        int n = 0;
+        for (const auto& [line, count] : lines)
+            n += count % 2;
+        return n;
+    }
+
+    // ---- the view ----
+    engine::CImageDoc* Document(engine::CImageObjectView*) override { return &doc; }
+    platform::RECT ClientRect(engine::CImageObjectView*) override { return client; }
+    engine::CImageDoc::Guide* HitTestGuide(engine::CImageObjectView*, double x, double y) override
+    {
+        for (engine::CImageDoc::Guide* g : doc.guides)
+            if (g->position >= 0 && std::fabs((g->orientation == 1 ? x : y) - g->position) <= 2)
+                return g;
+        return nullptr;
+    }
+    void CaptureMouse(engine::CImageObjectView*, bool capture) override { captured = capture; }
+    void PauseMarchingAnts(engine::CImageObjectView*, bool pause) override { antsPaused += pause ? 1 : -1; }
+    engine::CDibImage* ActiveImage(engine::CImageObjectView*) override { return doc.GetActiveImage(); }
+
+    platform::RECT client { 0, 0, 400, 300 };
+    std::set<int> keys;
+    bool captured = false;
+    int antsPaused = 0;
+    std::map<std::tuple<int, int, int, int>, int> lines;
+
+private:
+    static inline ToolViewFixture* current_ = nullptr;
+    platform::KeyStateSource previousKeys_;
+};
+
+} // namespace layertest
