@@ -4,6 +4,7 @@
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BucketTool.h"
+#include "engine/document/CropTool.h"
 #include "engine/document/MoveTool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/SaveFormats.h"
@@ -164,6 +165,7 @@ bool CEngineApp::AllocSettings()
     RegisterBucketTool();
     RegisterAdjustmentTools();
     RegisterMoveTool();
+    RegisterCropTool();
     return true;
 }
 

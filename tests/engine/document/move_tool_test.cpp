@@ -18,33 +18,13 @@ protected:
     void SetUp() override
     {
         ToolViewFixture::SetUp();
-        background = newCanvas(40, 30, platform::RGB(255, 255, 255));
-        ASSERT_TRUE(background);
-        background->SetImage(layertest::Patterned(40, 30, false));
-        RegisterMoveTool();
-        tool = ActiveToolNew(kToolMove);
-        ASSERT_EQ(tool->type, kToolMove);
+        startTool(kToolMove, RegisterMoveTool);
         // The view shows the outline as soon as the tool is chosen.
         MoveToolShowOutline(tool, nullptr);
     }
-    void press(int x, int y, std::uint32_t state = 0)
-    {
-        ToolEvent e;
-        e.x = x, e.y = y, e.state = state;
-        tool->buttonPress(tool, &e, nullptr);
-    }
-    void motion(int x, int y)
-    {
-        ToolEvent e;
-        e.x = x, e.y = y;
-        tool->motion(tool, &e, nullptr);
-    }
-    void release(int x, int y, std::uint32_t state = 0)
-    {
-        ToolEvent e;
-        e.x = x, e.y = y, e.state = state;
-        tool->buttonRelease(tool, &e, nullptr);
-    }
+    void press(int x, int y) { send(tool->buttonPress, x, y); }
+    void motion(int x, int y) { send(tool->motion, x, y); }
+    void release(int x, int y, std::uint32_t state = 0) { send(tool->buttonRelease, x, y, state); }
     std::string layerBytes() const
     {
         std::ostringstream out;
@@ -63,9 +43,6 @@ protected:
         doc.AddLayer(layer, -1);
         return layer;
     }
-
-    CSprite* background = nullptr;
-    ToolRecord* tool = nullptr;
 };
 
 TEST_F(MoveToolTest, AFloatingLayerFollowsThePointerExactlyAndOneUndoPutsItBack)

@@ -7,6 +7,7 @@
 #include "engine/pixel/paint_core.h"
 #include "platform/keystate.h"
 #include "tests/engine/document/canvas_fixture.h"
+#include "tests/engine/document/layer_test_util.h"
 
 #include <cmath>
 #include <map>
@@ -47,6 +48,24 @@ protected:
         engine::InstallPaintServices();
         CanvasFixture::TearDown();
     }
+    // A 40 x 30 canvas whose background shows its own coordinates, and the tool of the type
+    // (registered first) as the active tool.
+    void startTool(int type, void (*registerTool)())
+    {
+        background = newCanvas(40, 30, platform::RGB(255, 255, 255));
+        ASSERT_TRUE(background);
+        background->SetImage(Patterned(40, 30, false));
+        registerTool();
+        tool = engine::ActiveToolNew(type);
+        ASSERT_EQ(tool->type, type);
+    }
+    // One event to a callback of the tool, as the view sends it.
+    void send(engine::ToolEventFunc callback, int x, int y, std::uint32_t state = 0)
+    {
+        engine::ToolEvent e;
+        e.x = x, e.y = y, e.state = state;
+        callback(tool, &e, nullptr);
+    }
     // Lines inverted an odd number of times: still showing.
     int linesShowing() const
     {
@@ -75,6 +94,8 @@ protected:
     bool captured = false;
     int antsPaused = 0;
     std::map<std::tuple<int, int, int, int>, int> lines;
+    engine::CSprite* background = nullptr;
+    engine::ToolRecord* tool = nullptr;
 
 private:
     static inline ToolViewFixture* current_ = nullptr;
