@@ -6,6 +6,7 @@
 #include "engine/document/BucketTool.h"
 #include "engine/document/CropTool.h"
 #include "engine/document/MoveTool.h"
+#include "engine/pixel/measure_tool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
@@ -166,6 +167,7 @@ bool CEngineApp::AllocSettings()
     RegisterAdjustmentTools();
     RegisterMoveTool();
     RegisterCropTool();
+    RegisterMeasureTool();
     return true;
 }
 
