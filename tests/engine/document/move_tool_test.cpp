@@ -32,13 +32,13 @@ protected:
             layertest::PutImage(out, layer->GetImage());
         return out.str();
     }
-    // A layer with alpha over the background, its content a 6 x 4 block at (8, 5).
-    CSprite* addBlockLayer(const char* name)
+    // A layer with alpha over the background, its content a 6 x 4 block at (left, top).
+    CSprite* addBlockLayer(const char* name, int left = 8, int top = 5)
     {
         auto* image = layertest::Patterned(40, 30, true);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
-                image->SetAlpha(x, y, x >= 8 && x < 14 && y >= 5 && y < 9 ? 255 : 0);
+                image->SetAlpha(x, y, x >= left && x < left + 6 && y >= top && y < top + 4 ? 255 : 0);
         CSprite* layer = CreateLayer(image, name, 100, 0, &doc);
         doc.AddLayer(layer, -1);
         return layer;
@@ -126,6 +126,53 @@ TEST_F(MoveToolTest, ALayerDragMovesTheLinkedLayersAndOneUndoRestoresEveryByte)
 
     doc.UndoSteps(true, true, nullptr);
     EXPECT_TRUE(layertest::Snapshot(doc) == before);
+}
+
+TEST_F(MoveToolTest, APressOnAnotherLayerMakesItActiveAndDragsIt)
+{
+    CSprite* other = addBlockLayer("Other", 20, 15);
+    CSprite* block = addBlockLayer("Block");
+    MoveToolShowOutline(tool, nullptr);
+    ASSERT_EQ(doc.activeLayer, block);
+    press(22, 16);
+    motion(25, 18);
+    release(25, 18);
+    EXPECT_EQ(doc.activeLayer, other);
+    EXPECT_EQ(other->GetImage()->GetAlpha(23, 17), 255);
+    EXPECT_EQ(other->GetImage()->GetAlpha(22, 16), 0);
+    EXPECT_EQ(block->GetImage()->GetAlpha(8, 5), 255) << "the other layer stays";
+    EXPECT_EQ(MoveToolOf(tool)->bounds.left, 23) << "the outline follows the new active layer";
+}
+
+TEST_F(MoveToolTest, TheMovedOutlineSnapsToANearbyGuide)
+{
+    CSprite* block = addBlockLayer("Block");
+    MoveToolShowOutline(tool, nullptr);
+    doc.AddVerticalGuide()->position = 20;
+    // Nine pixels right puts the outline's left edge at 17, three from the guide: it lands on it.
+    for (bool snapping : { false, true }) {
+        snapToGuides = snapping;
+        press(9, 6);
+        motion(18, 6);
+        release(18, 6);
+        EXPECT_EQ(block->GetImage()->GetAlpha(snapping ? 20 : 17, 5), 255) << snapping;
+        EXPECT_EQ(block->GetImage()->GetAlpha(snapping ? 19 : 16, 5), 0) << snapping;
+        doc.UndoSteps(true, true, nullptr);
+        MoveToolShowOutline(tool, nullptr);
+    }
+}
+
+TEST_F(MoveToolTest, ArrowKeysNudgeTheLayerOrWithAltTheSelection)
+{
+    const std::pair<unsigned, unsigned> keys[]
+        = { { 37, 0 }, { 38, kToolKeyShift }, { 39, kToolKeyAlt }, { 40, kToolKeyAlt | kToolKeyShift }, { 41, 0 } };
+    for (const auto& [code, state] : keys) {
+        ToolKeyEvent e;
+        e.key = code, e.state = state;
+        tool->arrowKeys(tool, &e, nullptr);
+    }
+    EXPECT_EQ(
+        nudges, (std::vector<std::vector<int>> { { -1, 0, 0, 0 }, { 0, -25, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 25 } }));
 }
 
 TEST_F(MoveToolTest, ARightButtonReleaseTakesTheMoveBack)

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace layertest {
 
@@ -85,12 +86,33 @@ protected:
                 return g;
         return nullptr;
     }
+    bool SnapsToGuides(engine::CImageObjectView*) override { return snapToGuides; }
+    // Either corner within four pixels of a guide lands on it.
+    void SnapRectToGuides(
+        engine::CImageObjectView*, double x1, double y1, double x2, double y2, double* x, double* y) override
+    {
+        *x = x1, *y = y1;
+        for (const engine::CImageDoc::Guide* g : doc.guides) {
+            double* corner = g->orientation == 1 ? x : y;
+            const double low = g->orientation == 1 ? x1 : y1, high = g->orientation == 1 ? x2 : y2;
+            if (std::fabs(low - g->position) <= 4)
+                *corner = g->position;
+            else if (std::fabs(high - g->position) <= 4)
+                *corner = g->position - (high - low);
+        }
+    }
+    void Nudge(engine::CImageObjectView*, int layerDx, int layerDy, int selectionDx, int selectionDy) override
+    {
+        nudges.push_back({ layerDx, layerDy, selectionDx, selectionDy });
+    }
     void CaptureMouse(engine::CImageObjectView*, bool capture) override { captured = capture; }
     void PauseMarchingAnts(engine::CImageObjectView*, bool pause) override { antsPaused += pause ? 1 : -1; }
     engine::CDibImage* ActiveImage(engine::CImageObjectView*) override { return doc.GetActiveImage(); }
 
     platform::RECT client { 0, 0, 400, 300 };
     std::set<int> keys;
+    bool snapToGuides = false;
+    std::vector<std::vector<int>> nudges;
     bool captured = false;
     int antsPaused = 0;
     std::map<std::tuple<int, int, int, int>, int> lines;
