@@ -22,6 +22,7 @@ ToolOptions* g_moveOptions = nullptr;
 
 // One drag at a time, so its state is process-wide.
 struct SelectionDrag {
+    ToolRecord* tool = nullptr;
     CImageDoc* document = nullptr;
     int kind = kDragLayers;
     // Pointer positions in canvas coordinates less the edited image's offset at the press; the
@@ -335,6 +336,7 @@ void dragRelease(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     tool->flag2 = d.flag2;
     CImageDoc* doc = d.document;
     d.document = nullptr;
+    d.tool = nullptr;
     if (!doc)
         return;
 
@@ -370,6 +372,22 @@ void dragRelease(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 
     MoveToolShowOutline(tool, view);
     viewServices().RedrawImage(view);
+}
+
+// A tool freed in the middle of a drag (its view closing) still closes the drag's undo group, so
+// that later steps do not land inside it.
+void abandonDrag(ToolRecord* tool)
+{
+    SelectionDrag& d = g_drag;
+    if (d.tool != tool)
+        return;
+    if (d.core) {
+        DrawCoreStop(d.core, tool);
+        DrawCoreFree(d.core);
+    }
+    if (d.document)
+        d.document->EndUndoGroup(res::IDS_UNDO_LAYER_MOVE);
+    d = SelectionDrag {};
 }
 
 // ---- the move tool's callbacks ----
@@ -592,6 +610,7 @@ void MoveToolFree(ToolRecord* tool)
     MoveTool* move = MoveToolOf(tool);
     if (!move)
         return;
+    abandonDrag(tool);
     if (tool->state != kToolInactive)
         stopOutline(move, tool);
     DrawCoreFree(move->outline);
@@ -616,10 +635,11 @@ void MoveToolShowOutline(ToolRecord* tool, CImageObjectView* view)
         else
             bounds = movingLayersRect(*doc, true);
     }
-    move->bounds = bounds;
     paint().PauseMarchingAnts(view, true);
     tool->flag1 = 1;
+    // The old outline goes with the bounds it was drawn with.
     stopOutline(move, tool);
+    move->bounds = bounds;
     move->outline = DrawCoreNew(drawMoveOutline);
     DrawCoreStart(move->outline, view, tool);
     tool->state = kToolActive;
@@ -649,6 +669,7 @@ void SelectionDragStart(ToolRecord* tool, CImageObjectView* view, ToolEvent* eve
         return;
     SelectionDrag& d = g_drag;
     d = SelectionDrag {};
+    d.tool = tool;
     d.document = doc;
     doc->BeginUndoGroup(res::IDS_UNDO_LAYER_MOVE);
     if (kind == kDragLiftSelection && doc->floatingLayer)

@@ -175,6 +175,23 @@ TEST_F(MoveToolTest, ArrowKeysNudgeTheLayerOrWithAltTheSelection)
         nudges, (std::vector<std::vector<int>> { { -1, 0, 0, 0 }, { 0, -25, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 25 } }));
 }
 
+TEST_F(MoveToolTest, AToolFreedInTheMiddleOfADragClosesItsUndoGroup)
+{
+    CSprite* block = addBlockLayer("Block");
+    MoveToolShowOutline(tool, nullptr);
+    doc.ClearHistory();
+    const std::string before = layertest::Snapshot(doc);
+    press(9, 6);
+    motion(13, 6);
+    ActiveToolFree();
+    EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
+    EXPECT_EQ(linesShowing(), 0);
+    EXPECT_EQ(block->GetPosition().x, 4);
+    EXPECT_EQ(doc.GetUndoText(), "Layer Move");
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_TRUE(layertest::Snapshot(doc) == before);
+}
+
 TEST_F(MoveToolTest, ARightButtonReleaseTakesTheMoveBack)
 {
     CSprite* block = addBlockLayer("Block");
