@@ -201,6 +201,44 @@ TEST_F(CropToolTest, LayerOnlyCutsTheActiveLayerInPlace)
     EXPECT_TRUE(layertest::Snapshot(doc) == before);
 }
 
+// The crop panel of the tool-options bar, recording what the tool tells it.
+struct RecordingPanel : CropPanel {
+    void SetCropRect(int x, int y, int width, int height) override { shown = { x, y, width, height }; }
+    void SetFromImage(CImageDoc* document) override { filledFrom = document, ++fills; }
+    void SetTool(ToolRecord* bound) override { tool = bound; }
+    std::vector<int> shown;
+    CImageDoc* filledFrom = nullptr;
+    int fills = 0;
+    ToolRecord* tool = nullptr;
+};
+RecordingPanel* g_recordingPanel = nullptr;
+
+TEST_F(CropToolTest, ThePanelFollowsTheRectangleAndItsValuesMoveIt)
+{
+    RecordingPanel panel;
+    g_recordingPanel = &panel;
+    SetCropPanelSource([]() -> CropPanel* { return g_recordingPanel; });
+    drag(5, 5, 30, 25);
+    EXPECT_EQ(panel.tool, tool);
+    EXPECT_EQ(panel.filledFrom, &doc);
+    EXPECT_EQ(panel.shown, (std::vector<int> { 5, 5, 25, 20 }));
+
+    CropToolSetOrigin(10, 8);
+    EXPECT_EQ(rect(), (RECT { 10, 8, 35, 28 }));
+    CropToolSetSize(12, 6);
+    EXPECT_EQ(rect(), (RECT { 10, 8, 22, 14 }));
+    EXPECT_EQ(panel.shown, (std::vector<int> { 10, 8, 12, 6 }));
+    EXPECT_GT(linesShowing(), 0);
+
+    // Halting gives the panel back to the image and takes the rectangle off.
+    ActiveToolControl(kToolHalt, nullptr);
+    EXPECT_EQ(panel.tool, nullptr);
+    EXPECT_EQ(panel.fills, 2);
+    EXPECT_EQ(linesShowing(), 0);
+    SetCropPanelSource(nullptr);
+    g_recordingPanel = nullptr;
+}
+
 TEST_F(CropToolTest, AnEmptyRectangleCropsNothing)
 {
     doc.AddVerticalGuide()->position = 10;
