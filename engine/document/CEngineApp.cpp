@@ -5,6 +5,9 @@
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/CloneSmudgeTools.h"
+#include "engine/document/CropTool.h"
+#include "engine/document/MoveTool.h"
+#include "engine/pixel/measure_tool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/PaintTools.h"
 #include "engine/document/SaveFormats.h"
@@ -166,6 +169,9 @@ bool CEngineApp::AllocSettings()
     RegisterPaintTools();
     RegisterCloneSmudgeTools();
     RegisterAdjustmentTools();
+    RegisterMoveTool();
+    RegisterCropTool();
+    RegisterMeasureTool();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // step and one undo group for it all.
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/CropTool.h"
 #include "engine/document/EffectHelpers.h"
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
@@ -243,6 +244,70 @@ void CImageDoc::ResizeCanvas(int newWidth, int newHeight, int oldWidth, int oldH
 void CImageDoc::CropCanvasTo(int left, int top, int right, int bottom)
 {
     SetCanvasSize(right - left, bottom - top, -left, -top, res::IDS_UNDO_CROP, platform::RGB(255, 255, 255));
+}
+
+void CropImage(CImageDoc* document, int x1, int y1, int x2, int y2, bool layerOnly, bool cropLayers)
+{
+    if (!document || x2 <= x1 || y2 <= y1)
+        return;
+    CImageDoc& doc = *document;
+    const int width = x2 - x1, height = y2 - y1;
+    const COLORREF fill = GetEngineSettings().backgroundColor;
+    // A layer cut to a rectangle stays where that part of it was.
+    auto cutLayer = [&](CSprite* layer, const RECT& kept) {
+        const POINT at = layer->GetPosition();
+        layer->FitToCanvas(
+            kept.right - kept.left, kept.bottom - kept.top, at.x - kept.left, at.y - kept.top, fill, false);
+        if (kept.left != 0 || kept.top != 0)
+            layer->MoveBy(kept.left, kept.top, true);
+    };
+
+    if (layerOnly) {
+        CSprite* layer = doc.activeLayer;
+        if (!layer || layer->kind == kLayerText)
+            return;
+        UndoGroupScope group(doc, res::IDS_UNDO_CROP);
+        FloatingSetDown floating(doc);
+        floating.Notice(layer);
+        cutLayer(layer, RECT { x1, y1, x2, y2 });
+        floating.Finish();
+        return;
+    }
+
+    {
+        UndoGroupScope group(doc, res::IDS_UNDO_CROP);
+        FloatingSetDown floating(doc);
+        doc.AddCanvasSizeUndo();
+        doc.canvasWidth = width, doc.canvasHeight = height;
+        for (CChannel* channel : doc.savedChannels)
+            channel->Resize(width, height, -x1, -y1, true);
+        if (doc.selection)
+            doc.selection->Resize(width, height, -x1, -y1, true);
+        doc.ResetSelectionOutline();
+        // Deleting takes layers off the list being walked.
+        const std::vector<CSprite*> walked(doc.layers.layers.rbegin(), doc.layers.layers.rend());
+        for (CSprite* layer : walked) {
+            floating.Notice(layer);
+            layer->MoveBy(-x1, -y1, true);
+            if (!cropLayers)
+                continue;
+            const RECT kept = IntersectRects(layer->GetRect(), RECT { 0, 0, width, height });
+            if (kept.right <= kept.left || kept.bottom <= kept.top) {
+                floating.Forget(layer);
+                doc.DeleteLayer(layer);
+            } else if (layer != floating.layer() && layer->kind != kLayerText)
+                cutLayer(layer, kept);
+        }
+        floating.Finish();
+        for (CImageDoc::Guide* guide : doc.guides)
+            doc.AddGuidesUndo(guide);
+    }
+    // The guides' steps hold where they were; those off the new canvas wait at -1 for an undo.
+    for (CImageDoc::Guide* guide : doc.guides) {
+        const bool vertical = guide->orientation == 1;
+        const int low = vertical ? x1 : y1, high = vertical ? x2 : y2;
+        guide->position = guide->position >= low && guide->position <= high ? guide->position - low : -1;
+    }
 }
 
 void CImageDoc::OnCanvasSize(int width, int height, int fillChoice, int anchor)

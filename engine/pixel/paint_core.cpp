@@ -475,6 +475,16 @@ bool PaintCoreServices::PointPaintable(CImageObjectView*, int, int)
 }
 void PaintCoreServices::SetCursor(CImageObjectView*, int) {}
 void PaintCoreServices::KillTimer(CImageObjectView*, int) {}
+void PaintCoreServices::ClientToCanvas(CImageObjectView*, int x, int y, double* canvasX, double* canvasY)
+{
+    *canvasX = x;
+    *canvasY = y;
+}
+void PaintCoreServices::CanvasToClient(CImageObjectView*, double canvasX, double canvasY, int* x, int* y)
+{
+    *x = static_cast<int>(canvasX);
+    *y = static_cast<int>(canvasY);
+}
 
 void SetPaintCoreServices(PaintCoreServices* services)
 {

@@ -90,12 +90,20 @@ public:
     virtual void SetCursor(CImageObjectView* view, int cursor);
     // Stops a timer of the view (the airbrush's) when it runs.
     virtual void KillTimer(CImageObjectView* view, int timerId);
+    // Canvas coordinates of a client point and the client point of canvas coordinates, by the
+    // view's zoom, scroll position and image origin.
+    virtual void ClientToCanvas(CImageObjectView* view, int x, int y, double* canvasX, double* canvasY);
+    virtual void CanvasToClient(CImageObjectView* view, double canvasX, double canvasY, int* x, int* y);
 };
 
 enum PaintCursor : int {
     kPaintCursorPicker = 0, // the colour picker
     kPaintCursorTool = 1,
     kPaintCursorNoEntry = 2,
+    kPaintCursorStandard = 3, // the view's arrow
+    kPaintCursorLayerMove = 4,
+    kPaintCursorSelectionMove = 5,
+    kPaintCursorGuide = 6,
 };
 void SetPaintCoreServices(PaintCoreServices* services);
 PaintCoreServices& GetPaintCoreServices();

@@ -6,6 +6,8 @@
 #include "platform/profile.h"
 
 #include <array>
+#include <cmath>
+#include <numbers>
 
 namespace engine {
 
@@ -291,9 +293,57 @@ SelectionOptions* SelectionOptionsNew(int kind, void (*reset)())
     return record;
 }
 
+void OutlineCanvas::FrameRect(int x1, int y1, int x2, int y2)
+{
+    if (x2 <= x1 || y2 <= y1)
+        return;
+    const int r = x2 - 1, b = y2 - 1;
+    if (r == x1 || b == y1) {
+        FillRect(x1, y1, x2, y2);
+        return;
+    }
+    Line(x1, y1, r, y1);
+    Line(r, y1, r, b);
+    Line(r, b, x1, b);
+    Line(x1, b, x1, y1);
+}
+
+void OutlineCanvas::FillRect(int x1, int y1, int x2, int y2)
+{
+    for (int y = y1; y < y2; ++y)
+        Line(x1, y, x2, y);
+}
+
+void OutlineCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    constexpr int kSides = 24;
+    const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0, rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
+    auto at = [&](int i, int* x, int* y) {
+        const double t = 2 * std::numbers::pi * i / kSides;
+        *x = static_cast<int>(std::lround(cx + rx * std::cos(t)));
+        *y = static_cast<int>(std::lround(cy - ry * std::sin(t)));
+    };
+    int px = 0, py = 0;
+    at(0, &px, &py);
+    for (int i = 1; i <= kSides; ++i) {
+        int x = 0, y = 0;
+        at(i, &x, &y);
+        Line(px, py, x, y);
+        px = x, py = y;
+    }
+}
+
 void SetOutlineCanvasFactory(OutlineCanvasFactory factory)
 {
     g_canvasFactory = factory;
+}
+
+OutlineCanvas* NewOutlineCanvas(CImageObjectView* view)
+{
+    OutlineCanvas* canvas = g_canvasFactory ? g_canvasFactory(view) : nullptr;
+    if (canvas)
+        canvas->PrepareInvert();
+    return canvas;
 }
 
 DrawCore* DrawCoreNew(DrawCoreFunc draw)

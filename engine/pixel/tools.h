@@ -53,9 +53,12 @@ enum ToolControlAction : int {
     kToolDestroy = 4,
 };
 
-// Key flags of press, release and motion events.
+// Key and button flags of press, release and motion events.
+constexpr std::uint32_t kToolEventLeftButton = 1;
+constexpr std::uint32_t kToolEventRightButton = 2;
 constexpr std::uint32_t kToolEventShift = 4;
 constexpr std::uint32_t kToolEventCtrl = 8;
+constexpr std::uint32_t kToolEventMiddleButton = 16;
 // Key flags of cursor-update and arrow-key events.
 constexpr std::uint32_t kToolKeyShift = 1;
 constexpr std::uint32_t kToolKeyCtrl = 2;
@@ -220,11 +223,20 @@ public:
     virtual ~OutlineCanvas() = default;
     // Invert raster operation, text colour all bits set, background black.
     virtual void PrepareInvert() = 0;
+    // The end point is left out, so that joined lines touch each pixel once.
     virtual void Line(int x1, int y1, int x2, int y2) = 0;
+    // The rectangle's edges and its area, right and bottom exclusive.
+    virtual void FrameRect(int x1, int y1, int x2, int y2);
+    virtual void FillRect(int x1, int y1, int x2, int y2);
+    // The ellipse inscribed in the box, as a closed polygon.
+    virtual void Ellipse(int x1, int y1, int x2, int y2);
 };
 using OutlineCanvasFactory = OutlineCanvas* (*)(CImageObjectView* view);
 // Installed by the editor window; without it outlines have no canvas and draw nothing.
 void SetOutlineCanvasFactory(OutlineCanvasFactory factory);
+// A canvas of its own for a tool that draws outside a draw core (null without a factory); the
+// caller deletes it.
+OutlineCanvas* NewOutlineCanvas(CImageObjectView* view);
 
 struct DrawCore;
 using DrawCoreFunc = void (*)(DrawCore* core, ToolRecord* tool);

@@ -102,6 +102,7 @@ constexpr unsigned IDS_LAYER_NUMBERED = 47947;
 constexpr unsigned IDS_UNDO_LAYER_ALPHA_TO_SELECT = 47956;
 constexpr unsigned IDS_UNDO_LAYER_MASK_TO_SELECT = 47957;
 constexpr unsigned IDS_UNDO_LAYER_MOVE = 47960;
+constexpr unsigned IDS_LAYER_LOCKED_NO_MOVE = 47994;
 constexpr unsigned IDS_LAYER_DROP_SHADOW = 48066;
 // The layer-style effects: their undo labels, which also name their layers.
 constexpr unsigned IDS_UNDO_CLEAR = 48067;
@@ -194,6 +195,7 @@ constexpr unsigned IDS_UNIT_PIXELS = 54012;
 constexpr unsigned IDS_UNIT_PERCENT = 54013;
 constexpr unsigned IDS_UNIT_INCHES = 54018;
 constexpr unsigned IDS_UNIT_CM = 54019;
+constexpr unsigned IDS_UNIT_DEGREES = 47929;
 constexpr unsigned IDS_UNIT_PIXELS_PER_INCH = 54020;
 constexpr unsigned IDS_UNIT_PIXELS_PER_CM = 54021;
 constexpr unsigned IDS_NEW_LAYER = 37904;
