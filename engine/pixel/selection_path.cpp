@@ -1,6 +1,8 @@
 // Outline tracing of the selection mask, corner finding and the path values of fitted splines.
 #include "engine/pixel/selection_path.h"
 
+#include "engine/pixel/channel.h"
+#include "engine/pixel/paths.h"
 #include "engine/pixel/regions.h"
 
 #include <cmath>
@@ -323,6 +325,30 @@ std::vector<double> PathValuesFromSplines(const std::vector<SplineList>& lists, 
         firstList = false;
     }
     return values;
+}
+
+void SplinesToPathPoints(const std::vector<SplineList>& lists, CImageDoc* document)
+{
+    const std::vector<double> values = PathValuesFromSplines(lists, window.x1, window.y1, window.height);
+    if (values.empty())
+        return;
+    // Three points a spline, so the point count is always a multiple of three: a closed path.
+    const int closed = (values.size() / 3) % 3 == 0 ? 1 : 0;
+    PathSetPoints(1, closed, static_cast<int>(values.size()), values.data(), document);
+}
+
+bool SelectionToPath(CImageDoc* document)
+{
+    CChannel* selection = GetPathServices().DocumentSelection(document);
+    if (!selection || !selection->mask)
+        return true;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    selection->Bounds(&x1, &y1, &x2, &y2);
+    SetSelectionWindow(selection->mask, x1, y1, x2 - x1, y2 - y1);
+    std::vector<SplineList> splines = FittedSplines(FindOutlinePixels());
+    SplinesToPathPoints(splines, document);
+    ClearSelectionWindow();
+    return true;
 }
 
 } // namespace engine

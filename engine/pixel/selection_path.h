@@ -10,6 +10,7 @@
 namespace engine {
 
 class CDibImage;
+class CImageDoc;
 
 // Edge codes of a pixel; the next edge of e is (e + 1) mod 4, and of kEdgeNone itself.
 enum PixelEdge : int { kEdgeRight = 0, kEdgeTop = 1, kEdgeLeft = 2, kEdgeBottom = 3, kEdgeNone = 4 };
@@ -51,5 +52,11 @@ std::vector<int> RemoveAdjacentCorners(std::vector<int> corners, int lastIndex);
 // spline, in canvas coordinates of a window at (x1, y1) of the given height; empty when no list
 // qualifies.
 std::vector<double> PathValuesFromSplines(const std::vector<SplineList>& lists, int x1, int y1, int height);
+// Makes those values for the current window and hands them to the document as its new closed
+// path; the document keeps its path when there are none or they are refused.
+void SplinesToPathPoints(const std::vector<SplineList>& lists, CImageDoc* document);
+
+// Traces the document's selection and makes its outlines the document's path. Always true.
+bool SelectionToPath(CImageDoc* document);
 
 } // namespace engine
