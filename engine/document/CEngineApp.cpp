@@ -15,6 +15,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/brush_mask.h"
+#include "engine/pixel/curve_stroke.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 #include "platform/muldiv.h"
@@ -138,6 +139,7 @@ int CEngineApp::ExitInstance()
     // The engine-wide buffers and the internal clipboard image go with the engine.
     FreeInternalClipboardImage();
     FreeBoundaryBuffers();
+    CurveStrokeFreeSegments();
     FreeBuiltInBrushes();
     BrushMaskCachesFree();
     if (host_)

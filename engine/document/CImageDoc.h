@@ -335,8 +335,6 @@ public:
     // The red-eye tool's fix through the channel (in the active image's coordinates), by the
     // red-eye option, as one "Red Eye" step of the channel's box.
     void RemoveRedEye(CChannel* channel);
-    // To Path stays disabled: tracing a selection into a path is not available yet.
-    bool OnUpdateSelectionToPath() const { return false; }
     // The colour-channel flags of the channels window: indexes 0 and 1 have their own, 2 to 4
     // share one; any other index reads 0 and writes nothing.
     void SetChannelVisible(int index, int value);

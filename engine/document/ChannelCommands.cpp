@@ -4,6 +4,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/BucketFill.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/PtrList.h"
@@ -12,6 +13,7 @@
 #include "engine/pixel/combine.h"
 #include "engine/pixel/paint_funcs.h"
 #include "engine/pixel/regions.h"
+#include "engine/pixel/selection_path.h"
 #include "engine/res/resource.h"
 
 #include "platform/msgbox.h"
@@ -29,6 +31,8 @@ int g_transparencyTolerance = 0;
 int g_redEyeOption = kRedEyeCorrect;
 
 constexpr unsigned kCreateMaskText = 33021;
+// The editing view's path creation tool, which edits the path itself.
+constexpr int kEditorToolPath = 26;
 
 enum TransparentSource { kTransparentForeground, kTransparentBackground, kTransparentCorner };
 
@@ -308,6 +312,21 @@ bool OnUpdateCreateTransparency(const CImageDoc& doc)
 {
     const CSprite* layer = doc.activeLayer;
     return doc.viewMode == kViewEdit && layer && layer != doc.floatingLayer && !layer->lockTransparency;
+}
+
+void OnSelectionToPath(CImageDoc& doc)
+{
+    SelectionToPath(&doc);
+    doc.UpdateAllViews(kHintRedrawImageView, nullptr);
+}
+
+bool OnUpdateSelectionToPath(CImageDoc& doc)
+{
+    if (doc.viewMode != kViewEdit || !doc.selection || doc.selection->IsEmpty())
+        return false;
+    CEngineApp* app = TheEngineApp();
+    DocumentFrameHost* host = app ? app->windowHost() : nullptr;
+    return (host ? host->EditingViewTool(doc) : doc.toolId) != kEditorToolPath;
 }
 
 } // namespace engine

@@ -1,6 +1,6 @@
 // Document commands that work on a layer's own image rather than the edit target: making a
 // colour transparent, and putting a processed box back through the selection into a chosen
-// image.
+// image; and turning the selection into the document's path.
 #pragma once
 
 namespace engine {
@@ -27,6 +27,12 @@ void OnMakeBackgroundTransparent(CImageDoc& doc);
 void OnMakeCornerTransparent(CImageDoc& doc);
 // In the edit mode with an active layer that is neither floating nor a style layer.
 bool OnUpdateCreateTransparency(const CImageDoc& doc);
+
+// Makes the outlines of the selection the document's path (a refused path keeps the old one)
+// and redraws the view.
+void OnSelectionToPath(CImageDoc& doc);
+// In the edit mode with something selected, unless the editing view's tool is the path tool.
+bool OnUpdateSelectionToPath(CImageDoc& doc);
 
 // Puts the processed box back into `target` at (x, y) of the target's own coordinates through
 // the selection mask in the paint mode, with an undo step of the rectangle unless text is 0.

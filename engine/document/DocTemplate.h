@@ -35,6 +35,9 @@ public:
     virtual void RestoreViewState(CImageDoc& document) { (void)document; }
     // The short warning sound.
     virtual void Beep() { }
+    // The tool (EditorToolId) of the document's editing view; without a view the tool a new view
+    // would take.
+    virtual int EditingViewTool(CImageDoc& document) { return document.toolId; }
     // Passes a change notice of the document to its view.
     virtual void UpdateViews(CImageDoc& document, int hint, void* hintObject)
     {

@@ -133,6 +133,12 @@ void QtEngineWindowHost::SaveViewState(CImageDoc& document)
     document.toolId = view.m_nTool;
 }
 
+int QtEngineWindowHost::EditingViewTool(CImageDoc& document)
+{
+    CDockChildWnd* frame = FrameOf(document);
+    return frame && frame->view() ? frame->view()->m_nTool : document.toolId;
+}
+
 void QtEngineWindowHost::RestoreViewState(CImageDoc& document)
 {
     if (CDockChildWnd* frame = FrameOf(document); frame && frame->view())

@@ -31,6 +31,7 @@ public:
     void SaveViewState(CImageDoc& document) override;
     void RestoreViewState(CImageDoc& document) override;
     void Beep() override;
+    int EditingViewTool(CImageDoc& document) override;
 
     CMainFrame* mainFrame() const { return mainFrame_; }
     // While the application object is still being constructed no widget may be made: the main

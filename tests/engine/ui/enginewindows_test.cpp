@@ -6,8 +6,10 @@
 #include "engine/core/Services.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/document/CEngineApp.h"
+#include "engine/document/ChannelCommands.h"
 #include "engine/document/MetaFile.h"
 #include "engine/document/Process.h"
+#include "engine/pixel/channel.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
@@ -130,6 +132,29 @@ TEST_F(EngineWindowsTest, DocumentsComeAndGoWithTheirFrames)
     StopEngineWithWindows();
     EXPECT_EQ(DocumentFrameCount, 0);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels - 1); // the main frame went too
+}
+
+// Selection to path is not offered while the document's view has the path creation tool, which
+// edits the path itself.
+TEST_F(EngineWindowsTest, SelectionToPathFollowsTheViewsTool)
+{
+    QApplication application(g_argc, g_argv);
+    QApplication::processEvents();
+    GetEngineSettings().newCanvasWidth = 8;
+    GetEngineSettings().newCanvasHeight = 6;
+    CImageDoc* doc = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+    ASSERT_NE(view, nullptr);
+    doc->viewMode = kViewEdit;
+    doc->selection->CombineRect(kChannelAdd, 1, 1, 3, 3);
+    view->m_nTool = 26;
+    doc->toolId = 1;
+    EXPECT_FALSE(OnUpdateSelectionToPath(*doc));
+    view->m_nTool = 8;
+    doc->toolId = 26;
+    EXPECT_TRUE(OnUpdateSelectionToPath(*doc));
+    TheEngineApp()->CloseDocument(doc);
 }
 
 // Passes everything on to the editor's windows, counting the frames asked for.
