@@ -997,10 +997,8 @@ CSprite* CreateLayerFromImage(
         for (int y = 0; y < source.height; ++y) {
             const std::uint8_t* s = source.GetPixelAddress(0, y);
             std::uint8_t* d = image->GetPixelAddress(0, y);
-            if (!s || !d)
-                continue;
-            for (int x = 0; x < source.width; ++x, s += 3)
-                d[x] = static_cast<std::uint8_t>(0.30 * s[2] + 0.59 * s[1] + 0.11 * s[0]);
+            if (s && d)
+                MaskGreyRow(s, d, source.width);
         }
         if (withAlpha && source.alpha)
             std::copy(source.alpha, source.alpha + source.alphaSize, image->alpha);

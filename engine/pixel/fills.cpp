@@ -117,6 +117,12 @@ void CopyRegion(const PixelRegion* src, const PixelRegion* dest)
     });
 }
 
+void MaskGreyRow(const std::uint8_t* bgr, std::uint8_t* grey, int count)
+{
+    for (int x = 0; x < count; ++x, bgr += 3)
+        grey[x] = static_cast<std::uint8_t>(0.30 * bgr[2] + 0.59 * bgr[1] + 0.11 * bgr[0]);
+}
+
 void BlendRegion(const PixelRegion* src1, const PixelRegion* src2, const PixelRegion* dest, int blend)
 {
     const int count = Width(src1) * std::min({ src1->bytes, src2->bytes, dest->bytes });
