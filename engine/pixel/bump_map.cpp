@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <span>
 #include <utility>
 
 namespace engine {
@@ -151,7 +152,12 @@ void BumpMapShadeRow(const std::uint8_t* source, std::uint8_t* destination, int 
     }
 }
 
-void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSelection)
+namespace {
+
+// Shades the rows [y1, y2) of the target in place by the map, in each row the columns `runsOf(y)`
+// gives (a range of ColumnRun).
+template <typename Runs>
+void bumpMapRows(CDibImage* target, CDibImage* map, int x1, int y1, int x2, int y2, Runs runsOf)
 {
     ImagePlanes targetPlanes, mapPlanes;
     if (!target || !GetImagePlanes(target, &targetPlanes))
@@ -165,9 +171,6 @@ void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSele
     }
     if (!GetImagePlanes(map, &mapPlanes))
         return;
-    int x1 = 0, y1 = 0, x2 = targetPlanes.width, y2 = targetPlanes.height;
-    if (useSelection)
-        target->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
     const int width = x2 - x1, height = y2 - y1;
     if (width <= 0 || height <= 0)
         return;
@@ -204,18 +207,44 @@ void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSele
     readMapRow(next, below);
 
     for (int y = y1; y < y2; ++y) {
-        PixelRegionGetRow(&targetRegion, x1, y, width, source, 1);
         const long long top = -static_cast<long long>(v.yOffset);
         const bool rowInMap = top <= y && y <= top + mapHeight;
-        BumpMapShadeRow(source, destination, x1, width, colourBytes, targetAlpha, above, current, below, mapWidth,
-            v.xOffset, v.tiled != 0, rowInMap, *params);
-        PixelRegionSetRow(&targetRegion, x1, y, width, destination);
+        for (const ColumnRun& run : runsOf(y)) {
+            const int from = std::max(run.begin, x1), to = std::min(run.end, x2);
+            if (from >= to)
+                continue;
+            PixelRegionGetRow(&targetRegion, from, y, to - from, source, 1);
+            BumpMapShadeRow(source, destination, from, to - from, colourBytes, targetAlpha, above, current, below,
+                mapWidth, v.xOffset, v.tiled != 0, rowInMap, *params);
+            PixelRegionSetRow(&targetRegion, from, y, to - from, destination);
+        }
         std::swap(above, current);
         std::swap(current, below);
         next = next + 1 == mapHeight ? 0 : next + 1;
         readMapRow(next, below);
     }
     target->InvalidateArea(x1, y1, width, height);
+}
+
+} // namespace
+
+void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSelection)
+{
+    if (!target || !target->PixelsAddressable())
+        return;
+    int x1 = 0, y1 = 0, x2 = target->width, y2 = target->height;
+    if (useSelection)
+        target->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    const ColumnRun whole[1] { { x1, x2 } };
+    bumpMapRows(target, map, x1, y1, x2, y2, [&](int) { return std::span<const ColumnRun>(whole); });
+}
+
+void BumpMapRuns(CDibImage* target, CDibImage* map, const std::vector<std::vector<ColumnRun>>& shaded)
+{
+    if (!target || !target->PixelsAddressable())
+        return;
+    const int height = std::min<int>(target->height, static_cast<int>(shaded.size()));
+    bumpMapRows(target, map, 0, 0, target->width, height, [&](int y) { return std::span<const ColumnRun>(shaded[std::size_t(y)]); });
 }
 
 } // namespace engine
