@@ -322,6 +322,10 @@ void layLightness(const CDibImage& picture, CDibImage& base, const CDibImage* se
                 continue;
             const std::uint8_t* chosen
                 = cy >= 0 && cy < selectionMask->height ? selectionMask->GetPixelAddress(0, cy) : nullptr;
+            // A fully selected row weighs nothing down (everything selected, as the effects ask).
+            if (chosen && area.left >= 0 && area.right <= selectionMask->width
+                && std::all_of(chosen + area.left, chosen + area.right, [](std::uint8_t v) { return v == 255; }))
+                continue;
             for (int x = 0; x < w; ++x) {
                 const int cx = area.left + x;
                 a[x] = static_cast<std::uint8_t>(
