@@ -2,11 +2,8 @@
 // picture-sized blocks go through a small bounded store of freed areas.
 #include "platform/memory.h"
 
-#include "platform/row_slices.h"
-
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -264,23 +261,6 @@ void preferLargePages(std::uint8_t* raw, std::size_t bytes)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only advice: failure is harmless
 }
 
-// Zeroes a block: a picture-sized one in slices on every processor, since one core clears memory
-// at a fraction of what the machine can, and a fresh layer's clearing would otherwise hold up
-// the whole step.
-void zeroBytes(std::uint8_t* data, std::size_t bytes)
-{
-    constexpr std::size_t kChunk = std::size_t(1) << 20;
-    const std::size_t chunks = (bytes + kChunk - 1) / kChunk;
-    if (bytes < 4 * kPictureBlockMinBytes || chunks > std::size_t(INT_MAX)) {
-        std::memset(data, 0, bytes);
-        return;
-    }
-    ForEachRowSlice(static_cast<int>(chunks), std::int64_t(kChunk), [&](int begin, int end) {
-        const std::size_t from = std::size_t(begin) * kChunk, to = std::min(bytes, std::size_t(end) * kChunk);
-        std::memset(data + from, 0, to - from);
-    });
-}
-
 std::uint8_t* allocateData(std::size_t bytes, GlobalBlock* owner, bool zeroFill, std::size_t& capacity)
 {
     // No allocation can be larger than half the address space; past it the sums below could wrap.
@@ -309,7 +289,7 @@ std::uint8_t* allocateData(std::size_t bytes, GlobalBlock* owner, bool zeroFill,
     prefix->capacity = capacity;
     std::uint8_t* data = raw + sizeof(DataPrefix);
     if (zeroFill && !zeroed)
-        zeroBytes(data, bytes);
+        std::memset(data, 0, bytes);
     return data;
 }
 
