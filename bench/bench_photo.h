@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -33,6 +34,17 @@ inline platform::HGLOBAL MakePhoto(int width = kWidth, int height = kHeight)
         }
     }
     return dib;
+}
+
+// A copy of a picture's block, for a call that takes the picture over.
+inline platform::HGLOBAL CopyOf(platform::HGLOBAL dib)
+{
+    const std::size_t size = platform::GlobalSize(dib);
+    platform::HGLOBAL copy = platform::GlobalAlloc(platform::GMEM_MOVEABLE, size);
+    std::memcpy(platform::GlobalLock(copy), platform::GlobalLock(dib), size);
+    platform::GlobalUnlock(copy);
+    platform::GlobalUnlock(dib);
+    return copy;
 }
 
 // The photo as a JPEG of quality 90 in the temporary folder, written once per process.

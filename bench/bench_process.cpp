@@ -23,16 +23,6 @@
 
 namespace {
 
-platform::HGLOBAL copyOf(platform::HGLOBAL dib)
-{
-    const std::size_t size = platform::GlobalSize(dib);
-    platform::HGLOBAL copy = platform::GlobalAlloc(platform::GMEM_MOVEABLE, size);
-    std::memcpy(platform::GlobalLock(copy), platform::GlobalLock(dib), size);
-    platform::GlobalUnlock(copy);
-    platform::GlobalUnlock(dib);
-    return copy;
-}
-
 // The fields an op reads besides the photo; a canvas size of 0 is the photo's.
 struct OpFields {
     int op = 0;
@@ -52,7 +42,7 @@ void fillParams(platform::HGLOBAL params, const OpFields& fields, platform::HGLO
     p->BackColor = platform::RGB(240, 235, 220);
     p->CanvasWidth = fields.canvasWidth ? fields.canvasWidth : width;
     p->CanvasHeight = fields.canvasHeight ? fields.canvasHeight : height;
-    p->Image = copyOf(photo);
+    p->Image = benchphoto::CopyOf(photo);
     platform::GlobalUnlock(params);
 }
 

@@ -1,13 +1,11 @@
-// Work split by rows over threads: contiguous slices, one thread each, the last on the calling
-// thread, so that a slice's result never depends on how many there are.
+// Work split by rows over threads: contiguous slices run by kept workers and the calling thread,
+// so that a slice's result never depends on how many there are or which thread ran it.
 #pragma once
 
 #include "platform/threads.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
-#include <vector>
 
 namespace platform {
 
@@ -37,20 +35,32 @@ inline int RowSliceIndex(int count, int workers, int begin)
     return slice;
 }
 
-// Runs fn(begin, end) over [0, count) in `workers` contiguous slices, the last on this thread.
+// Runs task(context, slice) for every slice in [0, slices) on the kept workers and this thread,
+// and returns when all have run; the first exception a slice threw is thrown here. Several
+// threads may call at once. A call from inside a slice, or with one processor, runs its slices
+// on the calling thread in turn.
+void RunSliceTasks(int slices, void (*task)(void*, int), void* context);
+
+// Runs fn(begin, end) over [0, count) in `workers` contiguous slices, concurrently when there
+// are several: fn is called from several threads at once.
 template <typename Fn> void RunRowSlices(int count, int workers, Fn fn)
 {
     if (workers <= 1) {
         fn(0, count);
         return;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(workers - 1));
-    for (int w = 0; w < workers - 1; ++w)
-        threads.emplace_back(fn, RowSliceBegin(count, workers, w), RowSliceBegin(count, workers, w + 1));
-    fn(RowSliceBegin(count, workers, workers - 1), count);
-    for (auto& t : threads)
-        t.join();
+    struct Split {
+        Fn& fn;
+        int count;
+        int workers;
+    } split { fn, count, workers };
+    RunSliceTasks(
+        workers,
+        [](void* context, int slice) {
+            Split& s = *static_cast<Split*>(context);
+            s.fn(RowSliceBegin(s.count, s.workers, slice), RowSliceBegin(s.count, s.workers, slice + 1));
+        },
+        &split);
 }
 
 // Runs fn(begin, end) over [0, count) in contiguous slices on up to the usable processors, when

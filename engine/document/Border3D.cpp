@@ -16,8 +16,43 @@
 #include <list>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace engine {
+
+namespace {
+
+// Pixels closer than this to each other are shaded as one run: a few pixels more cost less than
+// another start.
+constexpr int kRunGap = 16;
+
+// For each row of the border, the columns where the edge picture is anything but black and
+// opaque; empty when the two pictures do not lie over each other pixel for pixel.
+std::vector<std::vector<ColumnRun>> edgeRuns(const CDibImage& edges, const CDibImage& border)
+{
+    std::vector<std::vector<ColumnRun>> runs;
+    if (edges.width != border.width || edges.height != border.height || edges.offsetX != border.offsetX
+        || edges.offsetY != border.offsetY || edges.bitsPerPixel != 24 || !edges.PixelsAddressable())
+        return runs;
+    const int w = edges.width;
+    runs.resize(std::size_t(edges.height));
+    for (int y = 0; y < edges.height; ++y) {
+        const std::uint8_t* colour = edges.GetPixelAddress(0, y);
+        const std::uint8_t* alpha = edges.alpha ? edges.alpha + std::size_t(y) * w : nullptr;
+        std::vector<ColumnRun>& row = runs[std::size_t(y)];
+        for (int x = 0; x < w; ++x) {
+            if ((alpha && alpha[x] != 255) || colour[3 * x] || colour[3 * x + 1] || colour[3 * x + 2]) {
+                if (!row.empty() && x - row.back().end < kRunGap)
+                    row.back().end = x + 1;
+                else
+                    row.push_back({ x, x + 1 });
+            }
+        }
+    }
+    return runs;
+}
+
+} // namespace
 
 bool CImageDoc::Border3D(int width, int patternIndex)
 {
@@ -85,7 +120,13 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     BumpMapSettings.elevation = 45.0;
     BumpMapSettings.depth = 4;
     BumpMapSettings.invert = 0;
-    BumpMap(patterned, this, relief->GetImage(), 1);
+    // Where the edge picture is black and opaque the mask below hides the border: those pixels
+    // are not shaded.
+    const std::vector<std::vector<ColumnRun>> shown = edgeRuns(*edges, *patterned);
+    if (shown.empty())
+        BumpMap(patterned, this, relief->GetImage(), 1);
+    else
+        BumpMapRuns(patterned, relief->GetImage(), shown);
     // Shown only where the edge picture is light.
     border->AddMask(border->NewMask(2));
     selection->SelectAll();

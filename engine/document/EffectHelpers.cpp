@@ -5,6 +5,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/combine.h"
 #include "engine/pixel/fills.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/paint_funcs.h"
@@ -14,6 +15,7 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace engine {
 
@@ -288,18 +290,87 @@ CSprite* AddFrameLayer(CImageDoc* document, int canvasWidth, int canvasHeight, i
     return frame.release();
 }
 
+namespace {
+
+// Lays the lightness of `area` (canvas coordinates, within both pictures) over the grey base,
+// each pixel weighed by the picture's alpha and the selection's value, as a grey floating layer
+// glued there would: in bands of rows, so no copy of the picture's size is made.
+void layLightness(const CDibImage& picture, CDibImage& base, const CDibImage* selectionMask, const RECT& area)
+{
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    const int band = std::min(h, kFillBandRows);
+    std::vector<std::uint8_t> grey(std::size_t(w) * band), weight(std::size_t(w) * band);
+    const int affect[5] = { 1, 0, 1, 1, 1 };
+    const int type = base.alpha ? kCombineAlphaAlpha : kCombineIntensityAlphaOnto;
+    const int px = area.left - picture.offsetX;
+    for (int top = 0; top < h; top += band) {
+        const int rows = std::min(band, h - top);
+        for (int row = 0; row < rows; ++row) {
+            const int cy = area.top + top + row, py = cy - picture.offsetY;
+            const std::uint8_t* s = picture.GetPixelAddress(px, py);
+            std::uint8_t* g = grey.data() + std::size_t(row) * w;
+            std::uint8_t* a = weight.data() + std::size_t(row) * w;
+            if (picture.bitsPerPixel == 24)
+                MaskGreyRow(s, g, w);
+            else
+                std::copy_n(s, w, g);
+            if (picture.alpha)
+                std::copy_n(picture.alpha + std::size_t(py) * picture.width + px, w, a);
+            else
+                std::fill_n(a, w, std::uint8_t(255));
+            if (!selectionMask)
+                continue;
+            const std::uint8_t* chosen
+                = cy >= 0 && cy < selectionMask->height ? selectionMask->GetPixelAddress(0, cy) : nullptr;
+            // A fully selected row weighs nothing down (everything selected, as the effects ask).
+            if (chosen && area.left >= 0 && area.right <= selectionMask->width
+                && std::all_of(chosen + area.left, chosen + area.right, [](std::uint8_t v) { return v == 255; }))
+                continue;
+            for (int x = 0; x < w; ++x) {
+                const int cx = area.left + x;
+                a[x] = static_cast<std::uint8_t>(
+                    Mul255(a[x], chosen && cx >= 0 && cx < selectionMask->width ? chosen[cx] : 0));
+            }
+        }
+        PixelRegion over, under;
+        PixelRegionInitBuffer(&over, grey.data(), 0, 0, w, rows, 1, false);
+        over.alpha = weight.data();
+        PixelRegionInit(&under, &base, area.left - base.offsetX, area.top + top - base.offsetY, w, rows, true);
+        CombineRegions(&under, &over, &under, nullptr, nullptr, 255, kPaintNormal, affect, type);
+    }
+    base.ClearCachedState();
+}
+
+} // namespace
+
 void PasteLightnessInto(CImageDoc* document, CDibImage* picture, CChannel* mask)
 {
-    document->CopyToClipboardImage(picture, true);
-    InternalClipboard& clipboard = InternalClipboardImage();
-    CDibImage* copy = clipboard.image;
-    // The paste takes the picture over, so the clipboard lets go of it first.
-    clipboard.image = nullptr;
-    clipboard.placement = 0;
-    if (copy && !InsertImageLayer(document, mask->mask, 2, copy, 0, 0, true))
-        delete copy;
+    if (!document)
+        return;
+    // A layer floating before is glued where it was put, as a paste would have done.
     if (document->floatingLayer)
         document->floatingLayer->Glue();
+    CDibImage* base = mask ? mask->mask : nullptr;
+    if (!picture || !base || !picture->PixelsAddressable() || !base->PixelsAddressable()
+        || (picture->bitsPerPixel != 8 && picture->bitsPerPixel != 24) || base->bitsPerPixel != 8)
+        return;
+    CChannel* selected = document->selection && !document->NothingSelected() ? document->selection : nullptr;
+    int x1 = 0, y1 = 0, x2 = picture->width, y2 = picture->height;
+    if (selected) {
+        picture->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+        if (x1 >= x2 || y1 >= y2)
+            return;
+    }
+    const RECT area = IntersectRects(
+        RECT { picture->offsetX + x1, picture->offsetY + y1, picture->offsetX + x2, picture->offsetY + y2 },
+        RECT { base->offsetX, base->offsetY, base->offsetX + base->width, base->offsetY + base->height });
+    if (area.left < area.right && area.top < area.bottom) {
+        document->AddRegionUndo(base, area.left - base->offsetX, area.top - base->offsetY,
+            area.right - base->offsetX, area.bottom - base->offsetY, res::IDS_UNDO_PASTE);
+        layLightness(*picture, *base, selected ? selected->mask : nullptr, area);
+    }
+    if (document->selection)
+        document->selection->Clear(true);
 }
 
 } // namespace engine

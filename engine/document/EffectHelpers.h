@@ -88,8 +88,9 @@ CSprite* AddEffectLayer(
 // Adds above the active layer an opaque frame of the colour, `inset` pixels wide, around a
 // transparent inside of the canvas size.
 CSprite* AddFrameLayer(CImageDoc* document, int canvasWidth, int canvasHeight, int inset, platform::COLORREF colour);
-// Pastes the picture onto the mask's image as a floating layer and glues it there, which greys
-// it: the mask then holds the picture's lightness.
+// Lays the picture's lightness over the mask's image where the selection (all of it with nothing
+// selected) and the picture's alpha let it, as a grey floating layer glued there would; the
+// selection is cleared after, as a paste leaves it.
 void PasteLightnessInto(CImageDoc* document, CDibImage* picture, CChannel* mask);
 
 } // namespace engine

@@ -710,17 +710,43 @@ bool CSprite::HitTestText(int x, int y) const
 CSprite* CSprite::Duplicate(bool giveAlpha) const
 {
     auto copy = std::make_unique<CSprite>();
-    std::vector<std::uint8_t> bytes;
-    // Room for the picture and what goes with it, so that the stored form is not copied as it grows.
-    if (image && image->dib)
-        bytes.reserve(platform::GlobalSize(image->dib) + image->alphaSize + platform::kPaletteBlockBytes + 4096);
-    {
-        platform::CArchive out(bytes);
-        const_cast<CSprite*>(this)->Serialize(out);
-    }
-    platform::CArchive in { std::span<const std::uint8_t>(bytes) };
     copy->document = document;
-    copy->Serialize(in);
+    // A colour picture layer is copied field by field: what its stored record carries, without
+    // writing the picture out and reading it back. Other layers go through the record.
+    if (kind == kLayerImage && image && image->PixelsAddressable() && image->bitsPerPixel == 24 && !image->palette
+        && !textImage && !textImage2) {
+        auto picture = std::make_unique<CDibImage>(*image, true);
+        if (!picture->dib)
+            throw std::bad_alloc();
+        picture->reserved2 = image->reserved2;
+        picture->channel = nullptr;
+        // A picture stored without a palette is read back without one.
+        if (picture->palette) {
+            platform::DeletePalette(picture->palette);
+            picture->palette = nullptr;
+        }
+        copy->kind = kind;
+        copy->priority = priority, copy->lockTransparency = lockTransparency, copy->opacity = opacity;
+        copy->alignment = alignment, copy->value5 = value5, copy->textColour = textColour;
+        copy->outlineOnly = outlineOnly, copy->hardShadow = hardShadow, copy->hardShadowColour = hardShadowColour;
+        copy->softShadow = softShadow, copy->value2 = value2, copy->value4 = value4, copy->value3 = value3;
+        copy->softShadowRadius = softShadowRadius, copy->softShadowStrength = softShadowStrength;
+        copy->antialias = antialias, copy->paintMode = paintMode, copy->anchorX = anchorX, copy->anchorY = anchorY;
+        copy->value1 = value1;
+        copy->image = picture.release();
+        copy->bindImage(copy->image);
+    } else {
+        std::vector<std::uint8_t> bytes;
+        // Room for the picture and what goes with it, so that the stored form is not copied as it grows.
+        if (image && image->dib)
+            bytes.reserve(platform::GlobalSize(image->dib) + image->alphaSize + platform::kPaletteBlockBytes + 4096);
+        {
+            platform::CArchive out(bytes);
+            const_cast<CSprite*>(this)->Serialize(out);
+        }
+        platform::CArchive in { std::span<const std::uint8_t>(bytes) };
+        copy->Serialize(in);
+    }
     // The stored record places only an image layer; a text layer's copy sits where it does.
     if (copy->GetImage()) {
         const POINT at = GetPosition();
@@ -997,10 +1023,8 @@ CSprite* CreateLayerFromImage(
         for (int y = 0; y < source.height; ++y) {
             const std::uint8_t* s = source.GetPixelAddress(0, y);
             std::uint8_t* d = image->GetPixelAddress(0, y);
-            if (!s || !d)
-                continue;
-            for (int x = 0; x < source.width; ++x, s += 3)
-                d[x] = static_cast<std::uint8_t>(0.30 * s[2] + 0.59 * s[1] + 0.11 * s[0]);
+            if (s && d)
+                MaskGreyRow(s, d, source.width);
         }
         if (withAlpha && source.alpha)
             std::copy(source.alpha, source.alpha + source.alphaSize, image->alpha);

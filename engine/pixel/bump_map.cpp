@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <span>
 #include <utility>
 
 namespace engine {
@@ -151,7 +152,13 @@ void BumpMapShadeRow(const std::uint8_t* source, std::uint8_t* destination, int 
     }
 }
 
-void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSelection)
+namespace {
+
+// Shades the rows [y1, y2) of the target in place by the map, in each row the columns `runsOf(y)`
+// gives (a range of ColumnRun); of each map row only the columns `mapColumnsOf(row)` gives are
+// read, or all of them where it gives nothing.
+template <typename Runs, typename MapColumns>
+void bumpMapRows(CDibImage* target, CDibImage* map, int x1, int y1, int x2, int y2, Runs runsOf, MapColumns mapColumnsOf)
 {
     ImagePlanes targetPlanes, mapPlanes;
     if (!target || !GetImagePlanes(target, &targetPlanes))
@@ -165,16 +172,13 @@ void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSele
     }
     if (!GetImagePlanes(map, &mapPlanes))
         return;
-    int x1 = 0, y1 = 0, x2 = targetPlanes.width, y2 = targetPlanes.height;
-    if (useSelection)
-        target->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
     const int width = x2 - x1, height = y2 - y1;
     if (width <= 0 || height <= 0)
         return;
 
     const int mapWidth = mapPlanes.width, mapHeight = mapPlanes.height;
     const int colourBytes = targetPlanes.bytes;
-    auto mapRows = AllocPixelArray<std::uint8_t>(3LL * 4 * mapWidth);
+    auto mapRows = AllocPixelArray<std::uint8_t>(4LL * 4 * mapWidth);
     auto rows = AllocPixelArray<std::uint8_t>(2LL * 4 * width);
     std::unique_ptr<BumpMapParams> params(new (std::nothrow) BumpMapParams);
     if (!mapRows || !rows || !params)
@@ -182,6 +186,7 @@ void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSele
     std::uint8_t* above = mapRows.get();
     std::uint8_t* current = above + 4 * mapWidth;
     std::uint8_t* below = current + 4 * mapWidth;
+    std::uint8_t* part = below + 4 * mapWidth;
     std::uint8_t* source = rows.get();
     std::uint8_t* destination = source + 4 * width;
 
@@ -194,8 +199,18 @@ void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSele
     BumpMapSetup(params.get());
     const BumpMapValues& v = BumpMapSettings;
     auto readMapRow = [&](int row, std::uint8_t* into) {
-        PixelRegionGetRow(&mapRegion, 0, row, mapWidth, into, 1);
-        BumpMapConvertRow(into, mapWidth, mapPlanes.bytes, mapAlpha, params->heights);
+        const auto columns = mapColumnsOf(row);
+        if (columns.empty()) {
+            PixelRegionGetRow(&mapRegion, 0, row, mapWidth, into, 1);
+            BumpMapConvertRow(into, mapWidth, mapPlanes.bytes, mapAlpha, params->heights);
+            return;
+        }
+        for (const ColumnRun& run : columns) {
+            const int length = run.end - run.begin;
+            PixelRegionGetRow(&mapRegion, run.begin, row, length, part, 1);
+            BumpMapConvertRow(part, length, mapPlanes.bytes, mapAlpha, params->heights);
+            std::copy_n(part, length, into + run.begin);
+        }
     };
     const int r = Wrap(static_cast<long long>(y1) + v.yOffset, mapHeight);
     readMapRow(Wrap(r - 1LL, mapHeight), above);
@@ -204,18 +219,97 @@ void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSele
     readMapRow(next, below);
 
     for (int y = y1; y < y2; ++y) {
-        PixelRegionGetRow(&targetRegion, x1, y, width, source, 1);
         const long long top = -static_cast<long long>(v.yOffset);
         const bool rowInMap = top <= y && y <= top + mapHeight;
-        BumpMapShadeRow(source, destination, x1, width, colourBytes, targetAlpha, above, current, below, mapWidth,
-            v.xOffset, v.tiled != 0, rowInMap, *params);
-        PixelRegionSetRow(&targetRegion, x1, y, width, destination);
+        for (const ColumnRun& run : runsOf(y)) {
+            const int from = std::max(run.begin, x1), to = std::min(run.end, x2);
+            if (from >= to)
+                continue;
+            PixelRegionGetRow(&targetRegion, from, y, to - from, source, 1);
+            BumpMapShadeRow(source, destination, from, to - from, colourBytes, targetAlpha, above, current, below,
+                mapWidth, v.xOffset, v.tiled != 0, rowInMap, *params);
+            PixelRegionSetRow(&targetRegion, from, y, to - from, destination);
+        }
         std::swap(above, current);
         std::swap(current, below);
         next = next + 1 == mapHeight ? 0 : next + 1;
         readMapRow(next, below);
     }
     target->InvalidateArea(x1, y1, width, height);
+}
+
+// The columns of each map row that shading the runs reads: around every run, one column more on
+// each side, in the rows above, at and below it, round the edges as the shading wraps. Empty
+// (read everything) unless the map lies over the target pixel for pixel.
+std::vector<std::vector<ColumnRun>> mapColumnsRead(
+    const CDibImage& target, const CDibImage* map, const std::vector<std::vector<ColumnRun>>& shaded)
+{
+    std::vector<std::vector<ColumnRun>> read;
+    const BumpMapValues& v = BumpMapSettings;
+    if (!map || map == &target || map->width != target.width || map->height != target.height || v.xOffset
+        || v.yOffset)
+        return read;
+    const int w = target.width, h = target.height;
+    std::vector<std::vector<ColumnRun>> wanted(static_cast<std::size_t>(h));
+    const int rows = std::min<int>(h, static_cast<int>(shaded.size()));
+    for (int y = 0; y < rows; ++y)
+        for (const ColumnRun& run : shaded[std::size_t(y)]) {
+            const int from = std::max(run.begin, 0), to = std::min(run.end, w);
+            if (from >= to)
+                continue;
+            for (int dy = -1; dy <= 1; ++dy) {
+                std::vector<ColumnRun>& row = wanted[std::size_t(Wrap(static_cast<long long>(y) + dy, h))];
+                row.push_back({ std::max(from - 1, 0), std::min(to + 1, w) });
+                if (from == 0)
+                    row.push_back({ w - 1, w });
+                if (to == w)
+                    row.push_back({ 0, 1 });
+            }
+        }
+    read.resize(std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        std::vector<ColumnRun>& row = wanted[std::size_t(y)];
+        std::sort(row.begin(), row.end(), [](const ColumnRun& a, const ColumnRun& b) { return a.begin < b.begin; });
+        for (const ColumnRun& run : row) {
+            if (!read[std::size_t(y)].empty() && run.begin <= read[std::size_t(y)].back().end)
+                read[std::size_t(y)].back().end = std::max(read[std::size_t(y)].back().end, run.end);
+            else
+                read[std::size_t(y)].push_back(run);
+        }
+        // A row no run reads still names a column: an empty list would stand for the whole row.
+        if (read[std::size_t(y)].empty())
+            read[std::size_t(y)].push_back({ 0, 1 });
+    }
+    return read;
+}
+
+} // namespace
+
+void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSelection)
+{
+    if (!target || !target->PixelsAddressable())
+        return;
+    int x1 = 0, y1 = 0, x2 = target->width, y2 = target->height;
+    if (useSelection)
+        target->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    const ColumnRun whole[1] { { x1, x2 } };
+    bumpMapRows(
+        target, map, x1, y1, x2, y2, [&](int) { return std::span<const ColumnRun>(whole); },
+        [](int) { return std::span<const ColumnRun>(); });
+}
+
+void BumpMapRuns(CDibImage* target, CDibImage* map, const std::vector<std::vector<ColumnRun>>& shaded)
+{
+    if (!target || !target->PixelsAddressable())
+        return;
+    const int height = std::min<int>(target->height, static_cast<int>(shaded.size()));
+    const std::vector<std::vector<ColumnRun>> read = mapColumnsRead(*target, map, shaded);
+    bumpMapRows(
+        target, map, 0, 0, target->width, height,
+        [&](int y) { return std::span<const ColumnRun>(shaded[std::size_t(y)]); },
+        [&](int row) {
+            return read.empty() ? std::span<const ColumnRun>() : std::span<const ColumnRun>(read[std::size_t(row)]);
+        });
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 namespace engine {
 
@@ -58,6 +59,16 @@ struct BumpMapParams {
 // the map, or by the target itself when the map is null. Records no undo step. Works on 8- and 24-bit
 // images; a null target, or one without pixels, is left alone.
 void BumpMap(CDibImage* target, CImageDoc* document, CDibImage* map, int useSelection);
+
+// Columns [begin, end) of a row.
+struct ColumnRun {
+    int begin = 0;
+    int end = 0;
+};
+// As BumpMap over the whole target, shading in each row y only the columns of shaded[y]: a
+// caller that uses no other pixel of the result is spared their work. Each pixel shaded is the
+// same as BumpMap makes it.
+void BumpMapRuns(CDibImage* target, CDibImage* map, const std::vector<std::vector<ColumnRun>>& shaded);
 
 void BumpMapSetup(BumpMapParams* params);
 

@@ -6,6 +6,7 @@
 #include "platform/row_slices.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -115,6 +116,37 @@ void CopyRegion(const PixelRegion* src, const PixelRegion* dest)
         if (s.alpha && d.alpha && s.alpha != d.alpha)
             std::memmove(d.alpha, s.alpha, Width(src));
     });
+}
+
+namespace {
+
+std::uint8_t maskGrey(int red, int green, int blue)
+{
+    return static_cast<std::uint8_t>(0.30 * red + 0.59 * green + 0.11 * blue);
+}
+
+} // namespace
+
+void MaskGreyRow(const std::uint8_t* bgr, std::uint8_t* grey, int count)
+{
+    // The sum in hundredths is exact: where it is not a whole number, its fraction is at least a
+    // hundredth, far beyond the rounding of the floating-point sum, and both truncate alike. Whole
+    // numbers (every grey pixel among them) take the floating-point sum, which may fall just short.
+    static const auto greys = [] {
+        std::array<std::uint8_t, 256> table {};
+        for (int v = 0; v < 256; ++v)
+            table[std::size_t(v)] = maskGrey(v, v, v);
+        return table;
+    }();
+    for (int x = 0; x < count; ++x, bgr += 3) {
+        const int blue = bgr[0], green = bgr[1], red = bgr[2];
+        if (red == green && green == blue) {
+            grey[x] = greys[std::size_t(red)];
+            continue;
+        }
+        const int hundredths = 30 * red + 59 * green + 11 * blue;
+        grey[x] = hundredths % 100 ? static_cast<std::uint8_t>(hundredths / 100) : maskGrey(red, green, blue);
+    }
 }
 
 void BlendRegion(const PixelRegion* src1, const PixelRegion* src2, const PixelRegion* dest, int blend)

@@ -17,6 +17,8 @@ void SwapRegion(const PixelRegion* r1, const PixelRegion* r2);
 void ApplyMaskToRegion(const PixelRegion* src, const PixelRegion* mask, int opacity);
 void CombineMaskAndRegion(const PixelRegion* src, const PixelRegion* mask, int opacity);
 void GrayToColorRegion(const PixelRegion* src, const PixelRegion* dest);
+// A row of BGR pixels as the grey a mask takes of a colour picture: its luminance, truncated.
+void MaskGreyRow(const std::uint8_t* bgr, std::uint8_t* grey, int count);
 
 // type 0 or 1: intensity source, 2: indexed source through the colour map (3 bytes per index).
 void ExtractFromRegion(const PixelRegion* src, const PixelRegion* dest, const PixelRegion* mask,

@@ -196,5 +196,59 @@ TEST_F(EffectHelpersTest, StashKeepsTheSelectionOfAnOpaqueReference)
     EXPECT_EQ(doc.selection->Value(4, 3), 255);
 }
 
+// The lightness goes into the mask weighed by the picture's alpha and the selection's value, only
+// where the picture lies over the mask; the selection is cleared after, and what the user copied
+// stays on the clipboard.
+TEST_F(EffectHelpersTest, LightnessGoesIntoTheMaskByAlphaAndSelection)
+{
+    CSprite* top = addTransparentLayer();
+    top->AddMask(top->NewMask(0));
+    ASSERT_NE(top->mask, nullptr);
+    CDibImage* mask = top->mask->mask;
+    // A smaller picture half off the canvas's left edge: lightness 153 (100, 200, 50), one
+    // pixel half transparent, one black.
+    auto picture = NewLayerImage(8, 6, 24, true);
+    picture->FillColor(platform::RGB(100, 200, 50));
+    picture->SetPixel(5, 2, platform::RGB(0, 0, 0));
+    picture->SetAlpha(6, 2, 128);
+    picture->offsetX = -4, picture->offsetY = 3;
+    auto* copied = new CDibImage();
+    InternalClipboard& clipboard = InternalClipboardImage();
+    delete clipboard.image;
+    clipboard.image = copied;
+
+    struct Case {
+        bool selectSome;
+        int x, y; // canvas
+        int expected;
+    };
+    const Case cases[] = {
+        { false, 0, 3, 153 },
+        { false, 3, 8, 153 },
+        { false, 1, 5, 0 }, // the black pixel
+        { false, 2, 5, 127 }, // half transparent: 100 + (153 - 100) / 2
+        { false, 4, 5, 100 }, // right of the picture
+        { false, 0, 9, 100 }, // below it
+        { true, 0, 3, 100 }, // outside the selection
+        { true, 1, 4, 153 },
+        { true, 2, 4, 127 }, // selected at 128
+        { true, 2, 5, 113 }, // half transparent and half selected: 100 + 53 / 4
+    };
+    for (const Case& c : cases) {
+        mask->FillColor(100);
+        doc.selection->Clear(false);
+        if (c.selectSome) {
+            doc.selection->CombineRect(kChannelAdd, 1, 4, 3, 3);
+            for (int y = 4; y < 7; ++y)
+                doc.selection->mask->GetPixelAddress(2, y)[0] = 128;
+        }
+        PasteLightnessInto(&doc, picture.get(), top->mask);
+        EXPECT_EQ(*mask->GetPixelAddress(c.x, c.y), c.expected) << c.selectSome << ' ' << c.x << ',' << c.y;
+        EXPECT_TRUE(doc.NothingSelected());
+    }
+    EXPECT_EQ(clipboard.image, copied);
+    FreeInternalClipboardImage();
+}
+
 } // namespace
 } // namespace engine

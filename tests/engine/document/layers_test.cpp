@@ -273,6 +273,50 @@ TEST_F(LayersTest, DuplicatesAndHitTests)
     EXPECT_FALSE(text.HitTestText(4, 3));
 }
 
+// A copy of a picture layer stores as the same record as the layer, whatever its fields hold,
+// and owns its own pixels; a text layer's copy too.
+TEST_F(LayersTest, ACopyStoresAsTheLayerItself)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(30, 20));
+    auto stored = [](CSprite& layer) {
+        std::vector<std::uint8_t> bytes;
+        platform::CArchive out(bytes);
+        layer.Serialize(out);
+        return bytes;
+    };
+    CSprite* picture = CreateLayer(layertest::Patterned(6, 5, true, true), "Picture", 40, 3, doc.get());
+    picture->SetPosition(-2, 7);
+    picture->priority = 7, picture->lockTransparency = 1, picture->alignment = 2, picture->value5 = 5;
+    picture->textColour = 0x123456, picture->outlineOnly = 1, picture->hardShadow = 1;
+    picture->hardShadowColour = 0x654321, picture->softShadow = 1, picture->value1 = 11, picture->value2 = 12;
+    picture->value3 = 13, picture->value4 = 14, picture->softShadowRadius = 9, picture->softShadowStrength = 8;
+    picture->antialias = 0, picture->anchorX = 4, picture->anchorY = 6;
+    CDibImage* image = picture->GetImage();
+    image->reserved1 = 21, image->reserved2 = 22, image->reserved3 = 23, image->reserved4 = 24;
+    image->sourceDepth = 8, image->sourceCompression = 1, image->alphaLocked = 1;
+    SetImageVisible(*image, false);
+    CSprite text;
+    text.kind = kLayerText;
+    text.text = "Tessaline";
+    text.boxLeft = 3, text.boxTop = 4, text.opacity = 70;
+    text.textImage = layertest::Patterned(4, 3, true);
+    for (CSprite* layer : { picture, &text }) {
+        std::unique_ptr<CSprite> copy(layer->Duplicate(false));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->name, MakeCopyName(layer->name));
+        copy->name = layer->name;
+        EXPECT_EQ(stored(*copy), stored(*layer)) << layer->kind;
+        if (layer->image) {
+            EXPECT_NE(copy->image, layer->image);
+            EXPECT_EQ(copy->image->layer, copy.get());
+            EXPECT_EQ(copy->image->document, doc.get());
+            copy->image->SetPixel(0, 0, 0);
+            EXPECT_NE(copy->image->GetPixelValue(0, 0), layer->image->GetPixelValue(0, 0));
+        }
+    }
+    delete picture;
+}
+
 TEST_F(LayersTest, MasksAttachOnceAndOnlyAtTheImageSize)
 {
     std::unique_ptr<CImageDoc> doc(canvasDoc(20, 10));

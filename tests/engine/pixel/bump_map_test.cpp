@@ -209,6 +209,49 @@ TEST_F(BumpMapTest, TheSelectionRectangleLimitsTheWork)
     SetDocumentServices(previous);
 }
 
+// Runs shade their columns exactly as the whole picture is shaded, with the map's offsets and
+// wrapping, or with a map the target's size read only round the runs; every other pixel is left
+// as it was, and rows past the list too.
+TEST_F(BumpMapTest, RunsShadeTheirColumnsAsTheWholeImage)
+{
+    struct Setting {
+        int mapWidth, mapHeight, xOffset, yOffset, tiled;
+    };
+    for (const Setting& setting : { Setting { 9, 7, 3, -2, 1 }, Setting { 12, 8, 0, 0, 0 } }) {
+        BumpMapSettings.xOffset = setting.xOffset;
+        BumpMapSettings.yOffset = setting.yOffset;
+        BumpMapSettings.tiled = static_cast<std::uint8_t>(setting.tiled);
+        auto map = Grey(setting.mapWidth, setting.mapHeight, [](int x, int y) { return (x * 70 + y * 110) % 256; });
+        auto busy = [](int x, int y, int c) { return (x * 41 + y * 23 + c * 67) % 256; };
+        auto whole = MakeImage(12, 8, busy, true);
+        auto runs = MakeImage(12, 8, busy, true);
+        const std::vector<int> before = Bytes(*runs);
+        BumpMap(whole.get(), nullptr, map.get(), 0);
+        const std::vector<std::vector<ColumnRun>> shaded {
+            { { 0, 1 }, { 5, 9 } }, // the first column reads the map's last, the first row its last
+            {},
+            { { 0, 12 } },
+            { { 11, 12 }, { 20, 30 } }, // past the edge: nothing there
+            { { -4, 2 } },
+            { { 3, 3 } },
+            { { 6, 7 } },
+        };
+        BumpMapRuns(runs.get(), map.get(), shaded);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                bool inside = false;
+                if (y < int(shaded.size()))
+                    for (const ColumnRun& run : shaded[std::size_t(y)])
+                        inside = inside || (x >= run.begin && x < run.end);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(At(*runs, x, y, c),
+                        inside ? At(*whole, x, y, c) : before[std::size_t((y * 12 + x) * 3 + c)])
+                        << setting.mapWidth << ": " << x << "," << y;
+                EXPECT_EQ(runs->alpha[y * 12 + x], before[std::size_t(12 * 8 * 3 + y * 12 + x)]);
+            }
+    }
+}
+
 // The shades kept for small gradients belong to the light they were worked out for: after the
 // ambient light or the light's direction changes, one set of parameters shades a row as fresh ones do.
 TEST_F(BumpMapTest, KeptShadesFollowTheLight)

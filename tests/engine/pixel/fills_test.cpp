@@ -179,3 +179,23 @@ TEST(RegionFills, SlicesOfRowsGiveTheBytesOfOnePass)
     ExtractAlphaRegion(&ra, nullptr, &rg);
     EXPECT_TRUE(grey.color == a.alpha);
 }
+
+// The grey a mask takes of a colour is the truncated luminance in floating point, for every
+// colour there is: the whole-number sums, where that truncation falls short, included.
+TEST(RegionFills, MaskGreyOfEveryColourIsTheTruncatedLuminance)
+{
+    std::vector<std::uint8_t> row(256 * 3), grey(256);
+    int wrong = 0;
+    for (int red = 0; red < 256; ++red)
+        for (int green = 0; green < 256; ++green) {
+            for (int blue = 0; blue < 256; ++blue) {
+                row[std::size_t(blue) * 3] = std::uint8_t(blue);
+                row[std::size_t(blue) * 3 + 1] = std::uint8_t(green);
+                row[std::size_t(blue) * 3 + 2] = std::uint8_t(red);
+            }
+            MaskGreyRow(row.data(), grey.data(), 256);
+            for (int blue = 0; blue < 256; ++blue)
+                wrong += grey[std::size_t(blue)] != std::uint8_t(0.30 * red + 0.59 * green + 0.11 * blue);
+        }
+    EXPECT_EQ(wrong, 0);
+}
