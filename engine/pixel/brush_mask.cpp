@@ -223,8 +223,9 @@ void BrushMaskCachesFree()
 
 void BrushMaskCachesReset()
 {
-    for (TempBuf*& mask : g_caches.soft)
-        mask = nullptr;
+    // The cached soft masks are owned here; dropping the pointers alone leaked them at every
+    // reload of the brushes.
+    freeSoftMasks();
     g_caches.softSource = nullptr;
 }
 
