@@ -297,7 +297,7 @@ template <Sampling S, bool Affine> void resampleRows(const ResampleJob& job, Pix
             std::uint8_t coverage = 0;
             if constexpr (S == Sampling::Nearest) {
                 if (ix >= job.x1 && ix < job.x2 && iy >= job.y1 && iy < job.y2) {
-                    std::uint8_t pixel[4];
+                    std::uint8_t pixel[4] = { 0, 0, 0, 0 };
                     readInterleaved(s, ix - job.x1, iy - job.y1, pixel);
                     out.put(x, pixel, job.colourSource ? pixel[3] : pixel[0]);
                 } else {
