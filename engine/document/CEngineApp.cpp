@@ -4,6 +4,7 @@
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BucketTool.h"
+#include "engine/document/TransformTools.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
@@ -161,6 +162,7 @@ bool CEngineApp::AllocSettings()
     InstallEngineSettings(settings_);
     LoadSettings();
     RegisterBucketTool();
+    RegisterTransformTools();
     RegisterAdjustmentTools();
     return true;
 }

@@ -27,4 +27,24 @@ bool TransformPaste(CImageDoc* document, CDibImage* edited, TransformBuffer* res
 // not yet in the document; null when none can be made.
 CSprite* LayerFromTransformBuffer(CImageDoc* document, const TransformBuffer* buffer, const std::string& name, int opacity);
 
+// The tool rows of the rotate, scale and skew tools: whichever is asked for, the kind the
+// [Default] "transform" setting names is made.
+ToolRecord* TransformToolCreate();
+void TransformToolDestroy(ToolRecord* tool);
+void RegisterTransformTools();
+
+// Shows the frame around the selection (or the whole edited image) on the view.
+void TransformToolActivate(ToolRecord* tool, CImageObjectView* view);
+// Drops the cut pixels and the frame; the tool becomes inactive.
+void TransformToolReset(ToolRecord* tool);
+// Cuts the pixels, resamples them through the frame's matrix and puts them back, all in one undo
+// group "Transform"; when no result comes of it the group is undone at once.
+void TransformToolCommit(ToolRecord* tool, CImageObjectView* view);
+
+void TransformToolButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view);
+void TransformToolButtonRelease(ToolRecord* tool, ToolEvent* event, CImageObjectView* view);
+void TransformToolMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view);
+void TransformToolCursor(ToolRecord* tool, ToolEvent* event, CImageObjectView* view);
+void TransformToolControl(ToolRecord* tool, int action, CImageObjectView* view);
+
 } // namespace engine

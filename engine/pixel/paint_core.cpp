@@ -453,6 +453,16 @@ void PaintCoreServices::LayerToClient(CImageObjectView*, double layerX, double l
     *x = dabPixel(layerX);
     *y = dabPixel(layerY);
 }
+void PaintCoreServices::ClientToCanvas(CImageObjectView*, int x, int y, int* canvasX, int* canvasY)
+{
+    *canvasX = x;
+    *canvasY = y;
+}
+void PaintCoreServices::CanvasToClient(CImageObjectView*, double canvasX, double canvasY, int* x, int* y)
+{
+    *x = dabPixel(canvasX);
+    *y = dabPixel(canvasY);
+}
 double PaintCoreServices::Zoom(CImageObjectView*)
 {
     return 1.0;

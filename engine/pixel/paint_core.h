@@ -75,6 +75,9 @@ public:
     virtual bool MakeActiveLayerPaintable(CImageObjectView* view);
     virtual void ClientToLayer(CImageObjectView* view, int x, int y, double* layerX, double* layerY);
     virtual void LayerToClient(CImageObjectView* view, double layerX, double layerY, int* x, int* y);
+    // Canvas coordinates, without any layer's offset; the defaults map one to one.
+    virtual void ClientToCanvas(CImageObjectView* view, int x, int y, int* canvasX, int* canvasY);
+    virtual void CanvasToClient(CImageObjectView* view, double canvasX, double canvasY, int* x, int* y);
     virtual double Zoom(CImageObjectView* view);
     virtual void CaptureMouse(CImageObjectView* view, bool capture);
     virtual void PauseMarchingAnts(CImageObjectView* view, bool pause);
@@ -94,6 +97,7 @@ enum PaintCursor : int {
     kPaintCursorPicker = 0, // the colour picker
     kPaintCursorTool = 1,
     kPaintCursorNoEntry = 2,
+    kPaintCursorStandard = 3, // the view's own arrow
 };
 void SetPaintCoreServices(PaintCoreServices* services);
 PaintCoreServices& GetPaintCoreServices();

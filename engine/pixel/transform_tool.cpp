@@ -22,13 +22,19 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 void drawFrame(DrawCore* drawCore, ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
-    OutlineCanvas* canvas = drawCore->canvas;
-    if (!core || !core->interactive || !canvas || !drawCore->view)
+    if (!core || !core->interactive || !drawCore->view)
         return;
+    // The client points are what a press picks its handle from, so they are kept even where
+    // nothing can be drawn.
     PaintCoreServices& services = GetPaintCoreServices();
     for (int k = 0; k < 4; ++k)
-        services.LayerToClient(drawCore->view, core->corners[k][0], core->corners[k][1], &core->clientCorners[k][0],
+        services.CanvasToClient(drawCore->view, core->corners[k][0], core->corners[k][1], &core->clientCorners[k][0],
             &core->clientCorners[k][1]);
+    services.CanvasToClient(drawCore->view, core->centre[0], core->centre[1], &core->clientCentre[0],
+        &core->clientCentre[1]);
+    OutlineCanvas* canvas = drawCore->canvas;
+    if (!canvas)
+        return;
     const auto& c = core->clientCorners;
     canvas->Line(c[0][0], c[0][1], c[1][0], c[1][1]);
     canvas->Line(c[1][0], c[1][1], c[3][0], c[3][1]);
@@ -40,8 +46,8 @@ void drawFrame(DrawCore* drawCore, ToolRecord* tool)
         for (std::size_t g = 0; g + 3 < core->transformedGuides.size(); g += 4) {
             int ax, ay, bx, by;
             const double* e = &core->transformedGuides[g];
-            services.LayerToClient(drawCore->view, e[0], e[1], &ax, &ay);
-            services.LayerToClient(drawCore->view, e[2], e[3], &bx, &by);
+            services.CanvasToClient(drawCore->view, e[0], e[1], &ax, &ay);
+            services.CanvasToClient(drawCore->view, e[2], e[3], &bx, &by);
             canvas->Line(ax, ay, bx, by);
         }
     for (const auto& p : c) {
