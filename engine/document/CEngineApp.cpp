@@ -8,6 +8,7 @@
 #include "engine/document/CropTool.h"
 #include "engine/document/MoveTool.h"
 #include "engine/pixel/measure_tool.h"
+#include "engine/document/TransformTools.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/PaintTools.h"
 #include "engine/document/SaveFormats.h"
@@ -170,6 +171,7 @@ bool CEngineApp::AllocSettings()
     RegisterBucketTool();
     RegisterPaintTools();
     RegisterCloneSmudgeTools();
+    RegisterTransformTools();
     RegisterAdjustmentTools();
     RegisterMoveTool();
     RegisterCropTool();

@@ -50,10 +50,7 @@ int limitTo(int value, int low, int high)
 
 void canvasPoint(CImageObjectView* view, const ToolEvent* event, int* x, int* y)
 {
-    double cx = 0, cy = 0;
-    GetPaintCoreServices().ClientToCanvas(view, event->x, event->y, &cx, &cy);
-    *x = static_cast<int>(std::floor(cx));
-    *y = static_cast<int>(std::floor(cy));
+    ClientToCanvasPixel(view, event->x, event->y, x, y);
 }
 
 void computeClientCorners(CropTool* c, CImageObjectView* view)

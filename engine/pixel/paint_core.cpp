@@ -482,8 +482,16 @@ void PaintCoreServices::ClientToCanvas(CImageObjectView*, int x, int y, double* 
 }
 void PaintCoreServices::CanvasToClient(CImageObjectView*, double canvasX, double canvasY, int* x, int* y)
 {
-    *x = static_cast<int>(canvasX);
-    *y = static_cast<int>(canvasY);
+    *x = dabPixel(canvasX);
+    *y = dabPixel(canvasY);
+}
+
+void ClientToCanvasPixel(CImageObjectView* view, int x, int y, int* canvasX, int* canvasY)
+{
+    double cx = 0, cy = 0;
+    GetPaintCoreServices().ClientToCanvas(view, x, y, &cx, &cy);
+    *canvasX = dabPixel(cx);
+    *canvasY = dabPixel(cy);
 }
 
 void SetPaintCoreServices(PaintCoreServices* services)

@@ -106,6 +106,8 @@ enum PaintCursor : int {
     kPaintCursorGuide = 6,
 };
 void SetPaintCoreServices(PaintCoreServices* services);
+// The canvas pixel under a client point of the view (its canvas coordinates rounded down).
+void ClientToCanvasPixel(CImageObjectView* view, int x, int y, int* canvasX, int* canvasY);
 PaintCoreServices& GetPaintCoreServices();
 
 // The colour mask of quick paint, as the brush-mask bar stores it: type 0 none, 1 spares the

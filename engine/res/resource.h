@@ -355,5 +355,6 @@ constexpr unsigned IDS_LABEL_AMOUNT = 328;
 constexpr unsigned IDS_UNDO_EMBOSS = 58007;
 constexpr unsigned IDS_EMBOSS_FAILED = 58024;
 constexpr unsigned IDS_UNDO_BUMP_MAP = 8702;
+constexpr unsigned IDS_UNDO_TRANSFORM = 32951;
 
 } // namespace engine::res
