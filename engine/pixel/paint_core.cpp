@@ -490,8 +490,8 @@ void ClientToCanvasPixel(CImageObjectView* view, int x, int y, int* canvasX, int
 {
     double cx = 0, cy = 0;
     GetPaintCoreServices().ClientToCanvas(view, x, y, &cx, &cy);
-    *canvasX = dabPixel(cx);
-    *canvasY = dabPixel(cy);
+    *canvasX = dabPixel(std::floor(cx));
+    *canvasY = dabPixel(std::floor(cy));
 }
 
 void SetPaintCoreServices(PaintCoreServices* services)
