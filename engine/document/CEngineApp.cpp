@@ -10,6 +10,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/brush_mask.h"
+#include "engine/pixel/convolve_tools.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 #include "platform/muldiv.h"
@@ -161,6 +162,7 @@ bool CEngineApp::AllocSettings()
     InstallEngineSettings(settings_);
     LoadSettings();
     RegisterBucketTool();
+    RegisterConvolveTools();
     RegisterAdjustmentTools();
     return true;
 }
