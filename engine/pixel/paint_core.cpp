@@ -474,6 +474,7 @@ bool PaintCoreServices::PointPaintable(CImageObjectView*, int, int)
     return true;
 }
 void PaintCoreServices::SetCursor(CImageObjectView*, int) {}
+void PaintCoreServices::KillTimer(CImageObjectView*, int) {}
 
 void SetPaintCoreServices(PaintCoreServices* services)
 {
@@ -882,6 +883,11 @@ bool PaintCoreStroke(CImageObjectView* view, CDibImage* image, PaintFunc paintFu
     PaintCoreFinish(core, image, -1);
     PaintCoreCleanup();
     return true;
+}
+
+int DabPixel(double value)
+{
+    return dabPixel(value);
 }
 
 void SnapLineTo15Degrees(int* dx, int* dy)

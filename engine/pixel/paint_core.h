@@ -88,6 +88,8 @@ public:
     // selected there.
     virtual bool PointPaintable(CImageObjectView* view, int x, int y);
     virtual void SetCursor(CImageObjectView* view, int cursor);
+    // Stops a timer of the view (the airbrush's) when it runs.
+    virtual void KillTimer(CImageObjectView* view, int timerId);
 };
 
 enum PaintCursor : int {
@@ -139,6 +141,10 @@ void GetAffectMask(CDibImage* image, CImageDoc* document, int affect[4]);
 // A stroke without the mouse: the tool's paint function laid along the points; false when there
 // is no current brush or no point.
 bool PaintCoreStroke(CImageObjectView* view, CDibImage* image, PaintFunc paintFunc, int count, const StrokePoint* points);
+
+// The whole pixel of a dab position (truncated); positions far off the image are held where the
+// conversion is defined.
+int DabPixel(double value);
 
 // Shift+Ctrl lines: the offset (dx, dy) snapped to the nearest 15-degree step.
 void SnapLineTo15Degrees(int* dx, int* dy);

@@ -166,6 +166,38 @@ void PressureOptionsLoad(PressureOptions* options, bool lineDraw)
     load("brushmask", "color", &options->color);
 }
 
+const PressureOptions& PressureSwitchesOff()
+{
+    static const PressureOptions off = [] {
+        PressureOptions p;
+        p.opacity = p.opacityDefault = 0;
+        p.pressure = p.pressureDefault = 0;
+        return p;
+    }();
+    return off;
+}
+
+double PressureScale(const PressureOptions& switches, double penPressure)
+{
+    return switches.size ? penPressure : 1.0;
+}
+
+int PressureOpacity(int opacity, const PressureOptions& switches, double penPressure)
+{
+    if (!switches.opacity)
+        return opacity;
+    const double scaled = opacity * 2.0 * penPressure;
+    // A pen reporting nonsense (negative, not a number) paints nothing rather than overflowing.
+    if (!(scaled > 0.0))
+        return 0;
+    return scaled >= 255.0 ? 255 : static_cast<int>(scaled);
+}
+
+int PressureMaskKind(const PressureOptions& switches)
+{
+    return switches.pressure ? 2 : 1;
+}
+
 const char* PaintToolTitle(int type)
 {
     switch (type) {

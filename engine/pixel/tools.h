@@ -152,6 +152,14 @@ PressureOptions* PressureOptionsNew();
 // Loads the switches of a paint tool: the line-draw tool (pencil options in the "draw" section)
 // reads only "pressure" and "pressure opacity" there, every other tool all five "brushmask" keys.
 void PressureOptionsLoad(PressureOptions* options, bool lineDraw);
+// Every switch off: the stroke commands' dabs ignore the pen.
+const PressureOptions& PressureSwitchesOff();
+// The brush scale of a dab: the pen pressure with the size switch on (0 paints nothing), else 1.
+double PressureScale(const PressureOptions& switches, double penPressure);
+// A brush opacity (0 to 255) times twice the pen pressure with the opacity switch on, capped at 255.
+int PressureOpacity(int opacity, const PressureOptions& switches, double penPressure);
+// The brush-mask kind of a soft tool: pressure-shaped (2) with the pressure switch on, else soft (1).
+int PressureMaskKind(const PressureOptions& switches);
 
 // The common head of a paint tool's options; tools append their own fields.
 struct PaintOptions : ToolOptions {
@@ -163,6 +171,17 @@ const char* PaintToolTitle(int type);
 const char* SelectToolTitle(int kind);
 void PaintOptionsInit(PaintOptions* record, int type, void (*reset)());
 void PaintOptionsFree(PaintOptions* record);
+// The one options record of a paint tool's record type (a PaintOptions with the tool's own fields
+// after it), made on first use with the type's title and kept for the life of the process.
+template <typename Options> Options& PaintOptionsRecord(int type)
+{
+    static Options record = [type] {
+        Options o;
+        PaintOptionsInit(&o, type, nullptr);
+        return o;
+    }();
+    return record;
+}
 
 // The profile section of a paint tool's own settings ("air brush", "brush", "pencil", "eraser",
 // "clone", "bss" for convolve and smudge, "db", "fill"); the line-draw tool uses "draw". Empty

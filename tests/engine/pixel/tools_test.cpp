@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -229,4 +230,42 @@ TEST(PaintToolOptions, PaintModeListAndQuickPaintSections)
     EXPECT_EQ(line.pressure, 0);
     EXPECT_EQ(line.opacity, 1);
     EXPECT_EQ(line.size, 0) << "the line-draw tool reads no brushmask keys";
+}
+
+TEST(PaintToolOptions, PenPressureSwitches)
+{
+    PressureOptions on;
+    on.opacity = on.pressure = on.size = 1;
+    const PressureOptions& off = PressureSwitchesOff();
+    struct Case {
+        const PressureOptions* switches;
+        int opacity;
+        double pen;
+        int expected;
+    };
+    // Twice the pen pressure, capped; a pen pressure of 0.5 changes nothing, and one that makes
+    // no sense paints nothing.
+    for (const Case& c : {Case {&on, 127, 0.5, 127}, Case {&on, 200, 1.0, 255}, Case {&on, 255, 0.0, 0},
+             Case {&on, 100, 0.3, 60}, Case {&on, 100, -1.0, 0}, Case {&on, 100, std::nan(""), 0},
+             Case {&off, 127, 0.0, 127}, Case {&off, 127, 1.0, 127}})
+        EXPECT_EQ(PressureOpacity(c.opacity, *c.switches, c.pen), c.expected) << c.opacity << " at " << c.pen;
+    EXPECT_EQ(PressureScale(on, 0.25), 0.25);
+    EXPECT_EQ(PressureScale(off, 0.25), 1.0);
+    EXPECT_EQ(PressureMaskKind(on), 2);
+    EXPECT_EQ(PressureMaskKind(off), 1);
+    EXPECT_EQ(off.opacity | off.pressure | off.rate | off.size | off.color, 0);
+}
+
+TEST(PaintToolOptions, OneRecordPerOptionsType)
+{
+    struct FirstOptions : PaintOptions {
+        int extra = 7;
+    };
+    FirstOptions& first = PaintOptionsRecord<FirstOptions>(kToolAirbrush);
+    EXPECT_STREQ(first.title, "Airbrush");
+    EXPECT_EQ(first.extra, 7);
+    ASSERT_NE(first.pressureOptions, nullptr);
+    first.extra = 9;
+    EXPECT_EQ(&PaintOptionsRecord<FirstOptions>(kToolAirbrush), &first);
+    EXPECT_EQ(PaintOptionsRecord<FirstOptions>(kToolAirbrush).extra, 9) << "kept between calls";
 }
