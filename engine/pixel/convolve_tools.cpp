@@ -5,7 +5,6 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/pixel/brush.h"
-#include "engine/pixel/brush_mask.h"
 #include "engine/pixel/lut.h"
 #include "engine/pixel/scale.h"
 #include "platform/profile.h"
@@ -42,15 +41,10 @@ int colourBytes(const CDibImage* image)
     return std::max(1, image->bitsPerPixel / 8);
 }
 
-// The brush scale of a dab: the pen pressure when the size switch is on.
-double dabScale(const PaintOptions& options, const PaintCore* core)
+// The pen switches of a dab: stroke commands ignore the pen.
+const PressureOptions& dabSwitches(const PaintOptions& options, const PaintCore* core)
 {
-    return options.pressureOptions && options.pressureOptions->size ? core->curPressure : 1.0;
-}
-
-int dabMaskKind(const PaintOptions& options)
-{
-    return options.pressureOptions && options.pressureOptions->pressure ? kBrushMaskPressure : kBrushMaskSoft;
+    return core == StrokeCore() || !options.pressureOptions ? PressureSwitchesOff() : *options.pressureOptions;
 }
 
 // Copies width x height image pixels from (x, y) into buf at (toX, toY), alpha 255 where the
@@ -105,7 +99,8 @@ void convolveDab(PaintCore* core, CDibImage* image)
     const TempBuf* brushMask = core->brush ? core->brush->mask : nullptr;
     if (!brushMask || brushMask->width < kSmallestBrush || brushMask->height < kSmallestBrush)
         return;
-    const double scale = dabScale(options, core);
+    const PressureOptions& switches = dabSwitches(options, core);
+    const double scale = PressureScale(switches, core->curPressure);
     if (!(scale > 0))
         return;
     TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, scale);
@@ -117,8 +112,8 @@ void convolveDab(PaintCore* core, CDibImage* image)
     // brush, so that the matrix does not pull in black from beyond the edge. A canvas comes back
     // only for a dab touching the image, so the point is within an image's size of it.
     const int brushW = brushMask->width, brushH = brushMask->height;
-    const int x0 = static_cast<int>(core->curX) - brushW / 2;
-    const int y0 = static_cast<int>(core->curY) - brushH / 2;
+    const int x0 = DabPixel(core->curX) - brushW / 2;
+    const int y0 = DabPixel(core->curY) - brushH / 2;
     int left = 0, right = 0, top = 0, bottom = 0; // negative: cut by that many pixels
     if (x0 == canvas->x + 1)
         right = canvas->width - brushW == 2 ? 0 : canvas->width - brushW - 2;
@@ -160,7 +155,7 @@ void convolveDab(PaintCore* core, CDibImage* image)
             std::memcpy(canvas->alpha + row, dest->alpha + at, canvas->width);
         }
     }
-    PaintCoreReplace(core, image, 255, ConvolveOpacity() * 255 / 100, dabMaskKind(options), scale, true);
+    PaintCoreReplace(core, image, 255, ConvolveOpacity() * 255 / 100, PressureMaskKind(switches), scale, true);
 }
 
 void dodgeBurnDab(PaintCore* core, CDibImage* image)
@@ -168,7 +163,8 @@ void dodgeBurnDab(PaintCore* core, CDibImage* image)
     const DodgeBurnOptions& options = TheDodgeBurnOptions();
     if (!options.lut || !options.lut->tables)
         return;
-    const double scale = dabScale(options, core);
+    const PressureOptions& switches = dabSwitches(options, core);
+    const double scale = PressureScale(switches, core->curPressure);
     if (!(scale > 0))
         return;
     TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, scale);
@@ -187,12 +183,9 @@ void dodgeBurnDab(PaintCore* core, CDibImage* image)
     LookupTableProcess(options.lut, &from, &to);
     if (!snapshot->alpha)
         std::memset(canvas->alpha, 255, static_cast<std::size_t>(canvas->width) * canvas->height);
-    int brushOpacity = DodgeBurnOpacity() * 255 / 100;
-    if (options.pressureOptions && options.pressureOptions->opacity)
-        brushOpacity = static_cast<int>(brushOpacity * 2.0 * core->curPressure);
-    brushOpacity = std::clamp(brushOpacity, 0, 255);
+    const int brushOpacity = PressureOpacity(DodgeBurnOpacity() * 255 / 100, switches, core->curPressure);
     // Not incremental: however often the brush passes, the stroke stays within its opacity.
-    PaintCoreReplace(core, image, brushOpacity, 255, dabMaskKind(options), scale, false);
+    PaintCoreReplace(core, image, brushOpacity, 255, PressureMaskKind(switches), scale, false);
 }
 
 bool makeDodgeBurnLut(CDibImage* image)
@@ -276,22 +269,12 @@ ToolRecord* paintToolNew(int type, PaintFunc paint, ToolEventFunc cursor)
 
 ConvolveOptions& TheConvolveOptions()
 {
-    static ConvolveOptions options = [] {
-        ConvolveOptions o;
-        PaintOptionsInit(&o, kToolConvolve, nullptr);
-        return o;
-    }();
-    return options;
+    return PaintOptionsRecord<ConvolveOptions>(kToolConvolve);
 }
 
 DodgeBurnOptions& TheDodgeBurnOptions()
 {
-    static DodgeBurnOptions options = [] {
-        DodgeBurnOptions o;
-        PaintOptionsInit(&o, kToolDodgeBurn, nullptr);
-        return o;
-    }();
-    return options;
+    return PaintOptionsRecord<DodgeBurnOptions>(kToolDodgeBurn);
 }
 
 void LoadConvolveOptions()

@@ -253,3 +253,25 @@ TEST_F(ConvolveToolsTest, EmptyProfileGivesDefaultsAndToolsRegister)
     EXPECT_EQ(TheDodgeBurnOptions().mode, kDodgeBurnMidtones);
     ActiveToolFree();
 }
+
+TEST_F(ConvolveToolsTest, DragWithTheDodgeToolBuildsTheTableAtThePressAndFreesItAtTheRelease)
+{
+    auto brush = squareBrush(9);
+    g_brush = brush.get();
+    platform::WriteProfileInt("db", "type", 1); // burn highlights 50: v x 0.8333335
+    RegisterConvolveTools();
+    ToolRecord* tool = ActiveToolNew(kToolDodgeBurn);
+    auto ramp = greyImage(64, 20, [](int x, int) { return x * 4; });
+    tool->drawable = ramp.get();
+    ToolEvent event;
+    event.x = 10, event.y = 10;
+    tool->buttonPress(tool, &event, nullptr);
+    EXPECT_NE(TheDodgeBurnOptions().lut, nullptr);
+    event.x = 50;
+    tool->motion(tool, &event, nullptr);
+    tool->buttonRelease(tool, &event, nullptr);
+    EXPECT_EQ(TheDodgeBurnOptions().lut, nullptr);
+    EXPECT_EQ(grey(*ramp, 30, 10), static_cast<int>(120.0f / 255.0f * (1.0 - 0.5f * 0.333333) * 255 + 0.5));
+    EXPECT_EQ(grey(*ramp, 30, 2), 120);
+    ActiveToolFree();
+}
