@@ -151,6 +151,7 @@ constexpr unsigned IDS_UNDO_HUE_SATURATION = 43683;
 constexpr unsigned IDS_UNDO_POSTERIZE = 43686;
 constexpr unsigned IDS_UNDO_THRESHOLD = 58008;
 constexpr unsigned IDS_UNDO_TRIM = 58052;
+constexpr unsigned IDS_UNDO_GRADIENT = 58068;
 constexpr unsigned IDS_UNDO_TILE = 8639;
 constexpr unsigned IDS_TRIM_FAILED = 58051;
 constexpr unsigned IDS_FLATTEN_FIRST = 47964;
