@@ -3,6 +3,7 @@
 
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
+#include "engine/document/BlendTool.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/SaveFormats.h"
@@ -163,6 +164,7 @@ bool CEngineApp::AllocSettings()
     LoadSettings();
     RegisterBucketTool();
     RegisterConvolveTools();
+    RegisterBlendTool();
     RegisterAdjustmentTools();
     return true;
 }
