@@ -9,7 +9,7 @@
 #include "engine/pixel/blend.h"
 #include "engine/pixel/channel.h"
 #include "platform/profile.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/document/canvas_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +20,18 @@
 namespace engine {
 namespace {
 
-class BlendToolTest : public enginetest::EngineFixture {
+class BlendToolTest : public layertest::CanvasFixture {
 protected:
     static constexpr int kW = 64, kH = 24;
 
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        saved_ = GetEngineSettings();
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = 0;
-        s.newDocumentSource = 2;
-        s.newCanvasWidth = kW, s.newCanvasHeight = kH;
-        s.foregroundColor = platform::RGB(0, 0, 0);
-        s.backgroundColor = platform::RGB(255, 255, 255);
-        ASSERT_TRUE(doc.OnNewDocument());
-        image = doc.layers.layers.front()->GetImage();
+        CanvasFixture::SetUp();
+        savedForeground_ = GetEngineSettings().foregroundColor;
+        GetEngineSettings().foregroundColor = platform::RGB(0, 0, 0);
+        CSprite* layer = newCanvas(kW, kH, platform::RGB(255, 255, 255));
+        ASSERT_TRUE(layer);
+        image = layer->GetImage();
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 image->SetPixel(x, y, platform::RGB(x * 3, y * 9, (x * y) % 251));
@@ -46,11 +42,8 @@ protected:
     void TearDown() override
     {
         ActiveToolFree();
-        doc.DeleteContents();
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = saved_.undoMode, s.newDocumentSource = saved_.newDocumentSource;
-        s.foregroundColor = saved_.foregroundColor, s.backgroundColor = saved_.backgroundColor;
-        EngineFixture::TearDown();
+        GetEngineSettings().foregroundColor = savedForeground_;
+        CanvasFixture::TearDown();
     }
     void drag(int x1, int y1, int x2, int y2, std::uint32_t state = 0)
     {
@@ -77,8 +70,7 @@ protected:
         return platform::GetRValue(c);
     }
 
-    EngineSettings saved_;
-    CImageDoc doc;
+    platform::COLORREF savedForeground_ = 0;
     CDibImage* image = nullptr;
     ToolRecord* tool = nullptr;
 };
