@@ -275,3 +275,37 @@ TEST_F(ConvolveToolsTest, DragWithTheDodgeToolBuildsTheTableAtThePressAndFreesIt
     EXPECT_EQ(grey(*ramp, 30, 2), 120);
     ActiveToolFree();
 }
+
+TEST_F(ConvolveToolsTest, EmptyBrushesAndZeroPenPressurePaintNothing)
+{
+    auto noisy = greyImage(30, 20, [](int x, int y) { return (x * 37 + y * 91) % 251; });
+    const std::vector<std::uint8_t> before = pixelsOf(*noisy);
+    const StrokePoint points[] = { { 5, 5 }, { 25, 15 } };
+    auto empty = std::make_unique<CGBrush>();
+    g_brush = empty.get(); // no mask at all
+    ConvolveStroke(nullptr, noisy.get(), 2, points);
+    DodgeBurnStroke(nullptr, noisy.get(), 2, points);
+    auto zero = squareBrush(0);
+    g_brush = zero.get();
+    ConvolveStroke(nullptr, noisy.get(), 2, points);
+    DodgeBurnStroke(nullptr, noisy.get(), 2, points);
+    EXPECT_EQ(pixelsOf(*noisy), before);
+
+    // With the size switch on, a pen pressing with 0 scales the brush to nothing.
+    platform::WriteProfileInt("brushmask", "size", 1);
+    auto brush = squareBrush(9);
+    g_brush = brush.get();
+    RegisterConvolveTools();
+    for (int type : { kToolConvolve, kToolDodgeBurn }) {
+        ToolRecord* tool = ActiveToolNew(type);
+        tool->drawable = noisy.get();
+        ToolEvent event;
+        event.x = 10, event.y = 10, event.pressure = 0.0;
+        tool->buttonPress(tool, &event, nullptr);
+        event.x = 20;
+        tool->motion(tool, &event, nullptr);
+        tool->buttonRelease(tool, &event, nullptr);
+        EXPECT_EQ(pixelsOf(*noisy), before) << type;
+    }
+    ActiveToolFree();
+}
