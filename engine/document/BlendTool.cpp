@@ -116,7 +116,9 @@ void blendControl(ToolRecord* tool, int action, CImageObjectView*)
     }
 }
 
-void ignoreCursor(ToolRecord*, ToolEvent*, CImageObjectView*) {}
+void ignoreCursor(ToolRecord*, ToolEvent*, CImageObjectView*)
+{
+}
 
 } // namespace
 

@@ -124,17 +124,28 @@ double factorAt(const BlendRenderData& d, double x, double y)
 {
     const double px = x - d.startX, py = y - d.startY;
     switch (d.gradientType) {
-    case kGradientBilinear: return factorOf<kGradientBilinear>(d, px, py, x, y);
-    case kGradientRadial: return factorOf<kGradientRadial>(d, px, py, x, y);
-    case kGradientSquare: return factorOf<kGradientSquare>(d, px, py, x, y);
-    case kGradientConicalSymmetric: return factorOf<kGradientConicalSymmetric>(d, px, py, x, y);
-    case kGradientConicalAsymmetric: return factorOf<kGradientConicalAsymmetric>(d, px, py, x, y);
-    case kGradientShapeburstAngular: return factorOf<kGradientShapeburstAngular>(d, px, py, x, y);
-    case kGradientShapeburstSpherical: return factorOf<kGradientShapeburstSpherical>(d, px, py, x, y);
-    case kGradientShapeburstDimpled: return factorOf<kGradientShapeburstDimpled>(d, px, py, x, y);
-    case kGradientSpiralClockwise: return factorOf<kGradientSpiralClockwise>(d, px, py, x, y);
-    case kGradientSpiralAnticlockwise: return factorOf<kGradientSpiralAnticlockwise>(d, px, py, x, y);
-    default: return factorOf<kGradientLinear>(d, px, py, x, y);
+    case kGradientBilinear:
+        return factorOf<kGradientBilinear>(d, px, py, x, y);
+    case kGradientRadial:
+        return factorOf<kGradientRadial>(d, px, py, x, y);
+    case kGradientSquare:
+        return factorOf<kGradientSquare>(d, px, py, x, y);
+    case kGradientConicalSymmetric:
+        return factorOf<kGradientConicalSymmetric>(d, px, py, x, y);
+    case kGradientConicalAsymmetric:
+        return factorOf<kGradientConicalAsymmetric>(d, px, py, x, y);
+    case kGradientShapeburstAngular:
+        return factorOf<kGradientShapeburstAngular>(d, px, py, x, y);
+    case kGradientShapeburstSpherical:
+        return factorOf<kGradientShapeburstSpherical>(d, px, py, x, y);
+    case kGradientShapeburstDimpled:
+        return factorOf<kGradientShapeburstDimpled>(d, px, py, x, y);
+    case kGradientSpiralClockwise:
+        return factorOf<kGradientSpiralClockwise>(d, px, py, x, y);
+    case kGradientSpiralAnticlockwise:
+        return factorOf<kGradientSpiralAnticlockwise>(d, px, py, x, y);
+    default:
+        return factorOf<kGradientLinear>(d, px, py, x, y);
     }
 }
 
@@ -240,10 +251,7 @@ public:
     }
 
 private:
-    SupersampleSample& at(int column, int row)
-    {
-        return block_[static_cast<std::size_t>(row) * (n_ + 1) + column];
-    }
+    SupersampleSample& at(int column, int row) { return block_[static_cast<std::size_t>(row) * (n_ + 1) + column]; }
 
     long long subPixel(int x, int y, int depth, int x1, int y1, int x3, int y3, RgbaColor* out)
     {
@@ -304,14 +312,22 @@ BlendOptions& BlendOptionsNew()
 int GradientTypeFromSetting(int stored, int current)
 {
     switch (stored) {
-    case 0: return kGradientLinear;
-    case 1: return kGradientBilinear;
-    case 2: return kGradientRadial;
-    case 3: return kGradientSquare;
-    case 4: return kGradientConicalSymmetric;
-    case 5: return kGradientShapeburstAngular;
-    case 6: return kGradientShapeburstSpherical;
-    default: return current;
+    case 0:
+        return kGradientLinear;
+    case 1:
+        return kGradientBilinear;
+    case 2:
+        return kGradientRadial;
+    case 3:
+        return kGradientSquare;
+    case 4:
+        return kGradientConicalSymmetric;
+    case 5:
+        return kGradientShapeburstAngular;
+    case 6:
+        return kGradientShapeburstSpherical;
+    default:
+        return current;
     }
 }
 
@@ -386,17 +402,39 @@ void BlendRenderPixel(double x, double y, RgbaColor* out, void* renderData)
 void BlendFactorRow(const BlendRenderData& d, double x0, double y, int count, double* factors)
 {
     switch (d.gradientType) {
-    case kGradientBilinear: factorRow<kGradientBilinear>(d, x0, y, count, factors); break;
-    case kGradientRadial: factorRow<kGradientRadial>(d, x0, y, count, factors); break;
-    case kGradientSquare: factorRow<kGradientSquare>(d, x0, y, count, factors); break;
-    case kGradientConicalSymmetric: factorRow<kGradientConicalSymmetric>(d, x0, y, count, factors); break;
-    case kGradientConicalAsymmetric: factorRow<kGradientConicalAsymmetric>(d, x0, y, count, factors); break;
-    case kGradientShapeburstAngular: factorRow<kGradientShapeburstAngular>(d, x0, y, count, factors); break;
-    case kGradientShapeburstSpherical: factorRow<kGradientShapeburstSpherical>(d, x0, y, count, factors); break;
-    case kGradientShapeburstDimpled: factorRow<kGradientShapeburstDimpled>(d, x0, y, count, factors); break;
-    case kGradientSpiralClockwise: factorRow<kGradientSpiralClockwise>(d, x0, y, count, factors); break;
-    case kGradientSpiralAnticlockwise: factorRow<kGradientSpiralAnticlockwise>(d, x0, y, count, factors); break;
-    default: factorRow<kGradientLinear>(d, x0, y, count, factors); break;
+    case kGradientBilinear:
+        factorRow<kGradientBilinear>(d, x0, y, count, factors);
+        break;
+    case kGradientRadial:
+        factorRow<kGradientRadial>(d, x0, y, count, factors);
+        break;
+    case kGradientSquare:
+        factorRow<kGradientSquare>(d, x0, y, count, factors);
+        break;
+    case kGradientConicalSymmetric:
+        factorRow<kGradientConicalSymmetric>(d, x0, y, count, factors);
+        break;
+    case kGradientConicalAsymmetric:
+        factorRow<kGradientConicalAsymmetric>(d, x0, y, count, factors);
+        break;
+    case kGradientShapeburstAngular:
+        factorRow<kGradientShapeburstAngular>(d, x0, y, count, factors);
+        break;
+    case kGradientShapeburstSpherical:
+        factorRow<kGradientShapeburstSpherical>(d, x0, y, count, factors);
+        break;
+    case kGradientShapeburstDimpled:
+        factorRow<kGradientShapeburstDimpled>(d, x0, y, count, factors);
+        break;
+    case kGradientSpiralClockwise:
+        factorRow<kGradientSpiralClockwise>(d, x0, y, count, factors);
+        break;
+    case kGradientSpiralAnticlockwise:
+        factorRow<kGradientSpiralAnticlockwise>(d, x0, y, count, factors);
+        break;
+    default:
+        factorRow<kGradientLinear>(d, x0, y, count, factors);
+        break;
     }
     if (d.repeat == RepeatNone) {
         for (int i = 0; i < count; ++i)
@@ -430,7 +468,8 @@ BlendRenderData BlendRenderSetup(
     d.startX = startX;
     d.startY = startY;
     const double dx = endX - startX, dy = endY - startY;
-    d.distance = gradientType == kGradientSquare ? std::max(std::fabs(dx), std::fabs(dy)) : std::sqrt(dx * dx + dy * dy);
+    d.distance
+        = gradientType == kGradientSquare ? std::max(std::fabs(dx), std::fabs(dy)) : std::sqrt(dx * dx + dy * dy);
     if (d.distance > 0.0) {
         d.unitX = dx / d.distance;
         d.unitY = dy / d.distance;
@@ -460,13 +499,15 @@ bool BlendShapeburstPrepare(CDibImage* image, CImageDoc* document, int x, int y,
         const int sx = x + image->offsetX, sy = y + image->offsetY;
         const int from = std::max(sx, 0), to = std::min(sx + width, plane->width);
         for (int row = 0; row < height && from < to; ++row) {
-            const std::uint8_t* source = sy + row >= 0 && sy + row < plane->height ? access.color(from, sy + row) : nullptr;
+            const std::uint8_t* source
+                = sy + row >= 0 && sy + row < plane->height ? access.color(from, sy + row) : nullptr;
             if (source)
                 std::memcpy(mask.data() + static_cast<std::size_t>(row) * width + (from - sx), source, to - from);
         }
     } else if (image->alpha) {
         for (int row = 0; row < height; ++row) {
-            const std::uint8_t* alpha = y + row >= 0 && y + row < image->height ? image->GetAlphaPtr(x, y + row) : nullptr;
+            const std::uint8_t* alpha
+                = y + row >= 0 && y + row < image->height ? image->GetAlphaPtr(x, y + row) : nullptr;
             if (alpha && x >= 0 && x + width <= image->width)
                 std::memcpy(mask.data() + static_cast<std::size_t>(row) * width, alpha, width);
         }
@@ -526,8 +567,8 @@ bool BlendFillRegion(CDibImage* image, CImageDoc* document, const PixelRegion* r
         put.width = width;
         put.bytes = bytes;
         put.row.assign(static_cast<std::size_t>(width) * (bytes + 1), 0);
-        AdaptiveSupersampleArea(0, 0, width - 1, height - 1, maxDepth, threshold, BlendRenderPixel, &data,
-            blendPutPixel, &put);
+        AdaptiveSupersampleArea(
+            0, 0, width - 1, height - 1, maxDepth, threshold, BlendRenderPixel, &data, blendPutPixel, &put);
         return true;
     }
     const RegionAccess out(*region);
@@ -573,8 +614,8 @@ bool Blend(CDibImage* image, CImageDoc* document, int blendMode, int paintMode, 
     const PaintColorMask colourMask = ReadPaintColorMask();
     SetPaintColorMask(colourMask);
     const int imageOpacity = static_cast<int>(std::clamp(opacity, 0, 100) * 255 * 0.01 + 0.5);
-    ApplyRegionToImage(image, document, &region, true, res::IDS_UNDO_GRADIENT, imageOpacity, paintMode, left, top, nullptr,
-        colourMask.type);
+    ApplyRegionToImage(image, document, &region, true, res::IDS_UNDO_GRADIENT, imageOpacity, paintMode, left, top,
+        nullptr, colourMask.type);
     image->ClearCachedState();
     const platform::RECT rect { left + image->offsetX, top + image->offsetY, right + image->offsetX,
         bottom + image->offsetY };

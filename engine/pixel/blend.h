@@ -85,8 +85,8 @@ void BlendFactorRow(const BlendRenderData& data, double x0, double y, int count,
 
 // The render data of a fill from (startX, startY) to (endX, endY), region coordinates: colours
 // from the editor's foreground and background ("blend"/"reverse" swaps them).
-BlendRenderData BlendRenderSetup(int blendMode, int gradientType, double offset, int repeat, double startX,
-    double startY, double endX, double endY);
+BlendRenderData BlendRenderSetup(
+    int blendMode, int gradientType, double offset, int repeat, double startX, double startY, double endX, double endY);
 
 // The shapeburst types' map: the distance of each pixel of the rectangle from the edge of the
 // layer's shape (its alpha, or the selection when there is one), divided by the largest.

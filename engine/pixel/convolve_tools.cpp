@@ -151,7 +151,8 @@ void convolveDab(PaintCore* core, CDibImage* image)
         for (int r = 0; r < canvas->height; ++r) {
             const std::size_t at = static_cast<std::size_t>(oy + r) * width + ox;
             const std::size_t row = static_cast<std::size_t>(r) * canvas->width;
-            std::memcpy(canvas->data + row * bytes, dest->data + at * bytes, static_cast<std::size_t>(canvas->width) * bytes);
+            std::memcpy(
+                canvas->data + row * bytes, dest->data + at * bytes, static_cast<std::size_t>(canvas->width) * bytes);
             std::memcpy(canvas->alpha + row, dest->alpha + at, canvas->width);
         }
     }
@@ -282,7 +283,8 @@ void LoadConvolveOptions()
     ConvolveOptions& options = TheConvolveOptions();
     const char* section = PaintToolSection(kToolConvolve);
     loadCommon(options, section, &g_convolveOpacity);
-    options.type = options.typeDefault = platform::GetProfileInt(section, "type", 0) != 0 ? kConvolveSharpen : kConvolveBlur;
+    options.type = options.typeDefault
+        = platform::GetProfileInt(section, "type", 0) != 0 ? kConvolveSharpen : kConvolveBlur;
     options.rate = options.rateDefault = ReadProfileReal(section, "rate value", 50.0, 0.0, 100.0);
 }
 
@@ -311,8 +313,8 @@ int DodgeBurnOpacity()
 ConvolveMatrix MakeConvolveMatrix(int type, double rate)
 {
     const double p = std::min(rate / 100.0, 1.0);
-    const float centre = type == kConvolveSharpen ? static_cast<float>(p * 448.0 - 512.0)
-                                                  : static_cast<float>(64.0 - p * 63.75);
+    const float centre
+        = type == kConvolveSharpen ? static_cast<float>(p * 448.0 - 512.0) : static_cast<float>(64.0 - p * 63.75);
     ConvolveMatrix matrix {};
     for (int row = 1; row <= 3; ++row)
         for (int column = 1; column <= 3; ++column)

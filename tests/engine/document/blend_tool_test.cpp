@@ -118,7 +118,8 @@ TEST_F(BlendToolTest, CtrlSnapsTheLineToFifteenDegreeSteps)
     struct Case {
         double degrees, snapped;
     };
-    for (const Case& c : { Case { 5, 0 }, Case { 10, 15 }, Case { 40, 45 }, Case { -40, -45 }, Case { 80, 75 }, Case { 85, 90 } }) {
+    for (const Case& c :
+        { Case { 5, 0 }, Case { 10, 15 }, Case { 40, 45 }, Case { -40, -45 }, Case { 80, 75 }, Case { 85, 90 } }) {
         const double a = c.degrees * std::numbers::pi / 180.0;
         const int dx = static_cast<int>(std::lround(100 * std::sin(a)));
         const int dy = static_cast<int>(std::lround(100 * std::cos(a)));

@@ -117,8 +117,8 @@ TEST_F(BlendTest, LinearGradientHalfWayAndOffset)
     }
     // Offset 50: colour 1 up to half the distance, then the blend over the second half.
     d = BlendRenderSetup(kBlendForegroundToBackground, kGradientLinear, 50, kRepeatNone, 0, 0, 100, 0);
-    for (const auto& [x, expected] : { std::pair { 30.0, 0.0 }, std::pair { 50.0, 0.0 }, std::pair { 75.0, 0.5 },
-             std::pair { 100.0, 1.0 } }) {
+    for (const auto& [x, expected] :
+        { std::pair { 30.0, 0.0 }, std::pair { 50.0, 0.0 }, std::pair { 75.0, 0.5 }, std::pair { 100.0, 1.0 } }) {
         BlendRenderPixel(x, 0, &c, &d);
         EXPECT_DOUBLE_EQ(c.g, expected) << x;
     }
@@ -140,18 +140,30 @@ TEST_F(BlendTest, ShapesRepeatsAndColourModesMatchNumpy)
     constexpr int kW = 48, kH = 32;
     const GradientCase cases[] = {
         { "linear", kGradientLinear, kRepeatNone, 0, 0, 0, 100, 0, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "linear offset", kGradientLinear, kRepeatNone, 50, 3, 5, 40, 20, 0xC81E5A, 0x0AFA3C, kBlendForegroundToBackground },
-        { "bi-linear", kGradientBilinear, kRepeatNone, 10, 24, 16, 36, 10, 0xC81E5A, 0x0AFA3C, kBlendForegroundToBackground },
-        { "radial sawtooth", kGradientRadial, kRepeatSawtooth, 0, 20, 12, 27, 12, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "radial triangular", kGradientRadial, kRepeatTriangular, 0, 20, 12, 27, 12, 0x102030, 0xF0E0D0, kBlendForegroundToBackground },
-        { "linear sawtooth beyond the end", kGradientLinear, kRepeatSawtooth, 0, 5, 0, 20, 3, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "square", kGradientSquare, kRepeatNone, 20, 20.5, 13.5, 35, 20, 0x336699, 0xFFCC00, kBlendForegroundToBackground },
-        { "conical symmetric", kGradientConicalSymmetric, kRepeatNone, 0, 24, 16, 40, 30, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "conical symmetric offset", kGradientConicalSymmetric, kRepeatNone, 20, 24, 16, 10, 3, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "conical asymmetric", kGradientConicalAsymmetric, kRepeatTriangular, 5, 24, 16, 40, 30, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "spiral clockwise", kGradientSpiralClockwise, kRepeatNone, 0, 24, 16, 34, 16, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "spiral anticlockwise", kGradientSpiralAnticlockwise, kRepeatNone, 0, 24, 16, 24, 6, 0x000000, 0xFFFFFF, kBlendForegroundToBackground },
-        { "to transparent", kGradientLinear, kRepeatNone, 0, 0, 0, 47, 0, 0xC81E5A, 0x0AFA3C, kBlendForegroundToTransparent },
+        { "linear offset", kGradientLinear, kRepeatNone, 50, 3, 5, 40, 20, 0xC81E5A, 0x0AFA3C,
+            kBlendForegroundToBackground },
+        { "bi-linear", kGradientBilinear, kRepeatNone, 10, 24, 16, 36, 10, 0xC81E5A, 0x0AFA3C,
+            kBlendForegroundToBackground },
+        { "radial sawtooth", kGradientRadial, kRepeatSawtooth, 0, 20, 12, 27, 12, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackground },
+        { "radial triangular", kGradientRadial, kRepeatTriangular, 0, 20, 12, 27, 12, 0x102030, 0xF0E0D0,
+            kBlendForegroundToBackground },
+        { "linear sawtooth beyond the end", kGradientLinear, kRepeatSawtooth, 0, 5, 0, 20, 3, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackground },
+        { "square", kGradientSquare, kRepeatNone, 20, 20.5, 13.5, 35, 20, 0x336699, 0xFFCC00,
+            kBlendForegroundToBackground },
+        { "conical symmetric", kGradientConicalSymmetric, kRepeatNone, 0, 24, 16, 40, 30, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackground },
+        { "conical symmetric offset", kGradientConicalSymmetric, kRepeatNone, 20, 24, 16, 10, 3, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackground },
+        { "conical asymmetric", kGradientConicalAsymmetric, kRepeatTriangular, 5, 24, 16, 40, 30, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackground },
+        { "spiral clockwise", kGradientSpiralClockwise, kRepeatNone, 0, 24, 16, 34, 16, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackground },
+        { "spiral anticlockwise", kGradientSpiralAnticlockwise, kRepeatNone, 0, 24, 16, 24, 6, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackground },
+        { "to transparent", kGradientLinear, kRepeatNone, 0, 0, 0, 47, 0, 0xC81E5A, 0x0AFA3C,
+            kBlendForegroundToTransparent },
     };
     expectLikeNumpy(cases, kW, kH, 0);
 }
@@ -162,10 +174,14 @@ TEST_F(BlendTest, HsvModeMatchesColorsysWithBlackForeground)
     // Black (the editor's starting foreground) has no hue and no saturation: the gradient runs
     // from it by value alone.
     const GradientCase cases[] = {
-        { "black to red", kGradientLinear, kRepeatNone, 0, 0, 0, 39, 0, 0x000000, 0xFF0000, kBlendForegroundToBackgroundHsv },
-        { "black to white", kGradientLinear, kRepeatNone, 0, 0, 0, 39, 0, 0x000000, 0xFFFFFF, kBlendForegroundToBackgroundHsv },
-        { "orange to blue", kGradientLinear, kRepeatNone, 0, 0, 0, 39, 5, 0xFF8000, 0x2040C0, kBlendForegroundToBackgroundHsv },
-        { "green to magenta", kGradientRadial, kRepeatTriangular, 0, 3, 3, 12, 3, 0x20E040, 0xC010B0, kBlendForegroundToBackgroundHsv },
+        { "black to red", kGradientLinear, kRepeatNone, 0, 0, 0, 39, 0, 0x000000, 0xFF0000,
+            kBlendForegroundToBackgroundHsv },
+        { "black to white", kGradientLinear, kRepeatNone, 0, 0, 0, 39, 0, 0x000000, 0xFFFFFF,
+            kBlendForegroundToBackgroundHsv },
+        { "orange to blue", kGradientLinear, kRepeatNone, 0, 0, 0, 39, 5, 0xFF8000, 0x2040C0,
+            kBlendForegroundToBackgroundHsv },
+        { "green to magenta", kGradientRadial, kRepeatTriangular, 0, 3, 3, 12, 3, 0x20E040, 0xC010B0,
+            kBlendForegroundToBackgroundHsv },
     };
     expectLikeNumpy(cases, kW, kH, 1);
     double h = 0, s = 0, v = 0;
@@ -252,7 +268,8 @@ TEST_F(BlendTest, SupersamplingTakesEachSampleOnceAndSubdividesOnlyAtEdges)
     // A uniform area: the first pixel takes its four corners, the rest of the first row and the
     // first pixel of every later row two, every other pixel one.
     CountingArea uniform;
-    const long long total = AdaptiveSupersampleArea(0, 0, 4, 2, 3, 0.2, countingRender, &uniform, countingPut, &uniform);
+    const long long total
+        = AdaptiveSupersampleArea(0, 0, 4, 2, 3, 0.2, countingRender, &uniform, countingPut, &uniform);
     EXPECT_EQ(total, 6 * 4);
     EXPECT_EQ(uniform.samples, total);
     const std::vector<long long> expected = { 4, 2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1 };
@@ -299,8 +316,8 @@ TEST_F(BlendTest, RepeatFunctions)
     struct Case {
         double factor, none, sawtooth, triangular;
     };
-    for (const Case& c : { Case { 0.25, 0.25, 0.25, 0.25 }, Case { 1.25, 1.0, 0.25, 0.75 }, Case { 2.25, 1.0, 0.25, 0.25 },
-             Case { -0.25, 0.0, 0.75, 0.25 }, Case { -1.25, 0.0, 0.75, 0.75 } }) {
+    for (const Case& c : { Case { 0.25, 0.25, 0.25, 0.25 }, Case { 1.25, 1.0, 0.25, 0.75 },
+             Case { 2.25, 1.0, 0.25, 0.25 }, Case { -0.25, 0.0, 0.75, 0.25 }, Case { -1.25, 0.0, 0.75, 0.75 } }) {
         EXPECT_DOUBLE_EQ(RepeatNone(c.factor), c.none) << c.factor;
         EXPECT_DOUBLE_EQ(RepeatSawtooth(c.factor), c.sawtooth) << c.factor;
         EXPECT_DOUBLE_EQ(RepeatTriangular(c.factor), c.triangular) << c.factor;

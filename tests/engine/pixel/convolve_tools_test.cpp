@@ -91,10 +91,10 @@ TEST_F(ConvolveToolsTest, MatricesFollowTheRate)
         int centre;
         int divisor;
     };
-    for (const Case& c : { Case { kConvolveBlur, 50, 321250, 401250 }, Case { kConvolveSharpen, 50, -2880000, -2800000 },
-             Case { kConvolveBlur, 0, 640000, 720000 }, Case { kConvolveBlur, 100, 2500, 82500 },
-             Case { kConvolveBlur, 250, 2500, 82500 }, Case { kConvolveSharpen, 0, -5120000, -5040000 },
-             Case { kConvolveSharpen, 100, -640000, -560000 } }) {
+    for (const Case& c : { Case { kConvolveBlur, 50, 321250, 401250 },
+             Case { kConvolveSharpen, 50, -2880000, -2800000 }, Case { kConvolveBlur, 0, 640000, 720000 },
+             Case { kConvolveBlur, 100, 2500, 82500 }, Case { kConvolveBlur, 250, 2500, 82500 },
+             Case { kConvolveSharpen, 0, -5120000, -5040000 }, Case { kConvolveSharpen, 100, -640000, -560000 } }) {
         const ConvolveMatrix m = MakeConvolveMatrix(c.type, c.rate);
         EXPECT_EQ(m.values[12], c.centre) << c.type << " " << c.rate;
         EXPECT_EQ(m.divisor, c.divisor) << c.type << " " << c.rate;
@@ -113,8 +113,8 @@ TEST_F(ConvolveToolsTest, BlurKeepsFlatAreasAndEdgesAndSpreadsAPoint)
     g_brush = brush.get();
     // Flat grey: unchanged in the middle, at the left edge and in the top-left corner (the
     // missing pixels beyond the edge take the colour under the brush, not black).
-    for (const auto& [x, y] : { std::pair { 20.0, 20.0 }, std::pair { 2.0, 20.0 }, std::pair { 1.0, 1.0 },
-             std::pair { 38.0, 38.0 } }) {
+    for (const auto& [x, y] :
+        { std::pair { 20.0, 20.0 }, std::pair { 2.0, 20.0 }, std::pair { 1.0, 1.0 }, std::pair { 38.0, 38.0 } }) {
         auto flat = greyImage(40, 40, [](int, int) { return 200; });
         ASSERT_TRUE(dab(flat.get(), x, y));
         const std::vector<std::uint8_t> pixels = pixelsOf(*flat);
