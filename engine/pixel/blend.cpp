@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -120,33 +121,42 @@ template <int Type> void factorRow(const BlendRenderData& d, double x0, double y
     }
 }
 
+// Calls work with the gradient type as a compile-time constant, so that each shape's pixel
+// loop is compiled on its own.
+template <typename Work> decltype(auto) withGradientType(int type, Work work)
+{
+    using std::integral_constant;
+    switch (type) {
+    case kGradientBilinear:
+        return work(integral_constant<int, kGradientBilinear> {});
+    case kGradientRadial:
+        return work(integral_constant<int, kGradientRadial> {});
+    case kGradientSquare:
+        return work(integral_constant<int, kGradientSquare> {});
+    case kGradientConicalSymmetric:
+        return work(integral_constant<int, kGradientConicalSymmetric> {});
+    case kGradientConicalAsymmetric:
+        return work(integral_constant<int, kGradientConicalAsymmetric> {});
+    case kGradientShapeburstAngular:
+        return work(integral_constant<int, kGradientShapeburstAngular> {});
+    case kGradientShapeburstSpherical:
+        return work(integral_constant<int, kGradientShapeburstSpherical> {});
+    case kGradientShapeburstDimpled:
+        return work(integral_constant<int, kGradientShapeburstDimpled> {});
+    case kGradientSpiralClockwise:
+        return work(integral_constant<int, kGradientSpiralClockwise> {});
+    case kGradientSpiralAnticlockwise:
+        return work(integral_constant<int, kGradientSpiralAnticlockwise> {});
+    default:
+        return work(integral_constant<int, kGradientLinear> {});
+    }
+}
+
 double factorAt(const BlendRenderData& d, double x, double y)
 {
     const double px = x - d.startX, py = y - d.startY;
-    switch (d.gradientType) {
-    case kGradientBilinear:
-        return factorOf<kGradientBilinear>(d, px, py, x, y);
-    case kGradientRadial:
-        return factorOf<kGradientRadial>(d, px, py, x, y);
-    case kGradientSquare:
-        return factorOf<kGradientSquare>(d, px, py, x, y);
-    case kGradientConicalSymmetric:
-        return factorOf<kGradientConicalSymmetric>(d, px, py, x, y);
-    case kGradientConicalAsymmetric:
-        return factorOf<kGradientConicalAsymmetric>(d, px, py, x, y);
-    case kGradientShapeburstAngular:
-        return factorOf<kGradientShapeburstAngular>(d, px, py, x, y);
-    case kGradientShapeburstSpherical:
-        return factorOf<kGradientShapeburstSpherical>(d, px, py, x, y);
-    case kGradientShapeburstDimpled:
-        return factorOf<kGradientShapeburstDimpled>(d, px, py, x, y);
-    case kGradientSpiralClockwise:
-        return factorOf<kGradientSpiralClockwise>(d, px, py, x, y);
-    case kGradientSpiralAnticlockwise:
-        return factorOf<kGradientSpiralAnticlockwise>(d, px, py, x, y);
-    default:
-        return factorOf<kGradientLinear>(d, px, py, x, y);
-    }
+    return withGradientType(
+        d.gradientType, [&](auto type) { return factorOf<decltype(type)::value>(d, px, py, x, y); });
 }
 
 inline RgbaColor mixColour(const BlendRenderData& d, double factor)
@@ -401,41 +411,7 @@ void BlendRenderPixel(double x, double y, RgbaColor* out, void* renderData)
 
 void BlendFactorRow(const BlendRenderData& d, double x0, double y, int count, double* factors)
 {
-    switch (d.gradientType) {
-    case kGradientBilinear:
-        factorRow<kGradientBilinear>(d, x0, y, count, factors);
-        break;
-    case kGradientRadial:
-        factorRow<kGradientRadial>(d, x0, y, count, factors);
-        break;
-    case kGradientSquare:
-        factorRow<kGradientSquare>(d, x0, y, count, factors);
-        break;
-    case kGradientConicalSymmetric:
-        factorRow<kGradientConicalSymmetric>(d, x0, y, count, factors);
-        break;
-    case kGradientConicalAsymmetric:
-        factorRow<kGradientConicalAsymmetric>(d, x0, y, count, factors);
-        break;
-    case kGradientShapeburstAngular:
-        factorRow<kGradientShapeburstAngular>(d, x0, y, count, factors);
-        break;
-    case kGradientShapeburstSpherical:
-        factorRow<kGradientShapeburstSpherical>(d, x0, y, count, factors);
-        break;
-    case kGradientShapeburstDimpled:
-        factorRow<kGradientShapeburstDimpled>(d, x0, y, count, factors);
-        break;
-    case kGradientSpiralClockwise:
-        factorRow<kGradientSpiralClockwise>(d, x0, y, count, factors);
-        break;
-    case kGradientSpiralAnticlockwise:
-        factorRow<kGradientSpiralAnticlockwise>(d, x0, y, count, factors);
-        break;
-    default:
-        factorRow<kGradientLinear>(d, x0, y, count, factors);
-        break;
-    }
+    withGradientType(d.gradientType, [&](auto type) { factorRow<decltype(type)::value>(d, x0, y, count, factors); });
     if (d.repeat == RepeatNone) {
         for (int i = 0; i < count; ++i)
             factors[i] = std::clamp(factors[i], 0.0, 1.0);
