@@ -143,7 +143,7 @@ bool UndoStepsKept(const CImageDoc* doc);
 
 // Pixel engine caches tied to an image.
 struct PixelEngineHooks {
-    // Forgets the image when the pixel engine's current-image cache holds it.
+    // Forgets the image wherever the pixel engine keeps it (the clone tool's source).
     void (*forgetImage)(CDibImage* image) = nullptr;
     // Frees the cached previews of an image and clears the pointer.
     void (*invalidatePreviews)(void** previewCache) = nullptr;

@@ -5,7 +5,9 @@
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BlendTool.h"
 #include "engine/document/BucketTool.h"
+#include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/BuiltInBrushes.h"
+#include "engine/document/PaintTools.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
@@ -163,6 +165,8 @@ bool CEngineApp::AllocSettings()
     InstallEngineSettings(settings_);
     LoadSettings();
     RegisterBucketTool();
+    RegisterPaintTools();
+    RegisterCloneSmudgeTools();
     RegisterConvolveTools();
     RegisterBlendTool();
     RegisterAdjustmentTools();

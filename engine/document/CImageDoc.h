@@ -317,6 +317,26 @@ public:
     // floats (null). Returns the active channel.
     CChannel* ActivateChannel(CChannel* channel);
     void ClearActiveChannel() { activeChannel = nullptr; }
+    // Adds a new channel at the head of the saved channels with its "Add Channel" step and makes
+    // it the edit target; a channel already listed keeps its place (the step is recorded there).
+    // Returns the channel.
+    CChannel* SetActiveChannel(CChannel* channel);
+    // Draws the shown saved channels, the tail first, over the composite in the rectangle
+    // (canvas coordinates): the first laid on an area nothing was drawn on yet shows its mask as
+    // grey, the others tint what lies below in their colour.
+    void CompositeShownChannels(int x, int y, int width, int height);
+    // The selection's box in the image's own coordinates (the whole canvas, moved, with nothing
+    // selected).
+    RECT GetSelectionRectIn(const CDibImage* image);
+    // In the edit mode with a floating layer, its rectangle; otherwise the selection's box.
+    RECT GetSelectionBounds();
+    // In the edit mode: the layer is one of the document's layers.
+    bool IsDocumentLayer(const CSprite* layer) const;
+    // The red-eye tool's fix through the channel (in the active image's coordinates), by the
+    // red-eye option, as one "Red Eye" step of the channel's box.
+    void RemoveRedEye(CChannel* channel);
+    // To Path stays disabled: tracing a selection into a path is not available yet.
+    bool OnUpdateSelectionToPath() const { return false; }
     // The colour-channel flags of the channels window: indexes 0 and 1 have their own, 2 to 4
     // share one; any other index reads 0 and writes nothing.
     void SetChannelVisible(int index, int value);

@@ -7,6 +7,7 @@
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <iterator>
@@ -91,6 +92,7 @@ void turnCanvas(CImageDoc& document, CanvasTurn turn)
     bool failed = false;
     {
         UndoGroupScope group(document, undoText);
+        const platform::WaitCursor wait;
         FloatingSetDown floating(document);
         if (turn == CanvasTurn::Rotate) {
             document.AddCanvasSizeUndo();

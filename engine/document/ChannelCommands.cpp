@@ -3,23 +3,30 @@
 #include "engine/document/ChannelCommands.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/BucketFill.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/PtrList.h"
 #include "engine/document/Sprite.h"
+#include "engine/pixel/color_adjust.h"
+#include "engine/pixel/combine.h"
 #include "engine/pixel/paint_funcs.h"
+#include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
 namespace {
 
 int g_transparencyTolerance = 0;
+int g_redEyeOption = kRedEyeCorrect;
 
 constexpr unsigned kCreateMaskText = 33021;
 
@@ -43,6 +50,8 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
     else if (!image->GetPixelRGB(0, 0, &colour))
         return;
     const int tolerance = g_transparencyTolerance;
+    std::optional<platform::WaitCursor> wait;
+    wait.emplace();
     int left = 0, top = 0, right = 0, bottom = 0;
     image->GetSelectionBounds(&doc, &left, &top, &right, &bottom);
     if (doc.NothingSelected()) {
@@ -69,6 +78,7 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
         if (!image->CopyRect(copy, &box, false)) {
             if (!blendText)
                 doc.UndoSteps(true, false, nullptr);
+            wait.reset();
             platform::MessageBox(LoadResCString(res::IDS_SELECTED_IMAGE_FAILED));
             return;
         }
@@ -137,6 +147,113 @@ CChannel* CImageDoc::moveChannelOnePlace(CChannel* channel, bool up)
     return neighbour;
 }
 
+CChannel* CImageDoc::SetActiveChannel(CChannel* channel)
+{
+    if (!channel)
+        return nullptr;
+    AddChannelWithUndo(channel);
+    activeChannel = channel;
+    if (channel->mask && ImageVisible(*channel->mask)) {
+        const RECT whole { 0, 0, canvasWidth, canvasHeight };
+        InvalidateAreas(&whole, nullptr);
+    } else if (IsPanelShown(kPanelChannels))
+        UpdateAllViews(kHintRefreshImage, nullptr);
+    return channel;
+}
+
+void CImageDoc::CompositeShownChannels(int x, int y, int width, int height)
+{
+    if (savedChannels.empty())
+        return;
+    const RECT area = IntersectRects(RECT { x, y, x + width, y + height }, RECT { 0, 0, canvasWidth, canvasHeight });
+    CDibImage* composite = area.right > area.left && area.bottom > area.top ? GetCompositeImage() : nullptr;
+    if (!composite)
+        return;
+    const int everyChannel[4] { 1, 1, 1, 1 };
+    for (auto at = savedChannels.rbegin(); at != savedChannels.rend(); ++at) {
+        CChannel* channel = *at;
+        CDibImage* mask = channel->mask;
+        if (!mask || !ImageVisible(*mask))
+            continue;
+        const RECT part = IntersectRects(area, RECT { 0, 0, mask->width, mask->height });
+        const int w = part.right - part.left, h = part.bottom - part.top;
+        if (w <= 0 || h <= 0)
+            continue;
+        PixelRegion destination, maskRegion;
+        PixelRegionInit(&destination, composite, part.left, part.top, w, h, true);
+        PixelRegionInit(&maskRegion, mask, part.left, part.top, w, h, false);
+        // The channel keeps its colour red first; the composite's bytes run blue, green, red.
+        const std::uint8_t colour[3] { channel->colour[2], channel->colour[1], channel->colour[0] };
+        const int opacity = std::clamp(static_cast<int>(channel->opacity), 0, 255);
+        // One flag for layers and channels alike: a channel drawn first over layers that were laid
+        // down would wipe them out with its grey.
+        if (!compositeStarted_)
+            InitRegion(&maskRegion, &destination, nullptr, colour, opacity, kPaintNormal, everyChannel,
+                channel->showMasked ? kInitChannelMask : kInitChannelSelection);
+        else
+            CombineRegions(&destination, &maskRegion, &destination, nullptr, colour, opacity, kPaintNormal,
+                everyChannel, channel->showMasked ? kCombineChannelMask : kCombineChannelSelection);
+        compositeStarted_ = true;
+    }
+}
+
+RECT CImageDoc::GetSelectionRectIn(const CDibImage* image)
+{
+    RECT box {};
+    GetSelectionBox(&box.left, &box.top, &box.right, &box.bottom);
+    if (image)
+        box = RECT { box.left - image->offsetX, box.top - image->offsetY, box.right - image->offsetX,
+            box.bottom - image->offsetY };
+    return box;
+}
+
+RECT CImageDoc::GetSelectionBounds()
+{
+    if (viewMode == kViewEdit && floatingLayer)
+        return floatingLayer->GetRect();
+    RECT box {};
+    GetSelectionBox(&box.left, &box.top, &box.right, &box.bottom);
+    return box;
+}
+
+bool CImageDoc::IsDocumentLayer(const CSprite* layer) const
+{
+    const auto& list = layers.layers;
+    return viewMode == kViewEdit && !list.empty() && std::find(list.begin(), list.end(), layer) != list.end();
+}
+
+void CImageDoc::RemoveRedEye(CChannel* channel)
+{
+    SetViewMode(kViewEdit);
+    if (!EnsureRasterLayer(true))
+        return;
+    CDibImage* image = GetActiveImage();
+    if (!image || !image->PixelsAddressable() || !channel || !channel->mask)
+        return;
+    const RECT bounds = channel->GetBoundsRect();
+    const RECT box = IntersectRects(IntersectRects(bounds, RECT { 0, 0, image->width, image->height }),
+        RECT { 0, 0, channel->mask->width, channel->mask->height });
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const int option = g_redEyeOption;
+    if (w <= 0 || h <= 0 || option < kRedEyeCorrect || option > kRedEyeBackground)
+        return;
+    AddRegionUndo(image, box.left, box.top, box.right, box.bottom, res::IDS_UNDO_RED_EYE);
+    if (option == kRedEyeCorrect) {
+        PixelRegion imageRegion, maskRegion;
+        PixelRegionInit(&imageRegion, image, box.left, box.top, w, h, true);
+        PixelRegionInit(&maskRegion, channel->mask, box.left, box.top, w, h, false);
+        RedEyeRegion(&imageRegion, &maskRegion);
+    } else {
+        const EngineSettings& settings = GetEngineSettings();
+        const COLORREF c = option == kRedEyeForeground ? settings.foregroundColor : settings.backgroundColor;
+        // The colourizer takes red, green and blue from the most significant byte down.
+        ColorizeRegion(this, image, channel,
+            static_cast<std::int32_t>(
+                (platform::GetRValue(c) << 16) | (platform::GetGValue(c) << 8) | platform::GetBValue(c)));
+    }
+    image->InvalidateArea(box.left, box.top, w, h);
+}
+
 CChannel* CImageDoc::ActivateChannel(CChannel* channel)
 {
     if (floatingLayer)
@@ -173,6 +290,10 @@ int CImageDoc::IsChannelEditable(int index) const
 }
 
 int GetTransparencyTolerance() { return g_transparencyTolerance; }
+
+int GetRedEyeOption() { return g_redEyeOption; }
+
+void SetRedEyeOption(int option) { g_redEyeOption = option; }
 
 void SetTransparencyTolerance(int tolerance) { g_transparencyTolerance = std::max(0, tolerance); }
 

@@ -12,6 +12,12 @@ class CImageDoc;
 int GetTransparencyTolerance();
 void SetTransparencyTolerance(int tolerance);
 
+// What the red-eye tool does through its channel: correct the red, or paint with the editor's
+// foreground or background colour. Any other value does nothing.
+enum RedEyeOption : int { kRedEyeCorrect = 0, kRedEyeForeground = 1, kRedEyeBackground = 2 };
+int GetRedEyeOption();
+void SetRedEyeOption(int option);
+
 // The pixels of the editor's foreground colour, background colour, or of the layer image's
 // upper left pixel become transparent in the active layer's image: through the selection when
 // there is one, else in the whole image, where the optimize settings also take the colour as

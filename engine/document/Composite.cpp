@@ -10,6 +10,7 @@
 #include "engine/document/SaveDialogs.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/fills.h"
+#include "engine/pixel/paths.h"
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -98,6 +99,7 @@ void CImageDoc::CompositeArea(int x, int y, int width, int height)
     compositeStarted_ = false;
     ClearCompositeArea(area);
     CompositeLayers(area);
+    CompositeShownChannels(area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
 void CImageDoc::ClearCompositeArea(const RECT& area)
@@ -359,6 +361,7 @@ CImageDoc* CImageDoc::DuplicateDocument()
     copy->channelActive = channelActive;
     // The blocks go with the copy: a flattened save writes the comment and profile back.
     CopyDataBlocksTo(copy->dataBlocks);
+    copy->pathRecord = PathCopy(pathRecord.get());
     copy->recording = true;
     return copy.release();
 }

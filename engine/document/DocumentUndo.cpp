@@ -259,8 +259,10 @@ void CImageDoc::RemoveChannelWithUndo(CChannel* channel)
 
 void CImageDoc::AddChannelWithUndo(CChannel* channel)
 {
-    takeOut(savedChannels, channel);
-    savedChannels.insert(savedChannels.begin(), channel);
+    // A new channel goes to the head; one already listed keeps its place, so that recording it
+    // never reorders the user's channels.
+    if (IndexOfSavedChannel(channel) < 0)
+        savedChannels.insert(savedChannels.begin(), channel);
     record(this, res::IDS_UNDO_ADD_CHANNEL, kUndoKindAddChannel, new ChannelStep { channel, PtrListNextAfter(savedChannels, channel) },
         [](CImageDoc* doc, int redo, int, void* data) {
             auto* s = static_cast<ChannelStep*>(data);

@@ -11,6 +11,7 @@
 #include "engine/pixel/web_tile.h"
 #include "engine/res/resource.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,8 +72,18 @@ void renderLighting(CDibImage* image)
 
 void OnWebTile(CImageDoc& document)
 {
-    if (CDibImage* image = rasterImage(document))
+    if (CDibImage* image = rasterImage(document)) {
+        const platform::WaitCursor wait;
         MakeWebTile(image, &document);
+    }
+}
+
+bool OnUpdateWebTile(const CImageDoc& document)
+{
+    if (document.viewMode == kViewImageMap)
+        return false;
+    return document.viewMode != kViewEdit
+        || (!document.activeChannel && !document.floatingLayer && document.activeLayer);
 }
 
 void LensFlareAt(CImageDoc& document, int x, int y)
@@ -96,6 +107,7 @@ void OnLighting(CImageDoc& document)
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunLightingDialog(document, *image))
         return;
+    const platform::WaitCursor wait;
     image->PushUndo(res::IDS_UNDO_LIGHTING, true, platform::RECT {});
     renderLighting(image);
     const RgbaColor& light = LightingSettings.lightColor;

@@ -8,6 +8,9 @@ class CImageDoc;
 
 // Web Tile: the active image's part under the selection bounds tiles seamlessly, one "Tile" step.
 void OnWebTile(CImageDoc& document);
+// Off in the image-map mode, and in the edit mode while a saved channel is the edit target, a
+// layer floats or no layer is active.
+bool OnUpdateWebTile(const CImageDoc& document);
 
 // The lens-flare tool's click at (x, y), in the active image's coordinates: one "Flare" step,
 // then the flare centred there.

@@ -15,6 +15,7 @@
 #include "engine/pixel/paint_funcs.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,16 +193,21 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
     } else
         recorded = active->PushUndo(run.wholeText, true, RECT {}) != 0;
 
-    // The copy is filtered whole: the selection's bounds belong to the image it came from.
-    if (!RunFilterCall(run.call, *working, selected ? nullptr : this)) {
+    bool filtered = false;
+    {
+        const platform::WaitCursor wait;
+        // The copy is filtered whole: the selection's bounds belong to the image it came from.
+        filtered = RunFilterCall(run.call, *working, selected ? nullptr : this);
+        if (filtered && selected)
+            BlendBackThroughSelection(working, left, top, right - left, bottom - top, run.blendText);
+    }
+    if (!filtered) {
         // The step is dropped, not kept for redo: redoing it would bring the failed pixels back.
         if (recorded)
             UndoSteps(true, false, nullptr);
         showFailure(run.failureMessage);
         return false;
     }
-    if (selected)
-        BlendBackThroughSelection(working, left, top, right - left, bottom - top, run.blendText);
     active->InvalidateArea(left, top, right - left, bottom - top);
     return true;
 }
@@ -297,6 +303,7 @@ void CImageDoc::OnAutoLevels()
     if (!prepare(*this))
         return;
     // The stretch records its own undo step.
+    const platform::WaitCursor wait;
     LevelsAutoApply(nullptr, GetActiveImage(), nullptr, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 namespace engine {
 
@@ -51,6 +52,7 @@ void turnActiveImage(CImageDoc& document, ImageTurn turn)
     unsigned failure = 0;
     {
         UndoGroupScope group(document, undoText);
+        const platform::WaitCursor wait;
         int left = 0, top = 0, right = image->width, bottom = image->height;
         image->GetSelectionBounds(&document, &left, &top, &right, &bottom);
         CChannel* selection = document.selection;

@@ -3,6 +3,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/PathServices.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 
@@ -391,6 +392,7 @@ void InstallDocumentServices()
     if (GetDocumentServices() != &services)
         SetDocumentServices(&services);
     InstallPaintServices();
+    InstallPathServices();
 }
 
 } // namespace engine

@@ -15,6 +15,10 @@ namespace engine {
 int WebTileWeight(int width, int height, int x, int y, int value)
 {
     const int hw = width / 2, hh = height / 2;
+    // A side of 2 or 3 leaves no room to fade the value toward the edge: such a rectangle is left as
+    // it is, as one with a side of 1, rather than a pixel and its opposite both keeping the full value.
+    if (hw <= 1 || hh <= 1)
+        return value;
     const int wm = hw - 1, hm = hh - 1;
     int dx = 0, dy = 0;
     if (x < hw)
@@ -30,18 +34,16 @@ int WebTileWeight(int width, int height, int x, int y, int value)
     else
         dy = y - hh - height % 2;
     const int a = dx * hm, b = dy * wm;
-    // A side of 2 or 3 leaves no distance to share the value over; such a pixel keeps its full value,
-    // as on a side of 1.
     if (a > b || (a == b && dx % 2 == 0)) {
         if (dx == wm)
             return 0;
-        const int denominator = hm * wm - a + b;
-        return denominator == 0 ? value : (wm - dx) * hm * value / denominator;
+        // With both half-sides 2 or more the denominators below stay positive (dx < wm here, dx > 0
+        // in the second).
+        return (wm - dx) * hm * value / (hm * wm - a + b);
     }
     if (dx == 0)
         return value;
-    const int denominator = (hm - dy) * wm - (wm - dx) * hm + hm * wm;
-    return denominator == 0 ? value : value - dx * hm * value / denominator;
+    return value - dx * hm * value / ((hm - dy) * wm - (wm - dx) * hm + hm * wm);
 }
 
 void MakeWebTile(CDibImage* image, CImageDoc* document)
@@ -70,9 +72,12 @@ void MakeWebTile(CDibImage* image, CImageDoc* document)
 
     const int hw = w / 2, hh = h / 2;
     const int shiftX = hw + w % 2, shiftY = hh + h % 2;
+    // With a side below 4 every pixel keeps its whole value (see WebTileWeight), so none gives to an
+    // opposite: the sum would pass 255 and wrap.
+    const bool tiles = hw > 1 && hh > 1;
     for (int y = 0; y < h; ++y) {
         // The middle row of an odd height, and the middle column of an odd width, have no opposite.
-        const int oy = y < hh ? y + shiftY : (y >= shiftY ? y - shiftY : -1);
+        const int oy = !tiles ? -1 : y < hh ? y + shiftY : (y >= shiftY ? y - shiftY : -1);
         for (int x = 0; x < w; ++x) {
             const int ox = x < hw ? x + shiftX : (x >= shiftX ? x - shiftX : -1);
             const std::uint8_t* in = source.get() + y * rowBytes + x * step;

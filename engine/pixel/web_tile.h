@@ -9,7 +9,7 @@ class CImageDoc;
 
 // Makes the image's part under the document's selection bounds (the whole image without a selection)
 // tile seamlessly, as one undo step "Tile". A null image, one without pixels or an empty rectangle is
-// left alone.
+// left alone; a rectangle with a side below 4 has no room to fade toward its edges and keeps its pixels.
 void MakeWebTile(CDibImage* image, CImageDoc* document);
 
 // The share of value v that pixel (x, y) of a width x height rectangle keeps at its own place; the rest

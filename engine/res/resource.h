@@ -153,6 +153,10 @@ constexpr unsigned IDS_UNDO_THRESHOLD = 58008;
 constexpr unsigned IDS_UNDO_TRIM = 58052;
 constexpr unsigned IDS_UNDO_GRADIENT = 58068;
 constexpr unsigned IDS_UNDO_TILE = 8639;
+// The Web Tile command and the lens-flare tool, with their prompts (status text, then tip).
+constexpr unsigned ID_WEB_TILE = 8717;
+constexpr unsigned ID_LENS_FLARE_TOOL = 8857;
+constexpr unsigned IDS_UNDO_RED_EYE = 711;
 constexpr unsigned IDS_TRIM_FAILED = 58051;
 constexpr unsigned IDS_FLATTEN_FIRST = 47964;
 constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;

@@ -8,18 +8,35 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/HistogramView.h"
 #include "platform/ui/beep.h"
+#include "platform/waitcursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 #include <memory>
+#include <utility>
 
 namespace engine {
 
 namespace {
 std::unique_ptr<QtEngineWindowHost> gWindows;
+platform::WaitCursorHandler gPreviousWaitCursor;
+
+// The busy pointer of the engine's long commands. Qt's cursor belongs to the window's thread: work
+// on any other thread (the framing run's engine thread) has no pointer to change.
+void ShowWaitCursor(bool waiting)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!qobject_cast<QGuiApplication*>(application) || QThread::currentThread() != application->thread())
+        return;
+    if (waiting)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
 
 CDockChildWnd* FrameOf(CImageDoc& document)
 {
@@ -142,6 +159,7 @@ bool StartEngineWithWindows(bool applicationComplete)
     if (StartEngine(gWindows.get())) {
         // The histogram's record lives with the windows, so its tool is known only with them.
         RegisterHistogramTool();
+        gPreviousWaitCursor = platform::SetWaitCursorHandler(ShowWaitCursor);
         return true;
     }
     gWindows.reset();
@@ -150,6 +168,8 @@ bool StartEngineWithWindows(bool applicationComplete)
 
 void StopEngineWithWindows()
 {
+    if (gWindows)
+        platform::SetWaitCursorHandler(std::exchange(gPreviousWaitCursor, {}));
     StopEngine();
     gWindows.reset();
 }

@@ -1,5 +1,6 @@
-// The saved channels: saving the selection, moving channels with undo and the messages at the
-// ends of the list, activating, and the colour-channel flags.
+// The saved channels: saving the selection, adding and moving channels with undo and the messages
+// at the ends of the list, activating, showing channels over the composite against numpy, the
+// selection rectangles, the red-eye fix, and the colour-channel flags.
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/OptimizeSettings.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,223 @@ TEST_F(ChannelCommandsTest, ActivatingTakesTheFirstChannelAndNothingWhileALayerF
 
     doc.ClearActiveChannel();
     EXPECT_EQ(doc.activeChannel, nullptr);
+}
+
+TEST_F(ChannelCommandsTest, SetActiveChannelAddsANewChannelAtTheHeadAndKeepsAListedOneInPlace)
+{
+    CChannel* a = saveRect(0, 0);
+    CChannel* b = saveRect(2, 0);
+    using List = std::vector<CChannel*>;
+    const std::uint8_t black[3] {};
+    CChannel* made = NewChannel(20, 10, "New", 128, black, &doc);
+    ASSERT_NE(made, nullptr);
+
+    EXPECT_EQ(doc.SetActiveChannel(made), made);
+    EXPECT_EQ(doc.savedChannels, (List { made, a, b }));
+    EXPECT_EQ(doc.activeChannel, made);
+    EXPECT_EQ(doc.GetUndoText(), "Add Channel");
+
+    // A channel already listed is recorded where it stands: the user's order stays.
+    EXPECT_EQ(doc.SetActiveChannel(b), b);
+    EXPECT_EQ(doc.savedChannels, (List { made, a, b }));
+    EXPECT_EQ(doc.activeChannel, b);
+    EXPECT_EQ(doc.GetUndoText(), "Add Channel");
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(doc.savedChannels, (List { made, a }));
+    doc.Redo();
+    EXPECT_EQ(doc.savedChannels, (List { made, a, b }));
+
+    doc.UndoSteps(true, true, nullptr);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(doc.savedChannels, (List { a }));
+    doc.Redo();
+    EXPECT_EQ(doc.savedChannels, (List { made, a }));
+    EXPECT_EQ(doc.SetActiveChannel(nullptr), nullptr);
+}
+
+// Runs the script with python3 and returns what it prints; empty when it could not run.
+std::string runPython(const std::filesystem::path& script)
+{
+    std::string out;
+    FILE* pipe = popen(("/usr/bin/python3 " + script.string()).c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(ChannelCommandsTest, TwoShownChannelsCompositeAsNumpyComputesThem)
+{
+    if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "numpy is not installed";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tess_shown_channels";
+    std::filesystem::create_directories(dir);
+    CDibImage* image = doc.activeLayer->GetImage();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            image->SetPixel(x, y, platform::RGB(x * 12, y * 25, 200 - x * 5));
+    // The head channel shows as a mask in red, the tail one as a selection in blue.
+    const std::uint8_t red[3] { 255, 0, 0 }, blue[3] { 0, 40, 255 };
+    CChannel* tail = NewChannel(20, 10, "Tail", 200, blue, &doc);
+    CChannel* head = NewChannel(20, 10, "Head", 128, red, &doc);
+    tail->showMasked = 0;
+    head->showMasked = 1;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            tail->mask->GetPixelAddress(x, y)[0] = static_cast<std::uint8_t>(y * 25 + x);
+            head->mask->GetPixelAddress(x, y)[0] = static_cast<std::uint8_t>(x * 13);
+        }
+    doc.SetActiveChannel(tail);
+    doc.SetActiveChannel(head);
+    SetImageVisible(*tail->mask, true);
+    SetImageVisible(*head->mask, true);
+    auto dump = [&dir](const char* name, const CDibImage* picture) {
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x) {
+                const std::uint8_t* p = picture->GetPixelAddress(x, y);
+                if (picture->bitsPerPixel == 8)
+                    out.push_back(p[0]);
+                else
+                    out.insert(out.end(),
+                        { p[2], p[1], p[0],
+                            picture->alpha ? picture->alpha[y * picture->width + x] : std::uint8_t(255) });
+            }
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    };
+    dump("layer", image);
+    dump("tail", tail->mask);
+    dump("head", head->mask);
+    const std::string d = dir.string();
+    std::ofstream(dir / "composite.py")
+        << "import numpy as n, sys\n"
+           "def mul(a,b):\n t=a*b+128\n return ((t>>8)+t)>>8\n"
+           "def tint(d,m,col,op,selection):\n"
+           " w=mul(m,op) if selection else mul(255-m,op)\n"
+           " a1=d[:,3]; nn=a1+mul(255-a1,w)\n"
+           " w2=n.where(nn!=255,w*255//n.maximum(nn,1),w)\n"
+           " out=d.copy(); on=w>0\n"
+           " for k in range(3): out[on,k]=mul(d[on,k],255-w2[on])+mul(col[k],w2[on])\n"
+           " out[on,3]=nn[on]\n"
+           " return out\n"
+           "f=lambda s: n.fromfile('" + d + "/'+s,dtype=n.uint8).astype(int)\n"
+           "layer=f('layer').reshape(-1,4); tail=f('tail'); head=f('head')\n"
+           "for shown in (0,1):\n"
+           " out=f('out%d'%shown).reshape(-1,4)\n"
+           " if shown: e=layer.copy()\n"
+           " else: e=n.stack([tail,tail,tail,n.full_like(tail,255)],axis=1)\n"
+           " if shown: e=tint(e,tail,(0,40,255),200,True)\n"
+           " e=tint(e,head,(255,0,0),128,False)\n"
+           " print(int(n.abs(e-out).max()), int((e!=layer).any(axis=1).sum()))\n";
+    // With the layer hidden nothing lies below: the tail channel is laid down as grey and the head
+    // one tints it. With the layer shown both tint the layer.
+    for (const bool layerShown : { false, true }) {
+        SetImageVisible(*image, layerShown);
+        doc.CompositeArea(0, 0, 20, 10);
+        dump(layerShown ? "out1" : "out0", doc.GetCompositeImage());
+    }
+    std::istringstream results(runPython(dir / "composite.py"));
+    for (const char* pass : { "layer hidden", "layer shown" }) {
+        int largest = -1, changed = 0;
+        ASSERT_TRUE(results >> largest >> changed) << pass;
+        EXPECT_EQ(largest, 0) << pass;
+        EXPECT_GT(changed, 100) << pass;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ChannelCommandsTest, SelectionRectanglesAndDocumentLayers)
+{
+    CDibImage* image = doc.activeLayer->GetImage();
+    struct Case {
+        RECT selected; // empty: nothing selected
+        POINT offset;
+        RECT inImage;
+    };
+    for (const Case& c : { Case { { 3, 2, 9, 7 }, { 0, 0 }, { 3, 2, 9, 7 } },
+             Case { { 3, 2, 9, 7 }, { 5, -4 }, { -2, 6, 4, 11 } }, Case { {}, { 2, 1 }, { -2, -1, 18, 9 } } }) {
+        doc.selection->Clear(false);
+        if (c.selected.right > c.selected.left)
+            doc.selection->CombineRect(kChannelAdd, c.selected.left, c.selected.top,
+                c.selected.right - c.selected.left, c.selected.bottom - c.selected.top);
+        image->offsetX = c.offset.x, image->offsetY = c.offset.y;
+        const RECT r = doc.GetSelectionRectIn(image);
+        EXPECT_EQ((std::vector<int> { r.left, r.top, r.right, r.bottom }),
+            (std::vector<int> { c.inImage.left, c.inImage.top, c.inImage.right, c.inImage.bottom }));
+    }
+    image->offsetX = image->offsetY = 0;
+
+    // The bounds are the floating layer's rectangle only in the edit mode.
+    doc.selection->Clear(false);
+    doc.selection->CombineRect(kChannelAdd, 3, 2, 6, 5);
+    CSprite* layer = doc.activeLayer;
+    doc.floatingLayer = layer;
+    EXPECT_EQ(doc.GetSelectionBounds().right, 20);
+    doc.viewMode = kViewOptimize;
+    EXPECT_EQ(doc.GetSelectionBounds().right, 9);
+    EXPECT_FALSE(doc.IsDocumentLayer(layer));
+    doc.viewMode = kViewEdit;
+    doc.floatingLayer = nullptr;
+    EXPECT_EQ(doc.GetSelectionBounds().right, 9);
+
+    EXPECT_TRUE(doc.IsDocumentLayer(layer));
+    CSprite stranger;
+    EXPECT_FALSE(doc.IsDocumentLayer(&stranger));
+    EXPECT_FALSE(doc.IsDocumentLayer(nullptr));
+}
+
+TEST_F(ChannelCommandsTest, RemoveRedEyeFixesThePixelsUnderItsChannelByTheOption)
+{
+    EngineSettings& s = GetEngineSettings();
+    s.foregroundColor = platform::RGB(0, 0, 255);
+    s.backgroundColor = platform::RGB(0, 255, 0);
+    CDibImage* image = doc.activeLayer->GetImage();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            image->SetPixel(x, y, platform::RGB(250, 40 + x, 60 + y));
+    const std::uint8_t black[3] {};
+    std::unique_ptr<CChannel> eye(NewChannel(20, 10, "Eye", 255, black, &doc));
+    eye->CombineRect(kChannelAdd, 4, 3, 5, 4);
+    const std::vector<std::uint8_t> before = testsupport::BlockBytes(image->dib);
+    struct Case {
+        int option;
+        bool changes;
+    };
+    for (const Case& c : { Case { kRedEyeCorrect, true }, Case { kRedEyeForeground, true },
+             Case { kRedEyeBackground, true }, Case { 7, false } }) {
+        SCOPED_TRACE(c.option);
+        SetRedEyeOption(c.option);
+        doc.RemoveRedEye(eye.get());
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) {
+                COLORREF now = 0;
+                image->GetPixelRGB(x, y, &now);
+                const bool inside = c.changes && x >= 4 && x < 9 && y >= 3 && y < 7;
+                const COLORREF was = platform::RGB(250, 40 + x, 60 + y);
+                if (!inside)
+                    ASSERT_EQ(now, was) << x << "," << y;
+                else if (c.option == kRedEyeCorrect)
+                    ASSERT_EQ(now, platform::RGB((100 + x + y) / 2, 40 + x, 60 + y)) << x << "," << y;
+                else { // the colour mode takes the paint's hue: blue or green leads afterwards
+                    const int r = platform::GetRValue(now), g = platform::GetGValue(now), b = platform::GetBValue(now);
+                    ASSERT_GT(c.option == kRedEyeForeground ? b : g, std::max(r, c.option == kRedEyeForeground ? g : b))
+                        << x << "," << y;
+                }
+            }
+        if (!c.changes) {
+            EXPECT_FALSE(doc.CanUndo());
+            continue;
+        }
+        EXPECT_EQ(doc.GetUndoText(), "Red Eye");
+        doc.UndoSteps(true, true, nullptr);
+        EXPECT_EQ(testsupport::BlockBytes(image->dib), before);
+        EXPECT_FALSE(doc.CanUndo());
+    }
+    SetRedEyeOption(kRedEyeCorrect);
 }
 
 TEST_F(ChannelCommandsTest, ColourChannelFlagsShareTheThirdFromIndexTwo)

@@ -5,6 +5,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ServiceWindows.h"
+#include "engine/pixel/channel.h"
 #include "engine/pixel/lighting.h"
 #include "engine/res/resource.h"
 #include "tests/engine/document/canvas_fixture.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace engine {
 namespace {
@@ -146,6 +148,30 @@ TEST_F(EffectCommandsTest, WithoutAnActiveLayerNothingHappens)
     }
     EXPECT_EQ(windows.runs, 0);
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(EffectCommandsTest, WebTileIsOfferedOnlyWhereItHasALayerToWorkOn)
+{
+    const std::uint8_t black[3] {};
+    std::unique_ptr<CChannel> channel(NewChannel(20, 12, "C", 128, black, &doc));
+    struct Case {
+        int mode;
+        bool channelActive, floating, layerActive;
+        bool enabled;
+    };
+    for (const Case& c : { Case { kViewEdit, false, false, true, true }, Case { kViewEdit, true, false, true, false },
+             Case { kViewEdit, false, true, true, false }, Case { kViewEdit, false, false, false, false },
+             Case { kViewOptimize, true, true, false, true }, Case { kViewCanvas, false, false, true, true },
+             Case { kViewImageMap, false, false, true, false } }) {
+        doc.viewMode = c.mode;
+        doc.activeChannel = c.channelActive ? channel.get() : nullptr;
+        doc.floatingLayer = c.floating ? background : nullptr;
+        doc.activeLayer = c.layerActive ? background : nullptr;
+        EXPECT_EQ(OnUpdateWebTile(doc), c.enabled)
+            << c.mode << " " << c.channelActive << c.floating << c.layerActive;
+    }
+    doc.viewMode = kViewEdit;
+    doc.activeChannel = nullptr, doc.floatingLayer = nullptr, doc.activeLayer = background;
 }
 
 TEST_F(EffectCommandsTest, LightingDialogOpensWithDefaultsAndCancelChangesNothing)

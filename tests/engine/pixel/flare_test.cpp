@@ -168,14 +168,18 @@ TEST_F(WithDocument, WebTileRecordsOneStepAndTouchesOnlyTheSelection)
     EXPECT_EQ(Bytes(*image), before);
 }
 
-TEST_F(WithDocument, WebTileOfASideOfOneChangesNothing)
+TEST_F(WithDocument, WebTileOfASideBelowFourChangesNothing)
 {
-    for (const platform::RECT& r : { platform::RECT { 3, 0, 4, 20 }, platform::RECT { 0, 7, 30, 8 } }) {
+    // Sides of 2 and 3 against 4 or more once made each outer pixel its own value plus its opposite's,
+    // wrapping past 255; 2 x 2 turned black.
+    const platform::RECT cases[] = { { 3, 0, 4, 20 }, { 0, 7, 30, 8 }, { 0, 7, 30, 9 }, { 0, 7, 4, 10 },
+        { 5, 0, 7, 20 }, { 4, 2, 7, 6 }, { 10, 10, 12, 12 }, { 10, 10, 13, 13 } };
+    for (const platform::RECT& r : cases) {
         auto image = MakeImage(30, 20, [](int x, int y, int c) { return x * 7 + y * 5 + c * 30; }, true);
         const auto before = Bytes(*image);
         Select(r.left, r.top, r.right, r.bottom);
         MakeWebTile(image.get(), doc());
-        EXPECT_EQ(Bytes(*image), before);
+        EXPECT_EQ(Bytes(*image), before) << r.right - r.left << " x " << r.bottom - r.top;
     }
 }
 

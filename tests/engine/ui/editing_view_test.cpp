@@ -7,6 +7,7 @@
 #include "engine/res/resource.h"
 #include "engine/core/Dib.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/COffScreenDIBViewIndex.h"
@@ -263,6 +264,29 @@ TEST_F(EditingViewTest, ChangeNoticesAndTheOffScreenCopy)
     EXPECT_EQ(shot.pixel(30, 10), qRgb(192, 192, 192));
     EXPECT_EQ(shot.pixel(100, 10), qRgb(30, 60, 90));
     EXPECT_EQ(shot.pixel(130, 10), qRgb(128, 128, 128)); // the margin right of the canvas
+}
+
+TEST_F(EditingViewTest, AShownChannelTintsThePictureInItsColour)
+{
+    CImageDoc& doc = document(60, 40);
+    const std::uint8_t red[3] { 255, 0, 0 };
+    CChannel* channel = NewChannel(60, 40, "Eyes", 128, red, &doc);
+    channel->showMasked = 0;
+    channel->CombineRect(kChannelAdd, 10, 10, 20, 20);
+    doc.SetActiveChannel(channel);
+    SetImageVisible(*channel->mask, true);
+    CImageObjectView view(doc);
+    view.OnInitialUpdate();
+    view.OnUpdate(kHintRefreshImage, nullptr);
+    view.resize(60, 40);
+    const QImage shot = view.grab().toImage();
+    shot.save(QDir::temp().filePath("tess_editing_view_shown_channel.png"));
+    // Half of the channel's red over the picture inside its selection, the picture elsewhere.
+    const QRgb inside = shot.pixel(20, 20);
+    EXPECT_NEAR(qRed(inside), (30 + 255) / 2, 2);
+    EXPECT_NEAR(qGreen(inside), 60 / 2, 2);
+    EXPECT_NEAR(qBlue(inside), 90 / 2, 2);
+    EXPECT_EQ(shot.pixel(45, 20), qRgb(30, 60, 90));
 }
 
 // The optimize view's JPEG preview is what cjpeg and djpeg make of the picture at the same

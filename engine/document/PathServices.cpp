@@ -1,0 +1,40 @@
+// What the path code takes from documents: the path the document keeps, the canvas size the
+// path's masks are made at and the selection they are combined into.
+#include "engine/document/PathServices.h"
+
+#include "engine/document/CImageDoc.h"
+#include "engine/pixel/paths.h"
+
+namespace engine {
+
+namespace {
+
+class DocumentPathServices final : public PathServices {
+public:
+    bool CanvasSize(CImageDoc* document, int* width, int* height) override
+    {
+        if (!document)
+            return false;
+        *width = document->canvasWidth;
+        *height = document->canvasHeight;
+        return true;
+    }
+    PathRecord* DocumentPath(CImageDoc* document) override { return document ? document->pathRecord.get() : nullptr; }
+    void ReplaceDocumentPath(CImageDoc* document, std::unique_ptr<PathRecord> path) override
+    {
+        if (document)
+            document->pathRecord = std::move(path);
+    }
+    CChannel* DocumentSelection(CImageDoc* document) override { return document ? document->selection : nullptr; }
+};
+
+} // namespace
+
+void InstallPathServices()
+{
+    static DocumentPathServices services;
+    if (&GetPathServices() != &services)
+        SetPathServices(&services);
+}
+
+} // namespace engine
