@@ -41,10 +41,25 @@ int colourBytes(const CDibImage* image)
     return std::max(1, image->bitsPerPixel / 8);
 }
 
-// The pen switches of a dab: stroke commands ignore the pen.
-const PressureOptions& dabSwitches(const PaintOptions& options, const PaintCore* core)
+// The canvas under a dab at the pen's scale (null when the dab paints nothing), with the pen
+// switches and the scale it was made for.
+struct Dab {
+    TempBuf* canvas = nullptr;
+    const PressureOptions* switches = nullptr;
+    double scale = 1.0;
+};
+
+Dab dabCanvas(PaintCore* core, CDibImage* image, const PaintOptions& options)
 {
-    return core == StrokeCore() || !options.pressureOptions ? PressureSwitchesOff() : *options.pressureOptions;
+    Dab dab;
+    // Stroke commands ignore the pen.
+    dab.switches = core == StrokeCore() || !options.pressureOptions ? &PressureSwitchesOff() : options.pressureOptions;
+    dab.scale = PressureScale(*dab.switches, core->curPressure);
+    if (!(dab.scale > 0))
+        return dab;
+    TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, dab.scale);
+    dab.canvas = canvas && canvas->alpha ? canvas : nullptr;
+    return dab;
 }
 
 // Copies width x height image pixels from (x, y) into buf at (toX, toY), alpha 255 where the
@@ -99,13 +114,10 @@ void convolveDab(PaintCore* core, CDibImage* image)
     const TempBuf* brushMask = core->brush ? core->brush->mask : nullptr;
     if (!brushMask || brushMask->width < kSmallestBrush || brushMask->height < kSmallestBrush)
         return;
-    const PressureOptions& switches = dabSwitches(options, core);
-    const double scale = PressureScale(switches, core->curPressure);
-    if (!(scale > 0))
+    const Dab dab = dabCanvas(core, image, options);
+    if (!dab.canvas)
         return;
-    TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, scale);
-    if (!canvas || !canvas->alpha)
-        return;
+    TempBuf* canvas = dab.canvas;
     const ConvolveMatrix matrix = MakeConvolveMatrix(options.type, options.rate);
 
     // A canvas cut at the image's edge is widened by the missing pixels, in the colour under the
@@ -156,7 +168,7 @@ void convolveDab(PaintCore* core, CDibImage* image)
             std::memcpy(canvas->alpha + row, dest->alpha + at, canvas->width);
         }
     }
-    PaintCoreReplace(core, image, 255, ConvolveOpacity() * 255 / 100, PressureMaskKind(switches), scale, true);
+    PaintCoreReplace(core, image, 255, ConvolveOpacity() * 255 / 100, PressureMaskKind(*dab.switches), dab.scale, true);
 }
 
 void dodgeBurnDab(PaintCore* core, CDibImage* image)
@@ -164,13 +176,10 @@ void dodgeBurnDab(PaintCore* core, CDibImage* image)
     const DodgeBurnOptions& options = TheDodgeBurnOptions();
     if (!options.lut || !options.lut->tables)
         return;
-    const PressureOptions& switches = dabSwitches(options, core);
-    const double scale = PressureScale(switches, core->curPressure);
-    if (!(scale > 0))
+    const Dab dab = dabCanvas(core, image, options);
+    if (!dab.canvas)
         return;
-    TempBuf* canvas = PaintCoreGetCanvasBuffer(core, image, scale);
-    if (!canvas || !canvas->alpha)
-        return;
+    TempBuf* canvas = dab.canvas;
     // The pixels as they were when the stroke began: overlapping dabs of one stroke must not
     // dodge or burn a pixel again and again.
     CDibImage* start = PaintCoreStrokeStart();
@@ -184,9 +193,9 @@ void dodgeBurnDab(PaintCore* core, CDibImage* image)
     LookupTableProcess(options.lut, &from, &to);
     if (!snapshot->alpha)
         std::memset(canvas->alpha, 255, static_cast<std::size_t>(canvas->width) * canvas->height);
-    const int brushOpacity = PressureOpacity(DodgeBurnOpacity() * 255 / 100, switches, core->curPressure);
+    const int brushOpacity = PressureOpacity(DodgeBurnOpacity() * 255 / 100, *dab.switches, core->curPressure);
     // Not incremental: however often the brush passes, the stroke stays within its opacity.
-    PaintCoreReplace(core, image, brushOpacity, 255, PressureMaskKind(switches), scale, false);
+    PaintCoreReplace(core, image, brushOpacity, 255, PressureMaskKind(*dab.switches), dab.scale, false);
 }
 
 bool makeDodgeBurnLut(CDibImage* image)

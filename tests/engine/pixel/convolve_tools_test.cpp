@@ -3,6 +3,7 @@
 #include "engine/pixel/convolve_tools.h"
 
 #include "adjust_reference.h"
+#include "brush_test_util.h"
 #include "engine/core/DibImage.h"
 #include "engine/pixel/brush.h"
 #include "engine/pixel/brush_mask.h"
@@ -23,17 +24,6 @@ using namespace engine;
 namespace {
 
 CGBrush* g_brush = nullptr;
-
-std::unique_ptr<CGBrush> squareBrush(int side)
-{
-    auto brush = std::make_unique<CGBrush>();
-    brush->mask = TempBufNew(side, side, 1, 0, 0, nullptr, false);
-    std::memset(brush->mask->data, 255, static_cast<std::size_t>(side) * side);
-    brush->spacing = 20;
-    brush->xAxis[0] = side / 2;
-    brush->yAxis[1] = side / 2;
-    return brush;
-}
 
 // A 24-bit image whose red, green and blue bytes are all value(x, y).
 template <typename F> std::unique_ptr<CDibImage> greyImage(int w, int h, F value)
@@ -109,7 +99,7 @@ TEST_F(ConvolveToolsTest, MatricesFollowTheRate)
 
 TEST_F(ConvolveToolsTest, BlurKeepsFlatAreasAndEdgesAndSpreadsAPoint)
 {
-    auto brush = squareBrush(11);
+    auto brush = pixeltest::SquareBrush(11);
     g_brush = brush.get();
     // Flat grey: unchanged in the middle, at the left edge and in the top-left corner (the
     // missing pixels beyond the edge take the colour under the brush, not black).
@@ -140,7 +130,7 @@ TEST_F(ConvolveToolsTest, BlurKeepsFlatAreasAndEdgesAndSpreadsAPoint)
 TEST_F(ConvolveToolsTest, SharpenRaisesContrastAndSmallBrushesDoNothing)
 {
     platform::WriteProfileInt("bss", "type", 7); // any value but 0 sharpens
-    auto brush = squareBrush(11);
+    auto brush = pixeltest::SquareBrush(11);
     g_brush = brush.get();
     auto step = greyImage(40, 40, [](int x, int) { return x < 20 ? 50 : 250; });
     ASSERT_TRUE(dab(step.get(), 20, 20));
@@ -150,7 +140,7 @@ TEST_F(ConvolveToolsTest, SharpenRaisesContrastAndSmallBrushesDoNothing)
     EXPECT_EQ(grey(*step, 10, 20), 50);
 
     for (int side : { 3, 4 }) {
-        auto small = squareBrush(side);
+        auto small = pixeltest::SquareBrush(side);
         g_brush = small.get();
         auto noisy = greyImage(40, 40, [](int x, int y) { return (x * 37 + y * 91) % 251; });
         const std::vector<std::uint8_t> before = pixelsOf(*noisy);
@@ -201,7 +191,7 @@ TEST_F(ConvolveToolsTest, DodgeStrokeMapsThePixelsUnderTheBrush)
     const auto reference = testsupport::PixelReference("dodge_burn_reference.py", "0 0 50");
     if (reference.empty())
         GTEST_SKIP() << "python3 with numpy is not available";
-    auto brush = squareBrush(9);
+    auto brush = pixeltest::SquareBrush(9);
     g_brush = brush.get();
     auto ramp = greyImage(64, 20, [](int x, int) { return x * 4; });
     const StrokePoint points[] = { { 10, 10 }, { 50, 10 } };
@@ -256,7 +246,7 @@ TEST_F(ConvolveToolsTest, EmptyProfileGivesDefaultsAndToolsRegister)
 
 TEST_F(ConvolveToolsTest, DragWithTheDodgeToolBuildsTheTableAtThePressAndFreesItAtTheRelease)
 {
-    auto brush = squareBrush(9);
+    auto brush = pixeltest::SquareBrush(9);
     g_brush = brush.get();
     platform::WriteProfileInt("db", "type", 1); // burn highlights 50: v x 0.8333335
     RegisterConvolveTools();
@@ -285,7 +275,7 @@ TEST_F(ConvolveToolsTest, EmptyBrushesAndZeroPenPressurePaintNothing)
     g_brush = empty.get(); // no mask at all
     ConvolveStroke(nullptr, noisy.get(), 2, points);
     DodgeBurnStroke(nullptr, noisy.get(), 2, points);
-    auto zero = squareBrush(0);
+    auto zero = pixeltest::SquareBrush(0);
     g_brush = zero.get();
     ConvolveStroke(nullptr, noisy.get(), 2, points);
     DodgeBurnStroke(nullptr, noisy.get(), 2, points);
@@ -293,7 +283,7 @@ TEST_F(ConvolveToolsTest, EmptyBrushesAndZeroPenPressurePaintNothing)
 
     // With the size switch on, a pen pressing with 0 scales the brush to nothing.
     platform::WriteProfileInt("brushmask", "size", 1);
-    auto brush = squareBrush(9);
+    auto brush = pixeltest::SquareBrush(9);
     g_brush = brush.get();
     RegisterConvolveTools();
     for (int type : { kToolConvolve, kToolDodgeBurn }) {
