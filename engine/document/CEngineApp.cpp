@@ -3,6 +3,7 @@
 
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
+#include "engine/document/BlendTool.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CropTool.h"
@@ -17,6 +18,7 @@
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/brush_mask.h"
 #include "engine/pixel/curve_stroke.h"
+#include "engine/pixel/convolve_tools.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 #include "platform/muldiv.h"
@@ -172,6 +174,8 @@ bool CEngineApp::AllocSettings()
     RegisterPaintTools();
     RegisterCloneSmudgeTools();
     RegisterTransformTools();
+    RegisterConvolveTools();
+    RegisterBlendTool();
     RegisterAdjustmentTools();
     RegisterMoveTool();
     RegisterCropTool();

@@ -212,6 +212,27 @@ int HsvToRgb(double h, double s, double v, double* r, double* g, double* b)
     return 0;
 }
 
+void RgbToHsvDouble(double* r, double* g, double* b)
+{
+    double h = 0.0, s = 0.0, v = 0.0;
+    if (RgbToHsv(std::clamp(*r, 0.0, 1.0), std::clamp(*g, 0.0, 1.0), std::clamp(*b, 0.0, 1.0), &h, &s, &v) != 0)
+        h = s = v = 0.0;
+    *r = h / 360.0;
+    *g = s;
+    *b = v;
+}
+
+void HsvToRgbDouble(double* h, double* s, double* v)
+{
+    double hue = *h - std::floor(*h);
+    double r = 0.0, g = 0.0, b = 0.0;
+    if (HsvToRgb(hue * 360.0, std::clamp(*s, 0.0, 1.0), std::clamp(*v, 0.0, 1.0), &r, &g, &b) != 0)
+        r = g = b = 0.0;
+    *h = r;
+    *s = g;
+    *v = b;
+}
+
 platform::COLORREF HsvToColorRef(double h, double s, double v)
 {
     double r, g, b;

@@ -17,6 +17,10 @@ int RgbToLightnessInt(int red, int green, int blue);
 // 0..360. Both return 0, or -1 for an input out of range, which leaves the outputs as they were.
 int RgbToHsv(double r, double g, double b, double* h, double* s, double* v);
 int HsvToRgb(double h, double s, double v, double* r, double* g, double* b);
+// The same with hue 0..1, converting in place: (r, g, b) -> (h, s, v) and back. Black has
+// saturation and hue 0.
+void RgbToHsvDouble(double* r, double* g, double* b);
+void HsvToRgbDouble(double* h, double* s, double* v);
 // The colour of an HSV triple, each channel rounded half down to 0..255; black when out of range.
 platform::COLORREF HsvToColorRef(double h, double s, double v);
 // Writes n pixels (blue, green, red bytes) of the hue circle from 0 at the first pixel round to

@@ -713,6 +713,11 @@ TempBuf* PaintCoreGetSnapshot(PaintCore*, CDibImage* image, int x1, int y1, int 
     return snapshot;
 }
 
+CDibImage* PaintCoreStrokeStart()
+{
+    return g_strokeStart;
+}
+
 TempBuf* PaintCoreGetBrushMask(PaintCore* core, int kind, double scale)
 {
     if (!core->brush)

@@ -134,6 +134,8 @@ PaintCore* StrokeCore();
 
 TempBuf* PaintCoreGetCanvasBuffer(PaintCore* core, CDibImage* image, double scale);
 TempBuf* PaintCoreGetSnapshot(PaintCore* core, CDibImage* image, int x1, int y1, int x2, int y2);
+// The copy of the image taken when the stroke began; null between strokes.
+CDibImage* PaintCoreStrokeStart();
 TempBuf* PaintCoreGetBrushMask(PaintCore* core, int kind, double scale);
 void PaintCorePaste(PaintCore* core, CDibImage* image, int brushOpacity, int imageOpacity, int paintMode, int kind,
     double scale, bool incremental);

@@ -152,6 +152,7 @@ constexpr unsigned IDS_UNDO_HUE_SATURATION = 43683;
 constexpr unsigned IDS_UNDO_POSTERIZE = 43686;
 constexpr unsigned IDS_UNDO_THRESHOLD = 58008;
 constexpr unsigned IDS_UNDO_TRIM = 58052;
+constexpr unsigned IDS_UNDO_GRADIENT = 58068;
 constexpr unsigned IDS_UNDO_TILE = 8639;
 // The Web Tile command and the lens-flare tool, with their prompts (status text, then tip).
 constexpr unsigned ID_WEB_TILE = 8717;

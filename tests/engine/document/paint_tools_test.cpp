@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/pixel/adjust_reference.h"
+#include "tests/engine/pixel/brush_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +33,6 @@ Rgb pixelOf(const CDibImage& image, int x, int y)
     platform::COLORREF c = 0;
     image.GetPixelRGB(x, y, &c);
     return {platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)};
-}
-
-std::unique_ptr<CGBrush> squareBrush(int side)
-{
-    auto brush = std::make_unique<CGBrush>();
-    if (side > 0) {
-        brush->mask = TempBufNew(side, side, 1, 0, 0, nullptr, false);
-        std::memset(brush->mask->data, 255, static_cast<std::size_t>(side) * side);
-    }
-    brush->spacing = 20;
-    brush->xAxis[0] = side / 2;
-    brush->yAxis[1] = side / 2;
-    return brush;
 }
 
 std::unique_ptr<CDibImage> filledImage(int w, int h, platform::COLORREF colour)
@@ -99,7 +87,7 @@ protected:
         saved_ = GetEngineSettings();
         GetEngineSettings().foregroundColor = platform::RGB(0, 0, 0);
         GetEngineSettings().backgroundColor = platform::RGB(255, 255, 255);
-        brush_ = squareBrush(5);
+        brush_ = pixeltest::SquareBrush(5);
         g_brush = brush_.get();
         SetCurrentBrushSource([] { return g_brush; });
         RegisterPaintTools();
@@ -356,7 +344,7 @@ TEST_F(PaintTools, PencilAtHalfOpacityAndAOnePixelLineAgainstNumpy)
     EXPECT_EQ(pixelOf(*image, 10, 14), (Rgb {255, 255, 255}));
 
     platform::WriteProfileInt("pencil", "opacity", 100);
-    auto pixel = squareBrush(1);
+    auto pixel = pixeltest::SquareBrush(1);
     g_brush = pixel.get();
     auto white = filledImage(48, 24, platform::RGB(255, 255, 255));
     const StrokePoint line[] = {{3.5, 4.5}, {40.25, 17.75}};
@@ -419,8 +407,8 @@ TEST_F(PaintTools, BadBrushesAndPointsPaintNothing)
         AirbrushStroke, PaintbrushStroke, PencilStroke, DrawStroke, EraserStroke, CloneStroke, SmudgeStroke};
     CloneSetSource(nullptr, image.get(), 2, 2);
     // No mask at all, and a mask of no pixels.
-    auto none = squareBrush(0);
-    auto empty = squareBrush(0);
+    auto none = pixeltest::SquareBrush(0);
+    auto empty = pixeltest::SquareBrush(0);
     empty->mask = TempBufNew(0, 0, 1, 0, 0, nullptr, false);
     for (CGBrush* brush : {none.get(), empty.get()}) {
         g_brush = brush;

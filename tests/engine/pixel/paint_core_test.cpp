@@ -2,6 +2,7 @@
 // image edge, the selection limit, line snapping and the interactive press-motion-release path.
 #include "engine/pixel/paint_core.h"
 
+#include "brush_test_util.h"
 #include "engine/core/DibImage.h"
 #include "engine/pixel/brush.h"
 #include "engine/pixel/brush_mask.h"
@@ -40,17 +41,6 @@ void paintBlack(PaintCore* core, CDibImage* image, int state)
     std::memset(canvas->data, 0, pixels * canvas->bytes);
     std::memset(canvas->alpha, 255, pixels);
     PaintCorePaste(core, image, 255, g_opacity, kPaintNormal, g_kind, 1.0, g_incremental);
-}
-
-std::unique_ptr<CGBrush> squareBrush(int side, int spacing)
-{
-    auto brush = std::make_unique<CGBrush>();
-    brush->mask = TempBufNew(side, side, 1, 0, 0, nullptr, false);
-    std::memset(brush->mask->data, 255, static_cast<std::size_t>(side) * side);
-    brush->spacing = spacing;
-    brush->xAxis[0] = side / 2;
-    brush->yAxis[1] = side / 2;
-    return brush;
 }
 
 std::unique_ptr<CDibImage> whiteImage(int w, int h)
@@ -111,7 +101,7 @@ protected:
 
 TEST_F(PaintCoreTest, DabsFollowTheSpacingAndAZeroMotionPaintsNothing)
 {
-    auto brush = squareBrush(20, 20);
+    auto brush = pixeltest::SquareBrush(20, 20);
     g_brush = brush.get();
     auto image = whiteImage(140, 40);
     const StrokePoint points[] = {{10.0, 20.0}, {110.0, 20.0}};
@@ -135,7 +125,7 @@ TEST_F(PaintCoreTest, DabsFollowTheSpacingAndAZeroMotionPaintsNothing)
     EXPECT_EQ(g_dabs, 0);
 
     // A one-pixel brush (its axes are 0) still lays dabs along a line.
-    auto pixel = squareBrush(1, 20);
+    auto pixel = pixeltest::SquareBrush(1, 20);
     g_brush = pixel.get();
     g_dabs = 0;
     const StrokePoint line[] = {{5.0, 5.0}, {25.0, 5.0}};
@@ -147,7 +137,7 @@ TEST_F(PaintCoreTest, DabsFollowTheSpacingAndAZeroMotionPaintsNothing)
 
 TEST_F(PaintCoreTest, NonIncrementalStrokesStayWithinTheImageOpacity)
 {
-    auto brush = squareBrush(9, 20);
+    auto brush = pixeltest::SquareBrush(9, 20);
     g_brush = brush.get();
     g_opacity = 128;
     const StrokePoint back_and_forth[] = {{20, 10}, {24, 10}, {20, 10}, {24, 10}, {20, 10}, {24, 10}};
@@ -193,7 +183,7 @@ TEST_F(PaintCoreTest, ADabClippedAtTheTopLeftKeepsItsMaskAligned)
 TEST_F(PaintCoreTest, TheSelectionLimitsTheStroke)
 {
     LeftSelected services(30, 10, 15);
-    auto brush = squareBrush(5, 20);
+    auto brush = pixeltest::SquareBrush(5, 20);
     g_brush = brush.get();
     auto image = whiteImage(30, 10);
     const StrokePoint points[] = {{3, 5}, {27, 5}};
@@ -220,7 +210,7 @@ TEST_F(PaintCoreTest, ShiftCtrlLinesSnapTo15DegreeSteps)
 
 TEST_F(PaintCoreTest, PressMotionAndReleasePaintThroughTheTool)
 {
-    auto brush = squareBrush(3, 20);
+    auto brush = pixeltest::SquareBrush(3, 20);
     g_brush = brush.get();
     auto image = whiteImage(40, 10);
     ToolRecord* tool = PaintCoreNew(kToolPencil);
