@@ -45,18 +45,13 @@ int lineStep(const LogFont& font)
 
 } // namespace
 
-int MeasureTextAbc(TextDC& dc, const char* text, int length, platform::SIZE* size)
+namespace {
+
+// The run's width from the font's character widths (null: the plain extent); the left overhang.
+int measureRun(TextEngine& engine, const LogFont& font, const AbcWidth* widths, const char* text, int length,
+    platform::SIZE* size)
 {
-    *size = {};
-    if (!text)
-        return 0;
-    if (length == 0)
-        length = static_cast<int>(std::strlen(text));
-    TextEngine* engine = GetTextEngine();
-    if (!engine || !engine->GetExtent(dc.font, wideOf(text, length), size))
-        return 0;
-    AbcWidth widths[256];
-    if (length == 0 || !engine->GetAbcWidths(dc.font, widths))
+    if (!engine.GetExtent(font, wideOf(text, length), size) || !widths || length == 0)
         return 0;
     long width = 0;
     for (int i = 0; i < length; ++i) {
@@ -74,6 +69,21 @@ int MeasureTextAbc(TextDC& dc, const char* text, int length, platform::SIZE* siz
         width -= last.c;
     size->cx = static_cast<platform::LONG>(width);
     return overhang;
+}
+
+} // namespace
+
+int MeasureTextAbc(TextDC& dc, const char* text, int length, platform::SIZE* size)
+{
+    *size = {};
+    TextEngine* engine = GetTextEngine();
+    if (!text || !engine)
+        return 0;
+    if (length == 0)
+        length = static_cast<int>(std::strlen(text));
+    AbcWidth widths[256];
+    const bool haveWidths = engine->GetAbcWidths(dc.font, widths);
+    return measureRun(*engine, dc.font, haveWidths ? widths : nullptr, text, length, size);
 }
 
 int ItalicOverhang(const LogFont* font, const char* text)
@@ -99,15 +109,16 @@ platform::RECT* MeasureTextBlock(
     TextMetrics metrics;
     if (!font || !engine || !engine->GetMetrics(*font, &metrics))
         return out;
-    TextDC dc;
-    dc.font = *font;
+    // The character widths are the font's, fetched once for all the lines.
+    AbcWidth widths[256];
+    const bool haveWidths = engine->GetAbcWidths(*font, widths);
     long width = 0, height = 0;
     ForEachTextLine(text, length, [&](int start, int count, bool endedByReturn) {
         platform::SIZE size {};
         // An empty line is as high as the font and has no width; measuring it with no length
         // would take the rest of the text as the line.
         if (count > 0)
-            MeasureTextAbc(dc, text + start, count, &size);
+            measureRun(*engine, *font, haveWidths ? widths : nullptr, text + start, count, &size);
         else
             size.cy = metrics.height;
         width = std::max<long>(width, size.cx);

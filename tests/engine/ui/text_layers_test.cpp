@@ -5,12 +5,14 @@
 #include "engine/document/TextDrawing.h"
 #include "engine/document/TextLayers.h"
 #include "tests/engine/document/canvas_fixture.h"
+#include "tests/engine/document/layer_test_util.h"
 
 #include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -25,6 +27,8 @@ protected:
     {
         CanvasFixture::SetUp();
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        // The engine's start with the application reads the profile, which limits undo.
+        GetEngineSettings().undoMode = 0;
         ASSERT_TRUE(newCanvas(320, 240, platform::RGB(255, 255, 255)));
     }
     void TearDown() override
@@ -131,6 +135,44 @@ TEST_F(TextLayersTest, AddingClearsTheSelectionAndSpacesAddNothing)
     EXPECT_EQ(doc.activeLayer->anchorX, 20);
 }
 
+TEST_F(TextLayersTest, AddAndUpdateAreOneUndoStepEach)
+{
+    doc.ClearHistory();
+    const std::size_t before = layerCount();
+    ASSERT_TRUE(doc.AddTextLayer(params("First", 20, 40)));
+    EXPECT_EQ(doc.GetUndoText(), "Text");
+    EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
+    CSprite* layer = doc.activeLayer;
+    const int firstWidth = layer->GetImage()->width;
+    doc.UpdateTextLayer(layer, params("Second text", 20, 40));
+    EXPECT_EQ(layer->text, "Second text");
+    EXPECT_GT(layer->GetImage()->width, firstWidth);
+    EXPECT_EQ(doc.undoStepCount(), 2);
+
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(layer->text, "First");
+    EXPECT_EQ(layer->GetImage()->width, firstWidth);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(layerCount(), before);
+    EXPECT_FALSE(doc.AddTextLayer(params("   ", 20, 40)));
+    EXPECT_EQ(layertest::OpenUndoGroups(doc), 0) << "a refused text closes its group";
+}
+
+TEST_F(TextLayersTest, RightAlignedInkEndsAtTheBoxEdge)
+{
+    TextLayerParams p = params("Right", 200, 60);
+    p.alignment = 2;
+    ASSERT_TRUE(doc.AddTextLayer(p));
+    const CDibImage* image = doc.activeLayer->GetImage();
+    EXPECT_EQ(image->offsetX + image->width, 200);
+    int lastInk = -1;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            if (image->GetAlpha(x, y))
+                lastInk = std::max(lastInk, x);
+    EXPECT_NEAR(lastInk, image->width - 1, 2);
+}
+
 TEST_F(TextLayersTest, BadStoredRecordsRenderNothingAndKeepThePicture)
 {
     ASSERT_TRUE(doc.AddTextLayer(params("Keep", 20, 40)));
@@ -155,6 +197,10 @@ TEST_F(TextLayersTest, BadStoredRecordsRenderNothingAndKeepThePicture)
 
     // A long text and one ending in a lone return draw or refuse cleanly.
     EXPECT_FALSE(doc.AddTextLayer(params(std::string(60000, 'W'), 0, 40)));
+    std::string lines;
+    for (int i = 0; i < 30000; ++i)
+        lines += "a\r";
+    EXPECT_FALSE(doc.AddTextLayer(params(lines, 0, 40)));
     ASSERT_TRUE(doc.AddTextLayer(params("Line\r", 20, 100)));
     const CDibImage* single = doc.activeLayer->GetImage();
     ASSERT_TRUE(doc.AddTextLayer(params("Line", 20, 100)));
