@@ -127,8 +127,11 @@ bool CImageDoc::RenderTextMask(CSprite* layer, PixelRegion* mask, int left, int 
     dc.font.width *= f;
     int x = 0, y = 0;
     if (stored.escapement > 0) {
-        x = layer->anchorX - left;
-        y = layer->anchorY - top;
+        // A stored anchor far off the box draws nothing there; held near it, it cannot
+        // overflow once scaled.
+        const long long reach = 4LL * kMaxTextBitmapSide;
+        x = static_cast<int>(std::clamp<long long>(static_cast<long long>(layer->anchorX) - left, -reach, reach));
+        y = static_cast<int>(std::clamp<long long>(static_cast<long long>(layer->anchorY) - top, -reach, reach));
         dc.align = kTextAlignBaseline;
     } else if (layer->alignment == 1) {
         x = (right - left) / 2;

@@ -2,9 +2,11 @@
 // alignment, line breaks (never read past the length), turned lines, signed origins, the code
 // page, and the coverage of a black-on-white picture.
 #include "engine/core/EngineSettings.h"
+#include "engine/document/CImageDoc.h"
 #include "engine/document/TextDrawing.h"
 #include "engine/document/TextLayers.h"
 #include "engine/pixel/regions.h"
+#include "tests/engine/document/canvas_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,48 @@ TEST(TextBox, LeftEdgeOfTurnedTextFollowsTheAlignment)
     EXPECT_EQ(TextBoxLeft(&font, 100, 80, 0, 130, 10, 1), 75);
     EXPECT_EQ(TextBoxLeft(&font, 100, 80, 0, 130, 10, 2), 50);
     EXPECT_EQ(TextBoxLeft(&font, 100, 80, 0, 130, 10, 0), 100);
+}
+
+// The editor's Text dialog as Edit Text sees it.
+class RecordingEditor final : public TextLayerEditor {
+public:
+    void EditTextLayer(CImageDoc&, CSprite& layer) override { edited = &layer; }
+    bool IsTextDialogOpen(const CImageDoc&) const override { return open; }
+    CSprite* edited = nullptr;
+    bool open = false;
+};
+
+class EditTextTest : public layertest::CanvasFixture {
+protected:
+    void TearDown() override
+    {
+        SetTextLayerEditor(nullptr);
+        CanvasFixture::TearDown();
+    }
+};
+
+TEST_F(EditTextTest, OpensTheEditorOnTheActiveTextLayerOnly)
+{
+    ASSERT_TRUE(newCanvas(20, 10, platform::RGB(255, 255, 255)));
+    CSprite* text = CreateLayer(nullptr, "Text Layer", 100, 0, &doc);
+    text->kind = kLayerText;
+    doc.AddLayer(text, -1);
+    EXPECT_FALSE(doc.OnUpdateEditText()) << "no text tool, no Edit Text";
+
+    RecordingEditor editor;
+    SetTextLayerEditor(&editor);
+    EXPECT_TRUE(doc.OnUpdateEditText());
+    doc.OnEditText();
+    EXPECT_EQ(editor.edited, text);
+
+    editor.open = true;
+    EXPECT_FALSE(doc.OnUpdateEditText()) << "the dialog is open already";
+    editor.open = false;
+    doc.SetActiveLayer(doc.layers.layers.back());
+    EXPECT_FALSE(doc.OnUpdateEditText()) << "an image layer has no text to edit";
+    editor.edited = nullptr;
+    doc.OnEditText();
+    EXPECT_EQ(editor.edited, nullptr);
 }
 
 } // namespace

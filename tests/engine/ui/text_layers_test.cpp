@@ -195,6 +195,15 @@ TEST_F(TextLayersTest, BadStoredRecordsRenderNothingAndKeepThePicture)
     EXPECT_EQ(doc.RenderTextLayer(layer, RECT { 0, 0, 40000, 40000 }, false), nullptr);
     EXPECT_EQ(layer->textImage, kept);
 
+    // Turned text anchored at the ends of the number range draws nothing into the box.
+    huge.escapement = 900;
+    LogFontToBytes(huge, layer->logFont.data());
+    layer->anchorX = 2147483647;
+    layer->anchorY = -2147483647 - 1;
+    EXPECT_EQ(doc.RenderTextLayer(layer, RECT { -100, -100, 100, 100 }, false), nullptr);
+    ASSERT_TRUE(layer->textImage && layer->textImage->alpha);
+    EXPECT_EQ(*std::max_element(layer->textImage->alpha, layer->textImage->alpha + 200 * 200), 0);
+
     // A long text and one ending in a lone return draw or refuse cleanly.
     EXPECT_FALSE(doc.AddTextLayer(params(std::string(60000, 'W'), 0, 40)));
     std::string lines;
