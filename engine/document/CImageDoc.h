@@ -21,6 +21,9 @@
 
 namespace engine {
 
+struct PixelRegion;
+struct TextLayerParams;
+
 class OptimizeSettings;
 class CColorTable;
 
@@ -166,6 +169,23 @@ public:
     CSprite* LayerAtPoint(int x, int y) const;
     CSprite* TextLayerAtPoint(int x, int y) const;
     void RebuildActivationList();
+
+    // ---- text layers: rendering, adding and updating ----
+    // A new text layer from the Text dialog's settings, at the active position, in one undo
+    // step; false (and no layer) when the text measures or renders to nothing.
+    bool AddTextLayer(const TextLayerParams& params);
+    // The layer re-rendered with new settings, with an undo step of its old state.
+    void UpdateTextLayer(CSprite* layer, const TextLayerParams& params);
+    // Renders the layer's picture into the box (canvas coordinates), widened by the soft
+    // shadow's radius when it has one. Returns the soft-shadow picture, which the caller owns,
+    // or null; with `softShadowOnly` only that picture is made. A text that cannot be rendered
+    // keeps the layer's present picture.
+    CDibImage* RenderTextLayer(CSprite* layer, RECT box, bool softShadowOnly);
+    // The layer's text as coverage values into an 8-bit mask region of the box's size.
+    bool RenderTextMask(CSprite* layer, PixelRegion* mask, int left, int top, int right, int bottom);
+    // Edit Text: the editor's Text dialog on the active text layer.
+    void OnEditText();
+    bool OnUpdateEditText() const;
 
     // ---- text layers in front of pixel commands ----
     // The active layer is a text layer that a pixel command would reach: no saved channel and

@@ -116,6 +116,8 @@ public:
 
     bool HitTest(int x, int y) const;
     bool HitTestText(int x, int y) const;
+    void SetText(const std::string& value) { text = value; }
+    std::string GetText() const { return text; }
 
     // Members, with their values in a new layer.
     std::int16_t kind = kLayerNone;

@@ -164,6 +164,10 @@ constexpr unsigned IDS_UNDO_ROUND_CORNER = 48068;
 // Text layers turned into image layers.
 constexpr unsigned IDS_TEXT_LAYER_QUESTION = 48056;
 constexpr unsigned IDS_UNDO_TEXT_TO_IMAGE = 48090;
+// Text layers made and edited.
+constexpr unsigned IDS_TEXT_LAYER_NAME = 47963;
+constexpr unsigned IDS_UNDO_TEXT = 58074;
+constexpr unsigned ID_EDIT_TEXT = 43794;
 constexpr unsigned ID_IMAGE_LAYER = 8872;
 constexpr unsigned IDS_UNDO_DROP_SHADOW = 43695;
 constexpr unsigned IDS_UNDO_BRIGHTNESS_CONTRAST = 43689;
