@@ -10,6 +10,7 @@
 #include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
+#include "engine/pixel/bezier_tool.h"
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/brush_mask.h"
 #include "engine/res/resource.h"
@@ -166,6 +167,7 @@ bool CEngineApp::AllocSettings()
     RegisterPaintTools();
     RegisterCloneSmudgeTools();
     RegisterAdjustmentTools();
+    RegisterBezierTool();
     return true;
 }
 
