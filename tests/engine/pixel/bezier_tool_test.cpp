@@ -267,7 +267,7 @@ TEST_F(BezierToolTest, EscClickRemovesShortSubCurvesWholeAndOneAnchorOfLongerOne
         keys.clear();
         EXPECT_FALSE(views.captured);
         release(40, 10);
-        EXPECT_EQ(curve->count, c.left);
+        ASSERT_EQ(curve->count, c.left);
         if (c.left == 0) {
             EXPECT_EQ(curve->state, kBezierStart);
             EXPECT_EQ(curve->points, nullptr);
