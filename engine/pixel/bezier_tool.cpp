@@ -130,13 +130,14 @@ BezierPoint* anchorOf(BezierPoint* p)
 }
 
 // Points at the four list positions of the segment starting at `start`, or false when the
-// sub-curve ends before it or it does not start at an anchor.
+// sub-curve ends before it or it does not start at an anchor. A ring's last segment runs on
+// round its start, as the mask takes it.
 bool segmentAt(const SubCurve& sub, std::size_t start, std::size_t index[4])
 {
     const std::size_t n = sub.points.size();
     if (sub.points[start]->type != kBezierAnchor)
         return false;
-    if (sub.ring ? start + 3 > n || n < 3 : start + 3 >= n)
+    if (sub.ring ? n < 3 : start + 3 >= n)
         return false;
     for (std::size_t i = 0; i < 4; ++i)
         index[i] = (start + i) % n;

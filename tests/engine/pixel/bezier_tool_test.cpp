@@ -9,6 +9,7 @@
 #include "engine/pixel/tools.h"
 #include "path_test_services.h"
 #include "platform/keystate.h"
+#include "platform/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,44 @@ TEST_F(BezierToolTest, SelectCloseClosesTheOpenCurveIntoAMask)
     EXPECT_EQ(curve->mask->Value(40, 30), 255);
     EXPECT_EQ(curve->mask->Value(5, 5), 0);
     EXPECT_TRUE(BezierHasOutline(tool));
+    // The closing stretch runs from the last anchor round to the first and takes insertions.
+    ASSERT_EQ(curve->count, 8);
+    keys = { platform::kVkInsert };
+    press(30, 40);
+    keys.clear();
+    release(30, 40);
+    EXPECT_EQ(curve->count, 11);
+}
+
+TEST_F(BezierToolTest, OptionsComeFromTheBezierSectionWhenTheToolIsMadeOrInitialised)
+{
+    struct Case {
+        const char* name;
+        int feather, antialias; // -1: not in the profile
+        int expectFeather, expectAntialias;
+    };
+    const Case cases[] {
+        { "defaults", -1, -1, 0, 1 },
+        { "stored values", 6, 0, 6, 0 },
+        { "a radius beyond a byte is held to the largest", 999, 1, 255, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::DeleteProfileValue("bezier");
+        if (c.feather >= 0)
+            platform::WriteProfileInt("bezier", "feather", c.feather);
+        if (c.antialias >= 0)
+            platform::WriteProfileInt("bezier", "antialias", c.antialias);
+        BezierSelectOptions() = BezierOptions { 77, 77 };
+        tool = ActiveToolNew(kToolBezierSelection);
+        curve = BezierGetToolLink().curve;
+        EXPECT_EQ(BezierSelectOptions().feather, c.expectFeather);
+        EXPECT_EQ(BezierSelectOptions().antialias, c.expectAntialias);
+        BezierSelectOptions() = BezierOptions { 77, 77 };
+        ActiveToolInit(kToolBezierSelection, view(), nullptr);
+        EXPECT_EQ(BezierSelectOptions().feather, c.expectFeather);
+    }
+    platform::DeleteProfileValue("bezier");
 }
 
 TEST_F(BezierToolTest, FreedToolErasesItsOutlineAndIsOutOfThePathCodesReach)
