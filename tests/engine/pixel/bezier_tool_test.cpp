@@ -127,6 +127,13 @@ protected:
         press(x, y, state);
         release(x, y);
     }
+    // A press with the key held, as the tool reads it from the keyboard.
+    void pressHolding(int key, int x, int y, std::uint32_t state = 0)
+    {
+        keys = { key };
+        press(x, y, state);
+        keys.clear();
+    }
     // Clicks the corners of a square from (20, 20) to (60, 60) and closes it on the first.
     void closedSquare()
     {
@@ -263,9 +270,7 @@ TEST_F(BezierToolTest, EscClickRemovesShortSubCurvesWholeAndOneAnchorOfLongerOne
         SCOPED_TRACE(c.name);
         load(line(c.points), false);
         ASSERT_EQ(curve->count, c.points);
-        keys = { platform::kVkEscape };
-        press(40, 10, c.state); // the second anchor
-        keys.clear();
+        pressHolding(platform::kVkEscape, 40, 10, c.state); // the second anchor
         EXPECT_FALSE(views.captured);
         release(40, 10);
         ASSERT_EQ(curve->count, c.left);
@@ -289,17 +294,13 @@ TEST_F(BezierToolTest, EscClickRemovesShortSubCurvesWholeAndOneAnchorOfLongerOne
     click(90, 70); // outside: a new sub-curve
     ASSERT_EQ(curve->state, kBezierAdding);
     ASSERT_EQ(curve->count, 14);
-    keys = { platform::kVkEscape };
-    press(90, 70);
-    keys.clear();
+    pressHolding(platform::kVkEscape, 90, 70);
     release(90, 70);
     EXPECT_EQ(curve->count, 12);
     EXPECT_EQ(curve->closed, 1);
     EXPECT_EQ(curve->state, kBezierEditing);
     // A click that hits nothing deletes nothing.
-    keys = { platform::kVkEscape };
-    press(40, 40);
-    keys.clear();
+    pressHolding(platform::kVkEscape, 40, 40);
     release(40, 40);
     EXPECT_EQ(curve->count, 12);
 }
@@ -320,10 +321,8 @@ TEST_F(BezierToolTest, InsertClickSplitsASegmentWithoutChangingTheShape)
         for (int x = 0; x < 100; ++x)
             before.push_back(curve->mask->Value(x, y));
 
-    keys = { platform::kVkInsert };
     const int cx = 50 + int(std::lround(30 * std::cos(M_PI / 4))), cy = 40 + int(std::lround(30 * std::sin(M_PI / 4)));
-    press(cx, cy);
-    keys.clear();
+    pressHolding(platform::kVkInsert, cx, cy);
     EXPECT_TRUE(views.captured);
     release(cx, cy);
     ASSERT_EQ(curve->count, 15);
@@ -343,17 +342,13 @@ TEST_F(BezierToolTest, InsertClickSplitsASegmentWithoutChangingTheShape)
     EXPECT_LE(differ, 4) << "the halves follow the old segment";
 
     // Nowhere near the curve, or on a curve of fewer than five points: nothing is inserted.
-    keys = { platform::kVkInsert };
-    press(50, 40);
+    pressHolding(platform::kVkInsert, 50, 40);
     EXPECT_EQ(curve->count, 15);
     BezierCurveReset(curve);
     tool->state = kToolInactive;
-    keys.clear();
     click(10, 10);
     drag(30, 30);
-    keys = { platform::kVkInsert };
-    press(20, 20);
-    keys.clear();
+    pressHolding(platform::kVkInsert, 20, 20);
     EXPECT_EQ(curve->count, 2);
 }
 
@@ -425,9 +420,7 @@ TEST_F(BezierToolTest, SelectCloseClosesTheOpenCurveIntoAMask)
     EXPECT_TRUE(BezierHasOutline(tool));
     // The closing stretch runs from the last anchor round to the first and takes insertions.
     ASSERT_EQ(curve->count, 8);
-    keys = { platform::kVkInsert };
-    press(30, 40);
-    keys.clear();
+    pressHolding(platform::kVkInsert, 30, 40);
     release(30, 40);
     EXPECT_EQ(curve->count, 11);
 }
