@@ -163,11 +163,11 @@ bool CEngineApp::AllocSettings()
     settings_->engineModule = &kModuleMarker;
     InstallEngineSettings(settings_);
     LoadSettings();
+    RegisterBezierTool();
     RegisterBucketTool();
     RegisterPaintTools();
     RegisterCloneSmudgeTools();
     RegisterAdjustmentTools();
-    RegisterBezierTool();
     return true;
 }
 
