@@ -15,6 +15,7 @@
 #include "engine/document/SaveFormats.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
+#include "engine/pixel/bezier_tool.h"
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/brush_mask.h"
 #include "engine/pixel/curve_stroke.h"
@@ -170,6 +171,7 @@ bool CEngineApp::AllocSettings()
     settings_->engineModule = &kModuleMarker;
     InstallEngineSettings(settings_);
     LoadSettings();
+    RegisterBezierTool();
     RegisterBucketTool();
     RegisterPaintTools();
     RegisterCloneSmudgeTools();

@@ -283,8 +283,7 @@ bool BezierSegmentAt(const BezierPoint* anchor, double scale, double x[4], doubl
     return true;
 }
 
-void BezierSegmentPoints(BezierCurve* curve, const double x[4], const double y[4], int subdivisions,
-    BezierPointsFunc consumer, void* record)
+void BezierSegmentSteps(const double x[4], const double y[4], int subdivisions, BezierStepFunc visit, void* record)
 {
     subdivisions = std::max(subdivisions, 1);
     const double d = 1.0 / subdivisions, d2 = d * d, d3 = d2 * d;
@@ -301,29 +300,46 @@ void BezierSegmentPoints(BezierCurve* curve, const double x[4], const double y[4
     double fx[4], fy[4];
     differences(x, fx);
     differences(y, fy);
-    BezierIntPoint batch[kBezierBatch];
-    int held = 0;
-    auto emit = [&](BezierIntPoint p) {
-        if (held == kBezierBatch) {
-            consumer(curve, batch, held, record);
-            held = 0;
-        }
-        batch[held++] = p;
-    };
     BezierIntPoint last { toInt32(std::trunc(fx[0])), toInt32(std::trunc(fy[0])) };
-    emit(last);
+    if (!visit(last, -1, record))
+        return;
     double px = fx[0], py = fy[0];
     for (int i = 0; i < subdivisions; ++i) {
         px += fx[1], fx[1] += fx[2], fx[2] += fx[3];
         py += fy[1], fy[1] += fy[2], fy[2] += fy[3];
         const BezierIntPoint p { roundHalfAway(px), roundHalfAway(py) };
         if (p.x != last.x || p.y != last.y) {
-            emit(p);
             last = p;
+            if (!visit(p, i, record))
+                return;
         }
     }
-    if (held)
-        consumer(curve, batch, held, record);
+}
+
+void BezierSegmentPoints(BezierCurve* curve, const double x[4], const double y[4], int subdivisions,
+    BezierPointsFunc consumer, void* record)
+{
+    struct Batches {
+        BezierCurve* curve;
+        BezierPointsFunc consumer;
+        void* record;
+        BezierIntPoint points[kBezierBatch];
+        int held = 0;
+    } batches { curve, consumer, record, {}, 0 };
+    BezierSegmentSteps(
+        x, y, subdivisions,
+        [](const BezierIntPoint& p, int, void* to) {
+            auto* b = static_cast<Batches*>(to);
+            if (b->held == kBezierBatch) {
+                b->consumer(b->curve, b->points, b->held, b->record);
+                b->held = 0;
+            }
+            b->points[b->held++] = p;
+            return true;
+        },
+        &batches);
+    if (batches.held)
+        consumer(curve, batches.points, batches.held, record);
 }
 
 // ---- masks and selections ----

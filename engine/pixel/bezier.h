@@ -96,6 +96,10 @@ using BezierPointsFunc = void (*)(BezierCurve* curve, const BezierIntPoint* poin
 // when it differs from the one before. Coordinates are limited to the int32 range.
 void BezierSegmentPoints(BezierCurve* curve, const double x[4], const double y[4], int subdivisions,
     BezierPointsFunc consumer, void* record);
+// The same walk point by point, each handed over with the index (from 0) of the step that made
+// it, the start point with -1; the walk ends early when `visit` answers false.
+using BezierStepFunc = bool (*)(const BezierIntPoint& point, int step, void* record);
+void BezierSegmentSteps(const double x[4], const double y[4], int subdivisions, BezierStepFunc visit, void* record);
 // The four points of the segment starting at the anchor, times `scale`; false when the
 // sub-curve ends before the segment does.
 bool BezierSegmentAt(const BezierPoint* anchor, double scale, double x[4], double y[4]);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/pixel/bezier.h"
+#include "engine/pixel/channel.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -417,6 +418,11 @@ void PathServices::RemoveSelection(CImageObjectView*) {}
 void PathServices::SendCommand(CImageObjectView*, unsigned) {}
 void PathServices::StrokePoints(CImageObjectView*, CDibImage*, const std::vector<double>&) {}
 void PathServices::InvalidateView(CImageObjectView*) {}
+int PathServices::SelectionMode(CImageObjectView*)
+{
+    return kChannelReplace;
+}
+void PathServices::SetSelectionMode(CImageObjectView*, int) {}
 
 void SetPathServices(PathServices* services)
 {

@@ -85,6 +85,10 @@ public:
     // view's current paint tool.
     virtual void StrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points);
     virtual void InvalidateView(CImageObjectView* view);
+    // The view's selection combine mode (0 add, 1 subtract, 2 replace, 3 intersect); storing one
+    // also refreshes the tool options shown for it.
+    virtual int SelectionMode(CImageObjectView* view);
+    virtual void SetSelectionMode(CImageObjectView* view, int mode);
 };
 void SetPathServices(PathServices* services);
 PathServices& GetPathServices();

@@ -2,8 +2,10 @@
 // made into a selection records one "Path Select" step that undoes byte for byte.
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/bezier.h"
+#include "engine/pixel/bezier_tool.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paths.h"
+#include "engine/pixel/tools.h"
 #include "tests/engine/document/canvas_fixture.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,39 @@ TEST_F(PathDocumentTest, PathSelectIsOneStepThatUndoesByteForByte)
     EXPECT_EQ(after[std::size_t(3 * 40 + 3)], 255);
     doc.UndoSteps(true, true, nullptr);
     EXPECT_EQ(SelectionBytes(), before);
+}
+
+TEST_F(PathDocumentTest, PathToolClickInsideUndoesByteForByte)
+{
+    ViewOfDocument services(GetPathServices(), &doc);
+    RegisterBezierTool();
+    ToolRecord* tool = ActiveToolNew(kToolBezierSelection);
+    auto send = [&](ToolEventFunc callback, int x, int y, std::uint32_t state) {
+        ToolEvent event;
+        event.x = x, event.y = y, event.state = state;
+        callback(tool, &event, services.view());
+    };
+    // The corners of a square, closed on the first.
+    for (auto [x, y] : { std::pair { 20, 5 }, { 35, 5 }, { 35, 25 }, { 20, 25 }, { 20, 5 } }) {
+        send(tool->buttonPress, x, y, 0);
+        send(tool->buttonRelease, x, y, 0);
+    }
+    ASSERT_NE(doc.pathRecord, nullptr) << "stored on release";
+    EXPECT_EQ(doc.pathRecord->closed, 1);
+    EXPECT_EQ(doc.pathRecord->points.size(), 12u);
+
+    doc.selection->CombineRect(kChannelAdd, 2, 2, 6, 5);
+    const std::vector<int> before = SelectionBytes();
+    send(tool->buttonPress, 27, 15, kToolEventShift);
+    send(tool->buttonRelease, 27, 15, 0);
+    EXPECT_EQ(doc.GetUndoText(), "Path Select");
+    const std::vector<int> after = SelectionBytes();
+    EXPECT_GT(after[std::size_t(15 * 40 + 27)], 0);
+    EXPECT_EQ(after[std::size_t(3 * 40 + 3)], 255);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(SelectionBytes(), before);
+    ActiveToolFree();
+    RegisterToolType(kToolBezierSelection, ToolTableRow {});
 }
 
 } // namespace
