@@ -270,11 +270,14 @@ void ScissorsSnapToEdge(ScissorsTool* tool, CDibImage* image, int* x, int* y)
     const int top = std::clamp(cy - kSnapReach, 0, height), bottom = std::clamp(cy + kSnapReach, 0, height);
     int bestX = cx, bestY = cy;
     double best = 0;
+    // The weights are centred on the point itself, also where the window is cut by the image's
+    // edge: weighting from the cut corner would pull points near the edge up to 16 pixels away.
+    const int weightLeft = cx - kSnapReach, weightTop = cy - kSnapReach;
     for (int row = top; row < bottom; ++row)
         for (int col = left; col < right; ++col) {
             int g = 0, d = 0;
             mapAt(tool, col, row, &g, &d);
-            const double value = g * t.weight[row - top][col - left];
+            const double value = g * t.weight[row - weightTop][col - weightLeft];
             if (value > best)
                 best = value, bestX = col, bestY = row;
         }
