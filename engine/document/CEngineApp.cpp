@@ -7,6 +7,7 @@
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CropTool.h"
 #include "engine/document/MoveTool.h"
+#include "engine/document/ScissorsTool.h"
 #include "engine/pixel/measure_tool.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/PaintTools.h"
@@ -174,6 +175,7 @@ bool CEngineApp::AllocSettings()
     RegisterMoveTool();
     RegisterCropTool();
     RegisterMeasureTool();
+    RegisterScissorsTool();
     return true;
 }
 
