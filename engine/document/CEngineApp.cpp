@@ -8,6 +8,7 @@
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CropTool.h"
 #include "engine/document/MoveTool.h"
+#include "engine/document/ScissorsTool.h"
 #include "engine/pixel/measure_tool.h"
 #include "engine/document/TransformTools.h"
 #include "engine/document/BuiltInBrushes.h"
@@ -182,6 +183,7 @@ bool CEngineApp::AllocSettings()
     RegisterMoveTool();
     RegisterCropTool();
     RegisterMeasureTool();
+    RegisterScissorsTool();
     return true;
 }
 
