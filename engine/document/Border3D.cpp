@@ -88,7 +88,6 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     selection->Clear(true);
     settings.backgroundColor = kEffectWhite;
     FillSelection(ground->GetImage(), kFillKindBackground);
-    EraseSelectedArea(patterned);
     // The reference's shape in black, blurred over white: the relief of the border.
     reference->lockTransparency = 1;
     settings.foregroundColor = 0;
