@@ -477,7 +477,35 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
             std::uint8_t* out = target.row(y);
             const int c3 = channels;
             const int worked = grey[0] && grey[1] && grey[2] ? 1 : channels;
+            // Where the three rows hold one value across a stretch every gradient is zero: the
+            // stretch round the middle of the row is written as zeros without working out each
+            // pixel (a blurred frame is flat over most of the picture).
+            int flatFrom = right, flatTo = right;
+            if (worked == 1) {
+                auto flat = [&](int column, std::uint8_t value) {
+                    const std::size_t i = static_cast<std::size_t>(column) * channels;
+                    return n[i] == value && m[i] == value && s[i] == value;
+                };
+                // Padded column j holds the picture's column j - 1; pixel x reads columns x to x + 2.
+                const int middle = left + (right - left) / 2 + 1;
+                const std::uint8_t value = m[static_cast<std::size_t>(middle) * channels];
+                if (flat(middle, value)) {
+                    int from = middle, to = middle + 1;
+                    while (from > left && flat(from - 1, value))
+                        --from;
+                    while (to < right + 2 && flat(to, value))
+                        ++to;
+                    if (to - 2 > from)
+                        flatFrom = from, flatTo = to - 2;
+                }
+            }
             for (int x = left; x < right; ++x) {
+                if (x == flatFrom) {
+                    std::memset(out + static_cast<std::size_t>(x) * channels, 0,
+                        static_cast<std::size_t>(flatTo - flatFrom) * channels);
+                    x = flatTo - 1;
+                    continue;
+                }
                 // Byte i of the padded rows is byte i - channels of the picture's row.
                 for (int c = 0; c < worked; ++c) {
                     const std::size_t centre = static_cast<std::size_t>(x + 1) * channels + c;

@@ -13,6 +13,8 @@
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <new>
@@ -25,6 +27,20 @@ namespace {
 // Pixels closer than this to each other are shaded as one run: a few pixels more cost less than
 // another start.
 constexpr int kRunGap = 16;
+
+// Whether eight pixels from `colour` (and `alpha`, when there is one) are all black and opaque.
+bool hiddenEight(const std::uint8_t* colour, const std::uint8_t* alpha)
+{
+    std::uint64_t words[3];
+    std::memcpy(words, colour, sizeof words);
+    if (words[0] | words[1] | words[2])
+        return false;
+    if (!alpha)
+        return true;
+    std::uint64_t opacity;
+    std::memcpy(&opacity, alpha, sizeof opacity);
+    return opacity == ~std::uint64_t(0);
+}
 
 // For each row of the border, the columns where the edge picture is anything but black and
 // opaque; empty when the two pictures do not lie over each other pixel for pixel.
@@ -41,6 +57,11 @@ std::vector<std::vector<ColumnRun>> edgeRuns(const CDibImage& edges, const CDibI
         const std::uint8_t* alpha = edges.alpha ? edges.alpha + std::size_t(y) * w : nullptr;
         std::vector<ColumnRun>& row = runs[std::size_t(y)];
         for (int x = 0; x < w; ++x) {
+            // Most of the edge picture is hidden: eight hidden pixels are passed over at a time.
+            while (x + 8 <= w && hiddenEight(colour + 3 * x, alpha ? alpha + x : nullptr))
+                x += 8;
+            if (x >= w)
+                break;
             if ((alpha && alpha[x] != 255) || colour[3 * x] || colour[3 * x + 1] || colour[3 * x + 2]) {
                 if (!row.empty() && x - row.back().end < kRunGap)
                     row.back().end = x + 1;
@@ -88,7 +109,6 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     selection->Clear(true);
     settings.backgroundColor = kEffectWhite;
     FillSelection(ground->GetImage(), kFillKindBackground);
-    EraseSelectedArea(patterned);
     // The reference's shape in black, blurred over white: the relief of the border.
     reference->lockTransparency = 1;
     settings.foregroundColor = 0;

@@ -199,8 +199,9 @@ void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour
     if (alphaPlane)
         fitted->CreateAlpha(fill ? 255 : 0);
     // Around a layer with transparency the new room is black and clear: a fresh image is all
-    // zero already, so only other room needs painting.
-    if (fill || !image->alpha)
+    // zero already, so only other room needs painting, and black needs none.
+    const bool black = colour == 0 && fitted->bitsPerPixel >= 24;
+    if ((fill || !image->alpha) && !black)
         fitted->FillColor(colour);
     fitted->offsetX = 0, fitted->offsetY = 0;
     SetImageVisible(*fitted, ImageVisible(*image));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -341,6 +342,33 @@ TEST_F(NeighbourhoodTest, SobelOfGreyRowsIsTheirLaneAmongColours)
         }
         EXPECT_TRUE(sameFirst) << "mode " << borderMode;
         EXPECT_TRUE(sameOthers) << "mode " << borderMode;
+    }
+}
+
+TEST_F(NeighbourhoodTest, SobelOfAFlatPictureWithOneDarkPixelAnywhere)
+{
+    // Flat grey rows are written as zeros over their flat middle: a dark pixel at any column, the
+    // middle and both ends included, still gives its edge on every side of it.
+    const int w = 21, h = 7, row = 3;
+    for (int dark = -1; dark < w; ++dark) {
+        std::vector<int> levels(static_cast<std::size_t>(w) * h, 200);
+        if (dark >= 0)
+            levels[static_cast<std::size_t>(row) * w + dark] = 90;
+        Image image(w, h, Greys(levels));
+        DetectEdgesSobel(nullptr, &image.dib, 2.0, 1, 0);
+        auto at = [&](int x, int y) {
+            return levels[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+        };
+        std::vector<int> expected;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int gx = 2 * (at(x + 1, y) - at(x - 1, y)) + at(x + 1, y - 1) + at(x + 1, y + 1)
+                    - at(x - 1, y - 1) - at(x - 1, y + 1);
+                const int gy = 2 * (at(x, y + 1) - at(x, y - 1)) + at(x - 1, y + 1) + at(x + 1, y + 1)
+                    - at(x - 1, y - 1) - at(x + 1, y - 1);
+                expected.push_back(std::min(255, int(std::lround(std::sqrt(double(gx * gx + gy * gy)))) * 5));
+            }
+        EXPECT_EQ(image.rgb(), Greys(expected)) << "dark pixel at " << dark;
     }
 }
 

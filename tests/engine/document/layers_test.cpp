@@ -149,6 +149,18 @@ TEST_F(LayersTest, FitToCanvasKeepsTheShiftedPartAndUndoes)
     EXPECT_EQ(image->GetPixelValue(49, 30), long(platform::RGB(1, 2, 3))); // below the old image
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(layer->GetImage()->width, 100);
+    // Black room, filled and opaque, round a layer with transparency: the fresh picture's zeros
+    // are the black.
+    CSprite* clear = CreateLayer(layertest::Patterned(30, 20, true), "C", 100, 0, doc.get());
+    doc->AddLayer(clear, -1);
+    const long kept = clear->GetImage()->GetPixelValue(0, 0);
+    clear->FitToCanvas(50, 40, 3, 2, 0, true);
+    CDibImage* fitted = clear->GetImage();
+    EXPECT_EQ(fitted->GetPixelValue(3, 2), kept);
+    for (auto [x, y] : { std::pair { 0, 0 }, { 2, 2 }, { 33, 2 }, { 49, 39 } }) {
+        EXPECT_EQ(fitted->GetPixelValue(x, y), 0) << x << "," << y;
+        EXPECT_EQ(fitted->GetAlpha(x, y), 255) << x << "," << y;
+    }
     // A drop shadow only moves.
     CSprite* shadow = CreateLayer(layertest::Patterned(10, 10, true), "Drop Shadow", 100, 0, doc.get());
     doc->AddLayer(shadow, -1);
