@@ -6,6 +6,7 @@
 #include "engine/document/ToolViewServices.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paint_core.h"
+#include "engine/pixel/paths.h"
 #include "engine/pixel/scan_convert.h"
 
 #include <algorithm>
@@ -401,11 +402,11 @@ void LassoSelectFinish(ToolRecord* tool, ToolEvent* event, CImageObjectView* vie
     CImageDoc* document = documentOf(view);
     if (document && document->selection) {
         document->BeginUndoGroup(kScissorsUndoText);
-        int operation = GetToolViewServices().SelectionMode(view);
+        int operation = GetPathServices().SelectionMode(view);
         if (operation == kChannelReplace) {
             operation = operationFromKeys(event ? event->state : 0);
             if (operation != kChannelReplace)
-                GetToolViewServices().SetSelectionMode(view, operation);
+                GetPathServices().SetSelectionMode(view, operation);
             else
                 document->selection->Clear(true);
         }

@@ -38,13 +38,6 @@ void ToolViewServices::Nudge(CImageObjectView*, int, int, int, int)
 void ToolViewServices::RedrawImage(CImageObjectView*)
 {
 }
-int ToolViewServices::SelectionMode(CImageObjectView*)
-{
-    return 2;
-}
-void ToolViewServices::SetSelectionMode(CImageObjectView*, int)
-{
-}
 
 void SetToolViewServices(ToolViewServices* services)
 {

@@ -31,10 +31,6 @@ public:
     virtual void Nudge(CImageObjectView* view, int layerDx, int layerDy, int selectionDx, int selectionDy);
     // Redraws the view's image.
     virtual void RedrawImage(CImageObjectView* view);
-    // How a new area meets the selection (a ChannelOp; 2, replace, by default) and storing a
-    // new one, which the view's tool options then show.
-    virtual int SelectionMode(CImageObjectView* view);
-    virtual void SetSelectionMode(CImageObjectView* view, int mode);
 };
 
 // Null puts back the stand-in that has no document.

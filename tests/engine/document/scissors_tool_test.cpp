@@ -3,6 +3,7 @@
 // group, Shift places seeds exactly, and tiny, grey and border cases run without faults.
 #include "engine/document/ScissorsTool.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/paths.h"
 #include "tests/engine/document/tool_view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +46,15 @@ protected:
         background = newCanvas(kW, kH, platform::RGB(255, 255, 255));
         ASSERT_TRUE(background);
         background->SetImage(SquareOnNoise());
+        SetPathServices(&modes);
         RegisterScissorsTool();
         tool = ActiveToolNew(kToolIntelligentScissors);
     }
-    int SelectionMode(CImageObjectView*) override { return mode; }
-    void SetSelectionMode(CImageObjectView*, int m) override { mode = m, storedModes.push_back(m); }
+    void TearDown() override
+    {
+        ToolViewFixture::TearDown();
+        SetPathServices(nullptr);
+    }
 
     // A pointer move to the point, a press and a release there.
     void seed(int x, int y, std::uint32_t state = 0)
@@ -70,8 +75,15 @@ protected:
         seed(fx + 2, fy - 1, kToolEventShift);
     }
 
-    int mode = kChannelReplace;
-    std::vector<int> storedModes;
+    // The view's selection mode, as the view's path services keep it.
+    struct ModeServices : PathServices {
+        int SelectionMode(CImageObjectView*) override { return mode; }
+        void SetSelectionMode(CImageObjectView*, int m) override { mode = m, storedModes.push_back(m); }
+        int mode = kChannelReplace;
+        std::vector<int> storedModes;
+    } modes;
+    int& mode = modes.mode;
+    std::vector<int>& storedModes = modes.storedModes;
 };
 
 bool InSquare(int x, int y)
