@@ -362,6 +362,7 @@ void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
             HideMarchingAnts();
         if (!overlay_.isNull())
             dc.drawImage(0, 0, overlay_);
+        DrawToolOverlay(dc);
     }
     ActiveToolControl(kToolResume, this);
 }

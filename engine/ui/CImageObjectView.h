@@ -81,6 +81,10 @@ void InstallEditingViewServices();
 // Records a key (a virtual-key code) going down or up, for the key-state source.
 void NoteKeyEvent(int virtualKey, bool down);
 
+// How a new selection combines with the one there is: 0 add, 1 subtract, 2 replace,
+// 3 intersect.
+extern int SelectionCombineMode;
+
 class CImageObjectView : public COffScreenObjectDIBView {
     Q_OBJECT
 public:
@@ -181,6 +185,13 @@ public:
     void ToolCursorUpdate(int x, int y);
     // Whether the view holds the mouse for a tool (a stroke, a polygon, a freehand line).
     bool hasCapture() const { return capture_; }
+    // A rubber band being dragged out (the marquees); Esc or a right click cancels it.
+    bool tracking() const { return tracker_.active; }
+    void CancelTracking();
+    // The current selection combine mode as a channel operation.
+    int GetSelectionMode() const;
+    void SelectRectangle(int x, int y, int width, int height, int mode);
+    void SelectEllipse(int x, int y, int width, int height, int mode);
     void SetCapture(bool capture);
 
     // ---- coordinates ----
@@ -291,9 +302,23 @@ private:
     void RefreshLayout();
     // After a click zoom: the canvas point at the middle of the client area.
     void CentreAfterZoom(int x, int y);
+    // The rubber bands and feedback shapes, over the picture.
+    void DrawToolOverlay(QPainter& dc);
+    void FinishTracking(unsigned flags, POINT point);
+    // An empty canvas rectangle deselects (gluing a floating layer); another is selected.
+    void SelectMarquee(const RECT& canvas, bool ellipse);
+    // The rectangle of a marquee from its two corners, made square when the tool's "equal"
+    // option is on.
+    RECT MarqueeRect(POINT from, POINT to) const;
 
     bool initialUpdateDone_ = false;
     bool capture_ = false;
+    struct Tracker {
+        bool active = false;
+        POINT anchor {};
+        POINT at {};
+    };
+    Tracker tracker_;
     std::vector<std::pair<unsigned, QAction*>> toolActions_;
     QTimer autoSaveTimer_;
     std::unique_ptr<CSelection> selection_;

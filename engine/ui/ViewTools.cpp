@@ -381,6 +381,8 @@ platform::POINT g_lastMousePoint { -1, -1 };
 
 } // namespace
 
+int SelectionCombineMode = kChannelReplace;
+
 QCursor DrawToolCursor(int role)
 {
     return DrawRoleCursor(role);
@@ -694,6 +696,8 @@ void CImageObjectView::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
+    else if (event->button() == Qt::RightButton && tracker_.active)
+        CancelTracking();
     else
         COffScreenObjectDIBView::mousePressEvent(event);
 }
@@ -735,6 +739,10 @@ void CImageObjectView::keyPressEvent(QKeyEvent* event)
 {
     if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
         NoteKeyEvent(key, true);
+    if (event->key() == Qt::Key_Escape && tracker_.active) {
+        CancelTracking();
+        return;
+    }
     COffScreenObjectDIBView::keyPressEvent(event);
 }
 
@@ -773,12 +781,147 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
             ZoomInAt(canvas.x, canvas.y);
         return;
     }
+    if (m_nTool == 1 || m_nTool == 2) {
+        // The rubber band follows the mouse until the release; the view's own events drive it.
+        tracker_ = Tracker { true, point, point };
+        SetCapture(true);
+        update();
+        return;
+    }
+    if (m_nTool == 17) {
+        m_ptStart = m_ptEnd = m_ptPrev = point;
+        m_bFeedback = 1;
+        SetCapture(true);
+        update();
+        return;
+    }
     if (IsEngineTool())
         StartEngineTool(flags, point.x, point.y);
 }
 
+void CImageObjectView::CancelTracking()
+{
+    if (!tracker_.active)
+        return;
+    tracker_.active = false;
+    SetCapture(false);
+    update();
+}
+
+platform::RECT CImageObjectView::MarqueeRect(POINT from, POINT to) const
+{
+    RECT r { from.x, from.y, to.x, to.y };
+    const char* section = m_nTool == 1 ? "rect" : m_nTool == 2 ? "RRect" : nullptr;
+    if (section && platform::GetProfileInt(section, "equal", 0)) {
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        if (w < h)
+            r.bottom = r.top + w;
+        else
+            r.right = r.left + h;
+    }
+    return r;
+}
+
+void CImageObjectView::FinishTracking(unsigned, POINT point)
+{
+    tracker_.at = point;
+    tracker_.active = false;
+    SetCapture(false);
+    const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
+    const RECT canvas = ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+    SelectMarquee(canvas, false);
+}
+
+void CImageObjectView::SelectMarquee(const RECT& canvas, bool ellipse)
+{
+    CImageDoc& doc = GetDocument();
+    if (canvas.right <= canvas.left || canvas.bottom <= canvas.top) {
+        // A click without a drag lets go of what was selected.
+        if (doc.floatingLayer)
+            doc.floatingLayer->Glue();
+        Deselect();
+    } else if (ellipse) {
+        SelectEllipse(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top, GetSelectionMode());
+    } else {
+        SelectRectangle(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top,
+            GetSelectionMode());
+    }
+    update();
+}
+
+int CImageObjectView::GetSelectionMode() const
+{
+    return SelectionCombineMode >= kChannelAdd && SelectionCombineMode <= kChannelIntersect ? SelectionCombineMode
+                                                                                            : kChannelReplace;
+}
+
+void CImageObjectView::SelectRectangle(int x, int y, int width, int height, int mode)
+{
+    CImageDoc& doc = GetDocument();
+    if (!doc.selection)
+        return;
+    if (mode == kChannelReplace)
+        doc.selection->Clear(true);
+    doc.selection->CombineRect(static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode), x, y, width, height);
+    HideMarchingAnts();
+    update();
+}
+
+void CImageObjectView::SelectEllipse(int x, int y, int width, int height, int mode)
+{
+    CImageDoc& doc = GetDocument();
+    if (!doc.selection)
+        return;
+    if (mode == kChannelReplace)
+        doc.selection->Clear(true);
+    doc.selection->CombineEllipse(
+        static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode), x, y, width, height, true);
+    HideMarchingAnts();
+    update();
+}
+
+void CImageObjectView::DrawToolOverlay(QPainter& dc)
+{
+    // What was drawn by inversion is drawn over the picture instead: black and white dashes
+    // show on any colour.
+    auto dashed = [&dc](const auto& draw) {
+        dc.setBrush(Qt::NoBrush);
+        dc.setPen(QPen(Qt::white, 1));
+        draw();
+        dc.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        draw();
+    };
+    if (tracker_.active) {
+        const RECT r = MarqueeRect(tracker_.anchor, tracker_.at);
+        const QRect band = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized();
+        dashed([&] { dc.drawRect(band.adjusted(0, 0, -1, -1)); });
+    }
+    if (m_bFeedback && m_nTool == 17) {
+        const float s = m_fScale;
+        const QRect box = QRect(QPoint(m_ptStart.x, m_ptStart.y), QPoint(m_ptEnd.x, m_ptEnd.y)).normalized();
+        dashed([&] {
+            dc.drawEllipse(QRect(box.left(), box.top(), static_cast<int>(box.width() + s), static_cast<int>(box.height() + s)));
+        });
+    }
+}
+
 void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 {
+    if (tracker_.active) {
+        FinishTracking(flags, point);
+        return;
+    }
+    if (m_nTool == 17 && m_bFeedback) {
+        EndFeedback();
+        RECT box { std::min(m_ptStart.x, m_ptEnd.x), std::min(m_ptStart.y, m_ptEnd.y), std::max(m_ptStart.x, m_ptEnd.x),
+            std::max(m_ptStart.y, m_ptEnd.y) };
+        if (platform::GetProfileInt("elliptic", "equal", 0)) {
+            const int side = std::min(box.right - box.left, box.bottom - box.top);
+            box.right = box.left + side, box.bottom = box.top + side;
+        }
+        SelectMarquee(ClientRectToCanvas(box), true);
+        return;
+    }
     if (IsEngineTool() && !IsQuickFreehand() && !IsQuickLine() && !IsQuickRect() && !IsQuickEllipse()
         && !IsQuickRoundRect())
         ToolButtonUp(flags, point.x, point.y);
@@ -788,7 +931,17 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
 {
     if (m_nTool == 4)
         setCursor(m_cursors[KeyDown(platform::kVkMenu) ? kCursorZoomOut : kCursorZoomIn]);
-    if (IsEngineTool()) {
+    if (tracker_.active) {
+        tracker_.at = point;
+        update();
+        return;
+    }
+    if (m_bFeedback) {
+        if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
+            return;
+        m_ptEnd = point;
+        update();
+    } else if (IsEngineTool()) {
         ToolCursorUpdate(point.x, point.y);
         ToolMotion(flags, point.x, point.y);
         return;

@@ -21,8 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -363,6 +365,81 @@ TEST_F(PaintbrushDrag, AtZoomTwoWithAScrollTheDragLandsWhereClientToLayerSays)
     platform::COLORREF c = 0;
     image->GetPixelRGB(50, 15, &c);
     EXPECT_EQ(c, GetEngineSettings().foregroundColor);
+}
+
+TEST_F(PaintbrushDrag, MarqueeSelectsTheDraggedRectangleAndAClickDeselects)
+{
+    CImageDoc& doc = document(200, 150);
+    auto shown = std::make_unique<CImageObjectView>(doc);
+    CImageObjectView& view = *shown;
+    view.resize(120, 90);
+    view.OnInitialUpdate();
+    (void)view.grab();
+    ASSERT_EQ(view.m_ptOrigin.x, 0);
+    ASSERT_EQ(view.m_ptOrigin.y, 0);
+    ASSERT_EQ(view.m_nTool, 1);
+    auto selectedBox = [&doc](int* count) {
+        RECT box { 1000, 1000, -1, -1 };
+        *count = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const int v = doc.selection->Value(x, y);
+                if (v == 0)
+                    continue;
+                EXPECT_EQ(v, 255) << x << "," << y;
+                ++*count;
+                box = RECT { std::min<int>(box.left, x), std::min<int>(box.top, y), std::max<int>(box.right, x + 1),
+                    std::max<int>(box.bottom, y + 1) };
+            }
+        return box;
+    };
+    struct Case {
+        bool shift;
+        int equal;
+        int right; // exclusive
+    };
+    // Shift alone does not square the marquee; its "equal" option does, to the shorter side.
+    for (const Case& c : { Case { false, 0, 60 }, Case { true, 0, 60 }, Case { false, 1, 40 } }) {
+        platform::WriteProfileInt("rect", "equal", c.equal);
+        const Qt::KeyboardModifiers keys = c.shift ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::mousePress(&view, Qt::LeftButton, keys, QPoint(10, 10));
+        QTest::mouseMove(&view, QPoint(40, 30));
+        if (c.shift && !c.equal)
+            view.grab().save(QDir::temp().filePath("tess_view_marquee_band.png"));
+        QTest::mouseMove(&view, QPoint(60, 40));
+        EXPECT_TRUE(view.tracking());
+        QTest::mouseRelease(&view, Qt::LeftButton, keys, QPoint(60, 40));
+        EXPECT_FALSE(view.tracking());
+        int count = 0;
+        const RECT box = selectedBox(&count);
+        EXPECT_EQ(box.left, 10);
+        EXPECT_EQ(box.top, 10);
+        EXPECT_EQ(box.right, c.right);
+        EXPECT_EQ(box.bottom, 40);
+        EXPECT_EQ(count, (c.right - 10) * 30) << "replaced, not added";
+    }
+    platform::WriteProfileInt("rect", "equal", 0);
+
+    // Esc cancels a band: the selection stays as it was.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(70, 5));
+    QTest::mouseMove(&view, QPoint(90, 30));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.tracking());
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(90, 30));
+    int count = 0;
+    EXPECT_EQ(selectedBox(&count).right, 40);
+
+    // A click without a drag deselects, and glues a floating layer.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_TRUE(doc.selection->IsEmpty());
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(60, 40));
+    ASSERT_FALSE(doc.selection->IsEmpty());
+    ASSERT_NE(doc.FloatSelection(doc.GetActiveImage(), 0, 0), nullptr);
+    ASSERT_NE(doc.floatingLayer, nullptr);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_EQ(doc.floatingLayer, nullptr);
+    EXPECT_TRUE(doc.selection->IsEmpty());
 }
 
 } // namespace
