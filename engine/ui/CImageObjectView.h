@@ -307,6 +307,7 @@ private:
     void FinishTracking(unsigned flags, POINT point);
     // An empty canvas rectangle deselects (gluing a floating layer); another is selected.
     void SelectMarquee(const RECT& canvas, bool ellipse);
+    void SelectShape(bool ellipse, const RECT& canvas, int mode);
     // The rectangle of a marquee from its two corners, made square when the tool's "equal"
     // option is on.
     RECT MarqueeRect(POINT from, POINT to) const;

@@ -857,25 +857,27 @@ int CImageObjectView::GetSelectionMode() const
 
 void CImageObjectView::SelectRectangle(int x, int y, int width, int height, int mode)
 {
-    CImageDoc& doc = GetDocument();
-    if (!doc.selection)
-        return;
-    if (mode == kChannelReplace)
-        doc.selection->Clear(true);
-    doc.selection->CombineRect(static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode), x, y, width, height);
-    HideMarchingAnts();
-    update();
+    SelectShape(false, RECT { x, y, x + width, y + height }, mode);
 }
 
 void CImageObjectView::SelectEllipse(int x, int y, int width, int height, int mode)
 {
+    SelectShape(true, RECT { x, y, x + width, y + height }, mode);
+}
+
+void CImageObjectView::SelectShape(bool ellipse, const RECT& r, int mode)
+{
     CImageDoc& doc = GetDocument();
     if (!doc.selection)
         return;
+    // Replacing starts from nothing selected (with its undo step) and adds the shape.
     if (mode == kChannelReplace)
         doc.selection->Clear(true);
-    doc.selection->CombineEllipse(
-        static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode), x, y, width, height, true);
+    const auto op = static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode);
+    if (ellipse)
+        doc.selection->CombineEllipse(op, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
+    else
+        doc.selection->CombineRect(op, r.left, r.top, r.right - r.left, r.bottom - r.top);
     HideMarchingAnts();
     update();
 }

@@ -442,5 +442,67 @@ TEST_F(PaintbrushDrag, MarqueeSelectsTheDraggedRectangleAndAClickDeselects)
     EXPECT_TRUE(doc.selection->IsEmpty());
 }
 
+// A recording stand-in for the engine's tool: what each callback was handed.
+struct Recorded {
+    int slot;
+    ToolEvent event;
+};
+std::vector<Recorded> g_recorded;
+void RecordPress(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 0, *e }); }
+void RecordMotion(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 1, *e }); }
+void RecordRelease(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 2, *e }); }
+void RecordCursor(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 3, *e }); }
+
+TEST_F(ViewToolsTest, EngineToolEventsAndClickZoom)
+{
+    CImageDoc& doc = document(400, 300);
+    CImageObjectView view(doc);
+    view.resize(200, 100);
+    view.OnInitialUpdate();
+    (void)view.grab();
+    view.OnToolCommand(43644);
+    ToolRecord* tool = ActiveTool();
+    ASSERT_TRUE(tool && tool->type == kToolBucketFill);
+    tool->buttonPress = RecordPress, tool->motion = RecordMotion, tool->buttonRelease = RecordRelease;
+    tool->cursorUpdate = RecordCursor;
+    g_recorded.clear();
+    platform::SetKeyStateSource([](int key) { return key == platform::kVkShift || key == platform::kVkMenu; });
+    QTest::mousePress(&view, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 40));
+    QTest::mouseMove(&view, QPoint(35, 41));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::ShiftModifier, QPoint(35, 41));
+    platform::SetKeyStateSource([](int) { return false; });
+    const int order[] = { 0, 3, 1, 2 };
+    ASSERT_EQ(g_recorded.size(), std::size(order));
+    for (std::size_t i = 0; i < g_recorded.size(); ++i) {
+        const Recorded& r = g_recorded[i];
+        EXPECT_EQ(r.slot, order[i]) << i;
+        EXPECT_EQ(r.event.pressure, 0.5);
+        EXPECT_EQ(r.event.xTilt, 0.0);
+        EXPECT_EQ(r.event.yTilt, 0.0);
+        if (r.slot == 3)
+            EXPECT_EQ(r.event.state, kToolKeyShift | kToolKeyAlt);
+        else if (r.slot == 0)
+            EXPECT_EQ(r.event.state, kToolEventLeftButton | kToolEventShift);
+    }
+    EXPECT_EQ(g_recorded[0].event.x, 30);
+    EXPECT_EQ(g_recorded[0].event.y, 40);
+    EXPECT_EQ(g_recorded[3].event.x, 35);
+    ActiveToolFree();
+
+    // Ctrl+Space zooms in on the click whatever the tool: the clicked canvas point comes to
+    // the middle, trunc(x * s - half width).
+    view.OnToolCommand(43646);
+    ASSERT_FLOAT_EQ(view.m_fScale, 1.0f);
+    platform::SetKeyStateSource([](int key) { return key == 0x20 || key == platform::kVkControl; });
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier, QPoint(150, 70));
+    platform::SetKeyStateSource([](int) { return false; });
+    EXPECT_FALSE(view.tracking());
+    const float s = view.m_fScale;
+    EXPECT_GT(s, 1.0f);
+    EXPECT_EQ(view.m_ptScroll.x, static_cast<int>(150 * s - 100));
+    EXPECT_EQ(view.m_ptScroll.y, static_cast<int>(70 * s - 50));
+    EXPECT_TRUE(doc.selection->IsEmpty());
+}
+
 } // namespace
 } // namespace engine
