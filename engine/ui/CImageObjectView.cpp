@@ -102,6 +102,7 @@ CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
     m_brBackground = QBrush(kViewMarginColour);
     m_nWheelScrollLines = ReadWheelScrollLines();
     LoadCursors();
+    InstallEditingViewServices();
     const EngineSettings& settings = GetEngineSettings();
     if (settings.autoSave) {
         connect(&autoSaveTimer_, &QTimer::timeout, this, [this] { OnTimer(kAutoSaveTimer); });
@@ -361,6 +362,7 @@ void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
             HideMarchingAnts();
         if (!overlay_.isNull())
             dc.drawImage(0, 0, overlay_);
+        DrawToolOverlay(dc);
     }
     ActiveToolControl(kToolResume, this);
 }
@@ -856,7 +858,9 @@ QCursor MakeZoomCursor(bool zoomIn)
 
 void CImageObjectView::LoadCursors()
 {
-    m_cursors.fill(QCursor(Qt::CrossCursor));
+    // Every role has a picture of its own; a few roles take the desktop's matching cursor.
+    for (int role = 0; role < kCursorRoleCount; ++role)
+        m_cursors[static_cast<std::size_t>(role)] = DrawToolCursor(role);
     m_cursors[kCursorZoomIn] = MakeZoomCursor(true);
     m_cursors[kCursorZoomOut] = MakeZoomCursor(false);
     m_cursors[kCursorPick] = QCursor(Qt::PointingHandCursor);

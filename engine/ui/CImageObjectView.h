@@ -16,8 +16,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class QAction;
+class QKeyEvent;
+class QMouseEvent;
 class QPrinter;
 class QTabletEvent;
 class QWidget;
@@ -68,6 +72,18 @@ enum CursorRole : int {
     kCursorClone2,
     kCursorRoleCount
 };
+
+// The cursor drawn for a role.
+QCursor DrawToolCursor(int role);
+// Puts the editing views' answers to the paint core's questions in front of the document's, and
+// a key-state source that asks the application.
+void InstallEditingViewServices();
+// Records a key (a virtual-key code) going down or up, for the key-state source.
+void NoteKeyEvent(int virtualKey, bool down);
+
+// How a new selection combines with the one there is: 0 add, 1 subtract, 2 replace,
+// 3 intersect.
+extern int SelectionCombineMode;
 
 class CImageObjectView : public COffScreenObjectDIBView {
     Q_OBJECT
@@ -128,6 +144,55 @@ public:
     bool tabletContextEnabled() const { return tabletEnabled_; }
 
     const QCursor& cursorFor(CursorRole role) const { return m_cursors[role]; }
+
+    // ---- tools ----
+    // A tool command by id (the tool buttons and their keys); false for another id.
+    bool OnToolCommand(unsigned id);
+    // The check mark and enabled state of a tool command; false for another id.
+    bool OnUpdateToolCommand(unsigned id, bool* checked, bool* enabled) const;
+    // The checkable action of a tool command (made on first use, owned by the view); null for
+    // an id that is no tool command. UpdateToolActions brings all of them up to date.
+    QAction* ToolAction(unsigned id);
+    void UpdateToolActions();
+    // The cursor of the current tool (or of a held zoom key or a pending pick); false when the
+    // tool has none and the window's own is kept.
+    bool SetToolCursor();
+    bool HasScrollBars() const;
+    // A paint tool drawing a shape with its brush while quick paint is on, by the brush type.
+    bool IsQuickFreehand() const;
+    bool IsQuickLine() const;
+    bool IsQuickRect() const;
+    bool IsQuickEllipse() const;
+    bool IsQuickRoundRect() const;
+    // Whether the current tool is carried out by the pixel engine's active tool.
+    bool IsEngineTool() const;
+    void RefreshToolOptions();
+    // Clears the selection with an undo step and hides the ants.
+    bool Deselect();
+    void EndFeedback();
+    // One zoom step with the canvas point put at the middle of the client area.
+    void ZoomInAt(int x, int y);
+    void ZoomOutAt(int x, int y);
+
+    // ---- mouse ----
+    // Flags are the button and key bits of the tool events (left 1, right 2, Shift 4, Ctrl 8).
+    void OnLButtonDown(unsigned flags, POINT point);
+    void OnLButtonUp(unsigned flags, POINT point);
+    void OnMouseMove(unsigned flags, POINT point);
+    void StartEngineTool(unsigned flags, int x, int y);
+    void ToolMotion(unsigned flags, int x, int y);
+    void ToolButtonUp(unsigned flags, int x, int y);
+    void ToolCursorUpdate(int x, int y);
+    // Whether the view holds the mouse for a tool (a stroke, a polygon, a freehand line).
+    bool hasCapture() const { return capture_; }
+    // A rubber band being dragged out (the marquees); Esc or a right click cancels it.
+    bool tracking() const { return tracker_.active; }
+    void CancelTracking();
+    // The current selection combine mode as a channel operation.
+    int GetSelectionMode() const;
+    void SelectRectangle(int x, int y, int width, int height, int mode);
+    void SelectEllipse(int x, int y, int width, int height, int mode);
+    void SetCapture(bool capture);
 
     // ---- coordinates ----
     POINT ClientToCanvas(int x, int y) const;
@@ -217,6 +282,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void OnDraw(QPainter& dc, const QRect& exposed, bool printing);
@@ -230,8 +300,27 @@ private:
     void OnLargeSize();
     // After every zoom change: the scrolled size of the zoomed canvas, and a repaint.
     void RefreshLayout();
+    // After a click zoom: the canvas point at the middle of the client area.
+    void CentreAfterZoom(int x, int y);
+    // The rubber bands and feedback shapes, over the picture.
+    void DrawToolOverlay(QPainter& dc);
+    void FinishTracking(unsigned flags, POINT point);
+    // An empty canvas rectangle deselects (gluing a floating layer); another is selected.
+    void SelectMarquee(const RECT& canvas, bool ellipse);
+    void SelectShape(bool ellipse, const RECT& canvas, int mode);
+    // The rectangle of a marquee from its two corners, made square when the tool's "equal"
+    // option is on.
+    RECT MarqueeRect(POINT from, POINT to) const;
 
     bool initialUpdateDone_ = false;
+    bool capture_ = false;
+    struct Tracker {
+        bool active = false;
+        POINT anchor {};
+        POINT at {};
+    };
+    Tracker tracker_;
+    std::vector<std::pair<unsigned, QAction*>> toolActions_;
     QTimer autoSaveTimer_;
     std::unique_ptr<CSelection> selection_;
     QImage overlay_;

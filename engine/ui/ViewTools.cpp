@@ -1,0 +1,1088 @@
+// The editing view's tools: choosing one by command, the check marks and enabling of the tool
+// commands, the cursor of each tool, the view's half of the paint core's services, and the mouse
+// presses, moves and releases handed to the pixel engine's tools.
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/document/BuiltInBrushes.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/MoveTool.h"
+#include "engine/document/Sprite.h"
+#include "engine/pixel/channel.h"
+#include "engine/pixel/paint_core.h"
+#include "engine/pixel/tools.h"
+#include "engine/ui/CImageObjectView.h"
+#include "platform/keystate.h"
+#include "platform/profile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kDefault = "Default";
+
+// Key and button bits of a mouse message, as the tool events carry them.
+constexpr unsigned kMkLeft = kToolEventLeftButton;
+constexpr unsigned kMkRight = kToolEventRightButton;
+constexpr unsigned kMkShift = kToolEventShift;
+constexpr unsigned kMkControl = kToolEventCtrl;
+constexpr unsigned kMkMiddle = kToolEventMiddleButton;
+
+enum EnableRule : int {
+    kAlwaysEnabled,
+    kWithScrollBars,
+    kEditingState,
+    kRasterEditing,
+};
+
+// The steps of choosing a tool a command leaves out.
+enum StepFlags : int {
+    kAllSteps = 0,
+    kKeepEngineTool = 1, // the engine's active tool stays; no feedback is ended
+    kIdOnly = 2,
+    kBindTool = 4, // the new engine tool is bound to the view and the active image
+};
+
+struct ToolCommand {
+    unsigned id;
+    const char* tip;
+    int tool; // 0: chosen by a variant in code
+    int engineType; // -1: none
+    int steps;
+    EnableRule rule;
+};
+
+// The tool commands and the tools they choose. Commands whose tool depends on a kept variant
+// (lasso kind, transform kind, draw shape, blur kind) are resolved in ResolveCommand.
+constexpr ToolCommand kToolCommands[] = {
+    { 43646, "Rectangular Marquee Tool (Shift+R)", 1, -1, kAllSteps, kEditingState },
+    { 10870, "Rounded Rectangular Marquee Tool (Shift+R)", 2, -1, kAllSteps, kEditingState },
+    { 43642, "Pick a Color Tool (Ctrl+Shift+I)", 3, -1, kKeepEngineTool, kAlwaysEnabled },
+    { 43643, "Zoom Tool (Shift+Z)", 4, -1, kKeepEngineTool, kAlwaysEnabled },
+    { 8734, "Hand Tool (Shift+H)", 25, -1, kKeepEngineTool, kWithScrollBars },
+    { 30245, "Set Composition Transparent Color", 15, -1, kIdOnly, kEditingState },
+    { 43645, "Draw Line Tool (Shift+J)", 6, -1, kAllSteps, kEditingState },
+    { 8787, "Draw Curve Tool (Shift+J)", 46, -1, kAllSteps, kEditingState },
+    { 43648, "Draw Tools (Shift+J)", 0, -1, kAllSteps, kEditingState },
+    { 43638, "Pixel Tool (Shift+X)", 8, kToolPencil, kAllSteps, kEditingState },
+    { 43644, "Fill Tool (Shift+K)", 23, kToolBucketFill, kAllSteps, kEditingState },
+    { 10806, "Gradient Tool (Shift+G)", 30, kToolBlend, kAllSteps, kEditingState },
+    { 10860, "Path Creation Tool (Shift+P)", 26, kToolBezierSelection, kAllSteps, kEditingState },
+    { 10872, "Measure Tool (Shift+M)", 44, kToolMeasure, kAllSteps, kEditingState },
+    { 10879, "Crop Tool (Shift+C)", 38, kToolCrop, kBindTool, kRasterEditing },
+    { 43798, "Select and Move Tool(Ctrl+M)", 10, kToolMove, kBindTool, kAlwaysEnabled },
+    { 43649, "Rotate Tool (Shift+I)", 39, kToolRotate, kBindTool, kRasterEditing },
+    { 8661, "Scale Tool (Ctrl+Shift+R)", 40, kToolScale, kBindTool, kRasterEditing },
+    { 10869, "Skew Tool (Shift+J)", 41, kToolSkew, kBindTool, kRasterEditing },
+    { 10885, "Transform Tools (Shift+Q)", 0, -1, kAllSteps, kEditingState },
+    { 43647, "Lasso Tool (Shift+L)", 0, -1, kAllSteps, kEditingState },
+    // The painting tools and the remaining selection tools follow the same pattern.
+    { 43640, "", 9, kToolPaintbrush, kAllSteps, kEditingState },
+    { 43637, "", 16, kToolEraser, kAllSteps, kEditingState },
+    { 8769, "", 19, kToolAirbrush, kAllSteps, kEditingState },
+    { 11002, "", 20, kToolConvolve, kAllSteps, kEditingState },
+    { 11003, "", 21, kToolDodgeBurn, kAllSteps, kEditingState },
+    { 8667, "", 22, kToolClone, kAllSteps, kEditingState },
+    { 42982, "", 17, -1, kAllSteps, kEditingState },
+    { 10855, "", 24, -1, kAllSteps, kEditingState },
+    { 32856, "", 43, -1, kAllSteps, kEditingState },
+    { 43693, "", 11, -1, kAllSteps, kEditingState },
+    { 10863, "", 27, -1, kAllSteps, kEditingState },
+    { 10864, "", 28, -1, kAllSteps, kEditingState },
+    { 10865, "", 29, -1, kAllSteps, kEditingState },
+    { 8696, "", 31, kToolCurves, kAllSteps, kEditingState },
+};
+
+const ToolCommand* FindCommand(unsigned id)
+{
+    for (const ToolCommand& each : kToolCommands)
+        if (each.id == id)
+            return &each;
+    return nullptr;
+}
+
+int ReadVariant(const char* key) { return platform::GetProfileInt(kDefault, key, 0); }
+
+int LassoKind() { return ReadVariant("freehand"); }
+int TransformKind() { return ReadVariant("rotate"); }
+int DrawShape() { return ReadVariant("draw tool"); }
+int BlurKind() { return platform::GetProfileInt("bss", "type", 0); }
+
+// The command a variant command stands for.
+unsigned ResolveVariantCommand(unsigned id)
+{
+    if (id == 10885) {
+        const int kind = TransformKind();
+        return kind == 0 ? 8661 : kind == 2 ? 10869 : 43649;
+    }
+    if (id == 43648) {
+        static constexpr unsigned kShapes[] = { 43645, 10863, 10864, 10865 };
+        const int shape = DrawShape();
+        return shape >= 0 && shape <= 3 ? kShapes[shape] : 8787;
+    }
+    return id;
+}
+
+// The tool of the lasso command by the lasso kind: 0 polygon, 2 intelligent, others freehand.
+int LassoTool(int kind) { return kind == 0 ? 14 : kind == 2 ? 45 : 12; }
+
+bool IsPaintTool(int tool) { return tool == 8 || tool == 9 || tool == 16 || tool == 19 || tool == 20 || tool == 21; }
+
+int QuickBrushType()
+{
+    if (!QuickPaintOn)
+        return 0;
+    return platform::GetProfileInt("brushmask", "brush type", 0);
+}
+
+bool KeyDown(int key) { return platform::IsKeyDown(key); }
+
+// ---- cursors ----
+
+// Every role's cursor is drawn here: a cross-hair with a small sign of the tool beside it, so
+// that each tool can be told by its cursor. The hot spot is the cross's middle.
+QCursor DrawRoleCursor(int role)
+{
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter dc(&picture);
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    auto outlined = [&dc](const auto& draw) {
+        dc.setPen(QPen(Qt::white, 3));
+        draw();
+        dc.setPen(QPen(Qt::black, 1));
+        draw();
+    };
+    outlined([&] {
+        dc.drawLine(1, 8, 6, 8), dc.drawLine(10, 8, 15, 8);
+        dc.drawLine(8, 1, 8, 6), dc.drawLine(8, 10, 8, 15);
+    });
+    dc.setBrush(Qt::NoBrush);
+    const QRect mark(16, 16, 13, 13);
+    QFont font = dc.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    dc.setFont(font);
+    // A letter per role, on a box that differs with the role's number, keeps every picture
+    // its own.
+    static constexpr const char* kLetters[] = { "+", "-", "P", "R", "O", "E", "B", "X", "F", "M", "T", "L", "Y", "A",
+        "", "r", "S", "e", "b", "s", "m", "D", "U", "W", "I", "N", "H", "p", "C", "1", "2" };
+    static_assert(std::size(kLetters) == kCursorRoleCount);
+    dc.setPen(QPen(Qt::black, 1));
+    dc.fillRect(mark.adjusted(0, 0, 1, 1), Qt::white);
+    dc.drawRect(mark);
+    dc.drawText(mark, Qt::AlignCenter, QString::fromLatin1(kLetters[role]));
+    // A row of dots under the box, one bit of the role each.
+    for (int bit = 0; bit < 5; ++bit)
+        if (role & (1 << bit))
+            dc.drawPoint(17 + bit * 2, 30);
+    dc.end();
+    return QCursor(picture, 8, 8);
+}
+
+// ---- the view's services ----
+
+// Every editing view answers the paint core's questions about views; the document's answers
+// are passed through to the services that were installed before.
+class ViewPaintServices final : public PaintCoreServices {
+public:
+    PaintCoreServices* inner = nullptr;
+    int views = 0;
+
+    CChannel* SelectionMask(CImageDoc* document) override { return inner->SelectionMask(document); }
+    void ComponentSwitches(CImageDoc* document, int switches[4]) override
+    {
+        inner->ComponentSwitches(document, switches);
+    }
+    bool TransparencyLocked(const CDibImage* image) override { return inner->TransparencyLocked(image); }
+    void PushRectUndo(CImageDoc* document, CDibImage* image, const platform::RECT& rect, unsigned captionId) override
+    {
+        inner->PushRectUndo(document, image, rect, captionId);
+    }
+    void InvalidateArea(CImageDoc* document, const platform::RECT& rect) override
+    {
+        inner->InvalidateArea(document, rect);
+    }
+
+    bool MakeActiveLayerPaintable(CImageObjectView* view) override
+    {
+        return view ? view->GetDocument().EnsureRasterLayer(true) : inner->MakeActiveLayerPaintable(view);
+    }
+    void ClientToLayer(CImageObjectView* view, int x, int y, double* layerX, double* layerY) override
+    {
+        if (!view)
+            return inner->ClientToLayer(view, x, y, layerX, layerY);
+        view->ClientToLayerF(x, y, view->GetDocument().GetActiveImage(), layerX, layerY);
+    }
+    void LayerToClient(CImageObjectView* view, double layerX, double layerY, int* x, int* y) override
+    {
+        if (!view)
+            return inner->LayerToClient(view, layerX, layerY, x, y);
+        const platform::POINT p = view->LayerToClientF(layerX, layerY, view->GetDocument().GetActiveImage());
+        *x = p.x, *y = p.y;
+    }
+    double Zoom(CImageObjectView* view) override { return view ? view->m_fScale : inner->Zoom(view); }
+    void CaptureMouse(CImageObjectView* view, bool capture) override
+    {
+        if (view)
+            view->SetCapture(capture);
+    }
+    void PauseMarchingAnts(CImageObjectView* view, bool pause) override
+    {
+        if (!view)
+            return;
+        if (pause)
+            view->HideMarchingAnts();
+        else
+            view->ShowMarchingAnts();
+    }
+    void PickColor(CImageObjectView* view, int x, int y, bool foreground) override
+    {
+        if (!view)
+            return;
+        (void)x, (void)y;
+        platform::COLORREF colour = 0;
+        int cx = 0, cy = 0;
+        if (!view->GetColorUnderCursor(&colour, &cx, &cy))
+            return;
+        EngineSettings& settings = GetEngineSettings();
+        (foreground ? settings.foregroundColor : settings.backgroundColor) = colour;
+    }
+    void InvalidateView(CImageObjectView* view) override
+    {
+        if (view)
+            view->update();
+    }
+    int ActiveLayerKind(CImageObjectView* view) override
+    {
+        if (!view)
+            return inner->ActiveLayerKind(view);
+        const CSprite* layer = view->GetDocument().activeLayer;
+        return layer ? layer->kind : -1;
+    }
+    CDibImage* ActiveImage(CImageObjectView* view) override
+    {
+        return view ? view->GetDocument().GetActiveImage() : inner->ActiveImage(view);
+    }
+    bool PointPaintable(CImageObjectView* view, int x, int y) override
+    {
+        if (!view)
+            return inner->PointPaintable(view, x, y);
+        CImageDoc& doc = view->GetDocument();
+        CDibImage* image = doc.GetActiveImage();
+        if (!image)
+            return false;
+        const platform::POINT p = view->ClientToLayer(x, y, image);
+        if (p.x < 0 || p.y < 0 || p.x >= image->width || p.y >= image->height)
+            return false;
+        CChannel* mask = SelectionMask(&doc);
+        if (!mask)
+            return true;
+        const platform::POINT c = view->ClientToCanvas(x, y);
+        return mask->Value(c.x, c.y) != 0;
+    }
+    void SetCursor(CImageObjectView* view, int cursor) override
+    {
+        if (!view)
+            return;
+        switch (cursor) {
+        case kPaintCursorPicker:
+            view->setCursor(view->cursorFor(kCursorPick));
+            break;
+        case kPaintCursorTool:
+            if (!view->SetToolCursor())
+                view->unsetCursor();
+            break;
+        case kPaintCursorNoEntry:
+            view->setCursor(view->cursorFor(kCursorNoTarget));
+            break;
+        case kPaintCursorLayerMove:
+        case kPaintCursorSelectionMove:
+            view->setCursor(view->cursorFor(kCursorMove));
+            break;
+        case kPaintCursorGuide:
+            view->setCursor(Qt::SizeAllCursor);
+            break;
+        default:
+            view->setCursor(Qt::ArrowCursor);
+            break;
+        }
+    }
+    void KillTimer(CImageObjectView* view, int timerId) override { inner->KillTimer(view, timerId); }
+    void ClientToCanvas(CImageObjectView* view, int x, int y, double* canvasX, double* canvasY) override
+    {
+        if (!view)
+            return inner->ClientToCanvas(view, x, y, canvasX, canvasY);
+        view->ClientToLayerF(x, y, nullptr, canvasX, canvasY);
+    }
+    void CanvasToClient(CImageObjectView* view, double canvasX, double canvasY, int* x, int* y) override
+    {
+        if (!view)
+            return inner->CanvasToClient(view, canvasX, canvasY, x, y);
+        const platform::POINT p = view->LayerToClientF(canvasX, canvasY, nullptr);
+        *x = p.x, *y = p.y;
+    }
+};
+
+ViewPaintServices& ViewServices()
+{
+    static ViewPaintServices services;
+    return services;
+}
+
+// Puts the view's services in front of whatever the document side installed (again, when the
+// document side was installed after the last view came).
+void InstallViewServices()
+{
+    ViewPaintServices& services = ViewServices();
+    PaintCoreServices& current = GetPaintCoreServices();
+    if (&current == &services)
+        return;
+    services.inner = &current;
+    SetPaintCoreServices(&services);
+}
+
+unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    unsigned flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= kMkLeft;
+    if (buttons & Qt::RightButton)
+        flags |= kMkRight;
+    if (buttons & Qt::MiddleButton)
+        flags |= kMkMiddle;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= kMkShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= kMkControl;
+    return flags;
+}
+
+QSet<int>& HeldKeys()
+{
+    static QSet<int> keys;
+    return keys;
+}
+
+// The last client point a view's mouse-move handling accepted.
+platform::POINT g_lastMousePoint { -1, -1 };
+
+} // namespace
+
+int SelectionCombineMode = kChannelReplace;
+
+QCursor DrawToolCursor(int role)
+{
+    return DrawRoleCursor(role);
+}
+
+void InstallEditingViewServices()
+{
+    InstallViewServices();
+    // The keys a mouse action asks about while it runs: the modifiers come from the
+    // application, the other keys from the key events it has seen.
+    static bool installed = false;
+    if (installed || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    installed = true;
+    platform::SetKeyStateSource([](int key) {
+        const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+        switch (key) {
+        case platform::kVkShift:
+            return (held & Qt::ShiftModifier) != 0;
+        case platform::kVkControl:
+            return (held & Qt::ControlModifier) != 0;
+        case platform::kVkMenu:
+            return (held & Qt::AltModifier) != 0;
+        default:
+            return HeldKeys().contains(key);
+        }
+    });
+}
+
+void NoteKeyEvent(int virtualKey, bool down)
+{
+    if (down)
+        HeldKeys().insert(virtualKey);
+    else
+        HeldKeys().remove(virtualKey);
+}
+
+// ---- tool selection ----
+
+bool CImageObjectView::IsQuickFreehand() const { return IsPaintTool(m_nTool) && QuickBrushType() == 1; }
+bool CImageObjectView::IsQuickLine() const { return IsPaintTool(m_nTool) && QuickBrushType() == 2; }
+bool CImageObjectView::IsQuickRect() const { return IsPaintTool(m_nTool) && QuickBrushType() == 3; }
+bool CImageObjectView::IsQuickEllipse() const { return IsPaintTool(m_nTool) && QuickBrushType() == 4; }
+bool CImageObjectView::IsQuickRoundRect() const { return IsPaintTool(m_nTool) && QuickBrushType() == 5; }
+
+bool CImageObjectView::IsEngineTool() const
+{
+    static constexpr int kEngineTools[] = { 8, 9, 10, 16, 19, 20, 21, 22, 23, 26, 30, 31, 38, 39, 40, 41, 44, 45 };
+    return std::find(std::begin(kEngineTools), std::end(kEngineTools), m_nTool) != std::end(kEngineTools);
+}
+
+bool CImageObjectView::HasScrollBars() const
+{
+    const QSize total = GetTotalSize();
+    return total.width() > width() || total.height() > height();
+}
+
+bool CImageObjectView::OnToolCommand(unsigned commandId)
+{
+    const unsigned id = ResolveVariantCommand(commandId);
+    const ToolCommand* command = FindCommand(id);
+    if (!command)
+        return false;
+    int tool = command->tool;
+    int engineType = command->engineType;
+    if (id == 43647) {
+        tool = LassoTool(LassoKind());
+        engineType = tool == 45 ? kToolIntelligentScissors : -1;
+    }
+    if (tool == m_nTool)
+        return true;
+    if (command->steps & kIdOnly) {
+        m_nTool = tool;
+        GetDocument().toolId = m_nTool;
+        return true;
+    }
+    // Variants kept for the next time (and for the transform tool, which reads "transform").
+    switch (id) {
+    case 43646:
+    case 10870:
+        platform::WriteProfileInt(kDefault, "round rect", id == 10870 ? 1 : 0);
+        break;
+    case 43645:
+    case 8787:
+        platform::WriteProfileInt(kDefault, "draw tool", id == 43645 ? 0 : 4);
+        break;
+    case 43649:
+        platform::WriteProfileInt(kDefault, "rotate", 1), platform::WriteProfileInt(kDefault, "transform", 0);
+        break;
+    case 8661:
+        platform::WriteProfileInt(kDefault, "rotate", 0), platform::WriteProfileInt(kDefault, "transform", 1);
+        break;
+    case 10869:
+        platform::WriteProfileInt(kDefault, "rotate", 2), platform::WriteProfileInt(kDefault, "transform", 2);
+        break;
+    case 10863:
+    case 10864:
+    case 10865:
+        platform::WriteProfileInt(kDefault, "draw tool", static_cast<int>(id - 10862));
+        break;
+    default:
+        break;
+    }
+    const bool keepEngine = (command->steps & kKeepEngineTool) != 0;
+    if (!keepEngine)
+        ActiveToolFree();
+    m_nTool = tool;
+    if (!keepEngine) {
+        if (tool == 20)
+            engineType = BlurKind() == 2 ? kToolSmudge : kToolConvolve;
+        // A paint tool drawing a quick shape keeps the engine's tool as it is.
+        if (IsPaintTool(tool) && QuickBrushType() != 0)
+            engineType = -1;
+        if (engineType >= 0) {
+            ToolRecord* record = ActiveToolNew(engineType);
+            if (tool == 20 && record)
+                record->toggled = BlurKind() == 1 ? 1 : 0;
+            if (command->steps & kBindTool) {
+                CImageDoc& doc = GetDocument();
+                ActiveToolInit(engineType, this, doc.GetActiveImage());
+            }
+        }
+        EndFeedback();
+    }
+    GetDocument().toolId = m_nTool;
+    UpdateToolActions();
+    SetToolCursor();
+    return true;
+}
+
+bool CImageObjectView::OnUpdateToolCommand(unsigned id, bool* checked, bool* enabled) const
+{
+    const ToolCommand* command = FindCommand(id);
+    if (!command)
+        return false;
+    int tool = command->tool;
+    if (id == 43647)
+        tool = LassoTool(LassoKind());
+    else if (id == 10885 || id == 43648)
+        tool = FindCommand(ResolveVariantCommand(id))->tool;
+    *checked = m_nTool == tool;
+    const CImageDoc& doc = GetDocument();
+    const bool editing = doc.viewMode == kViewEdit;
+    switch (command->rule) {
+    case kAlwaysEnabled:
+        *enabled = true;
+        break;
+    case kWithScrollBars:
+        *enabled = HasScrollBars();
+        break;
+    case kEditingState:
+        *enabled = editing;
+        break;
+    case kRasterEditing:
+        *enabled = editing && doc.GetActiveImage() != nullptr;
+        break;
+    }
+    return true;
+}
+
+QAction* CImageObjectView::ToolAction(unsigned id)
+{
+    for (const auto& [each, action] : toolActions_)
+        if (each == id)
+            return action;
+    const ToolCommand* command = FindCommand(id);
+    if (!command)
+        return nullptr;
+    auto* action = new QAction(QString::fromUtf8(command->tip), this);
+    action->setCheckable(true);
+    action->setToolTip(QString::fromUtf8(command->tip));
+    connect(action, &QAction::triggered, this, [this, id] {
+        OnToolCommand(id);
+        UpdateToolActions();
+    });
+    toolActions_.emplace_back(id, action);
+    UpdateToolActions();
+    return action;
+}
+
+void CImageObjectView::UpdateToolActions()
+{
+    for (const auto& [id, action] : toolActions_) {
+        bool checked = false, enabled = false;
+        OnUpdateToolCommand(id, &checked, &enabled);
+        action->setChecked(checked);
+        action->setEnabled(enabled);
+    }
+}
+
+bool CImageObjectView::SetToolCursor()
+{
+    if (m_bPickLensFlare || m_bPickColorCast)
+        return true;
+    const bool space = KeyDown(0x20);
+    if (space && KeyDown(platform::kVkControl)) {
+        setCursor(m_cursors[kCursorZoomIn]);
+        return true;
+    }
+    if (space && KeyDown(platform::kVkMenu)) {
+        setCursor(m_cursors[kCursorZoomOut]);
+        return true;
+    }
+    if (m_bPickColor) {
+        setCursor(m_cursors[kCursorPick]);
+        return true;
+    }
+    int role = -1;
+    if ((IsPaintTool(m_nTool) || m_nTool == 22) && QuickPaintOn && QuickBrushType() != 0) {
+        role = QuickBrushType() == 1 ? kCursorScale : kCursorCross;
+    } else {
+        switch (m_nTool) {
+        case 1: role = kCursorRectMarquee; break;
+        case 2: role = kCursorRoundMarquee; break;
+        case 3: role = kCursorPick; break;
+        case 4: role = KeyDown(platform::kVkMenu) ? kCursorZoomOut : kCursorZoomIn; break;
+        case 6: case 15: case 27: case 28: case 29: case 30: case 38: case 44: role = kCursorCross; break;
+        case 8: role = kCursorPixel; break;
+        case 9: role = kCursorBrush; break;
+        case 10: role = kCursorMove; break;
+        case 11: role = kCursorText; break;
+        case 12: role = kCursorLasso; break;
+        case 14: role = kCursorPolygon; break;
+        case 16: role = kCursorEraser; break;
+        case 17: role = kCursorEllipseMarquee; break;
+        case 19: role = kCursorAirBrush; break;
+        case 20: {
+            const int kind = BlurKind();
+            role = kind == 1 ? kCursorSharpen : kind == 2 ? kCursorSmudge : kCursorBlur;
+            break;
+        }
+        case 21: {
+            const int kind = platform::GetProfileInt("db", "type", 0);
+            role = kind == 0 ? kCursorDodge : kind == 1 ? kCursorBurn : -1;
+            break;
+        }
+        case 22: role = kCursorClone1; break;
+        case 23: role = kCursorFill; break;
+        case 24: role = kCursorFuzzy; break;
+        case 25: role = kCursorHand; break;
+        case 26: role = kCursorPath; break;
+        case 39: role = kCursorRotate; break;
+        case 40: case 41: role = kCursorScale; break;
+        case 43: role = kCursorRedEye; break;
+        case 45: role = kCursorScissors; break;
+        default: break;
+        }
+    }
+    if (role < 0)
+        return false;
+    setCursor(m_cursors[static_cast<std::size_t>(role)]);
+    return true;
+}
+
+void CImageObjectView::RefreshToolOptions()
+{
+    // No tool-options bar exists to be told.
+    m_bKeysHeld = 1;
+}
+
+bool CImageObjectView::Deselect()
+{
+    CImageDoc& doc = GetDocument();
+    if (doc.selection)
+        doc.selection->Clear(true);
+    HideMarchingAnts();
+    return true;
+}
+
+void CImageObjectView::EndFeedback()
+{
+    if (!m_bFeedback)
+        return;
+    m_bFeedback = 0;
+    SetCapture(false);
+    update();
+}
+
+void CImageObjectView::SetCapture(bool capture)
+{
+    capture_ = capture;
+}
+
+// ---- click zoom ----
+
+void CImageObjectView::ZoomInAt(int x, int y)
+{
+    ZoomInStep();
+    CentreAfterZoom(x, y);
+}
+
+void CImageObjectView::ZoomOutAt(int x, int y)
+{
+    ZoomOutStep();
+    CentreAfterZoom(x, y);
+}
+
+void CImageObjectView::CentreAfterZoom(int x, int y)
+{
+    RefreshLayout();
+    m_ptScroll.x = std::max(0, static_cast<int>(x * m_fScale - width() / 2));
+    m_ptScroll.y = std::max(0, static_cast<int>(y * m_fScale - height() / 2));
+    UpdateStatusPanes(m_fScale * 100);
+    update();
+}
+
+// ---- mouse ----
+
+void CImageObjectView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
+    else if (event->button() == Qt::RightButton && tracker_.active)
+        CancelTracking();
+    else
+        COffScreenObjectDIBView::mousePressEvent(event);
+}
+
+void CImageObjectView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
+    else
+        COffScreenObjectDIBView::mouseReleaseEvent(event);
+}
+
+void CImageObjectView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
+}
+
+namespace {
+
+int VirtualKeyOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_Escape:
+        return platform::kVkEscape;
+    case Qt::Key_Insert:
+        return platform::kVkInsert;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void CImageObjectView::keyPressEvent(QKeyEvent* event)
+{
+    if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
+        NoteKeyEvent(key, true);
+    if (event->key() == Qt::Key_Escape && tracker_.active) {
+        CancelTracking();
+        return;
+    }
+    COffScreenObjectDIBView::keyPressEvent(event);
+}
+
+void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
+        NoteKeyEvent(key, false);
+    COffScreenObjectDIBView::keyReleaseEvent(event);
+}
+
+void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
+{
+    // Until the first full update has made the off-screen picture there is no canvas to work
+    // on: a press then does nothing.
+    if (m_bPickLensFlare || m_bPickColorCast || !offScreen())
+        return;
+    m_bLeftButton = 1;
+    const POINT canvas = ClientToCanvas(point.x, point.y);
+    const bool space = KeyDown(0x20);
+    if (space && KeyDown(platform::kVkControl)) {
+        ZoomInAt(canvas.x, canvas.y);
+        SetToolCursor();
+        m_bLeftButton = 0;
+        return;
+    }
+    if (space && KeyDown(platform::kVkMenu)) {
+        ZoomOutAt(canvas.x, canvas.y);
+        SetToolCursor();
+        m_bLeftButton = 0;
+        return;
+    }
+    if (m_nTool == 4) {
+        if (KeyDown(platform::kVkMenu))
+            ZoomOutAt(canvas.x, canvas.y);
+        else
+            ZoomInAt(canvas.x, canvas.y);
+        return;
+    }
+    if (m_nTool == 1 || m_nTool == 2) {
+        // The rubber band follows the mouse until the release; the view's own events drive it.
+        tracker_ = Tracker { true, point, point };
+        SetCapture(true);
+        update();
+        return;
+    }
+    if (m_nTool == 17) {
+        m_ptStart = m_ptEnd = m_ptPrev = point;
+        m_bFeedback = 1;
+        SetCapture(true);
+        update();
+        return;
+    }
+    if (IsEngineTool())
+        StartEngineTool(flags, point.x, point.y);
+}
+
+void CImageObjectView::CancelTracking()
+{
+    if (!tracker_.active)
+        return;
+    tracker_.active = false;
+    SetCapture(false);
+    update();
+}
+
+platform::RECT CImageObjectView::MarqueeRect(POINT from, POINT to) const
+{
+    RECT r { from.x, from.y, to.x, to.y };
+    const char* section = m_nTool == 1 ? "rect" : m_nTool == 2 ? "RRect" : nullptr;
+    if (section && platform::GetProfileInt(section, "equal", 0)) {
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        if (w < h)
+            r.bottom = r.top + w;
+        else
+            r.right = r.left + h;
+    }
+    return r;
+}
+
+void CImageObjectView::FinishTracking(unsigned, POINT point)
+{
+    tracker_.at = point;
+    tracker_.active = false;
+    SetCapture(false);
+    const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
+    const RECT canvas = ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+    SelectMarquee(canvas, false);
+}
+
+void CImageObjectView::SelectMarquee(const RECT& canvas, bool ellipse)
+{
+    CImageDoc& doc = GetDocument();
+    if (canvas.right <= canvas.left || canvas.bottom <= canvas.top) {
+        // A click without a drag lets go of what was selected.
+        if (doc.floatingLayer)
+            doc.floatingLayer->Glue();
+        Deselect();
+    } else if (ellipse) {
+        SelectEllipse(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top, GetSelectionMode());
+    } else {
+        SelectRectangle(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top,
+            GetSelectionMode());
+    }
+    update();
+}
+
+int CImageObjectView::GetSelectionMode() const
+{
+    return SelectionCombineMode >= kChannelAdd && SelectionCombineMode <= kChannelIntersect ? SelectionCombineMode
+                                                                                            : kChannelReplace;
+}
+
+void CImageObjectView::SelectRectangle(int x, int y, int width, int height, int mode)
+{
+    SelectShape(false, RECT { x, y, x + width, y + height }, mode);
+}
+
+void CImageObjectView::SelectEllipse(int x, int y, int width, int height, int mode)
+{
+    SelectShape(true, RECT { x, y, x + width, y + height }, mode);
+}
+
+void CImageObjectView::SelectShape(bool ellipse, const RECT& r, int mode)
+{
+    CImageDoc& doc = GetDocument();
+    if (!doc.selection)
+        return;
+    // Replacing starts from nothing selected (with its undo step) and adds the shape.
+    if (mode == kChannelReplace)
+        doc.selection->Clear(true);
+    const auto op = static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode);
+    if (ellipse)
+        doc.selection->CombineEllipse(op, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
+    else
+        doc.selection->CombineRect(op, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    HideMarchingAnts();
+    update();
+}
+
+void CImageObjectView::DrawToolOverlay(QPainter& dc)
+{
+    // What was drawn by inversion is drawn over the picture instead: black and white dashes
+    // show on any colour.
+    auto dashed = [&dc](const auto& draw) {
+        dc.setBrush(Qt::NoBrush);
+        dc.setPen(QPen(Qt::white, 1));
+        draw();
+        dc.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        draw();
+    };
+    if (tracker_.active) {
+        const RECT r = MarqueeRect(tracker_.anchor, tracker_.at);
+        const QRect band = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized();
+        dashed([&] { dc.drawRect(band.adjusted(0, 0, -1, -1)); });
+    }
+    if (m_bFeedback && m_nTool == 17) {
+        const float s = m_fScale;
+        const QRect box = QRect(QPoint(m_ptStart.x, m_ptStart.y), QPoint(m_ptEnd.x, m_ptEnd.y)).normalized();
+        dashed([&] {
+            dc.drawEllipse(QRect(box.left(), box.top(), static_cast<int>(box.width() + s), static_cast<int>(box.height() + s)));
+        });
+    }
+}
+
+void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
+{
+    if (tracker_.active) {
+        FinishTracking(flags, point);
+        return;
+    }
+    if (m_nTool == 17 && m_bFeedback) {
+        EndFeedback();
+        RECT box { std::min(m_ptStart.x, m_ptEnd.x), std::min(m_ptStart.y, m_ptEnd.y), std::max(m_ptStart.x, m_ptEnd.x),
+            std::max(m_ptStart.y, m_ptEnd.y) };
+        if (platform::GetProfileInt("elliptic", "equal", 0)) {
+            const int side = std::min(box.right - box.left, box.bottom - box.top);
+            box.right = box.left + side, box.bottom = box.top + side;
+        }
+        SelectMarquee(ClientRectToCanvas(box), true);
+        return;
+    }
+    if (IsEngineTool() && !IsQuickFreehand() && !IsQuickLine() && !IsQuickRect() && !IsQuickEllipse()
+        && !IsQuickRoundRect())
+        ToolButtonUp(flags, point.x, point.y);
+}
+
+void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
+{
+    if (m_nTool == 4)
+        setCursor(m_cursors[KeyDown(platform::kVkMenu) ? kCursorZoomOut : kCursorZoomIn]);
+    if (tracker_.active) {
+        tracker_.at = point;
+        update();
+        return;
+    }
+    if (m_bFeedback) {
+        if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
+            return;
+        m_ptEnd = point;
+        update();
+    } else if (IsEngineTool()) {
+        ToolCursorUpdate(point.x, point.y);
+        ToolMotion(flags, point.x, point.y);
+        return;
+    }
+    if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
+        return;
+    m_ptPrev = point;
+    g_lastMousePoint = point;
+}
+
+void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
+{
+    if (m_bDragging)
+        ToolButtonUp(flags, x, y);
+    m_ptStart = m_ptEnd = m_ptPrev = POINT { x, y };
+    ToolEvent event;
+    event.x = x, event.y = y;
+    event.state = flags;
+    InstallEditingViewServices();
+    CImageDoc& doc = GetDocument();
+    CDibImage* image = doc.GetActiveImage();
+    ToolRecord* tool = ActiveTool();
+    if (!tool || !image)
+        return;
+    if (m_nTool != 31)
+        ActiveToolInit(tool->type, this, image);
+    auto makeCurrent = [&tool](int type) {
+        if (tool->type != type)
+            tool = ActiveToolNew(type);
+        return tool != nullptr;
+    };
+    unsigned label = 0;
+    switch (m_nTool) {
+    case 8:
+        makeCurrent(kToolPencil), label = 8713;
+        break;
+    case 9:
+        makeCurrent(kToolPaintbrush), label = 8676;
+        break;
+    case 16: {
+        const bool wasCurrent = tool->type == kToolEraser;
+        makeCurrent(kToolEraser), label = 8677;
+        if (wasCurrent && !QuickPaintOn)
+            CurrentBrushIndex = platform::GetProfileInt("brush", "10877", 5);
+        break;
+    }
+    case 19:
+        makeCurrent(kToolAirbrush), label = 8675;
+        break;
+    case 20: {
+        const int kind = BlurKind();
+        makeCurrent(kind == 2 ? kToolSmudge : kToolConvolve);
+        label = kind == 1 ? 8679 : kind == 2 ? 8680 : 8678;
+        break;
+    }
+    case 21:
+        makeCurrent(kToolDodgeBurn);
+        label = platform::GetProfileInt("db", "type", 0) == 0 ? 8681 : 8682;
+        break;
+    case 22:
+        makeCurrent(kToolClone), label = 8684;
+        break;
+    case 23: {
+        makeCurrent(kToolBucketFill);
+        const POINT canvas = ClientToCanvas(x, y);
+        auto inside = [&doc, canvas] {
+            const RECT b = doc.GetSelectionBounds();
+            return canvas.x >= b.left && canvas.x < b.right && canvas.y >= b.top && canvas.y < b.bottom;
+        };
+        if (!inside()) {
+            if (doc.floatingLayer)
+                doc.floatingLayer->Glue();
+            if (!inside())
+                return;
+        }
+        break;
+    }
+    case 30:
+        makeCurrent(kToolBlend);
+        break;
+    default:
+        break;
+    }
+    if (!tool)
+        return;
+    if (tool->drawable != image || tool->view != this)
+        ActiveToolInit(tool->type, this, image);
+    if (label != 0)
+        image->PushUndo(label, true, RECT {}); // an empty rectangle keeps the whole image
+    m_bDragging = 1;
+    SetCapture(true);
+    if (tool->buttonPress)
+        tool->buttonPress(tool, &event, this);
+}
+
+void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
+{
+    ToolRecord* tool = ActiveTool();
+    if (!tool || !m_bDragging || (x == m_ptPrev.x && y == m_ptPrev.y))
+        return;
+    m_ptEnd = m_ptPrev = POINT { x, y };
+    ToolEvent event;
+    event.x = x, event.y = y;
+    event.state = flags;
+    if (tool->motion)
+        tool->motion(tool, &event, this);
+}
+
+void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
+{
+    if (!m_bDragging)
+        return;
+    m_bDragging = 0;
+    SetCapture(false);
+    ToolRecord* tool = ActiveTool();
+    if (!tool)
+        return;
+    ToolEvent event;
+    event.x = x, event.y = y;
+    event.state = flags;
+    if (tool->buttonRelease)
+        tool->buttonRelease(tool, &event, this);
+    update();
+}
+
+void CImageObjectView::ToolCursorUpdate(int x, int y)
+{
+    ToolRecord* tool = ActiveTool();
+    if (!tool || !tool->cursorUpdate)
+        return;
+    ToolEvent event;
+    event.x = x, event.y = y;
+    if (KeyDown(platform::kVkShift))
+        event.state |= kToolKeyShift;
+    if (KeyDown(platform::kVkControl))
+        event.state |= kToolKeyCtrl;
+    if (KeyDown(platform::kVkMenu))
+        event.state |= kToolKeyAlt;
+    tool->cursorUpdate(tool, &event, this);
+}
+
+} // namespace engine
