@@ -4,6 +4,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/paint_core.h"
 #include "engine/pixel/paths.h"
 #include "engine/pixel/scan_convert.h"
 #include "engine/pixel/tools.h"
@@ -435,7 +436,7 @@ void BezierStrokePath(BezierCurve* curve, CImageObjectView* view, bool)
     if (!curve)
         return;
     PathServices& services = GetPathServices();
-    CDibImage* image = services.ActiveImage(view);
+    CDibImage* image = GetPaintCoreServices().ActiveImage(view);
     const double offsetX = image ? image->offsetX : 0, offsetY = image ? image->offsetY : 0;
     for (BezierPoint* sub : BezierSubCurves(curve)) {
         std::vector<BezierIntPoint> walked;
@@ -456,7 +457,7 @@ void BezierStrokePath(BezierCurve* curve, CImageObjectView* view, bool)
         }
         services.StrokePoints(view, image, points);
     }
-    services.InvalidateView(view);
+    GetPaintCoreServices().InvalidateView(view);
 }
 
 void BezierStoreAsPath(BezierCurve* curve, CImageObjectView* view)
@@ -507,7 +508,7 @@ void BezierLoadPath(CImageObjectView* view, const PathRecord* path)
         DrawCoreStop(g_link.drawCore, tool);
     BezierCurveReset(curve);
     tool->view = view;
-    tool->drawable = services.ActiveImage(view);
+    tool->drawable = GetPaintCoreServices().ActiveImage(view);
     BezierAddPathPoints(curve, path->points, path->closed != 0, false);
     if (path->closed && curve->points) {
         curve->closed = 1;

@@ -566,7 +566,7 @@ void BezierToolButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView*
     BezierCurve* curve = curveOf(tool);
     if (!curve || !event)
         return;
-    tool->drawable = GetPathServices().ActiveImage(view);
+    tool->drawable = GetPaintCoreServices().ActiveImage(view);
     if (tool->state == kToolActive && tool->view != view) {
         if (curve->drawCore)
             DrawCoreStop(curve->drawCore, tool);
@@ -610,7 +610,7 @@ void BezierToolButtonRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* vie
     GetPaintCoreServices().CaptureMouse(view, false);
     if (curve->closed)
         BezierConvertToMask(curve, view, kBezierSubdivisions, false);
-    GetPathServices().InvalidateView(view);
+    GetPaintCoreServices().InvalidateView(view);
     BezierStoreAsPath(curve, view);
 }
 
@@ -732,7 +732,7 @@ void BezierSelectClose(ToolRecord* tool)
         curve->draw = kBezierDrawCurve | kBezierDrawHandles;
         BezierConvertToMask(curve, view, kBezierSubdivisions, false);
     }
-    GetPathServices().InvalidateView(view);
+    GetPaintCoreServices().InvalidateView(view);
     resumeDrawing(curve, tool, paused);
 }
 

@@ -409,15 +409,10 @@ CChannel* PathServices::DocumentSelection(CImageDoc*)
 {
     return nullptr;
 }
-CDibImage* PathServices::ActiveImage(CImageObjectView*)
-{
-    return nullptr;
-}
 void PathServices::FinishToolStroke(CImageObjectView*) {}
 void PathServices::RemoveSelection(CImageObjectView*) {}
 void PathServices::SendCommand(CImageObjectView*, unsigned) {}
 void PathServices::StrokePoints(CImageObjectView*, CDibImage*, const std::vector<double>&) {}
-void PathServices::InvalidateView(CImageObjectView*) {}
 int PathServices::SelectionMode(CImageObjectView*)
 {
     return kChannelReplace;

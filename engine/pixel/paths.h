@@ -73,8 +73,6 @@ public:
     virtual PathRecord* DocumentPath(CImageDoc* document);
     virtual void ReplaceDocumentPath(CImageDoc* document, std::unique_ptr<PathRecord> path);
     virtual CChannel* DocumentSelection(CImageDoc* document);
-    // The view's image the tools work on, and its canvas offset.
-    virtual CDibImage* ActiveImage(CImageObjectView* view);
     // Ends the view's current tool stroke (the selection is cleared with its undo step).
     virtual void FinishToolStroke(CImageObjectView* view);
     // Removes the view's selection before a replacing combine.
@@ -84,7 +82,6 @@ public:
     // Paints a stroke through the points (x, y pairs in the image's coordinates) with the
     // view's current paint tool.
     virtual void StrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points);
-    virtual void InvalidateView(CImageObjectView* view);
     // The view's selection combine mode (0 add, 1 subtract, 2 replace, 3 intersect); storing one
     // also refreshes the tool options shown for it.
     virtual int SelectionMode(CImageObjectView* view);

@@ -29,7 +29,9 @@ public:
     ViewServices() { SetPaintCoreServices(this); }
     ~ViewServices() override { SetPaintCoreServices(nullptr); }
     void CaptureMouse(CImageObjectView*, bool capture) override { captured = capture; }
+    CDibImage* ActiveImage(CImageObjectView*) override { return image; }
     bool captured = false;
+    CDibImage* image = nullptr;
 };
 
 class ModePathServices : public pathtest::RecordingPathServices {
@@ -73,6 +75,7 @@ protected:
     void SetUp() override
     {
         savedOptions_ = BezierSelectOptions();
+        views.image = &paths.image;
         previousKeys_ = platform::SetKeyStateSource([this](int key) { return keys.count(key) != 0; });
         RegisterBezierTool();
         tool = ActiveToolNew(kToolBezierSelection);

@@ -27,7 +27,6 @@ struct RecordingPaths : PathServices {
         std::vector<double> points;
     };
     std::vector<Call> strokes;
-    CDibImage* ActiveImage(CImageObjectView*) override { return FakeImage(); }
     void StrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points) override
     {
         strokes.push_back({ view, image, points });
@@ -48,6 +47,7 @@ struct ShiftedView : PaintCoreServices {
         *y = int(std::lround(ly)) + 50;
     }
     void CaptureMouse(CImageObjectView*, bool capture) override { captured = capture; }
+    CDibImage* ActiveImage(CImageObjectView*) override { return FakeImage(); }
 };
 
 // Lines drawn on the overlay, counted by their ends: what is drawn an odd number of times shows.

@@ -4,6 +4,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/paint_core.h"
 #include "engine/pixel/paths.h"
 
 #include <memory>
@@ -20,8 +21,14 @@ public:
     {
         previous_ = &engine::GetPathServices();
         engine::SetPathServices(this);
+        previousView_ = &engine::GetPaintCoreServices();
+        engine::SetPaintCoreServices(&viewSide);
     }
-    ~RecordingPathServices() override { engine::SetPathServices(previous_ == this ? nullptr : previous_); }
+    ~RecordingPathServices() override
+    {
+        engine::SetPathServices(previous_ == this ? nullptr : previous_);
+        engine::SetPaintCoreServices(previousView_ == &viewSide ? nullptr : previousView_);
+    }
 
     engine::CImageDoc* ViewDocument(engine::CImageObjectView* v) override { return v == view() ? document() : nullptr; }
     engine::CImageObjectView* DocumentView(engine::CImageDoc* d) override { return d == document() ? view() : nullptr; }
@@ -42,7 +49,6 @@ public:
     {
         return d == document() ? selection.get() : nullptr;
     }
-    engine::CDibImage* ActiveImage(engine::CImageObjectView* v) override { return v == view() ? &image : nullptr; }
     void FinishToolStroke(engine::CImageObjectView*) override { ++finished; }
     void RemoveSelection(engine::CImageObjectView*) override { selection->Clear(false); }
     void SendCommand(engine::CImageObjectView*, unsigned id) override { commands.push_back(id); }
@@ -65,8 +71,22 @@ public:
     std::vector<std::vector<double>> strokes;
     std::vector<engine::CDibImage*> strokeImages;
 
+    // The view's side: its active image.
+    struct ViewSide : engine::PaintCoreServices {
+        explicit ViewSide(RecordingPathServices& owner)
+            : owner(owner)
+        {
+        }
+        engine::CDibImage* ActiveImage(engine::CImageObjectView* v) override
+        {
+            return v == owner.view() ? &owner.image : nullptr;
+        }
+        RecordingPathServices& owner;
+    } viewSide { *this };
+
 private:
     engine::PathServices* previous_ = nullptr;
+    engine::PaintCoreServices* previousView_ = nullptr;
     int documentTag_ = 0;
     int viewTag_ = 0;
 };
