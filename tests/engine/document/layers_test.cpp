@@ -197,8 +197,9 @@ TEST_F(LayersTest, InsertImageLayerPlacesAndCutsAtTheCanvasEdge)
                 int px = x - c.expectX, py = y - c.expectY;
                 bool inside = px >= 0 && py >= 0 && px < 20 && py < 16;
                 ASSERT_EQ(image->GetAlpha(x, y), inside ? 255 : 0) << x << "," << y;
-                if (inside)
+                if (inside) {
                     ASSERT_EQ(image->GetPixelValue(x, y), long(platform::RGB(px, py, 7)));
+                }
             }
         EXPECT_EQ(doc->layers.layers.front(), layer);
         EXPECT_EQ(doc->GetUndoText(), "Paste");
@@ -476,8 +477,9 @@ TEST_F(LayersTest, LayerListRoundTripsAndALyingRecordLeavesTheListAsItWas)
     EXPECT_EQ(namesTopDown(other.layers), (std::vector<std::string> { "Sky", "Words", "Base", "Keep" }));
     for (CSprite* each : other.layers.layers) {
         EXPECT_EQ(each->document, &other);
-        if (each->GetImage())
+        if (each->GetImage()) {
             EXPECT_EQ(each->GetImage()->layer, each);
+        }
     }
     EXPECT_EQ(other.layers.layers.front()->GetPosition().y, 12);
     delete other.layers.Remove(other.layers.layers.back());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sched.h>
 
 namespace pixeltest {
@@ -82,9 +83,14 @@ inline Planes BusyPlanes(int w, int h, int bytes, bool withAlpha, int seed)
 }
 
 // A fresh folder under the build tree for files a test writes.
+// ctest runs each test as its own process, several at once: the folder carries the
+// test's name so that one test never wipes another's files.
 inline std::filesystem::path TempDir(const std::string& name)
 {
-    auto dir = std::filesystem::path(TESS_BUILD_DIR) / "pixel-test-files" / name;
+    std::string leaf = name;
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        leaf += std::string("-") + test->test_suite_name() + "." + test->name();
+    auto dir = std::filesystem::path(TESS_BUILD_DIR) / "pixel-test-files" / leaf;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
