@@ -15,6 +15,8 @@
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
 #include "tests/engine/document/canvas_fixture.h"
@@ -355,6 +357,32 @@ TEST_F(ViewColorsTest, AdjustmentCommandsMakeTheirEngineTools)
     v.OnColorCommand(res::ID_VIEW_GRID);
     v.OnUpdateColorCommand(res::ID_VIEW_GRID, &checked, &enabled);
     EXPECT_FALSE(checked);
+}
+
+// The image toolbar command flips the frame's switch and shows it as its check mark; without a
+// frame it changes nothing.
+TEST_F(ViewColorsTest, ImageToolbarSwitchIsKeptInTheFrame)
+{
+    document(20, 20);
+    CImageObjectView& v = view(doc);
+    bool checked = true, enabled = false;
+    ASSERT_TRUE(v.OnColorCommand(res::ID_VIEW_IMAGE_TOOLBAR));
+    ASSERT_TRUE(v.OnUpdateColorCommand(res::ID_VIEW_IMAGE_TOOLBAR, &checked, &enabled));
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(checked);
+
+    StopEngine();
+    ASSERT_TRUE(StartEngineWithWindows());
+    CMainFrame* frame = EngineWindows()->EnsureMainFrame();
+    ASSERT_NE(frame, nullptr);
+    const int shown = frame->imageButtons;
+    v.OnColorCommand(res::ID_VIEW_IMAGE_TOOLBAR);
+    EXPECT_EQ(frame->imageButtons, !shown);
+    v.OnUpdateColorCommand(res::ID_VIEW_IMAGE_TOOLBAR, &checked, &enabled);
+    EXPECT_EQ(checked, !shown);
+    v.OnColorCommand(res::ID_VIEW_IMAGE_TOOLBAR);
+    EXPECT_EQ(frame->imageButtons, shown);
+    StopEngineWithWindows();
 }
 
 class ViewColorsTextTest : public ViewColorsTest {
