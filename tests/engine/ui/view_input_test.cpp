@@ -451,6 +451,8 @@ TEST(TwoColorLine, DashesOfThreeAndTwoMillimetresAtNinetySixDpi)
         // Dashes shorter than half a pixel: a plain line, not one endless dash.
         { platform::RGB(0, 0, 0), 0.1, { { blue, 60 }, { white, 40 } } },
     };
+    // A second dash that rounds to nothing would otherwise turn the rest of the line black.
+    const int shortSecond[4] = { 30, 1, 30, 20 };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.pixelsPerMm);
         QImage image(100, 3, QImage::Format_RGB32);
@@ -461,6 +463,16 @@ TEST(TwoColorLine, DashesOfThreeAndTwoMillimetresAtNinetySixDpi)
         line.LineTo(60, 1);
         dc.end();
         EXPECT_EQ(Runs(image, 1, 100), row.runs);
+    }
+    {
+        QImage image(100, 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter dc(&image);
+        CTwoColorLine line(&dc, platform::RGB(0, 127, 255), platform::RGB(0, 0, 0), 1, shortSecond, 96 / 25.4);
+        line.MoveTo(0, 1);
+        line.LineTo(60, 1);
+        dc.end();
+        EXPECT_EQ(Runs(image, 1, 100), (std::vector<std::pair<QRgb, int>> { { blue, 60 }, { white, 40 } }));
     }
     // A line goes on with the dash where the last one stopped.
     QImage image(100, 3, QImage::Format_RGB32);
