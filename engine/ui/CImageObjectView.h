@@ -363,6 +363,10 @@ public:
     // own windows; until one is installed the command does nothing. The panel hook gets the
     // command id and says whether OK was pressed.
     static std::function<bool(unsigned id, CImageObjectView& view)>& OptionDialogRunner();
+    // With an open tablet context, the pen's pressure and tilts for the next tool event; false
+    // when the pen reports no pressure at all (a motion then goes nowhere). Without one the
+    // values are left as they are (0.5 and 0).
+    bool TakeTabletPacket(double* pressure, double* xTilt, double* yTilt);
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // The bars show the scroll position after each change.

@@ -308,6 +308,17 @@ void CImageObjectView::HandRelease()
     SetCapture(false);
 }
 
+// ---- tablet ----
+
+bool CImageObjectView::TakeTabletPacket(double* pressure, double* xTilt, double* yTilt)
+{
+    if (!m_hTabletContext)
+        return true;
+    *pressure = ReadTabletPacket();
+    *xTilt = m_fTiltX, *yTilt = m_fTiltY;
+    return *pressure != 0;
+}
+
 // ---- keys ----
 
 bool CImageObjectView::HandleKeyPress(QKeyEvent* event)

@@ -984,6 +984,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     ToolEvent event;
     event.x = x, event.y = y;
     event.state = flags;
+    TakeTabletPacket(&event.pressure, &event.xTilt, &event.yTilt);
     InstallEditingViewServices();
     CImageDoc& doc = GetDocument();
     CDibImage* image = doc.GetActiveImage();
@@ -1070,12 +1071,16 @@ void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
     ToolEvent event;
     event.x = x, event.y = y;
     event.state = flags;
+    if (!TakeTabletPacket(&event.pressure, &event.xTilt, &event.yTilt))
+        return;
     if (tool->motion)
         tool->motion(tool, &event, this);
 }
 
 void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
 {
+    double pressure = 0.5, xTilt = 0, yTilt = 0;
+    TakeTabletPacket(&pressure, &xTilt, &yTilt);
     if (!m_bDragging)
         return;
     m_bDragging = 0;
@@ -1085,6 +1090,7 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
         return;
     ToolEvent event;
     event.x = x, event.y = y;
+    event.pressure = pressure, event.xTilt = xTilt, event.yTilt = yTilt;
     event.state = flags;
     if (tool->buttonRelease)
         tool->buttonRelease(tool, &event, this);

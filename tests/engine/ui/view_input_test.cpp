@@ -25,7 +25,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -220,6 +222,62 @@ TEST_F(ViewInput, HandToolDragsThePicture)
     QTest::mouseRelease(&narrow, Qt::LeftButton, {}, QPoint(80, 40));
     EXPECT_EQ(narrow.m_ptScroll.x, 0);
     EXPECT_EQ(narrow.m_ptScroll.y, 20);
+}
+
+TEST_F(ViewInput, AltSpaceClickZoomsOutAroundTheClick)
+{
+    CImageObjectView& view = View();
+    (void)view.grab();
+    view.OnZoomCommand(42807); // 400%
+    view.ScrollToPosition({ 200, 100 });
+    // The click is on canvas point ((150 + 200) / 4, (70 + 100) / 4) = (87, 42).
+    Keys({ platform::kVkSpace, platform::kVkMenu });
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::AltModifier, QPoint(150, 70));
+    Keys({});
+    EXPECT_FLOAT_EQ(view.m_fScale, 3.0f);
+    EXPECT_EQ(view.m_ptScroll.x, 87 * 3 - 100);
+    EXPECT_EQ(view.m_ptScroll.y, 42 * 3 - 50);
+    EXPECT_TRUE(view.GetDocument().selection->IsEmpty()) << "the marquee did not run";
+}
+
+int g_motions = 0;
+double g_lastPressure = 0;
+void CountMotion(ToolRecord*, ToolEvent* event, CImageObjectView*)
+{
+    ++g_motions;
+    g_lastPressure = event->pressure;
+}
+
+TEST_F(ViewInput, APenWithoutPressureMovesNoTool)
+{
+    QPointingDevice pen("pen", 7, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    auto report = [&](QWidget& target, double pressure) {
+        QTabletEvent event(QEvent::TabletMove, &pen, QPointF(5, 5), QPointF(5, 5), pressure, 0, 0, 0, 0, 0,
+            Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(&target, &event);
+    };
+    TabletEnabled = 1;
+    CImageObjectView& view = View();
+    TabletEnabled = 0;
+    (void)view.grab();
+    view.OnToolCommand(43640);
+    ASSERT_TRUE(ActiveTool());
+    ActiveTool()->motion = CountMotion;
+    g_motions = 0;
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(20, 20));
+    report(view, 0.0);
+    QTest::mouseMove(&view, QPoint(30, 20));
+    EXPECT_EQ(g_motions, 0);
+    report(view, 0.6);
+    QTest::mouseMove(&view, QPoint(40, 20));
+    EXPECT_EQ(g_motions, 1);
+    EXPECT_NEAR(g_lastPressure, 0.6, 1e-3);
+    // No new report: the pen counts as pressing half way.
+    QTest::mouseMove(&view, QPoint(50, 20));
+    EXPECT_EQ(g_motions, 2);
+    EXPECT_DOUBLE_EQ(g_lastPressure, 0.5);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(50, 20));
 }
 
 ToolKeyEvent g_key;
