@@ -4,6 +4,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/BuiltInBrushes.h"
+#include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/MoveTool.h"
 #include "engine/document/Sprite.h"
@@ -625,7 +626,7 @@ bool CImageObjectView::SetToolCursor()
             role = kind == 0 ? kCursorDodge : kind == 1 ? kCursorBurn : -1;
             break;
         }
-        case 22: role = kCursorClone1; break;
+        case 22: role = TheCloneState().sourceImage ? kCursorClone2 : kCursorClone1; break;
         case 23: role = kCursorFill; break;
         case 24: role = kCursorFuzzy; break;
         case 25: role = kCursorHand; break;

@@ -734,6 +734,15 @@ TEST_F(ViewInput, PaintToolKindsAndOptionCommands)
     view.OnPaintCommand(res::ID_PICK_COLOR_ONCE);
     EXPECT_EQ(view.m_bPickColor, 0);
 
+    // The clone tool shows the set-source cursor until a source is set, then the clone cursor.
+    view.OnToolCommand(8667);
+    ASSERT_TRUE(view.SetToolCursor());
+    EXPECT_EQ(view.cursor().pixmap().toImage(), view.cursorFor(kCursorClone1).pixmap().toImage());
+    CloneSetSource(&view, view.GetDocument().GetActiveImage(), 5, 5);
+    view.SetToolCursor();
+    EXPECT_EQ(view.cursor().pixmap().toImage(), view.cursorFor(kCursorClone2).pixmap().toImage());
+    CloneForgetSource(view.GetDocument().GetActiveImage());
+
     // Starts New Text waits for a floating text layer.
     view.OnUpdatePaintCommand(res::ID_START_NEW_TEXT, &checked, &enabled);
     EXPECT_FALSE(enabled);
