@@ -332,6 +332,8 @@ public:
     static std::function<void(QMenu& menu, QPoint screenPoint)>& ContextMenuRunner();
     // A command of the context menu or a key: the view's own commands; false for another id.
     bool OnViewCommand(unsigned id);
+    // Whether OnViewCommand takes the command and it can run now.
+    bool IsViewCommandEnabled(unsigned id) const;
     // Home, End, Page Up and Down, with Ctrl across and Shift by ten lines.
     bool OnScrollCommand(unsigned id);
     // The guide commands: Guides (8815), Snap to Guides (8816) and the rulers' state (8796).

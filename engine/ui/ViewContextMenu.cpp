@@ -136,16 +136,37 @@ std::unique_ptr<QMenu> CImageObjectView::BuildContextMenu()
         action->setChecked(checkable && IsZoomCommandChecked(id));
     }
 
-    // What the document cannot do now shows disabled.
-    CImageDoc& doc = GetDocument();
-    for (QAction* action : menu->actions()) {
-        const unsigned id = action->data().toUInt();
-        if (id == 57643 || id == 8727)
-            action->setEnabled(doc.CanUndo());
-        else if (id == 57644)
-            action->setEnabled(doc.CanRedo());
+    // An item shows enabled only when the view takes its command and the command can run now,
+    // as a menu item without a handler is greyed.
+    std::vector<QMenu*> menus { menu.get() };
+    while (!menus.empty()) {
+        QMenu* each = menus.back();
+        menus.pop_back();
+        for (QAction* action : each->actions()) {
+            if (action->menu())
+                menus.push_back(action->menu());
+            else if (const unsigned id = action->data().toUInt(); id != 0)
+                action->setEnabled(IsViewCommandEnabled(id));
+        }
     }
     return menu;
+}
+
+bool CImageObjectView::IsViewCommandEnabled(unsigned id) const
+{
+    const bool zoom = id == res::ID_VIEW_ACTUAL_PIXEL || id == res::ID_VIEW_ZOOM_IN || id == res::ID_VIEW_ZOOM_OUT
+        || id == res::ID_VIEW_FIT_TO_WINDOW || id == res::ID_VIEW_LARGE_SIZE
+        || (id >= res::ID_VIEW_MAGNIFY_FIRST && id <= res::ID_VIEW_MAGNIFY_LAST)
+        || (id >= res::ID_VIEW_REDUCE_FIRST && id <= res::ID_VIEW_REDUCE_LAST);
+    const bool scroll = (id >= res::ID_SCROLL_HOME && id <= res::ID_SCROLL_END)
+        || (id >= res::ID_SCROLL_PAGE_DOWN && id <= res::ID_SCROLL_PAGE_RIGHT) || id == res::ID_SCROLL_PAGE_UP;
+    if (zoom || scroll)
+        return true;
+    bool checked = false, enabled = false;
+    if (OnUpdateToolCommand(id, &checked, &enabled) || OnUpdateGuideCommand(id, &checked, &enabled)
+        || OnUpdatePaintCommand(id, &checked, &enabled))
+        return enabled;
+    return false;
 }
 
 bool CImageObjectView::OnViewCommand(unsigned id)

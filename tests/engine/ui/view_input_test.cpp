@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScrollBar>
@@ -111,7 +112,9 @@ TEST_F(ViewInput, WheelZoomsAroundThePointerWithTheZoomToolAndScrollsWithOthers)
     };
     // From zoom 2 at scroll (100, 60), the pointer at (150, 80) is on canvas point (125, 70).
     const Row rows[] = { { 120, 1.6f }, { -120, 2.4f }, { 60, 2.0f }, { -60, 2.0f }, { 1200, 2.0f }, { 600, 2.0f },
-        { -1200, 6.0f } };
+        { -1200, 6.0f },
+        // A zoom whose canvas would not fit the scroll range is refused.
+        { -1200000000, 2.0f } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.delta);
         view.SetZoom(2.0f);
@@ -385,7 +388,7 @@ TEST_F(ViewInput, ShiftF10OpensTheContextMenuAtTheViewsCorner)
     QPoint shownAt;
     std::vector<std::string> top, select, modify, zoom;
     std::vector<std::string> zoomTips;
-    bool checked200 = false;
+    bool checked200 = false, zoomEnabled = false, undoEnabled = true;
     CImageObjectView::ContextMenuRunner() = [&](QMenu& menu, QPoint at) {
         ++runs;
         shownAt = at;
@@ -400,6 +403,8 @@ TEST_F(ViewInput, ShiftF10OpensTheContextMenuAtTheViewsCorner)
             if (!action->isSeparator())
                 zoomTips.push_back(action->statusTip().toStdString());
         checked200 = z->actions().at(7)->isChecked();
+        zoomEnabled = z->actions().at(0)->isEnabled();
+        undoEnabled = menu.actions().at(0)->isEnabled();
         menu.adjustSize();
         SaveGrab(menu, "view_context_menu");
         z->adjustSize();
@@ -420,6 +425,8 @@ TEST_F(ViewInput, ShiftF10OpensTheContextMenuAtTheViewsCorner)
             "&Fit to Window\tCtrl+Shift+W", "Lar&ge Size", "-", "&200%", "&300%", "&400%", "&800%", "1&600%", "-",
             "&50%", "25&%", "12&.5%" }));
     EXPECT_TRUE(checked200) << "the zoom's own entry is checked";
+    EXPECT_TRUE(zoomEnabled);
+    EXPECT_FALSE(undoEnabled) << "no command of the view";
     ASSERT_EQ(zoomTips.size(), 13u);
     EXPECT_EQ(zoomTips[0], "Zooms in.");
     EXPECT_EQ(zoomTips[4], "") << "Large Size has no string";
@@ -545,6 +552,24 @@ TEST(TwoColorLine, DashesOfThreeAndTwoMillimetresAtNinetySixDpi)
     EXPECT_EQ(Runs(image, 1, 30), (std::vector<std::pair<QRgb, int>> { { blue, 11 }, { black, 8 }, { blue, 11 } }));
 }
 
+// Collects the areas the widget is asked to paint.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QRegion* out)
+        : out_(out)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            *out_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion* out_;
+};
+
 TEST_F(ViewInput, GuidesAreHitSnappedAndDrawn)
 {
     CImageObjectView& view = View(300, 200, 300, 200);
@@ -599,6 +624,20 @@ TEST_F(ViewInput, GuidesAreHitSnappedAndDrawn)
     EXPECT_EQ(picture.pixel(150, 0) & 0xFFFFFF, 0xFFFFFFu) << "no line at y = -1";
     view.DrawGuide(far, false);
     EXPECT_EQ(view.grab().toImage().pixel(105, 2) & 0xFFFFFF, 0x007FFFu);
+
+    // Repainting a guide marks its one-pixel line across the view; an unplaced one marks nothing.
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QRegion marked;
+    auto recorder = std::make_unique<PaintRecorder>(&marked);
+    view.installEventFilter(recorder.get());
+    view.InvalidateGuide(unplaced);
+    QApplication::processEvents();
+    EXPECT_TRUE(marked.isEmpty());
+    view.InvalidateGuide(near);
+    QApplication::processEvents();
+    EXPECT_EQ(marked, QRegion(40, 0, 1, 200));
+    view.removeEventFilter(recorder.get());
 
     // Guides (8815) and Snap to Guides (8816) flip and check.
     bool checked = false, enabled = false;
