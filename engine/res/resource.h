@@ -288,6 +288,29 @@ constexpr unsigned ID_VIEW_REDUCE_LAST = 42900;
 constexpr unsigned ID_VIEW_FIT_TO_WINDOW = 43679;
 constexpr unsigned ID_VIEW_LARGE_SIZE = 43827;
 
+// The editing view's scrolling keys, guides and rulers, context menu popups and painting-tool
+// option commands.
+constexpr unsigned ID_SCROLL_HOME = 10899;
+constexpr unsigned ID_SCROLL_END = 10900;
+constexpr unsigned ID_SCROLL_PAGE_UP = 8876;
+constexpr unsigned ID_SCROLL_PAGE_DOWN = 10902;
+constexpr unsigned ID_SCROLL_TEN_LINES_UP = 10903;
+constexpr unsigned ID_SCROLL_TEN_LINES_DOWN = 10904;
+constexpr unsigned ID_SCROLL_PAGE_LEFT = 10905;
+constexpr unsigned ID_SCROLL_PAGE_RIGHT = 10906;
+constexpr unsigned ID_VIEW_GUIDES = 8815;
+constexpr unsigned ID_VIEW_SNAP_TO_GUIDES = 8816;
+constexpr unsigned ID_VIEW_RULERS = 8796;
+constexpr unsigned IDS_MENU_SELECT = 30236;
+constexpr unsigned IDS_MENU_ZOOM = 30241;
+constexpr unsigned ID_TOOL_OPTIONS = 8666;
+constexpr unsigned ID_BLUR_SHARPEN_SMUDGE_OPTIONS = 8663;
+constexpr unsigned ID_DODGE_BURN_OPTIONS = 8664;
+constexpr unsigned ID_TOLERANCE = 8777;
+constexpr unsigned ID_SET_TOLERANCE_ZERO = 8778;
+constexpr unsigned ID_PICK_COLOR_ONCE = 10884;
+constexpr unsigned ID_START_NEW_TEXT = 1000;
+
 // The editing view's status panes and printing.
 constexpr unsigned IDS_STATUS_IMAGE = 37314;
 constexpr unsigned IDS_ORIGINAL_SIZE = 42906;

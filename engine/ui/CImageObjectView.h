@@ -4,6 +4,7 @@
 // marching ants, fills the frame's status panes and prints the picture.
 #pragma once
 
+#include "engine/document/CImageDoc.h"
 #include "engine/document/RectList.h"
 #include "engine/ui/COffScreenObjectDIBView.h"
 
@@ -15,12 +16,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class QAction;
 class QKeyEvent;
+class QMenu;
+class QScrollBar;
+class QWheelEvent;
+class QContextMenuEvent;
 class QMouseEvent;
 class QPrinter;
 class QTabletEvent;
@@ -308,6 +314,105 @@ public:
     // the canvas point, which is kept in m_ptNewText.
     void TextToolPress(POINT point);
     POINT m_ptNewText { -1, -1 };
+    // ---- keyboard, wheel, scrolling, context menu, guides and tool commands ----
+    // Scroll-bar actions, as the scroll bars and the scrolling keys send them.
+    enum ScrollCode : int {
+        kSbLineUp = 0,
+        kSbLineDown = 1,
+        kSbPageUp = 2,
+        kSbPageDown = 3,
+        kSbThumbPosition = 4,
+        kSbThumbTrack = 5,
+        kSbTop = 6,
+        kSbBottom = 7,
+        kSbEndScroll = 8,
+    };
+    // One scroll-bar action across or down; a direction whose bar is not shown stays at 0. The
+    // rulers follow.
+    void OnHScroll(int code, int position = 0);
+    void OnVScroll(int code, int position = 0);
+    void OnSize(int width, int height);
+    bool HasHorizontalScrollBar() const;
+    bool HasVerticalScrollBar() const;
+    // The largest scroll position in each direction (0 without that bar).
+    POINT GetScrollLimit() const;
+    // A line is a tenth of a page and a page a tenth of the zoomed canvas (one pixel at least).
+    QSize ScrollLineSize() const;
+    QSize ScrollPageSize() const;
+    // Scrolls to the position, kept within 0 and the limit.
+    void ScrollToPosition(POINT position);
+    // Scroll bars beside the view (its frame owns them) that follow and drive the scrolling.
+    void AttachScrollBars(QScrollBar* horizontal, QScrollBar* vertical);
+    // Keys (virtual-key codes) going down and up, after the key state has recorded them.
+    void OnKeyDown(int virtualKey);
+    void OnKeyUp(int virtualKey);
+    // The key events: Shift+F10 opens the context menu, the scrolling and guide keys run their
+    // commands (true: the key was taken), the others go to OnKeyDown and OnKeyUp.
+    bool HandleKeyPress(QKeyEvent* event);
+    void HandleKeyRelease(QKeyEvent* event);
+    // A wheel turn at a client point (delta 120 a notch, forward positive); always handled.
+    bool OnMouseWheel(unsigned flags, int delta, POINT point);
+    // The view's context menu: the Edit items, "Select" and "Zoom" popups.
+    void OnContextMenu(QPoint screenPoint);
+    std::unique_ptr<QMenu> BuildContextMenu();
+    // The zoom popup's text of a zoom command; empty for another id.
+    static QString ZoomMenuText(unsigned id);
+    // Runs a context menu at a screen point; tests put a reader of the menu here. Empty: the
+    // menu runs.
+    static std::function<void(QMenu& menu, QPoint screenPoint)>& ContextMenuRunner();
+    // A command of the context menu or a key: the view's own commands; false for another id.
+    bool OnViewCommand(unsigned id);
+    // Whether OnViewCommand takes the command and it can run now.
+    bool IsViewCommandEnabled(unsigned id) const;
+    // Home, End, Page Up and Down, with Ctrl across and Shift by ten lines.
+    bool OnScrollCommand(unsigned id);
+    // The guide commands: Guides (8815), Snap to Guides (8816) and the rulers' state (8796).
+    bool OnGuideCommand(unsigned id);
+    bool OnUpdateGuideCommand(unsigned id, bool* checked, bool* enabled) const;
+    void InvalidateGuide(const CImageDoc::Guide* guide);
+    // Marks a guide as highlighted (or back to normal) and repaints its line.
+    void DrawGuide(CImageDoc::Guide* guide, bool highlighted);
+    void DrawGuides(QPainter& dc);
+    CImageDoc::Guide* HitTestGuide(double x, double y) const;
+    bool SnapPointToGuides(double x, double y, double* outX, double* outY) const;
+    void SnapRectToGuides(double x1, double y1, double x2, double y2, double* outX, double* outY) const;
+    // The idle step: a redraw asked for, or the text window closed when another tool is current;
+    // false when there was nothing to do.
+    bool OnIdleUpdate();
+    // The view's answers to the document's move and crop tools (its document, area and guides).
+    static void InstallToolViewServices();
+    // The hand tool drags the picture with the mouse.
+    void HandPress(POINT point);
+    void HandMove(POINT point);
+    void HandRelease();
+    bool handTracking() const { return hand_.active; }
+    // The painting tools' kinds and option commands (Tool Options 8666, the option dialogs 8663
+    // and 8664, the tolerance 8777 and 8778, the one-time colour pick 10884, Starts new text
+    // 1000); false for another id.
+    bool OnPaintCommand(unsigned id);
+    bool OnUpdatePaintCommand(unsigned id, bool* checked, bool* enabled) const;
+    // The option dialogs of the blur and dodge tools and the tolerance dialog come from their
+    // own windows; until one is installed the command does nothing. The panel hook gets the
+    // command id and says whether OK was pressed.
+    static std::function<bool(unsigned id, CImageObjectView& view)>& OptionDialogRunner();
+    // With an open tablet context, the pen's pressure and tilts for the next tool event; false
+    // when the pen reports no pressure at all (a motion then goes nowhere). Without one the
+    // values are left as they are (0.5 and 0).
+    bool TakeTabletPacket(double* pressure, double* xTilt, double* yTilt);
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The bars show the scroll position after each change.
+    void SyncScrollBars();
+    struct HandDrag {
+        bool active = false;
+        POINT last {};
+    };
+    HandDrag hand_;
+    const CImageDoc::Guide* highlightedGuide_ = nullptr;
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    // A right press that cancelled a rubber band opens no menu.
+    bool menuSwallowed_ = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,9 +4,11 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/BuiltInBrushes.h"
+#include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/MoveTool.h"
 #include "engine/document/Sprite.h"
+#include "engine/document/TextLayers.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
@@ -45,6 +47,7 @@ enum EnableRule : int {
     kWithScrollBars,
     kEditingState,
     kRasterEditing,
+    kTextTool, // an active layer, and the Text dialog not open
 };
 
 // The steps of choosing a tool a command leaves out.
@@ -94,11 +97,11 @@ constexpr ToolCommand kToolCommands[] = {
     { 8769, "", 19, kToolAirbrush, kAllSteps, kEditingState },
     { 11002, "", 20, kToolConvolve, kAllSteps, kEditingState },
     { 11003, "", 21, kToolDodgeBurn, kAllSteps, kEditingState },
-    { 8667, "", 22, kToolClone, kAllSteps, kEditingState },
+    { 8667, "", 22, kToolClone, kAllSteps, kRasterEditing },
     { 42982, "", 17, -1, kAllSteps, kEditingState },
     { 10855, "", 24, -1, kAllSteps, kEditingState },
-    { 32856, "", 43, -1, kAllSteps, kEditingState },
-    { 43693, "", 11, -1, kAllSteps, kEditingState },
+    { 32856, "", 43, -1, kAllSteps, kRasterEditing },
+    { 43693, "", 11, -1, kAllSteps, kTextTool },
     { 10863, "", 27, -1, kAllSteps, kEditingState },
     { 10864, "", 28, -1, kAllSteps, kEditingState },
     { 10865, "", 29, -1, kAllSteps, kEditingState },
@@ -538,6 +541,10 @@ bool CImageObjectView::OnUpdateToolCommand(unsigned id, bool* checked, bool* ena
     case kRasterEditing:
         *enabled = editing && doc.GetActiveImage() != nullptr;
         break;
+    case kTextTool:
+        *enabled = doc.activeLayer != nullptr
+            && !(GetTextLayerEditor() && GetTextLayerEditor()->IsTextDialogOpen(doc));
+        break;
     }
     return true;
 }
@@ -618,7 +625,7 @@ bool CImageObjectView::SetToolCursor()
             role = kind == 0 ? kCursorDodge : kind == 1 ? kCursorBurn : -1;
             break;
         }
-        case 22: role = kCursorClone1; break;
+        case 22: role = TheCloneState().sourceImage ? kCursorClone2 : kCursorClone1; break;
         case 23: role = kCursorFill; break;
         case 24: role = kCursorFuzzy; break;
         case 25: role = kCursorHand; break;
@@ -682,8 +689,8 @@ void CImageObjectView::ZoomOutAt(int x, int y)
 void CImageObjectView::CentreAfterZoom(int x, int y)
 {
     RefreshLayout();
-    m_ptScroll.x = std::max(0, static_cast<int>(x * m_fScale - width() / 2));
-    m_ptScroll.y = std::max(0, static_cast<int>(y * m_fScale - height() / 2));
+    ScrollToPosition(POINT { std::max(0, static_cast<int>(x * m_fScale - width() / 2)),
+        std::max(0, static_cast<int>(y * m_fScale - height() / 2)) });
     UpdateStatusPanes(m_fScale * 100);
     update();
 }
@@ -696,7 +703,7 @@ void CImageObjectView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
     else if (event->button() == Qt::RightButton && tracker_.active)
-        CancelTracking();
+        CancelTracking(), menuSwallowed_ = true;
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
     else
@@ -744,6 +751,8 @@ void CImageObjectView::keyPressEvent(QKeyEvent* event)
         CancelTracking();
         return;
     }
+    if (HandleKeyPress(event))
+        return;
     COffScreenObjectDIBView::keyPressEvent(event);
 }
 
@@ -751,6 +760,7 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
 {
     if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
         NoteKeyEvent(key, false);
+    HandleKeyRelease(event);
     COffScreenObjectDIBView::keyReleaseEvent(event);
 }
 
@@ -786,6 +796,10 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
     if (m_bPickColor) {
         PickForegroundColor(point);
         m_bLeftButton = 0;
+        return;
+    }
+    if (m_nTool == 25) {
+        HandPress(point);
         return;
     }
     if (m_nTool == 3) {
@@ -940,6 +954,10 @@ void CImageObjectView::DrawToolOverlay(QPainter& dc)
 
 void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 {
+    if (hand_.active) {
+        HandRelease();
+        return;
+    }
     if (tracker_.active) {
         FinishTracking(flags, point);
         return;
@@ -962,6 +980,11 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 
 void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
 {
+    UpdateRulers(3, m_ptScroll.x, m_ptScroll.y, point.x, point.y, 0);
+    if (hand_.active) {
+        HandMove(point);
+        return;
+    }
     if (m_nTool == 4)
         setCursor(m_cursors[KeyDown(platform::kVkMenu) ? kCursorZoomOut : kCursorZoomIn]);
     if (tracker_.active) {
@@ -996,6 +1019,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     ToolEvent event;
     event.x = x, event.y = y;
     event.state = flags;
+    TakeTabletPacket(&event.pressure, &event.xTilt, &event.yTilt);
     InstallEditingViewServices();
     CImageDoc& doc = GetDocument();
     CDibImage* image = doc.GetActiveImage();
@@ -1082,12 +1106,16 @@ void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
     ToolEvent event;
     event.x = x, event.y = y;
     event.state = flags;
+    if (!TakeTabletPacket(&event.pressure, &event.xTilt, &event.yTilt))
+        return;
     if (tool->motion)
         tool->motion(tool, &event, this);
 }
 
 void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
 {
+    double pressure = 0.5, xTilt = 0, yTilt = 0;
+    TakeTabletPacket(&pressure, &xTilt, &yTilt);
     if (!m_bDragging)
         return;
     m_bDragging = 0;
@@ -1097,6 +1125,7 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
         return;
     ToolEvent event;
     event.x = x, event.y = y;
+    event.pressure = pressure, event.xTilt = xTilt, event.yTilt = yTilt;
     event.state = flags;
     if (tool->buttonRelease)
         tool->buttonRelease(tool, &event, this);
