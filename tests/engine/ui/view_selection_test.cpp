@@ -495,5 +495,76 @@ TEST_F(ViewSelectionTest, PressesFarOffTheCanvasChangeNothingAndReadNothingOutsi
     EXPECT_LT(view.m_points.size(), 20u);
 }
 
+TEST_F(ViewSelectionTest, SelectByColorTakesEveryPixelOfTheColourIntoTheSelection)
+{
+    CImageObjectView& view = Open(80, 50);
+    PaintTwoBlobs();
+    view.SelectRectangle(0, 0, 10, 10, kChannelReplace);
+    view.SelectByColor(kRed, 0, kChannelAdd, false, false, 0);
+    EXPECT_EQ(doc_->GetUndoText(), "Select By Color");
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(Mask().Value(x, y), BlobAt(x, y) || (x < 10 && y < 10) ? 255 : 0) << x << "," << y;
+    // Feathered, the edges of the squares come out soft.
+    view.SelectByColor(kRed, 0, kChannelReplace, false, true, 3);
+    EXPECT_GT(Mask().Value(12, 12), 200);
+    EXPECT_GT(Mask().Value(5, 12), 0);
+    EXPECT_LT(Mask().Value(5, 12), 255);
+    EXPECT_EQ(Mask().Value(35, 5), 0);
+}
+
+TEST_F(ViewSelectionTest, RedEyeTakesTheRedOutOfTheClickedSpotOnly)
+{
+    CImageObjectView& view = Open(80, 60);
+    Paint(0, 0, 80, 60, platform::RGB(128, 128, 128));
+    Paint(20, 20, 30, 30, kRed);
+    Paint(60, 20, 70, 30, kRed); // beyond the search radius of the click
+    ASSERT_TRUE(view.OnToolCommand(32856));
+    ASSERT_EQ(view.m_nTool, 43);
+    ClickOneStep(QPoint(25, 25));
+    EXPECT_EQ(Pixel(25, 25), platform::RGB((20 + 30) / 2, 20, 30));
+    EXPECT_EQ(Pixel(21, 28), platform::RGB((20 + 30) / 2, 20, 30));
+    EXPECT_EQ(Pixel(10, 10), platform::RGB(128, 128, 128));
+    EXPECT_EQ(Pixel(65, 25), kRed);
+}
+
+TEST_F(ViewSelectionTest, AnotherLayerUnderTheWandWhileALayerFloatsIsRefused)
+{
+    CImageObjectView& view = Open(80, 50);
+    PaintTwoBlobs();
+    view.SelectRectangle(5, 5, 15, 15, kChannelReplace);
+    ASSERT_TRUE(view.OnSelectionCommand(8657));
+    ASSERT_NE(doc_->floatingLayer, nullptr);
+    ASSERT_EQ(doc_->activeLayer, doc_->floatingLayer);
+    const std::vector<int> before = MaskBytes();
+    const int steps = doc_->undoStepCount();
+    for (unsigned tool : { 10855u, 32856u }) {
+        ASSERT_TRUE(view.OnToolCommand(tool));
+        messages_.clear();
+        Click(QPoint(60, 30));
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "It is empty selection.  Please check Layer dialog for active layer.  ");
+    }
+    EXPECT_EQ(MaskBytes(), before);
+    EXPECT_EQ(doc_->undoStepCount(), steps);
+
+    // A double click lets go of the floating layer and the selection.
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(60, 30));
+    EXPECT_EQ(doc_->floatingLayer, nullptr);
+    EXPECT_TRUE(Mask().IsEmpty());
+}
+
+TEST_F(ViewSelectionTest, RoundedMarqueeDragSelectsTheRoundedShape)
+{
+    CImageObjectView& view = Open(160, 80);
+    ASSERT_TRUE(view.OnToolCommand(10870));
+    ASSERT_EQ(view.m_nTool, 2);
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(30, 20));
+    QTest::mouseMove(&view, QPoint(130, 60));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(130, 60));
+    EXPECT_EQ(doc_->GetUndoText(), "Select");
+    ExpectSelected({ QPoint(80, 40), QPoint(31, 40), QPoint(80, 20) }, { QPoint(30, 20), QPoint(129, 59) });
+}
+
 } // namespace
 } // namespace engine
