@@ -5,7 +5,9 @@
 #include "engine/document/BucketTool.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/MoveTool.h"
+#include "engine/document/ScissorsTool.h"
 #include "engine/document/Sprite.h"
+#include "engine/pixel/bezier_tool.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
@@ -564,6 +566,34 @@ TEST_F(ViewSelectionTest, RoundedMarqueeDragSelectsTheRoundedShape)
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(130, 60));
     EXPECT_EQ(doc_->GetUndoText(), "Select");
     ExpectSelected({ QPoint(80, 40), QPoint(31, 40), QPoint(80, 20) }, { QPoint(30, 20), QPoint(129, 59) });
+}
+
+TEST_F(ViewSelectionTest, PathAndIntelligentLassoWithNothingToCloseLetADoubleClickDeselect)
+{
+    CImageObjectView& view = Open(80, 50);
+    RegisterBezierTool();
+    RegisterScissorsTool();
+    struct Case {
+        unsigned command;
+        int lassoKind;
+        int tool;
+    };
+    for (const Case& c : { Case { 10860, 0, 26 }, Case { 43647, 2, 45 } }) {
+        SCOPED_TRACE(c.tool);
+        platform::WriteProfileInt("Default", "freehand", c.lassoKind);
+        ASSERT_TRUE(view.OnToolCommand(c.command));
+        ASSERT_EQ(view.m_nTool, c.tool);
+        ASSERT_NE(ActiveTool(), nullptr);
+        view.SelectRectangle(5, 5, 20, 20, kChannelReplace);
+        // A right click finds no outline to finish and changes nothing.
+        view.OnRButtonDown(2, POINT { 40, 30 });
+        EXPECT_FALSE(Mask().IsEmpty());
+        // A double click that is only a click: nothing to close, so the tool halts and the
+        // selection goes.
+        Click(QPoint(40, 30));
+        QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(40, 30));
+        EXPECT_TRUE(Mask().IsEmpty());
+    }
 }
 
 } // namespace
