@@ -186,6 +186,9 @@ public:
     void OnLButtonUp(unsigned flags, POINT point);
     void OnMouseMove(unsigned flags, POINT point);
     void OnRButtonDown(unsigned flags, POINT point);
+    // False when the release goes on to the default handling (the context menu).
+    bool OnRButtonUp(unsigned flags, POINT point);
+    void OnLButtonDblClk(unsigned flags, POINT point);
     void StartEngineTool(unsigned flags, int x, int y);
     void ToolMotion(unsigned flags, int x, int y);
     void ToolButtonUp(unsigned flags, int x, int y);
@@ -413,6 +416,67 @@ public:
     QScrollBar* vBar_ = nullptr;
     // A right press that cancelled a rubber band opens no menu.
     bool menuSwallowed_ = false;
+    // ---- selection commands ----
+    // The Select menu's commands by id (all, deselect, inverse, feather, shrink, grow, border,
+    // sharpen, float and the one-pixel moves); false for another id.
+    bool OnSelectionCommand(unsigned id);
+    // The enabled state of a selection command; false for another id.
+    bool OnUpdateSelectionCommand(unsigned id, bool* enabled) const;
+    // What the Feather, Shrink, Grow and Border dialogs give back: a pixel count and, for
+    // Shrink, the edge flag.
+    struct SelectionDialogValues {
+        int pixels = 0;
+        bool edge = false;
+    };
+    // Shows the dialog of the command (43049, 43050, 43051 or 8654) with the values; false when
+    // it was cancelled. While no dialog is installed every command counts as cancelled.
+    static std::function<bool(unsigned command, SelectionDialogValues& values)> RunSelectionDialog;
+    // The changes the dialogs' OK makes: one mask undo step each, the values kept.
+    void FeatherSelection(unsigned radius);
+    void ShrinkSelection(int pixels, bool edge);
+    void GrowSelection(int pixels);
+    void BorderSelection(int pixels);
+    bool FloatActiveSelection();
+    // Moves the active (and linked) layers by (dx, dy) and the mask by (sdx, sdy) as one
+    // "Move" step, floating a selection first.
+    void MoveSelectionOrLayer(int dx, int dy, int sdx, int sdy);
+    // The gestures' selections, in canvas pixels (magic wand and red eye: layer pixels of the
+    // active image).
+    void SelectRoundedRectangle(int x, int y, int width, int height, int mode);
+    void SelectPolygon(int mode);
+    void MagicWandSelect(int x, int y, int mode);
+    void RedEyeSelect(int x, int y);
+    void SelectLayerAtPoint(int x, int y);
+    // Every pixel of the colour in the active image, fed into the selection (Select By Color).
+    void SelectByColor(COLORREF colour, int tolerance, int mode, bool antialias, bool feather, int radius);
+    // Closes the polygon lasso at the point; false with fewer than two points.
+    bool FinishPolygon(POINT point);
+    // The mouse steps of the selection tools.
+    void MagicWandPress(POINT point);
+    void RedEyePress(POINT point);
+    void FreehandLassoPress(POINT point);
+    void FreehandLassoMove(POINT point);
+    void FreehandLassoRelease(POINT point);
+    void PolygonLassoPress(POINT point);
+    // Tools 14, 26 and 45 finish their outline on a right press.
+    void SelectionToolRButtonDown(unsigned flags, POINT point);
+    // True when the double click was taken by tool 14, 26 or 45.
+    bool SelectionToolDblClk(unsigned flags, POINT point);
+    void DrawSelectionFeedback(QPainter& dc);
+    // The selection tools' options, as their option panels keep them.
+    struct SelectionToolOptions {
+        int feather = 0; // radius in pixels, 0 none
+        int antialias = 1;
+    };
+    static SelectionToolOptions RectSelectOptions, RoundRectSelectOptions, EllipseSelectOptions, LassoSelectOptions;
+    static double RoundRectCornerRatio;
+    static int RedEyeRadius;
+    static int RedEyeTolerance;
+    // The Feather dialog's value, kept while the engine is loaded.
+    static unsigned FeatherRadius;
+    void AddLassoLine(POINT from, POINT to);
+    // The client points of the lasso being drawn: the polygon's corners or the freehand pixels.
+    std::vector<POINT> lassoTrail_;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -421,6 +485,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -443,7 +508,6 @@ private:
     void FinishTracking(unsigned flags, POINT point);
     // An empty canvas rectangle deselects (gluing a floating layer); another is selected.
     void SelectMarquee(const RECT& canvas, bool ellipse);
-    void SelectShape(bool ellipse, const RECT& canvas, int mode);
     // The rectangle of a marquee from its two corners, made square when the tool's "equal"
     // option is on.
     RECT MarqueeRect(POINT from, POINT to) const;

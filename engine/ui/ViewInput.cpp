@@ -429,9 +429,7 @@ void CImageObjectView::contextMenuEvent(QContextMenuEvent* event)
     // rubber band, open no menu.
     if (std::exchange(menuSwallowed_, false))
         return;
-    static constexpr int kOwnRightButton[] = { 3, 14, 26, 45, 46 };
-    if (std::find(std::begin(kOwnRightButton), std::end(kOwnRightButton), m_nTool) != std::end(kOwnRightButton)
-        || IsQuickFreehand())
+    if (OnRButtonUp(0, POINT { event->pos().x(), event->pos().y() }))
         return;
     OnContextMenu(event->globalPos());
 }

@@ -710,12 +710,23 @@ void CImageObjectView::mousePressEvent(QMouseEvent* event)
         COffScreenObjectDIBView::mousePressEvent(event);
 }
 
+void CImageObjectView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click comes only as the double click, as the tools expect.
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
+    else
+        mousePressEvent(event);
+}
+
 void CImageObjectView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
-    else
+    else if (event->button() != Qt::RightButton
+        || !OnRButtonUp(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() }))
         COffScreenObjectDIBView::mouseReleaseEvent(event);
 }
 
@@ -827,21 +838,28 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
         update();
         return;
     }
-    if (IsEngineTool())
+    if (IsEngineTool()) {
         StartEngineTool(flags, point.x, point.y);
-    else if (m_nTool == 11)
-        TextToolPress(point);
-}
-
-void CImageObjectView::OnRButtonDown(unsigned, POINT point)
-{
-    m_bLeftButton = 0;
-    if (m_bPickColor) {
-        PickBackgroundColor(point);
         return;
     }
-    if (m_nTool == 3)
-        PickBackgroundColor(point);
+    if (m_nTool == 24) {
+        MagicWandPress(point);
+        return;
+    }
+    if (m_nTool == 43) {
+        RedEyePress(point);
+        return;
+    }
+    if (m_nTool == 12) {
+        FreehandLassoPress(point);
+        return;
+    }
+    if (m_nTool == 14) {
+        PolygonLassoPress(point);
+        return;
+    }
+    if (m_nTool == 11)
+        TextToolPress(point);
 }
 
 void CImageObjectView::CancelTracking()
@@ -887,6 +905,9 @@ void CImageObjectView::SelectMarquee(const RECT& canvas, bool ellipse)
         Deselect();
     } else if (ellipse) {
         SelectEllipse(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top, GetSelectionMode());
+    } else if (m_nTool == 2) {
+        SelectRoundedRectangle(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top,
+            GetSelectionMode());
     } else {
         SelectRectangle(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top,
             GetSelectionMode());
@@ -898,33 +919,6 @@ int CImageObjectView::GetSelectionMode() const
 {
     return SelectionCombineMode >= kChannelAdd && SelectionCombineMode <= kChannelIntersect ? SelectionCombineMode
                                                                                             : kChannelReplace;
-}
-
-void CImageObjectView::SelectRectangle(int x, int y, int width, int height, int mode)
-{
-    SelectShape(false, RECT { x, y, x + width, y + height }, mode);
-}
-
-void CImageObjectView::SelectEllipse(int x, int y, int width, int height, int mode)
-{
-    SelectShape(true, RECT { x, y, x + width, y + height }, mode);
-}
-
-void CImageObjectView::SelectShape(bool ellipse, const RECT& r, int mode)
-{
-    CImageDoc& doc = GetDocument();
-    if (!doc.selection)
-        return;
-    // Replacing starts from nothing selected (with its undo step) and adds the shape.
-    if (mode == kChannelReplace)
-        doc.selection->Clear(true);
-    const auto op = static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode);
-    if (ellipse)
-        doc.selection->CombineEllipse(op, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
-    else
-        doc.selection->CombineRect(op, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    HideMarchingAnts();
-    update();
 }
 
 void CImageObjectView::DrawToolOverlay(QPainter& dc)
@@ -950,6 +944,7 @@ void CImageObjectView::DrawToolOverlay(QPainter& dc)
             dc.drawEllipse(QRect(box.left(), box.top(), static_cast<int>(box.width() + s), static_cast<int>(box.height() + s)));
         });
     }
+    DrawSelectionFeedback(dc);
 }
 
 void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
@@ -976,6 +971,41 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
     if (IsEngineTool() && !IsQuickFreehand() && !IsQuickLine() && !IsQuickRect() && !IsQuickEllipse()
         && !IsQuickRoundRect())
         ToolButtonUp(flags, point.x, point.y);
+    if (m_nTool == 12)
+        FreehandLassoRelease(point);
+}
+
+void CImageObjectView::OnRButtonDown(unsigned flags, POINT point)
+{
+    m_bLeftButton = 0;
+    if (m_bPickColor) {
+        PickBackgroundColor(point);
+        return;
+    }
+    if (m_nTool == 3)
+        PickBackgroundColor(point);
+    if (m_nTool == 45 || m_nTool == 26 || m_nTool == 14)
+        SelectionToolRButtonDown(flags, point);
+}
+
+bool CImageObjectView::OnRButtonUp(unsigned, POINT)
+{
+    // These tools finish on the press; their release opens no menu.
+    return m_nTool == 3 || m_nTool == 14 || m_nTool == 26 || m_nTool == 45 || m_nTool == 46 || IsQuickFreehand();
+}
+
+void CImageObjectView::OnLButtonDblClk(unsigned flags, POINT point)
+{
+    if (SelectionToolDblClk(flags, point))
+        return;
+    // Whatever did not take the double click lets go of the floating layer and the selection.
+    CImageDoc& doc = GetDocument();
+    if (doc.floatingLayer) {
+        doc.floatingLayer->Glue();
+        doc.RedrawImageView(false);
+    }
+    if (doc.selection && !doc.selection->IsEmpty())
+        Deselect();
 }
 
 void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
@@ -1007,6 +1037,8 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
     }
     if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
         return;
+    if (m_bDragging && m_nTool == 12)
+        FreehandLassoMove(point);
     m_ptPrev = point;
     g_lastMousePoint = point;
 }

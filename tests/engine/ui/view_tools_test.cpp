@@ -16,6 +16,7 @@
 #include "platform/keystate.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/ui/view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,7 @@ public:
     }
     CImageDoc& document(int w, int h)
     {
-        EngineSettings& s = GetEngineSettings();
-        s.newDocumentSource = 2;
-        s.backgroundColor = kWhite;
-        s.newCanvasWidth = w, s.newCanvasHeight = h;
-        docs_.push_back(std::make_unique<CImageDoc>());
-        EXPECT_TRUE(docs_.back()->OnNewDocument());
+        docs_.push_back(enginetest::NewWhiteDocument(w, h));
         return *docs_.back();
     }
     EngineSettings saved_;
