@@ -197,6 +197,14 @@ TEST_F(ViewClipboardTest, CopyPutsTheOpaquePartAndPastesGiveItBackByteForByte)
     ASSERT_LT(left, image.width);
     // The copy's first column and row hold opaque pixels, so they mark where it landed.
     EXPECT_EQ(area(image, left, top, 9, 7), copied);
+
+    // Into a selection: floating over the active image, centred on the selection.
+    select(20, 10, 13, 9);
+    ASSERT_TRUE(view_->OnClipboardCommand(res::ID_PASTE_INTO_SELECTION));
+    ASSERT_TRUE(doc.floatingLayer);
+    EXPECT_EQ(doc.floatingLayer->GetImage()->width, 9);
+    EXPECT_EQ(doc.floatingLayer->GetPosition().x, 20 + 13 / 2 - 9 / 2);
+    EXPECT_EQ(whole(*doc.floatingLayer->GetImage()), copied);
 }
 
 TEST_F(ViewClipboardTest, CopyMergedIsTheCompositeUncutWithAlpha)
@@ -427,6 +435,9 @@ TEST_F(ViewClipboardTest, PngFromAnotherProgramPastesAsItsDecode)
     ASSERT_EQ(pasted.width, reference->width);
     ASSERT_EQ(pasted.height, reference->height);
     EXPECT_EQ(whole(pasted), whole(*reference));
+    // What a person sees: the picture over the canvas, the canvas through its clear parts.
+    view_->update();
+    view_->grab().save(QStringLiteral(TESS_BUILD_DIR "/view_clipboard_png_paste.png"));
 }
 
 } // namespace
