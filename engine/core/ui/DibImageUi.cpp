@@ -32,6 +32,12 @@ QClipboard* runningClipboard()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
 
+const QMimeData* clipboardData()
+{
+    QClipboard* clipboard = runningClipboard();
+    return clipboard ? clipboard->mimeData() : nullptr;
+}
+
 QString recordType()
 {
     return QString::fromLatin1(platform::kImageRecordMimeType);
@@ -50,10 +56,6 @@ QImage clipboardPicture(const QMimeData& data)
     }
     return data.hasFormat(kPngType) ? QImage::fromData(data.data(kPngType), "PNG") : QImage();
 }
-
-} // namespace
-
-namespace {
 
 // The picture, with the record beside it when there is one, replacing what the clipboard held.
 bool putOnClipboard(const CDibImage& image, const std::vector<std::uint8_t>* record)
@@ -87,8 +89,7 @@ bool CopyToClipboard(const CDibImage& image, const std::vector<std::uint8_t>& re
 
 bool PasteFromClipboard(CDibImage& image)
 {
-    QClipboard* clipboard = runningClipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QMimeData* data = clipboardData();
     if (!data)
         return false;
     QImage picture = clipboardPicture(*data);
@@ -118,22 +119,19 @@ bool PasteFromClipboard(CDibImage& image)
 
 bool ClipboardHasImage()
 {
-    QClipboard* clipboard = runningClipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QMimeData* data = clipboardData();
     return data && (data->hasImage() || data->hasFormat(kPngType) || data->hasFormat(recordType()));
 }
 
 bool ClipboardHasImageRecord()
 {
-    QClipboard* clipboard = runningClipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QMimeData* data = clipboardData();
     return data && data->hasFormat(recordType());
 }
 
 std::optional<std::vector<std::uint8_t>> ClipboardImageRecord()
 {
-    QClipboard* clipboard = runningClipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QMimeData* data = clipboardData();
     if (!data || !data->hasFormat(recordType()))
         return std::nullopt;
     const QByteArray bytes = data->data(recordType());

@@ -2,12 +2,18 @@
 // records cut short, claiming more pixels than any reader takes, of a depth no layer holds, or
 // of random bytes are refused with their reason and never read past their end.
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/document/CImageDoc.h"
 #include "engine/document/ClipboardRecord.h"
+#include "engine/document/Sprite.h"
 #include "tests/engine/document/layer_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -99,6 +105,34 @@ TEST(ClipboardRecordTest, LyingAndForeignRecordsAreRefusedWithTheirReason)
         if (c.want != ClipboardRecordError::none)
             EXPECT_EQ(read.error, c.want);
     }
+}
+
+// Records that once broke a paste: each is read and, when accepted, pasted at its own place and
+// floating, as the fuzzer does, with nothing read or written outside a picture.
+TEST(ClipboardRecordTest, RecordsThatOnceBrokeAPastePasteSafely)
+{
+    const EngineSettings saved = GetEngineSettings();
+    InstallDocumentServices();
+    EngineSettings& settings = GetEngineSettings();
+    settings.newDocumentSource = 2;
+    settings.newCanvasWidth = 24, settings.newCanvasHeight = 16;
+    int walked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TESS_TEST_DATA) + "/clipboard/crashers")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CImageDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ClipboardRecordResult read = LoadClipboardRecord(bytes, &doc);
+        if (read.image) {
+            InsertImageLayer(&doc, nullptr, 2, read.image.get(), 0, 0, false);
+            InsertImageLayer(&doc, doc.GetActiveImage(), 1, read.image.get(), 0, 0, false);
+        }
+        doc.DeleteContents();
+        ++walked;
+    }
+    EXPECT_GT(walked, 0);
+    GetEngineSettings() = saved;
 }
 
 } // namespace
