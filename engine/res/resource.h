@@ -412,4 +412,17 @@ constexpr unsigned IDS_EMBOSS_FAILED = 58024;
 constexpr unsigned IDS_UNDO_BUMP_MAP = 8702;
 constexpr unsigned IDS_UNDO_TRANSFORM = 32951;
 
+// The editing view's clipboard commands, their messages and undo labels.
+constexpr unsigned ID_EDIT_CLEAR = 57632;
+constexpr unsigned ID_EDIT_COPY = 57634;
+constexpr unsigned ID_EDIT_CUT = 57635;
+constexpr unsigned ID_EDIT_PASTE = 57637;
+constexpr unsigned ID_COPY_MERGED = 8802;
+constexpr unsigned ID_PASTE_INTO_SELECTION = 8803;
+constexpr unsigned ID_PASTE_SAME_LOCATION = 8823;
+constexpr unsigned IDS_COPY_FAILED = 30208;
+constexpr unsigned IDS_CUT_FAILED = 50232;
+constexpr unsigned IDS_UNDO_CUT_CLEAR = 1040;
+constexpr unsigned IDS_UNDO_DELETE = 47977;
+
 } // namespace engine::res

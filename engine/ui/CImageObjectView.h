@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -477,6 +478,40 @@ public:
     void AddLassoLine(POINT from, POINT to);
     // The client points of the lasso being drawn: the polygon's corners or the freehand pixels.
     std::vector<POINT> lassoTrail_;
+    // ---- clipboard commands ----
+    // Copy, Copy Merged, Cut, Clear, Paste, Paste to Same Location and Paste Into Selection by
+    // command id; false for another id.
+    bool OnClipboardCommand(unsigned id);
+    // Whether a clipboard command is enabled; false for another id.
+    bool OnUpdateClipboardCommand(unsigned id, bool* enabled);
+    // Copy and Cut take the selected part of the active image cut to its opaque pixels; Copy
+    // Merged takes it from the composite, uncut and with alpha. Nothing to take shows a message
+    // and leaves the clipboard as it was; a cut that fails is taken back.
+    void CopyToClipboard();
+    void OnCopyMerged();
+    void CutToClipboard();
+    // Clears the selected part of the active image (all of it with nothing selected): clear on
+    // an image with alpha, the background colour on one without. One undo step.
+    void ClearSelection();
+    // The clipboard's image as a new layer: placed by the document, at the place it was copied
+    // from, or floating over the active image on the selection.
+    void PasteAsLayer();
+    void OnPasteSameLocation();
+    void OnPasteIntoSelection();
+    // Puts the picture and the editor's own record of the image on the clipboard in one step.
+    // Memory failures throw, and the clipboard is then as it was.
+    bool PutImageOnClipboard(CDibImage* image);
+    // A new image (the caller's) from the clipboard: the editor's own record when there is one,
+    // else the picture, with an alpha plane either way. Null when there is none; then the message
+    // to show, when the clipboard held something that could not be read, goes to `failure`.
+    CDibImage* GetClipboardImage(std::string* failure = nullptr);
+    // The image of the editor's own record; null without a record or for a refused one.
+    CDibImage* ReadClipboardImage(std::string* failure = nullptr);
+    // The clipboard commands' shared parts: a copy made by `extract` put on the clipboard, and
+    // a paste with the layer placement (0 by the document, 1 floating on the selection, 2 at
+    // the image's own position).
+    void CopyOut(CDibImage* (*extract)(CImageDoc&));
+    void PasteFromClipboardAs(int placement);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
