@@ -32,6 +32,7 @@ class CDibImage;
 class CDockChildWnd;
 class CSelection;
 class CSprite;
+struct CCmdUI;
 
 // Whether the views open a tablet context and take the pen's pressure. Off unless someone turns
 // it on: without it every tool event carries pressure 0.5.
@@ -277,6 +278,12 @@ public:
     int m_bPrinting = 0;
     int m_bLargeSize = 0;
     std::vector<POINT> m_points;
+
+    // ---- command routing ----
+    // The view's commands, its handler groups asked in turn: whether the view has a handler for
+    // the id (filling the record when it has), and running it (false for an id it has none for).
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui);
+    bool OnCommand(unsigned id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
