@@ -2,6 +2,7 @@
 // that builds it; every update handler answers as the editor's rules say over the document
 // states that matter; and the chain runs a command only when its handler's update enables it.
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineTables.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/Sprite.h"
@@ -386,6 +387,16 @@ TEST_F(DocumentCommandsTest, ARuleAFilterInTheOptimizeModeSwitchesToEditingAsIts
     EXPECT_EQ(doc->viewMode, 3);
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(doc->viewMode, 2);
+}
+
+bool tableBuilt = false;
+
+TEST_F(DocumentCommandsTest, TheEnginesStopReleasesTheTablesItsPartsBuilt)
+{
+    tableBuilt = true;
+    AddEngineTableRelease([] { tableBuilt = false; });
+    StopEngine();
+    EXPECT_FALSE(tableBuilt);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
@@ -493,6 +494,31 @@ TEST_F(FrameCommandsTest, TheMasterPaletteIsSavedAsBareColourTriplesAndGrowsWith
     EXPECT_EQ(GetMasterPalette().colorCount, 256);
     EXPECT_EQ(GetMasterPalette().colors.size(), 768u);
     ClearMasterPalette();
+}
+
+TEST_F(FrameCommandsTest, TheIdleStepFollowsPeoplesEventsNotMouseMovesAndUpdatesTheButtons)
+{
+    CImageDoc* doc = OpenFocused();
+    QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
+    QApplication::processEvents();
+    ASSERT_FALSE(frame->idlePending());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_FALSE(frame->idlePending());
+
+    QAction* undoButton = nullptr;
+    for (QAction* action : frame->generalToolBar()->actions())
+        if (action->data().toUInt() == 57643)
+            undoButton = action;
+    ASSERT_NE(undoButton, nullptr);
+    EXPECT_FALSE(undoButton->isEnabled());
+    // A filter by its key: the Undo button is enabled once the events have settled.
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(frame->idlePending());
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->idlePending());
+    EXPECT_TRUE(undoButton->isEnabled());
 }
 
 TEST_F(FrameCommandsTest, Message1140DeletesTheAttachedObjectOnce)
