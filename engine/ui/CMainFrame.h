@@ -16,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QFileSystemWatcher;
 class QMdiArea;
 class QMenu;
 class QShortcut;
@@ -115,6 +116,10 @@ public:
     void OnIdle();
     bool idlePending() const;
 
+    // The browser's folder watching: changes are noted once per folder and handed on together
+    // 50 ms after the first (timer 41108), through foldersChanged.
+    QFileSystemWatcher& folderWatcher();
+
     // Panels: the window a panel shows in (none until its part makes one), and its side tab.
     void SetPanelWindow(int kind, QWidget* window);
     QWidget* PanelWindow(int kind) const;
@@ -136,6 +141,9 @@ public:
     bool trayIconOn() const { return trayOn_; }
     bool frameVisible() const { return frameVisible_; }
     bool maximizeImageOn() const { return maximizeImage_; }
+
+signals:
+    void foldersChanged(const QStringList& folders);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -168,6 +176,9 @@ private:
     std::array<QPointer<QWidget>, kPanelCount> panels_ {};
     std::unique_ptr<ApplicationCommands> appCommands_;
     QTimer* idleTimer_ = nullptr;
+    QFileSystemWatcher* folderWatcher_ = nullptr;
+    QTimer* folderTimer_ = nullptr;
+    QStringList changedFolders_;
     int minimumTabs_ = 10;
     bool trayOn_ = false;
     bool frameVisible_ = false;
