@@ -128,7 +128,7 @@ void mergeDown(CImageDoc& d)
 }
 void arrange(CImageDoc& d, unsigned id) { d.OnArrangeLayer(id); }
 
-// Rows in the order of the editor's menus; a null handler is a command whose part is not there
+// Rows in the order of the editor's menus; a null handler is a command whose handler is not built
 // yet.
 constexpr DocumentCommand kMap[] = {
     // File

@@ -41,7 +41,7 @@ bool RouteUpdate(std::span<CCmdTarget* const> chain, unsigned id, CCmdUI& ui);
 bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id);
 
 // One row of the document's command map: a command handler (null while the command waits for
-// the part that builds it, which leaves the command disabled) and its update handler.
+// the code that builds it, which leaves the command disabled) and its update handler.
 struct DocumentCommand {
     unsigned id;
     void (*handler)(CImageDoc&);

@@ -120,7 +120,7 @@ public:
     // 50 ms after the first (timer 41108), through foldersChanged.
     QFileSystemWatcher& folderWatcher();
 
-    // Panels: the window a panel shows in (none until its part makes one), and its side tab.
+    // Panels: the window a panel shows in (none until one is made for it), and its side tab.
     void SetPanelWindow(int kind, QWidget* window);
     QWidget* PanelWindow(int kind) const;
     void ShowPanelTab(int kind);

@@ -1,4 +1,4 @@
-// The document's command map: every command has a handler or waits, listed here, for the part
+// The document's command map: every command has a handler or waits, listed here, for the issue
 // that builds it; every update handler answers as the editor's rules say over the document
 // states that matter; and the chain runs a command only when its handler's update enables it.
 #include "engine/core/DibImage.h"
