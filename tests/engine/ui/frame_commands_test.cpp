@@ -48,8 +48,6 @@ const char kOpenIssue[] = "Colours and selectors: web colours, colour pages and 
 const char kPrintIssue[] = "Printing, Photo Print, Photo CD size, image tray, undo history, navigator and preferences";
 const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
                             "palette table";
-const char kToolPanelsIssue[] = "Tool-option panels, brush and mask option bar, brushes dialog";
-const char kAdjustIssue[] = "Adjustment dialogs and the dark room bar";
 const char kNoHandler[] = "no handler anywhere in the editor";
 
 // Ids of the frame's menus and keys, and of the frame's and the application's maps, that no
@@ -64,9 +62,8 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 8857, kViewIssue }, { 43822, kViewIssue }, { 8735, kViewIssue }, { 42986, kViewIssue }, { 10899, kViewIssue },
     { 10900, kViewIssue }, { 8876, kViewIssue }, { 10902, kViewIssue }, { 10903, kViewIssue }, { 10904, kViewIssue },
     { 10905, kViewIssue }, { 10906, kViewIssue },
-    { 8666, kToolPanelsIssue }, { 8778, kToolPanelsIssue }, { 8777, kToolPanelsIssue },
-    { 8698, kAdjustIssue }, { 8757, kAdjustIssue }, { 8704, kAdjustIssue }, { 8700, kAdjustIssue },
-    { 8705, kAdjustIssue }, { 8729, kAdjustIssue }, { 43714, kAdjustIssue },
+    { 8666, kViewIssue }, { 8778, kViewIssue }, { 8777, kViewIssue }, { 8698, kViewIssue }, { 8757, kViewIssue },
+    { 8704, kViewIssue }, { 8700, kViewIssue }, { 8705, kViewIssue }, { 8729, kViewIssue }, { 43714, kViewIssue },
     // the browser's bars and lists
     { 43393, kBrowserIssue }, { 43385, kBrowserIssue }, { 40998, kBrowserIssue }, { 41073, kBrowserIssue },
     { 57642, kBrowserIssue }, { 41074, kBrowserIssue }, { 43024, kBrowserIssue }, { 43027, kBrowserIssue },
