@@ -39,6 +39,7 @@ class CDibImage;
 class CDockChildWnd;
 class CSelection;
 class CSprite;
+struct CCmdUI;
 
 // Whether the views open a tablet context and take the pen's pressure. Off unless someone turns
 // it on: without it every tool event carries pressure 0.5.
@@ -364,10 +365,11 @@ public:
     // Runs a context menu at a screen point; tests put a reader of the menu here. Empty: the
     // menu runs.
     static std::function<void(QMenu& menu, QPoint screenPoint)>& ContextMenuRunner();
-    // A command of the context menu or a key: the view's own commands; false for another id.
+    // A command of the context menu or a key, through the view and then its document; false
+    // when nothing ran (no handler, or disabled).
     bool OnViewCommand(unsigned id);
-    // Whether OnViewCommand takes the command and it can run now.
-    bool IsViewCommandEnabled(unsigned id) const;
+    // Whether the view or its document takes the command and it can run now.
+    bool IsViewCommandEnabled(unsigned id);
     // Home, End, Page Up and Down, with Ctrl across and Shift by ten lines.
     bool OnScrollCommand(unsigned id);
     // The guide commands: Guides (8815), Snap to Guides (8816) and the rulers' state (8796).
@@ -512,6 +514,11 @@ public:
     // the image's own position).
     void CopyOut(CDibImage* (*extract)(CImageDoc&));
     void PasteFromClipboardAs(int placement);
+    // ---- command routing ----
+    // The view's commands, its handler groups asked in turn: whether the view has a handler for
+    // the id (filling the record when it has), and running it (false for an id it has none for).
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui);
+    bool OnCommand(unsigned id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -152,26 +152,4 @@ std::unique_ptr<QMenu> CImageObjectView::BuildContextMenu()
     return menu;
 }
 
-bool CImageObjectView::IsViewCommandEnabled(unsigned id) const
-{
-    const bool zoom = id == res::ID_VIEW_ACTUAL_PIXEL || id == res::ID_VIEW_ZOOM_IN || id == res::ID_VIEW_ZOOM_OUT
-        || id == res::ID_VIEW_FIT_TO_WINDOW || id == res::ID_VIEW_LARGE_SIZE
-        || (id >= res::ID_VIEW_MAGNIFY_FIRST && id <= res::ID_VIEW_MAGNIFY_LAST)
-        || (id >= res::ID_VIEW_REDUCE_FIRST && id <= res::ID_VIEW_REDUCE_LAST);
-    const bool scroll = (id >= res::ID_SCROLL_HOME && id <= res::ID_SCROLL_END)
-        || (id >= res::ID_SCROLL_PAGE_DOWN && id <= res::ID_SCROLL_PAGE_RIGHT) || id == res::ID_SCROLL_PAGE_UP;
-    if (zoom || scroll)
-        return true;
-    bool checked = false, enabled = false;
-    if (OnUpdateToolCommand(id, &checked, &enabled) || OnUpdateGuideCommand(id, &checked, &enabled)
-        || OnUpdatePaintCommand(id, &checked, &enabled))
-        return enabled;
-    return false;
-}
-
-bool CImageObjectView::OnViewCommand(unsigned id)
-{
-    return OnZoomCommand(id) || OnToolCommand(id) || OnScrollCommand(id) || OnGuideCommand(id) || OnPaintCommand(id);
-}
-
 } // namespace engine

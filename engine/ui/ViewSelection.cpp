@@ -247,6 +247,14 @@ bool CImageObjectView::OnUpdateSelectionCommand(unsigned id, bool* enabled) cons
     case kMoveDown:
         *enabled = m_nTool == 10 && !doc.layers.layers.empty();
         return true;
+    case kFeather:
+    case kShrink:
+    case kGrow:
+    case kBorder:
+    case kSharpen:
+        // No rule limits these: on an empty selection they change nothing.
+        *enabled = true;
+        return true;
     default:
         return false;
     }
