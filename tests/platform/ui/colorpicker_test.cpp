@@ -1,8 +1,8 @@
 // The custom colour page: number boxes, drags on the cube, wheel and bar, the shared colour
 // and its hexadecimal text, and the pictures following the button-face colour.
-#include "app/shell/ui/ColorPicker.h"
+#include "platform/ui/colorpicker.h"
 
-#include "qt_application.h"
+#include "tests/app/shell/ui/qt_application.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-using namespace app;
+using namespace platform;
 
 namespace {
 
@@ -99,10 +99,10 @@ TEST_F(ColorPicker, DragsOnTheCubeWheelAndBar)
     // The bar: its bottom is brightness 0, above its top 255.
     const QRect bar = page->BrightnessBar();
     drag(bar.center(), QPoint(bar.center().x(), bar.top() + bar.height()));
-    EXPECT_EQ(page->Hsv().value, 0);
+    EXPECT_EQ(page->Hsv().brightness, 0);
     EXPECT_EQ(colour, platform::RGB(0, 0, 0));
     drag(bar.center(), QPoint(bar.center().x(), bar.top() - 50));
-    EXPECT_EQ(page->Hsv().value, 255);
+    EXPECT_EQ(page->Hsv().brightness, 255);
 
     // Inside the HSB box but on neither the wheel nor the bar: no drag.
     const platform::COLORREF before = colour;
