@@ -37,6 +37,8 @@ TEST(ForwardedCommandLine, PathsAfterTheProgram)
         { "unclosed program quote", R"("/opt/q/quill /p/a.jpg)", {} },
         { "unclosed path quote ends the line", R"("/q" "/p/a.jpg" "/p/b.jpg)", { "/p/a.jpg" } },
         { "last quote at the very end", R"("/q" "/p/a.jpg")", { "/p/a.jpg" } },
+        // The character after a closing quote is taken for the separator, whatever it is.
+        { "paths without a blank between", R"("/q" "/p/a.jpg""/p/b.jpg")", { "/p/a.jpg" } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parse(c.line), c.paths) << c.name;
