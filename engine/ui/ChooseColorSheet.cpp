@@ -16,7 +16,8 @@ bool ChooseColorSheet(platform::COLORREF* colour)
         return false;
     auto* owner = dynamic_cast<QWidget*>(GetEngineSettings().mainWindow);
     platform::COLORREF chosen = *colour;
-    if (!platform::AskForColor(owner, chosen, QString::fromStdString(LoadResCString(res::IDS_SELECT_COLOR))))
+    if (!platform::AskForColor(owner, chosen, QString::fromStdString(LoadResCString(res::IDS_SELECT_COLOR)),
+            platform::kEditorCustomColor))
         return false;
     *colour = chosen;
     return true;

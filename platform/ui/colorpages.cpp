@@ -309,11 +309,11 @@ void CNamedColorPage::pickCell(int index)
     repaintGrid();
 }
 
-CSelectColorSheet::CSelectColorSheet(COLORREF color, QWidget* owner, const QString& caption)
+CSelectColorSheet::CSelectColorSheet(COLORREF color, QWidget* owner, const QString& caption, CustomColorStyle style)
     : QDialog(owner)
     , m_color(color)
     , m_pages(new QTabWidget)
-    , m_picker(new CColorPickerDlg(&m_color, &m_text))
+    , m_picker(new CColorPickerDlg(&m_color, &m_text, nullptr, style))
 {
     setWindowTitle(caption);
     m_pages->addTab(m_picker, m_picker->windowTitle());
@@ -336,9 +336,9 @@ CSelectColorSheet::CSelectColorSheet(COLORREF color, QWidget* owner, const QStri
 
 CSelectColorSheet::~CSelectColorSheet() = default;
 
-bool AskForColor(QWidget* owner, COLORREF& color, const QString& caption)
+bool AskForColor(QWidget* owner, COLORREF& color, const QString& caption, CustomColorStyle style)
 {
-    CSelectColorSheet sheet(color, owner, caption);
+    CSelectColorSheet sheet(color, owner, caption, style);
     if (sheet.exec() != QDialog::Accepted)
         return false;
     color = sheet.Color();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/ui/colorpicker.h"
 
 #include <QDialog>
 #include <QRect>
@@ -115,7 +116,6 @@ private:
     QCheckBox* m_useNameBox = nullptr;
 };
 
-class CColorPickerDlg;
 
 // The "Select Color" sheet: the custom colour page, the web-safe page and the named page over
 // one colour and one text, so a pick on any page is what the others show and what OK keeps.
@@ -123,7 +123,8 @@ class CSelectColorSheet : public QDialog {
     Q_OBJECT
 public:
     // The caption is string 65240 of the caller's string table.
-    CSelectColorSheet(COLORREF color, QWidget* owner, const QString& caption);
+    CSelectColorSheet(COLORREF color, QWidget* owner, const QString& caption,
+        CustomColorStyle style = kProgramCustomColor);
     ~CSelectColorSheet() override;
 
     COLORREF Color() const { return m_color; }
@@ -137,7 +138,8 @@ private:
 };
 
 // Shows the sheet over the colour; true, with the colour taken, when it ends with OK.
-bool AskForColor(QWidget* owner, COLORREF& color, const QString& caption);
+bool AskForColor(
+    QWidget* owner, COLORREF& color, const QString& caption, CustomColorStyle style = kProgramCustomColor);
 
 // "(#RRGGBB)" and "(r, g, b)" of a colour.
 QString HexDisplayText(COLORREF color);

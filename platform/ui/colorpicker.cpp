@@ -32,7 +32,7 @@ constexpr const char* kEditLabels[6] = { "R:", "G:", "B:", "H:", "S:", "B:" };
 
 QColor qcolor(RgbTriple c) { return QColor(c.red, c.green, c.blue); }
 
-QRect squareAround(QPoint centre) { return QRect(centre.x() - 5, centre.y() - 5, 11, 11); }
+QRect squareAround(QPoint centre, int size) { return QRect(centre.x() - 5, centre.y() - 5, size, size); }
 
 void drawSwatch(QPainter& painter, const QRect& r, QColor colour)
 {
@@ -52,8 +52,9 @@ void drawSwatch(QPainter& painter, const QRect& r, QColor colour)
 
 // --- CColorPickerDlg
 
-CColorPickerDlg::CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget* parent)
+CColorPickerDlg::CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget* parent, CustomColorStyle style)
     : QWidget(parent)
+    , m_style(style)
     , m_color(color)
     , m_hex(hexText)
 {
@@ -163,7 +164,7 @@ void CColorPickerDlg::buildPictures()
             int hue = int(AngleFromCentre(x, y, kWheelRadius, kWheelRadius) * 180 / 3.14159265358);
             if (hue < 0)
                 hue += 360;
-            m_wheel.setPixelColor(x, y, qcolor(HsbTriple { hue % 360, distance * 255 / kWheelRadius, 255 }.ToRgb(ColorArithmetic::Quotient)));
+            m_wheel.setPixelColor(x, y, qcolor(HsbTriple { hue % 360, distance * 255 / kWheelRadius, 255 }.ToRgb(m_style.arithmetic)));
         }
 }
 
@@ -183,7 +184,7 @@ void CColorPickerDlg::changeEvent(QEvent* event)
 void CColorPickerDlg::computeMarkers()
 {
     POINT p = PolarToPoint(m_hue, m_saturation, m_wheelCentre.x(), m_wheelCentre.y());
-    m_wheelMarker = squareAround(QPoint(p.x, p.y));
+    m_wheelMarker = squareAround(QPoint(p.x, p.y), m_style.markerSize);
     const int barBottom = m_bar.top() + m_bar.height();
     const int y = barBottom - m_bar.height() * m_brightness / 255;
     m_barMarker = QRect(QPoint(m_bar.left() - 2, y - 4), QPoint(m_bar.left() + m_bar.width() + 2, y + 4));
@@ -199,7 +200,7 @@ void CColorPickerDlg::computeBox()
         vectors[axis] = QPoint(int(double(along.x()) * distance / m_axisLength[axis]),
                                int(double(along.y()) * distance / m_axisLength[axis]));
         m_axisPoint[axis] = m_corner + vectors[axis];
-        m_axisMarker[axis] = squareAround(m_axisPoint[axis]);
+        m_axisMarker[axis] = squareAround(m_axisPoint[axis], m_style.markerSize);
     }
     // The box spanned by the three component vectors: its corners off the axes.
     m_box[0] = m_axisPoint[0];
@@ -266,7 +267,7 @@ void CColorPickerDlg::onNumberChanged(int box, const QString& text)
         m_saturation = hsv.saturation;
         m_brightness = hsv.brightness;
     } else {
-        RgbTriple rgb = Hsv().ToRgb(ColorArithmetic::Quotient);
+        RgbTriple rgb = Hsv().ToRgb(m_style.arithmetic);
         m_red = rgb.red;
         m_green = rgb.green;
         m_blue = rgb.blue;
@@ -287,7 +288,7 @@ void CColorPickerDlg::applyHsvPoint(QPoint point)
         const int barBottom = m_bar.top() + m_bar.height();
         m_brightness = std::clamp((barBottom - point.y()) * 255 / m_bar.height(), 0, 255);
     }
-    RgbTriple rgb = Hsv().ToRgb(ColorArithmetic::Quotient);
+    RgbTriple rgb = Hsv().ToRgb(m_style.arithmetic);
     m_red = rgb.red;
     m_green = rgb.green;
     m_blue = rgb.blue;
@@ -365,7 +366,7 @@ void CColorPickerDlg::paintEvent(QPaintEvent*)
     painter.drawImage(m_wheelOrigin, m_wheel);
     for (int r = 0; r < m_bar.height(); ++r) {
         const int value = (m_bar.height() - 1 - r) * 255 / m_bar.height();
-        painter.fillRect(m_bar.left(), m_bar.top() + r, m_bar.width(), 1, qcolor(HsbTriple { m_hue, m_saturation, value }.ToRgb(ColorArithmetic::Quotient)));
+        painter.fillRect(m_bar.left(), m_bar.top() + r, m_bar.width(), 1, qcolor(HsbTriple { m_hue, m_saturation, value }.ToRgb(m_style.arithmetic)));
     }
     painter.drawImage(m_cubeOrigin, m_cube);
     drawSwatch(painter, m_newSwatch, QColor(m_red, m_green, m_blue));

@@ -17,11 +17,21 @@ class QToolButton;
 
 namespace platform {
 
+// Where the two programs' custom colour pages differ: the size of the square markers and how
+// HSB turns into RGB.
+struct CustomColorStyle {
+    int markerSize;
+    ColorArithmetic arithmetic;
+};
+constexpr CustomColorStyle kProgramCustomColor { 11, ColorArithmetic::Quotient };
+constexpr CustomColorStyle kEditorCustomColor { 10, ColorArithmetic::Reciprocal };
+
 class CColorPickerDlg : public QWidget {
     Q_OBJECT
 public:
     // Edits the shared colour and its six-digit hexadecimal text; the caller owns both.
-    CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget* parent = nullptr);
+    CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget* parent = nullptr,
+        CustomColorStyle style = kProgramCustomColor);
 
     // Takes the shared colour again (another page may have changed it) and shows it.
     void OnSetActive();
@@ -61,6 +71,7 @@ private:
     void applyRgbPoint(QPoint point);
     void onNumberChanged(int box, const QString& text);
 
+    CustomColorStyle m_style;
     COLORREF* m_color;
     std::string* m_hex;
     QImage m_cube;

@@ -131,3 +131,13 @@ TEST_F(ColorPicker, ActivationTakesTheSharedColourAndPicturesFollowTheButtonFace
     EXPECT_EQ(page->WheelPicture().pixelColor(0, 0), QColor(200, 170, 230));
     EXPECT_EQ(page->CubePicture().pixelColor(102, 108), QColor(0, 0, 0)); // the black corner
 }
+
+TEST_F(ColorPicker, EachProgramsMarkersKeepTheirSize)
+{
+    for (const auto& [style, size] : { std::pair { kProgramCustomColor, 11 }, std::pair { kEditorCustomColor, 10 } }) {
+        CColorPickerDlg styled(&colour, &hex, nullptr, style);
+        EXPECT_EQ(styled.WheelMarker().size(), QSize(size, size));
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(styled.AxisMarker(axis).size(), QSize(size, size));
+    }
+}
