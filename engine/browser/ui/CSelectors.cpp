@@ -60,6 +60,7 @@ QImage patternStrip()
 
 CSelectorBase::CSelectorBase(QWidget* parent)
     : QWidget(parent)
+    , foreground_(GetEngineSettings().foregroundColor)
 {
     setMouseTracking(true);
 }
@@ -104,7 +105,7 @@ void CSelectorBase::paintEvent(QPaintEvent*)
         const QRect source(current_ * cell_.width(), 0, cell_.width(), cell_.height());
         painter.drawImage(QPoint(16 - cell_.width() / 2, 16 - cell_.height() / 2), strip_, source);
     } else {
-        const platform::COLORREF c = GetEngineSettings().foregroundColor;
+        const platform::COLORREF c = foreground_;
         painter.setPen(Qt::black);
         painter.setBrush(QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
         painter.drawEllipse(QRect(QPoint(a.left + 7, a.top + 6), QPoint(a.right - 18, a.bottom - 7)));

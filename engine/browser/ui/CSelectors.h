@@ -70,6 +70,8 @@ protected:
     bool dropped_ = false;
     bool hot_ = false;
     bool facePress_ = false;
+    // Shown in place of a cell when there is no strip: the foreground colour when the picker was made.
+    platform::COLORREF foreground_ = 0;
 };
 
 class CBrushSelector : public CSelectorBase {
