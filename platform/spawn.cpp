@@ -2,7 +2,9 @@
 #include "platform/spawn.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -47,6 +49,29 @@ int waitForChild(pid_t child)
 }
 
 } // namespace
+
+std::string FindProgram(const std::string& program)
+{
+    if (program.empty())
+        return {};
+    if (program.find('/') != std::string::npos)
+        return ::access(program.c_str(), X_OK) == 0 ? program : std::string();
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty entry stands for the working folder, as the shell reads it.
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder)

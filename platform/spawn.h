@@ -12,6 +12,10 @@ namespace platform {
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder = {});
 
+// The full path of the program as starting it would find it (a name with '/' stands as it is,
+// a bare name is looked up on PATH); empty when there is no such executable file.
+std::string FindProgram(const std::string& program);
+
 // Starts the program as StartProcess does and waits for it to end. Its exit status, or -1 when
 // it could not be started or did not exit by itself (a signal ended it).
 int RunProcess(const std::string& program, const std::vector<std::string>& arguments,

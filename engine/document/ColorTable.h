@@ -17,6 +17,7 @@ class CImageDoc;
 
 constexpr platform::UINT WM_FOREGROUNDCOLORCHANGED = 1131;
 constexpr platform::UINT WM_BACKGROUNDCOLORCHANGED = 1132;
+constexpr platform::UINT WM_SHOWCOLORINFO = 1162;
 
 // Commands of the table's "More >" menu and buttons.
 constexpr unsigned ID_COLOR_TABLE_UNDO = 10813;
@@ -42,7 +43,17 @@ struct ColorTableMenuItem {
 // Each of red, green and blue one of 0, 51, 102, 153, 204, 255.
 bool IsWebSafeColor(const platform::PALETTEENTRY& entry);
 
-class CColorTable {
+// The grid of up to 256 colours that the colour-table editors and the swatch panel edit.
+struct ColorGridState {
+    std::array<platform::PALETTEENTRY, 256> entries {};
+    unsigned entryCount = 0;
+    std::array<bool, 256> marks {};
+    int currentEntry = -1; // the entry last clicked
+    bool clickArmed = false; // a plain click, which a double click may follow
+    bool modified = false;
+};
+
+class CColorTable : public ColorGridState {
 public:
     explicit CColorTable(CImageDoc* owner)
         : document(owner)
@@ -79,13 +90,6 @@ public:
     void ApplyToDocument();
     // The entry becomes the engine's foreground colour (nothing for -1).
     void SetForegroundFromEntry(int index);
-
-    std::array<platform::PALETTEENTRY, 256> entries {};
-    unsigned entryCount = 0;
-    std::array<bool, 256> marks {};
-    int currentEntry = -1;
-    bool clickArmed = false;
-    bool modified = false;
 
     CImageDoc* document = nullptr;
 };

@@ -424,5 +424,12 @@ constexpr unsigned IDS_COPY_FAILED = 30208;
 constexpr unsigned IDS_CUT_FAILED = 50232;
 constexpr unsigned IDS_UNDO_CUT_CLEAR = 1040;
 constexpr unsigned IDS_UNDO_DELETE = 47977;
+// Opening files and sending mail from the editor frame; the colour sheet.
+constexpr unsigned IDS_GET_FILE_NAME = 559;
+constexpr unsigned IDS_OPEN_IMAGE_FILTER = 30211;
+constexpr unsigned IDS_SEND_MAIL_FAILED = 61842;
+constexpr unsigned IDS_SELECT_COLOR = 65240;
+constexpr unsigned ID_FILE_OPEN = 57601;
+constexpr unsigned ID_OPEN_REQUESTED_FILE = 42752;
 
 } // namespace engine::res

@@ -178,4 +178,39 @@ void CNumSpinCtrl::DeltaPos(int delta)
     m_position = std::clamp(m_position + delta, 0, kSpinRange);
 }
 
+CIntSpinButton::CIntSpinButton(QLineEdit* buddy, QWidget* parent)
+    : QWidget(parent)
+    , m_buddy(buddy)
+{
+    auto* up = new QToolButton(this);
+    auto* down = new QToolButton(this);
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : { up, down }) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    up->setGeometry(0, 0, 16, 11);
+    down->setGeometry(0, 11, 16, 11);
+    setFixedSize(16, 22);
+    connect(up, &QToolButton::clicked, this, [this] { step(1); });
+    connect(down, &QToolButton::clicked, this, [this] { step(-1); });
+}
+
+void CIntSpinButton::SetRange(int minimum, int maximum)
+{
+    m_min = minimum;
+    m_max = maximum;
+}
+
+void CIntSpinButton::SetPos(int value)
+{
+    m_buddy->setText(QString::number(std::clamp(value, m_min, m_max)));
+}
+
+void CIntSpinButton::step(int delta)
+{
+    SetPos(ReadLeadingInt(m_buddy->text().toStdString()) + delta);
+}
+
 } // namespace platform

@@ -1,5 +1,5 @@
 // Small pieces the photo document's dialogs share: texts and buttons by their ids (the
-// whole-number arrows and check of an edit are the shell's CIntSpinButton and ReadIntegerEdit).
+// whole-number arrows and check of an edit are CIntSpinButton and ReadIntegerEdit).
 #pragma once
 
 #include "app/shell/ui/NumEdit.h"

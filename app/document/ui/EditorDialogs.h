@@ -16,10 +16,15 @@ class QLineEdit;
 class QRadioButton;
 class QPushButton;
 
+namespace platform {
+class CIntSpinButton;
+}
+
 namespace app {
 
+using platform::CIntSpinButton;
+
 class CXColorStatic;
-class CIntSpinButton;
 
 // Writes the whole number unless the profile already holds it, so that moving a window back and
 // forth does not rewrite the profile each time.

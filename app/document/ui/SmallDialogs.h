@@ -12,10 +12,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace platform {
+class CIntSpinButton;
+}
+
 namespace app {
 
+using platform::CIntSpinButton;
+
 class CImageDoc;
-class CIntSpinButton;
 class ProgressBar;
 
 // Dialog 138 "Kodak PhotoCD": the size at which a Photo CD picture is read. After Accepted

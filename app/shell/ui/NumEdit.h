@@ -27,20 +27,6 @@ std::string FieldMessage(const std::string& field, const std::string& message);
 using platform::CNumEdit;
 using platform::CNumSpinCtrl;
 
-// An up-down pair that steps the integer in its buddy edit within a range.
-class CIntSpinButton : public QWidget {
-    Q_OBJECT
-public:
-    CIntSpinButton(QLineEdit* buddy, QWidget* parent);
-    void SetRange(int minimum, int maximum);
-    // Shows the value in the buddy.
-    void SetPos(int value);
-
-private:
-    void step(int delta);
-    QLineEdit* m_buddy;
-    int m_min = 0;
-    int m_max = 100;
-};
+using platform::CIntSpinButton;
 
 } // namespace app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/ui/selectorpopup.h"
 
 #include <QImage>
 #include <QPointer>
@@ -18,55 +19,6 @@ namespace app {
 constexpr int ID_CHANGE_PATTERN = 8867;
 constexpr int ID_RESET_ALL_PATTERNS = 8868;
 
-// The drop-down grid: cells cut from an image strip, or, without one, system palette colours.
-class CWndCombo : public QWidget {
-    Q_OBJECT
-public:
-    explicit CWndCombo(QWidget* owner);
-
-    // False when the grid is already made; the cell count must be at least 1.
-    bool Create(int x, int y, int columns, int rows, const QImage& strip, int count, const QString& tips);
-    bool IsCreated() const { return m_created; }
-    void SetSelection(int cell) { m_highlight = cell; }
-    int Highlight() const { return m_highlight; }
-    void SetStripBitmap(const QImage& strip) { m_strip = strip; }
-    // One tip per ';'-ended part; text after the last ';' is left out. Empty text changes nothing.
-    void SetTipList(const QString& text);
-    void SetTipAt(const QString& text, int cell);
-    const QStringList& Tips() const { return m_tips; }
-    platform::COLORREF GetCellColor(int cell) const;
-    // The box of a cell and the cell under a point (-1 for none).
-    QRect CellBox(int cell) const;
-    int HitTest(QPoint point) const;
-    bool IsMenuBusy() const { return m_menuBusy; }
-
-signals:
-    // UM_ITEM_CHANGED: the cell (or its colour in colour mode), and the cell.
-    void itemChanged(int value, int cell);
-    // UM_PATTERN_MENU: the highlighted cell and the screen point of the right click.
-    void patternMenu(int cell, QPoint screen);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    int nameLineHeight() const;
-
-    int m_columns = 0, m_rows = 0;
-    int m_cellWidth = 0, m_cellHeight = 0;
-    QColor m_background = Qt::white;
-    int m_highlight = 0;
-    int m_count = -1;
-    QFont m_tipFont;
-    QImage m_strip;
-    QStringList m_tips;
-    bool m_menuBusy = false;
-    bool m_created = false;
-};
-
 class CButtonCombo2 : public QWidget {
     Q_OBJECT
 public:
@@ -79,7 +31,7 @@ public:
     void SetTips(const QString& text) { m_grid->SetTipList(text); }
     void SetTipAt(const QString& text, int cell) { m_grid->SetTipAt(text, cell); }
 
-    CWndCombo* Grid() const { return m_grid; }
+    platform::CSelectorPopup* Grid() const { return m_grid; }
     int CurrentCell() const { return m_current; }
     int Selection() const { return m_selection; }
     bool IsDropped() const { return m_dropped; }
@@ -117,7 +69,7 @@ private:
     void showCell(int cell, int selection);
 
     int m_controlId = 0;
-    CWndCombo* m_grid;
+    platform::CSelectorPopup* m_grid;
     bool m_pressed = false;
     bool m_dropped = false;
     int m_current = 0;

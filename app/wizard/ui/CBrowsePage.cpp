@@ -9,7 +9,7 @@
 #include "app/image/ui/DibImageUi.h"
 #include "app/res/resource.h"
 #include "app/shell/ui/Artwork.h"
-#include "app/shell/ui/ColorPicker.h"
+#include "app/shell/ui/NumEdit.h"
 #include "app/shell/ui/NumEdit.h"
 #include "app/shell/ui/OpenFileDialog.h"
 #include "app/wizard/OutputWriter.h"

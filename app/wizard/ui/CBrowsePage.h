@@ -7,9 +7,13 @@
 class QButtonGroup;
 class QToolButton;
 
+namespace platform {
+class CIntSpinButton;
+}
+
 namespace app {
 
-class CIntSpinButton;
+using platform::CIntSpinButton;
 
 class CBrowsePage : public COutputPage {
     Q_OBJECT

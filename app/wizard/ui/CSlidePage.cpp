@@ -1,11 +1,12 @@
 // The slideshow page: how the show plays, its background colour and its shortcut.
 #include "app/wizard/ui/CSlidePage.h"
 
-#include "app/document/ui/ColorPages.h"
+#include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/ui/ColorSwatch.h"
 #include "app/wizard/OutputWriter.h"
 #include "platform/profile.h"
+#include "platform/ui/colorpages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,7 +129,7 @@ void CSlidePage::OnColor()
 {
     DoDataExchange(true);
     platform::COLORREF color = platform::COLORREF(backgroundColor);
-    if (!AskForColor(this, color))
+    if (!platform::AskForColor(this, color, QString::fromStdString(LoadResString(res::IDS_SELECT_COLOR))))
         return;
     backgroundColor = int(color);
     colorButton_->SetColor(backgroundColor);

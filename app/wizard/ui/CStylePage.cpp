@@ -3,7 +3,6 @@
 #include "app/wizard/ui/CStylePage.h"
 
 #include "app/document/CImageDoc.h"
-#include "app/document/ui/ColorPages.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/resstring.h"
@@ -16,8 +15,8 @@
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/CBitmapCtrl.h"
 #include "app/shell/ui/OpenFileDialog.h"
-#include "app/shell/ui/ColorPicker.h"
 #include "app/shell/ui/ColorSwatch.h"
+#include "app/shell/ui/NumEdit.h"
 #include "app/shell/ui/PatternPicker.h"
 #include "app/shell/ui/SliderEdit.h"
 #include "app/wizard/FramePipeline.h"
@@ -27,6 +26,7 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/ui/colorpages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -780,7 +780,7 @@ void CStylePage::OnColorSwatch(int controlId)
     default: return;
     }
     platform::COLORREF color = static_cast<platform::COLORREF>(*target);
-    const bool taken = hook<ColorChooser>() ? hook<ColorChooser>()(this, color) : AskForColor(this, color);
+    const bool taken = hook<ColorChooser>() ? hook<ColorChooser>()(this, color) : platform::AskForColor(this, color, QString::fromStdString(LoadResString(res::IDS_SELECT_COLOR)));
     if (!taken)
         return;
     *target = static_cast<int>(color);

@@ -2,7 +2,7 @@
 // are checked, colours and patterns switch the background, the sample follows, and the style
 // survives leaving the page and the project file.
 #include "app/document/CImageDoc.h"
-#include "app/document/ui/ColorPages.h"
+#include "platform/ui/colorpages.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/ui/DibImageUi.h"
@@ -10,7 +10,7 @@
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/CBitmapCtrl.h"
-#include "app/shell/ui/ColorPicker.h"
+#include "platform/ui/colorpicker.h"
 #include "app/shell/ui/PatternPicker.h"
 #include "app/wizard/FramePipeline.h"
 #include "app/wizard/ProjectFileFormat.h"
@@ -416,9 +416,9 @@ TEST_F(StyleStep, ColourTakenOnAnyPageOfTheSheetRepaintsTheSample)
         SCOPED_TRACE(c.page);
         const std::vector<unsigned char> before = sampleBytes();
         QTimer::singleShot(0, [&c] {
-            auto* sheet = qobject_cast<CSelectColorSheet*>(QApplication::activeModalWidget());
+            auto* sheet = qobject_cast<platform::CSelectColorSheet*>(QApplication::activeModalWidget());
             ASSERT_TRUE(sheet);
-            auto* grid = static_cast<CColorGridPage*>(sheet->Pages()->widget(c.page));
+            auto* grid = static_cast<platform::CColorGridPage*>(sheet->Pages()->widget(c.page));
             sheet->Pages()->setCurrentWidget(grid);
             const QRect g = grid->GridRect();
             const QSize cell = grid->CellSize();
@@ -508,7 +508,7 @@ TEST_F(StyleStep, ArrowsStepTheNumbersWithinTheirRanges)
             chooseStyle(c.styleType);
         type(c.edit, c.start);
         QLineEdit* edit = control<QLineEdit>(c.edit);
-        CIntSpinButton* spin = edit->parentWidget()->findChild<CIntSpinButton*>();
+        platform::CIntSpinButton* spin = edit->parentWidget()->findChild<platform::CIntSpinButton*>();
         ASSERT_TRUE(spin);
         for (QToolButton* arrow : spin->findChildren<QToolButton*>())
             if ((arrow->arrowType() == Qt::UpArrow) == c.up)
@@ -518,7 +518,7 @@ TEST_F(StyleStep, ArrowsStepTheNumbersWithinTheirRanges)
     }
     // The arrows go off with their edit.
     click(res::IDC_SHADOW_ON);
-    EXPECT_FALSE(control<QLineEdit>(res::IDC_SHADOW_SIZE)->parentWidget()->findChild<CIntSpinButton*>()->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(res::IDC_SHADOW_SIZE)->parentWidget()->findChild<platform::CIntSpinButton*>()->isEnabled());
 }
 
 TEST_F(StyleStep, LayoutPanelShowsEachLayoutsSketchAndWhatItDoes)

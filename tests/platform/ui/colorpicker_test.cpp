@@ -1,8 +1,8 @@
 // The custom colour page: number boxes, drags on the cube, wheel and bar, the shared colour
 // and its hexadecimal text, and the pictures following the button-face colour.
-#include "app/shell/ui/ColorPicker.h"
+#include "platform/ui/colorpicker.h"
 
-#include "qt_application.h"
+#include "tests/app/shell/ui/qt_application.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-using namespace app;
+using namespace platform;
 
 namespace {
 
@@ -99,10 +99,10 @@ TEST_F(ColorPicker, DragsOnTheCubeWheelAndBar)
     // The bar: its bottom is brightness 0, above its top 255.
     const QRect bar = page->BrightnessBar();
     drag(bar.center(), QPoint(bar.center().x(), bar.top() + bar.height()));
-    EXPECT_EQ(page->Hsv().value, 0);
+    EXPECT_EQ(page->Hsv().brightness, 0);
     EXPECT_EQ(colour, platform::RGB(0, 0, 0));
     drag(bar.center(), QPoint(bar.center().x(), bar.top() - 50));
-    EXPECT_EQ(page->Hsv().value, 255);
+    EXPECT_EQ(page->Hsv().brightness, 255);
 
     // Inside the HSB box but on neither the wheel nor the bar: no drag.
     const platform::COLORREF before = colour;
@@ -130,4 +130,14 @@ TEST_F(ColorPicker, ActivationTakesTheSharedColourAndPicturesFollowTheButtonFace
     EXPECT_EQ(page->CubePicture().pixelColor(0, 0), QColor(200, 170, 230));
     EXPECT_EQ(page->WheelPicture().pixelColor(0, 0), QColor(200, 170, 230));
     EXPECT_EQ(page->CubePicture().pixelColor(102, 108), QColor(0, 0, 0)); // the black corner
+}
+
+TEST_F(ColorPicker, EachProgramsMarkersKeepTheirSize)
+{
+    for (const auto& [style, size] : { std::pair { kProgramCustomColor, 11 }, std::pair { kEditorCustomColor, 10 } }) {
+        CColorPickerDlg styled(&colour, &hex, nullptr, style);
+        EXPECT_EQ(styled.WheelMarker().size(), QSize(size, size));
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(styled.AxisMarker(axis).size(), QSize(size, size));
+    }
 }

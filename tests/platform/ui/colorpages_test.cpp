@@ -1,10 +1,10 @@
 // The web-safe and named colour grids: which colour sits in which cell with which tip, what a
 // click writes to the caller's colour and text, what showing a page displays, and the picture;
 // and the "Select Color" sheet that holds them beside the custom colour page.
-#include "app/document/ui/ColorPages.h"
-#include "app/shell/ui/ColorPicker.h"
+#include "platform/ui/colorpages.h"
+#include "platform/ui/colorpicker.h"
 
-#include "../../shell/ui/qt_application.h"
+#include "tests/app/shell/ui/qt_application.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace app;
+using namespace platform;
 using platform::RGB;
 
 namespace {
@@ -227,7 +227,7 @@ TEST_F(ColorPages, PictureShowsTheCellsWithTheSelectedOneOutlinedInWhite)
 
 TEST_F(ColorPages, SheetShowsEachPagesPickOnTheOthersAndKeepsItOnOk)
 {
-    CSelectColorSheet sheet(RGB(1, 2, 3), nullptr);
+    CSelectColorSheet sheet(RGB(1, 2, 3), nullptr, "Select Color");
     EXPECT_EQ(sheet.windowTitle(), "Select Color");
     QTabWidget* pages = sheet.Pages();
     ASSERT_EQ(pages->count(), 3);
@@ -273,7 +273,26 @@ TEST_F(ColorPages, SheetShowsEachPagesPickOnTheOthersAndKeepsItOnOk)
             ok ? shown->accept() : shown->reject();
         });
         platform::COLORREF asked = RGB(10, 20, 30);
-        EXPECT_EQ(AskForColor(nullptr, asked), ok);
+        EXPECT_EQ(AskForColor(nullptr, asked, "Select Color"), ok);
         EXPECT_EQ(asked, ok ? RGB(255, 255, 255) : RGB(10, 20, 30));
     }
+}
+
+TEST_F(ColorPages, GridsFitTheirPlaceholderAndMarkTheSharedColour)
+{
+    const struct {
+        CColorGridPage* page;
+        int placeholderWidth, gridWidth, cellWidth;
+    } fits[] = { { &web, 290, 288, 16 }, { &named, 200, 196, 14 } };
+    for (const auto& f : fits) {
+        f.page->findChild<QWidget*>("1005")->setGeometry(10, 30, f.placeholderWidth, 150);
+        f.page->OnInitDialog();
+        EXPECT_EQ(f.page->GridRect().width(), f.gridWidth);
+        EXPECT_EQ(f.page->CellSize().width(), f.cellWidth);
+    }
+    colour = RGB(255, 204, 153);
+    web.OnSetActive();
+    EXPECT_EQ(web.SelectedCell(), 8);
+    click(named, cellCentre(named, 1, 0));
+    EXPECT_EQ(named.SelectedCell(), 10);
 }

@@ -2,9 +2,10 @@
 // with a brightness bar, six number boxes, and the old and new colours side by side.
 #pragma once
 
-#include "app/shell/ColorGeometry.h"
-#include "app/shell/ui/NumEdit.h"
+#include "platform/colorgeometry.h"
 #include "platform/gdi.h"
+#include "platform/ui/numedit.h"
+#include "platform/webcolors.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -14,13 +15,23 @@
 
 class QToolButton;
 
-namespace app {
+namespace platform {
+
+// Where the two programs' custom colour pages differ: the size of the square markers and how
+// HSB turns into RGB.
+struct CustomColorStyle {
+    int markerSize;
+    ColorArithmetic arithmetic;
+};
+constexpr CustomColorStyle kProgramCustomColor { 11, ColorArithmetic::Quotient };
+constexpr CustomColorStyle kEditorCustomColor { 10, ColorArithmetic::Reciprocal };
 
 class CColorPickerDlg : public QWidget {
     Q_OBJECT
 public:
     // Edits the shared colour and its six-digit hexadecimal text; the caller owns both.
-    CColorPickerDlg(platform::COLORREF* color, std::string* hexText, QWidget* parent = nullptr);
+    CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget* parent = nullptr,
+        CustomColorStyle style = kProgramCustomColor);
 
     // Takes the shared colour again (another page may have changed it) and shows it.
     void OnSetActive();
@@ -28,7 +39,7 @@ public:
     void OnSysColorChange();
 
     RgbTriple Rgb() const { return { m_red, m_green, m_blue }; }
-    HsvTriple Hsv() const { return { m_hue, m_saturation, m_brightness }; }
+    HsbTriple Hsv() const { return { m_hue, m_saturation, m_brightness }; }
     int DragMode() const { return m_hsvDrag; }
     bool RgbDragging() const { return m_rgbDrag; }
 
@@ -60,7 +71,8 @@ private:
     void applyRgbPoint(QPoint point);
     void onNumberChanged(int box, const QString& text);
 
-    platform::COLORREF* m_color;
+    CustomColorStyle m_style;
+    COLORREF* m_color;
     std::string* m_hex;
     QImage m_cube;
     QImage m_wheel;
@@ -89,4 +101,4 @@ private:
     bool m_updating = false;
 };
 
-} // namespace app
+} // namespace platform

@@ -1,10 +1,7 @@
-#include "app/document/ui/ColorPages.h"
+#include "platform/ui/colorpages.h"
 
-#include "app/image/PackedDib.h"
-#include "app/res/resource.h"
-#include "app/image/resstring.h"
-#include "app/shell/ColorHls.h"
-#include "app/shell/ui/ColorPicker.h"
+#include "platform/webcolors.h"
+#include "platform/ui/colorpicker.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -17,34 +14,41 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-namespace app {
+namespace platform {
 
 namespace {
 
 constexpr int kWebColumns = 18, kWebRows = 12;
+// The pages' templates and controls, as both programs number them.
+constexpr unsigned kWebSafeColorsPageId = 30247;
+constexpr unsigned kNamedColorsPageId = 30246;
+constexpr unsigned kColorGridId = 1005;
+constexpr unsigned kColorTextId = 1403;
+constexpr unsigned kColorRgbId = 1404;
+constexpr unsigned kUseNameId = 1339;
 constexpr int kNamedColumns = 14, kNamedRows = 10;
 
-QString hexCode(platform::COLORREF color)
+QString hexCode(COLORREF color)
 {
-    return QString::fromStdString(CColorHls(color).ToHexString());
+    return QString::fromStdString(CHlsColor(color).GetHexString());
 }
 
 } // namespace
 
-QString HexDisplayText(platform::COLORREF color)
+QString HexDisplayText(COLORREF color)
 {
     return "(#" + hexCode(color) + ")";
 }
 
-QString RgbText(platform::COLORREF color)
+QString RgbText(COLORREF color)
 {
     return QString("(%1, %2, %3)")
-        .arg(platform::GetRValue(color))
-        .arg(platform::GetGValue(color))
-        .arg(platform::GetBValue(color));
+        .arg(GetRValue(color))
+        .arg(GetGValue(color))
+        .arg(GetBValue(color));
 }
 
-CColorGridPage::CColorGridPage(int columns, int rows, platform::COLORREF* color, std::string* text, QWidget* parent)
+CColorGridPage::CColorGridPage(int columns, int rows, COLORREF* color, std::string* text, QWidget* parent)
     : QWidget(parent)
     , m_colorOut(color)
     , m_textOut(text)
@@ -60,7 +64,7 @@ void CColorGridPage::buildControls(const QString& gridLabel)
     label->setGeometry(10, 8, 300, 18);
     // Only marks where the grid goes; the page paints the cells itself.
     m_gridMarker = new QWidget(this);
-    m_gridMarker->setObjectName(QString::number(res::IDC_COLOR_GRID));
+    m_gridMarker->setObjectName(QString::number(kColorGridId));
     m_gridMarker->setGeometry(10, 28, 440, 244);
     m_gridMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -73,8 +77,8 @@ void CColorGridPage::buildControls(const QString& gridLabel)
         edit->setReadOnly(true);
         return edit;
     };
-    m_textEdit = addText("Color:", res::IDC_COLOR_TEXT, 284);
-    m_rgbEdit = addText("RGB:", res::IDC_COLOR_RGB, 312);
+    m_textEdit = addText("Color:", kColorTextId, 284);
+    m_rgbEdit = addText("RGB:", kColorRgbId, 312);
 }
 
 void CColorGridPage::OnInitDialog()
@@ -107,10 +111,10 @@ int CColorGridPage::ToolHitTest(QPoint point, QString* tip) const
         return 0;
     if (tip)
         *tip = CellTip(cell);
-    return static_cast<int>(res::IDC_COLOR_GRID) + cell;
+    return static_cast<int>(kColorGridId) + cell;
 }
 
-void CColorGridPage::showRgbText(platform::COLORREF color)
+void CColorGridPage::showRgbText(COLORREF color)
 {
     m_rgbEdit->setText(RgbText(color));
 }
@@ -131,10 +135,10 @@ void CColorGridPage::paintEvent(QPaintEvent*)
     for (int column = m_columns - 1; column >= 0; --column)
         for (int row = m_rows - 1; row >= 0; --row) {
             const int index = column * m_rows + row;
-            const platform::COLORREF color = CellColor(index);
+            const COLORREF color = CellColor(index);
             painter.setPen(index == m_selected ? white : grey);
             painter.setBrush(
-                QColor(platform::GetRValue(color), platform::GetGValue(color), platform::GetBValue(color)));
+                QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
             // The outline lies inside the cell, so neighbours never paint over each other.
             painter.drawRect(m_grid.left() + column * m_cell.width(), m_grid.top() + row * m_cell.height(),
                 m_cell.width() - 1, m_cell.height() - 1);
@@ -167,7 +171,7 @@ bool CColorGridPage::event(QEvent* event)
             return true;
         }
         // Bounded by the cell, so the tip is asked for again in the next one.
-        const int cell = id - static_cast<int>(res::IDC_COLOR_GRID);
+        const int cell = id - static_cast<int>(kColorGridId);
         const QRect cellRect(m_grid.left() + cell / m_rows * m_cell.width(),
             m_grid.top() + cell % m_rows * m_cell.height(), m_cell.width(), m_cell.height());
         QToolTip::showText(help->globalPos(), tip, this, cellRect);
@@ -176,12 +180,10 @@ bool CColorGridPage::event(QEvent* event)
     return QWidget::event(event);
 }
 
-CWebSafeColorPage::CWebSafeColorPage(platform::COLORREF* color, std::string* text, QWidget* parent)
+CWebSafeColorPage::CWebSafeColorPage(COLORREF* color, std::string* text, QWidget* parent)
     : CColorGridPage(kWebColumns, kWebRows, color, text, parent)
-    , m_palette(std::make_unique<platform::LOGPALETTE>())
 {
-    FillWebSafePalette(m_palette.get());
-    setObjectName(QString::number(res::IDD_WEB_SAFE_COLORS));
+    setObjectName(QString::number(kWebSafeColorsPageId));
     setWindowTitle("Web Safe Colors");
     buildControls("Web Safe Colors:");
     OnInitDialog();
@@ -189,12 +191,11 @@ CWebSafeColorPage::CWebSafeColorPage(platform::COLORREF* color, std::string* tex
 
 CWebSafeColorPage::~CWebSafeColorPage() = default;
 
-platform::COLORREF CWebSafeColorPage::CellColor(int index) const
+COLORREF CWebSafeColorPage::CellColor(int index) const
 {
     if (index < 0 || index >= kWebColumns * kWebRows)
         return 0;
-    const platform::PALETTEENTRY& e = m_palette->palPalEntry[index];
-    return platform::RGB(e.peRed, e.peGreen, e.peBlue);
+    return WebSafeColor(index);
 }
 
 QString CWebSafeColorPage::CellTip(int index) const
@@ -206,7 +207,7 @@ void CWebSafeColorPage::OnSetActive()
 {
     if (!m_colorOut)
         return;
-    const platform::COLORREF color = *m_colorOut;
+    const COLORREF color = *m_colorOut;
     m_displayText = HexDisplayText(color);
     showRgbText(color);
     m_selected = -1;
@@ -221,7 +222,7 @@ void CWebSafeColorPage::OnSetActive()
 
 void CWebSafeColorPage::pickCell(int index)
 {
-    const platform::COLORREF color = CellColor(index);
+    const COLORREF color = CellColor(index);
     *m_textOut = hexCode(color).toStdString();
     m_displayText = HexDisplayText(color);
     m_selected = index;
@@ -231,28 +232,28 @@ void CWebSafeColorPage::pickCell(int index)
     repaintGrid();
 }
 
-CNamedColorPage::CNamedColorPage(platform::COLORREF* color, std::string* text, QWidget* parent)
+CNamedColorPage::CNamedColorPage(COLORREF* color, std::string* text, QWidget* parent)
     : CColorGridPage(kNamedColumns, kNamedRows, color, text, parent)
 {
-    setObjectName(QString::number(res::IDD_NAMED_COLORS));
+    setObjectName(QString::number(kNamedColorsPageId));
     setWindowTitle("Named Web Colors");
     buildControls("Named Web Colors:");
     m_useNameBox = new QCheckBox("&Use name", this);
-    m_useNameBox->setObjectName(QString::number(res::IDC_USE_NAME));
+    m_useNameBox->setObjectName(QString::number(kUseNameId));
     m_useNameBox->setGeometry(280, 284, 170, 22);
     m_useNameBox->setChecked(m_useName);
     connect(m_useNameBox, &QCheckBox::clicked, this, &CNamedColorPage::OnUseName);
     OnInitDialog();
 }
 
-platform::COLORREF CNamedColorPage::CellColor(int index) const
+COLORREF CNamedColorPage::CellColor(int index) const
 {
-    return NamedColorAt(index).GetRGB();
+    return GetWebColor(index).GetRGB();
 }
 
 QString CNamedColorPage::CellTip(int index) const
 {
-    return QString::fromStdString(NamedColorName(index)) + " " + HexDisplayText(CellColor(index));
+    return QString::fromStdString(GetWebColorName(index)) + " " + HexDisplayText(CellColor(index));
 }
 
 void CNamedColorPage::DoDataExchange(bool save)
@@ -266,9 +267,9 @@ void CNamedColorPage::DoDataExchange(bool save)
 
 void CNamedColorPage::buildTexts()
 {
-    const platform::COLORREF color = *m_colorOut;
+    const COLORREF color = *m_colorOut;
     std::string name;
-    if (m_useName && FindNamedColor(color, name) >= 0)
+    if (m_useName && FindWebColorName(color, name) >= 0)
         m_displayText = QString::fromStdString(name) + " " + HexDisplayText(color);
     else
         m_displayText = HexDisplayText(color);
@@ -280,8 +281,8 @@ void CNamedColorPage::OnSetActive()
     if (!m_colorOut)
         return;
     buildTexts();
-    CColorHls found;
-    m_selected = FindNamedWebColor(*m_colorOut, found);
+    CHlsColor found;
+    m_selected = FindWebColor(*m_colorOut, found);
     DoDataExchange(false);
     repaintGrid();
 }
@@ -298,8 +299,8 @@ void CNamedColorPage::pickCell(int index)
 {
     DoDataExchange(true);
     m_selected = index;
-    const platform::COLORREF color = CellColor(index);
-    const QString name = QString::fromStdString(NamedColorName(index));
+    const COLORREF color = CellColor(index);
+    const QString name = QString::fromStdString(GetWebColorName(index));
     m_displayText = m_useName ? name + " " + HexDisplayText(color) : HexDisplayText(color);
     *m_colorOut = color;
     showRgbText(color);
@@ -308,13 +309,13 @@ void CNamedColorPage::pickCell(int index)
     repaintGrid();
 }
 
-CSelectColorSheet::CSelectColorSheet(platform::COLORREF color, QWidget* owner)
+CSelectColorSheet::CSelectColorSheet(COLORREF color, QWidget* owner, const QString& caption, CustomColorStyle style)
     : QDialog(owner)
     , m_color(color)
     , m_pages(new QTabWidget)
-    , m_picker(new CColorPickerDlg(&m_color, &m_text))
+    , m_picker(new CColorPickerDlg(&m_color, &m_text, nullptr, style))
 {
-    setWindowTitle(QString::fromStdString(LoadResString(res::IDS_SELECT_COLOR)));
+    setWindowTitle(caption);
     m_pages->addTab(m_picker, m_picker->windowTitle());
     for (QWidget* page : { static_cast<QWidget*>(new CWebSafeColorPage(&m_color, &m_text)),
                            static_cast<QWidget*>(new CNamedColorPage(&m_color, &m_text)) })
@@ -335,13 +336,13 @@ CSelectColorSheet::CSelectColorSheet(platform::COLORREF color, QWidget* owner)
 
 CSelectColorSheet::~CSelectColorSheet() = default;
 
-bool AskForColor(QWidget* owner, platform::COLORREF& color)
+bool AskForColor(QWidget* owner, COLORREF& color, const QString& caption, CustomColorStyle style)
 {
-    CSelectColorSheet sheet(color, owner);
+    CSelectColorSheet sheet(color, owner, caption, style);
     if (sheet.exec() != QDialog::Accepted)
         return false;
     color = sheet.Color();
     return true;
 }
 
-} // namespace app
+} // namespace platform

@@ -1,7 +1,6 @@
 // The custom colour page: two views of one colour, kept in step with six number boxes.
-#include "app/shell/ui/ColorPicker.h"
+#include "platform/ui/colorpicker.h"
 
-#include "app/shell/ColorHls.h"
 #include "platform/numbertext.h"
 
 #include <QEvent>
@@ -14,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace app {
+namespace platform {
 namespace {
 
 // The cube picture: black corner and the ends of the red, green and blue axes.
@@ -33,7 +32,7 @@ constexpr const char* kEditLabels[6] = { "R:", "G:", "B:", "H:", "S:", "B:" };
 
 QColor qcolor(RgbTriple c) { return QColor(c.red, c.green, c.blue); }
 
-QRect squareAround(QPoint centre) { return QRect(centre.x() - 5, centre.y() - 5, 11, 11); }
+QRect squareAround(QPoint centre, int size) { return QRect(centre.x() - 5, centre.y() - 5, size, size); }
 
 void drawSwatch(QPainter& painter, const QRect& r, QColor colour)
 {
@@ -53,20 +52,21 @@ void drawSwatch(QPainter& painter, const QRect& r, QColor colour)
 
 // --- CColorPickerDlg
 
-CColorPickerDlg::CColorPickerDlg(platform::COLORREF* color, std::string* hexText, QWidget* parent)
+CColorPickerDlg::CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget* parent, CustomColorStyle style)
     : QWidget(parent)
+    , m_style(style)
     , m_color(color)
     , m_hex(hexText)
 {
     setObjectName("130");
     setWindowTitle("Custom Color");
-    m_red = m_oldRed = platform::GetRValue(*color);
-    m_green = m_oldGreen = platform::GetGValue(*color);
-    m_blue = m_oldBlue = platform::GetBValue(*color);
-    HsvTriple hsv = RgbTripleToHsv(Rgb());
+    m_red = m_oldRed = GetRValue(*color);
+    m_green = m_oldGreen = GetGValue(*color);
+    m_blue = m_oldBlue = GetBValue(*color);
+    HsbTriple hsv = Rgb().ToHsb();
     m_hue = hsv.hue;
     m_saturation = hsv.saturation;
-    m_brightness = hsv.value;
+    m_brightness = hsv.brightness;
 
     auto* rgbBox = new QGroupBox("RGB", this);
     rgbBox->setObjectName("1000");
@@ -119,7 +119,7 @@ CColorPickerDlg::CColorPickerDlg(platform::COLORREF* color, std::string* hexText
     m_corner = m_cubeOrigin + kCubeCorner;
     for (int axis = 0; axis < 3; ++axis) {
         m_axisEnd[axis] = m_cubeOrigin + kCubeAxisEnds[axis];
-        m_axisLength[axis] = PointDistance(m_corner.x(), m_corner.y(), m_axisEnd[axis].x(), m_axisEnd[axis].y());
+        m_axisLength[axis] = Distance(m_corner.x(), m_corner.y(), m_axisEnd[axis].x(), m_axisEnd[axis].y());
     }
     buildPictures();
     computeMarkers();
@@ -156,15 +156,15 @@ void CColorPickerDlg::buildPictures()
     m_wheel = QImage(kWheelSize, QImage::Format_RGB32);
     for (int y = 0; y < kWheelSize.height(); ++y)
         for (int x = 0; x < kWheelSize.width(); ++x) {
-            int distance = PointDistance(x, y, kWheelRadius, kWheelRadius);
+            int distance = Distance(x, y, kWheelRadius, kWheelRadius);
             if (distance > kWheelRadius) {
                 m_wheel.setPixelColor(x, y, face);
                 continue;
             }
-            int hue = int(PointAngle(x, y, kWheelRadius, kWheelRadius) * 180 / 3.14159265358);
+            int hue = int(AngleFromCentre(x, y, kWheelRadius, kWheelRadius) * 180 / 3.14159265358);
             if (hue < 0)
                 hue += 360;
-            m_wheel.setPixelColor(x, y, qcolor(HsvTripleToRgb({ hue % 360, distance * 255 / kWheelRadius, 255 })));
+            m_wheel.setPixelColor(x, y, qcolor(HsbTriple { hue % 360, distance * 255 / kWheelRadius, 255 }.ToRgb(m_style.arithmetic)));
         }
 }
 
@@ -183,8 +183,8 @@ void CColorPickerDlg::changeEvent(QEvent* event)
 
 void CColorPickerDlg::computeMarkers()
 {
-    platform::POINT p = PolarToPoint(m_hue, m_saturation, m_wheelCentre.x(), m_wheelCentre.y());
-    m_wheelMarker = squareAround(QPoint(p.x, p.y));
+    POINT p = PolarToPoint(m_hue, m_saturation, m_wheelCentre.x(), m_wheelCentre.y());
+    m_wheelMarker = squareAround(QPoint(p.x, p.y), m_style.markerSize);
     const int barBottom = m_bar.top() + m_bar.height();
     const int y = barBottom - m_bar.height() * m_brightness / 255;
     m_barMarker = QRect(QPoint(m_bar.left() - 2, y - 4), QPoint(m_bar.left() + m_bar.width() + 2, y + 4));
@@ -200,7 +200,7 @@ void CColorPickerDlg::computeBox()
         vectors[axis] = QPoint(int(double(along.x()) * distance / m_axisLength[axis]),
                                int(double(along.y()) * distance / m_axisLength[axis]));
         m_axisPoint[axis] = m_corner + vectors[axis];
-        m_axisMarker[axis] = squareAround(m_axisPoint[axis]);
+        m_axisMarker[axis] = squareAround(m_axisPoint[axis], m_style.markerSize);
     }
     // The box spanned by the three component vectors: its corners off the axes.
     m_box[0] = m_axisPoint[0];
@@ -225,8 +225,8 @@ void CColorPickerDlg::setSpinPositions()
 
 void CColorPickerDlg::writeResult()
 {
-    *m_color = platform::RGB(m_red, m_green, m_blue);
-    *m_hex = CColorHls(*m_color).ToHexString();
+    *m_color = RGB(m_red, m_green, m_blue);
+    *m_hex = CHlsColor(*m_color).GetHexString();
 }
 
 void CColorPickerDlg::refresh()
@@ -241,13 +241,13 @@ void CColorPickerDlg::refresh()
 
 void CColorPickerDlg::OnSetActive()
 {
-    m_red = platform::GetRValue(*m_color);
-    m_green = platform::GetGValue(*m_color);
-    m_blue = platform::GetBValue(*m_color);
-    HsvTriple hsv = RgbTripleToHsv(Rgb());
+    m_red = GetRValue(*m_color);
+    m_green = GetGValue(*m_color);
+    m_blue = GetBValue(*m_color);
+    HsbTriple hsv = Rgb().ToHsb();
     m_hue = hsv.hue;
     m_saturation = hsv.saturation;
-    m_brightness = hsv.value;
+    m_brightness = hsv.brightness;
     refresh();
 }
 
@@ -256,18 +256,18 @@ void CColorPickerDlg::onNumberChanged(int box, const QString& text)
     if (!m_initialised || m_updating)
         return;
     int* components[6] = { &m_red, &m_green, &m_blue, &m_hue, &m_saturation, &m_brightness };
-    const int value = platform::ReadLeadingInt(text.toStdString());
+    const int value = ReadLeadingInt(text.toStdString());
     if (value == *components[box])
         return;
     *components[box] = std::clamp(value, 0, box == 3 ? 359 : 255);
     // Both directions use the same hue in degrees, so a hue typed here is the hue shown.
     if (box < 3) {
-        HsvTriple hsv = RgbTripleToHsv(Rgb());
+        HsbTriple hsv = Rgb().ToHsb();
         m_hue = hsv.hue;
         m_saturation = hsv.saturation;
-        m_brightness = hsv.value;
+        m_brightness = hsv.brightness;
     } else {
-        RgbTriple rgb = HsvTripleToRgb(Hsv());
+        RgbTriple rgb = Hsv().ToRgb(m_style.arithmetic);
         m_red = rgb.red;
         m_green = rgb.green;
         m_blue = rgb.blue;
@@ -279,16 +279,16 @@ void CColorPickerDlg::onNumberChanged(int box, const QString& text)
 void CColorPickerDlg::applyHsvPoint(QPoint point)
 {
     if (m_hsvDrag == 1) {
-        int hue = int(PointAngle(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 180 / 3.14159265358);
+        int hue = int(AngleFromCentre(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 180 / 3.14159265358);
         if (hue < 0)
             hue += 360;
         m_hue = hue;
-        m_saturation = std::min(PointDistance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 255 / kWheelRadius, 255);
+        m_saturation = std::min(Distance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 255 / kWheelRadius, 255);
     } else {
         const int barBottom = m_bar.top() + m_bar.height();
         m_brightness = std::clamp((barBottom - point.y()) * 255 / m_bar.height(), 0, 255);
     }
-    RgbTriple rgb = HsvTripleToRgb(Hsv());
+    RgbTriple rgb = Hsv().ToRgb(m_style.arithmetic);
     m_red = rgb.red;
     m_green = rgb.green;
     m_blue = rgb.blue;
@@ -304,13 +304,13 @@ void CColorPickerDlg::applyRgbPoint(QPoint mouse)
     default: point = QPoint(std::max(mouse.x(), m_corner.x()), m_axisMarker[2].center().y()); break;
     }
     const int length = m_axisLength[m_dragAxis];
-    const int distance = std::min(PointDistance(m_corner.x(), m_corner.y(), point.x(), point.y()), length);
+    const int distance = std::min(Distance(m_corner.x(), m_corner.y(), point.x(), point.y()), length);
     const int component = int(double(distance) / length * 255);
     (m_dragAxis == 0 ? m_red : m_dragAxis == 1 ? m_green : m_blue) = component;
-    HsvTriple hsv = RgbTripleToHsv(Rgb());
+    HsbTriple hsv = Rgb().ToHsb();
     m_hue = hsv.hue;
     m_saturation = hsv.saturation;
-    m_brightness = hsv.value;
+    m_brightness = hsv.brightness;
     refresh();
 }
 
@@ -321,7 +321,7 @@ void CColorPickerDlg::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (m_hsbArea.contains(point)) {
         m_rgbDrag = false;
-        if (PointDistance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) <= kWheelRadius)
+        if (Distance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) <= kWheelRadius)
             m_hsvDrag = 1;
         else if (m_bar.contains(point))
             m_hsvDrag = 2;
@@ -366,7 +366,7 @@ void CColorPickerDlg::paintEvent(QPaintEvent*)
     painter.drawImage(m_wheelOrigin, m_wheel);
     for (int r = 0; r < m_bar.height(); ++r) {
         const int value = (m_bar.height() - 1 - r) * 255 / m_bar.height();
-        painter.fillRect(m_bar.left(), m_bar.top() + r, m_bar.width(), 1, qcolor(HsvTripleToRgb({ m_hue, m_saturation, value })));
+        painter.fillRect(m_bar.left(), m_bar.top() + r, m_bar.width(), 1, qcolor(HsbTriple { m_hue, m_saturation, value }.ToRgb(m_style.arithmetic)));
     }
     painter.drawImage(m_cubeOrigin, m_cube);
     drawSwatch(painter, m_newSwatch, QColor(m_red, m_green, m_blue));
@@ -385,4 +385,4 @@ void CColorPickerDlg::paintEvent(QPaintEvent*)
     painter.drawRect(m_barMarker);
 }
 
-} // namespace app
+} // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/ui/colorpicker.h"
 
 #include <QDialog>
 #include <QRect>
@@ -17,7 +18,7 @@ class QCheckBox;
 class QLineEdit;
 class QTabWidget;
 
-namespace app {
+namespace platform {
 
 // What both pages share: the grid over control 1005, its painting, hit testing and tool tips.
 // Cells run down the columns: column c, row r holds entry c x rows + r.
@@ -39,18 +40,18 @@ public:
     int CellAt(QPoint point) const;
     // 1005 + the cell under the point, with that cell's tip in `tip`; 0 outside the grid.
     int ToolHitTest(QPoint point, QString* tip) const;
-    virtual platform::COLORREF CellColor(int index) const = 0;
+    virtual COLORREF CellColor(int index) const = 0;
     virtual QString CellTip(int index) const = 0;
 
 protected:
-    CColorGridPage(int columns, int rows, platform::COLORREF* color, std::string* text, QWidget* parent);
+    CColorGridPage(int columns, int rows, COLORREF* color, std::string* text, QWidget* parent);
     // Places the grid marker, the colour text and the RGB text below the given label.
     void buildControls(const QString& gridLabel);
     // Members to controls (save false) or controls to members (save true).
     virtual void DoDataExchange(bool save);
     virtual void pickCell(int index) = 0;
     // The RGB text of the caller's colour into edit 1404.
-    void showRgbText(platform::COLORREF color);
+    void showRgbText(COLORREF color);
     void repaintGrid();
 
     void paintEvent(QPaintEvent* event) override;
@@ -59,7 +60,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
-    platform::COLORREF* m_colorOut;
+    COLORREF* m_colorOut;
     std::string* m_textOut;
     int m_selected = -1;
     QString m_displayText;
@@ -79,18 +80,15 @@ class CWebSafeColorPage : public CColorGridPage {
     Q_OBJECT
 public:
     explicit CWebSafeColorPage(
-        platform::COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
+        COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
     ~CWebSafeColorPage() override;
 
     void OnSetActive() override;
-    platform::COLORREF CellColor(int index) const override;
+    COLORREF CellColor(int index) const override;
     QString CellTip(int index) const override;
 
 protected:
     void pickCell(int index) override;
-
-private:
-    std::unique_ptr<platform::LOGPALETTE> m_palette;
 };
 
 // Dialog 30246 "Named Web Colors": 14 columns by 10 rows; reports a colour by its name while
@@ -99,10 +97,10 @@ class CNamedColorPage : public CColorGridPage {
     Q_OBJECT
 public:
     explicit CNamedColorPage(
-        platform::COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
+        COLORREF* color = nullptr, std::string* text = nullptr, QWidget* parent = nullptr);
 
     void OnSetActive() override;
-    platform::COLORREF CellColor(int index) const override;
+    COLORREF CellColor(int index) const override;
     QString CellTip(int index) const override;
     bool UseName() const { return m_useName; }
     // The check box was clicked: the texts on the page follow, the caller's text does not.
@@ -118,31 +116,33 @@ private:
     QCheckBox* m_useNameBox = nullptr;
 };
 
-class CColorPickerDlg;
 
 // The "Select Color" sheet: the custom colour page, the web-safe page and the named page over
 // one colour and one text, so a pick on any page is what the others show and what OK keeps.
 class CSelectColorSheet : public QDialog {
     Q_OBJECT
 public:
-    CSelectColorSheet(platform::COLORREF color, QWidget* owner);
+    // The caption is string 65240 of the caller's string table.
+    CSelectColorSheet(COLORREF color, QWidget* owner, const QString& caption,
+        CustomColorStyle style = kProgramCustomColor);
     ~CSelectColorSheet() override;
 
-    platform::COLORREF Color() const { return m_color; }
+    COLORREF Color() const { return m_color; }
     QTabWidget* Pages() const { return m_pages; }
 
 private:
-    platform::COLORREF m_color;
+    COLORREF m_color;
     std::string m_text;
     QTabWidget* m_pages;
     CColorPickerDlg* m_picker;
 };
 
 // Shows the sheet over the colour; true, with the colour taken, when it ends with OK.
-bool AskForColor(QWidget* owner, platform::COLORREF& color);
+bool AskForColor(
+    QWidget* owner, COLORREF& color, const QString& caption, CustomColorStyle style = kProgramCustomColor);
 
 // "(#RRGGBB)" and "(r, g, b)" of a colour.
-QString HexDisplayText(platform::COLORREF color);
-QString RgbText(platform::COLORREF color);
+QString HexDisplayText(COLORREF color);
+QString RgbText(COLORREF color);
 
-} // namespace app
+} // namespace platform

@@ -1,0 +1,519 @@
+// The swatch panel: its grid, clicks, buttons, menu and palette files.
+#include "engine/dialogs/ui/CSwatchBar.h"
+
+#include "engine/core/Dib.h"
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/PaletteFile.h"
+#include "engine/core/Utilities.h"
+#include "engine/res/resource.h"
+#include "engine/ui/ChooseColorSheet.h"
+#include "engine/ui/FrameFileRoads.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/webcolors.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+constexpr int kUsableCells = 256;
+constexpr int kAllCells = CSwatchBar::kColumns * CSwatchBar::kRows;
+
+std::string defaultSection() { return LoadResCString(res::IDS_DEFAULT_SECTION); }
+
+QColor entryColor(const platform::PALETTEENTRY& e) { return QColor(e.peRed, e.peGreen, e.peBlue); }
+
+platform::COLORREF entryRef(const platform::PALETTEENTRY& e) { return platform::RGB(e.peRed, e.peGreen, e.peBlue); }
+
+// The grid's window: shows the picture at (1, 1) and hands the mouse to the bar.
+class SwatchGrid : public QWidget {
+public:
+    SwatchGrid(CSwatchBar* bar, QWidget* parent)
+        : QWidget(parent)
+        , bar_(bar)
+    {
+        setFixedSize(CSwatchBar::kColumns * CSwatchBar::kCellWidth + 2, CSwatchBar::kRows * CSwatchBar::kCellHeight + 3);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+        painter.drawImage(QPoint(1, 1), bar_->GridPicture());
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPoint point = event->position().toPoint();
+        if (event->button() == Qt::LeftButton)
+            bar_->OnLButtonDown(point, event->modifiers());
+        else if (event->button() == Qt::RightButton)
+            bar_->OnRButtonDown(point);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            bar_->OnLButtonDblClk(event->position().toPoint());
+    }
+
+private:
+    CSwatchBar* bar_;
+};
+
+void sendToMainWindow(platform::UINT message, platform::COLORREF colour)
+{
+    if (platform::MessageTarget* main = GetEngineSettings().mainWindow)
+        main->send(message, colour, 0);
+}
+
+} // namespace
+
+CSwatchBar::CSwatchBar(QWidget* parent)
+    : CInitDialogBar(IDD_SWATCH_BAR, parent)
+{
+    setObjectName(QString::number(IDD_SWATCH_BAR));
+    x_ = platform::GetProfileInt("swatch", "x", 0);
+    y_ = platform::GetProfileInt("swatch", "y", 0);
+}
+
+CSwatchBar::~CSwatchBar() = default;
+
+QRect CSwatchBar::CellRect(int cell)
+{
+    return QRect((cell % kColumns) * kCellWidth, (cell / kColumns) * kCellHeight, kCellWidth, kCellHeight);
+}
+
+int CSwatchBar::HitTest(QPoint point)
+{
+    for (int cell = 0; cell < kAllCells; ++cell)
+        if (CellRect(cell).translated(1, 1).contains(point))
+            return cell;
+    return -1;
+}
+
+void CSwatchBar::fillMasterPalette()
+{
+    platform::LOGPALETTE& block = GetEngineSettings().masterPalette;
+    const std::string section = defaultSection();
+    switch (platform::GetProfileInt(section, "swatch type", 0)) {
+    case 0: GetHalftonePaletteEntries(&block); break;
+    case 1:
+        for (int n = 0; n < 216; ++n) {
+            const platform::COLORREF c = platform::WebSafeColor(n);
+            block.palPalEntry[n] = { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c), 0 };
+        }
+        block.palVersion = platform::kPaletteVersion;
+        block.palNumEntries = 216;
+        break;
+    case 2: {
+        const std::string file = platform::GetProfileString(section, "swatch file");
+        // The reader tells the user what went wrong; the halftone set stands in from then on.
+        if (file.empty() || !ReadPaletteFile(file)) {
+            GetHalftonePaletteEntries(&block);
+            platform::WriteProfileInt(section, "swatch type", 0);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void CSwatchBar::readEntriesFrom(const platform::LOGPALETTE& block)
+{
+    entries.fill({});
+    clearMarks();
+    entryCount = std::min<unsigned>(block.palNumEntries, kUsableCells);
+    std::copy(block.palPalEntry, block.palPalEntry + entryCount, entries.begin());
+}
+
+bool CSwatchBar::OnInitDialogBar()
+{
+    fillMasterPalette();
+    readEntriesFrom(GetEngineSettings().masterPalette);
+    grid_ = QImage(kColumns * kCellWidth, kRows * kCellHeight + 1, QImage::Format_RGB32);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(2, 2, 2, 2);
+    gridWindow_ = new SwatchGrid(this, content);
+    layout->addWidget(gridWindow_);
+    auto* row = new QHBoxLayout;
+    const struct {
+        unsigned id;
+        const char* text;
+        const char* tip;
+    } buttons[4] = {
+        { ID_SWATCH_ADD, "+", "Add foreground color" },
+        { ID_SWATCH_WEB, "W", "Shift to web safe colors " },
+        { ID_SWATCH_DELETE, "-", "Delete selected colors" },
+        { ID_SWATCH_MORE, ">", "Pop-up menu for more functions " },
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QToolButton(content);
+        button->setObjectName(QString::number(buttons[i].id));
+        button->setText(buttons[i].text);
+        button->setToolTip(buttons[i].tip);
+        const unsigned id = buttons[i].id;
+        connect(button, &QToolButton::clicked, this, [this, id] { id == ID_SWATCH_MORE ? OnMoreMenu() : OnCommand(id); });
+        row->addWidget(button);
+        buttons_[i] = button;
+    }
+    layout->addLayout(row);
+    SetContent(content);
+    drawAllCells();
+    return CInitDialogBar::OnInitDialogBar();
+}
+
+void CSwatchBar::drawCell(int cell, bool outlineOnly)
+{
+    QPainter painter(&grid_);
+    const QColor face = palette().color(QPalette::Button);
+    const QRect r = CellRect(cell);
+    // The cell shrunk by one pixel on each side, so a frame of the background stays between cells.
+    const QRect inner(r.left() + 1, r.top() + 1, r.width() - 2, r.height() - 2);
+    const bool marked = cell < kUsableCells && marks[cell];
+    if (!outlineOnly)
+        painter.fillRect(inner, cell < int(entryCount) ? entryColor(entries[cell]) : face);
+    painter.setPen(marked ? QColor(Qt::white) : face);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(inner.adjusted(0, 0, -1, -1));
+}
+
+void CSwatchBar::drawAllCells()
+{
+    if (grid_.isNull())
+        return;
+    grid_.fill(palette().color(QPalette::Button));
+    for (int cell = 0; cell < kAllCells; ++cell)
+        drawCell(cell, false);
+    if (gridWindow_)
+        gridWindow_->repaint();
+    for (QToolButton* button : buttons_)
+        if (button)
+            button->setEnabled(IsCommandEnabled(button->objectName().toUInt()));
+}
+
+void CSwatchBar::drawCellOutlines()
+{
+    if (grid_.isNull())
+        return;
+    for (int cell = 0; cell < kAllCells; ++cell)
+        drawCell(cell, true);
+    if (gridWindow_)
+        gridWindow_->repaint();
+    for (QToolButton* button : buttons_)
+        if (button)
+            button->setEnabled(IsCommandEnabled(button->objectName().toUInt()));
+}
+
+void CSwatchBar::refreshAll() { drawAllCells(); }
+
+void CSwatchBar::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    clickArmed = false;
+    const int k = HitTest(point);
+    // An empty cell has no colour to give; a click there changes nothing.
+    if (k < 0 || k >= int(entryCount))
+        return;
+    bool plain = false;
+    if ((modifiers & Qt::ShiftModifier) && currentEntry != -1) {
+        clearMarks();
+        for (int i = std::min(k, currentEntry); i <= std::max(k, currentEntry); ++i)
+            marks[i] = true;
+    } else if (modifiers & Qt::ControlModifier) {
+        marks[k] = true;
+    } else {
+        clearMarks();
+        marks[k] = true;
+        clickArmed = true;
+        plain = true;
+    }
+    currentEntry = k;
+    drawCellOutlines();
+    if (plain) {
+        const platform::COLORREF colour = entryRef(entries[k]);
+        GetEngineSettings().foregroundColor = colour;
+        sendToMainWindow(WM_FOREGROUNDCOLORCHANGED, colour);
+    }
+}
+
+void CSwatchBar::OnRButtonDown(QPoint point)
+{
+    clickArmed = false;
+    const int k = HitTest(point);
+    if (k < 0 || k >= int(entryCount))
+        return;
+    const platform::COLORREF colour = entryRef(entries[k]);
+    GetEngineSettings().backgroundColor = colour;
+    sendToMainWindow(WM_BACKGROUNDCOLORCHANGED, colour);
+    emit showColorInfo(colour, k);
+}
+
+void CSwatchBar::OnLButtonDblClk(QPoint)
+{
+    if (clickArmed)
+        editCurrentColor();
+}
+
+void CSwatchBar::editCurrentColor()
+{
+    if (currentEntry < 0 || currentEntry >= int(entryCount))
+        return;
+    platform::COLORREF colour = entryRef(entries[currentEntry]);
+    if (!ChooseColorSheet(&colour))
+        return;
+    platform::PALETTEENTRY& e = entries[currentEntry];
+    e.peRed = platform::GetRValue(colour);
+    e.peGreen = platform::GetGValue(colour);
+    e.peBlue = platform::GetBValue(colour);
+    clearMarks();
+    currentEntry = -1;
+    drawAllCells();
+    applyRemap();
+}
+
+bool CSwatchBar::IsCommandEnabled(unsigned command) const
+{
+    switch (command) {
+    case ID_SWATCH_ADD: return entryCount < kUsableCells;
+    case ID_SWATCH_DELETE:
+    case ID_SWATCH_WEB: return currentEntry != -1;
+    default: return true;
+    }
+}
+
+void CSwatchBar::addColor()
+{
+    if (entryCount >= kUsableCells)
+        return;
+    clearMarks();
+    currentEntry = -1;
+    for (int i = int(entryCount); i > 0; --i)
+        entries[i] = entries[i - 1];
+    const platform::COLORREF fg = GetEngineSettings().foregroundColor;
+    entries[0].peRed = platform::GetRValue(fg);
+    entries[0].peGreen = platform::GetGValue(fg);
+    entries[0].peBlue = platform::GetBValue(fg);
+    ++entryCount;
+    drawAllCells();
+    applyRemap();
+}
+
+void CSwatchBar::deleteColors()
+{
+    std::array<platform::PALETTEENTRY, 256> kept {};
+    unsigned count = 0;
+    for (unsigned i = 0; i < entryCount; ++i)
+        if (!marks[i])
+            kept[count++] = entries[i];
+    clearMarks();
+    currentEntry = -1;
+    entries = kept;
+    entryCount = count;
+    drawAllCells();
+    applyRemap();
+}
+
+void CSwatchBar::shiftToWebSafe()
+{
+    // Each selected swatch moves to its nearest web-safe colour; one that is web safe already
+    // stays as it is (nothing the user chose is deleted by a snap).
+    for (unsigned i = 0; i < entryCount; ++i) {
+        if (!marks[i])
+            continue;
+        const auto snap = [](platform::BYTE v) { return platform::BYTE((v + 25) / 51 * 51); };
+        platform::PALETTEENTRY& e = entries[i];
+        e.peRed = snap(e.peRed);
+        e.peGreen = snap(e.peGreen);
+        e.peBlue = snap(e.peBlue);
+    }
+    // No swatch is marked for removal, so the delete step only clears the selection and applies.
+    clearMarks();
+    deleteColors();
+}
+
+void CSwatchBar::loadWebSafe()
+{
+    clearMarks();
+    entries.fill({});
+    entryCount = 216;
+    currentEntry = -1;
+    for (int n = 0; n < 216; ++n) {
+        const platform::COLORREF c = platform::WebSafeColor(n);
+        entries[n] = { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c), 0 };
+    }
+    drawAllCells();
+    applyRemap();
+    platform::WriteProfileInt(defaultSection(), "swatch type", 1);
+}
+
+void CSwatchBar::loadHalftone()
+{
+    platform::LOGPALETTE& block = GetEngineSettings().masterPalette;
+    GetHalftonePaletteEntries(&block);
+    readEntriesFrom(block);
+    currentEntry = -1;
+    drawAllCells();
+    applyRemap();
+    platform::WriteProfileInt(defaultSection(), "swatch type", 0);
+}
+
+void CSwatchBar::sort(unsigned command)
+{
+    platform::LOGPALETTE block {};
+    block.palVersion = platform::kPaletteVersion;
+    block.palNumEntries = platform::WORD(entryCount);
+    std::copy(entries.begin(), entries.begin() + entryCount, block.palPalEntry);
+    HPALETTE palette = platform::CreatePalette(&block);
+    LOGPALETTE* sorted = command == ID_SWATCH_SORT_FLAGS ? SortPaletteByFlags(palette)
+                                                         : SortPaletteColors(palette, command == ID_SWATCH_SORT_LUMINANCE);
+    platform::DeletePalette(palette);
+    if (!sorted)
+        return;
+    std::copy(sorted->palPalEntry, sorted->palPalEntry + entryCount, entries.begin());
+    FreeIfSet(sorted);
+    drawAllCells();
+    applyRemap();
+}
+
+void CSwatchBar::rememberFile(const std::string& path)
+{
+    const std::string section = defaultSection();
+    platform::WriteProfileInt(section, "swatch type", 2);
+    platform::WriteProfileString(section, "swatch file", path);
+}
+
+bool CSwatchBar::LoadSwatches(const std::string& path)
+{
+    platform::PALETTEENTRY read[kPaletteFileMaxEntries];
+    std::copy(entries.begin(), entries.end(), read);
+    const PaletteFileLoad load = LoadPaletteFile(path, read);
+    if (load.status == PaletteFileStatus::OpenFailed) {
+        platform::MessageBox("Unable to open file for reading");
+        return false;
+    }
+    std::copy(read, read + kPaletteFileMaxEntries, entries.begin());
+    entryCount = load.count;
+    if (load.status == PaletteFileStatus::ReadError) {
+        platform::MessageBox("Error during reading");
+        return false;
+    }
+    rememberFile(path);
+    drawAllCells();
+    currentEntry = -1;
+    applyRemap();
+    return true;
+}
+
+bool CSwatchBar::SaveSwatches(const std::string& path)
+{
+    if (!SavePaletteFile(path, entries.data(), entryCount)) {
+        platform::MessageBox("Unable to open file for writing");
+        return false;
+    }
+    rememberFile(path);
+    return true;
+}
+
+void CSwatchBar::loadOrSave(bool load)
+{
+    FileDialogRequest request;
+    request.folder = GetColorTablesFolder();
+    request.filter = "Palette files (*.PAL)|*.PAL|";
+    const std::optional<FileDialogAnswer> answer = load
+        ? GetFileDialogProvider().RunOpen(this, request)
+        : GetFileDialogProvider().RunSave(this, request);
+    if (!answer || answer->paths.empty())
+        return;
+    if (load)
+        LoadSwatches(answer->paths.front());
+    else
+        SaveSwatches(answer->paths.front());
+}
+
+void CSwatchBar::OnCommand(unsigned command)
+{
+    switch (command) {
+    case ID_SWATCH_ADD: addColor(); return;
+    case ID_SWATCH_DELETE: deleteColors(); return;
+    case ID_SWATCH_WEB: shiftToWebSafe(); return;
+    case ID_SWATCH_SELECT_ALL:
+    case ID_SWATCH_SELECT_WEB:
+    case ID_SWATCH_SELECT_NON_WEB:
+    case ID_SWATCH_DESELECT:
+        for (unsigned i = 0; i < kUsableCells; ++i) {
+            if (command == ID_SWATCH_DESELECT)
+                marks[i] = false;
+            else if (i < entryCount) {
+                if (command == ID_SWATCH_SELECT_ALL)
+                    marks[i] = true;
+                else
+                    marks[i] = IsWebSafeColor(entries[i]) == (command == ID_SWATCH_SELECT_WEB);
+            }
+        }
+        currentEntry = -1;
+        drawCellOutlines();
+        return;
+    case ID_SWATCH_LOAD_WEB: loadWebSafe(); return;
+    case ID_SWATCH_LOAD_HALFTONE: loadHalftone(); return;
+    case ID_SWATCH_LOAD: loadOrSave(true); return;
+    case ID_SWATCH_SAVE: loadOrSave(false); return;
+    case ID_SWATCH_SORT_FLAGS:
+    case ID_SWATCH_SORT_HUE:
+    case ID_SWATCH_SORT_LUMINANCE: sort(command); return;
+    default: return;
+    }
+}
+
+void CSwatchBar::OnMoreMenu()
+{
+    QMenu menu(this);
+    const struct {
+        const char* text;
+        unsigned command;
+    } items[] = {
+        { "Select All Colors", ID_SWATCH_SELECT_ALL },
+        { "Select All Web Safe Colors", ID_SWATCH_SELECT_WEB },
+        { "Select All Non-Web Safe Colors", ID_SWATCH_SELECT_NON_WEB },
+        { "Deselect All Colors", ID_SWATCH_DESELECT },
+        { nullptr, 0 },
+        { "Load Web Safe Swatches", ID_SWATCH_LOAD_WEB },
+        { "Load Windows Swatches", ID_SWATCH_LOAD_HALFTONE },
+        { "Load Swatches...", ID_SWATCH_LOAD },
+        { "Save Swatches...", ID_SWATCH_SAVE },
+        { nullptr, 0 },
+        { "Sort by Hue", ID_SWATCH_SORT_HUE },
+        { "Sort by Luminance", ID_SWATCH_SORT_LUMINANCE },
+    };
+    for (const auto& item : items) {
+        if (!item.text) {
+            menu.addSeparator();
+            continue;
+        }
+        menu.addAction(item.text)->setData(item.command);
+    }
+    QToolButton* more = buttons_[3];
+    const QPoint at = more ? more->mapToGlobal(QPoint(more->width(), 0)) : QCursor::pos();
+    if (QAction* chosen = menu.exec(at))
+        OnCommand(chosen->data().toUInt());
+}
+
+void CSwatchBar::closeEvent(QCloseEvent* event)
+{
+    hide();
+    platform::WriteProfileInt(defaultSection(), "color swatch", 0);
+    event->accept();
+}
+
+} // namespace engine

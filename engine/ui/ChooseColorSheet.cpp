@@ -1,0 +1,26 @@
+// The "Select Color" sheet of the editor: the shared sheet under the engine's caption.
+#include "engine/ui/ChooseColorSheet.h"
+
+#include "engine/core/EngineSettings.h"
+#include "engine/core/Utilities.h"
+#include "engine/res/resource.h"
+#include "platform/ui/colorpages.h"
+
+#include <QWidget>
+
+namespace engine {
+
+bool ChooseColorSheet(platform::COLORREF* colour)
+{
+    if (!colour)
+        return false;
+    auto* owner = dynamic_cast<QWidget*>(GetEngineSettings().mainWindow);
+    platform::COLORREF chosen = *colour;
+    if (!platform::AskForColor(owner, chosen, QString::fromStdString(LoadResCString(res::IDS_SELECT_COLOR)),
+            platform::kEditorCustomColor))
+        return false;
+    *colour = chosen;
+    return true;
+}
+
+} // namespace engine

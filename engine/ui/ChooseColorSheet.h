@@ -1,0 +1,13 @@
+// The editor's "Select Color" sheet, as its colour controls and panels open it.
+#pragma once
+
+#include "platform/gdi.h"
+
+namespace engine {
+
+// The modal sheet over a copy of the colour, owned by the editor's main window: the custom,
+// web-safe and named pages. True with the choice written back after OK; false with the colour
+// unchanged otherwise.
+bool ChooseColorSheet(platform::COLORREF* colour);
+
+} // namespace engine
