@@ -1,6 +1,7 @@
 // The engine's application object and the engine's start and stop.
 #include "engine/document/CEngineApp.h"
 
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BlendTool.h"
@@ -263,6 +264,7 @@ void CEngineApp::LoadSettings()
 
     ReadLocaleSeparators(s);
     BuildFileTypeTables();
+    LoadBrowserSettings();
 }
 
 CImageDoc* CEngineApp::NewImageDocument()

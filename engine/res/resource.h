@@ -362,4 +362,43 @@ constexpr unsigned IDS_EMBOSS_FAILED = 58024;
 constexpr unsigned IDS_UNDO_BUMP_MAP = 8702;
 constexpr unsigned IDS_UNDO_TRANSFORM = 32951;
 
+// ---- file browser: shell items, list bases, context menus, file operations ----
+constexpr unsigned IDS_FILE = 15;
+constexpr unsigned IDS_DRIVE_NETWORK = 27;
+constexpr unsigned IDS_DRIVE_CDROM = 35;
+constexpr unsigned IDS_DRIVE_FLOPPY = 43;
+constexpr unsigned IDS_DRIVE_REMOVABLE = 54;
+constexpr unsigned IDS_COLUMN_TYPE = 71;
+constexpr unsigned IDS_COLUMN_TOTAL_SIZE = 78;
+constexpr unsigned IDS_COLUMN_FREE_SPACE = 83;
+constexpr unsigned IDS_COLUMN_SIZE = 88;
+constexpr unsigned IDS_COLUMN_MODIFIED = 89;
+constexpr unsigned IDS_DRIVE_LOCAL = 91;
+constexpr unsigned IDS_DRIVE_RAM = 95;
+constexpr unsigned IDS_STATUS_SELECTED = 123;
+constexpr unsigned IDS_STATUS_OBJECTS = 124;
+constexpr unsigned IDS_STATUS_UNSORTED = 125;
+constexpr unsigned IDS_STATUS_SCANNING = 126;
+constexpr unsigned IDS_COLUMN_NAME = 136;
+constexpr unsigned IDS_SYSTEM_FOLDER = 141;
+constexpr unsigned IDS_COLUMN_ATTRIBUTES = 669;
+constexpr unsigned IDS_ASK_DELETE_FILE = 690;
+constexpr unsigned IDS_ASK_DELETE_FOLDER = 691;
+constexpr unsigned IDS_ASK_DELETE_ITEMS = 692;
+constexpr unsigned IDS_EMPTY_VIEW = 43793;
+constexpr unsigned IDS_PAGE_NUMBER = 65499;
+constexpr unsigned ID_SORT_BY_NAME = 41765;
+constexpr unsigned ID_SORT_BY_DATE = 41766;
+constexpr unsigned ID_SORT_BY_TYPE = 41767;
+constexpr unsigned ID_SORT_BY_SIZE = 41768;
+constexpr unsigned ID_SORT_REVERSE = 41776;
+constexpr unsigned ID_VIEW_LARGE_ICONS = 40965;
+constexpr unsigned ID_VIEW_SMALL_ICONS = 40966;
+constexpr unsigned ID_VIEW_LIST = 40967;
+constexpr unsigned ID_VIEW_DETAILS = 40968;
+constexpr unsigned ID_VIEW_LIST_VIEWS = 42800;
+constexpr unsigned ID_EDIT_INVERT_SELECTION = 41074;
+constexpr unsigned ID_PRINT_FILE_LIST = 43625;
+constexpr unsigned ID_PRINT_FILE_LIST_PREVIEW = 43556;
+
 } // namespace engine::res

@@ -2,6 +2,7 @@
 #include "app/shell/ui/FileDropList.h"
 
 #include "app/image/paths.h"
+#include "platform/urilist.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -29,25 +30,7 @@ bool sameTextIgnoringCase(const std::string& a, const std::string& b)
 
 std::vector<std::string> LocalPathsFromUriList(const QByteArray& uriList)
 {
-    std::vector<std::string> paths;
-    for (QByteArray line : uriList.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        if (!line.startsWith("file://"))
-            continue;
-        QByteArray rest = line.mid(7);
-        // file:///path or file://localhost/path; another host is no local file.
-        if (rest.startsWith("localhost/"))
-            rest = rest.mid(9);
-        if (!rest.startsWith('/'))
-            continue;
-        const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
-        if (bytes.contains('\0'))
-            continue;
-        paths.emplace_back(bytes.constData(), bytes.size());
-    }
-    return paths;
+    return platform::LocalPathsFromUriList(std::string_view(uriList.constData(), std::size_t(uriList.size())));
 }
 
 std::string ResolveShortcut(const std::string& name)
