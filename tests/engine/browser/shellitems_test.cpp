@@ -7,6 +7,8 @@
 #include "engine/core/Utilities.h"
 #include "platform/profile.h"
 
+#include "scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,29 +22,11 @@
 
 using namespace engine;
 namespace fs = std::filesystem;
+using browsertest::readAll;
+using browsertest::Scratch;
 
 namespace {
 
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tess-browser-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "no scratch folder";
-        path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string make(const std::string& name, const std::string& bytes = "x") const
-    {
-        std::ofstream((path / name).string(), std::ios::binary) << bytes;
-        return (path / name).string();
-    }
-};
 
 TEST(ShellItemTexts, KilobyteTextsAreSixtyFourBit)
 {
@@ -117,12 +101,12 @@ TEST(ShellItemFilter, GlobOnTheUpperCasedName)
 
 TEST(ShellItemDetails, ColumnsOfAFileAndAFolder)
 {
-    ScratchFolder folder;
+    Scratch folder;
     const char* oldTz = std::getenv("TZ");
     const std::string savedTz = oldTz ? oldTz : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    const std::string file = folder.make(".hidden photo.jpg", std::string(1025, 'x'));
+    const std::string file = folder.write(".hidden photo.jpg", std::string(1025, 'x'));
     ASSERT_EQ(std::system(("touch -d '2024-03-05 14:07:09' '" + file + "'").c_str()), 0);
     ::chmod(file.c_str(), 0444);
     ShellListItem item = MakeShellListItem(file);
@@ -189,7 +173,7 @@ TEST(ShellItemStatus, KindsAndTheLastText)
 
 TEST(ShellItemFolders, TrashFoldersAreRecognised)
 {
-    ScratchFolder folder;
+    Scratch folder;
     const std::string home = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
     fs::create_directories(home + "/files");
     EXPECT_TRUE(IsRecycleBinFolder(home));
@@ -204,9 +188,9 @@ TEST(ShellItemFolders, TrashFoldersAreRecognised)
 
 TEST(ShellItemFolders, RenameRefusesWhatIsNoSingleFreeName)
 {
-    ScratchFolder folder;
-    const std::string file = folder.make("a.jpg", "A");
-    folder.make("taken.jpg", "T");
+    Scratch folder;
+    const std::string file = folder.write("a.jpg", "A");
+    folder.write("taken.jpg", "T");
     for (const std::string& bad : std::vector<std::string> { "../evil", "a/b", ".", "..", "", "taken.jpg", std::string("n\0ul", 4) })
         EXPECT_FALSE(RenameShellItem(file, bad)) << bad;
     EXPECT_TRUE(fs::exists(file));
