@@ -2,6 +2,7 @@
 // them in the user's language, Send To and Open With submenus, and file lists on the clipboard.
 #pragma once
 
+#include "engine/browser/ShellItems.h"
 #include "engine/browser/ShellMenus.h"
 
 #include <QMenu>

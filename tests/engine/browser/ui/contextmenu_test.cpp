@@ -6,6 +6,7 @@
 #include "widget_test.h"
 
 #include <QMimeData>
+#include <QMimeDatabase>
 
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,8 @@ TEST_F(ContextMenuTest, NamesComeFromTheVerbTable)
 
 TEST_F(ContextMenuTest, OpenWithListsTheTypesApplications)
 {
+    // The MIME database is read once from the system's data folders, before they are replaced.
+    ASSERT_EQ(QMimeDatabase().mimeTypeForFile("x.jpg").name(), "image/jpeg");
     const char* oldHome = std::getenv("XDG_DATA_HOME");
     const std::string keep = oldHome ? oldHome : "";
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
