@@ -82,8 +82,8 @@ TEST_F(JobHostTest, WindowsRepaintWhileWaitingAndBothJobsEnd)
     CBrowserJobHost host(&view);
     int done = 0;
     QObject::connect(&host, &CBrowserJobHost::jobDone, [&](bool outcome) { done += outcome; });
-    ASSERT_TRUE(host.StartJob(copyJob(sparse("a.raw", off_t(96) << 20))));
-    ASSERT_TRUE(host.StartJob(copyJob(sparse("b.raw", off_t(96) << 20))));
+    ASSERT_TRUE(host.StartJob(copyJob(sparse("a.raw", off_t(32) << 20))));
+    ASSERT_TRUE(host.StartJob(copyJob(sparse("b.raw", off_t(32) << 20))));
     EXPECT_EQ(host.Jobs().PendingJobs(), 2);
     const auto dialogs = view.findChildren<QProgressDialog*>();
     ASSERT_EQ(dialogs.size(), 2) << "one progress dialog a job, owned by the view";
@@ -100,7 +100,7 @@ TEST_F(JobHostTest, WindowsRepaintWhileWaitingAndBothJobsEnd)
     EXPECT_EQ(done, 2);
     EXPECT_GT(view.paints, before);
     EXPECT_TRUE(view.findChildren<QProgressDialog*>().isEmpty());
-    EXPECT_EQ(fs::file_size(root / "out" / "a.raw"), std::uintmax_t(96) << 20);
+    EXPECT_EQ(fs::file_size(root / "out" / "a.raw"), std::uintmax_t(32) << 20);
     host.WaitForBrowserJobs(); // returns at once when idle
 }
 
