@@ -12,6 +12,9 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +147,34 @@ TEST(FileOperations, FailuresAreReportedAndLeaveNoPartialTarget)
     EXPECT_FALSE(RunFileOperation(FileOperation::Copy, { folder }, (s.path / "src" / "sub").string(), false, quiet).ok());
     EXPECT_EQ(namesIn(s.path / "src" / "sub"), std::vector<std::string> {});
     EXPECT_EQ(readAll(a), "a");
+}
+
+TEST(FileOperations, AFullFileSystemLeavesNoPartialTarget)
+{
+    Scratch s;
+    const std::string source = s.write("src/big.raw", std::string(3 << 20, 'b'));
+    const fs::path small = s.path / "small";
+    fs::create_directories(small);
+    // A 1 MiB file system of its own, mounted in a private mount namespace of a child process.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(77);
+        FileOperationMonitor quiet;
+        const FileOperationResult result
+            = RunFileOperation(FileOperation::Copy, { source }, small.string(), false, quiet);
+        const bool clean = result.done == 0 && result.failures.size() == 1 && fs::is_empty(small)
+            && fs::file_size(source) == (3u << 20);
+        ::_exit(clean ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace for a small file system here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy must fail whole, leaving the small file system empty";
 }
 
 TEST(FileOperations, CancelInAGigabyteCopyLeavesNoPartialFile)
