@@ -142,6 +142,20 @@ TEST(FileOperations, FailuresAreReportedAndLeaveNoPartialTarget)
     EXPECT_EQ(missing.done, 0);
     EXPECT_EQ(missing.failures.size(), 2u) << "no such source, no such target folder";
     EXPECT_FALSE(fs::exists(s.path / "out"));
+    // A file that vanishes while the job runs is reported; what went before it is whole.
+    const std::string b = s.write("src/b.jpg", "b");
+    fs::create_directories(s.path / "out");
+    struct RemoveOnProgress : FileOperationMonitor {
+        std::string victim;
+        void Progress(const std::string&, std::uint64_t, std::uint64_t) override { fs::remove(victim); }
+    } vanishing;
+    vanishing.victim = b;
+    const FileOperationResult gone
+        = RunFileOperation(FileOperation::Copy, { a, b }, (s.path / "out").string(), false, vanishing);
+    EXPECT_EQ(gone.done, 1);
+    ASSERT_EQ(gone.failures.size(), 1u);
+    EXPECT_EQ(gone.failures[0].rfind(b, 0), 0u) << gone.failures[0];
+    EXPECT_EQ(namesIn(s.path / "out"), std::vector<std::string> { "a.jpg" });
     // A folder into itself.
     fs::create_directories(s.path / "src" / "sub");
     EXPECT_FALSE(RunFileOperation(FileOperation::Copy, { folder }, (s.path / "src" / "sub").string(), false, quiet).ok());
