@@ -1,6 +1,7 @@
 // The freedesktop trash: "files" holds the trashed items, "info" one record for each.
 #include "platform/trash.h"
 
+#include "platform/urilist.h"
 #include "platform/userdirs.h"
 
 #include <cerrno>
@@ -68,24 +69,6 @@ bool deviceOfNearest(fs::path path, dev_t& device)
     }
 }
 
-// Every byte outside the unreserved URI characters and '/' as %XX, as the record's Path wants.
-std::string percentEncode(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string localTimeStamp()
 {
     std::time_t now = std::time(nullptr);
@@ -119,7 +102,7 @@ TrashResult moveInto(const fs::path& trash, const fs::path& item, const std::str
     if (!ensureFolder(trash.string()) || !ensureFolder(files.string()) || !ensureFolder(info.string()))
         return outcome(TrashStatus::NoTrash, errno);
     const std::string record =
-        "[Trash Info]\nPath=" + percentEncode(recordedPath) + "\nDeletionDate=" + localTimeStamp() + "\n";
+        "[Trash Info]\nPath=" + PercentEncodePath(recordedPath) + "\nDeletionDate=" + localTimeStamp() + "\n";
     const std::string name = item.filename().string();
     for (int n = 1; n <= kMaxNameTries; ++n) {
         const std::string candidate = n == 1 ? name : name + "." + std::to_string(n);

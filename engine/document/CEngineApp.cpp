@@ -2,6 +2,7 @@
 #include "engine/document/CEngineApp.h"
 
 #include "engine/core/EngineTables.h"
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BlendTool.h"
@@ -322,6 +323,7 @@ void CEngineApp::LoadSettings()
 
     ReadLocaleSeparators(s);
     BuildFileTypeTables();
+    LoadBrowserSettings();
 }
 
 CImageDoc* CEngineApp::NewImageDocument()

@@ -2,13 +2,14 @@
 #include "app/shell/ui/FileDropList.h"
 
 #include "app/image/paths.h"
+#include "platform/desktopentry.h"
+#include "platform/urilist.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-#include <fstream>
 #include <sys/stat.h>
 
 namespace app {
@@ -16,9 +17,6 @@ namespace app {
 namespace {
 
 constexpr const char* kUriListType = "text/uri-list";
-
-// Link entries are tiny; anything bigger is no link of ours.
-constexpr std::streamsize kMaxLinkEntryBytes = 64 * 1024;
 
 bool sameTextIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -29,56 +27,17 @@ bool sameTextIgnoringCase(const std::string& a, const std::string& b)
 
 std::vector<std::string> LocalPathsFromUriList(const QByteArray& uriList)
 {
-    std::vector<std::string> paths;
-    for (QByteArray line : uriList.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        if (!line.startsWith("file://"))
-            continue;
-        QByteArray rest = line.mid(7);
-        // file:///path or file://localhost/path; another host is no local file.
-        if (rest.startsWith("localhost/"))
-            rest = rest.mid(9);
-        if (!rest.startsWith('/'))
-            continue;
-        const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
-        if (bytes.contains('\0'))
-            continue;
-        paths.emplace_back(bytes.constData(), bytes.size());
-    }
-    return paths;
+    return platform::LocalPathsFromUriList(std::string_view(uriList.constData(), std::size_t(uriList.size())));
 }
 
 std::string ResolveShortcut(const std::string& name)
 {
     if (name.empty() || !sameTextIgnoringCase(GetFileExtension(name), "desktop"))
         return name;
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
+    const auto entry = platform::ReadDesktopEntry(name);
+    if (!entry || entry->value("Type") != "Link")
         return name;
-    std::string text(kMaxLinkEntryBytes, '\0');
-    in.read(text.data(), kMaxLinkEntryBytes);
-    text.resize(std::size_t(in.gcount()));
-    bool isLink = false;
-    std::string url;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "Type=Link")
-            isLink = true;
-        else if (line.rfind("URL=", 0) == 0)
-            url = line.substr(4);
-        start = end + 1;
-    }
-    if (!isLink)
-        return name;
-    std::vector<std::string> target = LocalPathsFromUriList(QByteArray::fromStdString(url));
+    const std::vector<std::string> target = platform::LocalPathsFromUriList(entry->value("URL"));
     return target.empty() ? name : target.front();
 }
 

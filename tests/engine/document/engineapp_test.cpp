@@ -1,5 +1,6 @@
 // The engine's start and stop without windows: the settings block from the profile, the
 // document template, and the application object's commands.
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/core/Services.h"
 #include "engine/document/CEngineApp.h"
@@ -27,6 +28,8 @@ struct FieldCase {
 
 TEST_F(EngineAppTest, EmptyProfileGivesEveryDefault)
 {
+    GetBrowserSettings().slideShowSpeed = 0;
+    ShellVerbTable[kVerbCopy].clear();
     ASSERT_TRUE(StartEngine());
     const EngineSettings& s = GetEngineSettings();
     const FieldCase cases[] = {
@@ -77,6 +80,13 @@ TEST_F(EngineAppTest, EmptyProfileGivesEveryDefault)
     // Starting reads the profile and writes nothing into it.
     EXPECT_TRUE(platform::GetProfileKeys("Options").empty());
     EXPECT_NE(ExtensionTable(), nullptr);
+    // The browser's values are read on this road too.
+    const BrowserSettings& browser = GetBrowserSettings();
+    EXPECT_EQ(browser.slideShowSpeed, 8);
+    EXPECT_EQ(browser.printOutline, 1);
+    EXPECT_EQ(browser.printOption, 3701);
+    EXPECT_FLOAT_EQ(browser.printXScale, 1.0f);
+    EXPECT_FALSE(ShellVerbTable[kVerbCopy].empty());
 }
 
 // Each key is written under its exact spelling, and the field it feeds takes the value.

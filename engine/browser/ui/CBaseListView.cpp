@@ -1,0 +1,500 @@
+// The list-view bases: empty text, cell tips, column sets, sorting, list types, printing.
+#include "engine/browser/ui/CBaseListView.h"
+
+#include "engine/core/Utilities.h"
+#include "engine/res/resource.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QItemSelection>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+constexpr std::uint32_t kCellToolBit = 0x80000000u;
+constexpr int kDefaultColumnWidth = 100;
+constexpr int kMaxPrintedFolderChars = 68;
+
+struct ColumnSpec {
+    unsigned title;
+    Qt::Alignment alignment;
+};
+
+constexpr ColumnSpec kFileColumns[] = {
+    { res::IDS_COLUMN_NAME, Qt::AlignLeft },
+    { res::IDS_COLUMN_SIZE, Qt::AlignRight },
+    { res::IDS_COLUMN_TYPE, Qt::AlignLeft },
+    { res::IDS_COLUMN_MODIFIED, Qt::AlignLeft },
+    { res::IDS_COLUMN_ATTRIBUTES, Qt::AlignRight },
+};
+constexpr ColumnSpec kDriveColumns[] = {
+    { res::IDS_COLUMN_NAME, Qt::AlignLeft },
+    { res::IDS_COLUMN_TYPE, Qt::AlignLeft },
+    { res::IDS_COLUMN_TOTAL_SIZE, Qt::AlignRight },
+    { res::IDS_COLUMN_FREE_SPACE, Qt::AlignRight },
+};
+
+QString resText(unsigned id)
+{
+    return QString::fromStdString(LoadResCString(id));
+}
+
+} // namespace
+
+std::uint32_t CellToolId(int row, int column)
+{
+    return kCellToolBit | ((static_cast<std::uint32_t>(row) << 9) + (static_cast<std::uint32_t>(column) & 0x1FF) + 1);
+}
+
+int ToolIdRow(std::uint32_t id)
+{
+    return static_cast<int>(((id - 1) >> 9) & 0x3FFFFF);
+}
+
+int ToolIdColumn(std::uint32_t id)
+{
+    return static_cast<int>((id - 1) & 0x1FF);
+}
+
+std::array<int, CBaseListView::kMaxColumns>& SortDirections()
+{
+    static std::array<int, CBaseListView::kMaxColumns> directions { 1, 1, 1, 1, 1, 1, 1, 1 };
+    return directions;
+}
+
+int& LastSortColumn()
+{
+    static int column = 0;
+    return column;
+}
+
+// ---- CMyListView ----
+
+CMyListView::CMyListView(QWidget* parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+void CMyListView::paintEvent(QPaintEvent* event)
+{
+    if (model() && model()->rowCount(rootIndex()) > 0) {
+        QTreeView::paintEvent(event);
+        return;
+    }
+    // The viewport already starts below the header.
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().brush(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    const QRect area = viewport()->rect().adjusted(0, 10, 0, 0);
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, resText(res::IDS_EMPTY_VIEW));
+}
+
+int CMyListView::HitTestCell(const QPoint& point, int* column) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return -1;
+    if (column)
+        *column = index.column();
+    return index.row();
+}
+
+std::uint32_t CMyListView::OnToolHitTest(const QPoint& point) const
+{
+    if (!ShowsCellTips())
+        return 0;
+    int column = 0;
+    const int row = HitTestCell(point, &column);
+    return row < 0 ? 0 : CellToolId(row, column);
+}
+
+QString CMyListView::ToolText(std::uint32_t id) const
+{
+    if (!(id & kCellToolBit) || !model())
+        return {};
+    return model()->index(ToolIdRow(id), ToolIdColumn(id), rootIndex()).data(Qt::DisplayRole).toString();
+}
+
+bool CMyListView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::uint32_t id = OnToolHitTest(help->pos());
+    const QString text = id ? ToolText(id) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    return true;
+}
+
+// ---- CBaseListView ----
+
+CBaseListView::CBaseListView(QWidget* parent) : CMyListView(parent)
+{
+    directions_.fill(1);
+    columnWidths.fill(kDefaultColumnWidth);
+    for (int i = 0; i < kMaxColumns; ++i)
+        columnOrder[std::size_t(i)] = i;
+    sortColumn_ = LastSortColumn();
+    setSortingEnabled(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(true);
+    connect(header(), &QHeaderView::sectionClicked, this, &CBaseListView::OnColumnClick);
+}
+
+bool CBaseListView::SetColumns()
+{
+    QAbstractItemModel* items = model();
+    if (!items)
+        return false;
+    const ColumnSpec* specs = columnSet_ == 1 ? kFileColumns : kDriveColumns;
+    const int count = columnSet_ == 1 ? int(std::size(kFileColumns)) : int(std::size(kDriveColumns));
+    const int present = items->columnCount(rootIndex());
+    if (present == count && columnCount_ == count)
+        return true;
+    if (present < count && !items->insertColumns(present, count - present, rootIndex()))
+        return false;
+    if (present > count)
+        items->removeColumns(count, present - count, rootIndex());
+    for (int i = 0; i < count; ++i) {
+        if (!items->setHeaderData(i, Qt::Horizontal, resText(specs[i].title))
+            || !items->setHeaderData(i, Qt::Horizontal, int(specs[i].alignment | Qt::AlignVCenter), Qt::TextAlignmentRole))
+            return false;
+        header()->resizeSection(i, columnWidths[std::size_t(i)] > 0 ? columnWidths[std::size_t(i)] : kDefaultColumnWidth);
+    }
+    columnCount_ = count;
+    // The stored order, when it is one: each column exactly once.
+    std::array<bool, kMaxColumns> seen {};
+    bool valid = true;
+    for (int v = 0; v < count && valid; ++v) {
+        const int logical = columnOrder[std::size_t(v)];
+        valid = logical >= 0 && logical < count && !seen[std::size_t(logical)];
+        if (valid)
+            seen[std::size_t(logical)] = true;
+    }
+    if (valid)
+        for (int v = 0; v < count; ++v)
+            header()->moveSection(header()->visualIndex(columnOrder[std::size_t(v)]), v);
+    SaveColumnLayout();
+    return true;
+}
+
+void CBaseListView::SaveColumnLayout()
+{
+    const int count = std::min(header()->count(), kMaxColumns);
+    for (int i = 0; i < count; ++i) {
+        columnWidths[std::size_t(i)] = header()->sectionSize(i);
+        columnOrder[std::size_t(i)] = header()->logicalIndex(i);
+    }
+}
+
+void CBaseListView::SetSortDirection(int column, int direction)
+{
+    if (column >= 0 && column < kMaxColumns)
+        directions_[std::size_t(column)] = direction < 0 ? -1 : 1;
+}
+
+void CBaseListView::SortByColumn(int column)
+{
+    if (column < 0 || column >= kMaxColumns)
+        return;
+    if (markedColumn_ >= 0)
+        header()->setSortIndicatorShown(false);
+    sortColumn_ = column;
+    const int direction = directions_[std::size_t(column)];
+    header()->setSortIndicator(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header()->setSortIndicatorShown(true);
+    markedColumn_ = column;
+    SortDirections() = directions_;
+    LastSortColumn() = column;
+    SortItems(column, direction);
+}
+
+void CBaseListView::ReverseSort()
+{
+    directions_[std::size_t(sortColumn_)] = -directions_[std::size_t(sortColumn_)];
+    SortByColumn(sortColumn_);
+}
+
+void CBaseListView::SortItems(int column, int direction)
+{
+    if (model())
+        model()->sort(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CBaseListView::OnColumnClick(int column)
+{
+    if (column == sortColumn_)
+        ReverseSort();
+    else
+        SortByColumn(column);
+}
+
+void CBaseListView::SetListType(int type)
+{
+    const auto applyStyle = [this](int style) {
+        if (viewStyle_ == style)
+            return;
+        viewStyle_ = style;
+        setHeaderHidden(style != kDetails);
+    };
+    if (type == kThumbnails) {
+        if (host_) {
+            host_->SetListType(kThumbnails);
+            host_->SwitchListType(kThumbnails);
+        }
+        return;
+    }
+    if (type < kLargeIcons || type > kList)
+        return;
+    if (!host_) {
+        applyStyle(type);
+        return;
+    }
+    if (host_->ListType() != kThumbnails) {
+        applyStyle(type);
+        host_->SetListType(type);
+        host_->SetFileListType(type);
+        return;
+    }
+    applyStyle(type);
+    host_->SetFileListType(type);
+    host_->SetListType(type);
+    host_->SwitchListType(type);
+}
+
+void CBaseListView::OnListViews()
+{
+    const int current = host_ ? host_->ListType() : viewStyle_;
+    int next = current;
+    switch (current) {
+    case kLargeIcons:
+        next = kSmallIcons;
+        break;
+    case kSmallIcons:
+        next = kList;
+        break;
+    case kList:
+        next = kDetails;
+        break;
+    case kDetails:
+        next = kThumbnails;
+        break;
+    case kThumbnails:
+        next = kLargeIcons;
+        break;
+    default:
+        break;
+    }
+    SetListType(next);
+}
+
+void CBaseListView::OnInvertSelection()
+{
+    QAbstractItemModel* items = model();
+    if (!items || !selectionModel())
+        return;
+    const int rows = items->rowCount(rootIndex());
+    const int columns = items->columnCount(rootIndex());
+    if (rows == 0 || columns == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setFocus();
+    const QItemSelection all(items->index(0, 0, rootIndex()), items->index(rows - 1, columns - 1, rootIndex()));
+    selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    QApplication::restoreOverrideCursor();
+}
+
+bool CBaseListView::OnCommand(unsigned id)
+{
+    switch (id) {
+    case res::ID_SORT_BY_NAME:
+        SortByColumn(0);
+        return true;
+    case res::ID_SORT_BY_SIZE:
+        SortByColumn(1);
+        return true;
+    case res::ID_SORT_BY_TYPE:
+        SortByColumn(2);
+        return true;
+    case res::ID_SORT_BY_DATE:
+        SortByColumn(3);
+        return true;
+    case res::ID_SORT_REVERSE:
+        ReverseSort();
+        return true;
+    case res::ID_VIEW_LARGE_ICONS:
+        SetListType(kLargeIcons);
+        return true;
+    case res::ID_VIEW_SMALL_ICONS:
+        SetListType(kSmallIcons);
+        return true;
+    case res::ID_VIEW_LIST:
+        SetListType(kList);
+        return true;
+    case res::ID_VIEW_DETAILS:
+        SetListType(kDetails);
+        return true;
+    case res::ID_VIEW_LIST_VIEWS:
+        OnListViews();
+        return true;
+    case res::ID_EDIT_INVERT_SELECTION:
+        OnInvertSelection();
+        return true;
+    case res::ID_PRINT_FILE_LIST: {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted)
+            PrintFileList(printer);
+        return true;
+    }
+    case res::ID_FILE_PRINT_DIRECT: {
+        QPrinter printer;
+        PrintFileList(printer);
+        return true;
+    }
+    case res::ID_PRINT_FILE_LIST_PREVIEW: {
+        QPrintPreviewDialog preview(this);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintFileList(*printer); });
+        preview.exec();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+int CBaseListView::LinesPerPage(int pageHeight, int lineHeight)
+{
+    if (lineHeight <= 0)
+        return 1;
+    return std::max(1, pageHeight / lineHeight - 8);
+}
+
+QString CBaseListView::PrintedFolderText(const QString& folder)
+{
+    if (folder.size() <= kMaxPrintedFolderChars)
+        return folder;
+    const QString dots = "...";
+    const qsizetype keep = kMaxPrintedFolderChars - dots.size();
+    return folder.left(keep / 2) + dots + folder.right(keep - keep / 2);
+}
+
+int CBaseListView::PrintFileList(QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return 0;
+    painter.setFont(QFont(font(), painter.device()));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int lineHeight = std::max(1, metrics.height());
+    const int charWidth = std::max(1, metrics.averageCharWidth());
+    const int widthOfA = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('a')));
+
+    QRect page(0, 0, printer.width(), printer.height());
+    const int margin = 15 * printer.logicalDpiX() / 25;
+    if (printer.pageLayout().orientation() == QPageLayout::Portrait)
+        page.setLeft(page.left() + margin);
+    else
+        page.setTop(page.top() + margin);
+    page.setRight(page.right() - charWidth);
+
+    const int linesPerPage = LinesPerPage(page.height(), lineHeight);
+    QAbstractItemModel* items = model();
+    const int rows = items ? items->rowCount(rootIndex()) : 0;
+    const int pages = std::max(1, (rows + linesPerPage - 1) / linesPerPage);
+    const QString folder = PrintedFolderText(QString::fromStdString(folderText_));
+    const QString date = QString::fromStdString(GetShortDateText());
+
+    struct Slot {
+        int column;
+        int left;
+        int right;
+        Qt::Alignment alignment;
+    };
+    std::vector<Slot> columnSlots;
+    const int columns = items ? items->columnCount(rootIndex()) : 0;
+    int x = page.left();
+    for (int v = 0; v < header()->count(); ++v) {
+        const int logical = header()->logicalIndex(v);
+        if (logical < 0 || logical >= columns || header()->isSectionHidden(logical))
+            continue;
+        const int width = charWidth * (header()->sectionSize(logical) / widthOfA + 1);
+        const QVariant align = items->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole);
+        const Qt::Alignment alignment
+            = align.isValid() ? Qt::Alignment(align.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+        columnSlots.push_back({ logical, x, x + width, alignment });
+        x += width;
+    }
+
+    const auto rule = [&](double lines, int fromTop) {
+        const int y = fromTop ? page.top() + int(lines * lineHeight) : page.bottom() - int(lines * lineHeight);
+        painter.drawLine(page.left(), y, page.right(), y);
+    };
+    const auto text = [&](int left, int right, int y, Qt::Alignment alignment, const QString& s) {
+        if (right > left)
+            painter.drawText(QRect(left, y, right - left, lineHeight), int(alignment | Qt::AlignVCenter), s);
+    };
+
+    for (int p = 1; p <= pages; ++p) {
+        if (p > 1)
+            printer.newPage();
+        const int top = page.top();
+        text(page.left(), page.right(), top + lineHeight, Qt::AlignLeft, folder);
+        const int dateLeft = page.right() - charWidth * int(date.size());
+        text(dateLeft, page.right() + charWidth, top + lineHeight, Qt::AlignLeft, date);
+        rule(2.5, 1);
+        for (const Slot& slot : columnSlots) {
+            if (slot.left >= page.right())
+                break;
+            text(slot.left, slot.right - charWidth, top + 3 * lineHeight, slot.alignment,
+                items->headerData(slot.column, Qt::Horizontal).toString());
+        }
+        rule(4.5, 1);
+        const int first = (p - 1) * linesPerPage;
+        for (int r = first; r < std::min(rows, first + linesPerPage); ++r) {
+            const int y = top + 5 * lineHeight + (r - first) * lineHeight;
+            for (const Slot& slot : columnSlots) {
+                if (slot.left >= page.right())
+                    break;
+                const QModelIndex cell = items->index(r, slot.column, rootIndex());
+                QString value = cell.data(Qt::DisplayRole).toString().left(512);
+                if (slot.column == 0) {
+                    const QIcon icon = cell.data(Qt::DecorationRole).value<QIcon>();
+                    if (!icon.isNull())
+                        icon.paint(&painter, QRect(slot.left, y, lineHeight, lineHeight - 2));
+                    text(slot.left + 2 * lineHeight, slot.right - charWidth, y, Qt::AlignLeft, value);
+                } else {
+                    text(slot.left, slot.right - charWidth, y, slot.alignment, value);
+                }
+            }
+        }
+        rule(2.5, 0);
+        QString footer = resText(res::IDS_PAGE_NUMBER);
+        footer.replace("%d", QString::number(p));
+        text(page.left(), page.right(), page.bottom() - 2 * lineHeight, Qt::AlignRight, footer);
+    }
+    painter.end();
+    return pages;
+}
+
+} // namespace engine

@@ -1,0 +1,123 @@
+// The list-view bases of the file browser. CMyListView: a tree view that says so when it has no
+// items and shows each Details cell's full text as a tip. CBaseListView: the two column sets,
+// sorting by column with a direction per column, the list types shared with the list bar,
+// Invert Selection and printing the list as a paged text listing.
+#pragma once
+
+#include <QTreeView>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QPrinter;
+
+namespace engine {
+
+// Tool ids of Details cells: the top bit set, the row above bit 9, the column below.
+std::uint32_t CellToolId(int row, int column);
+int ToolIdRow(std::uint32_t id);
+int ToolIdColumn(std::uint32_t id);
+
+class CMyListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit CMyListView(QWidget* parent = nullptr);
+
+    // The row and column of the cell under a viewport point; -1 when no row is there.
+    int HitTestCell(const QPoint& point, int* column) const;
+    // The tool id of the cell under a viewport point; 0 outside cells or outside Details.
+    std::uint32_t OnToolHitTest(const QPoint& point) const;
+    // The full text of the cell a tool id names; empty for ids that are no cell.
+    QString ToolText(std::uint32_t id) const;
+    // Whether the cells have tips (Details only).
+    virtual bool ShowsCellTips() const { return true; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+};
+
+// The list bar's side of the list types (the bar is built later; the view reaches it here).
+class ListTypeHost {
+public:
+    virtual ~ListTypeHost() = default;
+    virtual int ListType() const = 0;
+    virtual void SetListType(int type) = 0;
+    virtual int FileListType() const = 0;
+    virtual void SetFileListType(int type) = 0;
+    // Shows the folder in the thumbnail view (4) or brings the file list back (0-3).
+    virtual void SwitchListType(int type) = 0;
+};
+
+// List types: 0 Large Icons, 1 Details, 2 Small Icons, 3 List, 4 Thumbnails.
+enum ListType { kLargeIcons = 0, kDetails = 1, kSmallIcons = 2, kList = 3, kThumbnails = 4 };
+
+class CBaseListView : public CMyListView {
+    Q_OBJECT
+public:
+    static constexpr int kMaxColumns = 8;
+    explicit CBaseListView(QWidget* parent = nullptr);
+
+    void SetListTypeHost(ListTypeHost* host) { host_ = host; }
+    // 1 the file columns (Name, Size, Type, Modified, Attributes), 0 the drive columns.
+    void SetColumnSet(int set) { columnSet_ = set; }
+    int ColumnSet() const { return columnSet_; }
+    // Gives the model the set's columns, titles and alignments, widths and order; false when the
+    // model refuses a column.
+    bool SetColumns();
+    // Reads the columns' widths and display order back.
+    void SaveColumnLayout();
+
+    void SortByColumn(int column);
+    void ReverseSort();
+    int SortColumn() const { return sortColumn_; }
+    int SortDirection(int column) const { return column >= 0 && column < kMaxColumns ? directions_[column] : 1; }
+    void SetSortDirection(int column, int direction);
+
+    void SetListType(int type);
+    // The List Views command: Large Icons, Small Icons, List, Details, Thumbnails, and round.
+    void OnListViews();
+    int ViewStyle() const { return viewStyle_; }
+    bool ShowsCellTips() const override { return viewStyle_ == kDetails; }
+
+    void OnInvertSelection();
+
+    // Runs the command; false when it is none of this view's.
+    bool OnCommand(unsigned id);
+
+    // The folder printed at the top of each page.
+    void SetFolderText(const std::string& text) { folderText_ = text; }
+    // Prints every row, lines-per-page rows a page; the page count printed.
+    int PrintFileList(QPrinter& printer);
+    // The rows a page holds for a printable height: the height in lines less eight lines of
+    // header and footer, and never fewer than one.
+    static int LinesPerPage(int pageHeight, int lineHeight);
+    // The folder text as the page header prints it: over 68 characters, cut in the middle.
+    static QString PrintedFolderText(const QString& folder);
+
+    std::array<int, kMaxColumns> columnWidths {};
+    std::array<int, kMaxColumns> columnOrder {};
+
+protected:
+    // Sorts the rows by the column in its direction; a derived view may compare its own way.
+    virtual void SortItems(int column, int direction);
+
+private:
+    void OnColumnClick(int column);
+
+    ListTypeHost* host_ = nullptr;
+    int columnSet_ = 1;
+    int columnCount_ = 0;
+    std::array<int, kMaxColumns> directions_ {};
+    int sortColumn_ = 0;
+    int markedColumn_ = -1;
+    int viewStyle_ = kDetails;
+    std::string folderText_;
+};
+
+// The sort directions and column of the last sort, read by comparison functions during it.
+std::array<int, CBaseListView::kMaxColumns>& SortDirections();
+int& LastSortColumn();
+
+} // namespace engine
