@@ -26,6 +26,7 @@ class QTimer;
 namespace engine {
 
 class CDockChildWnd;
+class CFrameFileRoads;
 class CImageDoc;
 class CMDITabCtrl;
 class CNGenericToolBar;
@@ -159,6 +160,8 @@ private:
     bool PanelVisible(int kind) const;
     void OnDropDown(unsigned buttonCommand, QWidget* button);
     void RunFocusedDocumentCommand(unsigned id);
+    // The frame's roads for opening files (made on first use, a child of the frame).
+    CFrameFileRoads& FileRoads();
     QAction* MakeAction(unsigned id, const QString& text);
 
     QWidget* client_ = nullptr;
@@ -187,6 +190,7 @@ private:
     bool imageWasMaximized_ = false;
     QMdiArea* mdiClient_ = nullptr;
     CMDITabCtrl* tabControl_ = nullptr;
+    CFrameFileRoads* fileRoads_ = nullptr;
     CToolBoxTabCtrl m_wndPanelTabs;
     CTrayIcon m_trayIcon;
 };

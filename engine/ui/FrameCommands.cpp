@@ -15,6 +15,7 @@
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/ViewCommands.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
@@ -507,11 +508,19 @@ bool CMainFrame::OnUpdateCommand(unsigned id, CCmdUI& ui)
     case ID_DEFAULT_HELP:
     case ID_HOME_PAGE:
     case ID_MAKER_PAGE:
+    case res::ID_FILE_OPEN:
         ui.Enable();
         return true;
     default:
         return false;
     }
+}
+
+CFrameFileRoads& CMainFrame::FileRoads()
+{
+    if (!fileRoads_)
+        fileRoads_ = new CFrameFileRoads(this);
+    return *fileRoads_;
 }
 
 void CMainFrame::RunFocusedDocumentCommand(unsigned id)
@@ -553,6 +562,9 @@ void CMainFrame::OnCommand(unsigned id)
     case ID_EDIT_MODE:
     case ID_IMAGE_MAP_MODE:
         RunFocusedDocumentCommand(id);
+        break;
+    case res::ID_FILE_OPEN:
+        FileRoads().OnFileOpen();
         break;
     case ID_SEND_MAIL:
         // Mail leaves with the document, which answers whenever a document view has the focus.

@@ -43,8 +43,6 @@ namespace {
 
 const char kViewIssue[] = "Editing view: selection, stroke, clipboard, colour-picking and guide commands";
 const char kBrowserIssue[] = "File browser views: file list, folder tree, browser commands and drag and drop";
-const char kOpenIssue[] = "Colours and selectors: web colours, colour pages and bars, swatches, brush and pattern "
-                          "selectors, opening files and mail from the editor";
 const char kPrintIssue[] = "Printing, Photo Print, Photo CD size, image tray, undo history, navigator and preferences";
 const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
                             "palette table";
@@ -66,7 +64,7 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 40966, kBrowserIssue }, { 40967, kBrowserIssue }, { 40968, kBrowserIssue }, { 43844, kBrowserIssue },
     { 42800, kBrowserIssue }, { 32778, kBrowserIssue }, { 43845, kBrowserIssue },
     // opening files, preferences and photo print, the palette dialog
-    { 57601, kOpenIssue }, { 41049, kPrintIssue }, { 8836, kPrintIssue }, { 43809, kSavingIssue },
+    { 41049, kPrintIssue }, { 8836, kPrintIssue }, { 43809, kSavingIssue },
     { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
 };
 
