@@ -391,6 +391,7 @@ QCursor DrawToolCursor(int role)
 void InstallEditingViewServices()
 {
     InstallViewServices();
+    CImageObjectView::InstallViewPathServices();
     // The keys a mouse action asks about while it runs: the modifiers come from the
     // application, the other keys from the key events it has seen.
     static bool installed = false;
@@ -698,8 +699,19 @@ void CImageObjectView::mousePressEvent(QMouseEvent* event)
         OnLButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
     else if (event->button() == Qt::RightButton && tracker_.active)
         CancelTracking();
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
     else
         COffScreenObjectDIBView::mousePressEvent(event);
+}
+
+void CImageObjectView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
+    else
+        mousePressEvent(event);
 }
 
 void CImageObjectView::mouseReleaseEvent(QMouseEvent* event)
@@ -774,6 +786,8 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
         m_bLeftButton = 0;
         return;
     }
+    if (ShapeButtonDown(flags, point))
+        return;
     if (m_nTool == 4) {
         if (KeyDown(platform::kVkMenu))
             ZoomOutAt(canvas.x, canvas.y);
@@ -812,7 +826,7 @@ platform::RECT CImageObjectView::MarqueeRect(POINT from, POINT to) const
 {
     RECT r { from.x, from.y, to.x, to.y };
     const char* section = m_nTool == 1 ? "rect" : m_nTool == 2 ? "RRect" : nullptr;
-    if (section && platform::GetProfileInt(section, "equal", 0)) {
+    if ((section && platform::GetProfileInt(section, "equal", 0)) || ShapeConstrained()) {
         const int w = r.right - r.left, h = r.bottom - r.top;
         if (w < h)
             r.bottom = r.top + w;
@@ -829,6 +843,8 @@ void CImageObjectView::FinishTracking(unsigned, POINT point)
     SetCapture(false);
     const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
     const RECT canvas = ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+    if (FinishShapeTracking(canvas))
+        return;
     SelectMarquee(canvas, false);
 }
 
@@ -898,6 +914,7 @@ void CImageObjectView::DrawToolOverlay(QPainter& dc)
         const QRect band = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized();
         dashed([&] { dc.drawRect(band.adjusted(0, 0, -1, -1)); });
     }
+    DrawShapeFeedback(dc);
     if (m_bFeedback && m_nTool == 17) {
         const float s = m_fScale;
         const QRect box = QRect(QPoint(m_ptStart.x, m_ptStart.y), QPoint(m_ptEnd.x, m_ptEnd.y)).normalized();
@@ -913,6 +930,8 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
         FinishTracking(flags, point);
         return;
     }
+    if (ShapeButtonUp(flags, point))
+        return;
     if (m_nTool == 17 && m_bFeedback) {
         EndFeedback();
         RECT box { std::min(m_ptStart.x, m_ptEnd.x), std::min(m_ptStart.y, m_ptEnd.y), std::max(m_ptStart.x, m_ptEnd.x),
@@ -942,7 +961,10 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
         if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
             return;
         m_ptEnd = point;
-        update();
+        if (!ShapeFeedbackMotion())
+            update();
+    } else if (FreehandMotion(point)) {
+        return;
     } else if (IsEngineTool()) {
         ToolCursorUpdate(point.x, point.y);
         ToolMotion(flags, point.x, point.y);
@@ -952,6 +974,19 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
         return;
     m_ptPrev = point;
     g_lastMousePoint = point;
+}
+
+void CImageObjectView::OnRButtonDown(unsigned, POINT point)
+{
+    m_bLeftButton = 0;
+    if (FreehandFinish(point))
+        return;
+}
+
+void CImageObjectView::OnLButtonDblClk(unsigned, POINT point)
+{
+    if (FreehandFinish(point))
+        return;
 }
 
 void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
