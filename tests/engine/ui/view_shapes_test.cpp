@@ -256,6 +256,17 @@ TEST_F(ViewShapes, RectangleOutlineKeepsTheUsersSelectionAndOneUndoRemovesIt)
     doc.UndoSteps(true, true, nullptr);
     EXPECT_EQ(PixelsOf(*image), before);
     EXPECT_EQ(MaskBytes(*doc.selection), selected);
+
+    // With undo switched off the selection still comes back, and no earlier step is undone in
+    // place of the borrowing one.
+    Drag(view, QPoint(10, 10), QPoint(60, 40));
+    const std::size_t kept = doc.undoRecords().size();
+    GetEngineSettings().undoMode = 1, GetEngineSettings().undoLevels = 0;
+    Drag(view, QPoint(5, 50), QPoint(30, 90));
+    EXPECT_EQ(MaskBytes(*doc.selection), selected);
+    EXPECT_EQ(doc.undoRecords().size(), kept);
+    EXPECT_TRUE(Painted(*image).count({ 5, 70 }));
+    EXPECT_TRUE(Painted(*image).count({ 20, 10 })) << "the earlier outline stays";
 }
 
 TEST_F(ViewShapes, ShiftOrTheEqualOptionKeepsShapesSquare)
