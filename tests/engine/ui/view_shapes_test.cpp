@@ -5,6 +5,8 @@
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/PaintTools.h"
+#include "engine/pixel/bezier.h"
+#include "engine/pixel/bezier_tool.h"
 #include "engine/pixel/brush.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paint_core.h"
@@ -71,6 +73,7 @@ public:
     void SetUp() override
     {
         EditingViewFixture::SetUp();
+        RegisterBezierTool();
         platform::SetKeyStateSource([](int key) { return key == platform::kVkShift && g_shift; });
         pixel_ = pixeltest::SquareBrush(1);
         g_brush = pixel_.get();
@@ -524,6 +527,70 @@ TEST_F(ViewShapes, PathDialogsAreTheProjectsOwnWithTheirTitlesFilterAndFolder)
     }
     EXPECT_TRUE(std::filesystem::exists(dir + "/made.pth"));
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ViewShapes, QuickPaintShapesDrawWithThePaintTool)
+{
+    platform::WriteProfileInt("draw", "fill", 1); // quick shapes are outlines all the same
+    struct Case {
+        int brushType;
+        const char* label;
+        std::pair<int, int> onIt; // a pixel of the shape
+        std::pair<int, int> inside; // one the outline leaves alone
+    };
+    const Case cases[] = {
+        { 2, "Line", { 35, 10 }, { 35, 25 } },
+        { 3, "Rectangle", { 35, 10 }, { 35, 25 } },
+        { 4, "Ellipse", { 35, 10 }, { 35, 25 } },
+        { 5, "Rounded Rectangle", { 35, 10 }, { 35, 25 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CImageDoc& doc = Document();
+        CImageObjectView& view = View(doc, 43638);
+        QuickPaintOn = 1;
+        platform::WriteProfileInt("brushmask", "brush type", c.brushType);
+        const QPoint to = c.brushType == 2 ? QPoint(60, 10) : QPoint(60, 40);
+        Drag(view, QPoint(10, 10), to);
+        const auto painted = Painted(*doc.GetActiveImage());
+        EXPECT_TRUE(painted.count(c.onIt));
+        EXPECT_FALSE(painted.count(c.inside));
+        ASSERT_FALSE(doc.undoRecords().empty());
+        EXPECT_EQ(doc.undoRecords().back()->description, c.label);
+        EXPECT_FALSE(view.hasCapture());
+        QuickPaintOn = 0;
+    }
+    platform::WriteProfileInt("draw", "fill", 0);
+}
+
+TEST_F(ViewShapes, ThePathCodeAsksTheViewAndShowPathOpensThePathTool)
+{
+    CImageDoc& doc = Document();
+    CImageObjectView& view = View(doc, 43638);
+    PathServices& services = GetPathServices();
+    EXPECT_EQ(services.ViewDocument(&view), &doc);
+    EXPECT_EQ(services.DocumentView(&doc), &view);
+    int w = 0, h = 0;
+    ASSERT_TRUE(services.CanvasSize(&doc, &w, &h)) << "the document's answers still come through";
+    EXPECT_EQ(w, 200);
+    services.SetSelectionMode(&view, kChannelSubtract);
+    EXPECT_EQ(services.SelectionMode(&view), kChannelSubtract);
+    services.SetSelectionMode(&view, kChannelReplace);
+
+    doc.selection->CombineRect(kChannelAdd, 5, 5, 10, 10);
+    doc.pathRecord = PathNew(1,
+        { PathPointNew(1, 10, 30), PathPointNew(2, 20, 35), PathPointNew(2, 30, 40), PathPointNew(1, 70, 30),
+            PathPointNew(2, 75, 30), PathPointNew(2, 80, 31) },
+        false, 2, 0);
+    bool enabled = false;
+    ASSERT_TRUE(view.OnUpdateStrokeCommand(8764, &enabled));
+    ASSERT_TRUE(enabled);
+    ASSERT_TRUE(view.OnStrokeCommand(8764));
+    EXPECT_EQ(view.m_nTool, 26);
+    EXPECT_TRUE(doc.selection->IsEmpty()) << "the view deselects first";
+    const BezierToolLink& link = BezierGetToolLink();
+    ASSERT_NE(link.curve, nullptr);
+    EXPECT_EQ(link.curve->count, 6);
 }
 
 TEST_F(ViewShapes, StrokedShapesAsAPersonSeesThem)
