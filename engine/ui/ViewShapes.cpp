@@ -559,7 +559,7 @@ bool CImageObjectView::OnStrokeCommand(unsigned id)
 
 bool CImageObjectView::OnUpdateStrokeCommand(unsigned id, bool* enabled) const
 {
-    CImageDoc& doc = const_cast<CImageObjectView*>(this)->GetDocument();
+    CImageDoc& doc = GetDocument();
     switch (id) {
     case kSelectionStroke:
         *enabled = doc.selection && !doc.selection->IsEmpty();

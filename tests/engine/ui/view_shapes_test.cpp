@@ -417,6 +417,12 @@ TEST_F(ViewShapes, SelectionStrokeOfTwoAreasIsOneStrokeStep)
     EXPECT_EQ(doc.undoRecords().back()->description, "Stroke");
     doc.UndoSteps(true, true, nullptr);
     EXPECT_EQ(PixelsOf(*image), before);
+
+    // Without a brush the first outline fails: one message, and the stroke stops there.
+    SetCurrentBrushSource([] { return static_cast<CGBrush*>(nullptr); });
+    EXPECT_TRUE(view.OnStrokeCommand(10857));
+    EXPECT_EQ(messages_, std::vector<std::string> { "Stroke operation failed." });
+    EXPECT_EQ(PixelsOf(*image), before);
 }
 
 TEST_F(ViewShapes, ClearMaskNeedsAlphaAndMakesEveryPixelOpaqueInOneStep)
