@@ -16,6 +16,7 @@ namespace engine {
 class CImageDoc;
 
 constexpr platform::UINT WM_FOREGROUNDCOLORCHANGED = 1131;
+constexpr platform::UINT WM_BACKGROUNDCOLORCHANGED = 1132;
 
 // Commands of the table's "More >" menu and buttons.
 constexpr unsigned ID_COLOR_TABLE_UNDO = 10813;

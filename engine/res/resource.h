@@ -157,6 +157,21 @@ constexpr unsigned IDS_UNDO_TILE = 8639;
 // The Web Tile command and the lens-flare tool, with their prompts (status text, then tip).
 constexpr unsigned ID_WEB_TILE = 8717;
 constexpr unsigned ID_LENS_FLARE_TOOL = 8857;
+// The editing view's colour, adjustment and display commands.
+constexpr unsigned ID_FOREGROUND_COLOR = 10803;
+constexpr unsigned ID_BACKGROUND_COLOR = 10804;
+constexpr unsigned ID_CURVES = 8696;
+constexpr unsigned ID_THRESHOLD = 43714;
+constexpr unsigned ID_HISTOGRAM = 8757;
+constexpr unsigned ID_LEVELS = 8698;
+constexpr unsigned ID_COLOR_BALANCE = 8700;
+constexpr unsigned ID_HUE_SATURATION = 8705;
+constexpr unsigned ID_BRIGHTNESS_CONTRAST = 8704;
+constexpr unsigned ID_POSTERIZE = 8729;
+constexpr unsigned ID_COLOR_CAST = 8830;
+constexpr unsigned ID_VIEW_GRID = 43824;
+constexpr unsigned ID_VIEW_IMAGE_TOOLBAR = 43737;
+constexpr unsigned IDS_UNDO_COLOR_CAST = 48041;
 constexpr unsigned IDS_UNDO_RED_EYE = 711;
 constexpr unsigned IDS_TRIM_FAILED = 58051;
 constexpr unsigned IDS_FLATTEN_FIRST = 47964;

@@ -283,6 +283,35 @@ public:
     int m_bLargeSize = 0;
     std::vector<POINT> m_points;
 
+    // ---- colour picking and adjustment commands ----
+    // The answer of a sample that found no readable pixel.
+    static constexpr COLORREF kNoColor = static_cast<COLORREF>(-1);
+    // The colour of the shown picture (all visible layers) under a client point: the pixel
+    // itself, or with ("pick", "sample") n above 1 the average over the 3n x 3n block whose
+    // corner lies n pixels above and left of it; clear and unreadable pixels do not count.
+    // Clears a one-shot pick. kNoColor when nothing could be read.
+    COLORREF SampleCursorColor(POINT client);
+    // The sampled colour becomes the foreground (background) colour and the main window is
+    // told; kNoColor changes nothing and tells nobody. The one-shot pick and the colour picker
+    // tool's left (right) click come here.
+    COLORREF PickForegroundColor(POINT client);
+    COLORREF PickBackgroundColor(POINT client);
+    // The colour, adjustment, one-click effect, grid and image toolbar commands; false for
+    // another id.
+    bool OnColorCommand(unsigned id);
+    bool OnUpdateColorCommand(unsigned id, bool* checked, bool* enabled) const;
+    // The "Select Color" sheet on the colour; false when cancelled.
+    virtual bool ChooseColorSheet(COLORREF* colour);
+    // The presses that an armed Lens Flare or Color Cast pick waits for.
+    void LensFlarePick(POINT point);
+    void ColorCastPick(POINT point);
+    // The red-eye tool's cursor: its own over a pixel of the active layer that may be changed,
+    // the no-target cursor elsewhere.
+    void RedEyeCursorUpdate(POINT point);
+    // A click of the text tool: a text layer under it is edited; elsewhere new text starts at
+    // the canvas point, which is kept in m_ptNewText.
+    void TextToolPress(POINT point);
+    POINT m_ptNewText { -1, -1 };
     // ---- strokes, shapes and paths ----
     // Paints along layer points with the paint tool of a view tool id (the line-draw stroke for
     // the shape tools, the paintbrush for any tool without a stroke of its own).

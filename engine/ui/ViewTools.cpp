@@ -102,7 +102,6 @@ constexpr ToolCommand kToolCommands[] = {
     { 10863, "", 27, -1, kAllSteps, kEditingState },
     { 10864, "", 28, -1, kAllSteps, kEditingState },
     { 10865, "", 29, -1, kAllSteps, kEditingState },
-    { 8696, "", 31, kToolCurves, kAllSteps, kEditingState },
 };
 
 const ToolCommand* FindCommand(unsigned id)
@@ -767,9 +766,17 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
 
 void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
 {
+    if (m_bPickLensFlare) {
+        LensFlarePick(point);
+        return;
+    }
+    if (m_bPickColorCast) {
+        ColorCastPick(point);
+        return;
+    }
     // Until the first full update has made the off-screen picture there is no canvas to work
     // on: a press then does nothing.
-    if (m_bPickLensFlare || m_bPickColorCast || !offScreen())
+    if (!offScreen())
         return;
     m_bLeftButton = 1;
     const POINT canvas = ClientToCanvas(point.x, point.y);
@@ -784,6 +791,15 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
         ZoomOutAt(canvas.x, canvas.y);
         SetToolCursor();
         m_bLeftButton = 0;
+        return;
+    }
+    if (m_bPickColor) {
+        PickForegroundColor(point);
+        m_bLeftButton = 0;
+        return;
+    }
+    if (m_nTool == 3) {
+        PickForegroundColor(point);
         return;
     }
     if (ShapeButtonDown(flags, point))
@@ -811,6 +827,21 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
     }
     if (IsEngineTool())
         StartEngineTool(flags, point.x, point.y);
+    else if (m_nTool == 11)
+        TextToolPress(point);
+}
+
+void CImageObjectView::OnRButtonDown(unsigned, POINT point)
+{
+    m_bLeftButton = 0;
+    if (m_bPickColor) {
+        PickBackgroundColor(point);
+        return;
+    }
+    if (m_nTool == 3)
+        PickBackgroundColor(point);
+    if (FreehandFinish(point))
+        return;
 }
 
 void CImageObjectView::CancelTracking()
@@ -969,18 +1000,14 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
         ToolCursorUpdate(point.x, point.y);
         ToolMotion(flags, point.x, point.y);
         return;
+    } else if (m_nTool == 43) {
+        RedEyeCursorUpdate(point);
+        return;
     }
     if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
         return;
     m_ptPrev = point;
     g_lastMousePoint = point;
-}
-
-void CImageObjectView::OnRButtonDown(unsigned, POINT point)
-{
-    m_bLeftButton = 0;
-    if (FreehandFinish(point))
-        return;
 }
 
 void CImageObjectView::OnLButtonDblClk(unsigned, POINT point)

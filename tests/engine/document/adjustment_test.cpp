@@ -8,6 +8,7 @@
 #include "engine/pixel/lut.h"
 #include "engine/res/resource.h"
 #include "tests/engine/document/adjustment_fixture.h"
+#include "tests/engine/pixel/pixel_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +170,7 @@ TEST_F(AdjustmentTest, FeatheredSelectionMatchesANumpyBlend)
     BrightnessContrastApply(r);
     const std::vector<std::uint8_t> after = bytes();
 
-    const std::filesystem::path dir = std::filesystem::path(TESS_BUILD_DIR) / "adjustment_test";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = pixeltest::TempDir("adjustment_test");
     const auto write = [&](const char* name, const std::vector<std::uint8_t>& data) {
         std::ofstream(dir / name, std::ios::binary).write(
             reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));

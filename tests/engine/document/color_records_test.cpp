@@ -8,6 +8,7 @@
 #include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "tests/engine/document/adjustment_fixture.h"
+#include "tests/engine/pixel/pixel_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -326,8 +327,7 @@ protected:
         ColorRecordsTest::SetUp();
         updates.clear();
         CurvesDialogRecord()->update = [](CurvesRecord*, int flags) { updates.push_back(flags); };
-        dir = std::filesystem::path(TESS_BUILD_DIR) / "color_records_test";
-        std::filesystem::create_directories(dir);
+        dir = pixeltest::TempDir("color_records_test");
     }
     static inline std::vector<int> updates;
     std::filesystem::path dir;

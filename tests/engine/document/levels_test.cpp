@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/levelsfile.h"
 #include "tests/engine/document/adjustment_fixture.h"
+#include "tests/engine/pixel/pixel_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,7 @@ protected:
                 seed = seed * 1103515245u + 12345u;
                 layer->SetPixel(x, y, platform::RGB((x * 4 + (seed >> 20) % 9) % 256, y * 5, (seed >> 16) % 256));
             }
-        dir = std::filesystem::path(TESS_BUILD_DIR) / "levels_test";
-        std::filesystem::create_directories(dir);
+        dir = pixeltest::TempDir("levels_test");
     }
     void TearDown() override
     {

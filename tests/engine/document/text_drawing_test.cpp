@@ -7,6 +7,7 @@
 #include "engine/document/TextLayers.h"
 #include "engine/pixel/regions.h"
 #include "tests/engine/document/canvas_fixture.h"
+#include "tests/engine/document/recording_text_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -235,14 +236,7 @@ TEST(TextBox, LeftEdgeOfTurnedTextFollowsTheAlignment)
     EXPECT_EQ(TextBoxLeft(&font, 100, 80, 0, 130, 10, 0), 100);
 }
 
-// The editor's Text dialog as Edit Text sees it.
-class RecordingEditor final : public TextLayerEditor {
-public:
-    void EditTextLayer(CImageDoc&, CSprite& layer) override { edited = &layer; }
-    bool IsTextDialogOpen(const CImageDoc&) const override { return open; }
-    CSprite* edited = nullptr;
-    bool open = false;
-};
+using layertest::RecordingEditor;
 
 class EditTextTest : public layertest::CanvasFixture {
 protected:
