@@ -12,7 +12,17 @@ enum VirtualKey : int {
     kVkControl = 0x11,
     kVkMenu = 0x12, // Alt
     kVkEscape = 0x1B,
+    kVkSpace = 0x20,
+    kVkPrior = 0x21, // Page Up
+    kVkNext = 0x22, // Page Down
+    kVkEnd = 0x23,
+    kVkHome = 0x24,
+    kVkLeft = 0x25,
+    kVkUp = 0x26,
+    kVkRight = 0x27,
+    kVkDown = 0x28,
     kVkInsert = 0x2D,
+    kVkF10 = 0x79,
 };
 
 using KeyStateSource = std::function<bool(int virtualKey)>;

@@ -4,6 +4,7 @@
 #include "engine/core/Dib.h"
 #include "engine/core/DibImage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -290,6 +291,13 @@ void ClearMasterPalette()
     g_master.treeExists = false;
     g_master.added = false;
     publishTree();
+}
+
+void SetMasterPaletteColors(const std::uint8_t* bgr, int count)
+{
+    count = std::clamp(count, 0, 256);
+    g_master.colors.assign(bgr, bgr + static_cast<std::size_t>(count) * 3);
+    g_master.colorCount = count;
 }
 
 } // namespace engine

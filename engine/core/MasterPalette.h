@@ -38,5 +38,8 @@ int AddToMasterPalette(CDibImage* image);
 int BuildMasterPalette();
 // Frees the tree and the built palette.
 void ClearMasterPalette();
+// Replaces the built palette by `count` colours of three bytes (blue, green, red); the count is
+// held to 0..256 and the colour array grows or shrinks to it.
+void SetMasterPaletteColors(const std::uint8_t* bgr, int count);
 
 } // namespace engine

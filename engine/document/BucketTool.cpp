@@ -7,9 +7,12 @@
 #include "engine/document/BucketFill.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/paint_core.h"
+#include "engine/pixel/fuzzy_select.h"
 #include "engine/pixel/patterns.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace engine {
 
@@ -46,6 +49,40 @@ void bucketPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     tool->view = view;
 }
 
+// Every pixel of the image like the seed's colour, connected or not (within the selection's box
+// when there is a selection, and cut to the selection); for a transparent seed the transparent
+// pixels. Null when the seed lies outside the image or nothing results.
+CChannel* SimilarColourRegion(CImageDoc& document, CDibImage* image, int x, int y, std::int32_t* byAlpha)
+{
+    if (!image || !image->PixelsAddressable() || x < 0 || y < 0 || x >= image->width || y >= image->height)
+        return nullptr;
+    const std::uint8_t* pixel = image->GetPixelAddress(x, y);
+    if (!pixel)
+        return nullptr;
+    const int bytes = image->bitsPerPixel / 8;
+    std::uint8_t seed[5] {};
+    std::copy(pixel, pixel + std::min(bytes, 4), seed);
+    const int alpha = image->alpha ? image->GetAlpha(x, y) : 255;
+    seed[std::min(bytes, 4)] = static_cast<std::uint8_t>(alpha);
+    int x1 = 0, y1 = 0, x2 = image->width, y2 = image->height;
+    image->GetSelectionBounds(&document, &x1, &y1, &x2, &y2);
+    std::unique_ptr<CChannel> region;
+    if (alpha != 0) {
+        region.reset(SelectByColorMaskInRect(image, seed, BucketAntialias, BucketThreshold, &document, x1, y1, x2, y2));
+    } else {
+        region.reset(TransparentAreaMaskInRect(image, BucketAntialias, BucketThreshold, &document, x1, y1, x2, y2));
+        *byAlpha = 1;
+    }
+    if (!region)
+        return nullptr;
+    if (document.selection && !document.floatingLayer && !document.selection->IsEmpty()) {
+        // The selection is canvas-sized; the region lies in the image's own coordinates.
+        document.selection->CombineMask(region.get(), kChannelIntersect, -image->offsetX, -image->offsetY);
+        region->InvalidateBoundary();
+    }
+    return region.release();
+}
+
 void bucketRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
     tool->state = kToolInactive;
@@ -56,10 +93,6 @@ void bucketRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     // Making the layer paintable may have replaced its image.
     if (CDibImage* active = document->GetActiveImage())
         image = tool->drawable = active;
-    // Filling only pixels similar to the seed anywhere in the layer needs a select-by-colour
-    // search, which the engine does not have yet: without "contiguous" a click fills nothing.
-    if (!BucketContiguous)
-        return;
     const BucketOptions& options = TheBucketOptions();
     // The stored setting stays as it is, so that every click maps it afresh.
     const FillChoice choice = MapFillSetting(options.fillSetting);
@@ -77,8 +110,16 @@ void bucketRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     p.antialias = BucketAntialias;
     p.x = seed->x;
     p.y = seed->y;
-    p.searchRegion = 1;
     p.pattern = pattern ? pattern->image.get() : nullptr;
+    if (BucketContiguous) {
+        p.searchRegion = 1;
+        BucketFill(p);
+        return;
+    }
+    const std::unique_ptr<CChannel> region(SimilarColourRegion(*document, image, seed->x, seed->y, &p.byAlpha));
+    if (!region)
+        return;
+    p.region = region.get();
     BucketFill(p);
 }
 

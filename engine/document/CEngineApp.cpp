@@ -1,6 +1,7 @@
 // The engine's application object and the engine's start and stop.
 #include "engine/document/CEngineApp.h"
 
+#include "engine/core/EngineTables.h"
 #include "engine/core/FileTypes.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/BlendTool.h"
@@ -13,7 +14,9 @@
 #include "engine/document/TransformTools.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/PaintTools.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/SaveFormats.h"
+#include "engine/core/MasterPalette.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/pixel/bezier_tool.h"
@@ -27,6 +30,8 @@
 #include "platform/profile.h"
 #include "platform/spawn.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <langinfo.h>
@@ -92,7 +97,60 @@ static_assert(std::size(kAssociationExtensions) == static_cast<std::size_t>(Asso
 
 const char kMakerSite[] = "https://www.korvelline.com/";
 
+NewImageDialog& newImageDialog()
+{
+    static NewImageDialog dialog;
+    return dialog;
+}
+
 } // namespace
+
+void SetNewImageDialog(NewImageDialog dialog)
+{
+    newImageDialog() = std::move(dialog);
+}
+
+std::string MasterPaletteFileBytes()
+{
+    const MasterPalette& master = GetMasterPalette();
+    const int count = std::min<int>(master.colorCount, static_cast<int>(master.colors.size() / 3));
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::max(count, 0)) * 3);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* bgr = master.colors.data() + static_cast<std::size_t>(i) * 3;
+        bytes += static_cast<char>(bgr[2]);
+        bytes += static_cast<char>(bgr[1]);
+        bytes += static_cast<char>(bgr[0]);
+    }
+    return bytes;
+}
+
+void MasterPaletteToBlock(platform::LOGPALETTE& block)
+{
+    const MasterPalette& master = GetMasterPalette();
+    const int count = std::clamp<int>(std::min<int>(master.colorCount, static_cast<int>(master.colors.size() / 3)), 0, 256);
+    block = {};
+    block.palVersion = 0x300;
+    block.palNumEntries = static_cast<platform::WORD>(count);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* bgr = master.colors.data() + static_cast<std::size_t>(i) * 3;
+        block.palPalEntry[i] = { bgr[2], bgr[1], bgr[0], 0 };
+    }
+}
+
+void MasterPaletteFromBlock(const platform::LOGPALETTE& block)
+{
+    // The dialog may hand back more entries than the palette had: the array grows with it, up
+    // to the block's 256.
+    const int count = std::clamp<int>(block.palNumEntries, 0, 256);
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(count) * 3);
+    for (int i = 0; i < count; ++i) {
+        bgr[static_cast<std::size_t>(i) * 3] = block.palPalEntry[i].peBlue;
+        bgr[static_cast<std::size_t>(i) * 3 + 1] = block.palPalEntry[i].peGreen;
+        bgr[static_cast<std::size_t>(i) * 3 + 2] = block.palPalEntry[i].peRed;
+    }
+    SetMasterPaletteColors(bgr.data(), count);
+}
 
 AssociationLists BuildAssociationLists(const std::vector<bool>& ticked)
 {
@@ -147,6 +205,7 @@ int CEngineApp::ExitInstance()
     CurveStrokeFreeSegments();
     FreeBuiltInBrushes();
     BrushMaskCachesFree();
+    ReleaseEngineTables();
     if (host_)
         host_->DestroyMainFrame();
     host_ = nullptr;
@@ -340,6 +399,62 @@ bool CEngineApp::CloseDocument(CImageDoc* document)
 std::string CEngineApp::NextUntitledName()
 {
     return LoadResCString(res::IDS_UNTITLED_PREFIX) + std::to_string(untitledCounter_++);
+}
+
+CImageDoc* CEngineApp::OnFileNewImage(int clipboardWidth, int clipboardHeight)
+{
+    if (!newImageDialog())
+        return nullptr;
+    const std::optional<NewImageChoice> choice = newImageDialog()(clipboardWidth, clipboardHeight);
+    return choice ? NewImageFromChoice(*choice) : nullptr;
+}
+
+CImageDoc* CEngineApp::NewImageFromChoice(const NewImageChoice& choice)
+{
+    if (!settings_)
+        return nullptr;
+    EngineSettings& s = *settings_;
+    s.newCanvasWidth = choice.width;
+    s.newCanvasHeight = choice.height;
+    const bool transparent = choice.contents == 3;
+    s.newDocumentSource = static_cast<std::int16_t>(transparent ? 0 : choice.contents);
+    s.transparencyFlag = transparent ? 1 : 0;
+    std::snprintf(s.documentPath, sizeof s.documentPath, "%s", choice.name.c_str());
+    s.imageInfo = nullptr;
+    s.transparentColor = -1;
+    s.resolution = choice.resolution;
+    return NewImageDocument();
+}
+
+CImageDoc* CEngineApp::OnPasteAsNewImage(platform::HGLOBAL dib)
+{
+    if (!settings_) {
+        platform::GlobalFree(dib);
+        return nullptr;
+    }
+    EngineSettings& s = *settings_;
+    ClearNewDocumentDib();
+    s.newDocumentDib = dib;
+    s.newDocumentSource = 99;
+    s.transparencyFlag = 0;
+    std::snprintf(s.documentPath, sizeof s.documentPath, "%s", NextUntitledName().c_str());
+    s.imageInfo = nullptr;
+    s.transparentColor = -1;
+    s.resolution = s.screenResolution;
+    CImageDoc* document = NewImageDocument();
+    // A document that failed leaves the picture with the block, which frees it.
+    ClearNewDocumentDib();
+    return document;
+}
+
+int CEngineApp::SaveAllModified()
+{
+    if (!docManager_)
+        return 0;
+    int saved = 0;
+    for (CImageDoc* document : docManager_->ModifiedDocuments())
+        saved += OnFileSave(*document) ? 1 : 0;
+    return saved;
 }
 
 std::string CEngineApp::SupportPageUrl()

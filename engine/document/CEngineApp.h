@@ -5,7 +5,9 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/document/DocTemplate.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,27 @@ struct AssociationLists {
     std::string unticked;
 };
 AssociationLists BuildAssociationLists(const std::vector<bool>& ticked);
+
+// What the New Image dialog returned: the size, the contents (0 white, 1 foreground colour,
+// 2 background colour, 3 transparent), the name and the resolution in dots per inch.
+struct NewImageChoice {
+    int width = 0;
+    int height = 0;
+    int contents = 0;
+    std::string name;
+    int resolution = 0;
+};
+// The New Image dialog, prefilled with a size (0 x 0: its own); nothing when cancelled. The
+// dialogs' windows install it; without one New does nothing.
+using NewImageDialog = std::function<std::optional<NewImageChoice>(int width, int height)>;
+void SetNewImageDialog(NewImageDialog dialog);
+
+// The master palette's colours as a ".PAL" file holds them: red, green, blue for each, no header.
+std::string MasterPaletteFileBytes();
+// The master palette as the palette dialog's block (version 0x300), and the dialog's answer
+// taken back: the colour array follows the block's entry count, at most 256.
+void MasterPaletteToBlock(platform::LOGPALETTE& block);
+void MasterPaletteFromBlock(const platform::LOGPALETTE& block);
 
 class CEngineApp {
 public:
@@ -75,6 +98,16 @@ public:
 
     // "Untitled-" and the counter, which is then raised.
     std::string NextUntitledName();
+
+    // New (43787): the New Image dialog, prefilled with the clipboard picture's size when there
+    // is one, then a document of the chosen size and contents; null when cancelled or failed.
+    CImageDoc* OnFileNewImage(int clipboardWidth = 0, int clipboardHeight = 0);
+    CImageDoc* NewImageFromChoice(const NewImageChoice& choice);
+    // Paste as New (8875): a document of the picture (a packed DIB, taken over), named
+    // "Untitled-" and the counter; null, with the failure shown, without a picture.
+    CImageDoc* OnPasteAsNewImage(platform::HGLOBAL dib);
+    // Save All (42865): saves every modified document of every template; the number saved.
+    int SaveAllModified();
 
     // Application commands that leave the engine.
     static std::string SupportPageUrl();

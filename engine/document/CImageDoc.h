@@ -302,6 +302,8 @@ public:
     // Makes the selected part of the image transparent, only inside `within` (canvas
     // coordinates) when given; false for no image.
     bool EraseSelectedArea(CDibImage* image, const RECT* within = nullptr);
+    // The same recorded under another undo label.
+    bool EraseSelectedArea(CDibImage* image, const RECT* within, unsigned labelId);
     // A band of the width along the canvas edges in the current background colour.
     void FillEdgeBand(CSprite* layer, int width);
     // The border effects; each adds its layers above the active layer. The fuzzy border opens
@@ -382,6 +384,9 @@ public:
     // Cuts the selection out of the image into a floating layer moved by (dx, dy); null with
     // nothing selected.
     CSprite* FloatSelection(CDibImage* image, int dx, int dy);
+    // Whether Copy, Copy Merged, Cut and Clear are enabled: never in the image-map mode; in the
+    // edit mode with something selected, or with nothing selected while a layer floats.
+    bool UpdateClipboardCommand();
     CDibImage* CopyToClipboardImage(CDibImage* image, bool store);
     CDibImage* CutToClipboardImage(CDibImage* image, bool store);
     // Colours as pixel bytes of the image: source kind 0 three bytes blue, green, red; 2 one

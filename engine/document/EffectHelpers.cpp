@@ -103,12 +103,17 @@ bool CImageDoc::FillSelection(CDibImage* image, int fillKind, const RECT* within
 
 bool CImageDoc::EraseSelectedArea(CDibImage* image, const RECT* within)
 {
+    return EraseSelectedArea(image, within, res::IDS_UNDO_CLEAR);
+}
+
+bool CImageDoc::EraseSelectedArea(CDibImage* image, const RECT* within, unsigned labelId)
+{
     if (!image)
         return false;
     std::uint8_t pixel[4] {};
     BackgroundColorToPixel(image, pixel);
     pixel[image->bitsPerPixel <= 8 ? 1 : 3] = 255;
-    return applySelectedArea(*this, image, pixel, kPaintErase, res::IDS_UNDO_CLEAR, within);
+    return applySelectedArea(*this, image, pixel, kPaintErase, labelId, within);
 }
 
 void CImageDoc::FillEdgeBand(CSprite* layer, int width)

@@ -52,6 +52,15 @@ bool CImageDoc::NothingSelected()
     return wholeImage || (selection && selection->IsEmpty());
 }
 
+bool CImageDoc::UpdateClipboardCommand()
+{
+    if (viewMode == kViewImageMap)
+        return false;
+    if (viewMode != kViewEdit)
+        return true;
+    return !NothingSelected() || (activeLayer && activeLayer == floatingLayer);
+}
+
 bool CImageDoc::GetSelectionBox(int* x1, int* y1, int* x2, int* y2)
 {
     if (!selection || wholeImage) {
@@ -193,6 +202,10 @@ CDibImage* toClipboard(CImageDoc* doc, CDibImage* image, bool store, bool cut)
     if (!store || !nothing) {
         CDibImage* cropped = CropToOpaqueArea(result, 0);
         if (cropped && cropped != result) {
+            // The crop gives its place inside the extract; the copy keeps its place on the
+            // canvas, where a paste to the same location puts it back.
+            cropped->offsetX += result->offsetX;
+            cropped->offsetY += result->offsetY;
             delete result;
             result = cropped;
         }

@@ -189,8 +189,10 @@ void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour
         MoveTo(p.x + dx, p.y + dy);
         return;
     }
+    // Worked out wide: a shift from a pasted record may be anything an int holds.
     const int kx0 = std::clamp(dx, 0, width), ky0 = std::clamp(dy, 0, height);
-    const int kx1 = std::clamp(image->width + dx, 0, width), ky1 = std::clamp(image->height + dy, 0, height);
+    const int kx1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(image->width) + dx, 0, width));
+    const int ky1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(image->height) + dy, 0, height));
     redraw();
     auto fitted = std::make_unique<CDibImage>();
     if (!fitted->Create(width, height, image->bitsPerPixel, nullptr))
@@ -207,8 +209,10 @@ void CSprite::FitToCanvas(int width, int height, int dx, int dy, COLORREF colour
     SetImageVisible(*fitted, ImageVisible(*image));
     // The kept part is read at (-dx, -dy) for a negative shift and written at (dx, dy) for a
     // positive one.
-    copyPixels(image, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, fitted.get(), dx > 0 ? dx : 0, dy > 0 ? dy : 0, kx1 - kx0,
-        ky1 - ky0);
+    // With nothing kept the shift may lie beyond what an int can negate; inside, it cannot.
+    if (kx1 > kx0 && ky1 > ky0)
+        copyPixels(image, dx < 0 ? -dx : 0, dy < 0 ? -dy : 0, fitted.get(), dx > 0 ? dx : 0, dy > 0 ? dy : 0,
+            kx1 - kx0, ky1 - ky0);
     replaceImage(fitted.release(), res::IDS_UNDO_LAYER_RESIZE);
     if (mask) {
         POINT p = GetPosition();

@@ -205,4 +205,40 @@ CChannel* FuzzySelectInRect(CImageDoc* owner, CDibImage* image, bool antialias, 
     return fuzzySelect(owner, image, antialias, threshold, x, y, x1, y1, x2, y2, hueMode);
 }
 
+CChannel* SelectByColorMaskInRect(CDibImage* image, const std::uint8_t* seed, bool antialias, int tolerance,
+    CImageDoc* document, int x1, int y1, int x2, int y2)
+{
+    if (!image || !seed || !image->PixelsAddressable() || image->bitsPerPixel < 8)
+        return nullptr;
+    std::unique_ptr<CChannel> channel(NewSelectionMask(image->width, image->height, document));
+    if (!channel || !channel->mask)
+        return nullptr;
+    x1 = std::clamp(x1, 0, image->width), x2 = std::clamp(x2, 0, image->width);
+    y1 = std::clamp(y1, 0, image->height), y2 = std::clamp(y2, 0, image->height);
+    const bool hasAlpha = image->alpha != nullptr;
+    const int bytes = image->bitsPerPixel / 8;
+    for (int y = y1; y < y2; ++y) {
+        const std::uint8_t* pixel = x1 < x2 ? image->GetPixelAddress(x1, y) : nullptr;
+        std::uint8_t* out = x1 < x2 ? channel->mask->GetPixelAddress(x1, y) : nullptr;
+        if (!pixel || !out)
+            continue;
+        for (int x = x1; x < x2; ++x, pixel += bytes) {
+            const int alpha = hasAlpha ? image->GetAlpha(x, y) : 255;
+            out[x - x1] = static_cast<std::uint8_t>(
+                PixelColorDifference(seed, pixel, alpha, antialias, tolerance, bytes, hasAlpha));
+        }
+    }
+    channel->InvalidateBounds();
+    channel->InvalidateBoundary();
+    return channel.release();
+}
+
+CChannel* SelectByColorMask(
+    CDibImage* image, const std::uint8_t* seed, bool antialias, int tolerance, CImageDoc* document)
+{
+    if (!image)
+        return nullptr;
+    return SelectByColorMaskInRect(image, seed, antialias, tolerance, document, 0, 0, image->width, image->height);
+}
+
 } // namespace engine

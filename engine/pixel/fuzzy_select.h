@@ -35,4 +35,14 @@ CChannel* FuzzySelect(
 CChannel* FuzzySelectInRect(CImageDoc* owner, CDibImage* image, bool antialias, int threshold, int x, int y,
     int x1, int y1, int x2, int y2, bool hueMode);
 
+// A new mask channel of the image's size (owned by the caller) in which every pixel holds its
+// similarity to the seed colour (PixelColorDifference): connected or not. The seed is the
+// image's colour bytes followed by the alpha when the image has an alpha plane. Null for an
+// image without addressable pixels of 8 bits or more.
+CChannel* SelectByColorMask(
+    CDibImage* image, const std::uint8_t* seed, bool antialias, int tolerance, CImageDoc* document);
+// The same, with only the rectangle (x1, y1)-(x2, y2) (cut to the image) examined.
+CChannel* SelectByColorMaskInRect(CDibImage* image, const std::uint8_t* seed, bool antialias, int tolerance,
+    CImageDoc* document, int x1, int y1, int x2, int y2);
+
 } // namespace engine

@@ -66,6 +66,18 @@ constexpr unsigned IDS_UNDO_SELECT_BORDER = 1057;
 constexpr unsigned IDS_UNDO_SELECT_SCALE = 1058;
 constexpr unsigned IDS_UNDO_SELECT_RESIZE = 1059;
 constexpr unsigned IDS_UNDO_SELECT_ROTATE = 1063;
+// The editing view's selection gestures and commands.
+constexpr unsigned IDS_UNDO_RECT_SELECT = 1041;
+constexpr unsigned IDS_UNDO_ROUND_RECT_SELECT = 1060;
+constexpr unsigned IDS_UNDO_SELECT_FEATHER = 1061;
+constexpr unsigned IDS_UNDO_ELLIPSE_SELECT = 1062;
+constexpr unsigned IDS_UNDO_SELECT_BY_COLOR = 1065;
+constexpr unsigned IDS_UNDO_LASSO_SELECT = 1067;
+constexpr unsigned IDS_UNDO_FUZZY_SELECT = 1068;
+constexpr unsigned IDS_UNDO_MOVE_SELECTION = 43855;
+constexpr unsigned IDS_EMPTY_SELECTION_LAYER = 48144;
+constexpr unsigned IDS_GROW_SELECTION = 30247;
+constexpr unsigned IDS_BORDER_SELECTION = 30248;
 constexpr unsigned IDS_UNDO_FLIP_CHANNEL = 1073;
 constexpr unsigned IDS_UNDO_FLIP = 1009;
 constexpr unsigned IDS_UNDO_MIRROR = 1020;
@@ -288,6 +300,29 @@ constexpr unsigned ID_VIEW_REDUCE_LAST = 42900;
 constexpr unsigned ID_VIEW_FIT_TO_WINDOW = 43679;
 constexpr unsigned ID_VIEW_LARGE_SIZE = 43827;
 
+// The editing view's scrolling keys, guides and rulers, context menu popups and painting-tool
+// option commands.
+constexpr unsigned ID_SCROLL_HOME = 10899;
+constexpr unsigned ID_SCROLL_END = 10900;
+constexpr unsigned ID_SCROLL_PAGE_UP = 8876;
+constexpr unsigned ID_SCROLL_PAGE_DOWN = 10902;
+constexpr unsigned ID_SCROLL_TEN_LINES_UP = 10903;
+constexpr unsigned ID_SCROLL_TEN_LINES_DOWN = 10904;
+constexpr unsigned ID_SCROLL_PAGE_LEFT = 10905;
+constexpr unsigned ID_SCROLL_PAGE_RIGHT = 10906;
+constexpr unsigned ID_VIEW_GUIDES = 8815;
+constexpr unsigned ID_VIEW_SNAP_TO_GUIDES = 8816;
+constexpr unsigned ID_VIEW_RULERS = 8796;
+constexpr unsigned IDS_MENU_SELECT = 30236;
+constexpr unsigned IDS_MENU_ZOOM = 30241;
+constexpr unsigned ID_TOOL_OPTIONS = 8666;
+constexpr unsigned ID_BLUR_SHARPEN_SMUDGE_OPTIONS = 8663;
+constexpr unsigned ID_DODGE_BURN_OPTIONS = 8664;
+constexpr unsigned ID_TOLERANCE = 8777;
+constexpr unsigned ID_SET_TOLERANCE_ZERO = 8778;
+constexpr unsigned ID_PICK_COLOR_ONCE = 10884;
+constexpr unsigned ID_START_NEW_TEXT = 1000;
+
 // The editing view's status panes and printing.
 constexpr unsigned IDS_STATUS_IMAGE = 37314;
 constexpr unsigned IDS_ORIGINAL_SIZE = 42906;
@@ -376,5 +411,18 @@ constexpr unsigned IDS_UNDO_EMBOSS = 58007;
 constexpr unsigned IDS_EMBOSS_FAILED = 58024;
 constexpr unsigned IDS_UNDO_BUMP_MAP = 8702;
 constexpr unsigned IDS_UNDO_TRANSFORM = 32951;
+
+// The editing view's clipboard commands, their messages and undo labels.
+constexpr unsigned ID_EDIT_CLEAR = 57632;
+constexpr unsigned ID_EDIT_COPY = 57634;
+constexpr unsigned ID_EDIT_CUT = 57635;
+constexpr unsigned ID_EDIT_PASTE = 57637;
+constexpr unsigned ID_COPY_MERGED = 8802;
+constexpr unsigned ID_PASTE_INTO_SELECTION = 8803;
+constexpr unsigned ID_PASTE_SAME_LOCATION = 8823;
+constexpr unsigned IDS_COPY_FAILED = 30208;
+constexpr unsigned IDS_CUT_FAILED = 50232;
+constexpr unsigned IDS_UNDO_CUT_CLEAR = 1040;
+constexpr unsigned IDS_UNDO_DELETE = 47977;
 
 } // namespace engine::res

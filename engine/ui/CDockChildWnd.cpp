@@ -113,4 +113,12 @@ CDockChildWnd::~CDockChildWnd()
         --DocumentFrameCount;
 }
 
+platform::LRESULT CDockChildWnd::SendMessage(platform::UINT message, platform::WPARAM, platform::LPARAM)
+{
+    if (message != WM_DELETEFRAMEOBJECT)
+        return 0;
+    attachedObject.reset();
+    return 1;
+}
+
 } // namespace engine

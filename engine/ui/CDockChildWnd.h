@@ -8,7 +8,10 @@
 
 #include <QMdiSubWindow>
 
+#include "platform/messages.h"
+
 #include <cstdint>
+#include <memory>
 
 class QStatusBar;
 
@@ -59,6 +62,13 @@ public:
     CRulerSplitterWnd* rulerSplitter() const { return splitter_; }
 
     ImageFileType fileType = 0; // type of the document's source file
+
+    // Message 1140 deletes the attached object, when one is held, and forgets it; any message
+    // answers 1 when handled, 0 otherwise.
+    static constexpr platform::UINT WM_DELETEFRAMEOBJECT = 1140;
+    platform::LRESULT SendMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // An object the frame owns until message 1140 (or the frame's end) deletes it.
+    std::unique_ptr<QObject> attachedObject;
 
 private:
     CImageDoc& document_;

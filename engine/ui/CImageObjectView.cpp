@@ -99,10 +99,13 @@ CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
     , m_bShowGrid(GetEngineSettings().showGrid)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The rulers and the tools' cursors follow the mouse with no button down too.
+    setMouseTracking(true);
     m_brBackground = QBrush(kViewMarginColour);
     m_nWheelScrollLines = ReadWheelScrollLines();
     LoadCursors();
     InstallEditingViewServices();
+    InstallToolViewServices();
     const EngineSettings& settings = GetEngineSettings();
     if (settings.autoSave) {
         connect(&autoSaveTimer_, &QTimer::timeout, this, [this] { OnTimer(kAutoSaveTimer); });
@@ -335,6 +338,8 @@ void CImageObjectView::RefreshLayout()
 {
     const CImageDoc& doc = GetDocument();
     SetScrollSizes(QSize(trunc(doc.canvasWidth * m_fScale), trunc(doc.canvasHeight * m_fScale)));
+    ScrollToPosition(m_ptScroll);
+    SyncScrollBars();
     update();
     // The rulers' scale goes with the zoom.
     RefreshRulers();
@@ -355,6 +360,7 @@ void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
     PaintCanvas(dc, exposed);
     if (!printing) {
         DrawGrid(dc, exposed);
+        DrawGuides(dc);
         const CImageDoc& doc = GetDocument();
         if ((doc.selection && !doc.selection->IsEmpty()) || doc.floatingLayer)
             ShowMarchingAnts();
@@ -478,6 +484,7 @@ void CImageObjectView::resizeEvent(QResizeEvent*)
 {
     if (width() > 0 && height() > 0 && m_fScale > 0)
         RefreshLayout();
+    OnSize(width(), height());
     // A hidden widget hears of its size late; only a real change redraws the ants.
     if (overlay_.isNull() || overlay_.size() == size())
         return;

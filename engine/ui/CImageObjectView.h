@@ -4,6 +4,7 @@
 // marching ants, fills the frame's status panes and prints the picture.
 #pragma once
 
+#include "engine/document/CImageDoc.h"
 #include "engine/document/RectList.h"
 #include "engine/ui/COffScreenObjectDIBView.h"
 
@@ -23,6 +24,10 @@
 
 class QAction;
 class QKeyEvent;
+class QMenu;
+class QScrollBar;
+class QWheelEvent;
+class QContextMenuEvent;
 class QMouseEvent;
 class QPrinter;
 class QTabletEvent;
@@ -34,6 +39,7 @@ class CDibImage;
 class CDockChildWnd;
 class CSelection;
 class CSprite;
+struct CCmdUI;
 struct StrokePoint;
 
 // Whether the views open a tablet context and take the pen's pressure. Off unless someone turns
@@ -183,6 +189,8 @@ public:
     void OnLButtonUp(unsigned flags, POINT point);
     void OnMouseMove(unsigned flags, POINT point);
     void OnRButtonDown(unsigned flags, POINT point);
+    // False when the release goes on to the default handling (the context menu).
+    bool OnRButtonUp(unsigned flags, POINT point);
     void OnLButtonDblClk(unsigned flags, POINT point);
     void StartEngineTool(unsigned flags, int x, int y);
     void ToolMotion(unsigned flags, int x, int y);
@@ -312,6 +320,206 @@ public:
     // the canvas point, which is kept in m_ptNewText.
     void TextToolPress(POINT point);
     POINT m_ptNewText { -1, -1 };
+    // ---- keyboard, wheel, scrolling, context menu, guides and tool commands ----
+    // Scroll-bar actions, as the scroll bars and the scrolling keys send them.
+    enum ScrollCode : int {
+        kSbLineUp = 0,
+        kSbLineDown = 1,
+        kSbPageUp = 2,
+        kSbPageDown = 3,
+        kSbThumbPosition = 4,
+        kSbThumbTrack = 5,
+        kSbTop = 6,
+        kSbBottom = 7,
+        kSbEndScroll = 8,
+    };
+    // One scroll-bar action across or down; a direction whose bar is not shown stays at 0. The
+    // rulers follow.
+    void OnHScroll(int code, int position = 0);
+    void OnVScroll(int code, int position = 0);
+    void OnSize(int width, int height);
+    bool HasHorizontalScrollBar() const;
+    bool HasVerticalScrollBar() const;
+    // The largest scroll position in each direction (0 without that bar).
+    POINT GetScrollLimit() const;
+    // A line is a tenth of a page and a page a tenth of the zoomed canvas (one pixel at least).
+    QSize ScrollLineSize() const;
+    QSize ScrollPageSize() const;
+    // Scrolls to the position, kept within 0 and the limit.
+    void ScrollToPosition(POINT position);
+    // Scroll bars beside the view (its frame owns them) that follow and drive the scrolling.
+    void AttachScrollBars(QScrollBar* horizontal, QScrollBar* vertical);
+    // Keys (virtual-key codes) going down and up, after the key state has recorded them.
+    void OnKeyDown(int virtualKey);
+    void OnKeyUp(int virtualKey);
+    // The key events: Shift+F10 opens the context menu, the scrolling and guide keys run their
+    // commands (true: the key was taken), the others go to OnKeyDown and OnKeyUp.
+    bool HandleKeyPress(QKeyEvent* event);
+    void HandleKeyRelease(QKeyEvent* event);
+    // A wheel turn at a client point (delta 120 a notch, forward positive); always handled.
+    bool OnMouseWheel(unsigned flags, int delta, POINT point);
+    // The view's context menu: the Edit items, "Select" and "Zoom" popups.
+    void OnContextMenu(QPoint screenPoint);
+    std::unique_ptr<QMenu> BuildContextMenu();
+    // The zoom popup's text of a zoom command; empty for another id.
+    static QString ZoomMenuText(unsigned id);
+    // Runs a context menu at a screen point; tests put a reader of the menu here. Empty: the
+    // menu runs.
+    static std::function<void(QMenu& menu, QPoint screenPoint)>& ContextMenuRunner();
+    // A command of the context menu or a key, through the view and then its document; false
+    // when nothing ran (no handler, or disabled).
+    bool OnViewCommand(unsigned id);
+    // Whether the view or its document takes the command and it can run now.
+    bool IsViewCommandEnabled(unsigned id);
+    // Home, End, Page Up and Down, with Ctrl across and Shift by ten lines.
+    bool OnScrollCommand(unsigned id);
+    // The guide commands: Guides (8815), Snap to Guides (8816) and the rulers' state (8796).
+    bool OnGuideCommand(unsigned id);
+    bool OnUpdateGuideCommand(unsigned id, bool* checked, bool* enabled) const;
+    void InvalidateGuide(const CImageDoc::Guide* guide);
+    // Marks a guide as highlighted (or back to normal) and repaints its line.
+    void DrawGuide(CImageDoc::Guide* guide, bool highlighted);
+    void DrawGuides(QPainter& dc);
+    CImageDoc::Guide* HitTestGuide(double x, double y) const;
+    bool SnapPointToGuides(double x, double y, double* outX, double* outY) const;
+    void SnapRectToGuides(double x1, double y1, double x2, double y2, double* outX, double* outY) const;
+    // The idle step: a redraw asked for, or the text window closed when another tool is current;
+    // false when there was nothing to do.
+    bool OnIdleUpdate();
+    // The view's answers to the document's move and crop tools (its document, area and guides).
+    static void InstallToolViewServices();
+    // The hand tool drags the picture with the mouse.
+    void HandPress(POINT point);
+    void HandMove(POINT point);
+    void HandRelease();
+    bool handTracking() const { return hand_.active; }
+    // The painting tools' kinds and option commands (Tool Options 8666, the option dialogs 8663
+    // and 8664, the tolerance 8777 and 8778, the one-time colour pick 10884, Starts new text
+    // 1000); false for another id.
+    bool OnPaintCommand(unsigned id);
+    bool OnUpdatePaintCommand(unsigned id, bool* checked, bool* enabled) const;
+    // The option dialogs of the blur and dodge tools and the tolerance dialog come from their
+    // own windows; until one is installed the command does nothing. The panel hook gets the
+    // command id and says whether OK was pressed.
+    static std::function<bool(unsigned id, CImageObjectView& view)>& OptionDialogRunner();
+    // With an open tablet context, the pen's pressure and tilts for the next tool event; false
+    // when the pen reports no pressure at all (a motion then goes nowhere). Without one the
+    // values are left as they are (0.5 and 0).
+    bool TakeTabletPacket(double* pressure, double* xTilt, double* yTilt);
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The bars show the scroll position after each change.
+    void SyncScrollBars();
+    struct HandDrag {
+        bool active = false;
+        POINT last {};
+    };
+    HandDrag hand_;
+    const CImageDoc::Guide* highlightedGuide_ = nullptr;
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    // A right press that cancelled a rubber band opens no menu.
+    bool menuSwallowed_ = false;
+    // ---- selection commands ----
+    // The Select menu's commands by id (all, deselect, inverse, feather, shrink, grow, border,
+    // sharpen, float and the one-pixel moves); false for another id.
+    bool OnSelectionCommand(unsigned id);
+    // The enabled state of a selection command; false for another id.
+    bool OnUpdateSelectionCommand(unsigned id, bool* enabled) const;
+    // What the Feather, Shrink, Grow and Border dialogs give back: a pixel count and, for
+    // Shrink, the edge flag.
+    struct SelectionDialogValues {
+        int pixels = 0;
+        bool edge = false;
+    };
+    // Shows the dialog of the command (43049, 43050, 43051 or 8654) with the values; false when
+    // it was cancelled. While no dialog is installed every command counts as cancelled.
+    static std::function<bool(unsigned command, SelectionDialogValues& values)> RunSelectionDialog;
+    // The changes the dialogs' OK makes: one mask undo step each, the values kept.
+    void FeatherSelection(unsigned radius);
+    void ShrinkSelection(int pixels, bool edge);
+    void GrowSelection(int pixels);
+    void BorderSelection(int pixels);
+    bool FloatActiveSelection();
+    // Moves the active (and linked) layers by (dx, dy) and the mask by (sdx, sdy) as one
+    // "Move" step, floating a selection first.
+    void MoveSelectionOrLayer(int dx, int dy, int sdx, int sdy);
+    // The gestures' selections, in canvas pixels (magic wand and red eye: layer pixels of the
+    // active image).
+    void SelectRoundedRectangle(int x, int y, int width, int height, int mode);
+    void SelectPolygon(int mode);
+    void MagicWandSelect(int x, int y, int mode);
+    void RedEyeSelect(int x, int y);
+    void SelectLayerAtPoint(int x, int y);
+    // Every pixel of the colour in the active image, fed into the selection (Select By Color).
+    void SelectByColor(COLORREF colour, int tolerance, int mode, bool antialias, bool feather, int radius);
+    // Closes the polygon lasso at the point; false with fewer than two points.
+    bool FinishPolygon(POINT point);
+    // The mouse steps of the selection tools.
+    void MagicWandPress(POINT point);
+    void RedEyePress(POINT point);
+    void FreehandLassoPress(POINT point);
+    void FreehandLassoMove(POINT point);
+    void FreehandLassoRelease(POINT point);
+    void PolygonLassoPress(POINT point);
+    // Tools 14, 26 and 45 finish their outline on a right press.
+    void SelectionToolRButtonDown(unsigned flags, POINT point);
+    // True when the double click was taken by tool 14, 26 or 45.
+    bool SelectionToolDblClk(unsigned flags, POINT point);
+    void DrawSelectionFeedback(QPainter& dc);
+    // The selection tools' options, as their option panels keep them.
+    struct SelectionToolOptions {
+        int feather = 0; // radius in pixels, 0 none
+        int antialias = 1;
+    };
+    static SelectionToolOptions RectSelectOptions, RoundRectSelectOptions, EllipseSelectOptions, LassoSelectOptions;
+    static double RoundRectCornerRatio;
+    static int RedEyeRadius;
+    static int RedEyeTolerance;
+    // The Feather dialog's value, kept while the engine is loaded.
+    static unsigned FeatherRadius;
+    void AddLassoLine(POINT from, POINT to);
+    // The client points of the lasso being drawn: the polygon's corners or the freehand pixels.
+    std::vector<POINT> lassoTrail_;
+    // ---- clipboard commands ----
+    // Copy, Copy Merged, Cut, Clear, Paste, Paste to Same Location and Paste Into Selection by
+    // command id; false for another id.
+    bool OnClipboardCommand(unsigned id);
+    // Whether a clipboard command is enabled; false for another id.
+    bool OnUpdateClipboardCommand(unsigned id, bool* enabled);
+    // Copy and Cut take the selected part of the active image cut to its opaque pixels; Copy
+    // Merged takes it from the composite, uncut and with alpha. Nothing to take shows a message
+    // and leaves the clipboard as it was; a cut that fails is taken back.
+    void CopyToClipboard();
+    void OnCopyMerged();
+    void CutToClipboard();
+    // Clears the selected part of the active image (all of it with nothing selected): clear on
+    // an image with alpha, the background colour on one without. One undo step.
+    void ClearSelection();
+    // The clipboard's image as a new layer: placed by the document, at the place it was copied
+    // from, or floating over the active image on the selection.
+    void PasteAsLayer();
+    void OnPasteSameLocation();
+    void OnPasteIntoSelection();
+    // Puts the picture and the editor's own record of the image on the clipboard in one step.
+    // Memory failures throw, and the clipboard is then as it was.
+    bool PutImageOnClipboard(CDibImage* image);
+    // A new image (the caller's) from the clipboard: the editor's own record when there is one,
+    // else the picture, with an alpha plane either way. Null when there is none; then the message
+    // to show, when the clipboard held something that could not be read, goes to `failure`.
+    CDibImage* GetClipboardImage(std::string* failure = nullptr);
+    // The image of the editor's own record; null without a record or for a refused one.
+    CDibImage* ReadClipboardImage(std::string* failure = nullptr);
+    // The clipboard commands' shared parts: a copy made by `extract` put on the clipboard, and
+    // a paste with the layer placement (0 by the document, 1 floating on the selection, 2 at
+    // the image's own position).
+    void CopyOut(CDibImage* (*extract)(CImageDoc&));
+    void PasteFromClipboardAs(int placement);
+    // ---- command routing ----
+    // The view's commands, its handler groups asked in turn: whether the view has a handler for
+    // the id (filling the record when it has), and running it (false for an id it has none for).
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui);
+    bool OnCommand(unsigned id);
     // ---- strokes, shapes and paths ----
     // Paints along layer points with the paint tool of a view tool id (the line-draw stroke for
     // the shape tools, the paintbrush for any tool without a stroke of its own).
@@ -389,7 +597,6 @@ private:
     void FinishTracking(unsigned flags, POINT point);
     // An empty canvas rectangle deselects (gluing a floating layer); another is selected.
     void SelectMarquee(const RECT& canvas, bool ellipse);
-    void SelectShape(bool ellipse, const RECT& canvas, int mode);
     // The rectangle of a marquee from its two corners, made square when the tool's "equal"
     // option is on.
     RECT MarqueeRect(POINT from, POINT to) const;

@@ -5,21 +5,22 @@
 #include "engine/core/Services.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
+#include "engine/ui/ApplicationCommands.h"
+#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMDITabCtrl.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QMdiArea>
+#include <QMenu>
+#include <QShortcut>
 #include <QPointer>
 #include <QThread>
 
 namespace engine {
-
-namespace {
-// The command that switches the tabs between "always" and "never" uses these two counts.
-constexpr int kLargestMinimumTabs = 100000;
-} // namespace
 
 CMainFrame::CMainFrame()
 {
@@ -61,8 +62,40 @@ bool CMainFrame::LoadFrame(unsigned resourceId)
     tabControl_ = new CMDITabCtrl();
     tabControl_->Create(client_, CMDITabCtrl::kAtTop | CMDITabCtrl::kImages);
     tabControl_->setMinimumTabs(minimumTabs);
+    minimumTabs_ = minimumTabs;
+
+    appCommands_ = std::make_unique<ApplicationCommands>(this);
+    connect(mdiClient_, &QMdiArea::subWindowActivated, this, [this] {
+        UseDocumentMenus(ActiveDocumentFrame() != nullptr);
+        if (idleTimer_)
+            idleTimer_->start();
+    });
     RecalcLayout();
     return true;
+}
+
+void CMainFrame::BuildEditorWindow()
+{
+    if (idleTimer_)
+        return;
+    BuildToolBars();
+    BuildMenus();
+    BuildAccelerators();
+    // The idle step: once the events a person makes have settled, the buttons follow their
+    // update handlers; mouse moves alone never start it.
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setSingleShot(true);
+    idleTimer_->setInterval(0);
+    connect(idleTimer_, &QTimer::timeout, this, &CMainFrame::OnIdle);
+    qApp->installEventFilter(this);
+    UseDocumentMenus(ActiveDocumentFrame() != nullptr);
+    RecalcLayout();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    BuildEditorWindow();
+    QMainWindow::showEvent(event);
 }
 
 void CMainFrame::RecalcLayout()
@@ -78,6 +111,20 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
         RecalcLayout();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+    case QEvent::WindowActivate:
+        if (idleTimer_)
+            idleTimer_->start();
+        break;
+    default:
+        break;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -106,12 +153,16 @@ void CMainFrame::RemoveDocumentFrame(CDockChildWnd* frame)
 {
     mdiClient_->removeSubWindow(frame);
     delete frame;
+    UseDocumentMenus(ActiveDocumentFrame() != nullptr);
 }
 
-platform::LRESULT CMainFrame::OnWindowMessage(platform::UINT, platform::WPARAM, platform::LPARAM)
+platform::LRESULT CMainFrame::OnWindowMessage(platform::UINT message, platform::WPARAM, platform::LPARAM)
 {
-    // The frame's private messages arrive with its commands.
-    return 0;
+    // The colour messages: the frame's swatch controls are not made, so there is nothing more
+    // to show the colour in.
+    constexpr platform::UINT kForegroundColorChanged = 1131;
+    constexpr platform::UINT kBackgroundColorChanged = 1132;
+    return message == kForegroundColorChanged || message == kBackgroundColorChanged ? 1 : 0;
 }
 
 bool CMainFrame::post(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)

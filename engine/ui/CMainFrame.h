@@ -2,26 +2,59 @@
 // program uses the engine; the parent of the MDI client where documents get their frames.
 #pragma once
 
+#include "engine/document/DocumentCommands.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CToolBoxTabCtrl.h"
 #include "engine/ui/CTrayIcon.h"
 #include "platform/messages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <array>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFileSystemWatcher;
 class QMdiArea;
+class QMenu;
+class QShortcut;
+class QStatusBar;
+class QTimer;
 
 namespace engine {
 
 class CDockChildWnd;
 class CImageDoc;
 class CMDITabCtrl;
+class CNGenericToolBar;
+class CImageObjectView;
+class ApplicationCommands;
 
-class CMainFrame : public QMainWindow, public platform::MessageTarget {
+// The side panels by the item data of their tabs.
+enum FramePanel : int {
+    kPanelPaint = 0,
+    kPanelBrushMask = 1,
+    kPanelNavigator = 2,
+    kPanelInfo = 3,
+    kPanelSwatches = 4,
+    kPanelDarkroom = 5,
+    kPanelHistoryWindow = 6,
+    kPanelLayerWindow = 7,
+    kPanelChannelWindow = 8,
+    kPanelTray = 9,
+    kPanelCount = 10
+};
+
+class CMainFrame : public QMainWindow, public platform::MessageTarget, public CCmdTarget {
     Q_OBJECT
 public:
     CMainFrame();
     ~CMainFrame() override;
+
+    // The largest minimum tab count: the tabs then never show.
+    static constexpr int kLargestMinimumTabs = 100000;
 
     // Reads the frame's profile keys and makes the MDI client and the tab strip.
     bool LoadFrame(unsigned resourceId);
@@ -57,13 +90,101 @@ public:
     bool post(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
     platform::LRESULT send(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
+    // ---- frame commands ----
+    // The editor's menus, keys, toolbars, status bar and panel tabs; made once, when the frame
+    // is first shown (the hidden frame of the entry point's road never has them).
+    void BuildEditorWindow();
+    // The frame as a link of the command chain.
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
+    void OnCommand(unsigned id) override;
+    // A command from a menu, a button, a key or another window: the focused document view, its
+    // document, the frame and the application in turn. False when nothing ran.
+    bool RouteCommand(unsigned id);
+    bool RouteUpdate(unsigned id, CCmdUI& ui);
+    // Asks the update handler of the id and applies the record to every action of the id.
+    void UpdateCommandUI(unsigned id);
+    void UpdateMenuItems(QMenu* menu);
+    QList<QAction*> ActionsOf(unsigned id) const;
+    // The document frame that is active, and its view when the focus is inside it.
+    CDockChildWnd* ActiveDocumentFrame() const;
+    CImageObjectView* FocusedDocumentView() const;
+    // Menus and keys of the frame without a document (800) or of the document frames (10186).
+    void UseDocumentMenus(bool document);
+    bool documentMenusInUse() const { return documentMenus_; }
+    QMenu* dropDownMenu(unsigned buttonCommand) const;
+    // Once events have settled: the toolbar buttons follow their update handlers.
+    void OnIdle();
+    bool idlePending() const;
+
+    // The browser's folder watching: changes are noted once per folder and handed on together
+    // 50 ms after the first (timer 41108), through foldersChanged.
+    QFileSystemWatcher& folderWatcher();
+
+    // Panels: the window a panel shows in (none until one is made for it), and its side tab.
+    void SetPanelWindow(int kind, QWidget* window);
+    QWidget* PanelWindow(int kind) const;
+    void ShowPanelTab(int kind);
+    void AddPanelTab(int kind);
+    void RemovePanelTab(int kind);
+    bool HasPanelTab(int kind) const;
+    void CreatePanelTabStrip();
+    // Shows or hides the panel as its tab is selected or released.
+    void OnPanelTabNotify(const NMTOOLBOXTAB& info);
+    // The image toolbar's drop-down buttons take the command and picture of the chosen variant.
+    void UpdateToolButtons();
+    void UpdateViewModeButtons();
+    void ShowFrame(bool show);
+    CNGenericToolBar* imageToolBar() const { return imageBar_; }
+    CNGenericToolBar* generalToolBar() const { return generalBar_; }
+    QStatusBar* frameStatusBar() const { return statusBar_; }
+    int minimumTabs() const { return minimumTabs_; }
+    bool trayIconOn() const { return trayOn_; }
+    bool frameVisible() const { return frameVisible_; }
+    bool maximizeImageOn() const { return maximizeImage_; }
+
+signals:
+    void foldersChanged(const QStringList& folders);
+
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     platform::LRESULT OnWindowMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
 
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildAccelerators();
+    void TogglePanel(int kind);
+    bool PanelVisible(int kind) const;
+    void OnDropDown(unsigned buttonCommand, QWidget* button);
+    void RunFocusedDocumentCommand(unsigned id);
+    QAction* MakeAction(unsigned id, const QString& text);
+
     QWidget* client_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    CNGenericToolBar* imageBar_ = nullptr;
+    CNGenericToolBar* imageMapBar_ = nullptr;
+    CNGenericToolBar* imageIndexBar_ = nullptr;
+    CNGenericToolBar* generalBar_ = nullptr;
+    std::vector<QPointer<QAction>> actions_;
+    std::vector<QMenu*> frameMenuList_, documentMenuList_;
+    std::vector<std::unique_ptr<QMenu>> dropDownMenus_;
+    std::vector<std::pair<unsigned, QMenu*>> dropDownByCommand_;
+    std::vector<QShortcut*> frameKeys_, documentKeys_;
+    bool documentMenus_ = false;
+    std::array<QPointer<QWidget>, kPanelCount> panels_ {};
+    std::unique_ptr<ApplicationCommands> appCommands_;
+    QTimer* idleTimer_ = nullptr;
+    QFileSystemWatcher* folderWatcher_ = nullptr;
+    QTimer* folderTimer_ = nullptr;
+    QStringList changedFolders_;
+    int minimumTabs_ = 10;
+    bool trayOn_ = false;
+    bool frameVisible_ = false;
+    bool minimisedToTray_ = false;
+    bool maximizeImage_ = false;
+    bool imageWasMaximized_ = false;
     QMdiArea* mdiClient_ = nullptr;
     CMDITabCtrl* tabControl_ = nullptr;
     CToolBoxTabCtrl m_wndPanelTabs;

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <cmath>
 #include <utility>
@@ -221,6 +222,12 @@ CRulerSplitterWnd::CRulerSplitterWnd(QWidget* parent)
     grid_->addWidget(corner_, 0, 0);
     grid_->addWidget(horizontal_, 0, 1);
     grid_->addWidget(vertical_, 1, 0);
+    horizontalBar_ = new QScrollBar(Qt::Horizontal, this);
+    verticalBar_ = new QScrollBar(Qt::Vertical, this);
+    grid_->addWidget(horizontalBar_, 2, 1);
+    grid_->addWidget(verticalBar_, 1, 2);
+    horizontalBar_->hide();
+    verticalBar_->hide();
     grid_->setRowStretch(1, 1);
     grid_->setColumnStretch(1, 1);
     ShowRulers(false, true);
@@ -234,6 +241,10 @@ QWidget* CRulerSplitterWnd::SetView(QWidget* view)
         previous->hide();
     }
     grid_->addWidget(view, 1, 1);
+    if (auto* editing = qobject_cast<CImageObjectView*>(view))
+        editing->AttachScrollBars(horizontalBar_, verticalBar_);
+    else
+        horizontalBar_->hide(), verticalBar_->hide();
     return previous;
 }
 

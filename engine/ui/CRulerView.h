@@ -8,6 +8,7 @@
 #include <vector>
 
 class QGridLayout;
+class QScrollBar;
 
 namespace engine {
 
@@ -113,6 +114,9 @@ private:
     CRulerView* horizontal_ = nullptr;
     CRulerView* vertical_ = nullptr;
     QWidget* view_ = nullptr;
+    // The editing view's scroll bars, below and right of it.
+    QScrollBar* horizontalBar_ = nullptr;
+    QScrollBar* verticalBar_ = nullptr;
 };
 
 } // namespace engine

@@ -4,9 +4,11 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/BuiltInBrushes.h"
+#include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/MoveTool.h"
 #include "engine/document/Sprite.h"
+#include "engine/document/TextLayers.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
@@ -45,6 +47,7 @@ enum EnableRule : int {
     kWithScrollBars,
     kEditingState,
     kRasterEditing,
+    kTextTool, // an active layer, and the Text dialog not open
 };
 
 // The steps of choosing a tool a command leaves out.
@@ -94,11 +97,11 @@ constexpr ToolCommand kToolCommands[] = {
     { 8769, "", 19, kToolAirbrush, kAllSteps, kEditingState },
     { 11002, "", 20, kToolConvolve, kAllSteps, kEditingState },
     { 11003, "", 21, kToolDodgeBurn, kAllSteps, kEditingState },
-    { 8667, "", 22, kToolClone, kAllSteps, kEditingState },
+    { 8667, "", 22, kToolClone, kAllSteps, kRasterEditing },
     { 42982, "", 17, -1, kAllSteps, kEditingState },
     { 10855, "", 24, -1, kAllSteps, kEditingState },
-    { 32856, "", 43, -1, kAllSteps, kEditingState },
-    { 43693, "", 11, -1, kAllSteps, kEditingState },
+    { 32856, "", 43, -1, kAllSteps, kRasterEditing },
+    { 43693, "", 11, -1, kAllSteps, kTextTool },
     { 10863, "", 27, -1, kAllSteps, kEditingState },
     { 10864, "", 28, -1, kAllSteps, kEditingState },
     { 10865, "", 29, -1, kAllSteps, kEditingState },
@@ -539,6 +542,10 @@ bool CImageObjectView::OnUpdateToolCommand(unsigned id, bool* checked, bool* ena
     case kRasterEditing:
         *enabled = editing && doc.GetActiveImage() != nullptr;
         break;
+    case kTextTool:
+        *enabled = doc.activeLayer != nullptr
+            && !(GetTextLayerEditor() && GetTextLayerEditor()->IsTextDialogOpen(doc));
+        break;
     }
     return true;
 }
@@ -619,7 +626,7 @@ bool CImageObjectView::SetToolCursor()
             role = kind == 0 ? kCursorDodge : kind == 1 ? kCursorBurn : -1;
             break;
         }
-        case 22: role = kCursorClone1; break;
+        case 22: role = TheCloneState().sourceImage ? kCursorClone2 : kCursorClone1; break;
         case 23: role = kCursorFill; break;
         case 24: role = kCursorFuzzy; break;
         case 25: role = kCursorHand; break;
@@ -683,8 +690,8 @@ void CImageObjectView::ZoomOutAt(int x, int y)
 void CImageObjectView::CentreAfterZoom(int x, int y)
 {
     RefreshLayout();
-    m_ptScroll.x = std::max(0, static_cast<int>(x * m_fScale - width() / 2));
-    m_ptScroll.y = std::max(0, static_cast<int>(y * m_fScale - height() / 2));
+    ScrollToPosition(POINT { std::max(0, static_cast<int>(x * m_fScale - width() / 2)),
+        std::max(0, static_cast<int>(y * m_fScale - height() / 2)) });
     UpdateStatusPanes(m_fScale * 100);
     update();
 }
@@ -697,7 +704,7 @@ void CImageObjectView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
     else if (event->button() == Qt::RightButton && tracker_.active)
-        CancelTracking();
+        CancelTracking(), menuSwallowed_ = true;
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
     else
@@ -706,6 +713,7 @@ void CImageObjectView::mousePressEvent(QMouseEvent* event)
 
 void CImageObjectView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // The second press of a double click comes only as the double click, as the tools expect.
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         OnLButtonDblClk(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
@@ -718,7 +726,8 @@ void CImageObjectView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
-    else
+    else if (event->button() != Qt::RightButton
+        || !OnRButtonUp(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() }))
         COffScreenObjectDIBView::mouseReleaseEvent(event);
 }
 
@@ -754,6 +763,8 @@ void CImageObjectView::keyPressEvent(QKeyEvent* event)
         CancelTracking();
         return;
     }
+    if (HandleKeyPress(event))
+        return;
     COffScreenObjectDIBView::keyPressEvent(event);
 }
 
@@ -761,6 +772,7 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
 {
     if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
         NoteKeyEvent(key, false);
+    HandleKeyRelease(event);
     COffScreenObjectDIBView::keyReleaseEvent(event);
 }
 
@@ -798,6 +810,10 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
         m_bLeftButton = 0;
         return;
     }
+    if (m_nTool == 25) {
+        HandPress(point);
+        return;
+    }
     if (m_nTool == 3) {
         PickForegroundColor(point);
         return;
@@ -825,23 +841,28 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
         update();
         return;
     }
-    if (IsEngineTool())
+    if (IsEngineTool()) {
         StartEngineTool(flags, point.x, point.y);
-    else if (m_nTool == 11)
-        TextToolPress(point);
-}
-
-void CImageObjectView::OnRButtonDown(unsigned, POINT point)
-{
-    m_bLeftButton = 0;
-    if (m_bPickColor) {
-        PickBackgroundColor(point);
         return;
     }
-    if (m_nTool == 3)
-        PickBackgroundColor(point);
-    if (FreehandFinish(point))
+    if (m_nTool == 24) {
+        MagicWandPress(point);
         return;
+    }
+    if (m_nTool == 43) {
+        RedEyePress(point);
+        return;
+    }
+    if (m_nTool == 12) {
+        FreehandLassoPress(point);
+        return;
+    }
+    if (m_nTool == 14) {
+        PolygonLassoPress(point);
+        return;
+    }
+    if (m_nTool == 11)
+        TextToolPress(point);
 }
 
 void CImageObjectView::CancelTracking()
@@ -889,6 +910,9 @@ void CImageObjectView::SelectMarquee(const RECT& canvas, bool ellipse)
         Deselect();
     } else if (ellipse) {
         SelectEllipse(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top, GetSelectionMode());
+    } else if (m_nTool == 2) {
+        SelectRoundedRectangle(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top,
+            GetSelectionMode());
     } else {
         SelectRectangle(canvas.left, canvas.top, canvas.right - canvas.left, canvas.bottom - canvas.top,
             GetSelectionMode());
@@ -900,33 +924,6 @@ int CImageObjectView::GetSelectionMode() const
 {
     return SelectionCombineMode >= kChannelAdd && SelectionCombineMode <= kChannelIntersect ? SelectionCombineMode
                                                                                             : kChannelReplace;
-}
-
-void CImageObjectView::SelectRectangle(int x, int y, int width, int height, int mode)
-{
-    SelectShape(false, RECT { x, y, x + width, y + height }, mode);
-}
-
-void CImageObjectView::SelectEllipse(int x, int y, int width, int height, int mode)
-{
-    SelectShape(true, RECT { x, y, x + width, y + height }, mode);
-}
-
-void CImageObjectView::SelectShape(bool ellipse, const RECT& r, int mode)
-{
-    CImageDoc& doc = GetDocument();
-    if (!doc.selection)
-        return;
-    // Replacing starts from nothing selected (with its undo step) and adds the shape.
-    if (mode == kChannelReplace)
-        doc.selection->Clear(true);
-    const auto op = static_cast<ChannelOp>(mode == kChannelReplace ? kChannelAdd : mode);
-    if (ellipse)
-        doc.selection->CombineEllipse(op, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
-    else
-        doc.selection->CombineRect(op, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    HideMarchingAnts();
-    update();
 }
 
 void CImageObjectView::DrawToolOverlay(QPainter& dc)
@@ -953,10 +950,15 @@ void CImageObjectView::DrawToolOverlay(QPainter& dc)
             dc.drawEllipse(QRect(box.left(), box.top(), static_cast<int>(box.width() + s), static_cast<int>(box.height() + s)));
         });
     }
+    DrawSelectionFeedback(dc);
 }
 
 void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 {
+    if (hand_.active) {
+        HandRelease();
+        return;
+    }
     if (tracker_.active) {
         FinishTracking(flags, point);
         return;
@@ -977,10 +979,54 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
     if (IsEngineTool() && !IsQuickFreehand() && !IsQuickLine() && !IsQuickRect() && !IsQuickEllipse()
         && !IsQuickRoundRect())
         ToolButtonUp(flags, point.x, point.y);
+    if (m_nTool == 12)
+        FreehandLassoRelease(point);
+}
+
+void CImageObjectView::OnRButtonDown(unsigned flags, POINT point)
+{
+    m_bLeftButton = 0;
+    if (m_bPickColor) {
+        PickBackgroundColor(point);
+        return;
+    }
+    if (m_nTool == 3)
+        PickBackgroundColor(point);
+    if (FreehandFinish(point))
+        return;
+    if (m_nTool == 45 || m_nTool == 26 || m_nTool == 14)
+        SelectionToolRButtonDown(flags, point);
+}
+
+bool CImageObjectView::OnRButtonUp(unsigned, POINT)
+{
+    // These tools finish on the press; their release opens no menu.
+    return m_nTool == 3 || m_nTool == 14 || m_nTool == 26 || m_nTool == 45 || m_nTool == 46 || IsQuickFreehand();
+}
+
+void CImageObjectView::OnLButtonDblClk(unsigned flags, POINT point)
+{
+    if (SelectionToolDblClk(flags, point))
+        return;
+    if (FreehandFinish(point))
+        return;
+    // Whatever did not take the double click lets go of the floating layer and the selection.
+    CImageDoc& doc = GetDocument();
+    if (doc.floatingLayer) {
+        doc.floatingLayer->Glue();
+        doc.RedrawImageView(false);
+    }
+    if (doc.selection && !doc.selection->IsEmpty())
+        Deselect();
 }
 
 void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
 {
+    UpdateRulers(3, m_ptScroll.x, m_ptScroll.y, point.x, point.y, 0);
+    if (hand_.active) {
+        HandMove(point);
+        return;
+    }
     if (m_nTool == 4)
         setCursor(m_cursors[KeyDown(platform::kVkMenu) ? kCursorZoomOut : kCursorZoomIn]);
     if (tracker_.active) {
@@ -1006,14 +1052,10 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
     }
     if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
         return;
+    if (m_bDragging && m_nTool == 12)
+        FreehandLassoMove(point);
     m_ptPrev = point;
     g_lastMousePoint = point;
-}
-
-void CImageObjectView::OnLButtonDblClk(unsigned, POINT point)
-{
-    if (FreehandFinish(point))
-        return;
 }
 
 void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
@@ -1024,6 +1066,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     ToolEvent event;
     event.x = x, event.y = y;
     event.state = flags;
+    TakeTabletPacket(&event.pressure, &event.xTilt, &event.yTilt);
     InstallEditingViewServices();
     CImageDoc& doc = GetDocument();
     CDibImage* image = doc.GetActiveImage();
@@ -1110,12 +1153,16 @@ void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
     ToolEvent event;
     event.x = x, event.y = y;
     event.state = flags;
+    if (!TakeTabletPacket(&event.pressure, &event.xTilt, &event.yTilt))
+        return;
     if (tool->motion)
         tool->motion(tool, &event, this);
 }
 
 void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
 {
+    double pressure = 0.5, xTilt = 0, yTilt = 0;
+    TakeTabletPacket(&pressure, &xTilt, &yTilt);
     if (!m_bDragging)
         return;
     m_bDragging = 0;
@@ -1125,6 +1172,7 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
         return;
     ToolEvent event;
     event.x = x, event.y = y;
+    event.pressure = pressure, event.xTilt = xTilt, event.yTilt = yTilt;
     event.state = flags;
     if (tool->buttonRelease)
         tool->buttonRelease(tool, &event, this);

@@ -2,6 +2,7 @@
 #include "engine/dialogs/windows/ListThumbnails.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineTables.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -50,6 +51,7 @@ void SetupPreviewTables()
     made->dark = blendTable(kCheckDark);
     made->light = blendTable(kCheckLight);
     tables() = std::move(made);
+    AddEngineTableRelease(FreePreviewTables);
 }
 
 void FreePreviewTables()

@@ -1,6 +1,7 @@
 // List thumbnails: the source placed in its box over the checkerboard or black, alpha blended
 // over the check colours, single channels as grey.
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineTables.h"
 #include "engine/dialogs/windows/ListThumbnails.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,10 @@ TEST(ListThumbnails, TablesAreBuiltOnFirstUseAndFreedOnce)
     ASSERT_TRUE(preview);
     EXPECT_TRUE(PreviewTablesBuilt());
     FreePreviewTables();
+    EXPECT_FALSE(PreviewTablesBuilt());
+    // Built tables go with the engine's other tables when it stops.
+    SetupPreviewTables();
+    ReleaseEngineTables();
     EXPECT_FALSE(PreviewTablesBuilt());
 }
 

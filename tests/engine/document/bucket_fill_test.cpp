@@ -420,13 +420,14 @@ TEST_F(BucketToolTest, OpacityAndTheContiguousSwitch)
     TheBucketOptions().fillSetting = 4;
     TheBucketOptions().opacity = 50; // 128 of 255
     TheBucketOptions().paintMode = 0;
-    BucketContiguous = 0; // filling by colour anywhere is not there yet: nothing changes
-    click(3, 3);
-    EXPECT_EQ(pixelOf(*image, 3, 3), (Rgb { 0, 0, 0 }));
-    BucketContiguous = 1;
+    BucketContiguous = 0; // every pixel of the clicked colour, here the whole picture
     click(3, 3);
     EXPECT_EQ(pixelOf(*image, 3, 3), (Rgb { 128, 128, 128 }));
     EXPECT_EQ(pixelOf(*image, kW - 1, kH - 1), (Rgb { 128, 128, 128 }));
+    BucketContiguous = 1;
+    click(3, 3);
+    EXPECT_EQ(pixelOf(*image, 3, 3), (Rgb { 192, 192, 192 }));
+    EXPECT_EQ(pixelOf(*image, kW - 1, kH - 1), (Rgb { 192, 192, 192 }));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <random>
@@ -168,6 +169,53 @@ TEST(FuzzySelectTest, RectangleTransparencyAndOutsideSeed)
 
     EXPECT_EQ(FuzzySelect(nullptr, image.get(), false, 0, 40, 0, false), nullptr);
     EXPECT_EQ(FuzzySelect(nullptr, image.get(), false, 0, -1, 3, false), nullptr);
+}
+
+// Select by colour takes every pixel like the seed, connected or not, only inside the rectangle
+// cut to the image, and never a transparent one.
+TEST(FuzzySelectTest, SelectByColorMaskTakesUnconnectedPixelsInsideTheCutRectangle)
+{
+    std::mt19937 rng(53);
+    auto image = grey(37, 23);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            if (rng() % 3 == 0)
+                image->SetPixel(x, y, 0x102030);
+    image->SetPixel(0, 0, 0x102030);
+    std::uint8_t seed[4] {};
+    std::copy(image->GetPixelAddress(0, 0), image->GetPixelAddress(0, 0) + 3, seed);
+    auto likeSeed = [&image, &seed](int x, int y) { return std::equal(seed, seed + 3, image->GetPixelAddress(x, y)); };
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    int taken = 0;
+    for (const Box& b : { Box { 0, 0, 37, 23 }, Box { -5, -9, 20, 100 }, Box { 30, 5, 1000, 6 }, Box { 9, 9, 3, 3 } }) {
+        std::unique_ptr<CChannel> c(SelectByColorMaskInRect(image.get(), seed, false, 0, nullptr, b.x1, b.y1, b.x2, b.y2));
+        ASSERT_TRUE(c);
+        const std::vector<std::uint8_t> got = maskOf(*c);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const bool inside = x >= b.x1 && x < b.x2 && y >= b.y1 && y < b.y2;
+                const std::uint8_t v = got[static_cast<std::size_t>(y) * image->width + x];
+                ASSERT_EQ(v, inside && likeSeed(x, y) ? 255 : 0) << x << "," << y;
+                taken += v != 0;
+            }
+    }
+    EXPECT_GT(taken, 37 * 23 / 3);
+
+    // With an alpha plane the seed's alpha takes part and a clear pixel is never taken.
+    ASSERT_TRUE(image->CreateAlpha(255));
+    image->SetAlpha(1, 0, 0);
+    image->SetAlpha(2, 0, 128);
+    for (int x = 0; x < 3; ++x)
+        image->SetPixel(x, 0, 0x102030);
+    seed[3] = 255;
+    std::unique_ptr<CChannel> c(SelectByColorMask(image.get(), seed, false, 0, nullptr));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->mask->GetPixelAddress(0, 0)[0], 255);
+    EXPECT_EQ(c->mask->GetPixelAddress(1, 0)[0], 0);
+    EXPECT_EQ(c->mask->GetPixelAddress(2, 0)[0], 0);
+    EXPECT_EQ(SelectByColorMask(nullptr, seed, false, 0, nullptr), nullptr);
 }
 
 } // namespace

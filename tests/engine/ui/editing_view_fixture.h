@@ -14,6 +14,7 @@
 #include "engine/pixel/tools.h"
 #include "platform/keystate.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/ui/view_fixture.h"
 
 #include <QApplication>
 
@@ -68,12 +69,7 @@ public:
     // A new white document of the size, opened as the editor opens a new picture.
     engine::CImageDoc& document(int w, int h)
     {
-        engine::EngineSettings& s = engine::GetEngineSettings();
-        s.newDocumentSource = 2;
-        s.backgroundColor = kWhite;
-        s.newCanvasWidth = w, s.newCanvasHeight = h;
-        docs_.push_back(std::make_unique<engine::CImageDoc>());
-        EXPECT_TRUE(docs_.back()->OnNewDocument());
+        docs_.push_back(NewWhiteDocument(w, h));
         return *docs_.back();
     }
 

@@ -15,7 +15,8 @@
 #include "engine/ui/CImageObjectView.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
-#include "tests/engine/ui/editing_view_fixture.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/ui/view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,50 @@
 namespace engine {
 namespace {
 
-constexpr platform::COLORREF kWhite = enginetest::EditingViewFixture::kWhite;
+int g_argc = 1;
+char g_name[] = "test";
+char* g_argv[] = { g_name, nullptr };
 
-class ViewToolsTest : public enginetest::EditingViewFixture { };
+constexpr platform::COLORREF kWhite = 0xFFFFFF;
+
+class ViewToolsTest : public enginetest::EngineFixture {
+public:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        saved_ = GetEngineSettings();
+        app_ = std::make_unique<QApplication>(g_argc, g_argv);
+        RegisterBucketTool();
+        RegisterPaintTools();
+        RegisterCloneSmudgeTools();
+        RegisterMoveTool();
+        RegisterCropTool();
+        RegisterMeasureTool();
+        InstallDocumentServices();
+        previousKeys_ = platform::SetKeyStateSource([](int) { return false; });
+    }
+    void TearDown() override
+    {
+        ActiveToolFree();
+        QuickPaintOn = 0;
+        platform::SetKeyStateSource(previousKeys_);
+        for (auto& each : docs_)
+            each->DeleteContents();
+        docs_.clear();
+        app_.reset();
+        GetEngineSettings() = saved_;
+        EngineFixture::TearDown();
+    }
+    CImageDoc& document(int w, int h)
+    {
+        docs_.push_back(enginetest::NewWhiteDocument(w, h));
+        return *docs_.back();
+    }
+    EngineSettings saved_;
+    std::unique_ptr<QApplication> app_;
+    std::vector<std::unique_ptr<CImageDoc>> docs_;
+    platform::KeyStateSource previousKeys_;
+};
 
 TEST_F(ViewToolsTest, ToolCommandsChooseToolsEngineTypesAndVariants)
 {
@@ -192,7 +234,18 @@ TEST_F(ViewToolsTest, HandNeedsScrollBarsAndEveryRoleHasItsOwnCursor)
     EXPECT_FALSE(view.SetToolCursor());
 }
 
-std::vector<platform::COLORREF> Pixels(const CDibImage& image) { return enginetest::ImagePixels(image); }
+// Every pixel of the image, for comparing whole pictures.
+std::vector<platform::COLORREF> Pixels(const CDibImage& image)
+{
+    std::vector<platform::COLORREF> out;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            platform::COLORREF c = 0;
+            image.GetPixelRGB(x, y, &c);
+            out.push_back(c);
+        }
+    return out;
+}
 
 double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by)
 {

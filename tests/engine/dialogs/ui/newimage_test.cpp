@@ -1,6 +1,8 @@
 // The New Image dialog offscreen: what it proposes in either mode, how typed sizes convert,
 // what OK writes to the profile, and the refusal of a zero size.
+#include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/dialogs/ui/CNewImageDlg.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace engine {
 namespace {
@@ -104,6 +107,29 @@ TEST_F(NewImageDialog, DocumentModeProposesDefaultsAndWritesItsKeys)
     next.reject();
     CNewImageDlg third(nullptr, false, 0, 0, nullptr);
     EXPECT_EQ(third.name, "Untitled-3"); // a cancelled dialog still took its number
+}
+
+TEST_F(NewImageDialog, TheNewCommandMakesTheDocumentTheDialogChose)
+{
+    // The person fills the dialog the New command opens: 50 x 20, transparent.
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CNewImageDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        type(control<QLineEdit>(*dialog, 1386), "50");
+        type(control<QLineEdit>(*dialog, 1307), "20");
+        control<QRadioButton>(*dialog, 980)->click();
+        clickOk(*dialog);
+    });
+    CImageDoc* doc = TheEngineApp()->OnFileNewImage();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->canvasWidth, 50);
+    EXPECT_EQ(doc->canvasHeight, 20);
+    ASSERT_NE(doc->activeLayer->image->alpha, nullptr);
+    EXPECT_EQ(doc->activeLayer->image->GetAlpha(7, 7), 0);
+    // Cancelled: no document.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(TheEngineApp()->OnFileNewImage(), nullptr);
+    EXPECT_EQ(TheEngineApp()->docTemplate()->GetDocumentCount(), 1u);
 }
 
 TEST_F(NewImageDialog, LayerModeNamesTheLayerAndWritesOnlyItsKeys)

@@ -1,0 +1,302 @@
+// The document's command map and the chain that carries a command to its handler.
+#include "engine/document/DocumentCommands.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/ChannelCommands.h"
+#include "engine/document/EffectCommands.h"
+#include "engine/document/OptimizeSettings.h"
+#include "engine/document/SaveFormats.h"
+#include "engine/document/TextLayers.h"
+#include "engine/res/resource.h"
+#include "platform/msgbox.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+namespace engine {
+
+bool RouteUpdate(std::span<CCmdTarget* const> chain, unsigned id, CCmdUI& ui)
+{
+    for (CCmdTarget* target : chain) {
+        if (!target)
+            continue;
+        CCmdUI answer;
+        answer.id = id;
+        if (target->OnUpdateCommand(id, answer)) {
+            ui = answer;
+            return true;
+        }
+    }
+    ui = CCmdUI {};
+    ui.id = id;
+    return false;
+}
+
+bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
+{
+    for (CCmdTarget* target : chain) {
+        if (!target)
+            continue;
+        CCmdUI ui;
+        ui.id = id;
+        if (!target->OnUpdateCommand(id, ui))
+            continue;
+        // The target that has the handler decides; a disabled command goes no further.
+        if (!ui.enabled)
+            return false;
+        target->OnCommand(id);
+        return true;
+    }
+    return false;
+}
+
+void HasActiveLayerUpdate(const CImageDoc& document, CCmdUI& ui)
+{
+    ui.Enable(document.OnUpdateLayerCommand());
+}
+
+void CanEditLayerImage(const CImageDoc& document, CCmdUI& ui)
+{
+    ui.Enable(document.OnUpdatePixelCommand());
+}
+
+bool OnFileSave(CImageDoc& document)
+{
+    const std::string path = document.GetPathName();
+    // Saving the optimized export and Save As come with the save dialogs.
+    if (path.empty() || document.viewMode != kViewEdit)
+        return false;
+    if (document.fileType == kFileTypeOwn)
+        return document.OnSaveDocument(path);
+    const int format = SaveFormatFromFileType(document.fileType, path);
+    if (format == kSaveFormatNone)
+        return false;
+    GetEngineSettings().saveFormat = format;
+    if (!document.SaveWithPreparation(SaveCapabilities(format, document.bitsPerPixel), path, false))
+        return false;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    document.fileSize = error ? 0 : static_cast<std::int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));
+    document.SetModifiedFlag(false);
+    return true;
+}
+
+bool SaveModified(CImageDoc& document)
+{
+    if (!document.IsModified())
+        return true;
+    const int answer = platform::MessageBox("The file is modified.  Do you want to save it first?", {},
+        platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    if (answer == platform::IDCANCEL)
+        return false;
+    return answer != platform::IDYES || OnFileSave(document);
+}
+
+namespace {
+
+void ruleA(CImageDoc& d, CCmdUI& ui) { HasActiveLayerUpdate(d, ui); }
+void ruleB(CImageDoc& d, CCmdUI& ui) { CanEditLayerImage(d, ui); }
+void always(CImageDoc&, CCmdUI& ui) { ui.Enable(); }
+void editModeOnly(CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateEditModeOnly()); }
+void layerRule(CImageDoc& d, CCmdUI& ui) { ui.Enable(d.IsLayerCommandEnabled(ui.id)); }
+void withLayersOutsideMapMode(CImageDoc& d, CCmdUI& ui)
+{
+    ui.Enable(d.viewMode != kViewImageMap && !d.layers.layers.empty());
+}
+void fromState(CCmdUI& ui, const CommandState& state)
+{
+    ui.Enable(state.enabled);
+    if (!state.text.empty())
+        ui.SetText(state.text);
+}
+void fromModeState(CCmdUI& ui, CImageDoc::ModeCommandState state)
+{
+    ui.Enable(state.enabled);
+    ui.SetCheck(state.checked);
+}
+
+// The commands whose undo steps and views need the document as it is now.
+void flipImage(CImageDoc& d) { d.OnFlipImage(); }
+void mirrorImage(CImageDoc& d) { d.OnMirrorImage(); }
+void rotateImage(CImageDoc& d) { d.OnRotateImage90(); }
+void mergeDown(CImageDoc& d)
+{
+    if (d.activeLayer)
+        d.MergeDown(d.activeLayer, 0);
+}
+void arrange(CImageDoc& d, unsigned id) { d.OnArrangeLayer(id); }
+
+// Rows in the order of the editor's menus; a null handler is a command whose handler is not built
+// yet.
+constexpr DocumentCommand kMap[] = {
+    // File
+    { 36999, [](CImageDoc& d) { d.OnReload(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateReload()); } },
+    { 57603, [](CImageDoc& d) { OnFileSave(d); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSave()); } },
+    { 57604, nullptr, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSaveAs()); } },
+    { 43800, nullptr, withLayersOutsideMapMode },
+    { 41092, [](CImageDoc& d) { d.OnPrint(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdatePrint()); } },
+    { 43821, nullptr, always },
+    // Edit
+    { 57643, [](CImageDoc& d) { d.UndoSteps(true, true, nullptr); },
+        [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditUndo()); } },
+    { 57644, [](CImageDoc& d) { d.Redo(); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditRedo()); } },
+    { 8727, [](CImageDoc& d) { d.ClearHistory(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateClearHistory()); } },
+    { 43053, nullptr, ruleA },
+    { 33002, flipImage, ruleB },
+    { 33001, mirrorImage, ruleB },
+    { 43677, rotateImage, ruleB },
+    // Image
+    { 43019, nullptr, ruleB },
+    { 43018, nullptr, ruleB },
+    { 43020, [](CImageDoc& d) { d.OnCropCanvas(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateCropCanvas()); } },
+    { 8719, [](CImageDoc& d) { d.OnFlipCanvas(); }, ruleA },
+    { 8720, [](CImageDoc& d) { d.OnMirrorCanvas(); }, ruleA },
+    { 8721, [](CImageDoc& d) { d.OnRotateCanvas90(); }, ruleA },
+    { 43731, [](CImageDoc& d) { d.OnDuplicateCanvas(); }, editModeOnly },
+    { 8762, [](CImageDoc& d) { d.OnCanvasInformation(); }, editModeOnly },
+    // Layers
+    { 43734, nullptr, layerRule },
+    { 43816, [](CImageDoc& d) { d.OnDuplicateLayer(); }, layerRule },
+    { 43753, [](CImageDoc& d) { d.OnDeleteLayer(); }, layerRule },
+    { 8809, nullptr, layerRule },
+    { 43750, nullptr, ruleB },
+    { 8861, nullptr, ruleB },
+    { 8866, nullptr, ruleB },
+    { 43498, nullptr, ruleB },
+    { 8863, nullptr, ruleB },
+    { 8864, nullptr, ruleB },
+    { 10867, [](CImageDoc& d) { d.OnAnchor(); }, layerRule },
+    { 8872, [](CImageDoc& d) { d.OnImageLayer(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateImageLayer()); } },
+    { 8740, OnMakeForegroundTransparent, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateCreateTransparency(d)); } },
+    { 8741, OnMakeBackgroundTransparent, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateCreateTransparency(d)); } },
+    { 8742, OnMakeCornerTransparent, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateCreateTransparency(d)); } },
+    { 8662, [](CImageDoc& d) { d.OnSelectTransparency(); }, layerRule },
+    { 8766, [](CImageDoc& d) { d.OnDeleteTransparency(); }, layerRule },
+    { 8811, [](CImageDoc& d) { d.OnAddLayerMask(0); }, layerRule },
+    { 8808, [](CImageDoc& d) { d.OnAddLayerMask(1); }, layerRule },
+    { 8810, [](CImageDoc& d) { d.OnAddLayerMask(2); }, layerRule },
+    { 8812, [](CImageDoc& d) { d.OnDeleteMask(); }, layerRule },
+    { 8813, [](CImageDoc& d) { d.OnApplyMask(); }, layerRule },
+    { 8814, [](CImageDoc& d) { d.OnMaskToSelection(); }, layerRule },
+    { 43746, [](CImageDoc& d) { arrange(d, 43746); }, layerRule },
+    { 43748, [](CImageDoc& d) { arrange(d, 43748); }, layerRule },
+    { 43747, [](CImageDoc& d) { arrange(d, 43747); }, layerRule },
+    { 43749, [](CImageDoc& d) { arrange(d, 43749); }, layerRule },
+    { 8798, mergeDown, layerRule },
+    { 8799, [](CImageDoc& d) { d.MergeVisible(1); }, layerRule },
+    { 8873, [](CImageDoc& d) { d.MergeLinked(1); }, layerRule },
+    { 43744, [](CImageDoc& d) { d.MergeAll(); }, layerRule },
+    // Select
+    { 8731, OnSelectionToPath, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateSelectionToPath(d)); } },
+    { 8656, [](CImageDoc& d) { d.OnSaveToChannel(); }, editModeOnly },
+    // Adjust/Enhance
+    { 8794, [](CImageDoc& d) { d.OnAutoLevels(); }, ruleB },
+    { 43784, [](CImageDoc& d) { d.OnAutoContrast(); }, ruleA },
+    { 43717, [](CImageDoc& d) { d.OnReduceNoise(); }, ruleB },
+    { 8828, [](CImageDoc& d) { d.OnSmartSharpen(); }, ruleA },
+    { 8831, [](CImageDoc& d) { d.OnBacklighting(); }, ruleB },
+    { 8832, [](CImageDoc& d) { d.OnFillFlash(); }, ruleB },
+    { 8829, [](CImageDoc& d) { d.OnOldPhoto(); }, ruleB },
+    { 32814, [](CImageDoc& d) { d.OnBlackAndWhite(); }, ruleB },
+    { 8728, [](CImageDoc& d) { d.OnDesaturate(); }, ruleA },
+    { 43696, [](CImageDoc& d) { d.OnEqualize(); }, ruleA },
+    { 32807, [](CImageDoc& d) { d.OnInvert(); }, ruleA },
+    // Filters
+    { 33017, [](CImageDoc& d) { d.OnBlur(); }, ruleA },
+    { 43783, [](CImageDoc& d) { d.OnGaussianBlur(); }, ruleA },
+    { 43817, [](CImageDoc& d) { d.OnMotionBlur(); }, ruleB },
+    { 43713, [](CImageDoc& d) { d.OnSmooth(); }, ruleB },
+    { 43715, [](CImageDoc& d) { d.OnMedian(); }, ruleB },
+    { 43782, [](CImageDoc& d) { d.OnDespeckle(); }, ruleA },
+    { 43698, [](CImageDoc& d) { d.OnAddNoise(); }, ruleA },
+    { 43723, [](CImageDoc& d) { d.OnWatercolor(); }, ruleA },
+    { 8756, [](CImageDoc& d) { d.OnSharpen(); }, ruleA },
+    { 43709, [](CImageDoc& d) { d.OnUnsharpMask(); }, ruleA },
+    { 33013, [](CImageDoc& d) { d.OnFindEdges(); }, ruleA },
+    { 43718, [](CImageDoc& d) { d.OnEmboss(); }, ruleB },
+    { 8712, [](CImageDoc& d) { d.OnBumpMap(); }, ruleB },
+    { 8860, nullptr, ruleA },
+    { 43725, [](CImageDoc& d) { d.OnFrame(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateFrame()); } },
+    { 43727, nullptr, ruleB },
+    { 8717, OnWebTile, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateWebTile(d)); } },
+    { 8833, OnLighting, ruleB },
+    { 43721, [](CImageDoc& d) { d.OnSolarize(); }, ruleA },
+    { 43716, [](CImageDoc& d) { d.OnOilPaint(); }, ruleA },
+    { 43720, [](CImageDoc& d) { d.OnCharcoal(); }, ruleB },
+    { 43711, [](CImageDoc& d) { d.OnTwirl(); }, ruleA },
+    { 43710, [](CImageDoc& d) { d.OnWave(); }, ruleA },
+    { 43722, [](CImageDoc& d) { d.OnPinch(); }, ruleA },
+    // Toolbox
+    { 8800, [](CImageDoc& d) { d.OnToggleLayerWindow(); },
+        [](CImageDoc& d, CCmdUI& ui) { fromModeState(ui, d.OnUpdateToggleLayerWindow()); } },
+    { 8687, [](CImageDoc& d) { d.OnToggleChannelWindow(); },
+        [](CImageDoc& d, CCmdUI& ui) { fromModeState(ui, d.OnUpdateToggleChannelWindow()); } },
+    { 8869, [](CImageDoc& d) { d.OnToggleHistoryWindow(); },
+        [](CImageDoc& d, CCmdUI& ui) { fromModeState(ui, d.OnUpdateToggleHistoryWindow()); } },
+    // Buttons, keys and other windows
+    { 10846, [](CImageDoc& d) { d.OnOptimizeMode(); },
+        [](CImageDoc& d, CCmdUI& ui) { fromModeState(ui, d.OnUpdateOptimizeMode()); } },
+    { 10847, [](CImageDoc& d) { d.OnEditMode(); }, [](CImageDoc& d, CCmdUI& ui) { fromModeState(ui, d.OnUpdateEditMode()); } },
+    { 10848, [](CImageDoc& d) { d.OnImageMapMode(); }, always },
+    { 8725, [](CImageDoc& d) { d.OnImageMapView(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateImageMapView()); } },
+    { 43799, [](CImageDoc& d) { d.OnEdit(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateEdit()); } },
+    { 43810, nullptr, withLayersOutsideMapMode },
+    { 43802, nullptr,
+        [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.viewMode == kViewOptimize && !d.optimizedPath.empty()); } },
+    { 43801, nullptr, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.viewMode == kViewOptimize); } },
+    { 43805, nullptr, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(!d.layers.layers.empty()); } },
+    { 43687, nullptr,
+        [](CImageDoc& d, CCmdUI& ui) {
+            ui.Enable(d.viewMode != kViewImageMap && d.activeLayer && d.optimize && d.optimize->bitDepth <= 8);
+        } },
+    { 43794, [](CImageDoc& d) { d.OnEditText(); },
+        [](CImageDoc& d, CCmdUI& ui) {
+            // Without a text editor no Text dialog can be open.
+            const TextLayerEditor* editor = GetTextLayerEditor();
+            ui.Enable(d.viewMode == kViewEdit && d.activeLayer && d.activeLayer->kind == kLayerText
+                && !(editor && editor->IsTextDialogOpen(d)));
+        } },
+    { 43685, nullptr, ruleB },
+    { 32853, [](CImageDoc& d) { d.OnMeanFilter(); }, ruleA },
+    { 33014, [](CImageDoc& d) { d.OnHorizontalEdges(); }, ruleA },
+    { 33015, [](CImageDoc& d) { d.OnVerticalEdges(); }, ruleA },
+    { 43707, [](CImageDoc& d) { d.OnEmbossEdges(); }, ruleA },
+    { 43719, [](CImageDoc& d) { d.OnDetectEdges(); }, ruleA },
+    { 42915, [](CImageDoc& d) { d.OnCopyHtmlImageCode(); }, always },
+    { 42916, [](CImageDoc& d) { d.OnCopyColorCode(); }, always },
+    { 8792, [](CImageDoc& d) { d.OnExtractSound(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateExtractSound()); } },
+};
+
+} // namespace
+
+std::span<const DocumentCommand> DocumentCommandMap()
+{
+    return kMap;
+}
+
+const DocumentCommand* FindDocumentCommand(unsigned id)
+{
+    for (const DocumentCommand& each : kMap)
+        if (each.id == id)
+            return &each;
+    return nullptr;
+}
+
+bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
+{
+    const DocumentCommand* command = FindDocumentCommand(id);
+    if (!command || !command->handler)
+        return false;
+    command->update(document_, ui);
+    return true;
+}
+
+void DocumentCommandTarget::OnCommand(unsigned id)
+{
+    if (const DocumentCommand* command = FindDocumentCommand(id); command && command->handler)
+        command->handler(document_);
+}
+
+} // namespace engine

@@ -1,0 +1,153 @@
+// The application object's commands.
+#include "engine/ui/ApplicationCommands.h"
+
+#include "engine/core/MasterPalette.h"
+#include "engine/core/Utilities.h"
+#include "engine/core/ui/DibPaint.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/res/resource.h"
+#include "engine/ui/AboutDialogs.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned kAbout = 57664;
+constexpr unsigned kSupportPage = 8736;
+constexpr unsigned kSamplesPage = 8738;
+constexpr unsigned kCheckUpdate = 8788;
+constexpr unsigned kNewImage = 43787;
+constexpr unsigned kPasteAsNew = 8875;
+constexpr unsigned kBuildMasterPalette = 43806;
+constexpr unsigned kClearMasterPalette = 43807;
+constexpr unsigned kSaveMasterPalette = 43808;
+
+std::optional<std::string> askMasterPaletteFile(QWidget* owner)
+{
+    const QString path = QFileDialog::getSaveFileName(owner, {}, QString::fromStdString(GetColorTablesFolder()),
+        QStringLiteral("Palette files (*.PAL)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    std::string chosen = path.toStdString();
+    if (chosen.find('.', chosen.rfind('/') + 1) == std::string::npos)
+        chosen += ".PAL";
+    return chosen;
+}
+
+} // namespace
+
+std::optional<std::string> (*ApplicationCommands::chooseMasterPaletteFile)(QWidget*) = askMasterPaletteFile;
+
+bool GetClipboardImageSize(int* width, int* height)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage())
+        return false;
+    const QImage picture = QGuiApplication::clipboard()->image();
+    if (picture.isNull())
+        return false;
+    *width = picture.width();
+    *height = picture.height();
+    return true;
+}
+
+bool ApplicationCommands::SaveMasterPalette(const std::string& path)
+{
+    if (!platform::WriteFileReplacing(path, MasterPaletteFileBytes())) {
+        platform::MessageBox("Unable to open file for writing");
+        return false;
+    }
+    return true;
+}
+
+bool ApplicationCommands::OnUpdateCommand(unsigned id, CCmdUI& ui)
+{
+    const MasterPalette& master = GetMasterPalette();
+    switch (id) {
+    case kAbout:
+    case kSupportPage:
+    case kSamplesPage:
+    case kCheckUpdate:
+    case kNewImage:
+        ui.Enable();
+        return true;
+    case kPasteAsNew: {
+        int width = 0, height = 0;
+        ui.Enable(GetClipboardImageSize(&width, &height));
+        return true;
+    }
+    case kBuildMasterPalette:
+        ui.Enable(master.treeExists && master.added);
+        return true;
+    case kClearMasterPalette:
+        ui.Enable(master.treeExists || master.colorCount > 0);
+        return true;
+    case kSaveMasterPalette:
+        ui.Enable(master.colorCount > 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ApplicationCommands::OnCommand(unsigned id)
+{
+    CEngineApp* app = TheEngineApp();
+    switch (id) {
+    case kAbout: {
+        CAboutDlg dialog(ReadSystemFacts(), owner_);
+        dialog.exec();
+        break;
+    }
+    case kSupportPage:
+        if (app)
+            app->OnSupportPage();
+        break;
+    case kSamplesPage:
+        if (app)
+            app->OnSamplesPage();
+        break;
+    case kCheckUpdate:
+        if (app)
+            app->OnCheckUpdate();
+        break;
+    case kNewImage:
+        if (app) {
+            int width = 0, height = 0;
+            GetClipboardImageSize(&width, &height);
+            app->OnFileNewImage(width, height);
+        }
+        break;
+    case kPasteAsNew:
+        if (app) {
+            const QImage picture = QGuiApplication::clipboard()->image();
+            platform::HGLOBAL dib = picture.isNull() ? nullptr : DibFromBitmap(picture, nullptr);
+            app->OnPasteAsNewImage(dib);
+        }
+        break;
+    case kBuildMasterPalette:
+        BuildMasterPalette();
+        break;
+    case kClearMasterPalette:
+        ClearMasterPalette();
+        break;
+    case kSaveMasterPalette:
+        if (const std::optional<std::string> path = chooseMasterPaletteFile(owner_))
+            SaveMasterPalette(*path);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace engine

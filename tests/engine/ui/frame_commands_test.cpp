@@ -1,0 +1,576 @@
+// The editor frame's commands: every id of its menus, keys and command maps reaches a handler
+// or waits, listed here, for the issue that builds it; the chain from the focused view to the
+// application; the panel toggles and layout switches with their profile keys; the tool buttons;
+// the two key tables; and New, Paste as New, Save All, the master palette and message 1140.
+#include "engine/core/DibImage.h"
+#include "engine/core/MasterPalette.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentCommands.h"
+#include "engine/document/SaveFormats.h"
+#include "engine/ui/ApplicationCommands.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/EngineWindows.h"
+#include "engine/ui/FrameCommands.h"
+#include "platform/profile.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileSystemWatcher>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace engine {
+namespace {
+
+const char kBrowserIssue[] = "File browser views: file list, folder tree, browser commands and drag and drop";
+const char kOpenIssue[] = "Colours and selectors: web colours, colour pages and bars, swatches, brush and pattern "
+                          "selectors, opening files and mail from the editor";
+const char kPrintIssue[] = "Printing, Photo Print, Photo CD size, image tray, undo history, navigator and preferences";
+const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
+                            "palette table";
+const char kDialogsIssue[] = "Channel, selection, fill and trim dialogs; canvas, resize, layer location, information and "
+                             "text dialogs";
+const char kNoHandler[] = "no handler anywhere in the editor";
+
+// Ids of the frame's menus and keys, and of the frame's and the application's maps, that no
+// link of the chain answers yet (the document's own waiting commands are in its map's test).
+const std::map<unsigned, const char*> kNotBuiltYet = {
+    // the Select By Color dialog
+    { 43052, kDialogsIssue },
+    // the browser's bars and lists
+    { 43393, kBrowserIssue }, { 43385, kBrowserIssue }, { 40998, kBrowserIssue }, { 41073, kBrowserIssue },
+    { 57642, kBrowserIssue }, { 41074, kBrowserIssue }, { 43024, kBrowserIssue }, { 43027, kBrowserIssue },
+    { 43526, kBrowserIssue }, { 43527, kBrowserIssue }, { 43529, kBrowserIssue }, { 40965, kBrowserIssue },
+    { 40966, kBrowserIssue }, { 40967, kBrowserIssue }, { 40968, kBrowserIssue }, { 43844, kBrowserIssue },
+    { 42800, kBrowserIssue }, { 32778, kBrowserIssue }, { 43845, kBrowserIssue },
+    // opening files, preferences and photo print, the palette dialog
+    { 57601, kOpenIssue }, { 41049, kPrintIssue }, { 8836, kPrintIssue }, { 43809, kSavingIssue },
+    { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
+};
+
+// The frame's and the application's own commands.
+const std::set<unsigned> kFrameAndApplicationIds = { 8786, 8870, 8835, 32942, 43022, 8807, 8827, 43393, 43385,
+    43738, 43751, 43862, 43547, 43624, 40965, 40966, 40967, 40968, 43844, 42800, 32778, 43845, 42963, 40998, 57634,
+    57635, 57637, 57632, 57603, 10846, 10847, 10848, 10845, 43821, 43394, 57602, 43396, 41063, 41062, 41073, 57665,
+    41027, 41028, 10782, 41026, 41046, 41049, 42865, 32792, 8836, 57670, 41012, 8793, 57667, 57669, 57671,
+    57666, 57664, 8736, 8738, 8788, 43787, 8875, 43806, 43807, 43808, 43809 };
+
+class FrameCommandsTest : public enginetest::UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        StopEngine();
+        ASSERT_TRUE(StartEngineWithWindows());
+        frame = EngineWindows()->EnsureMainFrame();
+        ASSERT_NE(frame, nullptr);
+        GetEngineSettings().undoMode = 0;
+    }
+    void TearDown() override
+    {
+        SetNewImageDialog({});
+        StopEngineWithWindows();
+        UiFixture::TearDown();
+    }
+
+    // A document of the size, its view focused in the shown frame.
+    CImageDoc* OpenFocused(int width = 32, int height = 24)
+    {
+        EngineSettings& s = GetEngineSettings();
+        s.newDocumentSource = 0;
+        s.newCanvasWidth = width, s.newCanvasHeight = height;
+        CImageDoc* doc = TheEngineApp()->NewImageDocument();
+        EXPECT_NE(doc, nullptr);
+        ShowAndFocus(doc);
+        return doc;
+    }
+    void ShowAndFocus(CImageDoc* doc)
+    {
+        frame->resize(1100, 700);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        auto* child = static_cast<CDockChildWnd*>(doc->frame);
+        frame->mdiClient()->setActiveSubWindow(child);
+        child->activeView()->setFocus();
+        QApplication::processEvents();
+    }
+    std::string Profile(const char* section, const char* key)
+    {
+        return platform::GetProfileString(section, key, "(none)");
+    }
+    CCmdUI Update(unsigned id)
+    {
+        CCmdUI ui;
+        frame->RouteUpdate(id, ui);
+        return ui;
+    }
+
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(FrameCommandsTest, EveryIdReachesAHandlerOrWaitsForTheIssueThatBuildsIt)
+{
+    OpenFocused();
+    std::set<unsigned> ids = kFrameAndApplicationIds;
+    for (unsigned table : { 800u, 10186u, 10194u, 10190u, 401u, 10196u, 347u, 392u }) {
+        for (const MenuLine& line : MenuTable(table))
+            if (line.id && line.id != kMenuSeparator)
+                ids.insert(line.id);
+        for (const Accelerator& key : AcceleratorTable(table))
+            ids.insert(key.id);
+    }
+    std::set<unsigned> documentWaiting;
+    for (const DocumentCommand& command : DocumentCommandMap()) {
+        ids.insert(command.id);
+        if (!command.handler)
+            documentWaiting.insert(command.id);
+    }
+    // The document's mail waits, but the frame answers Send Mail meanwhile (with a beep).
+    documentWaiting.erase(43821);
+    for (unsigned id : ids) {
+        SCOPED_TRACE(id);
+        CCmdUI ui;
+        const bool handled = frame->RouteUpdate(id, ui);
+        const bool listed = kNotBuiltYet.count(id) || documentWaiting.count(id);
+        EXPECT_NE(handled, listed) << (listed ? "listed as not built, but answered" : "neither answered nor listed");
+        if (!handled)
+            EXPECT_FALSE(ui.enabled) << "a command nobody answers must look disabled";
+    }
+    for (const auto& [id, issue] : kNotBuiltYet)
+        EXPECT_TRUE(ids.count(id)) << id << " is listed but no menu, key or map has it (" << issue << ")";
+}
+
+TEST_F(FrameCommandsTest, TheFocusedViewAndItsDocumentComeFirstTheFrameOnlyWithoutThem)
+{
+    CImageDoc* doc = OpenFocused();
+    // The view answers its tool commands, the document its own.
+    EXPECT_TRUE(frame->RouteCommand(43643));
+    EXPECT_EQ(static_cast<CDockChildWnd*>(doc->frame)->view()->m_nTool, 4);
+    EXPECT_EQ(Update(57603).text.value_or(""), "Save Image");
+    doc->viewMode = 1;
+    EXPECT_EQ(Update(57603).text.value_or(""), "Save Canvas");
+    doc->viewMode = 3;
+
+    // With the focus elsewhere the document is out of the chain: Save falls to the frame,
+    // which names no mode, beeps and writes nothing.
+    const std::string path = std::string(TESS_BUILD_DIR) + "/frame_commands_save.vka";
+    std::filesystem::remove(path);
+    doc->SetPathName(path);
+    doc->fileType = kFileTypeOwn;
+    doc->SetModifiedFlag(true);
+    frame->statusBar()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(frame->FocusedDocumentView(), nullptr);
+    EXPECT_EQ(Update(57603).text.value_or(""), "Save");
+    const int beeps = beeps_;
+    EXPECT_TRUE(frame->RouteCommand(57603));
+    EXPECT_EQ(beeps_, beeps + 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // The mode buttons and Send Mail beep there too; the document's mode stays.
+    EXPECT_TRUE(frame->RouteCommand(10846));
+    EXPECT_EQ(doc->viewMode, 3);
+    EXPECT_EQ(beeps_, beeps + 2);
+
+    // Back in the view, Save reaches the document and writes the file.
+    ShowAndFocus(doc);
+    EXPECT_TRUE(frame->RouteCommand(57603));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(doc->IsModified());
+    std::filesystem::remove(path);
+
+    // A disabled command does not run by any road: in the image-map mode Delete Layer leaves
+    // the layer, and so does its key-less route from another window.
+    doc->viewMode = 4;
+    EXPECT_FALSE(Update(43753).enabled);
+    EXPECT_FALSE(frame->RouteCommand(43753));
+    EXPECT_EQ(doc->layers.layers.size(), 1u);
+    EXPECT_TRUE(Update(43799).enabled);
+    doc->viewMode = 3;
+    // Unknown ids are ignored.
+    EXPECT_FALSE(frame->RouteCommand(12345));
+}
+
+TEST_F(FrameCommandsTest, PanelTogglesWriteTheirKeysAndTabsFollowTheirPanels)
+{
+    frame->BuildEditorWindow();
+    const std::pair<unsigned, const char*> kToggles[] = { { 8786, "paint" }, { 8870, "brushmask" },
+        { 8835, "navigator" }, { 32942, "color palette" }, { 43022, "color swatch" }, { 8807, "darkroom" },
+        { 8827, "tray window" } };
+    for (const auto& [id, key] : kToggles) {
+        SCOPED_TRACE(key);
+        // No panel window yet: the key is written, nothing else is touched.
+        EXPECT_TRUE(frame->RouteCommand(id));
+        EXPECT_EQ(Profile("Default", key), "1");
+        EXPECT_FALSE(Update(id).checked);
+    }
+    EXPECT_EQ(frame->infoWindowVisible, 1);
+    EXPECT_EQ(frame->swatchesVisible, 1);
+    EXPECT_EQ(frame->panelTabs().GetItemCount(), 0);
+
+    // With a window: hiding adds the tab once, showing removes it.
+    QWidget navigator;
+    navigator.show();
+    frame->SetPanelWindow(kPanelNavigator, &navigator);
+    EXPECT_TRUE(Update(8835).checked);
+    frame->RouteCommand(8835);
+    EXPECT_EQ(Profile("Default", "navigator"), "0");
+    EXPECT_FALSE(navigator.isVisible());
+    EXPECT_TRUE(frame->HasPanelTab(kPanelNavigator));
+    frame->RouteCommand(8835);
+    EXPECT_TRUE(navigator.isVisible());
+    EXPECT_FALSE(frame->HasPanelTab(kPanelNavigator));
+    frame->RouteCommand(8835);
+    frame->AddPanelTab(kPanelNavigator);
+    ASSERT_EQ(frame->panelTabs().GetItemCount(), 1);
+    EXPECT_EQ(frame->panelTabs().item(0).caption, "Navigator");
+    // Selecting the tab shows the panel again; releasing it hides it.
+    NMTOOLBOXTAB info {};
+    info.code = TBTN_SELCHANGE;
+    info.itemData = kPanelNavigator;
+    info.selected = 1;
+    frame->OnPanelTabNotify(info);
+    EXPECT_TRUE(navigator.isVisible());
+    info.selected = 0;
+    frame->OnPanelTabNotify(info);
+    EXPECT_FALSE(navigator.isVisible());
+    info.itemData = 77; // no such panel
+    frame->OnPanelTabNotify(info);
+}
+
+TEST_F(FrameCommandsTest, LayoutSwitchesAndTheirProfileKeys)
+{
+    frame->BuildEditorWindow();
+    // A fresh profile's minimum of 10 turns into 1, then 1 into 100000.
+    EXPECT_FALSE(Update(43862).checked);
+    frame->RouteCommand(43862);
+    EXPECT_EQ(Profile("APP", "Tabs"), "1");
+    EXPECT_TRUE(Update(43862).checked);
+    frame->RouteCommand(43862);
+    EXPECT_EQ(Profile("APP", "Tabs"), "100000");
+
+    EXPECT_TRUE(Update(43751).checked);
+    frame->RouteCommand(43751);
+    EXPECT_EQ(Profile("Default", "editor status"), "0");
+    EXPECT_EQ(EditorStatusVisible, 0);
+    EXPECT_TRUE(frame->frameStatusBar()->isHidden());
+
+    EXPECT_TRUE(Update(42963).checked);
+    frame->RouteCommand(42963);
+    EXPECT_EQ(Profile("Default", "no preview"), "1");
+    EXPECT_FALSE(Update(42963).checked);
+    frame->RouteCommand(42963);
+
+    EXPECT_EQ(Update(41026).text.value_or(""), "Show Window");
+    frame->RouteCommand(41026);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(Update(41026).text.value_or(""), "Hide Window");
+    frame->RouteCommand(41026);
+    EXPECT_FALSE(frame->isVisible());
+
+    // The window commands follow the number of document frames.
+    EXPECT_FALSE(Update(43394).enabled);
+    EXPECT_FALSE(Update(57665).enabled);
+    const int beeps = beeps_;
+    frame->RouteCommand(41063);
+    EXPECT_EQ(beeps_, beeps + 1);
+}
+
+TEST_F(FrameCommandsTest, ToolButtonsAndToolPanelPicturesFollowTheChosenVariant)
+{
+    frame->BuildEditorWindow();
+    const QList<QAction*> buttons = frame->imageToolBar()->actions();
+    const auto button = [&buttons](int index) {
+        return std::pair { buttons.at(index)->data().toUInt(), buttons.at(index)->property("image").toInt() };
+    };
+    const std::string def = "Default";
+    platform::WriteProfileInt(def, "round rect", 1);
+    platform::WriteProfileInt(def, "freehand", 2);
+    platform::WriteProfileInt(def, "rotate", 1);
+    platform::WriteProfileInt(def, "draw tool", 4);
+    platform::WriteProfileInt("bss", "type", 2);
+    platform::WriteProfileInt("db", "type", 1);
+    frame->UpdateToolButtons();
+    EXPECT_EQ(button(4), std::pair(10870u, 3));
+    EXPECT_EQ(button(6), std::pair(43647u, 7));
+    EXPECT_EQ(button(11), std::pair(10885u, 13));
+    EXPECT_EQ(button(13), std::pair(43648u, 22));
+    EXPECT_EQ(button(21), std::pair(11002u, 29));
+    EXPECT_EQ(button(22), std::pair(11003u, 31));
+    // Variants out of range leave their buttons; the ones after them are still set.
+    platform::WriteProfileInt(def, "round rect", 0);
+    platform::WriteProfileInt(def, "draw tool", 9);
+    platform::WriteProfileInt("db", "type", 0);
+    frame->UpdateToolButtons();
+    EXPECT_EQ(button(4), std::pair(43646u, 2));
+    EXPECT_EQ(button(13), std::pair(43648u, 22));
+    EXPECT_EQ(button(22), std::pair(11003u, 30));
+
+    const std::pair<unsigned, int> kPictures[] = { { 127, 13 }, { 30260, 25 }, { 30267, 25 }, { 30287, 0 },
+        { 30294, 34 }, { 30271, 7 }, { 30262, 29 }, { 30264, 30 }, { 30275, -1 }, { 30263, -1 }, { 1, -1 } };
+    for (const auto& [dialog, image] : kPictures)
+        EXPECT_EQ(ToolPanelImageIndex(dialog), image) << dialog;
+    // The drop-down buttons' menus.
+    EXPECT_EQ(DropDownMenuOf(43646), 10194u);
+    EXPECT_EQ(DropDownMenuOf(43648), 392u);
+    EXPECT_EQ(DropDownMenuOf(43643), 0u);
+    ASSERT_NE(frame->dropDownMenu(43647), nullptr);
+    EXPECT_EQ(frame->dropDownMenu(43647)->actions().size(), 3);
+}
+
+TEST_F(FrameCommandsTest, EveryKeyOfBothTablesSendsItsCommand)
+{
+    // The tables as the editor's windows define them; Ctrl+Shift+E reaches Reduce Noise, whose
+    // menu item names that key.
+    const std::map<unsigned, std::vector<std::pair<const char*, unsigned>>> kTables = {
+        { 800,
+            { { "Ctrl+C", 57634 }, { "Ctrl+L", 8875 }, { "Ctrl+Shift+M", 43547 }, { "Ctrl+N", 43787 },
+                { "Ctrl+O", 57601 }, { "Num++", 43526 }, { "Del", 57632 }, { "Shift+F10", 43027 }, { "F2", 43024 },
+                { "Alt+F4", 41028 }, { "F5", 40998 }, { "Ctrl+Ins", 57634 }, { "Shift+Ins", 57637 },
+                { "Alt+Left", 43415 }, { "Alt+Right", 43416 }, { "Num+-", 43527 }, { "Ctrl+X", 57635 } } },
+        { 10186,
+            { { "Ctrl++", 42804 }, { "Ctrl+-", 42885 }, { "Ctrl+A", 43777 }, { "Shift+A", 8769 },
+                { "Ctrl+Shift+A", 8794 }, { "Ctrl+B", 8731 }, { "Shift+B", 10804 }, { "Ctrl+Shift+B", 8741 },
+                { "Ctrl+C", 57634 }, { "Shift+C", 10879 }, { "Ctrl+Shift+C", 8802 }, { "Ctrl+D", 43740 },
+                { "Shift+D", 11003 }, { "Ctrl+Shift+D", 8815 }, { "Shift+E", 42982 }, { "Ctrl+Shift+E", 43717 },
+                { "Ctrl+F", 8657 }, { "Shift+F", 10803 }, { "Ctrl+Shift+F", 8740 }, { "Ctrl+G", 10867 },
+                { "Shift+G", 10806 }, { "Ctrl+Shift+G", 43744 }, { "Ctrl+H", 8656 }, { "Shift+H", 8734 },
+                { "Ctrl+Shift+H", 8828 }, { "Ctrl+I", 43825 }, { "Shift+I", 43649 }, { "Ctrl+Shift+I", 43642 },
+                { "Shift+J", 43648 }, { "Ctrl+Shift+J", 10884 }, { "Shift+K", 43644 }, { "Ctrl+L", 8875 },
+                { "Shift+L", 43647 }, { "Ctrl+M", 43798 }, { "Shift+M", 10872 }, { "Ctrl+Shift+M", 43547 },
+                { "Ctrl+N", 43787 }, { "Shift+N", 8667 }, { "Ctrl+Shift+N", 42802 }, { "Ctrl+O", 57601 },
+                { "Shift+O", 43640 }, { "Ctrl+Shift+O", 43394 }, { "Ctrl+P", 57607 }, { "Shift+P", 10860 },
+                { "Ctrl+Shift+P", 41063 }, { "Ctrl+Q", 8786 }, { "Shift+Q", 10869 }, { "Shift+R", 43646 },
+                { "Ctrl+Shift+R", 43019 }, { "Ctrl+S", 57603 }, { "Shift+S", 8661 }, { "Ctrl+Shift+S", 41062 },
+                { "Ctrl+T", 8662 }, { "Shift+T", 43693 }, { "Ctrl+Shift+T", 8742 }, { "Shift+U", 11002 },
+                { "Ctrl+Shift+U", 43709 }, { "Ctrl+V", 57637 }, { "Shift+V", 43637 }, { "Ctrl+Shift+V", 43784 },
+                { "Num++", 43526 }, { "Ctrl+Num++", 42804 }, { "Del", 57632 }, { "End", 10900 }, { "F1", 57666 },
+                { "Shift+F10", 43027 }, { "F2", 43024 }, { "Alt+F4", 41028 }, { "F5", 40998 }, { "Home", 10899 },
+                { "Ctrl+Ins", 57634 }, { "Shift+Ins", 57637 }, { "Alt+Left", 43415 }, { "Num+*", 43529 },
+                { "PgDown", 10902 }, { "Ctrl+PgDown", 10906 }, { "Shift+PgDown", 10904 }, { "PgUp", 8876 },
+                { "Ctrl+PgUp", 10905 }, { "Shift+PgUp", 10903 }, { "Alt+Right", 43416 }, { "Num+-", 43527 },
+                { "Ctrl+Num+-", 42885 }, { "Ctrl+W", 8764 }, { "Shift+W", 10855 }, { "Ctrl+Shift+W", 43679 },
+                { "Ctrl+X", 57635 }, { "Shift+X", 43638 }, { "Ctrl+Shift+X", 43799 }, { "Ctrl+Y", 57644 },
+                { "Shift+Y", 32856 }, { "Ctrl+Shift+Y", 43800 }, { "Ctrl+Z", 57643 }, { "Shift+Z", 43643 } } },
+    };
+    frame->BuildEditorWindow();
+    for (const auto& [table, entries] : kTables) {
+        std::map<QKeySequence, unsigned> bound;
+        for (QShortcut* key : frame->findChildren<QShortcut*>())
+            if (key->property("table").toUInt() == table)
+                bound[key->key()] = key->property("command").toUInt();
+        EXPECT_EQ(bound.size(), entries.size()) << table;
+        for (const auto& [text, id] : entries)
+            EXPECT_EQ(bound[QKeySequence(QString::fromUtf8(text))], id) << table << " " << text;
+    }
+    // The key itself: Ctrl+Shift+E runs Reduce Noise on the focused document.
+    CImageDoc* doc = OpenFocused();
+    EXPECT_TRUE(frame->documentMenusInUse());
+    const int steps = doc->undoStepCount();
+    QTest::keyClick(static_cast<CDockChildWnd*>(doc->frame)->activeView(), Qt::Key_E,
+        Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+}
+
+TEST_F(FrameCommandsTest, NewPasteAsNewAndSaveAllMakeAndSaveDocuments)
+{
+    // New: the dialog's answer makes the document.
+    NewImageChoice choice { 40, 30, 2, "poster", 150 };
+    GetEngineSettings().backgroundColor = platform::RGB(10, 20, 30);
+    SetNewImageDialog([&choice](int, int) { return std::optional(choice); });
+    frame->BuildEditorWindow();
+    EXPECT_TRUE(Update(43787).enabled);
+    ASSERT_TRUE(frame->RouteCommand(43787));
+    CMyMultiDocTemplate* documents = TheEngineApp()->docTemplate();
+    ASSERT_EQ(documents->GetDocumentCount(), 1u);
+    CImageDoc* made = documents->documents().back().get();
+    EXPECT_EQ(made->canvasWidth, 40);
+    EXPECT_EQ(made->canvasHeight, 30);
+    EXPECT_EQ(made->resolutionX, 150);
+    platform::COLORREF colour = 0;
+    ASSERT_TRUE(made->activeLayer->image->GetPixelRGB(3, 3, &colour));
+    EXPECT_EQ(colour, platform::RGB(10, 20, 30));
+    // Cancelled: nothing more.
+    SetNewImageDialog([](int, int) { return std::optional<NewImageChoice>(); });
+    frame->RouteCommand(43787);
+    EXPECT_EQ(documents->GetDocumentCount(), 1u);
+
+    // Paste as New: enabled with a picture on the clipboard, named by the untitled counter.
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(Update(8875).enabled);
+    QImage picture(9, 7, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QApplication::clipboard()->setImage(picture);
+    ASSERT_TRUE(Update(8875).enabled);
+    frame->RouteCommand(8875);
+    frame->RouteCommand(8875);
+    ASSERT_EQ(documents->GetDocumentCount(), 3u);
+    EXPECT_EQ(documents->documents()[1]->canvasWidth, 9);
+    EXPECT_EQ(std::filesystem::path(documents->documents()[1]->GetPathName()).filename(), "Untitled-1");
+    EXPECT_EQ(std::filesystem::path(documents->documents()[2]->GetPathName()).filename(), "Untitled-2");
+
+    // Save All writes exactly the modified documents.
+    const std::string folder = std::string(TESS_BUILD_DIR) + "/save_all";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 3; ++i) {
+        CImageDoc& doc = *documents->documents()[i];
+        doc.SetPathName(folder + "/" + std::to_string(i) + ".vka");
+        doc.fileType = kFileTypeOwn;
+        doc.SetModifiedFlag(i != 1);
+    }
+    frame->RouteCommand(42865);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/0.vka"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/1.vka"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/2.vka"));
+    EXPECT_FALSE(documents->documents()[0]->IsModified());
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(FrameCommandsTest, TheMasterPaletteIsSavedAsBareColourTriplesAndGrowsWithTheDialogsAnswer)
+{
+    const std::uint8_t bgr[] = { 1, 2, 3, 40, 50, 60 };
+    SetMasterPaletteColors(bgr, 2);
+    frame->BuildEditorWindow();
+    ASSERT_TRUE(Update(43808).enabled);
+    const std::string path = std::string(TESS_BUILD_DIR) + "/master.PAL";
+    static std::string chosen;
+    chosen = path;
+    ApplicationCommands::chooseMasterPaletteFile = [](QWidget*) { return std::optional(chosen); };
+    frame->RouteCommand(43808);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("\x03\x02\x01\x3c\x32\x28", 6));
+    std::filesystem::remove(path);
+    chosen = std::string(TESS_BUILD_DIR) + "/no such folder/master.PAL";
+    frame->RouteCommand(43808);
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back(), "Unable to open file for writing");
+
+    // The palette dialog may answer with more entries than the palette had: the colours grow
+    // with it, never past 256.
+    platform::LOGPALETTE block {};
+    MasterPaletteToBlock(block);
+    EXPECT_EQ(block.palVersion, 0x300);
+    EXPECT_EQ(block.palNumEntries, 2);
+    EXPECT_EQ(block.palPalEntry[1].peRed, 60);
+    block.palNumEntries = 200;
+    block.palPalEntry[199] = { 7, 8, 9, 0 };
+    MasterPaletteFromBlock(block);
+    EXPECT_EQ(GetMasterPalette().colorCount, 200);
+    ASSERT_EQ(GetMasterPalette().colors.size(), 600u);
+    EXPECT_EQ(GetMasterPalette().colors[597], 9);
+    block.palNumEntries = 300;
+    MasterPaletteFromBlock(block);
+    EXPECT_EQ(GetMasterPalette().colorCount, 256);
+    EXPECT_EQ(GetMasterPalette().colors.size(), 768u);
+    ClearMasterPalette();
+}
+
+TEST_F(FrameCommandsTest, TheIdleStepFollowsPeoplesEventsNotMouseMovesAndUpdatesTheButtons)
+{
+    CImageDoc* doc = OpenFocused();
+    QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
+    QApplication::processEvents();
+    ASSERT_FALSE(frame->idlePending());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_FALSE(frame->idlePending());
+
+    QAction* undoButton = nullptr;
+    for (QAction* action : frame->generalToolBar()->actions())
+        if (action->data().toUInt() == 57643)
+            undoButton = action;
+    ASSERT_NE(undoButton, nullptr);
+    EXPECT_FALSE(undoButton->isEnabled());
+    // A filter by its key: the Undo button is enabled once the events have settled.
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(frame->idlePending());
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->idlePending());
+    EXPECT_TRUE(undoButton->isEnabled());
+}
+
+TEST_F(FrameCommandsTest, FolderChangesAreHandedOnTogetherOncePerFolder)
+{
+    const std::string folder = std::string(TESS_BUILD_DIR) + "/watched folder";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(frame->folderWatcher().addPath(QString::fromStdString(folder)));
+    std::vector<QStringList> reports;
+    QObject::connect(frame, &CMainFrame::foldersChanged, [&reports](const QStringList& folders) {
+        reports.push_back(folders);
+    });
+    // Two changes a moment apart, both inside the collecting time.
+    std::ofstream(folder + "/a.png") << "x";
+    QTest::qWait(15);
+    std::ofstream(folder + "/b.png") << "y";
+    EXPECT_TRUE(QTest::qWaitFor([&reports] { return !reports.empty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], QStringList { QString::fromStdString(folder) });
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(FrameCommandsTest, Message1140DeletesTheAttachedObjectOnce)
+{
+    CImageDoc* doc = OpenFocused();
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    QPointer<QObject> attached = new QObject;
+    child->attachedObject.reset(attached.data());
+    EXPECT_EQ(child->SendMessage(CDockChildWnd::WM_DELETEFRAMEOBJECT, 0, 0), 1);
+    EXPECT_TRUE(attached.isNull());
+    EXPECT_EQ(child->SendMessage(CDockChildWnd::WM_DELETEFRAMEOBJECT, 0, 0), 1);
+    EXPECT_EQ(child->SendMessage(1139, 0, 0), 0);
+}
+
+TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)
+{
+    CImageDoc* doc = OpenFocused(320, 200);
+    static_cast<CDockChildWnd*>(doc->frame)->resize(520, 380);
+    for (int kind : { kPanelNavigator, kPanelInfo, kPanelLayerWindow, kPanelHistoryWindow })
+        frame->AddPanelTab(kind);
+    frame->OnIdle();
+    // The document's menus are in force, each item enabled by its own update handler.
+    ASSERT_EQ(frame->menuBar()->actions().size(), 11);
+    EXPECT_EQ(frame->menuBar()->actions().at(0)->text(), "&File");
+    EXPECT_EQ(frame->menuBar()->actions().at(7)->text(), "Filte&rs");
+    QMenu* layers = frame->menuBar()->actions().at(4)->menu();
+    frame->UpdateMenuItems(layers);
+    EXPECT_FALSE(frame->ActionsOf(43747).front()->isEnabled()); // one layer: nothing to arrange
+    EXPECT_TRUE(frame->ActionsOf(43816).front()->isEnabled());
+    EXPECT_FALSE(frame->ActionsOf(43734).front()->isEnabled()); // New Layer waits for its dialog
+    // The Save button keeps its label while its menu item names the mode.
+    for (QAction* save : frame->ActionsOf(57603))
+        if (!save->text().startsWith('&'))
+            EXPECT_EQ(save->text(), "Save");
+    SaveGrab(*frame, "editor_frame");
+    // Without documents the frame's own menus return.
+    TheEngineApp()->docManager()->CloseAllDocuments();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->documentMenusInUse());
+    EXPECT_EQ(frame->menuBar()->actions().size(), 4);
+}
+
+} // namespace
+} // namespace engine
