@@ -4,6 +4,7 @@
 
 #include "engine/core/ProfileValues.h"
 #include "engine/document/ToolViewServices.h"
+#include "engine/pixel/paths.h"
 #include "engine/pixel/paint_core.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ void readLayerOnly()
 
 CImageDoc* documentOf(CImageObjectView* view)
 {
-    return GetToolViewServices().Document(view);
+    return GetPathServices().ViewDocument(view);
 }
 
 // Where the rectangle may go: the active layer with "layer only", else the canvas.

@@ -5,6 +5,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/document/ToolViewServices.h"
+#include "engine/pixel/paths.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/res/resource.h"
 #include "platform/keystate.h"
@@ -405,7 +406,7 @@ void movePress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     releaseGuideCanvas(move);
     move->guide = nullptr;
     move->guideView = nullptr;
-    CImageDoc* doc = viewServices().Document(view);
+    CImageDoc* doc = GetPathServices().ViewDocument(view);
     if (!doc)
         return;
 
@@ -474,7 +475,7 @@ void moveRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     paint().CaptureMouse(view, false);
     if (CImageDoc::Guide* guide = move->guide) {
         tool->flag1 = 0;
-        CImageDoc* doc = viewServices().Document(view);
+        CImageDoc* doc = GetPathServices().ViewDocument(view);
         // The visible part of the canvas: a guide dropped beyond it is deleted.
         const RECT client = viewServices().ClientRect(view);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -526,7 +527,7 @@ void moveArrowKeys(ToolRecord*, ToolKeyEvent* event, CImageObjectView* view)
 
 void moveCursor(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
-    CImageDoc* doc = viewServices().Document(view);
+    CImageDoc* doc = GetPathServices().ViewDocument(view);
     PaintCoreServices& services = paint();
     if (!doc) {
         services.SetCursor(view, kPaintCursorStandard);
@@ -625,7 +626,7 @@ void MoveToolShowOutline(ToolRecord* tool, CImageObjectView* view)
 {
     MoveTool* move = MoveToolOf(tool);
     RECT bounds {};
-    if (CImageDoc* doc = viewServices().Document(view)) {
+    if (CImageDoc* doc = GetPathServices().ViewDocument(view)) {
         if (!doc->NothingSelected()) {
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             doc->GetSelectionBox(&x1, &y1, &x2, &y2);
@@ -648,7 +649,7 @@ void MoveToolShowOutline(ToolRecord* tool, CImageObjectView* view)
 
 void MoveToolStartGuide(ToolRecord* tool, CImageObjectView* view, bool vertical)
 {
-    CImageDoc* doc = viewServices().Document(view);
+    CImageDoc* doc = GetPathServices().ViewDocument(view);
     if (!doc)
         return;
     MoveTool* move = MoveToolOf(tool);
@@ -664,7 +665,7 @@ void MoveToolStartGuide(ToolRecord* tool, CImageObjectView* view, bool vertical)
 
 void SelectionDragStart(ToolRecord* tool, CImageObjectView* view, ToolEvent* event, int kind)
 {
-    CImageDoc* doc = viewServices().Document(view);
+    CImageDoc* doc = GetPathServices().ViewDocument(view);
     if (!doc)
         return;
     SelectionDrag& d = g_drag;

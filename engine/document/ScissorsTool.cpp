@@ -39,7 +39,7 @@ void loadOptions()
 
 CImageDoc* documentOf(CImageObjectView* view)
 {
-    return GetToolViewServices().Document(view);
+    return GetPathServices().ViewDocument(view);
 }
 
 void canvasPoint(CImageObjectView* view, const ToolEvent* event, int* x, int* y)

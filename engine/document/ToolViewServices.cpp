@@ -8,10 +8,6 @@ ToolViewServices g_defaultServices;
 ToolViewServices* g_services = &g_defaultServices;
 } // namespace
 
-CImageDoc* ToolViewServices::Document(CImageObjectView*)
-{
-    return nullptr;
-}
 platform::RECT ToolViewServices::ClientRect(CImageObjectView*)
 {
     return {};

@@ -1,6 +1,7 @@
 // What the document's interactive tools (move, crop) ask of the editing view beyond the paint
-// core's services: the view's document, its visible area, its guides, nudging and redrawing.
-// The editing view installs its own; tests install a stand-in.
+// core's services: its visible area, its guides, nudging and redrawing. (The view's document
+// comes from the path services, the one place that answers it.) The editing view installs its
+// own; tests install a stand-in.
 #pragma once
 
 #include "engine/document/CImageDoc.h"
@@ -12,8 +13,6 @@ class CImageObjectView;
 class ToolViewServices {
 public:
     virtual ~ToolViewServices() = default;
-    // The document the view shows; null without one.
-    virtual CImageDoc* Document(CImageObjectView* view);
     // The client area, in client coordinates.
     virtual platform::RECT ClientRect(CImageObjectView* view);
     // The guide under the client point, or null.

@@ -136,6 +136,10 @@ CChannel* NewChannel(
 CChannel* NewMaskChannel(
     CImageDoc* owner, int width, int height, const char* name, int opacity, const std::uint8_t* colour);
 
+// Adds a rounded rectangle: two end ellipses whose diameter is the shorter side times the
+// corner ratio (truncated), and the rectangle between their centres.
+void AddRoundedRectangle(CChannel& channel, int x, int y, int width, int height, double ratio, bool antialias);
+
 // The name a duplicate gets: the same when it already ends in "Copy" or in "#" and a positive
 // number without leading zeros, else the name and " Copy".
 std::string MakeCopyName(const std::string& name);

@@ -40,6 +40,7 @@ class CDockChildWnd;
 class CSelection;
 class CSprite;
 struct CCmdUI;
+struct StrokePoint;
 
 // Whether the views open a tablet context and take the pen's pressure. Off unless someone turns
 // it on: without it every tool event carries pressure 0.5.
@@ -519,6 +520,52 @@ public:
     // the id (filling the record when it has), and running it (false for an id it has none for).
     bool OnUpdateCommand(unsigned id, CCmdUI& ui);
     bool OnCommand(unsigned id);
+    // ---- strokes, shapes and paths ----
+    // Paints along layer points with the paint tool of a view tool id (the line-draw stroke for
+    // the shape tools, the paintbrush for any tool without a stroke of its own).
+    bool StrokeWithTool(CDibImage* image, int tool, int count, const StrokePoint* points);
+    // Strokes every outline of the selection with the tool. Interactive: one "Stroke" step and
+    // a message when a stroke fails. Otherwise the selection is a temporary shape whose step is
+    // taken back, and the stroke is recorded under the shape's label.
+    bool StrokeSelection(CDibImage* image, int tool, bool interactive);
+    // A straight stroke between two client points with the current tool.
+    void StrokeLine(int x1, int y1, int x2, int y2);
+    // A free curve through points of the active image with the current tool.
+    void StrokePoints(const StrokePoint* points, int count);
+    // Outlines stroked with the current tool, and fills in the colour of the pressed button;
+    // canvas rectangles. The user's selection is the same afterwards.
+    void StrokeRectangleOutline(int x, int y, int width, int height);
+    void StrokeEllipseOutline(int x, int y, int width, int height);
+    void StrokeRoundedRectangleOutline(int x, int y, int width, int height);
+    void FillRectangle(int x, int y, int width, int height);
+    void FillEllipse(int x, int y, int width, int height);
+    void FillRoundedRectangle(int x, int y, int width, int height);
+    // Selection Stroke (10857), Path Stroke (10866), Save Path (8732), Load Path (8733), Show Path
+    // (8764) and Clear Mask (8795); false for another id.
+    bool OnStrokeCommand(unsigned id);
+    bool OnUpdateStrokeCommand(unsigned id, bool* enabled) const;
+    // The file a path dialog chose, or empty when it was cancelled. Tests put an answer here.
+    static std::function<std::string(CImageObjectView* view, bool save, const std::string& folder)> PathFileHook;
+    // The feedback shapes drawn over the picture while a line or an ellipse is dragged out.
+    void BeginFeedback();
+    void DrawLineFeedback(bool skipErase, bool skipDraw);
+    void DrawEllipseFeedback(bool skipErase);
+    // The mouse steps of the line, rectangle, ellipse and curve tools (and of the paint tools
+    // drawing those shapes in quick paint); false when the current tool is none of them.
+    bool ShapeButtonDown(unsigned flags, POINT point);
+    bool ShapeButtonUp(unsigned flags, POINT point);
+    bool ShapeFeedbackMotion();
+    bool FreehandMotion(POINT point);
+    bool FreehandFinish(POINT point);
+    bool FinishShapeTracking(const RECT& canvas);
+    // Whether a rectangle being dragged out by a shape tool is kept square (a circle for the
+    // ellipse).
+    bool ShapeConstrained() const;
+    void DrawShapeFeedback(QPainter& dc);
+    // The corner ratio of the rounded-rectangle shape.
+    static double DrawCornerRatio;
+    // Puts the views' answers to the path code's questions in front of the document's.
+    static void InstallViewPathServices();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -88,6 +88,15 @@ bool updateClipboard(CImageObjectView& view, unsigned id, CCmdUI& ui)
     return true;
 }
 
+bool updateStroke(CImageObjectView& view, unsigned id, CCmdUI& ui)
+{
+    bool enabled = false;
+    if (!view.OnUpdateStrokeCommand(id, &enabled))
+        return false;
+    ui.Enable(enabled);
+    return true;
+}
+
 bool updateScroll(CImageObjectView&, unsigned id, CCmdUI& ui)
 {
     if (!((id >= res::ID_SCROLL_HOME && id <= res::ID_SCROLL_END)
@@ -104,6 +113,7 @@ constexpr ViewCommandGroup kGroups[] = {
     { updatePrint, runPrint },
     { updateClipboard, [](CImageObjectView& view, unsigned id) { view.OnClipboardCommand(id); } },
     { updateSelection, [](CImageObjectView& view, unsigned id) { view.OnSelectionCommand(id); } },
+    { updateStroke, [](CImageObjectView& view, unsigned id) { view.OnStrokeCommand(id); } },
     { updateChecked<&CImageObjectView::OnUpdateColorCommand>,
         [](CImageObjectView& view, unsigned id) { view.OnColorCommand(id); } },
     { updateChecked<&CImageObjectView::OnUpdatePaintCommand>,

@@ -58,7 +58,6 @@ void PaintGuide(CImageObjectView& view, QPainter& dc, const CImageDoc::Guide& gu
 // The editing view's answers to the move and crop tools.
 class EditingViewToolServices final : public ToolViewServices {
 public:
-    CImageDoc* Document(CImageObjectView* view) override { return view ? &view->GetDocument() : nullptr; }
     platform::RECT ClientRect(CImageObjectView* view) override
     {
         return view ? platform::RECT { 0, 0, view->width(), view->height() } : platform::RECT {};

@@ -393,6 +393,7 @@ QCursor DrawToolCursor(int role)
 void InstallEditingViewServices()
 {
     InstallViewServices();
+    CImageObjectView::InstallViewPathServices();
     // The keys a mouse action asks about while it runs: the modifiers come from the
     // application, the other keys from the key events it has seen.
     static bool installed = false;
@@ -817,6 +818,8 @@ void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
         PickForegroundColor(point);
         return;
     }
+    if (ShapeButtonDown(flags, point))
+        return;
     if (m_nTool == 4) {
         if (KeyDown(platform::kVkMenu))
             ZoomOutAt(canvas.x, canvas.y);
@@ -875,7 +878,7 @@ platform::RECT CImageObjectView::MarqueeRect(POINT from, POINT to) const
 {
     RECT r { from.x, from.y, to.x, to.y };
     const char* section = m_nTool == 1 ? "rect" : m_nTool == 2 ? "RRect" : nullptr;
-    if (section && platform::GetProfileInt(section, "equal", 0)) {
+    if ((section && platform::GetProfileInt(section, "equal", 0)) || ShapeConstrained()) {
         const int w = r.right - r.left, h = r.bottom - r.top;
         if (w < h)
             r.bottom = r.top + w;
@@ -892,6 +895,8 @@ void CImageObjectView::FinishTracking(unsigned, POINT point)
     SetCapture(false);
     const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
     const RECT canvas = ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+    if (FinishShapeTracking(canvas))
+        return;
     SelectMarquee(canvas, false);
 }
 
@@ -937,6 +942,7 @@ void CImageObjectView::DrawToolOverlay(QPainter& dc)
         const QRect band = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized();
         dashed([&] { dc.drawRect(band.adjusted(0, 0, -1, -1)); });
     }
+    DrawShapeFeedback(dc);
     if (m_bFeedback && m_nTool == 17) {
         const float s = m_fScale;
         const QRect box = QRect(QPoint(m_ptStart.x, m_ptStart.y), QPoint(m_ptEnd.x, m_ptEnd.y)).normalized();
@@ -957,6 +963,8 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
         FinishTracking(flags, point);
         return;
     }
+    if (ShapeButtonUp(flags, point))
+        return;
     if (m_nTool == 17 && m_bFeedback) {
         EndFeedback();
         RECT box { std::min(m_ptStart.x, m_ptEnd.x), std::min(m_ptStart.y, m_ptEnd.y), std::max(m_ptStart.x, m_ptEnd.x),
@@ -984,6 +992,8 @@ void CImageObjectView::OnRButtonDown(unsigned flags, POINT point)
     }
     if (m_nTool == 3)
         PickBackgroundColor(point);
+    if (FreehandFinish(point))
+        return;
     if (m_nTool == 45 || m_nTool == 26 || m_nTool == 14)
         SelectionToolRButtonDown(flags, point);
 }
@@ -997,6 +1007,8 @@ bool CImageObjectView::OnRButtonUp(unsigned, POINT)
 void CImageObjectView::OnLButtonDblClk(unsigned flags, POINT point)
 {
     if (SelectionToolDblClk(flags, point))
+        return;
+    if (FreehandFinish(point))
         return;
     // Whatever did not take the double click lets go of the floating layer and the selection.
     CImageDoc& doc = GetDocument();
@@ -1026,7 +1038,10 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
         if (point.x == g_lastMousePoint.x && point.y == g_lastMousePoint.y)
             return;
         m_ptEnd = point;
-        update();
+        if (!ShapeFeedbackMotion())
+            update();
+    } else if (FreehandMotion(point)) {
+        return;
     } else if (IsEngineTool()) {
         ToolCursorUpdate(point.x, point.y);
         ToolMotion(flags, point.x, point.y);

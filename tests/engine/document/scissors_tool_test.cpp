@@ -46,6 +46,7 @@ protected:
         background = newCanvas(kW, kH, platform::RGB(255, 255, 255));
         ASSERT_TRUE(background);
         background->SetImage(SquareOnNoise());
+        modes.document = &doc;
         SetPathServices(&modes);
         RegisterScissorsTool();
         tool = ActiveToolNew(kToolIntelligentScissors);
@@ -75,10 +76,12 @@ protected:
         seed(fx + 2, fy - 1, kToolEventShift);
     }
 
-    // The view's selection mode, as the view's path services keep it.
+    // The view's document and selection mode, as the view's path services keep them.
     struct ModeServices : PathServices {
+        CImageDoc* ViewDocument(CImageObjectView*) override { return document; }
         int SelectionMode(CImageObjectView*) override { return mode; }
         void SetSelectionMode(CImageObjectView*, int m) override { mode = m, storedModes.push_back(m); }
+        CImageDoc* document = nullptr;
         int mode = kChannelReplace;
         std::vector<int> storedModes;
     } modes;

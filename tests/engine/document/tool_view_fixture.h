@@ -5,14 +5,17 @@
 
 #include "engine/document/ToolViewServices.h"
 #include "engine/pixel/paint_core.h"
+#include "engine/pixel/paths.h"
 #include "platform/keystate.h"
 #include "tests/engine/document/canvas_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace layertest {
@@ -28,13 +31,18 @@ struct InversionCounter : engine::OutlineCanvas {
     std::map<std::tuple<int, int, int, int>, int>* counts;
 };
 
-class ToolViewFixture : public CanvasFixture, public engine::PaintCoreServices, public engine::ToolViewServices {
+class ToolViewFixture : public CanvasFixture,
+                        public engine::PaintCoreServices,
+                        public engine::ToolViewServices,
+                        public engine::PathServices {
 protected:
     void SetUp() override
     {
         CanvasFixture::SetUp();
         engine::SetPaintCoreServices(this);
         engine::SetToolViewServices(this);
+        documentPaths_ = &engine::GetPathServices();
+        engine::SetPathServices(this);
         previousKeys_ = platform::SetKeyStateSource([this](int key) { return keys.count(key) > 0; });
         current_ = this;
         engine::SetOutlineCanvasFactory(
@@ -46,6 +54,7 @@ protected:
         engine::SetOutlineCanvasFactory(nullptr);
         platform::SetKeyStateSource(previousKeys_);
         engine::SetToolViewServices(nullptr);
+        engine::SetPathServices(documentPaths_ == this ? nullptr : documentPaths_);
         engine::InstallPaintServices();
         CanvasFixture::TearDown();
     }
@@ -77,7 +86,15 @@ protected:
     }
 
     // ---- the view ----
-    engine::CImageDoc* Document(engine::CImageObjectView*) override { return &doc; }
+    engine::CImageDoc* ViewDocument(engine::CImageObjectView*) override { return &doc; }
+    // The document's own answers stay those of the documents.
+    bool CanvasSize(engine::CImageDoc* d, int* w, int* h) override { return documentPaths_->CanvasSize(d, w, h); }
+    engine::PathRecord* DocumentPath(engine::CImageDoc* d) override { return documentPaths_->DocumentPath(d); }
+    void ReplaceDocumentPath(engine::CImageDoc* d, std::unique_ptr<engine::PathRecord> path) override
+    {
+        documentPaths_->ReplaceDocumentPath(d, std::move(path));
+    }
+    engine::CChannel* DocumentSelection(engine::CImageDoc* d) override { return documentPaths_->DocumentSelection(d); }
     platform::RECT ClientRect(engine::CImageObjectView*) override { return client; }
     engine::CImageDoc::Guide* HitTestGuide(engine::CImageObjectView*, double x, double y) override
     {
@@ -122,6 +139,7 @@ protected:
 private:
     static inline ToolViewFixture* current_ = nullptr;
     platform::KeyStateSource previousKeys_;
+    engine::PathServices* documentPaths_ = nullptr;
 };
 
 } // namespace layertest

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -176,6 +177,41 @@ TEST_F(ChannelTest, EllipsesCoverTheirInside)
         for (std::uint8_t v : maskBytes(*c))
             EXPECT_EQ(v, 0);
     }
+}
+
+TEST_F(ChannelTest, RoundedRectanglesAreTwoEndEllipsesAndTheRectangleBetween)
+{
+    // Independent model: the end circles as the ellipse test checks them, the middle as boxes.
+    struct Case {
+        int x, y, w, h;
+        double ratio;
+    };
+    for (const Case& k : { Case { 10, 5, 100, 40, 1.0 }, Case { 5, 10, 40, 100, 1.0 }, Case { 10, 5, 100, 40, 0.5 } }) {
+        SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " ratio " << k.ratio);
+        auto made = make(130, 130);
+        AddRoundedRectangle(*made, k.x, k.y, k.w, k.h, k.ratio, false);
+        auto model = make(130, 130);
+        const int g = static_cast<int>(std::min(k.w, k.h) * k.ratio);
+        if (k.w > k.h) {
+            model->CombineEllipse(kChannelAdd, k.x, k.y, g, k.h, false);
+            model->CombineEllipse(kChannelAdd, k.x + k.w - g, k.y, g, k.h, false);
+        } else {
+            model->CombineEllipse(kChannelAdd, k.x, k.y, k.w, g, false);
+            model->CombineEllipse(kChannelAdd, k.x, k.y + k.h - g, k.w, g, false);
+        }
+        const bool wide = k.w > k.h;
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 130; ++x) {
+                const bool middle = wide ? x >= k.x + g / 2 && x < k.x + g / 2 + k.w - g && y >= k.y && y < k.y + k.h
+                                         : y >= k.y + g / 2 && y < k.y + g / 2 + k.h - g && x >= k.x && x < k.x + k.w;
+                const int expected = middle ? 255 : model->Value(x, y);
+                ASSERT_EQ(made->Value(x, y), expected) << x << "," << y;
+            }
+    }
+    // Nothing for an empty rectangle.
+    auto empty = make(20, 20);
+    AddRoundedRectangle(*empty, 5, 5, 0, 10, 1.0, false);
+    EXPECT_TRUE(empty->IsEmpty());
 }
 
 // Grow and shrink against a brute-force elliptical footprint (max or min over it; outside the

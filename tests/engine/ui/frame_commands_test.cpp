@@ -41,7 +41,6 @@
 namespace engine {
 namespace {
 
-const char kViewIssue[] = "Editing view: selection, stroke, clipboard, colour-picking and guide commands";
 const char kBrowserIssue[] = "File browser views: file list, folder tree, browser commands and drag and drop";
 const char kPrintIssue[] = "Printing, Photo Print, Photo CD size, image tray, undo history, navigator and preferences";
 const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
@@ -53,8 +52,6 @@ const char kNoHandler[] = "no handler anywhere in the editor";
 // Ids of the frame's menus and keys, and of the frame's and the application's maps, that no
 // link of the chain answers yet (the document's own waiting commands are in its map's test).
 const std::map<unsigned, const char*> kNotBuiltYet = {
-    // the editing view's handlers still to come
-    { 8764, kViewIssue },
     // the Select By Color dialog
     { 43052, kDialogsIssue },
     // the browser's bars and lists

@@ -9,6 +9,7 @@
 #include "engine/document/PaintTools.h"
 #include "engine/document/ToolViewServices.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/paths.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -580,7 +581,7 @@ TEST_F(ViewInput, GuidesAreHitSnappedAndDrawn)
     far->position = 96;
     CImageDoc::Guide* unplaced = doc.AddHorizontalGuide();
     unplaced->position = -1;
-    EXPECT_EQ(GetToolViewServices().Document(&view), &doc);
+    EXPECT_EQ(GetPathServices().ViewDocument(&view), &doc);
 
     // Hits are strictly within 5 pixels; the unplaced guide is never hit.
     EXPECT_EQ(view.HitTestGuide(100, 50), far) << "the first listed within reach";
