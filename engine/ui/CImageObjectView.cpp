@@ -371,6 +371,8 @@ void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
         DrawToolOverlay(dc);
     }
     ActiveToolControl(kToolResume, this);
+    if (!printing)
+        DrawOutlineMask(dc, exposed);
 }
 
 void CImageObjectView::DrawGrid(QPainter& dc, const QRect& exposed)

@@ -567,6 +567,19 @@ public:
     // Puts the views' answers to the path code's questions in front of the document's.
     static void InstallViewPathServices();
 
+    // ---- the tools' outline canvas ----
+    // The pixel engine's tools draw their outlines on the view through this canvas.
+    static void InstallOutlineCanvas();
+    // Inverts the pixels of the line (end point left out) on the outline layer over the picture.
+    void InvertOutlineLine(int x1, int y1, int x2, int y2);
+    // Whether the outline layer inverts the client pixel.
+    bool OutlineInverted(int x, int y) const
+    {
+        return outlineMask_.valid(x, y) && outlineMask_.constScanLine(y)[x] != 0;
+    }
+    void DrawOutlineMask(QPainter& dc, const QRect& exposed);
+    QImage outlineMask_;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -394,6 +394,7 @@ void InstallEditingViewServices()
 {
     InstallViewServices();
     CImageObjectView::InstallViewPathServices();
+    CImageObjectView::InstallOutlineCanvas();
     // The keys a mouse action asks about while it runs: the modifiers come from the
     // application, the other keys from the key events it has seen.
     static bool installed = false;
