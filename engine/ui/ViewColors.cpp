@@ -13,6 +13,7 @@
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ChooseColorSheet.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
@@ -151,9 +152,7 @@ platform::COLORREF CImageObjectView::PickBackgroundColor(POINT client)
 
 bool CImageObjectView::ChooseColorSheet(COLORREF* colour)
 {
-    // The "Select Color" sheet opens here; until it exists the choice is left as cancelled.
-    (void)colour;
-    return false;
+    return engine::ChooseColorSheet(colour);
 }
 
 bool CImageObjectView::OnColorCommand(unsigned id)
