@@ -136,9 +136,12 @@ CChannel* NewChannel(
 CChannel* NewMaskChannel(
     CImageDoc* owner, int width, int height, const char* name, int opacity, const std::uint8_t* colour);
 
-// Adds a rounded rectangle: two end ellipses whose diameter is the shorter side times the
-// corner ratio (truncated), and the rectangle between their centres.
-void AddRoundedRectangle(CChannel& channel, int x, int y, int width, int height, double ratio, bool antialias);
+// Combines a rounded rectangle into the channel with the operation (adding by default; each
+// piece is combined in turn, so subtracting takes all of it away): two end ellipses whose
+// diameter is the shorter side times the corner ratio (truncated), and the rectangle between
+// their centres.
+void AddRoundedRectangle(CChannel& channel, int x, int y, int width, int height, double ratio, bool antialias,
+    ChannelOp op = kChannelAdd);
 
 // The name a duplicate gets: the same when it already ends in "Copy" or in "#" and a positive
 // number without leading zeros, else the name and " Copy".

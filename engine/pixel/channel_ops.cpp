@@ -509,21 +509,21 @@ void CChannel::Mirror(const RECT* rect)
     boundsKnown = 0;
 }
 
-void AddRoundedRectangle(CChannel& channel, int x, int y, int width, int height, double ratio, bool antialias)
+void AddRoundedRectangle(CChannel& channel, int x, int y, int width, int height, double ratio, bool antialias, ChannelOp op)
 {
     if (width <= 0 || height <= 0)
         return;
     const int corner = static_cast<int>(std::min(width, height) * ratio);
     if (width > height) {
-        channel.CombineEllipse(kChannelAdd, x, y, corner, height, antialias);
-        channel.CombineEllipse(kChannelAdd, x + width - corner, y, corner, height, antialias);
+        channel.CombineEllipse(op, x, y, corner, height, antialias);
+        channel.CombineEllipse(op, x + width - corner, y, corner, height, antialias);
         if (width - corner > 0)
-            channel.CombineRect(kChannelAdd, x + corner / 2, y, width - corner, height);
+            channel.CombineRect(op, x + corner / 2, y, width - corner, height);
     } else {
-        channel.CombineEllipse(kChannelAdd, x, y, width, corner, antialias);
-        channel.CombineEllipse(kChannelAdd, x, y + height - corner, width, corner, antialias);
+        channel.CombineEllipse(op, x, y, width, corner, antialias);
+        channel.CombineEllipse(op, x, y + height - corner, width, corner, antialias);
         if (height - corner > 0)
-            channel.CombineRect(kChannelAdd, x, y + corner / 2, width, height - corner);
+            channel.CombineRect(op, x, y + corner / 2, width, height - corner);
     }
 }
 

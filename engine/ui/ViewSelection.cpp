@@ -366,20 +366,8 @@ void CImageObjectView::SelectRoundedRectangle(int x, int y, int w, int h, int mo
     if (!BeginGesture(*this, res::IDS_UNDO_ROUND_RECT_SELECT, mode))
         return;
     const bool aa = RoundRectSelectOptions.antialias != 0;
-    const int g = static_cast<int>(std::min(w, h) * RoundRectCornerRatio);
-    // Two end ellipses of the corner diameter and the band between them.
     auto draw = [=](CChannel& mask, ChannelOp op) {
-        if (w > h) {
-            mask.CombineEllipse(op, x, y, g, h, aa);
-            mask.CombineEllipse(op, x + w - g, y, g, h, aa);
-            if (w - g > 0)
-                mask.CombineRect(op, x + g / 2, y, w - g, h);
-        } else {
-            mask.CombineEllipse(op, x, y, w, g, aa);
-            mask.CombineEllipse(op, x, y + h - g, w, g, aa);
-            if (h - g > 0)
-                mask.CombineRect(op, x, y + g / 2, w, h - g);
-        }
+        AddRoundedRectangle(mask, x, y, w, h, RoundRectCornerRatio, aa, op);
     };
     CombineShape(GetDocument(), draw, mode, RoundRectSelectOptions.feather);
     SelectLayerAtPoint(x, y);
