@@ -579,6 +579,7 @@ public:
     }
     void DrawOutlineMask(QPainter& dc, const QRect& exposed);
     QImage outlineMask_;
+    long outlineInverted_ = 0; // pixels the mask inverts now
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -79,6 +79,7 @@ void CImageObjectView::InvertOutlineLine(int x1, int y1, int x2, int y2)
     if (outlineMask_.size() != size()) {
         outlineMask_ = QImage(size(), QImage::Format_Grayscale8);
         outlineMask_.fill(0);
+        outlineInverted_ = 0;
     }
     // Far points (a tool's outline at a high zoom) are cut to the client area first, so that a
     // line never walks millions of pixels that are not shown.
@@ -101,7 +102,9 @@ void CImageObjectView::InvertOutlineLine(int x1, int y1, int x2, int y2)
         if (x == x2 && y == y2 && endInside)
             break;
         if (x >= 0 && y >= 0 && x < w && y < h) {
-            outlineMask_.scanLine(y)[x] ^= 0xFF;
+            uchar& pixel = outlineMask_.scanLine(y)[x];
+            pixel ^= 0xFF;
+            outlineInverted_ += pixel ? 1 : -1;
             touched |= QRect(x, y, 1, 1);
         }
         if (!CDrawLine::StepLine(stepper, x, y))
@@ -115,7 +118,8 @@ void CImageObjectView::InvertOutlineLine(int x1, int y1, int x2, int y2)
 
 void CImageObjectView::DrawOutlineMask(QPainter& dc, const QRect& exposed)
 {
-    if (outlineMask_.isNull())
+    // Most repaints happen with no outline shown: nothing to walk then.
+    if (outlineMask_.isNull() || outlineInverted_ == 0)
         return;
     const QRect area = exposed.intersected(outlineMask_.rect());
     if (area.isEmpty())
