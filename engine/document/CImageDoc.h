@@ -628,6 +628,8 @@ public:
     virtual void RestoreViewState();
     // The short warning sound of a refused command.
     virtual void Beep();
+    // Lets the main frame show the mode now in force on its mode buttons.
+    void UpdateViewModeButtons();
     // The mode buttons and the menu texts of Save and Save As by the mode.
     struct ModeCommandState {
         bool enabled = false;
@@ -771,6 +773,7 @@ private:
     // what the edit mode needs for its return when it is the one left; false when the view
     // cannot be made.
     bool enterMode(int mode);
+    bool showOptimizeView();
 
     std::string path_;
     std::string title_;

@@ -35,6 +35,9 @@ public:
     virtual void RestoreViewState(CImageDoc& document) { (void)document; }
     // The short warning sound.
     virtual void Beep() { }
+    // Presses the main frame's button of the focused document's view mode and releases the
+    // other; the document asks after each mode change.
+    virtual void UpdateViewModeButtons() { }
     // The tool (EditorToolId) of the document's editing view; without a view the tool a new view
     // would take.
     virtual int EditingViewTool(CImageDoc& document) { return document.toolId; }

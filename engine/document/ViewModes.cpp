@@ -32,7 +32,11 @@ void CImageDoc::SetViewMode(int mode)
 
 void CImageDoc::OnOptimizeMode()
 {
-    if (viewMode == kViewOptimize || layers.layers.empty())
+    if (viewMode == kViewOptimize) {
+        UpdateViewModeButtons();
+        return;
+    }
+    if (layers.layers.empty())
         return;
     const int previous = viewMode;
     if (previous == kViewEdit) {
@@ -51,31 +55,40 @@ void CImageDoc::OnOptimizeMode()
     const bool modified = IsModified();
     AddViewModeUndo(previous);
     SetModifiedFlag(modified);
+    UpdateViewModeButtons();
 }
 
 void CImageDoc::OnEditMode()
 {
     if (viewMode == kViewEdit) {
         Beep();
+        UpdateViewModeButtons();
         return;
     }
     const int previous = viewMode;
-    if (!ShowEditView())
-        return;
-    optimizeImage.reset();
-    AddImageViewUndo(previous);
+    if (ShowEditView()) {
+        optimizeImage.reset();
+        AddImageViewUndo(previous);
+    }
+    UpdateViewModeButtons();
 }
 
 void CImageDoc::OnImageMapMode()
 {
-    if (viewMode == kViewImageMap)
-        return;
     const int previous = viewMode;
-    if (ShowImageMapView())
+    if (viewMode != kViewImageMap && ShowImageMapView())
         AddImageMapUndo(previous);
+    UpdateViewModeButtons();
 }
 
 bool CImageDoc::ShowOptimizeView()
+{
+    const bool shown = showOptimizeView();
+    UpdateViewModeButtons();
+    return shown;
+}
+
+bool CImageDoc::showOptimizeView()
 {
     if (viewMode == kViewOptimize)
         return false;
@@ -97,21 +110,24 @@ bool CImageDoc::ShowOptimizeView()
 
 bool CImageDoc::ShowEditView()
 {
-    if (viewMode == kViewEdit || !CreateViewOfClass(kViewEdit))
-        return false;
-    viewMode = kViewEdit;
-    RestoreViewState();
-    announceMode(nullptr, imagePath);
-    SetModifiedFlag(imageModified_);
-    return true;
+    const bool shown = viewMode != kViewEdit && CreateViewOfClass(kViewEdit);
+    if (shown) {
+        viewMode = kViewEdit;
+        RestoreViewState();
+        announceMode(nullptr, imagePath);
+        SetModifiedFlag(imageModified_);
+    }
+    UpdateViewModeButtons();
+    return shown;
 }
 
 bool CImageDoc::ShowImageMapView()
 {
-    if (viewMode == kViewImageMap || !enterMode(kViewImageMap))
-        return false;
-    announceMode(nullptr, imageMapPath);
-    return true;
+    const bool shown = viewMode != kViewImageMap && enterMode(kViewImageMap);
+    if (shown)
+        announceMode(nullptr, imageMapPath);
+    UpdateViewModeButtons();
+    return shown;
 }
 
 bool CImageDoc::enterMode(int mode)
@@ -161,6 +177,12 @@ void CImageDoc::RestoreViewState()
 {
     if (DocumentFrameHost* host = frame ? frameHost() : nullptr)
         host->RestoreViewState(*this);
+}
+
+void CImageDoc::UpdateViewModeButtons()
+{
+    if (DocumentFrameHost* host = frameHost())
+        host->UpdateViewModeButtons();
 }
 
 void CImageDoc::Beep()

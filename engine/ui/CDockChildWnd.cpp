@@ -8,6 +8,8 @@
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CRulerView.h"
 
+#include <QApplication>
+#include <QMdiArea>
 #include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -80,6 +82,8 @@ bool CDockChildWnd::CreateViewOfClass(int mode)
     else
         return false;
     QWidget* made = editing ? static_cast<QWidget*>(editing) : index;
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == activeView_ || activeView_->isAncestorOf(focus));
     QWidget* previous = splitter_->SetView(made);
     if (view_ == previous && view_)
         view_->OnDestroy();
@@ -96,6 +100,11 @@ bool CDockChildWnd::CreateViewOfClass(int mode)
         index->OnInitialUpdate();
     made->show();
     made->update();
+    // The new view is the frame's active view: it takes the focus the old one had.
+    if (hadFocus)
+        made->setFocus();
+    if (editing && mdiArea() && mdiArea()->activeSubWindow() == this)
+        editing->OnActivateView(true);
     return true;
 }
 

@@ -12,7 +12,9 @@
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CMainFrame.h"
 #include "engine/ui/CSelection.h"
+#include "engine/ui/EngineWindows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -165,6 +167,10 @@ void CImageObjectView::OnInitialUpdate()
 
 void CImageObjectView::OnActivateView(bool activate)
 {
+    // The image toolbar comes back when the person keeps it on (another mode's view hid it).
+    if (activate)
+        if (QtEngineWindowHost* windows = EngineWindows(); windows && windows->mainFrame())
+            windows->mainFrame()->ShowImageBar();
     if (!m_hTabletContext)
         return;
     // Only the active view takes the pen's reports.

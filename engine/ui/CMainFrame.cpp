@@ -98,6 +98,23 @@ void CMainFrame::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // With the tray icon on, minimising puts the frame away into the tray instead.
+    if (event->type() == QEvent::WindowStateChange && trayOn_ && isMinimized()) {
+        minimisedToTray_ = true;
+        // Hidden once the state change is over; a restore before then keeps the frame.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (minimisedToTray_ && isMinimized() && isVisible())
+                    ShowFrame(false);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void CMainFrame::RecalcLayout()
 {
     if (!client_)

@@ -134,6 +134,21 @@ public:
     // The image toolbar's drop-down buttons take the command and picture of the chosen variant.
     void UpdateToolButtons();
     void UpdateViewModeButtons();
+    // The views' own toolbars: each view hides its bar when deactivated and shows it on
+    // activation only while the person keeps it on ("image buttons", "image map buttons",
+    // "image index buttons"). Nothing happens before the editor's window is built.
+    void HideImageBar();
+    void HideImageMapBar();
+    void HideImageIndexBar();
+    void ShowImageBar();
+    void ShowImageMapBar();
+    void ShowImageIndexBar();
+    // The editing view's Tools command: shows the image toolbar when hidden and hides it when
+    // shown, keeping the new state in the switch.
+    void ToggleImageBar();
+    bool ImageBarShown() const;
+    CNGenericToolBar* imageMapToolBar() const { return imageMapBar_; }
+    CNGenericToolBar* imageIndexToolBar() const { return imageIndexBar_; }
     void ShowFrame(bool show);
     CNGenericToolBar* imageToolBar() const { return imageBar_; }
     CNGenericToolBar* generalToolBar() const { return generalBar_; }
@@ -148,6 +163,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -151,6 +151,12 @@ void QtEngineWindowHost::Beep()
     platform::MessageBeep();
 }
 
+void QtEngineWindowHost::UpdateViewModeButtons()
+{
+    if (mainFrame_)
+        mainFrame_->UpdateViewModeButtons();
+}
+
 QtEngineWindowHost* EngineWindows()
 {
     return gWindows.get();

@@ -31,6 +31,7 @@ public:
     void SaveViewState(CImageDoc& document) override;
     void RestoreViewState(CImageDoc& document) override;
     void Beep() override;
+    void UpdateViewModeButtons() override;
     int EditingViewTool(CImageDoc& document) override;
 
     CMainFrame* mainFrame() const { return mainFrame_; }

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileSystemWatcher>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -239,6 +240,13 @@ void CMainFrame::BuildToolBars()
         CreatePanelTabStrip();
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName("59393");
+    // Two panes of equal stretch: each keeps half the frame's width as it is resized.
+    for (const char* id : { "0", "10122" }) {
+        auto* pane = new QLabel(statusBar_);
+        pane->setObjectName(id);
+        pane->setMinimumWidth(0);
+        statusBar_->addWidget(pane, 1);
+    }
     setStatusBar(statusBar_);
     statusBar_->setVisible(EditorStatusVisible != 0);
 }
@@ -696,12 +704,64 @@ void CMainFrame::ShowFrame(bool show)
     }
 }
 
+// ---- the views' toolbars ----
+
+void CMainFrame::HideImageBar()
+{
+    if (imageBar_)
+        imageBar_->hide();
+}
+
+void CMainFrame::HideImageMapBar()
+{
+    if (imageMapBar_)
+        imageMapBar_->hide();
+}
+
+void CMainFrame::HideImageIndexBar()
+{
+    if (imageIndexBar_)
+        imageIndexBar_->hide();
+}
+
+void CMainFrame::ShowImageBar()
+{
+    if (imageBar_ && imageButtons)
+        imageBar_->show();
+}
+
+void CMainFrame::ShowImageMapBar()
+{
+    if (imageMapBar_ && imageMapButtons)
+        imageMapBar_->show();
+}
+
+void CMainFrame::ShowImageIndexBar()
+{
+    if (imageIndexBar_ && imageIndexButtons)
+        imageIndexBar_->show();
+}
+
+void CMainFrame::ToggleImageBar()
+{
+    // Without the editor's window the switch alone changes; the bar follows when it is made.
+    imageButtons = !ImageBarShown();
+    if (imageBar_)
+        imageBar_->setVisible(imageButtons != 0);
+}
+
+bool CMainFrame::ImageBarShown() const
+{
+    return imageBar_ ? !imageBar_->isHidden() : imageButtons != 0;
+}
+
 void CMainFrame::UpdateViewModeButtons()
 {
-    CImageObjectView* view = FocusedDocumentView();
-    if (!view)
+    // In the optimize mode the pane holds the index view, which is as much the document's view.
+    CDockChildWnd* frame = ActiveDocumentFrame();
+    if (!focusInActiveView(frame))
         return;
-    const int mode = view->GetDocument().viewMode;
+    const int mode = frame->document().viewMode;
     if (mode != kViewOptimize && mode != kViewEdit)
         return;
     for (QAction* action : ActionsOf(ID_OPTIMIZE_MODE))
@@ -829,6 +889,8 @@ void CMainFrame::CreatePanelTabStrip()
         strip->setFixedSize(kPanelStripWidth, height);
         generalBar_->addWidget(strip);
     }
+    // The desktop's own move and copy drag cursors stand for the strip's two cursor pictures.
+    m_wndPanelTabs.SetDragCursors(QCursor(Qt::DragMoveCursor), QCursor(Qt::DragCopyCursor));
     connect(&m_wndPanelTabs, &CToolBoxTabCtrl::notify, this,
         [this](const NMTOOLBOXTAB& info, int*) { OnPanelTabNotify(info); });
 }

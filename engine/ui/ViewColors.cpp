@@ -180,9 +180,8 @@ bool CImageObjectView::OnColorCommand(unsigned id)
         update();
         return true;
     case res::ID_VIEW_IMAGE_TOOLBAR:
-        // The frame keeps the switch; its image toolbar follows it once the frame has one.
         if (CMainFrame* frame = MainFrame())
-            frame->imageButtons = !frame->imageButtons;
+            frame->ToggleImageBar();
         return true;
     default:
         break;
@@ -228,7 +227,7 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
     case res::ID_VIEW_IMAGE_TOOLBAR: {
         const CMainFrame* frame = MainFrame();
         *enabled = true;
-        *checked = frame && frame->imageButtons;
+        *checked = frame && frame->ImageBarShown();
         return true;
     }
     default:

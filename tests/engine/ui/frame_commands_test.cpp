@@ -33,8 +33,10 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -540,6 +542,107 @@ TEST_F(FrameCommandsTest, Message1140DeletesTheAttachedObjectOnce)
     EXPECT_TRUE(attached.isNull());
     EXPECT_EQ(child->SendMessage(CDockChildWnd::WM_DELETEFRAMEOBJECT, 0, 0), 1);
     EXPECT_EQ(child->SendMessage(1139, 0, 0), 0);
+}
+
+TEST_F(FrameCommandsTest, TheModeButtonsFollowTheDocumentsModeByAnyRoad)
+{
+    CImageDoc* doc = OpenFocused();
+    const auto pressed = [this](unsigned id) {
+        const QList<QAction*> actions = frame->ActionsOf(id);
+        return !actions.empty() && std::all_of(actions.begin(), actions.end(), [](QAction* a) { return a->isChecked(); });
+    };
+    // The document's own switches, not the frame's commands, change the mode here.
+    doc->OnOptimizeMode();
+    ASSERT_EQ(doc->viewMode, 2);
+    EXPECT_TRUE(pressed(10846));
+    EXPECT_FALSE(pressed(10847));
+    doc->OnEditMode();
+    ASSERT_EQ(doc->viewMode, 3);
+    EXPECT_FALSE(pressed(10846));
+    EXPECT_TRUE(pressed(10847));
+    // Undo takes the document back into the optimize mode, and the buttons follow.
+    EXPECT_TRUE(frame->RouteCommand(57643));
+    EXPECT_EQ(doc->viewMode, 2);
+    EXPECT_TRUE(pressed(10846));
+    EXPECT_FALSE(pressed(10847));
+}
+
+TEST_F(FrameCommandsTest, TheViewsToolbarsStatusPanesAndTrayMinimising)
+{
+    // Before the editor's window is built the helpers leave the missing bars alone.
+    frame->HideImageBar(), frame->HideImageMapBar(), frame->HideImageIndexBar();
+    frame->ShowImageBar(), frame->ShowImageMapBar(), frame->ShowImageIndexBar();
+    frame->ToggleImageBar();
+    EXPECT_EQ(frame->imageButtons, 0);
+    frame->ToggleImageBar();
+    EXPECT_EQ(frame->imageButtons, 1);
+
+    OpenFocused();
+    // The map and index toolbars show only while their switches are on.
+    CMainFrame* f = frame;
+    struct ViewBar {
+        CNGenericToolBar* bar;
+        int* flag;
+        std::function<void()> show, hide;
+    };
+    const ViewBar kBars[] = {
+        { f->imageMapToolBar(), &f->imageMapButtons, [f] { f->ShowImageMapBar(); }, [f] { f->HideImageMapBar(); } },
+        { f->imageIndexToolBar(), &f->imageIndexButtons, [f] { f->ShowImageIndexBar(); },
+            [f] { f->HideImageIndexBar(); } },
+    };
+    for (const ViewBar& line : kBars) {
+        ASSERT_NE(line.bar, nullptr);
+        EXPECT_TRUE(line.bar->isHidden());
+        *line.flag = 0;
+        line.show();
+        EXPECT_TRUE(line.bar->isHidden());
+        *line.flag = 1;
+        line.show();
+        EXPECT_FALSE(line.bar->isHidden());
+        line.hide();
+        EXPECT_TRUE(line.bar->isHidden());
+    }
+    // The editing view's Tools command hides and shows the image toolbar and keeps the switch;
+    // the view's activation brings the bar back while the switch is on.
+    EXPECT_TRUE(Update(43737).checked);
+    EXPECT_TRUE(frame->RouteCommand(43737));
+    EXPECT_TRUE(frame->imageToolBar()->isHidden());
+    EXPECT_EQ(frame->imageButtons, 0);
+    EXPECT_FALSE(Update(43737).checked);
+    frame->FocusedDocumentView()->OnActivateView(true);
+    EXPECT_TRUE(frame->imageToolBar()->isHidden());
+    frame->imageButtons = 1;
+    frame->FocusedDocumentView()->OnActivateView(true);
+    EXPECT_FALSE(frame->imageToolBar()->isHidden());
+
+    // The two status panes share the frame's width.
+    for (int width : { 1000, 640 }) {
+        frame->resize(width, 500);
+        QApplication::processEvents();
+        const QWidget* left = frame->frameStatusBar()->findChild<QWidget*>("0");
+        const QWidget* right = frame->frameStatusBar()->findChild<QWidget*>("10122");
+        ASSERT_TRUE(left && right);
+        EXPECT_LE(left->width(), width / 2);
+        EXPECT_LE(right->width(), width / 2);
+        EXPECT_GE(left->width() + right->width(), width - 40) << width;
+    }
+
+    // Minimising with the tray icon off minimises; with it on, the frame goes into the tray
+    // and a later show restores it.
+    frame->showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    frame->showNormal();
+    frame->RouteCommand(10782);
+    ASSERT_TRUE(frame->trayIconOn());
+    frame->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+    frame->ShowFrame(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+    frame->RouteCommand(10782);
 }
 
 TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)
