@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QHideEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -514,6 +515,14 @@ void CSwatchBar::closeEvent(QCloseEvent* event)
     hide();
     platform::WriteProfileInt(defaultSection(), "color swatch", 0);
     event->accept();
+    emit barClosed();
+}
+
+void CSwatchBar::hideEvent(QHideEvent* event)
+{
+    CInitDialogBar::hideEvent(event);
+    if (!event->spontaneous())
+        emit barHidden();
 }
 
 } // namespace engine

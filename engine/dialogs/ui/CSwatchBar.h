@@ -75,9 +75,14 @@ public:
 signals:
     // The information bar's WM_SHOWCOLORINFO: a right-clicked swatch's colour and index.
     void showColorInfo(platform::COLORREF colour, int index);
+    // The user closed the panel (it is hidden and "color swatch" is 0).
+    void barClosed();
+    // The panel was hidden by the program or the user.
+    void barHidden();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void fillMasterPalette();
