@@ -6,7 +6,10 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/PaletteFile.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/ChooseColorSheet.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "platform/msgbox.h"
@@ -71,6 +74,13 @@ protected:
 private:
     CSwatchBar* bar_;
 };
+
+// The optimize view of the document's frame, when the frame shows one.
+CImageViewIndex* indexViewOf(const CImageDoc& document)
+{
+    auto* frame = static_cast<CDockChildWnd*>(document.frame);
+    return frame ? frame->imageViewIndex() : nullptr;
+}
 
 void sendToMainWindow(platform::UINT message, platform::COLORREF colour)
 {
@@ -281,7 +291,7 @@ void CSwatchBar::editCurrentColor()
     clearMarks();
     currentEntry = -1;
     drawAllCells();
-    applyRemap();
+    applyColorTable();
 }
 
 bool CSwatchBar::IsCommandEnabled(unsigned command) const
@@ -508,6 +518,38 @@ void CSwatchBar::OnMoreMenu()
     const QPoint at = more ? more->mapToGlobal(QPoint(more->width(), 0)) : QCursor::pos();
     if (QAction* chosen = menu.exec(at))
         OnCommand(chosen->data().toUInt());
+}
+
+void CSwatchBar::CommitToMasterPalette()
+{
+    CopyEntriesToMasterPalette(*this);
+}
+
+void CSwatchBar::applyToDocument(bool remap)
+{
+    modified = true;
+    if (!linkedDocument_)
+        return;
+    CommitToMasterPalette();
+    linkedDocument_->ApplyMasterPalette();
+    CImageViewIndex* view = indexViewOf(*linkedDocument_);
+    CDibImage* picture = view ? view->preview() : nullptr;
+    if (!picture)
+        return;
+    HPALETTE palette = platform::CreatePalette(&GetEngineSettings().masterPalette);
+    const bool changed = (remap ? picture->RemapToPalette(palette) : picture->SetColorTable(palette)) != 0;
+    platform::DeletePalette(palette);
+    if (changed)
+        view->update();
+}
+
+void CSwatchBar::RevertDocument()
+{
+    if (!modified || !linkedDocument_)
+        return;
+    linkedDocument_->UndoSteps(true, true, nullptr);
+    if (CImageViewIndex* view = indexViewOf(*linkedDocument_))
+        view->update();
 }
 
 void CSwatchBar::closeEvent(QCloseEvent* event)

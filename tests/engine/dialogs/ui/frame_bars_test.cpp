@@ -1,10 +1,18 @@
 // The colour and swatch panels as members of the editor frame: built with it from the profile
 // without a window, their ids answered in the frame's chain, the colour messages, the windows
 // made on first show, and what closing a panel tells the frame.
+#include "engine/core/Dib.h"
+#include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CColorBar.h"
 #include "engine/dialogs/ui/CSwatchBar.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/pixel/tools.h"
+#include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameColorBars.h"
@@ -191,6 +199,70 @@ TEST_F(FrameBars, InSideTabModeAHiddenPanelBringsItsTabForward)
     colours->hide();
     PanelSideTabMode = false;
     EXPECT_TRUE(frame->HasPanelTab(kPanelPaint));
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(FrameBars, ALinkedDocumentTakesTheSwatchesAsItsPaletteAndCanTakeTheChangeBack)
+{
+    EngineSettings& s = GetEngineSettings();
+    s.newDocumentSource = 0;
+    s.newCanvasWidth = 40, s.newCanvasHeight = 30;
+    CImageDoc* doc = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(doc, nullptr);
+    ShowFrame();
+    frame->RouteCommand(43022);
+    auto* swatches = qobject_cast<CSwatchBar*>(frame->PanelWindow(kPanelSwatches));
+    ASSERT_NE(swatches, nullptr);
+
+    // Without a linked document a change is only noted.
+    swatches->OnCommand(ID_SWATCH_LOAD_WEB);
+    EXPECT_TRUE(swatches->modified);
+    EXPECT_FALSE(doc->optimize->customPalette);
+    swatches->RevertDocument();
+
+    // Linked: the master palette and the document's custom palette follow every change, and
+    // the optimize view's picture is remapped to the swatches.
+    s.undoMode = 0;
+    doc->optimize->bitDepth = 8;
+    doc->OnOptimizeMode();
+    QApplication::processEvents();
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    ASSERT_NE(child->imageViewIndex(), nullptr);
+    swatches->SetLinkedDocument(doc);
+    swatches->OnCommand(ID_SWATCH_LOAD_HALFTONE);
+    swatches->OnCommand(ID_SWATCH_LOAD_WEB);
+    const platform::LOGPALETTE& master = s.masterPalette;
+    ASSERT_EQ(master.palNumEntries, 216);
+    EXPECT_EQ(platform::RGB(master.palPalEntry[6].peRed, master.palPalEntry[6].peGreen, master.palPalEntry[6].peBlue),
+        RGB(255, 204, 255));
+    ASSERT_TRUE(doc->optimize->customPalette);
+    EXPECT_EQ(doc->optimize->customPalette->palNumEntries, 216);
+    EXPECT_EQ(doc->optimize->paletteType, kPaletteCustom);
+    if (CDibImage* picture = child->imageViewIndex()->preview(); picture && picture->palette) {
+        platform::PALETTEENTRY read[256] {};
+        EXPECT_EQ(platform::GetPaletteEntries(picture->palette, 0, 256, read), 216u);
+        EXPECT_EQ(platform::RGB(read[0].peRed, read[0].peGreen, read[0].peBlue), RGB(255, 255, 255));
+    } else {
+        ADD_FAILURE() << "the optimize view shows no palette picture";
+    }
+    swatches->CommitToMasterPalette();
+    EXPECT_EQ(master.palNumEntries, 216);
+
+    // Taking the change back undoes the document's last step.
+    doc->OnEditMode();
+    QApplication::processEvents();
+    CDibImage* layer = doc->GetActiveImage();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->PushUndo(res::IDS_CHANGE_PALETTE, true, platform::RECT {}), 0);
+    const std::size_t steps = doc->undoRecords().size();
+    swatches->RevertDocument();
+    EXPECT_EQ(doc->undoRecords().size(), steps - 1);
+    swatches->SetLinkedDocument(nullptr);
 }
 
 } // namespace
