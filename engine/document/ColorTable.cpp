@@ -189,14 +189,19 @@ std::vector<ColorTableMenuItem> CColorTable::MoreMenuItems() const
     return items;
 }
 
+void CopyEntriesToMasterPalette(const ColorGridState& grid)
+{
+    platform::LOGPALETTE& master = GetEngineSettings().masterPalette;
+    master.palVersion = platform::kPaletteVersion;
+    master.palNumEntries = static_cast<platform::WORD>(grid.entryCount);
+    std::copy_n(grid.entries.begin(), grid.entryCount, master.palPalEntry);
+}
+
 void CColorTable::ApplyToDocument()
 {
     modified = true;
     if (document) {
-        platform::LOGPALETTE& master = GetEngineSettings().masterPalette;
-        master.palVersion = platform::kPaletteVersion;
-        master.palNumEntries = static_cast<platform::WORD>(entryCount);
-        std::copy_n(entries.begin(), entryCount, master.palPalEntry);
+        CopyEntriesToMasterPalette(*this);
         document->ApplyMasterPalette();
     }
     SetForegroundFromEntry(currentEntry);

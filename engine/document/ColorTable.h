@@ -53,6 +53,9 @@ struct ColorGridState {
     bool modified = false;
 };
 
+// The grid's entries become the engine's master palette block.
+void CopyEntriesToMasterPalette(const ColorGridState& grid);
+
 class CColorTable : public ColorGridState {
 public:
     explicit CColorTable(CImageDoc* owner)

@@ -10,6 +10,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMDITabCtrl.h"
+#include "engine/ui/FrameColorBars.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,6 +26,8 @@ namespace engine {
 CMainFrame::CMainFrame()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (FrameColorBarsMaker maker = GetFrameColorBarsMaker())
+        m_colorBars = maker(*this);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -173,13 +176,9 @@ void CMainFrame::RemoveDocumentFrame(CDockChildWnd* frame)
     UseDocumentMenus(ActiveDocumentFrame() != nullptr);
 }
 
-platform::LRESULT CMainFrame::OnWindowMessage(platform::UINT message, platform::WPARAM, platform::LPARAM)
+platform::LRESULT CMainFrame::OnWindowMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM)
 {
-    // The colour messages: the frame's swatch controls are not made, so there is nothing more
-    // to show the colour in.
-    constexpr platform::UINT kForegroundColorChanged = 1131;
-    constexpr platform::UINT kBackgroundColorChanged = 1132;
-    return message == kForegroundColorChanged || message == kBackgroundColorChanged ? 1 : 0;
+    return OnColorMessage(message, wParam);
 }
 
 bool CMainFrame::post(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)

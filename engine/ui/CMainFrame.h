@@ -26,6 +26,7 @@ class QTimer;
 namespace engine {
 
 class CDockChildWnd;
+class CFrameColorBars;
 class CFrameFileRoads;
 class CImageDoc;
 class CMDITabCtrl;
@@ -209,6 +210,19 @@ private:
     CFrameFileRoads* fileRoads_ = nullptr;
     CToolBoxTabCtrl m_wndPanelTabs;
     CTrayIcon m_trayIcon;
+
+    // ---- colour and swatch panels ----
+public:
+    // The colour and swatch panels, built with the frame (null without a maker).
+    CFrameColorBars* colorBars() const { return m_colorBars.get(); }
+    // Makes the panel's window the first time side-tab kind 0 or 4 is to be shown.
+    void EnsureColorBarWindow(int kind);
+
+private:
+    bool ColorBarsUpdate(unsigned id, CCmdUI& ui);
+    bool ColorBarsCommand(unsigned id);
+    platform::LRESULT OnColorMessage(platform::UINT message, platform::WPARAM wParam);
+    std::unique_ptr<CFrameColorBars> m_colorBars;
 };
 
 } // namespace engine

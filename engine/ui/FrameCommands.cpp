@@ -445,6 +445,8 @@ QFileSystemWatcher& CMainFrame::folderWatcher()
 
 bool CMainFrame::OnUpdateCommand(unsigned id, CCmdUI& ui)
 {
+    if (ColorBarsUpdate(id, ui))
+        return true;
     if (const int kind = panelOfToggle(id); kind >= 0) {
         ui.Enable();
         ui.SetCheck(PanelVisible(kind));
@@ -558,6 +560,8 @@ void CMainFrame::RunFocusedDocumentCommand(unsigned id)
 
 void CMainFrame::OnCommand(unsigned id)
 {
+    if (ColorBarsCommand(id))
+        return;
     if (const int kind = panelOfToggle(id); kind >= 0) {
         TogglePanel(kind);
         return;
@@ -821,6 +825,8 @@ void CMainFrame::TogglePanel(int kind)
         infoWindowVisible = visible ? 0 : 1;
     else if (kind == kPanelSwatches)
         swatchesVisible = visible ? 0 : 1;
+    if (!visible)
+        EnsureColorBarWindow(kind);
     // A panel whose window is not made yet keeps only its key.
     QWidget* panel = PanelWindow(kind);
     if (!panel)
@@ -900,6 +906,8 @@ void CMainFrame::OnPanelTabNotify(const NMTOOLBOXTAB& info)
     if (info.code != TBTN_SELCHANGE || info.itemData >= static_cast<std::uint32_t>(kPanelCount))
         return;
     const int kind = static_cast<int>(info.itemData);
+    if (info.selected)
+        EnsureColorBarWindow(kind);
     if (QWidget* panel = PanelWindow(kind)) {
         panel->setVisible(info.selected != 0);
         RecalcLayout();

@@ -190,8 +190,51 @@ void CColorPickerDlg::computeMarkers()
     m_barMarker = QRect(QPoint(m_bar.left() - 2, y - 4), QPoint(m_bar.left() + m_bar.width() + 2, y + 4));
 }
 
+void CColorPickerDlg::computeBoxFromAxisCrossings()
+{
+    const int components[3] = { m_red, m_green, m_blue };
+    double slopes[3];
+    QPoint outlinePoints[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const int length = m_axisLength[axis];
+        const QPoint end = m_axisEnd[axis];
+        slopes[axis] = Slope(end.x(), end.y(), m_corner.x(), m_corner.y());
+        const POINT marker = PointAlongSegment(m_corner.x(), m_corner.y(), end.x(), end.y(),
+            components[axis] * length / 255, length);
+        m_axisPoint[axis] = QPoint(marker.x, marker.y);
+        m_axisMarker[axis] = squareAround(m_axisPoint[axis], m_style.markerSize);
+        const POINT onAxis = PointAlongSegment(m_corner.x(), m_corner.y(), end.x(), end.y(),
+            int(components[axis] * length * (1.0 / 255)), length);
+        outlinePoints[axis] = QPoint(onAxis.x, onAxis.y);
+    }
+    const auto lineThrough = [](QPoint point, double slope) {
+        LineRecord line { double(point.x()), double(point.y()), slope, 0 };
+        line.intercept = Intercept(line);
+        return line;
+    };
+    const auto crossing = [&](QPoint first, int firstSlope, QPoint second, int secondSlope) {
+        const POINT p = IntersectLines(lineThrough(first, slopes[firstSlope]), lineThrough(second, slopes[secondSlope]));
+        return QPoint(p.x, p.y);
+    };
+    const QPoint& red = outlinePoints[0];
+    const QPoint& green = outlinePoints[1];
+    const QPoint& blue = outlinePoints[2];
+    m_box[0] = red;
+    m_box[1] = green;
+    m_box[2] = blue;
+    m_box[3] = crossing(red, 1, green, 0);
+    m_box[4] = crossing(red, 2, blue, 0);
+    m_box[5] = crossing(green, 2, blue, 1);
+    m_box[6] = crossing(m_box[5], 0, m_box[3], 2);
+    m_box[7] = m_corner;
+}
+
 void CColorPickerDlg::computeBox()
 {
+    if (m_style.outline == CubeOutline::AxisCrossings) {
+        computeBoxFromAxisCrossings();
+        return;
+    }
     const int components[3] = { m_red, m_green, m_blue };
     QPoint vectors[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -300,8 +343,8 @@ void CColorPickerDlg::applyRgbPoint(QPoint mouse)
     QPoint point;
     switch (m_dragAxis) {
     case 0: point = QPoint(m_corner.x(), std::min(mouse.y(), m_corner.y())); break;
-    case 1: point = QPoint(std::min(mouse.x(), m_corner.x()), m_axisMarker[1].center().y()); break;
-    default: point = QPoint(std::max(mouse.x(), m_corner.x()), m_axisMarker[2].center().y()); break;
+    case 1: point = QPoint(std::min(mouse.x(), m_corner.x()), m_axisMarker[1].top() + 5); break;
+    default: point = QPoint(std::max(mouse.x(), m_corner.x()), m_axisMarker[2].top() + 5); break;
     }
     const int length = m_axisLength[m_dragAxis];
     const int distance = std::min(Distance(m_corner.x(), m_corner.y(), point.x(), point.y()), length);

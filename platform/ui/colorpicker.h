@@ -17,14 +17,21 @@ class QToolButton;
 
 namespace platform {
 
-// Where the two programs' custom colour pages differ: the size of the square markers and how
-// HSB turns into RGB.
+// How the points on the cube's axes and the colour box over the cube are found: the box as sums
+// of the three axis vectors, or its corners as crossings of lines through the points on the
+// axes, each parallel to another axis (whose truncations leave the far corners a pixel or two
+// nearer the black corner).
+enum class CubeOutline { VectorSums, AxisCrossings };
+
+// Where the two programs' custom colour pages differ: the size of the square markers, how HSB
+// turns into RGB, and how the colour box over the cube is drawn.
 struct CustomColorStyle {
     int markerSize;
     ColorArithmetic arithmetic;
+    CubeOutline outline;
 };
-constexpr CustomColorStyle kProgramCustomColor { 11, ColorArithmetic::Quotient };
-constexpr CustomColorStyle kEditorCustomColor { 10, ColorArithmetic::Reciprocal };
+constexpr CustomColorStyle kProgramCustomColor { 11, ColorArithmetic::Quotient, CubeOutline::VectorSums };
+constexpr CustomColorStyle kEditorCustomColor { 10, ColorArithmetic::Reciprocal, CubeOutline::AxisCrossings };
 
 class CColorPickerDlg : public QWidget {
     Q_OBJECT
@@ -50,6 +57,9 @@ public:
     QRect AxisMarker(int axis) const { return m_axisMarker[axis]; }
     QPoint CubeCorner() const { return m_corner; }
     QPoint AxisEnd(int axis) const { return m_axisEnd[axis]; }
+    // The colour box: 0 to 2 the points on the red, green and blue axes, 3 red+green, 4 red+blue,
+    // 5 green+blue, 6 all three, 7 the black corner.
+    QPoint BoxCorner(int corner) const { return m_box[corner]; }
     const QImage& CubePicture() const { return m_cube; }
     const QImage& WheelPicture() const { return m_wheel; }
 
@@ -64,6 +74,7 @@ private:
     void buildPictures();
     void computeMarkers();
     void computeBox();
+    void computeBoxFromAxisCrossings();
     void setSpinPositions();
     void writeResult();
     void refresh();

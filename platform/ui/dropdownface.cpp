@@ -59,4 +59,19 @@ FaceArea DrawDropDownFace(QPainter& painter, const QWidget& widget, bool raised)
     return { left, top, right, bottom };
 }
 
+void DrawDropDownContent(QPainter& painter, const FaceArea& area, const QImage& strip, QSize cellSize, int current,
+    const QPen& ellipsePen, const QColor& ellipseFill)
+{
+    if (!strip.isNull() && current >= 0) {
+        const QRect source(current * cellSize.width(), 0, cellSize.width(), cellSize.height());
+        painter.drawImage(QPoint(16 - cellSize.width() / 2, 16 - cellSize.height() / 2), strip, source);
+        return;
+    }
+    painter.save();
+    painter.setPen(ellipsePen);
+    painter.setBrush(ellipseFill);
+    painter.drawEllipse(QRect(QPoint(area.left + 7, area.top + 6), QPoint(area.right - 18, area.bottom - 7)));
+    painter.restore();
+}
+
 } // namespace platform

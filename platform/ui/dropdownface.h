@@ -2,6 +2,9 @@
 // button that rises while pressed or under the mouse, with a small arrow at its right.
 #pragma once
 
+#include <QImage>
+#include <QPen>
+
 class QPainter;
 class QWidget;
 
@@ -18,5 +21,10 @@ struct FaceArea {
 // Draws the face over the widget's whole client area and returns the area left for the content:
 // one pixel further right and down while raised, as a pressed button's content moves.
 FaceArea DrawDropDownFace(QPainter& painter, const QWidget& widget, bool raised);
+
+// What an enabled picker shows on its face: the current cell of its strip centred on (16, 16),
+// or, without a strip or a current cell, an ellipse drawn with the pen and filled with the colour.
+void DrawDropDownContent(QPainter& painter, const FaceArea& area, const QImage& strip, QSize cellSize, int current,
+    const QPen& ellipsePen, const QColor& ellipseFill);
 
 } // namespace platform

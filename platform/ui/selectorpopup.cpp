@@ -1,6 +1,7 @@
 // The pickers' drop-down grid.
 #include "platform/ui/selectorpopup.h"
 
+#include <QCursor>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,9 +38,9 @@ void sunkenFrame(QPainter& painter, const QRect& r, const QPalette& palette)
 } // namespace
 
 CSelectorPopup::CSelectorPopup(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
 }
 
@@ -158,6 +159,41 @@ void CSelectorPopup::paintEvent(QPaintEvent*)
             painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, m_tips[m_highlight]);
         }
     }
+}
+
+void CSelectorPopup::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The open grid holds the focus, so that the user turning to another window closes it.
+    activateWindow();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void CSelectorPopup::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    onFocusLost();
+}
+
+void CSelectorPopup::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        onFocusLost();
+}
+
+void CSelectorPopup::onFocusLost()
+{
+    // The right-click menu takes the focus for a while; the grid stays open under it.
+    if (m_menuBusy || !isVisible())
+        return;
+    releaseMouse();
+    // Focus that moves to the owner (a click on its arrow) leaves the closing to the owner.
+    const QWidget* owner = parentWidget();
+    if (owner && owner->rect().contains(owner->mapFromGlobal(QCursor::pos())))
+        return;
+    hide();
+    emit closedWithoutPick();
 }
 
 void CSelectorPopup::mouseMoveEvent(QMouseEvent* event)

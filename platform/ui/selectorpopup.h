@@ -39,8 +39,13 @@ signals:
     void itemChanged(int value, int cell);
     // A right click: the highlighted cell and the screen point, for the owner's menu.
     void patternMenu(int cell, QPoint screen);
+    // The grid lost the focus with the mouse away from its owner and closed without a pick.
+    void closedWithoutPick();
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -48,6 +53,7 @@ protected:
 
 private:
     int nameLineHeight() const;
+    void onFocusLost();
 
     int m_columns = 0, m_rows = 0;
     int m_cellWidth = 0, m_cellHeight = 0;

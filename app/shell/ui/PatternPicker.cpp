@@ -8,6 +8,7 @@
 #include "app/imagefiles/Patterns.h"
 #include "app/shell/ui/OpenFileDialog.h"
 #include "platform/profile.h"
+#include "platform/ui/dropdownface.h"
 
 #include <QFontMetrics>
 #include <QMenu>
@@ -63,6 +64,10 @@ CButtonCombo2::CButtonCombo2(QWidget* owner)
     setMouseTracking(true);
     connect(m_grid, &platform::CSelectorPopup::itemChanged, this, [this](int value, int cell) { OnItemChanged(value, cell); });
     connect(m_grid, &platform::CSelectorPopup::patternMenu, this, &CButtonCombo2::OnPatternMenu);
+    connect(m_grid, &platform::CSelectorPopup::closedWithoutPick, this, [this] {
+        m_dropped = false;
+        update();
+    });
 }
 
 CButtonCombo2::MenuChooser CButtonCombo2::SetMenuChooser(MenuChooser chooser)
@@ -99,45 +104,10 @@ bool CButtonCombo2::SetPatternSource(const QRect& rect, int columns, int rows, c
 void CButtonCombo2::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Button));
-    int right = width() - 1, bottom = height() - 1;
-    if (m_pressed || m_hover) {
-        painter.setPen(Qt::white);
-        painter.drawLine(0, 0, right, 0);
-        painter.drawLine(0, 0, 0, bottom);
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawLine(right, 0, right, bottom);
-        painter.drawLine(0, bottom, right, bottom);
-        ++right;
-        ++bottom;
-        painter.setPen(Qt::white);
-        painter.drawLine(right - 10, -1, right - 10, bottom - 2);
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawLine(right - 11, -1, right - 11, bottom - 2);
-    }
-    const int m = bottom / 2;
-    if (isEnabled()) {
-        painter.setPen(Qt::black);
-        painter.drawLine(right - 4, m - 1, right - 9, m - 1);
-        painter.drawLine(right - 5, m, right - 8, m);
-        painter.drawPoint(right - 6, m + 1);
-        if (!m_strip.isNull() && m_current >= 0) {
-            const QRect cell(m_current * m_cellSize.width(), 0, m_cellSize.width(), m_cellSize.height());
-            painter.drawImage(QPoint(16 - m_cellSize.width() / 2, 16 - m_cellSize.height() / 2), m_strip, cell);
-        } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::black);
-            painter.drawEllipse(QRect(QPoint(7, 6), QPoint(right - 17, bottom - 6)));
-        }
-    } else {
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawLine(right - 4, m - 1, right - 9, m - 1);
-        painter.drawLine(right - 5, m, right - 8, m);
-        painter.setPen(Qt::white);
-        painter.drawPoint(right - 4, m - 1);
-        painter.drawPoint(right - 5, m);
-        painter.drawPoint(right - 6, m + 1);
-    }
+    const platform::FaceArea a = platform::DrawDropDownFace(painter, *this, m_pressed || m_hover);
+    if (!isEnabled())
+        return;
+    platform::DrawDropDownContent(painter, a, m_strip, m_cellSize, m_current, Qt::NoPen, Qt::black);
 }
 
 void CButtonCombo2::changeEvent(QEvent* event)
@@ -154,7 +124,7 @@ void CButtonCombo2::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (!rect().contains(point)) {
         m_pressed = m_dropped = false;
-    } else if (point.x() < width() - 15) {
+    } else if (point.x() < width() - platform::kDropDownArrowZone) {
         m_pressed = true;
         m_dropped = false;
     } else {

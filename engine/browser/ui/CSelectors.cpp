@@ -79,6 +79,10 @@ bool CSelectorBase::CreateSelector(const QRect& rect, int columns, int rows, con
     if (!popup_) {
         popup_ = new platform::CSelectorPopup(this);
         connect(popup_, &platform::CSelectorPopup::itemChanged, this, [this](int value, int cell) { OnCellPicked(value, cell); });
+        connect(popup_, &platform::CSelectorPopup::closedWithoutPick, this, [this] {
+            dropped_ = false;
+            update();
+        });
     }
     if (!popup_->Create(rect.left(), rect.bottom() + 1, columns, rows, strip, cellCount, names))
         return false;
@@ -101,15 +105,9 @@ void CSelectorBase::paintEvent(QPaintEvent*)
     const platform::FaceArea a = platform::DrawDropDownFace(painter, *this, pressed_ || hot_);
     if (!isEnabled())
         return;
-    if (!strip_.isNull() && current_ >= 0) {
-        const QRect source(current_ * cell_.width(), 0, cell_.width(), cell_.height());
-        painter.drawImage(QPoint(16 - cell_.width() / 2, 16 - cell_.height() / 2), strip_, source);
-    } else {
-        const platform::COLORREF c = foreground_;
-        painter.setPen(Qt::black);
-        painter.setBrush(QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
-        painter.drawEllipse(QRect(QPoint(a.left + 7, a.top + 6), QPoint(a.right - 18, a.bottom - 7)));
-    }
+    const platform::COLORREF c = foreground_;
+    platform::DrawDropDownContent(painter, a, strip_, cell_, current_, QPen(Qt::black),
+        QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
 }
 
 void CSelectorBase::mousePressEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CPainterPaletteWnd.h"
 #include "engine/pixel/colorspace.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/ChooseColorSheet.h"
 #include "platform/profile.h"
 #include "platform/ui/percentagectrl.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -445,7 +447,16 @@ void CColorBar::OnCommand(unsigned id, Qt::KeyboardModifiers modifiers)
 void CColorBar::closeEvent(QCloseEvent* event)
 {
     hide();
+    QuickPaintOn = 0;
     event->accept();
+    emit barClosed();
+}
+
+void CColorBar::hideEvent(QHideEvent* event)
+{
+    CInitDialogBar::hideEvent(event);
+    if (!event->spontaneous())
+        emit barHidden();
 }
 
 } // namespace engine

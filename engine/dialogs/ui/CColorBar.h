@@ -80,8 +80,15 @@ public:
     platform::CPercentageCtrl* Bar(unsigned id) const;
     CPainterPaletteWnd* Field() const { return field_; }
 
+signals:
+    // The user closed the panel (it is hidden, and quick paint is off).
+    void barClosed();
+    // The panel was hidden by the program or the user.
+    void barHidden();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     platform::COLORREF edited() const;

@@ -6,7 +6,10 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/PaletteFile.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/ChooseColorSheet.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "platform/msgbox.h"
@@ -15,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QHideEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,6 +74,13 @@ protected:
 private:
     CSwatchBar* bar_;
 };
+
+// The optimize view of the document's frame, when the frame shows one.
+CImageViewIndex* indexViewOf(const CImageDoc& document)
+{
+    auto* frame = static_cast<CDockChildWnd*>(document.frame);
+    return frame ? frame->imageViewIndex() : nullptr;
+}
 
 void sendToMainWindow(platform::UINT message, platform::COLORREF colour)
 {
@@ -280,7 +291,7 @@ void CSwatchBar::editCurrentColor()
     clearMarks();
     currentEntry = -1;
     drawAllCells();
-    applyRemap();
+    applyColorTable();
 }
 
 bool CSwatchBar::IsCommandEnabled(unsigned command) const
@@ -509,11 +520,51 @@ void CSwatchBar::OnMoreMenu()
         OnCommand(chosen->data().toUInt());
 }
 
+void CSwatchBar::CommitToMasterPalette()
+{
+    CopyEntriesToMasterPalette(*this);
+}
+
+void CSwatchBar::applyToDocument(bool remap)
+{
+    modified = true;
+    if (!linkedDocument_)
+        return;
+    CommitToMasterPalette();
+    linkedDocument_->ApplyMasterPalette();
+    CImageViewIndex* view = indexViewOf(*linkedDocument_);
+    CDibImage* picture = view ? view->preview() : nullptr;
+    if (!picture)
+        return;
+    HPALETTE palette = platform::CreatePalette(&GetEngineSettings().masterPalette);
+    const bool changed = (remap ? picture->RemapToPalette(palette) : picture->SetColorTable(palette)) != 0;
+    platform::DeletePalette(palette);
+    if (changed)
+        view->update();
+}
+
+void CSwatchBar::RevertDocument()
+{
+    if (!modified || !linkedDocument_)
+        return;
+    linkedDocument_->UndoSteps(true, true, nullptr);
+    if (CImageViewIndex* view = indexViewOf(*linkedDocument_))
+        view->update();
+}
+
 void CSwatchBar::closeEvent(QCloseEvent* event)
 {
     hide();
     platform::WriteProfileInt(defaultSection(), "color swatch", 0);
     event->accept();
+    emit barClosed();
+}
+
+void CSwatchBar::hideEvent(QHideEvent* event)
+{
+    CInitDialogBar::hideEvent(event);
+    if (!event->spontaneous())
+        emit barHidden();
 }
 
 } // namespace engine

@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace engine {
 
+class CImageDoc;
+
 constexpr unsigned IDD_SWATCH_BAR = 30248;
 constexpr unsigned ID_SWATCH_MORE = 37995;
 constexpr unsigned ID_SWATCH_DELETE = 37996;
@@ -69,15 +71,29 @@ public:
     bool LoadSwatches(const std::string& path);
     bool SaveSwatches(const std::string& path);
 
+    // The document whose custom optimize palette and optimize view follow the swatches; none
+    // unless one is set, and whoever sets it clears it before the document closes.
+    void SetLinkedDocument(CImageDoc* document) { linkedDocument_ = document; }
+    CImageDoc* LinkedDocument() const { return linkedDocument_; }
+    // The swatches become the master palette block.
+    virtual void CommitToMasterPalette();
+    // After the swatches changed the linked document: its last step is taken back.
+    virtual void RevertDocument();
+
     const QImage& GridPicture() const { return grid_; }
     QWidget* Grid() const { return gridWindow_; }
 
 signals:
     // The information bar's WM_SHOWCOLORINFO: a right-clicked swatch's colour and index.
     void showColorInfo(platform::COLORREF colour, int index);
+    // The user closed the panel (it is hidden and "color swatch" is 0).
+    void barClosed();
+    // The panel was hidden by the program or the user.
+    void barHidden();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void fillMasterPalette();
@@ -95,11 +111,16 @@ private:
     void loadHalftone();
     void sort(unsigned command);
     void loadOrSave(bool load);
-    void applyRemap() { modified = true; }
+    // Every applied change: the linked document takes the swatches as its palette, and the
+    // picture of its optimize view is remapped to them or given them as its colour table.
+    void applyRemap() { applyToDocument(true); }
+    void applyColorTable() { applyToDocument(false); }
+    void applyToDocument(bool remap);
     void rememberFile(const std::string& path);
 
     QImage grid_;
     QWidget* gridWindow_ = nullptr;
+    CImageDoc* linkedDocument_ = nullptr;
     QToolButton* buttons_[4] = {};
     int x_ = 0, y_ = 0;
 };

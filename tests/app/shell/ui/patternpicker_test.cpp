@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QSignalSpy>
 #include <QSet>
 #include <QTest>
@@ -199,4 +200,43 @@ TEST_F(PatternPicker, DisabledButtonLooksDisabled)
     };
     EXPECT_GT(colours(QRect(on->x() + 4, on->y() + 4, 24, 24)), 10);
     EXPECT_LE(colours(QRect(off->x() + 4, off->y() + 4, 24, 24)), 2);
+}
+
+TEST_F(PatternPicker, PressedButtonShowsTheSharedRaisedFace)
+{
+    CButtonCombo2* button = makeButton(9018);
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 16));
+    const QImage face = button->grab().toImage();
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, 16));
+    face.save(QString(TESS_BUILD_DIR) + "/patternpicker-pressed.png");
+    // A 48 x 32 button: white top and left edges, grey right and bottom ones, the arrow's
+    // separator white at x 39 beside grey at 38, the arrow's tip at (43, 17).
+    const struct {
+        QPoint at;
+        QColor colour;
+    } pixels[] = {
+        { { 0, 10 }, Qt::white }, { { 20, 0 }, Qt::white }, { { 47, 10 }, QColor(128, 128, 128) },
+        { { 20, 31 }, QColor(128, 128, 128) }, { { 39, 8 }, Qt::white }, { { 38, 8 }, QColor(128, 128, 128) },
+        { { 43, 17 }, Qt::black }, { { 41, 15 }, Qt::black },
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(face.pixelColor(p.at), p.colour) << p.at.x() << ", " << p.at.y();
+}
+
+TEST_F(PatternPicker, TheOpenGridClosesWhenAnotherWindowTakesTheFocus)
+{
+    CButtonCombo2* button = makeButton(9018);
+    QSignalSpy chosen(button, &CButtonCombo2::patternChosen);
+    QWidget other;
+    other.resize(40, 40);
+    other.show();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(42, 16));
+    ASSERT_TRUE(button->IsDropped());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(button->Grid()));
+    QCursor::setPos(page.mapToGlobal(QPoint(300, 400)));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(button->Grid()->isVisible());
+    EXPECT_FALSE(button->IsDropped());
+    EXPECT_EQ(chosen.count(), 0);
 }

@@ -7,6 +7,7 @@
 #include "tests/engine/engine_fixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
@@ -141,6 +142,45 @@ TEST_F(Selectors, BrushPicksAreStoredUnderTheControlsId)
     EXPECT_FALSE(again.IsDropped());
     EXPECT_EQ(CurrentBrushIndex, 6);
     EXPECT_EQ(platform::GetProfileInt("brushmask", "current", -1), 0);
+}
+
+TEST_F(Selectors, TheOpenGridClosesWithoutAPickWhenItLosesTheFocusAwayFromItsOwner)
+{
+    CBrushSelector brush;
+    ASSERT_TRUE(brush.Create(QRect(10, 10, 40, 32), 4, 8, strip(30), 30, parent_.get(), IDC_BRUSH_SELECTOR));
+    const int brushBefore = CurrentBrushIndex;
+    platform::CSelectorPopup* popup = brush.Popup();
+    QWidget other;
+    other.resize(50, 50);
+    other.show();
+    const auto open = [&] {
+        QTest::mouseClick(&brush, Qt::LeftButton, {}, QPoint(33, 16));
+        ASSERT_TRUE(brush.IsDropped());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+        EXPECT_EQ(QWidget::mouseGrabber(), popup);
+    };
+    const auto turnToOther = [&] {
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    };
+
+    // Another window takes the focus while the mouse is away from the picker.
+    open();
+    QCursor::setPos(parent_->mapToGlobal(QPoint(250, 150)));
+    turnToOther();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_FALSE(brush.IsDropped());
+    EXPECT_EQ(CurrentBrushIndex, brushBefore);
+    EXPECT_EQ(platform::GetProfileInt("brush", "10873", -1), -1);
+    EXPECT_NE(QWidget::mouseGrabber(), popup);
+
+    // With the mouse over the picker the grid stays open, but lets the mouse go.
+    open();
+    QCursor::setPos(brush.mapToGlobal(QPoint(33, 16)));
+    turnToOther();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(brush.IsDropped());
+    EXPECT_NE(QWidget::mouseGrabber(), popup);
 }
 
 TEST_F(Selectors, PatternPicksAreStoredAsThePatternIndex)
