@@ -10,6 +10,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMDITabCtrl.h"
+#include "engine/ui/FrameMembers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,6 +26,7 @@ namespace engine {
 CMainFrame::CMainFrame()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    members_ = MakeFrameMembers();
 }
 
 CMainFrame::~CMainFrame() = default;

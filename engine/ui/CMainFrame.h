@@ -193,6 +193,8 @@ private:
     CFrameFileRoads* fileRoads_ = nullptr;
     CToolBoxTabCtrl m_wndPanelTabs;
     CTrayIcon m_trayIcon;
+    // The option bars made with the frame by the folders above it.
+    std::vector<std::unique_ptr<QObject>> members_;
 };
 
 } // namespace engine
