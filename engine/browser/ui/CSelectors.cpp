@@ -201,6 +201,8 @@ int CBrushSelector::processIndex() const { return CurrentBrushIndex; }
 void CBrushSelector::applyPick(int value)
 {
     CurrentBrushIndex = value;
+    // A preset pick ends the custom brush's turn, for the paint tools as in the profile.
+    CustomBrushOn = 0;
     platform::WriteProfileInt("brushmask", "current", 0);
     platform::WriteProfileInt("brush", std::to_string(id_), value);
 }

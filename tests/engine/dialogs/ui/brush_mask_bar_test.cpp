@@ -179,6 +179,11 @@ TEST_F(BrushMaskBarTest, ControlsShowTheValuesAndWriteTheirKeys)
     drag(*bar, hardness, 80);
     EXPECT_FLOAT_EQ(CustomBrush->GetHardness(), 0.8f);
     EXPECT_EQ(platform::GetProfileString("brushmask", "hard"), "80");
+    // A preset pick hands the paint tools back to the preset brushes.
+    bar->presetPicker()->OnCellPicked(3, 3);
+    EXPECT_EQ(CustomBrushOn, 0);
+    EXPECT_EQ(GetCurrentBrush(), GetBuiltInBrush(3));
+    EXPECT_EQ(platform::GetProfileString("brushmask", "current"), "0");
 
     const std::pair<unsigned, const char*> checks[] = { { IDC_BMB_MASK_ANTIALIAS, "mask antialias" },
         { IDC_BMB_SIZE, "size" }, { IDC_BMB_PRESSURE_OPACITY, "pressure opacity" }, { IDC_BMB_PRESSURE, "pressure" } };
