@@ -9,6 +9,7 @@
 #include "engine/core/ui/DibPaint.h"
 #include "platform/memory.h"
 #include "engine/dialogs/ui/CBrushesDlg.h"
+#include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/brush.h"
 #include "engine/ui/FrameFileRoads.h"
@@ -302,8 +303,7 @@ bool CBrushMaskBar::OnInitDialogBar()
     bars_[1]->setGeometry(350, 82, 138, 12);
 
     setMaskButtons();
-    for (int i = 0; i < kPaintModeCount; ++i)
-        paintMode_->addItem(QString::fromStdString(LoadResCString(IDS_PAINT_MODE_FIRST + unsigned(i))));
+    paintMode_->addItems(PaintModeNames());
     showOpacity();
     showTolerance();
     opacitySpin_->SetRange(0, 100);

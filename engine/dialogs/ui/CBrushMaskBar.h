@@ -57,7 +57,6 @@ constexpr unsigned IDS_BRUSH_SAVE_TITLE = 575;
 constexpr unsigned IDS_OPACITY_LABEL = 48089;
 constexpr unsigned IDS_TOLERANCE_LABEL = 48106;
 constexpr unsigned IDS_RADIUS_FORMAT = 48124;
-constexpr unsigned IDS_PAINT_MODE_FIRST = 37905; // the 16 names of the paint-mode lists
 
 class CBrushMaskBar : public CInitDialogBar {
     Q_OBJECT
