@@ -256,7 +256,7 @@ void CTextOptions::BuildControls()
         auto* button = new QPushButton(this);
         button->setObjectName(QString::number(id));
         button->setText(id == ID_TEXT_NEW ? "New" : id == ID_TEXT_DROP_SHADOW ? "Shadow" : "No Shadow");
-        button->setToolTip(tip);
+        button->setProperty("tip", QString(tip));
         button->setGeometry(ReserveBox(button->sizeHint().width(), 24));
         connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     }
@@ -274,6 +274,9 @@ void CTextOptions::BuildControls()
 
 void CTextOptions::InitControls()
 {
+    for (unsigned id : { ID_TEXT_NEW, ID_TEXT_DROP_SHADOW, ID_TEXT_NO_DROP_SHADOW })
+        if (auto* button = Control<QPushButton>(id))
+            button->setToolTip(button->property("tip").toString());
     const EngineSettings& settings = GetEngineSettings();
     if (!ReadStoredTextFont(font_)) {
         font_ = LogFont {};

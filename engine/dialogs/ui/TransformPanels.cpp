@@ -118,7 +118,6 @@ void CCropOptions::BuildControls()
     units_->addItems(unitNames({ res::IDS_UNIT_PIXELS, res::IDS_UNIT_INCHES, res::IDS_UNIT_CM }));
     connect(units_, &QComboBox::activated, this, [this] { OnUnitChanged(); });
     layerOnlyBox_ = AddCheck(IDC_CROP_LAYER_ONLY, "Layer only");
-    layerOnlyBox_->setToolTip("Checks off to crop layer instead of canvas");
     connect(layerOnlyBox_, &QCheckBox::clicked, this, [this](bool on) {
         layerOnly_ = on ? 1 : 0;
         WriteInt("layer only", layerOnly_);
@@ -133,6 +132,7 @@ void CCropOptions::BuildControls()
 
 void CCropOptions::InitControls()
 {
+    layerOnlyBox_->setToolTip(QString::fromStdString(LoadResCString(48136)));
     position_.Load();
     unit_ = ReadProfileChoice("crop", "wunit", kSizePixels, kSizeCm);
     layerOnly_ = ReadProfileSwitch("crop", "layer only", 0);

@@ -144,6 +144,17 @@ TEST_F(TransformPanelsTest, ResetsWriteOnlyTheirOwnKeys)
     EXPECT_TRUE(platform::GetProfileKeys("rotate").empty());
     EXPECT_TRUE(g_calls.empty());
 
+    // Reset All of the window passes these panels by.
+    CToolOptionsWnd window;
+    window.AddAllPanels();
+    for (unsigned id : { 379u, 127u, 30285u, 154u, 30294u, 30292u, 30289u, 30290u, 30291u })
+        EXPECT_NE(window.Panel(id), nullptr) << id;
+    window.Panel(IDD_CROP_OPTIONS)->Control<QCheckBox>(IDC_CROP_LAYER_ONLY)->click();
+    choose(window.Panel(IDD_MEASURE_OPTIONS)->Control<QComboBox>(IDC_UNIT_COMBO), 1);
+    window.ResetAll();
+    EXPECT_EQ(platform::GetProfileString("crop", "layer only"), "1");
+    EXPECT_EQ(platform::GetProfileString("measure", "unit"), "1");
+
     // "&Reset" of the rotate, scale, skew and measure panels is not theirs.
     for (unsigned id : { IDD_ROTATE_OPTIONS, IDD_SCALE_OPTIONS, IDD_SKEW_OPTIONS, IDD_MEASURE_OPTIONS })
         EXPECT_EQ(make<CToolPanel>(id)->Resets(), CToolPanel::ResetItems::AllOnly) << id;
