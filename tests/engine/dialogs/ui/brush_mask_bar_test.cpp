@@ -9,7 +9,7 @@
 #include "engine/pixel/brush.h"
 #include "platform/profile.h"
 #include "platform/ui/percentagectrl.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/dialogs/ui/app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int g_argc = 1;
-char g_name[] = "test";
-char* g_argv[] = { g_name, nullptr };
-
 unsigned g_menuAnswer = 0;
 std::vector<std::pair<unsigned, bool>> g_menuSeen;
 unsigned answerMenu(QMenu& menu, QPoint)
@@ -48,11 +44,11 @@ unsigned answerMenu(QMenu& menu, QPoint)
     return g_menuAnswer;
 }
 
-class BrushMaskBarTest : public enginetest::EngineFixture {
+class BrushMaskBarTest : public enginetest::AppFixture {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        AppFixture::SetUp();
         // The brushes folder lies under the user's documents: a home of the test's own.
         home_ = fs::path(platform::ProfileFilePath()).parent_path() / "home";
         fs::remove_all(home_);
@@ -60,15 +56,12 @@ protected:
         keptHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
         setenv("HOME", home_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-        app_ = std::make_unique<QApplication>(g_argc, g_argv);
-        QApplication::processEvents();
         previousChooser_ = CBrushMaskBar::SetMenuChooser(answerMenu);
     }
     void TearDown() override
     {
         CBrushMaskBar::SetMenuChooser(previousChooser_);
-        EngineFixture::TearDown();
-        app_.reset();
+        AppFixture::TearDown();
         setenv("HOME", keptHome_.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
     }
@@ -109,7 +102,6 @@ protected:
 
     fs::path home_;
     std::string keptHome_;
-    std::unique_ptr<QApplication> app_;
     CBrushMaskBar::MenuChooser previousChooser_ = nullptr;
 };
 

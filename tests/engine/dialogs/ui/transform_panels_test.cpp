@@ -5,7 +5,7 @@
 #include "engine/document/CImageDoc.h"
 #include "platform/profile.h"
 #include "platform/ui/beep.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/dialogs/ui/app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,6 @@
 namespace engine {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test";
-char* g_argv[] = { g_name, nullptr };
-
 // What reached the tools.
 std::vector<std::string> g_calls;
 void recordCropOrigin(int x, int y) { g_calls.push_back("origin " + std::to_string(x) + " " + std::to_string(y)); }
@@ -40,21 +36,18 @@ constexpr TransformToolCalls kRecorder { recordCropOrigin, recordCropSize, recor
 
 ToolRecord* fakeTool() { return reinterpret_cast<ToolRecord*>(0x1000); }
 
-class TransformPanelsTest : public enginetest::EngineFixture {
+class TransformPanelsTest : public enginetest::AppFixture {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        app_ = std::make_unique<QApplication>(g_argc, g_argv);
-        QApplication::processEvents();
+        AppFixture::SetUp();
         previous_ = SetTransformToolCalls(&kRecorder);
         g_calls.clear();
     }
     void TearDown() override
     {
         SetTransformToolCalls(&previous_);
-        EngineFixture::TearDown();
-        app_.reset();
+        AppFixture::TearDown();
     }
     template <class T> std::unique_ptr<T> make(unsigned id)
     {
@@ -68,7 +61,6 @@ protected:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    std::unique_ptr<QApplication> app_;
     TransformToolCalls previous_ {};
 };
 

@@ -9,7 +9,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/dialogs/ui/app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +24,16 @@
 namespace engine {
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test";
-char* g_argv[] = { g_name, nullptr };
-
-class ViewPanelsTest : public enginetest::EngineFixture {
+class ViewPanelsTest : public enginetest::AppFixture {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        app_ = std::make_unique<QApplication>(g_argc, g_argv);
-        QApplication::processEvents();
+        AppFixture::SetUp();
     }
     void TearDown() override
     {
         CViewZoomOptions::SetZoomMenuTracker(nullptr);
-        EngineFixture::TearDown();
-        app_.reset();
+        AppFixture::TearDown();
     }
     std::unique_ptr<CToolPanel> make(unsigned id)
     {
@@ -65,7 +58,6 @@ protected:
         CDockChildWnd* child = frame->ActiveDocumentFrame();
         return child ? qobject_cast<CImageObjectView*>(child->activeView()) : nullptr;
     }
-    std::unique_ptr<QApplication> app_;
 };
 
 TEST_F(ViewPanelsTest, ButtonsAndZoomMenuReachTheActiveEditingViewOnly)
