@@ -63,7 +63,6 @@ CBrushesDlg::CBrushesDlg(QWidget* parent, int width, int height)
     connect(select, &QPushButton::clicked, this, &CBrushesDlg::OnSelect);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(remove, &QPushButton::clicked, this, &CBrushesDlg::OnDelete);
-    connect(list_, &QListWidget::itemDoubleClicked, this, &CBrushesDlg::OnSelect);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
