@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
@@ -489,16 +490,24 @@ TEST_F(ToolPanels, TheBrushOptionCommandsRunTheirPanelsModally)
 {
     ToolOptionsHost* host = GetToolOptionsHost();
     ASSERT_TRUE(host);
-    auto pressLater = [](Qt::Key key) {
+    // A run the key does not end is ended from outside, and counted.
+    int forced = 0;
+    auto pressLater = [&forced](Qt::Key key) {
         QTimer::singleShot(0, [key] {
             if (QWidget* modal = QApplication::activeModalWidget())
                 QTest::keyClick(modal, key);
+        });
+        QTimer::singleShot(2000, [&forced] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                ++forced, modal->done(0);
         });
     };
     pressLater(Qt::Key_Return);
     EXPECT_TRUE(host->RunModalPanel(8663));
     pressLater(Qt::Key_Escape);
     EXPECT_FALSE(host->RunModalPanel(8664));
+    QTest::qWait(2100);
+    EXPECT_EQ(forced, 0);
 }
 
 TEST_F(ToolPanels, ToolCommandsOfTheViewShowTheirPanels)
