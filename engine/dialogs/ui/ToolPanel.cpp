@@ -1,6 +1,7 @@
 // What every tool-option panel shares.
 #include "engine/dialogs/ui/ToolPanel.h"
 
+#include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CPopupTipWnd.h"
 #include "engine/res/strings.h"
@@ -25,7 +26,11 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdint>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 namespace engine {
 
@@ -497,6 +502,10 @@ bool CToolPanel::ForwardToActiveView(unsigned command)
 
 void CToolPanel::Place(QWidget* widget, int width)
 {
+    // A label's mnemonic leads to the control placed after it.
+    if (pendingBuddy_ && !qobject_cast<QLabel*>(widget))
+        pendingBuddy_->setBuddy(widget);
+    pendingBuddy_ = nullptr;
     const int height = std::min(widget->sizeHint().height(), kStripHeight - 2);
     widget->setGeometry(nextX_, (kStripHeight - height) / 2, width, height);
     nextX_ += width + kControlGap;
@@ -507,6 +516,8 @@ QLabel* CToolPanel::AddLabel(int id, const QString& text)
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::number(id));
     Place(label, label->sizeHint().width());
+    if (text.contains('&'))
+        pendingBuddy_ = label;
     return label;
 }
 
@@ -577,6 +588,208 @@ QRect CToolPanel::ReserveBox(int width, int height)
     const QRect box(nextX_, (kStripHeight - height) / 2, width, height);
     nextX_ += width + kControlGap;
     return box;
+}
+
+} // namespace engine
+
+namespace engine {
+
+// --- panels bound to their section
+
+CBoundToolPanel::Binding* CBoundToolPanel::find(const std::string& key)
+{
+    for (Binding& each : bindings_)
+        if (each.key == key)
+            return &each;
+    return nullptr;
+}
+
+const CBoundToolPanel::Binding* CBoundToolPanel::find(const std::string& key) const
+{
+    return const_cast<CBoundToolPanel*>(this)->find(key);
+}
+
+int CBoundToolPanel::Value(const std::string& key) const
+{
+    const Binding* binding = find(key);
+    return binding ? binding->value : 0;
+}
+
+void CBoundToolPanel::SetValue(const std::string& key, int value)
+{
+    if (Binding* binding = find(key))
+        binding->value = value;
+}
+
+void CBoundToolPanel::BindModeAndOpacity(bool withMode)
+{
+    if (withMode) {
+        AddLabel(1683, "Mode:");
+        Bind(AddPaintModeCombo(), "paint mode", 0, 0, 15);
+    }
+    AddLabel(1439, "&Opacity:");
+    Bind(AddSliderEdit(1426), "opacity", 100, 0, 100);
+}
+
+std::string FormatRoundRatio(double ratio)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(2) << ratio;
+    std::string text = out.str();
+    if (text.size() < 6)
+        text.append(6 - text.size(), ' ');
+    return text;
+}
+
+namespace {
+
+// The largest round ratio the edit takes: far past any shape's own sides.
+constexpr float kLargestRatio = 100.0f;
+
+} // namespace
+
+void CBoundToolPanel::AddRoundRatio()
+{
+    AddLabel(-1, "Round ratio:");
+    ratioEdit_ = AddNumEdit(1577, 48);
+    ratioEdit_->SetRange(0.0f, kLargestRatio);
+    ratioSpin_ = AddNumSpin(1265, ratioEdit_);
+    ratioSpin_->SetDelta(0.1f);
+    ratioSpin_->SetRange(0.0f, kLargestRatio);
+    connect(ratioEdit_, &QLineEdit::textChanged, this, [this] { roundRatioEdited(); });
+}
+
+QWidget* CBoundToolPanel::RoundRatioEdit() const { return ratioEdit_; }
+
+QWidget* CBoundToolPanel::RoundRatioSpin() const { return ratioSpin_; }
+
+void CBoundToolPanel::LoadRoundRatio()
+{
+    ratio_ = ReadProfileReal(Section(), "round ratio", 1.0, 0.0, kLargestRatio);
+    {
+        Updating quiet(*this);
+        ratioSpin_->SetPos(static_cast<float>(ratio_));
+    }
+    OnRoundRatioChanged(ratio_);
+}
+
+void CBoundToolPanel::ResetRoundRatio()
+{
+    ratio_ = 1.0;
+    {
+        Updating quiet(*this);
+        ratioSpin_->SetPos(1.0f);
+        ratioEdit_->SetValue(1.0f);
+    }
+    OnRoundRatioChanged(ratio_);
+    WriteString("round ratio", FormatRoundRatio(ratio_));
+}
+
+void CBoundToolPanel::roundRatioEdited()
+{
+    if (!Acting() || ratioEdit_->CheckText() != 0)
+        return;
+    TakeValues();
+    ratio_ = ratioEdit_->GetValue();
+    OnRoundRatioChanged(ratio_);
+    WriteString("round ratio", FormatRoundRatio(ratio_));
+}
+
+void CBoundToolPanel::BindValue(const std::string& key, int fallback, int minimum, int maximum)
+{
+    bindings_.push_back(Binding { key, nullptr, fallback, fallback, minimum, maximum });
+}
+
+void CBoundToolPanel::Bind(QWidget* control, const std::string& key, int fallback, int minimum, int maximum)
+{
+    bindings_.push_back(Binding { key, control, fallback, fallback, minimum, maximum });
+    if (auto* check = qobject_cast<QCheckBox*>(control))
+        connect(check, &QCheckBox::clicked, this, [this, key] { controlChanged(key); });
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, key] { controlChanged(key); });
+    else if (auto* slider = qobject_cast<platform::wcSliderButton*>(control))
+        slider->SetRange(minimum, maximum);
+}
+
+void CBoundToolPanel::ReadValues(std::initializer_list<const char*> order)
+{
+    auto read = [this](Binding& binding) {
+        const int stored = ReadInt(binding.key, binding.fallback);
+        binding.value = std::clamp(stored, binding.minimum, binding.maximum);
+    };
+    if (order.size() == 0) {
+        for (Binding& binding : bindings_)
+            read(binding);
+        return;
+    }
+    for (const char* key : order)
+        if (Binding* binding = find(key))
+            read(*binding);
+}
+
+void CBoundToolPanel::ShowValues()
+{
+    Updating quiet(*this);
+    for (Binding& binding : bindings_) {
+        if (auto* check = qobject_cast<QCheckBox*>(binding.control))
+            check->setChecked(binding.value != 0);
+        else if (auto* combo = qobject_cast<QComboBox*>(binding.control))
+            combo->setCurrentIndex(binding.value);
+        else if (auto* slider = qobject_cast<platform::wcSliderButton*>(binding.control))
+            slider->SetPos(binding.value);
+    }
+    ShowExtra();
+}
+
+void CBoundToolPanel::TakeValues()
+{
+    for (Binding& binding : bindings_) {
+        if (auto* check = qobject_cast<QCheckBox*>(binding.control)) {
+            binding.value = check->isChecked() ? 1 : 0;
+        } else if (auto* combo = qobject_cast<QComboBox*>(binding.control)) {
+            if (combo->currentIndex() >= 0)
+                binding.value = combo->currentIndex();
+        } else if (auto* slider = qobject_cast<platform::wcSliderButton*>(binding.control)) {
+            // A text that is no value in range keeps the member, as the edit keeps its value.
+            if (slider->Validate() == 0)
+                binding.value = slider->GetPos();
+        }
+    }
+    TakeExtra();
+}
+
+void CBoundToolPanel::WriteKeys(std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        WriteInt(key, Value(key));
+}
+
+void CBoundToolPanel::InitControls()
+{
+    ReadValues();
+    ShowValues();
+}
+
+void CBoundToolPanel::controlChanged(const std::string& key)
+{
+    if (!Acting())
+        return;
+    TakeValues();
+    WriteInt(key, Value(key));
+    OnValueChanged(key);
+}
+
+void CBoundToolPanel::OnSliderChanged(int value, unsigned controlId)
+{
+    for (Binding& binding : bindings_) {
+        if (binding.control && binding.control->objectName().toUInt() == controlId) {
+            binding.value = value;
+            WriteInt(binding.key, value);
+            OnValueChanged(binding.key);
+            return;
+        }
+    }
 }
 
 } // namespace engine

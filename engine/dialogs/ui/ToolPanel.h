@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -154,7 +156,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     // The strip: controls are placed left to right, vertically centred, each after the last.
-    static constexpr int kStripHeight = 30;
+    static constexpr int kStripHeight = 36;
     QLabel* AddLabel(int id, const QString& text);
     QCheckBox* AddCheck(unsigned id, const QString& text);
     QRadioButton* AddRadio(unsigned id, const QString& text);
@@ -198,10 +200,82 @@ private:
     ResetItems resets_;
     QToolButton* resetButton_ = nullptr;
     std::unique_ptr<CPopupTipWnd> tip_;
+    QLabel* pendingBuddy_ = nullptr;
     int nextX_ = 0;
     bool initialised_ = false;
     bool updating_ = false;
     bool modal_ = false;
+};
+
+// A round ratio as the profile keeps it: two decimals, left-justified in six characters
+// ("1.00" and two blanks), whatever the user's locale.
+std::string FormatRoundRatio(double ratio);
+
+// A panel whose settings are ints bound to its controls and to keys of its section: check
+// boxes (0 or 1), slider edits (a range) and combo boxes (the list index). A change of a control
+// takes the controls' values and writes the control's key.
+class CBoundToolPanel : public CToolPanel {
+    Q_OBJECT
+public:
+    using CToolPanel::CToolPanel;
+
+    // The member of a key (what the panel last read, was given or wrote).
+    int Value(const std::string& key) const;
+    bool HasKey(const std::string& key) const { return find(key) != nullptr; }
+
+protected:
+    // A control bound to a key, with the default read and the range a stored value must lie in.
+    void Bind(QWidget* control, const std::string& key, int fallback, int minimum = 0, int maximum = 1);
+    // The "Mode:" combo (when asked for) and the "&Opacity:" slider edit that most panels open with.
+    void BindModeAndOpacity(bool withMode);
+    // The "Round ratio:" numeric edit 1577 with its spin 1265, kept as text under "round ratio".
+    void AddRoundRatio();
+    double RoundRatio() const { return ratio_; }
+    QWidget* RoundRatioEdit() const;
+    QWidget* RoundRatioSpin() const;
+    // Reads the stored ratio (1.0 for a missing or unreadable one) and shows it.
+    void LoadRoundRatio();
+    // 1.0 shown and written.
+    void ResetRoundRatio();
+    // The ratio was read, typed or reset.
+    virtual void OnRoundRatioChanged(double /*ratio*/) { }
+    // A key the panel reads but shows nowhere.
+    void BindValue(const std::string& key, int fallback, int minimum, int maximum);
+    // Reads the keys in this order (every bound key, in binding order, when the list is empty);
+    // a stored value outside its range is brought into it.
+    void ReadValues(std::initializer_list<const char*> order = {});
+    // Members into the controls, and controls into the members; the panel's extra controls
+    // follow in ShowExtra and TakeExtra.
+    void ShowValues();
+    void TakeValues();
+    virtual void ShowExtra() { }
+    virtual void TakeExtra() { }
+    void SetValue(const std::string& key, int value);
+    // Writes members to the section in the order given.
+    void WriteKeys(std::initializer_list<const char*> keys);
+    // After a bound control's key was written.
+    virtual void OnValueChanged(const std::string& /*key*/) { }
+
+    void InitControls() override;
+    void OnSliderChanged(int value, unsigned controlId) override;
+
+private:
+    struct Binding {
+        std::string key;
+        QPointer<QWidget> control;
+        int value = 0;
+        int fallback = 0;
+        int minimum = 0;
+        int maximum = 1;
+    };
+    Binding* find(const std::string& key);
+    const Binding* find(const std::string& key) const;
+    void controlChanged(const std::string& key);
+    void roundRatioEdited();
+    std::vector<Binding> bindings_;
+    platform::CNumEdit* ratioEdit_ = nullptr;
+    platform::CNumSpinCtrl* ratioSpin_ = nullptr;
+    double ratio_ = 1.0;
 };
 
 } // namespace engine

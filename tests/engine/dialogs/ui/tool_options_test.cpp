@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -135,12 +136,23 @@ TEST_F(ToolOptions, AModalPanelEndsWithEnterAsOkAndEscapeOrCloseAsCancel)
 {
     std::vector<unsigned> log;
     RecordingPanel panel(30259, CToolPanel::ResetItems::Both, log);
-    QTimer::singleShot(0, [&panel] { QTest::keyClick(&panel, Qt::Key_Return); });
+    // A run the key does not end is ended from outside with a result of its own.
+    bool forced = false;
+    auto endLater = [&panel, &forced](std::function<void()> action) {
+        QTimer::singleShot(0, action);
+        QTimer::singleShot(2000, &panel, [&panel, &forced] {
+            if (panel.isVisible())
+                forced = true, panel.done(7);
+        });
+    };
+    endLater([&panel] { QTest::keyClick(&panel, Qt::Key_Return); });
     EXPECT_EQ(panel.DoModal(), 1);
-    QTimer::singleShot(0, [&panel] { QTest::keyClick(&panel, Qt::Key_Escape); });
+    endLater([&panel] { QTest::keyClick(&panel, Qt::Key_Escape); });
     EXPECT_EQ(panel.DoModal(), 0);
-    QTimer::singleShot(0, [&panel] { panel.close(); });
+    endLater([&panel] { panel.close(); });
     EXPECT_EQ(panel.DoModal(), 0);
+    QTest::qWait(2100);
+    EXPECT_FALSE(forced);
 
     // In the window the same keys end nothing.
     panel.show();
