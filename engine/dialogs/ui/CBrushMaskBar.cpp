@@ -1,19 +1,18 @@
 // The brush and mask bar: its controls, the custom brush's preview and drag, and its menu.
 #include "engine/dialogs/ui/CBrushMaskBar.h"
 
-#include "engine/browser/ui/CSelectors.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/core/ui/DibPaint.h"
-#include "platform/memory.h"
 #include "engine/dialogs/ui/CBrushesDlg.h"
 #include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/brush.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/FrameMembers.h"
+#include "engine/ui/PickerStrips.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
@@ -33,7 +32,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace engine {
@@ -129,43 +127,6 @@ protected:
     }
 };
 
-// The preset strip as the picker takes it. The strip is a top-down 8-bit DIB (grey table), which
-// the engine's DIB readers refuse, so its rows are read here.
-QImage brushStripImage()
-{
-    platform::HGLOBAL dib = CreateBrushStripDib();
-    if (!dib)
-        return {};
-    QImage image;
-    const auto* base = static_cast<const std::uint8_t*>(platform::GlobalLock(dib));
-    const std::size_t size = platform::GlobalSize(dib);
-    platform::BITMAPINFOHEADER header {};
-    if (base && size >= sizeof header) {
-        std::memcpy(&header, base, sizeof header);
-        const int width = header.biWidth;
-        const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-        const std::size_t table = sizeof header + 256 * sizeof(platform::RGBQUAD);
-        const std::size_t stride = (static_cast<std::size_t>(width) + 3) & ~std::size_t(3);
-        if (header.biBitCount == 8 && width > 0 && height > 0 && size >= table + stride * std::size_t(height)) {
-            image = QImage(width, height, QImage::Format_RGB32);
-            const auto* colours = reinterpret_cast<const platform::RGBQUAD*>(base + sizeof header);
-            for (int y = 0; y < height; ++y) {
-                const int row = header.biHeight < 0 ? y : height - 1 - y;
-                const std::uint8_t* source = base + table + stride * std::size_t(row);
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < width; ++x) {
-                    const platform::RGBQUAD& c = colours[source[x]];
-                    line[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
-                }
-            }
-        }
-    }
-    if (base)
-        platform::GlobalUnlock(dib);
-    FreeGlobalHandle(dib);
-    return image;
-}
-
 template <typename T> T* named(T* widget, unsigned id)
 {
     widget->setObjectName(QString::number(id));
@@ -219,15 +180,10 @@ bool CBrushMaskBar::OnInitDialogBar()
     auto* presetLabel = named(new QLabel("Preset brush:", content_), IDC_BMB_PRESET_LABEL);
     presetLabel->setGeometry(4, 10, 80, 16);
     const QRect label = presetLabel->geometry();
-    const QImage strip = brushStripImage();
-    if (!strip.isNull()) {
-        picker_ = new CBrushSelector;
-        const QRect place(label.right() + 1 + 2, label.top() - 2, 40, 32);
-        if (!picker_->Create(place, 4, 8, strip, kPresetBrushCount, content_, IDD_BRUSH_MASK_BAR)) {
-            delete picker_;
-            picker_ = nullptr;
-        }
-    }
+    // Without a strip of the preset brushes there is no picker; the rest of the bar works.
+    if (const PickerServices& pickers = GetPickerServices(); pickers.make)
+        picker_ = pickers.make(PickerKind::Brush, content_,
+            QRect(label.right() + 1 + 2, label.top() - 2, 40, 32), IDD_BRUSH_MASK_BAR);
 
     opacityText_ = named(new QLabel(content_), IDC_BMB_OPACITY_LABEL);
     opacityText_->setGeometry(4, 42, 90, 16);
@@ -310,7 +266,8 @@ bool CBrushMaskBar::OnInitDialogBar()
     toleranceSpin_->SetRange(0, 255);
     if (picker_) {
         CurrentBrushIndex = ClampPresetBrush(CurrentBrushIndex);
-        picker_->RefreshCurrent();
+        if (GetPickerServices().refreshCurrent)
+            GetPickerServices().refreshCurrent(picker_);
     }
     values_.paintMode = LoadQuickPaintMode();
     toControls();

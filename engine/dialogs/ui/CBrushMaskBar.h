@@ -24,8 +24,6 @@ class CPercentageCtrl;
 
 namespace engine {
 
-class CBrushSelector;
-
 constexpr unsigned IDD_BRUSH_MASK_BAR = 30325;
 constexpr unsigned IDC_BMB_PRESET_LABEL = 1578;
 constexpr unsigned IDC_BMB_OPACITY_LABEL = 5138;
@@ -70,7 +68,7 @@ public:
     const BrushMaskValues& values() const { return values_; }
     QWidget* control(unsigned id) const;
     platform::CPercentageCtrl* Bar(unsigned id) const;
-    CBrushSelector* presetPicker() const { return picker_; }
+    QWidget* presetPicker() const { return picker_; }
     const QString& opacityLabel() const { return opacityLabel_; }
     const QString& toleranceLabel() const { return toleranceLabel_; }
 
@@ -117,7 +115,7 @@ private:
     bool exchanging_ = false; // values are being put into the controls
 
     QWidget* content_ = nullptr;
-    CBrushSelector* picker_ = nullptr;
+    QWidget* picker_ = nullptr;
     QLabel* opacityText_ = nullptr;
     QLabel* toleranceText_ = nullptr;
     QLineEdit* opacityEdit_ = nullptr;

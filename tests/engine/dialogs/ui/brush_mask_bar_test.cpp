@@ -172,7 +172,7 @@ TEST_F(BrushMaskBarTest, ControlsShowTheValuesAndWriteTheirKeys)
     EXPECT_FLOAT_EQ(CustomBrush->GetHardness(), 0.8f);
     EXPECT_EQ(platform::GetProfileString("brushmask", "hard"), "80");
     // A preset pick hands the paint tools back to the preset brushes.
-    bar->presetPicker()->OnCellPicked(3, 3);
+    qobject_cast<CBrushSelector*>(bar->presetPicker())->OnCellPicked(3, 3);
     EXPECT_EQ(CustomBrushOn, 0);
     EXPECT_EQ(GetCurrentBrush(), GetBuiltInBrush(3));
     EXPECT_EQ(platform::GetProfileString("brushmask", "current"), "0");
