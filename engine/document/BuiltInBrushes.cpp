@@ -84,6 +84,13 @@ void FreeBuiltInBrushes()
     }
 }
 
+void FreeCustomBrush()
+{
+    delete CustomBrush;
+    CustomBrush = nullptr;
+    CustomBrushOn = 0;
+}
+
 CGBrush* GetBuiltInBrush(int index)
 {
     return index >= 0 && index < kBuiltInBrushCount ? g_brushes[index] : nullptr;

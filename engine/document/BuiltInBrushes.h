@@ -26,6 +26,8 @@ extern CGBrushGenerated* CustomBrush;
 
 void LoadBuiltInBrushes();
 void FreeBuiltInBrushes();
+// Deletes the custom brush (at exit; the brush and mask bar makes it when the editor frame is made).
+void FreeCustomBrush();
 // The slot's brush; null for an empty slot or an index outside the table.
 CGBrush* GetBuiltInBrush(int index);
 CGBrush* GetCurrentBrush();

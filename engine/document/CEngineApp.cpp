@@ -205,6 +205,7 @@ int CEngineApp::ExitInstance()
     FreeBoundaryBuffers();
     CurveStrokeFreeSegments();
     FreeBuiltInBrushes();
+    FreeCustomBrush();
     BrushMaskCachesFree();
     ReleaseEngineTables();
     if (host_)

@@ -581,6 +581,12 @@ public:
     QImage outlineMask_;
     long outlineInverted_ = 0; // pixels the mask inverts now
 
+    // ---- tool-option panels ----
+    // The chosen tool's panel in the tool-options window (made on the first tool command).
+    void ShowToolPanel(unsigned command);
+    // Commands 8663 and 8664: the air-brush or paint-brush panel run modally, its tool's options
+    // read again after OK; false when no panel window can be had.
+    bool RunOptionPanel(unsigned command);
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -11,6 +11,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/FrameColorBars.h"
+#include "engine/ui/FrameMembers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,6 +29,7 @@ CMainFrame::CMainFrame()
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (FrameColorBarsMaker maker = GetFrameColorBarsMaker())
         m_colorBars = maker(*this);
+    members_ = MakeFrameMembers();
 }
 
 CMainFrame::~CMainFrame() = default;

@@ -223,6 +223,8 @@ private:
     bool ColorBarsCommand(unsigned id);
     platform::LRESULT OnColorMessage(platform::UINT message, platform::WPARAM wParam);
     std::unique_ptr<CFrameColorBars> m_colorBars;
+    // The option bars made with the frame by the folders above it.
+    std::vector<std::unique_ptr<QObject>> members_;
 };
 
 } // namespace engine

@@ -25,7 +25,17 @@ CellSpan fitToCell(int size)
     return { 0, (size - kPickerCell) / 2, kPickerCell };
 }
 
+PickerServices& pickerServices()
+{
+    static PickerServices services;
+    return services;
+}
+
 } // namespace
+
+void SetPickerServices(const PickerServices& services) { pickerServices() = services; }
+
+const PickerServices& GetPickerServices() { return pickerServices(); }
 
 bool DrawImageInCell(QImage& strip, const CDibImage& image, int cell)
 {

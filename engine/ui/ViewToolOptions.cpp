@@ -7,6 +7,7 @@
 #include "engine/document/TextLayers.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ToolOptionsHost.h"
 #include "platform/profile.h"
 
 namespace engine {
@@ -76,12 +77,16 @@ bool CImageObjectView::OnPaintCommand(unsigned id)
     EngineSettings& settings = GetEngineSettings();
     switch (id) {
     case res::ID_TOOL_OPTIONS:
-        // The editor has no tool-options bar to show or hide: only the switch changes.
         settings.toolOptions = settings.toolOptions ? 0 : 1;
+        if (ToolOptionsHost* host = GetToolOptionsHost())
+            host->ShowToolOptions(*this, settings.toolOptions != 0);
         platform::WriteProfileInt(kDefault, "tool options", settings.toolOptions);
         return true;
     case res::ID_BLUR_SHARPEN_SMUDGE_OPTIONS:
     case res::ID_DODGE_BURN_OPTIONS:
+        if (RunOptionPanel(id))
+            return true;
+        [[fallthrough]];
     case res::ID_TOLERANCE:
         if (OptionDialogRunner())
             OptionDialogRunner()(id, *this);

@@ -13,6 +13,7 @@
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ToolOptionsHost.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
 
@@ -514,6 +515,7 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
     GetDocument().toolId = m_nTool;
     UpdateToolActions();
     SetToolCursor();
+    ShowToolPanel(id);
     return true;
 }
 
@@ -647,8 +649,9 @@ bool CImageObjectView::SetToolCursor()
 
 void CImageObjectView::RefreshToolOptions()
 {
-    // No tool-options bar exists to be told.
     m_bKeysHeld = 1;
+    if (ToolOptionsHost* host = GetToolOptionsHost())
+        host->RefreshShownPanel();
 }
 
 bool CImageObjectView::Deselect()

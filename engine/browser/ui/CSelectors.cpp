@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -39,8 +41,43 @@ CPatternSelector::MenuChooser& menuChooser()
     return chooser;
 }
 
-// The pattern list's pictures side by side, as the pickers show them; null when it cannot be had.
-QImage patternStrip()
+QWidget* makePicker(PickerKind kind, QWidget* parent, const QRect& box, unsigned id)
+{
+    if (kind == PickerKind::Brush) {
+        const QImage strip = CreateBrushStripBitmap();
+        if (strip.isNull())
+            return nullptr;
+        auto picker = std::make_unique<CBrushSelector>(parent);
+        return picker->Create(box, 4, 8, strip, kBuiltInBrushCount, parent, id) ? picker.release() : nullptr;
+    }
+    const QImage strip = CreatePatternStripBitmap();
+    if (strip.isNull())
+        return nullptr;
+    auto picker = std::make_unique<CPatternSelector>(parent);
+    return picker->Create(box, 7, 9, strip, kPatternStripCells, parent, id,
+               QString::fromStdString(JoinPatternNames(ThePatternList())))
+        ? picker.release()
+        : nullptr;
+}
+
+[[maybe_unused]] const bool kPickersInstalled = [] {
+    PickerServices services;
+    services.make = makePicker;
+    services.refreshCurrent = [](QWidget* picker) {
+        if (auto* selector = qobject_cast<CSelectorBase*>(picker))
+            selector->RefreshCurrent();
+    };
+    services.reloadList = [](QWidget* picker) {
+        if (auto* selector = qobject_cast<CPatternSelector*>(picker))
+            selector->OnRefreshList();
+    };
+    SetPickerServices(services);
+    return true;
+}();
+
+} // namespace
+
+QImage CreatePatternStripBitmap()
 {
     LoadPatternsWhenChanged();
     std::vector<const CDibImage*> pictures;
@@ -56,7 +93,36 @@ QImage patternStrip()
     return strip;
 }
 
-} // namespace
+QImage CreateBrushStripBitmap()
+{
+    // The strip is a top-down 8-bit grey DIB, which the general DIB reader does not take.
+    platform::HGLOBAL dib = CreateBrushStripDib();
+    if (!dib)
+        return {};
+    QImage strip;
+    if (const auto* base = static_cast<const std::uint8_t*>(platform::GlobalLock(dib))) {
+        platform::BITMAPINFOHEADER header {};
+        std::memcpy(&header, base, sizeof header);
+        const int width = header.biWidth, height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+        if (header.biBitCount == 8 && width == kBrushStripWidth && height == kPickerCell) {
+            const std::uint8_t* table = base + header.biSize;
+            const std::uint8_t* bits = table + 256 * sizeof(platform::RGBQUAD);
+            const int stride = (width + 3) & ~3;
+            strip = QImage(width, height, QImage::Format_RGB32);
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* row = bits + static_cast<std::size_t>(header.biHeight < 0 ? y : height - 1 - y) * stride;
+                auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* entry = table + row[x] * sizeof(platform::RGBQUAD);
+                    line[x] = qRgb(entry[2], entry[1], entry[0]);
+                }
+            }
+        }
+        platform::GlobalUnlock(dib);
+    }
+    platform::GlobalFree(dib);
+    return strip;
+}
 
 CSelectorBase::CSelectorBase(QWidget* parent)
     : QWidget(parent)
@@ -199,6 +265,8 @@ int CBrushSelector::processIndex() const { return CurrentBrushIndex; }
 void CBrushSelector::applyPick(int value)
 {
     CurrentBrushIndex = value;
+    // A preset pick ends the custom brush's turn, for the paint tools as in the profile.
+    CustomBrushOn = 0;
     platform::WriteProfileInt("brushmask", "current", 0);
     platform::WriteProfileInt("brush", std::to_string(id_), value);
 }
@@ -300,7 +368,7 @@ void CPatternSelector::ResetAllPatterns()
 
 void CPatternSelector::OnRefreshList()
 {
-    const QImage strip = patternStrip();
+    const QImage strip = CreatePatternStripBitmap();
     // Without a new strip the old one stays.
     if (strip.isNull())
         return;

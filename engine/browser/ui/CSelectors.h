@@ -21,6 +21,11 @@ constexpr unsigned ID_RESET_ALL_PATTERNS = 8868;
 constexpr unsigned IDC_BRUSH_SELECTOR = 10873;
 constexpr unsigned IDC_PATTERN_SELECTOR = 10897;
 
+// The strips of the pickers' cells: the 30 built-in brushes and the pattern list's pictures side
+// by side; null images when they cannot be had.
+QImage CreateBrushStripBitmap();
+QImage CreatePatternStripBitmap();
+
 // What both pickers share: the face, the drop-down and a pick.
 class CSelectorBase : public QWidget {
     Q_OBJECT

@@ -41,6 +41,11 @@ const char* numberStart(const std::string& text)
 
 } // namespace
 
+std::int32_t TruncatePixels(double value)
+{
+    return truncatePixels(value);
+}
+
 double PixelsToInches(std::int32_t pixels, std::int32_t res)
 {
     return static_cast<double>(pixels) / usableResolution(res);

@@ -36,6 +36,9 @@ double PixelsToCm(std::int32_t pixels, std::int32_t res);
 std::int32_t InchesToPixels(double inches, std::int32_t res);
 std::int32_t CmToPixels(double cm, std::int32_t res);
 
+// A pixel count from a real: truncated toward zero, held at the integer's ends, 0 for NaN.
+std::int32_t TruncatePixels(double value);
+
 // Inches and centimetres from the pixels.
 void MeasureFromPixels(DimensionMeasure& measure, std::int32_t res);
 // The user typed text in the dimension's unit: that unit takes the parsed value and the two

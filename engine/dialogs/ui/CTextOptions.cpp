@@ -1,0 +1,487 @@
+// The text tool's panel and its font lists.
+#include "engine/dialogs/ui/CTextOptions.h"
+
+#include "engine/core/EngineSettings.h"
+#include "engine/core/ProfileValues.h"
+#include "engine/core/Utilities.h"
+#include "engine/core/ui/DibPaint.h"
+#include "engine/dialogs/document/TextPanelValues.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
+#include "engine/document/TextLayers.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/ChooseColorSheet.h"
+#include "engine/ui/EngineWindows.h"
+#include "platform/profile.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kSection = "type";
+
+// The size list's twips for a record's height; a stored height far out of range is held at the
+// integer's end.
+int twipsOfHeight(std::int32_t height)
+{
+    const long long twips = -static_cast<long long>(height) * 20;
+    return static_cast<int>(std::clamp<long long>(twips, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The owner-drawn colour button: the item's rectangle, one pixel wider and taller, in its colour.
+class TextColourButton : public QAbstractButton {
+public:
+    TextColourButton(const platform::COLORREF* colour, QWidget* parent)
+        : QAbstractButton(parent)
+        , colour_(colour)
+    {
+        setObjectName(QString::number(IDC_TEXT_COLOR));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(0, 0, 1, 1), ToQColor(*colour_));
+    }
+
+private:
+    const platform::COLORREF* colour_;
+};
+
+[[maybe_unused]] const bool kRegistered
+    = RegisterToolPanel(IDD_TEXT_OPTIONS, [] { return std::make_unique<CTextOptions>(); });
+
+} // namespace
+
+bool ReadStoredTextFont(LogFont& font)
+{
+    RegistryKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kSection, KEY_READ))
+        return false;
+    std::uint8_t bytes[kLogFontBytes] = {};
+    if (!key.ReadBinary("LogFont", bytes, sizeof bytes))
+        return false;
+    font = LogFontFromBytes(bytes);
+    return true;
+}
+
+bool StoreTextFont(const LogFont& font)
+{
+    RegistryKey key;
+    if (!key.Create(HKEY_CURRENT_USER, kSection, KEY_WRITE))
+        return false;
+    std::uint8_t bytes[kLogFontBytes] = {};
+    LogFontToBytes(font, bytes);
+    return key.WriteBinary("LogFont", bytes, sizeof bytes);
+}
+
+// --- the combos
+
+CStockFontCombo::CStockFontCombo(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+QString CStockFontCombo::GetTheText() const
+{
+    return currentIndex() >= 0 && itemText(currentIndex()) == currentText() ? itemText(currentIndex()) : currentText();
+}
+
+void CStockFontCombo::SetTheText(const QString& text, bool exact)
+{
+    const int found = findText(text, exact ? Qt::MatchExactly : Qt::MatchStartsWith);
+    if (found >= 0) {
+        setCurrentIndex(found);
+        return;
+    }
+    setCurrentIndex(-1);
+    setEditText(text);
+}
+
+CFontNameCombo::CFontNameCombo(QWidget* parent)
+    : CStockFontCombo(parent)
+{
+    setObjectName(QString::number(IDC_FONT_NAME));
+}
+
+void CFontNameCombo::FillFaces()
+{
+    for (const QString& family : QFontDatabase::families()) {
+        FontItem item;
+        item.face = family.toStdString();
+        item.pitchAndFamily = QFontDatabase::isFixedPitch(family) ? 1 : 2;
+        AddFace(item);
+    }
+}
+
+void CFontNameCombo::AddFace(const FontItem& item)
+{
+    items_.push_back(item);
+    addItem(QString::fromStdString(item.face), static_cast<int>(items_.size() - 1));
+}
+
+const FontItem* CFontNameCombo::Item(int index) const
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    const int slot = itemData(index).toInt();
+    return slot >= 0 && slot < static_cast<int>(items_.size()) ? &items_[std::size_t(slot)] : nullptr;
+}
+
+int CFontNameCombo::FindExact(const QString& face) const
+{
+    return findText(face, Qt::MatchExactly);
+}
+
+void CFontNameCombo::MatchFont(const std::string& face, std::uint8_t charSet)
+{
+    const QString wanted = QString::fromStdString(face);
+    const int start = std::max(currentIndex(), 0);
+    for (int step = 0; step < count(); ++step) {
+        const int index = (start + step) % count();
+        const FontItem* item = Item(index);
+        if (item && item->face == face && (charSet == kDefaultCharset || item->charSet == charSet)) {
+            if (index != currentIndex())
+                setCurrentIndex(index);
+            return;
+        }
+    }
+    SetTheText(wanted, true);
+}
+
+CFontSizeCombo::CFontSizeCombo(QWidget* parent)
+    : CStockFontCombo(parent)
+{
+    setObjectName(QString::number(IDC_FONT_SIZE));
+}
+
+void CFontSizeCombo::showPopup()
+{
+    emit droppingDown();
+    CStockFontCombo::showPopup();
+}
+
+void CFontSizeCombo::EnumSizes(const QString& face)
+{
+    clear();
+    if (face.isEmpty() || !QFontDatabase::families().contains(face))
+        return;
+    if (QFontDatabase::isSmoothlyScalable(face) || QFontDatabase::isScalable(face)) {
+        for (int points : kStandardFontSizes)
+            addItem(QString::number(points), points * 20);
+        return;
+    }
+    for (int points : QFontDatabase::pointSizes(face))
+        InsertSize(points * 20);
+}
+
+void CFontSizeCombo::InsertSize(int twips)
+{
+    const QString text = QString::fromStdString(TwipsToPointString(twips));
+    if (findText(text, Qt::MatchExactly) >= 0)
+        return;
+    int at = count();
+    for (int i = 0; i < count(); ++i)
+        if (itemData(i).toInt() > twips) {
+            at = i;
+            break;
+        }
+    insertItem(at, text, twips);
+}
+
+int CFontSizeCombo::GetTwipSize() const
+{
+    return ParseTwipSize(GetTheText().toStdString());
+}
+
+void CFontSizeCombo::SetTwipSize(int twips)
+{
+    if (twips != GetTwipSize())
+        SetTheText(QString::fromStdString(TwipsToPointString(twips)), true);
+    lastSize_ = twips;
+}
+
+// --- the panel
+
+CTextOptions::CTextOptions(QWidget* parent)
+    : CToolPanel(IDD_TEXT_OPTIONS, kSection, 47920, ResetItems::AllOnly, parent)
+{
+}
+
+void CTextOptions::BuildControls()
+{
+    faces_ = new CFontNameCombo(this);
+    faces_->setGeometry(ReserveBox(150, 22));
+    sizes_ = new CFontSizeCombo(this);
+    sizes_->setGeometry(ReserveBox(52, 22));
+    styles_ = AddCombo(IDC_FONT_STYLE, 90);
+    styles_->addItems({ "Regular", "Bold", "Italic", "Bold Italic" });
+    AddLabel(-1, "Angle:");
+    angleEdit_ = new QLineEdit(this);
+    angleEdit_->setObjectName(QString::number(IDC_TEXT_ANGLE));
+    angleEdit_->setGeometry(ReserveBox(40, 22));
+    auto* group = new QButtonGroup(this);
+    const unsigned alignIds[3] = { IDC_ALIGN_LEFT, IDC_ALIGN_CENTER, IDC_ALIGN_RIGHT };
+    const char* const alignTexts[3] = { "Left", "Center", "Right" };
+    for (int i = 0; i < 3; ++i) {
+        alignButtons_[i] = AddRadio(alignIds[i], alignTexts[i]);
+        group->addButton(alignButtons_[i], i);
+    }
+    antialiasBox_ = AddCheck(IDC_TEXT_ANTIALIAS, "&Antialiasing");
+    colourButton_ = new TextColourButton(&colour_, this);
+    colourButton_->setGeometry(ReserveBox(22, 22));
+    const std::pair<unsigned, const char*> commands[3]
+        = { { ID_TEXT_NEW, "Starts new text" }, { ID_TEXT_DROP_SHADOW, "Add Drop Shadow" },
+              { ID_TEXT_NO_DROP_SHADOW, "No Drop Shadow" } };
+    for (const auto& [id, tip] : commands) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::number(id));
+        button->setText(id == ID_TEXT_NEW ? "New" : id == ID_TEXT_DROP_SHADOW ? "Shadow" : "No Shadow");
+        button->setProperty("tip", QString(tip));
+        button->setGeometry(ReserveBox(button->sizeHint().width(), 24));
+        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+    }
+
+    connect(faces_, &QComboBox::activated, this, [this] { OnFaceChanged(); });
+    connect(sizes_, &QComboBox::currentTextChanged, this, [this] { OnSizeChanged(); });
+    connect(sizes_, &CFontSizeCombo::droppingDown, this, [this] { OnSizeDropDown(); });
+    connect(styles_, &QComboBox::activated, this, [this](int style) { OnStyleChanged(style); });
+    connect(angleEdit_, &QLineEdit::textChanged, this, [this] { OnAngleChanged(); });
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) { OnAlignmentChanged(id); });
+    connect(antialiasBox_, &QCheckBox::toggled, this, [this](bool on) { antialias_ = on ? 1 : 0; });
+    connect(static_cast<QAbstractButton*>(colourButton_), &QAbstractButton::clicked, this,
+        [this] { OnColorButton(); });
+}
+
+void CTextOptions::InitControls()
+{
+    for (unsigned id : { ID_TEXT_NEW, ID_TEXT_DROP_SHADOW, ID_TEXT_NO_DROP_SHADOW })
+        if (auto* button = Control<QPushButton>(id))
+            button->setToolTip(button->property("tip").toString());
+    const EngineSettings& settings = GetEngineSettings();
+    if (!ReadStoredTextFont(font_)) {
+        font_ = LogFont {};
+        font_.height = settings.textFontSize;
+        font_.weight = 400;
+        font_.charSet = kDefaultCharset;
+        SetFaceName(font_, settings.textFontName);
+    }
+    colour_ = ReadProfileColor(kSection, "color", 0);
+    align_ = ReadProfileChoice(kSection, "align", 0, 2);
+    angle_ = font_.escapement / 10;
+    style_ = FontStyleOf(font_);
+    faces_->FillFaces();
+    faces_->MatchFont(font_.faceName, font_.charSet);
+    sizes_->EnumSizes(faces_->GetTheText());
+    sizes_->SetTwipSize(twipsOfHeight(font_.height));
+    ToControls();
+    UpdateAlignment();
+}
+
+void CTextOptions::ToControls()
+{
+    Updating quiet(*this);
+    styles_->setCurrentIndex(style_);
+    angleEdit_->setText(QString::number(angle_));
+    for (int i = 0; i < 3; ++i)
+        alignButtons_[i]->setChecked(i == align_);
+    antialiasBox_->setChecked(antialias_ != 0);
+    colourButton_->update();
+}
+
+void CTextOptions::StoreFont()
+{
+    // A key that cannot be made leaves the font unstored; the change still applies.
+    StoreTextFont(font_);
+}
+
+void CTextOptions::OnFaceChanged()
+{
+    if (!Acting())
+        return;
+    QString typed = faces_->GetTheText();
+    faces_->SetTheText(typed, false);
+    typed = faces_->GetTheText();
+    const int exact = typed.isEmpty() ? -1 : faces_->FindExact(typed);
+    if (const FontItem* item = faces_->Item(exact)) {
+        SetFaceName(font_, item->face);
+        font_.charSet = item->charSet;
+        font_.pitchAndFamily = item->pitchAndFamily;
+    } else {
+        SetFaceName(font_, typed.toStdString());
+        font_.charSet = kDefaultCharset;
+        font_.pitchAndFamily = 0;
+    }
+    StoreFont();
+    ApplyToText();
+}
+
+void CTextOptions::OnSizeDropDown()
+{
+    if (!sizes_)
+        return;
+    const int twips = sizes_->GetTwipSize();
+    const int exact = faces_->FindExact(faces_->GetTheText());
+    // Printer fonts would be asked of the printer; this system has none, so every face is the screen's.
+    sizes_->EnumSizes(exact >= 0 ? faces_->itemText(exact) : QString());
+    Updating quiet(*this);
+    sizes_->SetTwipSize(IsInvalidTwipSize(twips) ? sizes_->LastSize() : twips);
+}
+
+void CTextOptions::OnSizeChanged()
+{
+    if (!Acting() || !sizes_)
+        return;
+    int twips = sizes_->GetTwipSize();
+    if (IsInvalidTwipSize(twips))
+        twips = sizes_->LastSize();
+    font_.height = FontHeightFromTwips(twips);
+    StoreFont();
+    ApplyToText();
+}
+
+void CTextOptions::OnStyleChanged(int style)
+{
+    if (!Acting())
+        return;
+    style_ = std::clamp(style, 0, 3);
+    ApplyFontStyle(font_, style_);
+    StoreFont();
+    ApplyToText();
+}
+
+void CTextOptions::OnAngleChanged()
+{
+    if (!Acting())
+        return;
+    const double angle = angleEdit_->text().toDouble();
+    // An angle whose tenths do not fit the record is refused, not wrapped.
+    if (!SetFontAngle(font_, angle))
+        return;
+    angle_ = angle;
+    StoreFont();
+    UpdateAlignment();
+    ApplyToText();
+}
+
+void CTextOptions::OnAlignmentChanged(int alignment)
+{
+    if (!Acting())
+        return;
+    align_ = std::clamp(alignment, 0, 2);
+    WriteInt("align", align_);
+    ApplyToText();
+}
+
+void CTextOptions::OnColorButton()
+{
+    platform::COLORREF colour = colour_;
+    if (!ChooseColorSheet(&colour))
+        return;
+    OnShowColorInfo(colour);
+}
+
+bool CTextOptions::OnShowColorInfo(platform::COLORREF colour)
+{
+    colour_ = colour;
+    WriteInt("color", static_cast<int>(colour_));
+    if (colourButton_)
+        colourButton_->update();
+    ApplyToText();
+    return true;
+}
+
+void CTextOptions::UpdateAlignment()
+{
+    const bool turned = angle_ != 0;
+    if (turned && align_ != 0) {
+        align_ = 0;
+        Updating quiet(*this);
+        for (int i = 0; i < 3; ++i)
+            alignButtons_[i]->setChecked(i == 0);
+    }
+    for (QRadioButton* button : alignButtons_)
+        if (button)
+            button->setEnabled(!turned);
+}
+
+void CTextOptions::LoadFromLayer(const LogFont& font, int antialias, int alignment, platform::COLORREF colour)
+{
+    font_ = font;
+    font_.faceName[sizeof font_.faceName - 1] = '\0';
+    antialias_ = antialias;
+    colour_ = colour;
+    WriteInt("color", static_cast<int>(colour_));
+    align_ = std::clamp(alignment, 0, 2);
+    angle_ = font_.escapement / 10;
+    Updating quiet(*this);
+    faces_->MatchFont(font_.faceName, font_.charSet);
+    sizes_->SetTwipSize(twipsOfHeight(font_.height));
+    style_ = FontStyleOf(font_);
+    ToControls();
+    OnSizeDropDown();
+    UpdateAlignment();
+    StoreFont();
+}
+
+void CTextOptions::ApplyToText()
+{
+    QtEngineWindowHost* windows = EngineWindows();
+    CMainFrame* frame = windows ? windows->mainFrame() : nullptr;
+    CDockChildWnd* child = frame ? frame->ActiveDocumentFrame() : nullptr;
+    auto* view = child ? qobject_cast<CImageObjectView*>(child->activeView()) : nullptr;
+    if (view)
+        ApplyToDocument(view->GetDocument());
+}
+
+void CTextOptions::ApplyToDocument(CImageDoc& document)
+{
+    CSprite* layer = document.activeLayer;
+    if (!layer || layer->kind != kLayerText)
+        return;
+    TextLayerParams params;
+    params.font = font_;
+    params.text = layer->GetText();
+    params.alignment = align_;
+    params.colour = colour_;
+    params.x = layer->anchorX;
+    params.y = layer->anchorY;
+    params.outlineOnly = layer->outlineOnly;
+    params.hardShadow = layer->hardShadow;
+    params.hardShadowColour = layer->hardShadowColour;
+    params.antialias = antialias_;
+    params.layer = layer;
+    document.UpdateTextLayer(layer, params);
+}
+
+void CTextOptions::OnPanelCommand(unsigned id)
+{
+    switch (id) {
+    case ID_TEXT_NEW:
+    case ID_TEXT_DROP_SHADOW:
+    case ID_TEXT_NO_DROP_SHADOW: ForwardToActiveView(id); break;
+    case ID_TEXT_EDIT_LAYER: ForwardToActiveView(43794); break;
+    default: break;
+    }
+}
+
+} // namespace engine

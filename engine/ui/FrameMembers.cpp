@@ -1,0 +1,30 @@
+// The makers of the main frame's members.
+#include "engine/ui/FrameMembers.h"
+
+namespace engine {
+
+namespace {
+// Filled while the library's objects are initialised, so it must exist before its first use.
+std::vector<FrameMemberMaker>& makers()
+{
+    static std::vector<FrameMemberMaker> list;
+    return list;
+}
+} // namespace
+
+void RegisterFrameMember(FrameMemberMaker maker)
+{
+    if (maker)
+        makers().push_back(maker);
+}
+
+std::vector<std::unique_ptr<QObject>> MakeFrameMembers()
+{
+    std::vector<std::unique_ptr<QObject>> members;
+    for (FrameMemberMaker maker : makers())
+        if (std::unique_ptr<QObject> member = maker())
+            members.push_back(std::move(member));
+    return members;
+}
+
+} // namespace engine

@@ -1,0 +1,282 @@
+// The crop, rotate, scale, skew and measure panels and the object size dialog offscreen: their
+// profile keys, what their resets write, and typed numbers reaching the running tool.
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/dialogs/ui/TransformPanels.h"
+#include "engine/document/CImageDoc.h"
+#include "platform/profile.h"
+#include "platform/ui/beep.h"
+#include "tests/engine/dialogs/ui/app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// What reached the tools.
+std::vector<std::string> g_calls;
+void recordCropOrigin(int x, int y) { g_calls.push_back("origin " + std::to_string(x) + " " + std::to_string(y)); }
+void recordCropSize(int w, int h) { g_calls.push_back("size " + std::to_string(w) + " " + std::to_string(h)); }
+void recordAngle(double degrees, ToolRecord*) { g_calls.push_back("angle " + std::to_string(degrees)); }
+void recordCenter(int x, int y, ToolRecord*) { g_calls.push_back("center " + std::to_string(x) + " " + std::to_string(y)); }
+void recordScale(int w, int h, ToolRecord*) { g_calls.push_back("scale " + std::to_string(w) + " " + std::to_string(h)); }
+void recordMeasure(ToolRecord*) { g_calls.push_back("measure"); }
+constexpr TransformToolCalls kRecorder { recordCropOrigin, recordCropSize, recordAngle, recordCenter, recordScale,
+    recordMeasure };
+
+ToolRecord* fakeTool() { return reinterpret_cast<ToolRecord*>(0x1000); }
+
+class TransformPanelsTest : public enginetest::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        previous_ = SetTransformToolCalls(&kRecorder);
+        g_calls.clear();
+    }
+    void TearDown() override
+    {
+        SetTransformToolCalls(&previous_);
+        AppFixture::TearDown();
+    }
+    template <class T> std::unique_ptr<T> make(unsigned id)
+    {
+        std::unique_ptr<CToolPanel> panel = MakeToolPanel(id);
+        EXPECT_TRUE(panel) << id;
+        panel->OnInitDialog();
+        return std::unique_ptr<T>(dynamic_cast<T*>(panel.release()));
+    }
+    static void choose(QComboBox* combo, int index)
+    {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    TransformToolCalls previous_ {};
+};
+
+// What a control shows: a check box's state or a combo's index.
+int shown(CToolPanel& panel, unsigned id)
+{
+    if (auto* check = panel.Control<QCheckBox>(id))
+        return check->isChecked() ? 1 : 0;
+    if (auto* combo = panel.Control<QComboBox>(id))
+        return combo->currentIndex();
+    ADD_FAILURE() << "no control " << id;
+    return -1;
+}
+
+TEST_F(TransformPanelsTest, EachControlShowsItsKeyWithinItsRange)
+{
+    struct Row {
+        unsigned panel, control;
+        const char* section;
+        const char* key;
+        int fallback, last;
+    } rows[] = {
+        { IDD_CROP_OPTIONS, IDC_UNIT_COMBO, "crop", "wunit", 0, 2 },
+        { IDD_CROP_OPTIONS, IDC_CROP_LAYER_ONLY, "crop", "layer only", 0, 1 },
+        { IDD_ROTATE_OPTIONS, IDC_TRANSFORM_ANTIALIAS, "rotate", "antialias", 1, 1 },
+        { IDD_ROTATE_OPTIONS, IDC_TRANSFORM_SAME_SIZE, "rotate", "clip", 0, 1 },
+        { IDD_SCALE_OPTIONS, IDC_UNIT_COMBO, "scale", "wunit", 0, 3 },
+        { IDD_SCALE_OPTIONS, IDC_SECOND_UNIT_COMBO, "scale", "hunit", 0, 3 },
+        { IDD_SCALE_OPTIONS, IDC_TRANSFORM_ANTIALIAS, "scale", "antialias", 1, 1 },
+        { IDD_SCALE_OPTIONS, IDC_TRANSFORM_SAME_SIZE, "scale", "clip", 0, 1 },
+        { IDD_SKEW_OPTIONS, IDC_TRANSFORM_ANTIALIAS, "skew", "antialias", 1, 1 },
+        { IDD_SKEW_OPTIONS, IDC_TRANSFORM_SAME_SIZE, "skew", "clip", 0, 1 },
+        { IDD_MEASURE_OPTIONS, IDC_UNIT_COMBO, "measure", "unit", 0, 2 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.section) + "/" + row.key);
+        platform::DeleteProfileValue(row.section, row.key);
+        EXPECT_EQ(shown(*make<CToolPanel>(row.panel), row.control), row.fallback);
+        platform::WriteProfileInt(row.section, row.key, row.last);
+        EXPECT_EQ(shown(*make<CToolPanel>(row.panel), row.control), row.last);
+        // Past the range: a switch is on for any number, a list goes back to its default.
+        platform::WriteProfileInt(row.section, row.key, 7);
+        EXPECT_EQ(shown(*make<CToolPanel>(row.panel), row.control), row.last == 1 ? 1 : row.fallback);
+        platform::DeleteProfileValue(row.section, row.key);
+    }
+}
+
+TEST_F(TransformPanelsTest, ResetsWriteOnlyTheirOwnKeys)
+{
+    auto crop = make<CCropOptions>(IDD_CROP_OPTIONS);
+    crop->Control<QCheckBox>(IDC_CROP_LAYER_ONLY)->click();
+    EXPECT_EQ(platform::GetProfileString("crop", "layer only"), "1");
+    crop->SendMessage(WM_RESETTOOLOPTIONS);
+    EXPECT_EQ(platform::GetProfileKeys("crop"), (std::vector<std::string> { "layer only" }));
+    EXPECT_EQ(platform::GetProfileString("crop", "layer only"), "0");
+    EXPECT_FALSE(crop->Control<QCheckBox>(IDC_CROP_LAYER_ONLY)->isChecked());
+
+    auto measure = make<CMeasureOptions>(IDD_MEASURE_OPTIONS);
+    measure->SetTexts("12.5 pixels", "45.00 degrees");
+    choose(measure->Control<QComboBox>(IDC_UNIT_COMBO), 2);
+    measure->SendMessage(WM_RESETTOOLOPTIONS);
+    EXPECT_EQ(platform::GetProfileKeys("measure"), (std::vector<std::string> { "unit" }));
+    EXPECT_EQ(platform::GetProfileString("measure", "unit"), "0");
+    EXPECT_EQ(measure->Control<QLabel>(IDC_MEASURE_DISTANCE)->text(), "");
+    EXPECT_EQ(measure->Control<QComboBox>(IDC_UNIT_COMBO)->currentIndex(), 0);
+
+    auto rotate = make<CRotateOptions>(IDD_ROTATE_OPTIONS);
+    rotate->SetParams(40, 50, 30.7, 100, 100);
+    EXPECT_EQ(rotate->Angle(), 30);
+    rotate->SendMessage(WM_RESETTOOLOPTIONS);
+    EXPECT_EQ(rotate->Control<QLineEdit>(IDC_ANGLE_EDIT)->text(), "0");
+    EXPECT_EQ(rotate->Control<QLineEdit>(IDC_CENTER_X)->text(), "0");
+    EXPECT_TRUE(platform::GetProfileKeys("rotate").empty());
+    EXPECT_TRUE(g_calls.empty());
+
+    // Reset All of the window passes these panels by.
+    CToolOptionsWnd window;
+    window.AddAllPanels();
+    for (unsigned id : { 379u, 127u, 30285u, 154u, 30294u, 30292u, 30289u, 30290u, 30291u })
+        EXPECT_NE(window.Panel(id), nullptr) << id;
+    window.Panel(IDD_CROP_OPTIONS)->Control<QCheckBox>(IDC_CROP_LAYER_ONLY)->click();
+    choose(window.Panel(IDD_MEASURE_OPTIONS)->Control<QComboBox>(IDC_UNIT_COMBO), 1);
+    window.ResetAll();
+    EXPECT_EQ(platform::GetProfileString("crop", "layer only"), "1");
+    EXPECT_EQ(platform::GetProfileString("measure", "unit"), "1");
+
+    // "&Reset" of the rotate, scale, skew and measure panels is not theirs.
+    for (unsigned id : { IDD_ROTATE_OPTIONS, IDD_SCALE_OPTIONS, IDD_SKEW_OPTIONS, IDD_MEASURE_OPTIONS })
+        EXPECT_EQ(make<CToolPanel>(id)->Resets(), CToolPanel::ResetItems::AllOnly) << id;
+    EXPECT_EQ(crop->Resets(), CToolPanel::ResetItems::Both);
+}
+
+TEST_F(TransformPanelsTest, CropNumbersReachTheRunningToolInTheUnitShown)
+{
+    CImageDoc doc;
+    doc.resolutionX = 72;
+    doc.canvasWidth = 300;
+    doc.canvasHeight = 200;
+    auto crop = make<CCropOptions>(IDD_CROP_OPTIONS);
+    crop->SetFromImage(&doc);
+    EXPECT_EQ(crop->Control<QLineEdit>(IDC_CROP_WIDTH)->text(), "300");
+    EXPECT_FALSE(crop->Control<QPushButton>(IDC_APPLY_BUTTON)->isEnabled());
+
+    // No crop tool running: typing reaches nothing.
+    crop->Control<QLineEdit>(IDC_CROP_X)->setText("5");
+    EXPECT_TRUE(g_calls.empty());
+
+    crop->SetTool(fakeTool());
+    crop->SetFromImage(&doc);
+    EXPECT_TRUE(crop->Control<QPushButton>(IDC_APPLY_BUTTON)->isEnabled());
+    choose(crop->Control<QComboBox>(IDC_UNIT_COMBO), kSizeCm);
+    EXPECT_EQ(platform::GetProfileString("crop", "wunit"), "2");
+    EXPECT_EQ(crop->Control<QLineEdit>(IDC_CROP_HEIGHT)->text(), "7.06");
+    crop->Control<QLineEdit>(IDC_CROP_WIDTH)->setText("2.54");
+    crop->Control<QLineEdit>(IDC_CROP_X)->setText("1");
+    crop->Control<QLineEdit>(IDC_CROP_Y)->setText("2");
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "size 71 200", "origin 28 0", "origin 28 56" }));
+    EXPECT_EQ(crop->Value(2).pixels, 71);
+    EXPECT_DOUBLE_EQ(crop->Value(2).inches, 2.54 * 0.39370078740157477);
+    choose(crop->Control<QComboBox>(IDC_UNIT_COMBO), kSizeInches);
+    EXPECT_EQ(crop->Control<QLineEdit>(IDC_CROP_WIDTH)->text(), "1.00");
+    EXPECT_EQ(crop->Control<QLineEdit>(IDC_CROP_HEIGHT)->text(), "2.78");
+
+    // The tool's drag shows in the panel; huge typed numbers stay numbers.
+    crop->SetCropRect(10, 20, 144, 72);
+    EXPECT_EQ(crop->Control<QLineEdit>(IDC_CROP_WIDTH)->text(), "2.00");
+    g_calls.clear();
+    crop->Control<QLineEdit>(IDC_CROP_HEIGHT)->setText("1e400");
+    crop->Control<QLineEdit>(IDC_CROP_WIDTH)->setText("1e12");
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "size 144 0", "size 2147483647 0" }));
+
+    crop->resize(crop->sizeHint());
+    crop->grab().save(QString(TESS_BUILD_DIR) + "/crop_panel.png");
+}
+
+TEST_F(TransformPanelsTest, RotateAndScaleNumbersReachTheirTools)
+{
+    auto rotate = make<CRotateOptions>(IDD_ROTATE_OPTIONS);
+    rotate->SetTool(fakeTool());
+    rotate->LockApply(1);
+    EXPECT_FALSE(rotate->Control<QPushButton>(IDC_APPLY_BUTTON)->isEnabled());
+    rotate->Control<QLineEdit>(IDC_ANGLE_EDIT)->setText("30");
+    rotate->Control<QLineEdit>(IDC_CENTER_X)->setText("12");
+    rotate->Control<QLineEdit>(IDC_ANGLE_EDIT)->setText("1e12");
+    EXPECT_EQ(g_calls,
+        (std::vector<std::string> { "angle 30.000000", "center 12 0", "angle 1000000000000.000000" }));
+    EXPECT_EQ(rotate->ApplyLocked(), 0);
+    EXPECT_TRUE(rotate->Control<QPushButton>(IDC_APPLY_BUTTON)->isEnabled());
+    rotate->Control<QCheckBox>(IDC_TRANSFORM_SAME_SIZE)->click();
+    EXPECT_EQ(platform::GetProfileString("rotate", "clip"), "1");
+
+    g_calls.clear();
+    auto scale = make<CScaleOptions>(IDD_SCALE_OPTIONS);
+    scale->SetTool(fakeTool());
+    scale->SetParams(0, 0, 100, 0, 0, 0, 100, 0, nullptr);
+    EXPECT_EQ(scale->Control<QLabel>(IDC_SCALE_FRAME_HEIGHT)->text(), "0");
+    scale->Control<QLineEdit>(IDC_SCALE_NEW_HEIGHT)->setText("50");
+    scale->OnSideEdited(false);
+    EXPECT_DOUBLE_EQ(scale->Height().percent, 5000.0);
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "scale 100 50" }));
+    choose(scale->Control<QComboBox>(IDC_SECOND_UNIT_COMBO), kScaleUnitPercent);
+    EXPECT_EQ(platform::GetProfileString("scale", "hunit"), "1");
+    EXPECT_EQ(scale->Control<QLineEdit>(IDC_SCALE_NEW_HEIGHT)->text(), "5000.00");
+    scale->LockApply(1);
+    EXPECT_EQ(scale->Control<QLineEdit>(IDC_SCALE_NEW_HEIGHT)->text(), "100.00");
+    EXPECT_FALSE(scale->Control<QPushButton>(IDC_APPLY_BUTTON)->isEnabled());
+
+    // The measure panel asks its tool for the distance in the unit chosen.
+    g_calls.clear();
+    auto measure = make<CMeasureOptions>(IDD_MEASURE_OPTIONS);
+    choose(measure->Control<QComboBox>(IDC_UNIT_COMBO), 1);
+    EXPECT_TRUE(g_calls.empty());
+    measure->ShowMeasure(fakeTool(), "12.5 pixels", "45.00 degrees");
+    choose(measure->Control<QComboBox>(IDC_UNIT_COMBO), 2);
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "measure" }));
+    EXPECT_EQ(platform::GetProfileString("measure", "unit"), "2");
+    EXPECT_EQ(measure->Control<QLabel>(IDC_MEASURE_ANGLE)->text(), "45.00 degrees");
+}
+
+TEST_F(TransformPanelsTest, ObjectSizeBeepsAtZeroAndKeepsProportions)
+{
+    int beeps = 0;
+    auto previous = platform::SetBeepHandler([&beeps] { ++beeps; });
+    CObjectSizeDlg dialog(nullptr, 200, 300);
+    auto* width = dialog.findChild<QLineEdit*>(QString::number(IDC_OBJECT_WIDTH));
+    auto* height = dialog.findChild<QLineEdit*>(QString::number(IDC_OBJECT_HEIGHT));
+    auto* constraint = dialog.findChild<QComboBox*>(QString::number(IDC_OBJECT_CONSTRAINT));
+    constraint->setCurrentIndex(2);
+    emit constraint->activated(2);
+    EXPECT_EQ(height->text(), "300");
+
+    width->setText("0");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(width->text(), "200");
+    EXPECT_FALSE(dialog.WidthEdited());
+
+    auto* widthUnit = dialog.findChild<QComboBox*>(QString::number(IDC_SECOND_UNIT_COMBO));
+    dialog.OnUnitChanged(true, kObjectSizePercent);
+    widthUnit->setCurrentIndex(kObjectSizePercent);
+    EXPECT_EQ(width->text(), "100.00");
+    width->setText("50");
+    EXPECT_EQ(height->text(), "150");
+    EXPECT_TRUE(dialog.WidthEdited());
+    dialog.OnUnitChanged(false, kObjectSizePercent);
+    EXPECT_EQ(height->text(), "50.00");
+    width->setText("25");
+    EXPECT_EQ(height->text(), "25.00");
+    EXPECT_EQ(beeps, 1);
+
+    // Its place: x under "object szie", y under "object size".
+    int x = 30, y = 40;
+    dialog.Position().OnWindowPosChanging(x, y, 10, 10);
+    EXPECT_EQ(platform::GetProfileString("object szie", "x"), "30");
+    EXPECT_EQ(platform::GetProfileString("object size", "y"), "40");
+    platform::SetBeepHandler(previous);
+}
+
+} // namespace
+} // namespace engine
