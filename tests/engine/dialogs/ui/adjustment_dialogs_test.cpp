@@ -1,0 +1,307 @@
+// The adjustment tools' dialogs in the running editor: which dialog each command opens, one
+// object per tool, previews that start from the untouched layer, Cancel in all its forms, OK as
+// one undo step, and where the dialogs reopen.
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/dialogs/ui/AdjustmentDialogs.h"
+#include "engine/dialogs/ui/CAdjustmentDlg.h"
+#include "engine/dialogs/ui/GraphAdjustDialogs.h"
+#include "engine/dialogs/ui/ValueAdjustDialogs.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/ChannelCommands.h"
+#include "engine/document/ColorAdjustments.h"
+#include "engine/pixel/tools.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
+#include "platform/profile.h"
+#include "platform/screen.h"
+#include "tests/engine/ui/editing_view_fixture.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using platform::RGB;
+
+using enginetest::ImagePixels;
+
+class AdjustmentDialogsTest : public enginetest::UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        frame = enginetest::StartEditorFrame();
+        ASSERT_NE(frame, nullptr);
+        platform::SetScreenSizeProvider([] { return platform::ScreenSize { 800, 600 }; });
+    }
+    void TearDown() override
+    {
+        // An adjustment left open ends before its document goes.
+        ActiveToolFree();
+        SetAdjustmentFileChooser({});
+        platform::SetScreenSizeProvider({});
+        StopEngineWithWindows();
+        UiFixture::TearDown();
+    }
+
+    // A document with a colour ramp, its view focused in the shown frame.
+    CImageDoc* Open(int width = 24, int height = 16)
+    {
+        CImageDoc* doc = enginetest::OpenFocused(frame, width, height);
+        CDibImage* image = doc->GetActiveImage();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image->SetPixelRGB(x, y, RGB(x * 255 / width, y * 255 / height, (x * 7 + y * 13) % 256));
+        return doc;
+    }
+    CImageObjectView* View(CImageDoc* doc) { return static_cast<CDockChildWnd*>(doc->frame)->view(); }
+
+    CAdjustmentDlg* Start(unsigned command, int type)
+    {
+        EXPECT_TRUE(frame->RouteCommand(command)) << command;
+        return AdjustmentDialogOf(type);
+    }
+    template <typename W = QLineEdit> static W* Child(QWidget* dialog, int id)
+    {
+        auto* w = dialog->findChild<W*>(QString::number(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+    static void Type(QWidget* dialog, int id, const char* text)
+    {
+        QLineEdit* edit = Child(dialog, id);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    CMainFrame* frame = nullptr;
+};
+
+struct ToolRow {
+    int type;
+    unsigned command;
+    unsigned templateId;
+    const char* caption;
+    const char* section;
+    const char* undoName; // nullptr: the tool changes nothing
+    int editId; // a value to type so that OK has something to keep
+    const char* value;
+};
+
+const ToolRow kTools[] = {
+    { kToolColorBalance, 8700, 30279, "Color Balance", "color balance", "Color Balance", 101, "40" },
+    { kToolBrightnessContrast, 8704, 30281, "Brightness/Contrast", "bright", "Brightness/Contrast", 101, "40" },
+    { kToolHueSaturation, 8705, 30280, "Hue/Saturation", "hue", "Hue/Saturation", 101, "90" },
+    { kToolPosterize, 8729, 30282, "Posterize", "posterize", "Posterize", 101, "4" },
+    { kToolThreshold, 43714, 30277, "Threshold", "threshold", "Threshold", 1560, "100" },
+    { kToolCurves, 8696, 395, "Curves", "curve", "Curve", 0, nullptr },
+    { kToolLevels, 8698, 30278, "Levels", "level", "Level", 1561, "60" },
+    { kToolHistogram, 8757, 30295, "Histogram", "histogram", nullptr, 0, nullptr },
+};
+
+TEST_F(AdjustmentDialogsTest, EachCommandOpensItsOwnDialogOnceAndOkLeavesOneNamedStep)
+{
+    CImageDoc* doc = Open();
+    for (const ToolRow& row : kTools) {
+        SCOPED_TRACE(row.caption);
+        CAdjustmentDlg* dialog = Start(row.command, row.type);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QString::number(row.templateId));
+        EXPECT_EQ(dialog->windowTitle().toStdString(), row.caption);
+        EXPECT_EQ(dialog->section(), row.section);
+        EXPECT_TRUE(dialog->isVisible());
+
+        const std::size_t steps = doc->undoRecords().size();
+        if (row.type == kToolCurves) {
+            // A drag on the graph bends the curve.
+            QWidget* graph = Child<QWidget>(dialog, 1555);
+            const QPoint from = graph->mapTo(dialog, QPoint(3 + 128, 3 + 128));
+            QTest::mousePress(dialog, Qt::LeftButton, {}, from);
+            QTest::mouseMove(dialog, from + QPoint(0, -60));
+            QTest::mouseRelease(dialog, Qt::LeftButton, {}, from + QPoint(0, -60));
+        } else if (row.editId) {
+            Type(dialog, row.editId, row.value);
+        }
+        if (row.undoName)
+            dialog->OnOK();
+        else
+            dialog->OnCancel();
+        EXPECT_FALSE(dialog->isVisible());
+        if (row.undoName) {
+            EXPECT_EQ(doc->undoRecords().size(), steps + 1);
+            EXPECT_EQ(doc->GetUndoText(), row.undoName);
+        } else {
+            EXPECT_EQ(doc->undoRecords().size(), steps);
+        }
+        // The second start shows the same window again.
+        EXPECT_EQ(Start(row.command, row.type), dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->OnCancel();
+    }
+}
+
+// A value typed in two keystrokes previews twice, each time from the untouched layer: the
+// result is the last value applied once.
+TEST_F(AdjustmentDialogsTest, EveryPreviewStartsFromTheUntouchedLayer)
+{
+    struct Row {
+        int type;
+        unsigned command;
+        int editId;
+    };
+    const Row rows[] = { { kToolBrightnessContrast, 8704, 101 }, { kToolColorBalance, 8700, 101 },
+        { kToolHueSaturation, 8705, 102 }, { kToolPosterize, 8729, 101 }, { kToolLevels, 8698, 1561 },
+        { kToolThreshold, 43714, 1560 } };
+    CImageDoc* doc = Open();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        CAdjustmentDlg* dialog = Start(row.command, row.type);
+        Type(dialog, row.editId, "50");
+        const std::vector<platform::COLORREF> once = ImagePixels(*doc->GetActiveImage());
+        EXPECT_NE(once, original);
+        dialog->OnCancel();
+        ASSERT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+
+        dialog = Start(row.command, row.type);
+        Type(dialog, row.editId, "5");
+        EXPECT_NE(ImagePixels(*doc->GetActiveImage()), once);
+        QTest::keyClicks(Child(dialog, row.editId), "0");
+        EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), once);
+        dialog->OnCancel();
+        ASSERT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+    }
+}
+
+// Cancel from the button, Escape, the close box and another tool all put the layer back byte
+// for byte and hide the dialog; OK keeps one step whose undo and redo give the two states.
+TEST_F(AdjustmentDialogsTest, CancelInEveryFormRestoresAndOkIsOneStepOfUndoAndRedo)
+{
+    CImageDoc* doc = Open();
+    CDibImage* image = doc->GetActiveImage();
+    const std::vector<platform::COLORREF> original = ImagePixels(*image);
+    const std::vector<std::function<void(CAdjustmentDlg*)>> cancels = {
+        [](CAdjustmentDlg* d) { QTest::mouseClick(Child<QPushButton>(d, 2), Qt::LeftButton); },
+        [](CAdjustmentDlg* d) { QTest::keyClick(d, Qt::Key_Escape); },
+        [](CAdjustmentDlg* d) { d->close(); },
+        [this](CAdjustmentDlg*) {
+            // Another tool than the view's current one.
+            ASSERT_TRUE(frame->RouteCommand(43646));
+            ASSERT_TRUE(frame->RouteCommand(43645));
+        },
+    };
+    for (std::size_t i = 0; i < cancels.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const auto& [type, command] : { std::pair { kToolBrightnessContrast, 8704u }, { kToolLevels, 8698u } }) {
+            CAdjustmentDlg* dialog = Start(command, type);
+            Type(dialog, type == kToolLevels ? 1561 : 101, "70");
+            ASSERT_NE(ImagePixels(*image), original);
+            cancels[i](dialog);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(ImagePixels(*image), original);
+            EXPECT_TRUE(doc->undoRecords().empty());
+        }
+    }
+
+    CAdjustmentDlg* dialog = Start(8704, kToolBrightnessContrast);
+    Type(dialog, 101, "-60");
+    const std::vector<platform::COLORREF> previewed = ImagePixels(*image);
+    QTest::mouseClick(Child<QPushButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(doc->undoRecords().size(), 1u);
+    EXPECT_EQ(ImagePixels(*image), previewed);
+    EXPECT_EQ(Child(dialog, 101)->text(), "0"); // the values start at 0 again
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+    doc->Redo();
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), previewed);
+}
+
+// Positions: read only when on the screen, written only when neither coordinate is 0.
+TEST_F(AdjustmentDialogsTest, PositionsAreRememberedOnlyAwayFromZeroAndUsedOnlyOnTheScreen)
+{
+    Open();
+    platform::WriteProfileInt("bright", "x", -5);
+    platform::WriteProfileInt("bright", "y", 100);
+    platform::WriteProfileInt("posterize", "x", 900);
+    platform::WriteProfileInt("posterize", "y", 100);
+    platform::WriteProfileInt("hue", "x", 210);
+    platform::WriteProfileInt("hue", "y", 130);
+    CAdjustmentDlg* bright = Start(8704, kToolBrightnessContrast);
+    CAdjustmentDlg* posterize = Start(8729, kToolPosterize);
+    CAdjustmentDlg* hue = Start(8705, kToolHueSaturation);
+    EXPECT_NE(bright->pos(), QPoint(-5, 100));
+    EXPECT_NE(posterize->pos(), QPoint(900, 100));
+    EXPECT_EQ(hue->pos(), QPoint(210, 130));
+    EXPECT_EQ(hue->rememberedX, 210);
+
+    hue->move(0, 250);
+    hue->move(250, 0);
+    EXPECT_EQ(platform::GetProfileInt("hue", "x", -1), 210);
+    EXPECT_EQ(platform::GetProfileInt("hue", "y", -1), 130);
+    hue->move(320, 240);
+    EXPECT_EQ(platform::GetProfileInt("hue", "x", -1), 320);
+    EXPECT_EQ(platform::GetProfileInt("hue", "y", -1), 240);
+    hue->OnCancel();
+    // Shown again, it stays where it was left.
+    EXPECT_EQ(Start(8705, kToolHueSaturation)->pos(), QPoint(320, 240));
+}
+
+// What the edits refuse never reaches the tool: the layer keeps the last valid value.
+TEST_F(AdjustmentDialogsTest, RefusedTextsLeaveTheLastValidValue)
+{
+    CImageDoc* doc = Open();
+    struct Row {
+        int type;
+        unsigned command;
+        int editId;
+        const char* valid;
+        std::vector<const char*> refused;
+    };
+    const Row rows[] = {
+        { kToolBrightnessContrast, 8704, 101, "30", { "500", "", "-", "1e9", "-128" } },
+        { kToolHueSaturation, 8705, 101, "40", { "1000", "", "-", "1e9", "181" } },
+        { kToolColorBalance, 8700, 102, "20", { "101", "", "-", "1e9" } },
+        { kToolPosterize, 8729, 101, "256", { "1", "257", "", "-", "1e9" } },
+        { kToolLevels, 8698, 1314, "200", { "256", "", "-", "1e9", "-1" } },
+        { kToolThreshold, 43714, 1560, "60", { "300", "", "-", "1e9" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        CAdjustmentDlg* dialog = Start(row.command, row.type);
+        Type(dialog, row.editId, row.valid);
+        const std::vector<platform::COLORREF> kept = ImagePixels(*doc->GetActiveImage());
+        for (const char* text : row.refused) {
+            SCOPED_TRACE(text);
+            Child(dialog, row.editId)->setText(text);
+            EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), kept);
+        }
+        dialog->OnCancel();
+    }
+    // Posterize's low end is taken.
+    CAdjustmentDlg* posterize = Start(8729, kToolPosterize);
+    const std::vector<platform::COLORREF> three = ImagePixels(*doc->GetActiveImage());
+    Type(posterize, 101, "2");
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), three);
+    posterize->OnCancel();
+}
+
+} // namespace
+} // namespace engine
