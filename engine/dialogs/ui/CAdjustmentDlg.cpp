@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMoveEvent>
 #include <QSlider>
@@ -27,6 +28,14 @@ void CAdjustmentDlg::PlaceFromProfile()
     if (const auto at = ReadRememberedPosition(section_))
         move(at->x, at->y);
     placed_ = true;
+}
+
+QLabel* CAdjustmentDlg::Label(const char* text, QWidget* buddy)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), this);
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
 }
 
 void CAdjustmentDlg::moveEvent(QMoveEvent* event)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class QLabel;
 class QLineEdit;
 class QSlider;
 
@@ -42,6 +43,8 @@ protected:
     void PlaceFromProfile();
     void moveEvent(QMoveEvent* event) override;
 
+    // A label whose '&' letter moves the focus to the control.
+    QLabel* Label(const char* text, QWidget* buddy = nullptr);
     // A child control named by its id.
     template <typename W> W* Named(W* widget, int id)
     {

@@ -191,8 +191,8 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     histogram_ = HistogramViewNew(256, 150, kHistogramOwnerLevels);
     auto* layout = new QVBoxLayout(this);
     auto* inputRow = new QHBoxLayout;
-    inputRow->addWidget(new QLabel("&Input:", this));
     lowInput = new ValueTrio(this, 1561, 1266, 0, 0, 255, 0);
+    inputRow->addWidget(Label("&Input:", lowInput->edit));
     gammaEdit = Named(new platform::CNumEdit(this), 1315);
     gammaSpin = Named(new platform::CNumSpinCtrl(this), 1268);
     highInput = new ValueTrio(this, 1314, 1267, 0, 0, 255, 255);
@@ -200,6 +200,9 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
              static_cast<QWidget*>(gammaEdit), static_cast<QWidget*>(gammaSpin),
              static_cast<QWidget*>(highInput->edit), static_cast<QWidget*>(highInput->spin) })
         inputRow->addWidget(w);
+    inputRow->addStretch();
+    gammaEdit->setMaximumWidth(48);
+    gammaSpin->setFixedSize(16, 22);
     layout->addLayout(inputRow);
     histogramFrame = new AdjustmentFrame(this, 1555, histogram_->width, histogram_->height,
         [this] { return histogram_->picture; });
@@ -208,13 +211,14 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     layout->addWidget(histogramFrame);
     layout->addWidget(inputBar);
     auto* outputRow = new QHBoxLayout;
-    outputRow->addWidget(new QLabel("&Output:", this));
     lowOutput = new ValueTrio(this, 1560, 1264, 0, 0, 255, 0);
     highOutput = new ValueTrio(this, 1313, 1265, 0, 0, 255, 255);
+    outputRow->addWidget(Label("&Output:", lowOutput->edit));
     for (ValueTrio* trio : { lowOutput, highOutput }) {
         outputRow->addWidget(trio->edit);
         outputRow->addWidget(trio->spin);
     }
+    outputRow->addStretch();
     layout->addLayout(outputRow);
     outputBar = new AdjustmentFrame(this, 1563, kLevelsSliderWidth, kLevelsSliderHeight + 2,
         [record] { return LevelsSliderPicture(*record, false); });
@@ -645,10 +649,10 @@ CThresholdDlg::CThresholdDlg(QWidget* parent)
     layout->addWidget(histogramFrame, 0, 0, 1, 6);
     low = new ValueTrio(this, 1560, 1264, 0, 0, 255, 127);
     high = new ValueTrio(this, 1313, 1265, 0, 0, 255, 255);
-    layout->addWidget(new QLabel("&From:", this), 1, 0);
+    layout->addWidget(Label("&From:", low->edit), 1, 0);
     layout->addWidget(low->edit, 1, 1);
     layout->addWidget(low->spin, 1, 2);
-    layout->addWidget(Named(new QLabel("&To:", this), 1559), 1, 3);
+    layout->addWidget(Named(Label("&To:", high->edit), 1559), 1, 3);
     layout->addWidget(high->edit, 1, 4);
     layout->addWidget(high->spin, 1, 5);
     auto* buttons = new QHBoxLayout;

@@ -51,7 +51,7 @@ ValueTrio* CValueAdjustDlg::AddValue(const char* label, int index, int minimum, 
         grid_ = new QGridLayout(this);
     auto* trio = new ValueTrio(this, IDC_VALUE_EDIT_1 + index, IDC_VALUE_SPIN_1 + index, IDC_VALUE_SLIDER_1 + index,
         minimum, maximum, initial);
-    grid_->addWidget(new QLabel(QString::fromUtf8(label), this), nextRow_, 0);
+    grid_->addWidget(Label(label, trio->edit), nextRow_, 0);
     grid_->addWidget(trio->edit, nextRow_, 1);
     grid_->addWidget(trio->spin, nextRow_, 2);
     ++nextRow_;
@@ -94,8 +94,8 @@ CColorBalanceDlg::CColorBalanceDlg(QWidget* parent)
     : CValueAdjustDlg(IDD_COLOR_BALANCE, "Color Balance", "color balance", parent)
 {
     grid_ = new QGridLayout(this);
-    grid_->addWidget(new QLabel("&Type:", this), nextRow_, 0);
     rangeList = rangeListOf(this, { res::IDS_RANGE_SHADOWS, res::IDS_RANGE_MIDTONES, res::IDS_RANGE_HIGHLIGHTS });
+    grid_->addWidget(Label("&Type:", rangeList), nextRow_, 0);
     grid_->addWidget(rangeList, nextRow_++, 1, 1, 3);
     grid_->addWidget(new QLabel("Levels:", this), nextRow_++, 0);
     ValueTrio* cyanRed = AddValue("", 0, -100, 100, 0, "Cyan", "Red");
@@ -165,10 +165,10 @@ CHueSaturationDlg::CHueSaturationDlg(QWidget* parent)
     : CValueAdjustDlg(IDD_HUE_SATURATION, "Hue/Saturation", "hue", parent)
 {
     grid_ = new QGridLayout(this);
-    grid_->addWidget(new QLabel("&Type:", this), nextRow_, 0);
     rangeList = rangeListOf(this,
         { res::IDS_HUE_RANGE_MASTER, res::IDS_HUE_RANGE_REDS, res::IDS_HUE_RANGE_YELLOWS, res::IDS_HUE_RANGE_GREENS,
             res::IDS_HUE_RANGE_CYAN, res::IDS_HUE_RANGE_BLUES, res::IDS_HUE_RANGE_MAGENTAS });
+    grid_->addWidget(Label("&Type:", rangeList), nextRow_, 0);
     grid_->addWidget(rangeList, nextRow_++, 1, 1, 3);
     ValueTrio* hue = AddValue("Hue:", 0, -180, 180, 0);
     ValueTrio* saturation = AddValue("Saturation:", 1, -180, 180, 0);

@@ -3,6 +3,7 @@
 // one undo step, and where the dialogs reopen.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/AdjustmentDialogs.h"
 #include "engine/dialogs/ui/CAdjustmentDlg.h"
 #include "engine/dialogs/ui/GraphAdjustDialogs.h"
@@ -27,12 +28,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -301,6 +309,230 @@ TEST_F(AdjustmentDialogsTest, RefusedTextsLeaveTheLastValidValue)
     Type(posterize, 101, "2");
     EXPECT_NE(ImagePixels(*doc->GetActiveImage()), three);
     posterize->OnCancel();
+}
+
+// ---- Levels ----
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(AdjustmentDialogsTest, LevelsFilesRoundTripAndTheirFolderIsRemembered)
+{
+    Open();
+    const std::string folder = std::string(TESS_BUILD_DIR) + "/levels_dialog";
+    std::filesystem::create_directories(folder);
+    auto* dialog = static_cast<CLevelsDlg*>(Start(8698, kToolLevels));
+    // A fresh profile starts in the data folder of levels files.
+    EXPECT_EQ(dialog->StartFolder(), GetLevelsFolder());
+    std::string offered;
+    SetAdjustmentFileChooser([&](bool, const std::string&, const std::string& filter, const std::string& start) {
+        offered = filter;
+        EXPECT_EQ(start, GetLevelsFolder());
+        return std::optional<std::string>(folder + "/a.lev");
+    });
+    Type(dialog, 1561, "20");
+    Type(dialog, 1314, "230");
+    Type(dialog, 1560, "10");
+    QTest::mouseClick(Child<QPushButton>(dialog, 1442), Qt::LeftButton);
+    EXPECT_EQ(offered, "Levels (*.LEV)|*.lev|");
+    EXPECT_EQ(platform::GetProfileString("levels", "dir", ""), folder);
+    const std::string saved = ReadText(folder + "/a.lev");
+    EXPECT_EQ(saved.rfind("[LEVEL]", 0), 0u) << saved;
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 6) << saved;
+
+    // Back to the defaults, then the file: the same five rows again.
+    QTest::mouseClick(Child<QPushButton>(dialog, 48147), Qt::LeftButton);
+    EXPECT_EQ(Child(dialog, 1561)->text(), "0");
+    SetAdjustmentFileChooser([&](bool load, const std::string&, const std::string&, const std::string& start) {
+        EXPECT_TRUE(load);
+        EXPECT_EQ(start, folder); // the folder of the last file, without a trailing slash
+        return std::optional<std::string>(folder + "/a.lev");
+    });
+    QTest::mouseClick(Child<QPushButton>(dialog, 1256), Qt::LeftButton);
+    EXPECT_EQ(Child(dialog, 1561)->text(), "20");
+    EXPECT_EQ(Child(dialog, 1314)->text(), "230");
+    EXPECT_EQ(Child(dialog, 1560)->text(), "10");
+    dialog->SaveTo(folder + "/b.lev");
+    EXPECT_EQ(ReadText(folder + "/b.lev"), saved);
+
+    // A damaged file is named in the message and changes nothing.
+    {
+        std::ofstream bad(folder + "/bad.lev");
+        bad << "[LEVEL]\n1 2\n";
+    }
+    messages_.clear();
+    dialog->LoadFrom(folder + "/bad.lev");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Error in reading file " + folder + "/bad.lev");
+    EXPECT_EQ(Child(dialog, 1561)->text(), "20");
+    dialog->OnCancel();
+}
+
+TEST_F(AdjustmentDialogsTest, LevelsListsAlphaOnlyForALayerWithItAndFallsBackFromAStrangeChannel)
+{
+    CImageDoc* doc = Open();
+    platform::WriteProfileInt("levels", "channel", 9);
+    auto* dialog = static_cast<CLevelsDlg*>(Start(8698, kToolLevels));
+    EXPECT_EQ(dialog->channelList->count(), 4);
+    EXPECT_EQ(dialog->channelList->currentIndex(), 0);
+    EXPECT_EQ(dialog->channelList->itemText(0), "RGB");
+    dialog->OnCancel();
+    ASSERT_TRUE(doc->GetActiveImage()->CreateAlpha(255));
+    platform::WriteProfileInt("levels", "channel", 2);
+    Start(8698, kToolLevels);
+    EXPECT_EQ(dialog->channelList->count(), 5);
+    EXPECT_EQ(dialog->channelList->itemText(4), "Alpha");
+    EXPECT_EQ(dialog->channelList->currentIndex(), 2);
+    SaveGrab(*dialog, "levels_dialog");
+    dialog->OnCancel();
+}
+
+// Only the handles under a bar are dragged: a press on the bar itself starts nothing.
+TEST_F(AdjustmentDialogsTest, LevelsDragsHandlesBelowTheBarOnly)
+{
+    CImageDoc* doc = Open();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    auto* dialog = static_cast<CLevelsDlg*>(Start(8698, kToolLevels));
+    const QPoint bar = dialog->inputBar->mapTo(dialog, QPoint(0, 0));
+    QTest::mousePress(dialog, Qt::LeftButton, {}, bar + QPoint(2, 14));
+    EXPECT_EQ(dialog->inputDragging, 0);
+    QTest::mouseMove(dialog, bar + QPoint(100, 14));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, bar + QPoint(100, 14));
+    EXPECT_EQ(Child(dialog, 1561)->text(), "0");
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+
+    // Under the bar the low input handle follows the pointer.
+    QTest::mousePress(dialog, Qt::LeftButton, {}, bar + QPoint(2, 18));
+    EXPECT_EQ(dialog->inputDragging, 1);
+    QTest::mouseMove(dialog, bar + QPoint(100, 18));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, bar + QPoint(100, 18));
+    EXPECT_EQ(dialog->inputDragging, 0);
+    EXPECT_EQ(Child(dialog, 1561)->text(), "99");
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), original);
+    dialog->OnCancel();
+}
+
+// ---- Curves ----
+
+TEST_F(AdjustmentDialogsTest, CurvesFramesHaveTheirSizesAndTheFileKeepsEveryPointSlot)
+{
+    Open();
+    auto* dialog = static_cast<CCurvesDlg*>(Start(8696, kToolCurves));
+    EXPECT_EQ(dialog->verticalBar->size(), QSize(16, 256));
+    EXPECT_EQ(dialog->graphFrame->size(), QSize(262, 262));
+    EXPECT_EQ(dialog->horizontalBar->size(), QSize(256, 16));
+    EXPECT_EQ(dialog->StartFolder(), GetCurvesFolder());
+
+    // A press on a bar starts no drag; one on the graph does, and a release outside ends it.
+    const QPoint bar = dialog->horizontalBar->mapTo(dialog, QPoint(100, 8));
+    QTest::mousePress(dialog, Qt::LeftButton, {}, bar);
+    EXPECT_EQ(dialog->dragging, 0);
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, bar);
+    const QPoint graph = dialog->graphFrame->mapTo(dialog, QPoint(3 + 64, 3 + 192));
+    QTest::mousePress(dialog, Qt::LeftButton, {}, graph);
+    EXPECT_EQ(dialog->dragging, 1);
+    QTest::mouseMove(dialog, graph + QPoint(0, -40));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, bar);
+    EXPECT_EQ(dialog->dragging, 0);
+
+    const std::string folder = std::string(TESS_BUILD_DIR) + "/curves_dialog";
+    std::filesystem::create_directories(folder);
+    std::string offered;
+    SetAdjustmentFileChooser([&](bool load, const std::string&, const std::string& filter, const std::string&) {
+        EXPECT_FALSE(load);
+        offered = filter;
+        return std::optional<std::string>(folder + "/a.cuv");
+    });
+    QTest::mouseClick(Child<QPushButton>(dialog, 1442), Qt::LeftButton);
+    EXPECT_EQ(offered, "Curves (*.CUV)|*.cuv|");
+    EXPECT_EQ(platform::GetProfileString("curves", "dir", ""), folder);
+    std::istringstream saved(ReadText(folder + "/a.cuv"));
+    std::string line;
+    std::getline(saved, line);
+    EXPECT_EQ(line, "[CURVE]");
+    int lines = 0, unused = 0;
+    while (std::getline(saved, line) && !line.empty()) {
+        std::istringstream numbers(line);
+        std::vector<int> values;
+        for (int n = 0; numbers >> n;)
+            values.push_back(n);
+        EXPECT_EQ(values.size(), 34u) << line;
+        unused += static_cast<int>(std::count(values.begin(), values.end(), -1));
+        ++lines;
+    }
+    EXPECT_EQ(lines, 5);
+    EXPECT_GT(unused, 0);
+    dialog->OnCancel();
+}
+
+// ---- Histogram and Threshold ----
+
+TEST_F(AdjustmentDialogsTest, HistogramFiguresOfADraggedRangeAndItsEnds)
+{
+    CImageDoc* doc = Open();
+    CDibImage* image = doc->GetActiveImage();
+    // Grey levels (37 x + 11 y) mod 256: every channel holds the same figures.
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const int v = (x * 37 + y * 11) % 256;
+            image->SetPixelRGB(x, y, RGB(v, v, v));
+        }
+    auto* dialog = static_cast<CHistogramDlg*>(Start(8757, kToolHistogram));
+    const QPoint frame0 = dialog->histogramFrame->mapTo(dialog, QPoint(0, 0));
+    // From level 201 leftwards to level 40: the range reads low to high.
+    QTest::mousePress(dialog, Qt::LeftButton, {}, frame0 + QPoint(202, 60));
+    QTest::mouseMove(dialog, frame0 + QPoint(120, 60));
+    QTest::mouseMove(dialog, frame0 + QPoint(41, 60));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, frame0 + QPoint(41, 60));
+    // The figures numpy gives for the pixels of levels 40 to 201 of this picture.
+    EXPECT_EQ(dialog->range->text(), "40..201");
+    EXPECT_EQ(dialog->mean->text(), "120.5");
+    EXPECT_EQ(dialog->standardDeviation->text(), "46.1");
+    EXPECT_EQ(dialog->median->text(), "121.0");
+    EXPECT_EQ(dialog->count->text(), "     251");
+    EXPECT_EQ(dialog->totalPixels->text(), "     384");
+    EXPECT_EQ(dialog->percentile->text(), "65.36");
+
+    // The frame's left edge is level 0, its right edge 255.
+    QTest::mousePress(dialog, Qt::LeftButton, {}, frame0);
+    QTest::mouseMove(dialog, frame0 + QPoint(257, 60));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, frame0 + QPoint(257, 60));
+    EXPECT_EQ(dialog->range->text(), "0..255");
+
+    // Escape closes through the tool like the Close button, never ending the dialog with a
+    // cancel result of its own; nothing changed.
+    QSignalSpy ended(dialog, &QDialog::finished);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(doc->undoRecords().empty());
+}
+
+TEST_F(AdjustmentDialogsTest, ThresholdTakesADraggedRangeAndTypedValuesAsTheyCome)
+{
+    CImageDoc* doc = Open();
+    auto* dialog = static_cast<CThresholdDlg*>(Start(43714, kToolThreshold));
+    EXPECT_EQ(Child(dialog, 1560)->text(), "127");
+    EXPECT_EQ(Child(dialog, 1313)->text(), "255");
+    const QPoint frame0 = dialog->histogramFrame->mapTo(dialog, QPoint(0, 0));
+    QTest::mousePress(dialog, Qt::LeftButton, {}, frame0 + QPoint(201, 60));
+    QTest::mouseMove(dialog, frame0 + QPoint(100, 60));
+    QTest::mouseMove(dialog, frame0 + QPoint(51, 60));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, frame0 + QPoint(51, 60));
+    EXPECT_EQ(Child(dialog, 1560)->text(), "50");
+    EXPECT_EQ(Child(dialog, 1313)->text(), "200");
+    // The dialog does not order what is typed.
+    Child(dialog, 1313)->setText("100");
+    Child(dialog, 1560)->setText("200");
+    EXPECT_EQ(ThresholdDialogRecord()->low, 200);
+    EXPECT_EQ(ThresholdDialogRecord()->high, 100);
+    QTest::mouseClick(Child<QPushButton>(dialog, 48147), Qt::LeftButton);
+    EXPECT_EQ(Child(dialog, 1560)->text(), "127");
+    dialog->OnOK();
+    EXPECT_EQ(doc->GetUndoText(), "Threshold");
 }
 
 } // namespace
