@@ -12,6 +12,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/ColorAdjustments.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -35,6 +36,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -309,6 +311,80 @@ TEST_F(AdjustmentDialogsTest, RefusedTextsLeaveTheLastValidValue)
     Type(posterize, 101, "2");
     EXPECT_NE(ImagePixels(*doc->GetActiveImage()), three);
     posterize->OnCancel();
+}
+
+// ---- the value dialogs ----
+
+// Another range shows 0 for every value and keeps what the range before was given.
+TEST_F(AdjustmentDialogsTest, ColorBalanceRangesShowZeroAndKeepTheirValues)
+{
+    CImageDoc* doc = Open();
+    auto* dialog = static_cast<CColorBalanceDlg*>(Start(8700, kToolColorBalance));
+    EXPECT_EQ(dialog->rangeList->count(), 3);
+    EXPECT_EQ(dialog->rangeList->itemText(1), "Adjust Midtones");
+    Type(dialog, 101, "60");
+    const std::vector<platform::COLORREF> shadows = ImagePixels(*doc->GetActiveImage());
+    dialog->rangeList->setCurrentIndex(2);
+    EXPECT_EQ(Child(dialog, 101)->text(), "0");
+    EXPECT_EQ(Child<QSlider>(dialog, 1460)->value(), 0);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), shadows);
+    EXPECT_EQ(ColorBalanceDialogRecord()->cyanRed[0], 60);
+    Type(dialog, 103, "-40");
+    EXPECT_EQ(ColorBalanceDialogRecord()->cyanRed[0], 60);
+    EXPECT_EQ(ColorBalanceDialogRecord()->yellowBlue[2], -40);
+    // The slider acts when let go, and shows in the edit.
+    auto* slider = Child<QSlider>(dialog, 1461);
+    slider->setSliderDown(true);
+    slider->setValue(25);
+    EXPECT_EQ(Child(dialog, 102)->text(), "0");
+    slider->setSliderDown(false);
+    EXPECT_EQ(Child(dialog, 102)->text(), "25");
+    EXPECT_EQ(ColorBalanceDialogRecord()->magentaGreen[2], 25);
+    dialog->OnCancel();
+}
+
+// The Tolerance dialog from its command: what OK keeps, what it refuses, and Cancel.
+TEST_F(AdjustmentDialogsTest, ToleranceTakesZeroTo256AndCancelKeepsTheOldValue)
+{
+    CImageDoc* doc = Open();
+    SetTransparencyTolerance(0);
+    // The view has the focus again once the modal dialog has gone.
+    const auto enabled = [this, doc](unsigned id) {
+        enginetest::ShowAndFocus(frame, doc);
+        CCmdUI ui;
+        frame->RouteUpdate(id, ui);
+        return ui.enabled;
+    };
+    EXPECT_FALSE(enabled(8778));
+    const auto run = [this, doc](const char* typed, bool ok) {
+        enginetest::ShowAndFocus(frame, doc);
+        QTimer::singleShot(0, [typed, ok] {
+            auto* dialog = qobject_cast<CToleranceDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Tolerance");
+            dialog->findChild<QLineEdit*>("101")->setText(typed);
+            if (ok)
+                dialog->OnOK();
+            if (dialog->isVisible())
+                dialog->OnCancel();
+        });
+        ASSERT_TRUE(frame->RouteCommand(8777));
+    };
+    run("256", true);
+    EXPECT_EQ(GetTransparencyTolerance(), 256);
+    EXPECT_TRUE(enabled(8778));
+    run("0", true);
+    EXPECT_EQ(GetTransparencyTolerance(), 0);
+    run("40", true);
+    messages_.clear();
+    for (const char* refused : { "257", "", "-", "1e9" }) {
+        run(refused, true);
+        EXPECT_EQ(GetTransparencyTolerance(), 40) << refused;
+    }
+    ASSERT_EQ(messages_.size(), 4u);
+    EXPECT_EQ(messages_[0], "Please enter an integer between 0 and 256.");
+    run("12", false);
+    EXPECT_EQ(GetTransparencyTolerance(), 40);
 }
 
 // ---- Levels ----
