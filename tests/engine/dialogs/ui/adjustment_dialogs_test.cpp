@@ -5,6 +5,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/AdjustmentDialogs.h"
+#include "engine/dialogs/ui/CBacklightingDlg.h"
 #include "engine/dialogs/ui/CAdjustmentDlg.h"
 #include "engine/dialogs/ui/GraphAdjustDialogs.h"
 #include "engine/dialogs/ui/ValueAdjustDialogs.h"
@@ -13,6 +14,7 @@
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/ColorAdjustments.h"
 #include "engine/document/DocumentCommands.h"
+#include "engine/document/PhotoCommands.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -20,6 +22,7 @@
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
+#include "platform/ui/percentagectrl.h"
 #include "tests/engine/ui/editing_view_fixture.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -31,6 +34,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -39,6 +43,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -609,6 +615,88 @@ TEST_F(AdjustmentDialogsTest, ThresholdTakesADraggedRangeAndTypedValuesAsTheyCom
     EXPECT_EQ(Child(dialog, 1560)->text(), "127");
     dialog->OnOK();
     EXPECT_EQ(doc->GetUndoText(), "Threshold");
+}
+
+// ---- Backlighting and Fill Flash ----
+
+TEST_F(AdjustmentDialogsTest, BacklightingAndFillFlashPreviewTheirGammaAndOkIsOneLevelStep)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", BacklightingGamma(kBacklightingDarker, 100));
+    EXPECT_STREQ(text, "0.698970");
+    std::snprintf(text, sizeof text, "%f", BacklightingGamma(kFillFlashLighter, 100));
+    EXPECT_STREQ(text, "2.041393");
+
+    CImageDoc* doc = Open();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    // Each red byte of the layer as the gamma maps it.
+    const auto mapped = [&original](double gamma) {
+        std::vector<int> reds;
+        for (platform::COLORREF c : original)
+            reds.push_back(static_cast<int>(255 * std::pow(platform::GetRValue(c) / 255.0, 1 / gamma) + 0.5));
+        return reds;
+    };
+    const auto reds = [doc] {
+        std::vector<int> out;
+        for (platform::COLORREF c : ImagePixels(*doc->GetActiveImage()))
+            out.push_back(platform::GetRValue(c));
+        return out;
+    };
+    const auto run = [this, doc](unsigned command, std::function<void(CBacklightingDlg*)> act) {
+        enginetest::ShowAndFocus(frame, doc);
+        QTimer::singleShot(0, [act] {
+            auto* dialog = qobject_cast<CBacklightingDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            act(dialog);
+        });
+        ASSERT_TRUE(frame->RouteCommand(command));
+    };
+
+    run(8831, [&](CBacklightingDlg* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Adjust Backlighting");
+        EXPECT_EQ(dialog->prompt->text(), "Slides to adjust backlighting darker.");
+        dialog->amountEdit->setText("100");
+        EXPECT_EQ(reds(), mapped(BacklightingGamma(kBacklightingDarker, 100)));
+        const std::vector<platform::COLORREF> fifty = (dialog->amountEdit->setText("50"), ImagePixels(*doc->GetActiveImage()));
+        // Two keystrokes: the second preview starts from the untouched layer again.
+        dialog->amountEdit->clear();
+        QTest::keyClicks(dialog->amountEdit, "50");
+        EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), fifty);
+        dialog->amountEdit->setText("0");
+        EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+        // The bar's boundary dragged to 37 of 100 shows 37.
+        platform::CPercentageCtrl* bar = dialog->amountBar;
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(0, 8));
+        QMouseEvent move(QEvent::MouseMove, QPointF(74, 8), bar->mapToGlobal(QPointF(74, 8)), Qt::NoButton,
+            Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(74, 8));
+        EXPECT_EQ(dialog->amountEdit->text(), "37");
+        EXPECT_EQ(dialog->amount, 37u);
+        EXPECT_NE(ImagePixels(*doc->GetActiveImage()), original);
+        for (const char* refused : { "101", "", "-", "1e9" }) {
+            dialog->amountEdit->setText(refused);
+            EXPECT_EQ(dialog->amount, 37u) << refused;
+        }
+        dialog->reject();
+    });
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+    EXPECT_TRUE(doc->undoRecords().empty());
+
+    std::vector<platform::COLORREF> previewed;
+    run(8832, [&](CBacklightingDlg* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Fill Flash");
+        EXPECT_EQ(dialog->prompt->text(), "Slides to adjust fill flash lighter.");
+        dialog->amountEdit->setText("100");
+        EXPECT_EQ(reds(), mapped(BacklightingGamma(kFillFlashLighter, 100)));
+        previewed = ImagePixels(*doc->GetActiveImage());
+        QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), previewed);
+    ASSERT_EQ(doc->undoRecords().size(), 1u);
+    EXPECT_EQ(doc->GetUndoText(), "Level");
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
 }
 
 } // namespace
