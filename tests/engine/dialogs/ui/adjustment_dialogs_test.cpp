@@ -6,6 +6,8 @@
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/AdjustmentDialogs.h"
 #include "engine/dialogs/ui/CBacklightingDlg.h"
+#include "engine/dialogs/ui/CDarkRoomBar.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/CAdjustmentDlg.h"
 #include "engine/dialogs/ui/GraphAdjustDialogs.h"
 #include "engine/dialogs/ui/ValueAdjustDialogs.h"
@@ -41,6 +43,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +75,8 @@ protected:
     {
         // An adjustment left open ends before its document goes.
         ActiveToolFree();
+        TheDarkRoom().Undo();
+        TheDarkRoom().interactive = true;
         SetAdjustmentFileChooser({});
         platform::SetScreenSizeProvider({});
         StopEngineWithWindows();
@@ -697,6 +702,166 @@ TEST_F(AdjustmentDialogsTest, BacklightingAndFillFlashPreviewTheirGammaAndOkIsOn
     EXPECT_EQ(doc->GetUndoText(), "Level");
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+}
+
+// ---- the dark room ----
+
+TEST_F(AdjustmentDialogsTest, DarkRoomCommitsOneKindWhenTheUserTurnsToAnother)
+{
+    CImageDoc* doc = Open();
+    DarkRoomAdjustments& room = TheDarkRoom();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    // Two values in a row preview from the untouched layer: 5 then 50 is 50 once.
+    room.SetValue(kBrightness, 50);
+    const std::vector<platform::COLORREF> fifty = ImagePixels(*doc->GetActiveImage());
+    room.Undo();
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+    room.SetValue(kBrightness, 5);
+    room.SetValue(kBrightness, 50);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), fifty);
+    EXPECT_EQ(room.labels[kBrightness], "50");
+    EXPECT_TRUE(doc->undoRecords().empty());
+
+    room.SetValue(kCyanRed, 30);
+    ASSERT_EQ(doc->undoRecords().size(), 1u);
+    EXPECT_EQ(doc->GetUndoText(), "Brightness/Contrast");
+    EXPECT_EQ(room.active, kDarkRoomColorBalance);
+    EXPECT_EQ(room.values[kBrightness], 0);
+    EXPECT_EQ(room.labels[kBrightness], "0");
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), fifty);
+
+    // Undo throws the pending kind away; the committed step stays.
+    room.SetValue(kHue, 40);
+    EXPECT_EQ(doc->GetUndoText(), "Color Balance");
+    room.SetValue(kSaturation, 20);
+    room.Undo();
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), (doc->UndoSteps(true, true, nullptr), doc->Redo(), ImagePixels(*doc->GetActiveImage())));
+    for (int v : { kHue, kSaturation, kLuminosity })
+        EXPECT_EQ(room.labels[static_cast<std::size_t>(v)], "0");
+    EXPECT_EQ(room.active, kDarkRoomNone);
+}
+
+TEST_F(AdjustmentDialogsTest, DarkRoomBacklightingAndFillFlashShareOneLevelsStep)
+{
+    CImageDoc* doc = Open();
+    DarkRoomAdjustments& room = TheDarkRoom();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    room.SetValue(kFillFlashAmount, 100);
+    const std::vector<platform::COLORREF> fillFlashOnly = ImagePixels(*doc->GetActiveImage());
+    room.Undo();
+    room.SetValue(kBacklightingAmount, 60);
+    EXPECT_EQ(room.labels[kBacklightingAmount], "Darker: 60");
+    room.SetValue(kFillFlashAmount, 100);
+    EXPECT_EQ(room.labels[kBacklightingAmount], "Backlighting");
+    EXPECT_EQ(room.labels[kFillFlashAmount], "Lighter: 100");
+    EXPECT_EQ(room.values[kBacklightingAmount], 0);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), fillFlashOnly);
+    EXPECT_TRUE(doc->undoRecords().empty());
+    // Fill Flash from the menu takes over the levels adjustment: what was pending is one step.
+    enginetest::ShowAndFocus(frame, doc);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    ASSERT_TRUE(frame->RouteCommand(8832));
+    ASSERT_EQ(doc->undoRecords().size(), 1u);
+    EXPECT_EQ(doc->GetUndoText(), "Level");
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), fillFlashOnly);
+    EXPECT_EQ(room.active, kDarkRoomNone);
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+}
+
+// With no document to work on, a value only moves its own control, the hue's as any other.
+TEST_F(AdjustmentDialogsTest, DarkRoomWithoutADocumentOnlyShowsTheValue)
+{
+    DarkRoomAdjustments& room = TheDarkRoom();
+    const auto saved = DarkRoomTargetSource();
+    DarkRoomTargetSource() = [] { return DarkRoomTarget {}; };
+    room.SetValue(kHue, 30);
+    room.SetValue(kBrightness, 500);
+    DarkRoomTargetSource() = saved;
+    EXPECT_EQ(room.labels[kHue], "30");
+    EXPECT_EQ(room.values[kBrightness], 127);
+    EXPECT_EQ(room.active, kDarkRoomNone);
+    room.ResetKind(kDarkRoomHueSaturation);
+    room.ResetKind(kDarkRoomBrightnessContrast);
+}
+
+TEST_F(AdjustmentDialogsTest, DarkRoomWithInteractiveOffChangesNothingBeforePreviewNow)
+{
+    CImageDoc* doc = Open();
+    DarkRoomAdjustments& room = TheDarkRoom();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    room.SetInteractive(false);
+    for (int v : { kContrast, kBacklightingAmount, kYellowBlue, kLuminosity }) {
+        SCOPED_TRACE(v);
+        room.SetValue(v, 60);
+        EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+        room.PreviewNow();
+        EXPECT_NE(ImagePixels(*doc->GetActiveImage()), original);
+        room.Undo();
+        EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+    }
+    // A commit keeps what the values say, shown or not.
+    room.SetValue(kContrast, 60);
+    room.Commit();
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), original);
+    EXPECT_EQ(doc->GetUndoText(), "Brightness/Contrast");
+}
+
+TEST_F(AdjustmentDialogsTest, DarkRoomOldPhotoAndColorCastAreOneGroupEach)
+{
+    CImageDoc* doc = Open();
+    DarkRoomAdjustments& room = TheDarkRoom();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    room.SetValue(kHue, 90); // pending: committed first, as its own step
+    const std::vector<platform::COLORREF> hued = ImagePixels(*doc->GetActiveImage());
+    room.OldPhoto();
+    EXPECT_EQ(doc->GetUndoText(), "Old Photo");
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), hued);
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), hued);
+    EXPECT_EQ(doc->GetUndoText(), "Hue/Saturation");
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+
+    const std::uint8_t grey[3] = { 90, 110, 130 };
+    room.ApplyColorCast(grey);
+    EXPECT_EQ(doc->GetUndoText(), "Color Cast");
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), original);
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+}
+
+TEST_F(AdjustmentDialogsTest, DarkRoomBarShowsAndPassesOnItsValues)
+{
+    CImageDoc* doc = Open();
+    CDarkRoomBar bar;
+    bar.OnInitDialogBar();
+    bar.resize(220, 700);
+    bar.show();
+    EXPECT_EQ(bar.labels[kBacklightingAmount]->text(), "Backlighting");
+    EXPECT_FALSE(bar.undoButton->isEnabled());
+    // The brightness bar's boundary dragged right of its middle.
+    platform::CPercentageCtrl* brightness = bar.bars[kBrightness];
+    const int middle = brightness->BoundaryPositions().front();
+    QTest::mousePress(brightness, Qt::LeftButton, {}, QPoint(middle, 6));
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle + 40, 6), brightness->mapToGlobal(QPointF(middle + 40, 6)),
+        Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(brightness, &move);
+    QTest::mouseRelease(brightness, Qt::LeftButton, {}, QPoint(middle + 40, 6));
+    EXPECT_GT(TheDarkRoom().values[kBrightness], 0);
+    EXPECT_EQ(bar.labels[kBrightness]->text().toInt(), TheDarkRoom().values[kBrightness]);
+    EXPECT_TRUE(bar.undoButton->isEnabled());
+    EXPECT_FALSE(bar.previewButton->isEnabled());
+    // The spin steps the hidden edit, which is the value.
+    bar.edits[kHue]->setText("25");
+    EXPECT_EQ(TheDarkRoom().values[kHue], 25);
+    EXPECT_EQ(doc->GetUndoText(), "Brightness/Contrast");
+    SaveGrab(bar, "dark_room_bar");
+    QTest::mouseClick(bar.undoButton, Qt::LeftButton);
+    EXPECT_EQ(bar.labels[kHue]->text(), "0");
 }
 
 } // namespace
