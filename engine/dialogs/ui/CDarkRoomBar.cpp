@@ -78,7 +78,7 @@ CImageObjectView* activeEditingView()
 {
     QtEngineWindowHost* windows = EngineWindows();
     CMainFrame* frame = windows ? windows->mainFrame() : nullptr;
-    QMdiSubWindow* child = frame && frame->mdiClient() ? frame->mdiClient()->activeSubWindow() : nullptr;
+    QMdiSubWindow* child = frame && frame->mdiClient() ? frame->mdiClient()->currentSubWindow() : nullptr;
     auto* dock = qobject_cast<CDockChildWnd*>(child);
     return dock ? dock->view() : nullptr;
 }
@@ -333,7 +333,21 @@ void CDarkRoomBar::closeEvent(QCloseEvent* event)
 {
     hide();
     platform::WriteProfileInt(LoadResCString(res::IDS_DEFAULT_SECTION), "darkroom", 0);
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()))
+        frame->RecalcLayout();
     event->accept();
+}
+
+CDarkRoomBar* EnsureDarkRoomBar(CMainFrame& frame)
+{
+    if (auto* made = qobject_cast<CDarkRoomBar*>(frame.PanelWindow(kPanelDarkroom)))
+        return made;
+    auto* bar = new CDarkRoomBar(&frame);
+    bar->OnInitDialogBar();
+    frame.addDockWidget(Qt::RightDockWidgetArea, bar);
+    bar->hide();
+    frame.SetPanelWindow(kPanelDarkroom, bar);
+    return bar;
 }
 
 namespace {

@@ -66,4 +66,10 @@ private:
     QCursor savedCursor_;
 };
 
+class CMainFrame;
+
+// The frame's Darkroom window, made as a dock of the frame the first time it is asked for and
+// known to the frame as its Darkroom panel from then on.
+CDarkRoomBar* EnsureDarkRoomBar(CMainFrame& frame);
+
 } // namespace engine

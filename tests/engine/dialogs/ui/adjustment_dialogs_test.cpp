@@ -864,5 +864,47 @@ TEST_F(AdjustmentDialogsTest, DarkRoomBarShowsAndPassesOnItsValues)
     EXPECT_EQ(bar.labels[kHue]->text(), "0");
 }
 
+// The frame's Darkroom command shows the bar once it is made; closing it hides it and says so in
+// the profile.
+TEST_F(AdjustmentDialogsTest, DarkRoomBarIsTheFramesPanelOnceMade)
+{
+    Open();
+    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(EnsureDarkRoomBar(*frame), bar);
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_TRUE(frame->RouteCommand(8807));
+    EXPECT_TRUE(bar->isVisible());
+    bar->close();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(platform::GetProfileInt("Default", "darkroom", -1), 0);
+}
+
+// The colour-cast button arms one pick: the next press, on the editing view, applies it.
+TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesOnePressOnTheView)
+{
+    CImageDoc* doc = Open();
+    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
+    bar->show();
+    // Room for the tall bar beside the picture.
+    frame->resize(1200, 1000);
+    static_cast<CDockChildWnd*>(doc->frame)->resize(500, 400);
+    QApplication::processEvents();
+    ASSERT_GT(View(doc)->height(), 100);
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    QTest::mouseClick(bar->findChild<QToolButton*>("1626"), Qt::LeftButton);
+    EXPECT_EQ(bar->picking, 1);
+    CImageObjectView* view = View(doc);
+    const QPoint onPicture = view->CanvasToClient(12, 8);
+    const QPoint at = bar->mapFromGlobal(view->mapToGlobal(onPicture));
+    QTest::mousePress(bar, Qt::LeftButton, {}, at);
+    EXPECT_EQ(bar->picking, 0);
+    EXPECT_EQ(doc->GetUndoText(), "Color Cast");
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), original);
+    const std::size_t steps = doc->undoRecords().size();
+    QTest::mousePress(bar, Qt::LeftButton, {}, at);
+    EXPECT_EQ(doc->undoRecords().size(), steps);
+}
+
 } // namespace
 } // namespace engine
