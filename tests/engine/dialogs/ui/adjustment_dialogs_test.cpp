@@ -711,14 +711,21 @@ TEST_F(AdjustmentDialogsTest, DarkRoomCommitsOneKindWhenTheUserTurnsToAnother)
     CImageDoc* doc = Open();
     DarkRoomAdjustments& room = TheDarkRoom();
     const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
-    // Two values in a row preview from the untouched layer: 5 then 50 is 50 once.
+    // Two values in a row preview from the untouched layer: 5 then 50 is 50 once, on every bar.
+    for (int v = 0; v < kDarkRoomValueCount; ++v) {
+        SCOPED_TRACE(v);
+        room.SetValue(v, 50);
+        const std::vector<platform::COLORREF> once = ImagePixels(*doc->GetActiveImage());
+        EXPECT_NE(once, original);
+        room.Undo();
+        ASSERT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+        room.SetValue(v, 5);
+        room.SetValue(v, 50);
+        EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), once);
+        room.Undo();
+    }
     room.SetValue(kBrightness, 50);
     const std::vector<platform::COLORREF> fifty = ImagePixels(*doc->GetActiveImage());
-    room.Undo();
-    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
-    room.SetValue(kBrightness, 5);
-    room.SetValue(kBrightness, 50);
-    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), fifty);
     EXPECT_EQ(room.labels[kBrightness], "50");
     EXPECT_TRUE(doc->undoRecords().empty());
 
