@@ -9,12 +9,23 @@
 #include "engine/pixel/paint_core.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace engine {
 
 namespace {
 
 constexpr int kPrivateBytes = 8;
+
+AdjustmentDialogHost* g_dialogHost = nullptr;
+
+// Halting or freeing the tool ends its adjustment: the layer comes back, the dialog goes.
+template <typename Record> void endAdjustment(int type, Record* record, void (*cancel)(Record*))
+{
+    cancel(record);
+    if (g_dialogHost)
+        g_dialogHost->Hide(type);
+}
 
 // One adjustment's tool: its record is the dialog's, which halt and free cancel.
 // Callbacks gives the tool its own press, motion and release when it works on the view.
@@ -24,7 +35,7 @@ struct AdjustmentTool {
     static void control(ToolRecord*, int action, CImageObjectView*)
     {
         if (action == kToolHalt)
-            Cancel(TheRecord());
+            endAdjustment(Type, TheRecord(), Cancel);
     }
     static ToolRecord* create()
     {
@@ -35,10 +46,17 @@ struct AdjustmentTool {
     }
     static void release(ToolRecord* tool)
     {
-        Cancel(TheRecord());
+        endAdjustment(Type, TheRecord(), Cancel);
         AdjustmentToolFreePrivate(tool);
     }
-    static void init(CImageObjectView* view) { Init(view, GetPaintCoreServices().ActiveImage(view)); }
+    static void init(CImageObjectView* view)
+    {
+        if (g_dialogHost)
+            g_dialogHost->Prepare(Type);
+        Init(view, GetPaintCoreServices().ActiveImage(view));
+        if (g_dialogHost)
+            g_dialogHost->Show(Type);
+    }
     static void enter() { RegisterToolType(Type, ToolTableRow { create, release, init }); }
 };
 
@@ -80,6 +98,16 @@ void AdjustmentToolFreePrivate(ToolRecord* tool)
 {
     delete[] static_cast<std::uint8_t*>(tool->privateRecord);
     tool->privateRecord = nullptr;
+}
+
+AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host)
+{
+    return std::exchange(g_dialogHost, host);
+}
+
+AdjustmentDialogHost* GetAdjustmentDialogHost()
+{
+    return g_dialogHost;
 }
 
 void RegisterAdjustmentTools()

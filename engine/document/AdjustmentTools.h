@@ -16,4 +16,21 @@ void AdjustmentToolFreePrivate(ToolRecord* tool);
 // active image; halt and free cancel it. The curves tool also picks colours on the view.
 void RegisterAdjustmentTools();
 
+// The modeless dialogs of the adjustment tools (types 17 to 24). The windows install their host;
+// without one the tools work on their records alone.
+class AdjustmentDialogHost {
+public:
+    virtual ~AdjustmentDialogHost() = default;
+    // Before the tool opens its adjustment: the dialog is made on first use and tied to the
+    // tool's record, so that what the tool shows while it opens reaches the dialog.
+    virtual void Prepare(int toolType) = 0;
+    // After: the dialog shows the values the tool starts from.
+    virtual void Show(int toolType) = 0;
+    // The tool ended (OK, Cancel, another tool): the dialog goes out of sight.
+    virtual void Hide(int toolType) = 0;
+};
+// Installs the host (null: none); returns the one installed before.
+AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host);
+AdjustmentDialogHost* GetAdjustmentDialogHost();
+
 } // namespace engine

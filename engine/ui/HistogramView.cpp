@@ -287,7 +287,12 @@ void histogramFree(ToolRecord* tool)
 
 void histogramInit(CImageObjectView* view)
 {
+    AdjustmentDialogHost* host = GetAdjustmentDialogHost();
+    if (host)
+        host->Prepare(kToolHistogram);
     HistogramToolInit(view, GetPaintCoreServices().ActiveImage(view));
+    if (host)
+        host->Show(kToolHistogram);
 }
 
 } // namespace

@@ -51,4 +51,29 @@ void QtServiceWindows::SetClipboardText(const std::string& text)
     QApplication::clipboard()->setText(QString::fromUtf8(text));
 }
 
+// ---- adjustment dialogs and the dark room bar ----
+
+std::function<bool(BacklightingAdjustment&)>& QtServiceWindows::BacklightingDialog()
+{
+    static std::function<bool(BacklightingAdjustment&)> dialog;
+    return dialog;
+}
+
+std::function<void()>& QtServiceWindows::DarkRoomBarReset()
+{
+    static std::function<void()> reset;
+    return reset;
+}
+
+bool QtServiceWindows::RunBacklighting(BacklightingAdjustment& adjustment)
+{
+    return BacklightingDialog() && BacklightingDialog()(adjustment);
+}
+
+void QtServiceWindows::ResetDarkRoomBar()
+{
+    if (DarkRoomBarReset())
+        DarkRoomBarReset()();
+}
+
 } // namespace engine

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace engine {
 
 // Qt name filters ("Wave (*.wav) (*.wav)") from the string table's "name|patterns|" pairs.
@@ -17,6 +19,14 @@ public:
     bool IsPanelVisible(PanelKind kind) override;
     void ShowPanel(PanelKind kind, bool show) override;
     void SetClipboardText(const std::string& text) override;
+
+    // ---- adjustment dialogs and the dark room bar ----
+    bool RunBacklighting(BacklightingAdjustment& adjustment) override;
+    void ResetDarkRoomBar() override;
+    // The dialog's and the bar's windows install these; without them the command is cancelled
+    // and there is nothing to commit.
+    static std::function<bool(BacklightingAdjustment&)>& BacklightingDialog();
+    static std::function<void()>& DarkRoomBarReset();
 };
 
 } // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameCommands.h"
 #include "platform/profile.h"
+#include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -79,11 +80,8 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        StopEngine();
-        ASSERT_TRUE(StartEngineWithWindows());
-        frame = EngineWindows()->EnsureMainFrame();
+        frame = enginetest::StartEditorFrame();
         ASSERT_NE(frame, nullptr);
-        GetEngineSettings().undoMode = 0;
     }
     void TearDown() override
     {
@@ -93,27 +91,8 @@ protected:
     }
 
     // A document of the size, its view focused in the shown frame.
-    CImageDoc* OpenFocused(int width = 32, int height = 24)
-    {
-        EngineSettings& s = GetEngineSettings();
-        s.newDocumentSource = 0;
-        s.newCanvasWidth = width, s.newCanvasHeight = height;
-        CImageDoc* doc = TheEngineApp()->NewImageDocument();
-        EXPECT_NE(doc, nullptr);
-        ShowAndFocus(doc);
-        return doc;
-    }
-    void ShowAndFocus(CImageDoc* doc)
-    {
-        frame->resize(1100, 700);
-        frame->show();
-        QApplication::setActiveWindow(frame);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
-        auto* child = static_cast<CDockChildWnd*>(doc->frame);
-        frame->mdiClient()->setActiveSubWindow(child);
-        child->activeView()->setFocus();
-        QApplication::processEvents();
-    }
+    CImageDoc* OpenFocused(int width = 32, int height = 24) { return enginetest::OpenFocused(frame, width, height); }
+    void ShowAndFocus(CImageDoc* doc) { enginetest::ShowAndFocus(frame, doc); }
     std::string Profile(const char* section, const char* key)
     {
         return platform::GetProfileString(section, key, "(none)");

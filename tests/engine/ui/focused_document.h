@@ -1,0 +1,56 @@
+// A document shown in the engine's main frame with its view focused, as the user works on it.
+#pragma once
+
+#include "engine/core/EngineSettings.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+
+namespace enginetest {
+
+// The engine restarted with its windows and its main frame, undo unlimited; null on failure.
+inline engine::CMainFrame* StartEditorFrame()
+{
+    engine::StopEngine();
+    if (!engine::StartEngineWithWindows())
+        return nullptr;
+    engine::GetEngineSettings().undoMode = 0;
+    return engine::EngineWindows()->EnsureMainFrame();
+}
+
+// The frame shown and active, the document's view focused in it.
+inline void ShowAndFocus(engine::CMainFrame* frame, engine::CImageDoc* doc)
+{
+    frame->resize(1100, 700);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* child = static_cast<engine::CDockChildWnd*>(doc->frame);
+    frame->mdiClient()->setActiveSubWindow(child);
+    child->activeView()->setFocus();
+    QApplication::processEvents();
+}
+
+// A new document of the size, shown and focused.
+inline engine::CImageDoc* OpenFocused(engine::CMainFrame* frame, int width, int height)
+{
+    engine::EngineSettings& s = engine::GetEngineSettings();
+    s.newDocumentSource = 0;
+    s.newCanvasWidth = width, s.newCanvasHeight = height;
+    engine::CImageDoc* doc = engine::TheEngineApp()->NewImageDocument();
+    EXPECT_NE(doc, nullptr);
+    if (doc)
+        ShowAndFocus(frame, doc);
+    return doc;
+}
+
+} // namespace enginetest
