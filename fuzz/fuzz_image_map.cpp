@@ -37,13 +37,17 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     platform::CArchive ar(std::span<const std::uint8_t>(data, size));
+    // The archive refers back to what it read: the areas live as long as it does, as a
+    // document's do.
+    std::vector<std::unique_ptr<engine::CDrawObj>> read;
     for (int i = 0; i < 8 && ar.Remaining() > 0; ++i) {
-        std::unique_ptr<engine::CDrawObj> area(engine::LoadDrawObject(ar, nullptr));
+        read.emplace_back(engine::LoadDrawObject(ar, nullptr));
+        engine::CDrawObj* area = read.back().get();
         if (!area)
             break;
         std::vector<std::uint8_t> stored;
         platform::CArchive out(stored);
-        out.WriteObject(area.get());
+        out.WriteObject(area);
         platform::CArchive again(std::span<const std::uint8_t>(stored.data(), stored.size()));
         std::unique_ptr<engine::CDrawObj> back(engine::LoadDrawObject(again, nullptr));
         if (!back)

@@ -3,6 +3,7 @@
 // the top area winning, and the tools' gestures through a scripted view.
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DrawObj.h"
+#include "tests/crashers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/command_output.h"
 
@@ -344,6 +345,17 @@ TEST_F(DrawObjectsTest, HostileStoredFormsAreRefusedCleanly)
         EXPECT_EQ(loaded, nullptr) << c.what;
         delete loaded;
         EXPECT_EQ(doc.drawObjects.size(), before) << c.what;
+    }
+}
+
+TEST_F(DrawObjectsTest, CrashersAreRefusedCleanly)
+{
+    for (const std::string& file : testsupport::CrasherFiles("imagemap")) {
+        SCOPED_TRACE(file);
+        const std::string bytes = testsupport::CrasherBytes(file);
+        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        std::unique_ptr<CDrawObj> loaded(Load(data, &doc));
+        EXPECT_EQ(loaded, nullptr);
     }
 }
 
