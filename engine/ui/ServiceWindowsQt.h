@@ -17,6 +17,10 @@ public:
     bool IsPanelVisible(PanelKind kind) override;
     void ShowPanel(PanelKind kind, bool show) override;
     void SetClipboardText(const std::string& text) override;
+
+    // ---- HTML code dialogs ----
+    std::optional<std::string> RunAddImageCode(CImageDoc& document, const std::string& path) override;
+    std::optional<std::string> RunAddColorCode(CImageDoc& document, platform::COLORREF colour) override;
 };
 
 } // namespace engine
