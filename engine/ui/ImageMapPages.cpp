@@ -1,7 +1,7 @@
 // The area pages, their sheet and the image-map options page.
 #include "engine/ui/ImageMapPages.h"
 
-#include "engine/browser/RecentList.h"
+#include "engine/core/RecentList.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"

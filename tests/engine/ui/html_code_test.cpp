@@ -58,6 +58,7 @@ TEST_F(HtmlCodeTest, ImageCodeFollowsTheFields)
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_strCode, "<IMG src=\"file:///pics/a.jpg\" alt=\"x\" border=2  align=left width=50% >");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1000")->text().toStdString(), dialog.m_strCode);
+    SaveGrab(dialog, "add_image_code");
 
     // Edits rebuild the code at once.
     dialog.findChild<QSpinBox*>("5130")->setValue(3);
@@ -110,6 +111,7 @@ TEST_F(HtmlCodeTest, ColourCodeTakesThePrefixOfItsTypeAndUndoesTyping)
     dialog.findChild<QComboBox*>("1500")->setCurrentText("Navy");
     dialog.findChild<QComboBox*>("1389")->setCurrentIndex(1);
     EXPECT_EQ(dialog.m_strCode, "bgcolor=Navy");
+    SaveGrab(dialog, "add_color_code");
     dialog.findChild<QComboBox*>("1389")->setCurrentIndex(6);
     EXPECT_EQ(dialog.m_strCode, "Navy");
     dialog.findChild<QLineEdit*>("1000")->setText("typed");

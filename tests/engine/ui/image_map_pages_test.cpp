@@ -1,7 +1,7 @@
 // The area pages: the link type read from a URL and the URL composed for a type, new areas
 // starting from the last used values, the URL history in the profile, the geometry pages, and
 // the options page's defaults; the recent list under them.
-#include "engine/browser/RecentList.h"
+#include "engine/core/RecentList.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/DrawObj.h"
@@ -211,6 +211,7 @@ TEST_F(ImageMapPagesTest, TheSheetHasThePagesOfTheShapeAndOkWritesThemAll)
     EXPECT_EQ(sheet.tabs()->tabText(1), "Circle");
     EXPECT_EQ(sheet.windowTitle(), "Area Settings");
     sheet.findChild<QComboBox*>("1357")->setEditText("http://a");
+    SaveGrab(sheet, "image_map_area_sheet");
     sheet.accept();
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(circle.m_link[ImageMapAreaLink::kUrl], "http://a");

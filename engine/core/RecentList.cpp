@@ -1,5 +1,5 @@
 // The recent list.
-#include "engine/browser/RecentList.h"
+#include "engine/core/RecentList.h"
 
 #include "platform/profile.h"
 
