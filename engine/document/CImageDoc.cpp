@@ -6,6 +6,7 @@
 #include "engine/document/BucketFill.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/ColorTable.h"
+#include "engine/document/DrawObj.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
@@ -42,6 +43,8 @@ CImageDoc::CImageDoc()
 CImageDoc::~CImageDoc()
 {
     DeleteContents();
+    for (CDrawObj* each : drawObjects)
+        delete each;
 }
 
 bool CImageDoc::OnNewDocument()

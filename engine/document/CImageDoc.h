@@ -26,6 +26,8 @@ struct TextLayerParams;
 
 class OptimizeSettings;
 class CColorTable;
+class CDrawObj;
+class DrawObjView;
 
 // Message that tells the history window to reload (wParam the document, lParam a 4-byte block
 // the window frees).
@@ -746,6 +748,25 @@ public:
     bool embedded = false; // made for someone else's use, never shown to the user
     // The window side's record of the document's frame (none without windows).
     void* frame = nullptr;
+
+    // ---- image-map areas ----
+    // Owned; the head is drawn first (bottom), the tail last (top).
+    std::list<CDrawObj*> drawObjects;
+    // The image-map view while it exists (it sets and clears this).
+    DrawObjView* imageMapView = nullptr;
+    DrawObjView* GetImageMapView() const { return imageMapView; }
+    // Appends at the top, makes the document its owner, marks the document modified.
+    void AddDrawObject(CDrawObj* area);
+    // When listed: takes it out, marks the document modified, and the image-map view forgets it.
+    void RemoveDrawObject(CDrawObj* area);
+    void DeleteDrawObject(CDrawObj* area);
+    // The topmost area whose hit test takes the point (image coordinates); null when none.
+    CDrawObj* HitTestDrawObject(platform::POINT point) const;
+    // The image-map view's selection becomes this area alone.
+    void SelectDrawObject(CDrawObj* area);
+    // Moves the area right after the reference (at the tail for null), or to the head with
+    // before set and a null reference; false when either is not listed.
+    bool ReorderDrawObject(CDrawObj* area, CDrawObj* reference, bool before);
 
 private:
     CChannel* moveChannelOnePlace(CChannel* channel, bool up);

@@ -4,6 +4,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
+#include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CRulerView.h"
@@ -75,29 +76,39 @@ bool CDockChildWnd::CreateViewOfClass(int mode)
         return false;
     CImageObjectView* editing = nullptr;
     CImageViewIndex* index = nullptr;
+    CImageMapView* map = nullptr;
     if (mode == kViewEdit)
         editing = new CImageObjectView(document_, splitter_);
     else if (mode == kViewOptimize)
         index = new CImageViewIndex(document_, splitter_);
+    else if (mode == kViewImageMap)
+        map = new CImageMapView(document_, splitter_);
     else
         return false;
-    QWidget* made = editing ? static_cast<QWidget*>(editing) : index;
+    QWidget* made = editing ? static_cast<QWidget*>(editing) : index ? static_cast<QWidget*>(index) : map;
     QWidget* focus = QApplication::focusWidget();
     const bool hadFocus = focus && (focus == activeView_ || activeView_->isAncestorOf(focus));
     QWidget* previous = splitter_->SetView(made);
     if (view_ == previous && view_)
         view_->OnDestroy();
+    if (mapView_ && mapView_ == previous)
+        mapView_->OnActivateView(false);
     // The old view may be the one whose command asked for the switch: it goes once that
     // command has returned.
     if (previous)
         previous->deleteLater();
     view_ = editing;
     index_ = index;
+    mapView_ = map;
     activeView_ = made;
     if (editing)
         editing->OnInitialUpdate();
-    else
+    else if (index)
         index->OnInitialUpdate();
+    else {
+        map->OnInitialUpdate();
+        map->OnActivateView(true);
+    }
     made->show();
     made->update();
     // The new view is the frame's active view: it takes the focus the old one had.
@@ -114,6 +125,8 @@ void CDockChildWnd::UpdateView(int hint, void* hintObject)
         view_->OnUpdate(hint, hintObject);
     else if (index_)
         index_->OnUpdate(hint, hintObject);
+    else if (mapView_)
+        mapView_->OnUpdate(hint, hintObject);
 }
 
 CDockChildWnd::~CDockChildWnd()

@@ -20,6 +20,7 @@ namespace engine {
 class CImageDoc;
 class CImageObjectView;
 class CImageViewIndex;
+class CImageMapView;
 class CRulerSplitterWnd;
 
 // The ids of the frame's four status panes, left to right.
@@ -42,11 +43,13 @@ public:
     CImageObjectView* view() const { return view_; }
     // The optimize view; null while another mode's view is in the pane.
     CImageViewIndex* imageViewIndex() const { return index_; }
+    // The image-map view; null while another mode's view is in the pane.
+    CImageMapView* mapView() const { return mapView_; }
     // Whichever view is in the pane.
     QWidget* activeView() const { return activeView_; }
     // Puts a new view of the mode's kind (ViewMode) into the pane in place of the present one,
     // gives it its initial update and shows it; false, with the present view kept, for a mode
-    // without a view here (the image-map view is not made yet).
+    // without a view here.
     bool CreateViewOfClass(int mode);
     // Passes a change notice of the document to the view in the pane.
     void UpdateView(int hint, void* hintObject);
@@ -74,6 +77,7 @@ private:
     CImageDoc& document_;
     CImageObjectView* view_ = nullptr;
     CImageViewIndex* index_ = nullptr;
+    CImageMapView* mapView_ = nullptr;
     QWidget* activeView_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     CRulerSplitterWnd* splitter_ = nullptr;

@@ -1,5 +1,6 @@
 // The editing view of a document frame.
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/PainterSurface.h"
 
 #include "engine/core/DibImage.h"
 #include "engine/core/DrawLine.h"
@@ -50,40 +51,6 @@ int trunc(double value)
 // Pen pressure arrives normalised; it is kept in steps of a 10-bit pen so that the ranges scale
 // it as they would a device's own counts.
 constexpr std::int32_t kPressureSteps = 1023;
-
-// The dashed and plain lines of the helpers drawn with a painter. A line leaves out its end
-// point, as a pen line on a window does, so that joined segments do not overlap.
-class PainterSurface : public DrawingSurface {
-public:
-    explicit PainterSurface(QPainter& dc)
-        : dc_(dc)
-    {
-    }
-    COLORREF GetPixel(int, int) override { return 0; }
-    void FillSolid(int x, int y, int width, int height, COLORREF colour) override
-    {
-        dc_.fillRect(x, y, width, height, ToQColor(colour));
-    }
-    void MoveTo(int x, int y) override { at_ = QPoint(x, y); }
-    void LineTo(int x, int y) override
-    {
-        const int dx = x - at_.x(), dy = y - at_.y();
-        if (dx != 0 || dy != 0) {
-            // One step short of the end along the longer axis.
-            QPoint last(x, y);
-            if (std::abs(dx) >= std::abs(dy))
-                last.rx() -= dx > 0 ? 1 : -1;
-            else
-                last.ry() -= dy > 0 ? 1 : -1;
-            dc_.drawLine(at_, last);
-        }
-        at_ = QPoint(x, y);
-    }
-
-private:
-    QPainter& dc_;
-    QPoint at_;
-};
 
 std::string FormatResString(unsigned id, const std::string& argument)
 {
@@ -290,17 +257,7 @@ bool CImageObjectView::GetColorUnderCursor(COLORREF* colour, int* x, int* y)
 
 double CImageObjectView::GridSpacing() const
 {
-    const EngineSettings& s = GetEngineSettings();
-    const double size = s.gridSize != 0 ? s.gridSize : 10.0;
-    const double resolution = GetDocument().resolutionX;
-    double factor = 1;
-    if (s.gridUnit == 1)
-        factor = resolution;
-    else if (s.gridUnit == 2)
-        factor = resolution * kInchesPerCm;
-    if (factor == 0)
-        factor = 1;
-    return size * factor;
+    return GridSpacingFor(GetDocument().resolutionX);
 }
 
 void CImageObjectView::OnUpdate(int hint, void* hintObject)
@@ -427,22 +384,15 @@ void CImageObjectView::DrawGrid(QPainter& dc, const QRect& exposed)
                 dc.fillRect(x, y, 1, 1, colour);
         return;
     }
-    dc.setPen(QPen(colour, 0));
-    PainterSurface surface(dc);
-    int dashes[8] = {};
-    const int count = s.gridStyle == 1 ? BuildDashPattern(dashes, false, 1, 2) : 0;
-    CDashedLine line(surface, dashes, count);
     // No line on the canvas's own border at 0.
+    std::vector<int> xs, ys;
     for (int x : positions(doc.canvasWidth, false, originX, visible.left(), visible.right()))
-        if (x > canvas.left()) {
-            line.MoveTo(x, canvas.top());
-            line.LineTo(x, bottomRight.y);
-        }
+        if (x > canvas.left())
+            xs.push_back(x);
     for (int y : positions(doc.canvasHeight, false, originY, visible.top(), visible.bottom()))
-        if (y > canvas.top()) {
-            line.MoveTo(canvas.left(), y);
-            line.LineTo(bottomRight.x, y);
-        }
+        if (y > canvas.top())
+            ys.push_back(y);
+    DrawGridLines(dc, s.gridColor, s.gridStyle, xs, canvas.top(), bottomRight.y, ys, canvas.left(), bottomRight.x);
 }
 
 void CImageObjectView::BringOffScreenUpToDate()

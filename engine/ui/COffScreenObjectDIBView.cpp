@@ -2,6 +2,8 @@
 #include "engine/ui/COffScreenObjectDIBView.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/Units.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/fills.h"
@@ -19,6 +21,20 @@ namespace {
 constexpr int kCheckerTile = 20;
 
 } // namespace
+
+double GridSpacingFor(int resolution)
+{
+    const EngineSettings& s = GetEngineSettings();
+    const double size = s.gridSize != 0 ? s.gridSize : 10.0;
+    double factor = 1;
+    if (s.gridUnit == 1)
+        factor = resolution;
+    else if (s.gridUnit == 2)
+        factor = resolution * kInchesPerCm;
+    if (factor == 0)
+        factor = 1;
+    return size * factor;
+}
 
 std::unique_ptr<CDibImage> MakeCheckerTile()
 {

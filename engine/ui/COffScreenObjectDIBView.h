@@ -21,6 +21,10 @@ class CImageDoc;
 // The grey around the picture in the views.
 inline const QColor kViewMarginColour(128, 128, 128);
 
+// The grid step in image pixels of the views: the grid settings' spacing (0 counts as 10) in
+// their unit (pixels, inches or centimetres at the resolution in dots per inch).
+double GridSpacingFor(int resolution);
+
 // The 24-bit tile of two by two 10-pixel checker cells laid under transparent pixels; null when
 // it cannot be made.
 std::unique_ptr<CDibImage> MakeCheckerTile();

@@ -11,6 +11,7 @@
 #include "engine/ui/AboutDialogs.h"
 #include "engine/ui/ApplicationCommands.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/CMainFrame.h"
@@ -318,7 +319,9 @@ struct Chain {
                 view.emplace(*focusedView);
             document.emplace(frame->document());
         }
-        links[0] = view ? &*view : nullptr;
+        // The image-map view answers its own commands as the editing view does.
+        CCmdTarget* mapView = frame && focusInView ? frame->mapView() : nullptr;
+        links[0] = view ? &*view : mapView;
         links[1] = document ? &*document : nullptr;
         links[2] = mainFrame;
         links[3] = application;

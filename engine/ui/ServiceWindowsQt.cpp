@@ -1,6 +1,8 @@
 // The save-file dialog and the clipboard for the document's service commands.
 #include "engine/ui/ServiceWindowsQt.h"
 
+#include "engine/ui/HtmlCodeDialogs.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -74,6 +76,28 @@ void QtServiceWindows::ResetDarkRoomBar()
 {
     if (DarkRoomBarReset())
         DarkRoomBarReset()();
+}
+
+// ---- HTML code dialogs ----
+
+std::optional<std::string> QtServiceWindows::RunAddImageCode(CImageDoc&, const std::string& path)
+{
+    CAddImageCodeDlg dialog(QApplication::activeWindow());
+    dialog.m_strImageSource = path;
+    dialog.OnInitDialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.m_strCode;
+}
+
+std::optional<std::string> QtServiceWindows::RunAddColorCode(CImageDoc&, platform::COLORREF colour)
+{
+    CAddColorCodeDlg dialog(QApplication::activeWindow());
+    dialog.m_color = colour;
+    dialog.OnInitDialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.m_strCode;
 }
 
 } // namespace engine

@@ -27,6 +27,9 @@ public:
     // and there is nothing to commit.
     static std::function<bool(BacklightingAdjustment&)>& BacklightingDialog();
     static std::function<void()>& DarkRoomBarReset();
+    // ---- HTML code dialogs ----
+    std::optional<std::string> RunAddImageCode(CImageDoc& document, const std::string& path) override;
+    std::optional<std::string> RunAddColorCode(CImageDoc& document, platform::COLORREF colour) override;
 };
 
 } // namespace engine

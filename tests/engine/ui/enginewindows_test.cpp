@@ -11,6 +11,7 @@
 #include "engine/document/Process.h"
 #include "engine/pixel/channel.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMDITabCtrl.h"
@@ -374,11 +375,14 @@ TEST_F(EngineWindowsTest, OptimizeViewReplacesTheEditingViewWhichComesBackAsItWa
     ASSERT_NE(frame->view(), nullptr);
     EXPECT_FLOAT_EQ(frame->view()->m_fScale, 2.0f);
 
-    // No image-map view is made here: the mode and the view stay.
-    QWidget* before = frame->activeView();
+    // The image-map mode shows its own view over the composed canvas.
     doc->OnImageMapMode();
-    EXPECT_EQ(doc->viewMode, kViewEdit);
-    EXPECT_EQ(frame->activeView(), before);
+    disposeOldViews();
+    EXPECT_EQ(doc->viewMode, kViewImageMap);
+    ASSERT_NE(frame->mapView(), nullptr);
+    EXPECT_EQ(frame->activeView(), frame->mapView());
+    EXPECT_EQ(frame->view(), nullptr);
+    EXPECT_EQ(frame->mapView()->GetTotalSize(), QSize(60, 40));
     TheEngineApp()->CloseDocument(doc);
 }
 

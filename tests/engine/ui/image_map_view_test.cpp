@@ -1,0 +1,271 @@
+// The image-map view in a document frame: the area tools driven with the mouse, the selection
+// and its commands (z-order, duplicate, select all, erase), the grid's lines, the wheel, and the
+// picture taken from the document's composite.
+#include "engine/core/DibImage.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/DrawObj.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageMapView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
+#include "tests/engine/ui/image_map_fixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+// Counts what the map list window is sent.
+class RecordingMapList : public MapListLink {
+public:
+    platform::LRESULT SendMessage(platform::UINT message, platform::WPARAM, platform::LPARAM) override
+    {
+        messages.push_back(message);
+        return 1;
+    }
+    void ShowList(bool shown) override { this->shown = shown; }
+    std::vector<platform::UINT> messages;
+    bool shown = false;
+};
+
+class ImageMapViewTest : public enginetest::ImageMapFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        OpenImageMap(640, 480);
+        ASSERT_NE(view, nullptr);
+        view->areaSheet = [this](CImageMapView&, CDrawObj* area, bool hasData) {
+            sheets.push_back({ area, hasData });
+            return sheetAnswer;
+        };
+    }
+    void TearDown() override
+    {
+        MapListWindow = nullptr;
+        ImageMapFixture::TearDown();
+    }
+
+    CDrawRect* AddRect(RECT r)
+    {
+        auto* area = new CDrawRect(r);
+        doc->AddDrawObject(area);
+        return area;
+    }
+    std::vector<CDrawObj*> Areas() const { return { doc->drawObjects.begin(), doc->drawObjects.end() }; }
+    void Drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, (from + to) / 2);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    }
+
+    std::vector<std::pair<CDrawObj*, bool>> sheets;
+    bool sheetAnswer = true;
+};
+
+TEST_F(ImageMapViewTest, TheViewMapsTheCompositeAndTakesTheMouseOnlyWhileActive)
+{
+    EXPECT_EQ(doc->viewMode, kViewImageMap);
+    ASSERT_NE(view->m_pMapImage, nullptr);
+    EXPECT_EQ(view->GetTotalSize(), QSize(640, 480));
+    EXPECT_TRUE(view->m_bActive);
+    // The picture is the document's: a white canvas.
+    EXPECT_EQ(view->grab().toImage().pixelColor(5, 5), QColor(255, 255, 255));
+    view->OnActivateView(false);
+    CurrentDrawShape = kDrawRectangle;
+    Drag(QPoint(10, 10), QPoint(60, 60));
+    EXPECT_TRUE(doc->drawObjects.empty());
+    view->OnActivateView(true);
+    Drag(QPoint(10, 10), QPoint(60, 60));
+    EXPECT_EQ(doc->drawObjects.size(), 1u);
+}
+
+TEST_F(ImageMapViewTest, ToolsCreateSizeAndDropAreasWithTheMouse)
+{
+    // Bottom right to top left: the position stays unnormalised, hit tests normalise it.
+    CurrentDrawShape = kDrawRectangle;
+    Drag(QPoint(300, 200), QPoint(100, 50));
+    ASSERT_EQ(doc->drawObjects.size(), 1u);
+    CDrawObj* rect = doc->drawObjects.front();
+    EXPECT_EQ(rect->GetPosition().left, 300);
+    EXPECT_EQ(rect->GetPosition().top, 200);
+    EXPECT_EQ(rect->GetPosition().right, 100);
+    EXPECT_EQ(rect->GetPosition().bottom, 50);
+    EXPECT_EQ(doc->HitTestDrawObject(POINT { 200, 100 }), rect);
+    EXPECT_TRUE(rect->Intersects(RECT { 250, 150, 260, 160 }));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_FALSE(sheets[0].second);
+
+    // A click alone creates nothing.
+    CurrentDrawShape = kDrawRectangle;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(500, 400), 500);
+    EXPECT_EQ(doc->drawObjects.size(), 1u);
+    EXPECT_EQ(CurrentDrawShape, kDrawSelect);
+
+    // Cancel on a new circle's sheet removes it.
+    sheetAnswer = false;
+    CurrentDrawShape = kDrawCircle;
+    Drag(QPoint(400, 300), QPoint(460, 340));
+    EXPECT_EQ(doc->drawObjects.size(), 1u);
+    EXPECT_TRUE(view->m_selection.empty());
+
+    // A polygon closed on its first point after two clicks is deleted.
+    CurrentDrawShape = kDrawPolygon;
+    // (Apart in time: two quick clicks in one place would be a double click.)
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(50, 400), 500);
+    QTest::mouseMove(view, QPoint(50, 400));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(50, 400), 500);
+    EXPECT_EQ(doc->drawObjects.size(), 1u);
+    EXPECT_EQ(CurrentDrawShape, kDrawSelect);
+    SaveGrab(*view, "image_map_view_tools");
+}
+
+TEST_F(ImageMapViewTest, ArrangeDuplicateSelectAllAndErase)
+{
+    CDrawRect* a = AddRect(RECT { 10, 10, 50, 50 });
+    CDrawRect* b = AddRect(RECT { 20, 20, 60, 60 });
+    CDrawRect* c = AddRect(RECT { 30, 30, 70, 70 });
+    CCmdUI ui;
+    ASSERT_TRUE(view->OnUpdateCommand(43748, ui));
+    EXPECT_FALSE(ui.enabled); // nothing selected
+
+    // Bring Forward on the top area and Bring Backward on the bottom one change nothing.
+    view->SelectArea(c, false);
+    EXPECT_TRUE(view->RunCommand(43748));
+    EXPECT_EQ(Areas(), (std::vector<CDrawObj*> { a, b, c }));
+    view->SelectArea(a, false);
+    EXPECT_TRUE(view->RunCommand(43749));
+    EXPECT_EQ(Areas(), (std::vector<CDrawObj*> { a, b, c }));
+    EXPECT_TRUE(view->RunCommand(43748));
+    EXPECT_EQ(Areas(), (std::vector<CDrawObj*> { b, a, c }));
+    EXPECT_TRUE(view->RunCommand(43746));
+    EXPECT_EQ(Areas(), (std::vector<CDrawObj*> { b, c, a }));
+    EXPECT_TRUE(view->RunCommand(43747));
+    EXPECT_EQ(Areas(), (std::vector<CDrawObj*> { a, b, c }));
+    // The top area wins the hit test.
+    EXPECT_EQ(doc->HitTestDrawObject(POINT { 35, 35 }), c);
+
+    // Select All with one selected keeps it once; duplicate appends clones on top.
+    view->OnSelectAll();
+    EXPECT_EQ(view->m_selection, (std::vector<CDrawObj*> { a, b, c }));
+    view->SelectArea(nullptr, false);
+    view->SelectArea(b, true);
+    EXPECT_TRUE(view->RunCommand(43731));
+    ASSERT_EQ(doc->drawObjects.size(), 4u);
+    EXPECT_EQ(doc->drawObjects.back()->GetPosition().left, 20);
+    EXPECT_EQ(view->m_selection, std::vector<CDrawObj*> { b });
+
+    // Erase of three: removed, the selection empty, a shown list rebuilt once per area.
+    RecordingMapList list;
+    MapListWindow = &list;
+    MapListFlag() = 1;
+    view->SelectArea(a, false);
+    view->SelectArea(b, true);
+    view->SelectArea(c, true);
+    list.messages.clear();
+    EXPECT_TRUE(view->RunCommand(57632));
+    EXPECT_EQ(doc->drawObjects.size(), 1u);
+    EXPECT_TRUE(view->m_selection.empty());
+    EXPECT_EQ(std::count(list.messages.begin(), list.messages.end(), kMapListRebuild), 3);
+    EXPECT_FALSE(view->RunCommand(57632)); // disabled without a selection
+}
+
+TEST_F(ImageMapViewTest, ToolCommandsCheckTheirToolAndTheMenuFollowsTheSelection)
+{
+    for (auto [id, shape] : { std::pair { 43512u, kDrawRectangle }, { 43510u, kDrawCircle }, { 43506u, kDrawPolygon },
+             { 43798u, kDrawSelect } }) {
+        EXPECT_TRUE(view->RunCommand(id));
+        EXPECT_EQ(CurrentDrawShape, shape);
+        CCmdUI ui;
+        view->OnUpdateCommand(id, ui);
+        EXPECT_TRUE(ui.checked);
+    }
+    CDrawRect* a = AddRect(RECT { 10, 10, 50, 50 });
+    view->SelectArea(a, false);
+    std::unique_ptr<QMenu> menu(view->BuildContextMenu());
+    auto enabled = [&](const char* id) { return menu->findChild<QAction*>(id)->isEnabled(); };
+    EXPECT_TRUE(enabled("43501"));
+    EXPECT_TRUE(enabled("43746"));
+    EXPECT_FALSE(enabled("43503")); // no handler anywhere
+    EXPECT_FALSE(enabled("43502"));
+    EXPECT_FALSE(enabled("43753")); // Delete Layer: not in this mode
+    // Edit Area Info opens the sheet with the area's data.
+    EXPECT_TRUE(view->RunCommand(43501));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].first, a);
+    EXPECT_TRUE(sheets[0].second);
+}
+
+TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
+{
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
+    view->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->RouteCommand(43512));
+    EXPECT_EQ(CurrentDrawShape, kDrawRectangle);
+    CDrawRect* a = AddRect(RECT { 10, 10, 50, 50 });
+    CDrawRect* b = AddRect(RECT { 20, 20, 60, 60 });
+    view->SelectArea(a, false);
+    EXPECT_TRUE(frame->RouteCommand(43748));
+    EXPECT_EQ(Areas(), (std::vector<CDrawObj*> { b, a }));
+    EXPECT_TRUE(frame->RouteCommand(43731));
+    EXPECT_EQ(doc->drawObjects.size(), 3u);
+    // Delete Layer is the document's, off in this mode.
+    CCmdUI ui;
+    frame->RouteUpdate(43753, ui);
+    EXPECT_FALSE(ui.enabled);
+    EXPECT_FALSE(frame->RouteCommand(43753));
+    EXPECT_EQ(doc->layers.layers.size(), 1u);
+}
+
+TEST_F(ImageMapViewTest, GridLinesAndWheelScrolls)
+{
+    EngineSettings& s = GetEngineSettings();
+    s.gridSize = 0, s.gridUnit = 0;
+    EXPECT_EQ(view->GridLines(35), (std::vector<int> { 10, 20, 30 }));
+    s.gridSize = 1, s.gridUnit = 2;
+    doc->resolutionX = 300;
+    const std::vector<int> lines = view->GridLines(400);
+    EXPECT_EQ(lines, (std::vector<int> { 118, 236, 354 }));
+
+    view->m_nWheelScrollLines = 3;
+    EXPECT_EQ(view->OnMouseWheel(120), 3);
+    EXPECT_EQ(view->postedScrolls, (std::vector<int> { 0, 0, 0 }));
+    view->postedScrolls.clear();
+    view->m_nWheelScrollLines = -1;
+    EXPECT_EQ(view->OnMouseWheel(120), 1);
+    EXPECT_EQ(view->postedScrolls, std::vector<int> { 2 });
+
+    // The grid is drawn at those places in the grid colour.
+    s.gridSize = 100, s.gridUnit = 0, s.gridStyle = 0, s.gridColor = platform::RGB(255, 0, 0);
+    view->m_bShowGrid = 1;
+    const QImage picture = view->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(100, 50), QColor(255, 0, 0));
+    EXPECT_NE(picture.pixelColor(99, 50), QColor(255, 0, 0));
+    EXPECT_NE(picture.pixelColor(0, 50), QColor(255, 0, 0)); // never at 0
+}
+
+TEST_F(ImageMapViewTest, SelectedAreasRepaintWithRoomForTheirHandles)
+{
+    CDrawRect* a = AddRect(RECT { 100, 100, 200, 150 });
+    a->m_logpen.lopnColor = platform::RGB(0, 0, 255);
+    view->SelectArea(a, false);
+    const QImage picture = view->grab().toImage();
+    // The outline, and the inverted handle squares around its corners.
+    EXPECT_EQ(picture.pixelColor(120, 100), QColor(0, 0, 255));
+    EXPECT_NE(picture.pixelColor(97, 97), picture.pixelColor(95, 95));
+    SaveGrab(*view, "image_map_view_selected");
+}
+
+} // namespace
+} // namespace engine

@@ -1,0 +1,167 @@
+// The map list window over an image-map view: rows for the areas, the selected one highlighted,
+// rows dragged to a new place with the document's stacking following the list, Escape cancelling,
+// closing forgetting the list, and a document that goes leaving no rows behind.
+#include "engine/core/EngineSettings.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/DrawObj.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageMapView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/CMapListWnd.h"
+#include "engine/ui/EngineWindows.h"
+#include "platform/profile.h"
+#include "tests/engine/ui/image_map_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+class MapListTest : public enginetest::ImageMapFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        OpenImageMap(320, 240);
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            auto* area = new CDrawRect(RECT { 10 * i, 10 * i, 10 * i + 40, 10 * i + 40 });
+            area->m_link[ImageMapAreaLink::kUrl] = "http://a/" + std::to_string(i + 1);
+            doc->AddDrawObject(area);
+        }
+        list = EnsureMapListWindow();
+        list->activeViewOverride = [this] { return view; };
+        list->show();
+        list->resize(240, 300);
+        list->SendMessage(kMapListRebuild, 0, 0);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        DestroyMapListWindow();
+        ImageMapFixture::TearDown();
+    }
+
+    std::vector<std::string> RowUrls() const
+    {
+        std::vector<std::string> urls;
+        for (int i = 0; i < list->m_list->topLevelItemCount(); ++i)
+            urls.push_back(list->m_list->topLevelItem(i)->text(1).toStdString());
+        return urls;
+    }
+    std::vector<std::string> DocumentUrls() const
+    {
+        std::vector<std::string> urls;
+        for (CDrawObj* area : doc->drawObjects)
+            urls.push_back(area->m_link[ImageMapAreaLink::kUrl]);
+        return urls;
+    }
+    QPoint RowPoint(int row, bool lowerHalf) const
+    {
+        const QRect r = list->m_list->visualItemRect(list->m_list->topLevelItem(row));
+        return QPoint(r.left() + 10, lowerHalf ? r.bottom() - 1 : r.top() + 1);
+    }
+    void DragSelected(const std::vector<int>& rows, QPoint to)
+    {
+        list->m_list->clearSelection();
+        for (int row : rows)
+            list->m_list->topLevelItem(row)->setSelected(true);
+        list->m_list->BeginDrag(RowPoint(rows.front(), false));
+        list->m_list->DragTo(to);
+        list->m_list->EndDrag(to);
+    }
+
+    CMapListWnd* list = nullptr;
+};
+
+TEST_F(MapListTest, RowsNumberTheAreasWithTheirUrlsAndTheSelectionIsHighlighted)
+{
+    ASSERT_EQ(list->m_list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->m_list->topLevelItem(0)->text(0), "1");
+    EXPECT_EQ(list->m_list->topLevelItem(2)->text(0), "3");
+    EXPECT_EQ(RowUrls(), DocumentUrls());
+    view->SelectArea(*std::next(doc->drawObjects.begin(), 2), false);
+    EXPECT_TRUE(list->m_list->topLevelItem(2)->isSelected());
+    // A click selects that row's area alone in the view.
+    list->ClickRow(4);
+    EXPECT_EQ(view->m_selection, std::vector<CDrawObj*> { doc->drawObjects.back() });
+    EXPECT_EQ(list->m_list->selectedItems().size(), 1);
+    SaveGrab(*list, "map_list");
+}
+
+TEST_F(MapListTest, DraggedRowsKeepTheirOrderAndTheDocumentFollowsEveryDrop)
+{
+    // Two rows dragged to the end: appended, in their order.
+    DragSelected({ 0, 1 }, RowPoint(4, true));
+    EXPECT_EQ(RowUrls(), (std::vector<std::string> { "http://a/3", "http://a/4", "http://a/5", "http://a/1", "http://a/2" }));
+    EXPECT_EQ(DocumentUrls(), RowUrls());
+    // Upper half: before the row; lower half: after it.
+    DragSelected({ 4 }, RowPoint(1, false));
+    EXPECT_EQ(RowUrls()[1], "http://a/2");
+    EXPECT_EQ(DocumentUrls(), RowUrls());
+    DragSelected({ 0 }, RowPoint(2, true));
+    EXPECT_EQ(RowUrls()[2], "http://a/3");
+    EXPECT_EQ(DocumentUrls(), RowUrls());
+    // On itself or just below itself: nothing moves.
+    const std::vector<std::string> before = RowUrls();
+    DragSelected({ 2 }, RowPoint(2, true));
+    DragSelected({ 2 }, RowPoint(3, false));
+    EXPECT_EQ(RowUrls(), before);
+    EXPECT_EQ(DocumentUrls(), before);
+}
+
+TEST_F(MapListTest, EscapeAtTheDropCancelsIt)
+{
+    const std::vector<std::string> before = RowUrls();
+    list->m_list->clearSelection();
+    list->m_list->topLevelItem(0)->setSelected(true);
+    list->m_list->BeginDrag(RowPoint(0, false));
+    list->m_list->DragTo(RowPoint(3, true));
+    QTest::keyPress(list->m_list, Qt::Key_Escape);
+    list->m_list->EndDrag(RowPoint(3, true));
+    EXPECT_EQ(RowUrls(), before);
+    EXPECT_EQ(DocumentUrls(), before);
+    EXPECT_FALSE(list->m_list->topLevelItem(3)->isSelected());
+}
+
+TEST_F(MapListTest, ClosingForgetsTheListAndWritesTheFlag)
+{
+    MapListFlag() = 1;
+    list->close();
+    EXPECT_EQ(MapListFlag(), 0);
+    EXPECT_EQ(platform::GetProfileInt("Default", "map list", -1), 0);
+    EXPECT_EQ(list->m_list->topLevelItemCount(), 0);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(MapListWindow, list); // hidden, not destroyed
+}
+
+TEST_F(MapListTest, DeleteAsksAndADocumentThatGoesLeavesNoRows)
+{
+    list->m_list->topLevelItem(1)->setSelected(true);
+    platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+        messages_.push_back(text);
+        return platform::IDNO;
+    });
+    list->DeleteSelectedArea();
+    EXPECT_EQ(doc->drawObjects.size(), 5u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Delete the 2 Object?");
+    platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return platform::IDYES; });
+    list->DeleteSelectedArea();
+    EXPECT_EQ(doc->drawObjects.size(), 4u);
+    EXPECT_EQ(list->m_list->topLevelItemCount(), 4);
+
+    // Leaving the image-map mode takes the view away: the list lets go of the document.
+    list->activeViewOverride = [] { return nullptr; };
+    doc->OnEditMode();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list->m_pDoc, nullptr);
+    EXPECT_EQ(list->m_list->topLevelItemCount(), 0);
+}
+
+} // namespace
+} // namespace engine
