@@ -10,6 +10,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CMapListWnd.h"
 #include "engine/ui/CRulerView.h"
+#include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "engine/ui/ImageMapPages.h"
@@ -335,6 +336,20 @@ void CImageMapView::OnInitialUpdate()
 void CImageMapView::OnActivateView(bool activate)
 {
     m_bActive = activate;
+    QtEngineWindowHost* windows = EngineWindows();
+    if (CMainFrame* frame = windows ? windows->mainFrame() : nullptr) {
+        if (activate) {
+            frame->ShowImageMapBar();
+            frame->HideImageBar();
+            frame->CheckModeButton(10846, false);
+            frame->CheckModeButton(10847, false);
+            frame->CheckModeButton(10848, true);
+            HideToolOptionsBar();
+        } else {
+            frame->CheckModeButton(10848, false);
+            frame->HideImageMapBar();
+        }
+    }
     if (activate) {
         // The list is made the first time it is shown.
         if (MapListFlag() && EnsureMapListWindow()) {

@@ -135,6 +135,8 @@ public:
     // The image toolbar's drop-down buttons take the command and picture of the chosen variant.
     void UpdateToolButtons();
     void UpdateViewModeButtons();
+    // Presses or releases the general toolbar's button of a view-mode command.
+    void CheckModeButton(unsigned id, bool pressed);
     // The views' own toolbars: each view hides its bar when deactivated and shows it on
     // activation only while the person keeps it on ("image buttons", "image map buttons",
     // "image index buttons"). Nothing happens before the editor's window is built.

@@ -4,6 +4,8 @@
 #include "engine/core/Utilities.h"
 #include "platform/profile.h"
 
+#include <QDockWidget>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
 
@@ -199,6 +201,43 @@ void CToolOptionsBar::DestroyPanels()
         entry.panel = nullptr;
     }
     entries_.clear();
+}
+
+namespace {
+QPointer<CToolOptionsBar> g_toolOptionsBar;
+
+// The bar sits in a dock of the frame when docked: the dock is what shows and hides.
+QWidget* toolOptionsWindow()
+{
+    CToolOptionsBar* bar = g_toolOptionsBar.data();
+    if (!bar)
+        return nullptr;
+    if (auto* dock = qobject_cast<QDockWidget*>(bar->parentWidget()))
+        return dock;
+    return bar;
+}
+} // namespace
+
+void SetToolOptionsBar(CToolOptionsBar* bar)
+{
+    g_toolOptionsBar = bar;
+}
+
+CToolOptionsBar* GetToolOptionsBar()
+{
+    return g_toolOptionsBar.data();
+}
+
+void ShowToolOptionsBar()
+{
+    if (QWidget* window = toolOptionsWindow())
+        window->show();
+}
+
+void HideToolOptionsBar()
+{
+    if (QWidget* window = toolOptionsWindow())
+        window->hide();
 }
 
 } // namespace engine

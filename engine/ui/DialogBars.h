@@ -112,4 +112,11 @@ private:
     std::list<PanelEntry> entries_;
 };
 
+// The editor's tool-options bar, once one is made (the tool commands and the views' activation
+// show and hide it at once); without one both do nothing.
+void SetToolOptionsBar(CToolOptionsBar* bar);
+CToolOptionsBar* GetToolOptionsBar();
+void ShowToolOptionsBar();
+void HideToolOptionsBar();
+
 } // namespace engine

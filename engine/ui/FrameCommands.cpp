@@ -713,6 +713,12 @@ void CMainFrame::ShowFrame(bool show)
 
 // ---- the views' toolbars ----
 
+void CMainFrame::CheckModeButton(unsigned id, bool pressed)
+{
+    for (QAction* action : ActionsOf(id))
+        action->setCheckable(true), action->setChecked(pressed);
+}
+
 void CMainFrame::HideImageBar()
 {
     if (imageBar_)
@@ -771,10 +777,8 @@ void CMainFrame::UpdateViewModeButtons()
     const int mode = frame->document().viewMode;
     if (mode != kViewOptimize && mode != kViewEdit)
         return;
-    for (QAction* action : ActionsOf(ID_OPTIMIZE_MODE))
-        action->setCheckable(true), action->setChecked(mode == kViewOptimize);
-    for (QAction* action : ActionsOf(ID_EDIT_MODE))
-        action->setCheckable(true), action->setChecked(mode == kViewEdit);
+    CheckModeButton(ID_OPTIMIZE_MODE, mode == kViewOptimize);
+    CheckModeButton(ID_EDIT_MODE, mode == kViewEdit);
 }
 
 // ---- tool buttons ----
