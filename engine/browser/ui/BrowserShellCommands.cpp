@@ -10,10 +10,16 @@
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 namespace engine {
 
@@ -77,6 +83,65 @@ QAction* TrackMenu(QMenu& menu, const QPoint& screen)
     if (tracker())
         return tracker()(menu, screen);
     return menu.exec(screen);
+}
+
+std::int64_t DragClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+unsigned ScrollPaneForDrag(QAbstractScrollArea& pane, DragAutoScroll& scroll, const QPoint& point)
+{
+    QWidget* area = pane.viewport();
+    const unsigned toward = scroll.Update(point.x(), point.y(), area->width(), area->height(), DragClockMs());
+    if (toward & kZoneLeft)
+        pane.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    if (toward & kZoneRight)
+        pane.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (toward & kZoneTop)
+        pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    if (toward & kZoneBottom)
+        pane.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    return scroll.Zones();
+}
+
+void AnswerDragOver(QDragMoveEvent* event, std::uint32_t effect)
+{
+    const int action = QtDropActionOf(effect & ~kDropEffectScroll);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::DropAction(action));
+    event->accept();
+}
+
+void AnswerDrop(QDropEvent* event, std::uint32_t done)
+{
+    if (done == kDropEffectNone) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::DropAction(QtDropActionOf(done)));
+    event->accept();
+}
+
+void ShowRenameRefused(const std::string& text, const std::string& oldName)
+{
+    platform::MessageBox("\"" + text + "\" cannot be the new name of \"" + oldName
+            + "\". Type a name that is not used in this folder and holds no \"/\" and is not \".\" or \"..\".",
+        ApplicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void PostPaneCommand(QObject* pane, CCmdTarget& target, unsigned id)
+{
+    QTimer::singleShot(0, pane, [&target, id] {
+        CCmdUI ui;
+        if (target.OnUpdateCommand(id, ui) && ui.enabled)
+            target.OnCommand(id);
+    });
 }
 
 int QtDropActionOf(std::uint32_t effect)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/browser/BrowserCommands.h"
+#include "engine/document/DocumentCommands.h"
 
 #include <QPoint>
 
@@ -10,13 +11,28 @@
 #include <string>
 #include <vector>
 
+class QAbstractScrollArea;
 class QAction;
+class QDragMoveEvent;
+class QDropEvent;
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace engine {
 
 class CBrowserJobHost;
+
+// The commands both panes answer.
+namespace panecmd {
+enum : unsigned {
+    ID_DELETE = 41080,
+    ID_DELETE_FOR_GOOD = 41349,
+    ID_RENAME = 43024,
+    ID_ITEM_MENU = 43027,
+    ID_PROPERTIES = 43522,
+};
+} // namespace panecmd
 
 // What a view lends the shared commands.
 class BrowserPane {
@@ -70,6 +86,22 @@ std::uint32_t RunDropMenu(CBrowserJobHost& jobs, const std::vector<std::string>&
 // names neither moves a list drag within its file system). The effect carried out.
 std::uint32_t DropFilesIntoFolder(CBrowserJobHost& jobs, const std::vector<std::string>& files,
     const std::string& folder, std::uint32_t effect, const QPoint& screen);
+
+// ---- what both panes do in a drag ----
+
+// Milliseconds of a steady clock, for the drag timing.
+std::int64_t DragClockMs();
+// Notes the pointer in the pane's edge zones and scrolls one line where it has stayed long
+// enough; the zones the pointer is in.
+unsigned ScrollPaneForDrag(QAbstractScrollArea& pane, DragAutoScroll& scroll, const QPoint& point);
+// Accepts a drag-over with the effect (the scroll bit aside), or refuses it with none.
+void AnswerDragOver(QDragMoveEvent* event, std::uint32_t effect);
+// Ends a drop: the effect carried out, or refused when nothing was.
+void AnswerDrop(QDropEvent* event, std::uint32_t done);
+// The message of a refused new name.
+void ShowRenameRefused(const std::string& text, const std::string& oldName);
+// Runs the command on the pane once the key that asked for it is handled.
+void PostPaneCommand(QObject* pane, CCmdTarget& target, unsigned id);
 
 // Qt's drop actions for the effects and back.
 int QtDropActionOf(std::uint32_t effect);

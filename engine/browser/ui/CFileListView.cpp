@@ -43,13 +43,10 @@ constexpr unsigned kDiskFreeText = 108;
 constexpr int kStatusTimer = 65175;
 constexpr int kPreviewTimer = 65177;
 
+using namespace panecmd;
+
 enum : unsigned {
     ID_SELECT_ALL = 57642,
-    ID_DELETE = 41080,
-    ID_DELETE_FOR_GOOD = 41349,
-    ID_RENAME = 43024,
-    ID_ITEM_MENU = 43027,
-    ID_PROPERTIES = 43522,
     ID_SHOW_GRID = 32778,
     ID_FULL_ROW = 43845,
     ID_THUMBNAILS = 43844,
@@ -80,12 +77,6 @@ std::string upperAscii(std::string text)
     return text;
 }
 
-int compareNames(const char* a, const char* b)
-{
-    const int folded = strcasecmp(a, b);
-    return folded ? folded : std::strcmp(a, b);
-}
-
 template <typename T>
 int compareValues(const T& a, const T& b)
 {
@@ -97,12 +88,6 @@ bool isDesktopEntry(const std::string& path)
     const char* name = GetFileNamePart(path.c_str());
     const std::size_t length = std::strlen(name);
     return length > 8 && strcasecmp(name + length - 8, ".desktop") == 0;
-}
-
-std::int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -263,6 +248,12 @@ void FileListModel::Forget(int row)
     }
 }
 
+int CompareItemNames(const char* a, const char* b)
+{
+    const int folded = strcasecmp(a, b);
+    return folded ? folded : std::strcmp(a, b);
+}
+
 int CompareListItems(ShellListItem& a, ShellListItem& b, int column)
 {
     if (column > 4)
@@ -292,7 +283,7 @@ int CompareListItems(ShellListItem& a, ShellListItem& b, int column)
     default:
         break;
     }
-    return result ? result : compareNames(nameA, nameB);
+    return result ? result : CompareItemNames(nameA, nameB);
 }
 
 // ---- the view ----
@@ -712,9 +703,7 @@ bool CFileListView::RenameItem(int row, const std::string& text)
     if (isDesktopEntry(r->item.path) && !isDesktopEntry(name))
         name += ".desktop";
     if (!RenameShellItem(r->item.path, name)) {
-        platform::MessageBox("\"" + text + "\" cannot be the new name of \"" + oldName
-                + "\". Type a name that is not used in this folder and holds no \"/\" and is not \".\" or \"..\".",
-            ApplicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+        ShowRenameRefused(text, oldName);
         return false;
     }
     r->item.path = JoinPath(GetFolderOfPath(r->item.path), name);
@@ -756,11 +745,7 @@ void CFileListView::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Delete: {
         const unsigned id = event->modifiers() & Qt::ShiftModifier ? ID_DELETE_FOR_GOOD : ID_DELETE;
-        QTimer::singleShot(0, this, [this, id] {
-            CCmdUI ui;
-            if (OnUpdateCommand(id, ui) && ui.enabled)
-                OnCommand(id);
-        });
+        PostPaneCommand(this, *this, id);
         return;
     }
     default:
@@ -1011,16 +996,7 @@ std::uint32_t CFileListView::DragOver(const QPoint& point, Qt::KeyboardModifiers
     const bool fromList = DragState().dragSourceState == 1;
     std::uint32_t effect = DropEffectFor(DropBaseAnswer(target, fromList, same), keys & Qt::ControlModifier,
         keys & Qt::ShiftModifier);
-    const unsigned scroll = autoScroll_.Update(point.x(), point.y(), viewport()->width(), viewport()->height(), nowMs());
-    if (scroll & kZoneLeft)
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    if (scroll & kZoneRight)
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    if (scroll & kZoneTop)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    if (scroll & kZoneBottom)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    if (autoScroll_.Zones())
+    if (ScrollPaneForDrag(*this, autoScroll_, point))
         effect |= kDropEffectScroll;
     return effect;
 }
@@ -1040,14 +1016,7 @@ void CFileListView::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
-    const std::uint32_t effect = DragOver(event->position().toPoint(), event->modifiers());
-    const int action = QtDropActionOf(effect & ~kDropEffectScroll);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::DropAction(action));
-    event->accept();
+    AnswerDragOver(event, DragOver(event->position().toPoint(), event->modifiers()));
 }
 
 void CFileListView::dragLeaveEvent(QDragLeaveEvent* event)
@@ -1086,13 +1055,7 @@ void CFileListView::dropEvent(QDropEvent* event)
             break;
         }
     }
-    if (done == kDropEffectNone) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::DropAction(QtDropActionOf(done)));
-    event->accept();
+    AnswerDrop(event, done);
 }
 
 } // namespace engine

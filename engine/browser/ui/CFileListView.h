@@ -80,6 +80,8 @@ private:
     std::array<QVariant, CBaseListView::kMaxColumns> alignments_ {};
 };
 
+// Names as the browser orders them: without regard to ASCII case, then byte by byte.
+int CompareItemNames(const char* a, const char* b);
 // Orders two items as the list sorts them by the column (folders first, then the column's
 // value, then the name without regard to case): negative, 0 or positive, before the direction.
 int CompareListItems(ShellListItem& a, ShellListItem& b, int column);
