@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -392,7 +393,8 @@ void CFileListView::ClearFolder()
     watch_->SetFolders({});
 }
 
-std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(bool loadDetails) const
+std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
+    const std::function<bool(const std::string&)>& known) const
 {
     std::vector<std::unique_ptr<FileListRow>> rows;
     if (myComputer_) {
@@ -413,15 +415,16 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(bool loadDet
         // Dot names are hidden, as the desktop hides them.
         if (entry->d_name[0] == '.')
             continue;
-        ShellListItem item = MakeShellListItem(base + entry->d_name);
+        std::string path = base + entry->d_name;
+        if (known && known(path))
+            continue;
+        ShellListItem item = MakeShellListItem(path);
         if (!item.flags)
             continue; // gone meanwhile
         const bool keep = allFiles_ || IsFolderItem(item) || ItemPassesFilter(item, kFilterOn, filter_)
             || (linksPass && isDesktopEntry(item.path));
         if (!keep)
             continue;
-        if (loadDetails)
-            ReadItemDetails(item);
         auto row = std::make_unique<FileListRow>();
         row->item = std::move(item);
         rows.push_back(std::move(row));
@@ -443,15 +446,9 @@ void CFileListView::FillList()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (statusBar_)
         SetBrowserStatusText(*statusBar_, 0, 0, 3);
-    std::vector<std::unique_ptr<FileListRow>> rows = ReadFolder(false);
-    const int column = SortColumn();
-    const int direction = SortDirection(column);
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-        return CompareListItems(a->item, b->item, column) * direction < 0;
-    });
-    model_.Reset(std::move(rows));
+    model_.Reset(ReadFolder());
     QApplication::restoreOverrideCursor();
-    SortByColumn(column);
+    SortByColumn(SortColumn());
     ShowFolderStatus();
     setUpdatesEnabled(true);
 }
@@ -487,21 +484,21 @@ void CFileListView::RefreshListItems()
     const std::string& patterns = GetEngineSettings().fileFilters;
     allFiles_ = patterns == "*.*";
     filter_ = allFiles_ ? std::string() : upperAscii(patterns);
-    std::vector<std::unique_ptr<FileListRow>> present = ReadFolder(true);
     std::unordered_map<std::string_view, int> existing;
     existing.reserve(std::size_t(model_.Count()));
     for (int r = 0; r < model_.Count(); ++r)
         existing.emplace(model_.Row(r)->item.path, r);
     std::vector<char> matched(std::size_t(model_.Count()), 0);
-    std::vector<std::unique_ptr<FileListRow>> added;
-    for (auto& row : present) {
-        const auto it = existing.find(row->item.path);
-        if (it != existing.end() && !matched[std::size_t(it->second)]) {
-            matched[std::size_t(it->second)] = 1;
-            continue;
-        }
-        added.push_back(std::move(row));
-    }
+    // Items listed already are only noted; the others are read whole.
+    std::vector<std::unique_ptr<FileListRow>> added = ReadFolder([&](const std::string& path) {
+        const auto it = existing.find(path);
+        if (it == existing.end() || matched[std::size_t(it->second)])
+            return false;
+        matched[std::size_t(it->second)] = 1;
+        return true;
+    });
+    for (auto& row : added)
+        ReadItemDetails(row->item);
     const bool anyAdded = !added.empty();
     // The keys of `existing` point into the rows; done with them before the model changes.
     existing.clear();
@@ -510,11 +507,9 @@ void CFileListView::RefreshListItems()
     for (std::size_t r = 0; r < matched.size(); ++r)
         if (matched[r])
             keep.push_back(int(r));
-    const int oldCount = model_.Count();
-    if (int(keep.size()) != oldCount)
+    if (int(keep.size()) != model_.Count())
         model_.Reorder(keep);
     model_.Append(std::move(added));
-    (void)oldCount;
     if (anyAdded)
         SortByColumn(SortColumn());
     ShowFolderStatus();

@@ -159,7 +159,9 @@ private:
     void ToggleStyle(bool& flag, const char* profileKey, std::int32_t& setting);
     void ShowFolderStatus();
     std::string FolderSizeText();
-    std::vector<std::unique_ptr<FileListRow>> ReadFolder(bool loadDetails) const;
+    // The folder's items that pass the filter; names `known` says are listed already are only
+    // reported to it, not read again.
+    std::vector<std::unique_ptr<FileListRow>> ReadFolder(const std::function<bool(const std::string&)>& known = {}) const;
     void StartDragOf(bool rightButton);
     // The drop's target and effect at a point.
     DropTarget JudgeDrop(const QPoint& point, int* row, bool* sameFileSystem) const;
