@@ -190,6 +190,21 @@ TEST_F(FileListTest, FillShowsFoldersImagesAndLinksAndTheStatusCountsThem)
     save(*view, "browser_file_list_empty.png");
 }
 
+TEST_F(FileListTest, SizesAndTheirSumsAreNotCutTo32Bits)
+{
+    // Sparse files: no disk space is used.
+    for (const char* name : { "big1.jpg", "big2.jpg" }) {
+        std::ofstream((folder / name).string()) << "x";
+        fs::resize_file(folder / name, std::uintmax_t(3) << 30);
+    }
+    show(folder);
+    EXPECT_EQ(view->SummedSize(), std::uint64_t(6) << 30);
+    EXPECT_EQ(status.pane[1].substr(0, 6), "6.00GB");
+    view->OnCommand(57642);
+    EXPECT_EQ(status.pane[0], "2 object(s) selected");
+    EXPECT_EQ(status.pane[1], "6.00GB");
+}
+
 TEST_F(FileListTest, EveryColumnSortsBothWaysAsPythonSortsTheListing)
 {
     GetEngineSettings().fileFilters = "*.*";
