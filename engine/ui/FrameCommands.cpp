@@ -2,6 +2,7 @@
 // panel toggles with their side tabs, the window commands and the idle step.
 #include "engine/ui/FrameCommands.h"
 
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace engine {
@@ -80,8 +82,15 @@ enum : unsigned {
     ID_MAKER_PAGE = 8793,
 };
 
-// The browser's single-click-opens switch ("no preview").
-int BrowserNoPreview = 0;
+// Commands that only a focused file list or folder tree answers: Select All, Invert
+// Selection, Rename, the item menu, and the tree's expand and collapse keys.
+constexpr unsigned kBrowserPaneCommands[] = { 57642, 41074, 43024, 43027, 43526, 43527, 43529 };
+
+bool isBrowserPaneCommand(unsigned id)
+{
+    return std::find(std::begin(kBrowserPaneCommands), std::end(kBrowserPaneCommands), id)
+        != std::end(kBrowserPaneCommands);
+}
 
 std::string defaultSection()
 {
@@ -305,11 +314,12 @@ CImageObjectView* CMainFrame::FocusedDocumentView() const
 namespace {
 
 // The links of one routing: the focused view and its document, then the frame and the
-// application. The view and document take part only while the focus is in the active view.
+// application. The view and document take part only while the focus is in the active view;
+// elsewhere a focused browser pane (the file list, the folder tree) comes first.
 struct Chain {
     std::optional<ViewCommandTarget> view;
     std::optional<DocumentCommandTarget> document;
-    CCmdTarget* links[4] = {};
+    CCmdTarget* links[5] = {};
 
     Chain(CDockChildWnd* frame, CImageObjectView* focusedView, bool focusInView, CCmdTarget* mainFrame,
         CCmdTarget* application)
@@ -321,10 +331,19 @@ struct Chain {
         }
         // The image-map view answers its own commands as the editing view does.
         CCmdTarget* mapView = frame && focusInView ? frame->mapView() : nullptr;
-        links[0] = view ? &*view : mapView;
-        links[1] = document ? &*document : nullptr;
-        links[2] = mainFrame;
-        links[3] = application;
+        links[0] = focusInView ? nullptr : focusedBrowserPane(mainFrame);
+        links[1] = view ? &*view : mapView;
+        links[2] = document ? &*document : nullptr;
+        links[3] = mainFrame;
+        links[4] = application;
+    }
+
+    // The focused widget when it answers commands itself (the browser's panes do).
+    static CCmdTarget* focusedBrowserPane(CCmdTarget* mainFrame)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        CCmdTarget* pane = focus ? dynamic_cast<CCmdTarget*>(focus) : nullptr;
+        return pane == mainFrame ? nullptr : pane;
     }
 };
 
@@ -455,6 +474,11 @@ bool CMainFrame::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.SetCheck(PanelVisible(kind));
         return true;
     }
+    // Without a focused browser pane these have no target.
+    if (isBrowserPaneCommand(id)) {
+        ui.Enable(false);
+        return true;
+    }
     CImageObjectView* focused = FocusedDocumentView();
     switch (id) {
     case ID_SHORTCUTS:
@@ -475,7 +499,7 @@ bool CMainFrame::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case ID_SINGLE_CLICK_OPEN:
         ui.Enable();
-        ui.SetCheck(BrowserNoPreview == 0);
+        ui.SetCheck(GetBrowserSettings().noPreview == 0);
         return true;
     case ID_FILE_SAVE: {
         ui.Enable();
@@ -624,8 +648,8 @@ void CMainFrame::OnCommand(unsigned id)
         RecalcLayout();
         break;
     case ID_SINGLE_CLICK_OPEN:
-        BrowserNoPreview = BrowserNoPreview ? 0 : 1;
-        platform::WriteProfileInt(def, "no preview", BrowserNoPreview);
+        GetBrowserSettings().noPreview = GetBrowserSettings().noPreview ? 0 : 1;
+        platform::WriteProfileInt(def, "no preview", GetBrowserSettings().noPreview);
         break;
     case ID_CLOSE:
     case ID_CLOSE_ACTIVE:

@@ -179,6 +179,15 @@ bool RunMenuCommand(QAction* action, const std::vector<std::string>& items, std:
         target.command.front(), std::vector<std::string>(target.command.begin() + 1, target.command.end()));
 }
 
+std::string SendToEntryPath(const QAction* action)
+{
+    const QVariant entry = action ? action->property(kSendToProperty) : QVariant();
+    if (!entry.isValid())
+        return {};
+    const QByteArray bytes = entry.toByteArray();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
 QMimeData* MakeFileListMimeData(const std::vector<std::string>& paths, bool cut)
 {
     auto* data = new QMimeData;

@@ -35,6 +35,8 @@ int PrepareOpenWithMenu(QMenu& menu, const std::vector<std::string>& items);
 // (true when it was); for a Send To folder, `folder` receives the target and the caller copies
 // there (or trashes, IsRecycleBinFolder). False for any other action.
 bool RunMenuCommand(QAction* action, const std::vector<std::string>& items, std::string* folder = nullptr);
+// The Send To entry a menu action stands for; empty for other actions.
+std::string SendToEntryPath(const QAction* action);
 
 // ---- clipboard ----
 

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace browsertest {
 
 struct Scratch {
@@ -33,6 +35,31 @@ struct Scratch {
         std::filesystem::create_directories((path / name).parent_path());
         std::ofstream((path / name).string(), std::ios::binary) << bytes;
         return (path / name).string();
+    }
+};
+
+// A folder on a second file system for drops across file systems: /dev/shm, when that is one
+// (usable() says whether it is another than the one the local path lies on).
+struct OtherFileSystem {
+    std::filesystem::path path;
+    OtherFileSystem()
+    {
+        std::string pattern = "/dev/shm/tess-browser-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~OtherFileSystem()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+    OtherFileSystem(const OtherFileSystem&) = delete;
+    OtherFileSystem& operator=(const OtherFileSystem&) = delete;
+    bool usable(const std::filesystem::path& local) const
+    {
+        struct stat a { }, b { };
+        return !path.empty() && ::stat(path.c_str(), &a) == 0 && ::stat(local.c_str(), &b) == 0 && a.st_dev != b.st_dev;
     }
 };
 

@@ -2,6 +2,7 @@
 // or waits, listed here, for the issue that builds it; the chain from the focused view to the
 // application; the panel toggles and layout switches with their profile keys; the tool buttons;
 // the two key tables; and New, Paste as New, Save All, the master palette and message 1140.
+#include "engine/browser/ui/CFileListView.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/document/CEngineApp.h"
@@ -27,6 +28,7 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -44,7 +46,7 @@
 namespace engine {
 namespace {
 
-const char kBrowserIssue[] = "File browser views: file list, folder tree, browser commands and drag and drop";
+const char kBarsIssue[] = "Thumbnail view, docking bars, folder and open-file dialogs";
 const char kPrintIssue[] = "Printing, Photo Print, Photo CD size, image tray, undo history, navigator and preferences";
 const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
                             "palette table";
@@ -57,12 +59,10 @@ const char kNoHandler[] = "no handler anywhere in the editor";
 const std::map<unsigned, const char*> kNotBuiltYet = {
     // the Select By Color dialog
     { 43052, kDialogsIssue },
-    // the browser's bars and lists
-    { 43393, kBrowserIssue }, { 43385, kBrowserIssue }, { 40998, kBrowserIssue }, { 41073, kBrowserIssue },
-    { 57642, kBrowserIssue }, { 41074, kBrowserIssue }, { 43024, kBrowserIssue }, { 43027, kBrowserIssue },
-    { 43526, kBrowserIssue }, { 43527, kBrowserIssue }, { 43529, kBrowserIssue }, { 40965, kBrowserIssue },
-    { 40966, kBrowserIssue }, { 40967, kBrowserIssue }, { 40968, kBrowserIssue }, { 43844, kBrowserIssue },
-    { 42800, kBrowserIssue }, { 32778, kBrowserIssue }, { 43845, kBrowserIssue },
+    // the browser's bars, and the list commands the list bar passes on
+    { 43393, kBarsIssue }, { 43385, kBarsIssue }, { 40998, kBarsIssue }, { 41073, kBarsIssue },
+    { 40965, kBarsIssue }, { 40966, kBarsIssue }, { 40967, kBarsIssue }, { 40968, kBarsIssue },
+    { 43844, kBarsIssue }, { 42800, kBarsIssue }, { 32778, kBarsIssue }, { 43845, kBarsIssue },
     // opening files, preferences and photo print, the palette dialog
     { 41049, kPrintIssue }, { 8836, kPrintIssue }, { 43809, kSavingIssue },
     { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
@@ -137,6 +137,41 @@ TEST_F(FrameCommandsTest, EveryIdReachesAHandlerOrWaitsForTheIssueThatBuildsIt)
     }
     for (const auto& [id, issue] : kNotBuiltYet)
         EXPECT_TRUE(ids.count(id)) << id << " is listed but no menu, key or map has it (" << issue << ")";
+}
+
+TEST_F(FrameCommandsTest, AFocusedFileListAnswersTheBrowserCommandsAndNothingElseDoes)
+{
+    OpenFocused();
+    const std::filesystem::path folder = std::filesystem::path(TESS_BUILD_DIR) / "frame_commands_list";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "a.jpg") << "a";
+    std::ofstream(folder / "b.jpg") << "b";
+    // With the document view focused the list's commands have no target.
+    EXPECT_FALSE(Update(57642).enabled);
+    EXPECT_FALSE(Update(43024).enabled);
+
+    CFileListView list(1, frame, true);
+    list.ShowFolderInList(folder.string());
+    list.setGeometry(0, 0, 300, 200);
+    list.show();
+    list.setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), &list);
+    EXPECT_TRUE(Update(57642).enabled);
+    EXPECT_TRUE(frame->RouteCommand(57642));
+    EXPECT_EQ(list.SelectedRows().size(), 2u);
+    EXPECT_TRUE(frame->RouteCommand(41074)) << "Invert Selection";
+    EXPECT_TRUE(list.SelectedRows().empty());
+    list.SelectListItem(1);
+    EXPECT_TRUE(frame->RouteCommand(57634)) << "Copy goes to the list, not the document";
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->data("text/uri-list").toStdString(),
+        "file://" + (folder / "b.jpg").string() + "\r\n");
+    EXPECT_TRUE(Update(43024).enabled) << "F2";
+    EXPECT_FALSE(Update(43526).enabled) << "the tree's keys find no tree";
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(FrameCommandsTest, TheFocusedViewAndItsDocumentComeFirstTheFrameOnlyWithoutThem)

@@ -1,0 +1,195 @@
+// The file browser's right-hand pane: the items of one folder with their icons and columns,
+// filled at once and merged after changes, sorted folders first, opened, previewed, renamed,
+// deleted, cut, copied, pasted, dragged and dropped on.
+#pragma once
+
+#include "engine/browser/ShellItems.h"
+#include "engine/browser/ui/BrowserShellCommands.h"
+#include "engine/browser/ui/CBaseListView.h"
+#include "engine/document/DocumentCommands.h"
+
+#include <QAbstractTableModel>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace engine {
+
+class CBrowserJobHost;
+class FolderWatch;
+
+// The panes beside the list (the tree and the bar that holds both) as the list reaches them.
+class FileListHost {
+public:
+    virtual ~FileListHost() = default;
+    // The editor opens the file the list previews (the open-request road of the main window).
+    virtual void OpenRequest(const std::string& path, const std::string& displayName) = 0;
+    // The editor opens the file by path with the type of its extension.
+    virtual void OpenImageFile(const std::string& path) = 0;
+    // The tree selects the folder, which makes the list show it.
+    virtual void NavigateToFolder(const std::string& path) = 0;
+    // While the tree is rebuilt the list does not update its status.
+    virtual bool TreeBusy() const { return false; }
+};
+
+struct FileListRow {
+    ShellListItem item;
+    std::optional<DriveItem> drive;
+    // Texts and icon as first asked for, then kept.
+    std::array<QString, 5> text;
+    unsigned textLoaded = 0;
+    QIcon icon;
+    bool iconLoaded = false;
+};
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+    bool insertColumns(int column, int count, const QModelIndex& parent = {}) override;
+    bool removeColumns(int column, int count, const QModelIndex& parent = {}) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    FileListRow* Row(int row) const { return row >= 0 && row < int(rows_.size()) ? rows_[std::size_t(row)].get() : nullptr; }
+    int Count() const { return int(rows_.size()); }
+    void Reset(std::vector<std::unique_ptr<FileListRow>> rows);
+    void Append(std::vector<std::unique_ptr<FileListRow>> rows);
+    // Puts the rows in this order, leaving out those whose keep flag is false; selections and
+    // other persistent indexes follow their rows.
+    void Reorder(const std::vector<int>& order);
+    void Forget(int row);
+    // The label editor's end: the new text for the row (true when it was taken).
+    std::function<bool(int row, const std::string& text)> onRename;
+    bool fileColumns = true;
+
+private:
+    std::vector<std::unique_ptr<FileListRow>> rows_;
+    int columns_ = 0;
+    std::array<QVariant, CBaseListView::kMaxColumns> titles_ {};
+    std::array<QVariant, CBaseListView::kMaxColumns> alignments_ {};
+};
+
+// Names as the browser orders them: without regard to ASCII case, then byte by byte.
+int CompareItemNames(const char* a, const char* b);
+// Orders two items as the list sorts them by the column (folders first, then the column's
+// value, then the name without regard to case): negative, 0 or positive, before the direction.
+int CompareListItems(ShellListItem& a, ShellListItem& b, int column);
+
+class CFileListView : public CBaseListView, public CCmdTarget, public BrowserPane {
+    Q_OBJECT
+public:
+    // listId: the host bar's number for the list, part of the layout keys; noSave: the layout
+    // is never written (the thumbnail variant).
+    explicit CFileListView(unsigned listId = 1, QWidget* parent = nullptr, bool noSave = false);
+    ~CFileListView() override;
+
+    void SetHost(FileListHost* host) { host_ = host; }
+    void SetStatusBar(BrowserStatusBar* bar) { statusBar_ = bar; }
+
+    // Shows the folder: the file columns (the drive columns for My Computer, the mounts).
+    void ShowFolderInList(const std::string& folder, bool myComputer = false);
+    const std::string& CurrentFolder() const { return folder_; }
+    void FillList();
+    // Merges the folder's present items into the list: new ones at the end, then sorted.
+    void RefreshListItems();
+    // The list shows nothing and watches nothing.
+    void ClearFolder();
+    int UpdateSelectionStatus();
+    void SelectListItem(int row);
+    void PreviewItem(int row);
+    void OpenListItem(int row);
+    void ShowItemMenu(int row, const QPoint* screen, int kind);
+    // Finds the item of that name and makes it the only selected one; false when none is.
+    bool SelectItemByName(const std::string& name);
+
+    FileListModel& Items() { return model_; }
+    std::vector<std::string> SelectedPaths() const;
+    std::vector<int> SelectedRows() const;
+    std::uint64_t SummedSize() const { return summedSize_; }
+    bool GridShown() const { return grid_; }
+    bool FullRowSelection() const { return fullRow_; }
+
+    // The frame's commands that reach the list.
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
+    void OnCommand(unsigned id) override;
+
+    // BrowserPane
+    QWidget* PaneWidget() override { return this; }
+    CBrowserJobHost& JobHost() override { return *jobs_; }
+    void BeginRenameSelected() override;
+    void OpenItems(const std::vector<std::string>& items) override;
+    bool OffersOpenWith() const override { return true; }
+
+    // The drop target's side of a drag (points in viewport coordinates).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // Ends a label edit: the checked rename of the row's file; true when it was renamed.
+    bool RenameItem(int row, const std::string& text);
+
+protected:
+    void SortItems(int column, int direction) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supported) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void ApplyStyles();
+    // The tree shows the folder (and so the list); without a tree the list shows it itself.
+    void GoToFolder(const std::string& path);
+    // Grid or full-row selection: flipped, kept in the profile and the settings, applied.
+    void ToggleStyle(bool& flag, const char* profileKey, std::int32_t& setting);
+    void ShowFolderStatus();
+    std::string FolderSizeText();
+    // The folder's items that pass the filter; names `known` says are listed already are only
+    // reported to it, not read again.
+    std::vector<std::unique_ptr<FileListRow>> ReadFolder(const std::function<bool(const std::string&)>& known = {}) const;
+    void StartDragOf(bool rightButton);
+    // The drop's target and effect at a point.
+    DropTarget JudgeDrop(const QPoint& point, int* row, bool* sameFileSystem) const;
+    std::uint32_t DragOver(const QPoint& point, Qt::KeyboardModifiers keys);
+    void ClearDropHighlight();
+    void RunSelectionCommand(int kind);
+    void RestartTimer(QTimer* timer, int ms);
+
+    unsigned listId_;
+    bool noSave_;
+    FileListModel model_;
+    FileListHost* host_ = nullptr;
+    BrowserStatusBar* statusBar_ = nullptr;
+    std::string folder_;
+    bool myComputer_ = false;
+    std::string filter_;
+    bool allFiles_ = false;
+    std::uint64_t summedSize_ = 0;
+    int focused_ = -1;
+    bool grid_ = false;
+    bool fullRow_ = false;
+    CBrowserJobHost* jobs_ = nullptr;
+    FolderWatch* watch_ = nullptr;
+    QTimer* statusTimer_ = nullptr;  // 65175
+    QTimer* previewTimer_ = nullptr; // 65177
+    DragAutoScroll autoScroll_;
+    QPoint pressPoint_;
+    Qt::MouseButton pressButton_ = Qt::NoButton;
+};
+
+} // namespace engine

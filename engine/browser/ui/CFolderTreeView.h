@@ -1,0 +1,164 @@
+// The file browser's left-hand pane: the Desktop over the home folder, the user's folders and
+// My Computer (the mounts), filled as folders are expanded, kept current by folder watches,
+// telling the file list which folder to show, and acting on folders as the list acts on files.
+#pragma once
+
+#include "engine/browser/ui/BrowserShellCommands.h"
+#include "engine/browser/ui/CFileListView.h"
+#include "engine/document/DocumentCommands.h"
+
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace engine {
+
+class CBrowserJobHost;
+class FolderWatch;
+
+// Flags of a tree item.
+enum : std::uint16_t {
+    kTreeRoot = 0x0002,
+    kTreeFileSystemAncestor = 0x0008,
+    kTreeMyComputer = 0x0020,
+    kTreeHasSubfolders = 0x0100,
+};
+
+struct FolderNode {
+    std::string text;
+    std::string path; // empty for My Computer
+    std::uint16_t flags = 0;
+    FolderNode* parent = nullptr;
+    std::vector<std::unique_ptr<FolderNode>> children;
+    bool filled = false;  // every sub-folder read
+    bool partial = false; // only the folders on a path read
+    int Row() const;
+};
+
+class FolderTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    FolderTreeModel();
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    FolderNode* Node(const QModelIndex& index) const;
+    QModelIndex IndexOf(const FolderNode* node) const;
+    FolderNode* Root() const { return root_.get(); }
+    // Makes a new root: "Desktop", one child announced.
+    void Reset();
+    // Reads the node's sub-folders (only the named one when given, kept beside those there).
+    void FillChildren(FolderNode* node, const std::string& onlyName = {});
+    // Reads the node's sub-folders again: new ones go in at their places, gone ones go.
+    void RefreshChildren(FolderNode* node);
+    // The node of a folder path among the nodes read so far; null when none.
+    FolderNode* FindPath(const std::string& path) const;
+    // Folders read, for tests of how much a walk reads.
+    int foldersRead = 0;
+    // Set while the start folder is followed partially.
+    bool partialWalk = false;
+    std::function<bool(FolderNode*, const std::string&)> onRename;
+
+private:
+    std::unique_ptr<FolderNode> MakeChild(FolderNode* parent, const std::string& text, const std::string& path);
+    bool HasSubfolders(const std::string& path);
+    std::vector<std::pair<std::string, std::string>> ChildFolders(const FolderNode* node, const std::string& onlyName);
+    std::unique_ptr<FolderNode> root_;
+};
+
+class CFolderTreeView : public QTreeView, public CCmdTarget, public BrowserPane {
+    Q_OBJECT
+public:
+    explicit CFolderTreeView(QWidget* parent = nullptr);
+    ~CFolderTreeView() override;
+
+    // The list this tree drives; it reaches the tree back through the tree's host object.
+    void SetFileList(CFileListView* list);
+    // The editor's side of the list: opening a previewed or opened file.
+    std::function<void(const std::string& path, const std::string& display)> openRequest;
+    std::function<void(const std::string& path)> openImageFile;
+
+    // Rebuilds the tree; the first time it also selects the start folder.
+    void RefreshTree();
+    void ShowFolder(FolderNode* node);
+    void SelectChildFolder(const std::string& name, FolderNode* parent = nullptr);
+    // Selects the folder of an absolute path (the deepest one found); notify: the list then
+    // selects the named item. The node selected, or null.
+    FolderNode* NavigateToPath(const std::string& path, bool notify = false);
+    // Follows a path of shown names from the Desktop ("Desktop/home/Pictures"); partial reads
+    // only the folders on the way.
+    FolderNode* SelectNamespacePath(const std::string& path, bool partial);
+    void SelectDefaultFolder();
+    FolderNode* CurrentFolder() const { return current_; }
+    FolderTreeModel& Folders() { return model_; }
+    bool Busy() const { return busy_; }
+    // The folder commands act on: the drop-highlight item, else the selected one, else the
+    // current folder.
+    FolderNode* TargetFolder() const;
+    bool RenameFolder(FolderNode* node, const std::string& text);
+
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
+    void OnCommand(unsigned id) override;
+
+    // BrowserPane
+    QWidget* PaneWidget() override { return this; }
+    CBrowserJobHost& JobHost() override { return *jobs_; }
+    void BeginRenameSelected() override;
+    void OpenItems(const std::vector<std::string>& items) override;
+
+    // The drop target's side of a drag (points in viewport coordinates).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supported) override;
+
+private:
+    class ListLink;
+    FolderNode* Expand(FolderNode* node);
+    void ExpandAll(FolderNode* node, int depth);
+    void OnCurrentChanged(const QModelIndex& current);
+    void UpdateWatches();
+    void OnFoldersChanged(const QStringList& folders);
+    void Select(FolderNode* node);
+    std::uint32_t DragOver(const QPoint& point, Qt::KeyboardModifiers keys, FolderNode** target);
+    void ClearDropHighlight();
+
+    FolderTreeModel model_;
+    QPointer<CFileListView> list_;
+    std::unique_ptr<ListLink> link_;
+    FolderNode* current_ = nullptr;
+    FolderNode* previous_ = nullptr;
+    FolderNode* dropHighlight_ = nullptr;
+    bool busy_ = false;
+    bool arrowKeyDown_ = false;
+    bool singleExpand_ = false;
+    CBrowserJobHost* jobs_ = nullptr;
+    FolderWatch* watch_ = nullptr;
+    QTimer* keyTimer_ = nullptr; // 65180
+    DragAutoScroll autoScroll_;
+    HoverExpand hoverExpand_;
+};
+
+// The first fill selects the start folder once per process.
+bool& TreeFirstFill();
+
+} // namespace engine
