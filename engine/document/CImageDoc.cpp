@@ -7,6 +7,7 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -145,6 +146,9 @@ void CImageDoc::DeleteContents()
     pathRecord.reset();
     optimize->FreeCustomPalette();
     recording = true;
+    // The windows that keep a pointer to this document (its Frame dialog) go with its contents.
+    if (ServiceWindows* windows = GetServiceWindows())
+        windows->DocumentContentsDeleted(*this);
 }
 
 // ---- layers ----

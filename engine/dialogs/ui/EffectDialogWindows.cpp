@@ -1,0 +1,126 @@
+// The filter and effect dialogs, installed into the editor's service windows when the engine
+// loads: each runs modally over the command's values and leaves the choice in them.
+#include "engine/dialogs/ui/EffectDialogWindows.h"
+
+#include "engine/dialogs/ui/StyleDialogs.h"
+#include "engine/dialogs/ui/ValueDialogs.h"
+
+#include <QApplication>
+
+namespace engine::effects {
+
+namespace {
+
+QWidget* owner()
+{
+    return QApplication::activeWindow();
+}
+
+bool haveWindows()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+EffectDialogWindows& EffectDialogWindows::Instance()
+{
+    static EffectDialogWindows windows;
+    return windows;
+}
+
+bool EffectDialogWindows::RunOneValueDialog(CImageDoc& document, engine::COneValueFloatDlg& dialog)
+{
+    if (!haveWindows())
+        return false;
+    COneValueFloatDlg window(owner(), document, dialog);
+    return window.DoModal() == 1;
+}
+
+bool EffectDialogWindows::RunTwoValueDialog(CImageDoc& document, engine::CTwoValueDlg& dialog)
+{
+    if (!haveWindows())
+        return false;
+    CTwoValueDlg window(owner(), document, dialog);
+    return window.DoModal() == 1;
+}
+
+namespace {
+
+template <typename Window, typename Values> bool runModal(Values& values)
+{
+    if (!haveWindows())
+        return false;
+    Window window(owner(), values);
+    return window.DoModal() == 1;
+}
+
+} // namespace
+
+bool EffectDialogWindows::RunFuzzyBorderDialog(engine::CFuzzyBorderDlg& dialog)
+{
+    return runModal<CFuzzyBorderDlg>(dialog);
+}
+
+bool EffectDialogWindows::RunDecorativeBorderDialog(engine::CDecorativeBorderDlg& dialog)
+{
+    return runModal<CDecorativeBorderDlg>(dialog);
+}
+
+bool EffectDialogWindows::RunDropShadowDialog(engine::CDropShadowDlg& dialog)
+{
+    return runModal<CDropShadowDlg>(dialog);
+}
+
+bool EffectDialogWindows::RunGlowDialog(engine::CGlowDlg& dialog)
+{
+    return runModal<CGlowDlg>(dialog);
+}
+
+bool EffectDialogWindows::RunRoundCornersDialog(engine::CRoundCornersDlg& dialog)
+{
+    return runModal<CRoundCornersDlg>(dialog);
+}
+
+void EffectDialogWindows::ShowFrameDialog(CImageDoc& document)
+{
+    if (!haveWindows())
+        return;
+    FrameDialog& frame = frames_[&document];
+    if (!frame.window) {
+        frame.window = new CFrameDlg(nullptr, document, frame.settings);
+        frame.window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    frame.window->show();
+    frame.window->raise();
+}
+
+bool EffectDialogWindows::IsFrameDialogOpen(const CImageDoc& document)
+{
+    return FrameWindow(document) != nullptr;
+}
+
+CFrameDlg* EffectDialogWindows::FrameWindow(const CImageDoc& document) const
+{
+    const auto found = frames_.find(&document);
+    return found != frames_.end() ? found->second.window.data() : nullptr;
+}
+
+void EffectDialogWindows::DocumentContentsDeleted(CImageDoc& document)
+{
+    const auto found = frames_.find(&document);
+    if (found == frames_.end())
+        return;
+    // The window goes first: it must not outlive the document it works on.
+    delete found->second.window.data();
+    frames_.erase(found);
+}
+
+namespace {
+
+[[maybe_unused]] const bool kInstalled
+    = (QtServiceWindows::SetEffectDialogs(&EffectDialogWindows::Instance()), true);
+
+} // namespace
+
+} // namespace engine::effects

@@ -1,0 +1,38 @@
+// The effect dialogs as the editor's service windows ask for them.
+#pragma once
+
+#include "engine/dialogs/ui/CFrameDlg.h"
+#include "engine/ui/ServiceWindowsQt.h"
+
+#include <QPointer>
+
+#include <map>
+
+namespace engine::effects {
+
+class EffectDialogWindows : public QtServiceWindows {
+public:
+    static EffectDialogWindows& Instance();
+    bool RunOneValueDialog(CImageDoc& document, engine::COneValueFloatDlg& dialog) override;
+    bool RunTwoValueDialog(CImageDoc& document, engine::CTwoValueDlg& dialog) override;
+    bool RunFuzzyBorderDialog(engine::CFuzzyBorderDlg& dialog) override;
+    bool RunDecorativeBorderDialog(engine::CDecorativeBorderDlg& dialog) override;
+    bool RunDropShadowDialog(engine::CDropShadowDlg& dialog) override;
+    bool RunGlowDialog(engine::CGlowDlg& dialog) override;
+    bool RunRoundCornersDialog(engine::CRoundCornersDlg& dialog) override;
+    void ShowFrameDialog(CImageDoc& document) override;
+    bool IsFrameDialogOpen(const CImageDoc& document) override;
+    void DocumentContentsDeleted(CImageDoc& document) override;
+    // The document's Frame dialog window while it is open, else null.
+    CFrameDlg* FrameWindow(const CImageDoc& document) const;
+
+private:
+    // Each document's Frame values, kept from one opening to the next, and its open window.
+    struct FrameDialog {
+        FrameSettings settings;
+        QPointer<CFrameDlg> window;
+    };
+    std::map<const CImageDoc*, FrameDialog> frames_;
+};
+
+} // namespace engine::effects
