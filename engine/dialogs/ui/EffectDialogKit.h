@@ -30,6 +30,7 @@ constexpr int IDC_HELP = 57670;
 
 // The framework's prompts for a refused whole number.
 constexpr unsigned IDS_PARSE_INT = 61712;
+constexpr unsigned IDS_PARSE_REAL = 61713;
 constexpr unsigned IDS_PARSE_INT_RANGE = 61715;
 
 // Reads a whole number within [low, high] from the edit. With prompt set a refused text shows

@@ -2,6 +2,7 @@
 // loads: each runs modally over the command's values and leaves the choice in them.
 #include "engine/dialogs/ui/EffectDialogWindows.h"
 
+#include "engine/dialogs/ui/NoiseMotionDialogs.h"
 #include "engine/dialogs/ui/StyleDialogs.h"
 #include "engine/dialogs/ui/ValueDialogs.h"
 
@@ -29,22 +30,6 @@ EffectDialogWindows& EffectDialogWindows::Instance()
     return windows;
 }
 
-bool EffectDialogWindows::RunOneValueDialog(CImageDoc& document, engine::COneValueFloatDlg& dialog)
-{
-    if (!haveWindows())
-        return false;
-    COneValueFloatDlg window(owner(), document, dialog);
-    return window.DoModal() == 1;
-}
-
-bool EffectDialogWindows::RunTwoValueDialog(CImageDoc& document, engine::CTwoValueDlg& dialog)
-{
-    if (!haveWindows())
-        return false;
-    CTwoValueDlg window(owner(), document, dialog);
-    return window.DoModal() == 1;
-}
-
 namespace {
 
 template <typename Window, typename Values> bool runModal(Values& values)
@@ -55,7 +40,35 @@ template <typename Window, typename Values> bool runModal(Values& values)
     return window.DoModal() == 1;
 }
 
+template <typename Window, typename Values> bool runPreviewModal(CImageDoc& document, Values& values)
+{
+    if (!haveWindows())
+        return false;
+    Window window(owner(), document, values);
+    return window.DoModal() == 1;
+}
+
 } // namespace
+
+bool EffectDialogWindows::RunOneValueDialog(CImageDoc& document, engine::COneValueFloatDlg& dialog)
+{
+    return runPreviewModal<COneValueFloatDlg>(document, dialog);
+}
+
+bool EffectDialogWindows::RunTwoValueDialog(CImageDoc& document, engine::CTwoValueDlg& dialog)
+{
+    return runPreviewModal<CTwoValueDlg>(document, dialog);
+}
+
+bool EffectDialogWindows::RunAddNoiseDialog(CImageDoc& document, engine::CAddNoiseDlg& dialog)
+{
+    return runPreviewModal<CAddNoiseDlg>(document, dialog);
+}
+
+bool EffectDialogWindows::RunMotionBlurDialog(CImageDoc& document, engine::CMotionBlurDlg& dialog)
+{
+    return runPreviewModal<CMotionBlurDlg>(document, dialog);
+}
 
 bool EffectDialogWindows::RunFuzzyBorderDialog(engine::CFuzzyBorderDlg& dialog)
 {

@@ -15,6 +15,8 @@ public:
     static EffectDialogWindows& Instance();
     bool RunOneValueDialog(CImageDoc& document, engine::COneValueFloatDlg& dialog) override;
     bool RunTwoValueDialog(CImageDoc& document, engine::CTwoValueDlg& dialog) override;
+    bool RunAddNoiseDialog(CImageDoc& document, engine::CAddNoiseDlg& dialog) override;
+    bool RunMotionBlurDialog(CImageDoc& document, engine::CMotionBlurDlg& dialog) override;
     bool RunFuzzyBorderDialog(engine::CFuzzyBorderDlg& dialog) override;
     bool RunDecorativeBorderDialog(engine::CDecorativeBorderDlg& dialog) override;
     bool RunDropShadowDialog(engine::CDropShadowDlg& dialog) override;
