@@ -380,6 +380,28 @@ ValueFilter MotionBlurFilter(const CMotionBlurDlg& dialog)
         res::IDS_BLUR_FAILED };
 }
 
+ValueFilter EmbossFilter(const CEmbossDlg& dialog)
+{
+    if (dialog.mode == 0)
+        return { { kFilterEmboss3D, double(dialog.colour), double(dialog.angle), double(dialog.height),
+                     double(dialog.depth) },
+            res::IDS_UNDO_EMBOSS, res::IDS_EMBOSS_FAILED };
+    ValueFilter filter { {}, res::IDS_UNDO_BUMP_MAP, 0 };
+    filter.call.kind = kFilterBumpMap;
+    filter.call.map = dialog.source == 0 ? nullptr
+        : dialog.source == 1             ? InternalClipboardImage().image
+                                         : const_cast<CDibImage*>(dialog.map);
+    return filter;
+}
+
+void SetBumpMapValues(const CEmbossDlg& dialog)
+{
+    BumpMapSettings.azimuth = dialog.angle;
+    BumpMapSettings.elevation = dialog.height;
+    BumpMapSettings.depth = dialog.depth;
+    BumpMapSettings.invert = dialog.invert;
+}
+
 void CImageDoc::RunOneValueFilter(const COneValueFloatDlg& dialog)
 {
     if (const std::optional<ValueFilter> filter = OneValueFilter(dialog))
@@ -518,10 +540,8 @@ void CImageDoc::OnEmboss()
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunEmbossDialog(*this, dialog))
         return;
-    FilterRun run { { kFilterEmboss3D, double(dialog.colour), double(dialog.angle), double(dialog.height),
-                        double(dialog.depth) },
-        res::IDS_UNDO_EMBOSS, res::IDS_UNDO_EMBOSS, res::IDS_EMBOSS_FAILED };
-    RunFilterFrame(run);
+    const ValueFilter filter = EmbossFilter(dialog);
+    RunFilterFrame(FilterRun { filter.call, filter.undoText, filter.undoText, filter.failure });
 }
 
 void CImageDoc::OnBumpMap()
@@ -533,17 +553,9 @@ void CImageDoc::OnBumpMap()
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunEmbossDialog(*this, dialog))
         return;
-    BumpMapSettings.azimuth = dialog.angle;
-    BumpMapSettings.elevation = dialog.height;
-    BumpMapSettings.depth = dialog.depth;
-    BumpMapSettings.invert = dialog.invert;
-    FilterRun run;
-    run.call.kind = kFilterBumpMap;
-    run.call.map = dialog.source == 0 ? nullptr
-        : dialog.source == 1           ? InternalClipboardImage().image
-                                       : const_cast<CDibImage*>(dialog.map);
-    run.wholeText = res::IDS_UNDO_BUMP_MAP, run.blendText = res::IDS_UNDO_EMBOSS;
-    RunFilterFrame(run);
+    SetBumpMapValues(dialog);
+    const ValueFilter filter = EmbossFilter(dialog);
+    RunFilterFrame(FilterRun { filter.call, filter.undoText, res::IDS_UNDO_EMBOSS, filter.failure });
 }
 
 } // namespace engine

@@ -78,5 +78,9 @@ std::optional<ValueFilter> TwoValueFilter(const CTwoValueDlg& dialog);
 // Add Noise and Motion Blur with the dialog's values; the blur's kind outside 0..2 counts as Zoom.
 ValueFilter AddNoiseFilter(const CAddNoiseDlg& dialog);
 ValueFilter MotionBlurFilter(const CMotionBlurDlg& dialog);
+// Emboss (mode 0) or Bump Map (mode 1) with the dialog's values; the bump map's light and
+// depth are process-wide, set by SetBumpMapValues before the map runs.
+ValueFilter EmbossFilter(const CEmbossDlg& dialog);
+void SetBumpMapValues(const CEmbossDlg& dialog);
 
 } // namespace engine

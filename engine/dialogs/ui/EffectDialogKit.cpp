@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
+#include "platform/ui/roundslider.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -163,6 +164,20 @@ void CFilterPreviewDlg::accept()
 {
     if (ReadValues(true))
         CPositionedDialog::accept();
+}
+
+void CFilterPreviewDlg::FollowDial(
+    platform::CRoundSliderCtrl* dial, std::function<void(int)> take, std::function<void()> recompute)
+{
+    connect(dial, &platform::CRoundSliderCtrl::positionMoved, this, [this, take](int position) {
+        ReadValues(false);
+        take(position);
+    });
+    connect(dial, &platform::CRoundSliderCtrl::positionFinal, this, [this, take, recompute](int position) {
+        ReadValues(false);
+        take(position);
+        recompute();
+    });
 }
 
 QWidget* CFilterPreviewDlg::AddPreviewFrame(int width, int height)

@@ -14,6 +14,10 @@
 class QLineEdit;
 class QSlider;
 
+namespace platform {
+class CRoundSliderCtrl;
+}
+
 namespace engine {
 
 class CImageDoc;
@@ -99,6 +103,9 @@ protected:
     void accept() override;
     bool Initialised() const { return initialised_; }
 
+    // A round dial over an angle: each position is read back into the values and shown while
+    // it is dragged (take), the preview recomputed only for the final one.
+    void FollowDial(platform::CRoundSliderCtrl* dial, std::function<void(int)> take, std::function<void()> recompute);
     QWidget* AddPreviewFrame(int width = 180, int height = 180);
     // Crops the preview; on failure shows the message and ends the dialog with Cancel as soon
     // as it runs. False then.

@@ -2,6 +2,7 @@
 // loads: each runs modally over the command's values and leaves the choice in them.
 #include "engine/dialogs/ui/EffectDialogWindows.h"
 
+#include "engine/dialogs/ui/CEmbossDlg.h"
 #include "engine/dialogs/ui/NoiseMotionDialogs.h"
 #include "engine/dialogs/ui/StyleDialogs.h"
 #include "engine/dialogs/ui/ValueDialogs.h"
@@ -93,6 +94,20 @@ bool EffectDialogWindows::RunGlowDialog(engine::CGlowDlg& dialog)
 bool EffectDialogWindows::RunRoundCornersDialog(engine::CRoundCornersDlg& dialog)
 {
     return runModal<CRoundCornersDlg>(dialog);
+}
+
+bool EffectDialogWindows::RunEmbossDialog(CImageDoc& document, engine::CEmbossDlg& dialog)
+{
+    bumpMap_.reset();
+    if (!haveWindows())
+        return false;
+    CEmbossDlg window(owner(), document, dialog);
+    if (window.DoModal() != 1)
+        return false;
+    dialog.source = 0, dialog.map = nullptr;
+    if (dialog.mode == 1 && window.MapChoice() == 1 && (bumpMap_ = ClipboardImageAsDib()))
+        dialog.source = 2, dialog.map = bumpMap_.get();
+    return true;
 }
 
 void EffectDialogWindows::ShowFrameDialog(CImageDoc& document)

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 
 namespace engine::effects {
 
@@ -17,6 +18,9 @@ public:
     bool RunTwoValueDialog(CImageDoc& document, engine::CTwoValueDlg& dialog) override;
     bool RunAddNoiseDialog(CImageDoc& document, engine::CAddNoiseDlg& dialog) override;
     bool RunMotionBlurDialog(CImageDoc& document, engine::CMotionBlurDlg& dialog) override;
+    // Bump Map with the clipboard chosen leaves the clipboard's picture as the map, kept here
+    // until the next Emboss or Bump Map dialog.
+    bool RunEmbossDialog(CImageDoc& document, engine::CEmbossDlg& dialog) override;
     bool RunFuzzyBorderDialog(engine::CFuzzyBorderDlg& dialog) override;
     bool RunDecorativeBorderDialog(engine::CDecorativeBorderDlg& dialog) override;
     bool RunDropShadowDialog(engine::CDropShadowDlg& dialog) override;
@@ -35,6 +39,7 @@ private:
         QPointer<CFrameDlg> window;
     };
     std::map<const CImageDoc*, FrameDialog> frames_;
+    std::unique_ptr<CDibImage> bumpMap_;
 };
 
 } // namespace engine::effects

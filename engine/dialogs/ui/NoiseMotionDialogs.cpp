@@ -195,17 +195,13 @@ CMotionBlurDlg::CMotionBlurDlg(QWidget* parent, CImageDoc& document, engine::CMo
     outer->addLayout(right);
 
     // A drag rewrites the angle as it goes; the blur waits for the end of it.
-    connect(dial_, &platform::CRoundSliderCtrl::positionMoved, this, [this](int position) {
-        ReadValues(false);
-        values_.angle = position;
-        writeValues();
-    });
-    connect(dial_, &platform::CRoundSliderCtrl::positionFinal, this, [this](int position) {
-        ReadValues(false);
-        values_.angle = position;
-        writeValues();
-        computePreview();
-    });
+    FollowDial(
+        dial_,
+        [this](int position) {
+            values_.angle = position;
+            writeValues();
+        },
+        [this] { computePreview(); });
     connect(distanceSlider_, &QSlider::sliderReleased, this, [this] {
         ReadValues(false);
         values_.distance = distanceSlider_->value();
