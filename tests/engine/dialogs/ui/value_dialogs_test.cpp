@@ -161,6 +161,25 @@ TEST_F(ValueDialogs, HalfTypedAndRefusedValuesNeverReachTheFilter)
     SetFilterCallHook(before);
 }
 
+TEST_F(ValueDialogs, SmartSharpenShowsNoDialogAndIsOneUnsharpStep)
+{
+    patternedCanvas(40, 30);
+    std::vector<FilterCall> calls;
+    const FilterCallHook before = SetFilterCallHook([&](const FilterCall& call, CDibImage&) {
+        calls.push_back(call);
+        return true;
+    });
+    EXPECT_FALSE(drive<CFilterPreviewDlg>([&] { doc.OnSmartSharpen(); }, [](CFilterPreviewDlg&) {}));
+    SetFilterCallHook(before);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, kFilterUnsharpMask);
+    EXPECT_DOUBLE_EQ(calls[0].a, 50.0);
+    EXPECT_DOUBLE_EQ(calls[0].c, 0.03);
+    EXPECT_DOUBLE_EQ(calls[0].d, 3.0 / 255);
+    EXPECT_EQ(doc.undoStepCount(), 1);
+    EXPECT_EQ(doc.GetUndoText(), "Sharpen");
+}
+
 TEST_F(ValueDialogs, PreviewCropFollowsThePythonModel)
 {
     struct Case {
