@@ -8,6 +8,7 @@
 #include "engine/document/ColorTable.h"
 #include "engine/document/DrawObj.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -148,6 +149,9 @@ void CImageDoc::DeleteContents()
     pathRecord.reset();
     optimize->FreeCustomPalette();
     recording = true;
+    // The windows that keep a pointer to this document (its Frame dialog) go with its contents.
+    if (ServiceWindows* windows = GetServiceWindows())
+        windows->DocumentContentsDeleted(*this);
 }
 
 // ---- layers ----

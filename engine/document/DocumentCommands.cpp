@@ -7,6 +7,7 @@
 #include "engine/document/EffectCommands.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
+#include "engine/document/StyleCommands.h"
 #include "engine/document/TextLayers.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -162,11 +163,11 @@ constexpr DocumentCommand kMap[] = {
     { 43753, [](CImageDoc& d) { d.OnDeleteLayer(); }, layerRule },
     { 8809, nullptr, layerRule },
     { 43750, nullptr, ruleB },
-    { 8861, nullptr, ruleB },
-    { 8866, nullptr, ruleB },
-    { 43498, nullptr, ruleB },
-    { 8863, nullptr, ruleB },
-    { 8864, nullptr, ruleB },
+    { 8861, OnFuzzyFrameCommand, ruleB },
+    { 8866, OnDecorativeBorderCommand, ruleB },
+    { 43498, OnDropShadowCommand, ruleB },
+    { 8863, OnNeonCommand, ruleB },
+    { 8864, OnGlowCommand, ruleB },
     { 10867, [](CImageDoc& d) { d.OnAnchor(); }, layerRule },
     { 8872, [](CImageDoc& d) { d.OnImageLayer(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateImageLayer()); } },
     { 8740, OnMakeForegroundTransparent, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateCreateTransparency(d)); } },
@@ -217,7 +218,7 @@ constexpr DocumentCommand kMap[] = {
     { 33013, [](CImageDoc& d) { d.OnFindEdges(); }, ruleA },
     { 43718, [](CImageDoc& d) { d.OnEmboss(); }, ruleB },
     { 8712, [](CImageDoc& d) { d.OnBumpMap(); }, ruleB },
-    { 8860, nullptr, ruleA },
+    { 8860, OnRoundCornersCommand, ruleA },
     { 43725, [](CImageDoc& d) { d.OnFrame(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateFrame()); } },
     { 43727, nullptr, ruleB },
     { 8717, OnWebTile, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateWebTile(d)); } },

@@ -315,9 +315,8 @@ void CImageDoc::OnAddNoise()
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunAddNoiseDialog(*this, dialog))
         return;
-    FilterRun run { { kFilterAddNoise, double(dialog.level), double(dialog.type) }, res::IDS_UNDO_NOISE,
-        res::IDS_UNDO_NOISE, res::IDS_ADD_NOISE_FAILED };
-    RunFilterFrame(run);
+    const ValueFilter filter = AddNoiseFilter(dialog);
+    RunFilterFrame(FilterRun { filter.call, filter.undoText, filter.undoText, filter.failure });
 }
 
 void CImageDoc::OnMotionBlur()
@@ -328,52 +327,91 @@ void CImageDoc::OnMotionBlur()
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunMotionBlurDialog(*this, dialog))
         return;
-    const FilterKind kind
-        = dialog.type == 0 ? kFilterMotionLinear : dialog.type == 1 ? kFilterMotionRadial : kFilterMotionZoom;
-    FilterRun run { { kind, double(MotionBlurAngle(dialog.angle)), double(dialog.distance) },
-        res::IDS_UNDO_MOTION_BLUR, res::IDS_UNDO_MOTION_BLUR, res::IDS_BLUR_FAILED };
-    RunFilterFrame(run);
+    const ValueFilter filter = MotionBlurFilter(dialog);
+    RunFilterFrame(FilterRun { filter.call, filter.undoText, filter.undoText, filter.failure });
 }
 
 // ---- the value dispatchers ----
 
-namespace {
-
-// The row's filter through the frame, with the row's texts for both kinds of run.
-void runRow(CImageDoc& doc, const DispatchRow& row, FilterCall call)
-{
-    call.kind = row.kind;
-    call.colour = GetEngineSettings().backgroundColor;
-    doc.RunFilterFrame(CImageDoc::FilterRun { call, row.text, row.text, row.failure });
-}
-
-} // namespace
-
-void CImageDoc::RunOneValueFilter(const COneValueFloatDlg& dialog)
+std::optional<ValueFilter> OneValueFilter(const COneValueFloatDlg& dialog)
 {
     const DispatchRow* row = findRow(kOneValueRows, dialog.title);
     if (!row)
-        return;
+        return std::nullopt;
     const double value = dialog.value;
-    FilterCall call;
+    ValueFilter filter { {}, row->text, row->failure };
+    FilterCall& call = filter.call;
+    call.kind = row->kind;
+    call.colour = GetEngineSettings().backgroundColor;
     call.a = value;
     if (row->kind == kFilterGaussianBlur)
         call.b = value;
     else if (row->kind == kFilterUnsharpMask)
         call.b = 1.0, call.c = dialog.amount * 0.01, call.d = dialog.threshold * (1.0 / 255);
-    runRow(*this, *row, call);
+    return filter;
+}
+
+std::optional<ValueFilter> TwoValueFilter(const CTwoValueDlg& dialog)
+{
+    const DispatchRow* row = findRow(kTwoValueRows, dialog.title);
+    if (!row)
+        return std::nullopt;
+    ValueFilter filter { {}, row->text, row->failure };
+    FilterCall& call = filter.call;
+    call.kind = row->kind;
+    call.colour = GetEngineSettings().backgroundColor;
+    call.a = dialog.value1;
+    if (row->kind == kFilterWave)
+        call.a = dialog.value2, call.b = dialog.value1; // the amplitude first, then the wave length
+    return filter;
+}
+
+ValueFilter AddNoiseFilter(const CAddNoiseDlg& dialog)
+{
+    return { { kFilterAddNoise, double(dialog.level), double(dialog.type) }, res::IDS_UNDO_NOISE,
+        res::IDS_ADD_NOISE_FAILED };
+}
+
+ValueFilter MotionBlurFilter(const CMotionBlurDlg& dialog)
+{
+    const FilterKind kind
+        = dialog.type == 0 ? kFilterMotionLinear : dialog.type == 1 ? kFilterMotionRadial : kFilterMotionZoom;
+    return { { kind, double(MotionBlurAngle(dialog.angle)), double(dialog.distance) }, res::IDS_UNDO_MOTION_BLUR,
+        res::IDS_BLUR_FAILED };
+}
+
+ValueFilter EmbossFilter(const CEmbossDlg& dialog)
+{
+    if (dialog.mode == 0)
+        return { { kFilterEmboss3D, double(dialog.colour), double(dialog.angle), double(dialog.height),
+                     double(dialog.depth) },
+            res::IDS_UNDO_EMBOSS, res::IDS_EMBOSS_FAILED };
+    ValueFilter filter { {}, res::IDS_UNDO_BUMP_MAP, 0 };
+    filter.call.kind = kFilterBumpMap;
+    filter.call.map = dialog.source == 0 ? nullptr
+        : dialog.source == 1             ? InternalClipboardImage().image
+                                         : const_cast<CDibImage*>(dialog.map);
+    return filter;
+}
+
+void SetBumpMapValues(const CEmbossDlg& dialog)
+{
+    BumpMapSettings.azimuth = dialog.angle;
+    BumpMapSettings.elevation = dialog.height;
+    BumpMapSettings.depth = dialog.depth;
+    BumpMapSettings.invert = dialog.invert;
+}
+
+void CImageDoc::RunOneValueFilter(const COneValueFloatDlg& dialog)
+{
+    if (const std::optional<ValueFilter> filter = OneValueFilter(dialog))
+        RunFilterFrame(FilterRun { filter->call, filter->undoText, filter->undoText, filter->failure });
 }
 
 void CImageDoc::RunTwoValueFilter(const CTwoValueDlg& dialog)
 {
-    const DispatchRow* row = findRow(kTwoValueRows, dialog.title);
-    if (!row)
-        return;
-    FilterCall call;
-    call.a = dialog.value1;
-    if (row->kind == kFilterWave)
-        call.a = dialog.value2, call.b = dialog.value1; // the amplitude first, then the wave length
-    runRow(*this, *row, call);
+    if (const std::optional<ValueFilter> filter = TwoValueFilter(dialog))
+        RunFilterFrame(FilterRun { filter->call, filter->undoText, filter->undoText, filter->failure });
 }
 
 namespace {
@@ -502,10 +540,8 @@ void CImageDoc::OnEmboss()
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunEmbossDialog(*this, dialog))
         return;
-    FilterRun run { { kFilterEmboss3D, double(dialog.colour), double(dialog.angle), double(dialog.height),
-                        double(dialog.depth) },
-        res::IDS_UNDO_EMBOSS, res::IDS_UNDO_EMBOSS, res::IDS_EMBOSS_FAILED };
-    RunFilterFrame(run);
+    const ValueFilter filter = EmbossFilter(dialog);
+    RunFilterFrame(FilterRun { filter.call, filter.undoText, filter.undoText, filter.failure });
 }
 
 void CImageDoc::OnBumpMap()
@@ -517,17 +553,9 @@ void CImageDoc::OnBumpMap()
     ServiceWindows* windows = GetServiceWindows();
     if (!windows || !windows->RunEmbossDialog(*this, dialog))
         return;
-    BumpMapSettings.azimuth = dialog.angle;
-    BumpMapSettings.elevation = dialog.height;
-    BumpMapSettings.depth = dialog.depth;
-    BumpMapSettings.invert = dialog.invert;
-    FilterRun run;
-    run.call.kind = kFilterBumpMap;
-    run.call.map = dialog.source == 0 ? nullptr
-        : dialog.source == 1           ? InternalClipboardImage().image
-                                       : const_cast<CDibImage*>(dialog.map);
-    run.wholeText = res::IDS_UNDO_BUMP_MAP, run.blendText = res::IDS_UNDO_EMBOSS;
-    RunFilterFrame(run);
+    SetBumpMapValues(dialog);
+    const ValueFilter filter = EmbossFilter(dialog);
+    RunFilterFrame(FilterRun { filter.call, filter.undoText, res::IDS_UNDO_EMBOSS, filter.failure });
 }
 
 } // namespace engine

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/core/DibImage.h"
+#include "engine/document/FilterDialogs.h"
 
 #include <functional>
+#include <optional>
 
 namespace engine {
 
@@ -62,5 +64,23 @@ FilterCallHook SetFilterCallHook(FilterCallHook hook);
 
 // A Motion Blur angle in whole degrees within 0..359: truncated toward zero, then reduced.
 int MotionBlurAngle(double degrees);
+
+// The filter a value dialog's title chooses, with the dialog's values, its undo name and its
+// failure message (0: none). The document's run and the dialogs' previews both take it from
+// here, so the preview shows what OK gives.
+struct ValueFilter {
+    FilterCall call;
+    unsigned undoText = 0;
+    unsigned failure = 0;
+};
+std::optional<ValueFilter> OneValueFilter(const COneValueFloatDlg& dialog);
+std::optional<ValueFilter> TwoValueFilter(const CTwoValueDlg& dialog);
+// Add Noise and Motion Blur with the dialog's values; the blur's kind outside 0..2 counts as Zoom.
+ValueFilter AddNoiseFilter(const CAddNoiseDlg& dialog);
+ValueFilter MotionBlurFilter(const CMotionBlurDlg& dialog);
+// Emboss (mode 0) or Bump Map (mode 1) with the dialog's values; the bump map's light and
+// depth are process-wide, set by SetBumpMapValues before the map runs.
+ValueFilter EmbossFilter(const CEmbossDlg& dialog);
+void SetBumpMapValues(const CEmbossDlg& dialog);
 
 } // namespace engine

@@ -19,6 +19,11 @@ struct CTwoValueDlg;
 struct CAddNoiseDlg;
 struct CMotionBlurDlg;
 struct CEmbossDlg;
+struct CFuzzyBorderDlg;
+struct CDecorativeBorderDlg;
+struct CDropShadowDlg;
+struct CGlowDlg;
+struct CRoundCornersDlg;
 
 // Side panels, by the kinds of the main frame's side tabs.
 enum PanelKind : int {
@@ -122,6 +127,39 @@ public:
         (void)document, (void)image;
         return false;
     }
+
+    // ---- style layer dialogs ----
+    // The style layer and round-corner commands' modal dialogs: each reads its profile
+    // section into the values, and on OK leaves the choice there and writes the section back;
+    // false when cancelled.
+    virtual bool RunFuzzyBorderDialog(CFuzzyBorderDlg& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
+    virtual bool RunDecorativeBorderDialog(CDecorativeBorderDlg& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
+    virtual bool RunDropShadowDialog(CDropShadowDlg& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
+    virtual bool RunGlowDialog(CGlowDlg& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
+    virtual bool RunRoundCornersDialog(CRoundCornersDlg& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
+    // The document's contents are going (it closes or starts afresh): its Frame dialog closes
+    // and forgets its values.
+    virtual void DocumentContentsDeleted(CImageDoc& document) { (void)document; }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -100,4 +100,113 @@ std::optional<std::string> QtServiceWindows::RunAddColorCode(CImageDoc&, platfor
     return dialog.m_strCode;
 }
 
+// ---- effect dialogs ----
+
+namespace {
+
+QtServiceWindows*& effectDialogs()
+{
+    static QtServiceWindows* dialogs = nullptr;
+    return dialogs;
+}
+
+// The installed dialogs, unless they are this object itself (their own base).
+QtServiceWindows* effectDialogsBesides(const QtServiceWindows* self)
+{
+    QtServiceWindows* dialogs = effectDialogs();
+    return dialogs != self ? dialogs : nullptr;
+}
+
+} // namespace
+
+QtServiceWindows* QtServiceWindows::SetEffectDialogs(QtServiceWindows* dialogs)
+{
+    std::swap(effectDialogs(), dialogs);
+    return dialogs;
+}
+
+bool QtServiceWindows::RunOneValueDialog(CImageDoc& document, COneValueFloatDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunOneValueDialog(document, dialog);
+}
+
+bool QtServiceWindows::RunTwoValueDialog(CImageDoc& document, CTwoValueDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunTwoValueDialog(document, dialog);
+}
+
+bool QtServiceWindows::RunAddNoiseDialog(CImageDoc& document, CAddNoiseDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunAddNoiseDialog(document, dialog);
+}
+
+bool QtServiceWindows::RunMotionBlurDialog(CImageDoc& document, CMotionBlurDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunMotionBlurDialog(document, dialog);
+}
+
+bool QtServiceWindows::RunEmbossDialog(CImageDoc& document, CEmbossDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunEmbossDialog(document, dialog);
+}
+
+void QtServiceWindows::ShowFrameDialog(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowFrameDialog(document);
+}
+
+bool QtServiceWindows::IsFrameDialogOpen(const CImageDoc& document)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->IsFrameDialogOpen(document);
+}
+
+bool QtServiceWindows::RunLightingDialog(CImageDoc& document, CDibImage& image)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunLightingDialog(document, image);
+}
+
+bool QtServiceWindows::RunFuzzyBorderDialog(CFuzzyBorderDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunFuzzyBorderDialog(dialog);
+}
+
+bool QtServiceWindows::RunDecorativeBorderDialog(CDecorativeBorderDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunDecorativeBorderDialog(dialog);
+}
+
+bool QtServiceWindows::RunDropShadowDialog(CDropShadowDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunDropShadowDialog(dialog);
+}
+
+bool QtServiceWindows::RunGlowDialog(CGlowDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunGlowDialog(dialog);
+}
+
+bool QtServiceWindows::RunRoundCornersDialog(CRoundCornersDlg& dialog)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunRoundCornersDialog(dialog);
+}
+
+void QtServiceWindows::DocumentContentsDeleted(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->DocumentContentsDeleted(document);
+}
+
 } // namespace engine

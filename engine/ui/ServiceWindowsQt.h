@@ -30,6 +30,25 @@ public:
     // ---- HTML code dialogs ----
     std::optional<std::string> RunAddImageCode(CImageDoc& document, const std::string& path) override;
     std::optional<std::string> RunAddColorCode(CImageDoc& document, platform::COLORREF colour) override;
+    // ---- effect dialogs ----
+    // The filter and effect dialogs live in the dialogs' layer above this one, which installs
+    // its windows here when it loads; each question goes to them, and without them it is
+    // cancelled.
+    static QtServiceWindows* SetEffectDialogs(QtServiceWindows* dialogs);
+    bool RunOneValueDialog(CImageDoc& document, COneValueFloatDlg& dialog) override;
+    bool RunTwoValueDialog(CImageDoc& document, CTwoValueDlg& dialog) override;
+    bool RunAddNoiseDialog(CImageDoc& document, CAddNoiseDlg& dialog) override;
+    bool RunMotionBlurDialog(CImageDoc& document, CMotionBlurDlg& dialog) override;
+    bool RunEmbossDialog(CImageDoc& document, CEmbossDlg& dialog) override;
+    void ShowFrameDialog(CImageDoc& document) override;
+    bool IsFrameDialogOpen(const CImageDoc& document) override;
+    bool RunLightingDialog(CImageDoc& document, CDibImage& image) override;
+    bool RunFuzzyBorderDialog(CFuzzyBorderDlg& dialog) override;
+    bool RunDecorativeBorderDialog(CDecorativeBorderDlg& dialog) override;
+    bool RunDropShadowDialog(CDropShadowDlg& dialog) override;
+    bool RunGlowDialog(CGlowDlg& dialog) override;
+    bool RunRoundCornersDialog(CRoundCornersDlg& dialog) override;
+    void DocumentContentsDeleted(CImageDoc& document) override;
 };
 
 } // namespace engine

@@ -23,8 +23,6 @@ namespace {
 
 const char kDialogs57[] = "Channel, selection, fill and trim dialogs; canvas, resize, layer location, information and "
                           "text dialogs";
-const char kEffects59[] = "Effect dialogs: parameter dialogs, style layers, frame, noise and motion, emboss and bump "
-                          "map, lighting";
 const char kSaving61[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master palette "
                          "table";
 const char kMail55[] = "Colours and selectors: web colours, colour pages and bars, swatches, brush and pattern "
@@ -48,12 +46,6 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43734, kDialogs57 }, // New Layer
     { 8809, kDialogs57 }, // Rename Layer
     { 43750, kDialogs57 }, // Layer Location
-    { 8861, kEffects59 }, // Fuzzy Frame
-    { 8866, kEffects59 }, // Decorative Border
-    { 43498, kEffects59 }, // Drop Shadow
-    { 8863, kEffects59 }, // Neon
-    { 8864, kEffects59 }, // Glow
-    { 8860, kEffects59 }, // Round Corners
 };
 
 // What a test document holds.

@@ -1,0 +1,45 @@
+// The effect dialogs as the editor's service windows ask for them.
+#pragma once
+
+#include "engine/dialogs/ui/CFrameDlg.h"
+#include "engine/ui/ServiceWindowsQt.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+namespace engine::effects {
+
+class EffectDialogWindows : public QtServiceWindows {
+public:
+    static EffectDialogWindows& Instance();
+    bool RunOneValueDialog(CImageDoc& document, engine::COneValueFloatDlg& dialog) override;
+    bool RunTwoValueDialog(CImageDoc& document, engine::CTwoValueDlg& dialog) override;
+    bool RunAddNoiseDialog(CImageDoc& document, engine::CAddNoiseDlg& dialog) override;
+    bool RunMotionBlurDialog(CImageDoc& document, engine::CMotionBlurDlg& dialog) override;
+    // Bump Map with the clipboard chosen leaves the clipboard's picture as the map, kept here
+    // until the next Emboss or Bump Map dialog.
+    bool RunEmbossDialog(CImageDoc& document, engine::CEmbossDlg& dialog) override;
+    bool RunFuzzyBorderDialog(engine::CFuzzyBorderDlg& dialog) override;
+    bool RunDecorativeBorderDialog(engine::CDecorativeBorderDlg& dialog) override;
+    bool RunDropShadowDialog(engine::CDropShadowDlg& dialog) override;
+    bool RunGlowDialog(engine::CGlowDlg& dialog) override;
+    bool RunRoundCornersDialog(engine::CRoundCornersDlg& dialog) override;
+    void ShowFrameDialog(CImageDoc& document) override;
+    bool IsFrameDialogOpen(const CImageDoc& document) override;
+    void DocumentContentsDeleted(CImageDoc& document) override;
+    // The document's Frame dialog window while it is open, else null.
+    CFrameDlg* FrameWindow(const CImageDoc& document) const;
+
+private:
+    // Each document's Frame values, kept from one opening to the next, and its open window.
+    struct FrameDialog {
+        FrameSettings settings;
+        QPointer<CFrameDlg> window;
+    };
+    std::map<const CImageDoc*, FrameDialog> frames_;
+    std::unique_ptr<CDibImage> bumpMap_;
+};
+
+} // namespace engine::effects
