@@ -2,6 +2,7 @@
 // reset writes and in which order; the shared values the tools read; quick paint; the round
 // ratio's text; the window holding every panel; and the view's tool commands reaching them.
 #include "engine/core/EngineSettings.h"
+#include "engine/dialogs/ui/CPopupTipWnd.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/FillDrawPanels.h"
 #include "engine/dialogs/ui/PaintToolPanels.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -102,6 +104,33 @@ TEST_F(ToolPanels, TheWindowHoldsEveryPanelOfTheTable)
         list += " " + std::to_string(id);
     std::printf("panels waiting for their family:%s\n", list.empty() ? " none" : list.c_str());
     EXPECT_EQ(window->panelCount() + static_cast<int>(waiting.size()), 27);
+
+    // The reset menu's items each panel handles, and the help its reset button gives.
+    struct Kind {
+        unsigned id;
+        CToolPanel::ResetItems items;
+        unsigned tip;
+    } kinds[] = { { 30259, CToolPanel::ResetItems::Both, 48126 }, { 30260, CToolPanel::ResetItems::Both, 48125 },
+        { 30261, CToolPanel::ResetItems::Both, 48128 }, { 30262, CToolPanel::ResetItems::Both, 48129 },
+        { 30264, CToolPanel::ResetItems::Both, 48129 }, { 30265, CToolPanel::ResetItems::Both, 43650 },
+        { 30266, CToolPanel::ResetItems::Both, 48127 }, { 30268, CToolPanel::ResetItems::Both, 0 },
+        { 30276, CToolPanel::ResetItems::Both, 37325 }, { 30275, CToolPanel::ResetItems::Both, 37320 },
+        { 30287, CToolPanel::ResetItems::Both, 47928 }, { 30293, CToolPanel::ResetItems::Both, 47916 },
+        { 30269, CToolPanel::ResetItems::None, 37321 }, { 30270, CToolPanel::ResetItems::Both, 37323 },
+        { 30286, CToolPanel::ResetItems::None, 37322 }, { 30271, CToolPanel::ResetItems::None, 37328 },
+        { 30274, CToolPanel::ResetItems::Both, 37324 }, { 30272, CToolPanel::ResetItems::Both, 37326 } };
+    for (const Kind& kind : kinds) {
+        CToolPanel* panel = window->Panel(kind.id);
+        ASSERT_TRUE(panel) << kind.id;
+        EXPECT_EQ(panel->Resets(), kind.items) << kind.id;
+        TOOLTIPTEXTA record {};
+        emit panel->PopupTip()->NeedText(IDC_RESET_BUTTON, &record);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(record.lpszText), kind.tip) << kind.id;
+        EXPECT_EQ(record.hinst != nullptr, kind.tip != 0) << kind.id;
+        TOOLTIPTEXTA other {};
+        emit panel->PopupTip()->NeedText(1426, &other);
+        EXPECT_EQ(other.hinst, nullptr);
+    }
 
     // Reset All from the real panels writes the sections of the listed ones only.
     window->ResetAll();
@@ -535,6 +564,20 @@ TEST_F(ToolPanels, ToolCommandsOfTheViewShowTheirPanels)
     SelectionCombineMode = 1;
     view->RefreshToolOptions();
     EXPECT_TRUE(static_cast<CSelectionToolPanel*>(window->CurrentPanel())->ModeButtonPushed(1));
+    // The air-brush option command reads the tool's options again after OK only.
+    platform::WriteProfileInt("air brush", "opacity", 33);
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    view->OnPaintCommand(8663);
+    EXPECT_NE(TheAirbrushOptions().opacity, 33);
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Return);
+    });
+    view->OnPaintCommand(8663);
+    EXPECT_EQ(TheAirbrushOptions().opacity, 33);
     // The switch hides and shows the window.
     frame.show();
     EXPECT_TRUE(window->isVisible());
