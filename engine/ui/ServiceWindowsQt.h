@@ -17,6 +17,10 @@ public:
     bool IsPanelVisible(PanelKind kind) override;
     void ShowPanel(PanelKind kind, bool show) override;
     void SetClipboardText(const std::string& text) override;
+
+    // ---- printing ----
+    bool RunPrintSheet(CImageDoc& document) override;
+    void PrintImageWithOptions(const CDibImage& image, const std::string& path) override;
 };
 
 } // namespace engine
