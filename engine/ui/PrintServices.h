@@ -14,9 +14,13 @@ class QWidget;
 
 namespace engine {
 
+struct PrinterMetrics;
+
 struct PrintServices {
     // The remembered printer, else the system's default printer; null when there is none.
     std::unique_ptr<QPrinter> (*createPrinter)() = nullptr;
+    // The printer's page in device pixels.
+    PrinterMetrics (*metricsOf)(const QPrinter& printer) = nullptr;
     // Prints (x, y, width, height) of the picture as one page per copy in one job named after
     // the path; 0, or the id of the error text.
     int (*printMemoryBitmap)(const std::string& path, const QImage* source, int x, int y, int width, int height) = nullptr;

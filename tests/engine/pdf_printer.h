@@ -1,5 +1,5 @@
 // Printers that print to numbered PDF files in a scratch folder, and the poppler tools that read
-// what they printed: every job gets a file of its own, so jobs in a row can be told apart.
+// what they printed: every printer made gets a file of its own, so jobs in a row can be told apart.
 #pragma once
 
 #include "engine/browser/ui/PrintJobs.h"
@@ -37,21 +37,35 @@ public:
         printer->setResolution(dpi_);
         printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), orientation,
             QMarginsF(margin_, margin_, margin_, margin_), QPageLayout::Inch));
-        printer->setOutputFileName(QString::fromStdString(job(++jobs_)));
+        printer->setOutputFileName(QString::fromStdString(fileOf(++made_)));
         return printer;
     }
-    // The file of job n, from 1.
-    std::string job(int n) const { return (folder_ / ("job" + std::to_string(n) + ".pdf")).string(); }
-    int jobs() const { return jobs_; }
+    // The printers that printed, in the order they were made: job n (from 1) and their count.
+    // Printers only asked for their page print nothing.
+    std::string job(int n) const
+    {
+        for (int i = 1, found = 0; i <= made_; ++i)
+            if (std::filesystem::exists(fileOf(i)) && ++found == n)
+                return fileOf(i);
+        return fileOf(0);
+    }
+    int jobs() const
+    {
+        int found = 0;
+        for (int i = 1; i <= made_; ++i)
+            found += std::filesystem::exists(fileOf(i));
+        return found;
+    }
     const std::filesystem::path& folder() const { return folder_; }
 
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 
 private:
+    std::string fileOf(int n) const { return (folder_ / ("printer" + std::to_string(n) + ".pdf")).string(); }
     std::filesystem::path folder_;
     int dpi_;
     double margin_;
-    int jobs_ = 0;
+    int made_ = 0;
 };
 
 // What a command prints on its standard output.

@@ -395,7 +395,7 @@ bool RunPrintSheet(QWidget* owner)
 
 namespace {
 
-[[maybe_unused]] const bool kInstalled = (SetPrintServices({ CreatePrinterDC, PrintMemoryBitmap, PrinterSetup,
+[[maybe_unused]] const bool kInstalled = (SetPrintServices({ CreatePrinterDC, MetricsOf, PrintMemoryBitmap, PrinterSetup,
                                               RunPrintSheet, PrintImageWithLayout }),
     true);
 

@@ -61,7 +61,7 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 40966, kBrowserIssue }, { 40967, kBrowserIssue }, { 40968, kBrowserIssue }, { 43844, kBrowserIssue },
     { 42800, kBrowserIssue }, { 32778, kBrowserIssue }, { 43845, kBrowserIssue },
     // opening files, preferences and photo print, the palette dialog
-    { 41049, kPrintIssue }, { 8836, kPrintIssue }, { 43809, kSavingIssue },
+    { 41049, kPrintIssue }, { 43809, kSavingIssue },
     { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
 };
 
