@@ -85,15 +85,6 @@ private:
     const CPhotoPrintDlg& dialog_;
 };
 
-std::vector<CImageDoc*> AllDocuments()
-{
-    std::vector<CImageDoc*> documents;
-    if (CEngineApp* app = TheEngineApp(); app && app->docTemplate())
-        for (const auto& each : app->docTemplate()->documents())
-            documents.push_back(each.get());
-    return documents;
-}
-
 } // namespace
 
 CPhotoPrintDlg::CPhotoPrintDlg(QWidget* parent, std::vector<CImageDoc*> documents)
@@ -432,6 +423,15 @@ void CPhotoPrintDlg::DocumentClosing(CImageDoc* document)
     Preview();
 }
 
+std::vector<CImageDoc*> OpenDocumentList()
+{
+    std::vector<CImageDoc*> documents;
+    if (CEngineApp* app = TheEngineApp(); app && app->docTemplate())
+        for (const auto& each : app->docTemplate()->documents())
+            documents.push_back(each.get());
+    return documents;
+}
+
 CPhotoPrintDlg* PhotoPrintDialog() { return TheDialog(); }
 
 CPhotoPrintDlg* OpenPhotoPrint(QWidget* parent, std::vector<CImageDoc*> documents)
@@ -446,7 +446,7 @@ CPhotoPrintDlg* OpenPhotoPrint(QWidget* parent, std::vector<CImageDoc*> document
 
 namespace {
 
-void RunPhotoPrint(CMainFrame& frame) { OpenPhotoPrint(&frame, AllDocuments()); }
+void RunPhotoPrint(CMainFrame& frame) { OpenPhotoPrint(&frame, OpenDocumentList()); }
 
 [[maybe_unused]] const bool kInstalled = (SetFrameDialogCommand(8836, { RunPhotoPrint, nullptr }), true);
 

@@ -87,6 +87,9 @@ private:
     int listener_ = 0;
 };
 
+// The open documents in the document template's order.
+std::vector<CImageDoc*> OpenDocumentList();
+
 // The one Photo Print dialog, null while none is open.
 CPhotoPrintDlg* PhotoPrintDialog();
 // Opens the dialog over the documents unless one is open or the list is empty; the new dialog
