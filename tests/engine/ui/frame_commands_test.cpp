@@ -42,7 +42,6 @@ namespace engine {
 namespace {
 
 const char kBrowserIssue[] = "File browser views: file list, folder tree, browser commands and drag and drop";
-const char kPrintIssue[] = "Printing, Photo Print, Photo CD size, image tray, undo history, navigator and preferences";
 const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
                             "palette table";
 const char kDialogsIssue[] = "Channel, selection, fill and trim dialogs; canvas, resize, layer location, information and "
@@ -60,8 +59,8 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43526, kBrowserIssue }, { 43527, kBrowserIssue }, { 43529, kBrowserIssue }, { 40965, kBrowserIssue },
     { 40966, kBrowserIssue }, { 40967, kBrowserIssue }, { 40968, kBrowserIssue }, { 43844, kBrowserIssue },
     { 42800, kBrowserIssue }, { 32778, kBrowserIssue }, { 43845, kBrowserIssue },
-    // opening files, preferences and photo print, the palette dialog
-    { 41049, kPrintIssue }, { 43809, kSavingIssue },
+    // the palette dialog
+    { 43809, kSavingIssue },
     { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
 };
 
