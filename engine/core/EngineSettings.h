@@ -109,6 +109,15 @@ struct EngineSettings {
     std::int32_t undoMode = 1; // 1 limited to undoLevels, 0 unlimited
     std::int32_t undoLevels = 0; // never stored; 0 on every start
 
+    // ---- printing ----
+    // The printer chosen in Printer Setup (empty: the system's default printer), its paper (a
+    // page size id of the window system, -1 for the printer's own) and its orientation (0 until
+    // known, 1 portrait, 2 landscape).
+    std::string printerName;
+    std::int32_t printerPaper = -1;
+    std::int32_t printerOrientation = 0;
+    std::int16_t printCopies = 0; // 0 until a print sheet or Photo Print sets it
+
     // ---- the engine's current colours ----
     platform::COLORREF foregroundColor = 0x000000;
     platform::COLORREF backgroundColor = 0xFFFFFF;

@@ -754,6 +754,27 @@ std::string entryValue(const std::string& text)
     return out;
 }
 
+// A desktop entry that starts the program (quoted, so a path with blanks is one argument).
+std::string applicationEntry(const std::string& name, const std::string& comment, const std::string& program)
+{
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + entryValue(name) + "\n";
+    if (!comment.empty())
+        text += "Comment=" + entryValue(comment) + "\n";
+    // Inside the quotes '"', '`', '$' and '\' are escaped with a backslash, which the entry's
+    // own string escaping doubles; '%' is a field code unless doubled.
+    std::string quoted;
+    for (char c : entryValue(program)) {
+        if (c == '\\')
+            quoted += "\\\\\\";
+        else if (c == '"' || c == '`' || c == '$')
+            quoted += "\\\\";
+        else if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return text + "Exec=\"" + quoted + "\"\n";
+}
+
 std::string desktopEntryKey(const std::string& file, const std::string& key)
 {
     std::ifstream in(file);
@@ -780,7 +801,8 @@ bool addAppShortcut(int csidl)
     std::string folder, link;
     if (!GetSpecialFolderPath(csidl, folder) || !CreateFolderPath(folder))
         return false;
-    return CreateAppShortcut(folder, GetEngineModulePath(), link) == 0;
+    // The shortcut starts the main program, not the library the engine is loaded from.
+    return CreateAppShortcut(folder, platform::ProgramFilePath(), link) == 0;
 }
 
 bool removeAppShortcut(int csidl)
@@ -840,10 +862,15 @@ int CreateAppShortcut(const std::string& folder, const std::string& targetPath, 
 {
     std::string name = LoadResCString(res::IDS_APP_NAME);
     linkPath = JoinPath(folder, name);
-    if (linkPath.empty())
+    if (linkPath.empty() || targetPath.empty())
         return kShellError;
     EnsureLnkExtension(linkPath);
-    return CreateShellLink(linkPath, targetPath, LoadResCString(res::IDS_SHORTCUT_TO) + name);
+    // The icon starts the program, so it is an application entry rather than a link to the file.
+    const std::string text = applicationEntry(name, LoadResCString(res::IDS_SHORTCUT_TO) + name, targetPath);
+    if (!platform::WriteFileReplacing(linkPath, text))
+        return kShellError;
+    ::chmod(linkPath.c_str(), 0755);
+    return 0;
 }
 
 bool AddStartMenuShortcut()
@@ -903,13 +930,12 @@ std::string autostartEntry()
 
 bool AddToStartup()
 {
-    std::string module = GetEngineModulePath();
+    // Log-on starts the main program, not the library the engine is loaded from.
+    std::string module = platform::ProgramFilePath();
     std::string entry = autostartEntry();
     if (module.empty() || entry.empty() || !CreateFolderPath(GetFolderOfPath(entry)))
         return false;
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + entryValue(ApplicationTitle()) + "\nExec=\""
-        + entryValue(module) + "\"\n";
-    return platform::WriteFileReplacing(entry, text);
+    return platform::WriteFileReplacing(entry, applicationEntry(ApplicationTitle(), {}, module));
 }
 
 bool IsInStartup()

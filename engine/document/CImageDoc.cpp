@@ -2,6 +2,7 @@
 // view notices.
 #include "engine/document/CImageDoc.h"
 
+#include "engine/core/JpegFile.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/BucketFill.h"
 #include "engine/document/CEngineApp.h"
@@ -12,6 +13,7 @@
 #include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -90,6 +92,10 @@ bool CImageDoc::OnNewDocument()
     selection = NewSelectionMask(canvasWidth, canvasHeight, this);
     SetPathName(settings.documentPath);
     DeriveWebNames();
+    // Every new picture carries the default comment that the preferences keep.
+    const std::string comment = platform::GetProfileString("comment", "string", LoadResCString(res::IDS_DEFAULT_COMMENT));
+    dataBlocks.AddBlock(NewNamedDataBlock(
+        "comment", 1, static_cast<std::uint32_t>(comment.size() + 1), comment.c_str(), kBlockBytes));
     if (settings.newDocumentSource == 3) {
         BucketFillParams fill;
         fill.document = this;

@@ -2,6 +2,7 @@
 #include "engine/document/DocTemplate.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/DocumentEvents.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
@@ -117,6 +118,7 @@ void CMyMultiDocTemplate::Discard(CImageDoc* document)
     auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });
     if (it == documents_.end())
         return;
+    NotifyDocumentClosing(document);
     // The frame (and with it the view) goes before the document, so nothing outlives it.
     if (host_)
         host_->DestroyDocumentFrame(*document);

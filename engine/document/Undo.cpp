@@ -45,6 +45,17 @@ std::string newestKindText(const std::vector<std::unique_ptr<UndoRecord>>& recor
     return {};
 }
 
+// The history window lists the undo steps of the documents of the editor's frames and keeps
+// pointers to their records, so it hears of every change of their undo list at once and
+// refills its list before any freed record could be used. The operation follows the
+// history-change codes: 0 a step was added, 2 steps were undone, 3 redone, 4 all purged.
+void tellHistoryWindow(CImageDoc* document, std::int32_t operation)
+{
+    if (CImageDoc::historyWindow && document->frame)
+        CImageDoc::historyWindow->send(kMessageHistoryReload, reinterpret_cast<platform::WPARAM>(document),
+            reinterpret_cast<platform::LPARAM>(new std::int32_t(operation)));
+}
+
 } // namespace
 
 bool CImageDoc::documentChanged = false;
@@ -93,6 +104,7 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
         dropOldestStep();
     UndoRecord* kept = record.get();
     undo_.push_back(std::move(record));
+    tellHistoryWindow(this, 0);
     return kept;
 }
 
@@ -145,6 +157,7 @@ int CImageDoc::UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt)
         if (stopAt ? (handledStop && depth <= 0) : depth <= 0)
             break;
     }
+    tellHistoryWindow(this, 2);
     if (refresh) {
         documentChanged = true;
         RedrawImageView(false);
@@ -174,6 +187,7 @@ int CImageDoc::Redo()
             --depth;
         undo_.push_back(std::move(record));
         if (depth <= 0) {
+            tellHistoryWindow(this, 3);
             documentChanged = true;
             RedrawImageView(false);
             return 1;

@@ -17,6 +17,7 @@
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/FrameDialogs.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/ViewCommands.h"
 #include "platform/profile.h"
@@ -37,6 +38,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace engine {
@@ -469,6 +471,10 @@ bool CMainFrame::OnUpdateCommand(unsigned id, CCmdUI& ui)
 {
     if (ColorBarsUpdate(id, ui))
         return true;
+    if (const FrameDialogCommand dialog = FindFrameDialogCommand(id); dialog.run) {
+        ui.Enable(!dialog.enabled || dialog.enabled(*this));
+        return true;
+    }
     if (const int kind = panelOfToggle(id); kind >= 0) {
         ui.Enable();
         ui.SetCheck(PanelVisible(kind));
@@ -589,6 +595,10 @@ void CMainFrame::OnCommand(unsigned id)
 {
     if (ColorBarsCommand(id))
         return;
+    if (const FrameDialogCommand dialog = FindFrameDialogCommand(id); dialog.run) {
+        dialog.run(*this);
+        return;
+    }
     if (const int kind = panelOfToggle(id); kind >= 0) {
         TogglePanel(kind);
         return;
@@ -946,6 +956,26 @@ void CMainFrame::OnPanelTabNotify(const NMTOOLBOXTAB& info)
         if (ServiceWindows* windows = GetServiceWindows())
             windows->ShowPanel(static_cast<PanelKind>(kind), info.selected != 0);
     }
+}
+
+// ---- commands of the frame's dialogs ----
+
+namespace {
+
+std::map<unsigned, FrameDialogCommand>& FrameDialogCommands()
+{
+    static std::map<unsigned, FrameDialogCommand> commands;
+    return commands;
+}
+
+} // namespace
+
+void SetFrameDialogCommand(unsigned id, FrameDialogCommand command) { FrameDialogCommands()[id] = command; }
+
+FrameDialogCommand FindFrameDialogCommand(unsigned id)
+{
+    const auto found = FrameDialogCommands().find(id);
+    return found == FrameDialogCommands().end() ? FrameDialogCommand {} : found->second;
 }
 
 } // namespace engine

@@ -1,7 +1,11 @@
 // The save-file dialog and the clipboard for the document's service commands.
 #include "engine/ui/ServiceWindowsQt.h"
 
+#include "engine/core/DibImage.h"
+#include "engine/core/Utilities.h"
 #include "engine/ui/HtmlCodeDialogs.h"
+#include "engine/ui/PrintServices.h"
+#include "platform/msgbox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -208,5 +212,35 @@ void QtServiceWindows::DocumentContentsDeleted(CImageDoc& document)
     if (QtServiceWindows* dialogs = effectDialogsBesides(this))
         dialogs->DocumentContentsDeleted(document);
 }
+
+// ---- printing ----
+
+bool QtServiceWindows::RunPrintSheet(CImageDoc&)
+{
+    const PrintServices& print = GetPrintServices();
+    return print.runPrintSheet && print.runPrintSheet(QApplication::activeWindow());
+}
+
+void QtServiceWindows::PrintImageWithOptions(const CDibImage& image, const std::string& path)
+{
+    constexpr int kErrorPrintingFile = 48007;
+    const PrintServices& print = GetPrintServices();
+    if (print.printImageWithLayout && image.dib && print.printImageWithLayout(image.dib, path) == kErrorPrintingFile)
+        platform::MessageBox(LoadResCString(kErrorPrintingFile));
+}
+
+namespace {
+
+PrintServices& InstalledPrintServices()
+{
+    static PrintServices services;
+    return services;
+}
+
+} // namespace
+
+void SetPrintServices(const PrintServices& services) { InstalledPrintServices() = services; }
+
+const PrintServices& GetPrintServices() { return InstalledPrintServices(); }
 
 } // namespace engine

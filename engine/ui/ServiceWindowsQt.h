@@ -49,6 +49,10 @@ public:
     bool RunGlowDialog(CGlowDlg& dialog) override;
     bool RunRoundCornersDialog(CRoundCornersDlg& dialog) override;
     void DocumentContentsDeleted(CImageDoc& document) override;
+
+    // ---- printing ----
+    bool RunPrintSheet(CImageDoc& document) override;
+    void PrintImageWithOptions(const CDibImage& image, const std::string& path) override;
 };
 
 } // namespace engine

@@ -3,6 +3,8 @@
 #include "engine/core/Utilities.h"
 
 #include "fixtures.h"
+#include "platform/desktopentry.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +394,23 @@ TEST_F(EngineUtilities, ShortcutsAreDesktopEntriesThatResolve)
     EXPECT_FALSE(HasDesktopShortcut());
     EXPECT_TRUE(AddStartMenuShortcut());
     EXPECT_TRUE(FileExists(path("home/.local/share/applications/Image Quillory.desktop")));
+}
+
+TEST_F(EngineUtilities, ApplicationShortcutsStartTheProgramWhateverItsPathHolds)
+{
+    std::string link;
+    for (const std::string program : { platform::ProgramFilePath(), std::string("/opt/my apps/a\"b`c$d\\e%f") }) {
+        ASSERT_EQ(CreateAppShortcut(dir.string(), program, link), 0);
+        const auto entry = platform::ReadDesktopEntry(link);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->value("Type"), "Application");
+        EXPECT_EQ(platform::ExpandDesktopExec(entry->value("Exec"), {}), std::vector<std::string> { program });
+    }
+    // Log-on starts the running program too.
+    ASSERT_TRUE(AddToStartup());
+    const auto entry = platform::ReadDesktopEntry(path("home/.config/autostart/Image Quillory.desktop"));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(platform::ExpandDesktopExec(entry->value("Exec"), {}), std::vector<std::string> { platform::ProgramFilePath() });
 }
 
 TEST_F(EngineUtilities, StartAtLogonIsAnAutostartEntry)

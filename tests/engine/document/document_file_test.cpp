@@ -204,7 +204,10 @@ TEST_F(DocumentFileTest, WhatTheEngineWritesParsesFieldByField)
     for (const char* line : { "marker 11570\n", "canvas 30 20\n", "active 0\n", "layers 1\n",
              "layer0 image 30x20x24 palette 0 alpha 0 offset 0 0 role 0 depth 24\n", "layer0 name 'Background'\n",
              "selection channel 'Selection' opacity 127", "channels 1\n", "channel0 channel 'Kept' opacity 60",
-             "blocks 1\n", "block0 'Notes\\x00' length 6 flags 3 data 616263\n",
+             // A new document carries the default comment before the blocks added to it.
+             "blocks 2\n",
+             "block0 'comment\\x00' length 8 flags 1 data 43726561746564207769746820496d616765205175696c6c6f727900\n",
+             "block1 'Notes\\x00' length 6 flags 3 data 616263\n",
              "path kind 1 closed 0 state 0 reserved 0 points 2\n", "point1 2 10.0 12.5\n", "base -1\n", "\nend " })
         EXPECT_NE(parsed.find(line), std::string::npos) << line << "\n" << parsed;
 }

@@ -47,7 +47,6 @@ namespace engine {
 namespace {
 
 const char kBarsIssue[] = "Thumbnail view, docking bars, folder and open-file dialogs";
-const char kPrintIssue[] = "Printing, Photo Print, Photo CD size, image tray, undo history, navigator and preferences";
 const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
                             "palette table";
 const char kDialogsIssue[] = "Channel, selection, fill and trim dialogs; canvas, resize, layer location, information and "
@@ -63,8 +62,8 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43393, kBarsIssue }, { 43385, kBarsIssue }, { 40998, kBarsIssue }, { 41073, kBarsIssue },
     { 40965, kBarsIssue }, { 40966, kBarsIssue }, { 40967, kBarsIssue }, { 40968, kBarsIssue },
     { 43844, kBarsIssue }, { 42800, kBarsIssue }, { 32778, kBarsIssue }, { 43845, kBarsIssue },
-    // opening files, preferences and photo print, the palette dialog
-    { 41049, kPrintIssue }, { 8836, kPrintIssue }, { 43809, kSavingIssue },
+    // the palette dialog
+    { 43809, kSavingIssue },
     { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
 };
 
