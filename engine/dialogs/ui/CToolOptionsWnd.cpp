@@ -216,6 +216,7 @@ CToolOptionsWnd* EnsureToolOptionsWindow(QMainWindow* frame)
     frame->addDockWidget(Qt::TopDockWidgetArea, window);
     window->setVisible(GetEngineSettings().toolOptions != 0);
     theWindow() = window;
+    SetToolOptionsBar(window);
     return window;
 }
 

@@ -7,9 +7,12 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMdiArea>
@@ -202,6 +205,34 @@ TEST_F(ImageMapViewTest, ToolCommandsCheckTheirToolAndTheMenuFollowsTheSelection
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0].first, a);
     EXPECT_TRUE(sheets[0].second);
+}
+
+TEST_F(ImageMapViewTest, ActivationShowsItsToolbarAndModeButtonAndHidesTheOthers)
+{
+    frame->BuildEditorWindow();
+    frame->imageMapButtons = 1;
+    CToolOptionsBar options(59421, frame);
+    options.show();
+    SetToolOptionsBar(&options);
+    const auto checked = [this](unsigned id) {
+        const QList<QAction*> actions = frame->ActionsOf(id);
+        return !actions.empty() && actions.front()->isChecked();
+    };
+    view->OnActivateView(true);
+    EXPECT_FALSE(frame->imageMapToolBar()->isHidden());
+    EXPECT_TRUE(frame->imageToolBar()->isHidden());
+    EXPECT_TRUE(checked(10848));
+    EXPECT_FALSE(checked(10846));
+    EXPECT_FALSE(checked(10847));
+    EXPECT_TRUE(options.isHidden());
+    view->OnActivateView(false);
+    EXPECT_TRUE(frame->imageMapToolBar()->isHidden());
+    EXPECT_FALSE(checked(10848));
+    // With its switch off the map toolbar stays hidden.
+    frame->imageMapButtons = 0;
+    view->OnActivateView(true);
+    EXPECT_TRUE(frame->imageMapToolBar()->isHidden());
+    SetToolOptionsBar(nullptr);
 }
 
 TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
