@@ -147,8 +147,10 @@ void CImageObjectView::OnActivateView(bool activate)
 
 void CImageObjectView::OnDestroy()
 {
+    // A tool started by a command (the adjustments) has no view until its first press, but
+    // works on this document's picture all the same: it goes with the view.
     ToolRecord* tool = ActiveTool();
-    if (tool && tool->view == this) {
+    if (tool && (tool->view == this || (tool->drawable && GetDocument().OwnsImage(tool->drawable)))) {
         ActiveToolFree();
         m_nTool = 0;
     }

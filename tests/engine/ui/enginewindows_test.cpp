@@ -96,8 +96,11 @@ TEST_F(EngineWindowsTest, DocumentsComeAndGoWithTheirFrames)
     platform::WriteProfileInt("Default", "editor status", 0);
     QApplication application(g_argc, g_argv);
     QApplication::processEvents();
+    // The hidden frame and the bars built with it (no window shown) are all there is.
     const auto topLevels = QApplication::topLevelWidgets().size();
-    ASSERT_EQ(topLevels, 1);
+    ASSERT_GE(topLevels, 1);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
     for (int run = 0; run < 100; ++run) {
         StopEngineWithWindows();
         ASSERT_TRUE(StartEngineWithWindows());
@@ -132,7 +135,7 @@ TEST_F(EngineWindowsTest, DocumentsComeAndGoWithTheirFrames)
     }
     StopEngineWithWindows();
     EXPECT_EQ(DocumentFrameCount, 0);
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels - 1); // the main frame went too
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 0); // the main frame and its bars went too
 }
 
 // Selection to path is not offered while the document's view has the path creation tool, which

@@ -13,6 +13,8 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/pixel/tools.h"
+#include "engine/res/resource.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameCommands.h"
@@ -656,6 +658,17 @@ TEST_F(FrameCommandsTest, TheViewsToolbarsStatusPanesAndTrayMinimising)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(frame->isMinimized());
     frame->RouteCommand(10782);
+}
+
+TEST_F(FrameCommandsTest, AnAdjustmentToolGoesWithTheDocumentItWorksOn)
+{
+    OpenFocused();
+    // Started by its command, the tool has not been pressed on the view yet.
+    ASSERT_TRUE(frame->RouteCommand(res::ID_BRIGHTNESS_CONTRAST));
+    ASSERT_NE(ActiveTool(), nullptr);
+    TheEngineApp()->docManager()->CloseAllDocuments();
+    QApplication::processEvents();
+    EXPECT_EQ(ActiveTool(), nullptr);
 }
 
 TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)

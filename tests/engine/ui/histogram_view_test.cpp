@@ -5,6 +5,7 @@
 #include "engine/pixel/histogram.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/ui/HistogramView.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -49,7 +50,22 @@ int barHeight(const QImage& picture, int x)
     return n;
 }
 
-class HistogramViewTest : public enginetest::UiFixture {};
+// The record's own dialog is tested here, not the dialogs' windows that a linked dialog layer
+// installs for the tools.
+class HistogramViewTest : public enginetest::UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        installed_ = SetAdjustmentDialogHost(nullptr);
+    }
+    void TearDown() override
+    {
+        SetAdjustmentDialogHost(installed_);
+        UiFixture::TearDown();
+    }
+    AdjustmentDialogHost* installed_ = nullptr;
+};
 
 TEST_F(HistogramViewTest, BarsAreLogarithmicAndTheTallestReachesTheTop)
 {

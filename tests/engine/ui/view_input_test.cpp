@@ -14,6 +14,7 @@
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ToolOptionsHost.h"
 #include "engine/ui/CRulerView.h"
 #include "engine/ui/CSelection.h"
 #include "engine/ui/CTwoColorLine.h"
@@ -754,7 +755,9 @@ TEST_F(ViewInput, PaintToolKindsAndOptionCommands)
     view.OnUpdatePaintCommand(res::ID_SET_TOLERANCE_ZERO, &checked, &enabled);
     EXPECT_FALSE(enabled);
 
-    // The option dialogs come through their hook.
+    // Without the tool-options window the option dialogs come through their hook.
+    ToolOptionsHost* host = GetToolOptionsHost();
+    SetToolOptionsHost(nullptr);
     std::vector<unsigned> asked;
     CImageObjectView::OptionDialogRunner() = [&asked](unsigned id, CImageObjectView&) {
         asked.push_back(id);
@@ -763,6 +766,7 @@ TEST_F(ViewInput, PaintToolKindsAndOptionCommands)
     for (unsigned id : { res::ID_BLUR_SHARPEN_SMUDGE_OPTIONS, res::ID_DODGE_BURN_OPTIONS, res::ID_TOLERANCE })
         EXPECT_TRUE(view.OnViewCommand(id));
     EXPECT_EQ(asked, (std::vector<unsigned> { 8663, 8664, 8777 }));
+    SetToolOptionsHost(host);
 
     // The one-time pick keeps the tool to go back to, except from the picker itself.
     view.OnToolCommand(43646);
