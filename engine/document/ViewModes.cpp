@@ -55,7 +55,6 @@ void CImageDoc::OnOptimizeMode()
     const bool modified = IsModified();
     AddViewModeUndo(previous);
     SetModifiedFlag(modified);
-    UpdateViewModeButtons();
 }
 
 void CImageDoc::OnEditMode()
@@ -65,20 +64,23 @@ void CImageDoc::OnEditMode()
         UpdateViewModeButtons();
         return;
     }
+    // The switch itself brings the mode buttons up to date, whether it succeeds or not.
     const int previous = viewMode;
     if (ShowEditView()) {
         optimizeImage.reset();
         AddImageViewUndo(previous);
     }
-    UpdateViewModeButtons();
 }
 
 void CImageDoc::OnImageMapMode()
 {
+    if (viewMode == kViewImageMap) {
+        UpdateViewModeButtons();
+        return;
+    }
     const int previous = viewMode;
-    if (viewMode != kViewImageMap && ShowImageMapView())
+    if (ShowImageMapView())
         AddImageMapUndo(previous);
-    UpdateViewModeButtons();
 }
 
 bool CImageDoc::ShowOptimizeView()
