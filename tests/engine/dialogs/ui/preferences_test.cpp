@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -38,7 +39,8 @@ protected:
     {
         UiFixture::SetUp();
         saved_ = GetEngineSettings();
-        home_ = fs::path(TESS_BUILD_DIR) / "preferences_home";
+        // Each test runs in its own process, side by side with the others: one home each.
+        home_ = fs::path(TESS_BUILD_DIR) / ("preferences_home_" + std::to_string(getpid()));
         fs::remove_all(home_);
         fs::create_directories(home_);
         for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
@@ -55,6 +57,8 @@ protected:
             setenv(name.c_str(), value.c_str(), 1);
         GetEngineSettings() = saved_;
         SetFileFiltersChangedHook({});
+        std::error_code ignored;
+        fs::remove_all(home_, ignored);
         UiFixture::TearDown();
     }
     static std::string ProfileText()
