@@ -8,11 +8,15 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/EffectHelpers.h"
 #include "engine/pixel/blur_iir.h"
+#include "engine/pixel/bucket_fill.h"
 #include "engine/pixel/bump_map.h"
+#include "engine/pixel/paint_core.h"
 #include "engine/pixel/patterns.h"
+#include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -73,6 +77,36 @@ std::vector<std::vector<ColumnRun>> edgeRuns(const CDibImage& edges, const CDibI
     return runs;
 }
 
+// Whether a fill of all of `image`, opaque and in the normal mode, lands as the fill itself:
+// no colour component is switched off, no transparency is locked and quick paint masks nothing.
+// Then the fill is written straight into the layer instead of blended over it.
+bool fillsPlainly(CImageDoc* document, CDibImage* image)
+{
+    int affect[4];
+    GetAffectMask(image, document, affect);
+    return image->PixelsAddressable() && std::all_of(affect, affect + 4, [](int on) { return on == 1; })
+        && ReadPaintColorMask().type == 0;
+}
+
+// Whether every colour byte of `image` is zero: a black fill with its transparency locked would
+// change nothing.
+bool colourAllZero(const CDibImage* image)
+{
+    ImagePlanes planes;
+    if (!GetImagePlanes(image, &planes))
+        return false;
+    const std::size_t rowBytes = std::size_t(planes.width) * std::size_t(planes.bytes);
+    for (int y = 0; y < planes.height; ++y) {
+        const std::uint8_t* row = planes.topRow + y * planes.rowStep;
+        std::uint8_t any = 0;
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            any |= row[i];
+        if (any)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CImageDoc::Border3D(int width, int patternIndex)
@@ -108,11 +142,16 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     SelectionStash stash(*this, reference);
     selection->Clear(true);
     settings.backgroundColor = kEffectWhite;
-    FillSelection(ground->GetImage(), kFillKindBackground);
+    if (fillsPlainly(this, ground->GetImage()))
+        ground->GetImage()->FillColor(kEffectWhite);
+    else
+        FillSelection(ground->GetImage(), kFillKindBackground);
     // The reference's shape in black, blurred over white: the relief of the border.
-    reference->lockTransparency = 1;
-    settings.foregroundColor = 0;
-    FillSelection(reference->GetImage(), kFillKindForeground);
+    if (!colourAllZero(reference->GetImage())) {
+        reference->lockTransparency = 1;
+        settings.foregroundColor = 0;
+        FillSelection(reference->GetImage(), kFillKindForeground);
+    }
     reference->lockTransparency = 0;
     GaussianBlurIIR(this, reference->GetImage(), width, width);
     SetImageVisible(*patterned, false);
@@ -129,13 +168,19 @@ void CImageDoc::applyBorder3D(CSprite* reference, int width, CDibImage* pattern)
     GaussianBlurIIR(this, relief->GetImage(), width, width);
     // The pattern, embossed along the relief.
     selection->SelectAll();
-    BucketFillParams fill;
-    fill.document = this;
-    fill.image = patterned;
-    fill.fillMode = kFillPattern;
-    fill.opacity = 100.0;
-    fill.pattern = pattern;
-    BucketFill(fill);
+    if (fillsPlainly(this, patterned)) {
+        PixelRegion whole;
+        PixelRegionInit(&whole, patterned, 0, 0, patterned->width, patterned->height, true);
+        FillRegion(&whole, nullptr, nullptr, pattern, 0, 0, patterned->alpha != nullptr, kFillPattern);
+    } else {
+        BucketFillParams fill;
+        fill.document = this;
+        fill.image = patterned;
+        fill.fillMode = kFillPattern;
+        fill.opacity = 100.0;
+        fill.pattern = pattern;
+        BucketFill(fill);
+    }
     BumpMapSettings.azimuth = 110.0;
     BumpMapSettings.elevation = 45.0;
     BumpMapSettings.depth = 4;
