@@ -4,22 +4,9 @@
 #include "platform/profile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace engine {
-
-namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-} // namespace
 
 CRecentList::CRecentList(std::string section, std::string format, int size)
     : section_(std::move(section))
@@ -46,7 +33,7 @@ void CRecentList::Add(const std::string& text)
     }
     int found = n - 1;
     for (int i = 0; i < n - 1; ++i)
-        if (sameIgnoringCase(entries_[static_cast<std::size_t>(i)], text)) {
+        if (entries_[static_cast<std::size_t>(i)] == text) {
             found = i;
             break;
         }

@@ -12,7 +12,8 @@ public:
     // format holds one "%d"; size empty entries.
     CRecentList(std::string section, std::string format, int size);
 
-    // Puts the text first; an equal entry (compared without case) or else the last one drops out.
+    // Puts the text first; an equal entry or else the last one drops out. Paths and addresses
+    // differing only in case name different things here, so texts are compared exactly.
     void Add(const std::string& text);
     // Empties the entry and moves the later ones a place forward.
     void Remove(int index);

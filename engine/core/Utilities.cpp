@@ -78,6 +78,14 @@ std::string LoadResCString(unsigned id)
     return EngineStringTable().Get(id);
 }
 
+std::string LoadResCStringWith(unsigned id, const std::string& text)
+{
+    std::string out = LoadResCString(id);
+    if (const std::size_t at = out.find("%s"); at != std::string::npos)
+        out.replace(at, 2, text);
+    return out;
+}
+
 void ConvertPathSeparators(std::string& text, bool toForward)
 {
     std::replace(text.begin(), text.end(), toForward ? '\\' : '/', toForward ? '/' : '\\');

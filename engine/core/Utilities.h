@@ -20,6 +20,8 @@ namespace engine {
 // The string resource, in a shared buffer of 1000 characters that the next call overwrites.
 const char* LoadResText(unsigned id);
 std::string LoadResCString(unsigned id);
+// The string resource with its first "%s" replaced by the text.
+std::string LoadResCStringWith(unsigned id, const std::string& text);
 // The application title (string 0xE000).
 std::string ApplicationTitle();
 // To forward: every backslash becomes a slash; otherwise every slash becomes a backslash.

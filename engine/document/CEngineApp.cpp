@@ -342,10 +342,7 @@ CImageDoc* CEngineApp::OpenImageFile(const std::string& path, ImageFileType type
 {
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) {
-        std::string text = LoadResCString(res::IDS_FILE_NOT_FOUND);
-        if (const std::size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, path);
-        platform::MessageBox(text, {}, platform::MB_ICONERROR);
+        platform::MessageBox(LoadResCStringWith(res::IDS_FILE_NOT_FOUND, path), {}, platform::MB_ICONERROR);
         return nullptr;
     }
     if (!settings_ || !docTemplate_)

@@ -7,6 +7,7 @@
 #include "engine/document/EffectCommands.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/document/StyleCommands.h"
 #include "engine/document/TextLayers.h"
 #include "engine/res/resource.h"
@@ -128,6 +129,14 @@ void mergeDown(CImageDoc& d)
         d.MergeDown(d.activeLayer, 0);
 }
 void arrange(CImageDoc& d, unsigned id) { d.OnArrangeLayer(id); }
+void renameLayer(CImageDoc& d)
+{
+    ServiceWindows* windows = GetServiceWindows();
+    if (!d.activeLayer || !windows)
+        return;
+    if (const std::optional<std::string> name = windows->AskLayerName(d.activeLayer->name))
+        d.OnRenameLayer(*name);
+}
 
 // Rows in the order of the editor's menus; a null handler is a command whose handler is not built
 // yet.
@@ -161,7 +170,7 @@ constexpr DocumentCommand kMap[] = {
     { 43734, nullptr, layerRule },
     { 43816, [](CImageDoc& d) { d.OnDuplicateLayer(); }, layerRule },
     { 43753, [](CImageDoc& d) { d.OnDeleteLayer(); }, layerRule },
-    { 8809, nullptr, layerRule },
+    { 8809, renameLayer, layerRule },
     { 43750, nullptr, ruleB },
     { 8861, OnFuzzyFrameCommand, ruleB },
     { 8866, OnDecorativeBorderCommand, ruleB },

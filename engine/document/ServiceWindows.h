@@ -160,6 +160,14 @@ public:
     // The document's contents are going (it closes or starts afresh): its Frame dialog closes
     // and forgets its values.
     virtual void DocumentContentsDeleted(CImageDoc& document) { (void)document; }
+
+    // ---- layer rename ----
+    // "Get Layer Name" showing the layer's name; the name typed, or nothing when cancelled.
+    virtual std::optional<std::string> AskLayerName(const std::string& current)
+    {
+        (void)current;
+        return std::nullopt;
+    }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

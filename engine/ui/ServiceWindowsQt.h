@@ -53,6 +53,9 @@ public:
     // ---- printing ----
     bool RunPrintSheet(CImageDoc& document) override;
     void PrintImageWithOptions(const CDibImage& image, const std::string& path) override;
+
+    // ---- layer rename ----
+    std::optional<std::string> AskLayerName(const std::string& current) override;
 };
 
 } // namespace engine

@@ -366,6 +366,47 @@ FolderNode* FolderTreeModel::FindPath(const std::string& path) const
     return nullptr;
 }
 
+FolderNode* FolderTreeModel::WalkToPath(const std::string& path, std::vector<FolderNode*>* searched)
+{
+    if (path.empty() || path.front() != '/')
+        return nullptr;
+    auto open = [&](FolderNode* node) {
+        if (!node->filled)
+            FillChildren(node);
+        if (searched)
+            searched->push_back(node);
+        return node;
+    };
+    // The mount that holds the path (the longest root that starts it), under My Computer.
+    FolderNode* computer = nullptr;
+    for (auto& child : open(root_.get())->children)
+        if (child->flags & kTreeMyComputer)
+            computer = child.get();
+    if (!computer)
+        return nullptr;
+    FolderNode* mount = nullptr;
+    for (auto& child : open(computer)->children) {
+        const std::string& root = child->path;
+        const bool holds = path == root
+            || (path.compare(0, root.size(), root) == 0 && (root.back() == '/' || path[root.size()] == '/'));
+        if (holds && (!mount || root.size() > mount->path.size()))
+            mount = child.get();
+    }
+    if (!mount)
+        return nullptr;
+    FolderNode* node = mount;
+    for (const std::string& part : splitComponents(path.substr(mount->path.size()))) {
+        FolderNode* next = nullptr;
+        for (auto& child : open(node)->children)
+            if (child->text == part)
+                next = child.get();
+        if (!next)
+            break;
+        node = next;
+    }
+    return node;
+}
+
 // ---- the view ----
 
 // The list's way back to the tree and on to the editor.
@@ -529,34 +570,12 @@ void CFolderTreeView::SelectChildFolder(const std::string& name, FolderNode* par
 
 FolderNode* CFolderTreeView::NavigateToPath(const std::string& path, bool notify)
 {
-    if (path.empty() || path.front() != '/')
+    std::vector<FolderNode*> searched;
+    FolderNode* node = model_.WalkToPath(path, &searched);
+    for (FolderNode* opened : searched)
+        expand(model_.IndexOf(opened));
+    if (!node)
         return nullptr;
-    // The mount that holds the path (the longest root that starts it), under My Computer.
-    FolderNode* computer = nullptr;
-    for (auto& child : Expand(model_.Root())->children)
-        if (child->flags & kTreeMyComputer)
-            computer = child.get();
-    if (!computer)
-        return nullptr;
-    FolderNode* mount = nullptr;
-    for (auto& child : Expand(computer)->children) {
-        const std::string& root = child->path;
-        const bool holds = path == root || (path.compare(0, root.size(), root) == 0 && (root.back() == '/' || path[root.size()] == '/'));
-        if (holds && (!mount || root.size() > mount->path.size()))
-            mount = child.get();
-    }
-    if (!mount)
-        return nullptr;
-    FolderNode* node = mount;
-    for (const std::string& part : splitComponents(path.substr(mount->path.size()))) {
-        FolderNode* next = nullptr;
-        for (auto& child : Expand(node)->children)
-            if (child->text == part)
-                next = child.get();
-        if (!next)
-            break;
-        node = next;
-    }
     if (node != current_)
         Select(node);
     if (notify && list_ && node->path != path)

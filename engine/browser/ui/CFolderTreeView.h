@@ -68,6 +68,10 @@ public:
     void RefreshChildren(FolderNode* node);
     // The node of a folder path among the nodes read so far; null when none.
     FolderNode* FindPath(const std::string& path) const;
+    // The node of the deepest existing folder on an absolute path, reading folders on the way
+    // (under My Computer, through the mount holding the path); null for a path no mount holds.
+    // `searched` gets every node whose sub-folders were looked through, in order.
+    FolderNode* WalkToPath(const std::string& path, std::vector<FolderNode*>* searched = nullptr);
     // Folders read, for tests of how much a walk reads.
     int foldersRead = 0;
     // Set while the start folder is followed partially.

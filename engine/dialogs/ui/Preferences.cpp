@@ -9,6 +9,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/FolderPicker.h"
 #include "engine/ui/FrameDialogs.h"
 #include "platform/profile.h"
 #include "platform/userdirs.h"
@@ -17,7 +18,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -211,9 +211,10 @@ void CShowOptions::OnInitDialog()
 
 void CShowOptions::OnBrowse()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, ResText(kSelectFolderTitle), folder_->text());
-    if (!chosen.isEmpty())
-        folder_->setText(chosen);
+    const std::string chosen
+        = PickFolder(this, LoadResCString(kSelectFolderTitle), folder_->text().toStdString(), false);
+    if (!chosen.empty())
+        folder_->setText(QString::fromStdString(chosen));
 }
 
 void CShowOptions::OnReset() { filters_->setText(ResText(res::IDS_OPEN_FILE_PATTERNS)); }

@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QFileSystemWatcher>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QMenuBar>
@@ -37,6 +38,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -669,6 +671,40 @@ TEST_F(FrameCommandsTest, AnAdjustmentToolGoesWithTheDocumentItWorksOn)
     TheEngineApp()->docManager()->CloseAllDocuments();
     QApplication::processEvents();
     EXPECT_EQ(ActiveTool(), nullptr);
+}
+
+TEST_F(FrameCommandsTest, RenameAsksForTheLayersNameAndIsOneUndoStep)
+{
+    CImageDoc* doc = OpenFocused();
+    const std::string before = doc->activeLayer->name;
+    std::string shown;
+    auto answer = [&shown](const char* typed) {
+        QTimer::singleShot(0, [&shown, typed] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>("1306");
+            shown = dialog->windowTitle().toStdString() + "|" + edit->text().toStdString();
+            if (!typed) {
+                dialog->close();
+                return;
+            }
+            edit->setText(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    answer(nullptr);
+    ASSERT_TRUE(frame->RouteCommand(res::ID_LAYER_RENAME));
+    EXPECT_EQ(shown, "Get Layer Name|" + before);
+    EXPECT_EQ(doc->activeLayer->name, before);
+    // The dialog took the focus; the command goes to the document whose view has it.
+    ShowAndFocus(doc);
+    shown.clear();
+    answer("Sky");
+    ASSERT_TRUE(frame->RouteCommand(res::ID_LAYER_RENAME));
+    EXPECT_EQ(shown, "Get Layer Name|" + before);
+    EXPECT_EQ(doc->activeLayer->name, "Sky");
+    doc->UndoSteps(true, true, nullptr);
+    EXPECT_EQ(doc->activeLayer->name, before);
 }
 
 TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)

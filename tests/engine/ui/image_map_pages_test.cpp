@@ -8,6 +8,7 @@
 #include "engine/ui/ImageMapPages.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/command_output.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,14 +134,27 @@ TEST_F(ImageMapPagesTest, RecentListMovesRepeatsForwardAndWritesNoStaleEntries)
     CRecentList list("Recent List", "Address%d", 20);
     for (int i = 19; i >= 0; --i)
         list.Add("e" + std::to_string(i)); // e0 newest
-    list.Add("E5"); // the same without case
-    EXPECT_EQ(list[0], "E5");
+    list.Add("e5");
+    EXPECT_EQ(list[0], "e5");
     EXPECT_EQ(list[1], "e0");
     EXPECT_EQ(list[5], "e4");
     EXPECT_EQ(list[6], "e6");
-    list.Add("new");
+    EXPECT_EQ(list[19], "e19");
+    // Differing in case only is another address: the last entry drops out.
+    list.Add("E6");
+    EXPECT_EQ(list[0], "E6");
+    EXPECT_EQ(list[7], "e6");
     EXPECT_EQ(list[19], "e18"); // e19 dropped
     list.WriteList();
+    // Another reader of the profile finds the entries in order under their numbered names.
+    const std::string read = testsupport::CommandOutput("/usr/bin/python3 -c \"import configparser,sys; "
+        "c=configparser.RawConfigParser(); c.optionxform=str; c.read(sys.argv[1]); "
+        "print(','.join(c['Recent List']['Address%d' % i] for i in range(1, 21)))\" '"
+        + platform::ProfileFilePath() + "'");
+    std::string expected = "E6,e5,e0,e1,e2,e3,e4";
+    for (int i = 6; i <= 18; ++i)
+        expected += ",e" + std::to_string(i);
+    EXPECT_EQ(read, expected + "\n");
     list.Remove(0);
     list.Remove(0);
     list.WriteList();
