@@ -203,4 +203,23 @@ TEST_F(LightingPreviewTest, TransparentPartsShowSixteenPixelCells)
     }
 }
 
+TEST_F(LightingPreviewTest, TinyAndSliverImagesLightCleanly)
+{
+    // One pixel fills the box; a sliver thinner than half a preview pixel leaves it all grey.
+    for (const auto& [w, h, litRows] : { std::tuple { 1, 1, 160 }, { 1000, 3, 0 }, { 3, 1000, 0 }, { 2, 2, 160 }, { 3, 400, 160 } }) {
+        take(w, h);
+        ASSERT_TRUE(LightingRenderPreview()) << w << "x" << h;
+        int rows = 0;
+        for (int y = 0; y < 200; ++y) {
+            bool lit = false;
+            for (int x = 0; x < 200 && !lit; ++x) {
+                const std::uint8_t* p = LightingSettings.preview->GetPixelAddress(x, y);
+                lit = p[0] != 200 || p[1] != 200 || p[2] != 200;
+            }
+            rows += lit;
+        }
+        EXPECT_EQ(rows, litRows) << w << "x" << h;
+    }
+}
+
 } // namespace
