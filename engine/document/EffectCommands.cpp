@@ -39,7 +39,9 @@ std::uint8_t toByte(double v)
     return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0);
 }
 
-// Every pixel of the image shaded with the current lighting values, a row at a time.
+// Every pixel of the image shaded with the current lighting values. A pixel reads its colour from
+// a row above it too, so all rows are lit before any is written back: reading a row already lit
+// would light it twice.
 void renderLighting(CDibImage* image)
 {
     const LightingValues& s = LightingSettings;
@@ -50,9 +52,10 @@ void renderLighting(CDibImage* image)
     PixelRegionInit(&region, image, 0, 0, s.width, s.height, true);
     const bool alpha = PixelRegionHasAlpha(&region);
     const int colourBytes = alpha ? s.bytes - 1 : s.bytes;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(s.width) * s.bytes);
+    const std::size_t rowBytes = static_cast<std::size_t>(s.width) * s.bytes;
+    std::vector<std::uint8_t> lit(rowBytes * static_cast<std::size_t>(s.height));
     for (int y = 0; y < s.height; ++y) {
-        std::uint8_t* p = row.data();
+        std::uint8_t* p = lit.data() + rowBytes * static_cast<std::size_t>(y);
         for (int x = 0; x < s.width; ++x, p += s.bytes) {
             const RgbaColor c = LightingShade(LightingImageToUnit(x, y));
             if (colourBytes >= 3) {
@@ -63,8 +66,9 @@ void renderLighting(CDibImage* image)
             if (alpha)
                 p[colourBytes] = toByte(c.a);
         }
-        PixelRegionSetRow(&region, 0, y, s.width, row.data());
     }
+    for (int y = 0; y < s.height; ++y)
+        PixelRegionSetRow(&region, 0, y, s.width, lit.data() + rowBytes * static_cast<std::size_t>(y));
     image->InvalidateArea(0, 0, s.width, s.height);
 }
 

@@ -31,6 +31,8 @@ public:
     void DocumentContentsDeleted(CImageDoc& document) override;
     // The document's Frame dialog window while it is open, else null.
     CFrameDlg* FrameWindow(const CImageDoc& document) const;
+    // ---- lighting dialog ----
+    bool RunLightingDialog(CImageDoc& document, CDibImage& image) override;
 
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/dialogs/ui/EffectDialogWindows.h"
+#include "tests/engine/dialogs/effect_model.h"
 #include "tests/engine/document/canvas_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
 
@@ -12,15 +13,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace effecttest {
 
@@ -82,36 +76,5 @@ protected:
     std::unique_ptr<QApplication> app_;
     engine::ServiceWindows* previous_ = nullptr;
 };
-
-// Answers of tests/engine/dialogs/effect_model.py, one line of numbers for each question line.
-inline std::vector<std::vector<double>> ModelAnswers(const std::vector<std::string>& questions)
-{
-    namespace fs = std::filesystem;
-    const fs::path input = fs::temp_directory_path() / ("effect_model_" + std::to_string(::getpid()) + ".txt");
-    {
-        std::ofstream out(input);
-        for (const std::string& q : questions)
-            out << q << '\n';
-    }
-    const std::string script = std::string(TESS_TEST_DATA) + "/../engine/dialogs/effect_model.py";
-    std::vector<std::vector<double>> answers;
-    FILE* pipe = popen(("/usr/bin/python3 " + script + " < " + input.string()).c_str(), "r");
-    if (!pipe)
-        return answers;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::vector<double> numbers;
-        char* at = line;
-        char* end = nullptr;
-        for (double v = std::strtod(at, &end); end != at; v = std::strtod(at, &end)) {
-            numbers.push_back(v);
-            at = end;
-        }
-        answers.push_back(numbers);
-    }
-    pclose(pipe);
-    fs::remove(input);
-    return answers;
-}
 
 } // namespace effecttest
