@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <cmath>
+
 namespace engine {
 
 namespace {
@@ -41,6 +43,14 @@ QStringList unitNames(std::initializer_list<unsigned> ids)
     for (unsigned id : ids)
         names << text(LoadResCString(id));
     return names;
+}
+
+// The tool's angle in whole degrees, truncated; an angle that is whole but for the round trip
+// through radians (30 comes back as 29.999999999999996) keeps its number.
+int wholeDegrees(double angle)
+{
+    const double nearest = std::round(angle);
+    return TruncatePixels(std::fabs(angle - nearest) < 1e-9 ? nearest : angle);
 }
 
 void setTextQuietly(QLineEdit* edit, const QString& value)
@@ -437,7 +447,7 @@ void CRotateOptions::SetParams(int x, int y, double angle, int xMaximum, int yMa
 {
     x_ = x;
     y_ = y;
-    angle_ = TruncatePixels(angle);
+    angle_ = wholeDegrees(angle);
     xSpin_->SetRange(0, xMaximum);
     ySpin_->SetRange(0, yMaximum);
     ToControls();

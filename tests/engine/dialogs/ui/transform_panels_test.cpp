@@ -313,8 +313,11 @@ TEST_F(TransformPanelsTest, EachTransformToolShowsItsDragInItsPanelWhichActsOnTh
             // A typed angle and centre reach the tool.
             rotate->Control<QLineEdit>(IDC_ANGLE_EDIT)->setText("30");
             EXPECT_DOUBLE_EQ(core->values[0], 30 * 0.017453292519943295);
+            // The angle comes back from the tool through radians and still reads 30.
+            EXPECT_EQ(rotate->Angle(), 30);
             rotate->Control<QLineEdit>(IDC_CENTER_X)->setText("12");
             EXPECT_EQ(core->values[2], 12);
+            ToolOptionsWindow()->grab().save(QString(TESS_BUILD_DIR) + "/rotate_panel.png");
         }
         if (auto* scale = dynamic_cast<CScaleOptions*>(panel)) {
             const int width = static_cast<int>(core->values[2] - core->values[0]);
