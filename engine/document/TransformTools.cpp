@@ -238,6 +238,8 @@ void TransformToolActivate(ToolRecord* tool, CImageObjectView* view)
     tool->state = kToolActive;
     TransformToolBounds(tool);
     core->step(tool, view, kTransformStepInit);
+    if (TransformPanelHost* panels = GetPaintCoreServices().TransformPanels())
+        panels->ResetTransformPanel();
     TransformToolRecalc(tool, view);
     if (core->interactive)
         DrawCoreStart(core->drawCore, view, tool);

@@ -13,6 +13,7 @@ namespace engine {
 class CChannel;
 class CGBrush;
 class CImageDoc;
+class TransformPanelHost;
 
 enum PaintState : int {
     kPaintStateInit = 0, // button press
@@ -94,6 +95,8 @@ public:
     // view's zoom, scroll position and image origin.
     virtual void ClientToCanvas(CImageObjectView* view, int x, int y, double* canvasX, double* canvasY);
     virtual void CanvasToClient(CImageObjectView* view, double canvasX, double canvasY, int* x, int* y);
+    // The transform tools' panel in the editor's tool-options window; null without one.
+    virtual TransformPanelHost* TransformPanels() { return nullptr; }
 };
 
 enum PaintCursor : int {

@@ -18,6 +18,7 @@ constexpr double kFifteenDegrees = 0.2617993877991494;
 constexpr double kSevenAndAHalfDegrees = 0.1308996938995747;
 constexpr double kPerFifteenDegrees = 3.8197186342054885;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kDegreesPerRadian = 57.29577951308232;
 
 void drawFrame(DrawCore* drawCore, ToolRecord* tool)
 {
@@ -81,6 +82,11 @@ template <typename Change> void changeDrawn(ToolRecord* tool, Change change)
     DrawCoreResume(core->drawCore, tool);
 }
 
+TransformPanelHost* panels()
+{
+    return GetPaintCoreServices().TransformPanels();
+}
+
 // What a kind does at each step; the finish is the same resampling for all three.
 struct KindSteps {
     void (*init)(TransformCore* core);
@@ -88,14 +94,21 @@ struct KindSteps {
     void (*recalc)(ToolRecord* tool);
 };
 
-TransformBuffer* runStep(ToolRecord* tool, int step, const KindSteps& kind)
+TransformBuffer* runStep(ToolRecord* tool, CImageObjectView* view, int step, const KindSteps& kind)
 {
     switch (step) {
     case kTransformStepInit:
+        // A fresh frame has nothing to apply yet.
+        if (TransformPanelHost* host = panels()) {
+            host->ShowTransformPanel(tool, view);
+            host->LockTransformApply(1);
+        }
         kind.init(GetTransformCore(tool));
         break;
     case kTransformStepMotion:
         kind.motion(tool);
+        if (TransformPanelHost* host = panels())
+            host->LockTransformApply(0);
         break;
     case kTransformStepRecalc:
         kind.recalc(tool);
@@ -145,6 +158,8 @@ void TransformToolFree(ToolRecord* tool)
     if (tool->state == kToolActive)
         DrawCoreStop(core->drawCore, tool);
     DrawCoreFree(core->drawCore);
+    if (TransformPanelHost* host = panels())
+        host->ForgetTransformPanel(tool);
     TransformBufferFree(core->cutBuffer);
     delete core;
     tool->privateRecord = nullptr;
@@ -212,6 +227,11 @@ void rotateRecalc(ToolRecord* tool)
     Matrix3Rotate(&core->matrix, core->values[0]);
     Matrix3Translate(&core->matrix, cx, cy);
     TransformToolTransformFrame(tool);
+    if (TransformPanelHost* host = panels()) {
+        const CDibImage* image = tool->drawable;
+        host->SetRotateParams(static_cast<int>(cx), static_cast<int>(cy), core->values[0] * kDegreesPerRadian,
+            image ? image->width : 0, image ? image->height : 0);
+    }
 }
 
 void rotateInit(TransformCore* core)
@@ -247,10 +267,10 @@ void rotateMotion(ToolRecord* tool)
 
 } // namespace
 
-TransformBuffer* RotateToolStep(ToolRecord* tool, CImageObjectView*, int step)
+TransformBuffer* RotateToolStep(ToolRecord* tool, CImageObjectView* view, int step)
 {
     static constexpr KindSteps kRotate { rotateInit, rotateMotion, rotateRecalc };
-    return runStep(tool, step, kRotate);
+    return runStep(tool, view, step, kRotate);
 }
 
 ToolRecord* RotateToolNew()
@@ -306,6 +326,11 @@ void scaleRecalc(ToolRecord* tool)
     Matrix3Scale(&core->matrix, sx, sy);
     Matrix3Translate(&core->matrix, ax, ay);
     TransformToolTransformFrame(tool);
+    if (TransformPanelHost* host = panels()) {
+        const double frame[4] = { double(core->x1), double(core->y1), double(core->x2), double(core->y2) };
+        const double newFrame[4] = { X1, Y1, X2, Y2 };
+        host->SetScaleParams(frame, newFrame, tool->drawable ? tool->drawable->document : nullptr);
+    }
 }
 
 void scaleInit(TransformCore* core)
@@ -369,10 +394,10 @@ void scaleMotion(ToolRecord* tool)
 
 } // namespace
 
-TransformBuffer* ScaleToolStep(ToolRecord* tool, CImageObjectView*, int step)
+TransformBuffer* ScaleToolStep(ToolRecord* tool, CImageObjectView* view, int step)
 {
     static constexpr KindSteps kScale { scaleInit, scaleMotion, scaleRecalc };
-    return runStep(tool, step, kScale);
+    return runStep(tool, view, step, kScale);
 }
 
 ToolRecord* ScaleToolNew()
@@ -450,10 +475,10 @@ void skewMotion(ToolRecord* tool)
 
 } // namespace
 
-TransformBuffer* SkewToolStep(ToolRecord* tool, CImageObjectView*, int step)
+TransformBuffer* SkewToolStep(ToolRecord* tool, CImageObjectView* view, int step)
 {
     static constexpr KindSteps kSkew { skewInit, skewMotion, skewRecalc };
-    return runStep(tool, step, kSkew);
+    return runStep(tool, view, step, kSkew);
 }
 
 ToolRecord* SkewToolNew()

@@ -25,6 +25,27 @@ enum TransformHandle : int {
 
 using TransformStepFunc = TransformBuffer* (*)(ToolRecord* tool, CImageObjectView* view, int step);
 
+// The option panel of the running kind (rotate, scale or skew), which the editor's tool-options
+// window holds; the kinds report their frame to it while it changes. Without such a window every
+// report is dropped.
+class TransformPanelHost {
+public:
+    virtual ~TransformPanelHost() = default;
+    // The kind's panel is shown unless a transform panel is current already; the current panel
+    // then acts on this tool in this view.
+    virtual void ShowTransformPanel(ToolRecord* /*tool*/, CImageObjectView* /*view*/) { }
+    // The current panel's reset, sent once while it stays current.
+    virtual void ResetTransformPanel() { }
+    // The rotate panel's centre, angle (degrees) and the centre's largest values.
+    virtual void SetRotateParams(int /*x*/, int /*y*/, double /*degrees*/, int /*xMaximum*/, int /*yMaximum*/) { }
+    // The scale panel's frame and new frame (left, top, right, bottom) and the edited document.
+    virtual void SetScaleParams(const double* /*frame*/, const double* /*newFrame*/, CImageDoc* /*document*/) { }
+    // 1 while the frame has nothing new to apply: the panel's apply button is off.
+    virtual void LockTransformApply(int /*flag*/) { }
+    // The tool is going: no panel is current or acts on it any more.
+    virtual void ForgetTransformPanel(ToolRecord* /*tool*/) { }
+};
+
 // The private record of a transform tool. Positions are canvas coordinates.
 struct TransformCore {
     DrawCore* drawCore = nullptr;

@@ -2,11 +2,14 @@
 // the view only knows this interface, and the window installs itself behind it.
 #pragma once
 
+#include "engine/pixel/transform_tool.h"
+
 namespace engine {
 
 class CImageObjectView;
 
-class ToolOptionsHost {
+// The rotate, scale and skew tools report to their panels through the same window.
+class ToolOptionsHost : public TransformPanelHost {
 public:
     virtual ~ToolOptionsHost() = default;
     // A tool command of the view made its tool current: the tool's panel is shown, the window

@@ -337,6 +337,7 @@ public:
         const platform::POINT p = view->LayerToClientF(canvasX, canvasY, nullptr);
         *x = p.x, *y = p.y;
     }
+    TransformPanelHost* TransformPanels() override { return GetToolOptionsHost(); }
 };
 
 ViewPaintServices& ViewServices()

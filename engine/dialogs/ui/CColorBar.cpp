@@ -3,6 +3,8 @@
 
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CPainterPaletteWnd.h"
+#include "engine/dialogs/ui/CTextOptions.h"
+#include "engine/document/ColorTable.h"
 #include "engine/pixel/colorspace.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/ChooseColorSheet.h"
@@ -36,6 +38,14 @@ const std::array<platform::COLORREF, kQuickColorCount> kDefaultQuickColors = {
 };
 
 namespace {
+
+// The text being written takes the new foreground colour, when its panel is on screen.
+void tellTextPanel()
+{
+    CTextOptions* panel = TextPanel();
+    if (panel && panel->isVisible())
+        panel->SendMessage(WM_SHOWCOLORINFO, GetEngineSettings().foregroundColor, 0);
+}
 
 // Set while the panel hands a colour to its colour field, so the field's answer is not taken
 // for a pick.
@@ -263,6 +273,8 @@ void CColorBar::storeEdited(platform::COLORREF colour)
 {
     EngineSettings& settings = GetEngineSettings();
     (editsBackground_ ? settings.backgroundColor : settings.foregroundColor) = colour;
+    if (!editsBackground_)
+        tellTextPanel();
 }
 
 void CColorBar::showChannels(platform::COLORREF colour)
@@ -313,6 +325,8 @@ void CColorBar::SetColor(platform::COLORREF colour, bool updateField, bool foreg
     EngineSettings& settings = GetEngineSettings();
     if (explicitTarget) {
         (foreground ? settings.foregroundColor : settings.backgroundColor) = colour;
+        if (foreground)
+            tellTextPanel();
         // The field follows the edited colour only.
         if (foreground == editsBackground_)
             updateField = false;
@@ -320,6 +334,7 @@ void CColorBar::SetColor(platform::COLORREF colour, bool updateField, bool foreg
         settings.backgroundColor = colour;
     } else {
         settings.foregroundColor = colour;
+        tellTextPanel();
     }
     showChannels(colour);
     if (updateField && field_) {
@@ -404,6 +419,7 @@ void CColorBar::OnCommand(unsigned id, Qt::KeyboardModifiers modifiers)
             platform::COLORREF chosen = settings.foregroundColor;
             if (ChooseColorSheet(&chosen)) {
                 settings.foregroundColor = chosen;
+                tellTextPanel();
                 SetColor(chosen, true, true, false);
             }
         }
@@ -424,6 +440,7 @@ void CColorBar::OnCommand(unsigned id, Qt::KeyboardModifiers modifiers)
         return;
     case IDC_COLOR_BAR_SWAP:
         std::swap(settings.foregroundColor, settings.backgroundColor);
+        tellTextPanel();
         SetColor(edited(), true, false, false);
         return;
     case IDC_COLOR_BAR_WHITE: SetColor(platform::RGB(255, 255, 255), true, false, false); return;

@@ -400,6 +400,12 @@ void CTextOptions::OnColorButton()
     OnShowColorInfo(colour);
 }
 
+CTextOptions* TextPanel()
+{
+    CToolOptionsWnd* window = ToolOptionsWindow();
+    return window ? dynamic_cast<CTextOptions*>(window->Panel(IDD_TEXT_OPTIONS)) : nullptr;
+}
+
 bool CTextOptions::OnShowColorInfo(platform::COLORREF colour)
 {
     colour_ = colour;

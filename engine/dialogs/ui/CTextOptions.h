@@ -103,8 +103,8 @@ public:
 
     // The active text layer's values taken into the panel (Edit Text).
     void LoadFromLayer(const LogFont& font, int antialias, int alignment, platform::COLORREF colour);
-    // The colour bar's new foreground colour.
-    bool OnShowColorInfo(platform::COLORREF colour);
+    // The colour bar's new foreground colour (WM_SHOWCOLORINFO) becomes the text colour.
+    bool OnShowColorInfo(platform::COLORREF colour) override;
     // The active editing view's text layer rendered again with the panel's values.
     void ApplyToText();
     void ApplyToDocument(CImageDoc& document);
@@ -147,5 +147,9 @@ private:
 // The stored font: the 60-byte record "LogFont" of the user's key "type"; false without one.
 bool ReadStoredTextFont(LogFont& font);
 bool StoreTextFont(const LogFont& font);
+
+// The text panel of the tool-options window, which the colour bar tells of a new foreground
+// colour; null while there is no such window.
+CTextOptions* TextPanel();
 
 } // namespace engine

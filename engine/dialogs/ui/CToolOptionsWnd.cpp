@@ -3,6 +3,7 @@
 
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
+#include "engine/dialogs/ui/TransformPanels.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
@@ -96,6 +97,22 @@ public:
         std::unique_ptr<CToolPanel> panel = MakeToolPanel(command == res::ID_BLUR_SHARPEN_SMUDGE_OPTIONS ? 30259 : 30260);
         return panel && panel->DoModal() == 1;
     }
+    // The transform tools' reports go to their panels.
+    void ShowTransformPanel(ToolRecord* tool, CImageObjectView* view) override
+    {
+        TransformPanelReports().ShowTransformPanel(tool, view);
+    }
+    void ResetTransformPanel() override { TransformPanelReports().ResetTransformPanel(); }
+    void SetRotateParams(int x, int y, double degrees, int xMaximum, int yMaximum) override
+    {
+        TransformPanelReports().SetRotateParams(x, y, degrees, xMaximum, yMaximum);
+    }
+    void SetScaleParams(const double* frame, const double* newFrame, CImageDoc* document) override
+    {
+        TransformPanelReports().SetScaleParams(frame, newFrame, document);
+    }
+    void LockTransformApply(int flag) override { TransformPanelReports().LockTransformApply(flag); }
+    void ForgetTransformPanel(ToolRecord* tool) override { TransformPanelReports().ForgetTransformPanel(tool); }
 };
 
 WindowHost g_windowHost;

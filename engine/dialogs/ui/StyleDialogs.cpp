@@ -4,6 +4,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/document/StyleDialogValues.h"
 #include "engine/res/resource.h"
+#include "engine/ui/PickerStrips.h"
 #include "platform/ui/numedit.h"
 
 #include <QCheckBox>
@@ -141,6 +142,12 @@ CDecorativeBorderDlg::CDecorativeBorderDlg(QWidget* parent, engine::CDecorativeB
     LoadStyleValues(values_);
     setWindowTitle(QStringLiteral("Decorative Border"));
     AddRow(QStringLiteral("&Size::"), 1308, 1267, &values_.size, 1, 200, 1, 200);
+    // A 40 x 32 box beside the label; without pictures of the patterns it stays empty.
+    auto* box = new QWidget(this);
+    box->setFixedSize(40, 32);
+    if (const PickerServices& pickers = GetPickerServices(); pickers.make)
+        picker_ = pickers.make(PickerKind::Pattern, box, QRect(0, 0, 40, 32), IDC_DECORATIVE_PATTERN);
+    AddWidgetRow(box, QStringLiteral("Pattern:"), 1717);
     FinishLayout();
 }
 

@@ -21,6 +21,7 @@ constexpr unsigned IDD_FUZZY_BORDER = 30320;
 constexpr unsigned IDD_GLOW = 30321;
 constexpr unsigned IDD_DECORATIVE_BORDER = 30322;
 constexpr unsigned IDD_ROUND_CORNERS = 30324;
+constexpr unsigned IDC_DECORATIVE_PATTERN = 10897;
 
 // Rows of a whole number each: a label, an edit with its valid range and an up-down with its
 // own range. OK takes the values only when every row reads back valid.
@@ -64,15 +65,20 @@ private:
     engine::CFuzzyBorderDlg& values_;
 };
 
+// The border's pattern is the engine's current one, which the picker beside "Pattern:" shows
+// and changes.
 class CDecorativeBorderDlg : public CValueRowsDlg {
 public:
     CDecorativeBorderDlg(QWidget* parent, engine::CDecorativeBorderDlg& values);
+    // Null when the pattern pictures could not be had.
+    QWidget* PatternPicker() const { return picker_; }
 
 protected:
     void Save() override;
 
 private:
     engine::CDecorativeBorderDlg& values_;
+    QWidget* picker_ = nullptr;
 };
 
 class CDropShadowDlg : public CValueRowsDlg {

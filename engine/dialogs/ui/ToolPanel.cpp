@@ -4,6 +4,7 @@
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CPopupTipWnd.h"
+#include "engine/document/ColorTable.h"
 #include "engine/res/strings.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -384,6 +385,8 @@ platform::LRESULT CToolPanel::SendMessage(platform::UINT message, platform::WPAR
     case WM_REFRESHLIST:
         OnRefreshList();
         return 1;
+    case WM_SHOWCOLORINFO:
+        return OnShowColorInfo(static_cast<platform::COLORREF>(wParam)) ? 1 : 0;
     default:
         return 0;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/ui/DialogBars.h"
+#include "platform/gdi.h"
 #include "platform/messages.h"
 
 #include <QIcon>
@@ -93,7 +94,7 @@ public:
     bool ControlsExist() const { return initialised_; }
 
     // A message to the panel, as its window procedure would take it: WM_RESETTOOLOPTIONS,
-    // WM_REFRESHTOOLOPTIONS, WM_SLIDERCHANGED and WM_REFRESHLIST. 0 for others.
+    // WM_REFRESHTOOLOPTIONS, WM_SLIDERCHANGED, WM_REFRESHLIST and WM_SHOWCOLORINFO. 0 for others.
     platform::LRESULT SendMessage(platform::UINT message, platform::WPARAM wParam = 0, platform::LPARAM lParam = 0);
     // A command: the reset button (opens the menu), "&Reset", "Reset &All" and the panel's own.
     void OnCommand(unsigned id);
@@ -145,6 +146,8 @@ protected:
     virtual bool OnRefreshToolOptions() { return true; }
     // WM_SLIDERCHANGED from a slider edit.
     virtual void OnSliderChanged(int /*value*/, unsigned /*controlId*/) { }
+    // WM_SHOWCOLORINFO: the colour bar's new foreground colour; false where it means nothing.
+    virtual bool OnShowColorInfo(platform::COLORREF /*colour*/) { return false; }
     // WM_REFRESHLIST.
     virtual void OnRefreshList() { }
     // The panel's own commands (buttons without a signal of their own).

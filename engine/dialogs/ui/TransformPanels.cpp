@@ -5,6 +5,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/TransformTools.h"
 #include "engine/pixel/transform.h"
 #include "engine/pixel/transform_tool.h"
 #include "engine/res/resource.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <cmath>
+
 namespace engine {
 
 namespace {
@@ -29,7 +32,7 @@ void cropOrigin(int x, int y) { CropToolSetOrigin(x, y); }
 void cropSize(int width, int height) { CropToolSetSize(width, height); }
 
 constexpr TransformToolCalls kToolCalls { cropOrigin, cropSize, RotateToolSetAngle, RotateToolSetCenter,
-    ScaleToolSetSize, MeasureUnitChanged };
+    ScaleToolSetSize, MeasureUnitChanged, TransformToolCommit };
 TransformToolCalls g_calls = kToolCalls;
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
@@ -40,6 +43,14 @@ QStringList unitNames(std::initializer_list<unsigned> ids)
     for (unsigned id : ids)
         names << text(LoadResCString(id));
     return names;
+}
+
+// The tool's angle in whole degrees, truncated; an angle that is whole but for the round trip
+// through radians (30 comes back as 29.999999999999996) keeps its number.
+int wholeDegrees(double angle)
+{
+    const double nearest = std::round(angle);
+    return TruncatePixels(std::fabs(angle - nearest) < 1e-9 ? nearest : angle);
 }
 
 void setTextQuietly(QLineEdit* edit, const QString& value)
@@ -62,6 +73,73 @@ template <class T> T* inWindow(unsigned id)
 }
 
 CropPanel* cropPanel() { return inWindow<CCropOptions>(IDD_CROP_OPTIONS); }
+
+unsigned panelOfKind(int toolType)
+{
+    switch (toolType) {
+    case kToolRotate: return IDD_ROTATE_OPTIONS;
+    case kToolScale: return IDD_SCALE_OPTIONS;
+    case kToolSkew: return IDD_SKEW_OPTIONS;
+    default: return 0;
+    }
+}
+
+// The panel a transform kind showed stays current until its tool goes; it is reset once while
+// current.
+class TransformReports final : public TransformPanelHost {
+public:
+    void ShowTransformPanel(ToolRecord* tool, CImageObjectView* view) override
+    {
+        CToolOptionsWnd* window = ToolOptionsWindow();
+        if (!window || !tool)
+            return;
+        if (!current_) {
+            const unsigned id = panelOfKind(tool->type);
+            current_ = id ? dynamic_cast<CTransformPanel*>(window->Panel(id)) : nullptr;
+            if (!current_)
+                return;
+            window->ShowPanel(static_cast<int>(id));
+            resetSent_ = false;
+        }
+        current_->SetTool(tool, view);
+    }
+    void ResetTransformPanel() override
+    {
+        if (!current_ || resetSent_)
+            return;
+        current_->SendMessage(WM_RESETTOOLOPTIONS);
+        resetSent_ = true;
+    }
+    void SetRotateParams(int x, int y, double degrees, int xMaximum, int yMaximum) override
+    {
+        if (auto* rotate = qobject_cast<CRotateOptions*>(current_.data()))
+            rotate->SetParams(x, y, degrees, xMaximum, yMaximum);
+    }
+    void SetScaleParams(const double* frame, const double* newFrame, CImageDoc* document) override
+    {
+        if (auto* scale = qobject_cast<CScaleOptions*>(current_.data()))
+            scale->SetParams(frame[0], frame[1], frame[2], frame[3], newFrame[0], newFrame[1], newFrame[2],
+                newFrame[3], document);
+    }
+    void LockTransformApply(int flag) override
+    {
+        if (current_)
+            current_->LockApply(flag);
+    }
+    void ForgetTransformPanel(ToolRecord* tool) override
+    {
+        current_ = nullptr;
+        resetSent_ = false;
+        // No panel may act on a tool that is gone.
+        for (unsigned id : { IDD_ROTATE_OPTIONS, IDD_SCALE_OPTIONS, IDD_SKEW_OPTIONS })
+            if (auto* panel = inWindow<CTransformPanel>(id); panel && panel->RunningTool() == tool)
+                panel->SetTool(nullptr);
+    }
+
+private:
+    QPointer<CTransformPanel> current_;
+    bool resetSent_ = false;
+};
 MeasurePanel* measurePanel() { return inWindow<CMeasureOptions>(IDD_MEASURE_OPTIONS); }
 
 [[maybe_unused]] const bool kRegistered = [] {
@@ -86,6 +164,12 @@ MeasurePanel* measurePanel() { return inWindow<CMeasureOptions>(IDD_MEASURE_OPTI
 }();
 
 } // namespace
+
+TransformPanelHost& TransformPanelReports()
+{
+    static TransformReports reports;
+    return reports;
+}
 
 TransformToolCalls SetTransformToolCalls(const TransformToolCalls* calls)
 {
@@ -229,9 +313,26 @@ void CTransformPanel::AddSwitchesAndButtons()
     apply_ = new QPushButton(applyText_, this);
     apply_->setObjectName(QString::number(IDC_APPLY_BUTTON));
     apply_->setGeometry(ReserveBox(56, 24));
+    connect(apply_, &QPushButton::clicked, this, &CTransformPanel::OnApply);
     auto* close = new QPushButton("Close", this);
     close->setObjectName(QString::number(IDC_CLOSE_BUTTON));
     close->setGeometry(ReserveBox(56, 24));
+}
+
+void CTransformPanel::SetTool(ToolRecord* tool, CImageObjectView* view)
+{
+    tool_ = tool;
+    view_ = view;
+}
+
+CImageObjectView* CTransformPanel::RunningView() const { return view_.data(); }
+
+void CTransformPanel::OnApply()
+{
+    // A frame that was dropped (the tool halted) has nothing left to apply.
+    if (!tool_ || !view_ || tool_->state == kToolInactive)
+        return;
+    g_calls.transformCommit(tool_, view_.data());
 }
 
 void CTransformPanel::InitSwitches()
@@ -346,7 +447,7 @@ void CRotateOptions::SetParams(int x, int y, double angle, int xMaximum, int yMa
 {
     x_ = x;
     y_ = y;
-    angle_ = TruncatePixels(angle);
+    angle_ = wholeDegrees(angle);
     xSpin_->SetRange(0, xMaximum);
     ySpin_->SetRange(0, yMaximum);
     ToControls();

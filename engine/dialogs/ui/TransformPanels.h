@@ -10,6 +10,7 @@
 #include "engine/pixel/measure_tool.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,8 @@ class CIntSpinButton;
 namespace engine {
 
 class CImageDoc;
+class CImageObjectView;
+class TransformPanelHost;
 struct ToolRecord;
 
 constexpr unsigned IDD_CROP_OPTIONS = 379;
@@ -66,6 +69,7 @@ struct TransformToolCalls {
     void (*rotateCenter)(int x, int y, ToolRecord* tool);
     void (*scaleSize)(int width, int height, ToolRecord* tool);
     void (*measureUnit)(ToolRecord* tool);
+    void (*transformCommit)(ToolRecord* tool, CImageObjectView* view);
 };
 // Null restores the tools' own functions; returns the previous set.
 TransformToolCalls SetTransformToolCalls(const TransformToolCalls* calls);
@@ -117,9 +121,14 @@ public:
 
     void LockApply(int flag);
     int ApplyLocked() const { return lock_; }
-    void SetTool(ToolRecord* tool) { tool_ = tool; }
+    // The running tool and its view, which the typed values and the apply button act on; null
+    // for none.
+    void SetTool(ToolRecord* tool, CImageObjectView* view = nullptr);
     ToolRecord* RunningTool() const { return tool_; }
+    CImageObjectView* RunningView() const;
     PanelPositionMemory& Position() { return position_; }
+    // The apply button: the running tool's frame is applied to the image.
+    void OnApply();
 
 protected:
     // The switches and the two buttons, after the panel's own controls.
@@ -128,6 +137,7 @@ protected:
     virtual void OnLockChanged() { }
 
     ToolRecord* tool_ = nullptr;
+    QPointer<CImageObjectView> view_;
     int lock_ = 0;
     QPushButton* apply_ = nullptr;
 
@@ -211,6 +221,10 @@ protected:
     void BuildControls() override { AddSwitchesAndButtons(); }
     void InitControls() override { InitSwitches(); }
 };
+
+// Where the rotate, scale and skew tools' reports land: the panel of the running kind in the
+// tool-options window. The window's host hands the tools' reports on to it.
+TransformPanelHost& TransformPanelReports();
 
 class CMeasureOptions : public CToolPanel, public MeasurePanel {
     Q_OBJECT

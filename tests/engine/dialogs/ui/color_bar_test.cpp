@@ -3,6 +3,8 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CColorBar.h"
 #include "engine/dialogs/ui/CPainterPaletteWnd.h"
+#include "engine/dialogs/ui/CTextOptions.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "platform/profile.h"
 #include "platform/ui/colorpages.h"
 #include "platform/ui/percentagectrl.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -169,6 +172,49 @@ TEST_F(ColorBar, ShownColoursAreStoredExactlyAndNeverWrittenIntoTheEditedOne)
     EXPECT_EQ(bar->Field()->GetColor(), RGB(200, 100, 50));
     EXPECT_EQ(bar->Label(2), "B: 30");
     EXPECT_EQ(bar->Bar(IDC_COLOR_BAR_RED_BAR)->GetItemValue(0), 10u);
+}
+
+TEST_F(ColorBar, EveryNewForegroundReachesTheTextPanelWhileItIsShown)
+{
+    QMainWindow frame;
+    CToolOptionsWnd* window = EnsureToolOptionsWindow(&frame);
+    ASSERT_TRUE(window);
+    window->ShowPanel(IDD_TEXT_OPTIONS);
+    frame.show();
+    window->show();
+    CTextOptions* text = TextPanel();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->isVisible());
+    auto bar = openBar();
+    auto textColour = [&] { return text->Colour(); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        platform::COLORREF expected;
+    } steps[] = {
+        { "foreground from the frame", [&] { bar->SetColor(RGB(1, 2, 3), true, true, true); }, RGB(1, 2, 3) },
+        { "background from the frame", [&] { bar->SetColor(RGB(9, 9, 9), true, false, true); }, RGB(1, 2, 3) },
+        { "white into the foreground", [&] { click(*bar, IDC_COLOR_BAR_WHITE); }, RGB(255, 255, 255) },
+        { "edit the background", [&] { click(*bar, IDC_COLOR_BAR_BACKGROUND); }, RGB(255, 255, 255) },
+        { "black into the background", [&] { click(*bar, IDC_COLOR_BAR_BLACK); }, RGB(255, 255, 255) },
+        { "swap", [&] { click(*bar, IDC_COLOR_BAR_SWAP); }, RGB(0, 0, 0) },
+        { "brightness of the background", [&] { bar->OnBrightnessEdited(50); }, RGB(0, 0, 0) },
+        { "edit the foreground", [&] { click(*bar, IDC_COLOR_BAR_FOREGROUND); }, RGB(0, 0, 0) },
+        { "green channel", [&] { bar->OnChannelEdited(1, 77); }, RGB(0, 77, 0) },
+        { "brightness of the foreground", [&] { bar->OnBrightnessEdited(100); }, RGB(0, 255, 0) },
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(textColour(), step.expected) << step.what;
+        EXPECT_EQ(GetEngineSettings().foregroundColor, step.expected) << step.what;
+    }
+    EXPECT_EQ(platform::GetProfileInt("type", "color", -1), static_cast<int>(RGB(0, 255, 0)));
+
+    // A text panel that is not on screen is left alone.
+    window->ShowPanel(30289); // the hand tool's panel
+    ASSERT_FALSE(text->isVisible());
+    bar->SetColor(RGB(5, 6, 7), true, true, true);
+    EXPECT_EQ(textColour(), RGB(0, 255, 0));
 }
 
 } // namespace

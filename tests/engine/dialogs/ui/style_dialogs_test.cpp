@@ -1,11 +1,15 @@
 // The style layer and round-corner dialogs: their profile sections (defaults, clamping, Cancel
 // writes nothing, OK writes everything), the Neon mode, the refusal without alpha or a
 // selection, and each command's effect as one undo step that undoes to the same bytes.
+#include "engine/browser/ui/CSelectors.h"
 #include "engine/dialogs/ui/StyleDialogs.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/StyleCommands.h"
+#include "engine/pixel/patterns.h"
+#include "engine/ui/PickerStrips.h"
 #include "tests/engine/dialogs/ui/effect_test_support.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -102,6 +106,38 @@ TEST_F(StyleDialogs, OkWritesEveryKeyAndTheNextOpeningStartsThere)
     engine::CRoundCornersDlg again;
     effects::CRoundCornersDlg next(nullptr, again);
     EXPECT_EQ(text(next, 1308), "33");
+}
+
+TEST_F(StyleDialogs, DecorativeBorderShowsAndChangesTheCurrentPattern)
+{
+    // The pattern list, when it is read, takes the stored index.
+    platform::WriteProfileInt("pattern", "index", 4);
+    CurrentPatternIndex() = 4;
+    engine::CDecorativeBorderDlg values;
+    {
+        effects::CDecorativeBorderDlg window(nullptr, values);
+        auto* picker = qobject_cast<CPatternSelector*>(window.PatternPicker());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->objectName(), "10897");
+        EXPECT_EQ(picker->size(), QSize(40, 32));
+        EXPECT_EQ(control<QLabel>(window, 1717)->text(), "Pattern:");
+        EXPECT_EQ(picker->Current(), 4);
+        picker->OnCellPicked(9, 9);
+        EXPECT_EQ(CurrentPatternIndex(), 9);
+        EXPECT_EQ(platform::GetProfileInt("pattern", "index", -1), 9);
+        window.show();
+        window.grab().save(QString(TESS_BUILD_DIR) + "/decorative_border.png");
+    }
+    // Without pictures of the patterns the dialog opens without its picker.
+    const PickerServices kept = GetPickerServices();
+    SetPickerServices(PickerServices {});
+    {
+        effects::CDecorativeBorderDlg window(nullptr, values);
+        EXPECT_EQ(window.PatternPicker(), nullptr);
+        EXPECT_EQ(text(window, 1308), "5");
+    }
+    SetPickerServices(kept);
+    EXPECT_EQ(CurrentPatternIndex(), 9);
 }
 
 TEST_F(StyleDialogs, OutOfRangeProfileSizesAreBroughtIntoRange)

@@ -19,6 +19,7 @@
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
 #include "platform/ui/slideredit.h"
+#include "tests/engine/dialogs/ui/app_fixture.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/ui/view_fixture.h"
 
@@ -543,11 +544,8 @@ TEST_F(ToolPanels, ToolCommandsOfTheViewShowTheirPanels)
 {
     RegisterPaintTools();
     std::unique_ptr<CImageDoc> doc = enginetest::NewWhiteDocument(40, 30);
-    QMainWindow frame;
-    auto* view = new CImageObjectView(*doc, &frame);
-    frame.setCentralWidget(view);
-    view->resize(200, 200);
-    view->OnInitialUpdate();
+    enginetest::FramedView framed(*doc);
+    CImageObjectView* view = framed.view;
     ASSERT_TRUE(view->OnToolCommand(8769));
     CToolOptionsWnd* window = ToolOptionsWindow();
     ASSERT_TRUE(window);
@@ -579,14 +577,13 @@ TEST_F(ToolPanels, ToolCommandsOfTheViewShowTheirPanels)
     view->OnPaintCommand(8663);
     EXPECT_EQ(TheAirbrushOptions().opacity, 33);
     // The switch hides and shows the window.
-    frame.show();
+    framed.frame.show();
     EXPECT_TRUE(window->isVisible());
     view->OnPaintCommand(8666);
     EXPECT_FALSE(window->isVisible());
     view->OnPaintCommand(8666);
     EXPECT_TRUE(window->isVisible());
-    frame.setCentralWidget(nullptr);
-    delete view;
+    framed.Close();
     doc->DeleteContents();
 }
 

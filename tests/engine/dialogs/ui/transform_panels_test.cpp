@@ -1,22 +1,29 @@
 // The crop, rotate, scale, skew and measure panels and the object size dialog offscreen: their
 // profile keys, what their resets write, and typed numbers reaching the running tool.
+#include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/TransformPanels.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/TransformTools.h"
+#include "engine/pixel/paint_core.h"
+#include "engine/ui/CImageObjectView.h"
 #include "platform/profile.h"
 #include "platform/ui/beep.h"
 #include "tests/engine/dialogs/ui/app_fixture.h"
+#include "tests/engine/ui/view_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,8 +38,9 @@ void recordAngle(double degrees, ToolRecord*) { g_calls.push_back("angle " + std
 void recordCenter(int x, int y, ToolRecord*) { g_calls.push_back("center " + std::to_string(x) + " " + std::to_string(y)); }
 void recordScale(int w, int h, ToolRecord*) { g_calls.push_back("scale " + std::to_string(w) + " " + std::to_string(h)); }
 void recordMeasure(ToolRecord*) { g_calls.push_back("measure"); }
+void recordCommit(ToolRecord*, CImageObjectView*) { g_calls.push_back("commit"); }
 constexpr TransformToolCalls kRecorder { recordCropOrigin, recordCropSize, recordAngle, recordCenter, recordScale,
-    recordMeasure };
+    recordMeasure, recordCommit };
 
 ToolRecord* fakeTool() { return reinterpret_cast<ToolRecord*>(0x1000); }
 
@@ -238,6 +246,109 @@ TEST_F(TransformPanelsTest, RotateAndScaleNumbersReachTheirTools)
     EXPECT_EQ(g_calls, (std::vector<std::string> { "measure" }));
     EXPECT_EQ(platform::GetProfileString("measure", "unit"), "2");
     EXPECT_EQ(measure->Control<QLabel>(IDC_MEASURE_ANGLE)->text(), "45.00 degrees");
+}
+
+// The rotate, scale and skew tools driven through the editing view: the panel of each shows the
+// frame while it is dragged, locks its apply button while there is nothing new to apply, and its
+// typed numbers and apply button act on the running tool.
+TEST_F(TransformPanelsTest, EachTransformToolShowsItsDragInItsPanelWhichActsOnTheTool)
+{
+    SetTransformToolCalls(nullptr);
+    RegisterTransformTools();
+    GetEngineSettings().undoMode = 0;
+    std::unique_ptr<CImageDoc> doc = enginetest::NewWhiteDocument(40, 30);
+    enginetest::FramedView framed(*doc);
+    CImageObjectView* view = framed.view;
+    (void)view->grab();
+    auto clientOf = [view](double x, double y) {
+        int cx = 0, cy = 0;
+        GetPaintCoreServices().CanvasToClient(view, x, y, &cx, &cy);
+        return QPoint(cx, cy);
+    };
+    struct Row {
+        unsigned command, panel;
+    } rows[] = { { 43649, IDD_ROTATE_OPTIONS }, { 8661, IDD_SCALE_OPTIONS }, { 10869, IDD_SKEW_OPTIONS } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        ASSERT_TRUE(view->OnToolCommand(row.command));
+        CToolOptionsWnd* window = ToolOptionsWindow();
+        ASSERT_TRUE(window);
+        auto* panel = dynamic_cast<CTransformPanel*>(window->CurrentPanel());
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->templateId(), row.panel);
+        EXPECT_EQ(panel->RunningTool(), nullptr);
+        auto* apply = panel->Control<QPushButton>(IDC_APPLY_BUTTON);
+
+        // A click on the image starts the frame around it: the panel acts on the tool, with
+        // nothing to apply yet.
+        QTest::mouseClick(view, Qt::LeftButton, {}, clientOf(20, 15));
+        ToolRecord* tool = ActiveTool();
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(panel->RunningTool(), tool);
+        EXPECT_EQ(panel->RunningView(), view);
+        EXPECT_EQ(panel->ApplyLocked(), 1);
+        EXPECT_FALSE(apply->isEnabled());
+        TransformCore* core = GetTransformCore(tool);
+        if (auto* rotate = dynamic_cast<CRotateOptions*>(panel)) {
+            EXPECT_EQ(rotate->Control<QLineEdit>(IDC_CENTER_X)->text(), "20");
+            EXPECT_EQ(rotate->Control<QLineEdit>(IDC_CENTER_Y)->text(), "15");
+            EXPECT_EQ(rotate->Control<QLineEdit>(IDC_ANGLE_EDIT)->text(), "0");
+        }
+        if (auto* scale = dynamic_cast<CScaleOptions*>(panel)) {
+            EXPECT_EQ(scale->Control<QLabel>(IDC_SCALE_FRAME_WIDTH)->text(), "40");
+            EXPECT_EQ(scale->Control<QLabel>(IDC_SCALE_FRAME_HEIGHT)->text(), "30");
+        }
+
+        // Dragging the bottom right corner: the values follow, and there is something to apply.
+        const QPoint corner(core->clientCorners[3][0], core->clientCorners[3][1]);
+        QTest::mousePress(view, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(view, corner + QPoint(20, 30));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, corner + QPoint(20, 30));
+        EXPECT_EQ(panel->ApplyLocked(), 0);
+        EXPECT_TRUE(apply->isEnabled());
+        if (auto* rotate = dynamic_cast<CRotateOptions*>(panel)) {
+            const int degrees = static_cast<int>(std::trunc(core->values[0] * 57.29577951308232));
+            EXPECT_NE(degrees, 0);
+            EXPECT_EQ(rotate->Control<QLineEdit>(IDC_ANGLE_EDIT)->text(), QString::number(degrees));
+            // A typed angle and centre reach the tool.
+            rotate->Control<QLineEdit>(IDC_ANGLE_EDIT)->setText("30");
+            EXPECT_DOUBLE_EQ(core->values[0], 30 * 0.017453292519943295);
+            // The angle comes back from the tool through radians and still reads 30.
+            EXPECT_EQ(rotate->Angle(), 30);
+            rotate->Control<QLineEdit>(IDC_CENTER_X)->setText("12");
+            EXPECT_EQ(core->values[2], 12);
+            ToolOptionsWindow()->grab().save(QString(TESS_BUILD_DIR) + "/rotate_panel.png");
+        }
+        if (auto* scale = dynamic_cast<CScaleOptions*>(panel)) {
+            const int width = static_cast<int>(core->values[2] - core->values[0]);
+            EXPECT_GT(width, 40);
+            EXPECT_EQ(scale->Control<QLineEdit>(IDC_SCALE_NEW_WIDTH)->text(), QString::number(width));
+            EXPECT_EQ(scale->Control<QLabel>(IDC_SCALE_FRAME_WIDTH)->text(), "40");
+            // A typed width reaches the tool once the edit is left.
+            scale->Control<QLineEdit>(IDC_SCALE_NEW_WIDTH)->setText("60");
+            scale->OnSideEdited(true);
+            EXPECT_EQ(core->values[2] - core->values[0], 60);
+        }
+        if (row.panel == IDD_SKEW_OPTIONS) {
+            EXPECT_NE(core->values[6], 40);
+        }
+
+        // Apply transforms the image as one step; the new frame has nothing to apply again.
+        const int steps = doc->undoStepCount();
+        QTest::mouseClick(apply, Qt::LeftButton);
+        EXPECT_EQ(doc->undoStepCount(), steps + 1);
+        EXPECT_NE(doc->GetUndoText().find("Transform"), std::string::npos) << doc->GetUndoText();
+        EXPECT_EQ(panel->ApplyLocked(), 1);
+        EXPECT_EQ(panel->RunningTool(), tool);
+        doc->UndoSteps(true, false, nullptr);
+    }
+    // Another tool frees the transform tool: the panel no longer acts on it.
+    auto* skew = dynamic_cast<CTransformPanel*>(ToolOptionsWindow()->Panel(IDD_SKEW_OPTIONS));
+    view->OnToolCommand(43640);
+    EXPECT_EQ(skew->RunningTool(), nullptr);
+    skew->OnApply();
+    framed.Close();
+    doc->DeleteContents();
 }
 
 TEST_F(TransformPanelsTest, ObjectSizeBeepsAtZeroAndKeepsProportions)

@@ -3,6 +3,9 @@
 // and the preview crop against the Python model.
 #include "engine/dialogs/ui/ValueDialogs.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/blur_iir.h"
+#include "engine/pixel/channel.h"
+#include "engine/pixel/morphology.h"
 #include "platform/ui/numedit.h"
 #include "tests/engine/dialogs/ui/effect_test_support.h"
 
@@ -178,6 +181,39 @@ TEST_F(ValueDialogs, SmartSharpenShowsNoDialogAndIsOneUnsharpStep)
     EXPECT_DOUBLE_EQ(calls[0].d, 3.0 / 255);
     EXPECT_EQ(doc.undoStepCount(), 1);
     EXPECT_EQ(doc.GetUndoText(), "Sharpen");
+}
+
+TEST_F(ValueDialogs, GaussianBlurOfASavedChannelIsPreviewedWithTheMaskBlur)
+{
+    patternedCanvas(48, 36);
+    doc.selection->CombineRect(kChannelAdd, 10, 8, 20, 12);
+    doc.OnSaveToChannel();
+    CChannel* channel = doc.ActivateChannel(nullptr);
+    ASSERT_TRUE(channel);
+    ASSERT_EQ(doc.GetActiveImage(), channel->mask);
+    doc.selection->Clear(false);
+    // What the mask blur and the image blur make of the whole mask, radius 1 (the start value).
+    CDibImage masked, imaged;
+    masked.CopyFrom(*channel->mask);
+    imaged.CopyFrom(*channel->mask);
+    PixelRegion region;
+    PixelRegionInit(&region, &masked, 0, 0, masked.width, masked.height, true);
+    ASSERT_TRUE(GaussianBlurRegion(&region, 1.0, 1.0));
+    GaussianBlurIIR(nullptr, &imaged, 1.0, 1.0);
+    ASSERT_NE(bytes(&masked), bytes(&imaged)) << "the two blurs must differ for the test to tell them apart";
+    const bool shown = drive<CFilterPreviewDlg>([&] { doc.OnGaussianBlur(); }, [&](CFilterPreviewDlg& dialog) {
+        EXPECT_EQ(bytes(dialog.Preview().Result()), bytes(&masked));
+    });
+    EXPECT_TRUE(shown);
+
+    // Back on the layer the preview is the image blur again.
+    doc.ClearActiveChannel();
+    CDibImage layer;
+    layer.CopyFrom(*doc.GetActiveImage());
+    GaussianBlurIIR(nullptr, &layer, 1.0, 1.0);
+    drive<CFilterPreviewDlg>([&] { doc.OnGaussianBlur(); }, [&](CFilterPreviewDlg& dialog) {
+        EXPECT_EQ(bytes(dialog.Preview().Result()), bytes(&layer));
+    });
 }
 
 TEST_F(ValueDialogs, PreviewCropFollowsThePythonModel)
