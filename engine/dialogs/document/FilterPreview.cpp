@@ -2,7 +2,6 @@
 #include "engine/dialogs/document/FilterPreview.h"
 
 #include "engine/document/CImageDoc.h"
-#include "engine/pixel/morphology.h"
 #include "platform/waitcursor.h"
 
 #include <algorithm>
@@ -47,17 +46,6 @@ RECT PreviewDestination(const RECT& frame, int width, int height)
         to.bottom = to.top + height;
     }
     return to;
-}
-
-bool RunPreviewFilter(const FilterCall& call, CDibImage& image, const CImageDoc& document)
-{
-    if (call.kind == kFilterGaussianBlur && document.activeChannel) {
-        PixelRegion region;
-        PixelRegionInit(&region, &image, 0, 0, image.width, image.height, true);
-        return GaussianBlurRegion(&region, call.a, call.a);
-    }
-    // The crop is filtered whole, as the document filters its copy of a selected box.
-    return RunFilterCall(call, image, nullptr);
 }
 
 bool FilterPreview::SetUp(CImageDoc& document, int frameWidth, int frameHeight)

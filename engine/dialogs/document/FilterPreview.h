@@ -19,11 +19,6 @@ RECT PreviewCropRect(const RECT& bounds, int frameWidth, int frameHeight, int im
 // Where a preview of the size is painted in the frame: centred where it is narrower or lower.
 RECT PreviewDestination(const RECT& frame, int width, int height);
 
-// Runs a filter call on the preview's crop of the document's active image. Gaussian Blur on a
-// saved channel being edited blurs the crop as a mask, whole; every other call runs as the
-// document runs it on a selected box.
-bool RunPreviewFilter(const FilterCall& call, CDibImage& image, const CImageDoc& document);
-
 class FilterPreview {
 public:
     // Copies the crop for a frame of the size around the selection of the document's active

@@ -225,7 +225,7 @@ bool CFilterPreviewDlg::RunPreview(const std::function<bool(CDibImage&)>& filter
 
 bool CFilterPreviewDlg::RunPreview(const FilterCall& call, unsigned failure)
 {
-    return RunPreview([this, &call](CDibImage& image) { return RunPreviewFilter(call, image, document_); }, failure);
+    return RunPreview([&call](CDibImage& image) { return RunFilterCall(call, image, nullptr); }, failure);
 }
 
 void CFilterPreviewDlg::paintEvent(QPaintEvent* event)

@@ -183,7 +183,7 @@ TEST_F(ValueDialogs, SmartSharpenShowsNoDialogAndIsOneUnsharpStep)
     EXPECT_EQ(doc.GetUndoText(), "Sharpen");
 }
 
-TEST_F(ValueDialogs, GaussianBlurOfASavedChannelIsPreviewedWithTheMaskBlur)
+TEST_F(ValueDialogs, GaussianBlurOfASavedChannelPreviewsWhatOkWritesIntoTheChannel)
 {
     patternedCanvas(48, 36);
     doc.selection->CombineRect(kChannelAdd, 10, 8, 20, 12);
@@ -192,28 +192,16 @@ TEST_F(ValueDialogs, GaussianBlurOfASavedChannelIsPreviewedWithTheMaskBlur)
     ASSERT_TRUE(channel);
     ASSERT_EQ(doc.GetActiveImage(), channel->mask);
     doc.selection->Clear(false);
-    // What the mask blur and the image blur make of the whole mask, radius 1 (the start value).
-    CDibImage masked, imaged;
-    masked.CopyFrom(*channel->mask);
-    imaged.CopyFrom(*channel->mask);
-    PixelRegion region;
-    PixelRegionInit(&region, &masked, 0, 0, masked.width, masked.height, true);
-    ASSERT_TRUE(GaussianBlurRegion(&region, 1.0, 1.0));
-    GaussianBlurIIR(nullptr, &imaged, 1.0, 1.0);
-    ASSERT_NE(bytes(&masked), bytes(&imaged)) << "the two blurs must differ for the test to tell them apart";
+    const std::vector<std::uint8_t> before = bytes(channel->mask);
+    std::vector<std::uint8_t> previewed;
     const bool shown = drive<CFilterPreviewDlg>([&] { doc.OnGaussianBlur(); }, [&](CFilterPreviewDlg& dialog) {
-        EXPECT_EQ(bytes(dialog.Preview().Result()), bytes(&masked));
+        previewed = bytes(dialog.Preview().Result());
+        QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
     });
-    EXPECT_TRUE(shown);
-
-    // Back on the layer the preview is the image blur again.
+    ASSERT_TRUE(shown);
+    EXPECT_NE(bytes(channel->mask), before) << "the channel was blurred";
+    EXPECT_EQ(bytes(channel->mask), previewed) << "the preview shows what OK gives";
     doc.ClearActiveChannel();
-    CDibImage layer;
-    layer.CopyFrom(*doc.GetActiveImage());
-    GaussianBlurIIR(nullptr, &layer, 1.0, 1.0);
-    drive<CFilterPreviewDlg>([&] { doc.OnGaussianBlur(); }, [&](CFilterPreviewDlg& dialog) {
-        EXPECT_EQ(bytes(dialog.Preview().Result()), bytes(&layer));
-    });
 }
 
 TEST_F(ValueDialogs, PreviewCropFollowsThePythonModel)
