@@ -4,6 +4,8 @@
 // Invert Selection and printing the list as a paged text listing.
 #pragma once
 
+#include "engine/document/DocumentCommands.h"
+
 #include <QTreeView>
 
 #include <array>
@@ -76,6 +78,8 @@ public:
     void SetSortDirection(int column, int direction);
 
     void SetListType(int type);
+    // The bar's list type; the view's own style without a bar.
+    int CurrentListType() const;
     // The List Views command: Large Icons, Small Icons, List, Details, Thumbnails, and round.
     void OnListViews();
     int ViewStyle() const { return viewStyle_; }
@@ -85,6 +89,9 @@ public:
 
     // Runs the command; false when it is none of this view's.
     bool OnCommand(unsigned id);
+    // The state of the sort and list-type commands (a list type checked while it is the bar's);
+    // false for other ids.
+    bool UpdateListCommand(unsigned id, CCmdUI& ui) const;
 
     // The folder printed at the top of each page.
     void SetFolderText(const std::string& text) { folderText_ = text; }

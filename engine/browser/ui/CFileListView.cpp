@@ -717,6 +717,10 @@ void CFileListView::keyPressEvent(QKeyEvent* event)
         CBaseListView::keyPressEvent(event);
         return;
     }
+    if (IsMenuKey(event)) {
+        ShowKeyboardMenu();
+        return;
+    }
     RestartTimer(statusTimer_, 100);
     switch (event->key()) {
     case Qt::Key_Return:
@@ -755,9 +759,12 @@ void CFileListView::mousePressEvent(QMouseEvent* event)
     pressPoint_ = event->position().toPoint();
     pressButton_ = event->button();
     if (event->button() == Qt::RightButton) {
-        // A right press keeps the selection under it, for a right-button drag.
+        // A right press keeps the selection under it, for a right-button drag; one where no
+        // item is clears it, so the list's own menu acts on the folder.
         const QModelIndex index = indexAt(pressPoint_);
-        if (index.isValid() && !selectionModel()->isSelected(index))
+        if (!index.isValid())
+            clearSelection();
+        else if (!selectionModel()->isSelected(index))
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return;
     }
@@ -803,18 +810,6 @@ void CFileListView::mouseDoubleClickEvent(QMouseEvent* event)
         OpenListItem(index.row());
 }
 
-void CFileListView::contextMenuEvent(QContextMenuEvent* event)
-{
-    const QPoint local = viewport()->mapFromGlobal(event->globalPos());
-    const QModelIndex index = indexAt(local);
-    if (!index.isValid())
-        return;
-    if (!selectionModel()->isSelected(index))
-        SelectListItem(index.row());
-    const QPoint screen = event->globalPos();
-    ShowItemMenu(index.row(), &screen, kMenuShow);
-}
-
 // ---- commands ----
 
 bool CFileListView::OnUpdateCommand(unsigned id, CCmdUI& ui)
@@ -856,10 +851,10 @@ bool CFileListView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case ID_THUMBNAILS:
         ui.Enable();
-        ui.SetCheck(false);
+        ui.SetCheck(CurrentListType() == kThumbnails);
         return true;
     default:
-        return false;
+        return UpdateListCommand(id, ui);
     }
 }
 
