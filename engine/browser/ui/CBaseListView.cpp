@@ -250,12 +250,7 @@ void CBaseListView::OnColumnClick(int column)
 
 void CBaseListView::SetListType(int type)
 {
-    const auto applyStyle = [this](int style) {
-        if (viewStyle_ == style)
-            return;
-        viewStyle_ = style;
-        setHeaderHidden(style != kDetails);
-    };
+    const auto applyStyle = [this](int style) { ApplyViewStyle(style); };
     if (type == kThumbnails) {
         if (host_) {
             host_->SetListType(kThumbnails);

@@ -106,12 +106,45 @@ public:
     std::array<int, kMaxColumns> columnWidths {};
     std::array<int, kMaxColumns> columnOrder {};
 
+    // ---- icon layouts of Large Icons, Small Icons and List ----
+    // The cells the items sit in: rows filled left to right (Large and Small Icons) or columns
+    // filled top to bottom (List), every cell the same size, so a row's place is arithmetic.
+    struct IconGrid {
+        int cellWidth = 0;
+        int cellHeight = 0;
+        int iconSize = 0;
+        bool columnFlow = false;
+    };
+    IconGrid Grid() const;
+    // Cells a row (column in List) holds in the viewport, at least one.
+    int CellsPerLine() const;
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     // Sorts the rows by the column in its direction; a derived view may compare its own way.
     virtual void SortItems(int column, int direction);
 
+    bool IconLayout() const { return viewStyle_ != kDetails; }
+    void paintEvent(QPaintEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     void OnColumnClick(int column);
+    // The view style becomes the list type: the scroll position starts again and the items are
+    // laid out anew.
+    void ApplyViewStyle(int style);
+    // The row whose cell holds a point of the content (the viewport moved by the scroll
+    // offsets); -1 for none.
+    int RowAtContent(const QPoint& point) const;
+    QRect CellOfRow(int row) const;
 
     ListTypeHost* host_ = nullptr;
     int columnSet_ = 1;
