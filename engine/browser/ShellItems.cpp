@@ -183,6 +183,23 @@ std::string GetFileColumnText(ShellListItem& item, int column, const std::string
     }
 }
 
+namespace {
+
+bool isDisc(const std::string& fileSystem)
+{
+    return fileSystem == "iso9660" || fileSystem == "udf";
+}
+
+bool isMediaMount(const std::string& root)
+{
+    for (const char* media : { "/media/", "/run/media/", "/mnt/" })
+        if (root.rfind(media, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::string GetDriveTypeText(const std::string& fileSystem, const std::string& root)
 {
     if (fileSystem == "tmpfs" || fileSystem == "ramfs")
@@ -190,12 +207,16 @@ std::string GetDriveTypeText(const std::string& fileSystem, const std::string& r
     for (const char* network : { "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs" })
         if (fileSystem == network)
             return LoadResCString(res::IDS_DRIVE_NETWORK);
-    if (fileSystem == "iso9660" || fileSystem == "udf")
+    if (isDisc(fileSystem))
         return LoadResCString(res::IDS_DRIVE_CDROM);
-    for (const char* media : { "/media/", "/run/media/", "/mnt/" })
-        if (root.rfind(media, 0) == 0)
-            return LoadResCString(res::IDS_DRIVE_REMOVABLE);
+    if (isMediaMount(root))
+        return LoadResCString(res::IDS_DRIVE_REMOVABLE);
     return LoadResCString(res::IDS_DRIVE_LOCAL);
+}
+
+bool IsRemovableDrive(const std::string& fileSystem, const std::string& root)
+{
+    return isDisc(fileSystem) || isMediaMount(root);
 }
 
 bool GetDriveFreeSpace(const std::string& path, std::uint64_t& bytes)

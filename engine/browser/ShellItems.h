@@ -72,6 +72,9 @@ struct DriveItem {
 std::string GetDriveColumnText(const DriveItem& drive, int column);
 // "RAM Disk", "Network Connection", "CD-ROM Disc", "Removable Disk" (media mounts) or "Local Disk".
 std::string GetDriveTypeText(const std::string& fileSystem, const std::string& root);
+// A disc, or a medium mounted where the desktop mounts what is plugged in: its contents come and
+// go with the medium.
+bool IsRemovableDrive(const std::string& fileSystem, const std::string& root);
 // Free bytes for the user and total bytes of the file system holding the path.
 bool GetDriveFreeSpace(const std::string& path, std::uint64_t& bytes);
 bool GetDriveTotalSize(const std::string& path, std::uint64_t& bytes);

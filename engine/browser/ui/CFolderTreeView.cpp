@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -111,6 +112,12 @@ int FolderNode::Row() const
 
 FolderTreeModel::FolderTreeModel()
 {
+    isRemovableDrive = [](const FolderNode& parent, const std::string& path) {
+        if (!(parent.flags & kTreeMyComputer))
+            return false;
+        const QStorageInfo volume(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+        return IsRemovableDrive(volume.fileSystemType().toStdString(), path);
+    };
     Reset();
 }
 
@@ -185,8 +192,22 @@ bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const
 
 void FolderTreeModel::fetchMore(const QModelIndex& parent)
 {
-    if (FolderNode* node = Node(parent))
+    FolderNode* node = Node(parent);
+    if (node && (!canRead || canRead(node)))
         FillChildren(node);
+}
+
+void FolderTreeModel::ForgetChildren(FolderNode* node, bool keepButton)
+{
+    const QModelIndex index = IndexOf(node);
+    if (!node->children.empty()) {
+        beginRemoveRows(index, 0, int(node->children.size()) - 1);
+        node->children.clear();
+        endRemoveRows();
+    }
+    node->filled = node->partial = false;
+    node->flags = std::uint16_t(keepButton ? node->flags | kTreeHasSubfolders : node->flags & ~kTreeHasSubfolders);
+    emit dataChanged(index, index);
 }
 
 QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
@@ -238,7 +259,9 @@ std::unique_ptr<FolderNode> FolderTreeModel::MakeChild(FolderNode* parent, const
     child->path = path;
     child->parent = parent;
     child->flags = kTreeFileSystemAncestor;
-    if (path.empty() || HasSubfolders(path))
+    child->removable = !path.empty() && isRemovableDrive && isRemovableDrive(*parent, path);
+    // A removable drive may get a medium with folders at any time.
+    if (path.empty() || child->removable || HasSubfolders(path))
         child->flags |= kTreeHasSubfolders;
     return child;
 }
@@ -411,8 +434,16 @@ CFolderTreeView::CFolderTreeView(QWidget* parent) : QTreeView(parent), link_(std
         ShowFolder(model_.Node(currentIndex()));
         setFocus();
     });
+    checkDriveReady = [](const std::string& path) { return CheckDriveReady(path); };
+    model_.canRead = [this](FolderNode* node) {
+        if (DriveReady(node))
+            return true;
+        if (node == current_)
+            current_ = previous_ = nullptr;
+        return false;
+    };
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex& current) { OnCurrentChanged(current); });
+        [this](const QModelIndex& current, const QModelIndex& previous) { OnCurrentChanged(current, previous); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         // One open folder per level when the user asked for it.
         if (singleExpand_)
@@ -421,7 +452,12 @@ CFolderTreeView::CFolderTreeView(QWidget* parent) : QTreeView(parent), link_(std
                     collapse(sibling);
         UpdateWatches();
     });
-    connect(this, &QTreeView::collapsed, this, [this] { UpdateWatches(); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        // A removable drive is read afresh each time it opens: its medium may have changed.
+        if (FolderNode* node = model_.Node(index); node && node->removable)
+            model_.ForgetChildren(node, true);
+        UpdateWatches();
+    });
 }
 
 CFolderTreeView::~CFolderTreeView()
@@ -487,10 +523,32 @@ void CFolderTreeView::ShowFolder(FolderNode* node)
     TreeFirstFill() = false;
 }
 
-void CFolderTreeView::OnCurrentChanged(const QModelIndex& current)
+bool CFolderTreeView::DriveReady(FolderNode* node)
+{
+    for (FolderNode* drive = node; drive; drive = drive->parent)
+        if (drive->removable)
+            return !checkDriveReady || checkDriveReady(node->path);
+    return true;
+}
+
+void CFolderTreeView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     if (busy_)
         return;
+    if (skipSelection_) {
+        skipSelection_ = false;
+        return;
+    }
+    if (FolderNode* node = model_.Node(current); node && !DriveReady(node)) {
+        // Refused: the old folder stays selected and the drive stays closed, ready to be read.
+        skipSelection_ = true;
+        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        skipSelection_ = false;
+        scrollTo(previous);
+        collapse(current);
+        model_.ForgetChildren(node, node->removable);
+        return;
+    }
     if (arrowKeyDown_) {
         keyTimer_->start(kKeyDelayMs);
         return;
@@ -734,6 +792,31 @@ void CFolderTreeView::keyPressEvent(QKeyEvent* event)
         QTreeView::keyPressEvent(event);
         return;
     }
+}
+
+void CFolderTreeView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool wasSelected = index.isValid() && index == currentIndex();
+    QTreeView::mousePressEvent(event);
+    FolderNode* node = model_.Node(index);
+    if (wasSelected && node && node->removable && event->button() == Qt::LeftButton)
+        OnDriveClicked(node);
+}
+
+void CFolderTreeView::OnDriveClicked(FolderNode* node)
+{
+    if (checkDriveReady && !checkDriveReady(node->path)) {
+        if (list_) {
+            const std::string& shown = list_->CurrentFolder();
+            if (shown == node->path || shown.compare(0, node->path.size() + 1, node->path + "/") == 0)
+                list_->ClearFolder();
+        }
+        collapse(model_.IndexOf(node));
+        model_.ForgetChildren(node, true);
+        return;
+    }
+    ShowFolder(node);
 }
 
 bool CFolderTreeView::OnUpdateCommand(unsigned id, CCmdUI& ui)
