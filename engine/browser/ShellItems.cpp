@@ -5,6 +5,7 @@
 #include "engine/res/resource.h"
 #include "platform/userdirs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -396,6 +397,49 @@ bool RenameShellItem(const std::string& path, const std::string& newName)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     return ShellRenameFile(path, target) == 1;
+}
+
+std::vector<std::string> ReadUserSharePaths(const std::string& folder)
+{
+    // A share file is a few short lines; anything larger, or more files than anyone shares, is
+    // not read.
+    constexpr std::uintmax_t kMaxShareFile = 16 * 1024;
+    constexpr int kMaxShares = 4096;
+    std::vector<std::string> paths;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    int seen = 0;
+    for (; !ec && it != fs::directory_iterator() && seen < kMaxShares; it.increment(ec), ++seen) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->file_size(entryError) > kMaxShareFile || entryError)
+            continue;
+        std::FILE* file = std::fopen(it->path().c_str(), "rb");
+        if (!file)
+            continue;
+        std::string text(kMaxShareFile, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        std::fclose(file);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string_view line(text.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line.substr(0, 5) == "path=") {
+                std::string path(line.substr(5));
+                while (path.size() > 1 && path.back() == '/')
+                    path.pop_back();
+                if (!path.empty() && path.front() == '/' && path.find('\0') == std::string::npos
+                    && std::find(paths.begin(), paths.end(), path) == paths.end())
+                    paths.push_back(std::move(path));
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return paths;
 }
 
 } // namespace engine

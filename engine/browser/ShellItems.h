@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -115,6 +116,12 @@ const std::string& LastBrowserStatusText();
 bool IsRecycleBinFolder(const std::string& folder);
 // The Send To folder: "SendTo" in the engine's data folder.
 std::string GetSendToFolderPath();
+// Where the desktop's file sharing keeps the user's shares: one small file a share, whose
+// "path=" line names the shared folder (Samba's user shares).
+constexpr const char* kUserSharesFolder = "/var/lib/samba/usershares";
+// The absolute folder paths the share files of the folder name, each once; files that are too
+// large or carry no usable path are passed over. Empty when the folder cannot be read.
+std::vector<std::string> ReadUserSharePaths(const std::string& folder = kUserSharesFolder);
 
 // Renames the item inside its folder. Refused, the item untouched, for a name that is no single
 // entry ("", ".", "..", '/' or NUL in it) and for a name already taken.

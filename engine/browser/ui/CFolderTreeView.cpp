@@ -20,6 +20,7 @@
 #include <QDrag>
 #include <QFileIconProvider>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStorageInfo>
@@ -92,6 +93,38 @@ void repath(FolderNode* node, const std::string& from, const std::string& to)
 
 } // namespace
 
+QIcon SharedFolderIcon(const QIcon& icon)
+{
+    QIcon marked;
+    for (const int size : { 16, 24, 32, 48 }) {
+        QPixmap picture = icon.pixmap(size, size);
+        if (picture.isNull()) {
+            picture = QPixmap(size, size);
+            picture.fill(Qt::transparent);
+        }
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The share mark: three linked dots on a white badge.
+        const qreal badge = size * 0.55;
+        const QRectF area(0, size - badge, badge, badge);
+        painter.setPen(QPen(QColor(40, 90, 170), std::max(1.0, size / 16.0)));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), badge * 0.2, badge * 0.2);
+        const QPointF from(area.left() + badge * 0.3, area.center().y());
+        const QPointF up(area.left() + badge * 0.72, area.top() + badge * 0.28);
+        const QPointF down(area.left() + badge * 0.72, area.bottom() - badge * 0.28);
+        painter.drawLine(from, up);
+        painter.drawLine(from, down);
+        painter.setBrush(QColor(40, 90, 170));
+        const qreal dot = std::max(1.0, badge * 0.14);
+        for (const QPointF& at : { from, up, down })
+            painter.drawEllipse(at, dot, dot);
+        painter.end();
+        marked.addPixmap(picture);
+    }
+    return marked;
+}
+
 bool& TreeFirstFill()
 {
     static bool first = true;
@@ -124,6 +157,7 @@ FolderTreeModel::FolderTreeModel()
 void FolderTreeModel::Reset()
 {
     beginResetModel();
+    sharedFolders_ = ReadUserSharePaths(userSharesFolder);
     root_ = std::make_unique<FolderNode>();
     root_->text = LoadResCString(kDesktopText);
     root_->path = platform::GetUserDirectory("DESKTOP");
@@ -223,6 +257,10 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
             return icons.icon(QFileIconProvider::Desktop);
         if (node->flags & kTreeMyComputer)
             return icons.icon(QFileIconProvider::Computer);
+        if (node->shared) {
+            static const QIcon sharedFolder = SharedFolderIcon(icons.icon(QFileIconProvider::Folder));
+            return sharedFolder;
+        }
         return icons.icon(QFileIconProvider::Folder);
     }
     return {};
@@ -260,6 +298,7 @@ std::unique_ptr<FolderNode> FolderTreeModel::MakeChild(FolderNode* parent, const
     child->parent = parent;
     child->flags = kTreeFileSystemAncestor;
     child->removable = !path.empty() && isRemovableDrive && isRemovableDrive(*parent, path);
+    child->shared = !path.empty() && std::find(sharedFolders_.begin(), sharedFolders_.end(), path) != sharedFolders_.end();
     // A removable drive may get a medium with folders at any time.
     if (path.empty() || child->removable || HasSubfolders(path))
         child->flags |= kTreeHasSubfolders;

@@ -8,6 +8,7 @@
 #include "engine/document/DocumentCommands.h"
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QPointer>
 #include <QTreeView>
 
@@ -40,6 +41,7 @@ struct FolderNode {
     bool filled = false;  // every sub-folder read
     bool partial = false; // only the folders on a path read
     bool removable = false; // a drive whose medium comes and goes: read again on each opening
+    bool shared = false;    // shared by the user's file sharing: its icon carries the share mark
     int Row() const;
 };
 
@@ -82,13 +84,19 @@ public:
     std::function<bool(const FolderNode& parent, const std::string& path)> isRemovableDrive;
     // Asked before a folder is read when it opens; false leaves it unread.
     std::function<bool(FolderNode*)> canRead;
+    // The folder of the user's share files, read again with each new root.
+    std::string userSharesFolder = kUserSharesFolder;
 
 private:
     std::unique_ptr<FolderNode> MakeChild(FolderNode* parent, const std::string& text, const std::string& path);
     bool HasSubfolders(const std::string& path);
     std::vector<std::pair<std::string, std::string>> ChildFolders(const FolderNode* node, const std::string& onlyName);
     std::unique_ptr<FolderNode> root_;
+    std::vector<std::string> sharedFolders_;
 };
+
+// The icon with the share mark at its lower left, at the sizes the tree and menus draw.
+QIcon SharedFolderIcon(const QIcon& icon);
 
 class CFolderTreeView : public QTreeView, public CCmdTarget, public BrowserPane {
     Q_OBJECT

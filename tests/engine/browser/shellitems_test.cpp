@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -146,6 +147,38 @@ TEST(ShellItemDetails, DriveTypesBySystem)
     EXPECT_FALSE(GetDriveTotalSize("/no/such/mount", total));
     const DriveItem drive { "Root", "/no/such/mount", "ext4" };
     EXPECT_EQ(GetDriveColumnText(drive, kDriveColumnFree), "");
+}
+
+TEST(ShellItemDetails, RemovableDrivesAreDiscsAndMediaMounts)
+{
+    const struct {
+        const char* fileSystem;
+        const char* root;
+        bool removable;
+    } cases[] = {
+        { "iso9660", "/srv/disc", true }, { "udf", "/", true }, { "vfat", "/media/u/CARD", true },
+        { "exfat", "/run/media/u/STICK", true }, { "ext4", "/mnt/usb", true }, { "ext4", "/", false },
+        { "ext4", "/home", false }, { "vfat", "/mediaX/card", false }, { "tmpfs", "/tmp", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRemovableDrive(c.fileSystem, c.root), c.removable) << c.fileSystem << " " << c.root;
+}
+
+TEST(ShellItemDetails, UserSharesNameTheirFoldersOnce)
+{
+    Scratch shares;
+    shares.write("photos", "#VERSION 2\npath=/home/u/Photos\ncomment=\nusershare_acl=S-1-1-0:R\nguest_ok=n\n");
+    shares.write("again", "#VERSION 2\r\npath=/home/u/Photos/\r\nsharename=again\r\n");
+    shares.write("music", "path=/home/u/Music");
+    shares.write("relative", "path=home/u/x\n");
+    shares.write("nopath", "comment=no path here\n");
+    const char binary[] = "\0\xff\xfe path=/x";
+    shares.write("binary", std::string(binary, sizeof binary - 1));
+    shares.write("huge", "path=/home/u/Huge\n" + std::string(64 * 1024, '#'));
+    std::vector<std::string> paths = ReadUserSharePaths(shares.path.string());
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string> { "/home/u/Music", "/home/u/Photos" }));
+    EXPECT_TRUE(ReadUserSharePaths((shares.path / "none").string()).empty());
 }
 
 struct StatusRecorder : BrowserStatusBar {

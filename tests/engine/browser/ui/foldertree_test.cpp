@@ -408,4 +408,24 @@ TEST_F(FolderTreeTest, ARemovableDriveIsReadAgainOnOpeningAndRefusedWhileItsMedi
     EXPECT_FALSE(tree->isExpanded(tree->Folders().IndexOf(tree->Folders().FindPath((home / "card").string()))));
 }
 
+TEST_F(FolderTreeTest, AFolderSharedByTheUsersFileSharingCarriesTheShareMark)
+{
+    fs::create_directories(home / "pub");
+    fs::create_directories(home / "private");
+    write(root / "shares" / "pub", "#VERSION 2\npath=" + (home / "pub").string() + "\nsharename=pub\n");
+    open();
+    tree->Folders().userSharesFolder = (root / "shares").string();
+    tree->RefreshTree();
+    tree->NavigateToPath((home / "private").string());
+    const auto image = [&](const fs::path& folder) {
+        const QModelIndex index = tree->Folders().IndexOf(tree->Folders().FindPath(folder.string()));
+        return tree->Folders().data(index, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    };
+    ASSERT_FALSE(image(home / "private").isNull());
+    EXPECT_NE(image(home / "pub"), image(home / "private"));
+    tree->resize(300, 300);
+    tree->scrollTo(tree->Folders().IndexOf(tree->Folders().FindPath((home / "pub").string())), QAbstractItemView::PositionAtCenter);
+    save(*tree, "browser_folder_tree_shared.png");
+}
+
 } // namespace
