@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -94,6 +95,34 @@ bool statPath(const std::string& path, struct stat& info)
 
 } // namespace
 
+namespace {
+
+void setFlags(ShellListItem& item, const struct stat& own, bool followed, const struct stat& target)
+{
+    item.flags = SFGAO_FILESYSTEM | SFGAO_CANRENAME;
+    if (S_ISLNK(own.st_mode) || endsWithIgnoringCase(item.path, ".desktop"))
+        item.flags |= SFGAO_LINK;
+    if (followed && S_ISDIR(target.st_mode))
+        item.flags |= SFGAO_FOLDER | SFGAO_DROPTARGET;
+}
+
+void setDetails(ShellListItem& item, const struct stat& info)
+{
+    item.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
+    item.modified = info.st_mtime;
+    item.attributes = 0;
+    if (!(info.st_mode & S_IWUSR))
+        item.attributes |= kAttributeReadOnly;
+    const char* name = GetFileNamePart(item.path.c_str());
+    if (name[0] == '.')
+        item.attributes |= kAttributeHidden;
+    if (S_ISDIR(info.st_mode))
+        item.attributes |= kAttributeFolder;
+    item.detailsLoaded = true;
+}
+
+} // namespace
+
 ShellListItem MakeShellListItem(const std::string& path)
 {
     ShellListItem item;
@@ -101,13 +130,25 @@ ShellListItem MakeShellListItem(const std::string& path)
     struct stat own { };
     if (path.empty() || ::lstat(path.c_str(), &own) != 0)
         return item;
-    item.flags = SFGAO_FILESYSTEM | SFGAO_CANRENAME;
     struct stat target { };
     const bool followed = statPath(path, target);
-    if (S_ISLNK(own.st_mode) || endsWithIgnoringCase(path, ".desktop"))
-        item.flags |= SFGAO_LINK;
-    if (followed && S_ISDIR(target.st_mode))
-        item.flags |= SFGAO_FOLDER | SFGAO_DROPTARGET;
+    setFlags(item, own, followed, target);
+    return item;
+}
+
+ShellListItem MakeShellListItemAt(int folder, const char* name, unsigned char type, std::string path)
+{
+    ShellListItem item;
+    item.path = std::move(path);
+    struct stat target { };
+    const bool followed = ::fstatat(folder, name, &target, 0) == 0;
+    struct stat own = target;
+    // Only a link (or an entry of unknown type) differs from what it leads to.
+    if ((type == DT_LNK || type == DT_UNKNOWN || !followed) && ::fstatat(folder, name, &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return item;
+    setFlags(item, own, followed, target);
+    if (followed)
+        setDetails(item, target);
     return item;
 }
 
@@ -122,17 +163,7 @@ bool ReadItemDetails(ShellListItem& item)
         item.attributes = 0;
         return false;
     }
-    item.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
-    item.modified = info.st_mtime;
-    item.attributes = 0;
-    if (!(info.st_mode & S_IWUSR))
-        item.attributes |= kAttributeReadOnly;
-    const char* name = GetFileNamePart(item.path.c_str());
-    if (name[0] == '.')
-        item.attributes |= kAttributeHidden;
-    if (S_ISDIR(info.st_mode))
-        item.attributes |= kAttributeFolder;
-    item.detailsLoaded = true;
+    setDetails(item, info);
     return true;
 }
 

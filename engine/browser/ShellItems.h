@@ -38,6 +38,10 @@ struct ShellTreeItem {
 
 // The item of a path, its flags set from what lies there; flags 0 when nothing does.
 ShellListItem MakeShellListItem(const std::string& path);
+// The same for an entry of an open folder (its descriptor, the entry's name and the type its
+// listing gave, the full path), with the details read in the same look at the file: one look
+// for an entry that is no link.
+ShellListItem MakeShellListItemAt(int folder, const char* name, unsigned char type, std::string path);
 
 inline bool IsFileSystemItem(const ShellListItem& item) { return item.flags & SFGAO_FILESYSTEM; }
 inline bool IsFolderItem(const ShellListItem& item) { return item.flags & SFGAO_FOLDER; }

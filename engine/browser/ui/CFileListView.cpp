@@ -411,19 +411,23 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
         return rows;
     const std::string base = folder_.back() == '/' ? folder_ : folder_ + "/";
     const bool linksPass = !allFiles_ && MatchesFilterPatterns("SHORTCUT.LNK", filter_);
+    const int folder = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         // Dot names are hidden, as the desktop hides them.
         if (entry->d_name[0] == '.')
             continue;
+        // A plain file the filter leaves out is not looked at any further.
+        const bool namePasses = allFiles_ || MatchesFilterPatterns(entry->d_name, filter_)
+            || (linksPass && isDesktopEntry(entry->d_name));
+        if (!namePasses && entry->d_type == DT_REG)
+            continue;
         std::string path = base + entry->d_name;
         if (known && known(path))
             continue;
-        ShellListItem item = MakeShellListItem(path);
+        ShellListItem item = MakeShellListItemAt(folder, entry->d_name, entry->d_type, std::move(path));
         if (!item.flags)
             continue; // gone meanwhile
-        const bool keep = allFiles_ || IsFolderItem(item) || ItemPassesFilter(item, kFilterOn, filter_)
-            || (linksPass && isDesktopEntry(item.path));
-        if (!keep)
+        if (!namePasses && !IsFolderItem(item))
             continue;
         auto row = std::make_unique<FileListRow>();
         row->item = std::move(item);
@@ -520,9 +524,29 @@ void CFileListView::SortItems(int column, int direction)
     std::vector<int> order(std::size_t(model_.Count()));
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareListItems(model_.Row(a)->item, model_.Row(b)->item, column) * direction < 0;
-    });
+    if (column == kColumnName) {
+        // By name, the order CompareListItems gives, with each row's folder test and name
+        // found once instead of at every comparison.
+        struct Key {
+            bool folder;
+            const char* name;
+        };
+        std::vector<Key> keys(order.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const ShellListItem& item = model_.Row(int(i))->item;
+            keys[i] = { IsFolderItem(item), GetFileNamePart(item.path.c_str()) };
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const Key& x = keys[std::size_t(a)];
+            const Key& y = keys[std::size_t(b)];
+            const int result = x.folder != y.folder ? (x.folder ? -1 : 1) : CompareItemNames(x.name, y.name);
+            return result * direction < 0;
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return CompareListItems(model_.Row(a)->item, model_.Row(b)->item, column) * direction < 0;
+        });
+    }
     bool same = true;
     for (std::size_t i = 0; i < order.size() && same; ++i)
         same = order[i] == int(i);

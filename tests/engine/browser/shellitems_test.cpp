@@ -18,6 +18,7 @@
 #include <map>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,41 @@ TEST(ShellItemDetails, DriveTypesBySystem)
     EXPECT_FALSE(GetDriveTotalSize("/no/such/mount", total));
     const DriveItem drive { "Root", "/no/such/mount", "ext4" };
     EXPECT_EQ(GetDriveColumnText(drive, kDriveColumnFree), "");
+}
+
+TEST(ShellItemDetails, AnEntryOfAnOpenFolderIsTheItemOfItsPath)
+{
+    Scratch folder;
+    folder.write("photo.jpg", std::string(1234, 'p'));
+    folder.write("album.desktop", "[Desktop Entry]\nType=Link\nURL=file:///tmp\n");
+    fs::create_directories(folder.path / "sub");
+    fs::create_directory_symlink(folder.path / "sub", folder.path / "to sub");
+    fs::create_symlink(folder.path / "photo.jpg", folder.path / "to photo");
+    fs::create_symlink(folder.path / "gone", folder.path / "broken");
+    ::chmod(folder.write("locked.jpg").c_str(), 0444);
+    DIR* dir = ::opendir(folder.path.c_str());
+    ASSERT_TRUE(dir);
+    int seen = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        ++seen;
+        const std::string path = (folder.path / entry->d_name).string();
+        for (const unsigned char type : { entry->d_type, static_cast<unsigned char>(DT_UNKNOWN) }) {
+            SCOPED_TRACE(std::string(entry->d_name) + " type " + std::to_string(type));
+            ShellListItem expected = MakeShellListItem(path);
+            const bool detailed = ReadItemDetails(expected);
+            const ShellListItem item = MakeShellListItemAt(::dirfd(dir), entry->d_name, type, path);
+            EXPECT_EQ(item.path, path);
+            EXPECT_EQ(item.flags, expected.flags);
+            EXPECT_EQ(item.detailsLoaded, detailed);
+            EXPECT_EQ(item.size, expected.size);
+            EXPECT_EQ(item.modified, expected.modified);
+            EXPECT_EQ(item.attributes, expected.attributes);
+        }
+    }
+    ::closedir(dir);
+    EXPECT_EQ(seen, 7);
 }
 
 TEST(ShellItemDetails, RemovableDrivesAreDiscsAndMediaMounts)
