@@ -57,8 +57,10 @@ void BM_FillList(benchmark::State& state)
     application();
     engine::GetEngineSettings().fileFilters = "*.JPG";
     engine::CFileListView view(1, nullptr, true);
+    // The folder is made before the clock runs.
+    const std::string folder = bigFolder().string();
     for (auto _ : state) {
-        view.ShowFolderInList(bigFolder().string());
+        view.ShowFolderInList(folder);
         benchmark::DoNotOptimize(view.Items().Count());
     }
     state.counters["items"] = view.Items().Count();

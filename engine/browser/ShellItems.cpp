@@ -5,11 +5,13 @@
 #include "engine/res/resource.h"
 #include "platform/userdirs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -93,6 +95,34 @@ bool statPath(const std::string& path, struct stat& info)
 
 } // namespace
 
+namespace {
+
+void setFlags(ShellListItem& item, const struct stat& own, bool followed, const struct stat& target)
+{
+    item.flags = SFGAO_FILESYSTEM | SFGAO_CANRENAME;
+    if (S_ISLNK(own.st_mode) || endsWithIgnoringCase(item.path, ".desktop"))
+        item.flags |= SFGAO_LINK;
+    if (followed && S_ISDIR(target.st_mode))
+        item.flags |= SFGAO_FOLDER | SFGAO_DROPTARGET;
+}
+
+void setDetails(ShellListItem& item, const struct stat& info)
+{
+    item.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
+    item.modified = info.st_mtime;
+    item.attributes = 0;
+    if (!(info.st_mode & S_IWUSR))
+        item.attributes |= kAttributeReadOnly;
+    const char* name = GetFileNamePart(item.path.c_str());
+    if (name[0] == '.')
+        item.attributes |= kAttributeHidden;
+    if (S_ISDIR(info.st_mode))
+        item.attributes |= kAttributeFolder;
+    item.detailsLoaded = true;
+}
+
+} // namespace
+
 ShellListItem MakeShellListItem(const std::string& path)
 {
     ShellListItem item;
@@ -100,13 +130,25 @@ ShellListItem MakeShellListItem(const std::string& path)
     struct stat own { };
     if (path.empty() || ::lstat(path.c_str(), &own) != 0)
         return item;
-    item.flags = SFGAO_FILESYSTEM | SFGAO_CANRENAME;
     struct stat target { };
     const bool followed = statPath(path, target);
-    if (S_ISLNK(own.st_mode) || endsWithIgnoringCase(path, ".desktop"))
-        item.flags |= SFGAO_LINK;
-    if (followed && S_ISDIR(target.st_mode))
-        item.flags |= SFGAO_FOLDER | SFGAO_DROPTARGET;
+    setFlags(item, own, followed, target);
+    return item;
+}
+
+ShellListItem MakeShellListItemAt(int folder, const char* name, unsigned char type, std::string path)
+{
+    ShellListItem item;
+    item.path = std::move(path);
+    struct stat target { };
+    const bool followed = ::fstatat(folder, name, &target, 0) == 0;
+    struct stat own = target;
+    // Only a link (or an entry of unknown type) differs from what it leads to.
+    if ((type == DT_LNK || type == DT_UNKNOWN || !followed) && ::fstatat(folder, name, &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return item;
+    setFlags(item, own, followed, target);
+    if (followed)
+        setDetails(item, target);
     return item;
 }
 
@@ -121,17 +163,7 @@ bool ReadItemDetails(ShellListItem& item)
         item.attributes = 0;
         return false;
     }
-    item.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
-    item.modified = info.st_mtime;
-    item.attributes = 0;
-    if (!(info.st_mode & S_IWUSR))
-        item.attributes |= kAttributeReadOnly;
-    const char* name = GetFileNamePart(item.path.c_str());
-    if (name[0] == '.')
-        item.attributes |= kAttributeHidden;
-    if (S_ISDIR(info.st_mode))
-        item.attributes |= kAttributeFolder;
-    item.detailsLoaded = true;
+    setDetails(item, info);
     return true;
 }
 
@@ -183,6 +215,23 @@ std::string GetFileColumnText(ShellListItem& item, int column, const std::string
     }
 }
 
+namespace {
+
+bool isDisc(const std::string& fileSystem)
+{
+    return fileSystem == "iso9660" || fileSystem == "udf";
+}
+
+bool isMediaMount(const std::string& root)
+{
+    for (const char* media : { "/media/", "/run/media/", "/mnt/" })
+        if (root.rfind(media, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::string GetDriveTypeText(const std::string& fileSystem, const std::string& root)
 {
     if (fileSystem == "tmpfs" || fileSystem == "ramfs")
@@ -190,12 +239,16 @@ std::string GetDriveTypeText(const std::string& fileSystem, const std::string& r
     for (const char* network : { "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs" })
         if (fileSystem == network)
             return LoadResCString(res::IDS_DRIVE_NETWORK);
-    if (fileSystem == "iso9660" || fileSystem == "udf")
+    if (isDisc(fileSystem))
         return LoadResCString(res::IDS_DRIVE_CDROM);
-    for (const char* media : { "/media/", "/run/media/", "/mnt/" })
-        if (root.rfind(media, 0) == 0)
-            return LoadResCString(res::IDS_DRIVE_REMOVABLE);
+    if (isMediaMount(root))
+        return LoadResCString(res::IDS_DRIVE_REMOVABLE);
     return LoadResCString(res::IDS_DRIVE_LOCAL);
+}
+
+bool IsRemovableDrive(const std::string& fileSystem, const std::string& root)
+{
+    return isDisc(fileSystem) || isMediaMount(root);
 }
 
 bool GetDriveFreeSpace(const std::string& path, std::uint64_t& bytes)
@@ -375,6 +428,49 @@ bool RenameShellItem(const std::string& path, const std::string& newName)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     return ShellRenameFile(path, target) == 1;
+}
+
+std::vector<std::string> ReadUserSharePaths(const std::string& folder)
+{
+    // A share file is a few short lines; anything larger, or more files than anyone shares, is
+    // not read.
+    constexpr std::uintmax_t kMaxShareFile = 16 * 1024;
+    constexpr int kMaxShares = 4096;
+    std::vector<std::string> paths;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    int seen = 0;
+    for (; !ec && it != fs::directory_iterator() && seen < kMaxShares; it.increment(ec), ++seen) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->file_size(entryError) > kMaxShareFile || entryError)
+            continue;
+        std::FILE* file = std::fopen(it->path().c_str(), "rb");
+        if (!file)
+            continue;
+        std::string text(kMaxShareFile, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        std::fclose(file);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string_view line(text.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line.substr(0, 5) == "path=") {
+                std::string path(line.substr(5));
+                while (path.size() > 1 && path.back() == '/')
+                    path.pop_back();
+                if (!path.empty() && path.front() == '/' && path.find('\0') == std::string::npos
+                    && std::find(paths.begin(), paths.end(), path) == paths.end())
+                    paths.push_back(std::move(path));
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return paths;
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -37,6 +38,10 @@ struct ShellTreeItem {
 
 // The item of a path, its flags set from what lies there; flags 0 when nothing does.
 ShellListItem MakeShellListItem(const std::string& path);
+// The same for an entry of an open folder (its descriptor, the entry's name and the type its
+// listing gave, the full path), with the details read in the same look at the file: one look
+// for an entry that is no link.
+ShellListItem MakeShellListItemAt(int folder, const char* name, unsigned char type, std::string path);
 
 inline bool IsFileSystemItem(const ShellListItem& item) { return item.flags & SFGAO_FILESYSTEM; }
 inline bool IsFolderItem(const ShellListItem& item) { return item.flags & SFGAO_FOLDER; }
@@ -72,6 +77,9 @@ struct DriveItem {
 std::string GetDriveColumnText(const DriveItem& drive, int column);
 // "RAM Disk", "Network Connection", "CD-ROM Disc", "Removable Disk" (media mounts) or "Local Disk".
 std::string GetDriveTypeText(const std::string& fileSystem, const std::string& root);
+// A disc, or a medium mounted where the desktop mounts what is plugged in: its contents come and
+// go with the medium.
+bool IsRemovableDrive(const std::string& fileSystem, const std::string& root);
 // Free bytes for the user and total bytes of the file system holding the path.
 bool GetDriveFreeSpace(const std::string& path, std::uint64_t& bytes);
 bool GetDriveTotalSize(const std::string& path, std::uint64_t& bytes);
@@ -112,6 +120,12 @@ const std::string& LastBrowserStatusText();
 bool IsRecycleBinFolder(const std::string& folder);
 // The Send To folder: "SendTo" in the engine's data folder.
 std::string GetSendToFolderPath();
+// Where the desktop's file sharing keeps the user's shares: one small file a share, whose
+// "path=" line names the shared folder (Samba's user shares).
+constexpr const char* kUserSharesFolder = "/var/lib/samba/usershares";
+// The absolute folder paths the share files of the folder name, each once; files that are too
+// large or carry no usable path are passed over. Empty when the folder cannot be read.
+std::vector<std::string> ReadUserSharePaths(const std::string& folder = kUserSharesFolder);
 
 // Renames the item inside its folder. Refused, the item untouched, for a name that is no single
 // entry ("", ".", "..", '/' or NUL in it) and for a name already taken.

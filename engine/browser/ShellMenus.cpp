@@ -53,9 +53,11 @@ void listSendTo(const std::string& folder, int depth, std::vector<SendToEntry>& 
             entry.submenu = true;
             listSendTo(entry.path, depth + 1, entry.children);
         } else if (isDesktopFile(entry.path)) {
-            if (const auto desktop = platform::ReadDesktopEntry(entry.path))
+            if (const auto desktop = platform::ReadDesktopEntry(entry.path)) {
                 if (const std::string name = desktop->localizedName(); !name.empty())
                     entry.name = name;
+                entry.icon = desktop->value("Icon");
+            }
         }
         out.push_back(std::move(entry));
     }

@@ -16,6 +16,7 @@ namespace engine {
 struct SendToEntry {
     std::string name; // shown name: an entry's Name, else the file name
     std::string path; // the entry in the Send To folder
+    std::string icon; // a desktop entry's Icon: a theme icon name or a picture's path
     bool submenu = false;
     std::vector<SendToEntry> children; // of a submenu, in name order
 };

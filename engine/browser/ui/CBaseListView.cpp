@@ -250,12 +250,7 @@ void CBaseListView::OnColumnClick(int column)
 
 void CBaseListView::SetListType(int type)
 {
-    const auto applyStyle = [this](int style) {
-        if (viewStyle_ == style)
-            return;
-        viewStyle_ = style;
-        setHeaderHidden(style != kDetails);
-    };
+    const auto applyStyle = [this](int style) { ApplyViewStyle(style); };
     if (type == kThumbnails) {
         if (host_) {
             host_->SetListType(kThumbnails);
@@ -281,9 +276,14 @@ void CBaseListView::SetListType(int type)
     host_->SwitchListType(type);
 }
 
+int CBaseListView::CurrentListType() const
+{
+    return host_ ? host_->ListType() : viewStyle_;
+}
+
 void CBaseListView::OnListViews()
 {
-    const int current = host_ ? host_->ListType() : viewStyle_;
+    const int current = CurrentListType();
     int next = current;
     switch (current) {
     case kLargeIcons:
@@ -375,6 +375,31 @@ bool CBaseListView::OnCommand(unsigned id)
         QPrintPreviewDialog preview(this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintFileList(*printer); });
         preview.exec();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CBaseListView::UpdateListCommand(unsigned id, CCmdUI& ui) const
+{
+    switch (id) {
+    case res::ID_SORT_BY_NAME:
+    case res::ID_SORT_BY_SIZE:
+    case res::ID_SORT_BY_TYPE:
+    case res::ID_SORT_BY_DATE:
+    case res::ID_SORT_REVERSE:
+    case res::ID_VIEW_LIST_VIEWS:
+        ui.Enable();
+        return true;
+    case res::ID_VIEW_LARGE_ICONS:
+    case res::ID_VIEW_SMALL_ICONS:
+    case res::ID_VIEW_LIST:
+    case res::ID_VIEW_DETAILS: {
+        static constexpr int kTypeOf[] = { kLargeIcons, kSmallIcons, kList, kDetails };
+        ui.Enable();
+        ui.SetCheck(CurrentListType() == kTypeOf[id - res::ID_VIEW_LARGE_ICONS]);
         return true;
     }
     default:

@@ -4,6 +4,8 @@
 // Invert Selection and printing the list as a paged text listing.
 #pragma once
 
+#include "engine/document/DocumentCommands.h"
+
 #include <QTreeView>
 
 #include <array>
@@ -76,6 +78,8 @@ public:
     void SetSortDirection(int column, int direction);
 
     void SetListType(int type);
+    // The bar's list type; the view's own style without a bar.
+    int CurrentListType() const;
     // The List Views command: Large Icons, Small Icons, List, Details, Thumbnails, and round.
     void OnListViews();
     int ViewStyle() const { return viewStyle_; }
@@ -85,6 +89,9 @@ public:
 
     // Runs the command; false when it is none of this view's.
     bool OnCommand(unsigned id);
+    // The state of the sort and list-type commands (a list type checked while it is the bar's);
+    // false for other ids.
+    bool UpdateListCommand(unsigned id, CCmdUI& ui) const;
 
     // The folder printed at the top of each page.
     void SetFolderText(const std::string& text) { folderText_ = text; }
@@ -99,12 +106,45 @@ public:
     std::array<int, kMaxColumns> columnWidths {};
     std::array<int, kMaxColumns> columnOrder {};
 
+    // ---- icon layouts of Large Icons, Small Icons and List ----
+    // The cells the items sit in: rows filled left to right (Large and Small Icons) or columns
+    // filled top to bottom (List), every cell the same size, so a row's place is arithmetic.
+    struct IconGrid {
+        int cellWidth = 0;
+        int cellHeight = 0;
+        int iconSize = 0;
+        bool columnFlow = false;
+    };
+    IconGrid Grid() const;
+    // Cells a row (column in List) holds in the viewport, at least one.
+    int CellsPerLine() const;
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     // Sorts the rows by the column in its direction; a derived view may compare its own way.
     virtual void SortItems(int column, int direction);
 
+    bool IconLayout() const { return viewStyle_ != kDetails; }
+    void paintEvent(QPaintEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     void OnColumnClick(int column);
+    // The view style becomes the list type: the scroll position starts again and the items are
+    // laid out anew.
+    void ApplyViewStyle(int style);
+    // The row whose cell holds a point of the content (the viewport moved by the scroll
+    // offsets); -1 for none.
+    int RowAtContent(const QPoint& point) const;
+    QRect CellOfRow(int row) const;
 
     ListTypeHost* host_ = nullptr;
     int columnSet_ = 1;

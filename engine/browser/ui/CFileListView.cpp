@@ -411,19 +411,23 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
         return rows;
     const std::string base = folder_.back() == '/' ? folder_ : folder_ + "/";
     const bool linksPass = !allFiles_ && MatchesFilterPatterns("SHORTCUT.LNK", filter_);
+    const int folder = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         // Dot names are hidden, as the desktop hides them.
         if (entry->d_name[0] == '.')
             continue;
+        // A plain file the filter leaves out is not looked at any further.
+        const bool namePasses = allFiles_ || MatchesFilterPatterns(entry->d_name, filter_)
+            || (linksPass && isDesktopEntry(entry->d_name));
+        if (!namePasses && entry->d_type == DT_REG)
+            continue;
         std::string path = base + entry->d_name;
         if (known && known(path))
             continue;
-        ShellListItem item = MakeShellListItem(path);
+        ShellListItem item = MakeShellListItemAt(folder, entry->d_name, entry->d_type, std::move(path));
         if (!item.flags)
             continue; // gone meanwhile
-        const bool keep = allFiles_ || IsFolderItem(item) || ItemPassesFilter(item, kFilterOn, filter_)
-            || (linksPass && isDesktopEntry(item.path));
-        if (!keep)
+        if (!namePasses && !IsFolderItem(item))
             continue;
         auto row = std::make_unique<FileListRow>();
         row->item = std::move(item);
@@ -520,9 +524,29 @@ void CFileListView::SortItems(int column, int direction)
     std::vector<int> order(std::size_t(model_.Count()));
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareListItems(model_.Row(a)->item, model_.Row(b)->item, column) * direction < 0;
-    });
+    if (column == kColumnName) {
+        // By name, the order CompareListItems gives, with each row's folder test and name
+        // found once instead of at every comparison.
+        struct Key {
+            bool folder;
+            const char* name;
+        };
+        std::vector<Key> keys(order.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const ShellListItem& item = model_.Row(int(i))->item;
+            keys[i] = { IsFolderItem(item), GetFileNamePart(item.path.c_str()) };
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const Key& x = keys[std::size_t(a)];
+            const Key& y = keys[std::size_t(b)];
+            const int result = x.folder != y.folder ? (x.folder ? -1 : 1) : CompareItemNames(x.name, y.name);
+            return result * direction < 0;
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return CompareListItems(model_.Row(a)->item, model_.Row(b)->item, column) * direction < 0;
+        });
+    }
     bool same = true;
     for (std::size_t i = 0; i < order.size() && same; ++i)
         same = order[i] == int(i);
@@ -717,6 +741,10 @@ void CFileListView::keyPressEvent(QKeyEvent* event)
         CBaseListView::keyPressEvent(event);
         return;
     }
+    if (IsMenuKey(event)) {
+        ShowKeyboardMenu();
+        return;
+    }
     RestartTimer(statusTimer_, 100);
     switch (event->key()) {
     case Qt::Key_Return:
@@ -755,9 +783,12 @@ void CFileListView::mousePressEvent(QMouseEvent* event)
     pressPoint_ = event->position().toPoint();
     pressButton_ = event->button();
     if (event->button() == Qt::RightButton) {
-        // A right press keeps the selection under it, for a right-button drag.
+        // A right press keeps the selection under it, for a right-button drag; one where no
+        // item is clears it, so the list's own menu acts on the folder.
         const QModelIndex index = indexAt(pressPoint_);
-        if (index.isValid() && !selectionModel()->isSelected(index))
+        if (!index.isValid())
+            clearSelection();
+        else if (!selectionModel()->isSelected(index))
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return;
     }
@@ -803,18 +834,6 @@ void CFileListView::mouseDoubleClickEvent(QMouseEvent* event)
         OpenListItem(index.row());
 }
 
-void CFileListView::contextMenuEvent(QContextMenuEvent* event)
-{
-    const QPoint local = viewport()->mapFromGlobal(event->globalPos());
-    const QModelIndex index = indexAt(local);
-    if (!index.isValid())
-        return;
-    if (!selectionModel()->isSelected(index))
-        SelectListItem(index.row());
-    const QPoint screen = event->globalPos();
-    ShowItemMenu(index.row(), &screen, kMenuShow);
-}
-
 // ---- commands ----
 
 bool CFileListView::OnUpdateCommand(unsigned id, CCmdUI& ui)
@@ -856,10 +875,10 @@ bool CFileListView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case ID_THUMBNAILS:
         ui.Enable();
-        ui.SetCheck(false);
+        ui.SetCheck(CurrentListType() == kThumbnails);
         return true;
     default:
-        return false;
+        return UpdateListCommand(id, ui);
     }
 }
 

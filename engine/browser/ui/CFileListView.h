@@ -110,6 +110,13 @@ public:
     void PreviewItem(int row);
     void OpenListItem(int row);
     void ShowItemMenu(int row, const QPoint* screen, int kind);
+    // The list's own menu where no item is: the list types, grid, full row, the order, the
+    // thumbnails' size, select all, invert selection, paste, refresh and properties; each
+    // command goes to the list, else to the main window.
+    void ShowBackgroundMenu(const QPoint& screen);
+    // The menu key (Shift+F10): the selection's menu at its first item, or the list's own menu
+    // at the top-left corner when nothing is selected.
+    void ShowKeyboardMenu();
     // Finds the item of that name and makes it the only selected one; false when none is.
     bool SelectItemByName(const std::string& name);
 
@@ -141,6 +148,7 @@ public:
     bool RenameItem(int row, const std::string& text);
 
 protected:
+    bool event(QEvent* event) override;
     void SortItems(int column, int direction) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -152,6 +160,8 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    static bool IsMenuKey(const QKeyEvent* event);
+    std::array<CCmdTarget*, 2> BackgroundMenuChain();
     void ApplyStyles();
     // The tree shows the folder (and so the list); without a tree the list shows it itself.
     void GoToFolder(const std::string& path);

@@ -20,8 +20,10 @@
 #include <QDrag>
 #include <QFileIconProvider>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,6 +93,38 @@ void repath(FolderNode* node, const std::string& from, const std::string& to)
 
 } // namespace
 
+QIcon SharedFolderIcon(const QIcon& icon)
+{
+    QIcon marked;
+    for (const int size : { 16, 24, 32, 48 }) {
+        QPixmap picture = icon.pixmap(size, size);
+        if (picture.isNull()) {
+            picture = QPixmap(size, size);
+            picture.fill(Qt::transparent);
+        }
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The share mark: three linked dots on a white badge.
+        const qreal badge = size * 0.55;
+        const QRectF area(0, size - badge, badge, badge);
+        painter.setPen(QPen(QColor(40, 90, 170), std::max(1.0, size / 16.0)));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), badge * 0.2, badge * 0.2);
+        const QPointF from(area.left() + badge * 0.3, area.center().y());
+        const QPointF up(area.left() + badge * 0.72, area.top() + badge * 0.28);
+        const QPointF down(area.left() + badge * 0.72, area.bottom() - badge * 0.28);
+        painter.drawLine(from, up);
+        painter.drawLine(from, down);
+        painter.setBrush(QColor(40, 90, 170));
+        const qreal dot = std::max(1.0, badge * 0.14);
+        for (const QPointF& at : { from, up, down })
+            painter.drawEllipse(at, dot, dot);
+        painter.end();
+        marked.addPixmap(picture);
+    }
+    return marked;
+}
+
 bool& TreeFirstFill()
 {
     static bool first = true;
@@ -111,12 +145,19 @@ int FolderNode::Row() const
 
 FolderTreeModel::FolderTreeModel()
 {
+    isRemovableDrive = [](const FolderNode& parent, const std::string& path) {
+        if (!(parent.flags & kTreeMyComputer))
+            return false;
+        const QStorageInfo volume(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+        return IsRemovableDrive(volume.fileSystemType().toStdString(), path);
+    };
     Reset();
 }
 
 void FolderTreeModel::Reset()
 {
     beginResetModel();
+    sharedFolders_ = ReadUserSharePaths(userSharesFolder);
     root_ = std::make_unique<FolderNode>();
     root_->text = LoadResCString(kDesktopText);
     root_->path = platform::GetUserDirectory("DESKTOP");
@@ -185,8 +226,22 @@ bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const
 
 void FolderTreeModel::fetchMore(const QModelIndex& parent)
 {
-    if (FolderNode* node = Node(parent))
+    FolderNode* node = Node(parent);
+    if (node && (!canRead || canRead(node)))
         FillChildren(node);
+}
+
+void FolderTreeModel::ForgetChildren(FolderNode* node, bool keepButton)
+{
+    const QModelIndex index = IndexOf(node);
+    if (!node->children.empty()) {
+        beginRemoveRows(index, 0, int(node->children.size()) - 1);
+        node->children.clear();
+        endRemoveRows();
+    }
+    node->filled = node->partial = false;
+    node->flags = std::uint16_t(keepButton ? node->flags | kTreeHasSubfolders : node->flags & ~kTreeHasSubfolders);
+    emit dataChanged(index, index);
 }
 
 QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
@@ -202,6 +257,10 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
             return icons.icon(QFileIconProvider::Desktop);
         if (node->flags & kTreeMyComputer)
             return icons.icon(QFileIconProvider::Computer);
+        if (node->shared) {
+            static const QIcon sharedFolder = SharedFolderIcon(icons.icon(QFileIconProvider::Folder));
+            return sharedFolder;
+        }
         return icons.icon(QFileIconProvider::Folder);
     }
     return {};
@@ -238,7 +297,10 @@ std::unique_ptr<FolderNode> FolderTreeModel::MakeChild(FolderNode* parent, const
     child->path = path;
     child->parent = parent;
     child->flags = kTreeFileSystemAncestor;
-    if (path.empty() || HasSubfolders(path))
+    child->removable = !path.empty() && isRemovableDrive && isRemovableDrive(*parent, path);
+    child->shared = !path.empty() && std::find(sharedFolders_.begin(), sharedFolders_.end(), path) != sharedFolders_.end();
+    // A removable drive may get a medium with folders at any time.
+    if (path.empty() || child->removable || HasSubfolders(path))
         child->flags |= kTreeHasSubfolders;
     return child;
 }
@@ -452,8 +514,16 @@ CFolderTreeView::CFolderTreeView(QWidget* parent) : QTreeView(parent), link_(std
         ShowFolder(model_.Node(currentIndex()));
         setFocus();
     });
+    checkDriveReady = [](const std::string& path) { return CheckDriveReady(path); };
+    model_.canRead = [this](FolderNode* node) {
+        if (DriveReady(node))
+            return true;
+        if (node == current_)
+            current_ = previous_ = nullptr;
+        return false;
+    };
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex& current) { OnCurrentChanged(current); });
+        [this](const QModelIndex& current, const QModelIndex& previous) { OnCurrentChanged(current, previous); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         // One open folder per level when the user asked for it.
         if (singleExpand_)
@@ -462,7 +532,12 @@ CFolderTreeView::CFolderTreeView(QWidget* parent) : QTreeView(parent), link_(std
                     collapse(sibling);
         UpdateWatches();
     });
-    connect(this, &QTreeView::collapsed, this, [this] { UpdateWatches(); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        // A removable drive is read afresh each time it opens: its medium may have changed.
+        if (FolderNode* node = model_.Node(index); node && node->removable)
+            model_.ForgetChildren(node, true);
+        UpdateWatches();
+    });
 }
 
 CFolderTreeView::~CFolderTreeView()
@@ -528,10 +603,32 @@ void CFolderTreeView::ShowFolder(FolderNode* node)
     TreeFirstFill() = false;
 }
 
-void CFolderTreeView::OnCurrentChanged(const QModelIndex& current)
+bool CFolderTreeView::DriveReady(FolderNode* node)
+{
+    for (FolderNode* drive = node; drive; drive = drive->parent)
+        if (drive->removable)
+            return !checkDriveReady || checkDriveReady(node->path);
+    return true;
+}
+
+void CFolderTreeView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     if (busy_)
         return;
+    if (skipSelection_) {
+        skipSelection_ = false;
+        return;
+    }
+    if (FolderNode* node = model_.Node(current); node && !DriveReady(node)) {
+        // Refused: the old folder stays selected and the drive stays closed, ready to be read.
+        skipSelection_ = true;
+        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        skipSelection_ = false;
+        scrollTo(previous);
+        collapse(current);
+        model_.ForgetChildren(node, node->removable);
+        return;
+    }
     if (arrowKeyDown_) {
         keyTimer_->start(kKeyDelayMs);
         return;
@@ -753,6 +850,31 @@ void CFolderTreeView::keyPressEvent(QKeyEvent* event)
         QTreeView::keyPressEvent(event);
         return;
     }
+}
+
+void CFolderTreeView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool wasSelected = index.isValid() && index == currentIndex();
+    QTreeView::mousePressEvent(event);
+    FolderNode* node = model_.Node(index);
+    if (wasSelected && node && node->removable && event->button() == Qt::LeftButton)
+        OnDriveClicked(node);
+}
+
+void CFolderTreeView::OnDriveClicked(FolderNode* node)
+{
+    if (checkDriveReady && !checkDriveReady(node->path)) {
+        if (list_) {
+            const std::string& shown = list_->CurrentFolder();
+            if (shown == node->path || shown.compare(0, node->path.size() + 1, node->path + "/") == 0)
+                list_->ClearFolder();
+        }
+        collapse(model_.IndexOf(node));
+        model_.ForgetChildren(node, true);
+        return;
+    }
+    ShowFolder(node);
 }
 
 bool CFolderTreeView::OnUpdateCommand(unsigned id, CCmdUI& ui)

@@ -8,6 +8,7 @@
 #include "engine/document/DocumentCommands.h"
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QPointer>
 #include <QTreeView>
 
@@ -39,6 +40,8 @@ struct FolderNode {
     std::vector<std::unique_ptr<FolderNode>> children;
     bool filled = false;  // every sub-folder read
     bool partial = false; // only the folders on a path read
+    bool removable = false; // a drive whose medium comes and goes: read again on each opening
+    bool shared = false;    // shared by the user's file sharing: its icon carries the share mark
     int Row() const;
 };
 
@@ -66,6 +69,9 @@ public:
     void FillChildren(FolderNode* node, const std::string& onlyName = {});
     // Reads the node's sub-folders again: new ones go in at their places, gone ones go.
     void RefreshChildren(FolderNode* node);
+    // Drops the node's sub-folders so that they are read when it opens next; keepButton: it
+    // still shows that it can be opened.
+    void ForgetChildren(FolderNode* node, bool keepButton);
     // The node of a folder path among the nodes read so far; null when none.
     FolderNode* FindPath(const std::string& path) const;
     // The node of the deepest existing folder on an absolute path, reading folders on the way
@@ -77,13 +83,24 @@ public:
     // Set while the start folder is followed partially.
     bool partialWalk = false;
     std::function<bool(FolderNode*, const std::string&)> onRename;
+    // Whether a new child folder is a removable drive (by default a mount of My Computer that
+    // holds a disc or lies where the desktop mounts media).
+    std::function<bool(const FolderNode& parent, const std::string& path)> isRemovableDrive;
+    // Asked before a folder is read when it opens; false leaves it unread.
+    std::function<bool(FolderNode*)> canRead;
+    // The folder of the user's share files, read again with each new root.
+    std::string userSharesFolder = kUserSharesFolder;
 
 private:
     std::unique_ptr<FolderNode> MakeChild(FolderNode* parent, const std::string& text, const std::string& path);
     bool HasSubfolders(const std::string& path);
     std::vector<std::pair<std::string, std::string>> ChildFolders(const FolderNode* node, const std::string& onlyName);
     std::unique_ptr<FolderNode> root_;
+    std::vector<std::string> sharedFolders_;
 };
+
+// The icon with the share mark at its lower left, at the sizes the tree and menus draw.
+QIcon SharedFolderIcon(const QIcon& icon);
 
 class CFolderTreeView : public QTreeView, public CCmdTarget, public BrowserPane {
     Q_OBJECT
@@ -111,6 +128,11 @@ public:
     FolderNode* CurrentFolder() const { return current_; }
     FolderTreeModel& Folders() { return model_; }
     bool Busy() const { return busy_; }
+    // Whether the medium of the folder's removable drive is there, asking the user to insert it
+    // (Retry/Cancel) while it is not; true for folders on other drives.
+    bool DriveReady(FolderNode* node);
+    // The question itself, by default the engine's own (tests answer in its place).
+    std::function<bool(const std::string& path)> checkDriveReady;
     // The folder commands act on: the drop-highlight item, else the selected one, else the
     // current folder.
     FolderNode* TargetFolder() const;
@@ -133,13 +155,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
 
 private:
     class ListLink;
     FolderNode* Expand(FolderNode* node);
     void ExpandAll(FolderNode* node, int depth);
-    void OnCurrentChanged(const QModelIndex& current);
+    void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    // A click on the selected removable drive: shown again when its medium is there, else
+    // closed and taken out of the list.
+    void OnDriveClicked(FolderNode* node);
     void UpdateWatches();
     void OnFoldersChanged(const QStringList& folders);
     void Select(FolderNode* node);
@@ -154,6 +180,7 @@ private:
     FolderNode* dropHighlight_ = nullptr;
     bool busy_ = false;
     bool arrowKeyDown_ = false;
+    bool skipSelection_ = false;
     bool singleExpand_ = false;
     CBrowserJobHost* jobs_ = nullptr;
     FolderWatch* watch_ = nullptr;

@@ -2,12 +2,14 @@
 #include "engine/browser/ui/ShellContextMenu.h"
 
 #include "engine/browser/ShellItems.h"
+#include "engine/browser/ui/ItemDisplay.h"
 #include "engine/core/BrowserSettings.h"
 #include "platform/spawn.h"
 #include "platform/urilist.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
 
@@ -63,16 +65,28 @@ QMenu* submenuOf(QMenu& menu, int slot)
     return nullptr;
 }
 
+// The small picture a Send To entry shows at its left: a desktop entry's own icon (a theme name,
+// or a picture file named by an absolute path), else the icon of the entry's file or folder.
+QIcon sendToIcon(const SendToEntry& entry)
+{
+    if (!entry.icon.empty()) {
+        const QString icon = QString::fromUtf8(entry.icon.data(), qsizetype(entry.icon.size()));
+        if (entry.icon.front() == '/' ? QFileInfo(icon).isFile() : QIcon::hasThemeIcon(icon))
+            return entry.icon.front() == '/' ? QIcon(icon) : QIcon::fromTheme(icon);
+    }
+    return GetItemIcon(MakeShellListItem(entry.path));
+}
+
 int fillSendTo(QMenu& menu, const std::vector<SendToEntry>& entries)
 {
     int added = 0;
     for (const SendToEntry& entry : entries) {
         if (entry.submenu) {
-            QMenu* sub = menu.addMenu(menuText(entry.name));
+            QMenu* sub = menu.addMenu(sendToIcon(entry), menuText(entry.name));
             fillSendTo(*sub, entry.children);
             sub->menuAction()->setEnabled(!sub->isEmpty());
         } else {
-            QAction* action = menu.addAction(menuText(entry.name));
+            QAction* action = menu.addAction(sendToIcon(entry), menuText(entry.name));
             action->setProperty(kSendToProperty, bytesOf(entry.path));
         }
         ++added;

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +148,73 @@ TEST(ShellItemDetails, DriveTypesBySystem)
     EXPECT_FALSE(GetDriveTotalSize("/no/such/mount", total));
     const DriveItem drive { "Root", "/no/such/mount", "ext4" };
     EXPECT_EQ(GetDriveColumnText(drive, kDriveColumnFree), "");
+}
+
+TEST(ShellItemDetails, AnEntryOfAnOpenFolderIsTheItemOfItsPath)
+{
+    Scratch folder;
+    folder.write("photo.jpg", std::string(1234, 'p'));
+    folder.write("album.desktop", "[Desktop Entry]\nType=Link\nURL=file:///tmp\n");
+    fs::create_directories(folder.path / "sub");
+    fs::create_directory_symlink(folder.path / "sub", folder.path / "to sub");
+    fs::create_symlink(folder.path / "photo.jpg", folder.path / "to photo");
+    fs::create_symlink(folder.path / "gone", folder.path / "broken");
+    ::chmod(folder.write("locked.jpg").c_str(), 0444);
+    DIR* dir = ::opendir(folder.path.c_str());
+    ASSERT_TRUE(dir);
+    int seen = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        ++seen;
+        const std::string path = (folder.path / entry->d_name).string();
+        for (const unsigned char type : { entry->d_type, static_cast<unsigned char>(DT_UNKNOWN) }) {
+            SCOPED_TRACE(std::string(entry->d_name) + " type " + std::to_string(type));
+            ShellListItem expected = MakeShellListItem(path);
+            const bool detailed = ReadItemDetails(expected);
+            const ShellListItem item = MakeShellListItemAt(::dirfd(dir), entry->d_name, type, path);
+            EXPECT_EQ(item.path, path);
+            EXPECT_EQ(item.flags, expected.flags);
+            EXPECT_EQ(item.detailsLoaded, detailed);
+            EXPECT_EQ(item.size, expected.size);
+            EXPECT_EQ(item.modified, expected.modified);
+            EXPECT_EQ(item.attributes, expected.attributes);
+        }
+    }
+    ::closedir(dir);
+    EXPECT_EQ(seen, 7);
+}
+
+TEST(ShellItemDetails, RemovableDrivesAreDiscsAndMediaMounts)
+{
+    const struct {
+        const char* fileSystem;
+        const char* root;
+        bool removable;
+    } cases[] = {
+        { "iso9660", "/srv/disc", true }, { "udf", "/", true }, { "vfat", "/media/u/CARD", true },
+        { "exfat", "/run/media/u/STICK", true }, { "ext4", "/mnt/usb", true }, { "ext4", "/", false },
+        { "ext4", "/home", false }, { "vfat", "/mediaX/card", false }, { "tmpfs", "/tmp", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRemovableDrive(c.fileSystem, c.root), c.removable) << c.fileSystem << " " << c.root;
+}
+
+TEST(ShellItemDetails, UserSharesNameTheirFoldersOnce)
+{
+    Scratch shares;
+    shares.write("photos", "#VERSION 2\npath=/home/u/Photos\ncomment=\nusershare_acl=S-1-1-0:R\nguest_ok=n\n");
+    shares.write("again", "#VERSION 2\r\npath=/home/u/Photos/\r\nsharename=again\r\n");
+    shares.write("music", "path=/home/u/Music");
+    shares.write("relative", "path=home/u/x\n");
+    shares.write("nopath", "comment=no path here\n");
+    const char binary[] = "\0\xff\xfe path=/x";
+    shares.write("binary", std::string(binary, sizeof binary - 1));
+    shares.write("huge", "path=/home/u/Huge\n" + std::string(64 * 1024, '#'));
+    std::vector<std::string> paths = ReadUserSharePaths(shares.path.string());
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string> { "/home/u/Music", "/home/u/Photos" }));
+    EXPECT_TRUE(ReadUserSharePaths((shares.path / "none").string()).empty());
 }
 
 struct StatusRecorder : BrowserStatusBar {

@@ -7,6 +7,9 @@
 
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QMenu>
+
+#include <map>
 
 #include <cstdlib>
 #include <filesystem>
@@ -129,3 +132,29 @@ TEST_F(ContextMenuTest, ClipboardListsKeepOddNamesAndSayCut)
 }
 
 } // namespace
+
+TEST_F(ContextMenuTest, SendToEntriesShowTheirIconsBesideTheirNames)
+{
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((root / "red.png").string())));
+    write("SendTo/viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %F\nIcon=" + (root / "red.png").string() + "\n");
+    write("SendTo/lost.desktop", "[Desktop Entry]\nType=Application\nName=Lost\nExec=true %F\nIcon=/no/such/icon.png\n");
+    write("SendTo/notes.txt");
+    fs::create_directories(root / "SendTo" / "Albums" / "Old");
+    QMenu menu;
+    AddShellVerbs(menu, false);
+    ASSERT_EQ(PrepareSendToMenu(menu, (root / "SendTo").string()), 4);
+    QMenu* sendTo = FindVerbCommand(menu, kVerbSendTo)->menu();
+    std::map<QString, QIcon> icons;
+    for (QAction* action : sendTo->actions())
+        icons[action->text()] = action->icon();
+    ASSERT_EQ(icons.size(), 4u);
+    EXPECT_EQ(icons["Viewer"].pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red)) << "the entry's own icon";
+    for (const char* name : { "Lost", "notes.txt", "Albums" })
+        EXPECT_FALSE(icons[name].isNull()) << name << ": the file's or folder's icon";
+    menu.show();
+    sendTo->popup(menu.geometry().topRight());
+    save(*sendTo, "browser_send_to_menu.png");
+}

@@ -5,6 +5,7 @@
 
 #include "engine/browser/ui/CBrowserJobHost.h"
 #include "engine/core/BrowserSettings.h"
+#include "engine/core/Services.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
@@ -565,6 +566,156 @@ TEST_F(FileListTest, HostileNamesAndVanishingFoldersNeitherCrashNorHang)
     EXPECT_EQ(view->Items().Count(), 0);
     show(folder);
     EXPECT_EQ(view->Items().Count(), 0);
+}
+
+// A main window that answers Refresh and counts it.
+struct FrameStandIn : platform::MessageTarget, CCmdTarget {
+    int refreshes = 0;
+    bool post(platform::UINT, platform::WPARAM, platform::LPARAM) override { return true; }
+    platform::LRESULT send(platform::UINT, platform::WPARAM, platform::LPARAM) override { return 0; }
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui) override
+    {
+        if (id != 40998)
+            return false;
+        ui.Enable();
+        return true;
+    }
+    void OnCommand(unsigned id) override { refreshes += id == 40998; }
+};
+
+// Each line of a menu as "text", "text [off]", "text [on]", "-", submenus indented.
+void describeMenu(QMenu& menu, QStringList& lines, const QString& indent = {})
+{
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            lines << indent + "-";
+            continue;
+        }
+        QString line = indent + action->text();
+        if (!action->isEnabled())
+            line += " [off]";
+        else if (action->isChecked())
+            line += " [on]";
+        lines << line;
+        if (action->menu())
+            describeMenu(*action->menu(), lines, indent + "  ");
+    }
+}
+
+QAction* findAction(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction* inner = findAction(*action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+// The last menu shown and where; the action of the text `choice` is chosen.
+struct MenuRecord {
+    QStringList shown;
+    QPoint at;
+    QString choice;
+    void Install()
+    {
+        SetMenuTracker([this](QMenu& menu, const QPoint& point) -> QAction* {
+            shown.clear();
+            describeMenu(menu, shown);
+            at = point;
+            return choice.isEmpty() ? nullptr : findAction(menu, choice);
+        });
+    }
+};
+
+TEST_F(FileListTest, TheMenuWhereNoItemIsOffersTheListsOwnCommands)
+{
+    write(folder / "b.jpg", std::string(50, 'b'));
+    write(folder / "a.jpg", std::string(10, 'a'));
+    show(folder);
+    selectOnly("a.jpg");
+    FrameStandIn frame;
+    SetEngineMainWindow(&frame);
+    MenuRecord menu;
+    menu.Install();
+    QStringList& shown = menu.shown;
+    QPoint& at = menu.at;
+    QString& choice = menu.choice;
+    const auto rightClick = [&](const QPoint& local) {
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, local);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, local);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, view->viewport()->mapToGlobal(local));
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    rightClick(background());
+    EXPECT_EQ(shown,
+        (QStringList { "Large Ico&ns", "S&mall Icons", "Lis&t", "&Details [on]", "T&humbnails", "-", "Show &Grid",
+            "Full &Row Selection", "-", "Arrange &Icons", "  by &Name", "  by Si&ze", "  by &Type", "  by &Date", "  -",
+            "  &Reverse", "Thumbnail &Size [off]", "  &64  x  64 [off]", "  &100 x 100 [off]", "  1&30 x 130 [off]",
+            "  1&80 x 130 [off]", "-", "Select &All", "&Invert Selection", "-", "&Paste [off]", "&Refresh", "-",
+            "P&roperties [off]" }))
+        << "a click where no item is leaves nothing selected";
+    EXPECT_EQ(at, view->viewport()->mapToGlobal(background()));
+
+    const std::vector<std::pair<QString, std::function<bool()>>> commands = {
+        { "by Si&ze", [&] { return view->SortColumn() == 1 && names() == std::vector<std::string> { "a.jpg", "b.jpg" }; } },
+        { "&Reverse", [&] { return names() == std::vector<std::string> { "b.jpg", "a.jpg" }; } },
+        { "Show &Grid", [&] { return view->GridShown(); } },
+        { "Lis&t", [&] { return view->ViewStyle() == kList; } },
+        { "Select &All", [&] { return view->SelectedRows().size() == 2; } },
+        { "&Refresh", [&] { return frame.refreshes == 1; } },
+    };
+    for (const auto& [text, done] : commands) {
+        choice = text;
+        rightClick(background());
+        EXPECT_TRUE(done()) << text.toStdString();
+    }
+    rightClick(background());
+    EXPECT_TRUE(shown.contains("Lis&t [on]") && shown.contains("Show &Grid [on]"));
+    SetEngineMainWindow(nullptr);
+    choice.clear();
+    rightClick(background());
+    EXPECT_TRUE(shown.contains("&Refresh [off]")) << "nothing answers it without a main window";
+}
+
+TEST_F(FileListTest, TheMenuKeyOpensTheSelectionsMenuOrTheListsOwn)
+{
+    write(folder / "a.jpg");
+    write(folder / "b.jpg");
+    show(folder);
+    view->setFocus();
+    MenuRecord menu;
+    menu.Install();
+    QStringList& shown = menu.shown;
+    QPoint& at = menu.at;
+    const QPoint corner = view->viewport()->mapToGlobal(QPoint(5, 5));
+    struct Case {
+        std::vector<std::string> selected;
+        Qt::Key key;
+        Qt::KeyboardModifiers keys;
+        bool itemMenu;
+    };
+    for (const Case& c : { Case { {}, Qt::Key_F10, Qt::ShiftModifier, false }, Case { { "b.jpg" }, Qt::Key_F10, Qt::ShiftModifier, true },
+             Case { { "a.jpg", "b.jpg" }, Qt::Key_Menu, {}, true } }) {
+        view->clearSelection();
+        for (const std::string& name : c.selected)
+            view->selectionModel()->select(view->Items().index(rowOf(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        shown.clear();
+        QTest::keyClick(view.get(), c.key, c.keys);
+        ASSERT_FALSE(shown.isEmpty()) << c.selected.size();
+        EXPECT_EQ(shown.front(), c.itemMenu ? "&Open" : "Large Ico&ns") << c.selected.size();
+        const int first = c.selected.empty() ? -1 : rowOf(c.selected.front());
+        const QPoint expected = c.itemMenu
+            ? view->viewport()->mapToGlobal(view->visualRect(view->Items().index(first, 0)).topLeft() + QPoint(10, 10))
+            : corner;
+        EXPECT_EQ(at, expected) << c.selected.size();
+    }
+    // Shift+F10 is the list's before any shortcut of the window.
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::sendEvent(view.get(), &override);
+    EXPECT_TRUE(override.isAccepted());
 }
 
 } // namespace

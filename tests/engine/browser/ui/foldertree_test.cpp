@@ -350,4 +350,82 @@ TEST_F(FolderTreeTest, LoopsAndVanishingFoldersNeitherCrashNorHang)
     tree->OnCommand(43526);
 }
 
+TEST_F(FolderTreeTest, ARemovableDriveIsReadAgainOnOpeningAndRefusedWhileItsMediumIsOut)
+{
+    fs::create_directories(home / "card" / "DCIM");
+    fs::create_directories(home / "disk" / "docs");
+    open();
+    // The card stands in for a mounted medium; the disk is an ordinary folder.
+    tree->Folders().isRemovableDrive = [&](const FolderNode&, const std::string& path) { return path == (home / "card").string(); };
+    bool mediumIn = true;
+    std::vector<std::string> asked;
+    tree->checkDriveReady = [&](const std::string& path) {
+        asked.push_back(path);
+        return mediumIn;
+    };
+    tree->RefreshTree();
+    tree->NavigateToPath((home / "disk").string());
+    tree->NavigateToPath((home / "card").string());
+    const auto reopen = [&](const fs::path& folder) {
+        const QModelIndex index = tree->Folders().IndexOf(tree->Folders().FindPath(folder.string()));
+        tree->expand(index);
+        tree->collapse(index);
+        fs::create_directories(folder / ("new" + std::to_string(asked.size())));
+        tree->expand(index);
+    };
+    // Removable or not: only the removable drive sees a folder made while it was closed.
+    reopen(home / "disk");
+    EXPECT_EQ(childTexts(home / "disk"), std::vector<std::string> { "docs" });
+    reopen(home / "card");
+    EXPECT_EQ(childTexts(home / "card").size(), 2u);
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), (home / "card").string());
+
+    // Medium out: opening reads nothing, and selecting it is refused.
+    mediumIn = false;
+    reopen(home / "card");
+    EXPECT_TRUE(childTexts(home / "card").empty());
+    tree->NavigateToPath((home / "disk").string());
+    ASSERT_EQ(list->CurrentFolder(), (home / "disk").string());
+    FolderNode* card = tree->Folders().FindPath((home / "card").string());
+    tree->setCurrentIndex(tree->Folders().IndexOf(card));
+    EXPECT_EQ(tree->Folders().Node(tree->currentIndex()), tree->Folders().FindPath((home / "disk").string()));
+    EXPECT_EQ(list->CurrentFolder(), (home / "disk").string()) << "the list stays where it was";
+    EXPECT_FALSE(tree->isExpanded(tree->Folders().IndexOf(card)));
+    EXPECT_TRUE(tree->Folders().hasChildren(tree->Folders().IndexOf(card))) << "the drive keeps its expand button";
+
+    // A click on the selected drive shows it again while the medium is in, and closes it when not.
+    mediumIn = true;
+    tree->NavigateToPath((home / "card").string());
+    ASSERT_EQ(list->CurrentFolder(), (home / "card").string());
+    write(home / "card" / "shot.jpg");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(home / "card"));
+    EXPECT_EQ(list->Items().Count(), std::distance(fs::directory_iterator(home / "card"), fs::directory_iterator()))
+        << "read again at once";
+    mediumIn = false;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(home / "card"));
+    EXPECT_TRUE(list->CurrentFolder().empty());
+    EXPECT_FALSE(tree->isExpanded(tree->Folders().IndexOf(tree->Folders().FindPath((home / "card").string()))));
+}
+
+TEST_F(FolderTreeTest, AFolderSharedByTheUsersFileSharingCarriesTheShareMark)
+{
+    fs::create_directories(home / "pub");
+    fs::create_directories(home / "private");
+    write(root / "shares" / "pub", "#VERSION 2\npath=" + (home / "pub").string() + "\nsharename=pub\n");
+    open();
+    tree->Folders().userSharesFolder = (root / "shares").string();
+    tree->RefreshTree();
+    tree->NavigateToPath((home / "private").string());
+    const auto image = [&](const fs::path& folder) {
+        const QModelIndex index = tree->Folders().IndexOf(tree->Folders().FindPath(folder.string()));
+        return tree->Folders().data(index, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    };
+    ASSERT_FALSE(image(home / "private").isNull());
+    EXPECT_NE(image(home / "pub"), image(home / "private"));
+    tree->resize(300, 300);
+    tree->scrollTo(tree->Folders().IndexOf(tree->Folders().FindPath((home / "pub").string())), QAbstractItemView::PositionAtCenter);
+    save(*tree, "browser_folder_tree_shared.png");
+}
+
 } // namespace

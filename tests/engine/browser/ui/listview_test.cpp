@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -249,3 +250,76 @@ TEST_F(ListViewTest, HundredItemsPrintOnThreePagesOfForty)
 }
 
 } // namespace
+
+TEST_F(ListViewTest, IconTypesLayTheItemsInRowsOrColumnsAndFindThemAgain)
+{
+    fill(60);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QPixmap icon(32, 32);
+        icon.fill(QColor::fromHsv((r * 23) % 360, 200, 200));
+        model.item(r, 0)->setIcon(QIcon(icon));
+    }
+    view->SetColumns();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    struct Case {
+        int type;
+        bool columns; // List fills columns top to bottom
+        const char* grab;
+    };
+    for (const Case& c : { Case { kLargeIcons, false, "browser_list_large_icons.png" },
+             Case { kSmallIcons, false, "browser_list_small_icons.png" }, Case { kList, true, "browser_list_list.png" } }) {
+        SCOPED_TRACE(c.type);
+        view->SetListType(c.type);
+        view->clearSelection();
+        view->setCurrentIndex({});
+        QApplication::processEvents();
+        EXPECT_TRUE(view->header()->isHidden());
+        EXPECT_EQ(view->viewport()->geometry().top(), view->frameWidth()) << "no room left for the header";
+        const int per = view->CellsPerLine();
+        ASSERT_GT(per, 1);
+        const QRect first = view->visualRect(model.index(0, 0)), second = view->visualRect(model.index(1, 0));
+        const QRect nextLine = view->visualRect(model.index(per, 0));
+        EXPECT_EQ(c.columns ? second.topLeft() - first.bottomLeft() : second.topLeft() - first.topRight(), QPoint(c.columns ? 0 : 1, c.columns ? 1 : 0));
+        EXPECT_EQ(c.columns ? nextLine.top() : nextLine.left(), first.top()) << "a new line starts at the first place";
+        EXPECT_TRUE(view->visualRect(model.index(0, 2)).isEmpty()) << "only names have a place";
+        for (int row : { 0, 1, per - 1, per, per + 1 })
+            EXPECT_EQ(view->indexAt(view->visualRect(model.index(row, 0)).center()).row(), row);
+        // The scroll bar runs along the lines only.
+        QScrollBar* along = c.columns ? view->horizontalScrollBar() : view->verticalScrollBar();
+        QScrollBar* across = c.columns ? view->verticalScrollBar() : view->horizontalScrollBar();
+        EXPECT_GT(along->maximum(), 0);
+        EXPECT_EQ(across->maximum(), 0);
+
+        // Keys step a cell along a line, or a line across.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model.index(0, 0)).center());
+        EXPECT_EQ(view->currentIndex().row(), 0);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        EXPECT_EQ(view->currentIndex().row(), c.columns ? per : 1);
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        EXPECT_EQ(view->currentIndex().row(), c.columns ? per + 1 : per + 1);
+        QTest::keyClick(view.get(), Qt::Key_Up);
+        QTest::keyClick(view.get(), Qt::Key_Left);
+        EXPECT_EQ(view->currentIndex().row(), 0);
+        QTest::keyClick(view.get(), Qt::Key_Left);
+        EXPECT_EQ(view->currentIndex().row(), 0) << "a step off the edge stays";
+        // A drag over three cells of the first line selects them.
+        const QPoint from = view->visualRect(model.index(0, 0)).center();
+        const QPoint to = view->visualRect(model.index(2, 0)).center();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &move);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+        // The last item scrolls into sight and is found where it is shown.
+        view->scrollTo(model.index(59, 0));
+        const QRect last = view->visualRect(model.index(59, 0));
+        EXPECT_TRUE(view->viewport()->rect().contains(last)) << last.x() << "," << last.y();
+        EXPECT_EQ(view->indexAt(last.center()).row(), 59);
+        save(*view, c.grab);
+        view->scrollTo(model.index(0, 0));
+    }
+    view->SetListType(kDetails);
+    EXPECT_FALSE(view->header()->isHidden());
+    EXPECT_EQ(view->visualRect(model.index(1, 0)).top(), view->visualRect(model.index(0, 0)).bottom() + 1);
+}
