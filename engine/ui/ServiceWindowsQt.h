@@ -53,6 +53,13 @@ public:
     // ---- printing ----
     bool RunPrintSheet(CImageDoc& document) override;
     void PrintImageWithOptions(const CDibImage& image, const std::string& path) override;
+
+    // ---- fill, trim, canvas size and resize dialogs ----
+    // Asked of the dialogs' layer like the effect dialogs; cancelled without it.
+    bool RunFillDialog(CImageDoc& document, FillDialogValues& values) override;
+    bool RunTrimDialog(TrimDialogValues& values) override;
+    bool RunCanvasSizeDialog(CanvasSizeValues& values) override;
+    bool RunResizeDialog(ResizeDialogValues& values) override;
 };
 
 } // namespace engine

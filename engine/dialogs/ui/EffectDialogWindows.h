@@ -32,6 +32,12 @@ public:
     // The document's Frame dialog window while it is open, else null.
     CFrameDlg* FrameWindow(const CImageDoc& document) const;
 
+    // ---- fill, trim, canvas size and resize dialogs ----
+    bool RunFillDialog(CImageDoc& document, FillDialogValues& values) override;
+    bool RunTrimDialog(TrimDialogValues& values) override;
+    bool RunCanvasSizeDialog(CanvasSizeValues& values) override;
+    bool RunResizeDialog(ResizeDialogValues& values) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {
