@@ -75,8 +75,10 @@ CCanvasSizeDlg::CCanvasSizeDlg(QWidget* parent, CanvasSizeValues& values)
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     auto addRow = [&](int row, const char* label, int editId, int unitId, QLineEdit*& edit, QComboBox*& unit) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        auto* caption = new QLabel(QString::fromUtf8(label), this);
+        grid->addWidget(caption, row, 0);
         edit = named(new QLineEdit(this), editId);
+        caption->setBuddy(edit);
         grid->addWidget(edit, row, 1);
         unit = named(new QComboBox(this), unitId);
         unit->addItems({ text(res::IDS_UNIT_PIXELS), text(res::IDS_UNIT_INCHES), text(res::IDS_UNIT_CM) });
@@ -227,8 +229,10 @@ CResizeDlg::CResizeDlg(QWidget* parent, ResizeDialogValues& values)
     auto* fresh = new QGroupBox(QStringLiteral("New"), this);
     auto* grid = new QGridLayout(fresh);
     auto addRow = [&](int row, const char* label, int editId, int unitId, QLineEdit*& edit, QComboBox*& unit) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), fresh), row, 0);
+        auto* caption = new QLabel(QString::fromUtf8(label), fresh);
+        grid->addWidget(caption, row, 0);
         edit = named(new QLineEdit(fresh), editId);
+        caption->setBuddy(edit);
         grid->addWidget(edit, row, 1);
         unit = named(new QComboBox(fresh), unitId);
         grid->addWidget(unit, row, 2);

@@ -28,6 +28,8 @@ struct Case {
 
 const Case kCases[] = {
     { true, kConstraintWidth, kResizePixels, kResizePixels, 1000, 800, 72, "500" },
+    // worked in single precision the height is 95; in double it would be 94
+    { true, kConstraintWidth, kResizePixels, kResizePixels, 3000, 567, 72, "500" },
     { true, kConstraintWidth, kResizePixels, kResizePercent, 1000, 800, 72, "500" },
     { true, kConstraintWidth, kResizePixels, kResizeInches, 1000, 800, 96, "333" },
     { true, kConstraintWidth, kResizePixels, kResizeCm, 1000, 800, 300, "777" },

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
 #include <cstdlib>
@@ -400,6 +401,22 @@ TEST_F(SizeDialogs, EachAnchorPlacesThePictureWhereTheModelSaysAsOneStep)
             doc.Redo();
             EXPECT_TRUE(layertest::Snapshot(doc) == after);
         }
+}
+
+TEST_F(SizeDialogs, RotateCanvasTakesTheSlidersAngleAndKeepsItsPlace)
+{
+    CRotateCanvasDlg dialog(nullptr);
+    dialog.show();
+    control<QSlider>(dialog, IDC_ROTATE_SLIDER)->setValue(-45);
+    EXPECT_EQ(dialog.angle, -45.0);
+    EXPECT_EQ(control<QLineEdit>(dialog, IDC_ROTATE_ANGLE)->text(), "-45");
+    dialog.move(50, 60);
+    EXPECT_EQ(platform::GetProfileInt("rotate canvas", "x", 0), 50);
+    type(control<QLineEdit>(dialog, IDC_ROTATE_ANGLE), "12.5");
+    control<QCheckBox>(dialog, IDC_ROTATE_ANTIALIAS)->setChecked(false);
+    ok(dialog);
+    EXPECT_EQ(dialog.angle, 12.5);
+    EXPECT_FALSE(dialog.antialias);
 }
 
 // ---- Resize ----
