@@ -2,6 +2,8 @@
 // size and drive texts, the list filter, the status texts, the trash test and renaming.
 #pragma once
 
+#include "engine/core/SizeText.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -86,9 +88,6 @@ bool GetDriveTotalSize(const std::string& path, std::uint64_t& bytes);
 
 // ---- sizes and numbers ----
 
-// Whole kilobytes ("0KB", "1KB", "999KB", "1,000KB", "1,024KB"), from 2^30 bytes on whole
-// megabytes ("1,024MB", "5,120MB"); the ',' is part of the text, not the locale's.
-std::string FormatSizeKB(std::uint64_t bytes);
 // The value with that many decimals, thousands grouped when asked, in the locale's separators.
 std::string FormatDecimal(double value, int decimals, bool group);
 

@@ -359,6 +359,8 @@ void CImageDoc::OnResizeCanvas(int width, int height, int resolution, int qualit
         selection->Scale(width, height);
     ResetSelectionOutline();
     ScaleInterpolation = quality == 0 ? kInterpolationCubic : quality == 1 ? kInterpolationLinear : kInterpolationNone;
+    // The choice stays the engine's setting for later scaling.
+    GetEngineSettings().interpolation = ScaleInterpolation;
 
     std::vector<CSprite*> vanished;
     for (auto it = layers.layers.rbegin(); it != layers.layers.rend(); ++it) {

@@ -8,6 +8,7 @@
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/document/ServiceWindows.h"
+#include "engine/document/SizeDialogCommands.h"
 #include "engine/document/StyleCommands.h"
 #include "engine/document/TextLayers.h"
 #include "engine/res/resource.h"
@@ -153,13 +154,13 @@ constexpr DocumentCommand kMap[] = {
         [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditUndo()); } },
     { 57644, [](CImageDoc& d) { d.Redo(); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditRedo()); } },
     { 8727, [](CImageDoc& d) { d.ClearHistory(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateClearHistory()); } },
-    { 43053, nullptr, ruleA },
+    { 43053, OnFillCommand, ruleA },
     { 33002, flipImage, ruleB },
     { 33001, mirrorImage, ruleB },
     { 43677, rotateImage, ruleB },
     // Image
-    { 43019, nullptr, ruleB },
-    { 43018, nullptr, ruleB },
+    { 43019, OnImageResizeCommand, ruleB },
+    { 43018, OnCanvasSizeCommand, ruleB },
     { 43020, [](CImageDoc& d) { d.OnCropCanvas(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateCropCanvas()); } },
     { 8719, [](CImageDoc& d) { d.OnFlipCanvas(); }, ruleA },
     { 8720, [](CImageDoc& d) { d.OnMirrorCanvas(); }, ruleA },
@@ -229,7 +230,7 @@ constexpr DocumentCommand kMap[] = {
     { 8712, [](CImageDoc& d) { d.OnBumpMap(); }, ruleB },
     { 8860, OnRoundCornersCommand, ruleA },
     { 43725, [](CImageDoc& d) { d.OnFrame(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateFrame()); } },
-    { 43727, nullptr, ruleB },
+    { 43727, OnTrimCommand, ruleB },
     { 8717, OnWebTile, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateWebTile(d)); } },
     { 8833, OnLighting, ruleB },
     { 43721, [](CImageDoc& d) { d.OnSolarize(); }, ruleA },
@@ -268,7 +269,7 @@ constexpr DocumentCommand kMap[] = {
             ui.Enable(d.viewMode == kViewEdit && d.activeLayer && d.activeLayer->kind == kLayerText
                 && !(editor && editor->IsTextDialogOpen(d)));
         } },
-    { 43685, nullptr, ruleB },
+    { 43685, OnImageResizeCommand, ruleB },
     { 32853, [](CImageDoc& d) { d.OnMeanFilter(); }, ruleA },
     { 33014, [](CImageDoc& d) { d.OnHorizontalEdges(); }, ruleA },
     { 33015, [](CImageDoc& d) { d.OnVerticalEdges(); }, ruleA },

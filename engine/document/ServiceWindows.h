@@ -24,6 +24,10 @@ struct CDecorativeBorderDlg;
 struct CDropShadowDlg;
 struct CGlowDlg;
 struct CRoundCornersDlg;
+struct FillDialogValues;
+struct TrimDialogValues;
+struct CanvasSizeValues;
+struct ResizeDialogValues;
 
 // Side panels, by the kinds of the main frame's side tabs.
 enum PanelKind : int {
@@ -167,6 +171,30 @@ public:
     {
         (void)current;
         return std::nullopt;
+    }
+
+    // ---- fill, trim, canvas size and resize dialogs ----
+    // Each modal dialog starts from the values it is given and its profile section, and on OK
+    // leaves the user's choice in the values; false when cancelled.
+    virtual bool RunFillDialog(CImageDoc& document, FillDialogValues& values)
+    {
+        (void)document, (void)values;
+        return false;
+    }
+    virtual bool RunTrimDialog(TrimDialogValues& values)
+    {
+        (void)values;
+        return false;
+    }
+    virtual bool RunCanvasSizeDialog(CanvasSizeValues& values)
+    {
+        (void)values;
+        return false;
+    }
+    virtual bool RunResizeDialog(ResizeDialogValues& values)
+    {
+        (void)values;
+        return false;
     }
 };
 

@@ -243,4 +243,30 @@ void SetPrintServices(const PrintServices& services) { InstalledPrintServices() 
 
 const PrintServices& GetPrintServices() { return InstalledPrintServices(); }
 
+// ---- fill, trim, canvas size and resize dialogs ----
+
+bool QtServiceWindows::RunFillDialog(CImageDoc& document, FillDialogValues& values)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunFillDialog(document, values);
+}
+
+bool QtServiceWindows::RunTrimDialog(TrimDialogValues& values)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunTrimDialog(values);
+}
+
+bool QtServiceWindows::RunCanvasSizeDialog(CanvasSizeValues& values)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunCanvasSizeDialog(values);
+}
+
+bool QtServiceWindows::RunResizeDialog(ResizeDialogValues& values)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunResizeDialog(values);
+}
+
 } // namespace engine

@@ -56,6 +56,13 @@ public:
 
     // ---- layer rename ----
     std::optional<std::string> AskLayerName(const std::string& current) override;
+
+    // ---- fill, trim, canvas size and resize dialogs ----
+    // Asked of the dialogs' layer like the effect dialogs; cancelled without it.
+    bool RunFillDialog(CImageDoc& document, FillDialogValues& values) override;
+    bool RunTrimDialog(TrimDialogValues& values) override;
+    bool RunCanvasSizeDialog(CanvasSizeValues& values) override;
+    bool RunResizeDialog(ResizeDialogValues& values) override;
 };
 
 } // namespace engine

@@ -34,6 +34,12 @@ public:
     // ---- lighting dialog ----
     bool RunLightingDialog(CImageDoc& document, CDibImage& image) override;
 
+    // ---- fill, trim, canvas size and resize dialogs ----
+    bool RunFillDialog(CImageDoc& document, FillDialogValues& values) override;
+    bool RunTrimDialog(TrimDialogValues& values) override;
+    bool RunCanvasSizeDialog(CanvasSizeValues& values) override;
+    bool RunResizeDialog(ResizeDialogValues& values) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {

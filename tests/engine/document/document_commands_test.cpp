@@ -38,11 +38,6 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43805, kSaving61 }, // Add To Master Palette
     { 43687, kSaving61 }, // Color Table
     { 43821, kMail55 }, // Send Mail
-    { 43053, kDialogs57 }, // Fill
-    { 43019, kDialogs57 }, // Resize Canvas
-    { 43685, kDialogs57 }, // Scale Canvas
-    { 43018, kDialogs57 }, // Canvas Size
-    { 43727, kDialogs57 }, // Trim
     { 43734, kDialogs57 }, // New Layer
     { 8809, kDialogs57 }, // Rename Layer
     { 43750, kDialogs57 }, // Layer Location
@@ -347,7 +342,7 @@ TEST_F(DocumentCommandsTest, TheChainAsksTheUpdateFirstAndTheFirstHandlerAnswers
     EXPECT_FALSE(ui.enabled);
     // A command whose handler is not built is not the document's: the frame or nobody answers,
     // so its item is disabled rather than doing nothing.
-    EXPECT_FALSE(RouteUpdate(chain, 43018, ui));
+    EXPECT_FALSE(RouteUpdate(chain, 43800, ui));
     EXPECT_FALSE(ui.enabled);
 }
 
