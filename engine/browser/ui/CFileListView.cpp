@@ -406,11 +406,19 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
         }
         return rows;
     }
-    DIR* dir = folder_.empty() ? nullptr : ::opendir(folder_.c_str());
+    return ReadFolderRows(folder_, allFiles_ ? std::string() : filter_, false, known);
+}
+
+std::vector<std::unique_ptr<FileListRow>> ReadFolderRows(const std::string& folder, const std::string& filter,
+    bool filterFolders, const std::function<bool(const std::string&)>& known)
+{
+    std::vector<std::unique_ptr<FileListRow>> rows;
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
     if (!dir)
         return rows;
-    const std::string base = folder_.back() == '/' ? folder_ : folder_ + "/";
-    const bool linksPass = !allFiles_ && MatchesFilterPatterns("SHORTCUT.LNK", filter_);
+    const bool allFiles = filter.empty();
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    const bool linksPass = !allFiles && MatchesFilterPatterns("SHORTCUT.LNK", filter);
     while (const dirent* entry = ::readdir(dir)) {
         // Dot names are hidden, as the desktop hides them.
         if (entry->d_name[0] == '.')
@@ -421,7 +429,7 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
         ShellListItem item = MakeShellListItem(path);
         if (!item.flags)
             continue; // gone meanwhile
-        const bool keep = allFiles_ || IsFolderItem(item) || ItemPassesFilter(item, kFilterOn, filter_)
+        const bool keep = allFiles || (!filterFolders && IsFolderItem(item)) || ItemPassesFilter(item, kFilterOn, filter)
             || (linksPass && isDesktopEntry(item.path));
         if (!keep)
             continue;
@@ -431,6 +439,12 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
     }
     ::closedir(dir);
     return rows;
+}
+
+std::string FileFilterPatterns()
+{
+    const std::string& patterns = GetEngineSettings().fileFilters;
+    return patterns == "*.*" ? std::string() : upperAscii(patterns);
 }
 
 void CFileListView::FillList()
