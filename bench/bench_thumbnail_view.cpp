@@ -5,6 +5,7 @@
 #include "bench_run.h"
 
 #include "engine/browser/ThumbnailWorkers.h"
+#include "tests/engine/browser/view_thread.h"
 #include "engine/browser/ui/CThumbnailView.h"
 #include "engine/core/FileTypes.h"
 
@@ -38,32 +39,7 @@ const fs::path& photoFolder()
     return folder;
 }
 
-// The view's thread, as the view's event loop stands for it.
-class ViewThread {
-public:
-    void Post(std::function<void()> call)
-    {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-        signal_.notify_one();
-    }
-    void Pump()
-    {
-        std::deque<std::function<void()>> calls;
-        {
-            std::unique_lock lock(mutex_);
-            signal_.wait(lock, [this] { return !calls_.empty(); });
-            calls.swap(calls_);
-        }
-        for (auto& call : calls)
-            call();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    std::deque<std::function<void()>> calls_;
-};
+using browsertest::ViewThread;
 
 // Every photo's thumbnail made and delivered through the view's workers.
 void makeFolderThumbnails(benchmark::State& state)

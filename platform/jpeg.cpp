@@ -801,37 +801,11 @@ int SavedMarkersOrientation(const jpeg_marker_struct* markers)
     return kOrientationUpright;
 }
 
-HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStreamFacts* facts, bool* allocationFailed)
-{
-    DecodeJob job {};
-    HGLOBAL dib = DecodeJpegJob(data, length, job);
-    if (allocationFailed)
-        *allocationFailed = job.allocationFailed;
-    if (dib && facts) {
-        facts->width = job.width;
-        facts->height = job.height;
-        facts->progressive = job.progressive;
-        facts->orientation = job.orientation;
-    }
-    return dib;
-}
+namespace {
 
-HGLOBAL DecodeJpegFileReduced(const std::string& path, int wantedWidth, int wantedHeight, JpegStreamFacts* facts,
-    bool* allocationFailed)
+// What the decode tells its caller; the facts give the picture's own size.
+HGLOBAL reportDecode(const DecodeJob& job, HGLOBAL dib, JpegStreamFacts* facts, bool* allocationFailed)
 {
-    if (allocationFailed)
-        *allocationFailed = false;
-    HGLOBAL file = ReadFileBlock(path);
-    if (!file)
-        return nullptr;
-    HGLOBAL dib = nullptr;
-    DecodeJob job {};
-    {
-        GlobalLockGuard bytes(file);
-        if (bytes)
-            dib = DecodeJpegJob(bytes.bytes(), GlobalSize(file), job, wantedWidth, wantedHeight);
-    }
-    GlobalFree(file);
     if (allocationFailed)
         *allocationFailed = job.allocationFailed;
     if (dib && facts) {
@@ -843,7 +817,17 @@ HGLOBAL DecodeJpegFileReduced(const std::string& path, int wantedWidth, int want
     return dib;
 }
 
-HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* allocationFailed)
+} // namespace
+
+HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStreamFacts* facts, bool* allocationFailed)
+{
+    DecodeJob job {};
+    HGLOBAL dib = DecodeJpegJob(data, length, job);
+    return reportDecode(job, dib, facts, allocationFailed);
+}
+
+HGLOBAL DecodeJpegFileReduced(const std::string& path, int wantedWidth, int wantedHeight, JpegStreamFacts* facts,
+    bool* allocationFailed)
 {
     if (allocationFailed)
         *allocationFailed = false;
@@ -853,13 +837,19 @@ HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* al
     if (!file)
         return nullptr;
     HGLOBAL dib = nullptr;
+    DecodeJob job {};
     {
         GlobalLockGuard bytes(file);
         if (bytes)
-            dib = DecodeJpegBytes(bytes.bytes(), GlobalSize(file), facts, allocationFailed);
+            dib = DecodeJpegJob(bytes.bytes(), GlobalSize(file), job, wantedWidth, wantedHeight);
     }
     GlobalFree(file);
-    return dib;
+    return reportDecode(job, dib, facts, allocationFailed);
+}
+
+HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* allocationFailed)
+{
+    return DecodeJpegFileReduced(path, 0, 0, facts, allocationFailed);
 }
 
 bool ReadJpegHeaderFile(const std::string& path, NamedBlockStore* store, JpegStreamFacts* facts)

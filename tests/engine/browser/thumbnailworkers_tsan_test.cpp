@@ -3,6 +3,7 @@
 // reaches the view. Runs under ThreadSanitizer (and in the sanitized suite, for leaks).
 #include "engine/browser/ShellItems.h"
 #include "engine/browser/ThumbnailWorkers.h"
+#include "tests/engine/browser/view_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -17,34 +18,7 @@ using namespace engine;
 
 namespace {
 
-// The view's thread: calls posted by workers run here, in order.
-class ViewThread {
-public:
-    void Post(std::function<void()> call)
-    {
-        // Told under the lock: once the last call has run, the view may be gone.
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-        signal_.notify_one();
-    }
-    // Runs what has arrived, waiting a little for the first call.
-    void Pump()
-    {
-        std::deque<std::function<void()>> calls;
-        {
-            std::unique_lock lock(mutex_);
-            signal_.wait_for(lock, std::chrono::milliseconds(50), [this] { return !calls_.empty(); });
-            calls.swap(calls_);
-        }
-        for (auto& call : calls)
-            call();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    std::deque<std::function<void()>> calls_;
-};
+using browsertest::ViewThread;
 
 struct Picture {
     unsigned colour;
@@ -102,9 +76,8 @@ TEST(ThumbnailWorkers, SwitchingFoldersAndSizesNeverShowsAnotherFoldersPicture)
 
     const int sizes[][2] = { { 64, 64 }, { 100, 100 }, { 130, 130 }, { 180, 130 } };
     std::mt19937 random(7);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     int folder = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (folder < 40) {
         // A new folder, perhaps at a new size: stop, then the old items go, then the new ones.
         workers->Stop();
         EXPECT_EQ(workers->Pending(), 0);
@@ -141,7 +114,6 @@ TEST(ThumbnailWorkers, SwitchingFoldersAndSizesNeverShowsAnotherFoldersPicture)
     EXPECT_GT(workers->Pending(), 0);
     rendered = renders.load();
     workers.reset();
-    EXPECT_GT(folder, 10);
     EXPECT_GT(delivered, 0);
     EXPECT_EQ(wrong, 0);
     EXPECT_GE(renders.load(), rendered);
