@@ -115,6 +115,13 @@ struct DecodeJob {
     int progressive;
     int orientation;
     bool allocationFailed;
+    // In: the size the picture is wanted at (0 by 0: its own). The DCT then decodes at the
+    // smallest scale that still gives twice that size in both directions.
+    int wantedWidth;
+    int wantedHeight;
+    // Out: the picture's own size (width and height above are the decoded size).
+    int fullWidth;
+    int fullHeight;
 };
 
 // Composites red, green, blue, alpha over black into blue, green, red. Decoded CMYK data comes
@@ -156,6 +163,21 @@ bool StreamCanHoldBlocks(const jpeg_decompress_struct& cinfo, std::size_t length
     return fewest <= std::uint64_t(length) * 8;
 }
 
+// Largest denominator of 1, 2, 4, 8 whose scaled size still reaches twice the wanted size: the
+// filtered resize after it then has enough pixels to average.
+unsigned ReducedScaleDenominator(unsigned width, unsigned height, int wantedWidth, int wantedHeight)
+{
+    if (wantedWidth <= 0 || wantedHeight <= 0)
+        return 1;
+    for (unsigned denominator : { 8u, 4u, 2u }) {
+        const unsigned w = (width + denominator - 1) / denominator;
+        const unsigned h = (height + denominator - 1) / denominator;
+        if (w >= 2u * unsigned(wantedWidth) && h >= 2u * unsigned(wantedHeight))
+            return denominator;
+    }
+    return 1;
+}
+
 bool DecodeJpegStream(DecodeJob* job)
 {
     jpeg_decompress_struct cinfo;
@@ -188,8 +210,13 @@ bool DecodeJpegStream(DecodeJob* job)
     if (!StreamCanHoldBlocks(cinfo, job->length))
         FailJpeg(reinterpret_cast<j_common_ptr>(&cinfo), JERR_INPUT_EOF);
 
-    job->width = static_cast<int>(cinfo.image_width);
-    job->height = static_cast<int>(cinfo.image_height);
+    job->fullWidth = static_cast<int>(cinfo.image_width);
+    job->fullHeight = static_cast<int>(cinfo.image_height);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = ReducedScaleDenominator(cinfo.image_width, cinfo.image_height, job->wantedWidth, job->wantedHeight);
+    jpeg_calc_output_dimensions(&cinfo);
+    job->width = static_cast<int>(cinfo.output_width);
+    job->height = static_cast<int>(cinfo.output_height);
     job->progressive = cinfo.progressive_mode ? 1 : 0;
     // Every row is decoded into its place, or the picture is dropped.
     job->dib = NewCodecDib(job->width, job->height, 24, false);
@@ -231,9 +258,9 @@ bool DecodeJpegStream(DecodeJob* job)
     return true;
 }
 
-HGLOBAL DecodeJpegJob(const std::uint8_t* data, std::size_t length, DecodeJob& job)
+HGLOBAL DecodeJpegJob(const std::uint8_t* data, std::size_t length, DecodeJob& job, int wantedWidth = 0, int wantedHeight = 0)
 {
-    job = DecodeJob { data, length, nullptr, 0, 0, 0, 1, false };
+    job = DecodeJob { data, length, nullptr, 0, 0, 0, 1, false, wantedWidth, wantedHeight, 0, 0 };
     if (!data || length == 0 || !SegmentLengthsSound(data, length))
         return nullptr;
     if (!DecodeJpegStream(&job))
@@ -774,22 +801,33 @@ int SavedMarkersOrientation(const jpeg_marker_struct* markers)
     return kOrientationUpright;
 }
 
-HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStreamFacts* facts, bool* allocationFailed)
+namespace {
+
+// What the decode tells its caller; the facts give the picture's own size.
+HGLOBAL reportDecode(const DecodeJob& job, HGLOBAL dib, JpegStreamFacts* facts, bool* allocationFailed)
 {
-    DecodeJob job {};
-    HGLOBAL dib = DecodeJpegJob(data, length, job);
     if (allocationFailed)
         *allocationFailed = job.allocationFailed;
     if (dib && facts) {
-        facts->width = job.width;
-        facts->height = job.height;
+        facts->width = job.fullWidth;
+        facts->height = job.fullHeight;
         facts->progressive = job.progressive;
         facts->orientation = job.orientation;
     }
     return dib;
 }
 
-HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* allocationFailed)
+} // namespace
+
+HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStreamFacts* facts, bool* allocationFailed)
+{
+    DecodeJob job {};
+    HGLOBAL dib = DecodeJpegJob(data, length, job);
+    return reportDecode(job, dib, facts, allocationFailed);
+}
+
+HGLOBAL DecodeJpegFileReduced(const std::string& path, int wantedWidth, int wantedHeight, JpegStreamFacts* facts,
+    bool* allocationFailed)
 {
     if (allocationFailed)
         *allocationFailed = false;
@@ -799,13 +837,19 @@ HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* al
     if (!file)
         return nullptr;
     HGLOBAL dib = nullptr;
+    DecodeJob job {};
     {
         GlobalLockGuard bytes(file);
         if (bytes)
-            dib = DecodeJpegBytes(bytes.bytes(), GlobalSize(file), facts, allocationFailed);
+            dib = DecodeJpegJob(bytes.bytes(), GlobalSize(file), job, wantedWidth, wantedHeight);
     }
     GlobalFree(file);
-    return dib;
+    return reportDecode(job, dib, facts, allocationFailed);
+}
+
+HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* allocationFailed)
+{
+    return DecodeJpegFileReduced(path, 0, 0, facts, allocationFailed);
 }
 
 bool ReadJpegHeaderFile(const std::string& path, NamedBlockStore* store, JpegStreamFacts* facts)

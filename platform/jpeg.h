@@ -35,6 +35,12 @@ HGLOBAL DecodeJpegBytes(const std::uint8_t* data, std::size_t length, JpegStream
 // The same for a file, read into reused memory.
 HGLOBAL DecodeJpegFile(const std::string& path, JpegStreamFacts* facts, bool* allocationFailed);
 
+// A file decoded at the smallest DCT scale (1/8, 1/4, 1/2 or 1) that still gives at least twice
+// the wanted size in both directions; 0 by 0 decodes at full scale. The facts carry the
+// picture's own size, not the decoded one; the pixels are left as stored, as above.
+HGLOBAL DecodeJpegFileReduced(const std::string& path, int wantedWidth, int wantedHeight, JpegStreamFacts* facts,
+    bool* allocationFailed);
+
 // The orientation of the first Exif segment, with one, among the APP1 markers a libjpeg decoder
 // kept whole (jpeg_save_markers); 1 without one.
 int SavedMarkersOrientation(const jpeg_marker_struct* markers);

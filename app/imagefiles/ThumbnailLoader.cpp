@@ -15,14 +15,9 @@
 #include "platform/pathnames.h"
 
 #include <atomic>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 namespace app {
 
@@ -37,12 +32,6 @@ enum : FileTypeCode {
     kCodePhotoCd = 204,
 };
 
-// Pictures beyond this side are refused before any allocation.
-constexpr int kMaxSide = 65500;
-constexpr long kMaxDecoderMemory = 512L << 20;
-// Largest picture the decoder hands out (after its DCT scaling): 192 MB of 24-bit pixels.
-constexpr std::int64_t kMaxOutputPixels = std::int64_t(64) << 20;
-
 std::atomic<ForeignPictureReader> g_foreignReader { nullptr };
 
 bool stopped(const int* continueFlag)
@@ -50,147 +39,20 @@ bool stopped(const int* continueFlag)
     return continueFlag && *continueFlag == 0;
 }
 
-// --- JPEG at a reduced scale.
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    bool truncated;
-};
-
-void jpegErrorExit(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-void jpegEmitMessage(j_common_ptr info, int level)
-{
-    // A file cut short, or whose data ends before its picture does, decodes with filling; that
-    // is a made-up picture, so it is refused.
-    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
-        reinterpret_cast<JpegError*>(info->err)->truncated = true;
-}
-
-void jpegOutputMessage(j_common_ptr)
-{
-}
-
-struct JpegDecoder {
-    jpeg_decompress_struct info {};
-    JpegError error {};
-    FILE* file = nullptr;
-    platform::HGLOBAL dib = nullptr;
-    std::vector<std::uint8_t> line;
-    bool created = false;
-    ~JpegDecoder()
-    {
-        if (created)
-            jpeg_destroy_decompress(&info);
-        if (file)
-            std::fclose(file);
-        if (dib)
-            platform::GlobalFree(dib);
-    }
-};
-
-// Largest denominator of 1, 2, 4, 8 whose scaled size still reaches twice the wanted size.
-unsigned scaleDenominator(unsigned width, unsigned height, int wantedWidth, int wantedHeight)
-{
-    if (wantedWidth <= 0 || wantedHeight <= 0)
-        return 1;
-    for (unsigned denominator : { 8u, 4u, 2u }) {
-        const unsigned w = (width + denominator - 1) / denominator;
-        const unsigned h = (height + denominator - 1) / denominator;
-        if (w >= 2u * unsigned(wantedWidth) && h >= 2u * unsigned(wantedHeight))
-            return denominator;
-    }
-    return 1;
-}
-
 } // namespace
 
 platform::HGLOBAL ReadJpegReduced(const std::string& path, int wantedWidth, int wantedHeight, platform::SIZE* fullSize)
 {
-    // Everything the jump may cross lives in this object, which the jump leaves intact.
-    JpegDecoder d;
-    d.file = std::fopen(path.c_str(), "rb");
-    if (!d.file)
+    platform::JpegStreamFacts facts;
+    platform::HGLOBAL dib = platform::DecodeJpegFileReduced(path, wantedWidth, wantedHeight, &facts, nullptr);
+    if (!dib)
         return nullptr;
-    d.info.err = jpeg_std_error(&d.error.manager);
-    d.error.manager.error_exit = jpegErrorExit;
-    d.error.manager.emit_message = jpegEmitMessage;
-    d.error.manager.output_message = jpegOutputMessage;
-    if (setjmp(d.error.jump))
-        return nullptr;
-    jpeg_create_decompress(&d.info);
-    d.created = true;
-    // A small file may declare a huge progressive picture whose coefficients alone would fill
-    // the memory; past this the decoder fails instead of allocating.
-    d.info.mem->max_memory_to_use = kMaxDecoderMemory;
-    jpeg_stdio_src(&d.info, d.file);
-    jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
-    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
-        return nullptr;
-    if (d.info.image_width == 0 || d.info.image_height == 0 || d.info.image_width > unsigned(kMaxSide)
-        || d.info.image_height > unsigned(kMaxSide))
-        return nullptr;
-    const int orientation = platform::SavedMarkersOrientation(d.info.marker_list);
     if (fullSize) {
-        *fullSize = { LONG(d.info.image_width), LONG(d.info.image_height) };
-        if (platform::OrientationSwapsAxes(orientation))
+        *fullSize = { LONG(facts.width), LONG(facts.height) };
+        if (platform::OrientationSwapsAxes(facts.orientation))
             std::swap(fullSize->cx, fullSize->cy);
     }
-
-    const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
-    if (!cmyk && d.info.num_components != 1 && d.info.num_components != 3)
-        return nullptr;
-    d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    d.info.scale_num = 1;
-    d.info.scale_denom = scaleDenominator(d.info.image_width, d.info.image_height, wantedWidth, wantedHeight);
-    jpeg_start_decompress(&d.info);
-
-    const int width = int(d.info.output_width);
-    const int height = int(d.info.output_height);
-    if (std::int64_t(width) * height > kMaxOutputPixels)
-        return nullptr;
-    // Each row is decoded into a line of its own first, so that a file whose data ends in its
-    // first row is refused before the picture's memory is taken.
-    d.line.resize(std::size_t(width) * (cmyk ? 4 : 3));
-    JSAMPROW line = d.line.data();
-    if (jpeg_read_scanlines(&d.info, &line, 1) != 1 || d.error.truncated)
-        return nullptr;
-    d.dib = CreateDib(width, height, 24);
-    if (!d.dib)
-        return nullptr;
-    auto* block = static_cast<std::uint8_t*>(platform::GlobalLock(d.dib));
-    std::uint8_t* bits = DibBitsAddress(block);
-    const std::int64_t rowBytes = platform::DibRowBytes(width, 24);
-    for (int y = 0;;) {
-        // DIB rows are stored bottom-up.
-        std::uint8_t* row = bits + rowBytes * (height - 1 - y);
-        if (cmyk) {
-            // Adobe writes CMYK inverted: each stored value is 255 minus the ink.
-            for (int x = 0; x < width; ++x) {
-                const unsigned k = line[4 * x + 3];
-                row[3 * x + 0] = std::uint8_t((line[4 * x + 2] * k + 127) / 255);
-                row[3 * x + 1] = std::uint8_t((line[4 * x + 1] * k + 127) / 255);
-                row[3 * x + 2] = std::uint8_t((line[4 * x + 0] * k + 127) / 255);
-            }
-        } else {
-            std::memcpy(row, line, std::size_t(width) * 3);
-        }
-        if (++y == height || jpeg_read_scanlines(&d.info, &line, 1) != 1 || d.error.truncated)
-            break;
-    }
-    platform::GlobalUnlock(d.dib);
-    if (d.error.truncated || d.info.output_scanline < d.info.output_height)
-        return nullptr;
-    jpeg_finish_decompress(&d.info);
-    if (d.error.truncated)
-        return nullptr;
-    platform::HGLOBAL result = d.dib;
-    d.dib = nullptr;
-    return TurnDibUpright(result, orientation);
+    return TurnDibUpright(dib, facts.orientation);
 }
 
 platform::SIZE FitSizeToLimit(int width, int height, int limitWidth, int limitHeight)

@@ -41,20 +41,6 @@ bool openPicture(CImageDoc& document, const std::string& path)
     return document.OnOpenDocument(path);
 }
 
-class FunctionWorkItem : public WorkItemBase {
-public:
-    explicit FunctionWorkItem(std::function<void()> work) : work_(std::move(work)) {}
-    void Run(int) override
-    {
-        work_();
-        delete this;
-    }
-    void Abort() override { delete this; }
-
-private:
-    std::function<void()> work_;
-};
-
 } // namespace
 
 bool WriteFramedFile(CImageDoc& document, const std::string& path, int format, int jpegQuality)

@@ -406,28 +406,37 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
         }
         return rows;
     }
-    DIR* dir = folder_.empty() ? nullptr : ::opendir(folder_.c_str());
+    return ReadFolderRows(folder_, allFiles_ ? std::string() : filter_, false, known);
+}
+
+std::vector<std::unique_ptr<FileListRow>> ReadFolderRows(const std::string& folder, const std::string& filter,
+    bool filterFolders, const std::function<bool(const std::string&)>& known)
+{
+    std::vector<std::unique_ptr<FileListRow>> rows;
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
     if (!dir)
         return rows;
-    const std::string base = folder_.back() == '/' ? folder_ : folder_ + "/";
-    const bool linksPass = !allFiles_ && MatchesFilterPatterns("SHORTCUT.LNK", filter_);
-    const int folder = ::dirfd(dir);
+    const bool allFiles = filter.empty();
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    const bool linksPass = !allFiles && MatchesFilterPatterns("SHORTCUT.LNK", filter);
+    const int folderFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         // Dot names are hidden, as the desktop hides them.
         if (entry->d_name[0] == '.')
             continue;
         // A plain file the filter leaves out is not looked at any further.
-        const bool namePasses = allFiles_ || MatchesFilterPatterns(entry->d_name, filter_)
+        const bool namePasses = allFiles || MatchesFilterPatterns(entry->d_name, filter)
             || (linksPass && isDesktopEntry(entry->d_name));
         if (!namePasses && entry->d_type == DT_REG)
             continue;
         std::string path = base + entry->d_name;
         if (known && known(path))
             continue;
-        ShellListItem item = MakeShellListItemAt(folder, entry->d_name, entry->d_type, std::move(path));
+        ShellListItem item = MakeShellListItemAt(folderFd, entry->d_name, entry->d_type, std::move(path));
         if (!item.flags)
             continue; // gone meanwhile
-        if (!namePasses && !IsFolderItem(item))
+        // Folders are shown whatever the filter, unless the caller filters them too.
+        if (!namePasses && (filterFolders || !IsFolderItem(item)))
             continue;
         auto row = std::make_unique<FileListRow>();
         row->item = std::move(item);
@@ -435,6 +444,12 @@ std::vector<std::unique_ptr<FileListRow>> CFileListView::ReadFolder(
     }
     ::closedir(dir);
     return rows;
+}
+
+std::string FileFilterPatterns()
+{
+    const std::string& patterns = GetEngineSettings().fileFilters;
+    return patterns == "*.*" ? std::string() : upperAscii(patterns);
 }
 
 void CFileListView::FillList()

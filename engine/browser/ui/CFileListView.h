@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,13 @@ int CompareItemNames(const char* a, const char* b);
 // Orders two items as the list sorts them by the column (folders first, then the column's
 // value, then the name without regard to case): negative, 0 or positive, before the direction.
 int CompareListItems(ShellListItem& a, ShellListItem& b, int column);
+
+// The items of a folder that pass the filter (upper-case patterns; empty: every item), folders
+// too unless filterFolders; names `known` says are listed already are only reported to it.
+std::vector<std::unique_ptr<FileListRow>> ReadFolderRows(const std::string& folder, const std::string& filter,
+    bool filterFolders, const std::function<bool(const std::string&)>& known = {});
+// The browser's filter as ReadFolderRows takes it: empty for "*.*".
+std::string FileFilterPatterns();
 
 class CFileListView : public CBaseListView, public CCmdTarget, public BrowserPane {
     Q_OBJECT

@@ -1,9 +1,9 @@
 // The work queue's pool and the workers' loop.
-#include "app/shell/WorkQueue.h"
+#include "platform/workqueue.h"
 
 #include <system_error>
 
-namespace app {
+namespace platform {
 
 bool CWorkQueue::Create(unsigned threadCount, const int* parameters)
 {
@@ -134,4 +134,4 @@ void WorkQueueStopper::Join()
         m_thread.join();
 }
 
-} // namespace app
+} // namespace platform

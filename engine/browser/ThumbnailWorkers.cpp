@@ -1,0 +1,109 @@
+// The thumbnail workers on the shared pool, and the lock they share.
+#include "engine/browser/ThumbnailWorkers.h"
+
+#include "platform/workqueue.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace engine {
+
+std::mutex& ThumbnailLock()
+{
+    // Never destroyed: a raw decode or a worker may still take it while the process ends.
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+namespace {
+
+platform::CWorkQueue& pool()
+{
+    // Made on first use and left to the end of the process: every view waits for its own jobs,
+    // so no job of a view outlives it.
+    static platform::CWorkQueue* queue = [] {
+        auto* made = new platform::CWorkQueue;
+        made->Create(ThumbnailWorkers::PoolThreads());
+        return made;
+    }();
+    return *queue;
+}
+
+} // namespace
+
+unsigned ThumbnailWorkers::PoolThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, platform::CWorkQueue::kMaxThreads);
+}
+
+ThumbnailWorkers::ThumbnailWorkers(Post post, Render render, Pump pump)
+    : post_(std::move(post)), render_(std::move(render)), pump_(std::move(pump))
+{
+}
+
+ThumbnailWorkers::~ThumbnailWorkers()
+{
+    Stop();
+}
+
+int ThumbnailWorkers::Pending() const
+{
+    std::lock_guard lock(ThumbnailLock());
+    return pending_;
+}
+
+void ThumbnailWorkers::Start(std::unique_ptr<ThumbnailJob> job)
+{
+    {
+        std::lock_guard lock(ThumbnailLock());
+        ++pending_;
+    }
+    ThumbnailJob* raw = job.release();
+    if (!pool().InsertWorkItem(new platform::FunctionWorkItem([this, raw] { Run(raw); })))
+        post_([this, raw] { Done(raw); });
+}
+
+void ThumbnailWorkers::Run(ThumbnailJob* job)
+{
+    bool wanted = false;
+    {
+        std::lock_guard lock(ThumbnailLock());
+        wanted = run_.load() != 0;
+    }
+    if (wanted) {
+        const Deliver deliver = [this](const std::function<void()>& delivery) {
+            std::lock_guard lock(ThumbnailLock());
+            if (run_.load() == 0)
+                return false;
+            delivery();
+            return true;
+        };
+        render_(*job, deliver, run_);
+    }
+    post_([this, job] { Done(job); });
+}
+
+void ThumbnailWorkers::Done(ThumbnailJob* job)
+{
+    delete job;
+    std::lock_guard lock(ThumbnailLock());
+    --pending_;
+}
+
+void ThumbnailWorkers::Stop()
+{
+    {
+        std::lock_guard lock(ThumbnailLock());
+        if (pending_ <= 0)
+            return;
+        run_.store(0);
+    }
+    // The done calls come through the view's events; the lock is never held while waiting.
+    while (Pending() > 0)
+        pump_();
+    std::lock_guard lock(ThumbnailLock());
+    run_.store(1);
+    pending_ = 0;
+}
+
+} // namespace engine

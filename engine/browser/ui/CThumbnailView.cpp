@@ -1,0 +1,386 @@
+// The thumbnail view: fill, image list, workers' drawing and delivery, size commands.
+#include "engine/browser/ui/CThumbnailView.h"
+
+#include "engine/browser/ui/ItemDisplay.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
+#include "engine/core/Utilities.h"
+#include "engine/core/ui/DibPaint.h"
+#include "engine/res/resource.h"
+#include "platform/profile.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned kDefaultSection = 111;
+constexpr int kIconSide = 32;
+constexpr int kItemGap = 5;
+
+bool regularFile(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The fitted picture, pre-scaled so that no smoothing reaches past its rectangle.
+void drawFitted(const QImage& picture, QImage& thumbnail)
+{
+    const platform::RECT r = FitThumbnailRect(picture.width(), picture.height(), thumbnail.width(), thumbnail.height());
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const QImage scaled = picture.size() == QSize(w, h)
+        ? picture
+        : picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&thumbnail);
+    painter.drawImage(QPoint(r.left, r.top), scaled);
+}
+
+} // namespace
+
+// ---- drawing ----
+
+QImage MakeBlankFrame(int width, int height)
+{
+    // The last row and column stay clear: the frame is one pixel smaller than the thumbnail.
+    QImage frame(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    const int cx = width - 1, cy = height - 1;
+    if (cx <= 0 || cy <= 0)
+        return frame;
+    QPainter painter(&frame);
+    painter.fillRect(0, 0, cx, cy, QColor(0xFF, 0xFF, 0xFF));
+    const QColor light(0xC0, 0xC0, 0xC0), dark(0x80, 0x80, 0x80);
+    painter.fillRect(0, 0, cx - 1, 1, light);
+    painter.fillRect(0, 0, 1, cy - 1, light);
+    painter.fillRect(cx - 1, 0, 1, cy, dark);
+    painter.fillRect(0, cy - 1, cx, 1, dark);
+    return frame;
+}
+
+void DrawDibFitted(platform::HGLOBAL dib, QImage& thumbnail)
+{
+    if (!dib)
+        return;
+    const QImage picture = DibToImage(dib);
+    platform::GlobalFree(dib);
+    if (!picture.isNull())
+        drawFitted(picture, thumbnail);
+}
+
+bool DrawPictureFileFitted(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel)
+{
+    if (!regularFile(path))
+        return false;
+    QImageReader reader(QString::fromLocal8Bit(path.c_str()));
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull())
+        return false;
+    if (cancel && cancel->load() == 0)
+        return false;
+    drawFitted(picture, thumbnail);
+    return true;
+}
+
+bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel)
+{
+    // Only regular files are opened: a FIFO would hold its reader for good.
+    if (!regularFile(path))
+        return false;
+    // The code of this file alone: other workers look theirs up at the same time.
+    const ImageFileType type = FindImageFileType(path);
+    bool drawn = false;
+    if (type == 201 || type == 202) {
+        drawn = DrawPictureFileFitted(path, thumbnail, cancel);
+    } else if (type == 200) {
+        if (platform::HGLOBAL preview = ReadOwnFormatPreview(path)) {
+            DrawDibFitted(preview, thumbnail);
+            drawn = true;
+        }
+    }
+    if (!drawn && type >= 200 && type <= 299) {
+        // Decoded at about the box's size where the format allows it (JPEG's DCT scaling).
+        if (platform::HGLOBAL dib
+            = ReadThumbnailDib(path, type, cancel, std::max(1, thumbnail.width() - 4), std::max(1, thumbnail.height() - 4))) {
+            DrawDibFitted(dib, thumbnail);
+            drawn = true;
+        }
+    }
+    return drawn;
+}
+
+// ---- the rows ----
+
+QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DecorationRole && index.column() == 0 && image && Row(index.row()))
+        return image(index.row());
+    return FileListModel::data(index, role);
+}
+
+// ---- the view ----
+
+CThumbnailView::CThumbnailView(unsigned listId, QWidget* parent)
+    : QListView(parent)
+    , listId_(listId)
+    , workers_(
+          [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); },
+          [this](ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run) {
+              RenderJob(job, deliver, run);
+          },
+          [] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); })
+{
+    ThumbnailLock(); // made before the first worker can want it
+    model_.image = [this](int row) { return ImageOfRow(row); };
+    // One column: the name under the picture.
+    model_.insertColumns(0, 1);
+    setModel(&model_);
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    // One size for every item: the layout then asks no item but the first for its picture.
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ApplyThumbnailSize();
+    ResetThumbnailImages();
+}
+
+CThumbnailView::~CThumbnailView()
+{
+    StopThumbnailWorkers();
+}
+
+void CThumbnailView::ApplyThumbnailSize()
+{
+    const EngineSettings& settings = GetEngineSettings();
+    width_ = std::max(1, int(settings.thumbnailWidth));
+    height_ = std::max(1, int(settings.thumbnailHeight));
+    setIconSize(QSize(width_, height_));
+    setGridSize(QSize(width_ + 2 * kItemGap + 10, height_ + fontMetrics().height() + 2 * kItemGap));
+}
+
+void CThumbnailView::StopThumbnailWorkers()
+{
+    workers_.Stop();
+}
+
+void CThumbnailView::ResetThumbnailImages()
+{
+    ApplyThumbnailSize();
+    {
+        std::lock_guard lock(ThumbnailLock());
+        images_.clear();
+        images_.push_back(MakeBlankFrame(width_, height_));
+    }
+    pixmaps_.clear();
+    rowImage_.clear();
+    model_.Reset({});
+    folder_.clear();
+}
+
+void CThumbnailView::FillThumbnails(const std::string& folder)
+{
+    StopThumbnailWorkers();
+    setUpdatesEnabled(false);
+    ResetThumbnailImages();
+    folder_ = folder;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (statusBar_)
+        SetBrowserStatusText(*statusBar_, 0, 0, 3);
+    // Unless every file is shown, folders too must match the filter here.
+    std::vector<std::unique_ptr<FileListRow>> rows = ReadFolderRows(folder, FileFilterPatterns(), true);
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const auto& a, const auto& b) { return CompareListItems(a->item, b->item, 0) < 0; });
+    rowImage_.assign(rows.size(), -1);
+    std::uint64_t size = 0;
+    for (auto& row : rows) {
+        ReadItemDetails(row->item);
+        size += row->item.size;
+    }
+    model_.Reset(std::move(rows));
+    QApplication::restoreOverrideCursor();
+    if (statusBar_) {
+        SetBrowserStatusText(*statusBar_, static_cast<unsigned long>(model_.Count()), 0, 1);
+        statusBar_->SetPaneText(1, FormatFileSize(size));
+    }
+    setUpdatesEnabled(true);
+}
+
+void CThumbnailView::ReloadThumbnails()
+{
+    if (folder_.empty())
+        return;
+    const std::string folder = folder_;
+    FillThumbnails(folder);
+}
+
+int CThumbnailView::ImageCount() const
+{
+    std::lock_guard lock(ThumbnailLock());
+    return int(images_.size());
+}
+
+QImage CThumbnailView::Image(int index) const
+{
+    std::lock_guard lock(ThumbnailLock());
+    return index >= 0 && index < int(images_.size()) ? images_[std::size_t(index)] : QImage();
+}
+
+int CThumbnailView::ItemImage(int row) const
+{
+    return row >= 0 && row < int(rowImage_.size()) ? rowImage_[std::size_t(row)] : -1;
+}
+
+QVariant CThumbnailView::ImageOfRow(int row)
+{
+    if (row < 0 || row >= int(rowImage_.size()))
+        return {};
+    // The first time the picture is wanted the item shows the blank frame and its worker starts.
+    if (rowImage_[std::size_t(row)] < 0) {
+        rowImage_[std::size_t(row)] = 0;
+        StartJob(row);
+    }
+    const int index = rowImage_[std::size_t(row)];
+    if (index >= int(pixmaps_.size()))
+        pixmaps_.resize(std::size_t(index) + 1);
+    QPixmap& pixmap = pixmaps_[std::size_t(index)];
+    if (pixmap.isNull())
+        pixmap = QPixmap::fromImage(Image(index));
+    return pixmap;
+}
+
+void CThumbnailView::StartJob(int row)
+{
+    FileListRow* r = model_.Row(row);
+    if (!r)
+        return;
+    auto job = std::make_unique<ThumbnailJob>();
+    job->view = this;
+    job->item = &r->item;
+    job->path = r->item.path;
+    job->index = row;
+    job->width = width_;
+    job->height = height_;
+    workers_.Start(std::move(job));
+}
+
+void CThumbnailView::RenderJob(
+    ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run)
+{
+    QImage thumbnail = MakeBlankFrame(job.width, job.height);
+    const bool drawn = DrawThumbnail(job.path, thumbnail, &run);
+    if (run.load() == 0)
+        return;
+    const int row = job.index;
+    if (drawn) {
+        deliver([&] {
+            images_.push_back(std::move(thumbnail));
+            const int index = int(images_.size()) - 1;
+            QMetaObject::invokeMethod(this, [this, row, index] { OnThumbnailReady(row, index); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    // Icons belong to the window thread: it draws this one while the view still wants it.
+    const int width = job.width, height = job.height;
+    deliver([&] {
+        QMetaObject::invokeMethod(this, [this, row, width, height] { DrawItemIcon(row, width, height); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CThumbnailView::DrawItemIcon(int row, int width, int height)
+{
+    FileListRow* r = model_.Row(row);
+    if (!r || width != width_ || height != height_)
+        return;
+    const QIcon icon = GetItemIcon(r->item);
+    const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(kIconSide, kIconSide);
+    if (pixmap.isNull()) {
+        OnThumbnailReady(row, 0);
+        return;
+    }
+    QImage thumbnail = MakeBlankFrame(width, height);
+    {
+        QPainter painter(&thumbnail);
+        painter.drawPixmap(QRect((width - kIconSide) / 2, (height - kIconSide) / 2, kIconSide, kIconSide), pixmap,
+            QRect(QPoint(0, 0), pixmap.size()));
+    }
+    int index = 0;
+    {
+        std::lock_guard lock(ThumbnailLock());
+        images_.push_back(std::move(thumbnail));
+        index = int(images_.size()) - 1;
+    }
+    OnThumbnailReady(row, index);
+}
+
+void CThumbnailView::OnThumbnailReady(int item, int image)
+{
+    if (item < 0 || item >= int(rowImage_.size()) || image < 0 || image >= ImageCount())
+        return;
+    rowImage_[std::size_t(item)] = image;
+    const QModelIndex index = model_.index(item, 0);
+    if (index.isValid())
+        update(index);
+}
+
+void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    FileListRow* r = index.isValid() ? model_.Row(index.row()) : nullptr;
+    if (!r || !host_)
+        return;
+    if (IsFolderItem(r->item))
+        host_->NavigateToFolder(r->item.path);
+    else
+        host_->OpenImageFile(r->item.path);
+}
+
+// ---- commands ----
+
+bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
+{
+    for (const ThumbnailSizeChoice& choice : kThumbnailSizes)
+        if (choice.command == id) {
+            ui.Enable();
+            ui.SetCheck(width_ == choice.width && height_ == choice.height);
+            return true;
+        }
+    if (id == res::ID_PRINT_FILE_LIST || id == res::ID_PRINT_FILE_LIST_PREVIEW) {
+        ui.Enable(false);
+        return true;
+    }
+    return false;
+}
+
+void CThumbnailView::OnCommand(unsigned id)
+{
+    for (const ThumbnailSizeChoice& choice : kThumbnailSizes)
+        if (choice.command == id) {
+            EngineSettings& settings = GetEngineSettings();
+            settings.thumbnailWidth = choice.width;
+            settings.thumbnailHeight = choice.height;
+            const std::string section = LoadResCString(kDefaultSection);
+            platform::WriteProfileInt(section, "thumbx", choice.width);
+            platform::WriteProfileInt(section, "thumby", choice.height);
+            if (folder_.empty()) {
+                StopThumbnailWorkers();
+                ResetThumbnailImages();
+            } else {
+                ReloadThumbnails();
+            }
+            return;
+        }
+}
+
+} // namespace engine

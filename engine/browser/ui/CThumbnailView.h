@@ -1,0 +1,97 @@
+// The thumbnail form of the file list: the folder's items in a grid, each shown by a small
+// picture of its file that the shared pool of workers draws once the item comes into sight.
+#pragma once
+
+#include "engine/browser/Thumbnails.h"
+#include "engine/browser/ui/CFileListView.h"
+#include "engine/document/DocumentCommands.h"
+
+#include <QImage>
+#include <QListView>
+#include <QPixmap>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace engine {
+
+// The rows of the file list, each asking for its picture the first time it is shown.
+class ThumbnailListModel : public FileListModel {
+    Q_OBJECT
+public:
+    using FileListModel::FileListModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // The picture of the row, asked for by the view when the row's image is first wanted.
+    std::function<QVariant(int row)> image;
+};
+
+// The blank frame of a thumbnail: white, with a raised edge.
+QImage MakeBlankFrame(int width, int height);
+// Draws the DIB (freed) into the thumbnail, fitted to its box and centred.
+void DrawDibFitted(platform::HGLOBAL dib, QImage& thumbnail);
+// Draws the picture file into the thumbnail through the window system's readers; false when
+// the file is no picture they read.
+bool DrawPictureFileFitted(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel);
+// Draws a thumbnail of the file; false when nothing of it could be drawn (the item's icon is
+// then shown instead).
+bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel);
+
+class CThumbnailView : public QListView, public CCmdTarget {
+    Q_OBJECT
+public:
+    explicit CThumbnailView(unsigned listId = 1, QWidget* parent = nullptr);
+    ~CThumbnailView() override;
+
+    void SetStatusBar(BrowserStatusBar* bar) { statusBar_ = bar; }
+    void SetHost(FileListHost* host) { host_ = host; }
+
+    // Shows the folder's items with thumbnails at the current size.
+    void FillThumbnails(const std::string& folder);
+    // Shows the current folder again; nothing without one.
+    void ReloadThumbnails();
+    // Stops delivery and waits until every worker of this view has finished.
+    void StopThumbnailWorkers();
+    // A new image list at the current size holding only the blank frame; no items.
+    void ResetThumbnailImages();
+    void OnThumbnailReady(int item, int image);
+
+    unsigned ListId() const { return listId_; }
+    const std::string& CurrentFolder() const { return folder_; }
+    FileListModel& Items() { return model_; }
+    // The image list's size and the image an item shows (-1 before it was asked for).
+    int ImageCount() const;
+    QImage Image(int index) const;
+    int ItemImage(int row) const;
+    int PendingWorkers() const { return workers_.Pending(); }
+
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
+    void OnCommand(unsigned id) override;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QVariant ImageOfRow(int row);
+    void StartJob(int row);
+    void RenderJob(ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run);
+    void DrawItemIcon(int row, int width, int height);
+    void ApplyThumbnailSize();
+
+    unsigned listId_;
+    ThumbnailListModel model_;
+    FileListHost* host_ = nullptr;
+    BrowserStatusBar* statusBar_ = nullptr;
+    std::string folder_;
+    // The image list: written by workers under the thumbnail lock.
+    std::vector<QImage> images_;
+    std::vector<QPixmap> pixmaps_; // the window thread's copies, made when first shown
+    std::vector<int> rowImage_;
+    int width_ = 100;
+    int height_ = 100;
+    ThumbnailWorkers workers_;
+};
+
+} // namespace engine

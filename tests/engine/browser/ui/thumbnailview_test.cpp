@@ -1,0 +1,321 @@
+// The thumbnail view on real folders: pictures of every read format made by ImageMagick, fitted
+// and centred in their frames in their exact colour; icons for what cannot be read; the size
+// commands; FIFOs, empty files and extreme shapes; a large folder asks only for what it shows.
+#include "engine/browser/ui/CThumbnailView.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
+#include "engine/res/resource.h"
+#include "platform/archive.h"
+#include "platform/profile.h"
+#include "tests/engine/browser/scratch.h"
+#include "widget_test.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF, kLight = 0xFFC0C0C0, kDark = 0xFF808080;
+
+void magick(const std::string& arguments)
+{
+    ASSERT_EQ(std::system(("/usr/bin/convert " + arguments + " 2>/dev/null").c_str()), 0) << arguments;
+}
+
+// The centre pixel as djpeg decodes the file.
+QRgb djpegCentre(const std::string& path, const std::string& scratch)
+{
+    const std::string out = scratch + "/djpeg.ppm";
+    if (std::system(("djpeg -pnm -outfile " + out + " " + path).c_str()) != 0)
+        return 0;
+    QImage decoded(QString::fromStdString(out));
+    return decoded.isNull() ? 0 : decoded.pixel(decoded.width() / 2, decoded.height() / 2);
+}
+
+void writeLayered(const std::string& path, std::int32_t marker, int width, int height, platform::COLORREF colour)
+{
+    std::vector<std::uint8_t> bytes;
+    platform::CArchive ar(bytes);
+    ar << marker << std::int32_t(1);
+    CDibImage image;
+    image.Create(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetPixelRGB(x, y, colour);
+    ar.WriteObject(&image);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+int threadCount()
+{
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count;
+}
+
+class ThumbnailViewTest : public enginetest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        fs::create_directories(scratch.path / "profile");
+        setenv("TESSALINE_PROFILE_DIR", (scratch.path / "profile").c_str(), 1);
+        platform::ReloadProfile();
+        BuildFileTypeTables();
+        GetEngineSettings().fileFilters = "*.*";
+        GetEngineSettings().thumbnailWidth = 100;
+        GetEngineSettings().thumbnailHeight = 100;
+        folder = (scratch.path / "shown").string();
+        fs::create_directories(folder);
+    }
+
+    // Shows the folder, lets every item in sight ask for its picture and waits for the workers.
+    void show(CThumbnailView& view)
+    {
+        view.resize(1000, 800);
+        view.FillThumbnails(folder);
+        view.show();
+        view.grab();
+        QElapsedTimer timer;
+        timer.start();
+        while ((view.PendingWorkers() > 0 || !allAsked(view)) && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view.PendingWorkers(), 0);
+    }
+    static bool allAsked(CThumbnailView& view)
+    {
+        for (int r = 0; r < view.Items().Count(); ++r)
+            if (view.ItemImage(r) < 0)
+                return false;
+        return true;
+    }
+    QImage thumbnailOf(CThumbnailView& view, const std::string& name)
+    {
+        for (int r = 0; r < view.Items().Count(); ++r)
+            if (fs::path(view.Items().Row(r)->item.path).filename() == name)
+                return view.Image(view.ItemImage(r));
+        ADD_FAILURE() << name << " not listed";
+        return {};
+    }
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+
+    browsertest::Scratch scratch;
+    std::string folder;
+};
+
+// Every pixel inside the rectangle has the colour, and the frame around it is the blank frame's.
+void expectPicture(const QImage& thumb, const QRect& rect, QRgb colour, const std::string& what)
+{
+    ASSERT_FALSE(thumb.isNull()) << what;
+    const QImage blank = MakeBlankFrame(thumb.width(), thumb.height());
+    int wrongInside = 0, wrongOutside = 0;
+    for (int y = 0; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x) {
+            const QRgb pixel = thumb.pixel(x, y);
+            if (rect.contains(x, y))
+                wrongInside += pixel != colour;
+            else
+                wrongOutside += pixel != blank.pixel(x, y);
+        }
+    EXPECT_EQ(wrongInside, 0) << what << " colour " << std::hex << thumb.pixel(rect.center());
+    EXPECT_EQ(wrongOutside, 0) << what;
+}
+
+// An icon drawn in the middle of a blank frame, nothing outside its 32 x 32 square.
+void expectIcon(const QImage& thumb, const std::string& what)
+{
+    ASSERT_FALSE(thumb.isNull()) << what;
+    const QImage blank = MakeBlankFrame(thumb.width(), thumb.height());
+    const QRect square((thumb.width() - 32) / 2, (thumb.height() - 32) / 2, 32, 32);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x)
+            if (thumb.pixel(x, y) != blank.pixel(x, y))
+                ++(square.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 0) << what << ": no icon";
+    EXPECT_EQ(outside, 0) << what;
+}
+
+TEST_F(ThumbnailViewTest, TheBlankFrameIsWhiteWithARaisedEdge)
+{
+    const QImage frame = MakeBlankFrame(100, 100);
+    EXPECT_EQ(frame.pixel(50, 50), kWhite);
+    EXPECT_EQ(frame.pixel(0, 50), kLight);
+    EXPECT_EQ(frame.pixel(50, 0), kLight);
+    EXPECT_EQ(frame.pixel(98, 50), kDark);
+    EXPECT_EQ(frame.pixel(50, 98), kDark);
+    EXPECT_EQ(qAlpha(frame.pixel(99, 50)), 0); // outside the frame
+    EXPECT_EQ(qAlpha(frame.pixel(50, 99)), 0);
+}
+
+TEST_F(ThumbnailViewTest, EveryReadFormatIsFittedAndCentredInItsExactColour)
+{
+    struct Format {
+        const char* extension;
+        const char* prefix;
+    };
+    const Format formats[] = { { "png", "PNG24:" }, { "jpg", "JPEG:" }, { "bmp", "BMP3:" }, { "gif", "GIF:" },
+        { "tif", "TIFF:" }, { "tga", "TGA:" }, { "pcx", "PCX:" } };
+    for (const Format& f : formats) {
+        magick(std::string("-size 640x480 xc:'#3366CC' -type TrueColor ") + f.prefix + file(std::string("large.") + f.extension));
+        magick(std::string("-size 50x30 xc:'#3366CC' -type TrueColor ") + f.prefix + file(std::string("small.") + f.extension));
+    }
+    writeLayered(file("large.vka"), 11564, 640, 480, platform::RGB(0x33, 0x66, 0xCC));
+    writeLayered(file("small.vka"), 11564, 50, 30, platform::RGB(0x33, 0x66, 0xCC));
+
+    CThumbnailView view;
+    show(view);
+    for (const char* extension : { "png", "jpg", "bmp", "gif", "tif", "tga", "pcx", "vka" }) {
+        QRgb colour = 0xFF3366CC;
+        if (std::string(extension) == "jpg")
+            colour = djpegCentre(file("large.jpg"), scratch.path.string());
+        expectPicture(thumbnailOf(view, std::string("large.") + extension), QRect(2, 14, 96, 72), colour, extension);
+        if (std::string(extension) == "jpg")
+            colour = djpegCentre(file("small.jpg"), scratch.path.string());
+        expectPicture(thumbnailOf(view, std::string("small.") + extension), QRect(25, 35, 50, 30), colour, extension);
+    }
+    save(view, "thumbnails.png");
+}
+
+TEST_F(ThumbnailViewTest, WhatCannotBeReadShowsItsIcon)
+{
+    writeLayered(file("current.vka"), 11570, 40, 40, 0);
+    magick("-size 64x64 xc:red JPEG:" + file("whole.jpg"));
+    std::ifstream whole(file("whole.jpg"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+    std::ofstream(file("truncated.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(file("notes.txt")) << "plain text\n";
+    fs::create_directories(file("subfolder"));
+    magick("-size 64x64 xc:red TIFF:" + file("long.tiff")); // the type table knows no ".tiff"
+    // A FIFO and an empty file neither block nor stop a worker.
+    ASSERT_EQ(::mkfifo(file("pipe.png").c_str(), 0600), 0);
+    std::ofstream(file("empty.png"));
+
+    CThumbnailView view;
+    show(view);
+    for (const char* name : { "current.vka", "truncated.jpg", "notes.txt", "subfolder", "long.tiff", "empty.png" })
+        expectIcon(thumbnailOf(view, name), name);
+    // A FIFO has no icon of its own here: it keeps the blank frame, and its worker came back.
+    EXPECT_EQ(thumbnailOf(view, "pipe.png"), MakeBlankFrame(100, 100));
+}
+
+TEST_F(ThumbnailViewTest, OnePixelWideAndHighPicturesAreDrawn)
+{
+    // ImageMagick's policy refuses sides this long: zlib writes them.
+    const std::string script = "import struct,sys,zlib\n"
+                               "def png(path,w,h):\n"
+                               " raw=b''.join(b'\\0'+b'\\x11\\x22\\x33'*w for _ in range(h))\n"
+                               " chunk=lambda t,d: struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+                               " open(path,'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',w,h,8,2,0,0,0))"
+                               "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b''))\n"
+                               "png(sys.argv[1],1,65535)\npng(sys.argv[2],65535,1)\n";
+    std::ofstream(file("make.py")) << script;
+    ASSERT_EQ(std::system(("python3 " + file("make.py") + " " + file("tall.png") + " " + file("wide.png")).c_str()), 0);
+    fs::remove(file("make.py"));
+    CThumbnailView view;
+    show(view);
+    expectPicture(thumbnailOf(view, "tall.png"), QRect(49, 2, 1, 96), 0xFF112233, "tall");
+    expectPicture(thumbnailOf(view, "wide.png"), QRect(2, 49, 96, 1), 0xFF112233, "wide");
+}
+
+TEST_F(ThumbnailViewTest, TheSizeCommandsRebuildEveryThumbnailAndAreKept)
+{
+    magick("-size 640x480 xc:'#3366CC' PNG24:" + file("a.png"));
+    magick("-size 640x480 xc:'#3366CC' PNG24:" + file("b.png"));
+    CThumbnailView view;
+    show(view);
+    CCmdUI ui;
+    ASSERT_TRUE(view.OnUpdateCommand(43841, ui));
+    EXPECT_TRUE(ui.enabled && ui.checked);
+    ASSERT_TRUE(view.OnUpdateCommand(43843, ui = {}));
+    EXPECT_TRUE(ui.enabled && !ui.checked);
+
+    view.OnCommand(43843);
+    show(view);
+    EXPECT_EQ(platform::GetProfileInt("Default", "thumbx", 0), 180);
+    EXPECT_EQ(platform::GetProfileInt("Default", "thumby", 0), 130);
+    ASSERT_TRUE(view.OnUpdateCommand(43843, ui = {}));
+    EXPECT_TRUE(ui.checked);
+    ASSERT_TRUE(view.OnUpdateCommand(43841, ui = {}));
+    EXPECT_FALSE(ui.checked);
+    // The image list holds the new frame and one picture an item, all at the new size.
+    EXPECT_EQ(view.ImageCount(), 3);
+    for (int i = 0; i < view.ImageCount(); ++i)
+        EXPECT_EQ(view.Image(i).size(), QSize(180, 130)) << i;
+    // 640 x 480 fits 176 x 126 as 168 x 126.
+    expectPicture(thumbnailOf(view, "a.png"), QRect(6, 2, 168, 126), 0xFF3366CC, "180 x 130");
+    // The file list's print commands are not offered here.
+    ASSERT_TRUE(view.OnUpdateCommand(res::ID_PRINT_FILE_LIST, ui = {}));
+    EXPECT_FALSE(ui.enabled);
+}
+
+TEST_F(ThumbnailViewTest, ALargeFolderAsksOnlyForWhatItShowsOnTheSharedPool)
+{
+    magick("-size 300x200 xc:green PNG24:" + file("seed.png"));
+    for (int i = 0; i < 10000; ++i)
+        fs::copy_file(file("seed.png"), file("p" + std::to_string(100000 + i) + ".png"));
+    const int before = threadCount();
+    CThumbnailView view;
+    view.resize(600, 400);
+    view.FillThumbnails(folder);
+    view.show();
+    view.grab();
+    QElapsedTimer timer;
+    timer.start();
+    while (view.PendingWorkers() > 0 && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    int asked = 0;
+    for (int r = 0; r < view.Items().Count(); ++r)
+        asked += view.ItemImage(r) >= 0;
+    EXPECT_EQ(view.Items().Count(), 10001);
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 200);
+    // Our pool at most, beside the pool Qt keeps for scaling large images.
+    EXPECT_LE(threadCount() - before, int(ThumbnailWorkers::PoolThreads()) + QThreadPool::globalInstance()->maxThreadCount());
+}
+
+TEST_F(ThumbnailViewTest, ClosingWhileWorkersRunWaitsForThem)
+{
+    magick("-size 2000x1500 plasma:fractal -seed 3 JPEG:" + file("photo0.jpg"));
+    for (int i = 1; i < 24; ++i)
+        fs::copy_file(file("photo0.jpg"), file("photo" + std::to_string(i) + ".jpg"));
+    auto view = std::make_unique<CThumbnailView>();
+    view->resize(1000, 800);
+    view->FillThumbnails(folder);
+    view->show();
+    view->grab();
+    EXPECT_GT(view->PendingWorkers(), 0);
+    view.reset(); // ASan tells when a worker outlives it
+    // A folder switch in the middle of the decodes, then the same folder again, all delivered.
+    CThumbnailView other;
+    other.resize(1000, 800);
+    other.FillThumbnails(folder);
+    other.show();
+    other.grab();
+    other.FillThumbnails(scratch.path.string());
+    other.FillThumbnails(folder);
+    show(other);
+    for (int r = 0; r < other.Items().Count(); ++r)
+        EXPECT_GT(other.ItemImage(r), 0) << r;
+}
+
+} // namespace
