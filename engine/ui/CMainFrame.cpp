@@ -34,7 +34,10 @@ CMainFrame::CMainFrame()
     MakePanelsWithFrame();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    DeleteUndockedPanels();
+}
 
 bool CMainFrame::LoadFrame(unsigned resourceId)
 {

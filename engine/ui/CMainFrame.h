@@ -252,8 +252,10 @@ public:
 
 private:
     void MakePanelsWithFrame();
+    void DeleteUndockedPanels();
     void IdlePanels();
     std::array<bool, kPanelCount> panelReady_ {};
+    std::vector<QPointer<QWidget>> madePanels_;
 };
 
 } // namespace engine

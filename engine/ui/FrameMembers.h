@@ -19,10 +19,10 @@ void RegisterFrameMember(FrameMemberMaker maker);
 std::vector<std::unique_ptr<QObject>> MakeFrameMembers();
 
 // A side panel of the frame (by its tab's kind) whose class lives above this folder. The frame
-// builds it through make, with the frame when withFrame is set (its constructor reads the
-// panel's keys as the engine loads) and otherwise the first time the panel is to be shown; make
-// leaves it hidden and docked in the frame. setUp makes its controls once, before it is first
-// shown; refresh is the list reload a panel gets as it is shown; idle is the frame's idle step.
+// builds it through make (without a parent, hidden), with the frame when withFrame is set (its
+// constructor reads the panel's keys as the engine loads) and otherwise the first time the panel
+// is to be shown. setUp makes its controls once, before it is first shown, and the frame then
+// docks it; refresh is the list reload a panel gets as it is shown; idle is the frame's idle step.
 struct FramePanelMaker {
     QWidget* (*make)(CMainFrame& frame) = nullptr;
     bool withFrame = false;

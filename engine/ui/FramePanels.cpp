@@ -5,13 +5,26 @@
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/FrameMembers.h"
 
+#include <QDockWidget>
+
 namespace engine {
 
 void CMainFrame::MakePanelsWithFrame()
 {
     for (int kind = 0; kind < kPanelCount; ++kind)
-        if (const FramePanelMaker* panel = FindFramePanel(kind); panel && panel->withFrame && !panels_[kind])
+        if (const FramePanelMaker* panel = FindFramePanel(kind); panel && panel->withFrame && !panels_[kind]) {
             panels_[kind] = panel->make(*this);
+            madePanels_.push_back(panels_[kind]);
+        }
+}
+
+void CMainFrame::DeleteUndockedPanels()
+{
+    // Docked panels go with the frame as its children; the others are the frame's to delete.
+    for (const QPointer<QWidget>& panel : madePanels_)
+        if (panel && !panel->parent())
+            delete panel.data();
+    madePanels_.clear();
 }
 
 QWidget* CMainFrame::EnsurePanelWindow(int kind)
@@ -25,14 +38,21 @@ QWidget* CMainFrame::EnsurePanelWindow(int kind)
     if (!panels_[kind]) {
         // Made anew (the engine's shut-down may have freed the last one): set up again too.
         panels_[kind] = panel->make(*this);
+        madePanels_.push_back(panels_[kind]);
         panelReady_[kind] = false;
     }
-    if (panels_[kind] && !panelReady_[kind]) {
+    QWidget* window = panels_[kind];
+    if (window && !panelReady_[kind]) {
         panelReady_[kind] = true;
         if (panel->setUp)
-            panel->setUp(panels_[kind]);
+            panel->setUp(window);
+        // Only a panel about to be shown becomes a dock of the frame.
+        if (auto* dock = qobject_cast<QDockWidget*>(window); dock && !dock->parent()) {
+            addDockWidget(Qt::RightDockWidgetArea, dock);
+            dock->hide();
+        }
     }
-    return panels_[kind];
+    return window;
 }
 
 bool CMainFrame::SetPanelShown(int kind, bool show)

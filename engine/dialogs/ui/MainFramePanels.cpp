@@ -1,7 +1,7 @@
 // The dark room bar, the navigator, the image tray and the undo history as side panels of the
 // editor frame: the first two are built with the frame (their constructors read their keys as
-// the engine loads), the other two the first time they are shown; each gets its controls before
-// it is first shown and follows the active document at the frame's idle step.
+// the engine loads), the other two the first time they are shown; each gets its controls and
+// its dock before it is first shown and follows the active document at the frame's idle step.
 #include "engine/core/EngineTables.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
 #include "engine/dialogs/ui/CHistoryBar.h"
@@ -14,13 +14,6 @@
 namespace engine {
 
 namespace {
-
-template <class Bar> QWidget* docked(CMainFrame& frame, Bar* bar)
-{
-    frame.addDockWidget(Qt::RightDockWidgetArea, bar);
-    bar->hide();
-    return bar;
-}
 
 // A panel window handed to the frame by other means is left alone.
 template <class Bar> void setUp(QWidget* panel)
@@ -36,13 +29,13 @@ CImageDoc* editedDocument(CMainFrame& frame)
     return child && child->view() ? &child->document() : nullptr;
 }
 
-QWidget* makeTray(CMainFrame& frame)
+QWidget* makeTray(CMainFrame&)
 {
-    auto* tray = new CImageTrayBar(&frame);
+    auto* tray = new CImageTrayBar;
     SetImageTray(tray);
     // The engine's shut-down frees the tray and its items before the frame goes.
     AddEngineTableRelease(DestroyImageTray);
-    return docked(frame, tray);
+    return tray;
 }
 
 void followNavigator(QWidget* panel, CMainFrame&)
@@ -75,14 +68,14 @@ void followHistory(QWidget* panel, CMainFrame& frame)
 
 [[maybe_unused]] const bool kRegistered = [] {
     RegisterFramePanel(kPanelDarkroom,
-        { [](CMainFrame& frame) { return docked(frame, new CDarkRoomBar(&frame)); }, true, setUp<CDarkRoomBar>, nullptr,
+        { [](CMainFrame&) -> QWidget* { return new CDarkRoomBar; }, true, setUp<CDarkRoomBar>, nullptr,
             nullptr });
     RegisterFramePanel(kPanelNavigator,
-        { [](CMainFrame& frame) { return docked(frame, new CNavigatorBar(&frame)); }, true, setUp<CNavigatorBar>,
+        { [](CMainFrame&) -> QWidget* { return new CNavigatorBar; }, true, setUp<CNavigatorBar>,
             nullptr, followNavigator });
     RegisterFramePanel(kPanelTray, { makeTray, false, setUp<CImageTrayBar>, refreshTray, followTray });
     RegisterFramePanel(kPanelHistoryWindow,
-        { [](CMainFrame& frame) { return docked(frame, new CHistoryBar(&frame)); }, false, setUp<CHistoryBar>, nullptr,
+        { [](CMainFrame&) -> QWidget* { return new CHistoryBar; }, false, setUp<CHistoryBar>, nullptr,
             followHistory });
     return true;
 }();
