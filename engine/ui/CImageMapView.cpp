@@ -15,6 +15,7 @@
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "engine/ui/ImageMapPages.h"
 #include "engine/ui/PainterSurface.h"
+#include "engine/ui/ViewPrinting.h"
 #include "platform/profile.h"
 
 #include <QApplication>
@@ -333,9 +334,23 @@ void CImageMapView::OnInitialUpdate()
     UpdateRulers(0, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
 }
 
+namespace {
+
+// The information bar reads the colour under the cursor from the active map view.
+void invalidateInfoBar()
+{
+    QtEngineWindowHost* windows = EngineWindows();
+    if (CMainFrame* frame = windows ? windows->mainFrame() : nullptr)
+        frame->InvalidateInfoBar();
+}
+
+} // namespace
+
 void CImageMapView::OnActivateView(bool activate)
 {
     m_bActive = activate;
+    if (activate)
+        invalidateInfoBar();
     QtEngineWindowHost* windows = EngineWindows();
     if (CMainFrame* frame = windows ? windows->mainFrame() : nullptr) {
         if (activate) {
@@ -470,6 +485,25 @@ void CImageMapView::OnDraw(QPainter& dc, bool printing)
             area->DrawTracker(painter, 1);
     }
     dc.restore();
+    invalidateInfoBar();
+}
+
+void CImageMapView::OnFilePrint(unsigned id)
+{
+    m_bPrinting = 1;
+    RunPrintCommand(this, id != res::ID_FILE_PRINT_DIRECT, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
+    // Cancelled or printed, the print is over: later setting changes reach the listeners again.
+    m_bPrinting = 0;
+}
+
+void CImageMapView::OnFilePrintPreview()
+{
+    RunPrintPreview(this, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
+}
+
+void CImageMapView::OnSettingChange(const char* section)
+{
+    ForwardSettingChange(m_bPrinting != 0, section);
 }
 
 void CImageMapView::OnPrint(QPainter& dc, const QRect& page)
@@ -652,6 +686,7 @@ void CImageMapView::OnVScroll(int code)
     const int delta = code == 0 ? -line : code == 1 ? line : code == 2 ? -page : page;
     scrollTo(POINT { m_ptScroll.x, m_ptScroll.y + delta });
     UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
+    invalidateInfoBar();
 }
 
 void CImageMapView::OnHScroll(int code)
@@ -660,6 +695,7 @@ void CImageMapView::OnHScroll(int code)
     const int delta = code == 0 ? -line : code == 1 ? line : code == 2 ? -page : page;
     scrollTo(POINT { m_ptScroll.x + delta, m_ptScroll.y });
     UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
+    invalidateInfoBar();
 }
 
 int CImageMapView::OnMouseWheel(int delta)
@@ -785,6 +821,9 @@ bool CImageMapView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     }
     case kToggleMapList: ui.checked = MapListFlag() != 0; return true;
     case kViewSource: return true;
+    case res::ID_FILE_PRINT:
+    case res::ID_FILE_PRINT_DIRECT:
+    case res::ID_FILE_PRINT_PREVIEW: return true;
     default: return false;
     }
 }
@@ -820,6 +859,9 @@ void CImageMapView::OnCommand(unsigned id)
             frame->ShowRulers(shown);
         }
         break;
+    case res::ID_FILE_PRINT:
+    case res::ID_FILE_PRINT_DIRECT: OnFilePrint(id); break;
+    case res::ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); break;
     case kViewSource: {
         CViewSourceDlg dialog(GetDocument(), ImageMapSourceOf(GetDocument()), this);
         dialog.exec();

@@ -74,6 +74,12 @@ public:
     void OnDraw(QPainter& dc, bool printing);
     // Draws the whole picture stretched into the page rectangle.
     void OnPrint(QPainter& dc, const QRect& page);
+    // Print (57607, with the print dialog) and Print Direct (57608), marked as printing while
+    // they run; Print Preview (57609).
+    void OnFilePrint(unsigned id);
+    void OnFilePrintPreview();
+    // A settings change of the desktop: a printer change is passed on unless printing.
+    void OnSettingChange(const char* section);
 
     // ---- commands ----
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;

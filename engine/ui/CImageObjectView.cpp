@@ -16,13 +16,12 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CSelection.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/ViewPrinting.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
@@ -33,7 +32,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <strings.h>
 
 namespace engine {
 
@@ -166,10 +164,7 @@ int CImageObjectView::ReadWheelScrollLines()
 
 void CImageObjectView::OnSettingChange(const char* section)
 {
-    if (m_bPrinting || !section || strcasecmp(section, "windows") != 0)
-        return;
-    if (CEngineApp* app = TheEngineApp())
-        app->BroadcastPrinterChanged();
+    ForwardSettingChange(m_bPrinting != 0, section);
 }
 
 void CImageObjectView::OnTimer(int id)
@@ -703,39 +698,23 @@ bool CImageObjectView::IsZoomCommandChecked(unsigned id) const
 void CImageObjectView::OnFilePrint(unsigned id)
 {
     m_bPrinting = 1;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!OnPreparePrinting(printer, id != res::ID_FILE_PRINT_DIRECT))
-        return;
-    PrintPages(printer);
+    RunPrintCommand(this, id != res::ID_FILE_PRINT_DIRECT, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
 }
 
 void CImageObjectView::OnFilePrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* each) { PrintPages(*each); });
-    preview.exec();
+    RunPrintPreview(this, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
 }
 
 bool CImageObjectView::OnPreparePrinting(QPrinter& printer, bool askUser)
 {
     // The picture is one page.
-    printer.setFromTo(1, 1);
-    if (!askUser)
-        return true;
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, 1);
-    return dialog.exec() == QDialog::Accepted;
+    return PrepareOnePagePrint(printer, this, askUser);
 }
 
 bool CImageObjectView::PrintPages(QPrinter& printer)
 {
-    QPainter dc;
-    if (!dc.begin(&printer))
-        return false;
-    // The painter starts at the printable area's corner.
-    OnPrint(dc, QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()));
-    return dc.end();
+    return PrintOnePage(printer, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
 }
 
 void CImageObjectView::OnPrint(QPainter& dc, const QRect& pageRect)

@@ -8,6 +8,7 @@
 #include "engine/ui/ApplicationCommands.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/FrameColorBars.h"
@@ -30,9 +31,13 @@ CMainFrame::CMainFrame()
     if (FrameColorBarsMaker maker = GetFrameColorBarsMaker())
         m_colorBars = maker(*this);
     members_ = MakeFrameMembers();
+    MakePanelsWithFrame();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    DeleteUndockedPanels();
+}
 
 bool CMainFrame::LoadFrame(unsigned resourceId)
 {
@@ -70,7 +75,10 @@ bool CMainFrame::LoadFrame(unsigned resourceId)
     minimumTabs_ = minimumTabs;
 
     appCommands_ = std::make_unique<ApplicationCommands>(this);
-    connect(mdiClient_, &QMdiArea::subWindowActivated, this, [this] {
+    connect(mdiClient_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        // None active: the frame itself lost the focus, or the last document frame went.
+        if (auto* child = qobject_cast<CDockChildWnd*>(window))
+            FollowActiveFrame(child);
         UseDocumentMenus(ActiveDocumentFrame() != nullptr);
         if (idleTimer_)
             idleTimer_->start();
@@ -161,18 +169,39 @@ void CMainFrame::ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible)
 {
     if (frame->view())
         frame->view()->OnInitialUpdate();
+    // In a shown client, showing the frame already makes it the active one.
     if (makeVisible)
         frame->show();
-    auto* previous = qobject_cast<CDockChildWnd*>(mdiClient_->activeSubWindow());
     mdiClient_->setActiveSubWindow(frame);
-    if (previous && previous != frame && previous->view())
-        previous->view()->OnActivateView(false);
-    if (frame->view())
-        frame->view()->OnActivateView(true);
+    // A hidden client tells of no activation.
+    FollowActiveFrame(frame);
+}
+
+void CMainFrame::FollowActiveFrame(CDockChildWnd* frame)
+{
+    if (frame == activeFrame_)
+        return;
+    QPointer<CDockChildWnd> previous = activeFrame_;
+    activeFrame_ = frame;
+    if (previous)
+        ActivateFrameView(*previous, false);
+    if (frame)
+        ActivateFrameView(*frame, true);
+}
+
+void CMainFrame::ActivateFrameView(CDockChildWnd& frame, bool activate)
+{
+    if (frame.view())
+        frame.view()->OnActivateView(activate);
+    else if (frame.mapView())
+        frame.mapView()->OnActivateView(activate);
 }
 
 void CMainFrame::RemoveDocumentFrame(CDockChildWnd* frame)
 {
+    // Its view is deactivated before the frame goes; the client then activates another.
+    if (frame == activeFrame_)
+        FollowActiveFrame(nullptr);
     mdiClient_->removeSubWindow(frame);
     delete frame;
     UseDocumentMenus(ActiveDocumentFrame() != nullptr);

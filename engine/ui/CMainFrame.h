@@ -32,6 +32,7 @@ class CImageDoc;
 class CMDITabCtrl;
 class CNGenericToolBar;
 class CImageObjectView;
+class CInitDialogBar;
 class ApplicationCommands;
 
 // The side panels by the item data of their tabs.
@@ -74,6 +75,9 @@ public:
     CDockChildWnd* AddDocumentFrame(CImageDoc& document);
     void ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible);
     void RemoveDocumentFrame(CDockChildWnd* frame);
+    // The frame whose view was last activated: switching to another deactivates that view
+    // (editing or image-map) and activates the new frame's.
+    void FollowActiveFrame(CDockChildWnd* frame);
 
     // Layout switches read from the profile at creation.
     int mapListVisible = 1;
@@ -179,6 +183,8 @@ private:
     bool PanelVisible(int kind) const;
     void OnDropDown(unsigned buttonCommand, QWidget* button);
     void RunFocusedDocumentCommand(unsigned id);
+    static void ActivateFrameView(CDockChildWnd& frame, bool activate);
+    QPointer<CDockChildWnd> activeFrame_;
     // The frame's roads for opening files (made on first use, a child of the frame).
     CFrameFileRoads& FileRoads();
     QAction* MakeAction(unsigned id, const QString& text);
@@ -227,6 +233,29 @@ private:
     std::unique_ptr<CFrameColorBars> m_colorBars;
     // The option bars made with the frame by the folders above it.
     std::vector<std::unique_ptr<QObject>> members_;
+
+    // ---- side panels made above the frame ----
+public:
+    // The panel's window, made and set up the first time it is asked for; null when nothing
+    // makes one.
+    QWidget* EnsurePanelWindow(int kind);
+    // Shows the panel (made first; a list panel reloads its list) and takes its side tab away,
+    // or hides it and puts the tab back. False when the panel has no window.
+    bool SetPanelShown(int kind, bool show);
+    // The bars built with the frame; null when the dialogs that make them are not linked.
+    CInitDialogBar* GetDarkRoomBar() const;
+    CInitDialogBar* GetNavigatorBar() const;
+    // The information bar's window (null until one is made) and its repaint, which the views
+    // ask for when what it reads out may have changed.
+    QWidget* GetInfoBar() const;
+    void InvalidateInfoBar();
+
+private:
+    void MakePanelsWithFrame();
+    void DeleteUndockedPanels();
+    void IdlePanels();
+    std::array<bool, kPanelCount> panelReady_ {};
+    std::vector<QPointer<QWidget>> madePanels_;
 };
 
 } // namespace engine

@@ -442,6 +442,7 @@ void CMainFrame::OnIdle()
             }
         }
     }
+    IdlePanels();
 }
 
 QFileSystemWatcher& CMainFrame::folderWatcher()
@@ -866,21 +867,8 @@ void CMainFrame::TogglePanel(int kind)
         infoWindowVisible = visible ? 0 : 1;
     else if (kind == kPanelSwatches)
         swatchesVisible = visible ? 0 : 1;
-    if (!visible)
-        EnsureColorBarWindow(kind);
-    // A panel whose window is not made yet keeps only its key.
-    QWidget* panel = PanelWindow(kind);
-    if (!panel)
-        return;
-    if (visible) {
-        panel->hide();
-        RecalcLayout();
-        AddPanelTab(kind);
-    } else {
-        panel->show();
-        RecalcLayout();
-        RemovePanelTab(kind);
-    }
+    // A panel that has no window keeps only its key.
+    SetPanelShown(kind, !visible);
 }
 
 void CMainFrame::AddPanelTab(int kind)
@@ -948,7 +936,7 @@ void CMainFrame::OnPanelTabNotify(const NMTOOLBOXTAB& info)
         return;
     const int kind = static_cast<int>(info.itemData);
     if (info.selected)
-        EnsureColorBarWindow(kind);
+        EnsurePanelWindow(kind);
     if (QWidget* panel = PanelWindow(kind)) {
         panel->setVisible(info.selected != 0);
         RecalcLayout();

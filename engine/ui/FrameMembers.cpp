@@ -1,6 +1,8 @@
 // The makers of the main frame's members.
 #include "engine/ui/FrameMembers.h"
 
+#include <map>
+
 namespace engine {
 
 namespace {
@@ -8,6 +10,11 @@ namespace {
 std::vector<FrameMemberMaker>& makers()
 {
     static std::vector<FrameMemberMaker> list;
+    return list;
+}
+std::map<int, FramePanelMaker>& panels()
+{
+    static std::map<int, FramePanelMaker> list;
     return list;
 }
 } // namespace
@@ -25,6 +32,18 @@ std::vector<std::unique_ptr<QObject>> MakeFrameMembers()
         if (std::unique_ptr<QObject> member = maker())
             members.push_back(std::move(member));
     return members;
+}
+
+void RegisterFramePanel(int kind, const FramePanelMaker& panel)
+{
+    if (panel.make)
+        panels()[kind] = panel;
+}
+
+const FramePanelMaker* FindFramePanel(int kind)
+{
+    const auto found = panels().find(kind);
+    return found == panels().end() ? nullptr : &found->second;
 }
 
 } // namespace engine

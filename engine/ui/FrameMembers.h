@@ -8,10 +8,30 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace engine {
+
+class CMainFrame;
 
 using FrameMemberMaker = std::unique_ptr<QObject> (*)();
 void RegisterFrameMember(FrameMemberMaker maker);
 std::vector<std::unique_ptr<QObject>> MakeFrameMembers();
+
+// A side panel of the frame (by its tab's kind) whose class lives above this folder. The frame
+// builds it through make (without a parent, hidden), with the frame when withFrame is set (its
+// constructor reads the panel's keys as the engine loads) and otherwise the first time the panel
+// is to be shown. setUp makes its controls once, before it is first shown, and the frame then
+// docks it; refresh is the list reload a panel gets as it is shown; idle is the frame's idle step.
+struct FramePanelMaker {
+    QWidget* (*make)(CMainFrame& frame) = nullptr;
+    bool withFrame = false;
+    void (*setUp)(QWidget* panel) = nullptr;
+    void (*refresh)(QWidget* panel) = nullptr;
+    void (*idle)(QWidget* panel, CMainFrame& frame) = nullptr;
+};
+void RegisterFramePanel(int kind, const FramePanelMaker& panel);
+// The registered panel of the kind; null when none is.
+const FramePanelMaker* FindFramePanel(int kind);
 
 } // namespace engine

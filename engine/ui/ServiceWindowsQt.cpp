@@ -3,6 +3,8 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/core/Utilities.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "engine/ui/PrintServices.h"
 #include "platform/msgbox.h"
@@ -45,12 +47,28 @@ std::optional<std::string> QtServiceWindows::ChooseSaveFile(const SaveFileReques
     return dialog.selectedFiles().front().toStdString();
 }
 
-bool QtServiceWindows::IsPanelVisible(PanelKind)
+namespace {
+
+CMainFrame* runningFrame()
 {
-    return false;
+    QtEngineWindowHost* host = EngineWindows();
+    return host ? host->mainFrame() : nullptr;
 }
 
-void QtServiceWindows::ShowPanel(PanelKind, bool) { }
+} // namespace
+
+bool QtServiceWindows::IsPanelVisible(PanelKind kind)
+{
+    CMainFrame* frame = runningFrame();
+    QWidget* panel = frame ? frame->PanelWindow(kind) : nullptr;
+    return panel && panel->isVisible();
+}
+
+void QtServiceWindows::ShowPanel(PanelKind kind, bool show)
+{
+    if (CMainFrame* frame = runningFrame())
+        frame->SetPanelShown(kind, show);
+}
 
 void QtServiceWindows::SetClipboardText(const std::string& text)
 {

@@ -340,14 +340,7 @@ void CDarkRoomBar::closeEvent(QCloseEvent* event)
 
 CDarkRoomBar* EnsureDarkRoomBar(CMainFrame& frame)
 {
-    if (auto* made = qobject_cast<CDarkRoomBar*>(frame.PanelWindow(kPanelDarkroom)))
-        return made;
-    auto* bar = new CDarkRoomBar(&frame);
-    bar->OnInitDialogBar();
-    frame.addDockWidget(Qt::RightDockWidgetArea, bar);
-    bar->hide();
-    frame.SetPanelWindow(kPanelDarkroom, bar);
-    return bar;
+    return qobject_cast<CDarkRoomBar*>(frame.EnsurePanelWindow(kPanelDarkroom));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The image-map view in a document frame: the area tools driven with the mouse, the selection
 // and its commands (z-order, duplicate, select all, erase), the grid's lines, the wheel, and the
 // picture taken from the document's composite.
+#include "engine/browser/ui/PrintJobs.h"
 #include "engine/core/DibImage.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/DrawObj.h"
@@ -14,10 +15,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +240,137 @@ TEST_F(ImageMapViewTest, ActivationShowsItsToolbarAndModeButtonAndHidesTheOthers
     view->OnActivateView(true);
     EXPECT_TRUE(frame->imageMapToolBar()->isHidden());
     SetToolOptionsBar(nullptr);
+}
+
+// Switching document frames deactivates the map view of the frame left and activates it again
+// when its frame comes back, whether a new document's frame takes over, the frame is chosen in
+// the MDI client as a click does, or the engine activates it.
+TEST_F(ImageMapViewTest, SwitchingDocumentFramesDeactivatesAndActivatesTheMapView)
+{
+    frame->BuildEditorWindow();
+    frame->imageMapButtons = 1;
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* mapFrame = static_cast<CDockChildWnd*>(doc->frame);
+    frame->ActivateDocumentFrame(mapFrame, true);
+    ASSERT_TRUE(view->m_bActive);
+    ASSERT_FALSE(frame->imageMapToolBar()->isHidden());
+    CImageDoc* other = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(other, nullptr);
+    auto* otherFrame = static_cast<CDockChildWnd*>(other->frame);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->ActiveDocumentFrame(), otherFrame);
+    EXPECT_FALSE(view->m_bActive);
+    EXPECT_TRUE(frame->imageMapToolBar()->isHidden());
+    frame->mdiClient()->setActiveSubWindow(mapFrame);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->m_bActive);
+    EXPECT_FALSE(frame->imageMapToolBar()->isHidden());
+    frame->ActivateDocumentFrame(otherFrame, true);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->m_bActive);
+    frame->ActivateDocumentFrame(mapFrame, true);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->m_bActive);
+    frame->grab().save(QString(TESS_BUILD_DIR) + "/image_map_view_switched_back.png");
+}
+
+// Print Direct prints the whole picture stretched over the page on the remembered printer; Print
+// asks first (cancelled here) and Print Preview shows the page. Each leaves the view no longer
+// printing, so a later printer change is passed on; without a printer Print Direct says so.
+TEST_F(ImageMapViewTest, PrintCommandsPrintThePictureAndEndThePrinting)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    doc->activeLayer->GetImage()->FillColor(platform::RGB(30, 60, 90));
+    view->OnUpdate(kHintRedrawImageView, nullptr);
+    int broadcasts = 0;
+    QObject::connect(EngineWindows(), &QtEngineWindowHost::printerChanged, [&] { ++broadcasts; });
+    const QString pdf = QString(TESS_BUILD_DIR) + "/image_map_view_print.pdf";
+    QFile::remove(pdf);
+    SetPrinterFactory([pdf] {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        return printer;
+    });
+    for (unsigned id : { 57607u, 57608u, 57609u }) {
+        CCmdUI ui;
+        EXPECT_TRUE(view->OnUpdateCommand(id, ui) && ui.enabled) << id;
+    }
+    // The print dialog, cancelled: nothing printed.
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_TRUE(view->RunCommand(57607));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(view->m_bPrinting, 0);
+    EXPECT_TRUE(view->RunCommand(57608));
+    EXPECT_EQ(view->m_bPrinting, 0);
+    const QString base = QString(TESS_BUILD_DIR) + "/image_map_view_print";
+    ASSERT_EQ(QProcess::execute(pdftoppm, { "-r", "20", "-png", "-singlefile", pdf, base }), 0);
+    const QImage page(base + ".png");
+    ASSERT_FALSE(page.isNull());
+    // Stretched over the printable area: the picture's colour near every edge of the page.
+    for (const QPoint at : { QPoint(page.width() / 2, page.height() / 2), QPoint(page.width() / 2, page.height() / 8),
+             QPoint(page.width() / 8, page.height() * 7 / 8) }) {
+        const QRgb pixel = page.pixel(at);
+        EXPECT_NEAR(qRed(pixel), 30, 3);
+        EXPECT_NEAR(qGreen(pixel), 60, 3);
+        EXPECT_NEAR(qBlue(pixel), 90, 3);
+    }
+    view->OnSettingChange("windows");
+    EXPECT_EQ(broadcasts, 1);
+    // The preview shows the page; a person looks at it.
+    QTimer::singleShot(0, [] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            preview->resize(500, 600);
+            QApplication::processEvents();
+            preview->grab().save(QString(TESS_BUILD_DIR) + "/image_map_view_print_preview.png");
+            static_cast<QDialog*>(preview)->reject();
+        }
+    });
+    EXPECT_TRUE(view->RunCommand(57609));
+    EXPECT_EQ(view->m_bPrinting, 0);
+    // No printer: said, nothing printed.
+    SetPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    messages_.clear();
+    EXPECT_TRUE(view->RunCommand(57608));
+    EXPECT_EQ(messages_, (std::vector<std::string> { "Can not find printer. Please check installed/default printers." }));
+    SetPrinterFactory({});
+}
+
+// The information bar reads out what is under the cursor in the active view: activating the map
+// view and scrolling it repaint the bar.
+TEST_F(ImageMapViewTest, ActivationAndScrollingRepaintTheInformationBar)
+{
+    struct PaintCounter : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } info;
+    info.resize(60, 20);
+    info.show();
+    frame->SetPanelWindow(kPanelInfo, &info);
+    // Hidden, the view paints nothing itself; only what is tested repaints the bar.
+    view->hide();
+    QApplication::processEvents();
+    const auto repainted = [&info] {
+        const int before = info.paints;
+        QApplication::processEvents();
+        return info.paints > before;
+    };
+    view->OnActivateView(true);
+    EXPECT_TRUE(repainted());
+    view->OnActivateView(false);
+    EXPECT_FALSE(repainted());
+    view->OnVScroll(1);
+    EXPECT_TRUE(repainted());
+    view->OnHScroll(0);
+    EXPECT_TRUE(repainted());
+    frame->SetPanelWindow(kPanelInfo, nullptr);
 }
 
 TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)

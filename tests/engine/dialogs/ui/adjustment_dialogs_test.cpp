@@ -555,6 +555,30 @@ TEST_F(AdjustmentDialogsTest, CurvesFramesHaveTheirSizesAndTheFileKeepsEveryPoin
     dialog->OnCancel();
 }
 
+// Every Curves preview starts from the untouched layer: Reset's straight curve gives the original
+// bytes back, and the same bend made again gives the same bytes as the first time.
+TEST_F(AdjustmentDialogsTest, CurvesPreviewsRestartFromTheOriginal)
+{
+    CImageDoc* doc = Open();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+    auto* dialog = static_cast<CCurvesDlg*>(Start(8696, kToolCurves));
+    const QPoint middle = dialog->graphFrame->mapTo(dialog, QPoint(3 + 128, 3 + 128));
+    const auto bend = [&] {
+        QTest::mousePress(dialog, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(dialog, middle + QPoint(0, -60));
+        QTest::mouseRelease(dialog, Qt::LeftButton, {}, middle + QPoint(0, -60));
+    };
+    bend();
+    const std::vector<platform::COLORREF> once = ImagePixels(*doc->GetActiveImage());
+    ASSERT_NE(once, original);
+    QTest::mouseClick(Child<QPushButton>(dialog, 48147), Qt::LeftButton);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+    bend();
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), once);
+    dialog->OnCancel();
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), original);
+}
+
 // ---- Histogram and Threshold ----
 
 TEST_F(AdjustmentDialogsTest, HistogramFiguresOfADraggedRangeAndItsEnds)
