@@ -53,6 +53,13 @@ public:
     // ---- printing ----
     bool RunPrintSheet(CImageDoc& document) override;
     void PrintImageWithOptions(const CDibImage& image, const std::string& path) override;
+
+    // ---- layer location, new layer and image information dialogs ----
+    // Answered by the dialogs' layer, as the effect dialogs are.
+    bool RunNewLayerDialog(CImageDoc& document, NewImageChoice& choice) override;
+    void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) override;
+    bool IsLayerLocationOpen() override;
+    void ShowImageInformation(CImageDoc& document) override;
 };
 
 } // namespace engine

@@ -147,5 +147,7 @@ private:
 // The stored font: the 60-byte record "LogFont" of the user's key "type"; false without one.
 bool ReadStoredTextFont(LogFont& font);
 bool StoreTextFont(const LogFont& font);
+// The engine's default text font, for when none is stored.
+LogFont DefaultTextFont();
 
 } // namespace engine

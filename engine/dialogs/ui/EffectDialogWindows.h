@@ -32,6 +32,12 @@ public:
     // The document's Frame dialog window while it is open, else null.
     CFrameDlg* FrameWindow(const CImageDoc& document) const;
 
+    // ---- layer location, new layer and image information dialogs ----
+    bool RunNewLayerDialog(CImageDoc& document, NewImageChoice& choice) override;
+    void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) override;
+    bool IsLayerLocationOpen() override;
+    void ShowImageInformation(CImageDoc& document) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {

@@ -43,9 +43,7 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43685, kDialogs57 }, // Scale Canvas
     { 43018, kDialogs57 }, // Canvas Size
     { 43727, kDialogs57 }, // Trim
-    { 43734, kDialogs57 }, // New Layer
     { 8809, kDialogs57 }, // Rename Layer
-    { 43750, kDialogs57 }, // Layer Location
 };
 
 // What a test document holds.
