@@ -61,6 +61,7 @@ TEST_F(LayerDialogs, LayerLocationAppliesUntilCancelTakesEveryMoveBack)
         EXPECT_EQ(control<QLineEdit>(dialog, IDC_LOCATION_X)->text(), "5");
         EXPECT_EQ(control<QLineEdit>(dialog, IDC_LOCATION_Y)->text(), "6");
         EXPECT_FALSE(enabled(43750)) << "a second Layer Location waits for this one";
+        dialog.grab().save(QString(TESS_BUILD_DIR) + "/layer_location.png");
         type(control<QLineEdit>(dialog, IDC_LOCATION_X), "40000");
         click(dialog, 1);
         ASSERT_EQ(messages_.size(), before + 1);
@@ -172,6 +173,7 @@ TEST_F(LayerDialogs, ImageInformationOkKeepsTheCommentThatAJpegThenCarries)
         EXPECT_EQ(control<QLabel>(dialog, IDC_INFO_DIMENSIONS)->text(),
             "800 x 600 pixels  8.333 x 6.250 inches\n21.167 x 15.875 cm");
         EXPECT_FALSE(control<QLabel>(dialog, IDC_INFO_BUFFER)->isVisible());
+        dialog.grab().save(QString(TESS_BUILD_DIR) + "/image_information.png");
         auto* comment = control<QPlainTextEdit>(dialog, IDC_INFO_COMMENT);
         comment->setPlainText("first light");
         dialog.reject();

@@ -66,6 +66,7 @@ TEST_F(TextDialog, AWordTypedLetterByLetterIsOneLayerAndOneStep)
     EXPECT_EQ(doc.activeLayer->anchorX, 7);
     EXPECT_EQ(doc.activeLayer->anchorY, 9);
     EXPECT_EQ(doc.FillHistoryList().size(), 1u);
+    dialog.grab().save(QString(TESS_BUILD_DIR) + "/text_dialog.png");
     dialog.reject();
     EXPECT_TRUE(doc.recording) << "Close turns undo recording back on";
     EXPECT_EQ(doc.activeLayer->GetText(), "Word") << "Close keeps the text rendered so far";
