@@ -10,11 +10,11 @@ class RecordingEditor final : public engine::TextLayerEditor {
 public:
     void EditTextLayer(engine::CImageDoc&, engine::CSprite& layer) override { edited = &layer; }
     bool IsTextDialogOpen(const engine::CImageDoc&) const override { return open; }
-    void StartNewText(engine::CImageDoc&, int x, int y) override { started = { x, y }; }
+    void StartNewText(engine::CImageDoc&, int x, int y) override { startedX = x, startedY = y; }
     void CloseTextDialog(engine::CImageDoc&) override { ++closed; }
     engine::CSprite* edited = nullptr;
     bool open = false;
-    platform::POINT started { -1, -1 };
+    int startedX = -1, startedY = -1;
     int closed = 0;
 };
 

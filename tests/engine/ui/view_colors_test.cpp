@@ -481,8 +481,8 @@ TEST_F(ViewColorsTextTest, TextToolClickEditsTheLayerUnderItOrKeepsThePoint)
     EXPECT_EQ(editor.edited, nullptr);
     EXPECT_EQ(v.m_ptNewText.x, 55);
     EXPECT_EQ(v.m_ptNewText.y, 35);
-    EXPECT_EQ(editor.started.x, 55) << "new text opens the Text window at the canvas point";
-    EXPECT_EQ(editor.started.y, 35);
+    EXPECT_EQ(editor.startedX, 55) << "new text opens the Text window at the canvas point";
+    EXPECT_EQ(editor.startedY, 35);
 
     // The idle check closes the Text window once another tool is current.
     v.OnIdleUpdate();
