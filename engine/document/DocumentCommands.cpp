@@ -5,6 +5,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/EffectCommands.h"
+#include "engine/document/LayerDialogCommands.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/document/ServiceWindows.h"
@@ -168,11 +169,11 @@ constexpr DocumentCommand kMap[] = {
     { 43731, [](CImageDoc& d) { d.OnDuplicateCanvas(); }, editModeOnly },
     { 8762, [](CImageDoc& d) { d.OnCanvasInformation(); }, editModeOnly },
     // Layers
-    { 43734, nullptr, layerRule },
+    { 43734, OnNewLayerCommand, layerRule },
     { 43816, [](CImageDoc& d) { d.OnDuplicateLayer(); }, layerRule },
     { 43753, [](CImageDoc& d) { d.OnDeleteLayer(); }, layerRule },
     { 8809, renameLayer, layerRule },
-    { 43750, nullptr, ruleB },
+    { 43750, OnLayerLocationCommand, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(OnUpdateLayerLocation(d)); } },
     { 8861, OnFuzzyFrameCommand, ruleB },
     { 8866, OnDecorativeBorderCommand, ruleB },
     { 43498, OnDropShadowCommand, ruleB },

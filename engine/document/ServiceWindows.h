@@ -14,6 +14,8 @@ namespace engine {
 class BacklightingAdjustment;
 class CDibImage;
 class CImageDoc;
+class CSprite;
+struct NewImageChoice;
 struct COneValueFloatDlg;
 struct CTwoValueDlg;
 struct CAddNoiseDlg;
@@ -196,6 +198,17 @@ public:
         (void)values;
         return false;
     }
+    // ---- layer location, new layer and image information dialogs ----
+    // The New Image dialog in layer mode, opened on the size in choice; false when cancelled,
+    // else choice holds the size, contents and name picked.
+    virtual bool RunNewLayerDialog(CImageDoc& document, NewImageChoice& choice)
+    {
+        (void)document, (void)choice;
+        return false;
+    }
+    // The modal Layer Location dialog for the layer; it moves the layers itself.
+    virtual void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) { (void)document, (void)layer; }
+    virtual bool IsLayerLocationOpen() { return false; }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -48,6 +48,10 @@ public:
     virtual ~TextLayerEditor() = default;
     virtual void EditTextLayer(CImageDoc& document, CSprite& layer) = 0;
     virtual bool IsTextDialogOpen(const CImageDoc& document) const = 0;
+    // A click of the text tool away from any text layer: new text at the canvas point.
+    virtual void StartNewText(CImageDoc& document, int x, int y) { (void)document, (void)x, (void)y; }
+    // Another tool took over: the open Text dialog closes.
+    virtual void CloseTextDialog(CImageDoc& document) { (void)document; }
 };
 TextLayerEditor* SetTextLayerEditor(TextLayerEditor* editor);
 TextLayerEditor* GetTextLayerEditor();

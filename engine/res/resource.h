@@ -535,4 +535,11 @@ constexpr unsigned IDS_BACKLIGHTING = 48046;
 constexpr unsigned IDS_ENTER_INTEGER = 61712;
 constexpr unsigned IDS_ENTER_INTEGER_RANGE = 61715;
 
+// ---- layer location, image information and text dialogs ----
+constexpr unsigned IDS_NONE = 679;
+constexpr unsigned IDS_YES = 57374;
+constexpr unsigned IDS_FLOATING_TEXT = 30036;
+constexpr unsigned IDS_FLOATING_IMAGE = 30218;
+constexpr unsigned IDS_ENTER_THE_TEXT = 43065;
+
 } // namespace engine::res

@@ -231,6 +231,32 @@ void QtServiceWindows::DocumentContentsDeleted(CImageDoc& document)
         dialogs->DocumentContentsDeleted(document);
 }
 
+// ---- layer location, new layer and image information dialogs ----
+
+bool QtServiceWindows::RunNewLayerDialog(CImageDoc& document, NewImageChoice& choice)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunNewLayerDialog(document, choice);
+}
+
+void QtServiceWindows::RunLayerLocationDialog(CImageDoc& document, CSprite* layer)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->RunLayerLocationDialog(document, layer);
+}
+
+bool QtServiceWindows::IsLayerLocationOpen()
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->IsLayerLocationOpen();
+}
+
+void QtServiceWindows::ShowImageInformation(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowImageInformation(document);
+}
+
 // ---- printing ----
 
 bool QtServiceWindows::RunPrintSheet(CImageDoc&)

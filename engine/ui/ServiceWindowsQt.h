@@ -63,6 +63,12 @@ public:
     bool RunTrimDialog(TrimDialogValues& values) override;
     bool RunCanvasSizeDialog(CanvasSizeValues& values) override;
     bool RunResizeDialog(ResizeDialogValues& values) override;
+    // ---- layer location, new layer and image information dialogs ----
+    // Answered by the dialogs' layer, as the effect dialogs are.
+    bool RunNewLayerDialog(CImageDoc& document, NewImageChoice& choice) override;
+    void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) override;
+    bool IsLayerLocationOpen() override;
+    void ShowImageInformation(CImageDoc& document) override;
 };
 
 } // namespace engine

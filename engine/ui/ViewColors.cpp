@@ -305,8 +305,9 @@ void CImageObjectView::TextToolPress(POINT point)
         return;
     }
     m_ptStart = m_ptEnd = m_ptPrev = point;
-    // The Text window opens here on the canvas point once it exists.
     m_ptNewText = canvas;
+    if (TextLayerEditor* editor = GetTextLayerEditor())
+        editor->StartNewText(doc, canvas.x, canvas.y);
 }
 
 } // namespace engine

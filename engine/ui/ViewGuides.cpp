@@ -2,6 +2,7 @@
 // the mouse, snapped to; the guide commands, the idle redraw, and the view's answers to the
 // document's interactive tools.
 #include "engine/document/CImageDoc.h"
+#include "engine/document/TextLayers.h"
 #include "engine/document/ToolViewServices.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -218,12 +219,15 @@ bool CImageObjectView::OnUpdateGuideCommand(unsigned id, bool* checked, bool* en
 
 bool CImageObjectView::OnIdleUpdate()
 {
+    // The Text window belongs to the text tool: it closes once another tool is current.
+    if (m_nTool != 11)
+        if (TextLayerEditor* editor = GetTextLayerEditor())
+            editor->CloseTextDialog(GetDocument());
     if (m_bRedrawOnIdle) {
         m_bRedrawOnIdle = 0;
         GetDocument().UpdateAllViews(kHintRedrawImageView, nullptr);
         return true;
     }
-    // The text window would close here when another tool is current; the editor makes none.
     return m_nTool != 11;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/dialogs/document/TextPanelValues.h"
+#include "engine/dialogs/ui/CTextDlg.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -76,10 +79,25 @@ bool ReadStoredTextFont(LogFont& font)
     if (!key.Open(HKEY_CURRENT_USER, kSection, KEY_READ))
         return false;
     std::uint8_t bytes[kLogFontBytes] = {};
-    if (!key.ReadBinary("LogFont", bytes, sizeof bytes))
+    std::uint8_t shorter[kLogFontBytes - 1] = {};
+    // Only a value of the record's exact size is a font: it fits the record, but not one byte
+    // less; and its face name must end inside the record.
+    if (!key.ReadBinary("LogFont", bytes, sizeof bytes) || key.ReadBinary("LogFont", shorter, sizeof shorter)
+        || !std::memchr(bytes + offsetof(LogFont, faceName), 0, sizeof font.faceName))
         return false;
     font = LogFontFromBytes(bytes);
     return true;
+}
+
+LogFont DefaultTextFont()
+{
+    const EngineSettings& settings = GetEngineSettings();
+    LogFont font;
+    font.height = settings.textFontSize;
+    font.weight = 400;
+    font.charSet = kDefaultCharset;
+    SetFaceName(font, settings.textFontName);
+    return font;
 }
 
 bool StoreTextFont(const LogFont& font)
@@ -277,14 +295,8 @@ void CTextOptions::InitControls()
     for (unsigned id : { ID_TEXT_NEW, ID_TEXT_DROP_SHADOW, ID_TEXT_NO_DROP_SHADOW })
         if (auto* button = Control<QPushButton>(id))
             button->setToolTip(button->property("tip").toString());
-    const EngineSettings& settings = GetEngineSettings();
-    if (!ReadStoredTextFont(font_)) {
-        font_ = LogFont {};
-        font_.height = settings.textFontSize;
-        font_.weight = 400;
-        font_.charSet = kDefaultCharset;
-        SetFaceName(font_, settings.textFontName);
-    }
+    if (!ReadStoredTextFont(font_))
+        font_ = DefaultTextFont();
     colour_ = ReadProfileColor(kSection, "color", 0);
     align_ = ReadProfileChoice(kSection, "align", 0, 2);
     angle_ = font_.escapement / 10;
@@ -461,6 +473,11 @@ void CTextOptions::ApplyToText()
 
 void CTextOptions::ApplyToDocument(CImageDoc& document)
 {
+    // The open Text dialog renders its own text with the settings just stored.
+    if (CTextDlg* dialog = TextDialogOf(document); dialog && dialog->isVisible()) {
+        dialog->Render();
+        return;
+    }
     CSprite* layer = document.activeLayer;
     if (!layer || layer->kind != kLayerText)
         return;

@@ -147,6 +147,8 @@ private:
 // The stored font: the 60-byte record "LogFont" of the user's key "type"; false without one.
 bool ReadStoredTextFont(LogFont& font);
 bool StoreTextFont(const LogFont& font);
+// The engine's default text font, for when none is stored.
+LogFont DefaultTextFont();
 
 // The text panel of the tool-options window, which the colour bar tells of a new foreground
 // colour; null while there is no such window.

@@ -3,6 +3,7 @@
 #include "engine/dialogs/ui/EffectDialogWindows.h"
 
 #include "engine/dialogs/ui/CEmbossDlg.h"
+#include "engine/dialogs/ui/CTextDlg.h"
 #include "engine/dialogs/ui/NoiseMotionDialogs.h"
 #include "engine/dialogs/ui/StyleDialogs.h"
 #include "engine/dialogs/ui/ValueDialogs.h"
@@ -136,6 +137,7 @@ CFrameDlg* EffectDialogWindows::FrameWindow(const CImageDoc& document) const
 
 void EffectDialogWindows::DocumentContentsDeleted(CImageDoc& document)
 {
+    ForgetTextDialog(document);
     const auto found = frames_.find(&document);
     if (found == frames_.end())
         return;

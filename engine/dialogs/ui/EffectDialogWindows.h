@@ -40,6 +40,12 @@ public:
     bool RunCanvasSizeDialog(CanvasSizeValues& values) override;
     bool RunResizeDialog(ResizeDialogValues& values) override;
 
+    // ---- layer location, new layer and image information dialogs ----
+    bool RunNewLayerDialog(CImageDoc& document, NewImageChoice& choice) override;
+    void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) override;
+    bool IsLayerLocationOpen() override;
+    void ShowImageInformation(CImageDoc& document) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {

@@ -21,8 +21,6 @@
 namespace engine {
 namespace {
 
-const char kDialogs57[] = "Channel, selection, fill and trim dialogs; canvas, resize, layer location, information and "
-                          "text dialogs";
 const char kSaving61[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master palette "
                          "table";
 const char kMail55[] = "Colours and selectors: web colours, colour pages and bars, swatches, brush and pattern "
@@ -38,9 +36,6 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43805, kSaving61 }, // Add To Master Palette
     { 43687, kSaving61 }, // Color Table
     { 43821, kMail55 }, // Send Mail
-    { 43734, kDialogs57 }, // New Layer
-    { 8809, kDialogs57 }, // Rename Layer
-    { 43750, kDialogs57 }, // Layer Location
 };
 
 // What a test document holds.

@@ -722,7 +722,7 @@ TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)
     frame->UpdateMenuItems(layers);
     EXPECT_FALSE(frame->ActionsOf(43747).front()->isEnabled()); // one layer: nothing to arrange
     EXPECT_TRUE(frame->ActionsOf(43816).front()->isEnabled());
-    EXPECT_FALSE(frame->ActionsOf(43734).front()->isEnabled()); // New Layer waits for its dialog
+    EXPECT_TRUE(frame->ActionsOf(43734).front()->isEnabled()); // New Layer asks its dialog
     // The Save button keeps its label while its menu item names the mode.
     for (QAction* save : frame->ActionsOf(57603))
         if (!save->text().startsWith('&'))

@@ -91,7 +91,7 @@ public:
     void TearDown() override
     {
         ActiveToolFree();
-        SetTextLayerEditor(nullptr);
+        SetTextLayerEditor(previousEditor_);
         platform::SetKeyStateSource(previousKeys_);
         view_.reset();
         EngineSettings& s = GetEngineSettings();
@@ -127,6 +127,8 @@ public:
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<CImageObjectView> view_;
     platform::KeyStateSource previousKeys_;
+    // The editor the dialogs' layer installed, given back after a test put its own in.
+    TextLayerEditor* previousEditor_ = GetTextLayerEditor();
     MainWindowRecorder main_;
 };
 
@@ -479,6 +481,15 @@ TEST_F(ViewColorsTextTest, TextToolClickEditsTheLayerUnderItOrKeepsThePoint)
     EXPECT_EQ(editor.edited, nullptr);
     EXPECT_EQ(v.m_ptNewText.x, 55);
     EXPECT_EQ(v.m_ptNewText.y, 35);
+    EXPECT_EQ(editor.startedX, 55) << "new text opens the Text window at the canvas point";
+    EXPECT_EQ(editor.startedY, 35);
+
+    // The idle check closes the Text window once another tool is current.
+    v.OnIdleUpdate();
+    EXPECT_EQ(editor.closed, 0);
+    v.m_nTool = 1;
+    v.OnIdleUpdate();
+    EXPECT_EQ(editor.closed, 1);
 }
 
 // Lens Flare: the command arms the next click, which draws the flare as one "Flare" step

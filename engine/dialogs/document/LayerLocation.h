@@ -1,0 +1,40 @@
+// What the Layer Location dialog does to the document: each Apply moves the layer and every
+// linked layer to the typed place; all the moves made while the dialog is open are one undo
+// step, which Cancel takes back.
+#pragma once
+
+#include "platform/gdi.h"
+
+namespace engine {
+
+class CImageDoc;
+class CSprite;
+
+// The range of each typed coordinate.
+constexpr int kLayerLocationLimit = 32767;
+
+class LayerLocationMoves {
+public:
+    LayerLocationMoves(CImageDoc& document, CSprite* layer);
+
+    // Where the layer starts: its position, (0, 0) for a layer without a picture.
+    platform::POINT Start() const { return { appliedX_, appliedY_ }; }
+    // Moves the layers so that the layer stands at (x, y); false when nothing moved (no layer,
+    // or the place is the one last applied). The first move records the step; later ones are
+    // not recorded, so they join it.
+    bool Apply(int x, int y);
+    // The dialog ends keeping the moves.
+    void Close();
+    // The dialog ends taking the moves back: the step goes to the redo list.
+    void Cancel();
+    bool Untouched() const { return untouched_; }
+
+private:
+    CImageDoc& document_;
+    CSprite* layer_;
+    int appliedX_ = 0;
+    int appliedY_ = 0;
+    bool untouched_ = true;
+};
+
+} // namespace engine

@@ -1,0 +1,272 @@
+// The Text dialog and the editor's way to it: the text tool's click, Edit Text and the view's
+// idle check reach it as the document's text layer editor.
+#include "engine/dialogs/ui/CTextDlg.h"
+
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/ProfileValues.h"
+#include "engine/core/Utilities.h"
+#include "engine/dialogs/ui/CTextOptions.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
+#include "engine/document/TextLayers.h"
+#include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kSection = "type";
+
+// Lines as the edit shows them ("\n") and as text layers keep them ("\r\n").
+std::string toLayerText(const QString& shown)
+{
+    QString text = shown;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text.toStdString();
+}
+
+QString toShownText(const std::string& kept)
+{
+    QString text = QString::fromStdString(kept);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+std::map<const CImageDoc*, QPointer<CTextDlg>>& dialogs()
+{
+    static std::map<const CImageDoc*, QPointer<CTextDlg>> made;
+    return made;
+}
+
+} // namespace
+
+CTextDlg::CTextDlg(QWidget* parentView, CImageDoc& doc, int atX, int atY)
+    : CPositionedDialog(parentView, kSection)
+    , document(doc)
+    , x(atX)
+    , y(atY)
+{
+    setObjectName(QString::number(IDD_TEXT));
+    setWindowTitle(QStringLiteral("Text"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Enter or paste your text in here:"), this));
+    edit_ = new QPlainTextEdit(this);
+    edit_->setObjectName(QString::number(IDC_TEXT_ENTRY));
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(edit_);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("2"));
+    // Enter belongs to the text: neither button is the default.
+    for (QPushButton* button : { ok, close }) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, &CTextDlg::accept);
+    connect(close, &QPushButton::clicked, this, &CTextDlg::reject);
+    connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!exchanging_)
+            OnTextChanged();
+    });
+}
+
+void CTextDlg::Open(bool editsLayer, int atX, int atY, CSprite* boundLayer, const std::string& withText)
+{
+    hasLayer = editsLayer;
+    x = atX;
+    y = atY;
+    layer = boundLayer;
+    text = withText;
+    OnInitDialog();
+    show();
+    raise();
+    activateWindow();
+}
+
+void CTextDlg::OnInitDialog()
+{
+    exchanging_ = true;
+    edit_->setPlainText(toShownText(text));
+    exchanging_ = false;
+    firstChange = true;
+    RestorePosition();
+}
+
+std::string CTextDlg::editText() const
+{
+    return toLayerText(edit_->toPlainText());
+}
+
+void CTextDlg::OnTextChanged()
+{
+    text = editText();
+    if (!text.empty()) {
+        // Once the text has its layer, later changes are not recorded: undoing the step that
+        // made or first changed the layer takes all the typing. Until then each change is
+        // recorded, so a layer made after a change that showed nothing is a step of its own.
+        const bool joins = !firstChange && hasLayer;
+        firstChange = false;
+        document.recording = !joins;
+        Render();
+        return;
+    }
+    if (hasLayer && document.activeLayer == layer) {
+        // The deletion is a step of its own, and the text typed next makes a new one: a layer
+        // deleted, or made, outside the history would come back beside the new one on redo.
+        document.recording = true;
+        document.DeleteLayer(layer);
+    }
+    hasLayer = false;
+}
+
+void CTextDlg::Render()
+{
+    if (text.empty())
+        return;
+    if (hasLayer && layer != document.activeLayer) {
+        if (document.layers.Contains(layer) && layer->kind == kLayerText)
+            document.SetActiveLayer(layer);
+        else
+            hasLayer = false;
+    }
+    TextLayerParams params;
+    if (!ReadStoredTextFont(params.font))
+        params.font = DefaultTextFont();
+    params.antialias = ReadProfileSwitch(kSection, "antialias", 1);
+    params.colour = ReadProfileColor(kSection, "color", GetEngineSettings().foregroundColor);
+    params.alignment = ReadProfileChoice(kSection, "align", 0, 2);
+    params.text = text;
+    params.x = x;
+    params.y = y;
+    const bool hadLayer = hasLayer;
+    bool made = false;
+    if (!hadLayer) {
+        made = document.AddTextLayer(params);
+    } else if (CSprite* target = document.activeLayer) {
+        // What the panel does not set stays the layer's own.
+        params.outlineOnly = target->outlineOnly;
+        params.hardShadow = target->hardShadow;
+        params.hardShadowColour = target->hardShadowColour;
+        params.layer = target;
+        document.UpdateTextLayer(target, params);
+    }
+    if (CDibImage* image = document.GetActiveImage())
+        image->InvalidateArea(0, 0, image->width, image->height);
+    if (!hadLayer && made) {
+        hasLayer = true;
+        layer = document.activeLayer;
+    }
+}
+
+void CTextDlg::accept()
+{
+    text = editText();
+    if (text.empty()) {
+        platform::MessageBox(LoadResCString(res::IDS_ENTER_THE_TEXT));
+        return;
+    }
+    document.recording = true;
+    if (document.activeLayer)
+        document.activeLayer->SetText(text);
+    QDialog::accept();
+    OnDestroy();
+}
+
+void CTextDlg::reject()
+{
+    QDialog::reject();
+    OnDestroy();
+}
+
+void CTextDlg::OnDestroy()
+{
+    document.recording = true;
+}
+
+CTextDlg* TextDialogOf(const CImageDoc& document)
+{
+    const auto found = dialogs().find(&document);
+    return found == dialogs().end() ? nullptr : found->second.data();
+}
+
+void ForgetTextDialog(const CImageDoc& document)
+{
+    const auto found = dialogs().find(&document);
+    if (found == dialogs().end())
+        return;
+    delete found->second.data();
+    dialogs().erase(found);
+}
+
+namespace {
+
+// The document's dialog, made on first use with its editing view as the parent.
+CTextDlg* ensureDialog(CImageDoc& document, int x, int y)
+{
+    if (CTextDlg* made = TextDialogOf(document))
+        return made;
+    auto* frame = static_cast<CDockChildWnd*>(document.frame);
+    auto* dialog = new CTextDlg(frame ? frame->view() : nullptr, document, x, y);
+    dialogs()[&document] = dialog;
+    return dialog;
+}
+
+class TextDialogEditor final : public TextLayerEditor {
+public:
+    void EditTextLayer(CImageDoc& document, CSprite& layer) override
+    {
+        CToolOptionsWnd* window = ToolOptionsWindow();
+        auto* panel = window ? dynamic_cast<CTextOptions*>(window->Panel(IDD_TEXT_OPTIONS)) : nullptr;
+        if (!panel)
+            return;
+        CTextDlg* dialog = ensureDialog(document, layer.anchorX, layer.anchorY);
+        panel->LoadFromLayer(LogFontFromBytes(layer.logFont.data()), layer.antialias, layer.alignment, layer.textColour);
+        dialog->Open(true, layer.anchorX, layer.anchorY, &layer, layer.GetText());
+    }
+    bool IsTextDialogOpen(const CImageDoc& document) const override
+    {
+        const CTextDlg* dialog = TextDialogOf(document);
+        return dialog && dialog->isVisible();
+    }
+    void StartNewText(CImageDoc& document, int x, int y) override
+    {
+        if (IsTextDialogOpen(document) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        ensureDialog(document, x, y)->Open(false, x, y, nullptr, {});
+    }
+    void CloseTextDialog(CImageDoc& document) override
+    {
+        if (CTextDlg* dialog = TextDialogOf(document); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+};
+
+TextDialogEditor g_editor;
+
+[[maybe_unused]] const bool kInstalled = (SetTextLayerEditor(&g_editor), true);
+
+} // namespace
+
+} // namespace engine
