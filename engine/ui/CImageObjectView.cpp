@@ -246,10 +246,17 @@ void CImageObjectView::UpdateRulers(int reason, int scrollX, int scrollY, int x,
 
 bool CImageObjectView::GetColorUnderCursor(COLORREF* colour, int* x, int* y)
 {
-    const QPoint client = mapFromGlobal(QCursor::pos());
+    return GetColorAt(mapFromGlobal(QCursor::pos()), colour, x, y);
+}
+
+bool CImageObjectView::GetColorAt(QPoint client, COLORREF* colour, int* x, int* y)
+{
     const POINT at = ClientToCanvas(client.x(), client.y());
     *x = at.x, *y = at.y;
+    // The view shows the document's composite; an off-screen copy, where one is kept, is the same.
     const CDibImage* image = offScreen();
+    if (!image)
+        image = GetDocument().GetCompositeImage();
     COLORREF pixel = 0;
     if (!image || !image->GetPixelRGB(at.x, at.y, &pixel) || image->GetAlpha(at.x, at.y) == 0)
         return false;

@@ -243,4 +243,18 @@ void SetPrintServices(const PrintServices& services) { InstalledPrintServices() 
 
 const PrintServices& GetPrintServices() { return InstalledPrintServices(); }
 
+// ---- selection dialogs ----
+
+bool QtServiceWindows::RunSelectionDialog(unsigned command, int& pixels, bool& edge)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunSelectionDialog(command, pixels, edge);
+}
+
+void QtServiceWindows::ShowSelectByColorDialog(CImageObjectView& view)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowSelectByColorDialog(view);
+}
+
 } // namespace engine

@@ -31,6 +31,9 @@ public:
     void DocumentContentsDeleted(CImageDoc& document) override;
     // The document's Frame dialog window while it is open, else null.
     CFrameDlg* FrameWindow(const CImageDoc& document) const;
+    // ---- selection dialogs ----
+    bool RunSelectionDialog(unsigned command, int& pixels, bool& edge) override;
+    void ShowSelectByColorDialog(CImageObjectView& view) override;
 
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
