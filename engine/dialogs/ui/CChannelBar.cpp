@@ -46,6 +46,10 @@ constexpr unsigned kIntersectWithSelection = 8691;
 constexpr unsigned kEdit = 8692;
 constexpr int kRowTextLength = 99;
 constexpr int kIdleInterval = 200;
+// Item roles of the rows: enabled, and selected by the window's rules (the list's own selection
+// stays unused, so that its clicks change nothing).
+constexpr int kEnabledRole = Qt::UserRole + 10;
+constexpr int kSelectedRole = Qt::UserRole + 11;
 
 QColor qcolour(platform::COLORREF colour)
 {
@@ -99,9 +103,11 @@ public:
     using CImageListBoxDelegate::CImageListBoxDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        CImageListBoxDelegate::paint(painter, option, index);
-        const bool enabled = index.data(Qt::UserRole + 10).toBool();
-        const bool selected = option.state & QStyle::State_Selected;
+        const bool selected = index.data(kSelectedRole).toBool();
+        QStyleOptionViewItem shown(option);
+        shown.state.setFlag(QStyle::State_Selected, selected);
+        CImageListBoxDelegate::paint(painter, shown, index);
+        const bool enabled = index.data(kEnabledRole).toBool();
         QColor ink = selected ? option.palette.highlightedText().color() : option.palette.text().color();
         if (!enabled)
             ink = option.palette.color(QPalette::Disabled, QPalette::Text);
@@ -368,7 +374,7 @@ void CChannelBar::AddRow(int at, int kind, CChannel* channel)
     list_->InsertItem(at, made.image, at);
     if (QListWidgetItem* row = list_->item(at)) {
         row->setText(made.text);
-        row->setData(Qt::UserRole + 10, true);
+        row->setData(kEnabledRole, true);
     }
     --ListUpdateDepth;
     DrawVisibilityBox(made, false);
@@ -531,8 +537,8 @@ void CChannelBar::RefreshRows()
         QListWidgetItem* listRow = list_->item(row);
         if (listRow) {
             ++ListUpdateDepth;
-            listRow->setSelected(selected);
-            listRow->setData(Qt::UserRole + 10, item.enabled);
+            listRow->setData(kSelectedRole, selected);
+            listRow->setData(kEnabledRole, item.enabled);
             --ListUpdateDepth;
         }
         DrawVisibilityBox(item, selected);
@@ -572,7 +578,7 @@ void CChannelBar::OnLeftDown(int row, int x)
     }
     for (int each = 0; each < RowCount(); ++each) {
         QListWidgetItem* listRow = list_->item(each);
-        DrawVisibilityBox(*items_[static_cast<std::size_t>(each)], listRow && listRow->isSelected());
+        DrawVisibilityBox(*items_[static_cast<std::size_t>(each)], listRow && listRow->data(kSelectedRole).toBool());
     }
     list_->viewport()->update();
 }
@@ -599,9 +605,9 @@ void CChannelBar::OnLeftUp(int row, int x)
     if (ListUpdateDepth != 0)
         return;
     QListWidgetItem* listRow = list_->item(row);
-    const bool selected = !(listRow && listRow->isSelected());
+    const bool selected = !(listRow && listRow->data(kSelectedRole).toBool());
     if (listRow)
-        listRow->setSelected(selected);
+        listRow->setData(kSelectedRole, selected);
     if (item->kind != ChannelListItem::kSaved)
         document.SetChannelEditable(item->kind, selected ? 1 : 0);
     else if (selected)
