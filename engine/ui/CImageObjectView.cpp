@@ -253,10 +253,7 @@ bool CImageObjectView::GetColorAt(QPoint client, COLORREF* colour, int* x, int* 
 {
     const POINT at = ClientToCanvas(client.x(), client.y());
     *x = at.x, *y = at.y;
-    // The view shows the document's composite; an off-screen copy, where one is kept, is the same.
     const CDibImage* image = offScreen();
-    if (!image)
-        image = GetDocument().GetCompositeImage();
     COLORREF pixel = 0;
     if (!image || !image->GetPixelRGB(at.x, at.y, &pixel) || image->GetAlpha(at.x, at.y) == 0)
         return false;

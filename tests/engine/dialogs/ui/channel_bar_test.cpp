@@ -48,14 +48,6 @@ protected:
         doc->SetActiveChannel(channel);
         return channel;
     }
-    // Answers the next modal dialog once it runs.
-    static void Answer(std::function<void(QDialog&)> act)
-    {
-        QTimer::singleShot(0, [act] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                act(*dialog);
-        });
-    }
     static QPoint RowPoint(CChannelBar& bar, int row, int x)
     {
         const QRect r = bar.List()->visualItemRect(bar.List()->item(row));

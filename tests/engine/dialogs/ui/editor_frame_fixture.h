@@ -8,6 +8,8 @@
 #include "engine/core/DibImage.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
 #include <functional>
 
@@ -42,6 +44,15 @@ protected:
         child->showMaximized();
         QApplication::processEvents();
         return child->view();
+    }
+
+    // Acts on the next modal dialog once it runs.
+    static void Answer(std::function<void(QDialog&)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                act(*dialog);
+        });
     }
 
     engine::CMainFrame* frame = nullptr;

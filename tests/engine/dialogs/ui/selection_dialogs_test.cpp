@@ -51,15 +51,6 @@ protected:
     // A modal dialog leaves the focus where the platform puts it; the commands go to the focused view.
     void Refocus(CImageObjectView*) { enginetest::ShowAndFocus(frame, doc); }
     int Mask(int x, int y) { return doc->selection->Value(x, y); }
-    // Answers the next modal dialog once it runs.
-    static void Answer(std::function<void(QDialog&)> act)
-    {
-        QTimer::singleShot(0, [act] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            act(*dialog);
-        });
-    }
 };
 
 TEST_F(SelectionDialogs, SelectByColorOpensOnceWithItsDefaultsAndFallsBackFromBadValues)
