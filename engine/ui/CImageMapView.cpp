@@ -360,6 +360,8 @@ void CImageMapView::OnActivateView(bool activate)
             frame->CheckModeButton(10847, false);
             frame->CheckModeButton(10848, true);
             HideToolOptionsBar();
+            if (QWidget* info = frame->PanelWindow(kPanelInfo))
+                info->update();
         } else {
             frame->CheckModeButton(10848, false);
             frame->HideImageMapBar();

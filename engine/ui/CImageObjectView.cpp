@@ -241,7 +241,11 @@ void CImageObjectView::UpdateRulers(int reason, int scrollX, int scrollY, int x,
 
 bool CImageObjectView::GetColorUnderCursor(COLORREF* colour, int* x, int* y)
 {
-    const QPoint client = mapFromGlobal(QCursor::pos());
+    return GetColorAt(mapFromGlobal(QCursor::pos()), colour, x, y);
+}
+
+bool CImageObjectView::GetColorAt(QPoint client, COLORREF* colour, int* x, int* y)
+{
     const POINT at = ClientToCanvas(client.x(), client.y());
     *x = at.x, *y = at.y;
     const CDibImage* image = offScreen();

@@ -132,6 +132,8 @@ public:
     // The colour of the canvas pixel under the mouse and that pixel; false over a clear pixel,
     // off the canvas or without a picture.
     bool GetColorUnderCursor(COLORREF* colour, int* x, int* y);
+    // The same at a client point.
+    bool GetColorAt(QPoint client, COLORREF* colour, int* x, int* y);
     // Grid spacing in canvas pixels, by the grid unit and the document's resolution.
     double GridSpacing() const;
 
@@ -432,9 +434,6 @@ public:
         int pixels = 0;
         bool edge = false;
     };
-    // Shows the dialog of the command (43049, 43050, 43051 or 8654) with the values; false when
-    // it was cancelled. While no dialog is installed every command counts as cancelled.
-    static std::function<bool(unsigned command, SelectionDialogValues& values)> RunSelectionDialog;
     // The changes the dialogs' OK makes: one mask undo step each, the values kept.
     void FeatherSelection(unsigned radius);
     void ShrinkSelection(int pixels, bool edge);
@@ -587,6 +586,12 @@ public:
     // Commands 8663 and 8664: the air-brush or paint-brush panel run modally, its tool's options
     // read again after OK; false when no panel window can be had.
     bool RunOptionPanel(unsigned command);
+
+    // ---- selection dialogs ----
+    // Command 43052: the view's own Select By Color dialog, made the first time and shown again
+    // by each later command. The Feather, Shrink, Grow and Border commands ask their dialogs
+    // through the editor's service windows; without them every one counts as cancelled.
+    void OnSelectByColor();
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

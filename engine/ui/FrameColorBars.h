@@ -17,8 +17,8 @@ class CMainFrame;
 // The two panels as one link of the frame's command chain: it answers the panels' command ids.
 class CFrameColorBars : public CCmdTarget {
 public:
-    // The panel's window for side-tab kind 0 (colour) or 4 (swatches), set up the first time it
-    // is asked for; null for any other kind.
+    // The panel's window for side-tab kind 0 (colour), 3 (information), 4 (swatches) or 8
+    // (channels), set up the first time it is asked for; null for any other kind.
     virtual QDockWidget* BarWindow(int kind) = 0;
     // The frame's colour messages: the colour panel shows the colour as the new foreground or
     // background colour.

@@ -313,4 +313,18 @@ bool QtServiceWindows::RunResizeDialog(ResizeDialogValues& values)
     return dialogs && dialogs->RunResizeDialog(values);
 }
 
+// ---- selection dialogs ----
+
+bool QtServiceWindows::RunSelectionDialog(unsigned command, int& pixels, bool& edge)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return dialogs && dialogs->RunSelectionDialog(command, pixels, edge);
+}
+
+void QtServiceWindows::ShowSelectByColorDialog(CImageObjectView& view)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowSelectByColorDialog(view);
+}
+
 } // namespace engine

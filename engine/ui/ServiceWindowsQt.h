@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class CImageObjectView;
+
 // Qt name filters ("Wave (*.wav) (*.wav)") from the string table's "name|patterns|" pairs.
 QStringList NameFiltersFromTable(const std::string& filter);
 
@@ -69,6 +71,15 @@ public:
     void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) override;
     bool IsLayerLocationOpen() override;
     void ShowImageInformation(CImageDoc& document) override;
+
+    // ---- selection dialogs ----
+    // The editing view's Feather (43049), Shrink (43050), Grow (43051) and Border (8654) dialogs
+    // over a pixel count and Shrink's edge switch: true with the choice left in them, false when
+    // cancelled or without the dialogs.
+    virtual bool RunSelectionDialog(unsigned command, int& pixels, bool& edge);
+    // The view's modeless Select By Color dialog, made on its first use and kept by the view; an
+    // open one only comes forward.
+    virtual void ShowSelectByColorDialog(CImageObjectView& view);
 };
 
 } // namespace engine

@@ -8,6 +8,8 @@ namespace engine {
 
 namespace {
 
+constexpr unsigned kSelectByColorCommand = 43052;
+
 // One group of the view's handlers: its update answers (true when the id is the group's) and
 // its command runs.
 struct ViewCommandGroup {
@@ -97,6 +99,14 @@ bool updateStroke(CImageObjectView& view, unsigned id, CCmdUI& ui)
     return true;
 }
 
+bool updateSelectByColor(CImageObjectView&, unsigned id, CCmdUI& ui)
+{
+    if (id != kSelectByColorCommand)
+        return false;
+    ui.Enable();
+    return true;
+}
+
 bool updateScroll(CImageObjectView&, unsigned id, CCmdUI& ui)
 {
     if (!((id >= res::ID_SCROLL_HOME && id <= res::ID_SCROLL_END)
@@ -121,6 +131,7 @@ constexpr ViewCommandGroup kGroups[] = {
     { updateChecked<&CImageObjectView::OnUpdateGuideCommand>,
         [](CImageObjectView& view, unsigned id) { view.OnGuideCommand(id); } },
     { updateScroll, [](CImageObjectView& view, unsigned id) { view.OnScrollCommand(id); } },
+    { updateSelectByColor, [](CImageObjectView& view, unsigned) { view.OnSelectByColor(); } },
 };
 
 } // namespace

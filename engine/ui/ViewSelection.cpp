@@ -14,6 +14,7 @@
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ServiceWindowsQt.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/waitcursor.h"
@@ -27,7 +28,6 @@
 
 namespace engine {
 
-std::function<bool(unsigned, CImageObjectView::SelectionDialogValues&)> CImageObjectView::RunSelectionDialog;
 CImageObjectView::SelectionToolOptions CImageObjectView::RectSelectOptions;
 CImageObjectView::SelectionToolOptions CImageObjectView::RoundRectSelectOptions;
 CImageObjectView::SelectionToolOptions CImageObjectView::EllipseSelectOptions;
@@ -159,7 +159,10 @@ bool CImageObjectView::OnSelectionCommand(unsigned id)
     CImageDoc& doc = GetDocument();
     CChannel* mask = doc.selection;
     SelectionDialogValues values;
-    auto ask = [&values, id] { return RunSelectionDialog && RunSelectionDialog(id, values); };
+    auto ask = [&values, id] {
+        auto* windows = dynamic_cast<QtServiceWindows*>(GetServiceWindows());
+        return windows && windows->RunSelectionDialog(id, values.pixels, values.edge);
+    };
     switch (id) {
     case kSelectAll: {
         const platform::WaitCursor wait;

@@ -46,6 +46,10 @@ public:
     bool IsLayerLocationOpen() override;
     void ShowImageInformation(CImageDoc& document) override;
 
+    // ---- selection dialogs ----
+    bool RunSelectionDialog(unsigned command, int& pixels, bool& edge) override;
+    void ShowSelectByColorDialog(CImageObjectView& view) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {

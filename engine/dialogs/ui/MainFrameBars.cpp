@@ -1,7 +1,9 @@
 // The colour panel and the swatch panel as members of the editor frame: built with the frame
 // (their constructors read "qpaint" and "swatch" and make no window), set up when the frame
 // first shows them, and answering their command ids in the frame's chain.
+#include "engine/dialogs/ui/CChannelBar.h"
 #include "engine/dialogs/ui/CColorBar.h"
+#include "engine/dialogs/ui/CInfoBar.h"
 #include "engine/dialogs/ui/CSwatchBar.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/FrameColorBars.h"
@@ -47,7 +49,13 @@ bool isSwatchBarCommand(unsigned id)
 class MainFrameBars : public CFrameColorBars {
 public:
     explicit MainFrameBars(CMainFrame& frame)
+        : frame_(frame)
     {
+        // The information bar shows a right-clicked swatch once its window exists.
+        QObject::connect(&swatchBar_, &CSwatchBar::showColorInfo, &frame, [&frame](platform::COLORREF colour, int index) {
+            if (CInfoBar* info = FindInfoBar(frame))
+                info->OnShowColorInfo(colour, index);
+        });
         QObject::connect(&colorBar_, &CColorBar::barClosed, &frame, [&frame] { frame.RecalcLayout(); });
         QObject::connect(&swatchBar_, &CSwatchBar::barClosed, &frame, [&frame] {
             frame.swatchesVisible = 0;
@@ -63,8 +71,15 @@ public:
         });
     }
 
+    // The channels window goes with the frame; nothing when it was never made.
+    ~MainFrameBars() override { DestroyChannelBar(); }
+
     QDockWidget* BarWindow(int kind) override
     {
+        if (kind == kPanelInfo)
+            return EnsureInfoBar(frame_);
+        if (kind == kPanelChannelWindow)
+            return EnsureChannelBar(frame_);
         if (kind == kPanelPaint)
             return setUp(colorBar_, colorReady_);
         if (kind == kPanelSwatches)
@@ -112,6 +127,7 @@ private:
         return &bar;
     }
 
+    CMainFrame& frame_;
     CColorBar colorBar_;
     CSwatchBar swatchBar_;
     bool colorReady_ = false;

@@ -53,15 +53,11 @@ namespace {
 const char kBarsIssue[] = "Thumbnail view, docking bars, folder and open-file dialogs";
 const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
                             "palette table";
-const char kDialogsIssue[] = "Channel, selection, fill and trim dialogs; canvas, resize, layer location, information and "
-                             "text dialogs";
 const char kNoHandler[] = "no handler anywhere in the editor";
 
 // Ids of the frame's menus and keys, and of the frame's and the application's maps, that no
 // link of the chain answers yet (the document's own waiting commands are in its map's test).
 const std::map<unsigned, const char*> kNotBuiltYet = {
-    // the Select By Color dialog
-    { 43052, kDialogsIssue },
     // the browser's bars, and the list commands the list bar passes on
     { 43393, kBarsIssue }, { 43385, kBarsIssue }, { 40998, kBarsIssue }, { 41073, kBarsIssue },
     { 40965, kBarsIssue }, { 40966, kBarsIssue }, { 40967, kBarsIssue }, { 40968, kBarsIssue },

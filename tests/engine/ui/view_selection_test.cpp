@@ -11,6 +11,7 @@
 #include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ServiceWindowsQt.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -33,6 +34,19 @@ namespace {
 constexpr platform::COLORREF kWhite = 0xFFFFFF;
 constexpr platform::COLORREF kRed = platform::RGB(220, 20, 30);
 
+// The Feather, Shrink, Grow and Border dialogs as a test answers them.
+class SelectionDialogAnswers : public QtServiceWindows {
+public:
+    bool RunSelectionDialog(unsigned command, int& pixels, bool& edge) override
+    {
+        CImageObjectView::SelectionDialogValues values { pixels, edge };
+        const bool ok = answer && answer(command, values);
+        pixels = values.pixels, edge = values.edge;
+        return ok;
+    }
+    std::function<bool(unsigned, CImageObjectView::SelectionDialogValues&)> answer;
+};
+
 class ViewSelectionTest : public enginetest::UiFixture {
 public:
     void SetUp() override
@@ -49,10 +63,11 @@ public:
         CImageObjectView::RoundRectSelectOptions = {};
         CImageObjectView::LassoSelectOptions = {};
         CImageObjectView::RoundRectCornerRatio = 1.0;
+        previousWindows_ = SetServiceWindows(&dialogs_);
     }
     void TearDown() override
     {
-        CImageObjectView::RunSelectionDialog = nullptr;
+        SetServiceWindows(previousWindows_);
         ActiveToolFree();
         platform::SetKeyStateSource(previousKeys_);
         view_.reset();
@@ -143,6 +158,8 @@ public:
     EngineSettings saved_;
     std::unique_ptr<CImageDoc> doc_;
     std::unique_ptr<CImageObjectView> view_;
+    SelectionDialogAnswers dialogs_;
+    ServiceWindows* previousWindows_ = nullptr;
     platform::KeyStateSource previousKeys_;
 };
 
@@ -169,7 +186,7 @@ TEST_F(ViewSelectionTest, EachMaskCommandIsOneUndoStepThatGivesTheBytesBack)
         view.SelectRectangle(15, 10, 40, 30, kChannelReplace);
         if (row.featheredFirst)
             view.FeatherSelection(4);
-        CImageObjectView::RunSelectionDialog = [&row](unsigned command, CImageObjectView::SelectionDialogValues& v) {
+        dialogs_.answer = [&row](unsigned command, CImageObjectView::SelectionDialogValues& v) {
             EXPECT_EQ(command, row.command);
             v.pixels = row.pixels, v.edge = row.edge;
             return true;
@@ -193,9 +210,10 @@ TEST_F(ViewSelectionTest, EachMaskCommandIsOneUndoStepThatGivesTheBytesBack)
     // A cancelled dialog (or none at all) changes and writes nothing.
     platform::WriteProfileInt("grow", "pixel", 7);
     for (bool installed : { true, false }) {
-        CImageObjectView::RunSelectionDialog = nullptr;
+        dialogs_.answer = nullptr;
+        SetServiceWindows(installed ? &dialogs_ : nullptr);
         if (installed)
-            CImageObjectView::RunSelectionDialog = [](unsigned, CImageObjectView::SelectionDialogValues& v) {
+            dialogs_.answer = [](unsigned, CImageObjectView::SelectionDialogValues& v) {
                 v.pixels = 9;
                 return false;
             };

@@ -1,0 +1,187 @@
+// The channels window over a running editor: made by the frame on first use, its rows for a
+// document, New and Edit through Channel Options, the eyes, and the menu that loads a saved
+// channel into the selection.
+#include "engine/core/DibImage.h"
+#include "engine/dialogs/ui/CChannelBar.h"
+#include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/pixel/channel.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/FrameColorBars.h"
+#include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace engine {
+namespace {
+
+class ChannelBar : public enginetest::EditorFrameFixture {
+protected:
+    // The window made through the frame, shown beside a document of the size.
+    CChannelBar* Show(int width, int height)
+    {
+        OpenView(width, height);
+        auto* bar = qobject_cast<CChannelBar*>(frame->colorBars()->BarWindow(kPanelChannelWindow));
+        EXPECT_NE(bar, nullptr);
+        if (!bar)
+            return nullptr;
+        bar->show();
+        bar->resize(300, 400);
+        QApplication::processEvents();
+        bar->OnIdleUpdate();
+        return bar;
+    }
+    // A saved channel holding the rectangle, added to the document.
+    CChannel* AddChannel(int x, int y, int w, int h)
+    {
+        const std::uint8_t black[3] {};
+        CChannel* channel = NewChannel(doc->canvasWidth, doc->canvasHeight, "Saved", 255, black, doc);
+        channel->CombineRect(kChannelAdd, x, y, w, h);
+        doc->SetActiveChannel(channel);
+        return channel;
+    }
+    static QPoint RowPoint(CChannelBar& bar, int row, int x)
+    {
+        const QRect r = bar.List()->visualItemRect(bar.List()->item(row));
+        return QPoint(x, r.center().y());
+    }
+};
+
+TEST_F(ChannelBar, TheFrameMakesItOnceAndItListsTheColourRows)
+{
+    DestroyChannelBar(); // never made: nothing happens
+    EXPECT_EQ(GetChannelBar(), nullptr);
+    CChannelBar* bar = Show(400, 200);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetChannelBar(), bar);
+    EXPECT_EQ(frame->PanelWindow(kPanelChannelWindow), bar);
+    EXPECT_EQ(qobject_cast<CChannelBar*>(frame->colorBars()->BarWindow(kPanelChannelWindow)), bar);
+    EXPECT_EQ(bar->ShownDocument(), doc);
+    EXPECT_EQ(bar->PreviewBox().width, 32);
+    EXPECT_EQ(bar->PreviewBox().height, 16);
+    ASSERT_EQ(bar->RowCount(), 3);
+    EXPECT_EQ(bar->Item(0)->text, "Red");
+    EXPECT_EQ(bar->Item(1)->text, "Green");
+    EXPECT_EQ(bar->Item(2)->text, "Blue");
+
+    // New: Channel Options starts at 50 %, which the channel keeps as 128; it becomes row 3.
+    QString shownPercent;
+    Answer([&](QDialog& dialog) {
+        shownPercent = dialog.findChild<QLineEdit*>("1426")->text();
+        dialog.findChild<QLineEdit*>("1306")->setText("Sky");
+        dialog.accept();
+    });
+    bar->OnCommand(37999);
+    EXPECT_EQ(shownPercent, "50");
+    ASSERT_EQ(doc->savedChannels.size(), 1u);
+    CChannel* made = doc->savedChannels.front();
+    EXPECT_EQ(made->opacity, 128);
+    EXPECT_STREQ(made->GetName(), "Sky");
+    bar->OnIdleUpdate();
+    ASSERT_EQ(bar->RowCount(), 4);
+    EXPECT_EQ(bar->Item(3)->channel, made);
+    EXPECT_EQ(bar->Item(3)->text, "Sky");
+    enginetest::UiFixture::SaveGrab(*bar, "channel_bar");
+
+    // Edit: a stored 255 shows as 100 %; 90 % is kept as 230.
+    made->opacity = 255;
+    Answer([&](QDialog& dialog) {
+        shownPercent = dialog.findChild<QLineEdit*>("1426")->text();
+        dialog.findChild<QLineEdit*>("1426")->setText("90");
+        dialog.accept();
+    });
+    bar->OnCommand(8692);
+    EXPECT_EQ(shownPercent, "100");
+    EXPECT_EQ(made->opacity, 230);
+
+    // Deleting it takes its row away.
+    bar->OnCommand(37996);
+    bar->OnIdleUpdate();
+    EXPECT_EQ(bar->RowCount(), 3);
+}
+
+TEST_F(ChannelBar, ShiftOnTheOnlyShownEyeShowsEveryRowAndColourRowsIgnoreDoubleClicks)
+{
+    CChannelBar* bar = Show(60, 40);
+    ASSERT_NE(bar, nullptr);
+    CChannel* saved = AddChannel(0, 0, 10, 10);
+    doc->ClearActiveChannel();
+    bar->OnIdleUpdate();
+    ASSERT_EQ(bar->RowCount(), 4);
+    // Only Green shown.
+    for (int row = 0; row < 4; ++row)
+        if (row != 1)
+            QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, row, 10));
+    ASSERT_FALSE(bar->RowShown(0));
+    ASSERT_TRUE(bar->RowShown(1));
+    // Shift on a hidden row shows it alone; Shift on the only shown eye brings every row back.
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(*bar, 3, 10));
+    EXPECT_EQ((std::vector<bool> { bar->RowShown(0), bar->RowShown(1), bar->RowShown(2), bar->RowShown(3) }),
+        (std::vector<bool> { false, false, false, true }));
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(*bar, 3, 10));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(bar->RowShown(row)) << row;
+    EXPECT_TRUE(ImageVisible(*saved->mask));
+
+    // Double clicks on Red, Green and Blue open nothing; on the saved row, Channel Options.
+    int opened = 0;
+    for (int row = 0; row < 4; ++row) {
+        Answer([&](QDialog& dialog) {
+            ++opened;
+            dialog.reject();
+        });
+        // A person's double click: a click, then the second press.
+        QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, row, 100));
+        QTest::mouseDClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, row, 100));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(ChannelBar, TheMenuCombinesTheChannelWithTheSelectionAsOneStep)
+{
+    CChannelBar* bar = Show(40, 30);
+    ASSERT_NE(bar, nullptr);
+    CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+    AddChannel(15, 0, 20, 30); // columns 15..34
+    doc->ClearActiveChannel();
+    bar->OnIdleUpdate();
+    ASSERT_EQ(bar->RowCount(), 4);
+    // Selection columns 5..24 against the channel's 15..34, as sets of columns.
+    auto inSelection = [](int x) { return x >= 5 && x < 25; };
+    auto inChannel = [](int x) { return x >= 15 && x < 35; };
+    struct Row {
+        const char* item;
+        std::function<bool(int)> expected;
+    };
+    const Row rows[] = {
+        { "8688", inChannel },
+        { "8689", [&](int x) { return inSelection(x) || inChannel(x); } },
+        { "8690", [&](int x) { return inSelection(x) && !inChannel(x); } },
+        { "8691", [&](int x) { return inSelection(x) && inChannel(x); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        view->SelectRectangle(5, 0, 20, 30, kChannelReplace);
+        const int steps = doc->undoStepCount();
+        QTest::mousePress(bar->List()->viewport(), Qt::RightButton, Qt::NoModifier, RowPoint(*bar, 3, 100));
+        ASSERT_TRUE(bar->ContextMenu()->isVisible());
+        bar->ContextMenu()->findChild<QAction*>(row.item)->trigger();
+        bar->ContextMenu()->hide();
+        for (int x = 0; x < 40; ++x)
+            EXPECT_EQ(doc->selection->Value(x, 12), row.expected(x) ? 255 : 0) << x;
+        EXPECT_EQ(doc->undoStepCount(), steps + 1);
+        EXPECT_EQ(doc->GetUndoText(), "Select Load");
+    }
+}
+
+} // namespace
+} // namespace engine
