@@ -429,12 +429,18 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
             roots[v] = static_cast<std::uint16_t>(RoundedSqrt(v));
         return roots;
     }();
-    // The results go into a copy, so every neighbour is read before it changes.
-    std::unique_ptr<CDibImage> copy(new (std::nothrow) CDibImage(*image, true));
-    if (!copy || !copy->dib)
-        return;
+    // Every row is taken into the three-row window before its result is written, and the row
+    // below is read before that, so the results can go straight back into the picture. Only
+    // wrapping at the picture's edges reads rows already written (the first rows, for the last);
+    // then the results go into a copy.
+    std::unique_ptr<CDibImage> copy;
+    if (borderMode == 0) {
+        copy.reset(new (std::nothrow) CDibImage(*image, true));
+        if (!copy || !copy->dib)
+            return;
+    }
     {
-        FilterLock source(*image), target(*copy);
+        FilterLock source(*image), target(copy ? *copy : *image);
         if (!source || !target)
             return;
         const int w = image->width, h = image->height, channels = FilterChannels(*image);
@@ -526,7 +532,8 @@ void DetectEdgesSobel(CImageDoc* doc, CDibImage* image, double divisor, int bord
             }
         }
     }
-    image->ReplaceDibHandle(copy->Detach());
+    if (copy)
+        image->ReplaceDibHandle(copy->Detach());
     if (selectionOnly) {
         RECT region { left, top, right, bottom };
         image->InvalidateArea(&region);
