@@ -92,14 +92,6 @@ bool askYesNo(const std::string& text)
         == platform::IDYES;
 }
 
-std::string withText(unsigned id, const std::string& argument)
-{
-    std::string text = LoadResCString(id);
-    if (const std::size_t at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, argument);
-    return text;
-}
-
 std::string withCount(unsigned id, unsigned long count)
 {
     std::string text = LoadResCString(id);
@@ -201,7 +193,7 @@ int DeleteSelectedItems(const std::vector<std::string>& paths)
         return 0;
     std::string question;
     if (paths.size() == 1)
-        question = withText(GetPathType(paths.front()) == 2 ? res::IDS_ASK_DELETE_FOLDER : res::IDS_ASK_DELETE_FILE,
+        question = LoadResCStringWith(GetPathType(paths.front()) == 2 ? res::IDS_ASK_DELETE_FOLDER : res::IDS_ASK_DELETE_FILE,
             paths.front());
     else
         question = withCount(res::IDS_ASK_DELETE_ITEMS, paths.size());

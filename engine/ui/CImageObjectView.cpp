@@ -50,15 +50,6 @@ int trunc(double value)
 // it as they would a device's own counts.
 constexpr std::int32_t kPressureSteps = 1023;
 
-std::string FormatResString(unsigned id, const std::string& argument)
-{
-    std::string format = LoadResCString(id);
-    const std::size_t at = format.find("%s");
-    if (at != std::string::npos)
-        format.replace(at, 2, argument);
-    return format;
-}
-
 } // namespace
 
 CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
@@ -207,7 +198,7 @@ void CImageObjectView::UpdateStatusPanes(double percent)
         FormatFixed(percent, 2) + "%",
         size,
         doc.fileSize != 0
-            ? FormatResString(res::IDS_ORIGINAL_SIZE, FormatFileSize(static_cast<std::uint32_t>(doc.fileSize)))
+            ? LoadResCStringWith(res::IDS_ORIGINAL_SIZE, FormatFileSize(static_cast<std::uint32_t>(doc.fileSize)))
             : std::string(),
     };
     const QFontMetrics metrics(bar->font());

@@ -403,9 +403,7 @@ void CMapListWnd::DeleteSelectedArea()
             break;
         }
     CDrawObj* area = m_list->RowArea(m_list->indexOfTopLevelItem(item));
-    std::string question = LoadResCString(res::IDS_ASK_DELETE_AREA);
-    if (const auto at = question.find("%s"); at != std::string::npos)
-        question.replace(at, 2, item->text(0).toStdString());
+    const std::string question = LoadResCStringWith(res::IDS_ASK_DELETE_AREA, item->text(0).toStdString());
     if (platform::MessageBox(question, "", platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
         return;
     CImageDoc* doc = m_pDoc;

@@ -114,7 +114,6 @@ int CBrowseFolderDlg::DoModal()
 void CBrowseFolderDlg::OnSelChanged()
 {
     FolderNode* node = SelectedNode();
-    lastSelected_ = node;
     if (!node)
         return;
     const bool typing = selecting_ || edit_->hasFocus();

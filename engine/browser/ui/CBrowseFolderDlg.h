@@ -56,7 +56,6 @@ private:
     QLineEdit* edit_ = nullptr;
     QToolButton* create_ = nullptr;
     QPushButton* ok_ = nullptr;
-    FolderNode* lastSelected_ = nullptr;
     bool selecting_ = false;
 };
 

@@ -941,9 +941,7 @@ void CFolderTreeView::OnCommand(unsigned id)
     case ID_DELETE_FOR_GOOD: {
         if (items.empty())
             return;
-        std::string question = LoadResCString(res::IDS_ASK_DELETE_FOLDER);
-        if (const std::size_t at = question.find("%s"); at != std::string::npos)
-            question.replace(at, 2, items.front());
+        const std::string question = LoadResCStringWith(res::IDS_ASK_DELETE_FOLDER, items.front());
         if (platform::MessageBox(question, ApplicationTitle(), platform::MB_YESNO | platform::MB_ICONINFORMATION)
             == platform::IDYES)
             ShellDeleteFile(items.front(), false);
