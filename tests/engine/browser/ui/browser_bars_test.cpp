@@ -248,7 +248,11 @@ TEST_F(BrowserBarsTest, TheBarsDockAndShowTheFolderInTheViewTheListTypeChooses)
     EXPECT_EQ(list->thumbnailView()->CurrentFolder(), folder);
     // A picture put into the shown folder shows up by itself.
     ASSERT_EQ(std::system(("/usr/bin/convert -size 16x12 xc:teal " + folder + "/teal.png").c_str()), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(list->thumbnailView()->Items().Count(), 7, 5000);
+    QElapsedTimer timer;
+    timer.start();
+    while (list->thumbnailView()->Items().Count() != 7 && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(list->thumbnailView()->Items().Count(), 7);
 }
 
 TEST_F(BrowserBarsTest, TheTreeBarsMenuIsTheFoldersUnderThePointOrTheCurrentOne)
