@@ -369,11 +369,16 @@ TEST_F(BrowserBarsTest, TheFramesBrowserCommands)
     EXPECT_TRUE(list->fileList()->FullRowSelection());
     EXPECT_TRUE(Update(frame, 43845).checked);
 
-    // Refresh reads the shown folder again, in the list and in the thumbnails, also from the
-    // list's own menu, whose Refresh the frame answers.
+    // Refresh reads the opened folders of the tree and the shown folder again, in the list and
+    // in the thumbnails, also from the list's own menu, whose Refresh the frame answers.
+    FolderTreeModel& folders = tree->tree()->Folders();
+    const std::string added = (scratch.path / "new").string();
     scratch.write("pictures/a.txt");
+    fs::create_directories(added);
     EXPECT_TRUE(frame->RouteCommand(40998));
     EXPECT_EQ(list->fileList()->Items().Count(), 1);
+    EXPECT_NE(folders.FindPath(added), nullptr);
+    fs::remove(added);
     scratch.write("pictures/b.txt");
     SetMenuTracker([](QMenu& menu, const QPoint&) -> QAction* {
         for (QAction* action : menu.actions())
@@ -383,6 +388,7 @@ TEST_F(BrowserBarsTest, TheFramesBrowserCommands)
     });
     list->fileList()->ShowBackgroundMenu(QPoint(0, 0));
     EXPECT_EQ(list->fileList()->Items().Count(), 2);
+    EXPECT_EQ(folders.FindPath(added), nullptr);
     EXPECT_TRUE(frame->RouteCommand(43844));
     scratch.write("pictures/c.txt");
     EXPECT_TRUE(frame->RouteCommand(40998));
