@@ -114,6 +114,8 @@ public:
     // The document frame that is active, and its view when the focus is inside it.
     CDockChildWnd* ActiveDocumentFrame() const;
     CImageObjectView* FocusedDocumentView() const;
+    // Whether the focus is in the active document frame's view, whichever kind of view it is.
+    bool DocumentViewFocused() const;
     // Menus and keys of the frame without a document (800) or of the document frames (10186).
     void UseDocumentMenus(bool document);
     bool documentMenusInUse() const { return documentMenus_; }
@@ -157,6 +159,8 @@ public:
     CNGenericToolBar* imageMapToolBar() const { return imageMapBar_; }
     CNGenericToolBar* imageIndexToolBar() const { return imageIndexBar_; }
     void ShowFrame(bool show);
+    // The title "Image Quillory - [text]"; the browser gives it the folder it shows.
+    void SetMainTitle(const std::string& text);
     CNGenericToolBar* imageToolBar() const { return imageBar_; }
     CNGenericToolBar* generalToolBar() const { return generalBar_; }
     QStatusBar* frameStatusBar() const { return statusBar_; }
@@ -229,6 +233,9 @@ public:
 private:
     bool ColorBarsUpdate(unsigned id, CCmdUI& ui);
     bool ColorBarsCommand(unsigned id);
+    // The members that answer commands (the browser's bars), as part of the frame.
+    bool MembersUpdate(unsigned id, CCmdUI& ui);
+    bool MembersCommand(unsigned id);
     platform::LRESULT OnColorMessage(platform::UINT message, platform::WPARAM wParam);
     std::unique_ptr<CFrameColorBars> m_colorBars;
     // The option bars made with the frame by the folders above it.

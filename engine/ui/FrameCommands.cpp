@@ -470,7 +470,7 @@ QFileSystemWatcher& CMainFrame::folderWatcher()
 
 bool CMainFrame::OnUpdateCommand(unsigned id, CCmdUI& ui)
 {
-    if (ColorBarsUpdate(id, ui))
+    if (ColorBarsUpdate(id, ui) || MembersUpdate(id, ui))
         return true;
     if (const FrameDialogCommand dialog = FindFrameDialogCommand(id); dialog.run) {
         ui.Enable(!dialog.enabled || dialog.enabled(*this));
@@ -594,7 +594,7 @@ void CMainFrame::RunFocusedDocumentCommand(unsigned id)
 
 void CMainFrame::OnCommand(unsigned id)
 {
-    if (ColorBarsCommand(id))
+    if (ColorBarsCommand(id) || MembersCommand(id))
         return;
     if (const FrameDialogCommand dialog = FindFrameDialogCommand(id); dialog.run) {
         dialog.run(*this);
@@ -731,6 +731,16 @@ void CMainFrame::OnCommand(unsigned id)
     default:
         break;
     }
+}
+
+bool CMainFrame::DocumentViewFocused() const
+{
+    return focusInActiveView(ActiveDocumentFrame());
+}
+
+void CMainFrame::SetMainTitle(const std::string& text)
+{
+    setWindowTitle(QString::fromStdString(LoadResCString(res::IDS_EDITOR_TITLE) + " - [" + text + "]"));
 }
 
 void CMainFrame::ShowFrame(bool show)

@@ -1,6 +1,6 @@
 // Objects the editor's main frame owns although folders above it make them (the option bars of
-// the dialogs): each registered maker runs when a frame is built, and what it made goes with the
-// frame.
+// the dialogs, the browser's bars): each registered maker runs when a frame is built, and what it
+// made goes with the frame. A member that is a CCmdTarget answers commands as part of the frame.
 #pragma once
 
 #include <QObject>

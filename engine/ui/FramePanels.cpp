@@ -1,5 +1,6 @@
 // The frame's side panels whose classes live with the dialogs: made with the frame or on first
-// use, shown and hidden with their side tabs, and kept up to date at idle time.
+// use, shown and hidden with their side tabs, and kept up to date at idle time; and the members
+// made above the frame that answer commands.
 #include "engine/ui/CMainFrame.h"
 
 #include "engine/ui/DialogBars.h"
@@ -93,6 +94,26 @@ void CMainFrame::InvalidateInfoBar()
 {
     if (QWidget* bar = GetInfoBar())
         bar->update();
+}
+
+bool CMainFrame::MembersUpdate(unsigned id, CCmdUI& ui)
+{
+    for (const std::unique_ptr<QObject>& member : members_)
+        if (auto* target = dynamic_cast<CCmdTarget*>(member.get()); target && target->OnUpdateCommand(id, ui))
+            return true;
+    return false;
+}
+
+bool CMainFrame::MembersCommand(unsigned id)
+{
+    for (const std::unique_ptr<QObject>& member : members_) {
+        CCmdUI ui;
+        if (auto* target = dynamic_cast<CCmdTarget*>(member.get()); target && target->OnUpdateCommand(id, ui)) {
+            target->OnCommand(id);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CMainFrame::IdlePanels()

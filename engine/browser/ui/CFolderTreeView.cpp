@@ -571,6 +571,57 @@ void CFolderTreeView::RefreshTree()
     UpdateWatches();
 }
 
+void CFolderTreeView::InitTree(bool full)
+{
+    // Folders that went from the disk go from the tree: nothing may keep pointing at them.
+    for (FolderNode** kept : { &current_, &previous_ })
+        if (*kept && !(*kept)->path.empty() && !IsFolderPath((*kept)->path))
+            *kept = nullptr;
+    const auto holdsKept = [this](const FolderNode* node) {
+        for (const FolderNode* kept : { current_, previous_ })
+            for (const FolderNode* up = kept ? kept->parent : nullptr; up; up = up->parent)
+                if (up == node)
+                    return true;
+        return false;
+    };
+    std::vector<FolderNode*> stack { model_.Root() };
+    while (!stack.empty()) {
+        FolderNode* node = stack.back();
+        stack.pop_back();
+        if (!node->filled && !node->partial)
+            continue;
+        const bool open = node == model_.Root() || isExpanded(model_.IndexOf(node));
+        if (!open) {
+            if (!holdsKept(node))
+                model_.ForgetChildren(node, true);
+            continue;
+        }
+        if (node->partial && !full) {
+            for (auto& child : node->children)
+                stack.push_back(child.get());
+            continue;
+        }
+        model_.RefreshChildren(node);
+        for (auto& child : node->children)
+            stack.push_back(child.get());
+    }
+    UpdateWatches();
+}
+
+void CFolderTreeView::ShowFolderMenu(FolderNode* node, const QPoint& screen)
+{
+    if (!node || node->path.empty())
+        return;
+    // The menu's commands act on the marked folder, not on the selected one.
+    dropHighlight_ = node;
+    viewport()->update();
+    const int result = RunItemContextMenu(*this, { node->path }, screen, kMenuShow, node->path);
+    dropHighlight_ = nullptr;
+    viewport()->update();
+    if (result == 2)
+        Select(node);
+}
+
 void CFolderTreeView::Select(FolderNode* node)
 {
     if (!node)
@@ -592,7 +643,9 @@ void CFolderTreeView::ShowFolder(FolderNode* node)
     if (node != current_)
         previous_ = current_;
     current_ = node;
-    if (list_) {
+    if (showFolder) {
+        showFolder(node);
+    } else if (list_) {
         if (node->flags & kTreeMyComputer)
             list_->ShowFolderInList(std::string(), true);
         else if (!node->path.empty())
@@ -951,11 +1004,8 @@ void CFolderTreeView::OnCommand(unsigned id)
         BeginRenameSelected();
         return;
     case ID_ITEM_MENU:
-        if (FolderNode* node = model_.Node(currentIndex()); node && !node->path.empty()) {
-            const QPoint point = viewport()->mapToGlobal(visualRect(currentIndex()).topLeft() + QPoint(10, 10));
-            if (RunItemContextMenu(*this, { node->path }, point, kMenuShow, node->path) == 2)
-                Select(node);
-        }
+        if (FolderNode* node = model_.Node(currentIndex()))
+            ShowFolderMenu(node, viewport()->mapToGlobal(visualRect(currentIndex()).topLeft() + QPoint(10, 10)));
         return;
     case ID_PROPERTIES:
         // The Desktop has no properties of its own here.

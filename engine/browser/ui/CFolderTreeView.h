@@ -113,9 +113,17 @@ public:
     // The editor's side of the list: opening a previewed or opened file.
     std::function<void(const std::string& path, const std::string& display)> openRequest;
     std::function<void(const std::string& path)> openImageFile;
+    // Where the folders go when a bar holds the list (it chooses between the list and the
+    // thumbnails); unset, the tree fills the list itself.
+    std::function<void(FolderNode* node)> showFolder;
 
     // Rebuilds the tree; the first time it also selects the start folder.
     void RefreshTree();
+    // Reads the opened folders again; a folder read before but closed now is read afresh when
+    // it opens. full: partly read folders are read whole.
+    void InitTree(bool full);
+    // The folder's context menu at the screen point, the folder marked while it is open.
+    void ShowFolderMenu(FolderNode* node, const QPoint& screen);
     void ShowFolder(FolderNode* node);
     void SelectChildFolder(const std::string& name, FolderNode* parent = nullptr);
     // Selects the folder of an absolute path (the deepest one found); notify: the list then

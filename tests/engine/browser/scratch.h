@@ -1,6 +1,8 @@
 // A fresh folder for one browser test, removed with everything in it at the end.
 #pragma once
 
+#include "platform/profile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +31,13 @@ struct Scratch {
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
+    // The profile is kept in this folder from here on.
+    void keepProfileHere() const
+    {
+        std::filesystem::create_directories(path / "profile");
+        setenv("TESSALINE_PROFILE_DIR", (path / "profile").c_str(), 1);
+        platform::ReloadProfile();
+    }
     // Writes the file (its folders made as needed) and returns its path.
     std::string write(const std::string& name, const std::string& bytes = "x") const
     {

@@ -76,9 +76,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        fs::create_directories(scratch.path / "profile");
-        setenv("TESSALINE_PROFILE_DIR", (scratch.path / "profile").c_str(), 1);
-        platform::ReloadProfile();
+        scratch.keepProfileHere();
         BuildFileTypeTables();
         GetEngineSettings().fileFilters = "*.*";
         GetEngineSettings().thumbnailWidth = 100;

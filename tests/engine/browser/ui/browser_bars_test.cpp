@@ -1,0 +1,429 @@
+// The browser's docking bars in the editor frame: the list types kept across engine starts
+// without a window made, docking and showing a folder in the view the list type chooses, the
+// caption, closing while the tree fills, and the frame's browser commands.
+#include "engine/browser/ui/CBrowserBars.h"
+
+#include "engine/browser/ui/BrowserShellCommands.h"
+#include "engine/browser/ui/CFolderTreeView.h"
+#include "engine/browser/ui/CThumbnailView.h"
+#include "engine/core/Dib.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/Process.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
+#include "platform/memory.h"
+#include "platform/process_params.h"
+#include "platform/profile.h"
+#include "tests/engine/browser/scratch.h"
+#include "widget_test.h"
+
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+template <class Bar> Bar* findBar()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* bar = qobject_cast<Bar*>(widget))
+            return bar;
+    return nullptr;
+}
+
+class BrowserBarsTest : public enginetest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        scratch.keepProfileHere();
+        folder = (scratch.path / "pictures").string();
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        SetMenuTracker({});
+        StopEngineWithWindows();
+        unsetenv("TESSALINE_PROFILE_DIR");
+        platform::ReloadProfile();
+        WidgetTest::TearDown();
+    }
+
+    // The engine as the main program starts it, with its hidden frame.
+    CMainFrame* Start()
+    {
+        StopEngineWithWindows();
+        if (!StartEngineWithWindows())
+            return nullptr;
+        GetEngineSettings().fileFilters = "*.*";
+        return EngineWindows()->EnsureMainFrame();
+    }
+    // The frame shown with the browser open on the pictures folder.
+    void OpenBrowser(CMainFrame* frame)
+    {
+        // The tree's first fill starts there rather than in the home folder.
+        std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s", folder.c_str());
+        frame->resize(1100, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        EXPECT_TRUE(frame->RouteCommand(43385));
+        list = findBar<CPeltoListView>();
+        tree = findBar<CPeltoTreeView>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_NE(tree->tree(), nullptr);
+        ASSERT_NE(tree->tree()->NavigateToPath(folder), nullptr);
+        QApplication::processEvents();
+    }
+    QWidget* Shown() const { return static_cast<QStackedWidget*>(list->widget())->currentWidget(); }
+    CCmdUI Update(CMainFrame* frame, unsigned id)
+    {
+        CCmdUI ui;
+        frame->RouteUpdate(id, ui);
+        return ui;
+    }
+    void WaitForThumbnails()
+    {
+        CThumbnailView* view = list->thumbnailView();
+        view->grab();
+        QElapsedTimer timer;
+        timer.start();
+        while (view->PendingWorkers() > 0 && timer.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+    }
+    std::string Key(const char* key) { return platform::GetProfileString("Default", key, "(none)"); }
+
+    browsertest::Scratch scratch;
+    std::string folder;
+    CPeltoListView* list = nullptr;
+    CPeltoTreeView* tree = nullptr;
+};
+
+TEST_F(BrowserBarsTest, TheListTypesLiveInTheProfileAcrossEngineRunsWithoutAnyWindow)
+{
+    // A fresh profile: the engine starts, serves the entry point and stops.
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    platform::ProcessParams params {};
+    params.Op = platform::kProcessDropShadow;
+    params.BackColor = 0xC0C0C0;
+    params.Value1 = 4;
+    params.Value2 = 60;
+    params.Value3 = params.Value4 = 3;
+    params.Image = CreateEmptyDib(20, 10, 24);
+    platform::HGLOBAL record = platform::GlobalAlloc(platform::GMEM_MOVEABLE, sizeof params);
+    {
+        platform::GlobalLockGuard lock(record);
+        *static_cast<platform::ProcessParams*>(lock.data()) = params;
+    }
+    platform::HGLOBAL result = ::Process(record);
+    EXPECT_NE(result, nullptr);
+    platform::GlobalFree(result);
+    platform::GlobalFree(record);
+    list = findBar<CPeltoListView>();
+    tree = findBar<CPeltoTreeView>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(tree, nullptr);
+    for (QDockWidget* bar : { static_cast<QDockWidget*>(list), static_cast<QDockWidget*>(tree) }) {
+        EXPECT_FALSE(bar->testAttribute(Qt::WA_WState_Created));
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(bar->widget(), nullptr);
+    }
+    EXPECT_EQ(list->ListType(), 4);
+    EXPECT_EQ(list->FileListType(), 4);
+    StopEngineWithWindows();
+    EXPECT_EQ(platform::GetProfileKeys("Default"), (std::vector<std::string> { "list type", "file list type" }));
+    EXPECT_EQ(Key("list type"), "4");
+    EXPECT_EQ(Key("file list type"), "4");
+
+    // The next run reads them; choosing Details there keeps 1 in both.
+    frame = Start();
+    OpenBrowser(frame);
+    EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
+    StopEngineWithWindows();
+    EXPECT_EQ(Key("list type"), "1");
+    EXPECT_EQ(Key("file list type"), "1");
+
+    // And the run after that starts the list in Details.
+    frame = Start();
+    OpenBrowser(frame);
+    EXPECT_EQ(Shown(), list->fileList());
+    EXPECT_EQ(list->fileList()->ViewStyle(), kDetails);
+}
+
+TEST_F(BrowserBarsTest, TheBarsDockAndShowTheFolderInTheViewTheListTypeChooses)
+{
+    const char* colours[] = { "red", "orange", "gold", "forestgreen", "royalblue", "purple" };
+    for (const char* colour : colours)
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 160x120 gradient:" + std::string(colour) + "-white " + folder + "/"
+                                  + colour + ".png 2>/dev/null")
+                                  .c_str()),
+            0);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    EXPECT_EQ(frame->dockWidgetArea(tree), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(list), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_NE(list->findChild<CFileListView*>("43029"), nullptr);
+    ASSERT_NE(list->findChild<CThumbnailView*>("10850"), nullptr);
+    ASSERT_NE(tree->findChild<CFolderTreeView*>("10745"), nullptr);
+
+    // A fresh profile shows thumbnails; the frame's title and the bar's caption name the folder.
+    EXPECT_TRUE(list->ThumbnailsShown());
+    EXPECT_EQ(Shown(), list->thumbnailView());
+    EXPECT_EQ(list->thumbnailView()->CurrentFolder(), folder);
+    EXPECT_EQ(list->thumbnailView()->Items().Count(), 6);
+    EXPECT_EQ(list->fileList()->CurrentFolder(), "");
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Image Quillory - [" + folder + "]");
+    EXPECT_EQ(list->windowTitle().toStdString(), folder);
+    WaitForThumbnails();
+    save(*frame, "browser_bars_thumbnails.png");
+    // Each picture is drawn, not the blank frame.
+    for (int row = 0; row < list->thumbnailView()->Items().Count(); ++row)
+        EXPECT_GT(list->thumbnailView()->ItemImage(row), 0) << row;
+    EXPECT_FALSE(Update(frame, 43844).enabled);
+    EXPECT_TRUE(Update(frame, 43844).checked);
+
+    // Each choice of list type, from the frame's commands, lands in the right view.
+    struct Step {
+        unsigned command;
+        int listType;
+        int fileListType;
+        bool thumbnails;
+    };
+    const Step steps[] = {
+        { res::ID_VIEW_DETAILS, 1, 1, false },
+        { 43844, 4, 1, true },
+        { res::ID_VIEW_LIST_VIEWS, 0, 0, false }, // after Thumbnails comes Large Icons
+        { res::ID_VIEW_SMALL_ICONS, 2, 2, false },
+        { res::ID_VIEW_LIST_VIEWS, 3, 3, false },
+        { 43844, 4, 3, true },
+        { res::ID_VIEW_LIST, 3, 3, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_TRUE(frame->RouteCommand(step.command));
+        EXPECT_EQ(list->ListType(), step.listType);
+        EXPECT_EQ(list->FileListType(), step.fileListType);
+        EXPECT_EQ(list->ThumbnailsShown(), step.thumbnails);
+        EXPECT_EQ(Shown(), step.thumbnails ? static_cast<QWidget*>(list->thumbnailView()) : list->fileList());
+        const std::string& shownFolder
+            = step.thumbnails ? list->thumbnailView()->CurrentFolder() : list->fileList()->CurrentFolder();
+        EXPECT_EQ(shownFolder, folder);
+        EXPECT_EQ(Update(frame, 43844).enabled, !step.thumbnails);
+        if (!step.thumbnails) {
+            EXPECT_EQ(list->fileList()->ViewStyle(), step.listType);
+        }
+    }
+
+    // My Computer is always a list; the next folder goes back to thumbnails.
+    EXPECT_TRUE(frame->RouteCommand(43844));
+    FolderTreeModel& folders = tree->tree()->Folders();
+    FolderNode* myComputer = nullptr;
+    for (auto& child : folders.Root()->children)
+        if (child->flags & kTreeMyComputer)
+            myComputer = child.get();
+    ASSERT_NE(myComputer, nullptr);
+    tree->tree()->setCurrentIndex(folders.IndexOf(myComputer));
+    EXPECT_FALSE(list->ThumbnailsShown());
+    EXPECT_EQ(Shown(), list->fileList());
+    EXPECT_EQ(list->fileList()->ColumnSet(), 0);
+    EXPECT_EQ(list->windowTitle(), "My Computer");
+    tree->tree()->NavigateToPath(folder);
+    EXPECT_TRUE(list->ThumbnailsShown());
+    EXPECT_EQ(list->thumbnailView()->CurrentFolder(), folder);
+    // A picture put into the shown folder shows up by itself.
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 16x12 xc:teal " + folder + "/teal.png").c_str()), 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (list->thumbnailView()->Items().Count() != 7 && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(list->thumbnailView()->Items().Count(), 7);
+}
+
+TEST_F(BrowserBarsTest, TheTreeBarsMenuIsTheFoldersUnderThePointOrTheCurrentOne)
+{
+    scratch.write("pictures/inner/a.txt");
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    CFolderTreeView* view = tree->tree();
+    FolderNode* inner = view->Folders().FindPath(folder + "/inner");
+    if (!inner) {
+        view->NavigateToPath(folder + "/inner");
+        view->NavigateToPath(folder);
+        inner = view->Folders().FindPath(folder + "/inner");
+    }
+    ASSERT_NE(inner, nullptr);
+    view->expand(view->Folders().IndexOf(view->CurrentFolder()));
+    QApplication::processEvents();
+    std::vector<std::pair<std::string, QPoint>> menus;
+    SetMenuTracker([&](QMenu&, const QPoint& point) -> QAction* {
+        menus.emplace_back(view->TargetFolder() ? view->TargetFolder()->path : "", point);
+        return nullptr;
+    });
+    // The menu key: the current folder's menu at the bar's corner, not the frame's key.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].first, folder);
+    EXPECT_EQ(menus[0].second, tree->mapToGlobal(view->geometry().topLeft() + QPoint(5, 5)));
+    // A right click on another folder: that folder's menu, marked only while it is open.
+    const QPoint at = view->visualRect(view->Folders().IndexOf(inner)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1].first, folder + "/inner");
+    EXPECT_EQ(view->TargetFolder(), view->CurrentFolder());
+}
+
+TEST_F(BrowserBarsTest, TheCaptionSaysWhenTheFilterHidesFiles)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    const std::string builtIn = GetEngineSettings().fileFilters = "*.bmp;*.jpg;*.png";
+    struct Case {
+        std::string filter;
+        bool desktop;
+        std::string caption;
+    };
+    const Case cases[] = {
+        { builtIn, false, folder + " [filtered]" },
+        { "*.*", false, folder },
+        { builtIn, true, "Desktop [filtered]" },
+        { "*.*", true, "Desktop" },
+    };
+    for (const Case& c : cases) {
+        GetEngineSettings().fileFilters = c.filter;
+        FolderNode* node = c.desktop ? tree->tree()->Folders().Root() : tree->tree()->Folders().FindPath(folder);
+        ASSERT_NE(node, nullptr);
+        list->ShowFolder(node);
+        EXPECT_EQ(list->windowTitle().toStdString(), c.caption);
+    }
+}
+
+TEST_F(BrowserBarsTest, ClosingABarWhileTheTreeFillsDoesNothing)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    int closes = 0;
+    QObject::connect(&tree->tree()->Folders(), &QAbstractItemModel::modelReset, list, [&] {
+        ++closes;
+        EXPECT_TRUE(tree->tree()->Busy());
+        list->close();
+        tree->close();
+    });
+    tree->tree()->RefreshTree();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(tree->isVisible());
+    // Otherwise closing hides the bar, and the frame's toggle brings it back.
+    list->close();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_NE(list->fileList(), nullptr);
+    EXPECT_FALSE(Update(frame, 43393).checked);
+    EXPECT_TRUE(frame->RouteCommand(43393));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(Update(frame, 43393).checked);
+}
+
+TEST_F(BrowserBarsTest, TheFramesBrowserCommands)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    // Before the browser has windows its list commands have nothing to act on.
+    for (const unsigned id : { 40965u, 40968u, 42800u, 43844u, 32778u, 43845u }) {
+        EXPECT_FALSE(Update(frame, id).enabled) << id;
+        EXPECT_FALSE(frame->RouteCommand(id)) << id;
+    }
+    EXPECT_EQ(findBar<CPeltoListView>()->fileList(), nullptr);
+    EXPECT_EQ(findBar<CPeltoListView>()->ListType(), 4);
+
+    OpenBrowser(frame);
+    EXPECT_TRUE(Update(frame, 43385).checked);
+    EXPECT_TRUE(Update(frame, 40998).enabled);
+    EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
+
+    // Grid and full-row selection are the list's.
+    EXPECT_FALSE(Update(frame, 32778).checked);
+    EXPECT_TRUE(frame->RouteCommand(32778));
+    EXPECT_TRUE(list->fileList()->GridShown());
+    EXPECT_TRUE(Update(frame, 32778).checked);
+    EXPECT_TRUE(frame->RouteCommand(43845));
+    EXPECT_TRUE(list->fileList()->FullRowSelection());
+    EXPECT_TRUE(Update(frame, 43845).checked);
+
+    // Refresh reads the opened folders of the tree and the shown folder again, in the list and
+    // in the thumbnails, also from the list's own menu, whose Refresh the frame answers.
+    FolderTreeModel& folders = tree->tree()->Folders();
+    const std::string added = (scratch.path / "new").string();
+    scratch.write("pictures/a.txt");
+    fs::create_directories(added);
+    EXPECT_TRUE(frame->RouteCommand(40998));
+    EXPECT_EQ(list->fileList()->Items().Count(), 1);
+    EXPECT_NE(folders.FindPath(added), nullptr);
+    fs::remove(added);
+    scratch.write("pictures/b.txt");
+    SetMenuTracker([](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (action->text() == "&Refresh")
+                return action->isEnabled() ? action : nullptr;
+        return nullptr;
+    });
+    list->fileList()->ShowBackgroundMenu(QPoint(0, 0));
+    EXPECT_EQ(list->fileList()->Items().Count(), 2);
+    EXPECT_EQ(folders.FindPath(added), nullptr);
+    EXPECT_TRUE(frame->RouteCommand(43844));
+    scratch.write("pictures/c.txt");
+    EXPECT_TRUE(frame->RouteCommand(40998));
+    EXPECT_EQ(list->thumbnailView()->Items().Count(), 3);
+
+    // The toggles: the list bar alone, then both bars from the tree bar's state.
+    EXPECT_TRUE(frame->RouteCommand(43393));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_TRUE(frame->RouteCommand(43385));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_TRUE(frame->RouteCommand(43385));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(tree->isVisible());
+
+    // The document's folder: with a document open from the folder the tree moves there and the
+    // list selects the file; while the document's view has the focus Refresh is not offered.
+    EXPECT_FALSE(Update(frame, 41073).enabled);
+    const std::string picture = folder + "/shown.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 16x12 xc:teal " + picture).c_str()), 0);
+    EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
+    tree->tree()->NavigateToPath(scratch.path.string());
+    CImageDoc* doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(Update(frame, 41073).enabled);
+    EXPECT_TRUE(frame->RouteCommand(41073));
+    EXPECT_EQ(list->fileList()->CurrentFolder(), folder);
+    const std::vector<std::string> selected = list->fileList()->SelectedPaths();
+    EXPECT_EQ(selected, std::vector<std::string> { picture });
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    frame->mdiClient()->setActiveSubWindow(child);
+    child->activeView()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(Update(frame, 40998).enabled);
+}
+
+} // namespace
