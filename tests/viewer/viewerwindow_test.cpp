@@ -176,7 +176,7 @@ TEST_F(ViewerWindowTest, TextBannerThenWallOfPhotosInPerspective)
     EXPECT_TRUE(text);
 
     // The banner gives way to the wall by itself.
-    QTRY_COMPARE_WITH_TIMEOUT(window.CurrentMode(), Mode::Wall, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentMode() == Mode::Wall; }, 5000));
     EXPECT_EQ(window.PageCount(), 1);
     SaveGrab(window, "wall");
     // Each cell shows its photo, and the wall turns away: the left column is taller than the right.
@@ -347,7 +347,7 @@ TEST_F(ViewerWindowTest, ProgramReadsTheListBesideItself)
     process.start(QString::fromStdString((folder_ / "tessaline3d").string()), {});
     ASSERT_TRUE(process.waitForStarted(10000));
     // It keeps running until Escape; its first line says what it found.
-    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, 30000));
     EXPECT_EQ(process.readLine().toStdString(), "2 photos in " + folder_.string() + "/tessaline1.xml\n");
     EXPECT_EQ(process.state(), QProcess::Running);
     process.kill();

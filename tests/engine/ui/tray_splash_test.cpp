@@ -121,11 +121,11 @@ TEST_F(Tray, ASplashFadesInsideItsWindowAndGoes)
     ASSERT_FALSE(splash.isNull());
     EXPECT_LT(splash->opacity(), 1.0);
     EXPECT_GT(splash->opacity(), 0.0);
-    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 2000));
 
     QPointer<CSplashWnd> plain = new CSplashWnd(picture, 30);
     plain->show();
-    QTRY_VERIFY_WITH_TIMEOUT(plain.isNull(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plain.isNull(); }, 2000));
 }
 
 } // namespace
