@@ -83,6 +83,7 @@ HWY_AFTER_NAMESPACE();
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -226,6 +227,84 @@ Coefficients CoefficientsFor(double radius)
     return c;
 }
 
+// Lines that are alike blur alike: every lane of a block runs its own recursion, so a column (or
+// a row) equal to the one before it comes out equal to that one's result. Each pass blurs only the
+// first line of every run of alike lines and copies its result over the rest of the run.
+
+// The first column of every run of alike columns in [x1, x2) over rows [y1, y2) (colour bytes and
+// alpha); every column when too few are alike to be worth the copies. Rows are compared whole and
+// without a branch a pixel, and the search stops once most columns differ (a photo).
+std::vector<int> ColumnRunStarts(const ImagePlanes& planes, bool withAlpha, int x1, int y1, int x2, int y2)
+{
+    const int w = x2 - x1;
+    std::vector<std::uint8_t> alike(std::size_t(w), 1);
+    alike[0] = 0;
+    const int bytes = planes.bytes;
+    bool worth = w > 1;
+    for (int y = y1; worth && y < y2; ++y) {
+        const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * bytes;
+        std::uint8_t* same = alike.data();
+        if (bytes == 3) {
+            for (int x = 1; x < w; ++x)
+                same[x] &= std::uint8_t((row[3 * x] == row[3 * x - 3]) & (row[3 * x + 1] == row[3 * x - 2])
+                    & (row[3 * x + 2] == row[3 * x - 1]));
+        } else {
+            for (int x = 1; x < w; ++x)
+                same[x] &= std::uint8_t(row[x] == row[x - 1]);
+        }
+        if (withAlpha) {
+            const std::uint8_t* a = planes.alpha + std::size_t(y) * planes.width + x1;
+            for (int x = 1; x < w; ++x)
+                same[x] &= std::uint8_t(a[x] == a[x - 1]);
+        }
+        if ((y - y1) % 16 == 15) {
+            int count = 0;
+            for (int x = 0; x < w; ++x)
+                count += same[x];
+            worth = count * 4 >= w;
+        }
+    }
+    std::vector<int> starts;
+    for (int x = 0; x < w; ++x)
+        if (!worth || !alike[std::size_t(x)])
+            starts.push_back(x1 + x);
+    return starts;
+}
+
+// The first row of every run of rows in [y1, y2) alike over [x1, x2) (colour bytes and alpha).
+std::vector<int> RowRunStarts(const ImagePlanes& planes, bool withAlpha, int x1, int y1, int x2, int y2)
+{
+    const std::size_t colourBytes = std::size_t(x2 - x1) * std::size_t(planes.bytes);
+    std::vector<int> starts;
+    for (int y = y1; y < y2; ++y) {
+        const bool alike = y > y1
+            && std::memcmp(planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * planes.bytes,
+                   planes.topRow + (y - 1) * planes.rowStep + std::ptrdiff_t(x1) * planes.bytes, colourBytes)
+                == 0
+            && (!withAlpha
+                || std::memcmp(planes.alpha + std::size_t(y) * planes.width + x1,
+                       planes.alpha + std::size_t(y - 1) * planes.width + x1, std::size_t(x2 - x1))
+                    == 0);
+        if (!alike)
+            starts.push_back(y);
+    }
+    return starts;
+}
+
+// Copies `count` pixels of `bytes` bytes (and their alpha) from `x` to each column of [x + 1, end)
+// of one row.
+void RepeatPixel(std::uint8_t* colour, std::uint8_t* alpha, int bytes, int count)
+{
+    if (bytes == 1) {
+        std::memset(colour + 1, colour[0], std::size_t(count));
+    } else {
+        for (int i = 1; i <= count; ++i)
+            std::memcpy(colour + std::ptrdiff_t(i) * bytes, colour, std::size_t(bytes));
+    }
+    if (alpha)
+        std::memset(alpha + 1, alpha[0], std::size_t(count));
+}
+
 } // namespace
 
 double GaussianSigmaForRadius(double radius)
@@ -272,18 +351,31 @@ void FindIirConstants(
 
 bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRadius, double verticalRadius)
 {
-    const bool vertical = verticalRadius >= 1;
-    const bool horizontal = horizontalRadius >= 1;
     ImagePlanes planes;
-    if ((!vertical && !horizontal) || !GetImagePlanes(image, &planes))
+    if ((verticalRadius < 1 && horizontalRadius < 1) || !GetImagePlanes(image, &planes))
         return true;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     image->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    if (x2 <= x1 || y2 <= y1)
+        return true;
+    if (planes.alpha && image->alphaSize < std::size_t(planes.width) * std::size_t(planes.height))
+        planes.alpha = nullptr;
+    if (!GaussianBlurPlanes(planes, x1, y1, x2, y2, horizontalRadius, verticalRadius))
+        return false;
+    image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
+    return true;
+}
+
+bool GaussianBlurPlanes(
+    ImagePlanes planes, int x1, int y1, int x2, int y2, double horizontalRadius, double verticalRadius)
+{
+    const bool vertical = verticalRadius >= 1;
+    const bool horizontal = horizontalRadius >= 1;
     const int w = x2 - x1, h = y2 - y1;
-    if (w <= 0 || h <= 0)
+    if ((!vertical && !horizontal) || w <= 0 || h <= 0)
         return true;
 
-    bool withAlpha = planes.alpha && image->alphaSize >= std::size_t(planes.width) * std::size_t(planes.height);
+    bool withAlpha = planes.alpha != nullptr;
     // Colour that is zero throughout (a black shadow) stays zero: premultiplied it is zero, and so is
     // every blurred sum of it. Then the alpha plane alone is blurred as a grey picture, a quarter of
     // the work, to the same bytes: each sample's lane is worked alone.
@@ -311,8 +403,12 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     if (withAlpha) {
         bool opaque = true;
         for (int y = y1; opaque && y < y2; ++y) {
+            // Whole rows at a time, without a branch a byte.
             const std::uint8_t* a = planes.alpha + std::size_t(y) * planes.width + x1;
-            opaque = std::all_of(a, a + w, [](std::uint8_t v) { return v == 255; });
+            std::uint8_t all = 255;
+            for (int i = 0; i < w; ++i)
+                all &= a[i];
+            opaque = all == 255;
         }
         const auto staysOpaque = [](int length, const Coefficients& k) {
             const std::size_t lanes = kBlockPixels, count = lanes * std::size_t(length);
@@ -328,19 +424,24 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     // is blurred and written back as all three, to the same bytes.
     bool grey = !colourZero && planes.bytes == 3;
     for (int y = y1; grey && y < y2; ++y) {
+        // Whole rows at a time, without a branch a pixel: any difference between a pixel's lanes
+        // leaves a bit set.
         const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * 3;
-        for (int i = 0; grey && i < w; ++i, row += 3)
-            grey = row[0] == row[1] && row[0] == row[2];
+        std::uint8_t differ = 0;
+        for (int i = 0; i < w; ++i)
+            differ |= std::uint8_t((row[3 * i] ^ row[3 * i + 1]) | (row[3 * i] ^ row[3 * i + 2]));
+        grey = differ == 0;
     }
     const int n = (grey ? 1 : planes.bytes) + (withAlpha ? 1 : 0);
     const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;
     const std::size_t longest = std::size_t(std::max(w, h));
+    const std::vector<int> columns = vertical ? ColumnRunStarts(planes, withAlpha, x1, y1, x2, y2) : std::vector<int> {};
     // Blocks are independent of each other: each slice of them runs on a thread of its own with
     // its own buffers, and gives the same pixels whatever the number of slices.
-    const int blocksAcross = vertical ? (w + kBlockPixels - 1) / kBlockPixels : 0;
-    const int blocksDown = horizontal ? (h + kBlockPixels - 1) / kBlockPixels : 0;
+    const int blocksAcross = int((columns.size() + kBlockPixels - 1) / kBlockPixels);
+    const int mostBlocksDown = horizontal ? (h + kBlockPixels - 1) / kBlockPixels : 0;
     const std::size_t perSlice = longest * slots;
-    const int slices = platform::RowSliceWorkers(std::max(blocksAcross, blocksDown),
+    const int slices = platform::RowSliceWorkers(std::max(blocksAcross, mostBlocksDown),
         static_cast<std::int64_t>(perSlice * (2 + sizeof(double))));
     auto in = AllocPixelArray<std::uint8_t>(static_cast<long long>(perSlice * slices));
     auto out = AllocPixelArray<std::uint8_t>(static_cast<long long>(perSlice * slices));
@@ -374,30 +475,71 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
         });
     };
 
-    // Each block is read whole before any of it is written back, so the image is its own destination.
+    // Each block is read whole before any of it is written back, so the image is its own
+    // destination. A block's lanes are the first columns (rows) of its runs; lanes whose columns
+    // (rows) follow each other are read and written together.
     if (vertical) {
+        const int starts = int(columns.size());
         inSlices(blocksAcross, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
-            const int x = x1 + block * kBlockPixels;
-            const int count = std::min(kBlockPixels, x2 - x);
+            const int first = block * kBlockPixels, count = std::min(kBlockPixels, starts - first);
+            // Lanes [lane, lane + together) hold columns next to each other.
+            std::array<std::pair<int, int>, kBlockPixels> stretches;
+            int stretchCount = 0;
+            for (int lane = 0; lane < count;) {
+                int together = 1;
+                while (lane + together < count
+                    && columns[std::size_t(first + lane + together)] == columns[std::size_t(first + lane)] + together)
+                    ++together;
+                stretches[std::size_t(stretchCount++)] = { lane, together };
+                lane += together;
+            }
+            auto eachStretch = [&](auto fn) {
+                for (int i = 0; i < stretchCount; ++i)
+                    fn(stretches[std::size_t(i)].first, stretches[std::size_t(i)].second);
+            };
             for (int r = 0; r < h; ++r)
-                read(colourAt(x, y1 + r), alphaAt(x, y1 + r), count, blockIn + r * slots, n);
+                eachStretch([&](int lane, int together) {
+                    const int x = columns[std::size_t(first + lane)];
+                    read(colourAt(x, y1 + r), alphaAt(x, y1 + r), together, blockIn + r * slots + lane * n, n);
+                });
             HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(blockIn, blockOut, slots, std::size_t(h), columnK.k, blockWork);
             for (int r = 0; r < h; ++r)
-                write(blockOut + r * slots, n, count, colourAt(x, y1 + r), alphaAt(x, y1 + r));
+                eachStretch([&](int lane, int together) {
+                    const int x = columns[std::size_t(first + lane)];
+                    write(blockOut + r * slots + lane * n, n, together, colourAt(x, y1 + r), alphaAt(x, y1 + r));
+                    // The last column of the stretch starts the only run that may be longer.
+                    const int last = first + lane + together - 1;
+                    const int runEnd = last + 1 < starts ? columns[std::size_t(last + 1)] : x2;
+                    const int lastX = columns[std::size_t(last)];
+                    if (runEnd - lastX > 1)
+                        RepeatPixel(colourAt(lastX, y1 + r), alphaAt(lastX, y1 + r), planes.bytes, runEnd - lastX - 1);
+                });
         });
     }
     if (horizontal) {
+        const std::vector<int> rows = RowRunStarts(planes, withAlpha, x1, y1, x2, y2);
+        const int starts = int(rows.size());
+        const int blocksDown = (starts + kBlockPixels - 1) / kBlockPixels;
+        const std::size_t colourBytes = std::size_t(w) * std::size_t(planes.bytes);
         inSlices(blocksDown, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
-            const int y = y1 + block * kBlockPixels;
-            const int count = std::min(kBlockPixels, y2 - y);
-            for (int r = 0; r < count; ++r)
-                read(colourAt(x1, y + r), alphaAt(x1, y + r), w, blockIn + r * n, slots);
+            const int first = block * kBlockPixels, count = std::min(kBlockPixels, starts - first);
+            for (int r = 0; r < count; ++r) {
+                const int y = rows[std::size_t(first + r)];
+                read(colourAt(x1, y), alphaAt(x1, y), w, blockIn + r * n, slots);
+            }
             HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(blockIn, blockOut, slots, std::size_t(w), rowK.k, blockWork);
-            for (int r = 0; r < count; ++r)
-                write(blockOut + r * n, slots, w, colourAt(x1, y + r), alphaAt(x1, y + r));
+            for (int r = 0; r < count; ++r) {
+                const int y = rows[std::size_t(first + r)];
+                write(blockOut + r * n, slots, w, colourAt(x1, y), alphaAt(x1, y));
+                const int runEnd = first + r + 1 < starts ? rows[std::size_t(first + r + 1)] : y2;
+                for (int alike = y + 1; alike < runEnd; ++alike) {
+                    std::memcpy(colourAt(x1, alike), colourAt(x1, y), colourBytes);
+                    if (withAlpha)
+                        std::memcpy(alphaAt(x1, alike), alphaAt(x1, y), std::size_t(w));
+                }
+            }
         });
     }
-    image->InvalidateArea(x1, y1, w, h);
     return true;
 }
 
