@@ -236,39 +236,61 @@ Coefficients CoefficientsFor(double radius)
 // without a branch a pixel, and the search stops once most columns differ (a photo).
 std::vector<int> ColumnRunStarts(const ImagePlanes& planes, bool withAlpha, int x1, int y1, int x2, int y2)
 {
-    const int w = x2 - x1;
-    std::vector<std::uint8_t> alike(std::size_t(w), 1);
-    alike[0] = 0;
-    const int bytes = planes.bytes;
+    const int w = x2 - x1, bytes = planes.bytes;
+    const std::size_t rowBytes = std::size_t(w) * std::size_t(bytes);
+    // Byte k of every row so far equals byte k of the pixel before it: contiguous bytes, so the
+    // comparison runs as vectors; the pixels are read from the bytes at the end.
+    std::vector<std::uint8_t> sameBytes(rowBytes, 1), sameAlpha(withAlpha ? std::size_t(w) : 0, 1);
     bool worth = w > 1;
     for (int y = y1; worth && y < y2; ++y) {
         const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * bytes;
-        std::uint8_t* same = alike.data();
-        if (bytes == 3) {
-            for (int x = 1; x < w; ++x)
-                same[x] &= std::uint8_t((row[3 * x] == row[3 * x - 3]) & (row[3 * x + 1] == row[3 * x - 2])
-                    & (row[3 * x + 2] == row[3 * x - 1]));
-        } else {
-            for (int x = 1; x < w; ++x)
-                same[x] &= std::uint8_t(row[x] == row[x - 1]);
-        }
+        std::uint8_t* same = sameBytes.data();
+        for (std::size_t k = std::size_t(bytes); k < rowBytes; ++k)
+            same[k] &= std::uint8_t(row[k] == row[k - std::size_t(bytes)]);
         if (withAlpha) {
             const std::uint8_t* a = planes.alpha + std::size_t(y) * planes.width + x1;
             for (int x = 1; x < w; ++x)
-                same[x] &= std::uint8_t(a[x] == a[x - 1]);
+                sameAlpha[std::size_t(x)] &= std::uint8_t(a[x] == a[x - 1]);
         }
         if ((y - y1) % 16 == 15) {
-            int count = 0;
-            for (int x = 0; x < w; ++x)
-                count += same[x];
-            worth = count * 4 >= w;
+            std::size_t count = 0;
+            for (std::size_t k = 0; k < rowBytes; ++k)
+                count += same[k];
+            worth = count * 4 >= rowBytes;
         }
     }
     std::vector<int> starts;
-    for (int x = 0; x < w; ++x)
-        if (!worth || !alike[std::size_t(x)])
+    for (int x = 0; x < w; ++x) {
+        bool alike = worth && x > 0 && (!withAlpha || sameAlpha[std::size_t(x)]);
+        for (int b = 0; alike && b < bytes; ++b)
+            alike = sameBytes[std::size_t(x) * std::size_t(bytes) + std::size_t(b)] != 0;
+        if (!alike)
             starts.push_back(x1 + x);
+    }
     return starts;
+}
+
+// Whether every pixel of a row of `w` 3-byte pixels has three alike bytes. Eight pixels at a time
+// as three words, each compared with itself a byte on: within a pixel the bytes must not differ.
+bool GreyRow(const std::uint8_t* row, int w)
+{
+    constexpr std::uint64_t kWithinPixel[3]
+        = { 0xFFFF00FFFF00FFFFull, 0xFF00FFFF00FFFF00ull, 0x00FFFF00FFFF00FFull };
+    std::uint64_t differ = 0;
+    int x = 0;
+    // A group reads one byte past its eight pixels.
+    for (; std::size_t(x + 8) * 3 + 1 <= std::size_t(w) * 3; x += 8) {
+        const std::uint8_t* group = row + std::size_t(x) * 3;
+        for (int i = 0; i < 3; ++i) {
+            std::uint64_t here, next;
+            std::memcpy(&here, group + 8 * i, 8);
+            std::memcpy(&next, group + 8 * i + 1, 8);
+            differ |= (here ^ next) & kWithinPixel[i];
+        }
+    }
+    for (; x < w; ++x)
+        differ |= std::uint64_t((row[3 * x] ^ row[3 * x + 1]) | (row[3 * x] ^ row[3 * x + 2]));
+    return differ == 0;
 }
 
 // The first row of every run of rows in [y1, y2) alike over [x1, x2) (colour bytes and alpha).
@@ -424,13 +446,7 @@ bool GaussianBlurPlanes(
     // is blurred and written back as all three, to the same bytes.
     bool grey = !colourZero && planes.bytes == 3;
     for (int y = y1; grey && y < y2; ++y) {
-        // Whole rows at a time, without a branch a pixel: any difference between a pixel's lanes
-        // leaves a bit set.
-        const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * 3;
-        std::uint8_t differ = 0;
-        for (int i = 0; i < w; ++i)
-            differ |= std::uint8_t((row[3 * i] ^ row[3 * i + 1]) | (row[3 * i] ^ row[3 * i + 2]));
-        grey = differ == 0;
+        grey = GreyRow(planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * 3, w);
     }
     const int n = (grey ? 1 : planes.bytes) + (withAlpha ? 1 : 0);
     const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;

@@ -315,6 +315,24 @@ TEST(GaussianBlurIIR, GreyPicturesBlurAsTheirLaneAmongColours)
 
 // An opaque layer blurs its colour as the same picture without an alpha plane does, and stays
 // opaque, grey or not.
+// One byte off grey anywhere in a row (each byte of the eight-pixel groups the check reads at
+// once, and of the pixels after them) keeps the picture's three lanes apart.
+TEST(GaussianBlurIIR, OneByteOffGreyIsNotGrey)
+{
+    const int w = 19, h = 5;
+    for (int offByte = 0; offByte < 3 * w; ++offByte) {
+        auto image = MakeImage(w, h, 24, [&](int x, int y, int c) {
+            return Busy(x, y, 0) / 2 + (y == 2 && 3 * x + c == offByte ? 100 : 0);
+        });
+        ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), 3, 3));
+        bool lanesApart = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                lanesApart |= At(*image, x, y, 0) != At(*image, x, y, 1) || At(*image, x, y, 0) != At(*image, x, y, 2);
+        EXPECT_TRUE(lanesApart) << "byte " << offByte;
+    }
+}
+
 TEST(GaussianBlurIIR, OpaqueLayersBlurAsPicturesWithoutAlpha)
 {
     const int w = 47, h = 31;
@@ -399,14 +417,18 @@ TEST(GaussianBlurIIR, WithoutWorkMemoryTheImageIsUntouched)
 // lines crosses from one block of lines to the next, and for grey, black and colour pictures.
 TEST(GaussianBlurIIR, AlikeLinesBlurAsEachLineAlone)
 {
-    // Down the columns: 20 busy columns, runs of alike ones, three that differ only in alpha.
+    // Down the columns: 20 busy columns, runs of alike ones, three that differ only in alpha and
+    // three only in one colour lane.
     const auto layout = [](int kind) {
         return std::pair<std::function<int(int, int, int)>, std::function<int(int, int)>> {
             [kind](int x, int y, int c) {
                 if (kind == 2)
                     return 0;
                 const int v = x < 20 ? Busy(x, y, c) : (y > 8 && y < 30) == (x < 48) ? 230 : 25;
-                return kind == 1 ? v : v - 20 * c;
+                if (kind == 1)
+                    return v;
+                // Three columns apart from their neighbours in green alone.
+                return v - 20 * c + (c == 1 && x >= 60 && x < 63 && y > 3 ? 9 : 0);
             },
             [kind](int x, int y) {
                 if (kind == 3)
