@@ -313,8 +313,8 @@ std::vector<int> RowRunStarts(const ImagePlanes& planes, bool withAlpha, int x1,
     return starts;
 }
 
-// Copies `count` pixels of `bytes` bytes (and their alpha) from `x` to each column of [x + 1, end)
-// of one row.
+// Copies the pixel of `bytes` bytes at `colour` (and its alpha) over the `count` pixels after it
+// in its row.
 void RepeatPixel(std::uint8_t* colour, std::uint8_t* alpha, int bytes, int count)
 {
     if (bytes == 1) {
