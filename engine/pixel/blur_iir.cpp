@@ -83,6 +83,7 @@ HWY_AFTER_NAMESPACE();
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -226,6 +227,106 @@ Coefficients CoefficientsFor(double radius)
     return c;
 }
 
+// Lines that are alike blur alike: every lane of a block runs its own recursion, so a column (or
+// a row) equal to the one before it comes out equal to that one's result. Each pass blurs only the
+// first line of every run of alike lines and copies its result over the rest of the run.
+
+// The first column of every run of alike columns in [x1, x2) over rows [y1, y2) (colour bytes and
+// alpha); every column when too few are alike to be worth the copies. Rows are compared whole and
+// without a branch a pixel, and the search stops once most columns differ (a photo).
+std::vector<int> ColumnRunStarts(const ImagePlanes& planes, bool withAlpha, int x1, int y1, int x2, int y2)
+{
+    const int w = x2 - x1, bytes = planes.bytes;
+    const std::size_t rowBytes = std::size_t(w) * std::size_t(bytes);
+    // Byte k of every row so far equals byte k of the pixel before it: contiguous bytes, so the
+    // comparison runs as vectors; the pixels are read from the bytes at the end.
+    std::vector<std::uint8_t> sameBytes(rowBytes, 1), sameAlpha(withAlpha ? std::size_t(w) : 0, 1);
+    bool worth = w > 1;
+    for (int y = y1; worth && y < y2; ++y) {
+        const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * bytes;
+        std::uint8_t* same = sameBytes.data();
+        for (std::size_t k = std::size_t(bytes); k < rowBytes; ++k)
+            same[k] &= std::uint8_t(row[k] == row[k - std::size_t(bytes)]);
+        if (withAlpha) {
+            const std::uint8_t* a = planes.alpha + std::size_t(y) * planes.width + x1;
+            for (int x = 1; x < w; ++x)
+                sameAlpha[std::size_t(x)] &= std::uint8_t(a[x] == a[x - 1]);
+        }
+        if ((y - y1) % 16 == 15) {
+            std::size_t count = 0;
+            for (std::size_t k = 0; k < rowBytes; ++k)
+                count += same[k];
+            worth = count * 4 >= rowBytes;
+        }
+    }
+    std::vector<int> starts;
+    for (int x = 0; x < w; ++x) {
+        bool alike = worth && x > 0 && (!withAlpha || sameAlpha[std::size_t(x)]);
+        for (int b = 0; alike && b < bytes; ++b)
+            alike = sameBytes[std::size_t(x) * std::size_t(bytes) + std::size_t(b)] != 0;
+        if (!alike)
+            starts.push_back(x1 + x);
+    }
+    return starts;
+}
+
+// Whether every pixel of a row of `w` 3-byte pixels has three alike bytes. Eight pixels at a time
+// as three words, each compared with itself a byte on: within a pixel the bytes must not differ.
+bool GreyRow(const std::uint8_t* row, int w)
+{
+    constexpr std::uint64_t kWithinPixel[3]
+        = { 0xFFFF00FFFF00FFFFull, 0xFF00FFFF00FFFF00ull, 0x00FFFF00FFFF00FFull };
+    std::uint64_t differ = 0;
+    int x = 0;
+    // A group reads one byte past its eight pixels.
+    for (; std::size_t(x + 8) * 3 + 1 <= std::size_t(w) * 3; x += 8) {
+        const std::uint8_t* group = row + std::size_t(x) * 3;
+        for (int i = 0; i < 3; ++i) {
+            std::uint64_t here, next;
+            std::memcpy(&here, group + 8 * i, 8);
+            std::memcpy(&next, group + 8 * i + 1, 8);
+            differ |= (here ^ next) & kWithinPixel[i];
+        }
+    }
+    for (; x < w; ++x)
+        differ |= std::uint64_t((row[3 * x] ^ row[3 * x + 1]) | (row[3 * x] ^ row[3 * x + 2]));
+    return differ == 0;
+}
+
+// The first row of every run of rows in [y1, y2) alike over [x1, x2) (colour bytes and alpha).
+std::vector<int> RowRunStarts(const ImagePlanes& planes, bool withAlpha, int x1, int y1, int x2, int y2)
+{
+    const std::size_t colourBytes = std::size_t(x2 - x1) * std::size_t(planes.bytes);
+    std::vector<int> starts;
+    for (int y = y1; y < y2; ++y) {
+        const bool alike = y > y1
+            && std::memcmp(planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * planes.bytes,
+                   planes.topRow + (y - 1) * planes.rowStep + std::ptrdiff_t(x1) * planes.bytes, colourBytes)
+                == 0
+            && (!withAlpha
+                || std::memcmp(planes.alpha + std::size_t(y) * planes.width + x1,
+                       planes.alpha + std::size_t(y - 1) * planes.width + x1, std::size_t(x2 - x1))
+                    == 0);
+        if (!alike)
+            starts.push_back(y);
+    }
+    return starts;
+}
+
+// Copies the pixel of `bytes` bytes at `colour` (and its alpha) over the `count` pixels after it
+// in its row.
+void RepeatPixel(std::uint8_t* colour, std::uint8_t* alpha, int bytes, int count)
+{
+    if (bytes == 1) {
+        std::memset(colour + 1, colour[0], std::size_t(count));
+    } else {
+        for (int i = 1; i <= count; ++i)
+            std::memcpy(colour + std::ptrdiff_t(i) * bytes, colour, std::size_t(bytes));
+    }
+    if (alpha)
+        std::memset(alpha + 1, alpha[0], std::size_t(count));
+}
+
 } // namespace
 
 double GaussianSigmaForRadius(double radius)
@@ -272,18 +373,31 @@ void FindIirConstants(
 
 bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRadius, double verticalRadius)
 {
-    const bool vertical = verticalRadius >= 1;
-    const bool horizontal = horizontalRadius >= 1;
     ImagePlanes planes;
-    if ((!vertical && !horizontal) || !GetImagePlanes(image, &planes))
+    if ((verticalRadius < 1 && horizontalRadius < 1) || !GetImagePlanes(image, &planes))
         return true;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     image->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    if (x2 <= x1 || y2 <= y1)
+        return true;
+    if (planes.alpha && image->alphaSize < std::size_t(planes.width) * std::size_t(planes.height))
+        planes.alpha = nullptr;
+    if (!GaussianBlurPlanes(planes, x1, y1, x2, y2, horizontalRadius, verticalRadius))
+        return false;
+    image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
+    return true;
+}
+
+bool GaussianBlurPlanes(
+    ImagePlanes planes, int x1, int y1, int x2, int y2, double horizontalRadius, double verticalRadius)
+{
+    const bool vertical = verticalRadius >= 1;
+    const bool horizontal = horizontalRadius >= 1;
     const int w = x2 - x1, h = y2 - y1;
-    if (w <= 0 || h <= 0)
+    if ((!vertical && !horizontal) || w <= 0 || h <= 0)
         return true;
 
-    bool withAlpha = planes.alpha && image->alphaSize >= std::size_t(planes.width) * std::size_t(planes.height);
+    bool withAlpha = planes.alpha != nullptr;
     // Colour that is zero throughout (a black shadow) stays zero: premultiplied it is zero, and so is
     // every blurred sum of it. Then the alpha plane alone is blurred as a grey picture, a quarter of
     // the work, to the same bytes: each sample's lane is worked alone.
@@ -311,8 +425,12 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     if (withAlpha) {
         bool opaque = true;
         for (int y = y1; opaque && y < y2; ++y) {
+            // Whole rows at a time, without a branch a byte.
             const std::uint8_t* a = planes.alpha + std::size_t(y) * planes.width + x1;
-            opaque = std::all_of(a, a + w, [](std::uint8_t v) { return v == 255; });
+            std::uint8_t all = 255;
+            for (int i = 0; i < w; ++i)
+                all &= a[i];
+            opaque = all == 255;
         }
         const auto staysOpaque = [](int length, const Coefficients& k) {
             const std::size_t lanes = kBlockPixels, count = lanes * std::size_t(length);
@@ -328,19 +446,18 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
     // is blurred and written back as all three, to the same bytes.
     bool grey = !colourZero && planes.bytes == 3;
     for (int y = y1; grey && y < y2; ++y) {
-        const std::uint8_t* row = planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * 3;
-        for (int i = 0; grey && i < w; ++i, row += 3)
-            grey = row[0] == row[1] && row[0] == row[2];
+        grey = GreyRow(planes.topRow + y * planes.rowStep + std::ptrdiff_t(x1) * 3, w);
     }
     const int n = (grey ? 1 : planes.bytes) + (withAlpha ? 1 : 0);
     const std::size_t slots = (std::size_t(kBlockPixels) * n + 15) / 16 * 16;
     const std::size_t longest = std::size_t(std::max(w, h));
+    const std::vector<int> columns = vertical ? ColumnRunStarts(planes, withAlpha, x1, y1, x2, y2) : std::vector<int> {};
     // Blocks are independent of each other: each slice of them runs on a thread of its own with
     // its own buffers, and gives the same pixels whatever the number of slices.
-    const int blocksAcross = vertical ? (w + kBlockPixels - 1) / kBlockPixels : 0;
-    const int blocksDown = horizontal ? (h + kBlockPixels - 1) / kBlockPixels : 0;
+    const int blocksAcross = int((columns.size() + kBlockPixels - 1) / kBlockPixels);
+    const int mostBlocksDown = horizontal ? (h + kBlockPixels - 1) / kBlockPixels : 0;
     const std::size_t perSlice = longest * slots;
-    const int slices = platform::RowSliceWorkers(std::max(blocksAcross, blocksDown),
+    const int slices = platform::RowSliceWorkers(std::max(blocksAcross, mostBlocksDown),
         static_cast<std::int64_t>(perSlice * (2 + sizeof(double))));
     auto in = AllocPixelArray<std::uint8_t>(static_cast<long long>(perSlice * slices));
     auto out = AllocPixelArray<std::uint8_t>(static_cast<long long>(perSlice * slices));
@@ -374,30 +491,71 @@ bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRad
         });
     };
 
-    // Each block is read whole before any of it is written back, so the image is its own destination.
+    // Each block is read whole before any of it is written back, so the image is its own
+    // destination. A block's lanes are the first columns (rows) of its runs; lanes whose columns
+    // (rows) follow each other are read and written together.
     if (vertical) {
+        const int starts = int(columns.size());
         inSlices(blocksAcross, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
-            const int x = x1 + block * kBlockPixels;
-            const int count = std::min(kBlockPixels, x2 - x);
+            const int first = block * kBlockPixels, count = std::min(kBlockPixels, starts - first);
+            // Lanes [lane, lane + together) hold columns next to each other.
+            std::array<std::pair<int, int>, kBlockPixels> stretches;
+            int stretchCount = 0;
+            for (int lane = 0; lane < count;) {
+                int together = 1;
+                while (lane + together < count
+                    && columns[std::size_t(first + lane + together)] == columns[std::size_t(first + lane)] + together)
+                    ++together;
+                stretches[std::size_t(stretchCount++)] = { lane, together };
+                lane += together;
+            }
+            auto eachStretch = [&](auto fn) {
+                for (int i = 0; i < stretchCount; ++i)
+                    fn(stretches[std::size_t(i)].first, stretches[std::size_t(i)].second);
+            };
             for (int r = 0; r < h; ++r)
-                read(colourAt(x, y1 + r), alphaAt(x, y1 + r), count, blockIn + r * slots, n);
+                eachStretch([&](int lane, int together) {
+                    const int x = columns[std::size_t(first + lane)];
+                    read(colourAt(x, y1 + r), alphaAt(x, y1 + r), together, blockIn + r * slots + lane * n, n);
+                });
             HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(blockIn, blockOut, slots, std::size_t(h), columnK.k, blockWork);
             for (int r = 0; r < h; ++r)
-                write(blockOut + r * slots, n, count, colourAt(x, y1 + r), alphaAt(x, y1 + r));
+                eachStretch([&](int lane, int together) {
+                    const int x = columns[std::size_t(first + lane)];
+                    write(blockOut + r * slots + lane * n, n, together, colourAt(x, y1 + r), alphaAt(x, y1 + r));
+                    // The last column of the stretch starts the only run that may be longer.
+                    const int last = first + lane + together - 1;
+                    const int runEnd = last + 1 < starts ? columns[std::size_t(last + 1)] : x2;
+                    const int lastX = columns[std::size_t(last)];
+                    if (runEnd - lastX > 1)
+                        RepeatPixel(colourAt(lastX, y1 + r), alphaAt(lastX, y1 + r), planes.bytes, runEnd - lastX - 1);
+                });
         });
     }
     if (horizontal) {
+        const std::vector<int> rows = RowRunStarts(planes, withAlpha, x1, y1, x2, y2);
+        const int starts = int(rows.size());
+        const int blocksDown = (starts + kBlockPixels - 1) / kBlockPixels;
+        const std::size_t colourBytes = std::size_t(w) * std::size_t(planes.bytes);
         inSlices(blocksDown, [&](int block, std::uint8_t* blockIn, std::uint8_t* blockOut, double* blockWork) {
-            const int y = y1 + block * kBlockPixels;
-            const int count = std::min(kBlockPixels, y2 - y);
-            for (int r = 0; r < count; ++r)
-                read(colourAt(x1, y + r), alphaAt(x1, y + r), w, blockIn + r * n, slots);
+            const int first = block * kBlockPixels, count = std::min(kBlockPixels, starts - first);
+            for (int r = 0; r < count; ++r) {
+                const int y = rows[std::size_t(first + r)];
+                read(colourAt(x1, y), alphaAt(x1, y), w, blockIn + r * n, slots);
+            }
             HWY_DYNAMIC_DISPATCH(BlurBlockImpl)(blockIn, blockOut, slots, std::size_t(w), rowK.k, blockWork);
-            for (int r = 0; r < count; ++r)
-                write(blockOut + r * n, slots, w, colourAt(x1, y + r), alphaAt(x1, y + r));
+            for (int r = 0; r < count; ++r) {
+                const int y = rows[std::size_t(first + r)];
+                write(blockOut + r * n, slots, w, colourAt(x1, y), alphaAt(x1, y));
+                const int runEnd = first + r + 1 < starts ? rows[std::size_t(first + r + 1)] : y2;
+                for (int alike = y + 1; alike < runEnd; ++alike) {
+                    std::memcpy(colourAt(x1, alike), colourAt(x1, y), colourBytes);
+                    if (withAlpha)
+                        std::memcpy(alphaAt(x1, alike), alphaAt(x1, y), std::size_t(w));
+                }
+            }
         });
     }
-    image->InvalidateArea(x1, y1, w, h);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/pixel/geometry.h"
+#include "engine/pixel/regions.h"
 
 namespace engine {
 
@@ -23,6 +24,11 @@ void FindIirConstants(
 // alone. Colours are blurred premultiplied by their alpha when the image has an alpha plane. Works on 8-
 // and 24-bit images; false (image unchanged) when work memory cannot be had, true otherwise.
 bool GaussianBlurIIR(CImageDoc* document, CDibImage* image, double horizontalRadius, double verticalRadius);
+
+// The blur of GaussianBlurIIR over the planes' pixels in columns [x1, x2) of rows [y1, y2), alpha
+// premultiplied when the planes have an alpha plane; false (pixels unchanged) without work memory.
+bool GaussianBlurPlanes(
+    ImagePlanes planes, int x1, int y1, int x2, int y2, double horizontalRadius, double verticalRadius);
 
 // Bilinear mix of the corners top left, top right, bottom left, bottom right at the fractions of x and y;
 // colours are weighted by their alpha, and are 0 where the mixed alpha is 0.

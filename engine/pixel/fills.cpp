@@ -221,11 +221,21 @@ void SwapRegion(const PixelRegion* r1, const PixelRegion* r2)
 void ApplyMaskToRegion(const PixelRegion* src, const PixelRegion* mask, int opacity)
 {
     const int width = Width(src);
+    const int step = mask->bytes;
     ForEachRow(src, mask, [&](Rows s, Rows m) {
         if (!s.alpha)
             return;
+        // A one-byte mask at full opacity (a layer's own mask): a plain loop the compiler runs as
+        // vectors.
+        if (opacity == 255 && step == 1) {
+            std::uint8_t* alpha = s.alpha;
+            const std::uint8_t* values = m.color;
+            for (int p = 0; p < width; ++p)
+                alpha[p] = static_cast<std::uint8_t>(Mul255(alpha[p], values[p]));
+            return;
+        }
         for (int p = 0; p < width; ++p) {
-            const int mv = m.color[p * mask->bytes];
+            const int mv = m.color[p * step];
             s.alpha[p] = static_cast<std::uint8_t>(
                 opacity == 255 ? Mul255(s.alpha[p], mv) : Mul255x3(opacity, s.alpha[p], mv));
         }

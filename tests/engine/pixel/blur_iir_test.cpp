@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -314,6 +315,24 @@ TEST(GaussianBlurIIR, GreyPicturesBlurAsTheirLaneAmongColours)
 
 // An opaque layer blurs its colour as the same picture without an alpha plane does, and stays
 // opaque, grey or not.
+// One byte off grey anywhere in a row (each byte of the eight-pixel groups the check reads at
+// once, and of the pixels after them) keeps the picture's three lanes apart.
+TEST(GaussianBlurIIR, OneByteOffGreyIsNotGrey)
+{
+    const int w = 19, h = 5;
+    for (int offByte = 0; offByte < 3 * w; ++offByte) {
+        auto image = MakeImage(w, h, 24, [&](int x, int y, int c) {
+            return Busy(x, y, 0) / 2 + (y == 2 && 3 * x + c == offByte ? 100 : 0);
+        });
+        ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), 3, 3));
+        bool lanesApart = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                lanesApart |= At(*image, x, y, 0) != At(*image, x, y, 1) || At(*image, x, y, 0) != At(*image, x, y, 2);
+        EXPECT_TRUE(lanesApart) << "byte " << offByte;
+    }
+}
+
 TEST(GaussianBlurIIR, OpaqueLayersBlurAsPicturesWithoutAlpha)
 {
     const int w = 47, h = 31;
@@ -391,6 +410,63 @@ TEST(GaussianBlurIIR, WithoutWorkMemoryTheImageIsUntouched)
     EXPECT_FALSE(GaussianBlurIIR(nullptr, image.get(), 5, 5));
     TempBufFailAllocation(-1);
     EXPECT_EQ(Bytes(*image), before);
+}
+
+// Columns (rows) equal to their neighbours are blurred once and copied: each still comes out as
+// that line blurred on its own, also where neighbours differ only in alpha, where a run of alike
+// lines crosses from one block of lines to the next, and for grey, black and colour pictures.
+TEST(GaussianBlurIIR, AlikeLinesBlurAsEachLineAlone)
+{
+    // Down the columns: 20 busy columns, runs of alike ones, three that differ only in alpha and
+    // three only in one colour lane.
+    const auto layout = [](int kind) {
+        return std::pair<std::function<int(int, int, int)>, std::function<int(int, int)>> {
+            [kind](int x, int y, int c) {
+                if (kind == 2)
+                    return 0;
+                const int v = x < 20 ? Busy(x, y, c) : (y > 8 && y < 30) == (x < 48) ? 230 : 25;
+                if (kind == 1)
+                    return v;
+                // Three columns apart from their neighbours in green alone.
+                return v - 20 * c + (c == 1 && x >= 60 && x < 63 && y > 3 ? 9 : 0);
+            },
+            [kind](int x, int y) {
+                if (kind == 3)
+                    return 255;
+                return x >= 45 && x < 48 ? 128 : (y > 12 && y < 25) && x >= 20 ? 40 : 255;
+            },
+        };
+    };
+    const int w = 70, h = 40;
+    for (int kind : { 0, 1, 2, 3 }) { // colour, grey, black (its alpha alone), opaque colour
+        for (bool down : { true, false }) {
+            const auto [value, alpha] = layout(kind);
+            // Across the rows, the same picture turned on its side.
+            const auto valueAt = [&, value = value](int x, int y, int c) { return down ? value(x, y, c) : value(y, x, c); };
+            const auto alphaAt = [&, alpha = alpha](int x, int y) { return down ? alpha(x, y) : alpha(y, x); };
+            const int iw = down ? w : h, ih = down ? h : w;
+            auto image = MakeImage(iw, ih, 24, valueAt, alphaAt);
+            ASSERT_TRUE(GaussianBlurIIR(nullptr, image.get(), down ? 0 : 9, down ? 9 : 0));
+            for (int line = 0; line < (down ? iw : ih); ++line) {
+                auto alone = down ? MakeImage(
+                                        1, ih, 24, [&](int, int y, int c) { return valueAt(line, y, c); },
+                                        [&](int, int y) { return alphaAt(line, y); })
+                                  : MakeImage(
+                                        iw, 1, 24, [&](int x, int, int c) { return valueAt(x, line, c); },
+                                        [&](int x, int) { return alphaAt(x, line); });
+                ASSERT_TRUE(GaussianBlurIIR(nullptr, alone.get(), down ? 0 : 9, down ? 9 : 0));
+                for (int i = 0; i < (down ? ih : iw); ++i) {
+                    const int x = down ? line : i, y = down ? i : line;
+                    const int ax = down ? 0 : i, ay = down ? i : 0;
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(At(*image, x, y, c), At(*alone, ax, ay, c))
+                            << "kind " << kind << (down ? " column " : " row ") << line << " at " << i;
+                    ASSERT_EQ(image->alpha[y * iw + x], alone->alpha[ay * alone->width + ax])
+                        << "kind " << kind << (down ? " column " : " row ") << line << " at " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(BilinearRgba, WeighsColourByAlpha)
