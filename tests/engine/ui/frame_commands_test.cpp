@@ -51,8 +51,6 @@ namespace engine {
 namespace {
 
 const char kBarsIssue[] = "Thumbnail view, docking bars, folder and open-file dialogs";
-const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
-                            "palette table";
 const char kNoHandler[] = "no handler anywhere in the editor";
 
 // Ids of the frame's menus and keys, and of the frame's and the application's maps, that no
@@ -62,8 +60,6 @@ const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43393, kBarsIssue }, { 43385, kBarsIssue }, { 40998, kBarsIssue }, { 41073, kBarsIssue },
     { 40965, kBarsIssue }, { 40966, kBarsIssue }, { 40967, kBarsIssue }, { 40968, kBarsIssue },
     { 43844, kBarsIssue }, { 42800, kBarsIssue }, { 32778, kBarsIssue }, { 43845, kBarsIssue },
-    // the palette dialog
-    { 43809, kSavingIssue },
     { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
 };
 
