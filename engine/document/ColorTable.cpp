@@ -2,9 +2,12 @@
 #include "engine/document/ColorTable.h"
 
 #include "engine/core/Dib.h"
+#include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
+#include "platform/webcolors.h"
 
 #include <algorithm>
 
@@ -32,6 +35,85 @@ bool IsWebSafeColor(const platform::PALETTEENTRY& e)
     return e.peRed % 51 == 0 && e.peGreen % 51 == 0 && e.peBlue % 51 == 0;
 }
 
+bool ColorGridState::ClickCell(int cell, bool shift, bool control)
+{
+    clickArmed = false;
+    if (cell < 0 || cell >= 256)
+        return false;
+    if (shift && currentEntry != -1) {
+        marks.fill(false);
+        for (int i = std::min(cell, currentEntry); i <= std::max(cell, currentEntry); ++i)
+            marks[static_cast<unsigned>(i)] = true;
+    } else if (control) {
+        marks[static_cast<unsigned>(cell)] = true;
+    } else {
+        marks.fill(false);
+        marks[static_cast<unsigned>(cell)] = true;
+        clickArmed = true;
+    }
+    currentEntry = cell;
+    return clickArmed;
+}
+
+bool ColorGridState::InsertFrontColor(platform::COLORREF colour)
+{
+    if (entryCount >= 256)
+        return false;
+    std::copy_backward(entries.begin(), entries.begin() + entryCount, entries.begin() + entryCount + 1);
+    entries[0] = { platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour), 0 };
+    ++entryCount;
+    return true;
+}
+
+void ColorGridState::RemoveMarkedEntries()
+{
+    std::array<platform::PALETTEENTRY, 256> kept {};
+    unsigned count = 0;
+    for (unsigned i = 0; i < entryCount; ++i)
+        if (!marks[i])
+            kept[count++] = entries[i];
+    marks.fill(false);
+    currentEntry = -1;
+    entries = kept;
+    entryCount = count;
+}
+
+void ColorGridState::SnapMarkedEntriesToWebSafe()
+{
+    for (unsigned i = 0; i < entryCount; ++i) {
+        if (!marks[i])
+            continue;
+        platform::PALETTEENTRY& e = entries[i];
+        if (IsWebSafeColor(e))
+            continue; // stays marked, so the removal that follows takes it
+        e.peRed = nearestWebLevel(e.peRed);
+        e.peGreen = nearestWebLevel(e.peGreen);
+        e.peBlue = nearestWebLevel(e.peBlue);
+        marks[i] = false;
+    }
+}
+
+void ColorGridState::LoadWebSafeEntries()
+{
+    marks.fill(false);
+    currentEntry = -1;
+    entryCount = 216;
+    for (int k = 0; k < 216; ++k) {
+        const platform::COLORREF c = platform::WebSafeColor(k);
+        platform::PALETTEENTRY& e = entries[static_cast<unsigned>(k)];
+        e.peRed = platform::GetRValue(c);
+        e.peGreen = platform::GetGValue(c);
+        e.peBlue = platform::GetBValue(c);
+    }
+}
+
+void ColorGridState::TakeSortedEntries(const platform::LOGPALETTE& sorted)
+{
+    const unsigned available = std::min<unsigned>(sorted.palNumEntries, 256);
+    for (unsigned i = 0; i < entryCount; ++i)
+        entries[i] = i < available ? sorted.palPalEntry[i] : platform::PALETTEENTRY {};
+}
+
 void CColorTable::LoadPalette()
 {
     currentEntry = -1;
@@ -52,41 +134,19 @@ void CColorTable::AddForegroundColor()
     for (unsigned i = 0; i < entryCount; ++i)
         if (sameColor(entries[i], colour))
             return;
-    if (entryCount >= 256)
-        return;
-    std::copy_backward(entries.begin(), entries.begin() + entryCount, entries.begin() + entryCount + 1);
-    entries[0] = { platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour), 0 };
-    ++entryCount;
-    ApplyToDocument();
+    if (InsertFrontColor(colour))
+        ApplyToDocument();
 }
 
 void CColorTable::DeleteMarkedColors()
 {
-    std::array<platform::PALETTEENTRY, 256> kept {};
-    unsigned count = 0;
-    for (unsigned i = 0; i < entryCount; ++i)
-        if (!marks[i])
-            kept[count++] = entries[i];
-    marks.fill(false);
-    currentEntry = -1;
-    entries = kept;
-    entryCount = count;
+    RemoveMarkedEntries();
     ApplyToDocument();
 }
 
 void CColorTable::SnapMarkedToWebSafe()
 {
-    for (unsigned i = 0; i < entryCount; ++i) {
-        if (!marks[i])
-            continue;
-        platform::PALETTEENTRY& e = entries[i];
-        if (IsWebSafeColor(e))
-            continue; // stays marked, so the deletion below removes it
-        e.peRed = nearestWebLevel(e.peRed);
-        e.peGreen = nearestWebLevel(e.peGreen);
-        e.peBlue = nearestWebLevel(e.peBlue);
-        marks[i] = false;
-    }
+    SnapMarkedEntriesToWebSafe();
     DeleteMarkedColors();
 }
 
@@ -147,7 +207,33 @@ void CColorTable::SelectExactColor(platform::COLORREF colour)
         DeselectAllColors();
 }
 
-PaletteFileStatus CColorTable::LoadColorTable(const std::string& path)
+bool ColorGridState::SortEntries(unsigned command)
+{
+    HPALETTE palette = PaletteFromEntries(entries.data(), entryCount);
+    LOGPALETTE* sorted = command == ID_COLOR_TABLE_SORT_POPULARITY
+        ? SortPaletteByFlags(palette)
+        : SortPaletteColors(palette, command == ID_COLOR_TABLE_SORT_LUMINANCE);
+    platform::DeletePalette(palette);
+    if (!sorted)
+        return false;
+    TakeSortedEntries(*sorted);
+    FreeIfSet(sorted);
+    return true;
+}
+
+void ColorGridState::RecolorCurrentEntry(platform::COLORREF colour)
+{
+    if (currentEntry < 0 || currentEntry >= 256)
+        return;
+    platform::PALETTEENTRY& e = entries[static_cast<unsigned>(currentEntry)];
+    e.peRed = platform::GetRValue(colour);
+    e.peGreen = platform::GetGValue(colour);
+    e.peBlue = platform::GetBValue(colour);
+    marks.fill(false);
+    currentEntry = -1;
+}
+
+PaletteFileStatus ColorGridState::ReadEntriesFromFile(const std::string& path)
 {
     platform::PALETTEENTRY read[kPaletteFileMaxEntries];
     std::copy(entries.begin(), entries.end(), read);
@@ -156,16 +242,22 @@ PaletteFileStatus CColorTable::LoadColorTable(const std::string& path)
         return load.status;
     std::copy(read, read + kPaletteFileMaxEntries, entries.begin());
     entryCount = load.count;
-    if (load.status == PaletteFileStatus::ReadError)
-        return load.status; // what was read stays; nothing is applied
-    currentEntry = -1;
-    ApplyToDocument();
     return load.status;
 }
 
-bool CColorTable::SaveColorTable(const std::string& path) const
+bool ColorGridState::SaveColorTable(const std::string& path) const
 {
     return SavePaletteFile(path, entries.data(), entryCount);
+}
+
+PaletteFileStatus CColorTable::LoadColorTable(const std::string& path)
+{
+    const PaletteFileStatus status = ReadEntriesFromFile(path);
+    if (status != PaletteFileStatus::Ok)
+        return status; // on a read error what was read stays, and nothing is applied
+    currentEntry = -1;
+    ApplyToDocument();
+    return status;
 }
 
 std::vector<ColorTableMenuItem> CColorTable::MoreMenuItems() const
@@ -216,6 +308,53 @@ void CColorTable::SetForegroundFromEntry(int index)
     settings.foregroundColor = platform::RGB(e.peRed, e.peGreen, e.peBlue);
     if (settings.mainWindow)
         settings.mainWindow->send(WM_FOREGROUNDCOLORCHANGED, settings.foregroundColor, 0);
+    if (ServiceWindows* windows = GetServiceWindows())
+        windows->ShowColorInfo(settings.foregroundColor, index);
+}
+
+void CColorTable::SetCurrentEntryColor(platform::COLORREF colour)
+{
+    if (currentEntry < 0 || currentEntry >= 256)
+        return;
+    RecolorCurrentEntry(colour);
+    ApplyToDocument();
+    RequestPreview();
+}
+
+bool CColorTable::OrderLikeImagePalette(const CDibImage& image, unsigned command)
+{
+    LOGPALETTE* ordered = command == ID_COLOR_TABLE_SORT_POPULARITY
+        ? image.GetPaletteByUsage()
+        : image.GetSortedPalette(command == ID_COLOR_TABLE_SORT_LUMINANCE);
+    if (!ordered)
+        return false;
+    TakeSortedEntries(*ordered);
+    FreeIfSet(ordered);
+    ApplyToDocument();
+    return true;
+}
+
+bool CColorTable::ReloadFromImagePalette(const CDibImage& image)
+{
+    LOGPALETTE* copy = image.palette ? CreateLogPalette(image.palette, 256) : nullptr;
+    if (!copy)
+        return false;
+    platform::LOGPALETTE& master = GetEngineSettings().masterPalette;
+    master.palVersion = platform::kPaletteVersion;
+    master.palNumEntries = static_cast<platform::WORD>(std::min<unsigned>(copy->palNumEntries, 256));
+    std::copy_n(copy->palPalEntry, master.palNumEntries, master.palPalEntry);
+    FreeIfSet(copy);
+    LoadPalette();
+    return true;
+}
+
+void CColorTable::RequestPreview()
+{
+    if (!document)
+        return;
+    document->optimize->dirty = 1;
+    if (document->optimize->window)
+        document->optimize->window->OnPreview();
 }
 
 } // namespace engine

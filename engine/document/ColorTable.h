@@ -13,6 +13,7 @@
 
 namespace engine {
 
+class CDibImage;
 class CImageDoc;
 
 constexpr platform::UINT WM_FOREGROUNDCOLORCHANGED = 1131;
@@ -51,6 +52,34 @@ struct ColorGridState {
     int currentEntry = -1; // the entry last clicked
     bool clickArmed = false; // a plain click, which a double click may follow
     bool modified = false;
+
+    // A click on a cell: with Shift (and a current entry) the range from the current entry is
+    // the selection, with Ctrl the cell joins it, else it is the only one and a double click may
+    // follow. The cell becomes current; true for the plain click.
+    bool ClickCell(int cell, bool shift, bool control);
+
+    // Edits every grid shares; each editor adds its own apply step.
+    // The colour becomes entry 0 and the others move up one place; false, changing nothing,
+    // when all 256 entries are taken.
+    bool InsertFrontColor(platform::COLORREF colour);
+    // Keeps the unmarked entries in their order; the selection is cleared.
+    void RemoveMarkedEntries();
+    // Marked entries that are not web safe move to the nearest web-safe colour and lose their
+    // mark; the web-safe ones stay marked, for the removal that follows.
+    void SnapMarkedEntriesToWebSafe();
+    // The 216 web-safe colours, white first and black last; the selection is cleared.
+    void LoadWebSafeEntries();
+    // The first `entryCount` entries of a sorted copy (black where the copy is shorter).
+    void TakeSortedEntries(const platform::LOGPALETTE& sorted);
+    // Sorts the entries themselves: by their flags bytes (10808), hue (10809) or lightness
+    // (10810); false, changing nothing, when there is nothing to sort.
+    bool SortEntries(unsigned command);
+    // The current entry takes the colour; the selection is cleared.
+    void RecolorCurrentEntry(platform::COLORREF colour);
+    // Reads a palette file into the entries: unchanged when it cannot be opened, what was read
+    // (and its count) kept on a read error. The marks are left alone.
+    PaletteFileStatus ReadEntriesFromFile(const std::string& path);
+    bool SaveColorTable(const std::string& path) const;
 };
 
 // The grid's entries become the engine's master palette block.
@@ -79,7 +108,6 @@ public:
     // Replaces the table by the file's colours; the file's status (the table stays as it was
     // when the file cannot be opened, and keeps what was read on a read error).
     PaletteFileStatus LoadColorTable(const std::string& path);
-    bool SaveColorTable(const std::string& path) const;
     // The entry nearest to the colour joins the selection and becomes current (entry 0 of an
     // empty table, which then changes nothing else).
     void SelectColor(platform::COLORREF colour);
@@ -88,6 +116,18 @@ public:
     void SelectExactColor(platform::COLORREF colour);
     // The "More >" menu for the present entry count.
     std::vector<ColorTableMenuItem> MoreMenuItems() const;
+
+    // A double click's edit: the current entry takes the colour, the selection is cleared and
+    // the optimize preview is made afresh.
+    void SetCurrentEntryColor(platform::COLORREF colour);
+    // Orders the table like the image's palette ordered by the command (popularity, hue or
+    // lightness); false, changing nothing, when the image has no palette to order.
+    bool OrderLikeImagePalette(const CDibImage& image, unsigned command);
+    // The image's palette (256 entries at most) becomes the master palette and the table
+    // reloads from it; false, changing nothing, when the palette cannot be read.
+    bool ReloadFromImagePalette(const CDibImage& image);
+    // The Convert and Optimize window, when it exists, makes its preview afresh.
+    void RequestPreview();
 
     // Copies the entries into the master palette and makes them the document's custom palette.
     void ApplyToDocument();

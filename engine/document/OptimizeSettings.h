@@ -40,6 +40,8 @@ public:
     // Shows the members in the controls.
     virtual void RefreshControls() = 0;
     virtual void SelectPaletteTypeInList(int type) = 0;
+    // Makes the preview afresh (the window's "Preview" command).
+    virtual void OnPreview() {}
 };
 
 inline constexpr const char* kOptimizeSection = "image optimize";

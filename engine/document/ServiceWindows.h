@@ -209,6 +209,10 @@ public:
     // The modal Layer Location dialog for the layer; it moves the layers itself.
     virtual void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) { (void)document, (void)layer; }
     virtual bool IsLayerLocationOpen() { return false; }
+    // ---- colour table ----
+    // The information bar shows a colour picked in a colour table and its entry index; nothing
+    // while the bar has no window.
+    virtual void ShowColorInfo(platform::COLORREF colour, int index) { (void)colour, (void)index; }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

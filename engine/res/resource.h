@@ -542,4 +542,8 @@ constexpr unsigned IDS_FLOATING_TEXT = 30036;
 constexpr unsigned IDS_FLOATING_IMAGE = 30218;
 constexpr unsigned IDS_ENTER_THE_TEXT = 43065;
 
+// ---- master palette dialog and colour table ----
+constexpr unsigned IDS_LOAD_WEB_SAFE_TABLE = 47910;
+constexpr unsigned IDS_UNDO_FAILED = 30204;
+
 } // namespace engine::res

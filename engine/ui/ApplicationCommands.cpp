@@ -7,11 +7,11 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/res/resource.h"
 #include "engine/ui/AboutDialogs.h"
+#include "engine/ui/PaletteFileDialogs.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -32,14 +32,7 @@ constexpr unsigned kSaveMasterPalette = 43808;
 
 std::optional<std::string> askMasterPaletteFile(QWidget* owner)
 {
-    const QString path = QFileDialog::getSaveFileName(owner, {}, QString::fromStdString(GetColorTablesFolder()),
-        QStringLiteral("Palette files (*.PAL)"));
-    if (path.isEmpty())
-        return std::nullopt;
-    std::string chosen = path.toStdString();
-    if (chosen.find('.', chosen.rfind('/') + 1) == std::string::npos)
-        chosen += ".PAL";
-    return chosen;
+    return ChoosePaletteFile(owner, true);
 }
 
 } // namespace

@@ -143,4 +143,10 @@ platform::LRESULT CDockChildWnd::SendMessage(platform::UINT message, platform::W
     return 1;
 }
 
+CImageViewIndex* ImageViewIndexOf(const CImageDoc& document)
+{
+    auto* frame = static_cast<CDockChildWnd*>(document.frame);
+    return frame ? frame->imageViewIndex() : nullptr;
+}
+
 } // namespace engine

@@ -84,4 +84,7 @@ private:
     bool rulersVisible_ = true;
 };
 
+// The optimize view in the document's frame; null without a frame or while another view shows.
+CImageViewIndex* ImageViewIndexOf(const CImageDoc& document);
+
 } // namespace engine

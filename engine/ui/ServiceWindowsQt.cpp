@@ -327,4 +327,10 @@ void QtServiceWindows::ShowSelectByColorDialog(CImageObjectView& view)
         dialogs->ShowSelectByColorDialog(view);
 }
 
+void QtServiceWindows::ShowColorInfo(platform::COLORREF colour, int index)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowColorInfo(colour, index);
+}
+
 } // namespace engine

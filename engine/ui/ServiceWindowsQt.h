@@ -80,6 +80,10 @@ public:
     // The view's modeless Select By Color dialog, made on its first use and kept by the view; an
     // open one only comes forward.
     virtual void ShowSelectByColorDialog(CImageObjectView& view);
+
+    // ---- colour table ----
+    // Answered by the dialogs' layer, which holds the information bar.
+    void ShowColorInfo(platform::COLORREF colour, int index) override;
 };
 
 } // namespace engine

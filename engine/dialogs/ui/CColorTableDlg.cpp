@@ -1,12 +1,22 @@
 // The colour table window of a document.
 #include "engine/dialogs/ui/CColorTableDlg.h"
 
+#include "engine/core/DibImage.h"
 #include "engine/core/Utilities.h"
+#include "engine/dialogs/ui/CInfoBar.h"
+#include "engine/dialogs/ui/EffectDialogWindows.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageViewIndex.h"
+#include "engine/ui/ChooseColorSheet.h"
+#include "engine/ui/EngineWindows.h"
+#include "engine/ui/PaletteFileDialogs.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -177,28 +187,26 @@ void CColorTableDlg::OnCommand(unsigned command)
         table_.DeselectAllColors();
         break;
     case ID_COLOR_TABLE_LOAD: {
-        const QString path = QFileDialog::getOpenFileName(this, {}, QString::fromStdString(GetColorTablesFolder()),
-            "Palette files (*.PAL *.pal)");
-        if (path.isEmpty())
-            return;
-        PaletteFileStatus status = table_.LoadColorTable(path.toStdString());
-        if (status == PaletteFileStatus::OpenFailed)
-            platform::MessageBox("Unable to open file for reading");
-        else if (status == PaletteFileStatus::ReadError)
-            platform::MessageBox("Error during reading");
+        const std::optional<std::string> path = ChoosePaletteFile(this, false);
+        if (!path || !ShowPaletteFileStatus(table_.LoadColorTable(*path)))
+            return; // after a read error the grid is not refreshed
         break;
     }
-    case ID_COLOR_TABLE_SAVE: {
-        QString path = QFileDialog::getSaveFileName(this, {}, QString::fromStdString(GetColorTablesFolder()),
-            "Palette files (*.PAL *.pal)");
-        if (path.isEmpty())
+    case ID_COLOR_TABLE_UNDO:
+        UndoPaletteChange();
+        return;
+    case ID_COLOR_TABLE_SORT_POPULARITY:
+    case ID_COLOR_TABLE_SORT_HUE:
+    case ID_COLOR_TABLE_SORT_LUMINANCE: {
+        const CDibImage* image = IndexViewImage();
+        if (!image || !table_.OrderLikeImagePalette(*image, command))
             return;
-        if (!path.contains('.'))
-            path += ".PAL";
-        if (!table_.SaveColorTable(path.toStdString()))
+        break;
+    }
+    case ID_COLOR_TABLE_SAVE:
+        if (const std::optional<std::string> path = ChoosePaletteFile(this, true); path && !table_.SaveColorTable(*path))
             platform::MessageBox("Unable to open file for writing");
         return;
-    }
     default:
         return;
     }
@@ -219,23 +227,59 @@ void CColorTableDlg::mousePressEvent(QMouseEvent* event)
         QDialog::mousePressEvent(event);
         return;
     }
-    const auto modifiers = event->modifiers();
-    if ((modifiers & Qt::ShiftModifier) && table_.currentEntry != -1) {
-        table_.marks.fill(false);
-        for (int i = std::min(cell, table_.currentEntry); i <= std::max(cell, table_.currentEntry); ++i)
-            table_.marks[static_cast<unsigned>(i)] = true;
-    } else if (modifiers & Qt::ControlModifier) {
-        table_.marks[static_cast<unsigned>(cell)] = true;
-    } else {
-        table_.marks.fill(false);
-        table_.marks[static_cast<unsigned>(cell)] = true;
-        table_.clickArmed = true;
-    }
-    table_.currentEntry = cell;
+    table_.ClickCell(cell, event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::ControlModifier);
     table_.SetForegroundFromEntry(cell);
     DrawAllCells();
     UpdateEntryButtons();
     update();
+}
+
+void CColorTableDlg::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && table_.clickArmed)
+        EditCurrentColor();
+}
+
+void CColorTableDlg::EditCurrentColor()
+{
+    if (table_.currentEntry < 0)
+        return;
+    const platform::PALETTEENTRY& e = table_.entries[static_cast<unsigned>(table_.currentEntry)];
+    platform::COLORREF colour = platform::RGB(e.peRed, e.peGreen, e.peBlue);
+    if (!ChooseColorSheet(&colour))
+        return;
+    table_.SetCurrentEntryColor(colour);
+    changed();
+}
+
+CDibImage* CColorTableDlg::IndexViewImage() const
+{
+    CImageViewIndex* view = table_.document ? ImageViewIndexOf(*table_.document) : nullptr;
+    CDibImage* image = view ? view->preview() : nullptr;
+    return image && image->dib ? image : nullptr;
+}
+
+void CColorTableDlg::UndoPaletteChange()
+{
+    CImageDoc* document = table_.document;
+    if (!document || !IndexViewImage() || !document->CanUndo())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool undone = document->UndoSteps(true, true, nullptr) != 0;
+    QApplication::restoreOverrideCursor();
+    if (!undone) {
+        platform::MessageBox(LoadResCString(res::IDS_UNDO_FAILED));
+        return;
+    }
+    // The undo may have given the view a new picture.
+    if (const CDibImage* image = IndexViewImage(); image && image->palette) {
+        if (!table_.ReloadFromImagePalette(*image)) {
+            platform::MessageBox(LoadResCString(res::IDS_PALETTE_FAILED));
+            return;
+        }
+    }
+    LoadPalette();
+    table_.RequestPreview();
 }
 
 void CColorTableDlg::moveEvent(QMoveEvent* event)
@@ -253,6 +297,13 @@ void CColorTableDlg::closeEvent(QCloseEvent* event)
     // Closing only hides the window; the table stays with its document.
     event->ignore();
     hide();
+}
+
+void effects::EffectDialogWindows::ShowColorInfo(platform::COLORREF colour, int index)
+{
+    QtEngineWindowHost* host = EngineWindows();
+    if (CInfoBar* info = host && host->mainFrame() ? FindInfoBar(*host->mainFrame()) : nullptr)
+        info->OnShowColorInfo(colour, index);
 }
 
 } // namespace engine

@@ -39,6 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -47,6 +48,12 @@ private:
     void DrawCell(unsigned cell);
     void UpdateEntryButtons();
     void changed();
+    // The double click's edit of the current entry through the "Select Color" sheet.
+    void EditCurrentColor();
+    // Takes back the document's last step and shows the palette of the optimize view's picture.
+    void UndoPaletteChange();
+    // The picture the document's optimize view shows, or null.
+    CDibImage* IndexViewImage() const;
 
     CColorTable& table_;
     QImage grid_;

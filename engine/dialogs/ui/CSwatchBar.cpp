@@ -9,6 +9,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/PaletteFileDialogs.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/ChooseColorSheet.h"
 #include "engine/ui/FrameFileRoads.h"
@@ -74,13 +75,6 @@ protected:
 private:
     CSwatchBar* bar_;
 };
-
-// The optimize view of the document's frame, when the frame shows one.
-CImageViewIndex* indexViewOf(const CImageDoc& document)
-{
-    auto* frame = static_cast<CDockChildWnd*>(document.frame);
-    return frame ? frame->imageViewIndex() : nullptr;
-}
 
 void sendToMainWindow(platform::UINT message, platform::COLORREF colour)
 {
@@ -237,20 +231,7 @@ void CSwatchBar::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
     // An empty cell has no colour to give; a click there changes nothing.
     if (k < 0 || k >= int(entryCount))
         return;
-    bool plain = false;
-    if ((modifiers & Qt::ShiftModifier) && currentEntry != -1) {
-        clearMarks();
-        for (int i = std::min(k, currentEntry); i <= std::max(k, currentEntry); ++i)
-            marks[i] = true;
-    } else if (modifiers & Qt::ControlModifier) {
-        marks[k] = true;
-    } else {
-        clearMarks();
-        marks[k] = true;
-        clickArmed = true;
-        plain = true;
-    }
-    currentEntry = k;
+    const bool plain = ClickCell(k, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
     drawCellOutlines();
     if (plain) {
         const platform::COLORREF colour = entryRef(entries[k]);
@@ -284,12 +265,7 @@ void CSwatchBar::editCurrentColor()
     platform::COLORREF colour = entryRef(entries[currentEntry]);
     if (!ChooseColorSheet(&colour))
         return;
-    platform::PALETTEENTRY& e = entries[currentEntry];
-    e.peRed = platform::GetRValue(colour);
-    e.peGreen = platform::GetGValue(colour);
-    e.peBlue = platform::GetBValue(colour);
-    clearMarks();
-    currentEntry = -1;
+    RecolorCurrentEntry(colour);
     drawAllCells();
     applyColorTable();
 }
@@ -323,15 +299,7 @@ void CSwatchBar::addColor()
 
 void CSwatchBar::deleteColors()
 {
-    std::array<platform::PALETTEENTRY, 256> kept {};
-    unsigned count = 0;
-    for (unsigned i = 0; i < entryCount; ++i)
-        if (!marks[i])
-            kept[count++] = entries[i];
-    clearMarks();
-    currentEntry = -1;
-    entries = kept;
-    entryCount = count;
+    RemoveMarkedEntries();
     drawAllCells();
     applyRemap();
 }
@@ -356,14 +324,8 @@ void CSwatchBar::shiftToWebSafe()
 
 void CSwatchBar::loadWebSafe()
 {
-    clearMarks();
     entries.fill({});
-    entryCount = 216;
-    currentEntry = -1;
-    for (int n = 0; n < 216; ++n) {
-        const platform::COLORREF c = platform::WebSafeColor(n);
-        entries[n] = { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c), 0 };
-    }
+    LoadWebSafeEntries();
     drawAllCells();
     applyRemap();
     platform::WriteProfileInt(defaultSection(), "swatch type", 1);
@@ -382,18 +344,8 @@ void CSwatchBar::loadHalftone()
 
 void CSwatchBar::sort(unsigned command)
 {
-    platform::LOGPALETTE block {};
-    block.palVersion = platform::kPaletteVersion;
-    block.palNumEntries = platform::WORD(entryCount);
-    std::copy(entries.begin(), entries.begin() + entryCount, block.palPalEntry);
-    HPALETTE palette = platform::CreatePalette(&block);
-    LOGPALETTE* sorted = command == ID_SWATCH_SORT_FLAGS ? SortPaletteByFlags(palette)
-                                                         : SortPaletteColors(palette, command == ID_SWATCH_SORT_LUMINANCE);
-    platform::DeletePalette(palette);
-    if (!sorted)
+    if (!SortEntries(command))
         return;
-    std::copy(sorted->palPalEntry, sorted->palPalEntry + entryCount, entries.begin());
-    FreeIfSet(sorted);
     drawAllCells();
     applyRemap();
 }
@@ -407,19 +359,8 @@ void CSwatchBar::rememberFile(const std::string& path)
 
 bool CSwatchBar::LoadSwatches(const std::string& path)
 {
-    platform::PALETTEENTRY read[kPaletteFileMaxEntries];
-    std::copy(entries.begin(), entries.end(), read);
-    const PaletteFileLoad load = LoadPaletteFile(path, read);
-    if (load.status == PaletteFileStatus::OpenFailed) {
-        platform::MessageBox("Unable to open file for reading");
+    if (!ShowPaletteFileStatus(ReadEntriesFromFile(path)))
         return false;
-    }
-    std::copy(read, read + kPaletteFileMaxEntries, entries.begin());
-    entryCount = load.count;
-    if (load.status == PaletteFileStatus::ReadError) {
-        platform::MessageBox("Error during reading");
-        return false;
-    }
     rememberFile(path);
     drawAllCells();
     currentEntry = -1;
@@ -439,18 +380,13 @@ bool CSwatchBar::SaveSwatches(const std::string& path)
 
 void CSwatchBar::loadOrSave(bool load)
 {
-    FileDialogRequest request;
-    request.folder = GetColorTablesFolder();
-    request.filter = "Palette files (*.PAL)|*.PAL|";
-    const std::optional<FileDialogAnswer> answer = load
-        ? GetFileDialogProvider().RunOpen(this, request)
-        : GetFileDialogProvider().RunSave(this, request);
-    if (!answer || answer->paths.empty())
+    const std::optional<std::string> path = ChoosePaletteFile(this, !load);
+    if (!path)
         return;
     if (load)
-        LoadSwatches(answer->paths.front());
+        LoadSwatches(*path);
     else
-        SaveSwatches(answer->paths.front());
+        SaveSwatches(*path);
 }
 
 void CSwatchBar::OnCommand(unsigned command)
@@ -532,7 +468,7 @@ void CSwatchBar::applyToDocument(bool remap)
         return;
     CommitToMasterPalette();
     linkedDocument_->ApplyMasterPalette();
-    CImageViewIndex* view = indexViewOf(*linkedDocument_);
+    CImageViewIndex* view = ImageViewIndexOf(*linkedDocument_);
     CDibImage* picture = view ? view->preview() : nullptr;
     if (!picture)
         return;
@@ -548,7 +484,7 @@ void CSwatchBar::RevertDocument()
     if (!modified || !linkedDocument_)
         return;
     linkedDocument_->UndoSteps(true, true, nullptr);
-    if (CImageViewIndex* view = indexViewOf(*linkedDocument_))
+    if (CImageViewIndex* view = ImageViewIndexOf(*linkedDocument_))
         view->update();
 }
 

@@ -50,6 +50,9 @@ public:
     bool RunSelectionDialog(unsigned command, int& pixels, bool& edge) override;
     void ShowSelectByColorDialog(CImageObjectView& view) override;
 
+    // ---- colour table ----
+    void ShowColorInfo(platform::COLORREF colour, int index) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {

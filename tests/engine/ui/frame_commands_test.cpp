@@ -50,15 +50,11 @@
 namespace engine {
 namespace {
 
-const char kSavingIssue[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master "
-                            "palette table";
 const char kNoHandler[] = "no handler anywhere in the editor";
 
 // Ids of the frame's menus and keys, and of the frame's and the application's maps, that no
 // link of the chain answers yet (the document's own waiting commands are in its map's test).
 const std::map<unsigned, const char*> kNotBuiltYet = {
-    // the palette dialog
-    { 43809, kSavingIssue },
     { 32771, kNoHandler }, { 32772, kNoHandler }, { 43415, kNoHandler }, { 43416, kNoHandler },
 };
 
