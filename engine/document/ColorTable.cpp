@@ -238,7 +238,9 @@ PaletteFileStatus ColorGridState::ReadEntriesFromFile(const std::string& path)
     platform::PALETTEENTRY read[kPaletteFileMaxEntries];
     std::copy(entries.begin(), entries.end(), read);
     PaletteFileLoad load = LoadPaletteFile(path, read);
-    if (load.status == PaletteFileStatus::OpenFailed)
+    // A half-read table is never taken: the grid would not show it, and an OK that followed
+    // would write it over the colours the person still sees.
+    if (load.status != PaletteFileStatus::Ok)
         return load.status;
     std::copy(read, read + kPaletteFileMaxEntries, entries.begin());
     entryCount = load.count;
@@ -254,7 +256,7 @@ PaletteFileStatus CColorTable::LoadColorTable(const std::string& path)
 {
     const PaletteFileStatus status = ReadEntriesFromFile(path);
     if (status != PaletteFileStatus::Ok)
-        return status; // on a read error what was read stays, and nothing is applied
+        return status; // nothing read, nothing applied
     currentEntry = -1;
     ApplyToDocument();
     return status;

@@ -76,8 +76,8 @@ struct ColorGridState {
     bool SortEntries(unsigned command);
     // The current entry takes the colour; the selection is cleared.
     void RecolorCurrentEntry(platform::COLORREF colour);
-    // Reads a palette file into the entries: unchanged when it cannot be opened, what was read
-    // (and its count) kept on a read error. The marks are left alone.
+    // Reads a palette file into the entries, all or nothing: unchanged when it cannot be opened
+    // or read. The marks are left alone.
     PaletteFileStatus ReadEntriesFromFile(const std::string& path);
     bool SaveColorTable(const std::string& path) const;
 };

@@ -281,7 +281,7 @@ void CMasterPaletteDlg::OnCommand(unsigned command)
 bool CMasterPaletteDlg::LoadColorTable(const std::string& path)
 {
     if (!ShowPaletteFileStatus(ReadEntriesFromFile(path)))
-        return false; // what was read stays, unshown and unapplied
+        return false; // the colours shown stay
     DrawAllCells();
     currentEntry = -1;
     ApplyChange();

@@ -197,8 +197,9 @@ TEST_F(MasterPaletteDialog, PaletteFilesGoodAndHostile)
         { write("empty.pal", ""), true, 0, 0 },
         { write("big.pal", big), true, 256, RGB(5, 17, 17) },
         { write("seven.pal", std::string("\x01\x02\x03\x04\x05\x06\x07", 7)), true, 2, RGB(1, 2, 3) },
-        // A read error keeps what was read: nothing.
-        { (folder / "x.pal").string(), false, 0, 0 },
+        // A read error leaves the colours the person sees, so a later OK cannot write an
+        // empty table over them.
+        { (folder / "x.pal").string(), false, 3, RGB(200, 0, 0) },
         { (folder / "missing.pal").string(), false, 3, RGB(200, 0, 0) },
     };
     for (const Case& c : cases) {
