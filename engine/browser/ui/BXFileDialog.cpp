@@ -305,7 +305,7 @@ std::vector<std::string> BXFileDialog::PlaceFolders(unsigned id) const
     std::vector<std::string> folders;
     switch (id) {
     case res::IDC_PLACE_HISTORY:
-        // The folders this dialog went to lately, the newest first.
+        // The folders the dialogs went to, the last the toolkit added first.
         for (const QString& folder : history()) {
             const std::string path = cleanFolder(folder.toStdString());
             if (IsFolderPath(path) && std::find(folders.begin(), folders.end(), path) == folders.end())

@@ -164,6 +164,11 @@ TEST_F(FileDialogTest, ThePlaceOfTheInitialFolderIsMarked)
     QTest::mouseClick(desktop, Qt::LeftButton, {}, desktop->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return d->directory().absolutePath().toStdString() == (root / "Desktop").string(); }));
     EXPECT_EQ(marks(*d), (std::vector<bool> { false, false, true, false, false }));
+    // History offers the folders the dialogs went to.
+    const std::vector<std::string> history = d->PlaceFolders(res::IDC_PLACE_HISTORY);
+    for (const fs::path& visited : { root / "Desktop", root / "pictures", root / "marked folder" })
+        EXPECT_NE(std::find(history.begin(), history.end(), visited.string()), history.end()) << visited;
+    EXPECT_TRUE(d->PlaceButton(res::IDC_PLACE_HISTORY)->m_bEnabled);
 }
 
 TEST_F(FileDialogTest, FavoritesAreLeftOutWithoutBookmarksAndAMissingPlaceLooksDisabled)
@@ -232,6 +237,14 @@ TEST_F(FileDialogTest, APictureIsFittedKeepingItsAspectAndCentred)
         EXPECT_EQ(shown.size(), c.shown);
         EXPECT_EQ(shown.center(), QRect(QPoint(0, 0), inside).center());
     }
+    // A shortcut shows its target, read off the dialog's thread.
+    const std::string link = (root / "pictures/small link.desktop").string();
+    ASSERT_EQ(CreateShellLink(link, (root / "pictures/small.png").string(), "small"), 0);
+    d->OnSelectionChanged(QString::fromStdString(link));
+    EXPECT_TRUE(d->Preview()->Pending());
+    previewOf(*d, link);
+    EXPECT_EQ(d->PreviewPath(), (root / "pictures/small.png").string());
+    EXPECT_EQ(pictureRect(*d->Preview()).size(), QSize(50, 30));
     save(*d, "file-dialog-preview.png");
 }
 
@@ -254,6 +267,7 @@ TEST_F(FileDialogTest, FilesThatAreNoPictureShowNothing)
         file("empty.bmp", ""),
         file("layered.vka", std::string("\x2c\x2d\0\0\x01\0\0\0\xff\xff", 10)),
         file("notes.txt", "hello"),
+        file("broken.desktop", "no entry at all\n"),
     };
     auto d = dialog(root / "pictures");
     for (const std::string& path : bad) {
@@ -261,6 +275,8 @@ TEST_F(FileDialogTest, FilesThatAreNoPictureShowNothing)
         previewOf(*d, good);
         ASSERT_FALSE(d->Preview()->Picture().isNull());
         previewOf(*d, path);
+        // A shortcut that leads nowhere stands for itself.
+        EXPECT_EQ(d->PreviewPath(), path);
         EXPECT_TRUE(d->Preview()->Picture().isNull());
         EXPECT_TRUE(pictureRect(*d->Preview()).isEmpty());
     }
