@@ -123,6 +123,9 @@ BXFilePreview::~BXFilePreview()
 
 void BXFilePreview::SetPath(const std::string& path)
 {
+    // Moving onto a folder keeps the picture: it is not read again.
+    if (path == path_)
+        return;
     path_ = path;
     startRead();
 }

@@ -38,7 +38,8 @@ public:
     explicit BXFilePreview(QWidget* parent = nullptr);
     ~BXFilePreview() override;
 
-    // The file to show (empty: none), and whether to show it at all.
+    // The file to show (empty: none; the file shown already is not read again), and whether
+    // to show it at all.
     void SetPath(const std::string& path);
     void SetShowing(bool showing);
 
