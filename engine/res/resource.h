@@ -545,5 +545,16 @@ constexpr unsigned IDS_ENTER_THE_TEXT = 43065;
 // ---- master palette dialog and colour table ----
 constexpr unsigned IDS_LOAD_WEB_SAFE_TABLE = 47910;
 constexpr unsigned IDS_UNDO_FAILED = 30204;
+// ---- open-file dialog with preview ----
+constexpr unsigned IDC_PLACE_HISTORY = 4097;
+constexpr unsigned IDC_PLACE_MY_DOCUMENTS = 4098;
+constexpr unsigned IDC_PLACE_DESKTOP = 4099;
+constexpr unsigned IDC_PLACE_FAVORITES = 4100;
+constexpr unsigned IDC_PLACE_PRODUCT = 4101;
+constexpr unsigned IDC_PREVIEW_CHECK = 4102;
+constexpr unsigned IDS_PLACE_HISTORY = 4107;
+constexpr unsigned IDS_PLACE_DESKTOP = 4108;
+constexpr unsigned IDS_PLACE_MY_DOCUMENTS = 4109;
+constexpr unsigned IDS_PLACE_FAVORITES = 4110;
 
 } // namespace engine::res

@@ -81,21 +81,11 @@ public:
 private:
     static std::optional<FileDialogAnswer> run(QWidget* owner, const FileDialogRequest& request, bool open)
     {
-        QFileDialog dialog(owner, QString::fromStdString(request.title), QString::fromStdString(request.folder));
-        dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        if (open)
-            dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        const QStringList filters = nameFilters(request.filter);
-        dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+        QFileDialog dialog(owner);
+        ApplyFileDialogRequest(dialog, request, open);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        FileDialogAnswer answer;
-        for (const QString& path : dialog.selectedFiles())
-            answer.paths.push_back(path.toStdString());
-        answer.filterIndex = std::max(1, int(filters.indexOf(dialog.selectedNameFilter())) + 1);
-        return answer;
+        return ReadFileDialogAnswer(dialog);
     }
 };
 
@@ -144,10 +134,37 @@ CImageDoc* OpenRequestedFile(bool skipTypeLookup, int extra)
 
 void SetFileDialogProvider(CFileDialogProvider* provider) { installedProvider() = provider; }
 
-CFileDialogProvider& GetFileDialogProvider()
+CFileDialogProvider& DesktopFileDialogProvider()
 {
     static QtFileDialogProvider desktop;
-    return installedProvider() ? *installedProvider() : desktop;
+    return desktop;
+}
+
+CFileDialogProvider& GetFileDialogProvider()
+{
+    return installedProvider() ? *installedProvider() : DesktopFileDialogProvider();
+}
+
+void ApplyFileDialogRequest(QFileDialog& dialog, const FileDialogRequest& request, bool open)
+{
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    dialog.setDirectory(QString::fromStdString(request.folder));
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (open)
+        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    const QStringList filters = nameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+}
+
+FileDialogAnswer ReadFileDialogAnswer(const QFileDialog& dialog)
+{
+    FileDialogAnswer answer;
+    for (const QString& path : dialog.selectedFiles())
+        answer.paths.push_back(path.toStdString());
+    answer.filterIndex = std::max(1, int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1);
+    return answer;
 }
 
 CFrameFileRoads::CFrameFileRoads(QWidget* frame)
@@ -171,6 +188,7 @@ void CFrameFileRoads::OnFileOpen()
     // 11 is the camera raw files.
     request.filterIndex = platform::GetProfileInt("open", "index", 11);
     request.multiple = true;
+    request.preview = true;
     const std::optional<FileDialogAnswer> answer = GetFileDialogProvider().RunOpen(frame_, request);
     if (!answer)
         return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QByteArray;
+class QFileDialog;
 class QMimeData;
 class QWidget;
 
@@ -50,6 +51,9 @@ struct FileDialogRequest {
     std::string filter; // label|patterns|... pairs, patterns separated by ';'
     int filterIndex = 1; // 1 for the first pair
     bool multiple = false;
+    // The engine's own dialog, with its places bar and picture preview, where the browser
+    // provides it (a save then follows the file type with the name's extension).
+    bool preview = false;
 };
 struct FileDialogAnswer {
     std::vector<std::string> paths;
@@ -66,6 +70,11 @@ public:
 // Null restores the desktop's own file dialog.
 void SetFileDialogProvider(CFileDialogProvider* provider);
 CFileDialogProvider& GetFileDialogProvider();
+// The desktop's own file dialog, whatever is installed.
+CFileDialogProvider& DesktopFileDialogProvider();
+// Every file dialog takes a request and gives its answer the same way.
+void ApplyFileDialogRequest(QFileDialog& dialog, const FileDialogRequest& request, bool open);
+FileDialogAnswer ReadFileDialogAnswer(const QFileDialog& dialog);
 
 // The record of a queued open request, handed over to the frame with the call.
 struct OpenFileRequestRecord {

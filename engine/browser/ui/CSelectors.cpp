@@ -340,6 +340,7 @@ void CPatternSelector::ChangePattern()
     request.folder = platform::GetProfileString("open", "folder", GetOriginalFolder());
     request.filter = LoadResCString(res::IDS_OPEN_IMAGE_FILTER);
     request.filterIndex = platform::GetProfileInt("open", "index", kDefaultPatternFilter);
+    request.preview = true;
     const std::optional<FileDialogAnswer> answer = GetFileDialogProvider().RunOpen(this, request);
     if (!answer)
         return;

@@ -48,6 +48,14 @@ void drawFitted(const QImage& picture, QImage& thumbnail)
 
 // ---- drawing ----
 
+ThumbnailWorkers WidgetThumbnailWorkers(QObject* owner, ThumbnailWorkers::Render render)
+{
+    return ThumbnailWorkers(
+        [owner](std::function<void()> call) { QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection); },
+        std::move(render),
+        [] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); });
+}
+
 QImage MakeBlankFrame(int width, int height)
 {
     // The last row and column stay clear: the frame is one pixel smaller than the thumbnail.
@@ -131,12 +139,10 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const
 CThumbnailView::CThumbnailView(unsigned listId, QWidget* parent)
     : QListView(parent)
     , listId_(listId)
-    , workers_(
-          [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); },
+    , workers_(WidgetThumbnailWorkers(this,
           [this](ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run) {
               RenderJob(job, deliver, run);
-          },
-          [] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); })
+          }))
 {
     ThumbnailLock(); // made before the first worker can want it
     model_.image = [this](int row) { return ImageOfRow(row); };

@@ -28,6 +28,8 @@ public:
     std::function<QVariant(int row)> image;
 };
 
+// Workers that deliver to `owner`'s thread and whose stop waits there in the event loop.
+ThumbnailWorkers WidgetThumbnailWorkers(QObject* owner, ThumbnailWorkers::Render render);
 // The blank frame of a thumbnail: white, with a raised edge.
 QImage MakeBlankFrame(int width, int height);
 // Draws the DIB (freed) into the thumbnail, fitted to its box and centred.
