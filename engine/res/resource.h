@@ -542,4 +542,9 @@ constexpr unsigned IDS_FLOATING_TEXT = 30036;
 constexpr unsigned IDS_FLOATING_IMAGE = 30218;
 constexpr unsigned IDS_ENTER_THE_TEXT = 43065;
 
+// ---- optimized export ----
+constexpr unsigned IDS_UNTITLED = 79;
+constexpr unsigned IDS_ALL_FILES_FILTER = 555;
+constexpr unsigned IDS_SAVE_OPTIMIZED_AS_TITLE = 65088;
+
 } // namespace engine::res
