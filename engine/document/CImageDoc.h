@@ -615,6 +615,9 @@ public:
     void OnImageMapMode();
     void OnEdit() { OnEditMode(); }
     void OnImageMapView() { OnImageMapMode(); }
+    // "Convert and Optimize...": the optimize mode, then the settings' window shown (nothing more
+    // while it is visible).
+    void OnConvertOptimize();
     // The switches without undo steps (the steps' own callback uses them); false when the mode
     // is already that one or its view cannot be made, leaving mode, path and view as they were.
     bool ShowOptimizeView();

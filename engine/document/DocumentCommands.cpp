@@ -147,7 +147,7 @@ constexpr DocumentCommand kMap[] = {
     { 36999, [](CImageDoc& d) { d.OnReload(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateReload()); } },
     { 57603, [](CImageDoc& d) { OnFileSave(d); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSave()); } },
     { 57604, nullptr, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSaveAs()); } },
-    { 43800, nullptr, withLayersOutsideMapMode },
+    { 43800, [](CImageDoc& d) { d.OnConvertOptimize(); }, withLayersOutsideMapMode },
     { 41092, [](CImageDoc& d) { d.OnPrint(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdatePrint()); } },
     { 43821, nullptr, always },
     // Edit

@@ -229,6 +229,11 @@ public:
         (void)document, (void)palette;
         return false;
     }
+
+    // ---- convert and optimize dialog ----
+    // Shows the document's Convert and Optimize window: made on first need, afterwards
+    // refreshed from the settings before it is shown again. Closing it only hides it.
+    virtual void ShowConvertOptimize(CImageDoc& document) { (void)document; }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -333,4 +333,12 @@ void QtServiceWindows::ShowSelectByColorDialog(CImageObjectView& view)
         dialogs->ShowSelectByColorDialog(view);
 }
 
+// ---- convert and optimize dialog ----
+
+void QtServiceWindows::ShowConvertOptimize(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowConvertOptimize(document);
+}
+
 } // namespace engine
