@@ -331,7 +331,7 @@ TEST_F(DocumentCommandsTest, TheChainAsksTheUpdateFirstAndTheFirstHandlerAnswers
     EXPECT_FALSE(ui.enabled);
     // A command whose handler is not built is not the document's: the frame or nobody answers,
     // so its item is disabled rather than doing nothing.
-    EXPECT_FALSE(RouteUpdate(chain, 43800, ui));
+    EXPECT_FALSE(RouteUpdate(chain, 43821, ui));
     EXPECT_FALSE(ui.enabled);
 }
 
