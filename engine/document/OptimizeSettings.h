@@ -120,7 +120,8 @@ public:
     std::int32_t dirty = 0;
 
     CImageDoc* document = nullptr;
-    OptimizeWindow* window = nullptr;
+    // The settings' window once the user asked for it; it goes with the settings.
+    std::unique_ptr<OptimizeWindow> window;
 
 private:
     bool takePaletteBlock(const std::string& block);

@@ -556,5 +556,9 @@ constexpr unsigned IDS_PLACE_HISTORY = 4107;
 constexpr unsigned IDS_PLACE_DESKTOP = 4108;
 constexpr unsigned IDS_PLACE_MY_DOCUMENTS = 4109;
 constexpr unsigned IDS_PLACE_FAVORITES = 4110;
+// ---- optimized export ----
+constexpr unsigned IDS_UNTITLED = 79;
+constexpr unsigned IDS_ALL_FILES_FILTER = 555;
+constexpr unsigned IDS_SAVE_OPTIMIZED_AS_TITLE = 65088;
 
 } // namespace engine::res

@@ -147,6 +147,12 @@ QtServiceWindows* QtServiceWindows::SetEffectDialogs(QtServiceWindows* dialogs)
     return dialogs;
 }
 
+void QtServiceWindows::ShowColorTableWindow(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowColorTableWindow(document);
+}
+
 bool QtServiceWindows::RunOneValueDialog(CImageDoc& document, COneValueFloatDlg& dialog)
 {
     QtServiceWindows* dialogs = effectDialogsBesides(this);
@@ -331,6 +337,14 @@ void QtServiceWindows::ShowColorInfo(platform::COLORREF colour, int index)
 {
     if (QtServiceWindows* dialogs = effectDialogsBesides(this))
         dialogs->ShowColorInfo(colour, index);
+}
+
+// ---- convert and optimize dialog ----
+
+void QtServiceWindows::ShowConvertOptimize(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowConvertOptimize(document);
 }
 
 } // namespace engine

@@ -84,6 +84,16 @@ public:
     // ---- colour table ----
     // Answered by the dialogs' layer, which holds the information bar.
     void ShowColorInfo(platform::COLORREF colour, int index) override;
+    // ---- optimized export ----
+    // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
+    void ShowColorTableWindow(CImageDoc& document) override;
+    // The document's optimize view takes the picture (freed when the document has none).
+    void ShowOptimizedPicture(CImageDoc& document, platform::HGLOBAL dib, bool transparent) override;
+    bool GetOptimizedPalette(CImageDoc& document, platform::LOGPALETTE& palette) override;
+
+    // ---- convert and optimize dialog ----
+    // The window lives in the dialogs' layer, which answers; nothing without it.
+    void ShowConvertOptimize(CImageDoc& document) override;
 };
 
 } // namespace engine

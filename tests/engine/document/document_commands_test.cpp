@@ -29,12 +29,6 @@ const char kMail55[] = "Colours and selectors: web colours, colour pages and bar
 // Commands of the map whose handler another issue brings, with that issue's title.
 const std::map<unsigned, const char*> kNotBuiltYet = {
     { 57604, kSaving61 }, // Save As
-    { 43800, kSaving61 }, // Convert and Optimize
-    { 43810, kSaving61 }, // Preview in Browser
-    { 43802, kSaving61 }, // Save Optimized
-    { 43801, kSaving61 }, // Save Optimized As
-    { 43805, kSaving61 }, // Add To Master Palette
-    { 43687, kSaving61 }, // Color Table
     { 43821, kMail55 }, // Send Mail
 };
 
@@ -337,7 +331,7 @@ TEST_F(DocumentCommandsTest, TheChainAsksTheUpdateFirstAndTheFirstHandlerAnswers
     EXPECT_FALSE(ui.enabled);
     // A command whose handler is not built is not the document's: the frame or nobody answers,
     // so its item is disabled rather than doing nothing.
-    EXPECT_FALSE(RouteUpdate(chain, 43800, ui));
+    EXPECT_FALSE(RouteUpdate(chain, 43821, ui));
     EXPECT_FALSE(ui.enabled);
 }
 
