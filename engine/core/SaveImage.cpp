@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -327,10 +328,13 @@ int SaveImageToFile(SaveImageParams& p)
     if (!p.write)
         return 1;
     if (p.format == kSaveTiff && p.targetDepth > 8) {
-        // The TIFF writer takes red first.
+        // The TIFF writer takes red first; the record keeps the picture as it was converted.
         if (HGLOBAL swapped = SwapRedBlue(p.image)) {
-            platform::GlobalFree(p.image);
-            p.image = swapped;
+            HGLOBAL converted = std::exchange(p.image, swapped);
+            const int written = WriteImageByFormat(p);
+            p.image = converted;
+            platform::GlobalFree(swapped);
+            return written;
         }
     }
     return WriteImageByFormat(p);

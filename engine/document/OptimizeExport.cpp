@@ -105,13 +105,34 @@ void RemoveAllPreviewFolders()
 
 // ---- the settings as others read them ----
 
-int CImageDoc::GetOptimizeColorDepth() const { return optimize->bitDepth; }
-bool CImageDoc::GetOptimizeTransparency() const { return optimize->transparency != 0; }
-int CImageDoc::GetOptimizePaletteType() const { return optimize->paletteType; }
-bool CImageDoc::GetOptimizeDithering() const { return optimize->dithering != 0; }
-int CImageDoc::GetOptimizeQuality() const { return optimize->quality; }
-bool CImageDoc::GetOptimizeProgressive() const { return optimize->progressive != 0; }
-bool CImageDoc::IsOptimizeJpeg() const { return optimize->format == kOptimizeJpg; }
+int CImageDoc::GetOptimizeColorDepth() const
+{
+    return optimize->bitDepth;
+}
+bool CImageDoc::GetOptimizeTransparency() const
+{
+    return optimize->transparency != 0;
+}
+int CImageDoc::GetOptimizePaletteType() const
+{
+    return optimize->paletteType;
+}
+bool CImageDoc::GetOptimizeDithering() const
+{
+    return optimize->dithering != 0;
+}
+int CImageDoc::GetOptimizeQuality() const
+{
+    return optimize->quality;
+}
+bool CImageDoc::GetOptimizeProgressive() const
+{
+    return optimize->progressive != 0;
+}
+bool CImageDoc::IsOptimizeJpeg() const
+{
+    return optimize->format == kOptimizeJpg;
+}
 
 // ---- the export ----
 
@@ -156,8 +177,8 @@ platform::HGLOBAL CImageDoc::SaveOptimized(const std::string& path, bool preview
     if (preview && converted) {
         // The view shows what the file holds: a JPEG's own decode, the converted picture of
         // the lossless formats.
-        platform::HGLOBAL shown = format == kSaveJpeg ? platform::DecodeJpegFile(path, nullptr, nullptr)
-                                                      : DuplicateDib(converted);
+        platform::HGLOBAL shown
+            = format == kSaveJpeg ? platform::DecodeJpegFile(path, nullptr, nullptr) : DuplicateDib(converted);
         if (ServiceWindows* windows = GetServiceWindows(); windows && shown)
             windows->ShowOptimizedPicture(*this, shown, o.transparency != 0);
         else
