@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,12 +49,16 @@ double rmseAgainstPhoto(const std::string& path)
     return open == std::string::npos ? -1 : std::atof(out.c_str() + open + 1);
 }
 
+// Runs the command once per iteration; "cpu s" is the processor time of one run, which a busy
+// machine does not stretch as it stretches the wall time.
 void runEach(benchmark::State& state, const std::string& command, const std::string& out)
 {
     const std::string pinned = benchrun::OneProcessorCommand() + command;
+    const double before = benchrun::childProcessorSeconds();
     for (auto _ : state)
         if (std::system(pinned.c_str()) != 0)
             state.SkipWithError(("failed: " + command).c_str());
+    state.counters["cpu s"] = (benchrun::childProcessorSeconds() - before) / double(state.iterations());
     state.counters["RMSE"] = rmseAgainstPhoto(out);
 }
 

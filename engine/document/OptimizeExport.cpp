@@ -140,11 +140,13 @@ void CImageDoc::PrepareOptimizeSave(const std::string& path)
 {
     EngineSettings& settings = GetEngineSettings();
     const OptimizeSettings& o = *optimize;
-    if (o.format == kOptimizeJpg) {
+    // By the format written, so that the document's own kind gets its format's options too.
+    settings.saveFormat = saveFormatOfOutput(o.format, *this, path);
+    if (settings.saveFormat == kSaveJpeg) {
         settings.progressive = o.progressive;
         settings.optimizedJpeg = o.optimized;
         settings.resolution = o.quality; // the block carries a JPEG save's quality there
-    } else if (o.format == kOptimizePng || o.format == kOptimizeGif || o.format == kOptimizeTiff) {
+    } else if (settings.saveFormat == kSavePng || settings.saveFormat == kSaveGif || settings.saveFormat == kSaveTiff) {
         settings.transparencyFlag = o.transparency;
         settings.transparentColor = static_cast<std::int32_t>(GetTransparentColor());
     }
@@ -152,7 +154,6 @@ void CImageDoc::PrepareOptimizeSave(const std::string& path)
     // The export is written uncompressed at that depth, through the export's own path.
     settings.targetCompression = 0;
     settings.exportSaveSwitch = 1;
-    settings.saveFormat = saveFormatOfOutput(o.format, *this, path);
 }
 
 platform::HGLOBAL CImageDoc::SaveOptimized(const std::string& path, bool preview)

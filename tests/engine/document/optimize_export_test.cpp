@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/picture_compare.h"
 #include "tests/support/command_output.h"
 
 #include <gtest/gtest.h>
@@ -121,44 +122,9 @@ protected:
     fs::path folder_;
 };
 
-std::string Quote(const std::string& path)
-{
-    std::string out = "'";
-    for (char c : path)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// A packed DIB of any depth as a binary PPM, top row first.
-void WritePpm(platform::HGLOBAL dib, const std::string& path)
-{
-    platform::HGLOBAL wide = ConvertDibDepth(dib, 0, 24, 0, kPaletteOptimized, 0, nullptr);
-    ASSERT_NE(wide, nullptr);
-    {
-        platform::GlobalLockGuard lock(wide);
-        const auto* h = static_cast<const platform::BITMAPINFOHEADER*>(lock.data());
-        const std::uint8_t* bits = FindDibBits(h);
-        const std::size_t stride = DibStride(h);
-        std::ofstream out(path, std::ios::binary);
-        out << "P6\n" << h->biWidth << " " << h->biHeight << "\n255\n";
-        for (int y = h->biHeight - 1; y >= 0; --y)
-            for (int x = 0; x < h->biWidth; ++x) {
-                const std::uint8_t* p = bits + stride * y + 3 * x;
-                const char rgb[3] = { char(p[2]), char(p[1]), char(p[0]) };
-                out.write(rgb, 3);
-            }
-    }
-    platform::GlobalFree(wide);
-}
-
-// compare's count of differing pixels ("-metric AE"), as it prints it.
-std::string DifferingPixels(const std::string& first, const std::string& second)
-{
-    std::string out = CommandOutput("compare -metric AE " + Quote(first) + " " + Quote(second) + " null: 2>&1");
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
+using enginetest::DifferingPixels;
+using enginetest::WritePpm;
+const auto Quote = enginetest::ShellWord;
 
 TEST_F(OptimizeExportTest, GifHoldsAtMostTheColourCountForEveryPaletteType)
 {
@@ -176,8 +142,9 @@ TEST_F(OptimizeExportTest, GifHoldsAtMostTheColourCountForEveryPaletteType)
             ASSERT_FALSE(counted.empty());
             EXPECT_LE(std::stoi(counted), colours);
             // The adaptive palettes use what they are given on a picture of many colours.
-            if (type == kPaletteOptimized || type == kPaletteMedianCut)
+            if (type == kPaletteOptimized || type == kPaletteMedianCut) {
                 EXPECT_GE(std::stoi(counted), colours / 2);
+            }
         }
     EXPECT_TRUE(messages_.empty());
 }
@@ -263,7 +230,7 @@ TEST_F(OptimizeExportTest, PreviewEqualsTheDecodeOfTheWrittenFile)
         ASSERT_FALSE(path.empty());
         ASSERT_NE(windows_.shown, nullptr);
         const std::string ours = (folder_ / "preview.ppm").string();
-        WritePpm(windows_.shown, ours);
+        ASSERT_TRUE(WritePpm(windows_.shown, ours));
         const std::string theirs = (folder_ / "decoded.ppm").string();
         if (*c.decoder)
             CommandOutput(std::string(c.decoder) + " " + Quote(path) + " > " + Quote(theirs));
@@ -497,6 +464,16 @@ TEST_F(OptimizeExportTest, SaveOptionsFollowTheOutputFormat)
     EXPECT_EQ(settings.resolution, 33);
     EXPECT_EQ(settings.progressive, 1);
     EXPECT_EQ(settings.targetColorDepth, 24);
+    // A document whose own kind is JPEG gets the JPEG options when exported in its own kind.
+    doc.fileType = 203;
+    doc.optimize->format = kOptimizeOwnKind;
+    doc.optimize->quality = 21;
+    doc.PrepareOptimizeSave(doc.GetPathName());
+    EXPECT_EQ(settings.saveFormat, kSaveJpeg);
+    EXPECT_EQ(settings.resolution, 21);
+    doc.fileType = 0;
+    doc.optimize->format = kOptimizeJpg;
+    doc.optimize->quality = 33;
     // The JPEG is written with that quality and progressive coding.
     const std::string path = (folder_ / "q.jpg").string();
     platform::GlobalFree(doc.SaveOptimized(path, false));
