@@ -57,14 +57,7 @@ std::string program(const char* name)
     return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
-// Seconds of processor time the finished child processes used so far.
-double childProcessorSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using benchrun::childProcessorSeconds;
 
 // Runs the command once per iteration; the "cores busy" counter is the processor time of the
 // processes over the time they took.

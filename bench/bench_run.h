@@ -1,8 +1,10 @@
 // Running the benchmarks' work on one processor, in-process through the thread's affinity (which
-// every thread it starts inherits) and for a whole process through taskset, and shell commands.
+// every thread it starts inherits) and for a whole process through taskset, shell commands, and the
+// processor time the child processes used.
 #pragma once
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -41,6 +43,15 @@ inline std::string Quoted(const std::string& text)
     word += text;
     word += '\'';
     return word;
+}
+
+// Seconds of processor time the finished child processes used so far.
+inline double childProcessorSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 } // namespace benchrun

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -183,16 +184,18 @@ HGLOBAL ConvertPlain(HGLOBAL image, int sourceDepth, int depth, int dither, int 
     const LOGPALETTE* custom)
 {
     if (dither && depth <= sourceDepth && depth <= 8) {
-        HGLOBAL wide = sourceDepth < 24 ? ConvertDibTo24(image) : DuplicateDib(image);
-        if (!wide)
-            return nullptr;
         // A palette from the image's own colour table would not be reduced; only 24 bits go in.
+        // A 24-bit source is read as it is: the dithering works on a copy of its own.
+        HGLOBAL wide = sourceDepth < 24 ? ConvertDibTo24(image) : nullptr;
+        if (sourceDepth < 24 && !wide)
+            return nullptr;
+        HGLOBAL source = wide ? wide : image;
         std::vector<std::uint8_t> recordBytes(platform::kPaletteBlockBytes, 0);
         auto* record = reinterpret_cast<LOGPALETTE*>(recordBytes.data());
-        HPALETTE palette = DitherPalette(wide, kind, 1 << depth, reserved, custom, record);
+        HPALETTE palette = DitherPalette(source, kind, 1 << depth, reserved, custom, record);
         HGLOBAL out = nullptr;
         if (palette) {
-            HGLOBAL dithered = DitherDib(wide, palette, record);
+            HGLOBAL dithered = DitherDib(source, palette, record);
             out = dithered ? MapDibToPalette(dithered, palette, depth) : nullptr;
             platform::GlobalFree(dithered);
             platform::DeletePalette(palette);
@@ -327,10 +330,13 @@ int SaveImageToFile(SaveImageParams& p)
     if (!p.write)
         return 1;
     if (p.format == kSaveTiff && p.targetDepth > 8) {
-        // The TIFF writer takes red first.
+        // The TIFF writer takes red first; the record keeps the picture as it was converted.
         if (HGLOBAL swapped = SwapRedBlue(p.image)) {
-            platform::GlobalFree(p.image);
-            p.image = swapped;
+            HGLOBAL converted = std::exchange(p.image, swapped);
+            const int written = WriteImageByFormat(p);
+            p.image = converted;
+            platform::GlobalFree(swapped);
+            return written;
         }
     }
     return WriteImageByFormat(p);

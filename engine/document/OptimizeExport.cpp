@@ -105,13 +105,34 @@ void RemoveAllPreviewFolders()
 
 // ---- the settings as others read them ----
 
-int CImageDoc::GetOptimizeColorDepth() const { return optimize->bitDepth; }
-bool CImageDoc::GetOptimizeTransparency() const { return optimize->transparency != 0; }
-int CImageDoc::GetOptimizePaletteType() const { return optimize->paletteType; }
-bool CImageDoc::GetOptimizeDithering() const { return optimize->dithering != 0; }
-int CImageDoc::GetOptimizeQuality() const { return optimize->quality; }
-bool CImageDoc::GetOptimizeProgressive() const { return optimize->progressive != 0; }
-bool CImageDoc::IsOptimizeJpeg() const { return optimize->format == kOptimizeJpg; }
+int CImageDoc::GetOptimizeColorDepth() const
+{
+    return optimize->bitDepth;
+}
+bool CImageDoc::GetOptimizeTransparency() const
+{
+    return optimize->transparency != 0;
+}
+int CImageDoc::GetOptimizePaletteType() const
+{
+    return optimize->paletteType;
+}
+bool CImageDoc::GetOptimizeDithering() const
+{
+    return optimize->dithering != 0;
+}
+int CImageDoc::GetOptimizeQuality() const
+{
+    return optimize->quality;
+}
+bool CImageDoc::GetOptimizeProgressive() const
+{
+    return optimize->progressive != 0;
+}
+bool CImageDoc::IsOptimizeJpeg() const
+{
+    return optimize->format == kOptimizeJpg;
+}
 
 // ---- the export ----
 
@@ -119,11 +140,13 @@ void CImageDoc::PrepareOptimizeSave(const std::string& path)
 {
     EngineSettings& settings = GetEngineSettings();
     const OptimizeSettings& o = *optimize;
-    if (o.format == kOptimizeJpg) {
+    // By the format written, so that the document's own kind gets its format's options too.
+    settings.saveFormat = saveFormatOfOutput(o.format, *this, path);
+    if (settings.saveFormat == kSaveJpeg) {
         settings.progressive = o.progressive;
         settings.optimizedJpeg = o.optimized;
         settings.resolution = o.quality; // the block carries a JPEG save's quality there
-    } else if (o.format == kOptimizePng || o.format == kOptimizeGif || o.format == kOptimizeTiff) {
+    } else if (settings.saveFormat == kSavePng || settings.saveFormat == kSaveGif || settings.saveFormat == kSaveTiff) {
         settings.transparencyFlag = o.transparency;
         settings.transparentColor = static_cast<std::int32_t>(GetTransparentColor());
     }
@@ -131,7 +154,6 @@ void CImageDoc::PrepareOptimizeSave(const std::string& path)
     // The export is written uncompressed at that depth, through the export's own path.
     settings.targetCompression = 0;
     settings.exportSaveSwitch = 1;
-    settings.saveFormat = saveFormatOfOutput(o.format, *this, path);
 }
 
 platform::HGLOBAL CImageDoc::SaveOptimized(const std::string& path, bool preview)
@@ -156,8 +178,8 @@ platform::HGLOBAL CImageDoc::SaveOptimized(const std::string& path, bool preview
     if (preview && converted) {
         // The view shows what the file holds: a JPEG's own decode, the converted picture of
         // the lossless formats.
-        platform::HGLOBAL shown = format == kSaveJpeg ? platform::DecodeJpegFile(path, nullptr, nullptr)
-                                                      : DuplicateDib(converted);
+        platform::HGLOBAL shown
+            = format == kSaveJpeg ? platform::DecodeJpegFile(path, nullptr, nullptr) : DuplicateDib(converted);
         if (ServiceWindows* windows = GetServiceWindows(); windows && shown)
             windows->ShowOptimizedPicture(*this, shown, o.transparency != 0);
         else
