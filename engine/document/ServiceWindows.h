@@ -6,6 +6,8 @@
 
 #include "platform/gdi.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,6 +47,27 @@ struct SaveFileRequest {
     std::string startName;
     std::string folder; // empty: the dialog's own choice
     std::string defaultExtension;
+};
+
+// What the Save Image dialog gives back to the save that ran it.
+struct SaveImageAnswer {
+    bool ok = false;
+    // The picture to write as the dialog built it; null: the one it was shown.
+    std::unique_ptr<CDibImage> image;
+    std::int32_t matteColor = 0; // -1: none
+    std::int32_t transparency = 0;
+};
+
+// The values a save format's option dialog shows and gives back.
+struct SaveOptionValues {
+    int format = 0; // the save format: 3 GIF, 4 JPEG, 7 TIFF, 10 PNG have a dialog
+    bool interlace = false; // GIF, PNG
+    bool progressive = false; // JPEG
+    int quality = 0; // JPEG, 0 to 100
+    bool hasSound = false; // JPEG: the document carries a sound to keep
+    bool saveSound = true;
+    std::string comment; // GIF, JPEG, TIFF
+    int compressionIndex = 0; // TIFF: none, LZW, PackBits, Deflate, JPEG
 };
 
 class ServiceWindows {
@@ -209,6 +232,27 @@ public:
     // The modal Layer Location dialog for the layer; it moves the layers itself.
     virtual void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) { (void)document, (void)layer; }
     virtual bool IsLayerLocationOpen() { return false; }
+
+    // ---- save image, save options and Save As dialogs ----
+    // The Save Image dialog over the picture a save prepared (indexed: the format needs a
+    // palette), with the prompt; without it the save goes on with the picture as prepared and
+    // the document's own matte and transparency.
+    virtual SaveImageAnswer RunSaveImage(
+        CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt);
+    // The option dialog of the save format in values.format; false when cancelled. Without it
+    // the values stand as given.
+    virtual bool RunSaveOptionsDialog(SaveOptionValues& values)
+    {
+        (void)values;
+        return true;
+    }
+    // The Save As file dialog starting on the filter entry (counted from 1), which on OK holds
+    // the entry chosen; nothing when cancelled.
+    virtual std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry)
+    {
+        (void)filterEntry;
+        return ChooseSaveFile(request);
+    }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -542,4 +542,13 @@ constexpr unsigned IDS_FLOATING_TEXT = 30036;
 constexpr unsigned IDS_FLOATING_IMAGE = 30218;
 constexpr unsigned IDS_ENTER_THE_TEXT = 43065;
 
+// ---- save image, save options and Save As dialogs ----
+constexpr unsigned IDS_SAVE_AS_FILTERS = 330;
+constexpr unsigned IDS_PREVIEW_OPTIMIZED_FAILED = 30030;
+constexpr unsigned IDS_MATTE_NONE = 54014;
+constexpr unsigned IDS_USE_FOREGROUND_COLOR = 58070;
+constexpr unsigned IDS_USE_BACKGROUND_COLOR = 58071;
+constexpr unsigned IDS_UPPER_LEFT_CORNER_COLOR = 47922;
+constexpr unsigned IDS_MATTE_OTHER = 594;
+
 } // namespace engine::res

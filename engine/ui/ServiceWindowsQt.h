@@ -80,6 +80,14 @@ public:
     // The view's modeless Select By Color dialog, made on its first use and kept by the view; an
     // open one only comes forward.
     virtual void ShowSelectByColorDialog(CImageObjectView& view);
+
+    // ---- save image, save options and Save As dialogs ----
+    // Answered by the dialogs' layer; without it the save goes on with the picture as prepared,
+    // no options are asked and Save As uses the plain save-file dialog.
+    SaveImageAnswer RunSaveImage(
+        CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt) override;
+    bool RunSaveOptionsDialog(SaveOptionValues& values) override;
+    std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry) override;
 };
 
 } // namespace engine

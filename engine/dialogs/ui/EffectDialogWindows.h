@@ -50,6 +50,12 @@ public:
     bool RunSelectionDialog(unsigned command, int& pixels, bool& edge) override;
     void ShowSelectByColorDialog(CImageObjectView& view) override;
 
+    // ---- save image, save options and Save As dialogs ----
+    SaveImageAnswer RunSaveImage(
+        CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt) override;
+    bool RunSaveOptionsDialog(SaveOptionValues& values) override;
+    std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {

@@ -28,7 +28,6 @@ const char kMail55[] = "Colours and selectors: web colours, colour pages and bar
 
 // Commands of the map whose handler another issue brings, with that issue's title.
 const std::map<unsigned, const char*> kNotBuiltYet = {
-    { 57604, kSaving61 }, // Save As
     { 43800, kSaving61 }, // Convert and Optimize
     { 43810, kSaving61 }, // Preview in Browser
     { 43802, kSaving61 }, // Save Optimized
