@@ -9,11 +9,11 @@
 #include "platform/runlength.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 
 namespace engine {
 
@@ -60,7 +60,10 @@ unsigned colorsOfDepth(unsigned bits)
     return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
 }
 
-// Nearest entry by squared distance, first of equals; remembers answers per colour.
+// Nearest entry by squared distance, first of equals. The colour cube is cut into 8 x 8 x 8 cells;
+// each cell keeps, once first asked, the entries that can be nearest to some colour in it (those
+// no farther from the cell than the nearest entry's farthest corner), in entry order, so a
+// colour is compared with a few entries instead of all and the answer is the same.
 class NearestIndex {
 public:
     explicit NearestIndex(std::vector<PALETTEENTRY> entries)
@@ -69,28 +72,66 @@ public:
     }
     unsigned operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
-        std::uint32_t key = platform::RGB(r, g, b);
-        auto found = cache_.find(key);
-        if (found != cache_.end())
-            return found->second;
+        const unsigned cell = (unsigned(r) >> kShift) << 6 | (unsigned(g) >> kShift) << 3 | (unsigned(b) >> kShift);
+        if (!cellReady_[cell])
+            fillCell(cell);
         unsigned best = 0;
         long bestDistance = -1;
-        for (unsigned i = 0; i < entries_.size(); ++i) {
-            long dr = entries_[i].peRed - r, dg = entries_[i].peGreen - g, db = entries_[i].peBlue - b;
-            long d = dr * dr + dg * dg + db * db;
+        const std::uint32_t first = cellStart_[cell], end = first + cellCount_[cell];
+        for (std::uint32_t i = first; i < end; ++i) {
+            const PALETTEENTRY& e = entries_[candidates_[i]];
+            const long dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
+            const long d = dr * dr + dg * dg + db * db;
             if (bestDistance < 0 || d < bestDistance) {
                 bestDistance = d;
-                best = i;
+                best = candidates_[i];
             }
         }
-        cache_.emplace(key, best);
         return best;
     }
     const std::vector<PALETTEENTRY>& entries() const { return entries_; }
 
 private:
+    static constexpr unsigned kShift = 5;
+    static constexpr long kSide = 1 << kShift;
+
+    void fillCell(unsigned cell)
+    {
+        const long low[3] = { long(cell >> 6) * kSide, long((cell >> 3) & 7) * kSide, long(cell & 7) * kSide };
+        auto nearAndFar = [&](const PALETTEENTRY& e, long& nearest, long& farthest) {
+            const long value[3] = { e.peRed, e.peGreen, e.peBlue };
+            nearest = farthest = 0;
+            for (int c = 0; c < 3; ++c) {
+                const long lo = low[c], hi = low[c] + kSide - 1;
+                const long outside = value[c] < lo ? lo - value[c] : value[c] > hi ? value[c] - hi : 0;
+                const long across = std::max(value[c] - lo, hi - value[c]);
+                nearest += outside * outside;
+                farthest += across * across;
+            }
+        };
+        long bound = -1;
+        for (const PALETTEENTRY& e : entries_) {
+            long nearest, farthest;
+            nearAndFar(e, nearest, farthest);
+            if (bound < 0 || farthest < bound)
+                bound = farthest;
+        }
+        cellStart_[cell] = static_cast<std::uint32_t>(candidates_.size());
+        for (unsigned i = 0; i < entries_.size() && i < 65536; ++i) {
+            long nearest, farthest;
+            nearAndFar(entries_[i], nearest, farthest);
+            if (nearest <= bound)
+                candidates_.push_back(static_cast<std::uint16_t>(i));
+        }
+        cellCount_[cell] = static_cast<std::uint32_t>(candidates_.size() - cellStart_[cell]);
+        cellReady_[cell] = true;
+    }
+
     std::vector<PALETTEENTRY> entries_;
-    std::unordered_map<std::uint32_t, unsigned> cache_;
+    std::vector<std::uint16_t> candidates_;
+    std::array<std::uint32_t, 512> cellStart_ {};
+    std::array<std::uint32_t, 512> cellCount_ {};
+    std::array<bool, 512> cellReady_ {};
 };
 
 std::vector<PALETTEENTRY> paletteEntries(HPALETTE palette)

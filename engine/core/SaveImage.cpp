@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -327,10 +328,13 @@ int SaveImageToFile(SaveImageParams& p)
     if (!p.write)
         return 1;
     if (p.format == kSaveTiff && p.targetDepth > 8) {
-        // The TIFF writer takes red first.
+        // The TIFF writer takes red first; the record keeps the picture as it was converted.
         if (HGLOBAL swapped = SwapRedBlue(p.image)) {
-            platform::GlobalFree(p.image);
-            p.image = swapped;
+            HGLOBAL converted = std::exchange(p.image, swapped);
+            const int written = WriteImageByFormat(p);
+            p.image = converted;
+            platform::GlobalFree(swapped);
+            return written;
         }
     }
     return WriteImageByFormat(p);
@@ -451,6 +455,8 @@ int CDibImage::SaveOptimized(const std::string& path, int format, int dither, in
     if (format == kSaveJpeg) {
         depth = 24;
         p.quality = settings.resolution; // the settings block carries a JPEG save's quality there
+        // A JPEG's interlacing is its progressive coding, which the export settings keep apart.
+        p.interlace = settings.progressive;
     } else if (format == kSavePng && depth < 8) {
         depth = 8;
     }

@@ -90,6 +90,9 @@ bool CImageDoc::AskSaveOptions()
 
 bool OnFileSaveAs(CImageDoc& document)
 {
+    // In the optimize view Save As is the optimized export's own.
+    if (document.viewMode == kViewOptimize)
+        return document.SaveOptimizedImage();
     if (document.viewMode != kViewEdit)
         return false;
     ServiceWindows* windows = GetServiceWindows();

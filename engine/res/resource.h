@@ -551,4 +551,9 @@ constexpr unsigned IDS_USE_BACKGROUND_COLOR = 58071;
 constexpr unsigned IDS_UPPER_LEFT_CORNER_COLOR = 47922;
 constexpr unsigned IDS_MATTE_OTHER = 594;
 
+// ---- optimized export ----
+constexpr unsigned IDS_UNTITLED = 79;
+constexpr unsigned IDS_ALL_FILES_FILTER = 555;
+constexpr unsigned IDS_SAVE_OPTIMIZED_AS_TITLE = 65088;
+
 } // namespace engine::res

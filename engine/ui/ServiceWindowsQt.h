@@ -88,6 +88,13 @@ public:
         CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt) override;
     bool RunSaveOptionsDialog(SaveOptionValues& values) override;
     std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry) override;
+
+    // ---- optimized export ----
+    // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
+    void ShowColorTableWindow(CImageDoc& document) override;
+    // The document's optimize view takes the picture (freed when the document has none).
+    void ShowOptimizedPicture(CImageDoc& document, platform::HGLOBAL dib, bool transparent) override;
+    bool GetOptimizedPalette(CImageDoc& document, platform::LOGPALETTE& palette) override;
 };
 
 } // namespace engine

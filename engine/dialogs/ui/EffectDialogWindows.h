@@ -1,6 +1,7 @@
 // The effect dialogs as the editor's service windows ask for them.
 #pragma once
 
+#include "engine/dialogs/ui/CColorTableDlg.h"
 #include "engine/dialogs/ui/CFrameDlg.h"
 #include "engine/ui/ServiceWindowsQt.h"
 
@@ -56,6 +57,12 @@ public:
     bool RunSaveOptionsDialog(SaveOptionValues& values) override;
     std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry) override;
 
+    // ---- optimized export ----
+    // The document's Color Table window, made on first need and closed with the document's
+    // contents.
+    void ShowColorTableWindow(CImageDoc& document) override;
+    CColorTableDlg* ColorTableWindow(const CImageDoc& document) const;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {
@@ -64,6 +71,8 @@ private:
     };
     std::map<const CImageDoc*, FrameDialog> frames_;
     std::unique_ptr<CDibImage> bumpMap_;
+    std::map<const CImageDoc*, QPointer<CColorTableDlg>> colorTables_;
+    void closeColorTable(const CImageDoc& document);
 };
 
 } // namespace engine::effects

@@ -295,6 +295,55 @@ TEST(EngineDib, ConversionsBetweenDepths)
         GlobalFree(h);
 }
 
+TEST(EngineDib, MappingToAPaletteGivesTheNearestEntryFirstOfEquals)
+{
+    // Palettes of every shape: spread out, clustered in one corner (each colour then has many
+    // candidates) and with repeated entries (ties go to the first).
+    std::uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, std::uint8_t(seed >> 24); };
+    std::vector<std::vector<PALETTEENTRY>> palettes(3);
+    for (int i = 0; i < 256; ++i) {
+        palettes[0].push_back({ next(), next(), next(), 0 });
+        palettes[1].push_back({ std::uint8_t(next() / 8), std::uint8_t(next() / 8), std::uint8_t(next() / 8), 0 });
+    }
+    for (int i = 0; i < 40; ++i)
+        palettes[2].push_back({ std::uint8_t(i / 10 * 85), std::uint8_t(i % 5 * 60), 128, 0 });
+    constexpr int kSide = 96;
+    HGLOBAL dib = CreateEmptyDib(kSide, kSide, 24);
+    {
+        GlobalLockGuard lock(dib);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                SetDibPixel(lock.data(), x, y, RGB(next(), next(), next()));
+        SetDibPixel(lock.data(), 0, 0, RGB(255, 255, 255));
+        SetDibPixel(lock.data(), 1, 0, RGB(0, 0, 0));
+    }
+    for (const auto& entries : palettes) {
+        HPALETTE palette = new PaletteObject { entries };
+        HGLOBAL mapped = MapDibToPalette(dib, palette, 8);
+        ASSERT_NE(mapped, nullptr);
+        {
+            GlobalLockGuard in(dib), out(mapped);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const COLORREF c = static_cast<COLORREF>(GetDibPixel(in.data(), x, y));
+                    long best = -1;
+                    unsigned expected = 0;
+                    for (unsigned i = 0; i < entries.size(); ++i) {
+                        const long dr = entries[i].peRed - long(GetRValue(c)), dg = entries[i].peGreen - long(GetGValue(c)),
+                                   db = entries[i].peBlue - long(GetBValue(c));
+                        if (const long d = dr * dr + dg * dg + db * db; best < 0 || d < best)
+                            best = d, expected = i;
+                    }
+                    ASSERT_EQ(GetDibPixel(out.data(), x, y), long(expected)) << x << "," << y;
+                }
+        }
+        GlobalFree(mapped);
+        DeletePalette(palette);
+    }
+    GlobalFree(dib);
+}
+
 TEST(EngineDib, DitheringSpreadsTheErrorForward)
 {
     HPALETTE bw = CreateTwoColorPalette();

@@ -29,11 +29,6 @@ const char kMail55[] = "Colours and selectors: web colours, colour pages and bar
 // Commands of the map whose handler another issue brings, with that issue's title.
 const std::map<unsigned, const char*> kNotBuiltYet = {
     { 43800, kSaving61 }, // Convert and Optimize
-    { 43810, kSaving61 }, // Preview in Browser
-    { 43802, kSaving61 }, // Save Optimized
-    { 43801, kSaving61 }, // Save Optimized As
-    { 43805, kSaving61 }, // Add To Master Palette
-    { 43687, kSaving61 }, // Color Table
     { 43821, kMail55 }, // Send Mail
 };
 

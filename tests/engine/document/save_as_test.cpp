@@ -28,7 +28,11 @@ class RecordedSaveWindows : public ServiceWindows {
 public:
     RecordedSaveWindows() { previous_ = SetServiceWindows(this); }
     ~RecordedSaveWindows() override { SetServiceWindows(previous_); }
-    std::optional<std::string> ChooseSaveFile(const SaveFileRequest&) override { return std::nullopt; }
+    std::optional<std::string> ChooseSaveFile(const SaveFileRequest& request) override
+    {
+        plainAsked.push_back(request.title);
+        return std::nullopt;
+    }
     bool IsPanelVisible(PanelKind) override { return false; }
     void ShowPanel(PanelKind, bool) override {}
     void SetClipboardText(const std::string&) override {}
@@ -51,6 +55,7 @@ public:
 
     std::optional<std::string> path;
     int entry = 0;
+    std::vector<std::string> plainAsked;
     SaveFileRequest asked;
     int offeredEntry = 0;
     std::vector<SaveOptionValues> shown;
@@ -174,6 +179,15 @@ TEST_F(SaveAs, CancelWritesNothingAndChangesNothing)
     windows.path.reset();
     EXPECT_FALSE(OnFileSaveAs(doc));
     EXPECT_EQ(windows.shown.size(), 1u);
+}
+
+TEST_F(SaveAs, InTheOptimizeViewItIsTheOptimizedExport)
+{
+    doc.viewMode = kViewOptimize;
+    windows.path = (dir_ / "never.png").string();
+    EXPECT_FALSE(OnFileSaveAs(doc));
+    EXPECT_EQ(windows.plainAsked, std::vector<std::string> { "Save Optimized Image As" });
+    EXPECT_TRUE(windows.asked.title.empty()) << "the image's own Save As is not asked";
 }
 
 TEST_F(SaveAs, TheFormatComesFromTheEntryOrTheName)
