@@ -397,7 +397,7 @@ SaveImageParams StartRecord(const CDibImage& image, const std::string& path, int
     }
     p.quality = values.jpegQuality;
     p.transparentColor = values.transparentColor;
-    p.interlace = values.interlace;
+    p.interlace = format == kSaveJpeg ? values.progressive : values.interlace;
     p.transparency = image.alpha ? 1 : 0;
     p.keepApp2 = values.keepSound;
     return p;

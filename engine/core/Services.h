@@ -29,7 +29,8 @@ using UndoFree = void (*)(int side, int kind, void* data);
 struct DocumentSaveValues {
     std::int32_t jpegQuality = 75; // the quality of the document's optimize settings
     platform::COLORREF transparentColor = 0; // the document's transparent colour, white when it has none
-    std::int32_t interlace = 0; // as the source file was (GIF, PNG interlaced; JPEG progressive)
+    std::int32_t interlace = 0; // GIF and PNG interlacing, as the source file had it or the options chose
+    std::int32_t progressive = 0; // JPEG, likewise
     std::int32_t keepSound = 1; // the keep-sound choice of its JPEG options
     // The optimize settings' own values, for the optimized save.
     std::int32_t optimizeTransparency = 0;

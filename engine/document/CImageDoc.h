@@ -773,6 +773,8 @@ public:
     std::int32_t resolutionY = 96;
     // The TIFF compression code: the source file's, or the one the TIFF options chose (1 none).
     std::int32_t tiffCompression = 1;
+    // The JPEG options' "Save sound" choice: whether a JPEG save writes the sound back.
+    std::int32_t keepSound = 1;
     // Named data blocks the readers found in the source file and the writers put back.
     platform::NamedBlockList dataBlocks;
 

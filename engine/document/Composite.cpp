@@ -7,7 +7,7 @@
 #include "engine/document/LayerComposite.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
-#include "engine/document/SaveDialogs.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/fills.h"
 #include "engine/pixel/paths.h"
@@ -451,29 +451,12 @@ CDibImage* CImageDoc::MakeOptimizeImage()
 
 namespace {
 
-SaveDialogs* installedSaveDialogs = nullptr;
-
 void reportSaveFailure()
 {
     platform::MessageBox(LoadResCString(res::IDS_SAVE_FAILED), {}, platform::MB_ICONERROR);
 }
 
 } // namespace
-
-void SetSaveDialogs(SaveDialogs* dialogs)
-{
-    installedSaveDialogs = dialogs;
-}
-
-SaveDialogs* GetSaveDialogs()
-{
-    return installedSaveDialogs;
-}
-
-bool CImageDoc::AskSaveOptions()
-{
-    return !installedSaveDialogs || installedSaveDialogs->AskSaveOptions(*this);
-}
 
 bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, bool saveAs)
 {
@@ -511,8 +494,8 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
         return false;
     const std::string prompt = LoadResCString(res::IDS_SAVE_IMAGE_PROMPT);
     SaveImageAnswer answer;
-    if (installedSaveDialogs) {
-        answer = installedSaveDialogs->RunSaveImage(*this, *prepared, indexed, prompt);
+    if (ServiceWindows* windows = GetServiceWindows()) {
+        answer = windows->RunSaveImage(*this, *prepared, indexed, prompt);
     } else {
         answer.ok = true;
         answer.matteColor = optimize->matteColor;

@@ -1,6 +1,10 @@
 // The document's named data blocks: comments, colour profiles, sound and whatever else a reader
 // found, looked up by name without regard to case.
+#include "engine/core/JpegFile.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/ImageComment.h"
+
+#include <cstring>
 
 #include <strings.h>
 
@@ -41,6 +45,29 @@ void CImageDoc::CopyDataBlocksTo(platform::NamedBlockList& list) const
 {
     for (const auto& block : dataBlocks.Blocks())
         list.AddBlock(std::make_unique<platform::NamedDataBlock>(*block));
+}
+
+namespace {
+constexpr const char* kCommentBlock = "comment";
+}
+
+std::string ReadImageComment(const CImageDoc& document)
+{
+    int size = 0;
+    const std::uint8_t* bytes = document.FindDataBlock(kCommentBlock, &size);
+    if (!bytes)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    return std::string(text, strnlen(text, static_cast<std::size_t>(size)));
+}
+
+void StoreImageComment(CImageDoc& document, const std::string& comment)
+{
+    if (document.FindDataBlock(kCommentBlock))
+        document.SetDataBlockData(kCommentBlock, comment.c_str(), comment.size() + 1);
+    else
+        document.AddDataBlock(NewNamedDataBlock(
+            kCommentBlock, 1, static_cast<std::uint32_t>(comment.size() + 1), comment.c_str(), kBlockBytes));
 }
 
 } // namespace engine

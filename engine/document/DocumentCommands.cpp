@@ -69,14 +69,16 @@ void CanEditLayerImage(const CImageDoc& document, CCmdUI& ui)
 bool OnFileSave(CImageDoc& document)
 {
     const std::string path = document.GetPathName();
-    // Saving the optimized export and Save As come with the save dialogs.
-    if (path.empty() || document.viewMode != kViewEdit)
+    if (path.empty())
+        return OnFileSaveAs(document);
+    // Saving the optimized export comes with the optimize view.
+    if (document.viewMode != kViewEdit)
         return false;
     if (document.fileType == kFileTypeOwn)
         return document.OnSaveDocument(path);
     const int format = SaveFormatFromFileType(document.fileType, path);
     if (format == kSaveFormatNone)
-        return false;
+        return OnFileSaveAs(document);
     GetEngineSettings().saveFormat = format;
     if (!document.SaveWithPreparation(SaveCapabilities(format, document.bitsPerPixel), path, false))
         return false;
@@ -146,7 +148,7 @@ constexpr DocumentCommand kMap[] = {
     // File
     { 36999, [](CImageDoc& d) { d.OnReload(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateReload()); } },
     { 57603, [](CImageDoc& d) { OnFileSave(d); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSave()); } },
-    { 57604, nullptr, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSaveAs()); } },
+    { 57604, [](CImageDoc& d) { OnFileSaveAs(d); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSaveAs()); } },
     { 43800, [](CImageDoc& d) { d.OnConvertOptimize(); }, withLayersOutsideMapMode },
     { 41092, [](CImageDoc& d) { d.OnPrint(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdatePrint()); } },
     { 43821, nullptr, always },

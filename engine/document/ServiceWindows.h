@@ -7,6 +7,8 @@
 #include "platform/gdi.h"
 #include "platform/memory.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,27 @@ struct SaveFileRequest {
     std::string startName;
     std::string folder; // empty: the dialog's own choice
     std::string defaultExtension;
+};
+
+// What the Save Image dialog gives back to the save that ran it.
+struct SaveImageAnswer {
+    bool ok = false;
+    // The picture to write as the dialog built it; null: the one it was shown.
+    std::unique_ptr<CDibImage> image;
+    std::int32_t matteColor = 0; // -1: none
+    std::int32_t transparency = 0;
+};
+
+// The values a save format's option dialog shows and gives back.
+struct SaveOptionValues {
+    int format = 0; // the save format: 3 GIF, 4 JPEG, 7 TIFF, 10 PNG have a dialog
+    bool interlace = false; // GIF, PNG
+    bool progressive = false; // JPEG
+    int quality = 0; // JPEG, 0 to 100
+    bool hasSound = false; // JPEG: the document carries a sound to keep
+    bool saveSound = true;
+    std::string comment; // GIF, JPEG, TIFF
+    int compressionIndex = 0; // TIFF: none, LZW, PackBits, Deflate, JPEG
 };
 
 class ServiceWindows {
@@ -214,6 +237,27 @@ public:
     // The information bar shows a colour picked in a colour table and its entry index; nothing
     // while the bar has no window.
     virtual void ShowColorInfo(platform::COLORREF colour, int index) { (void)colour, (void)index; }
+
+    // ---- save image, save options and Save As dialogs ----
+    // The Save Image dialog over the picture a save prepared (indexed: the format needs a
+    // palette), with the prompt; without it the save goes on with the picture as prepared and
+    // the document's own matte and transparency.
+    virtual SaveImageAnswer RunSaveImage(
+        CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt);
+    // The option dialog of the save format in values.format; false when cancelled. Without it
+    // the values stand as given.
+    virtual bool RunSaveOptionsDialog(SaveOptionValues& values)
+    {
+        (void)values;
+        return true;
+    }
+    // The Save As file dialog starting on the filter entry (counted from 1), which on OK holds
+    // the entry chosen; nothing when cancelled.
+    virtual std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry)
+    {
+        (void)filterEntry;
+        return ChooseSaveFile(request);
+    }
 
     // ---- optimized export ----
     // The document's Color Table window, made on first need, reloads the master palette and

@@ -346,6 +346,9 @@ public:
             return values;
         const OptimizeSettings& settings = *doc->optimize;
         values.jpegQuality = settings.quality;
+        values.interlace = settings.interlace;
+        values.progressive = settings.progressive;
+        values.keepSound = doc->keepSound;
         values.transparentColor = doc->GetTransparentColor();
         values.optimizeTransparency = settings.transparency;
         values.optimizeTransparentColor = doc->GetTransparentColor();

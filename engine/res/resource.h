@@ -556,6 +556,15 @@ constexpr unsigned IDS_PLACE_HISTORY = 4107;
 constexpr unsigned IDS_PLACE_DESKTOP = 4108;
 constexpr unsigned IDS_PLACE_MY_DOCUMENTS = 4109;
 constexpr unsigned IDS_PLACE_FAVORITES = 4110;
+// ---- save image, save options and Save As dialogs ----
+constexpr unsigned IDS_SAVE_AS_FILTERS = 330;
+constexpr unsigned IDS_PREVIEW_OPTIMIZED_FAILED = 30030;
+constexpr unsigned IDS_MATTE_NONE = 54014;
+constexpr unsigned IDS_USE_FOREGROUND_COLOR = 58070;
+constexpr unsigned IDS_USE_BACKGROUND_COLOR = 58071;
+constexpr unsigned IDS_UPPER_LEFT_CORNER_COLOR = 47922;
+constexpr unsigned IDS_MATTE_OTHER = 594;
+
 // ---- optimized export ----
 constexpr unsigned IDS_UNTITLED = 79;
 constexpr unsigned IDS_ALL_FILES_FILTER = 555;

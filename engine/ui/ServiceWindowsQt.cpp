@@ -347,4 +347,27 @@ void QtServiceWindows::ShowConvertOptimize(CImageDoc& document)
         dialogs->ShowConvertOptimize(document);
 }
 
+// ---- save image, save options and Save As dialogs ----
+
+SaveImageAnswer QtServiceWindows::RunSaveImage(
+    CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        return dialogs->RunSaveImage(document, image, indexed, prompt);
+    return ServiceWindows::RunSaveImage(document, image, indexed, prompt);
+}
+
+bool QtServiceWindows::RunSaveOptionsDialog(SaveOptionValues& values)
+{
+    QtServiceWindows* dialogs = effectDialogsBesides(this);
+    return !dialogs || dialogs->RunSaveOptionsDialog(values);
+}
+
+std::optional<std::string> QtServiceWindows::ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        return dialogs->ChooseSaveImageAs(request, filterEntry);
+    return ChooseSaveFile(request);
+}
+
 } // namespace engine

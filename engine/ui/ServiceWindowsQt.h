@@ -84,6 +84,14 @@ public:
     // ---- colour table ----
     // Answered by the dialogs' layer, which holds the information bar.
     void ShowColorInfo(platform::COLORREF colour, int index) override;
+    // ---- save image, save options and Save As dialogs ----
+    // Answered by the dialogs' layer; without it the save goes on with the picture as prepared,
+    // no options are asked and Save As uses the plain save-file dialog.
+    SaveImageAnswer RunSaveImage(
+        CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt) override;
+    bool RunSaveOptionsDialog(SaveOptionValues& values) override;
+    std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry) override;
+
     // ---- optimized export ----
     // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
     void ShowColorTableWindow(CImageDoc& document) override;

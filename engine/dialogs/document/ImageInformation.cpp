@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kCommentBlock = "comment";
-
 template <typename... Args> std::string format(const char* pattern, Args... args)
 {
     char text[256];
@@ -59,22 +57,8 @@ ImageInfoTexts MakeImageInfoTexts(CImageDoc& document, bool hasEditingView, int 
     texts.channels = document.savedChannels.empty() ? none : format("%d", static_cast<int>(document.savedChannels.size()));
     texts.path = document.pathRecord ? yes : none;
     texts.resolution = format("%d", document.resolutionX);
-    int size = 0;
-    if (const std::uint8_t* bytes = document.FindDataBlock(kCommentBlock, &size)) {
-        // The text ends at its terminator, or with the block when a file left it out.
-        const auto* text = reinterpret_cast<const char*>(bytes);
-        texts.comment.assign(text, strnlen(text, static_cast<std::size_t>(size)));
-    }
+    texts.comment = ReadImageComment(document);
     return texts;
-}
-
-void StoreImageComment(CImageDoc& document, const std::string& comment)
-{
-    if (document.FindDataBlock(kCommentBlock))
-        document.SetDataBlockData(kCommentBlock, comment.c_str(), comment.size() + 1);
-    else
-        document.AddDataBlock(NewNamedDataBlock(
-            kCommentBlock, 1, static_cast<std::uint32_t>(comment.size() + 1), comment.c_str(), kBlockBytes));
 }
 
 } // namespace engine

@@ -2,6 +2,8 @@
 // the document's "comment" block.
 #pragma once
 
+#include "engine/document/ImageComment.h"
+
 #include <string>
 
 namespace engine {
@@ -23,8 +25,5 @@ struct ImageInfoTexts {
 // The texts for the document on a screen of dpiX x dpiY dots per inch. hasEditingView: the
 // document is shown in an editing view, where a floating layer stands in for the selection.
 ImageInfoTexts MakeImageInfoTexts(CImageDoc& document, bool hasEditingView, int dpiX, int dpiY);
-// The comment as the document's "comment" block, with its terminating zero: the first such
-// block is replaced, or a new one is added.
-void StoreImageComment(CImageDoc& document, const std::string& comment);
 
 } // namespace engine

@@ -37,6 +37,13 @@ constexpr unsigned IDS_PARSE_INT = 61712;
 constexpr unsigned IDS_PARSE_REAL = 61713;
 constexpr unsigned IDS_PARSE_INT_RANGE = 61715;
 
+// The widget with its control id as its object name, as tests and people find it.
+template <typename W> W* WithControlId(W* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
 // Reads a whole number within [low, high] from the edit. With prompt set a refused text shows
 // the range prompt and takes the focus; the value is left alone whenever the text is refused.
 bool ReadIntField(QLineEdit* edit, int low, int high, int* value, bool prompt);

@@ -53,6 +53,12 @@ public:
 
     // ---- colour table ----
     void ShowColorInfo(platform::COLORREF colour, int index) override;
+    // ---- save image, save options and Save As dialogs ----
+    SaveImageAnswer RunSaveImage(
+        CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt) override;
+    bool RunSaveOptionsDialog(SaveOptionValues& values) override;
+    std::optional<std::string> ChooseSaveImageAs(const SaveFileRequest& request, int& filterEntry) override;
+
     // ---- optimized export ----
     // The document's Color Table window, made on first need and closed with the document's
     // contents.

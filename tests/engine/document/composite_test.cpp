@@ -4,7 +4,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
-#include "engine/document/SaveDialogs.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/document/SaveFormats.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/channel.h"
@@ -352,10 +352,14 @@ TEST_F(CompositeTest, ExportPlans)
 }
 
 // The dialogs of a save, answering as told and keeping what they were shown.
-class RecordedSaveDialogs : public SaveDialogs {
+class RecordedSaveDialogs : public ServiceWindows {
 public:
-    RecordedSaveDialogs() { SetSaveDialogs(this); }
-    ~RecordedSaveDialogs() override { SetSaveDialogs(nullptr); }
+    RecordedSaveDialogs() { previous_ = SetServiceWindows(this); }
+    ~RecordedSaveDialogs() override { SetServiceWindows(previous_); }
+    std::optional<std::string> ChooseSaveFile(const SaveFileRequest&) override { return std::nullopt; }
+    bool IsPanelVisible(PanelKind) override { return false; }
+    void ShowPanel(PanelKind, bool) override {}
+    void SetClipboardText(const std::string&) override {}
     SaveImageAnswer RunSaveImage(
         CImageDoc&, const CDibImage& image, bool indexed, const std::string& prompt) override
     {
@@ -369,7 +373,7 @@ public:
         answer.transparency = 1;
         return answer;
     }
-    bool AskSaveOptions(CImageDoc&) override
+    bool RunSaveOptionsDialog(SaveOptionValues&) override
     {
         ++optionsRuns;
         return optionsOk;
@@ -379,6 +383,9 @@ public:
     std::unique_ptr<CDibImage> shown;
     bool shownIndexed = false;
     std::string shownPrompt;
+
+private:
+    ServiceWindows* previous_ = nullptr;
 };
 
 std::filesystem::path saveDir(const std::string& name)
@@ -415,7 +422,7 @@ TEST_F(CompositeTest, SaveFlattensACopyWhatTheFormatCannotKeep)
     ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, path, true));
     // The dialog showed the flattened picture with the notice; its choices stay with the document.
     ASSERT_EQ(dialogs.saveImageRuns, 1);
-    EXPECT_EQ(dialogs.optionsRuns, 1);
+    EXPECT_EQ(dialogs.optionsRuns, 0) << "BMP has no options to ask";
     EXPECT_FALSE(dialogs.shownIndexed);
     EXPECT_EQ(dialogs.shownPrompt, LoadResCString(res::IDS_SAVE_IMAGE_PROMPT));
     expectSamePixels(*dialogs.shown, *composed(*doc), 0, "shown vs composite");
@@ -434,7 +441,7 @@ TEST_F(CompositeTest, SaveFlattensACopyWhatTheFormatCannotKeep)
     EXPECT_TRUE(dialogs.shownIndexed);
     dialogs.saveImageOk = false;
     EXPECT_FALSE(doc->SaveWithPreparation(kSaveIndexed | kSaveTransparency, gif, true));
-    EXPECT_EQ(dialogs.optionsRuns, 2) << "no options after a cancelled Save Image dialog";
+    EXPECT_EQ(dialogs.optionsRuns, 1) << "no options after a cancelled Save Image dialog";
     EXPECT_FALSE(std::filesystem::exists(gif));
     EXPECT_TRUE(messages_.empty());
 
@@ -451,16 +458,20 @@ TEST_F(CompositeTest, SaveOfAFlatDocumentWritesTheActiveImage)
     RecordedSaveDialogs dialogs;
     const auto dir = saveDir("plain");
     auto doc = newDocument(12, 8);
+    // Save As asks the format's options only, and a cancel there writes nothing.
+    GetEngineSettings().saveFormat = platform::kSavePng;
+    const std::string png = (dir / "as.png").string();
+    dialogs.optionsOk = false;
+    EXPECT_FALSE(doc->SaveWithPreparation(kSaveTrueColour, png, true));
+    EXPECT_FALSE(std::filesystem::exists(png));
+    dialogs.optionsOk = true;
+    ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, png, true));
+    EXPECT_TRUE(std::filesystem::exists(png));
     GetEngineSettings().saveFormat = platform::kSaveBmp;
     const std::string asked = (dir / "as.bmp").string();
-    // Save As asks the format's options only, and a cancel there writes nothing.
-    dialogs.optionsOk = false;
-    EXPECT_FALSE(doc->SaveWithPreparation(kSaveTrueColour, asked, true));
-    EXPECT_FALSE(std::filesystem::exists(asked));
-    dialogs.optionsOk = true;
     ASSERT_TRUE(doc->SaveWithPreparation(kSaveTrueColour, asked, true));
     EXPECT_EQ(dialogs.saveImageRuns, 0);
-    EXPECT_EQ(dialogs.optionsRuns, 2);
+    EXPECT_EQ(dialogs.optionsRuns, 2) << "BMP has no options to ask";
     std::unique_ptr<CDibImage> written = readBmp(asked);
     ASSERT_TRUE(written);
     expectSamePixels(*written, *doc->GetActiveImage(), 0, "Save As vs active image");

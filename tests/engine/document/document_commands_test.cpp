@@ -21,14 +21,11 @@
 namespace engine {
 namespace {
 
-const char kSaving61[] = "Saving and optimizing: save dialogs, Convert and Optimize, optimize preview, master palette "
-                         "table";
 const char kMail55[] = "Colours and selectors: web colours, colour pages and bars, swatches, brush and pattern "
                        "selectors, opening files and mail from the editor";
 
 // Commands of the map whose handler another issue brings, with that issue's title.
 const std::map<unsigned, const char*> kNotBuiltYet = {
-    { 57604, kSaving61 }, // Save As
     { 43821, kMail55 }, // Send Mail
 };
 
