@@ -212,10 +212,15 @@ void CColorTable::SetForegroundFromEntry(int index)
     if (index < 0 || index >= 256)
         return;
     const platform::PALETTEENTRY& e = entries[static_cast<unsigned>(index)];
+    StoreEngineColor(platform::RGB(e.peRed, e.peGreen, e.peBlue), true);
+}
+
+void StoreEngineColor(platform::COLORREF colour, bool foreground)
+{
     EngineSettings& settings = GetEngineSettings();
-    settings.foregroundColor = platform::RGB(e.peRed, e.peGreen, e.peBlue);
+    (foreground ? settings.foregroundColor : settings.backgroundColor) = colour;
     if (settings.mainWindow)
-        settings.mainWindow->send(WM_FOREGROUNDCOLORCHANGED, settings.foregroundColor, 0);
+        settings.mainWindow->send(foreground ? WM_FOREGROUNDCOLORCHANGED : WM_BACKGROUNDCOLORCHANGED, colour, 0);
 }
 
 } // namespace engine

@@ -542,4 +542,8 @@ constexpr unsigned IDS_FLOATING_TEXT = 30036;
 constexpr unsigned IDS_FLOATING_IMAGE = 30218;
 constexpr unsigned IDS_ENTER_THE_TEXT = 43065;
 
+// ---- optimize preview view ----
+constexpr unsigned IDS_OPTIMIZED_VIEW = 37317;
+constexpr unsigned IDS_OPTIMIZED_SIZE = 42907;
+
 } // namespace engine::res
