@@ -451,6 +451,8 @@ int CDibImage::SaveOptimized(const std::string& path, int format, int dither, in
     if (format == kSaveJpeg) {
         depth = 24;
         p.quality = settings.resolution; // the settings block carries a JPEG save's quality there
+        // A JPEG's interlacing is its progressive coding, which the export settings keep apart.
+        p.interlace = settings.progressive;
     } else if (format == kSavePng && depth < 8) {
         depth = 8;
     }

@@ -10,6 +10,7 @@
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CropTool.h"
 #include "engine/document/MoveTool.h"
+#include "engine/document/OptimizeExport.h"
 #include "engine/document/ScissorsTool.h"
 #include "engine/pixel/measure_tool.h"
 #include "engine/document/TransformTools.h"
@@ -199,6 +200,8 @@ int CEngineApp::ExitInstance()
     if (docManager_)
         docManager_->CloseAllDocuments();
     docManager_.reset();
+    // Documents that outlive the engine's list (made for someone else's use) leave no previews.
+    RemoveAllPreviewFolders();
     docTemplate_ = nullptr;
     // The engine-wide buffers and the internal clipboard image go with the engine.
     FreeInternalClipboardImage();

@@ -45,6 +45,7 @@ CImageDoc::CImageDoc()
 
 CImageDoc::~CImageDoc()
 {
+    RemovePreviewFiles();
     DeleteContents();
     for (CDrawObj* each : drawObjects)
         delete each;

@@ -724,6 +724,44 @@ public:
     // settings' palette file) for the optimize colour count; false, with the failure shown, when
     // it cannot be made.
     bool BuildPaletteByType(int type);
+    // The save options of the engine's settings block (quality, interlace, transparency, depth
+    // and save format) from the optimize settings, for a save to path.
+    void PrepareOptimizeSave(const std::string& path);
+    // Converts the active image with the optimize settings and writes it to path (without
+    // preview the format's option dialog is asked first). With preview the optimize view is
+    // given the picture as the file holds it. The converted picture (caller frees), or null
+    // when the palette, the options or the write failed or were cancelled.
+    platform::HGLOBAL SaveOptimized(const std::string& path, bool preview);
+    // "Save Optimized As": asks for a file in the export folder under a name made by the
+    // naming mask and writes the export; false when the user cancelled.
+    bool SaveOptimizedImage();
+    // Writes the export into the document's private preview folder; the file's path, or empty
+    // on failure. The folder and its files go when the document closes or the engine stops.
+    std::string SaveOptimizedPreviewFile(bool preview);
+    // Builds the palette of the present palette type and shows it in the Color Table window;
+    // false when the palette cannot be made.
+    bool ShowColorTableByType();
+    // Removes the private preview folder with its files (nothing when there is none).
+    void RemovePreviewFiles();
+    // The optimize settings as the optimize view and the dialogs read them.
+    int GetOptimizeColorDepth() const;
+    bool GetOptimizeTransparency() const;
+    int GetOptimizePaletteType() const;
+    bool GetOptimizeDithering() const;
+    int GetOptimizeQuality() const;
+    bool GetOptimizeProgressive() const;
+    bool IsOptimizeJpeg() const;
+    // The optimize commands: Preview in Browser, Save Optimized (again to the optimized path),
+    // Save Optimized As, Add To Master Palette and Color Table.
+    void OnPreviewInBrowser();
+    bool OnSaveOptimized();
+    void OnSaveOptimizedAs() { SaveOptimizedImage(); }
+    void OnAddToMasterPalette();
+    void OnColorTable();
+    // Bytes of the last optimized file written (0 none).
+    std::uint32_t optimizedFileSize = 0;
+    // The private folder of this document's preview files (empty until the first one).
+    std::string previewFolder;
     // Made with the document and deleted with it; never null.
     std::unique_ptr<OptimizeSettings> optimize;
     std::unique_ptr<CColorTable> colorTable;

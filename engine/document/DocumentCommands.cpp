@@ -254,12 +254,12 @@ constexpr DocumentCommand kMap[] = {
     { 10848, [](CImageDoc& d) { d.OnImageMapMode(); }, always },
     { 8725, [](CImageDoc& d) { d.OnImageMapView(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateImageMapView()); } },
     { 43799, [](CImageDoc& d) { d.OnEdit(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateEdit()); } },
-    { 43810, nullptr, withLayersOutsideMapMode },
-    { 43802, nullptr,
+    { 43810, [](CImageDoc& d) { d.OnPreviewInBrowser(); }, withLayersOutsideMapMode },
+    { 43802, [](CImageDoc& d) { d.OnSaveOptimized(); },
         [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.viewMode == kViewOptimize && !d.optimizedPath.empty()); } },
-    { 43801, nullptr, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.viewMode == kViewOptimize); } },
-    { 43805, nullptr, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(!d.layers.layers.empty()); } },
-    { 43687, nullptr,
+    { 43801, [](CImageDoc& d) { d.OnSaveOptimizedAs(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.viewMode == kViewOptimize); } },
+    { 43805, [](CImageDoc& d) { d.OnAddToMasterPalette(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(!d.layers.layers.empty()); } },
+    { 43687, [](CImageDoc& d) { d.OnColorTable(); },
         [](CImageDoc& d, CCmdUI& ui) {
             ui.Enable(d.viewMode != kViewImageMap && d.activeLayer && d.optimize && d.optimize->bitDepth <= 8);
         } },

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/memory.h"
 
 #include <optional>
 #include <string>
@@ -209,6 +210,25 @@ public:
     // The modal Layer Location dialog for the layer; it moves the layers itself.
     virtual void RunLayerLocationDialog(CImageDoc& document, CSprite* layer) { (void)document, (void)layer; }
     virtual bool IsLayerLocationOpen() { return false; }
+
+    // ---- optimized export ----
+    // The document's Color Table window, made on first need, reloads the master palette and
+    // shows.
+    virtual void ShowColorTableWindow(CImageDoc& document) { (void)document; }
+    // The document's optimize view takes over the converted picture (freed here without one);
+    // transparent: the view lays its checkerboard under the transparent parts.
+    virtual void ShowOptimizedPicture(CImageDoc& document, platform::HGLOBAL dib, bool transparent)
+    {
+        (void)document, (void)transparent;
+        platform::GlobalFree(dib);
+    }
+    // The palette of the picture the document's optimize view shows (up to 256 entries); false
+    // when there is no such view or its picture has no palette.
+    virtual bool GetOptimizedPalette(CImageDoc& document, platform::LOGPALETTE& palette)
+    {
+        (void)document, (void)palette;
+        return false;
+    }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -542,6 +542,11 @@ constexpr unsigned IDS_FLOATING_TEXT = 30036;
 constexpr unsigned IDS_FLOATING_IMAGE = 30218;
 constexpr unsigned IDS_ENTER_THE_TEXT = 43065;
 
+// ---- optimized export ----
+constexpr unsigned IDS_UNTITLED = 79;
+constexpr unsigned IDS_ALL_FILES_FILTER = 555;
+constexpr unsigned IDS_SAVE_OPTIMIZED_AS_TITLE = 65088;
+
 // ---- optimize preview view ----
 constexpr unsigned IDS_OPTIMIZED_VIEW = 37317;
 constexpr unsigned IDS_OPTIMIZED_SIZE = 42907;

@@ -147,6 +147,12 @@ QtServiceWindows* QtServiceWindows::SetEffectDialogs(QtServiceWindows* dialogs)
     return dialogs;
 }
 
+void QtServiceWindows::ShowColorTableWindow(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowColorTableWindow(document);
+}
+
 bool QtServiceWindows::RunOneValueDialog(CImageDoc& document, COneValueFloatDlg& dialog)
 {
     QtServiceWindows* dialogs = effectDialogsBesides(this);

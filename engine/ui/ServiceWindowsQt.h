@@ -80,6 +80,13 @@ public:
     // The view's modeless Select By Color dialog, made on its first use and kept by the view; an
     // open one only comes forward.
     virtual void ShowSelectByColorDialog(CImageObjectView& view);
+
+    // ---- optimized export ----
+    // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
+    void ShowColorTableWindow(CImageDoc& document) override;
+    // The document's optimize view takes the picture (freed when the document has none).
+    void ShowOptimizedPicture(CImageDoc& document, platform::HGLOBAL dib, bool transparent) override;
+    bool GetOptimizedPalette(CImageDoc& document, platform::LOGPALETTE& palette) override;
 };
 
 } // namespace engine

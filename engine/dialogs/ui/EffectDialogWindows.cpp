@@ -138,6 +138,7 @@ CFrameDlg* EffectDialogWindows::FrameWindow(const CImageDoc& document) const
 void EffectDialogWindows::DocumentContentsDeleted(CImageDoc& document)
 {
     ForgetTextDialog(document);
+    closeColorTable(document);
     const auto found = frames_.find(&document);
     if (found == frames_.end())
         return;

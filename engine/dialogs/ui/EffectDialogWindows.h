@@ -1,6 +1,7 @@
 // The effect dialogs as the editor's service windows ask for them.
 #pragma once
 
+#include "engine/dialogs/ui/CColorTableDlg.h"
 #include "engine/dialogs/ui/CFrameDlg.h"
 #include "engine/ui/ServiceWindowsQt.h"
 
@@ -50,6 +51,12 @@ public:
     bool RunSelectionDialog(unsigned command, int& pixels, bool& edge) override;
     void ShowSelectByColorDialog(CImageObjectView& view) override;
 
+    // ---- optimized export ----
+    // The document's Color Table window, made on first need and closed with the document's
+    // contents.
+    void ShowColorTableWindow(CImageDoc& document) override;
+    CColorTableDlg* ColorTableWindow(const CImageDoc& document) const;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {
@@ -58,6 +65,8 @@ private:
     };
     std::map<const CImageDoc*, FrameDialog> frames_;
     std::unique_ptr<CDibImage> bumpMap_;
+    std::map<const CImageDoc*, QPointer<CColorTableDlg>> colorTables_;
+    void closeColorTable(const CImageDoc& document);
 };
 
 } // namespace engine::effects

@@ -30,11 +30,6 @@ const char kMail55[] = "Colours and selectors: web colours, colour pages and bar
 const std::map<unsigned, const char*> kNotBuiltYet = {
     { 57604, kSaving61 }, // Save As
     { 43800, kSaving61 }, // Convert and Optimize
-    { 43810, kSaving61 }, // Preview in Browser
-    { 43802, kSaving61 }, // Save Optimized
-    { 43801, kSaving61 }, // Save Optimized As
-    { 43805, kSaving61 }, // Add To Master Palette
-    { 43687, kSaving61 }, // Color Table
     { 43821, kMail55 }, // Send Mail
 };
 
