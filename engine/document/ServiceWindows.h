@@ -229,6 +229,11 @@ public:
         (void)document, (void)palette;
         return false;
     }
+
+    // ---- optimize preview view ----
+    // The document's Color Table window, while it shows, selects the first entry of exactly the
+    // colour the optimize view's picker took.
+    virtual void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) { (void)document, (void)colour; }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

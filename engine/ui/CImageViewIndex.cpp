@@ -46,19 +46,6 @@ constexpr unsigned kOptimizeMode = 10846, kEditMode = 10847, kImageMapMode = 108
 constexpr unsigned kOptimizeMenu = 336;
 constexpr int kPickerOn = 3;
 
-// The bytes of the document's last optimized output; 0 while there is none.
-std::uint64_t optimizedSize(const CImageDoc& document)
-{
-    (void)document;
-    return 0;
-}
-
-// A colour table window of the document, while it shows, marks the colour.
-void markInColorTable(CImageDoc& document, platform::COLORREF colour)
-{
-    (void)document, (void)colour;
-}
-
 CMainFrame* mainFrame()
 {
     QtEngineWindowHost* windows = EngineWindows();
@@ -186,7 +173,7 @@ void CImageViewIndex::UpdateStatusPanes()
         frame->SetStatusPaneText(2,
             QString::asprintf(LoadResText(res::IDS_PATTERN_SIZE), static_cast<int>(picture->width),
                 static_cast<int>(picture->height)));
-    const std::uint64_t size = optimizedSize(GetDocument());
+    const std::uint64_t size = GetDocument().optimizedFileSize;
     frame->SetStatusPaneText(3,
         size == 0 ? QString()
                   : QString::fromStdString(LoadResCStringWith(res::IDS_OPTIMIZED_SIZE, FormatFileSize(size))));
@@ -273,8 +260,8 @@ bool CImageViewIndex::PickColor(QPoint client, bool foreground)
     if (!colour)
         return false;
     StoreEngineColor(*colour, foreground);
-    if (foreground)
-        markInColorTable(GetDocument(), *colour);
+    if (ServiceWindows* windows = foreground ? GetServiceWindows() : nullptr)
+        windows->MarkColorTableColor(GetDocument(), *colour);
     return true;
 }
 
@@ -293,10 +280,6 @@ void CImageViewIndex::mouseReleaseEvent(QMouseEvent* event)
 
 void CImageViewIndex::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_nToolMode == kPickerOn)
-        setCursor(m_hPickCursor);
-    else
-        unsetCursor();
     const QPoint at = event->position().toPoint();
     UpdateRulers(3, m_ptScroll.x, m_ptScroll.y, at.x(), at.y(), 0);
 }
@@ -422,7 +405,10 @@ void CImageViewIndex::OnCommand(unsigned id)
     switch (id) {
     case kPickColor:
         m_nToolMode = m_nToolMode == kPickerOn ? 0 : kPickerOn;
-        if (m_nToolMode != kPickerOn)
+        // The pick cursor shows over the view for as long as the picker is on.
+        if (m_nToolMode == kPickerOn)
+            setCursor(m_hPickCursor);
+        else
             unsetCursor();
         break;
     case res::ID_EDIT_COPY: CopyPreview(); break;

@@ -87,6 +87,10 @@ public:
     // The document's optimize view takes the picture (freed when the document has none).
     void ShowOptimizedPicture(CImageDoc& document, platform::HGLOBAL dib, bool transparent) override;
     bool GetOptimizedPalette(CImageDoc& document, platform::LOGPALETTE& palette) override;
+
+    // ---- optimize preview view ----
+    // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
+    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) override;
 };
 
 } // namespace engine

@@ -57,6 +57,9 @@ public:
     void ShowColorTableWindow(CImageDoc& document) override;
     CColorTableDlg* ColorTableWindow(const CImageDoc& document) const;
 
+    // ---- optimize preview view ----
+    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) override;
+
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.
     struct FrameDialog {

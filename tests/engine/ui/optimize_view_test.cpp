@@ -5,6 +5,8 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/ColorTable.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -150,14 +152,25 @@ TEST_F(OptimizeViewTest, PickerTakesThePaletteColourOfAPalettePreview)
     CCmdUI ui;
     ASSERT_TRUE(view->OnUpdateCommand(43642, ui));
     EXPECT_TRUE(ui.checked);
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
     const QColor seen = view->grab().toImage().pixelColor(10, 10);
     const COLORREF shown = RGB(seen.red(), seen.green(), seen.blue());
+    // The document's Color Table window, showing the preview's palette, follows the pick.
+    ASSERT_NE(GetServiceWindows(), nullptr);
+    GetServiceWindows()->ShowColorTableWindow(*doc);
+    const CColorTable& table = *doc->colorTable;
+    ASSERT_EQ(table.currentEntry, -1);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(s.foregroundColor, shown) << "the colour on the screen, not the pixel's index";
     EXPECT_NE(platform::GetGValue(shown), 0);
+    ASSERT_GE(table.currentEntry, 0) << "the Color Table marks the picked colour";
+    const platform::PALETTEENTRY& marked = table.entries[static_cast<unsigned>(table.currentEntry)];
+    EXPECT_EQ(RGB(marked.peRed, marked.peGreen, marked.peBlue), shown);
+    EXPECT_TRUE(table.marks[static_cast<unsigned>(table.currentEntry)]);
     QTest::mouseClick(view, Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_EQ(s.backgroundColor, shown);
-    const std::vector<RecordingMainWindow::Sent> told { { 1131, shown }, { 1132, shown } };
+    // The Color Table, marking the colour, makes it the foreground colour once more.
+    const std::vector<RecordingMainWindow::Sent> told { { 1131, shown }, { 1131, shown }, { 1132, shown } };
     EXPECT_EQ(main.sent, told);
 
     // With the picker on the right button opens no menu.
@@ -166,7 +179,7 @@ TEST_F(OptimizeViewTest, PickerTakesThePaletteColourOfAPalettePreview)
     EXPECT_EQ(view->findChild<QMenu*>(), nullptr);
     // Beside the preview there is no colour to take.
     EXPECT_FALSE(view->PickColor(QPoint(200, 10), true));
-    EXPECT_EQ(main.sent.size(), 2u);
+    EXPECT_EQ(main.sent.size(), 3u);
 }
 
 // The colour read from a palette preview, the picture given as a packed DIB: each index its
@@ -205,6 +218,10 @@ TEST_F(OptimizeViewTest, StatusPanesAndThePatternAroundThePreview)
     EXPECT_EQ(pane(1), "100.00%");
     EXPECT_EQ(pane(2), "(60, 40)");
     EXPECT_EQ(pane(3), "");
+    doc->optimizedFileSize = 1536;
+    view->OnUpdate(kHintRefreshImage, nullptr);
+    EXPECT_EQ(pane(3), "Optimized Size: 1.50KB");
+    EXPECT_EQ(pane(2), "(60, 40)");
 
     const QImage shown = view->grab().toImage();
     SaveGrab(*child, "optimize_view");
