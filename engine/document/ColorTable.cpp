@@ -306,12 +306,17 @@ void CColorTable::SetForegroundFromEntry(int index)
     if (index < 0 || index >= 256)
         return;
     const platform::PALETTEENTRY& e = entries[static_cast<unsigned>(index)];
-    EngineSettings& settings = GetEngineSettings();
-    settings.foregroundColor = platform::RGB(e.peRed, e.peGreen, e.peBlue);
-    if (settings.mainWindow)
-        settings.mainWindow->send(WM_FOREGROUNDCOLORCHANGED, settings.foregroundColor, 0);
+    StoreEngineColor(platform::RGB(e.peRed, e.peGreen, e.peBlue), true);
     if (ServiceWindows* windows = GetServiceWindows())
-        windows->ShowColorInfo(settings.foregroundColor, index);
+        windows->ShowColorInfo(GetEngineSettings().foregroundColor, index);
+}
+
+void StoreEngineColor(platform::COLORREF colour, bool foreground)
+{
+    EngineSettings& settings = GetEngineSettings();
+    (foreground ? settings.foregroundColor : settings.backgroundColor) = colour;
+    if (settings.mainWindow)
+        settings.mainWindow->send(foreground ? WM_FOREGROUNDCOLORCHANGED : WM_BACKGROUNDCOLORCHANGED, colour, 0);
 }
 
 void CColorTable::SetCurrentEntryColor(platform::COLORREF colour)

@@ -85,6 +85,9 @@ struct ColorGridState {
 // The grid's entries become the engine's master palette block.
 void CopyEntriesToMasterPalette(const ColorGridState& grid);
 
+// The colour becomes the engine's foreground (or background) colour and the main window is told.
+void StoreEngineColor(platform::COLORREF colour, bool foreground);
+
 class CColorTable : public ColorGridState {
 public:
     explicit CColorTable(CImageDoc* owner)

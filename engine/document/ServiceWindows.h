@@ -282,6 +282,10 @@ public:
     // Shows the document's Convert and Optimize window: made on first need, afterwards
     // refreshed from the settings before it is shown again. Closing it only hides it.
     virtual void ShowConvertOptimize(CImageDoc& document) { (void)document; }
+    // ---- optimize preview view ----
+    // The document's Color Table window, while it shows, selects the first entry of exactly the
+    // colour the optimize view's picker took.
+    virtual void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) { (void)document, (void)colour; }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

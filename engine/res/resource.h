@@ -570,4 +570,8 @@ constexpr unsigned IDS_UNTITLED = 79;
 constexpr unsigned IDS_ALL_FILES_FILTER = 555;
 constexpr unsigned IDS_SAVE_OPTIMIZED_AS_TITLE = 65088;
 
+// ---- optimize preview view ----
+constexpr unsigned IDS_OPTIMIZED_VIEW = 37317;
+constexpr unsigned IDS_OPTIMIZED_SIZE = 42907;
+
 } // namespace engine::res

@@ -10,6 +10,7 @@
 #include "engine/ui/CRulerView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QLabel>
 #include <QStatusBar>
@@ -57,6 +58,19 @@ CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
     ++DocumentFrameCount;
 }
 
+void CDockChildWnd::SetStatusPaneText(int pane, const QString& text)
+{
+    if (pane < 0 || pane > 3)
+        return;
+    auto* label = statusBar_->findChild<QLabel*>(QString::number(kStatusPaneIds[pane]));
+    if (!label)
+        return;
+    label->setText(text);
+    const int width = QFontMetrics(statusBar_->font()).horizontalAdvance(text);
+    if (label->minimumWidth() != width)
+        label->setMinimumWidth(width);
+}
+
 void CDockChildWnd::ShowRulers(bool visible)
 {
     rulersVisible_ = visible;
@@ -68,6 +82,24 @@ void CDockChildWnd::UpdateRulers(int reason, int scrollX, int scrollY, int x, in
 {
     splitter_->UpdateRulers(RulerUpdate {
         reason, scrollX, scrollY, x, y, canvasWidth100, canvasHeight100, zoom, originX, originY, forceRepaint });
+}
+
+void CDockChildWnd::UpdateViewRulers(int reason, int scrollX, int scrollY, int x, int y, float zoom, int forceRepaint)
+{
+    if (zoom < 1.0f)
+        ShowRulers(false);
+    if (!rulersVisible_)
+        return;
+    UpdateRulers(reason, scrollX, scrollY, x, y, document_.canvasWidth * 100, document_.canvasHeight * 100, zoom, 0, 0,
+        forceRepaint);
+}
+
+CDockChildWnd* CDockChildWnd::FrameOf(const QWidget* view)
+{
+    for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CDockChildWnd*>(w))
+            return frame;
+    return nullptr;
 }
 
 bool CDockChildWnd::CreateViewOfClass(int mode)
@@ -93,6 +125,8 @@ bool CDockChildWnd::CreateViewOfClass(int mode)
         view_->OnDestroy();
     if (mapView_ && mapView_ == previous)
         mapView_->OnActivateView(false);
+    if (index_ && index_ == previous)
+        index_->OnActivateView(false);
     // The old view may be the one whose command asked for the switch: it goes once that
     // command has returned.
     if (previous)
@@ -116,6 +150,8 @@ bool CDockChildWnd::CreateViewOfClass(int mode)
         made->setFocus();
     if (editing && mdiArea() && mdiArea()->activeSubWindow() == this)
         editing->OnActivateView(true);
+    if (index && mdiArea() && mdiArea()->activeSubWindow() == this)
+        index->OnActivateView(true);
     return true;
 }
 

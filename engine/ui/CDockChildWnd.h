@@ -54,6 +54,8 @@ public:
     // Passes a change notice of the document to the view in the pane.
     void UpdateView(int hint, void* hintObject);
     QStatusBar* statusBar() const { return statusBar_; }
+    // Shows the text in status pane 0 to 3, the pane as wide as the text in the bar's font.
+    void SetStatusPaneText(int pane, const QString& text);
 
     // Stores the flag and shows or hides the rulers.
     void ShowRulers(bool visible);
@@ -63,6 +65,11 @@ public:
     void UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int canvasWidth100, int canvasHeight100,
         double zoom, int originX, int originY, int forceRepaint);
     CRulerSplitterWnd* rulerSplitter() const { return splitter_; }
+    // A view's ruler update at its zoom: below 100% the rulers go; while they show they get the
+    // document's canvas size and no image origin.
+    void UpdateViewRulers(int reason, int scrollX, int scrollY, int x, int y, float zoom, int forceRepaint);
+    // The frame a view sits in; null for a view outside any.
+    static CDockChildWnd* FrameOf(const QWidget* view);
 
     ImageFileType fileType = 0; // type of the document's source file
 

@@ -16,6 +16,7 @@
 #include "engine/ui/ImageMapPages.h"
 #include "engine/ui/PainterSurface.h"
 #include "engine/ui/ViewPrinting.h"
+#include "engine/ui/ViewScrolling.h"
 #include "platform/profile.h"
 
 #include <QApplication>
@@ -307,10 +308,7 @@ void CImageMapView::sendToMapList(platform::UINT message)
 
 CDockChildWnd* CImageMapView::ParentFrame() const
 {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* frame = qobject_cast<CDockChildWnd*>(w))
-            return frame;
-    return nullptr;
+    return CDockChildWnd::FrameOf(this);
 }
 
 void CImageMapView::OnInitialUpdate()
@@ -623,34 +621,20 @@ void CImageMapView::ShowStatusPanes(float percent)
     CDockChildWnd* frame = ParentFrame();
     if (!frame || !frame->statusBar())
         return;
-    auto setPane = [&](unsigned id, const QString& text) {
-        if (auto* pane = frame->statusBar()->findChild<QLabel*>(QString::number(id))) {
-            pane->setText(text);
-            pane->setMinimumWidth(QFontMetrics(pane->font()).horizontalAdvance(text));
-        }
-    };
-    setPane(kStatusPaneIds[0], QString::fromStdString(LoadResCString(res::IDS_IMAGE_MAP_PANE)));
+    frame->SetStatusPaneText(0, QString::fromStdString(LoadResCString(res::IDS_IMAGE_MAP_PANE)));
     if (percent == 0)
         percent = m_fZoom * 100;
-    setPane(kStatusPaneIds[1], QString::asprintf("%.2f%%", percent));
+    frame->SetStatusPaneText(1, QString::asprintf("%.2f%%", percent));
     if (m_pMapImage)
-        setPane(kStatusPaneIds[2],
-            QString::asprintf(LoadResCString(58069).c_str(), m_pMapImage->width, m_pMapImage->height));
-    setPane(kStatusPaneIds[3], QString());
+        frame->SetStatusPaneText(
+            2, QString::asprintf(LoadResCString(58069).c_str(), m_pMapImage->width, m_pMapImage->height));
+    frame->SetStatusPaneText(3, QString());
 }
 
 void CImageMapView::UpdateRulers(int direction, int scrollX, int scrollY, int x, int y, int force)
 {
-    CDockChildWnd* frame = ParentFrame();
-    if (!frame)
-        return;
-    if (m_fZoom < 1.0f)
-        frame->ShowRulers(false);
-    if (!frame->rulersVisible())
-        return;
-    const CImageDoc& doc = GetDocument();
-    frame->UpdateRulers(direction, scrollX, scrollY, x, y, doc.canvasWidth * 100, doc.canvasHeight * 100, m_fZoom, 0, 0,
-        force);
+    if (CDockChildWnd* frame = ParentFrame())
+        frame->UpdateViewRulers(direction, scrollX, scrollY, x, y, m_fZoom, force);
 }
 
 void CImageMapView::RefreshRulers()
@@ -673,9 +657,7 @@ bool CImageMapView::GetColorUnderCursor(COLORREF* colour, int* x, int* y)
 
 void CImageMapView::scrollTo(POINT position)
 {
-    const QSize total = GetTotalSize();
-    position.x = std::clamp<LONG>(position.x, 0, std::max(0, total.width() - width()));
-    position.y = std::clamp<LONG>(position.y, 0, std::max(0, total.height() - height()));
+    position = ClampScrollPosition(position, GetTotalSize(), size());
     if (position.x == m_ptScroll.x && position.y == m_ptScroll.y)
         return;
     m_ptScroll = position;
@@ -684,38 +666,26 @@ void CImageMapView::scrollTo(POINT position)
 
 void CImageMapView::OnVScroll(int code)
 {
-    const int line = 16, page = std::max(height() - line, line);
-    const int delta = code == 0 ? -line : code == 1 ? line : code == 2 ? -page : page;
-    scrollTo(POINT { m_ptScroll.x, m_ptScroll.y + delta });
+    scrollTo(POINT { m_ptScroll.x, m_ptScroll.y + ScrollActionDelta(code, height()) });
     UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
     invalidateInfoBar();
 }
 
 void CImageMapView::OnHScroll(int code)
 {
-    const int line = 16, page = std::max(width() - line, line);
-    const int delta = code == 0 ? -line : code == 1 ? line : code == 2 ? -page : page;
-    scrollTo(POINT { m_ptScroll.x + delta, m_ptScroll.y });
+    scrollTo(POINT { m_ptScroll.x + ScrollActionDelta(code, width()), m_ptScroll.y });
     UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
     invalidateInfoBar();
 }
 
 int CImageMapView::OnMouseWheel(int delta)
 {
-    int n = 0, code = 0;
-    if (m_nWheelScrollLines == -1) {
-        n = delta / 120;
-        code = n > 0 ? 2 : 3;
-    } else {
-        n = delta * m_nWheelScrollLines / 120;
-        code = n > 0 ? 0 : 1;
-    }
-    const int count = std::abs(n);
-    for (int i = 0; i < count; ++i) {
+    const std::vector<int> actions = WheelScrollActions(delta, m_nWheelScrollLines);
+    for (int code : actions) {
         postedScrolls.push_back(code);
         QTimer::singleShot(0, this, [this, code] { OnVScroll(code); });
     }
-    return count;
+    return static_cast<int>(actions.size());
 }
 
 void CImageMapView::wheelEvent(QWheelEvent* event)

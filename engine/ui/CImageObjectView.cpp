@@ -201,18 +201,8 @@ void CImageObjectView::UpdateStatusPanes(double percent)
             ? LoadResCStringWith(res::IDS_ORIGINAL_SIZE, FormatFileSize(static_cast<std::uint32_t>(doc.fileSize)))
             : std::string(),
     };
-    const QFontMetrics metrics(bar->font());
-    for (int i = 0; i < 4; ++i) {
-        auto* pane = bar->findChild<QLabel*>(QString::number(kStatusPaneIds[i]));
-        if (!pane)
-            continue;
-        const QString text = QString::fromStdString(texts[i]);
-        pane->setText(text);
-        // Each pane is as wide as its text in the bar's font.
-        const int width = metrics.horizontalAdvance(text);
-        if (pane->minimumWidth() != width)
-            pane->setMinimumWidth(width);
-    }
+    for (int i = 0; i < 4; ++i)
+        frame->SetStatusPaneText(i, QString::fromStdString(texts[i]));
 }
 
 void CImageObjectView::RefreshRulers()
@@ -717,14 +707,11 @@ void CImageObjectView::OnPrint(QPainter& dc, const QRect& pageRect)
     // A view never shown has no picture yet.
     BringOffScreenUpToDate();
     const CDibImage* picture = offScreen();
-    if (!picture || picture->width <= 0 || picture->height <= 0 || pageRect.isEmpty())
+    const QRect fitted = picture ? FitPictureToPage(picture->width, picture->height, pageRect) : QRect();
+    if (fitted.isEmpty())
         return;
-    // Fitted to the page with its proportions kept, in the middle of the page.
-    const double fit = std::min(static_cast<double>(pageRect.width()) / picture->width,
-        static_cast<double>(pageRect.height()) / picture->height);
-    const int w = std::max(1, trunc(picture->width * fit)), h = std::max(1, trunc(picture->height * fit));
-    const int left = pageRect.left() + (pageRect.width() - w) / 2, top = pageRect.top() + (pageRect.height() - h) / 2;
-    DrawOffScreen(&dc, RECT { left, top, left + w, top + h }, nullptr);
+    DrawOffScreen(&dc, RECT { fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height() },
+        nullptr);
 }
 
 // ---- tablet ----

@@ -10,6 +10,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/FrameColorBars.h"
 #include "engine/ui/FrameMembers.h"
@@ -195,6 +196,8 @@ void CMainFrame::ActivateFrameView(CDockChildWnd& frame, bool activate)
         frame.view()->OnActivateView(activate);
     else if (frame.mapView())
         frame.mapView()->OnActivateView(activate);
+    else if (frame.imageViewIndex())
+        frame.imageViewIndex()->OnActivateView(activate);
 }
 
 void CMainFrame::RemoveDocumentFrame(CDockChildWnd* frame)

@@ -14,6 +14,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
@@ -331,10 +332,11 @@ struct Chain {
                 view.emplace(*focusedView);
             document.emplace(frame->document());
         }
-        // The image-map view answers its own commands as the editing view does.
+        // The image-map and optimize views answer their own commands as the editing view does.
         CCmdTarget* mapView = frame && focusInView ? frame->mapView() : nullptr;
+        CCmdTarget* indexView = frame && focusInView ? frame->imageViewIndex() : nullptr;
         links[0] = focusInView ? nullptr : focusedBrowserPane(mainFrame);
-        links[1] = view ? &*view : mapView;
+        links[1] = view ? &*view : mapView ? mapView : indexView;
         links[2] = document ? &*document : nullptr;
         links[3] = mainFrame;
         links[4] = application;

@@ -153,6 +153,12 @@ void QtServiceWindows::ShowColorTableWindow(CImageDoc& document)
         dialogs->ShowColorTableWindow(document);
 }
 
+void QtServiceWindows::MarkColorTableColor(CImageDoc& document, platform::COLORREF colour)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->MarkColorTableColor(document, colour);
+}
+
 bool QtServiceWindows::RunOneValueDialog(CImageDoc& document, COneValueFloatDlg& dialog)
 {
     QtServiceWindows* dialogs = effectDialogsBesides(this);

@@ -102,6 +102,9 @@ public:
     // ---- convert and optimize dialog ----
     // The window lives in the dialogs' layer, which answers; nothing without it.
     void ShowConvertOptimize(CImageDoc& document) override;
+    // ---- optimize preview view ----
+    // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
+    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) override;
 };
 
 } // namespace engine

@@ -88,15 +88,6 @@ platform::COLORREF AverageColor(const CDibImage& image, long long left, long lon
         static_cast<std::uint8_t>(blue / count));
 }
 
-// The colour becomes the foreground or background colour, and the main window shows it.
-void StoreColor(platform::COLORREF colour, bool foreground)
-{
-    EngineSettings& settings = GetEngineSettings();
-    (foreground ? settings.foregroundColor : settings.backgroundColor) = colour;
-    if (platform::MessageTarget* main = settings.mainWindow)
-        main->send(foreground ? WM_FOREGROUNDCOLORCHANGED : WM_BACKGROUNDCOLORCHANGED, colour, 0);
-}
-
 // An armed pick ends with its press, which puts the cursor back and lets the mouse go; true
 // when the active layer can then take pixels (a text layer becomes pixels, after asking).
 bool EndEffectPick(CImageObjectView& view, int& armed)
@@ -135,7 +126,7 @@ platform::COLORREF CImageObjectView::PickForegroundColor(POINT client)
 {
     const COLORREF colour = SampleCursorColor(client);
     if (colour != kNoColor)
-        StoreColor(colour, true);
+        StoreEngineColor(colour, true);
     // The document's colour table window, once it exists, marks the colour here.
     return colour;
 }
@@ -144,7 +135,7 @@ platform::COLORREF CImageObjectView::PickBackgroundColor(POINT client)
 {
     const COLORREF colour = SampleCursorColor(client);
     if (colour != kNoColor)
-        StoreColor(colour, false);
+        StoreEngineColor(colour, false);
     return colour;
 }
 
@@ -165,7 +156,7 @@ bool CImageObjectView::OnColorCommand(unsigned id)
         const EngineSettings& settings = GetEngineSettings();
         COLORREF colour = foreground ? settings.foregroundColor : settings.backgroundColor;
         if (ChooseColorSheet(&colour))
-            StoreColor(colour, foreground);
+            StoreEngineColor(colour, foreground);
         return true;
     }
     case res::ID_COLOR_CAST:

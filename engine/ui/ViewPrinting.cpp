@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <algorithm>
 #include <memory>
 
 #include <strings.h>
@@ -66,6 +67,15 @@ bool RunPrintCommand(QWidget* owner, bool askUser, const PrintPage& print)
         return false;
     }
     return true;
+}
+
+QRect FitPictureToPage(int width, int height, const QRect& page)
+{
+    if (width <= 0 || height <= 0 || page.isEmpty())
+        return {};
+    const double fit = std::min(static_cast<double>(page.width()) / width, static_cast<double>(page.height()) / height);
+    const int w = std::max(1, static_cast<int>(width * fit)), h = std::max(1, static_cast<int>(height * fit));
+    return QRect(page.left() + (page.width() - w) / 2, page.top() + (page.height() - h) / 2, w, h);
 }
 
 void RunPrintPreview(QWidget* owner, const PrintPage& print)

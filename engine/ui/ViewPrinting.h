@@ -16,6 +16,10 @@ namespace engine {
 // Draws the view's page into the printable area (the painter's origin is its corner).
 using PrintPage = std::function<void(QPainter& dc, const QRect& page)>;
 
+// Where a picture of the size goes on the page: as large as fits with its proportions kept, in
+// the middle. Empty for an empty picture or page.
+QRect FitPictureToPage(int width, int height, const QRect& page);
+
 // One page, from 1 to 1; with askUser the print dialog, false when it is cancelled.
 bool PrepareOnePagePrint(QPrinter& printer, QWidget* owner, bool askUser);
 // False when the job did not start.

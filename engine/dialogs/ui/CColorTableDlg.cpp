@@ -219,6 +219,14 @@ void CColorTableDlg::paintEvent(QPaintEvent*)
     painter.drawImage(kGridLeft, kGridTop, grid_);
 }
 
+void CColorTableDlg::MarkExactColor(platform::COLORREF colour)
+{
+    table_.SelectExactColor(colour);
+    DrawAllCells();
+    UpdateEntryButtons();
+    update();
+}
+
 void CColorTableDlg::mousePressEvent(QMouseEvent* event)
 {
     table_.clickArmed = false;

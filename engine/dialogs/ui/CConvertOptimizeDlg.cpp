@@ -49,14 +49,8 @@ constexpr unsigned IDS_ADD_WINDOWS_20 = 65509;
 constexpr unsigned IDS_ADD_WEB_216 = 65510;
 constexpr unsigned IDS_COLORS_AUTO = 41023;
 constexpr unsigned IDS_OPTIMIZE_FORMATS = 30233;
-constexpr unsigned IDS_OPTIMIZED_SIZE = 42907;
 constexpr unsigned IDS_BITS_FORMAT = 65063;
 constexpr unsigned IDS_SCRIPT_FILTER = 47931;
-constexpr unsigned IDS_MATTE_NONE = 54014;
-constexpr unsigned IDS_MATTE_FOREGROUND = 58070;
-constexpr unsigned IDS_MATTE_BACKGROUND = 58071;
-constexpr unsigned IDS_MATTE_CORNER = 47922;
-constexpr unsigned IDS_UNDO_OPTIMIZE = 11017;
 
 // The window as its template lays it out: the option groups sit at the foot of the "Optimized"
 // group, so that a format without options cuts them off with the window's lower part.
@@ -420,7 +414,7 @@ void CConvertOptimizeDlg::OnRefreshInfo()
 
 void CConvertOptimizeDlg::setOptimizedCaption()
 {
-    optimizedGroup_->setTitle(sizeCaption(IDS_OPTIMIZED_SIZE, document_.optimizedFileSize));
+    optimizedGroup_->setTitle(sizeCaption(res::IDS_OPTIMIZED_SIZE, document_.optimizedFileSize));
 }
 
 // ---- changes ----
@@ -520,8 +514,8 @@ void CConvertOptimizeDlg::OnMatteSwatch()
 void CConvertOptimizeDlg::OnMatteMenu()
 {
     QMenu menu(this);
-    const std::pair<unsigned, int> items[] = { { IDS_MATTE_NONE, 3 }, { IDS_MATTE_FOREGROUND, 1 },
-        { IDS_MATTE_BACKGROUND, 2 }, { IDS_MATTE_CORNER, 4 } };
+    const std::pair<unsigned, int> items[] = { { res::IDS_MATTE_NONE, 3 }, { res::IDS_USE_FOREGROUND_COLOR, 1 },
+        { res::IDS_USE_BACKGROUND_COLOR, 2 }, { res::IDS_UPPER_LEFT_CORNER_COLOR, 4 } };
     for (const auto& [id, choice] : items)
         menu.addAction(text(id))->setData(choice);
     auto* button = findChild<QPushButton*>(QStringLiteral("1002"));
@@ -575,7 +569,7 @@ void CConvertOptimizeDlg::OnOptimize()
         return;
     settings_.SaveProfileSettings();
     if (settings_.dirty) {
-        settings_.PushUndoSnapshot(IDS_UNDO_OPTIMIZE);
+        settings_.PushUndoSnapshot(res::IDS_UNDO_OPTIMIZE);
         settings_.dirty = 0;
     }
     OnPreview();
@@ -664,7 +658,7 @@ void CConvertOptimizeDlg::OnSaveScript()
     if (!path)
         return;
     if (settings_.dirty) {
-        settings_.PushUndoSnapshot(IDS_UNDO_OPTIMIZE);
+        settings_.PushUndoSnapshot(res::IDS_UNDO_OPTIMIZE);
         settings_.dirty = 0;
     }
     settings_.WriteScript(*path);
@@ -679,7 +673,7 @@ void CConvertOptimizeDlg::OnLoadScript()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     if (settings_.dirty) {
-        settings_.PushUndoSnapshot(IDS_UNDO_OPTIMIZE);
+        settings_.PushUndoSnapshot(res::IDS_UNDO_OPTIMIZE);
         settings_.dirty = 0;
     }
     settings_.ReadScript(dialog.selectedFiles().front().toStdString());

@@ -67,6 +67,8 @@ public:
 
     // ---- convert and optimize dialog ----
     void ShowConvertOptimize(CImageDoc& document) override;
+    // ---- optimize preview view ----
+    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) override;
 
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.

@@ -349,10 +349,10 @@ TEST_F(EngineWindowsTest, OptimizeViewReplacesTheEditingViewWhichComesBackAsItWa
     EXPECT_FALSE(index->isHidden());
     ASSERT_NE(index->preview(), nullptr) << "the optimize image was converted for the view";
     EXPECT_EQ(index->preview()->width, 60);
-    // The converted picture (the new canvas is white) on the grey margin.
+    // The converted picture (the new canvas is white) on the patterned margin.
     const QImage shown = index->grab().toImage();
     EXPECT_EQ(shown.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(shown.pixel(70, 50) & 0xFFFFFF, kViewMarginColour.rgb() & 0xFFFFFF);
+    EXPECT_EQ(shown.pixel(70, 50) & 0xFFFFFF, OptimizeViewBackgroundTile().pixel(70 % 32, 50 % 32) & 0xFFFFFF);
     if (const char* shots = std::getenv("TESS_SCREENSHOTS"))
         frame->grab().save(QString(shots) + "/optimize_view.png");
 

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 namespace engine {
@@ -206,8 +207,6 @@ protected:
     }
     void TearDown() override
     {
-        if (doc)
-            doc->optimize->window = nullptr;
         StopEngineWithWindows();
         UiFixture::TearDown();
     }
@@ -293,8 +292,9 @@ TEST_F(ColorTableOfADocument, ClicksReachTheInformationBarAndEditsAndUndoReachTh
     EXPECT_EQ(info->FieldText(5112), "90");
 
     // A double click edits the entry through the "Select Color" sheet and asks for a new preview.
-    RecordingOptimizeWindow optimizeWindow;
-    doc->optimize->window = &optimizeWindow;
+    auto owned = std::make_unique<RecordingOptimizeWindow>();
+    RecordingOptimizeWindow& optimizeWindow = *owned;
+    doc->optimize->window = std::move(owned); // the document owns its window
     doc->optimize->dirty = 0;
     QTimer::singleShot(0, [] {
         auto* sheet = qobject_cast<platform::CSelectColorSheet*>(QApplication::activeModalWidget());
