@@ -14,8 +14,11 @@ struct Listeners {
 
 Listeners& TheListeners()
 {
-    static Listeners listeners;
-    return listeners;
+    // Never destroyed: windows made by the engine may be torn down after this library's own
+    // statics, when the program ends its application object on the way out, and they remove
+    // their listeners then.
+    static Listeners* const listeners = new Listeners;
+    return *listeners;
 }
 
 } // namespace
