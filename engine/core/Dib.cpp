@@ -72,7 +72,8 @@ public:
     }
     unsigned operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
-        const unsigned cell = (unsigned(r) >> kShift) << 6 | (unsigned(g) >> kShift) << 3 | (unsigned(b) >> kShift);
+        const unsigned cell = (unsigned(r) >> kShift) << (2 * kBits) | (unsigned(g) >> kShift) << kBits
+            | (unsigned(b) >> kShift);
         if (!cellReady_[cell])
             fillCell(cell);
         unsigned best = 0;
@@ -92,12 +93,18 @@ public:
     const std::vector<PALETTEENTRY>& entries() const { return entries_; }
 
 private:
-    static constexpr unsigned kShift = 5;
+    // 16-level cells: a dithered photo's colours land all over the cube, and smaller cells keep
+    // each one's list of possible winners short.
+    static constexpr unsigned kShift = 4;
+    static constexpr unsigned kBits = 8 - kShift;
+    static constexpr unsigned kCells = 1u << (3 * kBits);
     static constexpr long kSide = 1 << kShift;
 
     void fillCell(unsigned cell)
     {
-        const long low[3] = { long(cell >> 6) * kSide, long((cell >> 3) & 7) * kSide, long(cell & 7) * kSide };
+        constexpr unsigned mask = (1u << kBits) - 1;
+        const long low[3] = { long(cell >> (2 * kBits)) * kSide, long((cell >> kBits) & mask) * kSide,
+            long(cell & mask) * kSide };
         auto nearAndFar = [&](const PALETTEENTRY& e, long& nearest, long& farthest) {
             const long value[3] = { e.peRed, e.peGreen, e.peBlue };
             nearest = farthest = 0;
@@ -129,9 +136,9 @@ private:
 
     std::vector<PALETTEENTRY> entries_;
     std::vector<std::uint16_t> candidates_;
-    std::array<std::uint32_t, 512> cellStart_ {};
-    std::array<std::uint32_t, 512> cellCount_ {};
-    std::array<bool, 512> cellReady_ {};
+    std::array<std::uint32_t, kCells> cellStart_ {};
+    std::array<std::uint32_t, kCells> cellCount_ {};
+    std::array<bool, kCells> cellReady_ {};
 };
 
 std::vector<PALETTEENTRY> paletteEntries(HPALETTE palette)
