@@ -657,11 +657,8 @@ bool CImageMapView::GetColorUnderCursor(COLORREF* colour, int* x, int* y)
 
 void CImageMapView::scrollTo(POINT position)
 {
-    position = ClampScrollPosition(position, GetTotalSize(), size());
-    if (position.x == m_ptScroll.x && position.y == m_ptScroll.y)
-        return;
-    m_ptScroll = position;
-    update();
+    if (MoveScrollPosition(m_ptScroll, position, GetTotalSize(), size()))
+        update();
 }
 
 void CImageMapView::OnVScroll(int code)

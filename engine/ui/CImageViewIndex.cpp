@@ -189,11 +189,8 @@ void CImageViewIndex::UpdateRulers(int reason, int scrollX, int scrollY, int x, 
 
 void CImageViewIndex::scrollTo(POINT position)
 {
-    position = ClampScrollPosition(position, GetTotalSize(), size());
-    if (position.x == m_ptScroll.x && position.y == m_ptScroll.y)
-        return;
-    m_ptScroll = position;
-    update();
+    if (MoveScrollPosition(m_ptScroll, position, GetTotalSize(), size()))
+        update();
 }
 
 void CImageViewIndex::OnVScroll(int code)

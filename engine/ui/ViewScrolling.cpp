@@ -12,6 +12,15 @@ platform::POINT ClampScrollPosition(platform::POINT position, QSize total, QSize
         std::clamp<platform::LONG>(position.y, 0, std::max(0, total.height() - client.height())) };
 }
 
+bool MoveScrollPosition(platform::POINT& scroll, platform::POINT wanted, QSize total, QSize client)
+{
+    const platform::POINT position = ClampScrollPosition(wanted, total, client);
+    if (position.x == scroll.x && position.y == scroll.y)
+        return false;
+    scroll = position;
+    return true;
+}
+
 int ScrollActionDelta(int action, int clientExtent)
 {
     const int line = 16, page = std::max(clientExtent - line, line);

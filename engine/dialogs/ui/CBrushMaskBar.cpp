@@ -7,6 +7,7 @@
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/dialogs/ui/CBrushesDlg.h"
+#include "engine/dialogs/ui/EffectDialogKit.h"
 #include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/brush.h"
@@ -35,6 +36,8 @@
 #include <memory>
 
 namespace engine {
+
+using effects::WithControlId;
 
 namespace {
 
@@ -127,12 +130,6 @@ protected:
     }
 };
 
-template <typename T> T* named(T* widget, unsigned id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 [[maybe_unused]] const bool kMadeWithTheFrame
     = (RegisterFrameMember([]() -> std::unique_ptr<QObject> { return std::make_unique<CBrushMaskBar>(); }), true);
 
@@ -177,7 +174,7 @@ bool CBrushMaskBar::OnInitDialogBar()
     content_ = new QWidget;
     content_->setFixedSize(520, 104);
 
-    auto* presetLabel = named(new QLabel("Preset brush:", content_), IDC_BMB_PRESET_LABEL);
+    auto* presetLabel = WithControlId(new QLabel("Preset brush:", content_), IDC_BMB_PRESET_LABEL);
     presetLabel->setGeometry(4, 10, 80, 16);
     const QRect label = presetLabel->geometry();
     // Without a strip of the preset brushes there is no picker; the rest of the bar works.
@@ -185,24 +182,24 @@ bool CBrushMaskBar::OnInitDialogBar()
         picker_ = pickers.make(PickerKind::Brush, content_,
             QRect(label.right() + 1 + 2, label.top() - 2, 40, 32), IDD_BRUSH_MASK_BAR);
 
-    opacityText_ = named(new QLabel(content_), IDC_BMB_OPACITY_LABEL);
+    opacityText_ = WithControlId(new QLabel(content_), IDC_BMB_OPACITY_LABEL);
     opacityText_->setGeometry(4, 42, 90, 16);
-    opacityEdit_ = named(new QLineEdit(content_), IDC_BMB_OPACITY_EDIT);
+    opacityEdit_ = WithControlId(new QLineEdit(content_), IDC_BMB_OPACITY_EDIT);
     opacityEdit_->hide();
-    opacitySpin_ = named(new platform::CIntSpinButton(opacityEdit_, content_), IDC_BMB_OPACITY_SPIN);
+    opacitySpin_ = WithControlId(new platform::CIntSpinButton(opacityEdit_, content_), IDC_BMB_OPACITY_SPIN);
     opacitySpin_->move(110, 38);
-    paintMode_ = named(new QComboBox(content_), IDC_BMB_PAINT_MODE);
+    paintMode_ = WithControlId(new QComboBox(content_), IDC_BMB_PAINT_MODE);
     paintMode_->setGeometry(4, 78, 122, 22);
 
     preview_ = new BrushPreview(this, content_);
     preview_->setGeometry(132, 4, 64, 64);
-    auto* menuButton = named(new QToolButton(content_), IDC_BMB_MENU_BUTTON);
+    auto* menuButton = WithControlId(new QToolButton(content_), IDC_BMB_MENU_BUTTON);
     menuButton->setText(">");
     menuButton->setGeometry(132, 72, 18, 18);
 
     const unsigned barIds[4] = { IDC_BMB_OPACITY_BAR, IDC_BMB_TOLERANCE_BAR, IDC_BMB_HARDNESS_BAR, IDC_BMB_ANGLE_BAR };
     for (int i = 0; i < 4; ++i) {
-        auto* bar = named(new platform::CPercentageCtrl(content_), barIds[i]);
+        auto* bar = WithControlId(new platform::CPercentageCtrl(content_), barIds[i]);
         const bool labelled = i >= 2;
         bar->AddItem(0, labelled ? "%0.0f" : "", kValueColour);
         bar->AddItem(0, "", kRestColour);
@@ -223,7 +220,7 @@ bool CBrushMaskBar::OnInitDialogBar()
         = { IDC_BMB_MASK_ANTIALIAS, IDC_BMB_SIZE, IDC_BMB_PRESSURE_OPACITY, IDC_BMB_PRESSURE };
     const char* const checkTexts[4] = { "&Antialias", "&Size", "&Opacity", "&Pressure" };
     for (int i = 0; i < 4; ++i) {
-        checks_[i] = named(new QCheckBox(checkTexts[i], content_), checkIds[i]);
+        checks_[i] = WithControlId(new QCheckBox(checkTexts[i], content_), checkIds[i]);
         const unsigned id = checkIds[i];
         connect(checks_[i], &QCheckBox::clicked, this, [this, id] { OnCheck(id); });
     }
@@ -237,7 +234,7 @@ bool CBrushMaskBar::OnInitDialogBar()
     const char* const maskTexts[3] = { "S", "W", "C" };
     const int maskX[3] = { 350, 374, 398 };
     for (int type = 0; type < 3; ++type) {
-        auto* button = named(new QToolButton(content_), maskIds[type]);
+        auto* button = WithControlId(new QToolButton(content_), maskIds[type]);
         button->setText(maskTexts[type]);
         button->setCheckable(true);
         button->setGeometry(maskX[type], 18, 22, 22);
@@ -250,11 +247,11 @@ bool CBrushMaskBar::OnInitDialogBar()
     colour->setGeometry(466, 18, 22, 22);
     connect(colour, &QAbstractButton::clicked, this, &CBrushMaskBar::OnMaskColor);
     checks_[0]->setGeometry(350, 44, 100, 18);
-    toleranceText_ = named(new QLabel(content_), IDC_BMB_TOLERANCE_LABEL);
+    toleranceText_ = WithControlId(new QLabel(content_), IDC_BMB_TOLERANCE_LABEL);
     toleranceText_->setGeometry(350, 64, 100, 16);
-    toleranceEdit_ = named(new QLineEdit(content_), IDC_BMB_TOLERANCE_EDIT);
+    toleranceEdit_ = WithControlId(new QLineEdit(content_), IDC_BMB_TOLERANCE_EDIT);
     toleranceEdit_->hide();
-    toleranceSpin_ = named(new platform::CIntSpinButton(toleranceEdit_, content_), IDC_BMB_TOLERANCE_SPIN);
+    toleranceSpin_ = WithControlId(new platform::CIntSpinButton(toleranceEdit_, content_), IDC_BMB_TOLERANCE_SPIN);
     toleranceSpin_->move(492, 58);
     bars_[1]->setGeometry(350, 82, 138, 12);
 

@@ -5,6 +5,7 @@
 #include "engine/core/ProfileValues.h"
 #include "engine/core/SizeText.h"
 #include "engine/core/Utilities.h"
+#include "engine/dialogs/ui/EffectDialogKit.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/transform.h"
 #include "engine/res/resource.h"
@@ -25,6 +26,8 @@
 
 namespace engine {
 
+using effects::WithControlId;
+
 namespace {
 
 constexpr unsigned kQualityStrings[] = { 65532, 52852, 52853 };
@@ -38,12 +41,6 @@ QString text(unsigned id)
 QString qtext(const std::string& value)
 {
     return QString::fromStdString(value);
-}
-
-template <typename W> W* named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
 }
 
 // A size the document can take: positive, and small enough for the engine to hold its pixels.
@@ -77,10 +74,10 @@ CCanvasSizeDlg::CCanvasSizeDlg(QWidget* parent, CanvasSizeValues& values)
     auto addRow = [&](int row, const char* label, int editId, int unitId, QLineEdit*& edit, QComboBox*& unit) {
         auto* caption = new QLabel(QString::fromUtf8(label), this);
         grid->addWidget(caption, row, 0);
-        edit = named(new QLineEdit(this), editId);
+        edit = WithControlId(new QLineEdit(this), editId);
         caption->setBuddy(edit);
         grid->addWidget(edit, row, 1);
-        unit = named(new QComboBox(this), unitId);
+        unit = WithControlId(new QComboBox(this), unitId);
         unit->addItems({ text(res::IDS_UNIT_PIXELS), text(res::IDS_UNIT_INCHES), text(res::IDS_UNIT_CM) });
         grid->addWidget(unit, row, 2);
     };
@@ -88,14 +85,14 @@ CCanvasSizeDlg::CCanvasSizeDlg(QWidget* parent, CanvasSizeValues& values)
     addRow(1, "&Height:", IDC_SIZE_HEIGHT, IDC_SIZE_HEIGHT_UNIT, heightEdit_, heightUnitCombo_);
     layout->addLayout(grid);
     contents_ = new QButtonGroup(this);
-    auto* white = named(new QRadioButton(QStringLiteral("White &contents"), this), IDC_CANVAS_WHITE);
-    auto* background = named(new QRadioButton(QStringLiteral("&Background color contents"), this), IDC_CANVAS_BACKGROUND);
+    auto* white = WithControlId(new QRadioButton(QStringLiteral("White &contents"), this), IDC_CANVAS_WHITE);
+    auto* background = WithControlId(new QRadioButton(QStringLiteral("&Background color contents"), this), IDC_CANVAS_BACKGROUND);
     contents_->addButton(white, 0);
     contents_->addButton(background, 1);
     layout->addWidget(white);
     layout->addWidget(background);
     layout->addWidget(new QLabel(QStringLiteral("Position of original image or canvas:"), this));
-    anchorCombo_ = named(new QComboBox(this), IDC_CANVAS_POSITION);
+    anchorCombo_ = WithControlId(new QComboBox(this), IDC_CANVAS_POSITION);
     for (unsigned i = 0; i < 9; ++i)
         anchorCombo_->addItem(text(res::IDS_ANCHOR_FIRST + i));
     layout->addWidget(anchorCombo_);
@@ -173,11 +170,11 @@ CRotateCanvasDlg::CRotateCanvasDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Rotate Canvas"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Angle:"), this), 0, 0);
-    angleEdit_ = named(new QLineEdit(QStringLiteral("0"), this), IDC_ROTATE_ANGLE);
+    angleEdit_ = WithControlId(new QLineEdit(QStringLiteral("0"), this), IDC_ROTATE_ANGLE);
     layout->addWidget(angleEdit_, 0, 1);
     slider_ = AddSlider(IDC_ROTATE_SLIDER, -180, 180);
     layout->addWidget(slider_, 1, 0, 1, 2);
-    antialias_ = named(new QCheckBox(QStringLiteral("Antialiasing"), this), IDC_ROTATE_ANTIALIAS);
+    antialias_ = WithControlId(new QCheckBox(QStringLiteral("Antialiasing"), this), IDC_ROTATE_ANTIALIAS);
     antialias_->setChecked(antialias);
     layout->addWidget(antialias_, 2, 0, 1, 2);
     layout->addWidget(ButtonRow(true), 3, 0, 1, 2);
@@ -221,7 +218,7 @@ CResizeDlg::CResizeDlg(QWidget* parent, ResizeDialogValues& values)
     QLabel* factLabels[3] = {};
     for (int i = 0; i < 3; ++i) {
         originalGrid->addWidget(new QLabel(QString::fromUtf8(facts[i].label), original), i, 0);
-        factLabels[i] = named(new QLabel(original), facts[i].id);
+        factLabels[i] = WithControlId(new QLabel(original), facts[i].id);
         originalGrid->addWidget(factLabels[i], i, 1);
     }
     layout->addWidget(original);
@@ -231,25 +228,25 @@ CResizeDlg::CResizeDlg(QWidget* parent, ResizeDialogValues& values)
     auto addRow = [&](int row, const char* label, int editId, int unitId, QLineEdit*& edit, QComboBox*& unit) {
         auto* caption = new QLabel(QString::fromUtf8(label), fresh);
         grid->addWidget(caption, row, 0);
-        edit = named(new QLineEdit(fresh), editId);
+        edit = WithControlId(new QLineEdit(fresh), editId);
         caption->setBuddy(edit);
         grid->addWidget(edit, row, 1);
-        unit = named(new QComboBox(fresh), unitId);
+        unit = WithControlId(new QComboBox(fresh), unitId);
         grid->addWidget(unit, row, 2);
     };
     addRow(0, "&Width:", IDC_SIZE_WIDTH, IDC_SIZE_WIDTH_UNIT, widthEdit_, widthUnitCombo_);
     addRow(1, "&Height:", IDC_SIZE_HEIGHT, IDC_SIZE_HEIGHT_UNIT, heightEdit_, heightUnitCombo_);
     addRow(2, "Resolution:", IDC_RESIZE_RESOLUTION, IDC_RESIZE_RESOLUTION_UNIT, resolutionEdit_, resolutionUnitCombo_);
     grid->addWidget(new QLabel(QStringLiteral("Constraint proportions:"), fresh), 3, 0);
-    constraintCombo_ = named(new QComboBox(fresh), IDC_RESIZE_CONSTRAINT);
+    constraintCombo_ = WithControlId(new QComboBox(fresh), IDC_RESIZE_CONSTRAINT);
     grid->addWidget(constraintCombo_, 3, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Estimated size:"), fresh), 4, 0);
-    estimate_ = named(new QLabel(fresh), IDC_RESIZE_ESTIMATE);
+    estimate_ = WithControlId(new QLabel(fresh), IDC_RESIZE_ESTIMATE);
     grid->addWidget(estimate_, 4, 1, 1, 2);
     layout->addWidget(fresh);
     auto* qualityRow = new QGridLayout;
     qualityRow->addWidget(new QLabel(QStringLiteral("Quality:"), this), 0, 0);
-    qualityCombo_ = named(new QComboBox(this), IDC_RESIZE_QUALITY);
+    qualityCombo_ = WithControlId(new QComboBox(this), IDC_RESIZE_QUALITY);
     qualityRow->addWidget(qualityCombo_, 0, 1);
     layout->addLayout(qualityRow);
     layout->addWidget(ButtonRow(true));

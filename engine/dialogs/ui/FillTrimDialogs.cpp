@@ -3,6 +3,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/core/ProfileValues.h"
+#include "engine/dialogs/ui/EffectDialogKit.h"
 #include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/pixel/patterns.h"
 #include "engine/ui/PickerStrips.h"
@@ -23,15 +24,7 @@
 
 namespace engine {
 
-namespace {
-
-template <typename W> W* named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-} // namespace
+using effects::WithControlId;
 
 // ---- Fill ----
 
@@ -61,7 +54,7 @@ CFillDlg::CFillDlg(CImageDoc& document, FillDialogValues& values)
         { "Pattern:", IDC_FILL_PATTERN }, { "Transparent", IDC_FILL_TRANSPARENT },
         { "Opened image", IDC_FILL_OPENED_IMAGE } };
     for (int i = 0; i < 8; ++i) {
-        auto* radio = named(new QRadioButton(QString::fromUtf8(radios[i].label), contents), radios[i].id);
+        auto* radio = WithControlId(new QRadioButton(QString::fromUtf8(radios[i].label), contents), radios[i].id);
         content_->addButton(radio, i);
         grid->addWidget(radio, i, 0);
     }
@@ -82,16 +75,16 @@ CFillDlg::CFillDlg(CImageDoc& document, FillDialogValues& values)
     auto* blending = new QGroupBox(QStringLiteral("Blending"), this);
     auto* form = new QGridLayout(blending);
     form->addWidget(new QLabel(QStringLiteral("Blend mode:"), blending), 0, 0);
-    blend_ = named(new QComboBox(blending), IDC_FILL_BLEND);
+    blend_ = WithControlId(new QComboBox(blending), IDC_FILL_BLEND);
     blend_->addItems(PaintModeNames());
     form->addWidget(blend_, 0, 1, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("Opacity:"), blending), 1, 0);
     opacity_ = AddIntEdit(IDC_FILL_OPACITY, blending);
     form->addWidget(opacity_, 1, 1);
-    auto* spin = named(new platform::CIntSpinButton(opacity_, blending), IDC_FILL_OPACITY_SPIN);
+    auto* spin = WithControlId(new platform::CIntSpinButton(opacity_, blending), IDC_FILL_OPACITY_SPIN);
     spin->SetRange(0, 100);
     form->addWidget(spin, 1, 2, Qt::AlignLeft);
-    preserve_ = named(new QCheckBox(QStringLiteral("Preserve Transparency"), blending), IDC_FILL_PRESERVE);
+    preserve_ = WithControlId(new QCheckBox(QStringLiteral("Preserve Transparency"), blending), IDC_FILL_PRESERVE);
     preserve_->hide();
     form->addWidget(preserve_, 2, 0, 1, 3);
     layout->addWidget(blending);
@@ -145,7 +138,7 @@ CTrimDlg::CTrimDlg(TrimDialogValues& values)
     auto* sides = new QGroupBox(QStringLiteral("Trim away"), this);
     auto* sideRow = new QHBoxLayout(sides);
     for (int i = 0; i < 4; ++i) {
-        sides_[i] = named(new QCheckBox(QString::fromUtf8(labels[i]), sides), ids[i]);
+        sides_[i] = WithControlId(new QCheckBox(QString::fromUtf8(labels[i]), sides), ids[i]);
         sides_[i]->setChecked(ReadProfileSwitch(s, keys[i], 1) != 0);
         sides_[i]->setProperty("trimBit", bits[i]);
         sideRow->addWidget(sides_[i]);
@@ -162,7 +155,7 @@ CTrimDlg::CTrimDlg(TrimDialogValues& values)
         { "C&olor of bottom right pixel", IDC_TRIM_BOTTOM_RIGHT }, { "Co&lor of top right pixel", IDC_TRIM_TOP_RIGHT },
         { "Colo&r of bottom left pixel", IDC_TRIM_BOTTOM_LEFT } };
     for (int i = 0; i < 4; ++i) {
-        auto* radio = named(new QRadioButton(QString::fromUtf8(corners[i].label), based), corners[i].id);
+        auto* radio = WithControlId(new QRadioButton(QString::fromUtf8(corners[i].label), based), corners[i].id);
         corner_->addButton(radio, i);
         basedColumn->addWidget(radio);
     }
@@ -177,7 +170,7 @@ CTrimDlg::CTrimDlg(TrimDialogValues& values)
     fuzz_ = AddIntEdit(IDC_TRIM_FUZZ);
     fuzz_->setText(QString::number(values_.fuzziness));
     fuzzRow->addWidget(fuzz_);
-    auto* spin = named(new platform::CIntSpinButton(fuzz_, this), IDC_TRIM_FUZZ_SPIN);
+    auto* spin = WithControlId(new platform::CIntSpinButton(fuzz_, this), IDC_TRIM_FUZZ_SPIN);
     spin->SetRange(0, 200);
     fuzzRow->addWidget(spin);
     layout->addLayout(fuzzRow);
