@@ -484,9 +484,10 @@ bool BrowserJobs::StartJob(std::unique_ptr<FileOperationJob> job)
     Post post = post_;
     const bool started = startThread_([shared, weak, post]() mutable {
         FileOperationThreadProc(*shared);
-        // The done call owns the job from here: run on the view's thread it frees it after the
-        // view has seen it; dropped (the view gone), it frees it all the same.
-        post([shared, weak]() {
+        // The done call owns the job from here, the worker keeps no share of it: run on the
+        // view's thread it frees it after the view has seen it; dropped (the view gone), it
+        // frees it all the same.
+        post([shared = std::move(shared), weak]() {
             if (const auto state = weak.lock(); state && state->owner)
                 state->owner->OnBrowserJobDone(*shared);
         });

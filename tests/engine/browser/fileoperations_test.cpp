@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -291,15 +292,22 @@ TEST(BrowserJobsRun, ALateDoneCallFreesTheJobAndTouchesNothing)
     DoneQueue queue;
     std::weak_ptr<JobControl> control;
     int doneCalls = 0;
+    std::thread worker;
     {
-        BrowserJobs jobs(queue.post());
+        // The worker is joined, not detached, so the test ends only after it has.
+        BrowserJobs jobs(queue.post(), [&](std::function<void()> work) {
+            worker = std::thread(std::move(work));
+            return true;
+        });
         jobs.onJobStarted = [&](FileOperationJob& job) { control = job.control; };
         jobs.onJobDone = [&](const FileOperationJob&) { ++doneCalls; };
         ASSERT_TRUE(jobs.StartDropJob({ s.write("a.jpg") }, s.path.string(), FileOperation::Copy));
     }
     queue.runOne();
     EXPECT_EQ(doneCalls, 0);
+    // Whatever the worker still does, the done call was the job's last owner.
     EXPECT_TRUE(control.expired());
+    worker.join();
 }
 
 } // namespace
