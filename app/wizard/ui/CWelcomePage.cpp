@@ -163,7 +163,11 @@ void CWelcomePage::OnDeleteProject()
         return;
     combo_->removeItem(entry);
     combo_->SaveHistory(true);
+    // The box is emptied too: showing the next project there would let a second click of
+    // Delete take that one as well.
     name.clear();
+    combo_->setCurrentIndex(-1);
+    combo_->setEditText(name);
 }
 
 } // namespace app

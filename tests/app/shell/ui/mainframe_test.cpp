@@ -11,20 +11,24 @@
 #include "app/shell/ui/CTessalineView.h"
 #include "app/shell/ui/StaticControls.h"
 #include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/CWelcomePage.h"
 #include "platform/msgbox.h"
 
 #include "../profile_fixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTest>
 #include <QThread>
@@ -56,6 +60,8 @@ protected:
         fs::create_directories(home / ".config");
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1); // the trash lies in it
+        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
         std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
         ProjectClosedFlag = 0;
         application = std::make_unique<CTessalineApp>(g_argc, g_argv);
@@ -590,4 +596,50 @@ TEST_F(MainWindow, SizeAndPlaceOfTheWindowAreRemembered)
     platform::WriteProfileBinary("Workspace", "MainWindowGeometry", {1, 2, 3});
     start();
     EXPECT_EQ(frame()->size(), QSize(900, 640));
+}
+
+TEST_F(MainWindow, DeletedProjectsGoToTheTrashOneClickOneProject)
+{
+    const fs::path projects = home / "Documents" / "Tessaline" / "Project";
+    fs::create_directories(projects);
+    for (const char* name : {"Trip", "Home"}) {
+        std::ofstream(projects / (std::string(name) + ".tqj")) << "old " << name;
+        fs::create_directories(home / "Documents" / "Tessaline" / name / "Resize");
+    }
+    platform::WriteProfileString("Settings", "Project0", "Trip");
+    platform::WriteProfileString("Settings", "Project1", "Home");
+    platform::WriteProfileString("Settings", "Project", "Trip");
+    start();
+    CWelcomePage* welcome = frame()->wizard()->welcomePage();
+    auto* combo = welcome->findChild<QComboBox*>("1019");
+    auto* deleteButton = welcome->findChild<QPushButton*>("25011");
+    ASSERT_EQ(combo->currentText(), "Trip");
+
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    const fs::path trash = home / ".local" / "share" / "Trash" / "files";
+    EXPECT_FALSE(fs::exists(projects / "Trip.tqj"));
+    std::ifstream trashed(trash / "Trip.tqj"); // the project can be put back
+    std::string text;
+    std::getline(trashed, text);
+    EXPECT_EQ(text, "old Trip");
+    EXPECT_TRUE(fs::exists(trash / "Trip" / "Resize"));
+    EXPECT_EQ(combo->currentText(), ""); // not the next project, ready for a second click
+    grab("mainframe-welcome-deleted.png");
+
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(projects / "Home.tqj"));
+    EXPECT_TRUE(questions.empty());
+
+    // A new project under an existing name: deleting its contents puts the old file in the trash.
+    platform::SetTaskDialogHandler([](const platform::TaskDialogRequest&) { return 100; });
+    QTest::keyClicks(combo->lineEdit(), "Home");
+    welcome->findChild<QRadioButton*>("984")->click(); // "Start a new project"
+
+    QTest::mouseClick(frame()->wizard()->button(QWizard::NextButton), Qt::LeftButton);
+    EXPECT_NE(frame()->wizard()->currentId(), kWelcomePageId) << ::testing::PrintToString(questions);
+    std::ifstream oldHome(trash / "Home.tqj");
+    std::getline(oldHome, text);
+    EXPECT_EQ(text, "old Home");
+    EXPECT_TRUE(fs::exists(projects / "Home.tqj"));
+    EXPECT_TRUE(fs::exists(trash / "Home" / "Resize"));
 }

@@ -144,9 +144,14 @@ TEST_F(WelcomeStep, CopyAndDeleteKeepTheHistory)
     EXPECT_FALSE(fs::exists(projectFile("Home")));
     EXPECT_FALSE(fs::exists(data / "Home"));
     EXPECT_EQ(entries().indexOf("Home"), -1);
-    EXPECT_EQ(platform::GetProfileString("Settings", "Project0"), combo->currentText().toStdString());
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project0"), "Trip9");
     EXPECT_EQ(platform::GetProfileString("Settings", "Project2"), "");
     EXPECT_TRUE(page->name.isEmpty());
+    // The box is empty, not showing the next project: a second click deletes nothing.
+    EXPECT_EQ(combo->currentText(), "");
+    click("25011");
+    EXPECT_TRUE(fs::exists(projectFile("Trip9")));
+    EXPECT_EQ(entries().size(), 2);
 }
 
 TEST_F(WelcomeStep, HistoryComboKeepsTenNewestWithoutRepeats)
