@@ -34,6 +34,8 @@ std::string GetDataHome() { return xdgFolder("XDG_DATA_HOME", "/.local/share"); 
 
 std::string GetConfigHome() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
+std::string GetCacheHome() { return xdgFolder("XDG_CACHE_HOME", "/.cache"); }
+
 std::string GetUserDirectory(const std::string& name)
 {
     std::string home = homeFolder();

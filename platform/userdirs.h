@@ -11,8 +11,10 @@ namespace platform {
 // xdg-user-dir answers. Empty without an absolute $HOME. No trailing '/'.
 std::string GetUserDirectory(const std::string& name);
 
-// $XDG_DATA_HOME (~/.local/share) and $XDG_CONFIG_HOME (~/.config); empty without $HOME.
+// $XDG_DATA_HOME (~/.local/share), $XDG_CONFIG_HOME (~/.config) and $XDG_CACHE_HOME
+// (~/.cache); empty without $HOME.
 std::string GetDataHome();
 std::string GetConfigHome();
+std::string GetCacheHome();
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "app/image/paths.h"
 #include "app/image/shortcuts.h"
 #include "app/res/EmbeddedPrograms.h"
+#include "app/shell/MailSender.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/wizard/MessageText.h"
@@ -447,13 +448,18 @@ int WriteOutput(OutputJob* job)
     std::string folder;
     const bool temporary = run.runAfterWriting || !run.toFolder;
     if (temporary) {
+        // A mail's attachments are read by the mail program, maybe only when the message is
+        // sent long after this program ended: their folder is kept until a later start. A
+        // preview's folder is done with when the player or viewer has ended.
+        const bool mail = !run.toFolder && !run.runAfterWriting;
         std::string attempted;
-        folder = makeTemporaryFolder(attempted);
+        folder = mail ? MakeMailFolder(attempted) : makeTemporaryFolder(attempted);
         if (folder.empty()) {
             platform::MessageBox(WithSystemReason("Failed to create folder " + attempted, errno));
             return 0;
         }
-        g_tempPathList.push_back(folder);
+        if (!mail)
+            g_tempPathList.push_back(folder);
     } else {
         folder = settings.outputFolder;
     }

@@ -51,7 +51,8 @@ void OutputThreadProc(OutputJob* job);
 // Every file written into the project's output folder joins the project's record of its own
 // files, kept in its working folder. Fills the process-wide
 // output file list (g_outputFileArray: every file the run produced, or for a Send job without
-// renaming the framed files themselves) and records temporary folders in g_tempPathList.
+// renaming the framed files themselves) and records the previews' temporary folders in
+// g_tempPathList; a Send job's folder is a mail folder (MakeMailFolder), kept after exit.
 int WriteOutput(OutputJob* job);
 
 // The files in the project's output folder that a run of the job would write over and that no

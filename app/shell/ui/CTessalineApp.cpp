@@ -4,6 +4,7 @@
 #include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
 #include "app/imagefiles/Patterns.h"
+#include "app/shell/MailSender.h"
 #include "app/shell/WebPages.h"
 #include "app/shell/ui/CAboutDlg.h"
 #include "app/shell/ui/CMainFrame.h"
@@ -187,6 +188,8 @@ bool CTessalineApp::InitInstance()
 
     BuildFileTypeTable();
     LoadPatterns();
+    // Mails handed over in an earlier run have long been sent or dropped.
+    DeleteOldMailFolders();
 
     mainFrame_ = new CMainFrame;
     if (!mainFrame_->LoadFrame())

@@ -420,7 +420,8 @@ TEST_F(OutputWriterTest, EachJobWritesExactlyItsFiles)
         RecordingPage page;
         ASSERT_EQ(write(c.toFolder, c.kind, 0, &page), 1);
 
-        const fs::path folder = c.toFolder ? out : fs::path(g_tempPathList.back());
+        ASSERT_FALSE(g_outputFileArray.empty());
+        const fs::path folder = c.toFolder ? out : fs::path(g_outputFileArray[0]).parent_path();
         std::set<std::string> expected = c.others;
         expected.insert(c.photos.begin(), c.photos.end());
         EXPECT_EQ(folderNames(folder), expected);
@@ -440,16 +441,21 @@ TEST_F(OutputWriterTest, EachJobWritesExactlyItsFiles)
         EXPECT_EQ(page.messages(), progress);
     }
     EXPECT_EQ(fileText(out / "Beach.jpg"), fileText(kData / "photo.jpg"));
-    EXPECT_EQ(g_tempPathList.size(), 1u); // the Send job's
+    // The mail's copies lie in a folder of the user's cache that outlives the program: the mail
+    // program may read them only when the message is sent.
+    const fs::path mailFolders = root / ".cache" / "Tessaline" / "Mail";
+    ASSERT_EQ(folderNames(mailFolders).size(), 1u);
+    const fs::path mailed = mailFolders / *folderNames(mailFolders).begin();
+    EXPECT_EQ(mailed.filename().string().rfind("tq", 0), 0u);
+    EXPECT_TRUE(g_tempPathList.empty());
 
     // Mailing without renaming sends the framed files themselves and copies nothing.
     project.toRename = 0;
     ASSERT_EQ(write(0, kOutputFiles), 1);
     EXPECT_EQ(g_outputFileArray, (std::vector<std::string> {framed[0]->outputPath, framed[1]->outputPath,
                                                              framed[2]->outputPath}));
-    ASSERT_EQ(g_tempPathList.size(), 2u);
-    EXPECT_EQ(fs::path(g_tempPathList.back()).filename().string().rfind("tq", 0), 0u);
-    EXPECT_TRUE(fs::is_empty(g_tempPathList.back()));
+    EXPECT_TRUE(g_tempPathList.empty());
+    EXPECT_EQ(folderNames(mailFolders).size(), 2u);
 }
 
 // The player left in the folder plays the script when its launcher starts it from anywhere,

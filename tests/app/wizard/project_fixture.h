@@ -27,6 +27,7 @@ protected:
         setenv("HOME", root.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         setenv("XDG_DATA_HOME", (root / ".local" / "share").c_str(), 1); // the trash lies in it
+        setenv("XDG_CACHE_HOME", (root / ".cache").c_str(), 1);              // mails' attachments
         trash = fs::canonical(root) / ".local" / "share" / "Trash";
         std::ofstream(root / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
         data = root / "Documents" / "Tessaline";

@@ -643,3 +643,19 @@ TEST_F(MainWindow, DeletedProjectsGoToTheTrashOneClickOneProject)
     EXPECT_TRUE(fs::exists(projects / "Home.tqj"));
     EXPECT_TRUE(fs::exists(trash / "Home" / "Resize"));
 }
+
+TEST_F(MainWindow, MailFoldersOfEarlierRunsGoAtStartOnceADayOld)
+{
+    const fs::path mailFolders = home / ".cache" / "Tessaline" / "Mail";
+    for (const char* name : {"tqold123", "tqnew456", "notours"}) {
+        fs::create_directories(mailFolders / name);
+        std::ofstream(mailFolders / name / "Trip 1.jpg") << "photo";
+    }
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(mailFolders / "tqold123", twoDaysAgo);
+    fs::last_write_time(mailFolders / "notours", twoDaysAgo);
+    start();
+    EXPECT_FALSE(fs::exists(mailFolders / "tqold123"));
+    EXPECT_TRUE(fs::exists(mailFolders / "tqnew456" / "Trip 1.jpg")); // its mail may not be sent yet
+    EXPECT_TRUE(fs::exists(mailFolders / "notours"));
+}

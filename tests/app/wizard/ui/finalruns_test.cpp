@@ -491,6 +491,31 @@ TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
     EXPECT_EQ(frame->wizard(), nullptr); // the program closed without asking again
 }
 
+TEST_F(FinalRun, InTheProgramMailedCopiesOutliveTheProgram)
+{
+    CommandStub mail(root / "bin", "xdg-email", 0);
+    auto frame = openInFrame();
+    ASSERT_NE(page, nullptr);
+    // Renamed: copies under new names, which the mail program may read much later.
+    page->findChild<QCheckBox*>(QString::number(res::IDC_RENAME_FILES))->click();
+    auto* mask = page->findChild<QLineEdit*>(QString::number(res::IDC_RENAME_MASK));
+    mask->selectAll();
+    QTest::keyClicks(mask, "%p %n");
+    taskAnswer = platform::IDCANCEL;
+    frame->wizard()->button(QWizard::FinishButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    frame.reset();
+    std::vector<std::string> attached;
+    for (const std::string& argument : mail.arguments())
+        if (argument != "--utf8" && argument != "--attach")
+            attached.push_back(argument);
+    ASSERT_EQ(attached.size(), photos.size());
+    for (std::size_t i = 0; i < attached.size(); ++i) {
+        EXPECT_EQ(fs::path(attached[i]).stem(), "Trip " + std::to_string(i + 1));
+        EXPECT_EQ(readFile(attached[i]), photoBytes(int(i))) << attached[i];
+    }
+}
+
 TEST_F(FinalRun, InTheProgramNothingReplacesTheProjectWhileTheOutputIsWritten)
 {
     platform::WriteProfileInt("Program", "start", 19872);
