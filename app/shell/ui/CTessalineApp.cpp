@@ -12,7 +12,9 @@
 #include "platform/profile.h"
 #include "platform/screen.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -45,10 +47,39 @@ QString wrappableText(const std::string& text)
     return out;
 }
 
+// A box whose question has no way out but its buttons: Escape and the window's close do
+// nothing, so that they never count as the answer No (the framework takes No for Escape).
+class AnswerRequiredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool answerRequired = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (answerRequired && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (answerRequired) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 // Message boxes asked for by plain code, shown over the main window.
 int showMessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
-    QMessageBox box(QApplication::activeWindow());
+    AnswerRequiredBox box(QApplication::activeWindow());
+    // Yes/No and Abort/Retry/Ignore offer no Cancel: one of their buttons must be chosen.
+    box.answerRequired = (flags & platform::MB_TYPEMASK) == platform::MB_YESNO ||
+                         (flags & platform::MB_TYPEMASK) == platform::MB_ABORTRETRYIGNORE;
     box.setText(wrappableText(text));
     box.setWindowTitle(caption.empty() ? QStringLiteral("Tessaline") : QString::fromStdString(caption));
     switch (flags & 0xF0) {

@@ -659,3 +659,31 @@ TEST_F(MainWindow, MailFoldersOfEarlierRunsGoAtStartOnceADayOld)
     EXPECT_TRUE(fs::exists(mailFolders / "tqnew456" / "Trip 1.jpg")); // its mail may not be sent yet
     EXPECT_TRUE(fs::exists(mailFolders / "notours"));
 }
+
+TEST_F(MainWindow, EscapeAndClosingDoNotAnswerTheSaveQuestion)
+{
+    ASSERT_TRUE(application->InitInstance()); // the window system's own message boxes
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->wizard() != nullptr; }));
+    CurrentProject()->projectName = "Trip";
+    CurrentProject()->unchanged = 0;
+    bool asked = false, stayedAfterEscape = false, stayedAfterClose = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || asked)
+            return;
+        asked = box->text() == "Do you want to save the project?";
+        QTest::keyClick(box, Qt::Key_Escape);
+        stayedAfterEscape = box->isVisible();
+        box->close();
+        stayedAfterClose = box->isVisible();
+        box->button(QMessageBox::Yes)->click();
+    });
+    watcher.start(20);
+    frame()->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame()->isVisible(); }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(stayedAfterEscape);
+    EXPECT_TRUE(stayedAfterClose);
+    EXPECT_TRUE(fs::exists(home / "Documents" / "Tessaline" / "Project" / "Trip.tqj")); // Yes saved it
+}
