@@ -24,11 +24,23 @@ void CTessalineView::OnInitialUpdate()
 void CTessalineView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    int width = event->size().width();
-    int height = event->size().height();
+    fitWizard(event->size().width(), event->size().height());
+}
+
+bool CTessalineView::event(QEvent* event)
+{
+    // The wizard's least size follows its page: a wide page makes it wider than the view, and
+    // the next, narrower page lets it take the view's size again.
+    if (event->type() == QEvent::LayoutRequest)
+        fitWizard(width(), height());
+    return QWidget::event(event);
+}
+
+void CTessalineView::fitWizard(int width, int height)
+{
     // Narrow sizes leave the wizard as it was, so its pages are never squeezed.
     HostedWizard* wizard = frame_->hostedWizard();
-    if (width >= 300 && width > 1 && height > 1 && wizard) {
+    if (width >= 300 && width > 1 && height > 1 && wizard && wizard->geometry() != QRect(0, 0, width, height)) {
         wizard->setGeometry(0, 0, width, height);
         wizard->update();
     }

@@ -16,8 +16,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // Gives the wizard the view's size, unless the view is too narrow for it.
+    void fitWizard(int width, int height);
+
     CMainFrame* frame_;
 };
 

@@ -450,7 +450,7 @@ QWidget* CStylePage::buildSampleView()
     sampleFrame_ = new QFrame;
     sampleFrame_->setObjectName(id(res::IDC_SAMPLE_FRAME));
     sampleFrame_->setFrameShape(QFrame::StyledPanel);
-    sampleFrame_->setMinimumSize(200, 150);
+    sampleFrame_->setMinimumSize(160, 120);
     // The panels differ in width, so the frame changes size as they are switched, not only
     // when the page does.
     sampleFrame_->installEventFilter(this);
@@ -659,6 +659,13 @@ void CStylePage::ShowPanel()
     options_->setTitle(kCaptions[panel_]);
     // The Frame and Border panels share one set of controls.
     stack_->setCurrentIndex(panel_ <= kFramePanel ? panel_ : panel_ - 1);
+    // Only the panel on show asks for room: the widest of the others would otherwise widen the
+    // page for all of them, past a window of the default size.
+    for (int i = 0; i < stack_->count(); ++i) {
+        const auto policy = i == stack_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        stack_->widget(i)->setSizePolicy(policy, policy);
+    }
+    stack_->updateGeometry();
     typeLabel_->setText(panel_ == kBorderPanel ? "Border type:" : "Frame type:");
     EnableControls();
     FillControls();

@@ -555,30 +555,75 @@ TEST_F(MainWindow, AboutBoxShowsVersionBuildAndHomePageLink)
     EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://www.korvelline.com/tessaline"});
 }
 
-TEST_F(MainWindow, EveryStepFitsTheDefaultWindow)
+// Every page of every project type, as the program shows it in its default window beside the
+// Shortcuts pane, in the usual font and in the larger one many desktops use: each control the
+// page shows lies whole inside the window, also on the pages after a wide one.
+TEST_F(MainWindow, EveryStepOfEveryProjectTypeFitsTheDefaultWindow)
 {
-    start();
-    CMainFrame* f = frame();
-    EXPECT_EQ(f->size(), QSize(900, 640));
-    auto* sheet = qobject_cast<CMySheet*>(f->hostedWizard());
-    ASSERT_NE(sheet, nullptr);
-    for (int id : sheet->pageIds()) {
-        SCOPED_TRACE(id);
-        sheet->setStartId(id);
-        sheet->restart();
-        QTest::qWait(20); // the sheet takes the page's size one event later
-        ASSERT_EQ(sheet->currentId(), id);
-        QWidget* page = sheet->currentPage();
-        EXPECT_GE(page->width(), page->minimumSizeHint().width());
-        EXPECT_GE(page->height(), page->minimumSizeHint().height());
-        EXPECT_LE(sheet->width(), f->view()->width());
-        for (QWizard::WizardButton which : {QWizard::BackButton, QWizard::NextButton, QWizard::CancelButton}) {
-            QAbstractButton* button = sheet->button(which);
-            const QRect at(button->mapTo(f, QPoint()), button->size());
-            EXPECT_TRUE(f->rect().contains(at)) << which << " at " << at.x() << "," << at.y();
+    // Long texts a user may well have: folders deep in the tree, a long project name.
+    const std::string deepFolder = "/home/someone/Pictures/" + std::string(120, 'f') + "/Holiday in the mountains 2026";
+    platform::WriteProfileString("Settings", "To0", deepFolder);
+    platform::WriteProfileString("To", "to", deepFolder);
+    platform::WriteProfileString("Settings", "Project0", "A family holiday in the mountains with the grandparents");
+    const QFont usual = QApplication::font();
+    for (int points : {usual.pointSize(), 11}) {
+        QFont font = usual;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        start();
+        CMainFrame* f = frame();
+        EXPECT_EQ(f->size(), QSize(900, 640));
+        answer = platform::IDNO;
+        for (int type : {19871, 19872, 19873, 19874}) {
+            f->action(type)->trigger();
+            auto* sheet = qobject_cast<CMySheet*>(f->hostedWizard());
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_EQ(sheet->projectType(), type);
+            for (int id : sheet->pageIds()) {
+                const std::string name = std::to_string(points) + "pt-" + std::to_string(type) + "-step" + std::to_string(id);
+                SCOPED_TRACE(name);
+                sheet->setStartId(id);
+                sheet->restart();
+                QTest::qWait(20); // the sheet takes the page's size one event later
+                ASSERT_EQ(sheet->currentId(), id);
+                // What a person sees of the sheet: its buttons and every control of the page.
+                const auto checkShown = [&](const std::string& shot) {
+                    EXPECT_LE(sheet->width(), f->view()->width()) << shot;
+                    EXPECT_LE(sheet->height(), f->view()->height()) << shot;
+                    std::vector<QWidget*> shown;
+                    for (QWidget* w : sheet->findChildren<QWidget*>())
+                        if (w->isVisible() && (qobject_cast<QAbstractButton*>(w) || w->findChildren<QWidget*>().isEmpty()))
+                            shown.push_back(w);
+                    ASSERT_FALSE(shown.empty());
+                    for (QWidget* w : shown) {
+                        // Parts of a scrolled list are the list's business.
+                        bool scrolled = false;
+                        for (QWidget* up = w->parentWidget(); up && up != sheet; up = up->parentWidget())
+                            scrolled = scrolled || up->objectName() == "qt_scrollarea_viewport";
+                        if (scrolled)
+                            continue;
+                        const QRect at(w->mapTo(f, QPoint()), w->size());
+                        EXPECT_TRUE(f->rect().contains(at)) << shot << ": " << w->metaObject()->className() << " \""
+                                                            << w->objectName().toStdString() << "\" at " << at.x()
+                                                            << "," << at.y() << " " << at.width() << "x" << at.height();
+                    }
+                    grab(("mainframe-" + shot + ".png").c_str());
+                };
+                checkShown(name);
+                if (id == kStylePageId) {
+                    // Each panel of the style step, with the layout that offers them all.
+                    sheet->currentPage()->findChild<QAbstractButton*>("1006")->click();
+                    for (const char* panel : {"1079", "1060", "993", "994", "1057", "1080"}) {
+                        sheet->currentPage()->findChild<QAbstractButton*>(panel)->click();
+                        QTest::qWait(20);
+                        checkShown(name + "-panel" + panel);
+                    }
+                }
+            }
         }
-        grab(("mainframe-step" + std::to_string(id) + ".png").c_str());
+        closeAndMakeAnew();
     }
+    QApplication::setFont(usual);
 }
 
 TEST_F(MainWindow, SizeAndPlaceOfTheWindowAreRemembered)
