@@ -17,6 +17,10 @@ namespace app {
 
 namespace {
 
+// The project file is written beside itself under a longer temporary name first, and the file
+// system takes at most 255 bytes a name: what is left for the project's name, with room spared.
+constexpr std::size_t kLongestProjectName = 200;
+
 void tell(const std::string& text)
 {
     platform::MessageBox(text, {}, platform::MB_OK);
@@ -117,6 +121,12 @@ bool StartProject(const std::string& name, int& mode)
         return false;
     if (name.empty()) {
         tell(LoadResString(res::IDS_ENTER_PROJECT_NAME));
+        return false;
+    }
+    if (name.size() > kLongestProjectName) {
+        tell(FormatMessageText("The project name \"%s\" is too long.", name) + " A project name may be at most " +
+             std::to_string(kLongestProjectName) +
+             " characters long (a letter outside A to Z, such as an accented letter, counts as two or more).");
         return false;
     }
     const std::string path = GetProjectFilePath(name);

@@ -732,3 +732,30 @@ TEST_F(MainWindow, EscapeAndClosingDoNotAnswerTheSaveQuestion)
     EXPECT_TRUE(stayedAfterClose);
     EXPECT_TRUE(fs::exists(home / "Documents" / "Tessaline" / "Project" / "Trip.tqj")); // Yes saved it
 }
+
+TEST_F(MainWindow, ATooLongProjectNameIsRefusedWithTheLongestAllowed)
+{
+    start();
+    CMySheet* sheet = frame()->wizard();
+    auto* combo = sheet->welcomePage()->findChild<QComboBox*>("1019");
+    const struct {
+        int length;
+        bool accepted;
+    } cases[] = {{240, false}, {201, false}, {200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        questions.clear();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QString(c.length, 'n'));
+        QTest::mouseClick(sheet->button(QWizard::NextButton), Qt::LeftButton);
+        EXPECT_EQ(sheet->currentId() != kWelcomePageId, c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(questions.empty());
+            EXPECT_TRUE(fs::exists(home / "Documents" / "Tessaline" / "Project" / (std::string(200, 'n') + ".tqj")));
+        } else {
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_NE(questions[0].find("A project name may be at most 200 characters long"), std::string::npos)
+                << questions[0];
+        }
+    }
+}
