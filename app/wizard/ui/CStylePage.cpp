@@ -105,14 +105,15 @@ QPixmap whiteTransparent(const QPixmap& picture)
     return shown;
 }
 
-// A number edit's value kept inside its range; text that is no number leaves the old value.
+// A number edit's value when it is a number inside its range; anything else leaves the old
+// value, and is reported when the panel's values are checked.
 int readNumber(const QLineEdit* edit, int minimum, int maximum, int old)
 {
     bool ok = false;
     const long long value = edit->text().trimmed().toLongLong(&ok);
-    if (!ok)
+    if (!ok || value < minimum || value > maximum)
         return old;
-    return static_cast<int>(std::clamp<long long>(value, minimum, maximum));
+    return static_cast<int>(value);
 }
 
 // The record's style group shown on the Frame or Border panel.
@@ -305,15 +306,15 @@ QWidget* CStylePage::buildPicturePanel()
     offsetY_ = numberEdit(res::IDC_PICTURE_OFFSET_Y);
 
     grid->addWidget(presets_, 0, 0, 1, 2);
-    grid->addWidget(new QLabel("Width:"), 1, 0);
+    grid->addWidget(buddyLabel("Width:", pictureWidth_), 1, 0);
     grid->addWidget(pictureWidth_, 1, 1);
-    grid->addWidget(new QLabel("Height:"), 2, 0);
+    grid->addWidget(buddyLabel("Height:", pictureHeight_), 2, 0);
     grid->addWidget(pictureHeight_, 2, 1);
     grid->addWidget(centre, 3, 0, 1, 2);
     grid->addWidget(custom, 4, 0, 1, 2);
-    grid->addWidget(new QLabel("Offset X:"), 5, 0);
+    grid->addWidget(buddyLabel("Offset X:", offsetX_), 5, 0);
     grid->addWidget(offsetX_, 5, 1);
-    grid->addWidget(new QLabel("Offset Y:"), 6, 0);
+    grid->addWidget(buddyLabel("Offset Y:", offsetY_), 6, 0);
     grid->addWidget(offsetY_, 6, 1);
     grid->setRowStretch(7, 1);
 
@@ -370,7 +371,7 @@ QWidget* CStylePage::buildStylePanel()
     grid->addLayout(bevel, row++, 1);
     grid->addWidget(new QLabel("Fuzziness:"), row, 0);
     grid->addWidget(fuzzy_, row++, 1);
-    grid->addWidget(new QLabel("Corner radius:"), row, 0);
+    grid->addWidget(buddyLabel("Corner radius:", roundCorner_), row, 0);
     grid->addWidget(withSpin(roundCorner_, 1, 100), row++, 1);
     grid->addWidget(new QLabel("Color:"), row, 0);
     grid->addWidget(styleSwatch_, row++, 1);
@@ -704,8 +705,34 @@ bool CStylePage::CheckSizes()
     return false;
 }
 
+std::vector<CStylePage::NumberField> CStylePage::PanelNumbers()
+{
+    switch (panel_) {
+    case kPicturePanel:
+        return { { pictureWidth_, 0, 65535 }, { pictureHeight_, 0, 65535 }, { offsetX_, 0, 65535 },
+                 { offsetY_, 0, 65535 } };
+    case kFramePanel:
+    case kBorderPanel: return { { size_, 1, 100 }, { outer_, 0, 100 }, { inner_, 0, 100 }, { roundCorner_, 1, 100 } };
+    case kShadowPanel: return { { shadowXEdit_, -4096, 4096 }, { shadowYEdit_, -4096, 4096 }, { shadowSizeEdit_, 1, 1000 } };
+    default: return {};
+    }
+}
+
+bool CStylePage::CheckNumbers()
+{
+    // Only what the user can change on the panel on show; a field the style does not use is off.
+    for (const NumberField& field : PanelNumbers()) {
+        int value = 0;
+        if (field.edit->isEnabled() && !ReadIntegerEdit(field.edit, field.minimum, field.maximum, value))
+            return false;
+    }
+    return true;
+}
+
 bool CStylePage::Apply()
 {
+    if (!CheckNumbers())
+        return false;
     ReadControls();
     if (!CheckSizes())
         return false;
@@ -716,7 +743,7 @@ bool CStylePage::Apply()
 
 bool CStylePage::SwitchPanel(int panel)
 {
-    if (panel < kLayoutPanel || panel > kShadowPanel)
+    if (panel < kLayoutPanel || panel > kShadowPanel || !CheckNumbers())
         return false;
     ReadControls();
     if (!CheckSizes())
@@ -773,6 +800,10 @@ void CStylePage::OnTypedValue()
         return;
     ReadControls();
     SavePanel();
+    // Each value taken, typed or stepped, shows in the sample at once; 3D sizes that do not fit
+    // wait for their message until the panel is left.
+    if (!isStylePanel(panel_) || StyleSizesFit(style_))
+        RenderPreview();
 }
 
 void CStylePage::OnColorSwatch(int controlId)
@@ -999,6 +1030,8 @@ void CStylePage::OnSetActive()
 
 bool CStylePage::OnWizardNext()
 {
+    if (!CheckNumbers())
+        return false;
     ReadControls();
     const bool fits = CheckSizes();
     if (fits)
@@ -1016,6 +1049,9 @@ bool CStylePage::OnWizardNext()
 
 bool CStylePage::OnWizardBack()
 {
+    // A value the page refuses keeps the user on the page to put it right.
+    if (!CheckNumbers())
+        return false;
     ReadControls();
     if (CheckSizes())
         SavePanel();

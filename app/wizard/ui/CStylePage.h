@@ -97,6 +97,15 @@ private:
     void ShowPanel();
     void EnableControls();
     bool CheckSizes();
+    // The number edits of the panel on show with their ranges; each enabled one must hold a
+    // number in its range, else the user is told (naming the field) and false returned.
+    struct NumberField {
+        QLineEdit* edit;
+        int minimum;
+        int maximum;
+    };
+    std::vector<NumberField> PanelNumbers();
+    bool CheckNumbers();
     void MarkChanged();
 
     void OnLayoutClicked();

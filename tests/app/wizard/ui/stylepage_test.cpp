@@ -789,3 +789,52 @@ TEST_F(StyleStep, SampleShowsTheWholeSlideAtTheChosenSizeOnEveryPanel)
         EXPECT_TRUE(preview->grab().toImage().convertToFormat(QImage::Format_RGB32) == slide);
     }
 }
+
+// A number that is none, or lies outside its range, is refused by the field's name when the
+// panel is left, and the sample follows every number taken, typed or stepped, at once.
+TEST_F(StyleStep, NumbersAreCheckedByNameAndTheSampleFollowsEachOne)
+{
+    click(res::IDC_PANEL_BORDER);
+    chooseStyle(kBorderRoundCorners);
+    const int radius = record().borderRoundCorner;
+    // What is typed is taken as long as it is a number in range: "99999" passes 99 on its way.
+    const struct {
+        const char* typed;
+        const char* message;
+        int taken;
+    } refused[] = {
+        { "abc", "Corner radius: enter an integer.", radius },
+        { "-5", "Corner radius: enter an integer between 1 and 100.", radius },
+        { "99999", "Corner radius: enter an integer between 1 and 100.", 99 },
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        messages.clear();
+        type(res::IDC_STYLE_ROUND_CORNER, r.typed);
+        click(res::IDC_PANEL_SHADOW);
+        EXPECT_EQ(messages, std::vector<std::string> { r.message });
+        EXPECT_EQ(page->currentPanel(), CStylePage::kBorderPanel);
+        EXPECT_EQ(record().borderRoundCorner, r.taken);
+    }
+    messages.clear();
+    type(res::IDC_STYLE_ROUND_CORNER, "20");
+    click(res::IDC_PANEL_SHADOW);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(page->currentPanel(), CStylePage::kShadowPanel);
+    EXPECT_EQ(record().borderRoundCorner, 20);
+
+    // The shadow moved by a typed offset and by an arrow shows in the sample without a refresh.
+    click(res::IDC_SHADOW_ON);
+    std::vector<unsigned char> before = sampleBytes();
+    ASSERT_FALSE(before.empty());
+    type(res::IDC_SHADOW_X, "40");
+    std::vector<unsigned char> typed = sampleBytes();
+    EXPECT_NE(typed, before);
+    QLineEdit* offset = control<QLineEdit>(res::IDC_SHADOW_Y);
+    for (QToolButton* arrow : offset->parentWidget()->findChild<platform::CIntSpinButton*>()->findChildren<QToolButton*>())
+        if (arrow->arrowType() == Qt::UpArrow)
+            for (int i = 0; i < 10; ++i)
+                arrow->click();
+    EXPECT_NE(sampleBytes(), typed);
+    shot("typed-shadow");
+}
