@@ -421,7 +421,9 @@ void CResizePage::OnRecreate()
     abortRequested_ = 0;
     viewButton_->setEnabled(false);
     recreateButton_->setEnabled(false);
+    // The button that stops the run says so, as during a Create run.
     createButton_->setEnabled(true);
+    createButton_->setText("Abort");
     thumbnails_->EnableSlider(false);
     // The photos are framed again into the framed files they have, on the run's workers and its
     // engine thread, so the window keeps answering; they come back in list order.
@@ -437,6 +439,7 @@ void CResizePage::OnRecreate()
         photos.push_back({ record->sourcePath, record->workingFile, record->outputPath });
     }
     const std::string fingerprint = FramingFingerprint(*project);
+    unsigned framedAgain = 0;
     // The photo's own record, which the list and the project hold, takes the new thumbnail.
     auto showFramed = [&](const FramingRun::Outcome& outcome) {
         ProcessedPhoto& record = *records[outcome.index];
@@ -455,6 +458,7 @@ void CResizePage::OnRecreate()
         project->framedWith[record.outputPath] = fingerprint;
         ShowPhotoThumbnail(items[outcome.index], record);
         progress_->setValue(progress_->value() + 1);
+        ++framedAgain;
     };
     {
         StatusLine status(status_);
@@ -473,11 +477,16 @@ void CResizePage::OnRecreate()
         while (run.NextSaved(outcome))
             showFramed(outcome);
     }
-    status_->clear();
+    // A stopped run leaves word of how far it came; a finished one leaves nothing to read.
+    if (abortRequested_)
+        status_->setText(QString::asprintf("Abort (%u of %u photos done)", framedAgain, unsigned(records.size())));
+    else
+        status_->clear();
     thumbnails_->EnableSlider(true);
     runState_ = 0;
     TellRunState();
     abortRequested_ = 0;
+    createButton_->setText("Create");
     createButton_->setEnabled(false);
     recreateButton_->setEnabled(true);
     viewButton_->setEnabled(true);

@@ -567,9 +567,13 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
         ++mats;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     };
+    QString stopText;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (mats == 3 && page->runState() == 1 && button(res::IDC_CREATE_ABORT)->isEnabled())
+        // From the third photo on: a loaded machine may let a tick pass while one is at the engine.
+        if (mats >= 3 && page->runState() == 1 && button(res::IDC_CREATE_ABORT)->isEnabled() && stopText.isEmpty()) {
+            stopText = button(res::IDC_CREATE_ABORT)->text();
             button(res::IDC_CREATE_ABORT)->click();
+        }
     });
     button(res::IDC_RECREATE)->click();
     EXPECT_EQ(page->runState(), 0);
@@ -585,5 +589,9 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
     EXPECT_GE(framedAnew, 1);
     EXPECT_LT(framedAnew, 6);
     EXPECT_EQ(framedAnew, bar->value());
+    // The button that stopped the run said so, and the status line tells how far it came.
+    EXPECT_EQ(stopText, "Abort");
+    EXPECT_EQ(status(), "Abort (" + std::to_string(framedAnew) + " of 6 photos done)");
+    EXPECT_EQ(button(res::IDC_CREATE_ABORT)->text(), "Create");
     expectOnlyWholeFiles();
 }
