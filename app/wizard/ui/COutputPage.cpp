@@ -9,6 +9,7 @@
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/CHistoryCombo.h"
+#include "app/wizard/MessageText.h"
 #include "app/wizard/OutputWriter.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMySheet.h"
@@ -199,6 +200,8 @@ void COutputPage::OnSetActive()
     }
     PageSetActive();
     DoDataExchange(false);
+    // What an earlier run wrote is no news on entering the page.
+    progress_->setValue(progress_->minimum());
 }
 
 void COutputPage::SaveSettings()
@@ -241,6 +244,16 @@ void COutputPage::OnWizardFinish()
         return;
     if (folderCombo_ && outputFolder.empty()) {
         platform::MessageBox(design_.emptyFolderMessage, {}, platform::MB_OK);
+        return;
+    }
+    // A folder named relative to nothing the user sees would land wherever the program happens
+    // to run: the folder is asked for in full.
+    if (folderCombo_ && outputFolder.front() != '/') {
+        platform::MessageBox(FormatMessageText("\"%s\" is not a full folder path. Enter the whole path of the "
+                                               "folder, beginning with \"/\", or choose it with Browse.",
+                                               outputFolder),
+                             {}, platform::MB_OK | platform::MB_ICONWARNING);
+        folderCombo_->setFocus();
         return;
     }
     if (!CheckBeforeRun())
@@ -329,6 +342,9 @@ void COutputPage::OnOutputDone(bool completed)
     runState = kIdle;
     TellRunState();
     if (!completed || previewFlag) {
+        // A failed run is not shown as a full bar.
+        if (!completed)
+            progress_->setValue(progress_->minimum());
         SetRunButtons(false);
         return;
     }

@@ -2,6 +2,7 @@
 #include "app/wizard/ui/CToPage.h"
 
 #include "app/res/resource.h"
+#include "app/wizard/MessageText.h"
 #include "platform/msgbox.h"
 
 namespace app {
@@ -14,8 +15,10 @@ CToPage::CToPage()
 
 void CToPage::OnRunCompleted()
 {
-    const int answer = platform::MessageBox("Export completed.  Do you want to do another project?", {},
-                                            platform::MB_YESNO);
+    // The place is named: the photos are to be found there.
+    const int answer = platform::MessageBox(
+        FormatMessageText("Export completed: the photos are in %s.  Do you want to do another project?", outputFolder),
+        {}, platform::MB_YESNO);
     if (answer == platform::IDYES)
         SaveProjectAndRestart();
     else

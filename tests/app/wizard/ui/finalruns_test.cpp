@@ -218,7 +218,8 @@ TEST_F(FinalRun, ExportWritesTheRenamedPhotosThenOffersAnotherProject)
 
     EXPECT_EQ(namesIn(outputFolder), (std::set<std::string>{"Beach (1).JPG", "Dune (2).jpg", "Sea (3).jpg"}));
     EXPECT_EQ(readFile(outputFolder / "Dune (2).jpg"), photoBytes(1));
-    EXPECT_EQ(messages, std::vector<std::string>{"Export completed.  Do you want to do another project?"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Export completed: the photos are in " + outputFolder.string() +
+                                                 ".  Do you want to do another project?"});
     EXPECT_EQ(page->progressBar()->value(), 3);
     // Another project: the project is saved and the wizard starts again.
     EXPECT_TRUE(fs::exists(projectFile("Trip")));
@@ -571,7 +572,8 @@ TEST_F(FinalRun, InTheProgramNothingReplacesTheProjectWhileTheOutputIsWritten)
         const fs::path written = outputFolder / fs::path(photo->sourcePath).filename();
         EXPECT_EQ(readFile(written), readFile(photo->outputPath)) << written;
     }
-    EXPECT_EQ(messages, std::vector<std::string>{"Export completed.  Do you want to do another project?"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Export completed: the photos are in " + outputFolder.string() +
+                                                 ".  Do you want to do another project?"});
     EXPECT_EQ(CurrentProject(), project);
 
     // Done: the restart the page asked for happens (back to the page the sheet started on) and
@@ -606,7 +608,9 @@ TEST_F(FinalRun, ClosingTheWindowDuringARunAsksWhetherToStopIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
     EXPECT_TRUE(stillShown);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), question), 2);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Export completed.  Do you want to do another project?"), 0);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("Export completed", 0) == 0; }),
+              0);
     // The three photos before the stop, whole.
     EXPECT_EQ(namesIn(outputFolder), (std::set<std::string>{"Beach.JPG", "Dune.jpg", "Sea.jpg"}));
     for (int i = 0; i < 3; ++i)
@@ -623,4 +627,32 @@ TEST_F(FinalRun, AFolderThatCannotBeMadeIsReportedWithTheReason)
     finishAndWait(*sheet);
     EXPECT_EQ(messages, std::vector<std::string>{"Failed to create folder " + outputFolder.string() + ": Not a directory"});
     EXPECT_TRUE(sheet->button(QWizard::FinishButton)->isEnabled());
+    EXPECT_EQ(page->progressBar()->value(), page->progressBar()->minimum()); // a failed run is no full bar
+}
+
+// A folder given relative to nothing is refused before anything is written anywhere, and a bar
+// left full by an earlier run is empty when the page is entered again.
+TEST_F(FinalRun, AFolderThatIsNoFullPathIsRefused)
+{
+    const fs::path workingDirectory = fs::current_path();
+    fs::current_path(root);
+    auto sheet = open(19872);
+    auto* folder = page->findChild<QComboBox*>(QString::number(res::IDC_OUTPUT_FOLDER));
+    folder->lineEdit()->selectAll();
+    QTest::keyClicks(folder->lineEdit(), "relout/sub");
+    QTest::mouseClick(sheet->button(QWizard::FinishButton), Qt::LeftButton);
+    EXPECT_EQ(messages, std::vector<std::string>{"\"relout/sub\" is not a full folder path. Enter the whole path of "
+                                                 "the folder, beginning with \"/\", or choose it with Browse."});
+    EXPECT_EQ(page->runState, COutputPage::kIdle);
+    EXPECT_FALSE(fs::exists(root / "relout"));
+    fs::current_path(workingDirectory);
+
+    messages.clear();
+    answer = platform::IDYES;
+    folder->lineEdit()->selectAll();
+    QTest::keyClicks(folder->lineEdit(), QString::fromStdString(outputFolder.string()));
+    finishAndWait(*sheet);
+    EXPECT_EQ(page->progressBar()->value(), 3);
+    page->OnSetActive(); // the page shown again, as after going through the wizard once more
+    EXPECT_EQ(page->progressBar()->value(), page->progressBar()->minimum());
 }
