@@ -28,14 +28,13 @@ namespace {
 
 struct ResolutionEntry {
     const char* text;
-    int width; // -1: the entry leaves the size as it is
+    int width;
     int height;
 };
 constexpr ResolutionEntry kResolutions[] = {
     {"1024 X 768", 1024, 768}, {"800 X 600", 800, 600}, {"640 X 480", 640, 480},
     {"320 X 240", 320, 240},   {"320 X 234", 320, 234}, {"800 X 480", 800, 480},
     {"480 X 234", 480, 234},   {"1024 X 600", 1024, 600}, {"Use original photo size ", 0, 0},
-    {"", -1, -1},
 };
 
 constexpr unsigned kMaxFrameSide = 65535;
@@ -149,6 +148,8 @@ CWelcomePage1::CWelcomePage1()
     connect(limitSize_, &QCheckBox::clicked, this, &CWelcomePage1::OnLimitSizeClicked);
     for (QLineEdit* edit : {width_, height_, limitSizeValue_, limitNumberValue_})
         connect(edit, &QLineEdit::textEdited, this, &CWelcomePage1::MarkChanged);
+    for (QLineEdit* edit : {width_, height_})
+        connect(edit, &QLineEdit::textEdited, this, &CWelcomePage1::ShowMatchingResolution);
     connect(unit_, &QComboBox::activated, this, &CWelcomePage1::MarkChanged);
     connect(jpeg_, &QCheckBox::clicked, this, &CWelcomePage1::MarkChanged);
     DoDataExchange(false);
@@ -171,6 +172,7 @@ bool CWelcomePage1::DoDataExchange(bool saveAndValidate)
         limitSizeValue_->setText(QString::number(editLimitSize));
         limitNumberValue_->setText(QString::number(editLimitNumber));
         unit_->setCurrentIndex(comboUnit);
+        ShowMatchingResolution();
         return true;
     }
     auto width = readUnsigned(width_, FieldNameOf(width_), kMaxFrameSide);
@@ -194,6 +196,17 @@ bool CWelcomePage1::DoDataExchange(bool saveAndValidate)
     editLimitNumber = *limitNumber;
     comboUnit = unit_->currentIndex();
     return true;
+}
+
+void CWelcomePage1::ShowMatchingResolution()
+{
+    // The list names the size shown in the two edits; a size of its own names no entry.
+    int match = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kResolutions)); ++i)
+        if (width_->text().trimmed() == QString::number(kResolutions[i].width) &&
+            height_->text().trimmed() == QString::number(kResolutions[i].height))
+            match = i;
+    resolution_->setCurrentIndex(match);
 }
 
 void CWelcomePage1::EnableLimitControls()
@@ -242,7 +255,7 @@ void CWelcomePage1::LoadFromProject()
 void CWelcomePage1::OnResolutionChosen(int index)
 {
     MarkChanged();
-    if (index < 0 || index >= static_cast<int>(std::size(kResolutions)) || kResolutions[index].width < 0)
+    if (index < 0 || index >= static_cast<int>(std::size(kResolutions)))
         return;
     editWidth = static_cast<unsigned>(kResolutions[index].width);
     editHeight = static_cast<unsigned>(kResolutions[index].height);

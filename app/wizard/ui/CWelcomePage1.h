@@ -39,6 +39,7 @@ private:
     // or the controls from the members.
     bool DoDataExchange(bool saveAndValidate);
     void EnableLimitControls();
+    void ShowMatchingResolution();
     void MarkChanged();
     void StepLimitNumber(int step);
 

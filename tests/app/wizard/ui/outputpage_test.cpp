@@ -64,6 +64,7 @@ TEST_F(OutputStep, StartsFromTheProjectAndPresetsSetTheSize)
     auto sheet = makeSheet();
     EXPECT_EQ(edit("1014")->text(), "800");
     EXPECT_EQ(edit("1015")->text(), "600");
+    EXPECT_EQ(control<QComboBox>("1016")->currentText(), "800 X 600"); // the list names the size shown
     EXPECT_TRUE(check("1020")->isChecked());
     EXPECT_TRUE(check("1028")->isChecked());
     EXPECT_EQ(edit("3753")->text(), "25");
@@ -81,14 +82,21 @@ TEST_F(OutputStep, StartsFromTheProjectAndPresetsSetTheSize)
         const char* width;
         const char* height;
     } presets[] = {{0, "1024 X 768", "1024", "768"}, {4, "320 X 234", "320", "234"}, {7, "1024 X 600", "1024", "600"},
-                   {8, "Use original photo size ", "0", "0"}, {9, "", "0", "0"}};
+                   {8, "Use original photo size ", "0", "0"}};
     for (const auto& p : presets) {
         choose("1016", p.index);
         EXPECT_EQ(control<QComboBox>("1016")->itemText(p.index), p.text);
         EXPECT_EQ(edit("1014")->text(), p.width) << p.index;
         EXPECT_EQ(edit("1015")->text(), p.height) << p.index;
     }
+    EXPECT_EQ(control<QComboBox>("1016")->count(), 9); // no empty entry at the end
     EXPECT_EQ(record().unchanged, 0);
+    // Typed sizes: the list follows, naming a size it has and nothing for one of the user's own.
+    retype("1014", "640");
+    retype("1015", "480");
+    EXPECT_EQ(control<QComboBox>("1016")->currentText(), "640 X 480");
+    retype("1015", "481");
+    EXPECT_EQ(control<QComboBox>("1016")->currentIndex(), -1);
 
     // The up-down arrows step the number within 0 and up.
     auto arrows = control<QWidget>("1009")->findChildren<QToolButton*>();
