@@ -17,7 +17,10 @@ Slideshow::Slideshow(std::string scriptPath, const ScriptSettings& settings, std
 void Slideshow::StartPass()
 {
     state_.list = BuildPictureList(scriptPath_, settings_.count);
-    out_ << "Found " << state_.list.size() << " pictures at \n" << std::flush;
+    // The place is named, so that a show that finds nothing says where it looked.
+    const std::size_t slash = scriptPath_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : scriptPath_.substr(0, slash);
+    out_ << "Found " << state_.list.size() << " pictures at " << folder << "\n" << std::flush;
     if (settings_.random)
         ShufflePictures(state_.list);
     state_.index = 0;

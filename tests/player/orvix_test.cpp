@@ -43,12 +43,12 @@ TEST_F(OrvixTest, FindsTheScriptBesideItselfAndOpensPicturesFromTheShowFolder)
     WriteScript((show / "orvix.ini").string(), {{"Count", "3"}, {"Loop", "1"}, {"1", "slide1.jpg"}, {"3", "slide2.jpg"}});
     result = Run(program, show);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, "Found 2 pictures at \nError: SlideShow\n\n");
+    EXPECT_EQ(result.output, "Found 2 pictures at " + show.string() + "\nError: SlideShow\n\n");
 
     // A program file with an extension reads the script of the same name.
     const fs::path withExtension = InstallProgram(show, "orvix.bin");
     result = Run(withExtension, show);
-    EXPECT_EQ(result.output, "Found 2 pictures at \nError: SlideShow\n\n");
+    EXPECT_EQ(result.output, "Found 2 pictures at " + show.string() + "\nError: SlideShow\n\n");
 }
 
 TEST_F(OrvixTest, FirstArgumentOverridesTheScriptBesideTheProgramWhateverItsLength)
@@ -66,7 +66,7 @@ TEST_F(OrvixTest, FirstArgumentOverridesTheScriptBesideTheProgramWhateverItsLeng
     WriteScript(script, {{"Count", "1"}, {"Loop", "1"}, {"1", (deep / "missing.jpg").string()}});
     CommandResult result = Run(program, show, {script});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, "Found 1 pictures at \nError: SlideShow\n\n");
+    EXPECT_EQ(result.output, "Found 1 pictures at " + deep.string() + "\nError: SlideShow\n\n");
 
     // An argument longer than any path the system allows names no script.
     result = Run(program, show, {std::string(5000, 'a')});

@@ -111,7 +111,7 @@ TEST_F(PictureWindowTest, PlaysTheScriptFittedOnTheColourFadingEachPictureIn)
 {
     ASSERT_TRUE(StartShow({{"Count", "3"}, {"Color", kBlueColorRef}, {"1", Fixture("landscape.jpg")},
                            {"2", Fixture("panorama.png")}, {"3", Fixture("portrait.bmp")}}));
-    EXPECT_EQ(out_.str(), "Found 3 pictures at \n");
+    EXPECT_EQ(out_.str(), "Found 3 pictures at " + folder_.string() + "\n");
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(window_->windowTitle(), "ZarnWindow");
     EXPECT_TRUE(window_->IsTimerActive(PictureWindow::kNextPictureTimer));
@@ -163,7 +163,7 @@ TEST_F(PictureWindowTest, PlaysTheScriptFittedOnTheColourFadingEachPictureIn)
     EXPECT_EQ(quits_->count(), 1);
     EXPECT_EQ(window_->Frame(), last);
     EXPECT_FALSE(window_->IsTimerActive(PictureWindow::kNextPictureTimer));
-    EXPECT_EQ(out_.str(), "Found 3 pictures at \n");
+    EXPECT_EQ(out_.str(), "Found 3 pictures at " + folder_.string() + "\n");
 }
 
 TEST_F(PictureWindowTest, NamesOfTheScriptAreFoundBesideItWhateverTheWorkingFolder)
@@ -176,7 +176,7 @@ TEST_F(PictureWindowTest, NamesOfTheScriptAreFoundBesideItWhateverTheWorkingFold
     ASSERT_NE(fs::current_path(), folder_);
     ASSERT_FALSE(fs::exists("landscape.jpg"));
     ASSERT_TRUE(StartShow({{"Count", "2"}, {"FadeIn", "0"}, {"1", "landscape.jpg"}, {"2", "sub/square.gif"}}));
-    EXPECT_EQ(out_.str(), "Found 2 pictures at \n");
+    EXPECT_EQ(out_.str(), "Found 2 pictures at " + folder_.string() + "\n");
     EXPECT_TRUE(Near(At(160, 90), PictureCentre("landscape.jpg")));
     window_->OnTimer(PictureWindow::kNextPictureTimer);
     EXPECT_EQ(At(160, 90), QColor(0, 0, 128));
@@ -188,7 +188,7 @@ TEST_F(PictureWindowTest, SkipsEmptyMissingAndBrokenEntriesWithinOneAdvance)
     ASSERT_TRUE(StartShow({{"Count", "12"}, {"FadeIn", "0"}, {"1", Path("missing.jpg")}, {"2", ""},
                            {"3", Fixture("landscape.jpg")}, {"4", Fixture("truncated.jpg")},
                            {"5", Fixture("notapicture.png")}, {"7", Fixture("square.gif")}}));
-    EXPECT_EQ(out_.str(), "Found 5 pictures at \n");
+    EXPECT_EQ(out_.str(), "Found 5 pictures at " + folder_.string() + "\n");
     EXPECT_FALSE(window_->IsTimerActive(PictureWindow::kFadeTimer)); // no fade: full strength at once
     EXPECT_TRUE(Near(At(160, 90), PictureCentre("landscape.jpg")));
     window_->OnTimer(PictureWindow::kNextPictureTimer);
@@ -202,7 +202,7 @@ TEST_F(PictureWindowTest, LoopingShowWithNoLoadablePictureEndsWithItsMessage)
 {
     EXPECT_FALSE(StartShow({{"Count", "3"}, {"Loop", "1"}, {"1", Fixture("notapicture.png")},
                             {"2", Path("missing.jpg")}}));
-    EXPECT_EQ(out_.str(), "Found 2 pictures at \nError: SlideShow\n\n");
+    EXPECT_EQ(out_.str(), "Found 2 pictures at " + folder_.string() + "\nError: SlideShow\n\n");
     EXPECT_EQ(quits_->count(), 1);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_FALSE(window_->HasPicture());
@@ -230,7 +230,7 @@ TEST_F(PictureWindowTest, LoopStartsOverAndRandomShufflesEachPass)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<std::string> {"landscape", "panorama", "square"})) << pass;
     }
-    EXPECT_EQ(out_.str(), "Found 3 pictures at \nFound 3 pictures at \n");
+    EXPECT_EQ(out_.str(), "Found 3 pictures at " + folder_.string() + "\nFound 3 pictures at " + folder_.string() + "\n");
 }
 
 TEST_F(PictureWindowTest, CharacterKeysAndLeftClicksEndTheShow)

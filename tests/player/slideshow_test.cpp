@@ -29,6 +29,11 @@ protected:
         EXPECT_TRUE(show.has_value());
         return std::move(*show);
     }
+    // The line written each time the list is built, naming the script's folder.
+    std::string Found(int count) const
+    {
+        return "Found " + std::to_string(count) + " pictures at " + folder_.string() + "\n";
+    }
     std::ostringstream out;
 };
 
@@ -164,13 +169,13 @@ TEST_F(SlideshowTest, PlaysInOrderSkipsFailuresAtOnceAndEndsAfterTheLast)
     Slideshow show = Open(Script({{"Count", "5"}, {"1", "a"}, {"2", "bad"}, {"3", ""}, {"4", "b"}, {"5", "c"}}));
     FakeLoader loader {{"a", "b", "c"}, {}};
     EXPECT_EQ(show.Advance(loader.Loader()), AdvanceResult::Shown);
-    EXPECT_EQ(out.str(), "Found 4 pictures at \n");
+    EXPECT_EQ(out.str(), Found(4));
     EXPECT_EQ(show.Advance(loader.Loader()), AdvanceResult::Shown); // "bad" skipped in the same advance
     EXPECT_EQ(loader.asked, (std::vector<std::string> {"a", "bad", "b"}));
     EXPECT_EQ(show.Advance(loader.Loader()), AdvanceResult::Shown);
     EXPECT_EQ(show.Advance(loader.Loader()), AdvanceResult::EndOfShow);
     EXPECT_EQ(loader.asked.size(), 4u);
-    EXPECT_EQ(out.str(), "Found 4 pictures at \n");
+    EXPECT_EQ(out.str(), Found(4));
 }
 
 TEST_F(SlideshowTest, ShowWithNothingLoadableEndsWithItsMessageInsteadOfSpinning)
@@ -181,10 +186,10 @@ TEST_F(SlideshowTest, ShowWithNothingLoadableEndsWithItsMessageInsteadOfSpinning
         std::string expectedOutput;
     };
     const Case cases[] = {
-        {"1", {{"1", "gone"}, {"2", "broken"}}, "Found 2 pictures at \nError: SlideShow\n\n"},
-        {"0", {{"1", "gone"}}, "Found 1 pictures at \nError: SlideShow\n\n"},
-        {"1", {{"1", ""}}, "Found 0 pictures at \nError: SlideShow\n\n"},
-        {"1", {}, "Found 0 pictures at \nError: SlideShow\n\n"},
+        {"1", {{"1", "gone"}, {"2", "broken"}}, Found(2) + "Error: SlideShow\n\n"},
+        {"0", {{"1", "gone"}}, Found(1) + "Error: SlideShow\n\n"},
+        {"1", {{"1", ""}}, Found(0) + "Error: SlideShow\n\n"},
+        {"1", {}, Found(0) + "Error: SlideShow\n\n"},
     };
     for (const Case& c : cases) {
         auto entries = c.pictures;
@@ -205,7 +210,7 @@ TEST_F(SlideshowTest, ShowWithNothingLoadableEndsWithItsMessageInsteadOfSpinning
     EXPECT_EQ(show.Advance(loader.Loader()), AdvanceResult::Shown);
     loader.loadable.clear();
     EXPECT_EQ(show.Advance(loader.Loader()), AdvanceResult::NothingToShow);
-    EXPECT_EQ(out.str(), "Found 2 pictures at \nFound 2 pictures at \nError: SlideShow\n\n");
+    EXPECT_EQ(out.str(), Found(2) + Found(2) + "Error: SlideShow\n\n");
 }
 
 TEST_F(SlideshowTest, LoopingShowRereadsTheScriptAndShufflesEachPass)
@@ -234,7 +239,7 @@ TEST_F(SlideshowTest, LoopingShowRereadsTheScriptAndShufflesEachPass)
             WriteScript(path, more);
         }
     }
-    EXPECT_EQ(out.str(), "Found 5 pictures at \nFound 5 pictures at \nFound 5 pictures at \nFound 6 pictures at \n");
+    EXPECT_EQ(out.str(), Found(5) + Found(5) + Found(5) + Found(6));
     EXPECT_TRUE(passes[0] != passes[1] || passes[1] != passes[2]);
 
     // Without Random the order is the script's.

@@ -468,7 +468,7 @@ TEST_F(OutputWriterTest, PlayerAndViewerRunInTheirFolders)
     const std::string run = "cd / && QT_QPA_PLATFORM=offscreen timeout 3 ";
     EXPECT_EQ(testsupport::CommandOutput(run + quote((out / "Trip Tessaline Slideshow.sh").string()) +
                                          " 2>/dev/null; echo \"exit $?\""),
-              "Found 3 pictures at \nexit 124\n");
+              "Found 3 pictures at " + out.string() + "\nexit 124\n");
 
     fs::remove_all(out);
     ASSERT_EQ(write(1, kOutputPhotoBrowser), 1);
@@ -488,7 +488,7 @@ TEST_F(OutputWriterTest, OutputFoldersCarriedElsewhereRunFromAnyFolder)
         const char* program;
         std::string firstLine;
     } cases[] = {
-        {kOutputSlideshow, "show", "orvix", "Found 3 pictures at \n"},
+        {kOutputSlideshow, "show", "orvix", "Found 3 pictures at " + (carried / "show").string() + "\n"},
         {kOutputPhotoBrowser, "browser", "tessaline3d", "3 photos in " + (carried / "browser").string() + "/tessaline1.xml\n"},
     };
     for (const auto& c : cases) {
