@@ -46,6 +46,40 @@ bool IsEnhMetafile(std::span<const std::uint8_t> picture)
         && U32(picture.data() + 4) <= picture.size();
 }
 
+// A run of bytes inside the header record, or none at all (offset and count both 0).
+bool InsideHeader(std::uint32_t offset, std::uint64_t bytes, std::uint32_t headerSize)
+{
+    if (offset == 0 && bytes == 0)
+        return true;
+    return offset >= kHeaderMinimum && offset <= headerSize && bytes > 0 && bytes <= headerSize - offset;
+}
+
+// The picture up to and including its end-of-file record, when every record lies whole within
+// the bytes and the header's description and pixel format lie within the header; empty
+// otherwise. The converter trusts these sizes and offsets, so they are checked before it reads.
+std::span<const std::uint8_t> SoundRecords(std::span<const std::uint8_t> picture)
+{
+    constexpr std::uint32_t kEndOfFile = 14;
+    if (!IsEnhMetafile(picture))
+        return {};
+    const std::uint8_t* head = picture.data();
+    const std::uint32_t headerSize = U32(head + 4);
+    if (headerSize % 4 != 0 || !InsideHeader(U32(head + 64), std::uint64_t(U32(head + 60)) * 2, headerSize))
+        return {};
+    if (headerSize >= 100 && !InsideHeader(U32(head + 92), U32(head + 88), headerSize))
+        return {};
+    std::size_t at = 0;
+    while (picture.size() - at >= 8) {
+        const std::uint32_t type = U32(head + at), size = U32(head + at + 4);
+        if (size < 8 || size % 4 != 0 || size > picture.size() - at)
+            return {};
+        at += size;
+        if (type == kEndOfFile)
+            return picture.first(at);
+    }
+    return {};
+}
+
 // The SVG text of the picture at the given size; empty when the converter cannot read it.
 QByteArray ConvertToSvg(std::span<const std::uint8_t> picture, int width, int height)
 {
@@ -73,6 +107,7 @@ bool PaintEnhMetafile(QPainter& painter, std::span<const std::uint8_t> picture, 
 {
     const int width = static_cast<int>(std::lround(target.width()));
     const int height = static_cast<int>(std::lround(target.height()));
+    picture = SoundRecords(picture);
     if (picture.empty() || width <= 0 || height <= 0)
         return false;
     QSvgRenderer renderer(ConvertToSvg(picture, width, height));

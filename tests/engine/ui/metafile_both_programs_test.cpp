@@ -87,6 +87,12 @@ TEST(MetafileInBothPrograms, TheMainProgramLoadsAnEnhancedMetafileAsTheEngineDra
     EXPECT_EQ(refused.GetHandle(), nullptr);
     EXPECT_EQ(app::CreateThumbnailImage(wmfPath, nullptr, 21, &full, &thumb), nullptr);
     std::remove(wmfPath.c_str());
+
+    // Files whose sizes and offsets lie, which once made the converter read past them.
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TESS_TEST_DATA) + "/emf/crashers")) {
+        app::CDibImage lying;
+        EXPECT_EQ(lying.LoadFile(entry.path().string(), 22, 0), 0) << entry.path();
+    }
     app::SetForeignPictureReader(nullptr);
     app::SetMetafilePictureReader(nullptr);
 }
