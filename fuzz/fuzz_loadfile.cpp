@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::uint16_t codes[] = { 201, 202, 203, 209, 211, 214, 200, 208 };
+    static const std::uint16_t codes[] = { 201, 202, 203, 209, 211, 214, 200, 208, 100 };
     if (size < 1)
         return 0;
     const std::uint16_t code = codes[data[0] % (sizeof codes / sizeof codes[0])];

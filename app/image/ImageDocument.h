@@ -9,9 +9,14 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class CArchive;
+}
+
 namespace app {
 
 class CChannel;
+class CDibImage;
 class ImageDocument;
 
 // One undo step: what to call to undo it and to free its data. Kinds 10 and 11 mark the
@@ -60,6 +65,12 @@ public:
 
     // The selection channel, or null.
     virtual CChannel* GetSelectionChannel() const = 0;
+
+    // The document's own picture; never null.
+    virtual CDibImage* GetImage() = 0;
+    // Reads the document's stored (layered) form into it; a bad one throws the archive's
+    // exception and leaves the document as it was.
+    virtual void Serialize(platform::CArchive& ar) = 0;
 
     // Program-wide undo settings; nothing changes them, so every limit is off.
     static inline int s_undoLevelLimit = 0;

@@ -23,12 +23,17 @@
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
+#include "app/imagefiles/AviFrame.h"
+#include "platform/archive.h"
+#include "platform/files.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 
 namespace app {
 
@@ -173,6 +178,40 @@ int AttachNormalised(CDibImage& image, HGLOBAL dib)
     return 1;
 }
 
+// Icons, metafiles and every other code go through the picture loader (transparent parts on
+// white); when it reads nothing the load ends at once, leaving the document untouched.
+int LoadThroughPictureLoader(CDibImage& image, const std::string& path, std::uint16_t fileType)
+{
+    HGLOBAL dib = LoadImageAsBitmap(path, fileType, nullptr);
+    if (!dib)
+        return 0;
+    if (ImageDocument* document = image.GetDocument())
+        document->m_fileType = fileType;
+    return AttachNormalised(image, dib);
+}
+
+// The owner document reads the whole layered file; the picture it then holds is copied out as
+// the reader's result. Null for a missing, empty or unreadable file; a file that fails part way
+// leaves the document as it was.
+CDibImage* ReadLayeredIntoDocument(const std::string& path, ImageDocument& document)
+{
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes || bytes->empty())
+        return nullptr;
+    CArchive ar(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    try {
+        document.Serialize(ar);
+    } catch (const ArchiveException&) {
+        return nullptr;
+    }
+    const CDibImage* picture = document.GetImage();
+    if (!picture || !picture->GetHandle())
+        return nullptr;
+    auto copy = std::make_unique<CDibImage>();
+    copy->CopyFrom(*picture);
+    return copy->GetHandle() ? copy.release() : nullptr;
+}
+
 } // namespace
 
 HGLOBAL LoadOlePicture(const std::string& path)
@@ -268,10 +307,11 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
         break;
     }
     case kCodeVka:
-        // The layered archive format has no reader in this program yet.
-        if (document)
-            break;
-        return 0;
+        // Without a document the layered file's picture is read like any other picture.
+        if (!document)
+            return LoadThroughPictureLoader(*this, path, fileType);
+        result.object = ReadLayeredIntoDocument(path, *document);
+        break;
     case kCodePng: {
         int interlaced = 0, depth = GetSourceDepth();
         COLORREF transparentColour = static_cast<COLORREF>(-1);
@@ -336,16 +376,10 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
         break;
     }
     case kCodeVideo:
-        // A video has no still picture to open here: the reader gives nothing.
+        result.dib = LoadAviFirstFrame(path);
         break;
     default:
-        // Icons, metafiles and every other code go through the picture loader that the window
-        // code installs (transparent parts on white); without one, or when it reads nothing, the
-        // load ends here.
-        result.dib = LoadImageAsBitmap(path, fileType, nullptr);
-        if (!result.dib)
-            return 0;
-        break;
+        return LoadThroughPictureLoader(*this, path, fileType);
     }
 
     if (document)

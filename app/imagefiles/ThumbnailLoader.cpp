@@ -24,6 +24,8 @@ namespace app {
 namespace {
 
 enum : FileTypeCode {
+    kCodeWmf = 21,
+    kCodeEmf = 22,
     kCodeVideo = 100,
     kCodeVka = 200,
     kCodeJpeg = 203,
@@ -33,6 +35,19 @@ enum : FileTypeCode {
 };
 
 std::atomic<ForeignPictureReader> g_foreignReader { nullptr };
+std::atomic<ForeignPictureReader> g_metafileReader { nullptr };
+
+bool isMetafile(FileTypeCode type)
+{
+    return type == kCodeWmf || type == kCodeEmf;
+}
+
+// Metafiles go to the metafile renderer alone: the general picture readers read none.
+platform::HGLOBAL readMetafile(const std::string& path)
+{
+    ForeignPictureReader reader = g_metafileReader.load();
+    return reader ? reader(path) : nullptr;
+}
 
 bool stopped(const int* continueFlag)
 {
@@ -80,6 +95,11 @@ platform::SIZE FitSizeToThumbnail(int width, int height)
 void SetForeignPictureReader(ForeignPictureReader reader)
 {
     g_foreignReader.store(reader);
+}
+
+void SetMetafilePictureReader(ForeignPictureReader reader)
+{
+    g_metafileReader.store(reader);
 }
 
 std::unique_ptr<CDibImage> ReadLayeredPicture(platform::CArchive& ar)
@@ -151,6 +171,12 @@ platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platfo
         // The smallest size: a thumbnail asks the user for nothing.
         dib = LoadPhotoCd(path, 0);
         break;
+    case kCodeWmf:
+    case kCodeEmf:
+        dib = readMetafile(path);
+        if (dib)
+            fullSize = { DibHandleWidth(dib), DibHandleHeight(dib) };
+        return dib;
     default: {
         CDibImage image;
         if (image.LoadFile(path, type, 1))
@@ -218,7 +244,9 @@ platform::HGLOBAL LoadImageAsBitmap(const std::string& path, FileTypeCode type, 
         dib = readPicture(path, type, {}, full);
         break;
     default:
-        if (ForeignPictureReader reader = g_foreignReader.load())
+        if (isMetafile(type))
+            dib = readMetafile(path);
+        else if (ForeignPictureReader reader = g_foreignReader.load())
             dib = reader(path);
         if (dib)
             full = { DibHandleWidth(dib), DibHandleHeight(dib) };

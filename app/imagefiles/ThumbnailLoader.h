@@ -28,6 +28,9 @@ platform::SIZE FitSizeToThumbnail(int width, int height);
 // null. The window code installs one at start-up; plain code has none.
 using ForeignPictureReader = platform::HGLOBAL (*)(const std::string& path);
 void SetForeignPictureReader(ForeignPictureReader reader);
+// Draws a metafile file (codes 21 and 22) at its own size on white; the window code installs the
+// renderer both programs share. Without one, metafiles read nothing.
+void SetMetafilePictureReader(ForeignPictureReader reader);
 
 // Marker of the engine's layered photo file.
 constexpr std::int32_t kLayeredFileMarker = 11564;

@@ -68,10 +68,10 @@ CDibImage* ReadTiffFile(const std::string& path, ImageDocument* document)
     const DrawableType type = base == kBaseRgb ? (l.alpha ? kDrawableRgbAlpha : kDrawableRgb)
         : base == kBaseIndexed                 ? (l.alpha ? kDrawableIndexedAlpha : kDrawableIndexed)
                                                : (l.alpha ? kDrawableGreyAlpha : kDrawableGrey);
-    if (!document)
-        return nullptr;
     LayeredImage* image = NewLayeredImage(l.width, l.height, base);
-    ReadDocumentFields(reader, document);
+    // Thumbnails and the wizard's pictures have no document: the pixels alone are read.
+    if (document)
+        ReadDocumentFields(reader, document);
     if (l.photometric == 3 && !rgba) {
         std::vector<std::uint8_t> map;
         if (!reader.Colormap(map)) {

@@ -13,9 +13,8 @@ class CDibImage;
 class ImageDocument;
 struct SaveImageParams;
 
-// The first image of the file, or null. Nothing is read without a document; the document
-// receives the colour profile ("tif_icc_profile"), the description ("comment"), the compression
-// and the resolution.
+// The first image of the file, or null. A document, when given, receives the colour profile
+// ("tif_icc_profile"), the description ("comment"), the compression and the resolution.
 CDibImage* ReadTiffFile(const std::string& path, ImageDocument* document);
 
 // The writer of the save pipeline, which has no TIFF object of its own.

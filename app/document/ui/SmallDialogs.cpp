@@ -4,12 +4,14 @@
 #include "app/document/CImageDoc.h"
 #include "app/document/ui/DialogControls.h"
 #include "app/image/ProgressCtrl.h"
+#include "app/imagefiles/LoadDispatcher.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
 #include "platform/numbertext.h"
 #include "app/shell/ui/NumEdit.h"
 #include "platform/msgbox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,6 +97,21 @@ void CPCDDlg::OnOK()
 {
     DoDataExchange(true);
     accept();
+}
+
+int ChoosePhotoCdSize()
+{
+    constexpr int kPreselected = 3;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || QThread::currentThread() != application->thread())
+        return kPreselected;
+    CPCDDlg dialog(QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted ? dialog.m_selectedIndex : -1;
+}
+
+void InstallPhotoCdSizeChooser()
+{
+    SetPhotoCdSizeChooser(ChoosePhotoCdSize);
 }
 
 COneValueFloatDlg::COneValueFloatDlg(QWidget* parent, CImageDoc* document)

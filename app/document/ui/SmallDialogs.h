@@ -48,6 +48,13 @@ private:
     bool m_initialized = false;
 };
 
+// The loader's Photo CD size choice: the dialog run modally over the active window, giving the
+// chosen index, or -1 for Cancel. Off the window's thread (thumbnails, the framing run) no window
+// may be made, and the preselected index 3 is read without asking.
+int ChoosePhotoCdSize();
+// Makes ChoosePhotoCdSize the loader's size chooser.
+void InstallPhotoCdSizeChooser();
+
 // Dialog 3101: one real value with two optional whole numbers, applied to the document's
 // picture. Only the title "Unsharp Mask" shows the numbers and applies anything. OK applies
 // and keeps the dialog open; Undo takes the newest step back; closing the window ends with

@@ -4,6 +4,7 @@
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "platform/codecdib.h"
+#include "platform/ui/metafilerender.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -59,6 +60,7 @@ platform::HGLOBAL ReadPictureWithQt(const std::string& path)
 void InstallQtPictureReader()
 {
     SetForeignPictureReader(ReadPictureWithQt);
+    SetMetafilePictureReader(platform::ReadEnhMetafileFile);
 }
 
 } // namespace app

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -167,9 +168,8 @@ TEST(LoadFile, CodesWithoutAReaderFailCleanly)
     struct Case {
         std::uint16_t code;
         bool documentTakesCode; // the final step runs and stores the code
-    } cases[] = { { 209, true }, { 212, true },
-        { 213, true }, { 215, true }, { 219, true }, { 100, true }, { 204, true }, { 200, true },
-        { 1, false }, { 21, false }, { 0, false } };
+    } cases[] = { { 209, true }, { 212, true }, { 213, true }, { 215, true }, { 219, true }, { 100, true },
+        { 204, true }, { 200, true }, { 1, false }, { 21, false }, { 22, false }, { 0, false } };
     for (const Case& c : cases) {
         CImageDoc document;
         CDibImage* image = document.GetImage();
@@ -182,6 +182,75 @@ TEST(LoadFile, CodesWithoutAReaderFailCleanly)
     }
     CDibImage loose;
     EXPECT_EQ(loose.LoadFile(DataFile("imagefiles/bmp8.bmp"), 200, 0), 0);
+}
+
+// Mean difference per channel between a DIB and a picture of the same size.
+double MeanDifference(HGLOBAL dib, const RgbImage& image)
+{
+    if (!dib || DibHandleWidth(dib) != image.width || DibHandleHeight(dib) != image.height)
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int shift : { 0, 8, 16 })
+                sum += std::abs(int(DibColourAt(dib, x, y) >> shift & 0xFF) - int(image.At(x, y) >> shift & 0xFF));
+    return sum / (double(image.width) * image.height * 3);
+}
+
+TEST(LoadFile, VideoFirstFrames)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed (scripts/deps installs it)";
+    RgbImage first;
+    ASSERT_TRUE(DecodeWithTool("convert " + Quoted(DataFile("thumbnail/first.png")) + " -depth 8 ppm:-", first));
+    CImageDoc raw;
+    ASSERT_EQ(raw.GetImage()->LoadFile(DataFile("thumbnail/raw24.avi"), 100, 0), 1);
+    EXPECT_TRUE(SamePixels(raw.GetImage()->GetHandle(), first));
+    EXPECT_EQ(raw.m_fileType, 100);
+    EXPECT_EQ(raw.GetImage()->GetSourceDepth(), 24);
+    CDibImage mjpeg;
+    ASSERT_EQ(mjpeg.LoadFile(DataFile("thumbnail/mjpeg.avi"), 100, 0), 1);
+    EXPECT_LT(MeanDifference(mjpeg.GetHandle(), first), 6.0);
+    // Other codecs and cut files give nothing, and the picture stays as it was.
+    HGLOBAL before = mjpeg.GetHandle();
+    EXPECT_EQ(mjpeg.LoadFile(DataFile("thumbnail/mpeg4.avi"), 100, 0), 0);
+    EXPECT_EQ(mjpeg.LoadFile(DataFile("thumbnail/raw24-truncated.avi"), 100, 0), 0);
+    EXPECT_EQ(mjpeg.GetHandle(), before);
+}
+
+TEST(LoadFile, LayeredFilesThroughTheDocumentAndWithoutOne)
+{
+    const RgbImage reference = Reference("layered/picture.ppm");
+    // With a document, the document reads the whole file: its fields arrive with the picture.
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(DataFile("layered/picture.vka"), 200, 0), 1);
+    EXPECT_TRUE(SamePixels(document.GetImage()->GetHandle(), reference));
+    EXPECT_EQ(document.m_resolutionX, 150);
+    EXPECT_EQ(document.m_fileType, 200);
+    EXPECT_EQ(document.GetImage()->GetDocument(), &document);
+
+    // Without one, the picture alone is read.
+    CDibImage loose;
+    ASSERT_EQ(loose.LoadFile(DataFile("layered/picture.vka"), 200, 0), 1);
+    EXPECT_TRUE(SamePixels(loose.GetHandle(), reference));
+
+    // Files cut inside the picture, or inside the document's fields after it, and an empty one
+    // fail and leave the document's picture alone.
+    ScratchFolder scratch;
+    const std::string whole = ReadBytes(DataFile("layered/picture.vka"));
+    WriteBytes(scratch.File("cut.vka"), whole.substr(0, whole.size() / 2));
+    WriteBytes(scratch.File("fields-cut.vka"), whole.substr(0, whole.size() - 30));
+    HGLOBAL kept = document.GetImage()->GetHandle();
+    EXPECT_EQ(document.GetImage()->LoadFile(scratch.File("fields-cut.vka"), 200, 0), 0);
+    EXPECT_EQ(document.GetImage()->GetHandle(), kept);
+    WriteBytes(scratch.File("empty.vka"), "");
+    for (const char* name : { "cut.vka", "empty.vka", "absent.vka" }) {
+        HGLOBAL before = document.GetImage()->GetHandle();
+        EXPECT_EQ(document.GetImage()->LoadFile(scratch.File(name), 200, 0), 0) << name;
+        EXPECT_EQ(document.GetImage()->GetHandle(), before) << name;
+        EXPECT_EQ(document.m_resolutionX, 150) << name;
+        EXPECT_EQ(loose.LoadFile(scratch.File(name), 200, 0), 0) << name;
+    }
 }
 
 TEST(LoadFile, BrokenFilesFailWithoutHarm)

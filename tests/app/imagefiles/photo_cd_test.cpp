@@ -146,14 +146,14 @@ TEST_F(PhotoCdTest, LoadOperationAsksForTheSizeAndThumbnailsTakeTheSmallest)
     {
         CDibImage image;
         EXPECT_EQ(image.LoadFile(pack_, 204, 0), 1);
-        EXPECT_EQ(image.GetSize().cx, 768);
+        EXPECT_TRUE(Near(image.GetHandle(), Reference(pack_, 3), 2));
     }
     SetPhotoCdSizeChooser(Choose);
     g_chosen = 2;
     {
         CDibImage image;
         EXPECT_EQ(image.LoadFile(pack_, 204, 0), 1);
-        EXPECT_EQ(image.GetSize().cx, 384);
+        EXPECT_TRUE(Near(image.GetHandle(), Reference(pack_, 2), 2));
     }
     g_chosen = -1;
     {

@@ -8,9 +8,11 @@
 #include "app/imagefiles/AviFrame.h"
 
 #include "../../support/command_output.h"
+#include "image_file_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -167,6 +169,38 @@ TEST(Thumbnail, OtherSourcesAndFailures)
     ASSERT_NE(w.dib, nullptr);
     EXPECT_EQ(wanted.cx, 200);
     EXPECT_EQ(wanted.cy, 50);
+}
+
+TEST(Thumbnail, PlainTiffPhotos)
+{
+    // TIFF photos that are no camera files, each smaller than the box so the thumbnail is the
+    // picture itself; the references are ImageMagick's decodes.
+    struct Case {
+        const char* name;
+        int slack; // ImageMagick rounds 16-bit samples and map entries, and mixes CMYK its own way
+    } cases[] = { { "rgb", 0 }, { "rgb_lzw", 0 }, { "grey16", 1 }, { "palette", 1 }, { "mono", 0 }, { "cmyk", 1 },
+        { "cmyk16", 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = std::string(TESS_TEST_DATA) + "/tiff/" + c.name;
+        const testsupport::RgbImage reference = testsupport::ReadRgbPnm(base + ".ppm");
+        platform::SIZE full {}, thumb {};
+        DibHolder t { CreateThumbnailImage(base + ".tif", nullptr, 208, &full, &thumb) };
+        ASSERT_NE(t.dib, nullptr);
+        EXPECT_EQ(full.cx, reference.width);
+        EXPECT_EQ(full.cy, reference.height);
+        EXPECT_EQ(thumb.cx, reference.width);
+        ASSERT_EQ(DibHandleWidth(t.dib), reference.width);
+        ASSERT_EQ(DibHandleHeight(t.dib), reference.height);
+        int worst = 0;
+        for (int y = 0; y < reference.height; ++y)
+            for (int x = 0; x < reference.width; ++x)
+                for (int shift : { 0, 8, 16 })
+                    worst = std::max(worst,
+                        std::abs(int(testsupport::DibColourAt(t.dib, x, y) >> shift & 0xFF)
+                            - int(reference.At(x, y) >> shift & 0xFF)));
+        EXPECT_LE(worst, c.slack);
+    }
 }
 
 TEST(Thumbnail, PathHelpers)

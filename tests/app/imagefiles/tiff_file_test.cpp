@@ -54,8 +54,10 @@ TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
         int width = 0, height = 0;
         EXPECT_LE(MaxDifference(DibToRgb(image->GetHandle(), &width, &height), PnmRgb(reference)), c.slack);
     }
-    // Without a document nothing is read; through the picture object the file loads.
-    EXPECT_EQ(ReadTiffFile(DataFile("tiff/rgb.tif"), nullptr), nullptr);
+    // Without a document the pixels alone are read; through the picture object the file loads.
+    std::unique_ptr<CDibImage> loose(ReadTiffFile(DataFile("tiff/rgb.tif"), nullptr));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(MaxDifference(DibToRgb(loose->GetHandle()), PnmRgb(ReadPnm(DataFile("tiff/rgb.ppm")))), 0);
     CImageDoc loaded;
     ASSERT_EQ(loaded.GetImage()->LoadFile(DataFile("tiff/rgb_lzw.tif"), 208, 0), 1);
     EXPECT_EQ(loaded.m_tiffCompression, 5);
