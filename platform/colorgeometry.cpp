@@ -6,27 +6,27 @@
 
 namespace platform {
 
-double AngleFromCentre(int x, int y, int centreX, int centreY)
+double PointAngle(int x, int y, int centreX, int centreY)
 {
     if (x == centreX && y == centreY)
         return 0;
     return std::atan2(double(centreY - y), double(x - centreX));
 }
 
-int Distance(int x1, int y1, int x2, int y2)
+int PointDistance(int x1, int y1, int x2, int y2)
 {
     const double dx = double(x1) - x2, dy = double(y1) - y2;
     return int(std::sqrt(dx * dx + dy * dy));
 }
 
-double Slope(int x1, int y1, int x2, int y2)
+double LineSlope(int x1, int y1, int x2, int y2)
 {
     if (x2 == x1)
         return kVerticalSlope;
     return double(y2 - y1) / double(x2 - x1);
 }
 
-double Intercept(const LineRecord& line)
+double LineIntercept(const LineRecord& line)
 {
     if (line.slope == kVerticalSlope)
         return line.y;
@@ -41,11 +41,11 @@ POINT PolarToPoint(double angleDegrees, double radius, int centreX, int centreY)
         LONG(centreY - std::trunc(std::sin(a) * r)) };
 }
 
-POINT PointAlongSegment(int x1, int y1, int x2, int y2, int r, int d)
+POINT PointAlongLine(int x1, int y1, int x2, int y2, int r, int d)
 {
     if (x1 == x2) {
         POINT p { x1, y1 - r };
-        if (Distance(p.x, p.y, x1, y1) > d || Distance(p.x, p.y, x2, y2) > d)
+        if (PointDistance(p.x, p.y, x1, y1) > d || PointDistance(p.x, p.y, x2, y2) > d)
             p.y = y1 + r;
         return p;
     }
@@ -56,7 +56,7 @@ POINT PointAlongSegment(int x1, int y1, int x2, int y2, int r, int d)
     const double step = r / std::sqrt(1 + m * m);
     int x = int(x1 + step);
     int Y = int(m * (x1 + step) + k);
-    if (Distance(x, -Y, x1, y1) > d || Distance(x, -Y, x2, y2) > d) {
+    if (PointDistance(x, -Y, x1, y1) > d || PointDistance(x, -Y, x2, y2) > d) {
         x = int(x1 - step);
         Y = int(m * (x1 - step) + k);
     }

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// Slope that stands for a vertical line.
+// LineSlope that stands for a vertical line.
 constexpr double kVerticalSlope = 1e6;
 
 struct LineRecord {
@@ -17,15 +17,15 @@ struct LineRecord {
 
 // Angle in radians of the point around the centre, counter-clockwise from +x with y upwards;
 // 0 for the centre itself.
-double AngleFromCentre(int x, int y, int centreX, int centreY);
-int Distance(int x1, int y1, int x2, int y2);
-double Slope(int x1, int y1, int x2, int y2);
-double Intercept(const LineRecord& line);
+double PointAngle(int x, int y, int centreX, int centreY);
+int PointDistance(int x1, int y1, int x2, int y2);
+double LineSlope(int x1, int y1, int x2, int y2);
+double LineIntercept(const LineRecord& line);
 // The point at the angle (degrees) and radius (scaled by 100 / 255) around the centre.
 POINT PolarToPoint(double angleDegrees, double radius, int centreX, int centreY);
 // The point on the line through the two points at distance r from the first, on the side within
 // d of both points.
-POINT PointAlongSegment(int x1, int y1, int x2, int y2, int r, int d);
+POINT PointAlongLine(int x1, int y1, int x2, int y2, int r, int d);
 // The crossing of two lines; (0, 0) for equal slopes.
 POINT IntersectLines(const LineRecord& first, const LineRecord& second);
 

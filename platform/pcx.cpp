@@ -129,6 +129,27 @@ void EncodePcxBytes(const std::uint8_t* bytes, std::size_t count, std::size_t st
     }
 }
 
+// One plane: the first bytes-per-line bytes of each row, top row first.
+void EncodePcxRows(const void* header, int height, int bytesPerLine, std::string& out)
+{
+    for (int y = 0; y < height; ++y)
+        EncodePcxBytes(CodecDibRow(header, y), std::size_t(bytesPerLine), 1, out);
+}
+
+// Three planes a row from a 24-bit row: red, green and blue, each padded to the even line
+// length with a 0.
+void EncodePcxPlanes(const void* header, int width, int height, std::string& out)
+{
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = CodecDibRow(header, y);
+        for (int plane = 0; plane < 3; ++plane) {
+            EncodePcxBytes(row + (2 - plane), std::size_t(width), 3, out);
+            if (width & 1)
+                out.push_back('\0');
+        }
+    }
+}
+
 } // namespace
 
 bool ParsePcxHeader(const std::string& data, std::size_t at, PcxHeader& h)
@@ -272,19 +293,10 @@ int WritePcxFile(HGLOBAL dib, const std::string& path)
     out[65] = static_cast<char>(planes);
     put16(66, bytesPerLine);
 
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = CodecDibRow(header, y);
-        if (planes == 1) {
-            EncodePcxBytes(row, std::size_t(bytesPerLine), 1, out);
-            continue;
-        }
-        // Red, green and blue planes, each padded to the even line length with a 0.
-        for (int plane = 0; plane < 3; ++plane) {
-            EncodePcxBytes(row + (2 - plane), std::size_t(width), 3, out);
-            if (width & 1)
-                out.push_back('\0');
-        }
-    }
+    if (planes == 1)
+        EncodePcxRows(header, height, bytesPerLine, out);
+    else
+        EncodePcxPlanes(header, width, height, out);
     out.push_back(12);
     if (colours > 16) {
         std::string palette(768, '\0');

@@ -367,7 +367,7 @@ bool FaxRowsDecode(TIFF* tif, std::uint32_t height, const int& errors)
 
 // Any other kind through libtiff's own RGBA decoding, top row first; a strip or tile that fails
 // ends the read.
-bool LoadRgba(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
+bool TiffLoadRgba(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
 {
     std::vector<std::uint32_t> raster(std::size_t(l.width) * l.height);
     if (!TIFFReadRGBAImageOriented(tif, std::uint32_t(l.width), std::uint32_t(l.height), raster.data(),
@@ -578,7 +578,7 @@ bool TiffFileReader::ReadPixels(TiffPixelSink& sink)
     State& st = *state_;
     if (!st.tif || st.errors)
         return false;
-    const bool filled = st.layout.rgbaPath && !st.cmyk16 ? LoadRgba(st.tif.get(), st.layout, sink)
+    const bool filled = st.layout.rgbaPath && !st.cmyk16 ? TiffLoadRgba(st.tif.get(), st.layout, sink)
                                                          : LoadBlocks(st.tif.get(), st.layout, sink);
     return filled && st.errors == 0;
 }

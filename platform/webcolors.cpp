@@ -165,7 +165,7 @@ double scaled(double value, double divisor, double reciprocal, ColorArithmetic a
     return arithmetic == ColorArithmetic::Reciprocal ? value * reciprocal : value / divisor;
 }
 
-float hueToValue(float m1, float m2, float hue, ColorArithmetic arithmetic)
+float HueToValue(float m1, float m2, float hue, ColorArithmetic arithmetic)
 {
     if (hue > 360)
         hue -= 360;
@@ -187,9 +187,9 @@ BYTE toByte(float value) { return static_cast<BYTE>(static_cast<int>(value * 255
 
 } // namespace
 
-CHlsColor CHlsColor::FromHls(float hue, float lightness, float saturation, ColorArithmetic arithmetic)
+CColorHls CColorHls::FromHls(float hue, float lightness, float saturation, ColorArithmetic arithmetic)
 {
-    CHlsColor c;
+    CColorHls c;
     c.m_hue = hue;
     c.m_lightness = lightness;
     c.m_saturation = saturation;
@@ -199,7 +199,7 @@ CHlsColor CHlsColor::FromHls(float hue, float lightness, float saturation, Color
     return c;
 }
 
-void CHlsColor::EnsureRgb()
+void CColorHls::UpdateRgb()
 {
     if (m_rgbValid)
         return;
@@ -210,24 +210,25 @@ void CHlsColor::EnsureRgb()
         const float m2 = m_lightness <= 0.5f ? m_lightness * (1 + m_saturation)
                                              : m_lightness + m_saturation - m_lightness * m_saturation;
         const float m1 = 2 * m_lightness - m2;
-        m_rgb = RGB(toByte(hueToValue(m1, m2, m_hue + 120, m_arithmetic)),
-            toByte(hueToValue(m1, m2, m_hue, m_arithmetic)), toByte(hueToValue(m1, m2, m_hue - 120, m_arithmetic)));
+        m_rgb = RGB(toByte(HueToValue(m1, m2, m_hue + 120, m_arithmetic)),
+            toByte(HueToValue(m1, m2, m_hue, m_arithmetic)), toByte(HueToValue(m1, m2, m_hue - 120, m_arithmetic)));
     }
     m_rgbValid = true;
 }
 
-std::string CHlsColor::GetHexString()
+std::string CColorHls::ToHexString()
 {
     char text[8];
     std::snprintf(text, sizeof text, "%02X%02X%02X", GetRed(), GetGreen(), GetBlue());
     return text;
 }
 
-HsbTriple RgbTriple::ToHsb() const
+HsvTriple RgbTripleToHsv(const RgbTriple& rgb)
 {
+    const int red = rgb.red, green = rgb.green, blue = rgb.blue;
     const int max = std::max({ red, green, blue });
     const int min = std::min({ red, green, blue });
-    HsbTriple hsb { 0, 0, max };
+    HsvTriple hsb { 0, 0, max };
     const double d = max - min;
     if (d == 0)
         return hsb;
@@ -248,8 +249,9 @@ HsbTriple RgbTriple::ToHsb() const
     return hsb;
 }
 
-RgbTriple HsbTriple::ToRgb(ColorArithmetic arithmetic) const
+RgbTriple HsvTripleToRgb(const HsvTriple& hsv, ColorArithmetic arithmetic)
 {
+    const int hue = hsv.hue, saturation = hsv.saturation, brightness = hsv.brightness;
     const double v = brightness;
     const double chroma = scaled(double(saturation) * v, 255, 1.0 / 255, arithmetic);
     const double m = v - chroma;
@@ -276,11 +278,11 @@ COLORREF WebSafeColor(int index)
     return RGB(255 - 51 * (index / 36), 255 - 51 * ((index / 6) % 6), 255 - 51 * (index % 6));
 }
 
-std::string GetWebColorName(int index) { return validRow(index) ? kWebColorTable[index].name : ""; }
+std::string NamedColorName(int index) { return validRow(index) ? kWebColorTable[index].name : ""; }
 
-CHlsColor GetWebColor(int index) { return CHlsColor(validRow(index) ? kWebColorTable[index].value : 0); }
+CColorHls NamedColorAt(int index) { return CColorHls(validRow(index) ? kWebColorTable[index].value : 0); }
 
-int FindWebColorName(COLORREF color, std::string& name)
+int FindNamedColor(COLORREF color, std::string& name)
 {
     for (int i = 0; i < kWebColorCount; ++i)
         if (kWebColorTable[i].value == color) {
@@ -290,11 +292,11 @@ int FindWebColorName(COLORREF color, std::string& name)
     return -1;
 }
 
-int FindWebColor(COLORREF color, CHlsColor& out)
+int FindNamedWebColor(COLORREF color, CColorHls& out)
 {
     for (int i = 0; i < kWebColorCount; ++i)
         if (kWebColorTable[i].value == color) {
-            out = CHlsColor(color);
+            out = CColorHls(color);
             return i;
         }
     return -1;

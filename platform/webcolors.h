@@ -12,28 +12,28 @@ namespace platform {
 // program divides. The two can differ in the last bit, which truncation to a byte can show.
 enum class ColorArithmetic { Reciprocal, Quotient };
 
-class CHlsColor {
+class CColorHls {
 public:
-    explicit CHlsColor(COLORREF color = 0)
+    explicit CColorHls(COLORREF color = 0)
         : m_rgb(color)
     {
     }
     // A colour given by its HLS side: hue in degrees 0..360, saturation and lightness 0..1.
-    static CHlsColor FromHls(
+    static CColorHls FromHls(
         float hue, float lightness, float saturation, ColorArithmetic arithmetic = ColorArithmetic::Reciprocal);
 
     COLORREF GetRGB()
     {
-        EnsureRgb();
+        UpdateRgb();
         return m_rgb;
     }
     int GetRed() { return GetRValue(GetRGB()); }
     int GetGreen() { return GetGValue(GetRGB()); }
     int GetBlue() { return GetBValue(GetRGB()); }
     // Computes the RGB side from the HLS side when it is not current.
-    void EnsureRgb();
+    void UpdateRgb();
     // Six upper-case hexadecimal digits, red first, no "#".
-    std::string GetHexString();
+    std::string ToHexString();
 
     bool RgbValid() const { return m_rgbValid; }
     bool HlsValid() const { return m_hlsValid; }
@@ -46,21 +46,20 @@ private:
     ColorArithmetic m_arithmetic = ColorArithmetic::Reciprocal;
 };
 
-struct HsbTriple;
-
 struct RgbTriple {
     int red = 0, green = 0, blue = 0; // 0..255
-    HsbTriple ToHsb() const;
     bool operator==(const RgbTriple&) const = default;
 };
 
-struct HsbTriple {
+struct HsvTriple {
     int hue = 0; // degrees, 0..359
     int saturation = 0; // 0..255
     int brightness = 0; // 0..255
-    RgbTriple ToRgb(ColorArithmetic arithmetic = ColorArithmetic::Reciprocal) const;
-    bool operator==(const HsbTriple&) const = default;
+    bool operator==(const HsvTriple&) const = default;
 };
+
+HsvTriple RgbTripleToHsv(const RgbTriple& rgb);
+RgbTriple HsvTripleToRgb(const HsvTriple& hsv, ColorArithmetic arithmetic = ColorArithmetic::Reciprocal);
 
 // Web-safe colour 0..215: each channel one of 255, 204, 153, 102, 51, 0, red slowest, so 0 is
 // white and 215 black; black outside that range.
@@ -69,12 +68,12 @@ COLORREF WebSafeColor(int index);
 constexpr int kWebColorCount = 140;
 
 // Row 0..139 of the table in alphabetical order; outside that, an empty name and black.
-std::string GetWebColorName(int index);
-CHlsColor GetWebColor(int index);
+std::string NamedColorName(int index);
+CColorHls NamedColorAt(int index);
 // Index of the first row with exactly this value (the whole COLORREF), its name stored in
 // `name`; -1 with `name` untouched when no row has it.
-int FindWebColorName(COLORREF color, std::string& name);
+int FindNamedColor(COLORREF color, std::string& name);
 // The same with the row as a colour value in `out`.
-int FindWebColor(COLORREF color, CHlsColor& out);
+int FindNamedWebColor(COLORREF color, CColorHls& out);
 
 } // namespace platform

@@ -96,7 +96,7 @@ void moveInside(CropState* s, int dx, int dy, platform::SIZE size)
     s->y2 += dy;
 }
 
-void cropStart(ToolRecord* tool, CropState* state)
+void CropStart(ToolRecord* tool, CropState* state)
 {
     const platform::SIZE size = imageSize(tool);
     state->imageProportion = size.cy ? double(size.cx) / size.cy : 0;
@@ -214,7 +214,7 @@ void CropPress(ToolRecord* tool, const ToolEvent* event, ToolView* view)
         const platform::POINT point = imagePoint(view, event);
         state->x1 = state->x2 = point.x;
         state->y1 = state->y2 = point.y;
-        cropStart(tool, state);
+        CropStart(tool, state);
     }
     const platform::POINT point = imagePoint(view, event);
     state->pressX = state->lastX = point.x;

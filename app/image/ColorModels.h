@@ -2,20 +2,16 @@
 // 0..255, hue going once round the colour circle over 0..255.
 #pragma once
 
+#include "platform/colormodels.h"
+
 namespace app {
 
-// Each replaces the three values in place.
-void RgbToHsv(int& red, int& green, int& blue);
-void HsvToRgb(int& hue, int& saturation, int& value);
-void RgbToHls(int& red, int& green, int& blue);
-void HlsToRgb(int& hue, int& lightness, int& saturation);
-
-// One component of an HLS colour: lo and hi are the component's two levels as fractions
-// (0..1 for any colour the conversions make), hue 0..255 (one turn either side is wrapped);
-// the result is 0..255.
-int HlsValue(double lo, double hi, double hue);
-// (largest + smallest) / 2.
-int RgbLightness(int red, int green, int blue);
+using platform::HlsToRgb;
+using platform::HlsValue;
+using platform::HsvToRgb;
+using platform::RgbLightness;
+using platform::RgbToHls;
+using platform::RgbToHsv;
 
 // A three-way comparison of two colour values by the sum of their three low bytes; values of
 // equal sum are ordered by the value itself, so that the order is consistent and sorts can

@@ -32,7 +32,7 @@ void layerPoint(CImageObjectView* view, const ToolEvent* event, std::int32_t* x,
     *y = wholePixel(ly);
 }
 
-void blendDrawLine(DrawCore* draw, ToolRecord* tool)
+void BlendDrawLine(DrawCore* draw, ToolRecord* tool)
 {
     if (!draw->canvas || !tool || !tool->privateRecord)
         return;
@@ -48,7 +48,7 @@ void blendDrawLine(DrawCore* draw, ToolRecord* tool)
     draw->canvas->Line(sx, sy, ex, ey);
 }
 
-void blendPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
+void BlendButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     CDibImage* image = tool->drawable;
     CImageDoc* document = image ? image->document : nullptr;
@@ -69,7 +69,7 @@ void blendPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     DrawCoreStart(record->drawCore, view, tool);
 }
 
-void blendMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
+void BlendMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     BlendToolRecord* record = recordOf(tool);
     DrawCorePause(record->drawCore, tool);
@@ -83,7 +83,7 @@ void blendMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     DrawCoreResume(record->drawCore, tool);
 }
 
-void blendRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
+void BlendButtonRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
     BlendToolRecord* record = recordOf(tool);
     GetPaintCoreServices().CaptureMouse(view, false);
@@ -98,7 +98,7 @@ void blendRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
         record->startY, record->endX, record->endY);
 }
 
-void blendControl(ToolRecord* tool, int action, CImageObjectView*)
+void BlendToolControl(ToolRecord* tool, int action, CImageObjectView*)
 {
     BlendToolRecord* record = recordOf(tool);
     switch (action) {
@@ -127,14 +127,14 @@ ToolRecord* BlendToolNew()
     BlendOptionsLoad();
     ToolRecord* tool = ToolNew(kToolBlend);
     auto* record = new BlendToolRecord;
-    record->drawCore = DrawCoreNew(blendDrawLine);
+    record->drawCore = DrawCoreNew(BlendDrawLine);
     tool->privateRecord = record;
     tool->flag1 = 1;
-    tool->buttonPress = blendPress;
-    tool->buttonRelease = blendRelease;
-    tool->motion = blendMotion;
+    tool->buttonPress = BlendButtonPress;
+    tool->buttonRelease = BlendButtonRelease;
+    tool->motion = BlendMotion;
     tool->cursorUpdate = ignoreCursor;
-    tool->control = blendControl;
+    tool->control = BlendToolControl;
     return tool;
 }
 

@@ -335,8 +335,8 @@ public:
     void OnSaveToChannel();
     // One place toward the head or the tail with its undo step; returns the neighbour it passed,
     // or null (after telling the user) at the end of the list.
-    CChannel* MoveChannelUp(CChannel* channel);
-    CChannel* MoveChannelDown(CChannel* channel);
+    CChannel* RaiseChannel(CChannel* channel);
+    CChannel* LowerChannel(CChannel* channel);
     // Makes the channel (null: the first saved one) the edit target; nothing while a layer
     // floats (null). Returns the active channel.
     CChannel* ActivateChannel(CChannel* channel);
@@ -697,7 +697,7 @@ public:
     // The Undo and Redo menu items.
     CommandState OnUpdateEditUndo() const;
     CommandState OnUpdateEditRedo() const;
-    bool OnUpdateClearHistory() const { return CanUndo(); }
+    bool OnUpdatePurgeUndo() const { return CanUndo(); }
 
     const std::vector<std::unique_ptr<UndoRecord>>& undoRecords() const { return undo_; }
     const std::vector<std::unique_ptr<UndoRecord>>& redoRecords() const { return redo_; }

@@ -119,12 +119,12 @@ void CImageDoc::OnSaveToChannel()
 
 // One place toward the head (up) or the tail: the step is recorded before the move, and the
 // neighbour passed is returned.
-CChannel* CImageDoc::MoveChannelUp(CChannel* channel)
+CChannel* CImageDoc::RaiseChannel(CChannel* channel)
 {
     return moveChannelOnePlace(channel, true);
 }
 
-CChannel* CImageDoc::MoveChannelDown(CChannel* channel)
+CChannel* CImageDoc::LowerChannel(CChannel* channel)
 {
     return moveChannelOnePlace(channel, false);
 }

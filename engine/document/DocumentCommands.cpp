@@ -156,7 +156,7 @@ constexpr DocumentCommand kMap[] = {
     { 57643, [](CImageDoc& d) { d.UndoSteps(true, true, nullptr); },
         [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditUndo()); } },
     { 57644, [](CImageDoc& d) { d.Redo(); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditRedo()); } },
-    { 8727, [](CImageDoc& d) { d.ClearHistory(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdateClearHistory()); } },
+    { 8727, [](CImageDoc& d) { d.ClearHistory(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdatePurgeUndo()); } },
     { 43053, OnFillCommand, ruleA },
     { 33002, flipImage, ruleB },
     { 33001, mirrorImage, ruleB },

@@ -621,13 +621,20 @@ void LevelsSetChannel(int choice, LevelsRecord* r)
     LevelsRefresh(r, kLevelsRefreshAll);
 }
 
+bool LevelsReadFile(std::string_view text, LevelsRecord* record)
+{
+    return record && platform::LevelsFileParse(text, &record->values);
+}
+
+std::string LevelsWriteFile(const LevelsRecord& record) { return platform::LevelsFileText(record.values); }
+
 bool LevelsLoadSave(LevelsRecord* r, bool load, const std::string& path)
 {
     if (!r)
         return false;
     const bool done = platform::LoadOrSaveTextFile(
-        load, path, [r](std::string_view text) { return platform::LevelsFileParse(text, &r->values); },
-        [r] { return platform::LevelsFileText(r->values); });
+        load, path, [r](std::string_view text) { return LevelsReadFile(text, r); },
+        [r] { return LevelsWriteFile(*r); });
     if (done && load)
         refreshAndPreview(r, kLevelsRefreshAll);
     return done;

@@ -120,6 +120,10 @@ void LevelsSetHighOutput(int value, LevelsRecord* record);
 void LevelsSetChannel(int choice, LevelsRecord* record);
 // The Reset button: value, red, green and blue back to their defaults, alpha stretched.
 void LevelsReset(LevelsRecord* record);
+// The "[LEVEL]" file text into the record's values (false, values unchanged, for a text that is
+// not a levels file), and the record's values as that text.
+bool LevelsReadFile(std::string_view text, LevelsRecord* record);
+std::string LevelsWriteFile(const LevelsRecord& record);
 // Loads or saves the dialog record's values; the failure is shown as "Unable to open file %s" or
 // "Error in reading file %s" and leaves the values as they were.
 bool LevelsLoadSave(LevelsRecord* record, bool load, const std::string& path);

@@ -455,7 +455,7 @@ void BezierStrokePath(BezierCurve* curve, CImageObjectView* view, bool)
             points.push_back(p.x * 0.3333333333333333 - offsetX);
             points.push_back(p.y * 0.3333333333333333 - offsetY);
         }
-        services.StrokePoints(view, image, points);
+        services.PaintStrokePoints(view, image, points);
     }
     GetPaintCoreServices().InvalidateView(view);
 }

@@ -125,7 +125,7 @@ void Finish(CurveStroke* stroke, CImageObjectView* view)
     const std::vector<double>& points = CurveStrokeFlatten(stroke, &count);
     if (count > 0) {
         PathServices& services = GetPathServices();
-        services.StrokePoints(view, GetPaintCoreServices().ActiveImage(view), points);
+        services.PaintStrokePoints(view, GetPaintCoreServices().ActiveImage(view), points);
     }
     CurveStrokeFree(stroke);
     g_current = g_pending = nullptr;

@@ -412,7 +412,7 @@ CChannel* PathServices::DocumentSelection(CImageDoc*)
 void PathServices::FinishToolStroke(CImageObjectView*) {}
 void PathServices::RemoveSelection(CImageObjectView*) {}
 void PathServices::SendCommand(CImageObjectView*, unsigned) {}
-void PathServices::StrokePoints(CImageObjectView*, CDibImage*, const std::vector<double>&) {}
+void PathServices::PaintStrokePoints(CImageObjectView*, CDibImage*, const std::vector<double>&) {}
 int PathServices::SelectionMode(CImageObjectView*)
 {
     return kChannelReplace;

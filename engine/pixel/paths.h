@@ -81,7 +81,7 @@ public:
     virtual void SendCommand(CImageObjectView* view, unsigned id);
     // Paints a stroke through the points (x, y pairs in the image's coordinates) with the
     // view's current paint tool.
-    virtual void StrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points);
+    virtual void PaintStrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points);
     // The view's selection combine mode (0 add, 1 subtract, 2 replace, 3 intersect); storing one
     // also refreshes the tool options shown for it.
     virtual int SelectionMode(CImageObjectView* view);

@@ -41,7 +41,7 @@ bool InsertSorted(PreviewCache* cache, const PreviewCacheEntry& entry)
     return true;
 }
 
-void RemoveSmallest(PreviewCache* cache)
+void PreviewCacheRemoveSmallest(PreviewCache* cache)
 {
     if (cache->entries.empty())
         return;
@@ -93,7 +93,7 @@ bool PreviewCacheAdd(void** cache, CDibImage* image)
         return false;
     }
     if (list->entries.size() > kMostBeforeAdd)
-        RemoveSmallest(list);
+        PreviewCacheRemoveSmallest(list);
     if (!InsertSorted(list, { image, image->width, image->height })) {
         delete image;
         return false;

@@ -20,7 +20,7 @@ void insertCrossing(std::vector<std::int32_t>& row, std::int32_t x)
 
 // One edge in supersampled integers; the end row gets no crossing, so two edges meeting at a
 // vertex count it once.
-void scanConvertSegment(ScanConverter* c, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
+void ScanConvertSegment(ScanConverter* c, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
 {
     const std::int64_t columns = std::int64_t(c->width) * c->antialias;
     const std::int64_t rowCount = std::int64_t(c->height) * c->antialias;
@@ -63,7 +63,7 @@ std::int64_t gridCoordinate(double value, int antialias)
 void addEdge(ScanConverter* c, const ScanConvertPoint& from, const ScanConvertPoint& to)
 {
     const int a = c->antialias;
-    scanConvertSegment(c, gridCoordinate(from.x, a), gridCoordinate(from.y, a), gridCoordinate(to.x, a),
+    ScanConvertSegment(c, gridCoordinate(from.x, a), gridCoordinate(from.y, a), gridCoordinate(to.x, a),
         gridCoordinate(to.y, a));
 }
 

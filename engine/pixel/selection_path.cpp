@@ -132,7 +132,7 @@ private:
 };
 
 // The angle between the sums of the vectors to the corner-surround points on either side.
-std::optional<double> CornerAngle(const PixelOutline& outline, int p)
+std::optional<double> FindCornerVectors(const PixelOutline& outline, int p)
 {
     const int length = static_cast<int>(outline.points.size());
     const platform::POINT& at = outline.points[p];
@@ -221,7 +221,7 @@ std::vector<int> FindCorners(const PixelOutline& outline)
     const int length = static_cast<int>(outline.points.size());
     std::vector<int> found;
     for (int p = 0; p < length; ++p) {
-        std::optional<double> angle = CornerAngle(outline, p);
+        std::optional<double> angle = FindCornerVectors(outline, p);
         // An angle that cannot be measured (coinciding neighbours) marks no corner.
         if (!angle || std::fabs(*angle) > corners::kThreshold)
             continue;
@@ -235,7 +235,7 @@ std::vector<int> FindCorners(const PixelOutline& outline)
             if (i >= bestIndex + corners::kSurround || i >= length)
                 break;
             q = i % length;
-            angle = CornerAngle(outline, q);
+            angle = FindCornerVectors(outline, q);
             if (!angle)
                 continue;
             if (EpsilonEqual(*angle, best)) {

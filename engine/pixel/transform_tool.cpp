@@ -20,7 +20,7 @@ constexpr double kPerFifteenDegrees = 3.8197186342054885;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-void drawFrame(DrawCore* drawCore, ToolRecord* tool)
+void TransformToolDraw(DrawCore* drawCore, ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
     if (!core || !core->interactive || !drawCore->view)
@@ -142,7 +142,7 @@ ToolRecord* TransformToolNew(int type, bool interactive)
     ToolRecord* tool = ToolNew(type);
     auto* core = new TransformCore;
     core->interactive = interactive ? 1 : 0;
-    core->drawCore = DrawCoreNew(drawFrame);
+    core->drawCore = DrawCoreNew(TransformToolDraw);
     Matrix3Identity(&core->matrix);
     tool->privateRecord = core;
     tool->flag1 = 1;
@@ -218,7 +218,7 @@ void TransformToolTransformFrame(ToolRecord* tool)
 
 namespace {
 
-void rotateRecalc(ToolRecord* tool)
+void RotateToolRecalc(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
     const double cx = core->values[2], cy = core->values[3];
@@ -240,7 +240,7 @@ void rotateInit(TransformCore* core)
     core->values[2] = core->centreX, core->values[3] = core->centreY;
 }
 
-void rotateMotion(ToolRecord* tool)
+void RotateToolMotion(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
     if (core->handle == kTransformHandleCentre) {
@@ -262,14 +262,14 @@ void rotateMotion(ToolRecord* tool)
             ? kFifteenDegrees * std::trunc((free + kSevenAndAHalfDegrees) * kPerFifteenDegrees)
             : free;
     }
-    rotateRecalc(tool);
+    RotateToolRecalc(tool);
 }
 
 } // namespace
 
 TransformBuffer* RotateToolStep(ToolRecord* tool, CImageObjectView* view, int step)
 {
-    static constexpr KindSteps kRotate { rotateInit, rotateMotion, rotateRecalc };
+    static constexpr KindSteps kRotate { rotateInit, RotateToolMotion, RotateToolRecalc };
     return runStep(tool, view, step, kRotate);
 }
 
@@ -299,7 +299,7 @@ void RotateToolSetCenter(int x, int y, ToolRecord* tool)
 
 namespace {
 
-void scaleRecalc(ToolRecord* tool)
+void ScaleToolRecalc(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
     const double X1 = std::trunc(core->values[0]), Y1 = std::trunc(core->values[1]);
@@ -339,7 +339,7 @@ void scaleInit(TransformCore* core)
     core->values[2] = core->x2, core->values[3] = core->y2;
 }
 
-void scaleMotion(ToolRecord* tool)
+void ScaleToolMotion(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
     double* v = core->values;
@@ -389,14 +389,14 @@ void scaleMotion(ToolRecord* tool)
         }
     }
     v[mxi] = mx, v[myi] = my;
-    scaleRecalc(tool);
+    ScaleToolRecalc(tool);
 }
 
 } // namespace
 
 TransformBuffer* ScaleToolStep(ToolRecord* tool, CImageObjectView* view, int step)
 {
-    static constexpr KindSteps kScale { scaleInit, scaleMotion, scaleRecalc };
+    static constexpr KindSteps kScale { scaleInit, ScaleToolMotion, ScaleToolRecalc };
     return runStep(tool, view, step, kScale);
 }
 
@@ -439,7 +439,7 @@ bool skewMatrix(const TransformCore* core, Matrix3* out)
     return true;
 }
 
-void skewRecalc(ToolRecord* tool)
+void SkewToolRecalc(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
     // Corners on one line have no matrix; the last sound one stays.
@@ -454,7 +454,7 @@ void skewInit(TransformCore* core)
     std::copy(init, init + 8, core->values);
 }
 
-void skewMotion(ToolRecord* tool)
+void SkewToolMotion(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
     if (core->handle < 1 || core->handle > 4)
@@ -470,14 +470,14 @@ void skewMotion(ToolRecord* tool)
         corner[0] = oldX, corner[1] = oldY;
         return;
     }
-    skewRecalc(tool);
+    SkewToolRecalc(tool);
 }
 
 } // namespace
 
 TransformBuffer* SkewToolStep(ToolRecord* tool, CImageObjectView* view, int step)
 {
-    static constexpr KindSteps kSkew { skewInit, skewMotion, skewRecalc };
+    static constexpr KindSteps kSkew { skewInit, SkewToolMotion, SkewToolRecalc };
     return runStep(tool, view, step, kSkew);
 }
 

@@ -530,7 +530,7 @@ public:
     // A straight stroke between two client points with the current tool.
     void StrokeLine(int x1, int y1, int x2, int y2);
     // A free curve through points of the active image with the current tool.
-    void StrokePoints(const StrokePoint* points, int count);
+    void PaintStrokePoints(const StrokePoint* points, int count);
     // Outlines stroked with the current tool, and fills in the colour of the pressed button;
     // canvas rectangles. The user's selection is the same afterwards.
     void StrokeRectangleOutline(int x, int y, int width, int height);

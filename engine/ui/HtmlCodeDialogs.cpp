@@ -312,12 +312,12 @@ void CAddColorCodeDlg::OnColorChosen(platform::COLORREF colour)
     takeControls();
     m_color = colour;
     std::string name;
-    if (platform::FindWebColorName(colour, name) >= 0)
+    if (platform::FindNamedColor(colour, name) >= 0)
         m_strColor = name;
     else
     {
-        platform::CHlsColor hls(colour);
-        m_strColor = hls.GetHexString();
+        platform::CColorHls hls(colour);
+        m_strColor = hls.ToHexString();
     }
     putControls();
     update();

@@ -296,7 +296,7 @@ public:
         if (view && !view->OnToolCommand(id))
             view->OnStrokeCommand(id);
     }
-    void StrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points) override
+    void PaintStrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points) override
     {
         if (!view || !image || image != view->GetDocument().GetActiveImage())
             return;
@@ -304,7 +304,7 @@ public:
         list.reserve(points.size() / 2);
         for (std::size_t i = 0; i + 1 < points.size(); i += 2)
             list.push_back(StrokePoint { points[i], points[i + 1] });
-        view->StrokePoints(list.data(), static_cast<int>(list.size()));
+        view->PaintStrokePoints(list.data(), static_cast<int>(list.size()));
     }
     int SelectionMode(CImageObjectView* view) override
     {
@@ -428,7 +428,7 @@ void CImageObjectView::StrokeLine(int x1, int y1, int x2, int y2)
     update();
 }
 
-void CImageObjectView::StrokePoints(const StrokePoint* points, int count)
+void CImageObjectView::PaintStrokePoints(const StrokePoint* points, int count)
 {
     CDibImage* image = GetDocument().GetActiveImage();
     if (!image || !points || count <= 0)

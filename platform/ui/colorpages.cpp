@@ -30,7 +30,7 @@ constexpr int kNamedColumns = 14, kNamedRows = 10;
 
 QString hexCode(COLORREF color)
 {
-    return QString::fromStdString(CHlsColor(color).GetHexString());
+    return QString::fromStdString(CColorHls(color).ToHexString());
 }
 
 } // namespace
@@ -248,12 +248,12 @@ CNamedColorPage::CNamedColorPage(COLORREF* color, std::string* text, QWidget* pa
 
 COLORREF CNamedColorPage::CellColor(int index) const
 {
-    return GetWebColor(index).GetRGB();
+    return NamedColorAt(index).GetRGB();
 }
 
 QString CNamedColorPage::CellTip(int index) const
 {
-    return QString::fromStdString(GetWebColorName(index)) + " " + HexDisplayText(CellColor(index));
+    return QString::fromStdString(NamedColorName(index)) + " " + HexDisplayText(CellColor(index));
 }
 
 void CNamedColorPage::DoDataExchange(bool save)
@@ -269,7 +269,7 @@ void CNamedColorPage::buildTexts()
 {
     const COLORREF color = *m_colorOut;
     std::string name;
-    if (m_useName && FindWebColorName(color, name) >= 0)
+    if (m_useName && FindNamedColor(color, name) >= 0)
         m_displayText = QString::fromStdString(name) + " " + HexDisplayText(color);
     else
         m_displayText = HexDisplayText(color);
@@ -281,8 +281,8 @@ void CNamedColorPage::OnSetActive()
     if (!m_colorOut)
         return;
     buildTexts();
-    CHlsColor found;
-    m_selected = FindWebColor(*m_colorOut, found);
+    CColorHls found;
+    m_selected = FindNamedWebColor(*m_colorOut, found);
     DoDataExchange(false);
     repaintGrid();
 }
@@ -300,7 +300,7 @@ void CNamedColorPage::pickCell(int index)
     DoDataExchange(true);
     m_selected = index;
     const COLORREF color = CellColor(index);
-    const QString name = QString::fromStdString(GetWebColorName(index));
+    const QString name = QString::fromStdString(NamedColorName(index));
     m_displayText = m_useName ? name + " " + HexDisplayText(color) : HexDisplayText(color);
     *m_colorOut = color;
     showRgbText(color);

@@ -63,7 +63,7 @@ CColorPickerDlg::CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget*
     m_red = m_oldRed = GetRValue(*color);
     m_green = m_oldGreen = GetGValue(*color);
     m_blue = m_oldBlue = GetBValue(*color);
-    HsbTriple hsv = Rgb().ToHsb();
+    HsvTriple hsv = RgbTripleToHsv(Rgb());
     m_hue = hsv.hue;
     m_saturation = hsv.saturation;
     m_brightness = hsv.brightness;
@@ -119,7 +119,7 @@ CColorPickerDlg::CColorPickerDlg(COLORREF* color, std::string* hexText, QWidget*
     m_corner = m_cubeOrigin + kCubeCorner;
     for (int axis = 0; axis < 3; ++axis) {
         m_axisEnd[axis] = m_cubeOrigin + kCubeAxisEnds[axis];
-        m_axisLength[axis] = Distance(m_corner.x(), m_corner.y(), m_axisEnd[axis].x(), m_axisEnd[axis].y());
+        m_axisLength[axis] = PointDistance(m_corner.x(), m_corner.y(), m_axisEnd[axis].x(), m_axisEnd[axis].y());
     }
     buildPictures();
     computeMarkers();
@@ -156,15 +156,15 @@ void CColorPickerDlg::buildPictures()
     m_wheel = QImage(kWheelSize, QImage::Format_RGB32);
     for (int y = 0; y < kWheelSize.height(); ++y)
         for (int x = 0; x < kWheelSize.width(); ++x) {
-            int distance = Distance(x, y, kWheelRadius, kWheelRadius);
+            int distance = PointDistance(x, y, kWheelRadius, kWheelRadius);
             if (distance > kWheelRadius) {
                 m_wheel.setPixelColor(x, y, face);
                 continue;
             }
-            int hue = int(AngleFromCentre(x, y, kWheelRadius, kWheelRadius) * 180 / 3.14159265358);
+            int hue = int(PointAngle(x, y, kWheelRadius, kWheelRadius) * 180 / 3.14159265358);
             if (hue < 0)
                 hue += 360;
-            m_wheel.setPixelColor(x, y, qcolor(HsbTriple { hue % 360, distance * 255 / kWheelRadius, 255 }.ToRgb(m_style.arithmetic)));
+            m_wheel.setPixelColor(x, y, qcolor(HsvTripleToRgb(HsvTriple { hue % 360, distance * 255 / kWheelRadius, 255 }, m_style.arithmetic)));
         }
 }
 
@@ -198,18 +198,18 @@ void CColorPickerDlg::computeBoxFromAxisCrossings()
     for (int axis = 0; axis < 3; ++axis) {
         const int length = m_axisLength[axis];
         const QPoint end = m_axisEnd[axis];
-        slopes[axis] = Slope(end.x(), end.y(), m_corner.x(), m_corner.y());
-        const POINT marker = PointAlongSegment(m_corner.x(), m_corner.y(), end.x(), end.y(),
+        slopes[axis] = LineSlope(end.x(), end.y(), m_corner.x(), m_corner.y());
+        const POINT marker = PointAlongLine(m_corner.x(), m_corner.y(), end.x(), end.y(),
             components[axis] * length / 255, length);
         m_axisPoint[axis] = QPoint(marker.x, marker.y);
         m_axisMarker[axis] = squareAround(m_axisPoint[axis], m_style.markerSize);
-        const POINT onAxis = PointAlongSegment(m_corner.x(), m_corner.y(), end.x(), end.y(),
+        const POINT onAxis = PointAlongLine(m_corner.x(), m_corner.y(), end.x(), end.y(),
             int(components[axis] * length * (1.0 / 255)), length);
         outlinePoints[axis] = QPoint(onAxis.x, onAxis.y);
     }
     const auto lineThrough = [](QPoint point, double slope) {
         LineRecord line { double(point.x()), double(point.y()), slope, 0 };
-        line.intercept = Intercept(line);
+        line.intercept = LineIntercept(line);
         return line;
     };
     const auto crossing = [&](QPoint first, int firstSlope, QPoint second, int secondSlope) {
@@ -269,7 +269,7 @@ void CColorPickerDlg::setSpinPositions()
 void CColorPickerDlg::writeResult()
 {
     *m_color = RGB(m_red, m_green, m_blue);
-    *m_hex = CHlsColor(*m_color).GetHexString();
+    *m_hex = CColorHls(*m_color).ToHexString();
 }
 
 void CColorPickerDlg::refresh()
@@ -287,7 +287,7 @@ void CColorPickerDlg::OnSetActive()
     m_red = GetRValue(*m_color);
     m_green = GetGValue(*m_color);
     m_blue = GetBValue(*m_color);
-    HsbTriple hsv = Rgb().ToHsb();
+    HsvTriple hsv = RgbTripleToHsv(Rgb());
     m_hue = hsv.hue;
     m_saturation = hsv.saturation;
     m_brightness = hsv.brightness;
@@ -305,12 +305,12 @@ void CColorPickerDlg::onNumberChanged(int box, const QString& text)
     *components[box] = std::clamp(value, 0, box == 3 ? 359 : 255);
     // Both directions use the same hue in degrees, so a hue typed here is the hue shown.
     if (box < 3) {
-        HsbTriple hsv = Rgb().ToHsb();
+        HsvTriple hsv = RgbTripleToHsv(Rgb());
         m_hue = hsv.hue;
         m_saturation = hsv.saturation;
         m_brightness = hsv.brightness;
     } else {
-        RgbTriple rgb = Hsv().ToRgb(m_style.arithmetic);
+        RgbTriple rgb = HsvTripleToRgb(Hsv(), m_style.arithmetic);
         m_red = rgb.red;
         m_green = rgb.green;
         m_blue = rgb.blue;
@@ -322,16 +322,16 @@ void CColorPickerDlg::onNumberChanged(int box, const QString& text)
 void CColorPickerDlg::applyHsvPoint(QPoint point)
 {
     if (m_hsvDrag == 1) {
-        int hue = int(AngleFromCentre(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 180 / 3.14159265358);
+        int hue = int(PointAngle(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 180 / 3.14159265358);
         if (hue < 0)
             hue += 360;
         m_hue = hue;
-        m_saturation = std::min(Distance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 255 / kWheelRadius, 255);
+        m_saturation = std::min(PointDistance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) * 255 / kWheelRadius, 255);
     } else {
         const int barBottom = m_bar.top() + m_bar.height();
         m_brightness = std::clamp((barBottom - point.y()) * 255 / m_bar.height(), 0, 255);
     }
-    RgbTriple rgb = Hsv().ToRgb(m_style.arithmetic);
+    RgbTriple rgb = HsvTripleToRgb(Hsv(), m_style.arithmetic);
     m_red = rgb.red;
     m_green = rgb.green;
     m_blue = rgb.blue;
@@ -347,10 +347,10 @@ void CColorPickerDlg::applyRgbPoint(QPoint mouse)
     default: point = QPoint(std::max(mouse.x(), m_corner.x()), m_axisMarker[2].top() + 5); break;
     }
     const int length = m_axisLength[m_dragAxis];
-    const int distance = std::min(Distance(m_corner.x(), m_corner.y(), point.x(), point.y()), length);
+    const int distance = std::min(PointDistance(m_corner.x(), m_corner.y(), point.x(), point.y()), length);
     const int component = int(double(distance) / length * 255);
     (m_dragAxis == 0 ? m_red : m_dragAxis == 1 ? m_green : m_blue) = component;
-    HsbTriple hsv = Rgb().ToHsb();
+    HsvTriple hsv = RgbTripleToHsv(Rgb());
     m_hue = hsv.hue;
     m_saturation = hsv.saturation;
     m_brightness = hsv.brightness;
@@ -364,7 +364,7 @@ void CColorPickerDlg::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (m_hsbArea.contains(point)) {
         m_rgbDrag = false;
-        if (Distance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) <= kWheelRadius)
+        if (PointDistance(point.x(), point.y(), m_wheelCentre.x(), m_wheelCentre.y()) <= kWheelRadius)
             m_hsvDrag = 1;
         else if (m_bar.contains(point))
             m_hsvDrag = 2;
@@ -409,7 +409,7 @@ void CColorPickerDlg::paintEvent(QPaintEvent*)
     painter.drawImage(m_wheelOrigin, m_wheel);
     for (int r = 0; r < m_bar.height(); ++r) {
         const int value = (m_bar.height() - 1 - r) * 255 / m_bar.height();
-        painter.fillRect(m_bar.left(), m_bar.top() + r, m_bar.width(), 1, qcolor(HsbTriple { m_hue, m_saturation, value }.ToRgb(m_style.arithmetic)));
+        painter.fillRect(m_bar.left(), m_bar.top() + r, m_bar.width(), 1, qcolor(HsvTripleToRgb(HsvTriple { m_hue, m_saturation, value }, m_style.arithmetic)));
     }
     painter.drawImage(m_cubeOrigin, m_cube);
     drawSwatch(painter, m_newSwatch, QColor(m_red, m_green, m_blue));

@@ -46,7 +46,7 @@ public:
     void OnSysColorChange();
 
     RgbTriple Rgb() const { return { m_red, m_green, m_blue }; }
-    HsbTriple Hsv() const { return { m_hue, m_saturation, m_brightness }; }
+    HsvTriple Hsv() const { return { m_hue, m_saturation, m_brightness }; }
     int DragMode() const { return m_hsvDrag; }
     bool RgbDragging() const { return m_rgbDrag; }
 

@@ -1,4 +1,4 @@
-// The named web colours (checked against ImageMagick's own list), CHlsColor and the RGB/HSB triples.
+// The named web colours (checked against ImageMagick's own list), CColorHls and the RGB/HSB triples.
 #include "platform/webcolors.h"
 
 #include "tempdir.h"
@@ -51,27 +51,27 @@ std::map<std::string, platform::COLORREF> ImageMagickColours()
 TEST(NamedWebColors, TableOrderLookupsAndTellingRows)
 {
     std::string name = "untouched";
-    EXPECT_EQ(FindWebColorName(platform::RGB(0, 255, 255), name), 2);
+    EXPECT_EQ(FindNamedColor(platform::RGB(0, 255, 255), name), 2);
     EXPECT_EQ(name, "aqua"); // the first of aqua and cyan
-    EXPECT_EQ(FindWebColorName(platform::RGB(255, 0, 255), name), 45);
+    EXPECT_EQ(FindNamedColor(platform::RGB(255, 0, 255), name), 45);
     EXPECT_EQ(name, "fuchsia");
     name = "untouched";
-    EXPECT_EQ(FindWebColorName(platform::RGB(1, 2, 3), name), -1);
+    EXPECT_EQ(FindNamedColor(platform::RGB(1, 2, 3), name), -1);
     EXPECT_EQ(name, "untouched");
-    CHlsColor found(platform::RGB(9, 9, 9));
-    EXPECT_EQ(FindWebColor(platform::RGB(0x9A, 0xCD, 0x32), found), 139);
+    CColorHls found(platform::RGB(9, 9, 9));
+    EXPECT_EQ(FindNamedWebColor(platform::RGB(0x9A, 0xCD, 0x32), found), 139);
     EXPECT_EQ(found.GetRGB(), platform::RGB(0x9A, 0xCD, 0x32));
-    EXPECT_EQ(FindWebColor(platform::RGB(1, 2, 3), found), -1);
+    EXPECT_EQ(FindNamedWebColor(platform::RGB(1, 2, 3), found), -1);
 
-    EXPECT_EQ(GetWebColorName(0), "aliceblue");
-    EXPECT_EQ(GetWebColor(0).GetRGB(), platform::RGB(0xF0, 0xF8, 0xFF));
-    EXPECT_EQ(GetWebColorName(17), "cornflower");
-    EXPECT_EQ(GetWebColor(33).GetRGB(), platform::RGB(0x8F, 0xBC, 0x8B));
-    EXPECT_EQ(GetWebColorName(139), "yellowgreen");
-    EXPECT_EQ(GetWebColorName(140), "");
-    EXPECT_EQ(GetWebColorName(-1), "");
+    EXPECT_EQ(NamedColorName(0), "aliceblue");
+    EXPECT_EQ(NamedColorAt(0).GetRGB(), platform::RGB(0xF0, 0xF8, 0xFF));
+    EXPECT_EQ(NamedColorName(17), "cornflower");
+    EXPECT_EQ(NamedColorAt(33).GetRGB(), platform::RGB(0x8F, 0xBC, 0x8B));
+    EXPECT_EQ(NamedColorName(139), "yellowgreen");
+    EXPECT_EQ(NamedColorName(140), "");
+    EXPECT_EQ(NamedColorName(-1), "");
     for (int i = 1; i < kWebColorCount; ++i)
-        EXPECT_LT(GetWebColorName(i - 1), GetWebColorName(i)) << i;
+        EXPECT_LT(NamedColorName(i - 1), NamedColorName(i)) << i;
 }
 
 TEST(NamedWebColors, ValuesAgreeWithImageMagick)
@@ -80,21 +80,21 @@ TEST(NamedWebColors, ValuesAgreeWithImageMagick)
     if (reference.empty())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     for (int i = 0; i < kWebColorCount; ++i) {
-        std::string name = GetWebColorName(i);
+        std::string name = NamedColorName(i);
         // Two deliberate differences: the table's own darkseagreen, and ImageMagick's grey of
         // 126 where CSS says 128.
         if (name == "darkseagreen" || name == "gray")
             continue;
         std::string lookup = name == "cornflower" ? "cornflowerblue" : name;
         ASSERT_TRUE(reference.count(lookup)) << lookup;
-        EXPECT_EQ(GetWebColor(i).GetHexString(), CHlsColor(reference[lookup]).GetHexString()) << name;
+        EXPECT_EQ(NamedColorAt(i).ToHexString(), CColorHls(reference[lookup]).ToHexString()) << name;
     }
 }
 
 TEST(ColorHlsValue, HexTextAndHlsSide)
 {
-    EXPECT_EQ(CHlsColor(platform::RGB(1, 2, 3)).GetHexString(), "010203");
-    EXPECT_EQ(CHlsColor(platform::RGB(255, 128, 0)).GetHexString(), "FF8000");
+    EXPECT_EQ(CColorHls(platform::RGB(1, 2, 3)).ToHexString(), "010203");
+    EXPECT_EQ(CColorHls(platform::RGB(255, 128, 0)).ToHexString(), "FF8000");
     struct Case {
         float hue, lightness, saturation;
         platform::COLORREF rgb;
@@ -104,7 +104,7 @@ TEST(ColorHlsValue, HexTextAndHlsSide)
         { 0, 1, 0, platform::RGB(255, 255, 255) }, { 60, 0.25f, 1, platform::RGB(127, 127, 0) },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CHlsColor::FromHls(c.hue, c.lightness, c.saturation).GetRGB(), c.rgb) << c.hue << " " << c.lightness;
+        EXPECT_EQ(CColorHls::FromHls(c.hue, c.lightness, c.saturation).GetRGB(), c.rgb) << c.hue << " " << c.lightness;
 }
 
 namespace {
@@ -168,7 +168,7 @@ TEST(ColorTriples, WorkedValues)
 {
     const struct {
         RgbTriple rgb;
-        HsbTriple hsb;
+        HsvTriple hsb;
     } cases[] = {
         { { 255, 0, 0 }, { 0, 255, 255 } },
         { { 255, 0, 255 }, { 300, 255, 255 } },
@@ -177,25 +177,25 @@ TEST(ColorTriples, WorkedValues)
         { { 255, 0, 1 }, { 359, 255, 255 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.rgb.ToHsb(), c.hsb) << c.rgb.red << "," << c.rgb.green << "," << c.rgb.blue;
+        EXPECT_EQ(RgbTripleToHsv(c.rgb), c.hsb) << c.rgb.red << "," << c.rgb.green << "," << c.rgb.blue;
     for (auto arithmetic : { ColorArithmetic::Reciprocal, ColorArithmetic::Quotient })
         for (int hue = 0; hue < 360; hue += 7)
-            EXPECT_EQ((HsbTriple { hue, 0, 93 }.ToRgb(arithmetic)), (RgbTriple { 93, 93, 93 })) << hue;
-    EXPECT_EQ(CHlsColor::FromHls(200, 0.5f, 0).GetRGB(), RGB(127, 127, 127));
+            EXPECT_EQ((HsvTripleToRgb(HsvTriple { hue, 0, 93 }, arithmetic)), (RgbTriple { 93, 93, 93 })) << hue;
+    EXPECT_EQ(CColorHls::FromHls(200, 0.5f, 0).GetRGB(), RGB(127, 127, 127));
 }
 
 TEST(ColorTriples, AgreeWithPythonColorsys)
 {
     const std::vector<RgbTriple> colours = SeededColours();
     std::vector<std::array<double, 3>> rgbIn, hsbIn, hlsIn;
-    std::vector<HsbTriple> hsbs;
+    std::vector<HsvTriple> hsbs;
     std::mt19937 random(56);
     std::uniform_real_distribution<float> unit(0, 1);
     std::vector<std::array<float, 3>> hls;
     for (const RgbTriple& c : colours) {
         rgbIn.push_back({ c.red / 255.0, c.green / 255.0, c.blue / 255.0 });
         // Every hue, saturation and brightness of the colours as inputs the other way.
-        const HsbTriple h { c.red * 359 / 255, c.green, c.blue };
+        const HsvTriple h { c.red * 359 / 255, c.green, c.blue };
         hsbs.push_back(h);
         hsbIn.push_back({ h.hue / 360.0, h.saturation / 255.0, h.brightness / 255.0 });
         const std::array<float, 3> v { unit(random) * 360, unit(random), unit(random) };
@@ -212,20 +212,20 @@ TEST(ColorTriples, AgreeWithPythonColorsys)
     ASSERT_EQ(hlsRgb.size(), colours.size());
     int failures = 0;
     for (size_t i = 0; i < colours.size() && failures < 10; ++i) {
-        const HsbTriple h = colours[i].ToHsb();
+        const HsvTriple h = RgbTripleToHsv(colours[i]);
         const bool hsbOk = HueDistance(h.hue, int(std::lround(hsv[i][0] * 360))) <= 1
             && std::abs(h.saturation - hsv[i][1] * 255) <= kOneStep && std::abs(h.brightness - hsv[i][2] * 255) <= kOneStep;
         EXPECT_TRUE(hsbOk)
             << colours[i].red << "," << colours[i].green << "," << colours[i].blue << " -> " << h.hue << ","
             << h.saturation << "," << h.brightness;
         for (auto arithmetic : { ColorArithmetic::Reciprocal, ColorArithmetic::Quotient }) {
-            const RgbTriple back = hsbs[i].ToRgb(arithmetic);
+            const RgbTriple back = HsvTripleToRgb(hsbs[i], arithmetic);
             const bool ok = std::abs(back.red - rgb[i][0] * 255) <= kOneStep && std::abs(back.green - rgb[i][1] * 255) <= kOneStep
                 && std::abs(back.blue - rgb[i][2] * 255) <= kOneStep;
             EXPECT_TRUE(ok) << hsbs[i].hue << "," << hsbs[i].saturation << "," << hsbs[i].brightness << " -> "
                             << back.red << "," << back.green << "," << back.blue;
-            const CHlsColor c = CHlsColor::FromHls(hls[i][0], hls[i][1], hls[i][2], arithmetic);
-            CHlsColor copy = c;
+            const CColorHls c = CColorHls::FromHls(hls[i][0], hls[i][1], hls[i][2], arithmetic);
+            CColorHls copy = c;
             const bool hlsOk = std::abs(copy.GetRed() - hlsRgb[i][0] * 255) <= kOneStep
                 && std::abs(copy.GetGreen() - hlsRgb[i][1] * 255) <= kOneStep && std::abs(copy.GetBlue() - hlsRgb[i][2] * 255) <= kOneStep;
             EXPECT_TRUE(hlsOk) << hls[i][0] << "," << hls[i][1] << "," << hls[i][2] << " -> " << copy.GetRed() << ","

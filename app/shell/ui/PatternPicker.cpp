@@ -59,12 +59,12 @@ CButtonCombo2::FileChooser& fileChooser()
 
 CButtonCombo2::CButtonCombo2(QWidget* owner)
     : QWidget(owner)
-    , m_grid(new platform::CSelectorPopup(this))
+    , m_grid(new CWndCombo(this))
 {
     setMouseTracking(true);
-    connect(m_grid, &platform::CSelectorPopup::itemChanged, this, [this](int value, int cell) { OnItemChanged(value, cell); });
-    connect(m_grid, &platform::CSelectorPopup::patternMenu, this, &CButtonCombo2::OnPatternMenu);
-    connect(m_grid, &platform::CSelectorPopup::closedWithoutPick, this, [this] {
+    connect(m_grid, &CWndCombo::itemChanged, this, [this](int value, int cell) { OnItemChanged(value, cell); });
+    connect(m_grid, &CWndCombo::patternMenu, this, &CButtonCombo2::OnPatternMenu);
+    connect(m_grid, &CWndCombo::closedWithoutPick, this, [this] {
         m_dropped = false;
         update();
     });

@@ -15,6 +15,9 @@
 
 namespace app {
 
+// The drop-down grid of the main program's picker buttons: the one grid both programs share.
+using CWndCombo = platform::CSelectorPopup;
+
 // Commands of the grid's right-click menu.
 constexpr int ID_CHANGE_PATTERN = 8867;
 constexpr int ID_RESET_ALL_PATTERNS = 8868;
@@ -31,7 +34,7 @@ public:
     void SetTips(const QString& text) { m_grid->SetTipList(text); }
     void SetTipAt(const QString& text, int cell) { m_grid->SetTipAt(text, cell); }
 
-    platform::CSelectorPopup* Grid() const { return m_grid; }
+    CWndCombo* Grid() const { return m_grid; }
     int CurrentCell() const { return m_current; }
     int Selection() const { return m_selection; }
     bool IsDropped() const { return m_dropped; }
@@ -69,7 +72,7 @@ private:
     void showCell(int cell, int selection);
 
     int m_controlId = 0;
-    platform::CSelectorPopup* m_grid;
+    CWndCombo* m_grid;
     bool m_pressed = false;
     bool m_dropped = false;
     int m_current = 0;

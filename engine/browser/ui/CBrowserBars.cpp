@@ -201,7 +201,7 @@ void CPeltoListView::OpenImageFile(const std::string& path)
 void CPeltoListView::NavigateToFolder(const std::string& path)
 {
     if (tree_)
-        tree_->NavigateToPath(path);
+        tree_->SelectPathByDrive(path);
 }
 
 bool CPeltoListView::TreeBusy() const
@@ -419,7 +419,7 @@ void CBrowserBars::OnCommand(unsigned id)
         if (path.empty())
             break;
         FillTreeOnce(*frame);
-        treeBar_->tree()->NavigateToPath(path, true);
+        treeBar_->tree()->GoToPathOrName(path, true);
         break;
     }
     default:

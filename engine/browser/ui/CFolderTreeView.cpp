@@ -300,12 +300,12 @@ std::unique_ptr<FolderNode> FolderTreeModel::MakeChild(FolderNode* parent, const
     child->removable = !path.empty() && isRemovableDrive && isRemovableDrive(*parent, path);
     child->shared = !path.empty() && std::find(sharedFolders_.begin(), sharedFolders_.end(), path) != sharedFolders_.end();
     // A removable drive may get a medium with folders at any time.
-    if (path.empty() || child->removable || HasSubfolders(path))
+    if (path.empty() || child->removable || HasSubFolders(path))
         child->flags |= kTreeHasSubfolders;
     return child;
 }
 
-bool FolderTreeModel::HasSubfolders(const std::string& path)
+bool FolderTreeModel::HasSubFolders(const std::string& path)
 {
     ++foldersRead;
     DIR* dir = ::opendir(path.c_str());
@@ -485,7 +485,7 @@ public:
         if (tree_.openImageFile)
             tree_.openImageFile(path);
     }
-    void NavigateToFolder(const std::string& path) override { tree_.NavigateToPath(path); }
+    void NavigateToFolder(const std::string& path) override { tree_.SelectPathByDrive(path); }
     bool TreeBusy() const override { return tree_.Busy(); }
 
 private:
@@ -718,7 +718,7 @@ void CFolderTreeView::SelectChildFolder(const std::string& name, FolderNode* par
         }
 }
 
-FolderNode* CFolderTreeView::NavigateToPath(const std::string& path, bool notify)
+FolderNode* CFolderTreeView::SelectPathByDrive(const std::string& path, bool notify)
 {
     std::vector<FolderNode*> searched;
     FolderNode* node = model_.WalkToPath(path, &searched);
@@ -733,7 +733,16 @@ FolderNode* CFolderTreeView::NavigateToPath(const std::string& path, bool notify
     return node;
 }
 
-FolderNode* CFolderTreeView::SelectNamespacePath(const std::string& path, bool partial)
+FolderNode* CFolderTreeView::SelectNamespacePath(const std::string& path) { return WalkNamespacePath(path, false); }
+
+FolderNode* CFolderTreeView::SelectPathPartial(const std::string& path) { return WalkNamespacePath(path, true); }
+
+FolderNode* CFolderTreeView::GoToPathOrName(const std::string& path, bool notify)
+{
+    return !path.empty() && path.front() == '/' ? SelectPathByDrive(path, notify) : SelectNamespacePath(path);
+}
+
+FolderNode* CFolderTreeView::WalkNamespacePath(const std::string& path, bool partial)
 {
     std::vector<std::string> parts = splitComponents(path);
     FolderNode* node = model_.Root();
@@ -774,7 +783,7 @@ void CFolderTreeView::SelectDefaultFolder()
             settings.browserFolder[0] = '\0';
         else
             absolute = GetFolderOfPath(absolute);
-        found = NavigateToPath(absolute);
+        found = SelectPathByDrive(absolute);
     } else if (settings.startInFolder) {
         std::string fallback = platform::GetUserDirectory("PICTURES");
         if (fallback.empty() || !IsFolderPath(fallback)) {
@@ -782,11 +791,12 @@ void CFolderTreeView::SelectDefaultFolder()
             fallback = home ? home : "";
         }
         const std::string folder = platform::GetProfileString("Options", "Default Dir", fallback);
-        found = !folder.empty() && folder.front() == '/' ? NavigateToPath(folder)
-                                                         : SelectNamespacePath(folder, settings.startPartial != 0);
+        found = !folder.empty() && folder.front() == '/' ? SelectPathByDrive(folder)
+                                                         : settings.startPartial ? SelectPathPartial(folder)
+                                                                          : SelectNamespacePath(folder);
     } else {
         const std::string folder = platform::GetProfileString(LoadResCString(res::IDS_DEFAULT_SECTION), "dir", "");
-        found = SelectNamespacePath(folder, settings.startPartial != 0);
+        found = settings.startPartial ? SelectPathPartial(folder) : SelectNamespacePath(folder);
     }
     if (found) {
         Select(found);
@@ -839,7 +849,7 @@ void CFolderTreeView::BeginRenameSelected()
 void CFolderTreeView::OpenItems(const std::vector<std::string>& items)
 {
     if (!items.empty())
-        NavigateToPath(items.front());
+        SelectPathByDrive(items.front());
 }
 
 void CFolderTreeView::UpdateWatches()

@@ -93,7 +93,7 @@ public:
 
 private:
     std::unique_ptr<FolderNode> MakeChild(FolderNode* parent, const std::string& text, const std::string& path);
-    bool HasSubfolders(const std::string& path);
+    bool HasSubFolders(const std::string& path);
     std::vector<std::pair<std::string, std::string>> ChildFolders(const FolderNode* node, const std::string& onlyName);
     std::unique_ptr<FolderNode> root_;
     std::vector<std::string> sharedFolders_;
@@ -128,10 +128,14 @@ public:
     void SelectChildFolder(const std::string& name, FolderNode* parent = nullptr);
     // Selects the folder of an absolute path (the deepest one found); notify: the list then
     // selects the named item. The node selected, or null.
-    FolderNode* NavigateToPath(const std::string& path, bool notify = false);
-    // Follows a path of shown names from the Desktop ("Desktop/home/Pictures"); partial reads
-    // only the folders on the way.
-    FolderNode* SelectNamespacePath(const std::string& path, bool partial);
+    FolderNode* SelectPathByDrive(const std::string& path, bool notify = false);
+    // Follows a path of shown names from the Desktop ("Desktop/home/Pictures"), reading each
+    // folder on the way whole; SelectPathPartial reads only the folders on the way.
+    FolderNode* SelectNamespacePath(const std::string& path);
+    FolderNode* SelectPathPartial(const std::string& path);
+    // An absolute path is selected as SelectPathByDrive does; any other is a path of shown names
+    // from the Desktop.
+    FolderNode* GoToPathOrName(const std::string& path, bool notify);
     void SelectDefaultFolder();
     FolderNode* CurrentFolder() const { return current_; }
     FolderTreeModel& Folders() { return model_; }
@@ -167,6 +171,7 @@ protected:
     void startDrag(Qt::DropActions supported) override;
 
 private:
+    FolderNode* WalkNamespacePath(const std::string& path, bool partial);
     class ListLink;
     FolderNode* Expand(FolderNode* node);
     void ExpandAll(FolderNode* node, int depth);

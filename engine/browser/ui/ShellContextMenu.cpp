@@ -23,7 +23,7 @@ constexpr const char* kOpenWithProperty = "tessOpenWith";
 constexpr const char* kGnomeCopiedFiles = "x-special/gnome-copied-files";
 
 // The applications of the last Open With fill; an action carries its index.
-std::vector<OpenWithApplication>& openWithCommands()
+std::vector<OpenWithApplication>& OpenWithCommands()
 {
     static std::vector<OpenWithApplication> commands;
     return commands;
@@ -142,7 +142,7 @@ int PrepareOpenWithMenu(QMenu& menu, const std::vector<std::string>& items)
     QMenu* sub = submenuOf(menu, kVerbOpenWith);
     if (!sub)
         return 0;
-    openWithCommands().clear();
+    OpenWithCommands().clear();
     // The placeholder goes; whatever else the menu holds stays below the applications.
     for (QAction* action : sub->actions())
         if (action->text().isEmpty() && !action->isSeparator())
@@ -151,10 +151,10 @@ int PrepareOpenWithMenu(QMenu& menu, const std::vector<std::string>& items)
         return 0;
     const QString path = QString::fromLocal8Bit(items.front().data(), qsizetype(items.front().size()));
     const std::string type = QMimeDatabase().mimeTypeForFile(path).name().toStdString();
-    openWithCommands() = FindOpenWithApplications(type);
+    OpenWithCommands() = FindOpenWithApplications(type);
     QAction* before = sub->actions().isEmpty() ? nullptr : sub->actions().front();
     int index = 0;
-    for (const OpenWithApplication& app : openWithCommands()) {
+    for (const OpenWithApplication& app : OpenWithCommands()) {
         auto* action = new QAction(menuText(app.name), sub);
         action->setProperty(kOpenWithProperty, index++);
         sub->insertAction(before, action);
@@ -173,7 +173,7 @@ bool RunMenuCommand(QAction* action, const std::vector<std::string>& items, std:
     if (!action)
         return false;
     if (const QVariant index = action->property(kOpenWithProperty); index.isValid()) {
-        const auto& commands = openWithCommands();
+        const auto& commands = OpenWithCommands();
         const int k = index.toInt();
         return k >= 0 && k < int(commands.size()) && RunOpenWithCommand(commands[std::size_t(k)], items);
     }

@@ -705,11 +705,11 @@ void CChannelBar::OnCommand(unsigned id)
         break;
     case kUp:
         if (target)
-            document.MoveChannelUp(target);
+            document.RaiseChannel(target);
         break;
     case kDown:
         if (target)
-            document.MoveChannelDown(target);
+            document.LowerChannel(target);
         break;
     case kDuplicate:
         if (target)

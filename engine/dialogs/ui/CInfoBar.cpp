@@ -114,7 +114,7 @@ void CInfoBar::ShowColour(platform::COLORREF colour)
     SetField(kRed, QString::number(platform::GetRValue(colour)));
     SetField(kGreen, QString::number(platform::GetGValue(colour)));
     SetField(kBlue, QString::number(platform::GetBValue(colour)));
-    SetField(kHex, QStringLiteral("#") + QString::fromStdString(platform::CHlsColor(colour).GetHexString()));
+    SetField(kHex, QStringLiteral("#") + QString::fromStdString(platform::CColorHls(colour).ToHexString()));
 }
 
 void CInfoBar::OnShowColorInfo(platform::COLORREF colour, int index)

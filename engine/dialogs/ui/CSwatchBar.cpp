@@ -267,7 +267,7 @@ void CSwatchBar::editCurrentColor()
         return;
     RecolorCurrentEntry(colour);
     drawAllCells();
-    applyColorTable();
+    ApplyColorTable();
 }
 
 bool CSwatchBar::IsCommandEnabled(unsigned command) const
@@ -294,14 +294,14 @@ void CSwatchBar::addColor()
     entries[0].peBlue = platform::GetBValue(fg);
     ++entryCount;
     drawAllCells();
-    applyRemap();
+    ApplyRemap();
 }
 
 void CSwatchBar::deleteColors()
 {
     RemoveMarkedEntries();
     drawAllCells();
-    applyRemap();
+    ApplyRemap();
 }
 
 void CSwatchBar::shiftToWebSafe()
@@ -327,7 +327,7 @@ void CSwatchBar::loadWebSafe()
     entries.fill({});
     LoadWebSafeEntries();
     drawAllCells();
-    applyRemap();
+    ApplyRemap();
     platform::WriteProfileInt(defaultSection(), "swatch type", 1);
 }
 
@@ -338,7 +338,7 @@ void CSwatchBar::loadHalftone()
     readEntriesFrom(block);
     currentEntry = -1;
     drawAllCells();
-    applyRemap();
+    ApplyRemap();
     platform::WriteProfileInt(defaultSection(), "swatch type", 0);
 }
 
@@ -347,7 +347,7 @@ void CSwatchBar::sort(unsigned command)
     if (!SortEntries(command))
         return;
     drawAllCells();
-    applyRemap();
+    ApplyRemap();
 }
 
 void CSwatchBar::rememberFile(const std::string& path)
@@ -364,7 +364,7 @@ bool CSwatchBar::LoadSwatches(const std::string& path)
     rememberFile(path);
     drawAllCells();
     currentEntry = -1;
-    applyRemap();
+    ApplyRemap();
     return true;
 }
 

@@ -113,8 +113,8 @@ private:
     void loadOrSave(bool load);
     // Every applied change: the linked document takes the swatches as its palette, and the
     // picture of its optimize view is remapped to them or given them as its colour table.
-    void applyRemap() { applyToDocument(true); }
-    void applyColorTable() { applyToDocument(false); }
+    void ApplyRemap() { applyToDocument(true); }
+    void ApplyColorTable() { applyToDocument(false); }
     void applyToDocument(bool remap);
     void rememberFile(const std::string& path);
 

@@ -16,28 +16,28 @@ TEST(ColorGeometry, RgbHsvBothWays)
 {
     struct Case {
         RgbTriple rgb;
-        HsbTriple hsv;
+        HsvTriple hsv;
     };
     for (Case c : { Case { { 255, 0, 0 }, { 0, 255, 255 } }, Case { { 0, 255, 0 }, { 120, 255, 255 } },
              Case { { 128, 128, 128 }, { 0, 0, 128 } }, Case { { 255, 0, 1 }, { 359, 255, 255 } },
              Case { { 0, 0, 255 }, { 240, 255, 255 } } }) {
-        const HsbTriple h = c.rgb.ToHsb();
+        const HsvTriple h = RgbTripleToHsv(c.rgb);
         EXPECT_EQ(h.hue, c.hsv.hue) << c.rgb.red << "," << c.rgb.green << "," << c.rgb.blue;
         EXPECT_EQ(h.saturation, c.hsv.saturation);
         EXPECT_EQ(h.brightness, c.hsv.brightness);
     }
-    const RgbTriple blue = HsbTriple { 240, 255, 255 }.ToRgb(platform::ColorArithmetic::Quotient);
+    const RgbTriple blue = HsvTripleToRgb(HsvTriple { 240, 255, 255 }, platform::ColorArithmetic::Quotient);
     EXPECT_EQ(blue.red, 0);
     EXPECT_EQ(blue.green, 0);
     EXPECT_EQ(blue.blue, 255);
-    const RgbTriple grey = HsbTriple { 0, 0, 200 }.ToRgb(platform::ColorArithmetic::Quotient);
+    const RgbTriple grey = HsvTripleToRgb(HsvTriple { 0, 0, 200 }, platform::ColorArithmetic::Quotient);
     EXPECT_EQ(grey.red, 200);
     EXPECT_EQ(grey.green, 200);
     EXPECT_EQ(grey.blue, 200);
     // Round trips of the six sectors stay within a step of truncation.
     for (RgbTriple c : { RgbTriple { 200, 100, 50 }, RgbTriple { 100, 200, 50 }, RgbTriple { 50, 200, 100 },
              RgbTriple { 50, 100, 200 }, RgbTriple { 100, 50, 200 }, RgbTriple { 200, 50, 100 } }) {
-        const RgbTriple back = c.ToHsb().ToRgb(platform::ColorArithmetic::Quotient);
+        const RgbTriple back = HsvTripleToRgb(RgbTripleToHsv(c), platform::ColorArithmetic::Quotient);
         EXPECT_NEAR(back.red, c.red, 4);
         EXPECT_NEAR(back.green, c.green, 4);
         EXPECT_NEAR(back.blue, c.blue, 4);
@@ -46,7 +46,7 @@ TEST(ColorGeometry, RgbHsvBothWays)
 
 TEST(ColorGeometry, PlaneGeometry)
 {
-    EXPECT_EQ(Slope(5, 1, 5, 9), kVerticalSlope);
+    EXPECT_EQ(LineSlope(5, 1, 5, 9), kVerticalSlope);
     const LineRecord vertical { 10, 0, kVerticalSlope, 0 };
     const LineRecord diagonal { 0, 0, 1, 0 };
     const platform::POINT p = IntersectLines(vertical, diagonal);
@@ -62,18 +62,18 @@ TEST(ColorGeometry, PlaneGeometry)
     EXPECT_EQ(PolarToPoint(0, 255, 100, 100).y, 100);
     EXPECT_EQ(PolarToPoint(180, 255, 100, 100).x, 0);
     EXPECT_EQ(PolarToPoint(180, 255, 100, 100).y, 100);
-    EXPECT_EQ(Distance(0, 0, 3, 4), 5);
-    EXPECT_EQ(Distance(0, 0, 1, 1), 1);
-    EXPECT_DOUBLE_EQ(AngleFromCentre(5, 5, 5, 5), 0);
-    EXPECT_NEAR(AngleFromCentre(5, 0, 5, 5), 1.5707963, 1e-6); // straight up on screen
+    EXPECT_EQ(PointDistance(0, 0, 3, 4), 5);
+    EXPECT_EQ(PointDistance(0, 0, 1, 1), 1);
+    EXPECT_DOUBLE_EQ(PointAngle(5, 5, 5, 5), 0);
+    EXPECT_NEAR(PointAngle(5, 0, 5, 5), 1.5707963, 1e-6); // straight up on screen
 
     // Along a line from (0, 0) towards (10, 0) and towards (0, 10): the side of the second point.
-    const platform::POINT right = PointAlongSegment(0, 0, 10, 0, 5, 10);
+    const platform::POINT right = PointAlongLine(0, 0, 10, 0, 5, 10);
     EXPECT_EQ(right.x, 5);
     EXPECT_EQ(right.y, 0);
-    const platform::POINT left = PointAlongSegment(0, 0, -10, 0, 5, 10);
+    const platform::POINT left = PointAlongLine(0, 0, -10, 0, 5, 10);
     EXPECT_EQ(left.x, -5);
-    const platform::POINT down = PointAlongSegment(0, 0, 0, 10, 5, 10);
+    const platform::POINT down = PointAlongLine(0, 0, 0, 10, 5, 10);
     EXPECT_EQ(down.y, 5);
 }
 
@@ -81,23 +81,23 @@ TEST(ColorGeometry, RgbHsvTableAndRoundTrips)
 {
     struct Case {
         RgbTriple rgb;
-        HsbTriple hsv;
+        HsvTriple hsv;
     } cases[] = {
         { { 255, 0, 0 }, { 0, 255, 255 } },     { { 0, 255, 0 }, { 120, 255, 255 } },
         { { 128, 128, 128 }, { 0, 0, 128 } },   { { 255, 0, 1 }, { 359, 255, 255 } },
         { { 0, 0, 255 }, { 240, 255, 255 } },   { { 255, 128, 0 }, { 30, 255, 255 } },
     };
     for (const Case& c : cases) {
-        HsbTriple hsv = c.rgb.ToHsb();
+        HsvTriple hsv = RgbTripleToHsv(c.rgb);
         EXPECT_EQ(hsv.hue, c.hsv.hue);
         EXPECT_EQ(hsv.saturation, c.hsv.saturation);
         EXPECT_EQ(hsv.brightness, c.hsv.brightness);
     }
-    RgbTriple blue = HsbTriple { 240, 255, 255 }.ToRgb(platform::ColorArithmetic::Quotient);
+    RgbTriple blue = HsvTripleToRgb(HsvTriple { 240, 255, 255 }, platform::ColorArithmetic::Quotient);
     EXPECT_EQ(blue.red, 0);
     EXPECT_EQ(blue.green, 0);
     EXPECT_EQ(blue.blue, 255);
-    RgbTriple grey = HsbTriple { 0, 0, 200 }.ToRgb(platform::ColorArithmetic::Quotient);
+    RgbTriple grey = HsvTripleToRgb(HsvTriple { 0, 0, 200 }, platform::ColorArithmetic::Quotient);
     EXPECT_EQ(grey.red, 200);
     EXPECT_EQ(grey.green, 200);
     EXPECT_EQ(grey.blue, 200);
@@ -105,7 +105,7 @@ TEST(ColorGeometry, RgbHsvTableAndRoundTrips)
     for (int r = 0; r < 256; r += 51)
         for (int g = 0; g < 256; g += 51)
             for (int b = 0; b < 256; b += 51) {
-                RgbTriple back = RgbTriple { r, g, b }.ToHsb().ToRgb(platform::ColorArithmetic::Quotient);
+                RgbTriple back = HsvTripleToRgb(RgbTripleToHsv(RgbTriple { r, g, b }), platform::ColorArithmetic::Quotient);
                 EXPECT_LE(std::abs(back.red - r) + std::abs(back.green - g) + std::abs(back.blue - b), 9)
                     << r << "," << g << "," << b;
             }
@@ -113,10 +113,10 @@ TEST(ColorGeometry, RgbHsvTableAndRoundTrips)
 
 TEST(ColorGeometry, AnglesDistancesAndPolarPointsAroundTheCentre)
 {
-    EXPECT_EQ(Distance(0, 0, 3, 4), 5);
-    EXPECT_EQ(Distance(0, 0, 1, 1), 1);
-    EXPECT_DOUBLE_EQ(AngleFromCentre(5, 5, 5, 5), 0);
-    EXPECT_NEAR(AngleFromCentre(10, 0, 10, 10), 3.14159265358 / 2, 1e-9); // straight up
+    EXPECT_EQ(PointDistance(0, 0, 3, 4), 5);
+    EXPECT_EQ(PointDistance(0, 0, 1, 1), 1);
+    EXPECT_DOUBLE_EQ(PointAngle(5, 5, 5, 5), 0);
+    EXPECT_NEAR(PointAngle(10, 0, 10, 10), 3.14159265358 / 2, 1e-9); // straight up
     EXPECT_EQ(PolarToPoint(0, 255, 100, 100).x, 200);
     EXPECT_EQ(PolarToPoint(0, 255, 100, 100).y, 100);
     EXPECT_EQ(PolarToPoint(90, 255, 100, 100).x, 100);

@@ -27,7 +27,7 @@ struct RecordingPaths : PathServices {
         std::vector<double> points;
     };
     std::vector<Call> strokes;
-    void StrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points) override
+    void PaintStrokePoints(CImageObjectView* view, CDibImage* image, const std::vector<double>& points) override
     {
         strokes.push_back({ view, image, points });
     }

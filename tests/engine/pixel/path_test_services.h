@@ -52,7 +52,7 @@ public:
     void FinishToolStroke(engine::CImageObjectView*) override { ++finished; }
     void RemoveSelection(engine::CImageObjectView*) override { selection->Clear(false); }
     void SendCommand(engine::CImageObjectView*, unsigned id) override { commands.push_back(id); }
-    void StrokePoints(engine::CImageObjectView*, engine::CDibImage* on, const std::vector<double>& points) override
+    void PaintStrokePoints(engine::CImageObjectView*, engine::CDibImage* on, const std::vector<double>& points) override
     {
         strokes.push_back(points);
         strokeImages.push_back(on);

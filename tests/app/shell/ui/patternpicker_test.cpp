@@ -67,7 +67,7 @@ protected:
 TEST_F(PatternPicker, GridGeometryHitTestAndTips)
 {
     CButtonCombo2* button = makeButton(9018);
-    platform::CSelectorPopup* grid = button->Grid();
+    app::CWndCombo* grid = button->Grid();
     EXPECT_FALSE(grid->Create(0, 0, 7, 9, strip, 63, "")); // made once only
     EXPECT_EQ(grid->width(), 7 * (28 + 9) + 3);
     EXPECT_GT(grid->height(), 9 * (28 + 9) + 4);
@@ -104,7 +104,7 @@ TEST_F(PatternPicker, OpeningAndChoosingACell)
     // The arrow part opens it on the current selection.
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(42, 16));
     ASSERT_TRUE(button->IsDropped());
-    platform::CSelectorPopup* grid = button->Grid();
+    app::CWndCombo* grid = button->Grid();
     EXPECT_TRUE(grid->isVisible());
     EXPECT_EQ(grid->Highlight(), 6);
     moveOver(grid, grid->CellBox(10).center());

@@ -83,7 +83,7 @@ protected:
         ASSERT_NE(list, nullptr);
         ASSERT_NE(tree, nullptr);
         ASSERT_NE(tree->tree(), nullptr);
-        ASSERT_NE(tree->tree()->NavigateToPath(folder), nullptr);
+        ASSERT_NE(tree->tree()->SelectPathByDrive(folder), nullptr);
         QApplication::processEvents();
     }
     QWidget* Shown() const { return static_cast<QStackedWidget*>(list->widget())->currentWidget(); }
@@ -243,7 +243,7 @@ TEST_F(BrowserBarsTest, TheBarsDockAndShowTheFolderInTheViewTheListTypeChooses)
     EXPECT_EQ(Shown(), list->fileList());
     EXPECT_EQ(list->fileList()->ColumnSet(), 0);
     EXPECT_EQ(list->windowTitle(), "My Computer");
-    tree->tree()->NavigateToPath(folder);
+    tree->tree()->SelectPathByDrive(folder);
     EXPECT_TRUE(list->ThumbnailsShown());
     EXPECT_EQ(list->thumbnailView()->CurrentFolder(), folder);
     // A picture put into the shown folder shows up by itself.
@@ -264,8 +264,8 @@ TEST_F(BrowserBarsTest, TheTreeBarsMenuIsTheFoldersUnderThePointOrTheCurrentOne)
     CFolderTreeView* view = tree->tree();
     FolderNode* inner = view->Folders().FindPath(folder + "/inner");
     if (!inner) {
-        view->NavigateToPath(folder + "/inner");
-        view->NavigateToPath(folder);
+        view->SelectPathByDrive(folder + "/inner");
+        view->SelectPathByDrive(folder);
         inner = view->Folders().FindPath(folder + "/inner");
     }
     ASSERT_NE(inner, nullptr);
@@ -411,7 +411,7 @@ TEST_F(BrowserBarsTest, TheFramesBrowserCommands)
     const std::string picture = folder + "/shown.png";
     ASSERT_EQ(std::system(("/usr/bin/convert -size 16x12 xc:teal " + picture).c_str()), 0);
     EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
-    tree->tree()->NavigateToPath(scratch.path.string());
+    tree->tree()->SelectPathByDrive(scratch.path.string());
     CImageDoc* doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(Update(frame, 41073).enabled);

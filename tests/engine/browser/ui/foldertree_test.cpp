@@ -135,7 +135,7 @@ TEST_F(FolderTreeTest, TheDesktopHoldsHomeAndMyComputerAndFoldersFillAsTheyOpen)
     // "Default Dir" is the Pictures folder, here the home folder's own (no user-dirs file).
     ASSERT_NE(tree->CurrentFolder(), nullptr);
     EXPECT_EQ(list->CurrentFolder(), home.string()) << "Pictures falls back to home without user-dirs";
-    tree->NavigateToPath((home / "Pictures").string());
+    tree->SelectPathByDrive((home / "Pictures").string());
     EXPECT_EQ(list->CurrentFolder(), (home / "Pictures").string());
     tree->OnCommand(43526);
     EXPECT_EQ(childTexts(home / "Pictures"), (std::vector<std::string> { "Album", "zoo" })) << "folders only, by name";
@@ -146,7 +146,7 @@ TEST_F(FolderTreeTest, OutsideChangesShowUnderAnExpandedFolderAndInTheListWithin
 {
     fs::create_directories(home / "work" / "old");
     open();
-    tree->NavigateToPath((home / "work").string());
+    tree->SelectPathByDrive((home / "work").string());
     tree->OnCommand(43526);
     ASSERT_EQ(childTexts(home / "work"), std::vector<std::string> { "old" });
     ASSERT_EQ(platform::RunProcess("/bin/sh", { "-c", "mkdir new && rmdir old && touch made.jpg" }, (home / "work").string()), 0);
@@ -159,7 +159,7 @@ TEST_F(FolderTreeTest, AFolderRenamedInTheTreeIsReadAgainAndTheListFollows)
     write(home / "trip" / "inside.jpg");
     fs::create_directories(home / "taken");
     open();
-    tree->NavigateToPath((home / "trip").string());
+    tree->SelectPathByDrive((home / "trip").string());
     ASSERT_EQ(list->CurrentFolder(), (home / "trip").string());
     const auto typeName = [&](const std::string& text) {
         tree->OnCommand(43024);
@@ -191,7 +191,7 @@ TEST_F(FolderTreeTest, HoldingDownRefillsTheListOnlyAfterAHalfSecondPause)
     for (const char* name : { "a", "b", "c", "d", "e" })
         fs::create_directories(home / "walk" / name);
     open();
-    tree->NavigateToPath((home / "walk" / "a").string());
+    tree->SelectPathByDrive((home / "walk" / "a").string());
     tree->setFocus();
     const std::string start = list->CurrentFolder();
     for (int i = 0; i < 3; ++i) {
@@ -282,7 +282,7 @@ TEST_F(FolderTreeTest, DropsOnFoldersCopyFromElsewhereAndMoveAListDragOnItsFileS
     write(home / "src" / "a.jpg", "a");
     write(home / "src" / "b.jpg", "b");
     open();
-    tree->NavigateToPath((home / "inbox").string());
+    tree->SelectPathByDrive((home / "inbox").string());
     // From another program or the tree: copied.
     drop(pointOf(home / "inbox"), { (home / "src" / "a.jpg").string() });
     EXPECT_TRUE(fs::exists(home / "inbox" / "a.jpg"));
@@ -309,7 +309,7 @@ TEST_F(FolderTreeTest, ShiftDeleteAsksWithTheFolderPathThenDeletesForGood)
     write(home / "gone" / "x.jpg");
     write(home / "trashme" / "y.jpg");
     open();
-    tree->NavigateToPath((home / "gone").string());
+    tree->SelectPathByDrive((home / "gone").string());
     answer = platform::IDNO;
     tree->OnCommand(41349);
     ASSERT_EQ(boxes.size(), 1u);
@@ -320,7 +320,7 @@ TEST_F(FolderTreeTest, ShiftDeleteAsksWithTheFolderPathThenDeletesForGood)
     EXPECT_FALSE(fs::exists(home / "gone"));
     EXPECT_FALSE(fs::exists(root / "data" / "Trash" / "files" / "gone"));
 
-    tree->NavigateToPath((home / "trashme").string());
+    tree->SelectPathByDrive((home / "trashme").string());
     tree->OnCommand(41080);
     tree->JobHost().WaitForBrowserJobs();
     EXPECT_FALSE(fs::exists(home / "trashme"));
@@ -341,12 +341,12 @@ TEST_F(FolderTreeTest, LoopsAndVanishingFoldersNeitherCrashNorHang)
     fs::create_directory_symlink(home / "loops", home / "loops" / "real" / "back");
     fs::create_symlink(home / "loops" / "self", home / "loops" / "self");
     open();
-    tree->NavigateToPath((home / "loops").string());
+    tree->SelectPathByDrive((home / "loops").string());
     tree->OnCommand(43529); // expand all, through the loop
     EXPECT_NE(tree->Folders().FindPath((home / "loops" / "real" / "back").string()), nullptr);
     fs::remove_all(home / "loops");
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->CurrentFolder().empty() || list->Items().Count() == 0; }, 1000));
-    tree->NavigateToPath((home / "loops" / "real").string());
+    tree->SelectPathByDrive((home / "loops" / "real").string());
     tree->OnCommand(43526);
 }
 
@@ -364,8 +364,8 @@ TEST_F(FolderTreeTest, ARemovableDriveIsReadAgainOnOpeningAndRefusedWhileItsMedi
         return mediumIn;
     };
     tree->RefreshTree();
-    tree->NavigateToPath((home / "disk").string());
-    tree->NavigateToPath((home / "card").string());
+    tree->SelectPathByDrive((home / "disk").string());
+    tree->SelectPathByDrive((home / "card").string());
     const auto reopen = [&](const fs::path& folder) {
         const QModelIndex index = tree->Folders().IndexOf(tree->Folders().FindPath(folder.string()));
         tree->expand(index);
@@ -385,7 +385,7 @@ TEST_F(FolderTreeTest, ARemovableDriveIsReadAgainOnOpeningAndRefusedWhileItsMedi
     mediumIn = false;
     reopen(home / "card");
     EXPECT_TRUE(childTexts(home / "card").empty());
-    tree->NavigateToPath((home / "disk").string());
+    tree->SelectPathByDrive((home / "disk").string());
     ASSERT_EQ(list->CurrentFolder(), (home / "disk").string());
     FolderNode* card = tree->Folders().FindPath((home / "card").string());
     tree->setCurrentIndex(tree->Folders().IndexOf(card));
@@ -396,7 +396,7 @@ TEST_F(FolderTreeTest, ARemovableDriveIsReadAgainOnOpeningAndRefusedWhileItsMedi
 
     // A click on the selected drive shows it again while the medium is in, and closes it when not.
     mediumIn = true;
-    tree->NavigateToPath((home / "card").string());
+    tree->SelectPathByDrive((home / "card").string());
     ASSERT_EQ(list->CurrentFolder(), (home / "card").string());
     write(home / "card" / "shot.jpg");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(home / "card"));
@@ -416,7 +416,7 @@ TEST_F(FolderTreeTest, AFolderSharedByTheUsersFileSharingCarriesTheShareMark)
     open();
     tree->Folders().userSharesFolder = (root / "shares").string();
     tree->RefreshTree();
-    tree->NavigateToPath((home / "private").string());
+    tree->SelectPathByDrive((home / "private").string());
     const auto image = [&](const fs::path& folder) {
         const QModelIndex index = tree->Folders().IndexOf(tree->Folders().FindPath(folder.string()));
         return tree->Folders().data(index, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
