@@ -678,7 +678,8 @@ void CLayerBar::DrawBoxFrames(LayerListItem& item)
 void CLayerBar::OnListItemClicked(int row, int x)
 {
     LayerListItem* item = row >= 0 && row < RowCount() ? items_[static_cast<std::size_t>(row)].get() : nullptr;
-    if (!item || !item->layer || !document_)
+    // A row whose layer left the document since the last idle step waits for its removal.
+    if (!item || !item->layer || !document_ || !document_->layers.Contains(item->layer))
         return;
     CImageDoc& document = *document_;
     CSprite* layer = item->layer;

@@ -358,6 +358,38 @@ TEST_F(LayerBar, ModeOpacityLocksAndButtonsActOnTheActiveLayer)
     enginetest::UiFixture::SaveGrab(*bar, "layer_bar_options");
 }
 
+// A floating layer is the only row that can be picked; Glue anchors it.
+TEST_F(LayerBar, WithAFloatingLayerOnlyItsRowIsSelectableAndGlueAnchorsIt)
+{
+    OpenLayeredDocument();
+    CLayerBar* bar = ShowLayers();
+    ASSERT_NE(bar, nullptr);
+    CSprite* floating = InsertImageLayer(doc, diskLayer->GetImage(), 3, disk(20, 20, 0), 5, 5, true);
+    ASSERT_NE(floating, nullptr);
+    ASSERT_EQ(doc->floatingLayer, floating);
+    Idle();
+    ASSERT_EQ(bar->RowCount(), 5);
+    int floatingRow = -1;
+    for (int row = 0; row < 5; ++row)
+        if (bar->Item(row)->layer == floating)
+            floatingRow = row;
+    ASSERT_GE(floatingRow, 0);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(bar->Item(row)->selectable, row == floatingRow) << row;
+    QStringList on;
+    for (const char* id : { "37999", "37997", "37998", "38003", "1556", "37996" })
+        if (bar->findChild<QPushButton*>(id)->isEnabled())
+            on << id;
+    EXPECT_EQ(on, (QStringList { "37999", "1556", "37996" }));
+    Click(*bar, 4, 2 * 32 + 10);
+    EXPECT_EQ(doc->activeLayer, floating);
+    EXPECT_EQ(bar->SelectedRow(), floatingRow);
+    QTest::mouseClick(bar->findChild<QPushButton*>("1556"), Qt::LeftButton);
+    Idle();
+    EXPECT_EQ(doc->floatingLayer, nullptr);
+    EXPECT_EQ(bar->RowCount(), 4);
+}
+
 // The brush and mask bar is built with the frame and gets its controls and its dock the first
 // time "Brush & Mask" shows it; its Select reaches the Brushes dialog.
 class BrushMaskPanel : public enginetest::EditorFrameFixture {
