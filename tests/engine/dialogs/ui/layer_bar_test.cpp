@@ -343,7 +343,7 @@ TEST_F(LayerBar, ModeOpacityLocksAndButtonsActOnTheActiveLayer)
     Click(*bar, 3, 2 * 32 + 10);
     EXPECT_EQ(enabled(), (QStringList { "37999", "37997", "38003", "37996" }));
 
-    // Up moves the Background above Disk; Duplicate adds a row; Delete takes it away.
+    // Up moves Disk above Hidden; Duplicate adds a row; Delete takes it away.
     Click(*bar, 2, 2 * 32 + 10);
     QTest::mouseClick(bar->findChild<QPushButton*>("37997"), Qt::LeftButton);
     Idle();
