@@ -38,10 +38,13 @@ bool isStaleSoundRecord(const std::vector<std::uint8_t>& bytes)
 void togglePanel(const CImageDoc& document, PanelKind kind, const char* key)
 {
     ServiceWindows* windows = GetServiceWindows();
+    if (!windows)
+        return;
     const bool visible = document.IsPanelShown(kind);
-    platform::WriteProfileInt(LoadResCString(res::IDS_DEFAULT_SECTION), key, visible ? 0 : 1);
-    if (windows)
-        windows->ShowPanel(kind, !visible);
+    windows->ShowPanel(kind, !visible);
+    // The key keeps what the person sees: a panel that could not be shown keeps its old state.
+    if (document.IsPanelShown(kind) != visible)
+        platform::WriteProfileInt(LoadResCString(res::IDS_DEFAULT_SECTION), key, visible ? 0 : 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/brush.h"
+#include "engine/ui/CMainFrame.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/FrameMembers.h"
 #include "engine/ui/PickerStrips.h"
@@ -130,8 +131,14 @@ protected:
     }
 };
 
-[[maybe_unused]] const bool kMadeWithTheFrame
-    = (RegisterFrameMember([]() -> std::unique_ptr<QObject> { return std::make_unique<CBrushMaskBar>(); }), true);
+// Built with the frame, so that its values are read as the engine loads; its controls and its
+// dock come when "Brush & Mask" or its side tab first shows it.
+[[maybe_unused]] const bool kMadeWithTheFrame = [] {
+    RegisterFramePanel(kPanelBrushMask,
+        { [](CMainFrame&) -> QWidget* { return new CBrushMaskBar; }, true,
+            [](QWidget* panel) { qobject_cast<CBrushMaskBar*>(panel)->OnInitDialogBar(); }, nullptr, nullptr });
+    return true;
+}();
 
 } // namespace
 

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -67,25 +66,13 @@ std::unique_ptr<QImage>& eyeSlot(int state)
     return eyes[state];
 }
 
-// An open eye on the key colour: an almond outline with its iris, in the row state's ink.
+// The eye in the row state's ink.
 const QImage& eyeImage(int state)
 {
     std::unique_ptr<QImage>& slot = eyeSlot(state);
     if (!slot) {
         static const QColor kInk[kEyeCount] = { Qt::black, Qt::white, QColor(128, 128, 128) };
-        auto image = std::make_unique<QImage>(ThumbBoxSize, ThumbBoxSize, QImage::Format_RGB32);
-        image->fill(qcolour(KeyColour));
-        QPainter painter(image.get());
-        painter.setPen(QPen(kInk[state], 2));
-        QPainterPath almond;
-        almond.moveTo(6, 16);
-        almond.quadTo(16, 6, 26, 16);
-        almond.quadTo(16, 26, 6, 16);
-        painter.drawPath(almond);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kInk[state]);
-        painter.drawRect(13, 13, 6, 6);
-        painter.end();
+        auto image = std::make_unique<QImage>(MakeEyePicture(kInk[state]));
         slot = std::move(image);
     }
     return *slot;

@@ -5,6 +5,7 @@
 #include "engine/dialogs/windows/ListThumbnails.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace engine {
 
@@ -142,6 +143,23 @@ QImage ImageListToBitmap(const CImageList& list, int index, int width, int heigh
         list.Draw(painter, index, 0, 0);
     }
     return bitmap;
+}
+
+QImage MakeEyePicture(const QColor& ink)
+{
+    QImage eye(ThumbBoxSize, ThumbBoxSize, QImage::Format_RGB32);
+    eye.fill(QColor::fromRgb(screenColour(KeyColour)));
+    QPainter painter(&eye);
+    painter.setPen(QPen(ink, 2));
+    QPainterPath almond;
+    almond.moveTo(6, 16);
+    almond.quadTo(16, 6, 26, 16);
+    almond.quadTo(16, 26, 6, 16);
+    painter.drawPath(almond);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawRect(13, 13, 6, 6);
+    return eye;
 }
 
 } // namespace engine

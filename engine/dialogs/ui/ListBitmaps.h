@@ -5,6 +5,7 @@
 
 #include "engine/core/DibImage.h"
 
+#include <QColor>
 #include <QImage>
 
 #include <vector>
@@ -52,5 +53,8 @@ int ReplaceListImage(CImageList& list, int index, const QImage& row);
 // A new width x height picture of the KeyColour, with the list's picture drawn transparently
 // on it when asked; a null picture when the size is empty.
 QImage ImageListToBitmap(const CImageList& list, int index, int width, int height, bool draw);
+// An open eye in the ink on a ThumbBoxSize square of the KeyColour: the mark of a shown row in
+// the layer and channel lists.
+QImage MakeEyePicture(const QColor& ink);
 
 } // namespace engine

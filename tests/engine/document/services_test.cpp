@@ -29,7 +29,12 @@ public:
         return answer;
     }
     bool IsPanelVisible(PanelKind kind) override { return visible[kind]; }
-    void ShowPanel(PanelKind kind, bool show) override { visible[kind] = show; }
+    bool panelless = false; // no panel window can be made
+    void ShowPanel(PanelKind kind, bool show) override
+    {
+        if (!panelless)
+            visible[kind] = show;
+    }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     std::optional<std::string> RunAddImageCode(CImageDoc&, const std::string& path) override
     {
@@ -199,6 +204,14 @@ TEST_F(ServiceCommandTest, PanelTogglesStoreTheNewStateAndFlipThePanel)
         EXPECT_FALSE(windows_.visible[c.kind]) << c.key;
         EXPECT_EQ(platform::GetProfileInt("Default", c.key, -1), 0) << c.key;
     }
+    // A panel that cannot be shown, or no windows at all: the stored state stays.
+    windows_.panelless = true;
+    doc.OnToggleLayerWindow();
+    EXPECT_EQ(platform::GetProfileInt("Default", "layer window", -1), 0);
+    SetServiceWindows(nullptr);
+    doc.OnToggleLayerWindow();
+    EXPECT_EQ(platform::GetProfileInt("Default", "layer window", -1), 0);
+    SetServiceWindows(&windows_);
 }
 
 TEST_F(ServiceCommandTest, PanelCommandsAreOfferedByModeAndCheckedWhileShown)
