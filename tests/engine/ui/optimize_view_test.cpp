@@ -11,6 +11,7 @@
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageViewIndex.h"
+#include "engine/ui/CRulerView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/EngineWindows.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,6 +304,31 @@ TEST_F(OptimizeViewTest, WheelScrollsThePreview)
     for (int i = 0; i < 10; ++i)
         view->OnVScroll(3);
     EXPECT_EQ(view->m_ptScroll.y, 900 - view->height());
+}
+
+TEST_F(OptimizeViewTest, TheScrollBarsBesideTheViewReachTheFarSideOfAWidePreview)
+{
+    OpenOptimized(1500, 60, RGB(40, 120, 200));
+    auto* splitter = qobject_cast<CRulerSplitterWnd*>(view->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    QScrollBar* across = splitter->horizontalScrollBar();
+    QScrollBar* down = splitter->verticalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_FALSE(down->isVisible());
+    const int farthest = 1500 - view->width();
+    EXPECT_EQ(across->maximum(), farthest);
+    // Clicks in the groove right of the handle page along until the right edge shows.
+    const QPoint groove(across->width() * 3 / 4, across->height() / 2);
+    QTest::mouseClick(across, Qt::LeftButton, {}, groove);
+    EXPECT_EQ(view->m_ptScroll.x, std::min(across->pageStep(), farthest));
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(across, Qt::LeftButton, {}, groove);
+    EXPECT_EQ(view->m_ptScroll.x, farthest);
+    EXPECT_EQ(view->m_ptScroll.y, 0);
+    // The wheel's scrolling moves the bar with the view.
+    view->OnHScroll(2);
+    EXPECT_EQ(across->value(), view->m_ptScroll.x);
+    child->grab().save(QString(TESS_BUILD_DIR) + "/optimize_view_scrolled.png");
 }
 
 // Copy through the frame's chain, the rulers' and the toolbar's commands, and the toolbar and
