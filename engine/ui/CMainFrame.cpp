@@ -237,4 +237,29 @@ platform::LRESULT CMainFrame::send(platform::UINT message, platform::WPARAM wPar
     return result;
 }
 
+void CMainFrame::FlashUntilFocused()
+{
+    if (!flashTimer_) {
+        flashTimer_ = new QTimer(this);
+        flashTimer_->setInterval(500);
+        connect(flashTimer_, &QTimer::timeout, this, [this] {
+            if (isActiveWindow()) {
+                flashTimer_->stop();
+                return;
+            }
+            // The desktop marks the window for attention for the next half second.
+            QApplication::alert(this, 500);
+        });
+    }
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this, 500);
+    flashTimer_->start();
+}
+
+bool CMainFrame::Flashing() const
+{
+    return flashTimer_ && flashTimer_->isActive();
+}
+
 } // namespace engine
