@@ -37,6 +37,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    SavePanelStates();
     DeleteUndockedPanels();
 }
 

@@ -263,6 +263,8 @@ public:
 
 private:
     void MakePanelsWithFrame();
+    // The floating sizes of the bars that were shown, for the next start.
+    void SavePanelStates();
     void DeleteUndockedPanels();
     void IdlePanels();
     std::array<bool, kPanelCount> panelReady_ {};
