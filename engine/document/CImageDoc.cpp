@@ -330,7 +330,7 @@ void CImageDoc::OnFileChanged()
         return;
     fileStamp_ = now;
     const EngineSettings& settings = GetEngineSettings();
-    if (settings.autoReload && !IsModified() && now.first >= 0) {
+    if (settings.autoReload && !IsModified() && now.second >= 0) {
         OnReload();
         return;
     }

@@ -126,11 +126,15 @@ TEST_F(FileChange, NeitherPreferenceChangesNothingAndTheEditorsOwnSaveIsNoOutsid
     GetEngineSettings().autoReload = 1;
     doc->GetActiveImage()->SetPixel(0, 0, platform::RGB(0, 255, 0));
     doc->SetModifiedFlag(true);
+    // Saved from the editor's menu, the person then back in the other window.
+    enginetest::ShowAndFocus(frame, doc);
     const QList<QAction*> save = frame->ActionsOf(57603);
     ASSERT_FALSE(save.isEmpty());
     frame->UpdateCommandUI(57603);
     save.front()->trigger();
     EXPECT_FALSE(doc->IsModified());
+    QApplication::setActiveWindow(elsewhere.get());
+    ASSERT_FALSE(frame->isActiveWindow());
     QTest::qWait(700);
     EXPECT_FALSE(frame->Flashing());
 }

@@ -437,12 +437,14 @@ TEST_F(ImageMapViewTest, TheScrollBarsBesideTheViewReachAreasOnTheRightAndBelow)
     ASSERT_TRUE(down->isVisible());
     EXPECT_EQ(across->maximum(), 1400 - view->width());
     EXPECT_EQ(down->maximum(), 1100 - view->height());
-    // A click in each groove pages the view along that way.
-    QTest::mouseClick(down, Qt::LeftButton, {}, QPoint(down->width() / 2, down->height() * 3 / 4));
+    // A click in each groove, just before its far arrow, pages the view along that way.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QApplication::processEvents();
+    QTest::mouseClick(down, Qt::LeftButton, {}, QPoint(down->width() / 2, down->height() - down->width() - 4));
     EXPECT_EQ(view->m_ptScroll.y, down->pageStep());
     EXPECT_EQ(view->m_ptScroll.x, 0);
     for (int i = 0; i < 10; ++i)
-        QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(across->width() * 3 / 4, across->height() / 2));
+        QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(across->width() - across->height() - 4, across->height() / 2));
     EXPECT_EQ(view->m_ptScroll.x, 1400 - view->width());
     // The canvas's far corner is now under the view's: a click there maps to it.
     const platform::POINT corner = view->ClientToMapImage(platform::POINT { view->width() - 1, 0 });

@@ -317,12 +317,16 @@ TEST_F(OptimizeViewTest, TheScrollBarsBesideTheViewReachTheFarSideOfAWidePreview
     EXPECT_FALSE(down->isVisible());
     const int farthest = 1500 - view->width();
     EXPECT_EQ(across->maximum(), farthest);
-    // Clicks in the groove right of the handle page along until the right edge shows.
-    const QPoint groove(across->width() * 3 / 4, across->height() / 2);
-    QTest::mouseClick(across, Qt::LeftButton, {}, groove);
+    // Clicks in the groove just left of the right arrow page along until the right edge shows.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QApplication::processEvents();
+    const auto clickGroove = [across] {
+        QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(across->width() - across->height() - 4, across->height() / 2));
+    };
+    clickGroove();
     EXPECT_EQ(view->m_ptScroll.x, std::min(across->pageStep(), farthest));
     for (int i = 0; i < 10; ++i)
-        QTest::mouseClick(across, Qt::LeftButton, {}, groove);
+        clickGroove();
     EXPECT_EQ(view->m_ptScroll.x, farthest);
     EXPECT_EQ(view->m_ptScroll.y, 0);
     // The wheel's scrolling moves the bar with the view.

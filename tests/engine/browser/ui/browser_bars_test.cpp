@@ -455,9 +455,11 @@ TEST_F(BrowserBarsTest, TheFramesStatusBarCountsTheShownFolderAndTheSelection)
         auto* label = bar->findChild<QLabel*>(id);
         return label ? label->text().toStdString() : std::string("(no pane)");
     };
-    std::uint64_t free = 0;
-    ASSERT_TRUE(GetDriveFreeSpace(folder, free));
-    const std::string freeText = " (Disk free space: " + FormatFileSize(free) + ")";
+    // The size, then the disk's free space (which other programs change meanwhile).
+    auto sizeWithFree = [](const std::string& text, std::uint64_t size) {
+        const std::string head = FormatFileSize(size) + " (Disk free space: ";
+        return text.rfind(head, 0) == 0 && text.size() > head.size() + 1 && text.back() == ')';
+    };
     auto clickRow = [](QAbstractItemView* view, int row) {
         const QRect rect = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
@@ -465,16 +467,15 @@ TEST_F(BrowserBarsTest, TheFramesStatusBarCountsTheShownFolderAndTheSelection)
 
     // Thumbnails first (a fresh profile), then the list from the View menu's Details.
     EXPECT_EQ(pane("0"), "2 object(s) ");
-    EXPECT_EQ(pane("10122"), FormatFileSize(3500) + freeText);
+    EXPECT_TRUE(sizeWithFree(pane("10122"), 3500)) << pane("10122");
     clickRow(list->thumbnailView(), 1);
     EXPECT_EQ(pane("0"), "1 object(s) selected");
     EXPECT_EQ(pane("10122"), FormatFileSize(2500));
 
-    ASSERT_FALSE(frame->ActionsOf(res::ID_VIEW_DETAILS).isEmpty());
-    frame->ActionsOf(res::ID_VIEW_DETAILS).front()->trigger();
+    EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
     ASSERT_EQ(Shown(), list->fileList());
     EXPECT_EQ(pane("0"), "2 object(s) ");
-    EXPECT_EQ(pane("10122"), FormatFileSize(3500) + freeText);
+    EXPECT_TRUE(sizeWithFree(pane("10122"), 3500)) << pane("10122");
     clickRow(list->fileList(), 0);
     EXPECT_EQ(pane("0"), "1 object(s) selected");
     EXPECT_EQ(pane("10122"), FormatFileSize(1000));

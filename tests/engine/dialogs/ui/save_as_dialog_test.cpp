@@ -3,6 +3,8 @@
 // written where it was told.
 #include "engine/browser/ui/BXFileDialog.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
+#include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
 #include "platform/profile.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
@@ -141,6 +143,11 @@ TEST_F(SaveAsDialog, TheOptimizedExportAsksThroughTheEditorsDialog)
     ASSERT_TRUE(frame->RouteCommand(43800));
     QApplication::processEvents();
     ASSERT_EQ(doc->viewMode, kViewOptimize);
+    // The person goes back to the picture, now in its optimize view.
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    QApplication::setActiveWindow(frame);
+    child->activeView()->setFocus();
+    QApplication::processEvents();
     platform::WriteProfileString("save", "optimized folder", folder.string());
     std::string proposed;
     SaveAsFromMenu([&](BXFileDialog& dialog) {

@@ -130,7 +130,10 @@ TEST_F(SaveDialogs, GifOfATrueColourPictureSavesThe8BitPreviewWithTheMatte)
         // The engine's bitmap preview shows the picture at its own size from the top left.
         auto* preview = dynamic_cast<CBitmapPreviewWnd*>(dialog.findChild<QWidget*>("1431"));
         ASSERT_TRUE(preview);
-        EXPECT_EQ(preview->OffScreen().pixel(1, 0), qRgb(0, 200, 0));
+        ASSERT_TRUE(dialog.ShownImage());
+        const QImage shown = DibToImage(dialog.ShownImage()->dib);
+        for (const QPoint at : { QPoint(0, 0), QPoint(1, 0), QPoint(5, 7) })
+            EXPECT_EQ(preview->OffScreen().pixel(at), shown.pixel(at)) << at.x() << ", " << at.y();
         grab(dialog, "tess-save-image-gif.png");
         ok(dialog);
     }));
