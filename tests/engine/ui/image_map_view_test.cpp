@@ -439,7 +439,8 @@ TEST_F(ImageMapViewTest, TheScrollBarsBesideTheViewReachAreasOnTheRightAndBelow)
     EXPECT_EQ(down->maximum(), 1100 - view->height());
     // A click in each groove, just before its far arrow, pages the view along that way.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QApplication::processEvents();
+    // The bars and the view settle their places before a click aims at them.
+    QTest::qWait(100);
     QTest::mouseClick(down, Qt::LeftButton, {}, QPoint(down->width() / 2, down->height() - down->width() - 4));
     EXPECT_EQ(view->m_ptScroll.y, down->pageStep());
     EXPECT_EQ(view->m_ptScroll.x, 0);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -319,11 +320,18 @@ TEST_F(OptimizeViewTest, TheScrollBarsBesideTheViewReachTheFarSideOfAWidePreview
     EXPECT_EQ(across->maximum(), farthest);
     // Clicks in the groove just left of the right arrow page along until the right edge shows.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QApplication::processEvents();
+    // The bars and the view settle their places before a click aims at them.
+    QTest::qWait(100);
+    // Straight to the bar, whatever pop-up an earlier test may have left open.
     const auto clickGroove = [across] {
-        QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(across->width() - across->height() - 4, across->height() / 2));
+        const QPoint at(across->width() - across->height() - 4, across->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, across->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(across, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, across->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(across, &release);
     };
     clickGroove();
+    EXPECT_EQ(across->value(), std::min(across->pageStep(), farthest));
     EXPECT_EQ(view->m_ptScroll.x, std::min(across->pageStep(), farthest));
     for (int i = 0; i < 10; ++i)
         clickGroove();
