@@ -286,6 +286,58 @@ void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
     }
     embedded = false;
     title_ = ShortenPathTitle(full);
+    RememberFileStamp();
+}
+
+namespace {
+
+std::pair<std::int64_t, std::int64_t> fileStampOf(const std::string& path)
+{
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return { -1, -1 };
+    const auto size = std::filesystem::file_size(path, error);
+    return { static_cast<std::int64_t>(time.time_since_epoch().count()),
+        error ? -1 : static_cast<std::int64_t>(size) };
+}
+
+DocumentFrameHost* frameHost()
+{
+    CEngineApp* app = TheEngineApp();
+    return app ? app->windowHost() : nullptr;
+}
+
+} // namespace
+
+void CImageDoc::RememberFileStamp()
+{
+    if (path_.empty())
+        return;
+    fileStamp_ = fileStampOf(path_);
+    if (frame)
+        if (DocumentFrameHost* host = frameHost())
+            host->WatchDocumentFile(*this);
+}
+
+void CImageDoc::OnFileChanged()
+{
+    if (path_.empty())
+        return;
+    const auto now = fileStampOf(path_);
+    // The document's own save, or nothing new since the last note.
+    if (now == fileStamp_)
+        return;
+    fileStamp_ = now;
+    const EngineSettings& settings = GetEngineSettings();
+    if (settings.autoReload && !IsModified() && now.second >= 0) {
+        OnReload();
+        return;
+    }
+    // Unsaved work is never thrown away for the file's new contents: the person is told.
+    if (settings.notifyChange || settings.autoReload)
+        if (DocumentFrameHost* host = frameHost())
+            host->FlashUntilFocused();
 }
 
 // ---- views ----

@@ -128,6 +128,13 @@ public:
     // Reads the document's file again, dropping what was not saved.
     void OnReload();
     bool OnUpdateReload() const { return !GetPathName().empty(); }
+    // The document's file as this document last read or wrote it (write time and size), and
+    // the frame watching it from then on.
+    void RememberFileStamp();
+    // The document's file changed on disk. Its own writes change nothing; otherwise, with
+    // automatic reload, an unmodified document reads the file again, and a modified one (or,
+    // with change notes on, any) has the editor's frame flash until it is focused.
+    void OnFileChanged();
     // ---- named data blocks ----
     void AddDataBlock(std::unique_ptr<platform::NamedDataBlock> block);
     // The first block of the name (case ignored): its bytes and, with size, their count; null
@@ -841,6 +848,9 @@ private:
 
     std::string path_;
     std::string title_;
+    // Write time (nanoseconds) and size of the file when this document last read or wrote it;
+    // -1 for a file that was not there.
+    std::pair<std::int64_t, std::int64_t> fileStamp_ { -1, -1 };
     // The auto-save file this document wrote (empty when none): removed on save and close.
     std::string autoSaveFile_;
     void loadDocumentFile(platform::CArchive& ar);

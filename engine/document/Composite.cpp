@@ -471,6 +471,7 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
             if (active->SaveKeepingSourceFormat(own, format) == 0)
                 return false;
             RemoveAutoSaveFile();
+            RememberFileStamp();
             return true;
         }
         if (!AskSaveOptions())
@@ -481,6 +482,7 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
             return false;
         }
         RemoveAutoSaveFile();
+        RememberFileStamp();
         return true;
     }
 
@@ -518,6 +520,7 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
     }
     // Whatever the format, the user's own file now holds the work the auto-save file kept.
     RemoveAutoSaveFile();
+    RememberFileStamp();
     return true;
 }
 

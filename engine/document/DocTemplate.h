@@ -38,6 +38,10 @@ public:
     // Presses the main frame's button of the focused document's view mode and releases the
     // other; the document asks after each mode change.
     virtual void UpdateViewModeButtons() { }
+    // The document's frame watches its file for changes made on disk (OnFileChanged).
+    virtual void WatchDocumentFile(CImageDoc& document) { (void)document; }
+    // The editor's main frame flashes its caption until the person focuses it.
+    virtual void FlashUntilFocused() { }
     // The tool (EditorToolId) of the document's editing view; without a view the tool a new view
     // would take.
     virtual int EditingViewTool(CImageDoc& document) { return document.toolId; }

@@ -233,6 +233,7 @@ bool CImageDoc::SaveOptimizedImage()
     request.filter = LoadResCString(res::IDS_ALL_FILES_FILTER);
     request.startName = startName;
     request.folder = folder;
+    request.preview = true;
     const std::optional<std::string> chosen = windows->ChooseSaveFile(request);
     if (!chosen || chosen->empty())
         return false;

@@ -48,6 +48,9 @@ struct SaveFileRequest {
     std::string startName;
     std::string folder; // empty: the dialog's own choice
     std::string defaultExtension;
+    // The editor's own dialog with its places bar and picture preview, whose name follows the
+    // chosen file type.
+    bool preview = false;
 };
 
 // What the Save Image dialog gives back to the save that ran it.

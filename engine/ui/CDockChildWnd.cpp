@@ -13,7 +13,9 @@
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QLabel>
+#include <QFileSystemWatcher>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace engine {
@@ -177,6 +179,36 @@ platform::LRESULT CDockChildWnd::SendMessage(platform::UINT message, platform::W
         return 0;
     attachedObject.reset();
     return 1;
+}
+
+void CDockChildWnd::WatchDocumentFile(const std::string& path)
+{
+    if (!fileWatch_) {
+        fileWatch_ = new QFileSystemWatcher(this);
+        fileSettle_ = new QTimer(this);
+        fileSettle_->setSingleShot(true);
+        // A writer that replaces or rewrites the file sends several notes; one look after them.
+        fileSettle_->setInterval(200);
+        connect(fileWatch_, &QFileSystemWatcher::fileChanged, fileSettle_, qOverload<>(&QTimer::start));
+        connect(fileSettle_, &QTimer::timeout, this, &CDockChildWnd::OnDocumentFileChanged);
+    }
+    const QString file = QString::fromStdString(path);
+    const QStringList watched = fileWatch_->files();
+    if (watched.size() == 1 && watched.front() == file)
+        return;
+    if (!watched.isEmpty())
+        fileWatch_->removePaths(watched);
+    if (!file.isEmpty())
+        fileWatch_->addPath(file);
+}
+
+void CDockChildWnd::OnDocumentFileChanged()
+{
+    document_.OnFileChanged();
+    // A file replaced by a rename is a new file: the watch goes on with it.
+    const QString file = QString::fromStdString(document_.GetPathName());
+    if (fileWatch_ && !file.isEmpty() && !fileWatch_->files().contains(file))
+        fileWatch_->addPath(file);
 }
 
 CImageViewIndex* ImageViewIndexOf(const CImageDoc& document)

@@ -15,6 +15,9 @@
 
 class QStatusBar;
 
+class QFileSystemWatcher;
+class QTimer;
+
 namespace engine {
 
 class CImageDoc;
@@ -80,7 +83,14 @@ public:
     // An object the frame owns until message 1140 (or the frame's end) deletes it.
     std::unique_ptr<QObject> attachedObject;
 
+    // Watches the document's file (only that one) and tells the document when it changes on
+    // disk, once the changes have settled.
+    void WatchDocumentFile(const std::string& path);
+
 private:
+    void OnDocumentFileChanged();
+    QFileSystemWatcher* fileWatch_ = nullptr;
+    QTimer* fileSettle_ = nullptr;
     CImageDoc& document_;
     CImageObjectView* view_ = nullptr;
     CImageViewIndex* index_ = nullptr;

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -612,6 +613,7 @@ void CImageMapView::ResetZoom()
         return;
     m_fZoom = 1.0f;
     SetScrollSizes(QSize(m_pMapImage->width, m_pMapImage->height));
+    scrollTo(m_ptScroll);
     ShowStatusPanes(100);
     UpdateRulers(0, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
 }
@@ -659,6 +661,26 @@ void CImageMapView::scrollTo(POINT position)
 {
     if (MoveScrollPosition(m_ptScroll, position, GetTotalSize(), size()))
         update();
+    if (auto* splitter = qobject_cast<CRulerSplitterWnd*>(parentWidget()))
+        splitter->SyncScrollBars(this, m_ptScroll, GetTotalSize(), size());
+}
+
+void CImageMapView::ScrollToPosition(POINT position)
+{
+    const POINT before = m_ptScroll;
+    scrollTo(position);
+    if (m_ptScroll.x != before.x)
+        UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
+    if (m_ptScroll.y != before.y)
+        UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
+    invalidateInfoBar();
+}
+
+void CImageMapView::resizeEvent(QResizeEvent* event)
+{
+    COffScreenMapDIBView::resizeEvent(event);
+    // A larger client area may leave the position beyond the new limit.
+    scrollTo(m_ptScroll);
 }
 
 void CImageMapView::OnVScroll(int code)

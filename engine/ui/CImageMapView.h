@@ -8,6 +8,7 @@
 #include "engine/document/DrawObj.h"
 #include "engine/document/RectList.h"
 #include "engine/ui/COffScreenMapDIBView.h"
+#include "engine/ui/CRulerView.h"
 
 #include <QImage>
 
@@ -39,7 +40,7 @@ constexpr platform::UINT kMapListRefresh = 1135;  // highlight the selected area
 constexpr platform::UINT kMapListRebuild = 1144;  // rebuild the whole list
 constexpr platform::UINT kMapListForgetDocument = 1128;
 
-class CImageMapView : public COffScreenMapDIBView, public DrawObjView, public CCmdTarget {
+class CImageMapView : public COffScreenMapDIBView, public DrawObjView, public CCmdTarget, public ScrolledView {
     Q_OBJECT
 public:
     explicit CImageMapView(CImageDoc& document, QWidget* parent = nullptr);
@@ -106,6 +107,8 @@ public:
     // One scroll action (the scroll bar codes: 0 line up, 1 line down, 2 page up, 3 page down).
     void OnVScroll(int code);
     void OnHScroll(int code);
+    // A position from the scroll bars beside the view.
+    void ScrollToPosition(POINT position) override;
     // The wheel: posts line or page scrolls; returns how many.
     int OnMouseWheel(int delta);
     void OnContextMenu(QPoint screen);
@@ -137,6 +140,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void dispatchMouse(int kind, QMouseEvent* event);

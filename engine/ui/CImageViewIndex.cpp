@@ -191,6 +191,18 @@ void CImageViewIndex::scrollTo(POINT position)
 {
     if (MoveScrollPosition(m_ptScroll, position, GetTotalSize(), size()))
         update();
+    if (auto* splitter = qobject_cast<CRulerSplitterWnd*>(parentWidget()))
+        splitter->SyncScrollBars(this, m_ptScroll, GetTotalSize(), size());
+}
+
+void CImageViewIndex::ScrollToPosition(POINT position)
+{
+    const POINT before = m_ptScroll;
+    scrollTo(position);
+    if (m_ptScroll.x != before.x)
+        UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
+    if (m_ptScroll.y != before.y)
+        UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
 }
 
 void CImageViewIndex::OnVScroll(int code)

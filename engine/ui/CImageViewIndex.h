@@ -5,6 +5,7 @@
 
 #include "engine/document/DocumentCommands.h"
 #include "engine/ui/COffScreenDIBViewIndex.h"
+#include "engine/ui/CRulerView.h"
 
 #include <QBrush>
 #include <QCursor>
@@ -21,7 +22,7 @@ class CDockChildWnd;
 // The pattern tile laid around the preview (32 x 32, 24-bit).
 QImage OptimizeViewBackgroundTile();
 
-class CImageViewIndex : public COffScreenDIBViewIndex, public CCmdTarget {
+class CImageViewIndex : public COffScreenDIBViewIndex, public CCmdTarget, public ScrolledView {
     Q_OBJECT
 public:
     using POINT = platform::POINT;
@@ -67,6 +68,8 @@ public:
     // One scroll action (0 line up, 1 line down, 2 page up, 3 page down).
     void OnVScroll(int code);
     void OnHScroll(int code);
+    // A position from the scroll bars beside the view.
+    void ScrollToPosition(POINT position) override;
     // The wheel: posts line or page scrolls; returns how many.
     int OnMouseWheel(int delta);
     // The Optimize menu at a screen point.

@@ -37,6 +37,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    SavePanelStates();
     DeleteUndockedPanels();
 }
 
@@ -235,6 +236,31 @@ platform::LRESULT CMainFrame::send(platform::UINT message, platform::WPARAM wPar
     QMetaObject::invokeMethod(
         this, [&] { result = OnWindowMessage(message, wParam, lParam); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+void CMainFrame::FlashUntilFocused()
+{
+    if (!flashTimer_) {
+        flashTimer_ = new QTimer(this);
+        flashTimer_->setInterval(500);
+        connect(flashTimer_, &QTimer::timeout, this, [this] {
+            if (isActiveWindow()) {
+                flashTimer_->stop();
+                return;
+            }
+            // The desktop marks the window for attention for the next half second.
+            QApplication::alert(this, 500);
+        });
+    }
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this, 500);
+    flashTimer_->start();
+}
+
+bool CMainFrame::Flashing() const
+{
+    return flashTimer_ && flashTimer_->isActive();
 }
 
 } // namespace engine

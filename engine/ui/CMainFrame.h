@@ -159,6 +159,9 @@ public:
     CNGenericToolBar* imageMapToolBar() const { return imageMapBar_; }
     CNGenericToolBar* imageIndexToolBar() const { return imageIndexBar_; }
     void ShowFrame(bool show);
+    // Flashes the caption every 500 ms until the frame is the focused window.
+    void FlashUntilFocused();
+    bool Flashing() const;
     // The title "Image Quillory - [text]"; the browser gives it the folder it shows.
     void SetMainTitle(const std::string& text);
     CNGenericToolBar* imageToolBar() const { return imageBar_; }
@@ -219,6 +222,7 @@ private:
     bool imageWasMaximized_ = false;
     QMdiArea* mdiClient_ = nullptr;
     CMDITabCtrl* tabControl_ = nullptr;
+    QTimer* flashTimer_ = nullptr;
     CFrameFileRoads* fileRoads_ = nullptr;
     CToolBoxTabCtrl m_wndPanelTabs;
     CTrayIcon m_trayIcon;
@@ -259,6 +263,8 @@ public:
 
 private:
     void MakePanelsWithFrame();
+    // The floating sizes of the bars that were shown, for the next start.
+    void SavePanelStates();
     void DeleteUndockedPanels();
     void IdlePanels();
     std::array<bool, kPanelCount> panelReady_ {};

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -241,11 +242,36 @@ QWidget* CRulerSplitterWnd::SetView(QWidget* view)
         previous->hide();
     }
     grid_->addWidget(view, 1, 1);
-    if (auto* editing = qobject_cast<CImageObjectView*>(view))
+    // The bars now move the new view only.
+    for (QScrollBar* bar : { horizontalBar_, verticalBar_ })
+        QObject::disconnect(bar, &QScrollBar::valueChanged, nullptr, nullptr);
+    horizontalBar_->hide(), verticalBar_->hide();
+    if (auto* editing = qobject_cast<CImageObjectView*>(view)) {
         editing->AttachScrollBars(horizontalBar_, verticalBar_);
-    else
-        horizontalBar_->hide(), verticalBar_->hide();
+    } else if (auto* scrolled = dynamic_cast<ScrolledView*>(view)) {
+        const auto moved = [this, scrolled] {
+            scrolled->ScrollToPosition(platform::POINT { horizontalBar_->value(), verticalBar_->value() });
+        };
+        connect(horizontalBar_, &QScrollBar::valueChanged, view, moved);
+        connect(verticalBar_, &QScrollBar::valueChanged, view, moved);
+    }
     return previous;
+}
+
+void CRulerSplitterWnd::SyncScrollBars(const QWidget* view, platform::POINT scroll, QSize total, QSize client)
+{
+    if (view != view_ || client.isEmpty())
+        return;
+    const auto sync = [](QScrollBar* bar, int total, int client, int value) {
+        const QSignalBlocker quiet(bar);
+        bar->setRange(0, std::max(0, total - client));
+        bar->setSingleStep(16);
+        bar->setPageStep(std::max(1, client));
+        bar->setValue(value);
+        bar->setVisible(total > client);
+    };
+    sync(horizontalBar_, total.width(), client.width(), scroll.x);
+    sync(verticalBar_, total.height(), client.height(), scroll.y);
 }
 
 void CRulerSplitterWnd::ShowRulers(bool shown, bool remember)

@@ -3,6 +3,8 @@
 // that follow the view's scroll position and zoom, and mark the mouse position.
 #pragma once
 
+#include "platform/gdi.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -86,6 +88,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 
+// A view that keeps its own scroll position and takes a new one from the bars beside it.
+class ScrolledView {
+public:
+    virtual ~ScrolledView() = default;
+    virtual void ScrollToPosition(platform::POINT position) = 0;
+};
+
 class CRulerSplitterWnd : public QWidget {
     Q_OBJECT
 public:
@@ -99,6 +108,12 @@ public:
     // flag is kept only when remember is set.
     void ShowRulers(bool shown, bool remember);
     void UpdateRulers(const RulerUpdate& values);
+    // The bars beside the pane's view follow its scroll position, the picture's size and the
+    // client area; each shows only when the picture is larger in its direction. A view that is
+    // no longer the pane's changes nothing.
+    void SyncScrollBars(const QWidget* view, platform::POINT scroll, QSize total, QSize client);
+    QScrollBar* horizontalScrollBar() const { return horizontalBar_; }
+    QScrollBar* verticalScrollBar() const { return verticalBar_; }
 
     CRulerView* horizontalRuler() const { return horizontal_; }
     CRulerView* verticalRuler() const { return vertical_; }

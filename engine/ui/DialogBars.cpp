@@ -18,6 +18,11 @@ CResizableDlgBar::CResizableDlgBar(unsigned id, QWidget* parent)
     , id_(id)
 {
     setObjectName(QString::number(id));
+    // Floated out, the bar takes the size it keeps for floating.
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (floating && sizesSet_)
+            resize(m_floatingCx, m_floatingCy);
+    });
 }
 
 void CResizableDlgBar::SetContent(QWidget* content)

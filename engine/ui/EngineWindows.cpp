@@ -151,6 +151,20 @@ void QtEngineWindowHost::Beep()
     platform::MessageBeep();
 }
 
+void QtEngineWindowHost::WatchDocumentFile(CImageDoc& document)
+{
+    // Only the window thread's documents have frames to watch from.
+    CDockChildWnd* frame = FrameOf(document);
+    if (frame && QThread::currentThread() == frame->thread())
+        frame->WatchDocumentFile(document.GetPathName());
+}
+
+void QtEngineWindowHost::FlashUntilFocused()
+{
+    if (mainFrame_ && QThread::currentThread() == mainFrame_->thread())
+        mainFrame_->FlashUntilFocused();
+}
+
 void QtEngineWindowHost::UpdateViewModeButtons()
 {
     if (mainFrame_)

@@ -32,6 +32,8 @@ public:
     void RestoreViewState(CImageDoc& document) override;
     void Beep() override;
     void UpdateViewModeButtons() override;
+    void WatchDocumentFile(CImageDoc& document) override;
+    void FlashUntilFocused() override;
     int EditingViewTool(CImageDoc& document) override;
 
     CMainFrame* mainFrame() const { return mainFrame_; }

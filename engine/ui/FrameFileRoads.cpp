@@ -148,14 +148,23 @@ CFileDialogProvider& GetFileDialogProvider()
 void ApplyFileDialogRequest(QFileDialog& dialog, const FileDialogRequest& request, bool open)
 {
     dialog.setWindowTitle(QString::fromStdString(request.title));
-    dialog.setDirectory(QString::fromStdString(request.folder));
+    if (!request.folder.empty() || open)
+        dialog.setDirectory(QString::fromStdString(request.folder));
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (open)
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    else
+        dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = nameFilters(request.filter);
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    if (!open) {
+        if (!request.defaultExtension.empty())
+            dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+        if (!request.fileName.empty() && request.fileName.find('*') == std::string::npos)
+            dialog.selectFile(QString::fromStdString(request.fileName));
+    }
 }
 
 FileDialogAnswer ReadFileDialogAnswer(const QFileDialog& dialog)

@@ -54,6 +54,10 @@ struct FileDialogRequest {
     // The engine's own dialog, with its places bar and picture preview, where the browser
     // provides it (a save then follows the file type with the name's extension).
     bool preview = false;
+    // Saving: the name the dialog starts with (a wildcard name only stands for the filter) and
+    // the extension a name without one gets.
+    std::string fileName;
+    std::string defaultExtension;
 };
 struct FileDialogAnswer {
     std::vector<std::string> paths;

@@ -10,6 +10,11 @@
 
 namespace engine {
 
+namespace {
+// The profile sections of the bars' floating sizes: "BarState-<control id>".
+constexpr const char* kBarStateName = "BarState";
+} // namespace
+
 void CMainFrame::MakePanelsWithFrame()
 {
     for (int kind = 0; kind < kPanelCount; ++kind)
@@ -17,6 +22,13 @@ void CMainFrame::MakePanelsWithFrame()
             panels_[kind] = panel->make(*this);
             madePanels_.push_back(panels_[kind]);
         }
+}
+
+void CMainFrame::SavePanelStates()
+{
+    for (int kind = 0; kind < kPanelCount; ++kind)
+        if (auto* bar = qobject_cast<CResizableDlgBar*>(panels_[kind].data()); bar && panelReady_[kind])
+            bar->SaveState(kBarStateName);
 }
 
 void CMainFrame::DeleteUndockedPanels()
@@ -47,6 +59,9 @@ QWidget* CMainFrame::EnsurePanelWindow(int kind)
         panelReady_[kind] = true;
         if (panel->setUp)
             panel->setUp(window);
+        // The floating size the bar had when the editor last closed.
+        if (auto* bar = qobject_cast<CResizableDlgBar*>(window))
+            bar->LoadState(kBarStateName);
         // Only a panel about to be shown becomes a dock of the frame.
         if (auto* dock = qobject_cast<QDockWidget*>(window); dock && !dock->parent()) {
             addDockWidget(Qt::RightDockWidgetArea, dock);

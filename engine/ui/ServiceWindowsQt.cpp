@@ -5,6 +5,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "engine/ui/PrintServices.h"
 #include "platform/msgbox.h"
@@ -30,8 +31,28 @@ QStringList NameFiltersFromTable(const std::string& filter)
     return filters;
 }
 
+std::optional<std::string> RunSaveFileDialog(const SaveFileRequest& request, int* filterEntry)
+{
+    FileDialogRequest files;
+    files.title = request.title;
+    files.folder = request.folder;
+    files.filter = request.filter;
+    files.filterIndex = filterEntry ? *filterEntry : 1;
+    files.preview = request.preview;
+    files.fileName = request.startName;
+    files.defaultExtension = request.defaultExtension;
+    const std::optional<FileDialogAnswer> answer = GetFileDialogProvider().RunSave(QApplication::activeWindow(), files);
+    if (!answer || answer->paths.empty())
+        return std::nullopt;
+    if (filterEntry)
+        *filterEntry = answer->filterIndex;
+    return answer->paths.front();
+}
+
 std::optional<std::string> QtServiceWindows::ChooseSaveFile(const SaveFileRequest& request)
 {
+    if (request.preview)
+        return RunSaveFileDialog(request, nullptr);
     QFileDialog dialog(QApplication::activeWindow(), QString::fromUtf8(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -15,6 +15,10 @@ class CImageObjectView;
 // Qt name filters ("Wave (*.wav) (*.wav)") from the string table's "name|patterns|" pairs.
 QStringList NameFiltersFromTable(const std::string& filter);
 
+// The save request in the editor's file dialog, started on the filter entry (counted from 1)
+// when one is given, which on OK then holds the entry chosen. The chosen path, or nothing.
+std::optional<std::string> RunSaveFileDialog(const SaveFileRequest& request, int* filterEntry);
+
 class QtServiceWindows : public ServiceWindows {
 public:
     std::optional<std::string> ChooseSaveFile(const SaveFileRequest& request) override;

@@ -252,7 +252,8 @@ QString CPercentageCtrl::LabelText(int index, int segmentLength) const
     const QFontMetrics metrics(font);
     QString text = full;
     int cut = int(full.size());
-    while (metrics.horizontalAdvance(text) > segmentLength - 4 && cut > 0) {
+    // At least the first character stays, however narrow the segment.
+    while (metrics.horizontalAdvance(text) > segmentLength - 4 && cut > 1) {
         --cut;
         const QString head = full.left(cut);
         text = head + (head.endsWith('.') ? ".." : "...");

@@ -3,6 +3,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
+#include "platform/profile.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
@@ -146,6 +148,33 @@ bool CMyListView::viewportEvent(QEvent* event)
 }
 
 // ---- CBaseListView ----
+
+bool& ShowAllFiles()
+{
+    static bool all = false;
+    return all;
+}
+
+bool& SingleClickOpen()
+{
+    static bool single = false;
+    return single;
+}
+
+void CBaseListView::ApplyShellSettings()
+{
+    ShowAllFiles() = platform::GetProfileInt(LoadResCString(res::IDS_DEFAULT_SECTION), "show hidden files", 0) != 0;
+    SingleClickOpen() = style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, this) != 0;
+    // Items under the pointer are marked while a single click opens them.
+    setMouseTracking(SingleClickOpen());
+}
+
+void CBaseListView::changeEvent(QEvent* event)
+{
+    CMyListView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        ApplyShellSettings();
+}
 
 CBaseListView::CBaseListView(QWidget* parent) : CMyListView(parent)
 {

@@ -87,6 +87,11 @@ public:
 
     void OnInvertSelection();
 
+    // Takes the desktop's settings for lists of files: whether hidden (dot) files are listed,
+    // from the profile's "Default" "show hidden files" (off unless set), and whether a single
+    // click opens an item, as the style's hint says. Again when the style changes.
+    void ApplyShellSettings();
+
     // Runs the command; false when it is none of this view's.
     bool OnCommand(unsigned id);
     // The state of the sort and list-type commands (a list type checked while it is the bar's);
@@ -135,6 +140,7 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnColumnClick(int column);
@@ -155,6 +161,11 @@ private:
     int viewStyle_ = kDetails;
     std::string folderText_;
 };
+
+// The desktop's list settings as ApplyShellSettings last read them: hidden files listed, and
+// items opened by a single click.
+bool& ShowAllFiles();
+bool& SingleClickOpen();
 
 // The sort directions and column of the last sort, read by comparison functions during it.
 std::array<int, CBaseListView::kMaxColumns>& SortDirections();

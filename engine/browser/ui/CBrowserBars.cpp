@@ -22,7 +22,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStackedWidget>
+#include <QStatusBar>
 
 namespace engine {
 
@@ -63,6 +65,19 @@ CMainFrame* engineFrame()
 
 } // namespace
 
+// ---- the browser's texts on the frame's status bar ----
+
+void FrameStatusPanes::SetPaneText(int pane, const std::string& text)
+{
+    CMainFrame* frame = engineFrame();
+    QStatusBar* bar = frame ? frame->frameStatusBar() : nullptr;
+    if (!bar)
+        return;
+    // The frame's two halves: pane 0 and pane 10122.
+    if (auto* label = bar->findChild<QLabel*>(pane == 0 ? QStringLiteral("0") : QStringLiteral("10122")))
+        label->setText(QString::fromStdString(text));
+}
+
 // ---- the file list's bar ----
 
 CPeltoListView::CPeltoListView(QWidget* parent)
@@ -101,12 +116,15 @@ void CPeltoListView::Create(CFolderTreeView* tree)
     const int style = fileListType_ >= kLargeIcons && fileListType_ <= kList ? int(fileListType_) : int(kLargeIcons);
     fileList_->SetListType(style);
     fileList_->SetListTypeHost(this);
+    fileList_->SetStatusBar(&statusPanes_);
     stack_->addWidget(fileList_);
 
     thumbnails_ = new CThumbnailView(barId_, stack_);
     thumbnails_->setObjectName(QString::number(kThumbnailViewId));
     thumbnails_->setWindowTitle("Thumbnail View");
     thumbnails_->SetHost(this);
+    thumbnails_->SetStatusBar(&statusPanes_);
+    fileList_->ApplyShellSettings();
     stack_->addWidget(thumbnails_);
     stack_->setCurrentWidget(fileList_);
     // The list watches its own folder; the thumbnails' folder is watched here.

@@ -23,6 +23,12 @@ class CThumbnailView;
 class FolderWatch;
 struct FolderNode;
 
+// The browser's status texts on the editor frame's status bar (nothing before it exists).
+class FrameStatusPanes : public BrowserStatusBar {
+public:
+    void SetPaneText(int pane, const std::string& text) override;
+};
+
 class CPeltoListView : public QDockWidget, public ListTypeHost, public FileListHost {
     Q_OBJECT
 public:
@@ -66,6 +72,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    FrameStatusPanes statusPanes_;
     QStackedWidget* stack_ = nullptr;
     CFileListView* fileList_ = nullptr;
     CThumbnailView* thumbnails_ = nullptr;

@@ -421,8 +421,9 @@ std::vector<std::unique_ptr<FileListRow>> ReadFolderRows(const std::string& fold
     const bool linksPass = !allFiles && MatchesFilterPatterns("SHORTCUT.LNK", filter);
     const int folderFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        // Dot names are hidden, as the desktop hides them.
-        if (entry->d_name[0] == '.')
+        // Dot names are hidden, as the desktop hides them, unless the settings list them.
+        if (entry->d_name[0] == '.'
+            && (!ShowAllFiles() || entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0')))
             continue;
         // A plain file the filter leaves out is not looked at any further.
         const bool namePasses = allFiles || MatchesFilterPatterns(entry->d_name, filter)
@@ -480,9 +481,14 @@ std::string CFileListView::FolderSizeText()
         ReadItemDetails(item);
         summedSize_ += item.size;
     }
-    std::string text = FormatFileSize(summedSize_);
+    return FolderSizeStatus(summedSize_, folder_);
+}
+
+std::string FolderSizeStatus(std::uint64_t size, const std::string& folder)
+{
+    std::string text = FormatFileSize(size);
     std::uint64_t free = 0;
-    if (GetDriveFreeSpace(folder_, free))
+    if (GetDriveFreeSpace(folder, free))
         text += LoadResCString(kDiskFreeText) + FormatFileSize(free) + ")";
     return text;
 }
@@ -645,9 +651,12 @@ void CFileListView::PreviewItem(int row)
     if (!r || SelectedRows().size() != 1)
         return;
     const ShellListItem& item = r->item;
-    // Folders open on a double click; this desktop does not open them on a single one.
-    if (IsFolderItem(item))
+    // Folders open on a double click, or on this click where the desktop opens with one.
+    if (IsFolderItem(item)) {
+        if (SingleClickOpen())
+            OpenListItem(row);
         return;
+    }
     if (IsLinkItem(item)) {
         const std::string target = ResolveShortcutTarget(item.path);
         if (!target.empty() && IsFolderPath(target)) {

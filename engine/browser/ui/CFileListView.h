@@ -93,6 +93,9 @@ std::vector<std::unique_ptr<FileListRow>> ReadFolderRows(const std::string& fold
     bool filterFolders, const std::function<bool(const std::string&)>& known = {});
 // The browser's filter as ReadFolderRows takes it: empty for "*.*".
 std::string FileFilterPatterns();
+// The status bar's size text of a folder: the summed size, and the free space of its drive
+// when that can be read.
+std::string FolderSizeStatus(std::uint64_t size, const std::string& folder);
 
 class CFileListView : public CBaseListView, public CCmdTarget, public BrowserPane {
     Q_OBJECT

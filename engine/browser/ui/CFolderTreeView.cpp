@@ -917,12 +917,34 @@ void CFolderTreeView::keyPressEvent(QKeyEvent* event)
 
 void CFolderTreeView::mousePressEvent(QMouseEvent* event)
 {
+    pressPoint_ = event->position().toPoint();
+    pressButton_ = event->button();
     const QModelIndex index = indexAt(event->position().toPoint());
     const bool wasSelected = index.isValid() && index == currentIndex();
     QTreeView::mousePressEvent(event);
     FolderNode* node = model_.Node(index);
     if (wasSelected && node && node->removable && event->button() == Qt::LeftButton)
         OnDriveClicked(node);
+}
+
+void CFolderTreeView::mouseMoveEvent(QMouseEvent* event)
+{
+    // The right button drags the folder it was pressed on, as the left one drags the current.
+    if (pressButton_ == Qt::RightButton && (event->buttons() & Qt::RightButton)
+        && (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        pressButton_ = Qt::NoButton;
+        const QModelIndex index = indexAt(pressPoint_);
+        if (index.isValid() && visualRect(index).contains(pressPoint_))
+            StartDragOf(model_.Node(index), true);
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void CFolderTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    pressButton_ = Qt::NoButton;
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void CFolderTreeView::OnDriveClicked(FolderNode* node)
@@ -1048,11 +1070,15 @@ void CFolderTreeView::OnCommand(unsigned id)
 
 void CFolderTreeView::startDrag(Qt::DropActions)
 {
-    FolderNode* node = model_.Node(currentIndex());
+    StartDragOf(model_.Node(currentIndex()), false);
+}
+
+void CFolderTreeView::StartDragOf(FolderNode* node, bool rightButton)
+{
     if (!node || node->path.empty() || (node->flags & kTreeRoot))
         return;
     BrowserDragState& drag = DragState();
-    drag.rightButtonDrag = 0;
+    drag.rightButtonDrag = rightButton ? 1 : 0;
     drag.draggedItems = { node->path };
     drag.dragSourceFolder = node->path;
     auto* loop = new QDrag(this);

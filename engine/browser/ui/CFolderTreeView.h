@@ -168,6 +168,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
 
 private:
@@ -184,8 +186,12 @@ private:
     void Select(FolderNode* node);
     std::uint32_t DragOver(const QPoint& point, Qt::KeyboardModifiers keys, FolderNode** target);
     void ClearDropHighlight();
+    // Drags the folder with the left or the right button (a right-button drop asks what to do).
+    void StartDragOf(FolderNode* node, bool rightButton);
 
     FolderTreeModel model_;
+    QPoint pressPoint_;
+    Qt::MouseButton pressButton_ = Qt::NoButton;
     QPointer<CFileListView> list_;
     std::unique_ptr<ListLink> link_;
     FolderNode* current_ = nullptr;

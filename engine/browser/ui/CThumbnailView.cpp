@@ -3,7 +3,9 @@
 
 #include "engine/browser/ui/ItemDisplay.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/core/Dib.h"
 #include "engine/core/FileTypes.h"
+#include "engine/core/Resample.h"
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/res/resource.h"
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace engine {
 
@@ -78,10 +81,29 @@ void DrawDibFitted(platform::HGLOBAL dib, QImage& thumbnail)
 {
     if (!dib)
         return;
+    platform::BITMAPINFOHEADER header {};
+    if (!GetDibInfoHeader(dib, &header)) {
+        platform::GlobalFree(dib);
+        return;
+    }
+    const int width = header.biWidth, height = std::abs(header.biHeight);
+    const platform::RECT r = FitThumbnailRect(width, height, thumbnail.width(), thumbnail.height());
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const unsigned bits = header.biBitCount;
+    // The depths the engine's stepping resizer takes are resized to the box and drawn one to
+    // one; others are drawn stretched from their full size.
+    if ((bits == 1 || bits == 4 || bits == 8 || bits == 24) && (w != width || h != height) && w > 0 && h > 0) {
+        if (platform::HGLOBAL resized = ResizeDib(dib, w, h, 0)) {
+            platform::GlobalFree(dib);
+            dib = resized;
+        }
+    }
     const QImage picture = DibToImage(dib);
     platform::GlobalFree(dib);
-    if (!picture.isNull())
-        drawFitted(picture, thumbnail);
+    if (picture.isNull())
+        return;
+    QPainter painter(&thumbnail);
+    painter.drawImage(QRect(r.left, r.top, w, h), picture);
 }
 
 bool DrawPictureFileFitted(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel)
@@ -217,9 +239,39 @@ void CThumbnailView::FillThumbnails(const std::string& folder)
     QApplication::restoreOverrideCursor();
     if (statusBar_) {
         SetBrowserStatusText(*statusBar_, static_cast<unsigned long>(model_.Count()), 0, 1);
-        statusBar_->SetPaneText(1, FormatFileSize(size));
+        statusBar_->SetPaneText(1, FolderSizeStatus(size, folder_));
     }
     setUpdatesEnabled(true);
+}
+
+int CThumbnailView::UpdateSelectionStatus()
+{
+    if (host_ && host_->TreeBusy())
+        return 0;
+    int count = 0;
+    std::uint64_t size = 0;
+    if (selectionModel())
+        for (const QModelIndex& index : selectionModel()->selectedIndexes())
+            if (FileListRow* r = model_.Row(index.row())) {
+                ReadItemDetails(r->item);
+                size += r->item.size;
+                ++count;
+            }
+    if (count > 0 && statusBar_)
+        SetBrowserStatusText(*statusBar_, static_cast<unsigned long>(count), size, 0);
+    return count;
+}
+
+void CThumbnailView::mousePressEvent(QMouseEvent* event)
+{
+    QListView::mousePressEvent(event);
+    UpdateSelectionStatus();
+}
+
+void CThumbnailView::keyReleaseEvent(QKeyEvent* event)
+{
+    QListView::keyReleaseEvent(event);
+    UpdateSelectionStatus();
 }
 
 void CThumbnailView::ReloadThumbnails()

@@ -59,6 +59,8 @@ public:
     // A new image list at the current size holding only the blank frame; no items.
     void ResetThumbnailImages();
     void OnThumbnailReady(int item, int image);
+    // "n object(s) selected" with their summed size, when any is selected; the count.
+    int UpdateSelectionStatus();
 
     unsigned ListId() const { return listId_; }
     const std::string& CurrentFolder() const { return folder_; }
@@ -74,6 +76,8 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QVariant ImageOfRow(int row);

@@ -11,7 +11,6 @@
 #include "engine/ui/ChooseColorSheet.h"
 #include "platform/msgbox.h"
 #include "platform/saveformats.h"
-#include "platform/ui/bitmapctrl.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -61,12 +60,9 @@ CSaveImageDlg::CSaveImageDlg(QWidget* parent, CImageDoc& document, const CDibIma
     message_->setWordWrap(true);
     layout->addWidget(message_);
 
-    previewWnd_ = new platform::CBitmapCtrl(this);
+    previewWnd_ = new CBitmapPreviewWnd(this);
     previewWnd_->Create(QRect(0, 0, 320, 240), this);
     previewWnd_->setObjectName(QString::number(IDC_SAVE_PREVIEW));
-    previewWnd_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    previewWnd_->SetDragScrolling(false);
-    previewWnd_->SetShowFill(palette().color(QPalette::Dark));
     previewWnd_->setMinimumSize(320, 240);
     layout->addWidget(previewWnd_, 1);
 

@@ -5,6 +5,7 @@
 
 #include "engine/dialogs/document/SaveImagePreview.h"
 #include "engine/dialogs/ui/EffectDialogKit.h"
+#include "engine/ui/CBitmapPreviewWnd.h"
 #include "platform/gdi.h"
 
 #include <QDialog>
@@ -82,7 +83,7 @@ private:
     QLabel* message_ = nullptr;
     QCheckBox* transparencyBox_ = nullptr;
     CMatteButton* matteButton_ = nullptr;
-    platform::CBitmapCtrl* previewWnd_ = nullptr;
+    CBitmapPreviewWnd* previewWnd_ = nullptr;
 };
 
 } // namespace engine

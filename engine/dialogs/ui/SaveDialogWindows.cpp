@@ -6,7 +6,7 @@
 #include "platform/saveformats.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include "engine/ui/ServiceWindowsQt.h"
 
 namespace engine::effects {
 
@@ -59,22 +59,10 @@ std::optional<std::string> EffectDialogWindows::ChooseSaveImageAs(const SaveFile
 {
     if (!haveWindows())
         return std::nullopt;
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromUtf8(request.title));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = NameFiltersFromTable(request.filter);
-    dialog.setNameFilters(filters);
-    if (filterEntry >= 1 && filterEntry <= filters.size())
-        dialog.selectNameFilter(filters[filterEntry - 1]);
-    if (!request.folder.empty())
-        dialog.setDirectory(QString::fromUtf8(request.folder));
-    if (!request.startName.empty())
-        dialog.selectFile(QString::fromUtf8(request.startName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    if (const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0)
-        filterEntry = static_cast<int>(chosen) + 1;
-    return dialog.selectedFiles().front().toStdString();
+    // Save As is the editor's own dialog: places, preview, and the name following the type.
+    SaveFileRequest withPreview = request;
+    withPreview.preview = true;
+    return RunSaveFileDialog(withPreview, &filterEntry);
 }
 
 } // namespace engine::effects

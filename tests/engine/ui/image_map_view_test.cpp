@@ -11,6 +11,7 @@
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/CRulerView.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -422,6 +424,32 @@ TEST_F(ImageMapViewTest, GridLinesAndWheelScrolls)
     EXPECT_EQ(picture.pixelColor(100, 50), QColor(255, 0, 0));
     EXPECT_NE(picture.pixelColor(99, 50), QColor(255, 0, 0));
     EXPECT_NE(picture.pixelColor(0, 50), QColor(255, 0, 0)); // never at 0
+}
+
+TEST_F(ImageMapViewTest, TheScrollBarsBesideTheViewReachAreasOnTheRightAndBelow)
+{
+    OpenImageMap(1400, 1100);
+    auto* splitter = qobject_cast<CRulerSplitterWnd*>(view->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    QScrollBar* across = splitter->horizontalScrollBar();
+    QScrollBar* down = splitter->verticalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    ASSERT_TRUE(down->isVisible());
+    EXPECT_EQ(across->maximum(), 1400 - view->width());
+    EXPECT_EQ(down->maximum(), 1100 - view->height());
+    // A click in each groove, just before its far arrow, pages the view along that way.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    // The bars and the view settle their places before a click aims at them.
+    QTest::qWait(100);
+    QTest::mouseClick(down, Qt::LeftButton, {}, QPoint(down->width() / 2, down->height() - down->width() - 4));
+    EXPECT_EQ(view->m_ptScroll.y, down->pageStep());
+    EXPECT_EQ(view->m_ptScroll.x, 0);
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(across->width() - across->height() - 4, across->height() / 2));
+    EXPECT_EQ(view->m_ptScroll.x, 1400 - view->width());
+    // The canvas's far corner is now under the view's: a click there maps to it.
+    const platform::POINT corner = view->ClientToMapImage(platform::POINT { view->width() - 1, 0 });
+    EXPECT_EQ(corner.x, 1399);
 }
 
 TEST_F(ImageMapViewTest, SelectedAreasRepaintWithRoomForTheirHandles)

@@ -11,6 +11,7 @@
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageViewIndex.h"
+#include "engine/ui/CRulerView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/EngineWindows.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,6 +305,42 @@ TEST_F(OptimizeViewTest, WheelScrollsThePreview)
     for (int i = 0; i < 10; ++i)
         view->OnVScroll(3);
     EXPECT_EQ(view->m_ptScroll.y, 900 - view->height());
+}
+
+TEST_F(OptimizeViewTest, TheScrollBarsBesideTheViewReachTheFarSideOfAWidePreview)
+{
+    OpenOptimized(1500, 60, RGB(40, 120, 200));
+    auto* splitter = qobject_cast<CRulerSplitterWnd*>(view->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    QScrollBar* across = splitter->horizontalScrollBar();
+    QScrollBar* down = splitter->verticalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_FALSE(down->isVisible());
+    const int farthest = 1500 - view->width();
+    EXPECT_EQ(across->maximum(), farthest);
+    // Clicks in the groove just left of the right arrow page along until the right edge shows.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    // The bars and the view settle their places before a click aims at them.
+    QTest::qWait(100);
+    // Straight to the bar, whatever pop-up an earlier test may have left open.
+    const auto clickGroove = [across] {
+        const QPoint at(across->width() - across->height() - 4, across->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, across->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(across, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, across->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(across, &release);
+    };
+    clickGroove();
+    EXPECT_EQ(across->value(), std::min(across->pageStep(), farthest));
+    EXPECT_EQ(view->m_ptScroll.x, std::min(across->pageStep(), farthest));
+    for (int i = 0; i < 10; ++i)
+        clickGroove();
+    EXPECT_EQ(view->m_ptScroll.x, farthest);
+    EXPECT_EQ(view->m_ptScroll.y, 0);
+    // The wheel's scrolling moves the bar with the view.
+    view->OnHScroll(2);
+    EXPECT_EQ(across->value(), view->m_ptScroll.x);
+    child->grab().save(QString(TESS_BUILD_DIR) + "/optimize_view_scrolled.png");
 }
 
 // Copy through the frame's chain, the rulers' and the toolbar's commands, and the toolbar and

@@ -3,12 +3,16 @@
 // caption, closing while the tree fills, and the frame's browser commands.
 #include "engine/browser/ui/CBrowserBars.h"
 
+#include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ui/BrowserShellCommands.h"
 #include "engine/browser/ui/CFolderTreeView.h"
 #include "engine/browser/ui/CThumbnailView.h"
+#include "engine/browser/ShellItems.h"
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/Dib.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
+#include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/Process.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -21,8 +25,14 @@
 #include "widget_test.h"
 
 #include <QElapsedTimer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QLabel>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -53,6 +63,10 @@ protected:
     }
     void TearDown() override
     {
+        if (!styleBefore.isEmpty())
+            QApplication::setStyle(styleBefore);
+        ShowAllFiles() = false;
+        SingleClickOpen() = false;
         SetMenuTracker({});
         StopEngineWithWindows();
         unsetenv("TESSALINE_PROFILE_DIR");
@@ -107,6 +121,7 @@ protected:
 
     browsertest::Scratch scratch;
     std::string folder;
+    QString styleBefore;
     CPeltoListView* list = nullptr;
     CPeltoTreeView* tree = nullptr;
 };
@@ -424,6 +439,170 @@ TEST_F(BrowserBarsTest, TheFramesBrowserCommands)
     child->activeView()->setFocus();
     QApplication::processEvents();
     EXPECT_FALSE(Update(frame, 40998).enabled);
+}
+
+TEST_F(BrowserBarsTest, TheFramesStatusBarCountsTheShownFolderAndTheSelection)
+{
+    scratch.write("pictures/a.txt", std::string(1000, 'a'));
+    scratch.write("pictures/b.txt", std::string(2500, 'b'));
+    GetBrowserSettings().noPreview = 1;
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    QStatusBar* bar = frame->frameStatusBar();
+    ASSERT_NE(bar, nullptr);
+    auto pane = [bar](const char* id) {
+        auto* label = bar->findChild<QLabel*>(id);
+        return label ? label->text().toStdString() : std::string("(no pane)");
+    };
+    // The size, then the disk's free space (which other programs change meanwhile).
+    auto sizeWithFree = [](const std::string& text, std::uint64_t size) {
+        const std::string head = FormatFileSize(size) + " (Disk free space: ";
+        return text.rfind(head, 0) == 0 && text.size() > head.size() + 1 && text.back() == ')';
+    };
+    auto clickRow = [](QAbstractItemView* view, int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+
+    // Thumbnails first (a fresh profile), then the list from the View menu's Details.
+    EXPECT_EQ(pane("0"), "2 object(s) ");
+    EXPECT_TRUE(sizeWithFree(pane("10122"), 3500)) << pane("10122");
+    clickRow(list->thumbnailView(), 1);
+    EXPECT_EQ(pane("0"), "1 object(s) selected");
+    EXPECT_EQ(pane("10122"), FormatFileSize(2500));
+
+    EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
+    ASSERT_EQ(Shown(), list->fileList());
+    EXPECT_EQ(pane("0"), "2 object(s) ");
+    EXPECT_TRUE(sizeWithFree(pane("10122"), 3500)) << pane("10122");
+    clickRow(list->fileList(), 0);
+    EXPECT_EQ(pane("0"), "1 object(s) selected");
+    EXPECT_EQ(pane("10122"), FormatFileSize(1000));
+    save(*bar, "browser_status_bar.png");
+}
+
+TEST_F(BrowserBarsTest, AThumbnailIsResizedByStepping)
+{
+    // A one-pixel checkerboard at half its size: stepping keeps one colour of the two, where
+    // smoothing would give grey.
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 192x96 pattern:gray50 PNG24:" + folder + "/checks.png").c_str()), 0);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    ASSERT_TRUE(list->ThumbnailsShown());
+    WaitForThumbnails();
+    CThumbnailView* view = list->thumbnailView();
+    ASSERT_EQ(view->Items().Count(), 1);
+    const QImage thumbnail = view->Image(view->ItemImage(0));
+    ASSERT_FALSE(thumbnail.isNull());
+    // 96 x 48 centred in the 100 x 100 thumbnail.
+    const QRgb first = thumbnail.pixel(2, 26);
+    EXPECT_TRUE(qGray(first) == 0 || qGray(first) == 255) << std::hex << first;
+    for (int y = 26; y < 26 + 48; y += 7)
+        for (int x = 2; x < 2 + 96; x += 5)
+            ASSERT_EQ(thumbnail.pixel(x, y), first) << x << ", " << y;
+}
+
+// A style whose hint makes a single click open items, as a desktop set that way gives it.
+class SingleClickStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+TEST_F(BrowserBarsTest, HiddenFilesAndSingleClickOpeningFollowTheSettings)
+{
+    scratch.write("pictures/.secret.txt");
+    scratch.write("pictures/shown.txt");
+    scratch.write("pictures/inner/a.txt");
+    platform::WriteProfileInt("Default", "list type", kDetails);
+    platform::WriteProfileInt("Default", "file list type", kDetails);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    ASSERT_EQ(Shown(), list->fileList());
+    EXPECT_EQ(list->fileList()->Items().Count(), 2);
+
+    // Listed once the profile says so, from the next start on.
+    platform::WriteProfileInt("Default", "show hidden files", 1);
+    frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    CFileListView* files = list->fileList();
+    EXPECT_EQ(files->Items().Count(), 3);
+
+    // A desktop set to open with one click: a click on the folder goes into it.
+    styleBefore = QApplication::style()->name();
+    QApplication::setStyle(new SingleClickStyle(QStyleFactory::create(styleBefore)));
+    int inner = -1;
+    for (int row = 0; row < files->Items().Count(); ++row)
+        if (files->Items().Row(row)->item.path == folder + "/inner")
+            inner = row;
+    ASSERT_GE(inner, 0);
+    const QRect rect = files->visualRect(files->model()->index(inner, 0));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rect.center());
+    QApplication::processEvents();
+    EXPECT_EQ(files->CurrentFolder(), folder + "/inner");
+}
+
+TEST_F(BrowserBarsTest, AFolderDraggedFromTheTreeWithTheRightButtonAsksWhatToDoWhereItIsDropped)
+{
+    scratch.write("pictures/inner/a.txt", "inside");
+    fs::create_directories(folder + "/target");
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    CFolderTreeView* view = tree->tree();
+    view->expand(view->Folders().IndexOf(view->CurrentFolder()));
+    QApplication::processEvents();
+    FolderNode* inner = view->Folders().FindPath(folder + "/inner");
+    FolderNode* target = view->Folders().FindPath(folder + "/target");
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(target, nullptr);
+    DragState().rightButtonDrag = 0;
+    DragState().draggedItems.clear();
+
+    // The right button pressed on the folder and moved with it held starts the drag.
+    const QPoint from = view->visualRect(view->Folders().IndexOf(inner)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->viewport()->mapToGlobal(from), Qt::RightButton,
+        Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    const QPoint to = from + QPoint(0, 3 * QApplication::startDragDistance());
+    QMouseEvent move(
+        QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_EQ(DragState().rightButtonDrag, 1);
+    EXPECT_EQ(DragState().draggedItems, std::vector<std::string> { folder + "/inner" });
+
+    // Dropped on another folder it offers the moves; Copy Here copies it there.
+    QStringList offered;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        QAction* copy = nullptr;
+        for (QAction* action : menu.actions()) {
+            offered << (action->isSeparator() ? "-" : action->text());
+            if (action->text() == "&Copy Here")
+                copy = action;
+        }
+        return copy;
+    });
+    QMimeData data;
+    data.setData("text/uri-list", QByteArray(("file://" + folder + "/inner\r\n").c_str()));
+    const QPoint onto = view->visualRect(view->Folders().IndexOf(target)).center();
+    QDropEvent drop(onto, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::RightButton, {});
+    view->dropEvent(&drop);
+    EXPECT_EQ(offered, (QStringList { "&Move Here", "&Copy Here", "-", "Cancel" }));
+    QElapsedTimer timer;
+    timer.start();
+    while (!fs::exists(folder + "/target/inner/a.txt") && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(fs::exists(folder + "/target/inner/a.txt"));
+    EXPECT_TRUE(fs::exists(folder + "/inner/a.txt"));
 }
 
 } // namespace

@@ -178,6 +178,9 @@ TEST_F(PercentageBar, LabelsTakeOneNumberOrShowAsTheyStand)
     const QString shortened = narrow.LabelText(0, 40);
     EXPECT_TRUE(shortened.endsWith("...")) << shortened.toStdString();
     EXPECT_LT(shortened.size(), 12);
+    // However narrow the segment, the first character stays.
+    for (int length : { 1, 5, 12 })
+        EXPECT_EQ(narrow.LabelText(0, length).toStdString(), "1...") << length;
 }
 
 TEST_F(PercentageBar, GrabsHorizontalAndVertical)

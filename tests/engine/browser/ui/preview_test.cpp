@@ -1,5 +1,5 @@
 // The engine's bitmap preview: when scroll bars show, how far they scroll, the missing picture.
-#include "engine/browser/ui/CBitmapPreviewWnd.h"
+#include "engine/ui/CBitmapPreviewWnd.h"
 
 #include "tests/support/coordinate_picture.h"
 

@@ -10,6 +10,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/focused_document.h"
@@ -111,6 +112,36 @@ TEST_F(FramePanels, TheFramesPanelCommandsMakeSetUpAndShowTheirBars)
     EXPECT_EQ(ImageTray(), frame->PanelWindow(kPanelTray));
     QApplication::processEvents();
     frame->grab().save(QString(TESS_BUILD_DIR) + "/frame_panels.png");
+}
+
+// A bar floated and resized by the person is floated at that size again after the editor
+// closes and starts anew.
+TEST_F(FramePanels, AFloatingBarKeepsItsSizeAcrossStarts)
+{
+    Open(40, 30);
+    ASSERT_TRUE(frame->RouteCommand(8835));
+    auto* bar = qobject_cast<CResizableDlgBar*>(frame->PanelWindow(kPanelNavigator));
+    ASSERT_NE(bar, nullptr);
+    bar->setFloating(true);
+    QApplication::processEvents();
+    const QSize wanted = bar->minimumSizeHint().expandedTo(QSize(100, 100)) + QSize(37, 23);
+    bar->resize(wanted);
+    QApplication::processEvents();
+    ASSERT_EQ(bar->size(), wanted);
+    const std::string section = "BarState-" + std::to_string(bar->controlId());
+    StopEngineWithWindows();
+    EXPECT_EQ(platform::GetProfileInt(section, "szFloatCX", -1), wanted.width());
+    EXPECT_EQ(platform::GetProfileInt(section, "szFloatCY", -1), wanted.height());
+
+    frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    Open(40, 30);
+    ASSERT_TRUE(frame->RouteCommand(8835));
+    bar = qobject_cast<CResizableDlgBar*>(frame->PanelWindow(kPanelNavigator));
+    ASSERT_NE(bar, nullptr);
+    bar->setFloating(true);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->size(), wanted);
 }
 
 // The document's History command shows the undo history window through the frame, with the

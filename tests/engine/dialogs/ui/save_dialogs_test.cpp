@@ -4,6 +4,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/dialogs/ui/CSaveImageDlg.h"
+#include "engine/ui/CBitmapPreviewWnd.h"
 #include "engine/dialogs/ui/SaveOptionDialogs.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
@@ -126,6 +127,13 @@ TEST_F(SaveDialogs, GifOfATrueColourPictureSavesThe8BitPreviewWithTheMatte)
         EXPECT_EQ(dialog.Image()->GetBitCount(), 8);
         EXPECT_EQ(colourAt(*dialog.Image(), 1, 0), matte);
         previewed = rgbOf(*dialog.Image());
+        // The engine's bitmap preview shows the picture at its own size from the top left.
+        auto* preview = dynamic_cast<CBitmapPreviewWnd*>(dialog.findChild<QWidget*>("1431"));
+        ASSERT_TRUE(preview);
+        ASSERT_TRUE(dialog.ShownImage());
+        const QImage shown = DibToImage(dialog.ShownImage()->dib);
+        for (const QPoint at : { QPoint(0, 0), QPoint(1, 0), QPoint(5, 7) })
+            EXPECT_EQ(preview->OffScreen().pixel(at), shown.pixel(at)) << at.x() << ", " << at.y();
         grab(dialog, "tess-save-image-gif.png");
         ok(dialog);
     }));

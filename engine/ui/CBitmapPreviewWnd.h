@@ -12,7 +12,8 @@ public:
     explicit CBitmapPreviewWnd(QWidget* parent = nullptr);
 
     // Takes the picture (a null one shows the text) with the scroll position reset.
-    void ShowBitmap(const QPixmap& bitmap) { SetBitmap(bitmap); }
+    void ShowBitmap(const QPixmap& bitmap) { platform::CBitmapCtrl::SetBitmap(bitmap); }
+    void SetBitmap(const QPixmap& bitmap) { ShowBitmap(bitmap); }
 };
 
 } // namespace engine

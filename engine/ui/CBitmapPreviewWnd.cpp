@@ -1,5 +1,5 @@
 // The engine's settings of the shared picture view.
-#include "engine/browser/ui/CBitmapPreviewWnd.h"
+#include "engine/ui/CBitmapPreviewWnd.h"
 
 #include <QPalette>
 

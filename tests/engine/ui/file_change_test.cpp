@@ -1,0 +1,143 @@
+// An open picture's file changed on disk by another program: the change preferences decide
+// whether the editor reads it again or flashes its frame until the person comes back to it,
+// and the editor's own save is no outside change.
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/ui/CMainFrame.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+class FileChange : public enginetest::UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        folder = fs::path(TESS_BUILD_DIR) / "file_change_test";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        picture = (folder / "picture.bmp").string();
+        paint("red");
+        frame = enginetest::StartEditorFrame();
+        ASSERT_NE(frame, nullptr);
+        doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
+        ASSERT_NE(doc, nullptr);
+        enginetest::ShowAndFocus(frame, doc);
+        // The person works in another window meanwhile.
+        elsewhere = std::make_unique<QWidget>();
+        elsewhere->resize(200, 100);
+        elsewhere->show();
+        QApplication::setActiveWindow(elsewhere.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(elsewhere.get()));
+        ASSERT_FALSE(frame->isActiveWindow());
+    }
+    void TearDown() override
+    {
+        GetEngineSettings().notifyChange = 0;
+        GetEngineSettings().autoReload = 0;
+        elsewhere.reset();
+        StopEngineWithWindows();
+        fs::remove_all(folder);
+        UiFixture::TearDown();
+    }
+    // Another program writes the picture anew in the colour.
+    void paint(const std::string& colour)
+    {
+        const std::string temp = picture + ".new.bmp";
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 8x6 xc:" + colour + " -type TrueColor BMP3:" + temp).c_str()), 0);
+        fs::rename(temp, picture);
+    }
+    // Lets the watch and the settling pass; true once `done` holds.
+    static bool waitFor(const std::function<bool()>& done, int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QTest::qWait(20);
+        return done();
+    }
+    platform::COLORREF pixel() const
+    {
+        platform::COLORREF colour = 0;
+        doc->GetActiveImage()->GetPixelRGB(2, 2, &colour);
+        return colour;
+    }
+
+    fs::path folder;
+    std::string picture;
+    CMainFrame* frame = nullptr;
+    CImageDoc* doc = nullptr;
+    std::unique_ptr<QWidget> elsewhere;
+};
+
+TEST_F(FileChange, WithChangeNotesTheFrameFlashesUntilItIsFocusedAndThePictureStays)
+{
+    GetEngineSettings().notifyChange = 1;
+    ASSERT_EQ(pixel(), platform::RGB(255, 0, 0));
+    paint("blue");
+    EXPECT_TRUE(waitFor([&] { return frame->Flashing(); }));
+    EXPECT_EQ(pixel(), platform::RGB(255, 0, 0));
+    QTest::qWait(600);
+    EXPECT_TRUE(frame->Flashing());
+    QApplication::setActiveWindow(frame);
+    EXPECT_TRUE(waitFor([&] { return !frame->Flashing(); }));
+}
+
+TEST_F(FileChange, AutomaticReloadReadsAnUnmodifiedPictureAgainAndKeepsUnsavedWork)
+{
+    GetEngineSettings().autoReload = 1;
+    paint("blue");
+    EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); }));
+    EXPECT_FALSE(frame->Flashing());
+
+    // Unsaved work is kept: the frame asks for attention instead.
+    doc->GetActiveImage()->SetPixel(0, 0, platform::RGB(0, 255, 0));
+    doc->SetModifiedFlag(true);
+    paint("yellow");
+    EXPECT_TRUE(waitFor([&] { return frame->Flashing(); }));
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+}
+
+TEST_F(FileChange, NeitherPreferenceChangesNothingAndTheEditorsOwnSaveIsNoOutsideChange)
+{
+    paint("blue");
+    QTest::qWait(700);
+    EXPECT_FALSE(frame->Flashing());
+    EXPECT_EQ(pixel(), platform::RGB(255, 0, 0));
+
+    GetEngineSettings().notifyChange = 1;
+    GetEngineSettings().autoReload = 1;
+    doc->GetActiveImage()->SetPixel(0, 0, platform::RGB(0, 255, 0));
+    doc->SetModifiedFlag(true);
+    // Saved from the editor's menu, the person then back in the other window.
+    enginetest::ShowAndFocus(frame, doc);
+    const QList<QAction*> save = frame->ActionsOf(57603);
+    ASSERT_FALSE(save.isEmpty());
+    frame->UpdateCommandUI(57603);
+    save.front()->trigger();
+    EXPECT_FALSE(doc->IsModified());
+    QApplication::setActiveWindow(elsewhere.get());
+    ASSERT_FALSE(frame->isActiveWindow());
+    QTest::qWait(700);
+    EXPECT_FALSE(frame->Flashing());
+}
+
+} // namespace
+} // namespace engine
