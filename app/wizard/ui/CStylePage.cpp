@@ -660,13 +660,6 @@ void CStylePage::ShowPanel()
     options_->setTitle(kCaptions[panel_]);
     // The Frame and Border panels share one set of controls.
     stack_->setCurrentIndex(panel_ <= kFramePanel ? panel_ : panel_ - 1);
-    // Only the panel on show asks for room: the widest of the others would otherwise widen the
-    // page for all of them, past a window of the default size.
-    for (int i = 0; i < stack_->count(); ++i) {
-        const auto policy = i == stack_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        stack_->widget(i)->setSizePolicy(policy, policy);
-    }
-    stack_->updateGeometry();
     typeLabel_->setText(panel_ == kBorderPanel ? "Border type:" : "Frame type:");
     EnableControls();
     FillControls();

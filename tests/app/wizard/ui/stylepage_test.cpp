@@ -284,14 +284,14 @@ TEST_F(StyleStep, FramePanelEnablesByStyleType)
     click(res::IDC_STYLE_COLOR);
     EXPECT_EQ(record().frameColor, 0x00AA00);
     EXPECT_EQ(platform::GetProfileInt("Frame", "color", -1), 0x00AA00);
-    // The sample is a quarter of the 800 x 600 frame, so are its corners: radius 10 rounds
-    // hardly two pixels, radius 40 a clear ten, in the corner colour.
+    // The sample is a fifth of the 800 x 600 frame, so are its corners: radius 10 rounds
+    // hardly two pixels, radius 40 a clear eight, in the corner colour.
     type(res::IDC_STYLE_ROUND_CORNER, "40");
     click(res::IDC_SAMPLE_REFRESH);
     ASSERT_TRUE(page->framedSample());
     const QImage sample = CreateBitmap(*page->framedSample()->GetImage());
-    ASSERT_EQ(sample.size(), QSize(200, 150));
-    for (const QPoint corner : { QPoint(0, 0), QPoint(199, 0), QPoint(0, 149), QPoint(199, 149), QPoint(2, 1) })
+    ASSERT_EQ(sample.size(), QSize(160, 120));
+    for (const QPoint corner : { QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119), QPoint(2, 1) })
         EXPECT_EQ(sample.pixelColor(corner), QColor(0, 0xAA, 0)) << corner.x() << "," << corner.y();
     EXPECT_EQ(sample.pixelColor(8, 1), QColor(Qt::white)); // the mat inside the curve
     shot("frame");
