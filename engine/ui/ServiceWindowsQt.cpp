@@ -5,6 +5,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "engine/ui/PrintServices.h"
 #include "platform/msgbox.h"
@@ -73,6 +74,11 @@ void QtServiceWindows::ShowPanel(PanelKind kind, bool show)
 void QtServiceWindows::SetClipboardText(const std::string& text)
 {
     QApplication::clipboard()->setText(QString::fromUtf8(text));
+}
+
+int QtServiceWindows::SendMailWithFiles(const std::vector<std::string>& files)
+{
+    return engine::SendMailWithFiles(files);
 }
 
 // ---- adjustment dialogs and the dark room bar ----

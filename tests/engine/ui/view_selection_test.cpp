@@ -2,6 +2,7 @@
 // the gestures build (rounded rectangle, intersect, feather), the magic wand, the polygon and
 // freehand lassos and the fill tool driven with the mouse, and presses far off the canvas.
 #include "engine/core/DibImage.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/MoveTool.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMouseEvent>
 #include <QTest>
@@ -546,6 +548,37 @@ TEST_F(ViewSelectionTest, RedEyeTakesTheRedOutOfTheClickedSpotOnly)
     EXPECT_EQ(Pixel(21, 28), platform::RGB((20 + 30) / 2, 20, 30));
     EXPECT_EQ(Pixel(10, 10), platform::RGB(128, 128, 128));
     EXPECT_EQ(Pixel(65, 25), kRed);
+}
+
+TEST_F(ViewSelectionTest, RedEyePaintsTheSpotInTheColourThePanelChose)
+{
+    std::unique_ptr<CToolPanel> panel = MakeToolPanel(30293);
+    ASSERT_TRUE(panel);
+    panel->OnInitDialog();
+    auto* colour = panel->Control<QComboBox>(1597);
+    ASSERT_NE(colour, nullptr);
+    GetEngineSettings().foregroundColor = platform::RGB(0, 0, 255);
+    GetEngineSettings().backgroundColor = platform::RGB(0, 255, 0);
+    CImageObjectView& view = Open(80, 60);
+    Paint(0, 0, 80, 60, platform::RGB(128, 128, 128));
+    Paint(10, 10, 16, 16, kRed);
+    Paint(60, 40, 66, 46, kRed);
+    ASSERT_TRUE(view.OnToolCommand(32856));
+    struct Case {
+        int entry;
+        QPoint spot;
+        bool blue; // else green leads
+    };
+    for (const Case& c : { Case { 1, QPoint(13, 13), true }, Case { 2, QPoint(63, 43), false } }) {
+        SCOPED_TRACE(c.entry);
+        colour->setCurrentIndex(c.entry);
+        ClickOneStep(c.spot);
+        const platform::COLORREF now = Pixel(c.spot.x(), c.spot.y());
+        const int r = platform::GetRValue(now), g = platform::GetGValue(now), b = platform::GetBValue(now);
+        EXPECT_GT(c.blue ? b : g, std::max(r, c.blue ? g : b));
+        EXPECT_EQ(Pixel(40, 30), platform::RGB(128, 128, 128));
+    }
+    colour->setCurrentIndex(0);
 }
 
 TEST_F(ViewSelectionTest, AnotherLayerUnderTheWandWhileALayerFloatsIsRefused)
