@@ -185,7 +185,7 @@ TEST_F(DocumentFiles, SendMailAttachesTheDocumentsFileAfterAskingAboutUnsavedCha
         if (c.modified)
             ASSERT_TRUE(frame->RouteCommand(32807)); // Invert
         ASSERT_EQ(doc->IsModified(), c.modified);
-        enginetest::MailStub mail(root_ / "bin", 0);
+        enginetest::MailStub mail(root_ / ("bin " + std::to_string(number)), 0);
         messages_.clear();
         answer_ = c.answer;
         ASSERT_TRUE(Click(43821));
@@ -212,9 +212,10 @@ TEST_F(DocumentFiles, SendMailOfANewImageSavesItFirstOrSendsNothing)
     }
     EXPECT_TRUE(mail.arguments().empty());
     const std::string chosen = (root_ / "new.png").string();
+    enginetest::ShowAndFocus(frame, doc);
     ModalAnswerer save(chosen);
     ASSERT_TRUE(Click(43821));
-    ASSERT_TRUE(fs::exists(chosen));
+    ASSERT_TRUE(fs::exists(chosen)) << testing::PrintToString(save.titles) << testing::PrintToString(messages_);
     EXPECT_EQ(testsupport::CommandOutput("identify -format '%m %w %h' '" + chosen + "'"), "PNG 20 10");
     EXPECT_EQ(mail.arguments(), (std::vector<std::string> { "--utf8", "--attach", chosen }));
 }
@@ -222,6 +223,9 @@ TEST_F(DocumentFiles, SendMailOfANewImageSavesItFirstOrSendsNothing)
 TEST_F(DocumentFiles, RecentFilesAreListedNewestFirstKeptInTheProfileAndDroppedWhenGone)
 {
     // An empty list shows its place in the File menu, disabled.
+    frame->resize(600, 400);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     QAction* placeholder = ShowItem(kRecentFileFirst);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->text(), "Recent &Files");
@@ -293,6 +297,7 @@ TEST_F(DocumentFiles, SaveInTheOptimizeViewWritesTheOptimizedExport)
     EXPECT_EQ(platform::GetProfileString("Recent File List", "File1", ""), exported);
     // Once there is one, Save writes it again in place.
     fs::remove(exported);
+    enginetest::ShowAndFocus(frame, doc);
     ModalAnswerer again;
     ASSERT_TRUE(Click(57603));
     EXPECT_EQ(again.fileDialogs, 0);
