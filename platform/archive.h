@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,9 @@ public:
     // True when the last ReadObject created its object (false for null and for a reference to
     // an object read earlier, which an owner must not take over a second time).
     bool LastObjectWasNew() const { return lastObjectNew_; }
+    // Takes an object the reader read and does not keep: it lives as long as the archive, so
+    // that a later reference to it in the data finds it still there.
+    void KeepDropped(std::unique_ptr<CObject> object) { dropped_.push_back(std::move(object)); }
     // The schema of the class record read last (for versioned Serialize functions).
     std::uint32_t GetObjectSchema() const { return schema_; }
 
@@ -137,6 +141,7 @@ private:
     std::vector<const void*> loadMap_; // index -> class record or object; [0] is null
     std::vector<bool> loadIsClass_;
     std::uint32_t nextIndex_ = 1;
+    std::vector<std::unique_ptr<CObject>> dropped_;
 };
 
 template <typename T> CArchive& operator<<(CArchive& ar, const T* object) = delete;

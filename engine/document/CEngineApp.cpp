@@ -24,6 +24,7 @@
 #include "engine/pixel/bezier_tool.h"
 #include "engine/pixel/boundary.h"
 #include "engine/pixel/brush_mask.h"
+#include "engine/pixel/scale.h"
 #include "engine/pixel/curve_stroke.h"
 #include "engine/pixel/convolve_tools.h"
 #include "engine/res/resource.h"
@@ -322,6 +323,8 @@ void CEngineApp::LoadSettings()
     s.imageMapFormat = platform::GetProfileInt("image map", "format", 2);
     s.showRulers = ReadProfileSwitch("image", "show rulers", 1);
     s.interpolation = ReadProfileChoice(def, "interpolation", 0, 2);
+    // The scaling reads its own copy, in the same codes.
+    ScaleInterpolation = s.interpolation;
     s.undoMode = ReadProfileSwitch(def, "undo", 1);
     s.undoLevels = 0;
 
@@ -351,16 +354,62 @@ CImageDoc* CEngineApp::OpenImageFile(const std::string& path, ImageFileType type
     if (!settings_ || !docTemplate_)
         return nullptr;
     settings_->imageFileType = type;
-    // The engine keeps no recent-file list of its own: the main program's holds the paths.
-    const std::string full = FullPathName(path);
-    for (const auto& each : docTemplate_->documents()) {
-        if (each->GetPathName() == full) {
-            if (DocumentFrameHost* host = docTemplate_->frameHost())
-                host->InitialUpdateFrame(*each, true);
-            return each.get();
-        }
+    AddToRecentFileList(FullPathName(path));
+    if (CImageDoc* open = FindOpenDocument(path)) {
+        if (DocumentFrameHost* host = docTemplate_->frameHost())
+            host->InitialUpdateFrame(*open, true);
+        return open;
     }
     return OpenDocumentFileWithType(path.c_str(), true, docTemplate_, type);
+}
+
+CImageDoc* CEngineApp::FindOpenDocument(const std::string& path) const
+{
+    if (!docTemplate_ || path.empty())
+        return nullptr;
+    const std::string full = FullPathName(path);
+    for (const auto& each : docTemplate_->documents())
+        if (each->GetPathName() == full)
+            return each.get();
+    return nullptr;
+}
+
+CRecentList& CEngineApp::RecentFiles()
+{
+    if (!recentFiles_) {
+        recentFiles_ = std::make_unique<CRecentList>(kRecentFileSection, kRecentFileEntry, kRecentFileCount);
+        recentFiles_->ReadList();
+    }
+    return *recentFiles_;
+}
+
+void CEngineApp::AddToRecentFileList(const std::string& path)
+{
+    if (path.empty())
+        return;
+    CRecentList& list = RecentFiles();
+    list.Add(path);
+    // Written at once: the main program shares the profile and may end this process.
+    list.WriteList();
+}
+
+bool CEngineApp::OnOpenRecentFile(unsigned command, const std::function<CImageDoc*(const std::string&)>& openRequest)
+{
+    const int index = static_cast<int>(command) - static_cast<int>(kRecentFileFirst);
+    CRecentList& list = RecentFiles();
+    if (index < 0 || index >= list.GetSize() || list[index].empty())
+        return false;
+    const std::string path = list[index];
+    if (openRequest && openRequest(path))
+        return true;
+    // The open may have changed the list: the entry is looked for again by its path.
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (list[i] == path) {
+            list.Remove(i);
+            list.WriteList();
+            break;
+        }
+    return false;
 }
 
 CImageDoc* CEngineApp::OpenDocumentFileWithType(

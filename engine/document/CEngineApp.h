@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/core/RecentList.h"
 #include "engine/document/DocTemplate.h"
 
 #include <functional>
@@ -26,6 +27,12 @@ public:
     // Tells the listeners of the printer choice that it changed.
     virtual void BroadcastPrinterChanged() = 0;
 };
+
+// The recent-file list: its commands, one an entry, and where the profile keeps it.
+inline constexpr unsigned kRecentFileFirst = 57616;
+inline constexpr int kRecentFileCount = 8;
+inline constexpr const char* kRecentFileSection = "Recent File List";
+inline constexpr const char* kRecentFileEntry = "File%d";
 
 // Profile names shared with the main program.
 inline constexpr const char* kRegistryKey = "Korvelline";
@@ -80,6 +87,18 @@ public:
     bool AllocSettings();
     void LoadSettings();
 
+    // The files opened and saved last, the newest first, as the profile keeps them (read on
+    // first use).
+    CRecentList& RecentFiles();
+    // Puts the file first in the list and writes the list back.
+    void AddToRecentFileList(const std::string& path);
+    // A recent-file command (57616 to 57623): the entry is handed to the main window's open
+    // request, and dropped from the list when it cannot be opened (the open says why). False
+    // when nothing was opened.
+    bool OnOpenRecentFile(unsigned command, const std::function<CImageDoc*(const std::string&)>& openRequest);
+    // The open document of that path, or null.
+    CImageDoc* FindOpenDocument(const std::string& path) const;
+
     // A new document through the template, with file type 0; null on failure.
     CImageDoc* NewImageDocument();
     // Opens the file as a document of the type, or activates the document already open on it;
@@ -133,6 +152,7 @@ private:
     platform::HGLOBAL settingsHandle_ = nullptr;
     EngineSettings* settings_ = nullptr;
     unsigned untitledCounter_ = 1;
+    std::unique_ptr<CRecentList> recentFiles_;
 };
 
 // The file that holds the engine's help: the engine library's folder and "quill.chm".

@@ -91,7 +91,7 @@ bool CImageDoc::OnNewDocument()
         made->CreateAlpha(0);
     delete selection;
     selection = NewSelectionMask(canvasWidth, canvasHeight, this);
-    SetPathName(settings.documentPath);
+    SetPathName(settings.documentPath, false);
     DeriveWebNames();
     // Every new picture carries the default comment that the preferences keep.
     const std::string comment = platform::GetProfileString("comment", "string", LoadResCString(res::IDS_DEFAULT_COMMENT));
@@ -151,6 +151,7 @@ void CImageDoc::DeleteContents()
     transparentColor = 0;
     fileSize = 0;
     bitsPerPixel = 24;
+    sourceCompression = 0;
     formatParameter = 0;
     storedValue = 0;
     pathRecord.reset();
@@ -276,7 +277,7 @@ std::string FullPathName(const std::string& path)
     return error ? path : full;
 }
 
-void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
+void CImageDoc::SetPathName(const std::string& path, bool addToRecent)
 {
     const std::string full = FullPathName(path);
     path_ = full;
@@ -287,6 +288,8 @@ void CImageDoc::SetPathName(const std::string& path, bool /*addToRecent*/)
     embedded = false;
     title_ = ShortenPathTitle(full);
     RememberFileStamp();
+    if (CEngineApp* app = TheEngineApp(); app && addToRecent)
+        app->AddToRecentFileList(full);
 }
 
 namespace {

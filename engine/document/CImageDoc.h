@@ -127,6 +127,10 @@ public:
     bool OnUpdatePrint() const { return viewMode == kViewOptimize || viewMode == kViewEdit; }
     // Reads the document's file again, dropping what was not saved.
     void OnReload();
+    // Sends the document's file as the attachment of a new mail, after saving it when the user
+    // wants the changes in it or when it has no file yet; nothing is sent when the user
+    // cancels or a needed save fails.
+    void OnSendMail();
     bool OnUpdateReload() const { return !GetPathName().empty(); }
     // The document's file as this document last read or wrote it (write time and size), and
     // the frame watching it from then on.
@@ -148,8 +152,8 @@ public:
     virtual void DeleteContents();
 
     const std::string& GetPathName() const { return path_; }
-    // Stores the full path; the title becomes the path shortened to fit. There is no
-    // recent-file list on the engine's side, so addToRecent asks for nothing here.
+    // Stores the full path; the title becomes the path shortened to fit; with addToRecent the
+    // path goes first in the editor's recent-file list.
     void SetPathName(const std::string& path, bool addToRecent = true);
     const std::string& GetTitle() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
@@ -562,7 +566,10 @@ public:
     std::int32_t transparencyFlag = 0;
     COLORREF transparentColor = 0;
     std::int32_t fileSize = 0;
+    // The depth of the file it came from (a plain save keeps it), 24 for a new document.
     std::int32_t bitsPerPixel = 24;
+    // The compression of a BMP it came from (0 none, 1 RLE8, 2 RLE4).
+    std::int32_t sourceCompression = 0;
     // The channels a composite writes (one per colour byte, then alpha); compositing onto a
     // floating layer's base forces them on.
     std::array<std::uint8_t, 4> channelEnable { 1, 1, 1, 1 };
@@ -789,7 +796,8 @@ public:
     // Raised by every new document; names its auto-save file.
     const unsigned documentNumber;
     std::int32_t fileVersion = 3; // of the engine file it was read from
-    std::int32_t formatParameter = 0; // of the source format
+    // The source file's interlacing (GIF, PNG) or progressive coding (JPEG).
+    std::int32_t formatParameter = 0;
     std::int32_t storedValue = 0; // kept in the engine file beside the resolution
     std::string webName; // "web" and the path
     std::string imageMapFileName; // the path with ".htm" (HTML image maps) or ".map"

@@ -71,7 +71,9 @@ bool OnFileSave(CImageDoc& document)
     const std::string path = document.GetPathName();
     if (path.empty())
         return OnFileSaveAs(document);
-    // Saving the optimized export comes with the optimize view.
+    // The optimize view's path is its export's: Save writes the export there again.
+    if (document.viewMode == kViewOptimize)
+        return document.OnSaveOptimized();
     if (document.viewMode != kViewEdit)
         return false;
     if (document.fileType == kFileTypeOwn)
@@ -151,7 +153,7 @@ constexpr DocumentCommand kMap[] = {
     { 57604, [](CImageDoc& d) { OnFileSaveAs(d); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateFileSaveAs()); } },
     { 43800, [](CImageDoc& d) { d.OnConvertOptimize(); }, withLayersOutsideMapMode },
     { 41092, [](CImageDoc& d) { d.OnPrint(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdatePrint()); } },
-    { 43821, nullptr, always },
+    { 43821, [](CImageDoc& d) { d.OnSendMail(); }, always },
     // Edit
     { 57643, [](CImageDoc& d) { d.UndoSteps(true, true, nullptr); },
         [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditUndo()); } },

@@ -70,8 +70,8 @@ private:
 };
 
 // Save to the document's own path: the layered file in the edit mode, else the writer of the
-// document's type. False when nothing was written; a document without a path, or of a type no
-// writer takes, goes to Save As.
+// document's type; in the optimize view the optimized export to its file. False when nothing
+// was written; a document without a path, or of a type no writer takes, goes to Save As.
 bool OnFileSave(CImageDoc& document);
 // Save As (57604): in the edit mode the file dialog, then the save in the format chosen (the
 // engine's own when no writer serves); false when cancelled or nothing was written.

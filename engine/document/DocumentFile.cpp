@@ -317,6 +317,10 @@ bool CImageDoc::OnOpenDocument(const std::string& filePath)
         recording = true;
         if (failure)
             return fail(failure);
+        // The settings the file brought become the defaults of the next export.
+        optimize->SaveProfileSettings();
+        if (optimize->window)
+            optimize->window->RefreshControls();
         SetPathName(filePath);
         activationList.clear();
         RebuildActivationList();
@@ -338,6 +342,7 @@ bool CImageDoc::OnOpenDocument(const std::string& filePath)
     CDibImage* made = image.release();
     addBackgroundLayer(made);
     InvalidateLayerThumbnails(this);
+    optimize->SetSourceFormat(nullptr, fileType, formatParameter, made->alpha ? 1 : 0, transparentColor);
     std::error_code error;
     const auto size = std::filesystem::file_size(filePath, error);
     fileSize = error ? 0 : static_cast<std::int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));

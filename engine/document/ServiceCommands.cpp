@@ -1,9 +1,10 @@
 // The document's service commands that hand their work to a window or a desktop service:
 // Extract Sound, the side-panel toggles, the code and information dialogs, Frame, Print and
-// Reload.
+// Reload and Send Mail.
 #include "engine/core/Utilities.h"
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
 #include "platform/files.h"
@@ -175,6 +176,30 @@ void CImageDoc::OnReload()
     const std::string path = GetPathName();
     if (!path.empty() && std::filesystem::is_regular_file(path, error))
         OnOpenDocument(path);
+}
+
+// ---- mail ----
+
+void CImageDoc::OnSendMail()
+{
+    std::error_code error;
+    const bool onDisk = !GetPathName().empty() && std::filesystem::is_regular_file(GetPathName(), error);
+    if (!onDisk) {
+        // The mail program can only attach a file.
+        if (!OnFileSaveAs(*this))
+            return;
+    } else if (IsModified()) {
+        const int answer = platform::MessageBox(LoadResCString(res::IDS_SAVE_BEFORE_MAIL), {},
+            platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+        if (answer == platform::IDCANCEL)
+            return;
+        // A save that failed leaves the file as it was; sending it would pass that off as the
+        // changes the user asked to keep.
+        if (answer == platform::IDYES && !OnFileSave(*this))
+            return;
+    }
+    if (ServiceWindows* windows = GetServiceWindows())
+        windows->SendMailWithFiles({ GetPathName() });
 }
 
 } // namespace engine

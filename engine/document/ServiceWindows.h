@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -85,6 +86,13 @@ public:
     virtual void ShowPanel(PanelKind kind, bool show) = 0;
     // Replaces the clipboard's contents by the text.
     virtual void SetClipboardText(const std::string& text) = 0;
+    // Hands the files to the user's mail program as the attachments of a new message; 0 when
+    // there is no mail program.
+    virtual int SendMailWithFiles(const std::vector<std::string>& files)
+    {
+        (void)files;
+        return 0;
+    }
 
     // The value dialogs of the service commands. The code dialogs give the text to copy, or
     // nothing when closed without Copy.

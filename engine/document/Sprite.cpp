@@ -3,6 +3,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/MetaFile.h"
 #include "engine/document/PtrList.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/fills.h"
@@ -478,6 +479,55 @@ void CSprite::ActivateBase()
 void CSprite::InvalidateFloating()
 {
     clearCachedState(base);
+    outlineCache_.clear();
+    outlineValid_ = false;
+}
+
+namespace {
+
+// The edges of a rectangle the way the outline finder reports a rectangle it traces.
+std::vector<BoundarySegment> rectangleOutline(const RECT& r)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return {};
+    return {
+        { r.left, r.top, r.right, r.top, 1, 0 },
+        { r.left, r.top, r.left, r.bottom, 1, 0 },
+        { r.right, r.top, r.right, r.bottom, 0, 0 },
+        { r.left, r.bottom, r.right, r.bottom, 0, 0 },
+    };
+}
+
+} // namespace
+
+std::vector<BoundarySegment> CSprite::GetFrameOutline() const
+{
+    if (!base)
+        return rectangleOutline(GetRect());
+    if (base->channel || !base->layer)
+        return {};
+    return rectangleOutline(base->layer->GetRect());
+}
+
+const std::vector<BoundarySegment>& CSprite::GetOutline()
+{
+    if (outlineValid_)
+        return outlineCache_;
+    outlineCache_.clear();
+    CDibImage* shown = GetImage();
+    if (shown && shown->alpha && shown->PixelsAddressable()) {
+        PixelRegion region = regionOf(shown, 0, 0, shown->width, shown->height, false);
+        outlineCache_ = FindMaskBoundary(&region, kBoundaryIgnoreBounds, 0, 0, shown->width, shown->height);
+        for (BoundarySegment& s : outlineCache_) {
+            s.x1 += shown->offsetX, s.x2 += shown->offsetX;
+            s.y1 += shown->offsetY, s.y2 += shown->offsetY;
+        }
+    } else if (shown) {
+        // Without an alpha plane every pixel is opaque.
+        outlineCache_ = rectangleOutline(GetRect());
+    }
+    outlineValid_ = true;
+    return outlineCache_;
 }
 
 // ---- masks ----
@@ -787,6 +837,10 @@ void CSprite::Serialize(platform::CArchive& ar)
             ar.Write(logFont.data(), logFont.size());
             ar << static_cast<std::int32_t>(text.size());
             ar.Write(text.data(), text.size());
+        } else if (kind == kLayerObject) {
+            // Its picture was dropped when it was read; the record still needs its object's
+            // place to read back.
+            ar.WriteObject(nullptr);
         }
         POINT p = image ? GetPosition() : POINT { 0, 0 };
         ar << p.x << p.y << std::int32_t(0) << std::int32_t(0);
@@ -838,10 +892,12 @@ void CSprite::Serialize(platform::CArchive& ar)
             throw ArchiveException(ArchiveException::endOfFile, "layer: font record cut short");
         readCounted(fresh.text);
     } else if (fresh.kind == kLayerObject) {
-        // Old files held a metafile picture here, which has no class of its own in the engine,
-        // so no such record can be read. Reading whatever other object stands there and
-        // dropping it would leave a deleted object that later records could refer to.
-        throw ArchiveException(ArchiveException::badClass, "layer: old picture objects are not read");
+        // Old files held a picture object here, which the editor no longer shows: it is read
+        // past and dropped, and stays with the archive while later records may refer to it.
+        platform::CObject* object = ar.ReadObject(&CMetaFile::classCMetaFile);
+        if (object && !ar.LastObjectWasNew())
+            refuse("layer: picture shared with another object");
+        ar.KeepDropped(std::unique_ptr<platform::CObject>(object));
     } else
         refuse("layer: unknown kind");
     std::int32_t x = 0, y = 0, skipped = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/DibImage.h"
+#include "engine/pixel/boundary.h"
 #include "engine/pixel/channel.h"
 #include "platform/archive.h"
 
@@ -90,7 +91,14 @@ public:
     void DropFloating();
     void FloatingToLayer();
     void ActivateBase();
+    // Forgets the base image's cached state and the outline.
     void InvalidateFloating();
+
+    // Outlines in document coordinates, as the selection outline draws them: the four edges of
+    // the layer's rectangle (a floating layer: of the layer its base belongs to; none over a
+    // channel's mask), and the edges of the opaque pixels, kept until InvalidateFloating.
+    std::vector<BoundarySegment> GetFrameOutline() const;
+    const std::vector<BoundarySegment>& GetOutline();
 
     // Masks.
     CChannel* NewMask(int kind);
@@ -154,6 +162,9 @@ public:
     LayerChangeNotifier* notifier = nullptr;
 
 private:
+    std::vector<BoundarySegment> outlineCache_;
+    bool outlineValid_ = false;
+
     void bindImage(CDibImage* target);
     // The new image becomes the layer's; the old one goes to an undo step under the label.
     void replaceImage(CDibImage* replacement, unsigned undoId);

@@ -336,9 +336,9 @@ public:
     // The composite of the layers is not kept yet, so there is nothing to forget but the
     // views' picture of it.
     void ResetCompositeCache(CImageDoc* doc) override { doc->ForgetChannelPreviews(); }
-    // What a save takes from the document: its optimize settings and transparent colour. The
-    // interlace flag of the source file and the keep-sound choice are not kept by the document
-    // yet, so a plain save writes non-interlaced and keeps the sound markers.
+    // What a save takes from the document: its optimize settings (which took the source file's
+    // interlacing or progressive coding when it was opened, and the save options' choice
+    // since), its transparent colour and the JPEG options' keep-sound choice.
     DocumentSaveValues SaveValues(CImageDoc* doc) override
     {
         DocumentSaveValues values;
@@ -366,6 +366,9 @@ public:
         doc->resolutionX = horizontal;
         doc->resolutionY = vertical;
     }
+    void SetSourceDepth(CImageDoc* doc, int depth) override { doc->bitsPerPixel = depth; }
+    void SetSourceCompression(CImageDoc* doc, int compression) override { doc->sourceCompression = compression; }
+    void SetSourceInterlace(CImageDoc* doc, int interlace) override { doc->formatParameter = interlace; }
     void SetSourceTransparency(CImageDoc* doc, int flag, platform::COLORREF colour) override
     {
         doc->transparencyFlag = flag;

@@ -428,6 +428,7 @@ constexpr unsigned IDS_UNDO_DELETE = 47977;
 constexpr unsigned IDS_GET_FILE_NAME = 559;
 constexpr unsigned IDS_OPEN_IMAGE_FILTER = 30211;
 constexpr unsigned IDS_SEND_MAIL_FAILED = 61842;
+constexpr unsigned IDS_SAVE_BEFORE_MAIL = 57398;
 constexpr unsigned IDS_SELECT_COLOR = 65240;
 constexpr unsigned ID_FILE_OPEN = 57601;
 constexpr unsigned ID_OPEN_REQUESTED_FILE = 42752;

@@ -6,7 +6,10 @@
 #include "engine/core/ui/DibPaint.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/res/resource.h"
+#include "engine/document/CImageDoc.h"
 #include "engine/ui/AboutDialogs.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/PaletteFileDialogs.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -29,6 +32,24 @@ constexpr unsigned kPasteAsNew = 8875;
 constexpr unsigned kBuildMasterPalette = 43806;
 constexpr unsigned kClearMasterPalette = 43807;
 constexpr unsigned kSaveMasterPalette = 43808;
+
+bool isRecentFileCommand(unsigned id)
+{
+    return id >= kRecentFileFirst && id < kRecentFileFirst + static_cast<unsigned>(kRecentFileCount);
+}
+
+// The menu text of a recent file: its number as the mnemonic, then its path shortened to fit;
+// an ampersand of the path is shown as itself.
+std::string recentFileText(int index, const std::string& path)
+{
+    std::string shown;
+    for (char c : ShortenPathTitle(path)) {
+        shown += c;
+        if (c == '&')
+            shown += '&';
+    }
+    return "&" + std::to_string(index + 1) + " " + shown;
+}
 
 std::optional<std::string> askMasterPaletteFile(QWidget* owner)
 {
@@ -65,6 +86,17 @@ bool ApplicationCommands::SaveMasterPalette(const std::string& path)
 
 bool ApplicationCommands::OnUpdateCommand(unsigned id, CCmdUI& ui)
 {
+    if (isRecentFileCommand(id)) {
+        const int index = static_cast<int>(id - kRecentFileFirst);
+        CEngineApp* app = TheEngineApp();
+        const std::string path = app ? app->RecentFiles()[index] : std::string();
+        ui.Enable(!path.empty());
+        if (!path.empty())
+            ui.SetText(recentFileText(index, path));
+        else if (index == 0)
+            ui.SetText("Recent &Files");
+        return true;
+    }
     const MasterPalette& master = GetMasterPalette();
     switch (id) {
     case kAbout:
@@ -96,6 +128,17 @@ bool ApplicationCommands::OnUpdateCommand(unsigned id, CCmdUI& ui)
 void ApplicationCommands::OnCommand(unsigned id)
 {
     CEngineApp* app = TheEngineApp();
+    if (isRecentFileCommand(id) && app) {
+        app->OnOpenRecentFile(id, [this, app](const std::string& path) -> CImageDoc* {
+            SetOpenRequest(path, path);
+            if (auto* frame = qobject_cast<CMainFrame*>(owner_))
+                frame->OnCommand(res::ID_OPEN_REQUESTED_FILE);
+            else
+                OpenRequestedFile(false, 0);
+            return app->FindOpenDocument(path);
+        });
+        return;
+    }
     switch (id) {
     case kAbout: {
         CAboutDlg dialog(ReadSystemFacts(), owner_);

@@ -179,6 +179,22 @@ void CMainFrame::BuildMenus()
     const auto make = [this](unsigned id, const QString& text) { return MakeAction(id, text); };
     frameMenuList_ = buildMenus(MenuTable(res::IDR_MAINFRAME), this, make);
     documentMenuList_ = buildMenus(MenuTable(res::IDR_IMAGETYPE), this, make);
+    // The menus hold the first recent-file item; the others follow it, shown while their
+    // entries hold a file.
+    std::vector<QMenu*> tops = frameMenuList_;
+    tops.insert(tops.end(), documentMenuList_.begin(), documentMenuList_.end());
+    for (QMenu* top : tops) {
+        const QList<QAction*> items = top->actions();
+        const auto first = std::find_if(items.begin(), items.end(), [](QAction* a) { return actionId(a) == kRecentFileFirst; });
+        if (first == items.end())
+            continue;
+        QAction* before = first + 1 == items.end() ? nullptr : *(first + 1);
+        for (int i = 1; i < kRecentFileCount; ++i) {
+            QAction* entry = make(kRecentFileFirst + static_cast<unsigned>(i), QString());
+            entry->setVisible(false);
+            top->insertAction(before, entry);
+        }
+    }
     for (QMenu* top : frameMenuList_)
         connect(top, &QMenu::aboutToShow, this, [this, top] { UpdateMenuItems(top); });
     for (QMenu* top : documentMenuList_)
@@ -421,6 +437,8 @@ void CMainFrame::UpdateMenuItems(QMenu* menu)
             CCmdUI ui;
             RouteUpdate(id, ui);
             applyRecord(action, ui);
+            if (id > kRecentFileFirst && id < kRecentFileFirst + kRecentFileCount)
+                action->setVisible(ui.enabled);
         }
     }
 }
@@ -555,6 +573,7 @@ bool CMainFrame::OnUpdateCommand(unsigned id, CCmdUI& ui)
     case ID_HOME_PAGE:
     case ID_MAKER_PAGE:
     case res::ID_FILE_OPEN:
+    case res::ID_OPEN_REQUESTED_FILE:
         ui.Enable();
         return true;
     default:
@@ -618,8 +637,12 @@ void CMainFrame::OnCommand(unsigned id)
     case res::ID_FILE_OPEN:
         FileRoads().OnFileOpen();
         break;
+    case res::ID_OPEN_REQUESTED_FILE:
+        FileRoads().OnOpenRequestedFile();
+        break;
     case ID_SEND_MAIL:
-        // Mail leaves with the document, which answers whenever a document view has the focus.
+        // The document answers whenever its view has the focus; without one there is nothing
+        // to send.
         platform::MessageBeep();
         break;
     case ID_SHORTCUTS:

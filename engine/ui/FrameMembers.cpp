@@ -46,4 +46,12 @@ const FramePanelMaker* FindFramePanel(int kind)
     return found == panels().end() ? nullptr : &found->second;
 }
 
+std::function<void()>& FileFiltersChangedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void SetFileFiltersChangedHook(std::function<void()> hook) { FileFiltersChangedHook() = std::move(hook); }
+
 } // namespace engine

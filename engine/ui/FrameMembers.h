@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,5 +34,10 @@ struct FramePanelMaker {
 void RegisterFramePanel(int kind, const FramePanelMaker& panel);
 // The registered panel of the kind; null when none is.
 const FramePanelMaker* FindFramePanel(int kind);
+
+// What a changed filter list of the preferences asks of the file browser (its file list reads
+// its folder again, its folder tree is rebuilt); the browser's bars install it while they live.
+std::function<void()>& FileFiltersChangedHook();
+void SetFileFiltersChangedHook(std::function<void()> hook);
 
 } // namespace engine

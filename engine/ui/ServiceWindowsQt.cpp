@@ -96,6 +96,11 @@ void QtServiceWindows::SetClipboardText(const std::string& text)
     QApplication::clipboard()->setText(QString::fromUtf8(text));
 }
 
+int QtServiceWindows::SendMailWithFiles(const std::vector<std::string>& files)
+{
+    return engine::SendMailWithFiles(files);
+}
+
 // ---- adjustment dialogs and the dark room bar ----
 
 std::function<bool(BacklightingAdjustment&)>& QtServiceWindows::BacklightingDialog()

@@ -25,6 +25,7 @@ public:
     bool IsPanelVisible(PanelKind kind) override;
     void ShowPanel(PanelKind kind, bool show) override;
     void SetClipboardText(const std::string& text) override;
+    int SendMailWithFiles(const std::vector<std::string>& files) override;
 
     // ---- adjustment dialogs and the dark room bar ----
     bool RunBacklighting(BacklightingAdjustment& adjustment) override;

@@ -325,10 +325,18 @@ CBrowserBars::CBrowserBars()
     : treeBar_(std::make_unique<CPeltoTreeView>())
     , listBar_(std::make_unique<CPeltoListView>())
 {
+    // A new filter list in the preferences shows at once: the list reads its folder again and
+    // a tree in sight is read afresh.
+    SetFileFiltersChangedHook([this] {
+        listBar_->RefreshList();
+        if (treeBar_->tree() && treeBar_->isVisible())
+            treeBar_->tree()->InitTree(true);
+    });
 }
 
 CBrowserBars::~CBrowserBars()
 {
+    SetFileFiltersChangedHook({});
     // The tree hands its folders to the list bar: it goes first.
     treeBar_.reset();
     listBar_.reset();

@@ -55,8 +55,10 @@ CNewImageDlg::CNewImageDlg(QWidget* parent, bool layer, int width, int height, C
         name = document ? document->MakeNewLayerName() : LoadResCString(res::IDS_LAYER_BACKGROUND);
         resolutionUnit = kResolutionPerInch;
     } else {
-        widthMeasure.pixels = ReadProfileSize(s, "new w", 400, 0, kLargest);
-        heightMeasure.pixels = ReadProfileSize(s, "new h", 300, 0, kLargest);
+        // New passes the size of a picture on the clipboard; without one the last size returns.
+        const bool given = width > 0 && height > 0;
+        widthMeasure.pixels = given ? width : ReadProfileSize(s, "new w", 400, 0, kLargest);
+        heightMeasure.pixels = given ? height : ReadProfileSize(s, "new h", 300, 0, kLargest);
         contents = ReadProfileChoice(s, "new content", kContentsWhite, kContentsTransparent);
         resolution.res = ReadProfileSize(s, "resolution", GetEngineSettings().screenResolution, 1, kLargest);
         // Every document-mode dialog takes the next untitled number, also when it is cancelled.

@@ -45,7 +45,8 @@ inline constexpr const char* kNewImageSection = "image";
 class CNewImageDlg : public QDialog {
 public:
     // In layer mode the width and height (the canvas size) and the document are used; in
-    // document mode the profile gives the size and the name counts the untitled documents.
+    // document mode a given size (the clipboard picture's) or else the profile's is shown, and
+    // the name counts the untitled documents.
     CNewImageDlg(QWidget* parent, bool layerMode, int width, int height, CImageDoc* document);
 
     // Runs the dialog; 1 (OK) or 2 (Cancel).

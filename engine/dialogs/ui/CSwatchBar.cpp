@@ -306,19 +306,9 @@ void CSwatchBar::deleteColors()
 
 void CSwatchBar::shiftToWebSafe()
 {
-    // Each selected swatch moves to its nearest web-safe colour; one that is web safe already
-    // stays as it is (nothing the user chose is deleted by a snap).
-    for (unsigned i = 0; i < entryCount; ++i) {
-        if (!marks[i])
-            continue;
-        const auto snap = [](platform::BYTE v) { return platform::BYTE((v + 25) / 51 * 51); };
-        platform::PALETTEENTRY& e = entries[i];
-        e.peRed = snap(e.peRed);
-        e.peGreen = snap(e.peGreen);
-        e.peBlue = snap(e.peBlue);
-    }
-    // No swatch is marked for removal, so the delete step only clears the selection and applies.
-    clearMarks();
+    // Selected swatches move to their nearest web-safe colours, and those web safe already
+    // leave the set, as in the colour-table editors.
+    SnapMarkedEntriesToWebSafe();
     deleteColors();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/SelectionToolPanels.h"
 #include "engine/document/BucketTool.h"
+#include "engine/document/ChannelCommands.h"
 #include "engine/document/PaintTools.h"
 #include "engine/pixel/patterns.h"
 #include "engine/pixel/tools.h"
@@ -28,7 +29,6 @@
 
 namespace engine {
 
-int RedEyeColorIndex = 0;
 
 namespace {
 
@@ -271,14 +271,15 @@ void CRedEyeOptions::InitControls()
 void CRedEyeOptions::ShowExtra()
 {
     if (auto* colour = Control<QComboBox>(1597))
-        colour->setCurrentIndex(RedEyeColorIndex);
+        colour->setCurrentIndex(GetRedEyeOption());
 }
 
 void CRedEyeOptions::TakeExtra()
 {
     auto* colour = Control<QComboBox>(1597);
     const int index = colour ? colour->currentIndex() : 0;
-    RedEyeColorIndex = index >= 0 && index <= 2 ? index : 0;
+    // The document's red-eye fix reads the choice: correct, foreground or background colour.
+    SetRedEyeOption(index >= 0 && index <= 2 ? index : kRedEyeCorrect);
 }
 
 void CRedEyeOptions::OnValueChanged(const std::string& key)
@@ -305,7 +306,7 @@ bool CRedEyeOptions::OnResetToolOptions()
 {
     SetValue("tolerance", 30);
     SetValue("size", 25);
-    RedEyeColorIndex = 0;
+    SetRedEyeOption(kRedEyeCorrect);
     ShowValues();
     CImageObjectView::RedEyeTolerance = 30;
     WriteKeys({ "tolerance" });

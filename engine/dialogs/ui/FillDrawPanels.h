@@ -8,9 +8,6 @@
 
 namespace engine {
 
-// The red-eye colour list's index (0 to 2), read by the red-eye tool.
-extern int RedEyeColorIndex;
-
 class CFillOptions : public CBoundToolPanel {
     Q_OBJECT
 public:

@@ -6,11 +6,15 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/pixel/scale.h"
+#include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FolderPicker.h"
 #include "engine/ui/FrameDialogs.h"
+#include "engine/ui/FrameMembers.h"
 #include "platform/profile.h"
 #include "platform/userdirs.h"
 
@@ -39,12 +43,6 @@ namespace {
 constexpr int kFiltersLength = 999;
 constexpr unsigned kSelectFolderTitle = 56;
 constexpr unsigned kPreferencesCaption = 57;
-
-std::function<void()>& FiltersChangedHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
 
 QString ResText(unsigned id) { return QString::fromStdString(LoadResCString(id)); }
 
@@ -114,8 +112,6 @@ GeneralOptions& GetGeneralOptions()
     static GeneralOptions options;
     return options;
 }
-
-void SetFileFiltersChangedHook(std::function<void()> hook) { FiltersChangedHook() = std::move(hook); }
 
 // ---- General ----
 
@@ -256,8 +252,8 @@ void CShowOptions::OnOK()
     if (!SameWithoutCase(filters, s.fileFilters)) {
         s.fileFilters = filters;
         platform::WriteProfileString("APP", "filters", filters);
-        if (FiltersChangedHook())
-            FiltersChangedHook()();
+        if (FileFiltersChangedHook())
+            FileFiltersChangedHook()();
     }
     WriteOption(kAutoSaveKey, s.autoSave);
     WriteOption("Auto Save Time", s.autoSaveMinutes);
@@ -355,6 +351,8 @@ void CImageOptionPage::OnOK()
     platform::WriteProfileInt("display", "type", s.displayType);
     s.interpolation = std::max(0, interpolation_->currentIndex());
     platform::WriteProfileInt(LoadResCString(res::IDS_DEFAULT_SECTION), "interpolation", s.interpolation);
+    // The list's entries stand in the order of the scaling's own codes.
+    ScaleInterpolation = s.interpolation;
 }
 
 // ---- Rulers and Grid ----
@@ -414,13 +412,21 @@ void CImageOptionPage2::OnOK()
     s.gridColor = gridColour;
     s.gridUnit = std::max(0, gridUnit_->currentIndex());
     s.rulerUnit = std::max(0, rulerUnit_->currentIndex());
-    // The active view shows the new grid and rulers at once.
-    if (QtEngineWindowHost* host = EngineWindows(); host && host->mainFrame())
-        if (CDockChildWnd* child = host->mainFrame()->ActiveDocumentFrame(); child && child->view()) {
-            CImageObjectView* view = child->view();
-            view->update();
-            view->UpdateRulers(0, view->m_ptScroll.x, view->m_ptScroll.y, 0, 0, 1);
-        }
+    // The active view shows the new grid and rulers at once, whichever mode it shows.
+    QtEngineWindowHost* host = EngineWindows();
+    CDockChildWnd* child = host && host->mainFrame() ? host->mainFrame()->ActiveDocumentFrame() : nullptr;
+    QWidget* active = child ? child->activeView() : nullptr;
+    if (!active)
+        return;
+    if (CImageObjectView* view = child->view(); view && active == view) {
+        view->update();
+        view->UpdateRulers(0, view->m_ptScroll.x, view->m_ptScroll.y, 0, 0, 1);
+    } else if (CImageMapView* map = child->mapView(); map && active == map) {
+        map->update();
+        map->UpdateRulers(0, map->m_ptScroll.x, map->m_ptScroll.y, 0, 0, 1);
+    } else if (CImageViewIndex* index = child->imageViewIndex(); index && active == index) {
+        index->UpdateRulers(0, index->m_ptScroll.x, index->m_ptScroll.y, 0, 0, 1);
+    }
 }
 
 // ---- Image Comment ----

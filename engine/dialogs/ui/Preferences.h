@@ -26,10 +26,6 @@ struct GeneralOptions {
 };
 GeneralOptions& GetGeneralOptions();
 
-// What a changed filter list asks of the file browser (its file list re-reads the folder and
-// its folder tree is rebuilt); nothing until the browser installs it.
-void SetFileFiltersChangedHook(std::function<void()> hook);
-
 class CShowOptions : public CPropertyPage {
     Q_OBJECT
 public:

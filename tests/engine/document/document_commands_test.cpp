@@ -21,14 +21,6 @@
 namespace engine {
 namespace {
 
-const char kMail55[] = "Colours and selectors: web colours, colour pages and bars, swatches, brush and pattern "
-                       "selectors, opening files and mail from the editor";
-
-// Commands of the map whose handler another issue brings, with that issue's title.
-const std::map<unsigned, const char*> kNotBuiltYet = {
-    { 43821, kMail55 }, // Send Mail
-};
-
 // What a test document holds.
 struct Facts {
     int mode = 3;
@@ -179,7 +171,7 @@ protected:
     }
 };
 
-TEST_F(DocumentCommandsTest, EveryCommandHasAHandlerOrWaitsForTheIssueThatBuildsIt)
+TEST_F(DocumentCommandsTest, EveryCommandHasAHandler)
 {
     ASSERT_EQ(DocumentCommandMap().size(), 112u);
     std::set<unsigned> seen;
@@ -187,11 +179,8 @@ TEST_F(DocumentCommandsTest, EveryCommandHasAHandlerOrWaitsForTheIssueThatBuilds
         SCOPED_TRACE(command.id);
         EXPECT_TRUE(seen.insert(command.id).second) << "listed twice";
         ASSERT_NE(command.update, nullptr);
-        const bool listed = kNotBuiltYet.count(command.id) != 0;
-        EXPECT_NE(command.handler != nullptr, listed) << (listed ? "listed as not built, but built" : "neither built nor listed");
+        EXPECT_NE(command.handler, nullptr);
     }
-    for (const auto& [id, issue] : kNotBuiltYet)
-        EXPECT_TRUE(seen.count(id)) << id << " is listed but not in the map (" << issue << ")";
 }
 
 TEST_F(DocumentCommandsTest, RulesAAndBCoverTheirCommands)
@@ -325,10 +314,6 @@ TEST_F(DocumentCommandsTest, TheChainAsksTheUpdateFirstAndTheFirstHandlerAnswers
     CCmdUI ui;
     ui.Enable();
     EXPECT_FALSE(RouteUpdate(chain, 12345, ui));
-    EXPECT_FALSE(ui.enabled);
-    // A command whose handler is not built is not the document's: the frame or nobody answers,
-    // so its item is disabled rather than doing nothing.
-    EXPECT_FALSE(RouteUpdate(chain, 43821, ui));
     EXPECT_FALSE(ui.enabled);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/saveformats.h"
 #include "engine/res/resource.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "tests/crashers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/command_output.h"
@@ -227,6 +228,34 @@ TEST_F(DocumentFileTest, VersionThreeOpensAsTheLockedBackground)
     const auto expected = ScriptPixel(5, 6, 4);
     EXPECT_EQ(std::vector<int>(background->image->GetPixelAddress(6, 4), background->image->GetPixelAddress(6, 4) + 3),
         std::vector<int>(expected.begin(), expected.end()));
+}
+
+TEST_F(DocumentFileTest, AnOldObjectLayerOpensWithoutItsPictureAndSavesBackReadable)
+{
+    CImageDoc* doc = app_->OpenImageFile(Built("object", "object.vka"), 200);
+    ASSERT_NE(doc, nullptr) << testing::PrintToString(messages_);
+    ASSERT_EQ(doc->layers.layers.size(), 2u);
+    CSprite* old = LayerAt(doc, 0);
+    EXPECT_EQ(old->kind, kLayerObject);
+    EXPECT_EQ(old->name, "Old picture");
+    EXPECT_EQ(old->GetImage(), nullptr);
+    EXPECT_EQ(LayerAt(doc, 1)->name, "Background");
+    // The export settings the file brought become the defaults of the next export.
+    EXPECT_EQ(platform::GetProfileInt("image optimize", "lossy", -1), 80);
+    EXPECT_EQ(platform::GetProfileInt("image optimize", "interlace", -1), 1);
+    const std::string again = (folder_ / "again.vka").string();
+    ASSERT_TRUE(doc->OnSaveDocument(again));
+    app_->CloseDocument(doc);
+    CImageDoc* reread = app_->OpenImageFile(again, 200);
+    ASSERT_NE(reread, nullptr) << testing::PrintToString(messages_);
+    ASSERT_EQ(reread->layers.layers.size(), 2u);
+    EXPECT_EQ(LayerAt(reread, 0)->name, "Old picture");
+
+    // A second record that points back at the dropped picture is refused, not followed.
+    messages_.clear();
+    EXPECT_EQ(app_->OpenImageFile(Built("object", "shared.vka", "shared"), 200), nullptr);
+    EXPECT_EQ(messages_, std::vector<std::string> { kOpenFailed });
+    EXPECT_EQ(OpenCount(), 1u);
 }
 
 TEST_F(DocumentFileTest, FileWithNothingInItOpensWithAnEmptyCanvasSizeSelection)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +257,52 @@ TEST_F(LayersTest, FloatingLayersLiftDropGlueAndAnchor)
     EXPECT_EQ(a->base, nullptr);
     EXPECT_EQ(doc->floatingLayer, nullptr);
     EXPECT_EQ(doc->layers.layers.size(), 2u);
+}
+
+// Segments as sorted tuples, so that outlines compare whatever order they were found in.
+std::vector<std::array<int, 5>> segmentsOf(const std::vector<BoundarySegment>& segments)
+{
+    std::vector<std::array<int, 5>> out;
+    for (const BoundarySegment& s : segments)
+        out.push_back({ s.x1, s.y1, s.x2, s.y2, s.open });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(LayersTest, OutlinesFollowTheFrameAndTheOpaquePixelsAndAreKeptUntilInvalidated)
+{
+    std::unique_ptr<CImageDoc> doc(canvasDoc(30, 20));
+    CDibImage* base = doc->layers.layers.front()->GetImage();
+    CDibImage* picture = layertest::Patterned(6, 5, true);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 2; ++x)
+            picture->SetAlpha(x, y, 0);
+    CSprite* layer = CreateLayer(picture, "Shape", 100, 0, doc.get());
+    layer->SetPosition(10, 4);
+    // The traced outline of a rectangle of opaque pixels, as the selection outline finds one.
+    const auto rectangle = [](int l, int t, int r, int b) {
+        return std::vector<std::array<int, 5>> {
+            { l, t, l, b, 1 }, { l, t, r, t, 1 }, { l, b, r, b, 0 }, { r, t, r, b, 0 } };
+    };
+    EXPECT_EQ(segmentsOf(layer->GetFrameOutline()), rectangle(10, 4, 16, 9));
+    EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(12, 4, 16, 9));
+    // Kept until told: a change of the pixels shows only after InvalidateFloating.
+    picture->SetAlpha(0, 0, 255);
+    EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(12, 4, 16, 9));
+    for (int y = 0; y < 5; ++y)
+        picture->SetAlpha(0, y, 255), picture->SetAlpha(1, y, 255);
+    layer->InvalidateFloating();
+    EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(10, 4, 16, 9));
+    // A floating layer's frame is that of the layer its base belongs to; over a channel's mask
+    // it has none.
+    layer->MakeFloating(base);
+    EXPECT_EQ(segmentsOf(layer->GetFrameOutline()), rectangle(0, 0, 30, 20));
+    layer->DropFloating();
+    CSprite* overMask = CreateLayer(layertest::Patterned(3, 3, true), "Over mask", 100, 0, doc.get());
+    ASSERT_NE(doc->selection->mask->channel, nullptr);
+    overMask->MakeFloating(doc->selection->mask);
+    EXPECT_TRUE(overMask->GetFrameOutline().empty());
+    overMask->DropFloating();
 }
 
 TEST_F(LayersTest, DuplicatesAndHitTests)

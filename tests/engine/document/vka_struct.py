@@ -9,6 +9,9 @@
 #   vka_struct.py v3 OUT              a version 3 file holding one image
 #   vka_struct.py empty OUT           a version 4 file with no layers, selection, channels,
 #                                     blocks or path
+#   vka_struct.py object OUT [shared] a version 4 file with a background and an old object
+#                                     layer holding a metafile picture; shared adds a second
+#                                     object layer that refers back to that same picture
 #   vka_struct.py parse FILE          prints every field, one per line, and "end <bytes>" when
 #                                     the file was walked to its last byte
 
@@ -76,8 +79,13 @@ class Writer:
             self.raw(class_name.encode())
             self.classes[class_name] = self.next_index
             self.next_index += 1
+        index = self.next_index
         self.next_index += 1
         body(self)
+        return index
+
+    def reference(self, index):
+        self.u16(index)
 
 
 def dib24(w, h, seed):
@@ -294,6 +302,40 @@ def build_empty(path):
         out.write(wr.out)
 
 
+def metafile(wr):
+    # The placeable header: key, handle, bounding box, units per inch, reserved, checksum.
+    wr.raw(struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, 0, 0, 200, 100, 1440, 0, 0))
+    wr.counted(bytes(range(24)))
+
+
+def build_object_layer(path, shared):
+    wr = Writer()
+    wr.i32(MARKER_V4, W, H, 0, 200, 0, 0, -1, 0)
+    wr.string(path)
+    wr.string("web" + path)
+    wr.string("")
+    wr.i32(96, 96, 0)
+    settings_rows(wr, 0)
+    picture = []
+
+    def old_object(wr):
+        if picture:
+            wr.reference(picture[0])
+        else:
+            picture.append(wr.obj("CMetaFile", metafile))
+
+    layers = [layer(1, "Background", image_content(rgb_image(W, H, 1, (0, 0), False)), (0, 0)),
+              layer(3, "Old picture", old_object, (0, 0), priority=60)]
+    if shared:
+        layers.append(layer(3, "Same picture", old_object, (0, 0), priority=70))
+    wr.i32(len(layers))
+    for each in layers:
+        wr.obj("CSprite", each)
+    wr.i32(0, 0, 0, 0, -1)
+    with open(path, "wb") as out:
+        out.write(wr.out)
+
+
 class Reader:
     def __init__(self, data):
         self.data = data
@@ -475,6 +517,8 @@ if __name__ == "__main__":
         build_v3(target)
     elif command == "empty":
         build_empty(target)
+    elif command == "object":
+        build_object_layer(target, len(sys.argv) > 3 and sys.argv[3] == "shared")
     elif command == "parse":
         try:
             print("\n".join(parse(target)))

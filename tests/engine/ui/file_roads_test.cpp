@@ -4,6 +4,7 @@
 
 #include "engine/core/FileTypes.h"
 #include "engine/core/Utilities.h"
+#include "tests/engine/ui/mail_stub.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <QByteArray>
@@ -205,41 +206,7 @@ TEST_F(FileRoads, ShortcutsAreFollowedToTheirTarget)
     EXPECT_FALSE(calls_[1].shortcut);
 }
 
-namespace {
-
-// A mail command first on PATH that writes each argument it gets on a line of its own (NUL
-// separated) and ends with the status given.
-class MailStub {
-public:
-    MailStub(const fs::path& folder, int exitStatus, bool install = true)
-        : log_(folder / "argv")
-        , oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        fs::create_directories(folder);
-        if (install) {
-            std::ofstream(folder / "xdg-email") << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << log_.string()
-                                                << "'\nexit " << exitStatus << "\n";
-            fs::permissions(folder / "xdg-email", fs::perms::owner_all);
-        }
-        // Without the stub, PATH holds only this empty folder: no mail command at all.
-        setenv("PATH", install ? (folder.string() + ":" + oldPath_).c_str() : folder.string().c_str(), 1);
-    }
-    ~MailStub() { setenv("PATH", oldPath_.c_str(), 1); }
-    std::vector<std::string> arguments() const
-    {
-        std::ifstream in(log_);
-        std::vector<std::string> out;
-        for (std::string a; std::getline(in, a, '\0');)
-            out.push_back(a);
-        return out;
-    }
-
-private:
-    fs::path log_;
-    std::string oldPath_;
-};
-
-} // namespace
+using enginetest::MailStub;
 
 TEST_F(FileRoads, MailAttachesTheFilesLastFirstWithEveryNameAsItStands)
 {

@@ -114,8 +114,6 @@ TEST_F(FrameCommandsTest, EveryIdReachesAHandlerOrWaitsForTheIssueThatBuildsIt)
         if (!command.handler)
             documentWaiting.insert(command.id);
     }
-    // The document's mail waits, but the frame answers Send Mail meanwhile (with a beep).
-    documentWaiting.erase(43821);
     for (unsigned id : ids) {
         SCOPED_TRACE(id);
         CCmdUI ui;

@@ -2,7 +2,9 @@
 // the gestures build (rounded rectangle, intersect, feather), the magic wand, the polygon and
 // freehand lassos and the fill tool driven with the mouse, and presses far off the canvas.
 #include "engine/core/DibImage.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/document/BucketTool.h"
+#include "engine/document/ChannelCommands.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/MoveTool.h"
 #include "engine/document/ScissorsTool.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMouseEvent>
 #include <QTest>
@@ -546,6 +549,31 @@ TEST_F(ViewSelectionTest, RedEyeTakesTheRedOutOfTheClickedSpotOnly)
     EXPECT_EQ(Pixel(21, 28), platform::RGB((20 + 30) / 2, 20, 30));
     EXPECT_EQ(Pixel(10, 10), platform::RGB(128, 128, 128));
     EXPECT_EQ(Pixel(65, 25), kRed);
+}
+
+TEST_F(ViewSelectionTest, RedEyeTakesThePanelsColourChoice)
+{
+    std::unique_ptr<CToolPanel> panel = MakeToolPanel(30293);
+    ASSERT_TRUE(panel);
+    panel->OnInitDialog();
+    auto* colour = panel->Control<QComboBox>(1597);
+    ASSERT_NE(colour, nullptr);
+    CImageObjectView& view = Open(80, 60);
+    Paint(0, 0, 80, 60, platform::RGB(128, 128, 128));
+    Paint(10, 10, 20, 20, kRed);
+    ASSERT_TRUE(view.OnToolCommand(32856));
+    // Each entry of the list is the option the document's red-eye fix reads; a click runs the
+    // fix as one "Red Eye" step.
+    for (int entry : { 1, 2, 0 }) {
+        SCOPED_TRACE(entry);
+        colour->setCurrentIndex(entry);
+        EXPECT_EQ(GetRedEyeOption(), entry);
+        const int steps = doc_->undoStepCount();
+        ClickOneStep(QPoint(15, 15));
+        EXPECT_EQ(doc_->undoStepCount(), steps + 1);
+        EXPECT_EQ(doc_->GetUndoText(), "Red Eye");
+    }
+    EXPECT_EQ(Pixel(15, 15), platform::RGB((20 + 30) / 2, 20, 30));
 }
 
 TEST_F(ViewSelectionTest, AnotherLayerUnderTheWandWhileALayerFloatsIsRefused)

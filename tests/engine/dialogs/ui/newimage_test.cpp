@@ -6,12 +6,15 @@
 #include "engine/dialogs/ui/CNewImageDlg.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
+#include "engine/ui/ApplicationCommands.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +133,37 @@ TEST_F(NewImageDialog, TheNewCommandMakesTheDocumentTheDialogChose)
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(TheEngineApp()->OnFileNewImage(), nullptr);
     EXPECT_EQ(TheEngineApp()->docTemplate()->GetDocumentCount(), 1u);
+}
+
+TEST_F(NewImageDialog, TheNewCommandProposesTheSizeOfThePictureOnTheClipboard)
+{
+    ApplicationCommands commands(nullptr);
+    struct Case {
+        bool picture;
+        QString width, height;
+    };
+    for (const Case& c : { Case { false, "400", "300" }, Case { true, "123", "45" } }) {
+        SCOPED_TRACE(c.width.toStdString());
+        if (c.picture) {
+            QImage picture(123, 45, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QGuiApplication::clipboard()->setImage(picture);
+        } else {
+            QGuiApplication::clipboard()->clear();
+        }
+        QString shownWidth, shownHeight;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CNewImageDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownWidth = control<QLineEdit>(*dialog, 1386)->text();
+            shownHeight = control<QLineEdit>(*dialog, 1307)->text();
+            clickOk(*dialog);
+        });
+        commands.OnCommand(43787);
+        EXPECT_EQ(shownWidth, c.width);
+        EXPECT_EQ(shownHeight, c.height);
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(NewImageDialog, LayerModeNamesTheLayerAndWritesOnlyItsKeys)

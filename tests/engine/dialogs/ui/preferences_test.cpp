@@ -7,6 +7,14 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/browser/ui/CBrowserBars.h"
+#include "engine/browser/ui/CFileListView.h"
+#include "engine/browser/ui/CFolderTreeView.h"
+#include "engine/pixel/scale.h"
+#include "engine/res/resource.h"
+#include "engine/ui/EngineWindows.h"
+#include "engine/ui/FrameMembers.h"
+#include "tests/engine/ui/focused_document.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -17,11 +25,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +112,8 @@ TEST_F(PreferencesTest, OkKeepsOnlyTheShownPagesAndWritesOneAutoSaveKey)
 
 TEST_F(PreferencesTest, FiltersDifferingOnlyInCaseAreNotWritten)
 {
+    // The editor's frame is made once the events run; its browser installs its own hook then.
+    QApplication::processEvents();
     int refreshed = 0;
     SetFileFiltersChangedHook([&] { ++refreshed; });
     GetEngineSettings().fileFilters = "*.png;*.jpg;";
@@ -197,6 +209,62 @@ TEST_F(PreferencesTest, ImageEditorPageWritesItsKeysAndAMissingInterpolationIsZe
     EXPECT_EQ(GetEngineSettings().transparencyColor1, 0x102030u);
     EXPECT_EQ(platform::GetProfileInt("trans", "color1", -1), 0x102030);
     EXPECT_EQ(platform::GetProfileInt("Default", "undo", -1), -1) << "the undo mode is not written";
+}
+
+TEST_F(PreferencesTest, TheInterpolationChoiceIsTheOneTheScalingUsesFromTheStartOn)
+{
+    struct Entry {
+        const char* text;
+        int kind;
+    };
+    for (const Entry& e : { Entry { "Bilinear", kInterpolationLinear }, Entry { "Bicubic", kInterpolationCubic },
+             Entry { "Nearest Neighbor", kInterpolationNone } }) {
+        SCOPED_TRACE(e.text);
+        ScaleInterpolation = -1;
+        CImageOptionPage page;
+        Show(page);
+        auto* list = page.findChild<QComboBox*>("1388");
+        list->setCurrentIndex(list->findText(e.text));
+        page.OnOK();
+        EXPECT_EQ(ScaleInterpolation, e.kind);
+        // The next start of the engine reads the choice back.
+        ScaleInterpolation = -1;
+        StopEngine();
+        ASSERT_TRUE(StartEngine());
+        EXPECT_EQ(ScaleInterpolation, e.kind);
+    }
+}
+
+TEST_F(PreferencesTest, ANewFilterListShowsInTheOpenFileListAtOnce)
+{
+    const fs::path folder = home_ / "pictures";
+    fs::create_directories(folder);
+    std::ofstream(folder / "a.png") << "x";
+    std::ofstream(folder / "b.txt") << "x";
+    CMainFrame* frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    GetEngineSettings().fileFilters = "*.png;";
+    std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s", folder.c_str());
+    frame->resize(900, 600);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(frame->RouteCommand(43385)); // the browser
+    CPeltoListView* list = frame->findChild<CPeltoListView*>();
+    CPeltoTreeView* tree = frame->findChild<CPeltoTreeView*>();
+    ASSERT_TRUE(list && tree && tree->tree() && list->fileList());
+    ASSERT_NE(tree->tree()->NavigateToPath(folder.string(), true), nullptr);
+    ASSERT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
+    QApplication::processEvents();
+    ASSERT_EQ(list->fileList()->Items().Count(), 1);
+    {
+        CShowOptions page;
+        Show(page);
+        page.findChild<QLineEdit*>("1373")->setText("*.png;*.txt;");
+        page.OnOK();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(list->fileList()->Items().Count(), 2);
+    StopEngineWithWindows();
 }
 
 TEST_F(PreferencesTest, TheDefaultCommentReachesTheNextNewDocument)

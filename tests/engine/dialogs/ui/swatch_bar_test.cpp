@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <cstdio>
@@ -139,23 +140,25 @@ TEST_F(SwatchBar, ButtonsAddDeleteAndSnapTheSelection)
     EXPECT_EQ(colourOf(*bar, 1), platform::RGB(255, 255, 255));
     EXPECT_TRUE(bar->modified);
 
-    // "Web" with the new colour and two web-safe ones selected: the first is snapped, the others
-    // are kept as they are.
+    // "Web" with the new colour and two web-safe ones selected: the first is snapped, the
+    // others, web safe already, leave the set.
     QWidget* grid = bar->Grid();
     QTest::mouseClick(grid, Qt::LeftButton, {}, cellCentre(0));
     QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, cellCentre(2));
-    bar->OnCommand(ID_SWATCH_WEB);
-    EXPECT_EQ(bar->entryCount, 217u);
+    auto* webButton = bar->findChild<QAbstractButton*>("38000");
+    ASSERT_NE(webButton, nullptr);
+    QTest::mouseClick(webButton, Qt::LeftButton);
+    EXPECT_EQ(bar->entryCount, 215u);
     EXPECT_EQ(colourOf(*bar, 0), platform::RGB(0, 204, 102));
-    EXPECT_EQ(colourOf(*bar, 1), platform::RGB(255, 255, 255));
-    EXPECT_EQ(colourOf(*bar, 2), platform::RGB(255, 255, 204));
+    EXPECT_EQ(colourOf(*bar, 1), platform::RGB(255, 255, 153));
+    EXPECT_EQ(colourOf(*bar, 2), platform::RGB(255, 255, 102));
     EXPECT_EQ(marked(*bar), 0);
 
     QTest::mouseClick(grid, Qt::LeftButton, {}, cellCentre(1));
     QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, cellCentre(3));
     bar->OnCommand(ID_SWATCH_DELETE);
-    EXPECT_EQ(bar->entryCount, 215u);
-    EXPECT_EQ(colourOf(*bar, 1), platform::RGB(255, 255, 204));
+    EXPECT_EQ(bar->entryCount, 213u);
+    EXPECT_EQ(colourOf(*bar, 1), platform::RGB(255, 255, 102));
     EXPECT_EQ(bar->currentEntry, -1);
 
     bar->OnCommand(ID_SWATCH_LOAD_HALFTONE);

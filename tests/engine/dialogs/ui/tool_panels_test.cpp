@@ -9,6 +9,7 @@
 #include "engine/dialogs/ui/SelectionToolPanels.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/BuiltInBrushes.h"
+#include "engine/document/ChannelCommands.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/PaintTools.h"
 #include "engine/pixel/paint_funcs.h"
@@ -509,7 +510,7 @@ TEST_F(ToolPanels, SharedValuesFollowTheirControls)
     redEye->Control<platform::wcSliderButton>(1697)->setText("12");
     EXPECT_EQ(CImageObjectView::RedEyeRadius, 12);
     redEye->Control<QComboBox>(1597)->setCurrentIndex(2);
-    EXPECT_EQ(RedEyeColorIndex, 2);
+    EXPECT_EQ(GetRedEyeOption(), kRedEyeBackground);
     std::unique_ptr<CToolPanel> ellipse = open(30270);
     QTest::mouseClick(ellipse->Control<QCheckBox>(1417), Qt::LeftButton);
     EXPECT_EQ(CImageObjectView::EllipseSelectOptions.antialias, 0);
