@@ -1086,46 +1086,51 @@ HueLight hueOf(const PALETTEENTRY& e)
     return { h, mx, mn };
 }
 
-LOGPALETTE* sortedCopy(HPALETTE palette, int (*compare)(const void*, const void*))
+// A copy of the palette sorted by the comparison (negative: the first entry goes first). The
+// entries may come from a file, so the comparisons are three-way on exact keys (a strict weak
+// order), and entries they rank alike keep their places.
+LOGPALETTE* sortedCopy(HPALETTE palette, int (*compare)(const PALETTEENTRY&, const PALETTEENTRY&))
 {
     LOGPALETTE* record = CreateLogPalette(palette, 256);
     if (record && palette)
-        std::qsort(record->palPalEntry, record->palNumEntries, sizeof(PALETTEENTRY), compare);
+        std::stable_sort(record->palPalEntry, record->palPalEntry + record->palNumEntries,
+            [compare](const PALETTEENTRY& a, const PALETTEENTRY& b) { return compare(a, b) < 0; });
     return record;
+}
+
+// Twice the lightness, exact in integers.
+int lightnessTwice(const HueLight& e)
+{
+    return e.max + e.min;
+}
+
+int compareFlags(const PALETTEENTRY& first, const PALETTEENTRY& second)
+{
+    return second.peFlags - first.peFlags;
 }
 } // namespace
 
 int CompareHueLightness(const PALETTEENTRY& first, const PALETTEENTRY& second)
 {
-    HueLight a = hueOf(first), b = hueOf(second);
+    const HueLight a = hueOf(first), b = hueOf(second);
     if (a.hue != b.hue)
-        return static_cast<int>(b.hue - a.hue);
-    return (b.max + b.min) / 2 - (a.max + a.min) / 2;
+        return b.hue > a.hue ? 1 : -1;
+    return lightnessTwice(b) - lightnessTwice(a);
 }
 
 int CompareLightness(const PALETTEENTRY& first, const PALETTEENTRY& second)
 {
-    HueLight a = hueOf(first), b = hueOf(second);
-    return static_cast<int>((b.max + b.min) / 2 - (a.max + a.min) / 2.0);
+    return lightnessTwice(hueOf(second)) - lightnessTwice(hueOf(first));
 }
 
 LOGPALETTE* SortPaletteColors(HPALETTE palette, bool byLightness)
 {
-    return sortedCopy(palette,
-        byLightness ? +[](const void* a, const void* b) {
-            return CompareLightness(*static_cast<const PALETTEENTRY*>(a), *static_cast<const PALETTEENTRY*>(b));
-        }
-                    : +[](const void* a, const void* b) {
-                          return CompareHueLightness(
-                              *static_cast<const PALETTEENTRY*>(a), *static_cast<const PALETTEENTRY*>(b));
-                      });
+    return sortedCopy(palette, byLightness ? CompareLightness : CompareHueLightness);
 }
 
 LOGPALETTE* SortPaletteByFlags(HPALETTE palette)
 {
-    return sortedCopy(palette, [](const void* a, const void* b) {
-        return static_cast<const PALETTEENTRY*>(b)->peFlags - static_cast<const PALETTEENTRY*>(a)->peFlags;
-    });
+    return sortedCopy(palette, compareFlags);
 }
 
 // ---- undo ----

@@ -784,8 +784,11 @@ TEST(EngineImageOps, PaletteCountsAndOrders)
     LOGPALETTE* byFlags = SortPaletteByFlags(colours);
     EXPECT_EQ(byFlags->palPalEntry[0].peFlags, 9);
     FreeIfSet(byFlags);
-    EXPECT_EQ(CompareHueLightness({ 10, 10, 10, 0 }, { 200, 200, 200, 0 }), 190); // greys: by lightness
-    EXPECT_EQ(CompareLightness({ 0, 0, 3, 0 }, { 0, 0, 3, 0 }), 0); // 1 - 1.5 truncates to 0
+    EXPECT_GT(CompareHueLightness({ 10, 10, 10, 0 }, { 200, 200, 200, 0 }), 0); // greys: by lightness
+    EXPECT_EQ(CompareLightness({ 0, 0, 3, 0 }, { 0, 0, 3, 0 }), 0);
+    // Hues a quarter of a degree apart, and lightnesses half a step apart, still have an order.
+    EXPECT_LT(CompareHueLightness({ 250, 20, 40, 0 }, { 250, 20, 41, 0 }), 0);
+    EXPECT_LT(CompareLightness({ 0, 0, 3, 0 }, { 0, 0, 2, 0 }), 0);
 
     CDibImage indexed;
     indexed.Create(4, 1, 8, colours);
