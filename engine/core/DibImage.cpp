@@ -1,6 +1,7 @@
 // The engine's image object.
 #include "engine/core/DibImage.h"
 
+#include "engine/core/EngineSettings.h"
 #include "engine/core/Services.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
@@ -641,10 +642,9 @@ void CDibImage::FillCheckerboard()
     PixelLock lock(dib);
     if (!lock || !PixelsAddressable())
         return;
-    COLORREF colors[2] = {
-        static_cast<COLORREF>(platform::GetProfileInt("trans", "color1", 0xFFFFFF)),
-        static_cast<COLORREF>(platform::GetProfileInt("trans", "color2", 0xC0C0C0)),
-    };
+    // The grid colours as the engine read them at start and the preferences keep them.
+    const EngineSettings& settings = GetEngineSettings();
+    COLORREF colors[2] = { settings.transparencyColor1, settings.transparencyColor2 };
     if (bitsPerPixel <= 8)
         for (auto& c : colors)
             c = platform::GetNearestPaletteIndex(palette, c);

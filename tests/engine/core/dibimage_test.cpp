@@ -1,6 +1,7 @@
 // The engine image: its stored form (both versions, and hostile records), pixel access,
 // rotation and flips against ImageMagick, undo, compositing, alpha and palettes.
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
 
 #include "engine/core/Services.h"
 #include "fixtures.h"
@@ -806,10 +807,17 @@ class EngineImageProfile : public IsolatedTest { };
 
 TEST_F(EngineImageProfile, CheckerboardUsesTheTransparencyColours)
 {
-    WriteProfileInt("trans", "color2", static_cast<int>(RGB(0, 0, 255)));
+    // The engine's settings hold the colours (the preferences change them there); the profile is
+    // only read at start.
+    const EngineSettings saved = GetEngineSettings();
+    GetEngineSettings().transparencyColor1 = RGB(255, 255, 255);
+    GetEngineSettings().transparencyColor2 = RGB(0, 0, 255);
+    WriteProfileInt("trans", "color2", static_cast<int>(RGB(0, 255, 0)));
     CDibImage image;
     image.Create(25, 12, 24);
     image.FillCheckerboard();
+    GetEngineSettings().transparencyColor1 = saved.transparencyColor1;
+    GetEngineSettings().transparencyColor2 = saved.transparencyColor2;
     EXPECT_EQ(image.GetPixelValue(0, 0), static_cast<long>(RGB(255, 255, 255)));
     EXPECT_EQ(image.GetPixelValue(9, 9), static_cast<long>(RGB(255, 255, 255)));
     EXPECT_EQ(image.GetPixelValue(10, 0), static_cast<long>(RGB(0, 0, 255)));

@@ -456,7 +456,7 @@ TEST(FillCommandTest, ModeListIndexGivesItsPaintMode)
 {
     const std::pair<int, int> cases[] = { { 0, 0 }, { 3, 3 }, { 4, 15 }, { 5, 4 }, { 15, 14 }, { 16, 0 }, { -1, 0 } };
     for (const auto& [index, mode] : cases)
-        EXPECT_EQ(FillPaintModeFromList(index), mode) << index;
+        EXPECT_EQ(PaintModeFromList(index, kPaintNormal), mode) << index;
 }
 
 TEST_F(DataBlockTest, FillPaintsTheSelectionOrTheWholeImage)

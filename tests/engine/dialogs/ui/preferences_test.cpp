@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,22 @@ TEST_F(PreferencesTest, OkKeepsOnlyTheShownPagesAndWritesOneAutoSaveKey)
     EXPECT_NE(text.find("Auto Save Time="), std::string::npos);
     for (const char* untouched : { "[trans]", "[display]", "[comment]", "interpolation" })
         EXPECT_EQ(text.find(untouched), std::string::npos) << untouched;
+}
+
+// The auto-save interval is 1 to 100 minutes on the page, in the engine and in the profile alike:
+// typing 0 leaves 1.
+TEST_F(PreferencesTest, AutoSaveIntervalIsAtLeastOneMinute)
+{
+    CShowOptions page;
+    Show(page);
+    auto* minutes = page.findChild<QSpinBox*>("1355");
+    ASSERT_NE(minutes, nullptr);
+    minutes->lineEdit()->selectAll();
+    QTest::keyClicks(minutes, "0");
+    QTest::keyClick(minutes, Qt::Key_Tab);
+    page.OnOK();
+    EXPECT_EQ(GetEngineSettings().autoSaveMinutes, 1);
+    EXPECT_EQ(platform::GetProfileInt("Options", "Auto Save Time", -1), 1);
 }
 
 TEST_F(PreferencesTest, FiltersDifferingOnlyInCaseAreNotWritten)
