@@ -51,7 +51,8 @@ Vector3 LightingPreviewToSpace(double x, double y)
 
 RgbaColor LightingShadePreviewPixel(const Vector3& position)
 {
-    return LightingShade(position);
+    // Preview samples fall between pixels: they are shaded from the pixels around them.
+    return LightingShadeInterpolated(position);
 }
 
 LightingImageRect LightingPreviewRect(int previewWidth, int previewHeight, int imageWidth, int imageHeight)
