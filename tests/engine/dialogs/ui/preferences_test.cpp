@@ -110,7 +110,7 @@ TEST_F(PreferencesTest, AutoSaveIntervalIsAtLeastOneMinute)
     Show(page);
     auto* minutes = page.findChild<QSpinBox*>("1355");
     ASSERT_NE(minutes, nullptr);
-    minutes->lineEdit()->selectAll();
+    minutes->selectAll();
     QTest::keyClicks(minutes, "0");
     QTest::keyClick(minutes, Qt::Key_Tab);
     page.OnOK();
