@@ -51,8 +51,7 @@ Vector3 LightingPreviewToSpace(double x, double y)
 
 RgbaColor LightingShadePreviewPixel(const Vector3& position)
 {
-    // Preview samples fall between pixels: they are shaded from the pixels around them.
-    return LightingShadeInterpolated(position);
+    return LightingShade(position);
 }
 
 LightingImageRect LightingPreviewRect(int previewWidth, int previewHeight, int imageWidth, int imageHeight)

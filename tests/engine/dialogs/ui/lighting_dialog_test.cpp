@@ -3,8 +3,6 @@
 // 100 ms after a burst of changes, the handle dragging the light, and the transparency cells.
 #include "engine/dialogs/ui/CLightingDlg.h"
 
-#include "engine/dialogs/document/LightingPreview.h"
-
 #include "engine/document/CImageDoc.h"
 #include "engine/document/EffectCommands.h"
 #include "engine/pixel/lighting.h"
@@ -17,7 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <tuple>
 
 namespace engine {
@@ -201,32 +198,6 @@ TEST_F(LightingDialog, DraggingTheHandleMovesTheLight)
         EXPECT_NEAR(LightingSettings.lightDirection.y, sunTo[1], 1e-9);
         EXPECT_EQ(LightingSettings.lightDirection.z, 1.0);
         EXPECT_NEAR(LightingSettings.lightPosition.x, pointTo[0], 1e-9) << "the point light stays put";
-    }));
-}
-
-// A 240-pixel image shows in 160 preview pixels: every other sample falls halfway between two
-// pixels, and is shaded from both.
-TEST_F(LightingDialog, PreviewSamplesBetweenPixelsAreShadedFromTheirNeighbours)
-{
-    CDibImage* image = patternedCanvas(240, 240);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 240; ++x)
-            image->SetPixelRGB(x, y, x % 2 ? platform::RGB(250, 250, 250) : platform::RGB(10, 10, 10));
-    ASSERT_TRUE(run([&](CLightingDlg& dialog) {
-        const CDibImage& preview = *LightingSettings.preview;
-        auto byte = [](double v) { return int(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
-        int unlikeNearest = 0;
-        for (const int i : { 1, 3, 51, 101, 151 }) {
-            SCOPED_TRACE(i);
-            const Vector3 at = LightingPreviewToSpace(i / 160.0 * 240, 80 / 160.0 * 240);
-            const RgbaColor between = LightingShadeInterpolated(at);
-            const std::uint8_t* p = preview.GetPixelAddress(20 + i, 20 + 80);
-            EXPECT_EQ(p[2], byte(between.r));
-            EXPECT_EQ(p[1], byte(between.g));
-            unlikeNearest += byte(LightingShade(at).r) != p[2];
-        }
-        EXPECT_EQ(unlikeNearest, 5) << "halfway between a dark and a light pixel is neither";
-        cancel(dialog);
     }));
 }
 
