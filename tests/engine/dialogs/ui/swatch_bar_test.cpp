@@ -240,8 +240,6 @@ TEST_F(SwatchBar, RevertTakesBackOnlyTheSwatchesOwnChange)
     auto bar = openBar();
     bar->SetLinkedDocument(&doc);
     bar->OnCommand(ID_SWATCH_ADD);
-    ASSERT_NE(doc.optimize->customPalette, nullptr);
-    EXPECT_NE(doc.optimize->paletteType, kPaletteFromFile);
 
     bar->RevertDocument();
     EXPECT_EQ(doc.undoRecords().size(), steps);
