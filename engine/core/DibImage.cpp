@@ -1,6 +1,7 @@
 // The engine's image object.
 #include "engine/core/DibImage.h"
 
+#include "engine/core/EngineSettings.h"
 #include "engine/core/Services.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
@@ -641,10 +642,9 @@ void CDibImage::FillCheckerboard()
     PixelLock lock(dib);
     if (!lock || !PixelsAddressable())
         return;
-    COLORREF colors[2] = {
-        static_cast<COLORREF>(platform::GetProfileInt("trans", "color1", 0xFFFFFF)),
-        static_cast<COLORREF>(platform::GetProfileInt("trans", "color2", 0xC0C0C0)),
-    };
+    // The grid colours as the engine read them at start and the preferences keep them.
+    const EngineSettings& settings = GetEngineSettings();
+    COLORREF colors[2] = { settings.transparencyColor1, settings.transparencyColor2 };
     if (bitsPerPixel <= 8)
         for (auto& c : colors)
             c = platform::GetNearestPaletteIndex(palette, c);
@@ -1086,46 +1086,51 @@ HueLight hueOf(const PALETTEENTRY& e)
     return { h, mx, mn };
 }
 
-LOGPALETTE* sortedCopy(HPALETTE palette, int (*compare)(const void*, const void*))
+// A copy of the palette sorted by the comparison (negative: the first entry goes first). The
+// entries may come from a file, so the comparisons are three-way on exact keys (a strict weak
+// order), and entries they rank alike keep their places.
+LOGPALETTE* sortedCopy(HPALETTE palette, int (*compare)(const PALETTEENTRY&, const PALETTEENTRY&))
 {
     LOGPALETTE* record = CreateLogPalette(palette, 256);
     if (record && palette)
-        std::qsort(record->palPalEntry, record->palNumEntries, sizeof(PALETTEENTRY), compare);
+        std::stable_sort(record->palPalEntry, record->palPalEntry + record->palNumEntries,
+            [compare](const PALETTEENTRY& a, const PALETTEENTRY& b) { return compare(a, b) < 0; });
     return record;
+}
+
+// Twice the lightness, exact in integers.
+int lightnessTwice(const HueLight& e)
+{
+    return e.max + e.min;
+}
+
+int compareFlags(const PALETTEENTRY& first, const PALETTEENTRY& second)
+{
+    return second.peFlags - first.peFlags;
 }
 } // namespace
 
 int CompareHueLightness(const PALETTEENTRY& first, const PALETTEENTRY& second)
 {
-    HueLight a = hueOf(first), b = hueOf(second);
+    const HueLight a = hueOf(first), b = hueOf(second);
     if (a.hue != b.hue)
-        return static_cast<int>(b.hue - a.hue);
-    return (b.max + b.min) / 2 - (a.max + a.min) / 2;
+        return b.hue > a.hue ? 1 : -1;
+    return lightnessTwice(b) - lightnessTwice(a);
 }
 
 int CompareLightness(const PALETTEENTRY& first, const PALETTEENTRY& second)
 {
-    HueLight a = hueOf(first), b = hueOf(second);
-    return static_cast<int>((b.max + b.min) / 2 - (a.max + a.min) / 2.0);
+    return lightnessTwice(hueOf(second)) - lightnessTwice(hueOf(first));
 }
 
 LOGPALETTE* SortPaletteColors(HPALETTE palette, bool byLightness)
 {
-    return sortedCopy(palette,
-        byLightness ? +[](const void* a, const void* b) {
-            return CompareLightness(*static_cast<const PALETTEENTRY*>(a), *static_cast<const PALETTEENTRY*>(b));
-        }
-                    : +[](const void* a, const void* b) {
-                          return CompareHueLightness(
-                              *static_cast<const PALETTEENTRY*>(a), *static_cast<const PALETTEENTRY*>(b));
-                      });
+    return sortedCopy(palette, byLightness ? CompareLightness : CompareHueLightness);
 }
 
 LOGPALETTE* SortPaletteByFlags(HPALETTE palette)
 {
-    return sortedCopy(palette, [](const void* a, const void* b) {
-        return static_cast<const PALETTEENTRY*>(b)->peFlags - static_cast<const PALETTEENTRY*>(a)->peFlags;
-    });
+    return sortedCopy(palette, compareFlags);
 }
 
 // ---- undo ----

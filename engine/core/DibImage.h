@@ -25,6 +25,9 @@ class CChannel;
 class CImageDoc;
 class CDibImage;
 
+// The widest and tallest canvas or layer the engine makes or reads.
+constexpr int kLargestCanvasSide = 65535;
+
 // One step of an image's undo history: the image, the saved state, the rectangle (empty for
 // the whole image) and whether pixels were kept.
 struct DibUndoRecord {
@@ -301,7 +304,8 @@ int FetchPixelBytes(CDibImage* image, int x, int y, unsigned char* bytes, int bo
 // The square root rounded to the nearest integer.
 unsigned RoundedSqrt(unsigned value);
 
-// Palette order helpers: both put the largest hue and the lightest colour first.
+// Palette order helpers: both put the largest hue and the lightest colour first. Three-way on
+// exact keys (hue, then twice the lightness): positive when the second entry goes first.
 int CompareHueLightness(const platform::PALETTEENTRY& first, const platform::PALETTEENTRY& second);
 int CompareLightness(const platform::PALETTEENTRY& first, const platform::PALETTEENTRY& second);
 LOGPALETTE* SortPaletteColors(HPALETTE palette, bool byLightness);

@@ -74,7 +74,8 @@ void ReadLocaleSeparators(EngineSettings& settings)
 }
 
 constexpr int kLargestThumbnail = 512;
-constexpr int kLargestAutoSaveMinutes = 24 * 60;
+// The interval the General page offers; 0 would save back to back, so it is not a choice.
+constexpr int kLargestAutoSaveMinutes = 100;
 constexpr int kLargestFontHeight = 1000;
 
 struct AssociationExtensions {

@@ -880,8 +880,6 @@ private:
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first
 // folder, "/..." and the longest tail from a '/' that fits, else the file name alone.
 std::string ShortenPathTitle(const std::string& path, std::size_t limit = 60);
-// The paint mode of an entry of the Fill dialog's mode list.
-int FillPaintModeFromList(int index);
 // The absolute, normalised form of the path a document keeps as its path name.
 std::string FullPathName(const std::string& path);
 

@@ -3,6 +3,8 @@
 // commits one undo step and Cancel restores the layer.
 #include "engine/document/ColorAdjustments.h"
 
+#include "engine/core/DibImage.h"
+
 #include "engine/document/Levels.h"
 #include "engine/pixel/lut.h"
 #include "engine/res/resource.h"
@@ -352,7 +354,7 @@ ThresholdRecord* ThresholdToolInit(CImageObjectView* view, CDibImage* layer)
     AdjustmentOpen(r, view, layer, res::IDS_UNDO_THRESHOLD);
     if (!r->histogram)
         r->histogram = HistogramNew();
-    LevelsCountHistogram(layer, r->histogram);
+    HistogramOfActiveLayer(r->histogram, layer ? layer->document : nullptr);
     thresholdChanged(r, kThresholdUpdateLow | kThresholdUpdateHigh | kThresholdUpdateRange);
     return r;
 }

@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
+#include "engine/pixel/paths.h"
 #include "engine/res/resource.h"
 #include "platform/codecdib.h"
 #include "platform/files.h"
@@ -35,7 +36,6 @@ constexpr std::size_t kSmallestChannelBytes = 10 * 4 + 1 + 2;
 // The smallest data block: three counts or flags.
 constexpr std::size_t kSmallestBlockBytes = 3 * 4;
 // A canvas no picture could fill is a lying file: its selection mask alone would take the memory.
-constexpr std::int32_t kLargestCanvasSide = 65535;
 
 [[noreturn]] void refuse(const char* why)
 {
@@ -253,8 +253,11 @@ void CImageDoc::loadDocumentFile(CArchive& ar)
         if (count < 0 || static_cast<std::size_t>(count) > ar.Remaining() / kPathPointBytes)
             refuse("document: path points beyond the data");
         read->points.resize(static_cast<std::size_t>(count));
-        for (PathPoint& point : read->points)
+        for (PathPoint& point : read->points) {
             ar >> point.type >> point.x >> point.y;
+            if (!PathCoordinateValid(point.x) || !PathCoordinateValid(point.y))
+                refuse("document: path point beyond any canvas");
+        }
         pathRecord = std::move(read);
     }
 

@@ -4,22 +4,12 @@
 #include "engine/document/BucketFill.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/patterns.h"
+#include "engine/pixel/paint_funcs.h"
+#include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
 namespace engine {
-
-int FillPaintModeFromList(int index)
-{
-    // The dialog lists divide fifth, after the first four modes.
-    if (index >= 0 && index <= 3)
-        return index;
-    if (index == 4)
-        return 15;
-    if (index >= 5 && index <= 15)
-        return index - 1;
-    return 0;
-}
 
 void CImageDoc::OnFill(const FillChoice& choice)
 {
@@ -55,7 +45,7 @@ void CImageDoc::OnFill(const FillChoice& choice)
     }
     fill.colour = static_cast<std::int32_t>((platform::GetRValue(colour) << 16) | (platform::GetGValue(colour) << 8)
         | platform::GetBValue(colour));
-    fill.paintMode = FillPaintModeFromList(choice.modeIndex);
+    fill.paintMode = PaintModeFromList(choice.modeIndex, kPaintNormal);
     fill.opacity = choice.opacity;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     GetSelectionBox(&x1, &y1, &x2, &y2);

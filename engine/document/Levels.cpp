@@ -45,7 +45,7 @@ void open(LevelsRecord* r, CImageObjectView* view, CDibImage* layer)
         r->lut = LookupTableNew();
     if (!r->histogram)
         r->histogram = HistogramNew();
-    LevelsCountHistogram(layer, r->histogram);
+    HistogramOfActiveLayer(r->histogram, layer ? layer->document : nullptr);
     LevelsRefresh(r);
 }
 
@@ -206,20 +206,22 @@ void LevelsCalculateTransfers(LevelsRecord* r)
     }
 }
 
-bool LevelsCountHistogram(CDibImage* layer, Histogram* histogram)
+bool HistogramOfActiveLayer(Histogram* histogram, CImageDoc* document)
 {
-    if (!layer || !histogram || !layer->document)
+    CDibImage* layer = document ? document->GetActiveImage() : nullptr;
+    if (!layer || !histogram)
         return false;
-    CImageDoc* doc = layer->document;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    const bool selected = layer->GetSelectionBounds(doc, &x1, &y1, &x2, &y2);
+    const bool selected = layer->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
     x1 = std::clamp(x1, 0, layer->width), x2 = std::clamp(x2, 0, layer->width);
     y1 = std::clamp(y1, 0, layer->height), y2 = std::clamp(y2, 0, layer->height);
     PixelRegion region, mask;
     PixelRegionInit(&region, layer, x1, y1, x2 - x1, y2 - y1, false);
-    const bool masked = selected && doc->selection && doc->selection->mask && !doc->NothingSelected();
+    const bool masked
+        = selected && document->selection && document->selection->mask && !document->NothingSelected();
     if (masked)
-        PixelRegionInit(&mask, doc->selection->mask, x1 + layer->offsetX, y1 + layer->offsetY, x2 - x1, y2 - y1, false);
+        PixelRegionInit(
+            &mask, document->selection->mask, x1 + layer->offsetX, y1 + layer->offsetY, x2 - x1, y2 - y1, false);
     return HistogramCalculate(histogram, &region, masked ? &mask : nullptr);
 }
 

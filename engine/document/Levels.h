@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class CImageDoc;
+
 // Channels: 0 value, 1 red, 2 green, 3 blue, 4 alpha.
 enum LevelsHandle : int {
     kHandleLowInput = 0,
@@ -127,7 +129,8 @@ std::string LevelsWriteFile(const LevelsRecord& record);
 // Loads or saves the dialog record's values; the failure is shown as "Unable to open file %s" or
 // "Error in reading file %s" and leaves the values as they were.
 bool LevelsLoadSave(LevelsRecord* record, bool load, const std::string& path);
-// The histogram of the layer inside the document's selection.
-bool LevelsCountHistogram(CDibImage* layer, Histogram* histogram);
+// The histogram of the document's active image inside its selection bounds, weighted by the
+// selection mask when something is selected.
+bool HistogramOfActiveLayer(Histogram* histogram, CImageDoc* document);
 
 } // namespace engine

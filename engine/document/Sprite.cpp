@@ -1080,17 +1080,14 @@ CSprite* CreateLayerFromImage(
         if (withAlpha && source.alpha)
             std::copy(source.alpha, source.alpha + source.alphaSize, image->alpha);
     } else if (source.bitsPerPixel == 24 && depth == 8) {
-        // Grey by luminance, row by row: masks take colour pictures this way.
-        for (int y = 0; y < source.height; ++y) {
-            const std::uint8_t* s = source.GetPixelAddress(0, y);
-            std::uint8_t* d = image->GetPixelAddress(0, y);
-            if (s && d)
-                MaskGreyRow(s, d, source.width);
-        }
-        if (withAlpha && source.alpha)
-            std::copy(source.alpha, source.alpha + source.alphaSize, image->alpha);
+        // Grey by luminance through the document's pixel conversion, alpha with it.
+        PixelRegion src, dst;
+        PixelRegionInit(&src, const_cast<CDibImage*>(&source), 0, 0, source.width, source.height, false);
+        PixelRegionInit(&dst, image.get(), 0, 0, source.width, source.height, true);
+        CImageDoc::ConvertRegionPixels(&dst, &src, image.get(), 0);
     } else {
-        // Other depths go through their colours.
+        // Other depths go through their colours: an 8-bit source may be a palette picture, whose
+        // bytes are indices and not greys, and sources below 8 bits have no byte per pixel.
         for (int y = 0; y < source.height; ++y)
             for (int x = 0; x < source.width; ++x) {
                 COLORREF c = 0;

@@ -25,7 +25,10 @@ bool isLayerImage(const CDibImage* image)
 
 } // namespace
 
-TransformBuffer* TransformCut(CImageDoc* document, CDibImage* image, bool* newLayer)
+namespace {
+
+// The pixels a transform works on; with `cut` a selection's pixels also leave the image.
+TransformBuffer* transformSource(CImageDoc* document, CDibImage* image, bool* newLayer, bool cut)
 {
     if (!document || !image)
         return nullptr;
@@ -40,13 +43,20 @@ TransformBuffer* TransformCut(CImageDoc* document, CDibImage* image, bool* newLa
     } else if (document->NothingSelected()) {
         pixels = document->ExtractSelection(image, false, isLayerImage(image));
     } else {
-        pixels = document->ExtractSelection(image, true, true);
+        pixels = document->ExtractSelection(image, cut, true);
         *newLayer = pixels != nullptr;
     }
     if (!pixels)
         return nullptr;
     // The extracted image sits where it came from; with nothing selected that is the image's place.
     return new TransformBuffer { pixels->offsetX, pixels->offsetY, pixels->width, pixels->height, pixels };
+}
+
+} // namespace
+
+TransformBuffer* TransformCut(CImageDoc* document, CDibImage* image, bool* newLayer)
+{
+    return transformSource(document, image, newLayer, true);
 }
 
 CSprite* LayerFromTransformBuffer(CImageDoc* document, const TransformBuffer* buffer, const std::string& name, int opacity)
@@ -325,22 +335,36 @@ void TransformToolCommit(ToolRecord* tool, CImageObjectView* view)
         return;
     DrawCorePause(core->drawCore, tool);
     tool->flag3 = 1;
-    document->BeginUndoGroup(res::IDS_UNDO_TRANSFORM);
-    document->AddUndo(res::IDS_UNDO_TRANSFORM, nullptr, 0, kUndoKindTransformMark, 0, 1, nullptr, nullptr);
     tool->drawable = drawable;
+    // The result is made from a copy of the pixels before anything is cut: a refused transform
+    // (no inverse, a corner behind the viewer, a result beyond any picture) then leaves the
+    // image untouched, even when no undo steps are kept to bring cut pixels back.
     bool newLayer = false;
     TransformBufferFree(core->cutBuffer);
-    core->cutBuffer = TransformCut(document, drawable, &newLayer);
+    core->cutBuffer = transformSource(document, drawable, &newLayer, false);
     TransformBuffer* result = core->cutBuffer ? core->step(tool, view, kTransformStepFinish) : nullptr;
-    core->step(tool, view, kTransformStepInit);
-    TransformToolRecalc(tool, view);
-    const bool placed = result && TransformPaste(document, drawable, result, newLayer);
-    tool->drawable = services.ActiveImage(view);
-    document->EndUndoGroup(res::IDS_UNDO_TRANSFORM);
-    // A refused transform must not leave the selected pixels cut out until the user thinks of
-    // undo: the group goes at once, and never onto the redo list.
-    if (!placed)
-        document->UndoSteps(true, false, nullptr);
+    TransformBufferFree(core->cutBuffer);
+    core->cutBuffer = nullptr;
+    bool placed = false;
+    if (result) {
+        document->BeginUndoGroup(res::IDS_UNDO_TRANSFORM);
+        document->AddUndo(res::IDS_UNDO_TRANSFORM, nullptr, 0, kUndoKindTransformMark, 0, 1, nullptr, nullptr);
+        core->cutBuffer = TransformCut(document, drawable, &newLayer);
+        core->step(tool, view, kTransformStepInit);
+        TransformToolRecalc(tool, view);
+        placed = core->cutBuffer && TransformPaste(document, drawable, result, newLayer);
+        if (!placed && !core->cutBuffer)
+            TransformBufferFree(result);
+        tool->drawable = services.ActiveImage(view);
+        document->EndUndoGroup(res::IDS_UNDO_TRANSFORM);
+        // Placing can still fail for want of memory: the cut goes back at once, never onto the
+        // redo list.
+        if (!placed)
+            document->UndoSteps(true, false, nullptr);
+    } else {
+        core->step(tool, view, kTransformStepInit);
+        TransformToolRecalc(tool, view);
+    }
     tool->flag3 = 0;
     document->RedrawImageView(false);
     TransformToolReset(tool);

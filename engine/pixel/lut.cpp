@@ -1,7 +1,10 @@
 // Lookup tables: every channel of a region mapped through a 256-entry byte table built from a value function.
 #include "engine/pixel/lut.h"
 
+#include "engine/core/DibImage.h"
+
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <cstdlib>
 
@@ -209,6 +212,25 @@ bool InvertLutSetup(LookupTable* lut, int channels)
 LookupTable* InvertLutNew(int channels)
 {
     return NewWith(InvertLutSetup, channels);
+}
+
+void InvertImageArea(CDibImage* image, CImageDoc* document)
+{
+    if (!image || !image->PixelsAddressable() || image->bitsPerPixel < 8)
+        return;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    image->GetSelectionBounds(document, &x1, &y1, &x2, &y2);
+    x1 = std::clamp(x1, 0, image->width), x2 = std::clamp(x2, 0, image->width);
+    y1 = std::clamp(y1, 0, image->height), y2 = std::clamp(y2, 0, image->height);
+    if (x2 <= x1 || y2 <= y1)
+        return;
+    PixelRegion region;
+    PixelRegionInit(&region, image, x1, y1, x2 - x1, y2 - y1, true);
+    std::unique_ptr<LookupTable, void (*)(LookupTable*)> invert(InvertLutNew(region.bytes), LookupTableFree);
+    if (!invert)
+        return;
+    LookupTableProcessInPlace(invert.get(), &region);
+    image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
 }
 
 bool ThresholdLutSetup(LookupTable* lut, double threshold, int channels)

@@ -7,6 +7,9 @@
 
 namespace engine {
 
+class CDibImage;
+class CImageDoc;
+
 struct LookupTable {
     int channels = 0;
     std::uint8_t (*tables)[256] = nullptr; // one table per channel; for 2 and 4 channels the last is alpha
@@ -26,6 +29,9 @@ void LookupTableFree(LookupTable* lut);
 
 bool InvertLutSetup(LookupTable* lut, int channels);
 LookupTable* InvertLutNew(int channels);
+// Inverts the colours of the image within the document's selection bounds (the whole image
+// without a selection); alpha is kept. No undo step is recorded.
+void InvertImageArea(CDibImage* image, CImageDoc* document);
 bool ThresholdLutSetup(LookupTable* lut, double threshold, int channels);
 LookupTable* ThresholdLutNew(double threshold, int channels);
 bool PosterizeLutSetup(LookupTable* lut, int levels, int channels);

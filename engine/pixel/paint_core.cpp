@@ -31,8 +31,6 @@ PaintColorMask g_colorMask;
 PaintCoreServices g_defaultServices;
 PaintCoreServices* g_services = &g_defaultServices;
 
-// Alt is not among the mouse-message key flags; the view adds it with this bit.
-constexpr std::uint32_t kToolEventAlt = 0x20;
 
 // The whole pixel of a dab position; positions far off the image (a stroke's points may come
 // from a file) are held where the conversion is defined.
@@ -263,14 +261,51 @@ void copyCurrentToLast(PaintCore* core)
     core->lastYTilt = core->curYTilt;
 }
 
+std::uint64_t g_dabCount = 0;
+
 void paintDab(PaintCore* core, CDibImage* image)
 {
+    ++g_dabCount;
     if (core->flags & 1) {
         if (CGBrush* brush = PaintCoreCurrentBrush())
             core->brush = brush;
     }
     if (core->paintFunc)
         core->paintFunc(core, image, kPaintStateMotion);
+}
+
+// The part [enter, leave] of the segment from (x, y) along (dx, dy) that lies within the
+// brush's reach of the image; false when none does.
+bool segmentNearImage(
+    const PaintCore* core, const CDibImage* image, double x, double y, double dx, double dy, double* enter, double* leave)
+{
+    double reach = 2.0;
+    if (core->brush && core->brush->mask)
+        reach += std::max(core->brush->mask->width, core->brush->mask->height);
+    else if (core->brush)
+        reach += 2.0 * std::max(std::hypot(core->brush->xAxis[0], core->brush->xAxis[1]),
+                           std::hypot(core->brush->yAxis[0], core->brush->yAxis[1]));
+    const double low[2] = { -reach, -reach };
+    const double high[2] = { image->width + reach, image->height + reach };
+    const double from[2] = { x, y }, along[2] = { dx, dy };
+    double t0 = 0.0, t1 = 1.0;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (along[axis] == 0.0) {
+            if (from[axis] < low[axis] || from[axis] > high[axis])
+                return false;
+            continue;
+        }
+        double a = (low[axis] - from[axis]) / along[axis], b = (high[axis] - from[axis]) / along[axis];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    if (!(t0 <= t1))
+        return false;
+    *enter = t0;
+    *leave = t1;
+    return true;
 }
 
 void pressCallback(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
@@ -629,10 +664,20 @@ int PaintCoreInterpolate(PaintCore* core, CDibImage* image)
     const double lastX = core->lastX, lastY = core->lastY, lastPressure = core->lastPressure;
     const double lastXTilt = core->lastXTilt, lastYTilt = core->lastYTilt;
 
-    while (core->distance < total) {
+    // Only the part of the segment within the brush's reach of the image can change a pixel;
+    // a stroke's points may come from a file and lie far off, and walking there dab by dab
+    // would take hours. The walk's distance still counts the skipped part, so the dabs that
+    // are laid sit where they would have been.
+    double enter = 0.0, leave = 1.0;
+    if (!segmentNearImage(core, image, lastX, lastY, dx, dy, &enter, &leave))
+        enter = leave = 1.0;
+    core->distance = initialDistance + dist * enter;
+    const double end = initialDistance + dist * leave;
+
+    while (core->distance < end) {
         const double n = std::floor(core->distance / spacing + 1.00001);
         core->distance = n * spacing;
-        if (core->distance <= total + 0.00001) {
+        if (core->distance <= end + 0.00001) {
             const double t = dist > 0 ? (core->distance - initialDistance) / dist : 1.0;
             core->curX = lastX + dx * t;
             core->curY = lastY + dy * t;
@@ -901,6 +946,11 @@ bool PaintCoreStroke(CImageObjectView* view, CDibImage* image, PaintFunc paintFu
     PaintCoreFinish(core, image, -1);
     PaintCoreCleanup();
     return true;
+}
+
+std::uint64_t PaintCoreDabCount()
+{
+    return g_dabCount;
 }
 
 int DabPixel(double value)

@@ -129,7 +129,11 @@ void SetPaintColorMask(const PaintColorMask& mask);
 ToolRecord* PaintCoreNew(int type);
 void PaintCoreFree(ToolRecord* tool);
 bool PaintCoreInit(PaintCore* core, CImageObjectView* view, CDibImage* image, double x, double y);
+// Lays the dabs from the last point to the current one, skipping the stretches beyond the
+// brush's reach of the image.
 int PaintCoreInterpolate(PaintCore* core, CDibImage* image);
+// The number of dabs laid since the engine started (for tests).
+std::uint64_t PaintCoreDabCount();
 void PaintCoreFinish(PaintCore* core, CDibImage* image, int toolId);
 void PaintCoreCleanup();
 // The static core of the stroke commands.

@@ -207,8 +207,7 @@ std::vector<PathPoint> PathPointsCopy(const std::vector<PathPoint>* points)
 
 bool PathCoordinateValid(double value)
 {
-    return std::isfinite(value) && value >= double(std::numeric_limits<std::int32_t>::min())
-        && value <= double(std::numeric_limits<std::int32_t>::max());
+    return std::isfinite(value) && std::fabs(value) <= kPathCoordinateLimit;
 }
 
 // ---- bezier curves ----

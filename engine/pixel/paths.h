@@ -2,6 +2,7 @@
 // setting it from fitted splines, the "[PATH]" text file and stroking it.
 #pragma once
 
+#include "engine/core/DibImage.h"
 #include "engine/pixel/path.h"
 
 #include <cstdio>
@@ -25,8 +26,10 @@ void PathFree(PathRecord* path);
 // Empty for a null or empty list.
 std::vector<PathPoint> PathPointsCopy(const std::vector<PathPoint>* points);
 
-// Whether every coordinate is a finite number within the int32 range, as turning the path
-// into pixels needs.
+// A path may reach beyond its canvas (control points pulled outside), but no canvas the engine
+// makes has a use for a point further out than this; a file that says otherwise is refused.
+constexpr double kPathCoordinateLimit = 2.0 * kLargestCanvasSide;
+// Whether a coordinate is a finite number within that limit.
 bool PathCoordinateValid(double value);
 
 // The curve's points in order, the first point of each later sub-curve typed 3; empty when the

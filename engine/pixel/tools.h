@@ -59,6 +59,8 @@ constexpr std::uint32_t kToolEventRightButton = 2;
 constexpr std::uint32_t kToolEventShift = 4;
 constexpr std::uint32_t kToolEventCtrl = 8;
 constexpr std::uint32_t kToolEventMiddleButton = 16;
+// Alt is not among the mouse-message key flags; the view adds it with this bit.
+constexpr std::uint32_t kToolEventAlt = 0x20;
 // Key flags of cursor-update and arrow-key events.
 constexpr std::uint32_t kToolKeyShift = 1;
 constexpr std::uint32_t kToolKeyCtrl = 2;

@@ -169,7 +169,7 @@ bool TransformOptionsGuideLines()
 
 bool TransformSizeAllowed(long long width, long long height)
 {
-    return width > 0 && height > 0 && width <= 65535 && height <= 65535
+    return width > 0 && height > 0 && width <= kLargestCanvasSide && height <= kLargestCanvasSide
         && width * height <= platform::kMaxPicturePixels;
 }
 

@@ -42,6 +42,7 @@ constexpr unsigned kMkRight = kToolEventRightButton;
 constexpr unsigned kMkShift = kToolEventShift;
 constexpr unsigned kMkControl = kToolEventCtrl;
 constexpr unsigned kMkMiddle = kToolEventMiddleButton;
+constexpr unsigned kMkAlt = kToolEventAlt;
 
 enum EnableRule : int {
     kAlwaysEnabled,
@@ -255,13 +256,12 @@ public:
     {
         if (!view)
             return;
-        (void)x, (void)y;
-        platform::COLORREF colour = 0;
-        int cx = 0, cy = 0;
-        if (!view->GetColorUnderCursor(&colour, &cx, &cy))
-            return;
-        EngineSettings& settings = GetEngineSettings();
-        (foreground ? settings.foregroundColor : settings.backgroundColor) = colour;
+        // The view's own picking: its averaging over the "pick" sample size, and the colour
+        // bars told.
+        if (foreground)
+            view->PickForegroundColor(POINT { x, y });
+        else
+            view->PickBackgroundColor(POINT { x, y });
     }
     void InvalidateView(CImageObjectView* view) override
     {
@@ -371,6 +371,8 @@ unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
         flags |= kMkShift;
     if (modifiers & Qt::ControlModifier)
         flags |= kMkControl;
+    if (modifiers & Qt::AltModifier)
+        flags |= kMkAlt;
     return flags;
 }
 
@@ -1160,7 +1162,9 @@ void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
     event.state = flags;
     if (!TakeTabletPacket(&event.pressure, &event.xTilt, &event.yTilt))
         return;
-    if (tool->motion)
+    // A press the tool refused (a text layer the user chose not to rasterise) leaves it
+    // inactive: its moves must not paint on from where the last stroke ended.
+    if (tool->state == kToolActive && tool->motion)
         tool->motion(tool, &event, this);
 }
 
@@ -1173,7 +1177,7 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
     m_bDragging = 0;
     SetCapture(false);
     ToolRecord* tool = ActiveTool();
-    if (!tool)
+    if (!tool || !GetDocument().GetActiveImage() || tool->state != kToolActive)
         return;
     ToolEvent event;
     event.x = x, event.y = y;

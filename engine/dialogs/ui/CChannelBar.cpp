@@ -6,6 +6,7 @@
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/windows/ListThumbnails.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentEvents.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -216,10 +217,14 @@ CChannelBar::CChannelBar(CMainFrame* frame)
     , images_(ListRowWidth, ThumbBoxSize, KeyColour)
 {
     setWindowTitle(QStringLiteral("Channels"));
+    // Between idle passes the rows hold the shown document; a closing document must be let go
+    // at once, before a click can reach its freed channels.
+    listener_ = AddDocumentClosingListener([this](CImageDoc* document) { OnDocumentClosing(document); });
 }
 
 CChannelBar::~CChannelBar()
 {
+    RemoveDocumentClosingListener(listener_);
     if (channelBar() == this)
         channelBar() = nullptr;
 }

@@ -145,6 +145,7 @@ private:
     int chosenRow_ = -1;
     bool pressShown_ = false;
     bool soloed_ = false;
+    int listener_ = 0;
 };
 
 // The frame's channels window, made (docked, hidden) on the first call; it is also the

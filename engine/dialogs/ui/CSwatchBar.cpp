@@ -7,6 +7,7 @@
 #include "engine/core/PaletteFile.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/PaletteFileDialogs.h"
@@ -92,7 +93,24 @@ CSwatchBar::CSwatchBar(QWidget* parent)
     y_ = platform::GetProfileInt("swatch", "y", 0);
 }
 
-CSwatchBar::~CSwatchBar() = default;
+CSwatchBar::~CSwatchBar()
+{
+    forgetDocumentBefore();
+}
+
+void CSwatchBar::SetLinkedDocument(CImageDoc* document)
+{
+    if (document != linkedDocument_)
+        forgetDocumentBefore();
+    linkedDocument_ = document;
+}
+
+void CSwatchBar::forgetDocumentBefore()
+{
+    if (before_.preview)
+        platform::GlobalFree(before_.preview);
+    before_ = DocumentBefore {};
+}
 
 QRect CSwatchBar::CellRect(int cell)
 {
@@ -456,10 +474,19 @@ void CSwatchBar::applyToDocument(bool remap)
     modified = true;
     if (!linkedDocument_)
         return;
-    CommitToMasterPalette();
-    linkedDocument_->ApplyMasterPalette();
     CImageViewIndex* view = ImageViewIndexOf(*linkedDocument_);
     CDibImage* picture = view ? view->preview() : nullptr;
+    if (!before_.taken) {
+        const OptimizeSettings& optimize = *linkedDocument_->optimize;
+        before_.taken = true;
+        before_.hadPalette = optimize.customPalette != nullptr;
+        if (before_.hadPalette)
+            before_.palette = *optimize.customPalette;
+        before_.paletteType = optimize.paletteType;
+        before_.preview = picture && picture->dib ? DuplicateDib(picture->dib) : nullptr;
+    }
+    CommitToMasterPalette();
+    linkedDocument_->ApplyMasterPalette();
     if (!picture)
         return;
     HPALETTE palette = platform::CreatePalette(&GetEngineSettings().masterPalette);
@@ -471,11 +498,22 @@ void CSwatchBar::applyToDocument(bool remap)
 
 void CSwatchBar::RevertDocument()
 {
-    if (!modified || !linkedDocument_)
+    if (!modified || !linkedDocument_ || !before_.taken)
         return;
-    linkedDocument_->UndoSteps(true, true, nullptr);
-    if (CImageViewIndex* view = ImageViewIndexOf(*linkedDocument_))
+    OptimizeSettings& optimize = *linkedDocument_->optimize;
+    if (before_.hadPalette)
+        optimize.SetCustomPalette(before_.palette);
+    else
+        optimize.FreeCustomPalette();
+    optimize.paletteType = before_.paletteType;
+    if (optimize.window && optimize.window->IsShown())
+        optimize.window->SelectPaletteTypeInList(before_.paletteType);
+    if (CImageViewIndex* view = ImageViewIndexOf(*linkedDocument_)) {
+        if (before_.preview)
+            view->SetImage(DuplicateDib(before_.preview));
         view->update();
+    }
+    forgetDocumentBefore();
 }
 
 void CSwatchBar::closeEvent(QCloseEvent* event)

@@ -8,6 +8,7 @@
 #include "engine/document/ColorTable.h"
 #include "engine/ui/DialogBars.h"
 #include "platform/gdi.h"
+#include "platform/memory.h"
 
 #include <QImage>
 
@@ -73,11 +74,13 @@ public:
 
     // The document whose custom optimize palette and optimize view follow the swatches; none
     // unless one is set, and whoever sets it clears it before the document closes.
-    void SetLinkedDocument(CImageDoc* document) { linkedDocument_ = document; }
+    void SetLinkedDocument(CImageDoc* document);
     CImageDoc* LinkedDocument() const { return linkedDocument_; }
     // The swatches become the master palette block.
     virtual void CommitToMasterPalette();
-    // After the swatches changed the linked document: its last step is taken back.
+    // After the swatches changed the linked document: its optimize palette and the picture of
+    // its optimize view go back to what they were before the swatches' first change. The
+    // document's history is not touched (the swatches add no steps to it).
     virtual void RevertDocument();
 
     const QImage& GridPicture() const { return grid_; }
@@ -121,6 +124,16 @@ private:
     QImage grid_;
     QWidget* gridWindow_ = nullptr;
     CImageDoc* linkedDocument_ = nullptr;
+    // The linked document as the swatches' first change found it.
+    struct DocumentBefore {
+        bool taken = false;
+        bool hadPalette = false;
+        platform::LOGPALETTE palette {};
+        int paletteType = 0;
+        platform::HGLOBAL preview = nullptr;
+    };
+    DocumentBefore before_;
+    void forgetDocumentBefore();
     QToolButton* buttons_[4] = {};
     int x_ = 0, y_ = 0;
 };

@@ -160,7 +160,7 @@ CShowOptions::CShowOptions(QWidget* parent)
     filterRow->addWidget(reset, 0, 2);
     filterRow->addWidget(Check(1603, "Auto Save in every:"), 1, 0);
     minutes_->setObjectName("1355");
-    minutes_->setRange(0, 100);
+    minutes_->setRange(1, 100);
     filterRow->addWidget(minutes_, 1, 1);
     filterRow->addWidget(new QLabel("minutes", this), 1, 2);
     layout->addLayout(filterRow);
@@ -202,7 +202,7 @@ void CShowOptions::OnInitDialog()
     folder_->setText(QString::fromStdString(platform::GetProfileString("Options", "Default Dir", pictures)));
     set(1056, platform::GetProfileInt("APP", "Show Splash Screen", 1) == 0);
     filters_->setText(QString::fromStdString(s.fileFilters));
-    minutes_->setValue(std::clamp(s.autoSaveMinutes, 0, 100));
+    minutes_->setValue(std::clamp(s.autoSaveMinutes, 1, 100));
 }
 
 void CShowOptions::OnBrowse()

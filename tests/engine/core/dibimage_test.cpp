@@ -1,6 +1,7 @@
 // The engine image: its stored form (both versions, and hostile records), pixel access,
 // rotation and flips against ImageMagick, undo, compositing, alpha and palettes.
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
 
 #include "engine/core/Services.h"
 #include "fixtures.h"
@@ -784,8 +785,11 @@ TEST(EngineImageOps, PaletteCountsAndOrders)
     LOGPALETTE* byFlags = SortPaletteByFlags(colours);
     EXPECT_EQ(byFlags->palPalEntry[0].peFlags, 9);
     FreeIfSet(byFlags);
-    EXPECT_EQ(CompareHueLightness({ 10, 10, 10, 0 }, { 200, 200, 200, 0 }), 190); // greys: by lightness
-    EXPECT_EQ(CompareLightness({ 0, 0, 3, 0 }, { 0, 0, 3, 0 }), 0); // 1 - 1.5 truncates to 0
+    EXPECT_GT(CompareHueLightness({ 10, 10, 10, 0 }, { 200, 200, 200, 0 }), 0); // greys: by lightness
+    EXPECT_EQ(CompareLightness({ 0, 0, 3, 0 }, { 0, 0, 3, 0 }), 0);
+    // Hues a quarter of a degree apart, and lightnesses half a step apart, still have an order.
+    EXPECT_LT(CompareHueLightness({ 250, 20, 40, 0 }, { 250, 20, 41, 0 }), 0);
+    EXPECT_LT(CompareLightness({ 0, 0, 3, 0 }, { 0, 0, 2, 0 }), 0);
 
     CDibImage indexed;
     indexed.Create(4, 1, 8, colours);
@@ -803,10 +807,17 @@ class EngineImageProfile : public IsolatedTest { };
 
 TEST_F(EngineImageProfile, CheckerboardUsesTheTransparencyColours)
 {
-    WriteProfileInt("trans", "color2", static_cast<int>(RGB(0, 0, 255)));
+    // The engine's settings hold the colours (the preferences change them there); the profile is
+    // only read at start.
+    const EngineSettings saved = GetEngineSettings();
+    GetEngineSettings().transparencyColor1 = RGB(255, 255, 255);
+    GetEngineSettings().transparencyColor2 = RGB(0, 0, 255);
+    WriteProfileInt("trans", "color2", static_cast<int>(RGB(0, 255, 0)));
     CDibImage image;
     image.Create(25, 12, 24);
     image.FillCheckerboard();
+    GetEngineSettings().transparencyColor1 = saved.transparencyColor1;
+    GetEngineSettings().transparencyColor2 = saved.transparencyColor2;
     EXPECT_EQ(image.GetPixelValue(0, 0), static_cast<long>(RGB(255, 255, 255)));
     EXPECT_EQ(image.GetPixelValue(9, 9), static_cast<long>(RGB(255, 255, 255)));
     EXPECT_EQ(image.GetPixelValue(10, 0), static_cast<long>(RGB(0, 0, 255)));

@@ -5,6 +5,9 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/SaveFormats.h"
+#include "engine/pixel/paint_funcs.h"
+#include "engine/pixel/paths.h"
+#include "engine/pixel/tools.h"
 #include "platform/saveformats.h"
 #include "engine/res/resource.h"
 #include "platform/files.h"
@@ -211,6 +214,36 @@ TEST_F(DocumentFileTest, WhatTheEngineWritesParsesFieldByField)
              "block1 'Notes\\x00' length 6 flags 3 data 616263\n",
              "path kind 1 closed 0 state 0 reserved 0 points 2\n", "point1 2 10.0 12.5\n", "base -1\n", "\nend " })
         EXPECT_NE(parsed.find(line), std::string::npos) << line << "\n" << parsed;
+}
+
+// A path point two thousand million pixels out is of no use to any canvas: the file is refused.
+TEST_F(DocumentFileTest, APathPointFarBeyondAnyCanvasRefusesTheFile)
+{
+    EngineSettings& settings = GetEngineSettings();
+    settings.newCanvasWidth = 30;
+    settings.newCanvasHeight = 20;
+    settings.newDocumentSource = 2;
+    const std::string path = (folder_ / "far.vka").string();
+    for (const double x : { 130000.0, 2000000000.0 }) {
+        SCOPED_TRACE(x);
+        CImageDoc* doc = app_->NewImageDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->pathRecord = std::make_unique<PathRecord>();
+        doc->pathRecord->points = { { 1, 0.5, 1.0 }, { 2, x, 12.5 } };
+        ASSERT_TRUE(doc->OnSaveDocument(path));
+        app_->CloseDocument(doc);
+        messages_.clear();
+        CImageDoc* read = app_->OpenImageFile(path, 200);
+        if (x < kPathCoordinateLimit) {
+            ASSERT_NE(read, nullptr) << testing::PrintToString(messages_);
+            ASSERT_NE(read->pathRecord, nullptr);
+            EXPECT_EQ(read->pathRecord->points[1].x, x);
+            app_->CloseDocument(read);
+        } else {
+            EXPECT_EQ(read, nullptr);
+            EXPECT_FALSE(messages_.empty());
+        }
+    }
 }
 
 TEST_F(DocumentFileTest, VersionThreeOpensAsTheLockedBackground)
@@ -452,7 +485,7 @@ TEST(FillCommandTest, ModeListIndexGivesItsPaintMode)
 {
     const std::pair<int, int> cases[] = { { 0, 0 }, { 3, 3 }, { 4, 15 }, { 5, 4 }, { 15, 14 }, { 16, 0 }, { -1, 0 } };
     for (const auto& [index, mode] : cases)
-        EXPECT_EQ(FillPaintModeFromList(index), mode) << index;
+        EXPECT_EQ(PaintModeFromList(index, kPaintNormal), mode) << index;
 }
 
 TEST_F(DataBlockTest, FillPaintsTheSelectionOrTheWholeImage)

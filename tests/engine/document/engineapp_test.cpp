@@ -164,7 +164,7 @@ TEST_F(EngineAppTest, BadProfileValuesGiveDefaultsOrClampedValues)
     const BadCase cases[] = {
         { "Default", "thumbx", "big", [](auto& s) { return s.thumbnailWidth; }, 100 },
         { "Default", "thumby", "-40", [](auto& s) { return s.thumbnailHeight; }, 100 },
-        { "Options", "Auto Save Time", "99999999", [](auto& s) { return s.autoSaveMinutes; }, 1440 },
+        { "Options", "Auto Save Time", "99999999", [](auto& s) { return s.autoSaveMinutes; }, 100 },
         { "Options", "Auto Save Time", "0", [](auto& s) { return s.autoSaveMinutes; }, 10 },
         { "Options", "Start C:", "yes", [](auto& s) { return s.startInFolder; }, 1 },
         { "Options", "Reload", "7", [](auto& s) { return s.reloadFiles; }, 1 },

@@ -213,8 +213,13 @@ TEST_F(TransformToolEventsTest, RefusedTransformsLeaveTheDocumentAsItWas)
         { "100000 x 100000", Matrix3 { { { 5000, 0, 0 }, { 0, 8333, 0 }, { 0, 0, 1 } } } },
     };
     makeTool(2);
+    // Also with no undo steps kept, when nothing could bring cut pixels back.
+    for (const auto& [mode, levels] : { std::pair { 0, 0 }, std::pair { 1, 0 } })
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(mode);
+        GetEngineSettings().undoMode = mode;
+        GetEngineSettings().undoLevels = levels;
         press(12, 10);
         core->matrix = c.m;
         core->step = [](ToolRecord* t, CImageObjectView* v, int step) {
@@ -227,6 +232,7 @@ TEST_F(TransformToolEventsTest, RefusedTransformsLeaveTheDocumentAsItWas)
         EXPECT_TRUE(doc.undoRecords().empty());
         EXPECT_FALSE(doc.floatingLayer);
     }
+    GetEngineSettings().undoMode = 0;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Lookup tables, integer colour spaces and histograms.
+#include "engine/core/DibImage.h"
 #include "engine/pixel/colorspace.h"
 #include "engine/pixel/histogram.h"
 #include "engine/pixel/lut.h"
@@ -201,3 +202,30 @@ TEST(Histogram, ColourChannelStatisticsDivideByTheirOwnCount)
     EXPECT_DOUBLE_EQ(HistogramCount(h, 0, 10), 0) << "the range count stays the value channel's";
     HistogramFree(h);
 }
+
+namespace engine {
+namespace {
+
+// Without a selection the whole picture turns to its complement; alpha stays as it was.
+TEST(InvertImageArea, InvertsEveryColourByteAndKeepsAlpha)
+{
+    CDibImage image;
+    ASSERT_TRUE(image.Create(5, 3, 24));
+    ASSERT_TRUE(image.CreateAlpha(255));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            image.SetPixelRGB(x, y, platform::RGB(x * 50, y * 60, 7));
+            image.SetAlpha(x, y, static_cast<std::uint8_t>(x * 40 + y));
+        }
+    InvertImageArea(&image, nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            platform::COLORREF c = 0;
+            ASSERT_TRUE(image.GetPixelRGB(x, y, &c));
+            EXPECT_EQ(c, platform::RGB(255 - x * 50, 255 - y * 60, 248)) << x << "," << y;
+            EXPECT_EQ(image.GetAlpha(x, y), x * 40 + y);
+        }
+}
+
+} // namespace
+} // namespace engine

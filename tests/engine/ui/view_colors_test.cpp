@@ -6,6 +6,7 @@
 #include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
+#include "engine/document/PaintTools.h"
 #include "engine/document/Levels.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextDrawing.h"
@@ -22,11 +23,13 @@
 #include "tests/engine/document/canvas_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/document/recording_text_editor.h"
+#include "tests/engine/pixel/brush_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <cstring>
@@ -445,6 +448,96 @@ TEST_F(ViewColorsTextTest, CurvesGoesAboveATextLayerAndLevelsAsksFirst)
     EXPECT_NE(doc.activeLayer->kind, kLayerText);
     ASSERT_NE(ActiveTool(), nullptr);
     EXPECT_EQ(ActiveTool()->type, kToolLevels);
+}
+
+// The pencil, paintbrush and airbrush over the view, with a 3-pixel square brush.
+class PaintToolsInTheViewTest : public ViewColorsTextTest {
+public:
+    void SetUp() override
+    {
+        ViewColorsTextTest::SetUp();
+        RegisterPaintTools();
+        brush_ = pixeltest::SquareBrush(3);
+        g_brush = brush_.get();
+        SetCurrentBrushSource([] { return g_brush; });
+    }
+    void TearDown() override
+    {
+        SetCurrentBrushSource(nullptr);
+        g_brush = nullptr;
+        ViewColorsTextTest::TearDown();
+    }
+    static void Press(CImageObjectView& v, platform::POINT p, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mousePress(&v, Qt::LeftButton, keys, QPoint(p.x, p.y));
+    }
+    static void Move(CImageObjectView& v, platform::POINT p)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPoint(p.x, p.y), v.mapToGlobal(QPoint(p.x, p.y)), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&v, &move);
+    }
+    static void Release(CImageObjectView& v, platform::POINT p)
+    {
+        QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(p.x, p.y));
+    }
+    static inline CGBrush* g_brush = nullptr;
+    std::unique_ptr<CGBrush> brush_;
+};
+
+// Declining to turn the text layer into pixels ends the press: the moves after it paint nothing,
+// neither into the text layer nor on from where the last stroke ended.
+TEST_F(PaintToolsInTheViewTest, MovesAfterADeclinedTextLayerPaintNothing)
+{
+    document(60, 40);
+    CSprite* text = addText(doc);
+    CSprite* bottom = doc.layers.layers.back();
+    CImageObjectView& v = view(doc);
+    ASSERT_TRUE(v.OnToolCommand(43638));
+    doc.SetActiveLayer(bottom);
+    Press(v, At(v, 5, 30));
+    Move(v, At(v, 50, 30));
+    Release(v, At(v, 50, 30));
+    doc.SetActiveLayer(text);
+    const std::string painted = layertest::Snapshot(doc);
+    answer(platform::IDNO);
+    Press(v, At(v, 10, 10));
+    Move(v, At(v, 30, 10));
+    Move(v, At(v, 40, 12));
+    Release(v, At(v, 40, 12));
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(text->kind, kLayerText);
+    EXPECT_EQ(layertest::Snapshot(doc), painted);
+}
+
+// Ctrl+click picks the foreground colour, Alt+click the background colour, through the view's
+// picking (its averaging over "pick"/"sample"), and the main window hears of it; nothing is painted.
+TEST_F(PaintToolsInTheViewTest, CtrlAndAltClicksPickColoursWithThePaintingTools)
+{
+    document(40, 30);
+    doc.GetActiveImage()->SetPixelRGB(10, 10, kRed);
+    CImageObjectView& v = view(doc);
+    for (const unsigned tool : { 43638u, 43640u, 8769u }) {
+        SCOPED_TRACE(tool);
+        ASSERT_TRUE(v.OnToolCommand(tool));
+        for (const bool alt : { false, true }) {
+            SCOPED_TRACE(alt);
+            platform::WriteProfileInt("pick", "sample", 2);
+            GetEngineSettings().foregroundColor = RGB(1, 2, 3);
+            GetEngineSettings().backgroundColor = RGB(4, 5, 6);
+            main_.sent.clear();
+            const std::string before = layertest::Snapshot(doc);
+            Press(v, At(v, 10, 10), alt ? Qt::AltModifier : Qt::ControlModifier);
+            Release(v, At(v, 10, 10));
+            // One red pixel among 36 white ones.
+            EXPECT_EQ(foreground(), alt ? RGB(1, 2, 3) : RGB(255, 247, 247));
+            EXPECT_EQ(background(), alt ? RGB(255, 247, 247) : RGB(4, 5, 6));
+            ASSERT_EQ(main_.sent.size(), 1u);
+            EXPECT_EQ(main_.sent[0].message, alt ? WM_BACKGROUNDCOLORCHANGED : WM_FOREGROUNDCOLORCHANGED);
+            EXPECT_EQ(layertest::Snapshot(doc), before);
+        }
+    }
+    platform::WriteProfileInt("pick", "sample", 1);
 }
 
 // A click of the text tool edits the text layer under it, starts new text elsewhere, and does

@@ -501,6 +501,39 @@ TEST_F(ViewShapes, PathFilesRoundTripAndTheFolderIsKept)
     EXPECT_EQ(doc.pathRecord->points.size(), kept.size());
 }
 
+// A point two thousand million pixels out is refused when the file is read; a path that still
+// reaches far off the canvas is stroked only where its dabs can land, so the number of dabs
+// follows the canvas, not the path's length.
+TEST_F(ViewShapes, AFarOffPathIsRefusedWhenReadAndStrokedOnlyNearTheCanvas)
+{
+    const std::string dir = TempDir("far");
+    CImageDoc& doc = Document(); // 200 x 150
+    CImageObjectView& view = View(doc, 43638);
+    const std::string far = dir + "/far.pth";
+    std::ofstream(far) << "[PATH]\nPOINTS=3\nCLOSED=0\nDRAW=0\nSTATE=2\nTYPE=1 X=10 Y=30\n"
+                          "TYPE=2 X=2000000000 Y=30\nTYPE=2 X=70 Y=30\n";
+    CImageObjectView::PathFileHook = [&](CImageObjectView*, bool, const std::string&) { return far; };
+    ASSERT_TRUE(view.OnStrokeCommand(8733));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Failed to read path points from " + far);
+    EXPECT_EQ(doc.pathRecord, nullptr);
+
+    // A straight line from inside the canvas to x = 130000, drawn with the 1-pixel pencil.
+    doc.pathRecord = PathNew(1,
+        { PathPointNew(1, 10, 30), PathPointNew(2, 10, 30), PathPointNew(2, 130000, 30), PathPointNew(1, 130000, 30),
+            PathPointNew(2, 130000, 30), PathPointNew(2, 130000, 30) },
+        false, 2, 0);
+    CDibImage* image = doc.GetActiveImage();
+    const std::uint64_t before = PaintCoreDabCount();
+    ASSERT_TRUE(view.OnStrokeCommand(10866));
+    const std::uint64_t dabs = PaintCoreDabCount() - before;
+    EXPECT_LT(dabs, 20u * (200 + 150)) << "dabs far off the canvas were walked";
+    std::set<std::pair<int, int>> expected;
+    for (int x = 10; x < 200; ++x)
+        expected.insert({ x, 30 });
+    EXPECT_EQ(Painted(*image), expected);
+}
+
 TEST_F(ViewShapes, PathDialogsAreTheProjectsOwnWithTheirTitlesFilterAndFolder)
 {
     const std::string dir = TempDir("dialogs");

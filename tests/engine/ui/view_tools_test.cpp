@@ -444,7 +444,12 @@ struct Recorded {
     ToolEvent event;
 };
 std::vector<Recorded> g_recorded;
-void RecordPress(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 0, *e }); }
+// Like a real tool, the press makes the tool active: moves and the release reach only an active tool.
+void RecordPress(ToolRecord* tool, ToolEvent* e, CImageObjectView*)
+{
+    tool->state = kToolActive;
+    g_recorded.push_back({ 0, *e });
+}
 void RecordMotion(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 1, *e }); }
 void RecordRelease(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 2, *e }); }
 void RecordCursor(ToolRecord*, ToolEvent* e, CImageObjectView*) { g_recorded.push_back({ 3, *e }); }

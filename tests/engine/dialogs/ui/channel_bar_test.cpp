@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -181,6 +182,28 @@ TEST_F(ChannelBar, TheMenuCombinesTheChannelWithTheSelectionAsOneStep)
         EXPECT_EQ(doc->undoStepCount(), steps + 1);
         EXPECT_EQ(doc->GetUndoText(), "Select Load");
     }
+}
+
+TEST_F(ChannelBar, AClickRightAfterItsDocumentClosesTouchesNothingOfIt)
+{
+    CChannelBar* bar = Show(60, 40);
+    ASSERT_NE(bar, nullptr);
+    AddChannel(0, 0, 10, 10);
+    bar->OnIdleUpdate();
+    ASSERT_EQ(bar->RowCount(), 4);
+    doc->SetModifiedFlag(false);
+    // File > Close, then at once (before any idle pass) the eye of the saved row and Delete.
+    QAction* close = frame->findChild<QAction*>("43394");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    doc = nullptr;
+    EXPECT_EQ(bar->ShownDocument(), nullptr);
+    EXPECT_EQ(bar->RowCount(), 0);
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    bar->findChild<QPushButton*>("37996")->click();
+    bar->findChild<QPushButton*>("37997")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->RowCount(), 0);
 }
 
 } // namespace

@@ -250,9 +250,11 @@ TEST_F(ColorTableOfADocument, TheSortsOrderTheTableLikeThePicturesPalette)
 {
     // Ties of use, of hue and of lightness, which keep the palette's order. The table starts
     // with other colours (a white in place of the last), which the picture's order replaces.
-    const std::vector<platform::PALETTEENTRY> colours = { { 200, 100, 100, 0 }, { 250, 20, 40, 0 }, { 100, 100, 100, 0 },
-        { 175, 125, 125, 0 }, { 60, 60, 180, 0 }, { 180, 60, 60, 0 }, { 10, 200, 30, 0 }, { 20, 40, 250, 0 } };
-    const std::vector<int> uses = { 3, 1, 5, 3, 2, 7, 3, 1 };
+    // Hues a quarter of a degree apart and lightnesses half a step apart still have an order.
+    const std::vector<platform::PALETTEENTRY> colours = { { 200, 100, 100, 0 }, { 201, 100, 100, 0 },
+        { 250, 20, 41, 0 }, { 250, 20, 40, 0 }, { 100, 100, 100, 0 }, { 175, 125, 125, 0 }, { 60, 60, 180, 0 },
+        { 180, 60, 60, 0 }, { 10, 200, 30, 0 }, { 20, 40, 250, 0 } };
+    const std::vector<int> uses = { 3, 2, 2, 1, 5, 3, 2, 7, 3, 1 };
     for (unsigned command : { ID_COLOR_TABLE_SORT_POPULARITY, ID_COLOR_TABLE_SORT_HUE, ID_COLOR_TABLE_SORT_LUMINANCE }) {
         SCOPED_TRACE(command);
         showPicture(colours, uses);

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTabWidget>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,23 @@ TEST_F(PreferencesTest, OkKeepsOnlyTheShownPagesAndWritesOneAutoSaveKey)
     EXPECT_NE(text.find("Auto Save Time="), std::string::npos);
     for (const char* untouched : { "[trans]", "[display]", "[comment]", "interpolation" })
         EXPECT_EQ(text.find(untouched), std::string::npos) << untouched;
+}
+
+// The auto-save interval is 1 to 100 minutes on the page, in the engine and in the profile alike:
+// the page does not take 0.
+TEST_F(PreferencesTest, AutoSaveIntervalIsAtLeastOneMinute)
+{
+    CShowOptions page;
+    Show(page);
+    auto* minutes = page.findChild<QSpinBox*>("1355");
+    ASSERT_NE(minutes, nullptr);
+    minutes->selectAll();
+    QTest::keyClicks(minutes, "0");
+    QTest::keyClick(minutes, Qt::Key_Tab);
+    page.OnOK();
+    EXPECT_EQ(minutes->minimum(), 1);
+    EXPECT_GE(GetEngineSettings().autoSaveMinutes, 1);
+    EXPECT_GE(platform::GetProfileInt("Options", "Auto Save Time", -1), 1);
 }
 
 TEST_F(PreferencesTest, FiltersDifferingOnlyInCaseAreNotWritten)

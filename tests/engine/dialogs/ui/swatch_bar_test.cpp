@@ -2,6 +2,8 @@
 // sets and palette files (read back by Python), and files that are no palette at all.
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CSwatchBar.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -224,6 +226,30 @@ TEST_F(SwatchBar, PaletteFilesSaveAndLoadBackAndRefuseWhatIsNoPalette)
     EXPECT_FALSE(bar->LoadSwatches(path("missing.pal")));
     EXPECT_EQ(messages_, (std::vector<std::string> { "Unable to open file for reading" }));
     EXPECT_EQ(bar->entryCount, 256u);
+}
+
+// Reverting takes back only what the swatches did to the linked document: its optimize palette
+// returns, and a step the user made before stays in its history.
+TEST_F(SwatchBar, RevertTakesBackOnlyTheSwatchesOwnChange)
+{
+    CImageDoc doc;
+    GetEngineSettings().newDocumentSource = 2;
+    GetEngineSettings().newCanvasWidth = 8, GetEngineSettings().newCanvasHeight = 8;
+    ASSERT_TRUE(doc.OnNewDocument());
+    GetEngineSettings().undoMode = 0;
+    doc.AddUndoRecord("Unrelated", nullptr, 0, 0, 0, 1, nullptr, nullptr);
+    const std::size_t steps = doc.undoRecords().size();
+    doc.optimize->paletteType = kPaletteFromFile;
+    auto bar = openBar();
+    bar->SetLinkedDocument(&doc);
+    bar->OnCommand(ID_SWATCH_ADD);
+
+    bar->RevertDocument();
+    EXPECT_EQ(doc.undoRecords().size(), steps);
+    EXPECT_EQ(doc.optimize->customPalette, nullptr);
+    EXPECT_EQ(doc.optimize->paletteType, kPaletteFromFile);
+    bar->SetLinkedDocument(nullptr);
+    doc.DeleteContents();
 }
 
 } // namespace
