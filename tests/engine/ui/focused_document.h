@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 namespace enginetest {
@@ -51,6 +54,46 @@ inline engine::CImageDoc* OpenFocused(engine::CMainFrame* frame, int width, int 
     if (doc)
         ShowAndFocus(frame, doc);
     return doc;
+}
+
+// Chooses an item of the menu bar as a person does: a click on the menu's title, then on the
+// item (one level of submenu may come between). False when an item is missing or greyed.
+inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path)
+{
+    // The offscreen platform hands the activation back to no window when a popup closes; a
+    // person's next click would, so the focus is put back as it was.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    const auto giveBack = [frame, &focus] {
+        QApplication::setActiveWindow(frame);
+        if (focus)
+            focus->setFocus();
+        QApplication::processEvents();
+    };
+    QMenuBar* bar = frame->menuBar();
+    QAction* top = nullptr;
+    for (QAction* each : bar->actions())
+        if (each->text() == path.front())
+            top = each;
+    if (!top)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    for (int level = 1; level < path.size(); ++level) {
+        QAction* item = nullptr;
+        for (QAction* each : menu->actions())
+            if (each->text() == path[level])
+                item = each;
+        if (!item || !item->isEnabled() || !menu->isVisible()) {
+            menu->close();
+            giveBack();
+            return false;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (item->menu())
+            menu = item->menu();
+    }
+    giveBack();
+    return true;
 }
 
 } // namespace enginetest
