@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 
 namespace enginetest {
@@ -88,9 +89,16 @@ inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path
             giveBack();
             return false;
         }
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        if (item->menu())
-            menu = item->menu();
+        if (QMenu* submenu = item->menu()) {
+            // A submenu opens as the pointer rests on its item.
+            QTest::mouseMove(menu, menu->actionGeometry(item).center());
+            QTest::qWait(QApplication::style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay) + 200);
+            if (!submenu->isVisible())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            menu = submenu;
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        }
     }
     giveBack();
     return true;
