@@ -513,14 +513,6 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
             if (command->steps & kBindTool) {
                 CImageDoc& doc = GetDocument();
                 ActiveToolInit(engineType, this, doc.GetActiveImage());
-                // The frame (and the rotate tool's centre) shows at once, and the move tool's
-                // outline is up before its first press.
-                if (ToolRecord* bound = ActiveTool(); bound && bound->type == engineType) {
-                    if (engineType == kToolRotate || engineType == kToolScale || engineType == kToolSkew)
-                        TransformToolActivate(bound, this);
-                    else if (engineType == kToolMove)
-                        MoveToolShowOutline(bound, this);
-                }
             }
         }
         EndFeedback();
@@ -529,6 +521,15 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
     UpdateToolActions();
     SetToolCursor();
     ShowToolPanel(id);
+    // The frame (and the rotate tool's centre) shows at once, in the panel just shown, and the
+    // move tool's outline is up before its first press.
+    if (ToolRecord* bound = ActiveTool(); bound && (command->steps & kBindTool) && !keepEngine
+        && bound->type == engineType) {
+        if (engineType == kToolRotate || engineType == kToolScale || engineType == kToolSkew)
+            TransformToolActivate(bound, this);
+        else if (engineType == kToolMove)
+            MoveToolShowOutline(bound, this);
+    }
     RefreshFrameToolButtons();
     return true;
 }
