@@ -248,6 +248,9 @@ public:
     // The information bar shows a colour picked in a colour table and its entry index; nothing
     // while the bar has no window.
     virtual void ShowColorInfo(platform::COLORREF colour, int index) { (void)colour, (void)index; }
+    // The information bar shows the rectangle (canvas pixels) a tool is dragging out; null
+    // empties it. Nothing while the bar has no window.
+    virtual void ShowRectInfo(const platform::RECT* rect) { (void)rect; }
 
     // ---- save image, save options and Save As dialogs ----
     // The Save Image dialog over the picture a save prepared (indexed: the format needs a
@@ -293,10 +296,14 @@ public:
     // Shows the document's Convert and Optimize window: made on first need, afterwards
     // refreshed from the settings before it is shown again. Closing it only hides it.
     virtual void ShowConvertOptimize(CImageDoc& document) { (void)document; }
-    // ---- optimize preview view ----
+    // ---- colour pickers ----
     // The document's Color Table window, while it shows, selects the first entry of exactly the
-    // colour the optimize view's picker took.
-    virtual void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) { (void)document, (void)colour; }
+    // colour the optimize view's picker took, or adds the entry nearest to the colour the editing
+    // view's picker took to its selection.
+    virtual void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour, bool nearest)
+    {
+        (void)document, (void)colour, (void)nearest;
+    }
 };
 
 // Installs the implementation (null: none); returns the one installed before.

@@ -165,6 +165,8 @@ public:
     // an id that is no tool command. UpdateToolActions brings all of them up to date.
     QAction* ToolAction(unsigned id);
     void UpdateToolActions();
+    // The main frame's drop-down buttons follow the variants just chosen.
+    static void RefreshFrameToolButtons();
     // The cursor of the current tool (or of a held zoom key or a pending pick); false when the
     // tool has none and the window's own is kept.
     bool SetToolCursor();
@@ -198,6 +200,11 @@ public:
     void ToolMotion(unsigned flags, int x, int y);
     void ToolButtonUp(unsigned flags, int x, int y);
     void ToolCursorUpdate(int x, int y);
+    // A press on a ruler: the move tool becomes current and drags out a new guide, horizontal
+    // from the horizontal ruler; false when the tool could not start one. The ruler hands the
+    // moves on as the view's own while the button is down, and the release to EndGuideDrag.
+    bool BeginGuideDrag(bool horizontalGuide);
+    void EndGuideDrag(QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     // Whether the view holds the mouse for a tool (a stroke, a polygon, a freehand line).
     bool hasCapture() const { return capture_; }
     // A rubber band being dragged out (the marquees); Esc or a right click cancels it.

@@ -270,7 +270,7 @@ bool CImageViewIndex::PickColor(QPoint client, bool foreground)
         return false;
     StoreEngineColor(*colour, foreground);
     if (ServiceWindows* windows = foreground ? GetServiceWindows() : nullptr)
-        windows->MarkColorTableColor(GetDocument(), *colour);
+        windows->MarkColorTableColor(GetDocument(), *colour, false);
     return true;
 }
 

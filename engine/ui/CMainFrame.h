@@ -260,6 +260,8 @@ public:
     // ask for when what it reads out may have changed.
     QWidget* GetInfoBar() const;
     void InvalidateInfoBar();
+    // A message to the panel's window; nothing while the panel has none.
+    void SendPanelMessage(int kind, platform::UINT message, platform::WPARAM wParam = 0, platform::LPARAM lParam = 0);
 
 private:
     void MakePanelsWithFrame();

@@ -6,7 +6,9 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/CImageObjectView.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -192,6 +194,42 @@ void CRulerView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     handFocusOn(this);
+}
+
+CImageObjectView* CRulerView::EditingView() const
+{
+    auto* splitter = qobject_cast<CRulerSplitterWnd*>(parentWidget());
+    return splitter ? qobject_cast<CImageObjectView*>(splitter->view()) : nullptr;
+}
+
+void CRulerView::mousePressEvent(QMouseEvent* event)
+{
+    CImageObjectView* view = EditingView();
+    if (event->button() != Qt::LeftButton || !view) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    guideDrag_ = view->BeginGuideDrag(horizontal());
+}
+
+void CRulerView::mouseMoveEvent(QMouseEvent* event)
+{
+    CImageObjectView* view = EditingView();
+    if (!guideDrag_ || !view)
+        return;
+    // The view has the mouse while the guide is dragged: the moves are its own.
+    const QPointF at = view->mapFromGlobal(event->globalPosition());
+    QMouseEvent moved(QEvent::MouseMove, at, event->globalPosition(), Qt::NoButton, event->buttons(),
+        event->modifiers());
+    QCoreApplication::sendEvent(view, &moved);
+}
+
+void CRulerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    CImageObjectView* view = EditingView();
+    if (!std::exchange(guideDrag_, false) || !view || event->button() != Qt::LeftButton)
+        return;
+    view->EndGuideDrag(view->mapFromGlobal(event->globalPosition()).toPoint(), event->buttons(), event->modifiers());
 }
 
 CRulerCornerView::CRulerCornerView(QWidget* parent)

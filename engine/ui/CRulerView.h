@@ -69,13 +69,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Dragging a new guide out of the ruler into the editing view.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void RecomputeUnits();
     void OnDraw(QPainter& dc);
+    // The editing view in the splitter's view pane; null for another view or none.
+    CImageObjectView* EditingView() const;
 
     double resolution_ = 96;
     bool markerShown_ = false;
+    bool guideDrag_ = false;
 };
 
 // The corner box between the two rulers; it draws nothing.

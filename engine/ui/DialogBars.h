@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/ui/BarLayout.h"
+#include "platform/messages.h"
 
 #include <QDialog>
 #include <QDockWidget>
@@ -15,6 +16,12 @@
 class QStackedWidget;
 
 namespace engine {
+
+// What the bars and panels are told: reload the list, reset (or re-read what a document
+// changed), refresh what follows the view.
+constexpr platform::UINT WM_REFRESHLIST = 1135;
+constexpr platform::UINT WM_RESETTOOLOPTIONS = 1144;
+constexpr platform::UINT WM_REFRESHTOOLOPTIONS = 1163;
 
 class CResizableDlgBar : public QDockWidget {
     Q_OBJECT

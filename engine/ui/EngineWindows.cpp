@@ -6,6 +6,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/DialogBars.h"
 #include "engine/ui/HistogramView.h"
 #include "platform/ui/beep.h"
 #include "platform/waitcursor.h"
@@ -99,8 +100,11 @@ bool QtEngineWindowHost::CreateDocumentFrame(CImageDoc& document)
 
 void QtEngineWindowHost::InitialUpdateFrame(CImageDoc& document, bool makeVisible)
 {
-    if (mainFrame_ && FrameOf(document))
+    if (mainFrame_ && FrameOf(document)) {
         mainFrame_->ActivateDocumentFrame(FrameOf(document), makeVisible);
+        // A document new or just opened gets its row in the tray.
+        mainFrame_->SendPanelMessage(kPanelTray, WM_RESETTOOLOPTIONS);
+    }
 }
 
 void QtEngineWindowHost::DestroyDocumentFrame(CImageDoc& document)
@@ -114,6 +118,14 @@ void QtEngineWindowHost::UpdateViews(CImageDoc& document, int hint, void* hintOb
 {
     if (CDockChildWnd* frame = FrameOf(document))
         frame->UpdateView(hint, hintObject);
+    // The picture changed (the image-map areas' own hints change nothing the panels show): the
+    // navigator's and the tray's thumbnails are made again at the next idle step.
+    constexpr int kFirstAreaHint = 6, kLastAreaHint = 8;
+    if (mainFrame_ && !(hint >= kFirstAreaHint && hint <= kLastAreaHint)) {
+        mainFrame_->SendPanelMessage(kPanelNavigator, WM_RESETTOOLOPTIONS);
+        mainFrame_->SendPanelMessage(
+            kPanelTray, WM_REFRESHTOOLOPTIONS, reinterpret_cast<platform::WPARAM>(&document));
+    }
 }
 
 bool QtEngineWindowHost::CreateViewOfClass(CImageDoc& document, int mode)

@@ -20,6 +20,7 @@
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/FrameDialogs.h"
 #include "engine/ui/FrameFileRoads.h"
+#include "engine/ui/FrameMembers.h"
 #include "engine/ui/ViewCommands.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
@@ -133,6 +134,20 @@ constexpr ButtonLine kGeneralButtons[] = {
     { 57637, "Paste" }, { 0, "" }, { 57643, "Undo" }, { 57644, "Redo" }, { 0, "" }, { 10846, "Optimize" },
     { 10847, "Edit" }, { 10848, "Image Map" }, { 0, "" },
 };
+// The image-map view's buttons: its area tools, the area's property sheet, the colour pick and
+// grid switches, and the two HTML snippets the document copies.
+struct MapButtonLine {
+    unsigned id; // 0: separator
+    const char* label;
+    const char* tip;
+};
+constexpr MapButtonLine kImageMapButtons[] = {
+    { 43798, "Select", "Select and Move Tool(Ctrl+M)" }, { 43512, "Rectangle", "Image Map Rectangle Tool" },
+    { 43510, "Circle", "Image Map Circle Tool" }, { 43506, "Polygon", "Image Map Polygon" }, { 0, "", "" },
+    { 43501, "Area Info", "Edit Area Info" }, { 43642, "Pick", "Pick a Color Tool (Ctrl+Shift+I)" },
+    { 43824, "Grid", "Toggles to show or hide grids" }, { 0, "", "" },
+    { 42915, "Image Code", "Copy HTML Image Code" }, { 42916, "Color Code", "Copy Color Code" },
+};
 
 } // namespace
 
@@ -240,7 +255,19 @@ void CMainFrame::BuildToolBars()
     fill(imageBar_, kImageButtons, "42777");
     imageMapBar_ = new CNGenericToolBar(this);
     imageMapBar_->setObjectName("image map");
+    imageMapBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const MapButtonLine& line : kImageMapButtons) {
+        if (!line.id) {
+            imageMapBar_->addSeparator();
+            continue;
+        }
+        QAction* action = MakeAction(line.id, QString::fromUtf8(line.label));
+        action->setToolTip(QString::fromUtf8(line.tip));
+        imageMapBar_->addAction(action);
+    }
     addToolBar(imageMapBar_);
+    // A row of its own, so that none of its buttons is folded away beside the general bar.
+    insertToolBarBreak(imageMapBar_);
     imageMapBar_->hide();
     imageIndexBar_ = new CNGenericToolBar(this);
     imageIndexBar_->setObjectName("image index");
@@ -451,6 +478,10 @@ bool CMainFrame::idlePending() const
 void CMainFrame::OnIdle()
 {
     UseDocumentMenus(ActiveDocumentFrame() != nullptr);
+    // The active editing view first: its redraw on request, and the Text window that goes once
+    // another tool is current.
+    if (CDockChildWnd* frame = ActiveDocumentFrame(); frame && frame->view() && frame->activeView() == frame->view())
+        frame->view()->OnIdleUpdate();
     for (CNGenericToolBar* bar : { generalBar_, imageBar_, imageMapBar_, imageIndexBar_ }) {
         if (!bar || !bar->isVisible())
             continue;
@@ -973,6 +1004,9 @@ void CMainFrame::OnPanelTabNotify(const NMTOOLBOXTAB& info)
     if (info.selected)
         EnsurePanelWindow(kind);
     if (QWidget* panel = PanelWindow(kind)) {
+        // Shown from its tab as from its command: a list panel reloads.
+        if (const FramePanelMaker* maker = FindFramePanel(kind); info.selected && maker && maker->refresh)
+            maker->refresh(panel);
         panel->setVisible(info.selected != 0);
         RecalcLayout();
     } else if (kind >= kPanelHistoryWindow && kind <= kPanelChannelWindow) {

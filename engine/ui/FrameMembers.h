@@ -3,6 +3,8 @@
 // made goes with the frame. A member that is a CCmdTarget answers commands as part of the frame.
 #pragma once
 
+#include "platform/messages.h"
+
 #include <QObject>
 
 #include <functional>
@@ -23,13 +25,16 @@ std::vector<std::unique_ptr<QObject>> MakeFrameMembers();
 // builds it through make (without a parent, hidden), with the frame when withFrame is set (its
 // constructor reads the panel's keys as the engine loads) and otherwise the first time the panel
 // is to be shown. setUp makes its controls once, before it is first shown, and the frame then
-// docks it; refresh is the list reload a panel gets as it is shown; idle is the frame's idle step.
+// docks it; refresh is the list reload a panel gets as it is shown; idle is the frame's idle step;
+// message takes what documents and views send the panel's window.
 struct FramePanelMaker {
     QWidget* (*make)(CMainFrame& frame) = nullptr;
     bool withFrame = false;
     void (*setUp)(QWidget* panel) = nullptr;
     void (*refresh)(QWidget* panel) = nullptr;
     void (*idle)(QWidget* panel, CMainFrame& frame) = nullptr;
+    // A message to the panel's window (what the documents and views tell it).
+    void (*message)(QWidget* panel, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) = nullptr;
 };
 void RegisterFramePanel(int kind, const FramePanelMaker& panel);
 // The registered panel of the kind; null when none is.

@@ -105,6 +105,14 @@ QWidget* CMainFrame::GetInfoBar() const
     return PanelWindow(kPanelInfo);
 }
 
+void CMainFrame::SendPanelMessage(int kind, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    if (kind < 0 || kind >= kPanelCount || !panels_[kind] || !panelReady_[kind])
+        return;
+    if (const FramePanelMaker* panel = FindFramePanel(kind); panel && panel->message)
+        panel->message(panels_[kind], message, wParam, lParam);
+}
+
 void CMainFrame::InvalidateInfoBar()
 {
     if (QWidget* bar = GetInfoBar())

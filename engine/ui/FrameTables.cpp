@@ -143,6 +143,8 @@ constexpr MenuLine kDocumentMenu[] = {
     { 1, "&Copy\tCtrl+C", 57634 },
     { 1, "Copy &Merged\tCtrl+Shift+C", 8802 },
     { 1, "&Paste\tCtrl+V", 57637 },
+    { 1, "P&aste to Same Location", 8823 },
+    { 1, "Paste Into &Selection", 8803 },
     { 1, "&Delete\tDel", 57632 },
     { 1, "", SEP },
     { 1, "F&ill...", 43053 },
@@ -205,6 +207,7 @@ constexpr MenuLine kDocumentMenu[] = {
     { 2, "&Hide All", 8808 },
     { 2, "&Use Transparency", 8810 },
     { 1, "Delete &Mask", 8812 },
+    { 1, "Clear Mask", 8795 },
     { 1, "A&pply Mask", 8813 },
     { 1, "Select Mas&k", 8814 },
     { 1, "", SEP },
@@ -228,6 +231,7 @@ constexpr MenuLine kDocumentMenu[] = {
     { 1, "S&harpen", 8655 },
     { 1, "&Float\tCtrl+F", 8657 },
     { 1, "By &Color...", 43052 },
+    { 1, "S&election Stroke", 10857 },
     { 1, "", SEP },
     { 1, "To Path (&Bezier)\tCtrl+B", 8731 },
     { 1, "To C&hannel\tCtrl+H", 8656 },
@@ -334,11 +338,14 @@ constexpr MenuLine kTransformTools[] = {
 };
 constexpr MenuLine kBlurTools[] = {
     { 0, "", 0 },
-    { 1, "Blur Tool", 11002 },
+    { 1, "&Blur Tool", 8744 },
+    { 1, "&Sharpen Tool", 8750 },
+    { 1, "S&mudge Tool", 8749 },
 };
 constexpr MenuLine kDodgeTools[] = {
     { 0, "", 0 },
-    { 1, "Dodge Burn Tool", 11003 },
+    { 1, "&Dodge Tool", 8746 },
+    { 1, "&Burn Tool", 8747 },
 };
 constexpr MenuLine kLassoTools[] = {
     { 0, "", 0 },

@@ -179,10 +179,10 @@ void QtServiceWindows::ShowColorTableWindow(CImageDoc& document)
         dialogs->ShowColorTableWindow(document);
 }
 
-void QtServiceWindows::MarkColorTableColor(CImageDoc& document, platform::COLORREF colour)
+void QtServiceWindows::MarkColorTableColor(CImageDoc& document, platform::COLORREF colour, bool nearest)
 {
     if (QtServiceWindows* dialogs = effectDialogsBesides(this))
-        dialogs->MarkColorTableColor(document, colour);
+        dialogs->MarkColorTableColor(document, colour, nearest);
 }
 
 bool QtServiceWindows::RunOneValueDialog(CImageDoc& document, COneValueFloatDlg& dialog)
@@ -369,6 +369,12 @@ void QtServiceWindows::ShowColorInfo(platform::COLORREF colour, int index)
 {
     if (QtServiceWindows* dialogs = effectDialogsBesides(this))
         dialogs->ShowColorInfo(colour, index);
+}
+
+void QtServiceWindows::ShowRectInfo(const platform::RECT* rect)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->ShowRectInfo(rect);
 }
 
 // ---- convert and optimize dialog ----

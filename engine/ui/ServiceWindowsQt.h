@@ -89,6 +89,7 @@ public:
     // ---- colour table ----
     // Answered by the dialogs' layer, which holds the information bar.
     void ShowColorInfo(platform::COLORREF colour, int index) override;
+    void ShowRectInfo(const platform::RECT* rect) override;
     // ---- save image, save options and Save As dialogs ----
     // Answered by the dialogs' layer; without it the save goes on with the picture as prepared,
     // no options are asked and Save As uses the plain save-file dialog.
@@ -109,7 +110,7 @@ public:
     void ShowConvertOptimize(CImageDoc& document) override;
     // ---- optimize preview view ----
     // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
-    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) override;
+    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour, bool nearest) override;
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/EffectCommands.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/document/Levels.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
@@ -125,9 +126,11 @@ platform::COLORREF CImageObjectView::SampleCursorColor(POINT client)
 platform::COLORREF CImageObjectView::PickForegroundColor(POINT client)
 {
     const COLORREF colour = SampleCursorColor(client);
-    if (colour != kNoColor)
+    if (colour != kNoColor) {
         StoreEngineColor(colour, true);
-    // The document's colour table window, once it exists, marks the colour here.
+        if (ServiceWindows* windows = GetServiceWindows())
+            windows->MarkColorTableColor(GetDocument(), colour, true);
+    }
     return colour;
 }
 

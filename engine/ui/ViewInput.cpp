@@ -6,7 +6,10 @@
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
 #include "engine/ui/CSelection.h"
+#include "engine/ui/DialogBars.h"
+#include "engine/ui/EngineWindows.h"
 #include "platform/keystate.h"
 
 #include <QContextMenuEvent>
@@ -179,6 +182,9 @@ void CImageObjectView::SyncScrollBars()
     };
     sync(hBar_, HasHorizontalScrollBar(), limit.x, m_ptScroll.x, ScrollLineSize().width(), ScrollPageSize().width());
     sync(vBar_, HasVerticalScrollBar(), limit.y, m_ptScroll.y, ScrollLineSize().height(), ScrollPageSize().height());
+    // The part shown moved or changed its scale: the navigator's rectangle follows it.
+    if (QtEngineWindowHost* windows = EngineWindows(); windows && windows->mainFrame())
+        windows->mainFrame()->SendPanelMessage(kPanelNavigator, WM_REFRESHTOOLOPTIONS);
 }
 
 bool CImageObjectView::OnScrollCommand(unsigned id)

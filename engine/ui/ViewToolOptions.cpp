@@ -55,6 +55,7 @@ bool CImageObjectView::OnPaintCommand(unsigned id)
     if (const KindCommand* lasso = FindKind(kLassoKinds, id)) {
         platform::WriteProfileInt(kDefault, "freehand", lasso->kind);
         OnToolCommand(kLassoCommand);
+        RefreshFrameToolButtons();
         return true;
     }
     // A kind tool chosen again with the same kind stays as it is; another kind makes the

@@ -7,12 +7,16 @@
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/MoveTool.h"
+#include "engine/document/ServiceWindows.h"
+#include "engine/document/TransformTools.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
 #include "engine/ui/ToolOptionsHost.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
@@ -519,7 +523,24 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
     UpdateToolActions();
     SetToolCursor();
     ShowToolPanel(id);
+    // The frame (and the rotate tool's centre) shows at once, in the panel just shown, and the
+    // move tool's outline is up before its first press.
+    if (ToolRecord* bound = ActiveTool(); bound && (command->steps & kBindTool) && !keepEngine
+        && bound->type == engineType) {
+        if (engineType == kToolRotate || engineType == kToolScale || engineType == kToolSkew)
+            TransformToolActivate(bound, this);
+        else if (engineType == kToolMove)
+            MoveToolShowOutline(bound, this);
+    }
+    RefreshFrameToolButtons();
     return true;
+}
+
+void CImageObjectView::RefreshFrameToolButtons()
+{
+    // A variant chosen from a drop-down makes its button send that variant from now on.
+    if (QtEngineWindowHost* windows = EngineWindows(); windows && windows->mainFrame())
+        windows->mainFrame()->UpdateToolButtons();
 }
 
 bool CImageObjectView::OnUpdateToolCommand(unsigned id, bool* checked, bool* enabled) const
@@ -1038,6 +1059,11 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
         setCursor(m_cursors[KeyDown(platform::kVkMenu) ? kCursorZoomOut : kCursorZoomIn]);
     if (tracker_.active) {
         tracker_.at = point;
+        // The information bar reads out the rectangle being dragged, in canvas pixels.
+        const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
+        const RECT canvas = ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+        if (ServiceWindows* windows = GetServiceWindows())
+            windows->ShowRectInfo(&canvas);
         update();
         return;
     }
@@ -1183,6 +1209,38 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
     event.x = x, event.y = y;
     event.pressure = pressure, event.xTilt = xTilt, event.yTilt = yTilt;
     event.state = flags;
+    if (tool->buttonRelease)
+        tool->buttonRelease(tool, &event, this);
+    update();
+}
+
+bool CImageObjectView::BeginGuideDrag(bool horizontalGuide)
+{
+    constexpr unsigned kMoveToolCommand = 43798;
+    OnToolCommand(kMoveToolCommand);
+    ToolRecord* tool = ActiveTool();
+    if (m_nTool != 10 || !tool || tool->type != kToolMove)
+        return false;
+    MoveToolStartGuide(tool, this, !horizontalGuide);
+    m_bDragging = 1;
+    m_ptPrev = POINT { -1, -1 };
+    SetCapture(true);
+    return true;
+}
+
+void CImageObjectView::EndGuideDrag(QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    SetCapture(false);
+    m_bDragging = 0;
+    ToolRecord* tool = ActiveTool();
+    if (!tool || tool->state != kToolActive || (tool->type != kToolMove && GetDocument().guides.empty()))
+        return;
+    double x = point.x(), y = point.y();
+    if (m_bSnapToGuides)
+        SnapPointToGuides(point.x(), point.y(), &x, &y);
+    ToolEvent event;
+    event.x = static_cast<int>(std::lround(x)), event.y = static_cast<int>(std::lround(y));
+    event.state = MouseFlags(buttons, modifiers);
     if (tool->buttonRelease)
         tool->buttonRelease(tool, &event, this);
     update();

@@ -227,6 +227,14 @@ void CColorTableDlg::MarkExactColor(platform::COLORREF colour)
     update();
 }
 
+void CColorTableDlg::MarkNearestColor(platform::COLORREF colour)
+{
+    table_.SelectColor(colour);
+    DrawAllCells();
+    UpdateEntryButtons();
+    update();
+}
+
 void CColorTableDlg::mousePressEvent(QMouseEvent* event)
 {
     table_.clickArmed = false;

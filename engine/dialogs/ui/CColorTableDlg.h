@@ -30,6 +30,8 @@ public:
     // The first entry of exactly the colour becomes the only selected one (see the table's
     // SelectExactColor), and the grid shows it.
     void MarkExactColor(platform::COLORREF colour);
+    // The entry nearest to the colour joins the selection (see the table's SelectColor).
+    void MarkNearestColor(platform::COLORREF colour);
     // The cell under a point of the window, -1 for none.
     static int CellAt(QPoint point);
     // Runs a command of the buttons and the "More >" menu.

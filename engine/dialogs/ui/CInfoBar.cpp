@@ -1,14 +1,18 @@
 // The information bar's read-outs.
 #include "engine/dialogs/ui/CInfoBar.h"
 
+#include "engine/dialogs/ui/EffectDialogWindows.h"
+
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
+#include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 #include "platform/webcolors.h"
 
@@ -21,6 +25,8 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace engine {
 
@@ -151,8 +157,12 @@ void CInfoBar::ReadOut(QPoint cursor)
     QWidget* view = child ? child->activeView() : nullptr;
     if (!view)
         return;
-    // While the cursor is over the bar itself the read-out stays empty.
-    if (isVisible() && rect().contains(mapFromGlobal(cursor)))
+    // While the cursor is over the document's Color Table window (while it shows), else over the
+    // bar itself, the read-out stays empty.
+    QWidget* excluded = effects::EffectDialogWindows::Instance().ColorTableWindow(child->document());
+    if (!excluded || !excluded->isVisible())
+        excluded = this;
+    if (excluded->isVisible() && excluded->rect().contains(excluded->mapFromGlobal(cursor)))
         return;
     const QPoint client = view->mapFromGlobal(cursor);
     if (!view->rect().contains(client))
@@ -169,6 +179,15 @@ void CInfoBar::ReadOut(QPoint cursor)
     } else if (auto* map = qobject_cast<CImageMapView*>(view)) {
         if (!map->GetColorUnderCursor(&colour, &x, &y))
             return;
+    } else if (auto* index = qobject_cast<CImageViewIndex*>(view)) {
+        const std::optional<platform::COLORREF> shown = index->GetColorUnderCursor(client);
+        if (!shown)
+            return;
+        colour = *shown;
+        x = client.x() + index->m_ptScroll.x, y = client.y() + index->m_ptScroll.y;
+        // A palette picture also reads out the palette entry nearest to the colour.
+        if (const CDibImage* picture = index->preview(); picture && picture->bitsPerPixel <= 8 && picture->palette)
+            SetField(kIndex, QString::number(platform::GetNearestPaletteIndex(picture->palette, colour)));
     } else {
         return;
     }
@@ -200,6 +219,13 @@ void CInfoBar::closeEvent(QCloseEvent* event)
         frame_->RecalcLayout();
     }
     event->accept();
+}
+
+void effects::EffectDialogWindows::ShowRectInfo(const platform::RECT* rect)
+{
+    QtEngineWindowHost* host = EngineWindows();
+    if (CInfoBar* info = host && host->mainFrame() ? FindInfoBar(*host->mainFrame()) : nullptr)
+        info->OnShowRectInfo(rect);
 }
 
 CInfoBar* FindInfoBar(CMainFrame& frame)

@@ -53,6 +53,7 @@ public:
 
     // ---- colour table ----
     void ShowColorInfo(platform::COLORREF colour, int index) override;
+    void ShowRectInfo(const platform::RECT* rect) override;
     // ---- save image, save options and Save As dialogs ----
     SaveImageAnswer RunSaveImage(
         CImageDoc& document, const CDibImage& image, bool indexed, const std::string& prompt) override;
@@ -68,7 +69,7 @@ public:
     // ---- convert and optimize dialog ----
     void ShowConvertOptimize(CImageDoc& document) override;
     // ---- optimize preview view ----
-    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour) override;
+    void MarkColorTableColor(CImageDoc& document, platform::COLORREF colour, bool nearest) override;
 
 private:
     // Each document's Frame values, kept from one opening to the next, and its open window.

@@ -44,6 +44,40 @@ void followNavigator(QWidget* panel, CMainFrame&)
         navigator->OnIdleUpdate();
 }
 
+void refreshNavigator(QWidget* panel)
+{
+    if (auto* navigator = qobject_cast<CNavigatorBar*>(panel))
+        navigator->OnRefreshList();
+}
+
+// Reload, a new thumbnail after an edit, the view's rectangle after a scroll or a zoom.
+void tellNavigator(QWidget* panel, platform::UINT message, platform::WPARAM, platform::LPARAM)
+{
+    auto* navigator = qobject_cast<CNavigatorBar*>(panel);
+    if (!navigator)
+        return;
+    if (message == WM_REFRESHLIST)
+        navigator->OnRefreshList();
+    else if (message == WM_RESETTOOLOPTIONS)
+        navigator->OnResetToolOptions();
+    else if (message == WM_REFRESHTOOLOPTIONS)
+        navigator->OnRefreshToolOptions();
+}
+
+// Reload, a document opened, a document (in wParam) changed.
+void tellTray(QWidget* panel, platform::UINT message, platform::WPARAM wParam, platform::LPARAM)
+{
+    auto* tray = qobject_cast<CImageTrayBar*>(panel);
+    if (!tray)
+        return;
+    if (message == WM_REFRESHLIST)
+        tray->OnRefreshList();
+    else if (message == WM_RESETTOOLOPTIONS)
+        tray->OnDocumentOpened();
+    else if (message == WM_REFRESHTOOLOPTIONS)
+        tray->OnDocumentChanged(reinterpret_cast<CImageDoc*>(wParam));
+}
+
 void refreshTray(QWidget* panel)
 {
     if (auto* tray = qobject_cast<CImageTrayBar*>(panel))
@@ -72,8 +106,9 @@ void followHistory(QWidget* panel, CMainFrame& frame)
             nullptr });
     RegisterFramePanel(kPanelNavigator,
         { [](CMainFrame&) -> QWidget* { return new CNavigatorBar; }, true, setUp<CNavigatorBar>,
-            nullptr, followNavigator });
-    RegisterFramePanel(kPanelTray, { makeTray, false, setUp<CImageTrayBar>, refreshTray, followTray });
+            refreshNavigator, followNavigator, tellNavigator });
+    RegisterFramePanel(
+        kPanelTray, { makeTray, false, setUp<CImageTrayBar>, refreshTray, followTray, tellTray });
     RegisterFramePanel(kPanelHistoryWindow,
         { [](CMainFrame&) -> QWidget* { return new CHistoryBar; }, false, setUp<CHistoryBar>, nullptr,
             followHistory });

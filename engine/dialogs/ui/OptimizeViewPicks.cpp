@@ -1,12 +1,17 @@
-// The optimize view's colour picker as the document's Color Table window follows it.
+// The colour pickers of the optimize and editing views as the document's Color Table window
+// follows them.
 #include "engine/dialogs/ui/EffectDialogWindows.h"
 
 namespace engine::effects {
 
-void EffectDialogWindows::MarkColorTableColor(CImageDoc& document, platform::COLORREF colour)
+void EffectDialogWindows::MarkColorTableColor(CImageDoc& document, platform::COLORREF colour, bool nearest)
 {
     CColorTableDlg* window = ColorTableWindow(document);
-    if (window && window->isVisible())
+    if (!window || !window->isVisible())
+        return;
+    if (nearest)
+        window->MarkNearestColor(colour);
+    else
         window->MarkExactColor(colour);
 }
 

@@ -35,10 +35,7 @@ namespace engine {
 class CPopupTipWnd;
 struct TOOLTIPTEXTA;
 
-// The panels' messages.
-constexpr platform::UINT WM_REFRESHLIST = 1135;
-constexpr platform::UINT WM_RESETTOOLOPTIONS = 1144;
-constexpr platform::UINT WM_REFRESHTOOLOPTIONS = 1163;
+// The panels' own message (the list, reset and refresh ones are every bar's).
 constexpr platform::UINT WM_SLIDERCHANGED = 2225;
 
 // The reset button, its menu and the menu's two commands.

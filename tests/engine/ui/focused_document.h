@@ -13,6 +13,10 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStyle>
 #include <QTest>
 
 namespace enginetest {
@@ -51,6 +55,53 @@ inline engine::CImageDoc* OpenFocused(engine::CMainFrame* frame, int width, int 
     if (doc)
         ShowAndFocus(frame, doc);
     return doc;
+}
+
+// Chooses an item of the menu bar as a person does: a click on the menu's title, then on the
+// item (one level of submenu may come between). False when an item is missing or greyed.
+inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path)
+{
+    // The offscreen platform hands the activation back to no window when a popup closes; a
+    // person's next click would, so the focus is put back as it was.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    const auto giveBack = [frame, &focus] {
+        QApplication::setActiveWindow(frame);
+        if (focus)
+            focus->setFocus();
+        QApplication::processEvents();
+    };
+    QMenuBar* bar = frame->menuBar();
+    QAction* top = nullptr;
+    for (QAction* each : bar->actions())
+        if (each->text() == path.front())
+            top = each;
+    if (!top)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    for (int level = 1; level < path.size(); ++level) {
+        QAction* item = nullptr;
+        for (QAction* each : menu->actions())
+            if (each->text() == path[level])
+                item = each;
+        if (!item || !item->isEnabled() || !menu->isVisible()) {
+            menu->close();
+            giveBack();
+            return false;
+        }
+        if (QMenu* submenu = item->menu()) {
+            // A submenu opens as the pointer rests on its item.
+            QTest::mouseMove(menu, menu->actionGeometry(item).center());
+            QTest::qWait(QApplication::style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay) + 200);
+            if (!submenu->isVisible())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            menu = submenu;
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        }
+    }
+    giveBack();
+    return true;
 }
 
 } // namespace enginetest

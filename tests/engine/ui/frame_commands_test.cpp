@@ -13,6 +13,9 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CRulerView.h"
+#include "engine/document/Sprite.h"
+#include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CNGenericToolBar.h"
@@ -39,6 +42,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -337,6 +341,145 @@ TEST_F(FrameCommandsTest, ToolButtonsAndToolPanelPicturesFollowTheChosenVariant)
     EXPECT_EQ(DropDownMenuOf(43643), 0u);
     ASSERT_NE(frame->dropDownMenu(43647), nullptr);
     EXPECT_EQ(frame->dropDownMenu(43647)->actions().size(), 3);
+}
+
+// A variant chosen from a drop-down button's menu becomes the view's tool, and the button then
+// sends that variant when it is pressed again.
+TEST_F(FrameCommandsTest, DropDownMenusChooseTheVariantAndTheButtonSendsItFromThenOn)
+{
+    CImageDoc* doc = OpenFocused(64, 48);
+    frame->OnIdle();
+    auto* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+    ASSERT_NE(view, nullptr);
+    CNGenericToolBar* bar = frame->imageToolBar();
+    const auto button = [bar](int index) {
+        return qobject_cast<QToolButton*>(bar->widgetForAction(bar->actions().at(index)));
+    };
+    // Opens the button's drop-down with its arrow and clicks the item of the text.
+    const auto choose = [&](int index, const QString& text, const char* grab = nullptr) {
+        QToolButton* tool = button(index);
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* item : menu->actions())
+                seen << item->text();
+            if (grab)
+                SaveGrab(*menu, grab);
+            for (QAction* item : menu->actions())
+                if (item->text() == text)
+                    return QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            menu->close();
+        });
+        QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(tool->width() - 3, tool->height() / 2), 500);
+        // The offscreen platform gives the activation back to no window when a popup closes.
+        QApplication::setActiveWindow(frame);
+        view->setFocus();
+        QApplication::processEvents();
+        return seen;
+    };
+    EXPECT_EQ(choose(21, "&Sharpen Tool", "blur_dropdown"),
+        (QStringList { "&Blur Tool", "&Sharpen Tool", "S&mudge Tool" }));
+    EXPECT_EQ(view->m_nTool, 20);
+    EXPECT_EQ(platform::GetProfileInt("bss", "type", -1), 1);
+    ASSERT_NE(ActiveTool(), nullptr);
+    EXPECT_EQ(ActiveTool()->type, kToolConvolve);
+    EXPECT_EQ(ActiveTool()->toggled, 1);
+    EXPECT_EQ(bar->actions().at(21)->property("image").toInt(), 28);
+    choose(21, "S&mudge Tool");
+    EXPECT_EQ(ActiveTool()->type, kToolSmudge);
+    EXPECT_EQ(choose(22, "&Burn Tool", "dodge_dropdown"), (QStringList { "&Dodge Tool", "&Burn Tool" }));
+    EXPECT_EQ(view->m_nTool, 21);
+    EXPECT_EQ(platform::GetProfileInt("db", "type", -1), 1);
+    EXPECT_EQ(bar->actions().at(22)->property("image").toInt(), 31);
+
+    // The rounded marquee chosen once: the marquee button now sends it, and the plain one back.
+    choose(4, "Rounded Rectangular Marquee Tool");
+    EXPECT_EQ(view->m_nTool, 2);
+    QTest::mouseClick(button(6), Qt::LeftButton, {}, QPoint(4, button(6)->height() / 2), 500); // leaves the marquee
+    EXPECT_NE(view->m_nTool, 2);
+    QTest::mouseClick(button(4), Qt::LeftButton, {}, QPoint(4, button(4)->height() / 2), 500);
+    EXPECT_EQ(view->m_nTool, 2);
+    choose(4, "Rectangular Marquee Tool");
+    EXPECT_EQ(view->m_nTool, 1);
+    QTest::mouseClick(button(6), Qt::LeftButton, {}, QPoint(4, button(6)->height() / 2), 500);
+    QTest::mouseClick(button(4), Qt::LeftButton, {}, QPoint(4, button(4)->height() / 2), 500);
+    EXPECT_EQ(view->m_nTool, 1);
+    // The transform button follows the skew tool chosen by its key.
+    QTest::keyClick(view, Qt::Key_Q, Qt::ShiftModifier);
+    EXPECT_EQ(view->m_nTool, 41);
+    EXPECT_EQ(bar->actions().at(11)->property("image").toInt(), 14);
+    SaveGrab(*bar, "image_toolbar_after_dropdowns");
+}
+
+TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
+{
+    CImageDoc* doc = OpenFocused(40, 30);
+    QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
+    QTest::keyClick(view, Qt::Key_X, Qt::ShiftModifier); // the pixel tool strokes
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(doc->selection && !doc->selection->IsEmpty());
+    std::size_t steps = doc->undoRecords().size();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "S&election Stroke" }));
+    ASSERT_EQ(doc->undoRecords().size(), steps + 1);
+    EXPECT_EQ(doc->undoRecords().back()->description, "Stroke");
+
+    CDibImage* image = doc->GetActiveImage();
+    EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "Clear Mask" })) << "greyed without an alpha plane";
+    ASSERT_TRUE(image->CreateAlpha(0));
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "Clear Mask" }));
+    EXPECT_EQ(image->GetAlpha(0, 0), 255);
+    EXPECT_EQ(image->GetAlpha(39, 29), 255);
+
+    // Paste to Same Location is greyed while no copy of the editor's own carries a place.
+    EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "P&aste to Same Location" }));
+}
+
+// Choosing the transform or move tool readies it at once; a guide dragged out of a ruler is one
+// undo step.
+TEST_F(FrameCommandsTest, ToolsAreReadyWhenChosenAndGuidesComeOutOfTheRulers)
+{
+    CImageDoc* doc = OpenFocused(200, 150);
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    child->resize(520, 380);
+    QApplication::processEvents();
+    CImageObjectView* view = child->view();
+    QTest::keyClick(view, Qt::Key_I, Qt::ShiftModifier);
+    ASSERT_EQ(view->m_nTool, 39);
+    ASSERT_NE(ActiveTool(), nullptr);
+    EXPECT_EQ(ActiveTool()->state, kToolActive) << "the rotate frame shows before any click";
+    EXPECT_EQ(ActiveTool()->view, view);
+    QApplication::processEvents();
+    SaveGrab(*view, "rotate_tool_chosen");
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(view->m_nTool, 10);
+    EXPECT_EQ(ActiveTool()->state, kToolActive) << "the move outline is up";
+    EXPECT_EQ(ActiveTool()->flag1, 1);
+    QTest::keyClick(view, Qt::Key_R, Qt::ShiftModifier); // back to the marquee
+
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Rulers" }));
+    CRulerView* ruler = child->rulerSplitter()->horizontalRuler();
+    ASSERT_TRUE(ruler->isVisible());
+    const POINT target = view->LayerToClient(0, 60, nullptr);
+    const QPoint inView(view->width() / 2, target.y);
+    const QPoint over = ruler->mapFromGlobal(view->mapToGlobal(inView));
+    const std::size_t steps = doc->undoRecords().size();
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(over.x(), 8));
+    QTest::mouseMove(ruler, QPoint(over.x(), 14));
+    QTest::mouseMove(ruler, over);
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, over);
+    EXPECT_EQ(view->m_nTool, 10) << "a guide is dragged with the move tool";
+    ASSERT_EQ(doc->guides.size(), 1u);
+    const CImageDoc::Guide* guide = doc->guides.front();
+    EXPECT_EQ(guide->orientation, 0);
+    EXPECT_EQ(guide->position, view->ClientToCanvas(inView.x(), inView.y()).y);
+    ASSERT_EQ(doc->undoRecords().size(), steps + 1);
+    EXPECT_EQ(doc->undoRecords().back()->kind, 38);
+    EXPECT_EQ(doc->undoRecords().back()->description, "Guides");
+    QApplication::processEvents();
+    SaveGrab(*child, "guide_from_ruler");
+
 }
 
 TEST_F(FrameCommandsTest, EveryKeyOfBothTablesSendsItsCommand)

@@ -399,6 +399,63 @@ TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
     EXPECT_EQ(doc->layers.layers.size(), 1u);
 }
 
+// The map toolbar's buttons choose the area tools a person then draws with; the two HTML
+// snippet buttons sit beside them.
+TEST_F(ImageMapViewTest, TheToolbarsButtonsChooseTheAreaToolsAndCopyTheSnippets)
+{
+    frame->BuildEditorWindow();
+    frame->imageMapButtons = 1;
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
+    view->OnActivateView(true);
+    view->setFocus();
+    QApplication::processEvents();
+    CNGenericToolBar* bar = frame->imageMapToolBar();
+    ASSERT_FALSE(bar->isHidden());
+    const auto press = [bar](unsigned id) {
+        for (QAction* action : bar->actions())
+            if (action->data().toUInt() == id)
+                return QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+        ADD_FAILURE() << "no button " << id;
+    };
+    press(43512);
+    EXPECT_EQ(CurrentDrawShape, kDrawRectangle);
+    Drag(QPoint(40, 40), QPoint(140, 100));
+    ASSERT_EQ(doc->drawObjects.size(), 1u);
+    EXPECT_NE(dynamic_cast<CDrawRect*>(doc->drawObjects.front()), nullptr);
+    press(43510);
+    EXPECT_EQ(CurrentDrawShape, kDrawCircle);
+    Drag(QPoint(300, 200), QPoint(360, 260));
+    EXPECT_EQ(doc->drawObjects.size(), 2u);
+    // A polygon closes when its first point is clicked again.
+    press(43506);
+    EXPECT_EQ(CurrentDrawShape, kDrawPolygon);
+    for (QPoint p : { QPoint(200, 300), QPoint(320, 300), QPoint(260, 400), QPoint(200, 300) }) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, {}, p, 500);
+    }
+    ASSERT_EQ(doc->drawObjects.size(), 3u);
+    auto* polygon = dynamic_cast<CDrawPoly*>(doc->drawObjects.back());
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_GE(polygon->PointCount(), 3);
+    EXPECT_EQ(CurrentDrawShape, kDrawSelect);
+    EXPECT_EQ(sheets.size(), 2u); // the rectangle's and the circle's
+    press(43798);
+    EXPECT_EQ(CurrentDrawShape, kDrawSelect);
+    frame->OnIdle();
+    SaveGrab(*bar, "image_map_toolbar");
+    SaveGrab(*view, "image_map_toolbar_areas");
+
+    // The two snippet buttons show, enabled by the document that answers them.
+    for (unsigned id : { 42915u, 42916u })
+        for (QAction* action : bar->actions())
+            if (action->data().toUInt() == id) {
+                EXPECT_TRUE(action->isEnabled()) << id;
+                EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << id;
+            }
+}
+
 TEST_F(ImageMapViewTest, GridLinesAndWheelScrolls)
 {
     EngineSettings& s = GetEngineSettings();

@@ -276,11 +276,12 @@ TEST_F(TransformPanelsTest, EachTransformToolShowsItsDragInItsPanelWhichActsOnTh
         auto* panel = dynamic_cast<CTransformPanel*>(window->CurrentPanel());
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->templateId(), row.panel);
-        EXPECT_EQ(panel->RunningTool(), nullptr);
+        // The frame is up as soon as the tool is chosen: the panel acts on it already.
+        EXPECT_EQ(panel->RunningTool(), ActiveTool());
         auto* apply = panel->Control<QPushButton>(IDC_APPLY_BUTTON);
 
-        // A click on the image starts the frame around it: the panel acts on the tool, with
-        // nothing to apply yet.
+        // A click on the image keeps that frame: the panel acts on the tool, with nothing to
+        // apply yet.
         QTest::mouseClick(view, Qt::LeftButton, {}, clientOf(20, 15));
         ToolRecord* tool = ActiveTool();
         ASSERT_TRUE(tool);
