@@ -143,36 +143,4 @@ bool WriteBmpFile(HGLOBAL dib, const std::string& path, const CImageDoc* documen
 void ApplyAlphaMatte(HGLOBAL dib, long matteColor, const std::uint8_t* alpha);
 int MinimumDepthForColors(HGLOBAL dib);
 
-// A heap bitmap with a row table (row 0 is the top row), used by the colour pages.
-class CDIB {
-public:
-    CDIB() = default;
-    explicit CDIB(HGLOBAL dib);
-    ~CDIB();
-    CDIB(const CDIB&) = delete;
-    CDIB& operator=(const CDIB&) = delete;
-
-    bool Create(int width, int height, int bits);
-    bool Create(const BITMAPINFOHEADER& header);
-    // Sets the colour table from red, green, blue triples (through the lookup table when set).
-    void SetColorTable(const std::uint8_t* rgb, unsigned count);
-    unsigned NumColors() const;
-    std::uint8_t* Row(int index) const;
-
-    std::uint8_t* bits = nullptr;
-    BITMAPINFOHEADER* header = nullptr;
-    platform::RGBQUAD* colors = nullptr;
-    std::vector<std::uint8_t> block;
-    std::vector<std::uint8_t*> rows;
-    int height = 0;
-    int bytesPerRow = 0;
-    int width = 0;
-    int bitsPerPixel = 0;
-    bool useLookup = false;
-    std::uint8_t lookup[256] = {};
-
-private:
-    void release();
-};
-
 } // namespace engine

@@ -493,31 +493,6 @@ TEST_F(EngineDibFiles, PaletteFilesFillTheMasterPalette)
     SetMessageBoxHandler(previous);
 }
 
-TEST(EngineDib, RowTableBitmap)
-{
-    HGLOBAL dib = enginetest::Dib24(2, 3, enginetest::Pattern(2, 3));
-    CDIB bitmap(dib);
-    ASSERT_EQ(bitmap.height, 3);
-    EXPECT_EQ(bitmap.bytesPerRow, 8);
-    {
-        GlobalLockGuard lock(dib);
-        EXPECT_EQ(std::memcmp(bitmap.Row(0), DibPixelAddress(lock.data(), 0, 0), 6), 0); // row 0 is the top
-    }
-    EXPECT_EQ(bitmap.Row(3), nullptr);
-    CDIB grey;
-    ASSERT_TRUE(grey.Create(4, 4, 8));
-    const std::uint8_t rgb[6] = { 1, 2, 3, 4, 5, 6 };
-    grey.useLookup = true;
-    for (int i = 0; i < 256; ++i)
-        grey.lookup[i] = static_cast<std::uint8_t>(i);
-    grey.lookup[4] = 40;
-    grey.SetColorTable(rgb, 2);
-    EXPECT_EQ(grey.colors[1].rgbRed, 40);
-    EXPECT_EQ(grey.colors[1].rgbBlue, 6);
-    EXPECT_EQ(grey.colors[0].rgbRed, 1);
-    GlobalFree(dib);
-}
-
 } // namespace
 
 namespace {
@@ -570,7 +545,6 @@ TEST(EngineDib, RandomHeadersNeverReachOutside)
                 static_cast<std::size_t>(DibWidth(bytes.data())) * DibHeight(bytes.data()), 100);
             ApplyAlphaMatte(dib, -1, alpha.data());
         }
-        CDIB bitmap(dib);
         CDibImage image;
         if (image.Attach(DuplicateDib(dib))) {
             image.GetPixelValue(0, 0);
