@@ -5,6 +5,7 @@
 #include "app/image/FileTypeTable.h"
 #include "app/image/paths.h"
 #include "app/imagefiles/ThumbnailLoader.h"
+#include "app/shell/RecentFileList.h"
 #include "app/res/strings.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -39,13 +40,8 @@ std::string loadString(unsigned id)
     return AppStringTable().Get(id);
 }
 
-// The extension of the file name (after its last '.'), empty when it has none.
-std::string fileExtension(const std::string& path)
-{
-    const std::string name = FindFileName(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
+// Titles longer than this are shortened in the middle.
+constexpr std::size_t kTitleLength = 60;
 
 void reportSaveFailure()
 {
@@ -227,10 +223,55 @@ void CImageDoc::Serialize(platform::CArchive& ar)
     m_vkaNumber = number;
 }
 
-void CImageDoc::SetPathName(const std::string& path)
+void CImageDoc::SetPathName(const std::string& path, bool addToRecent)
 {
     m_pathName = path;
     m_title = path;
+    AbbreviatePath(m_title, kTitleLength, true);
+    if (addToRecent)
+        AddToRecentFileList(path);
+}
+
+CurrentColors& GetCurrentColors()
+{
+    static CurrentColors colors;
+    return colors;
+}
+
+bool CImageDoc::OnNewDocument()
+{
+    DeleteContents();
+    m_pathName.clear();
+    m_title.clear();
+    m_modified = false;
+    m_fileType = GetCurrentFileType();
+    const AppGlobalBlock& settings = ReadAppGlobalBlock();
+    const ImageInfoArea& info = settings.imageInfo;
+    bool ok = true;
+    if (settings.newDocumentSource == kNewDocumentFromDib) {
+        if (info.dib) {
+            ok = m_image.AttachCopy() != 0;
+            m_transparent = info.transparent;
+            m_transparentValue = info.transparentIndex;
+            m_fileSize = static_cast<std::uint32_t>(info.fileSize);
+        }
+    } else {
+        const platform::COLORREF fill = settings.newDocumentSource == 1 ? GetCurrentColors().first
+            : settings.newDocumentSource == 2                          ? GetCurrentColors().second
+                                                                       : platform::RGB(255, 255, 255);
+        ok = m_image.CreateForWriting(settings.newImageWidth, settings.newImageHeight, 24) != 0
+            && m_image.FillColor(nullptr, fill) != 0;
+        m_transparent = info.transparent;
+        m_transparentValue = info.transparentIndex;
+    }
+    DisableUndo();
+    if (ok) {
+        if (m_transparent && m_transparentValue == -1)
+            m_image.CreateAlpha(0);
+        m_modified = true;
+    }
+    EnableUndo();
+    return ok;
 }
 
 bool CImageDoc::SaveModified()
@@ -364,7 +405,7 @@ TypeRow rowForFileType(const std::string& path, FileTypeCode type)
 {
     switch (type) {
     case 201: {
-        const std::string ext = fileExtension(path);
+        const std::string ext = GetFileExtension(path);
         if (platform::EqualsIgnoreCase(ext, "dib"))
             return { 1, 1 };
         if (platform::EqualsIgnoreCase(ext, "rle"))
@@ -402,7 +443,7 @@ int SaveFormatForFileType(const std::string& path, FileTypeCode type)
 
 std::string EnsureSaveExtension(const std::string& path, int saveFormat)
 {
-    if (FindFileName(path).find('.') != std::string::npos && !fileExtension(path).empty())
+    if (!GetFileExtension(path).empty())
         return path;
     std::string result = path;
     if (result.empty() || result.back() != '.')

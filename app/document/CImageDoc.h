@@ -59,13 +59,20 @@ public:
     // Frees the picture, the history, the selection and the blocks and resets the per-file values.
     virtual void DeleteContents();
 
+    // A new picture from the settings block: the packed DIB waiting in its image-information
+    // area (source 99; none waiting leaves the document without a picture), else one of the
+    // new-image size in the first or second current colour (sources 1, 2) or white. The new
+    // document counts as modified. False when the picture cannot be made.
+    bool OnNewDocument();
     // Opens a file of the calling thread's current file type; false leaves an empty document
     // with no path (a refused layered file also shows "Failed to open document.").
     bool OnOpenDocument(const std::string& path);
     // Reads the layered file's stored form; throws ArchiveException on a bad one, leaving the
     // document as it was. Storing writes nothing.
     void Serialize(platform::CArchive& ar) override;
-    void SetPathName(const std::string& path);
+    // Stores the path and shows it, shortened to 60 characters, as the title; with addToRecent
+    // the path also goes to the program's recent-file list.
+    void SetPathName(const std::string& path, bool addToRecent = true);
     const std::string& GetPathName() const { return m_pathName; }
     const std::string& GetTitle() const { return m_title; }
 
@@ -133,7 +140,8 @@ public:
     void OnMirror();
     void OnRotateLeft();
     void OnRotateRight();
-    // Reloads the file, discarding the history; the modified flag stays as it was.
+    // Reloads the file, discarding the history; the modified flag stays as it was. A file that
+    // cannot be read again leaves the document and its history as they were, with a message.
     void OnRevert();
     void OnAutoLevels();
     void OnAutoContrast();
@@ -155,7 +163,12 @@ public:
     // Composites the processed copy of the area back through the selection, recording the area
     // under the undo name first (none with 0). Pictures of one or two bytes a pixel are left alone.
     void PasteThroughSelection(CDibImage* copy, int x, int y, int width, int height, unsigned undoNameId);
-    // Whether the command of the id can run now, and the menu text of Undo and Redo.
+    // Whether the id is one of the document's commands; a view hands those on to OnCmdMsg,
+    // which runs the command when it is enabled and tells whether the id was the document's.
+    static bool HasCommand(unsigned id);
+    bool OnCmdMsg(unsigned id);
+    // Whether the command of the id can run now, and its menu text (Undo and Redo name their
+    // step; empty for the commands no menu shows).
     bool IsCommandEnabled(unsigned id) const;
     std::string CommandMenuText(unsigned id) const;
 
@@ -176,6 +189,8 @@ protected:
     // Undoes and forgets the step a failed change recorded, and drops what it left to redo.
     void TakeBackFailedStep(bool recorded, std::size_t redoBefore);
     bool FlipWithUndo(bool vertical);
+    // Moves the picture, its blocks and the file's values out of a document that just read them.
+    void TakeOverFileContents(CImageDoc& loaded);
     // One run of a filter on the selected area, or on the whole picture with an undo step.
     // A failure takes everything the run recorded back and shows the message (none with 0).
     bool RunFilter(const std::function<int(CDibImage&)>& operation, unsigned wholeName, unsigned selectionName,
@@ -196,6 +211,14 @@ protected:
     std::string m_title;
     std::vector<CImageDocView*> m_views;
 };
+
+// The program's two current colours: the first is the editor view's last colour pick (white
+// until then), the second is never set and stays black.
+struct CurrentColors {
+    platform::COLORREF first = platform::RGB(255, 255, 255);
+    platform::COLORREF second = platform::RGB(0, 0, 0);
+};
+CurrentColors& GetCurrentColors();
 
 // Tables of the save path (filter index counted from 1 in the order of the Save As filter).
 FileTypeCode FileTypeForFilterIndex(int filterIndex);

@@ -280,14 +280,36 @@ void CImageDoc::OnRevert()
 {
     if (m_pathName.empty())
         return;
-    const bool modified = m_modified;
-    const FileTypeCode fileType = m_fileType;
-    DeleteContents();
-    if (GetImage()->LoadFile(m_pathName, fileType, 0)) {
-        RefreshImageViews();
-        m_pSelection.reset(CreateSelectionChannel(GetImage()->GetSize().cx, GetImage()->GetSize().cy, this));
+    // The file is read into a document of its own first: a file that is gone or no longer reads
+    // must not cost the user the photo on show and its undo steps.
+    CImageDoc loaded;
+    loaded.m_fileType = m_fileType;
+    if (!loaded.m_image.LoadFile(m_pathName, m_fileType, 0)) {
+        platform::MessageBox(menuText(res::IDS_REVERT_FAILED, m_pathName), {}, platform::MB_OK);
+        return;
     }
+    const bool modified = m_modified;
+    DeleteContents();
+    TakeOverFileContents(loaded);
     m_modified = modified;
+    RefreshImageViews();
+    m_pSelection.reset(CreateSelectionChannel(GetImage()->GetSize().cx, GetImage()->GetSize().cy, this));
+}
+
+void CImageDoc::TakeOverFileContents(CImageDoc& loaded)
+{
+    m_image.SwapContents(loaded.m_image);
+    m_blocks = std::move(loaded.m_blocks);
+    loaded.m_blocks.clear();
+    m_resolutionX = loaded.m_resolutionX;
+    m_resolutionY = loaded.m_resolutionY;
+    m_pageCount = loaded.m_pageCount;
+    m_transparent = loaded.m_transparent;
+    m_transparentValue = loaded.m_transparentValue;
+    m_interlaced = loaded.m_interlaced;
+    m_jpegQuality = loaded.m_jpegQuality;
+    m_keepColorProfile = loaded.m_keepColorProfile;
+    m_tiffCompression = loaded.m_tiffCompression;
 }
 
 void CImageDoc::OnFileSave()
@@ -323,6 +345,61 @@ void CImageDoc::RemoveRedEyeAt(CChannel* mask)
     UpdateImageArea(&area, nullptr);
 }
 
+namespace {
+
+// The document's commands with the member each runs and its menu text (none for the commands no
+// menu shows).
+struct DocumentCommand {
+    unsigned id;
+    void (CImageDoc::*member)();
+    const char* menuText;
+};
+constexpr DocumentCommand kDocumentCommands[] = {
+    { res::ID_EDIT_UNDO_PHOTO, &CImageDoc::OnUndo, "&Undo" },
+    { res::ID_EDIT_REDO_PHOTO, &CImageDoc::OnRedo, "&Redo" },
+    { res::ID_IMAGE_FLIP, &CImageDoc::OnFlip, nullptr },
+    { res::ID_IMAGE_MIRROR, &CImageDoc::OnMirror, nullptr },
+    { res::ID_IMAGE_ROTATE_LEFT, &CImageDoc::OnRotateLeft, "Rotate &Left" },
+    { res::ID_IMAGE_ROTATE_RIGHT, &CImageDoc::OnRotateRight, "Rotate &Right" },
+    { res::ID_FILE_REVERT, &CImageDoc::OnRevert, nullptr },
+    { res::ID_AUTO_LEVELS, &CImageDoc::OnAutoLevels, "&Auto Levels\tCtrl+Shift+1" },
+    { res::ID_AUTO_CONTRAST, &CImageDoc::OnAutoContrast, "A&uto Contrast\tCtrl+Shift+2" },
+    { res::ID_REDUCE_NOISE, &CImageDoc::OnReduceNoise, "&Reduce Noise\tCtrl+Shift+3" },
+    { res::ID_SMART_SHARPEN, &CImageDoc::OnSmartSharpen, "Smart &Sharpen\tCtrl+Shift+4" },
+    { res::ID_BLUR, &CImageDoc::OnBlur, "&Blur" },
+    { res::ID_OLD_PHOTO, &CImageDoc::OnOldPhoto, "O&ld Photo" },
+    { res::ID_BLACK_AND_WHITE, &CImageDoc::OnBlackAndWhite, "Black and &White" },
+    { res::ID_NEGATIVE, &CImageDoc::OnNegative, "&Negative" },
+    { res::ID_FILE_SAVE, &CImageDoc::OnFileSave, nullptr },
+    { res::ID_FILE_SAVE_AS, &CImageDoc::OnFileSaveAs, nullptr },
+};
+
+const DocumentCommand* findDocumentCommand(unsigned id)
+{
+    for (const DocumentCommand& command : kDocumentCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
+} // namespace
+
+bool CImageDoc::HasCommand(unsigned id)
+{
+    return findDocumentCommand(id) != nullptr;
+}
+
+bool CImageDoc::OnCmdMsg(unsigned id)
+{
+    const DocumentCommand* command = findDocumentCommand(id);
+    if (!command)
+        return false;
+    // A command that is off now does nothing, whichever road it came by.
+    if (IsCommandEnabled(id))
+        (this->*command->member)();
+    return true;
+}
+
 bool CImageDoc::IsCommandEnabled(unsigned id) const
 {
     switch (id) {
@@ -348,7 +425,8 @@ std::string CImageDoc::CommandMenuText(unsigned id) const
         return menuText(res::IDS_UNDO_MENU, GetUndoName());
     if (id == res::ID_EDIT_REDO_PHOTO)
         return menuText(res::IDS_REDO_MENU, GetRedoName());
-    return {};
+    const DocumentCommand* command = findDocumentCommand(id);
+    return command && command->menuText ? command->menuText : std::string();
 }
 
 } // namespace app

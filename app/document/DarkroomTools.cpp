@@ -7,6 +7,8 @@
 #include "app/document/HistogramWidget.h"
 #include "app/document/Levels.h"
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -69,23 +71,18 @@ void brightnessContrastControl(ToolRecord* tool, int action)
     }
 }
 
-ToolRecord* levelsToolNew()
+std::function<void(CDibImage*)>& levelsDialogOpener()
 {
-    return darkroomTool(kToolLevels, levelsControl, "Levels");
-}
-
-ToolRecord* histogramToolNew()
-{
-    return darkroomTool(kToolHistogram, histogramControl, "Histogram");
-}
-
-ToolRecord* brightnessContrastToolNew()
-{
-    return darkroomTool(kToolBrightnessContrast, brightnessContrastControl, "Brightness-Contrast");
+    static std::function<void(CDibImage*)> opener;
+    return opener;
 }
 
 void levelsInit(ToolRecord*, CDibImage* image)
 {
+    if (levelsDialogOpener()) {
+        levelsDialogOpener()(image);
+        return;
+    }
     const LevelsState* state = LevelsDialogState();
     LevelsDialogOpen(image, state ? state->dialog : nullptr);
 }
@@ -124,27 +121,32 @@ ToolOptions* ToolOptionsNew(const std::string& title)
     return options;
 }
 
+void SetLevelsDialogOpener(std::function<void(CDibImage* image)> opener)
+{
+    levelsDialogOpener() = std::move(opener);
+}
+
 ToolRecord* LevelsToolNew()
 {
-    return levelsToolNew();
+    return darkroomTool(kToolLevels, levelsControl, "Levels");
 }
 
 ToolRecord* HistogramToolNew()
 {
-    return histogramToolNew();
+    return darkroomTool(kToolHistogram, histogramControl, "Histogram");
 }
 
 ToolRecord* BrightnessContrastToolNew()
 {
-    return brightnessContrastToolNew();
+    return darkroomTool(kToolBrightnessContrast, brightnessContrastControl, "Brightness-Contrast");
 }
 
 const EditorToolEntry& EditorToolTable(int type)
 {
     static const EditorToolEntry none;
-    static const EditorToolEntry levels { levelsToolNew, levelsInit, freeDarkroomTool };
-    static const EditorToolEntry histogram { histogramToolNew, histogramInit, freeDarkroomTool };
-    static const EditorToolEntry brightnessContrast { brightnessContrastToolNew, brightnessContrastInit,
+    static const EditorToolEntry levels { LevelsToolNew, levelsInit, freeDarkroomTool };
+    static const EditorToolEntry histogram { HistogramToolNew, histogramInit, freeDarkroomTool };
+    static const EditorToolEntry brightnessContrast { BrightnessContrastToolNew, brightnessContrastInit,
         freeDarkroomTool };
     static const EditorToolEntry colorBalance { ColorBalanceToolNew, colorBalanceInit, ColorBalanceToolFree };
     static const EditorToolEntry crop { CropToolNew, nullptr, CropToolFree };

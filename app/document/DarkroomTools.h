@@ -4,6 +4,7 @@
 
 #include "platform/gdi.h"
 
+#include <functional>
 #include <string>
 
 namespace app {
@@ -116,6 +117,10 @@ struct EditorToolEntry {
 // tool's adjustment on the picture: the levels dialog and the histogram window reuse the windows
 // they were first opened with.
 const EditorToolEntry& EditorToolTable(int type);
+
+// Shows the levels dialog over the picture and starts the levels adjustment with it; the window
+// code installs it. Without one the levels tool starts the adjustment without a window.
+void SetLevelsDialogOpener(std::function<void(CDibImage* image)> opener);
 
 // The levels tool (type 0) cancels the levels dialog, the histogram tool (type 1) hides its
 // window, the brightness-contrast tool (type 2) closes the editor's brightness-contrast state,

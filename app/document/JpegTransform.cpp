@@ -5,8 +5,12 @@
 
 #include <turbojpeg.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <jpeglib.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace app {
@@ -45,6 +49,66 @@ constexpr PlaceMatrix kPlaceMatrices[] = {
     { 0, 1, -1, 0 },  // rotate 270
 };
 
+// libjpeg's error manager whose fatal errors come back here instead of ending the program.
+struct RecoveringErrors {
+    jpeg_error_mgr manager {};
+    std::jmp_buf recovery {};
+};
+
+[[noreturn]] void jumpBack(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<RecoveringErrors*>(info->err)->recovery, 1);
+}
+
+// Writes the coefficients of a JPEG in memory again with the chosen entropy coding, so that no
+// sample is decoded or quantised anew. Empty on failure.
+std::string recodeCoefficients(const unsigned char* data, unsigned long size, bool arithmetic, bool progressive,
+    bool ignoreWarnings)
+{
+    jpeg_decompress_struct source {};
+    jpeg_compress_struct destination {};
+    // One manager serves both objects: a fatal error of either comes back to the one recovery.
+    RecoveringErrors errors;
+    source.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jumpBack;
+    destination.err = &errors.manager;
+    // Filled by libjpeg's memory destination, freed here whatever happens.
+    unsigned char* volatile written = nullptr;
+    unsigned long writtenSize = 0;
+    std::string result;
+    if (setjmp(errors.recovery)) {
+        jpeg_destroy_compress(&destination);
+        jpeg_destroy_decompress(&source);
+        std::free(written);
+        return {};
+    }
+    jpeg_create_decompress(&source);
+    jpeg_create_compress(&destination);
+    jpeg_mem_src(&source, data, size);
+    jpeg_read_header(&source, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+    jpeg_copy_critical_parameters(&source, &destination);
+    if (arithmetic)
+        destination.arith_code = TRUE;
+    else
+        destination.optimize_coding = TRUE;
+    if (progressive)
+        jpeg_simple_progression(&destination);
+    unsigned char* buffer = nullptr;
+    jpeg_mem_dest(&destination, &buffer, &writtenSize);
+    jpeg_write_coefficients(&destination, coefficients);
+    jpeg_finish_compress(&destination);
+    written = buffer;
+    jpeg_finish_decompress(&source);
+    if (ignoreWarnings || errors.manager.num_warnings == 0)
+        result.assign(reinterpret_cast<const char*>(buffer), writtenSize);
+    jpeg_destroy_compress(&destination);
+    jpeg_destroy_decompress(&source);
+    std::free(written);
+    return result;
+}
+
 } // namespace
 
 int UprightTransform(int orientation)
@@ -74,9 +138,6 @@ int JpegTransformFile(const std::string& source, const std::string& destination,
     int /*copyOption*/, bool ignoreWarnings, bool keepFileTime, bool progressive, bool forceGrayscale)
 {
     if (transform < kJpegTransformNone || transform > kJpegRotate270)
-        return 0;
-    // This TurboJPEG's transform writes Huffman coding only.
-    if (codingOption == kJpegCodingArithmetic)
         return 0;
 
     tjtransform request {};
@@ -115,7 +176,19 @@ int JpegTransformFile(const std::string& source, const std::string& destination,
         if (!ignoreWarnings || !warningOnly || !out.data || out.size == 0)
             return 0;
     }
-    if (!platform::WriteFileReplacing(destination, std::string_view(reinterpret_cast<const char*>(out.data), out.size)))
+    // The transform writes the default Huffman tables; any other coding is written from its
+    // coefficients once more.
+    std::string recoded;
+    if (codingOption != 0) {
+        recoded = recodeCoefficients(
+            out.data, out.size, codingOption == kJpegCodingArithmetic, progressive, ignoreWarnings);
+        if (recoded.empty())
+            return 0;
+    }
+    const std::string_view written = codingOption != 0
+        ? std::string_view(recoded)
+        : std::string_view(reinterpret_cast<const char*>(out.data), out.size);
+    if (!platform::WriteFileReplacing(destination, written))
         return 0;
     if (haveTimes) {
         const timespec times[2] = { sourceStatus.st_atim, sourceStatus.st_mtim };

@@ -25,7 +25,8 @@ int UprightTransform(int orientation);
 // The one transform that does `first` and then `second`.
 int ComposeJpegTransforms(int first, int second);
 
-// Coding option that asks for arithmetic coding.
+// Coding options: 0 the default Huffman tables, 2 arithmetic coding, any other optimised
+// Huffman tables.
 constexpr int kJpegCodingArithmetic = 2;
 
 // Transforms the source JPEG into the destination; 1 on success, 0 on failure. The crop values

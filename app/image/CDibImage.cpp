@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -115,6 +116,61 @@ CDibImage& CDibImage::CopyFrom(const CDibImage& source)
             platform::GlobalFree(copy);
     }
     return *this;
+}
+
+int CDibImage::AttachCopy()
+{
+    const platform::HGLOBAL waiting = ReadAppGlobalBlock().imageInfo.dib;
+    if (!waiting)
+        return 0;
+    HGLOBAL copy = DuplicateDib(waiting);
+    if (!copy)
+        return 0;
+    if (!Attach(copy)) {
+        platform::GlobalFree(copy);
+        return 0;
+    }
+    return 1;
+}
+
+void CDibImage::SwapContents(CDibImage& other)
+{
+    if (&other == this)
+        return;
+    using std::swap;
+    swap(m_sourceCompression, other.m_sourceCompression);
+    swap(m_sourceBitCount, other.m_sourceBitCount);
+    swap(m_attribute, other.m_attribute);
+    swap(m_pNextPage, other.m_pNextPage);
+    swap(m_pPrevPage, other.m_pPrevPage);
+    swap(m_pageIndex, other.m_pageIndex);
+    swap(m_hDib, other.m_hDib);
+    swap(m_hPalette, other.m_hPalette);
+    swap(m_width, other.m_width);
+    swap(m_height, other.m_height);
+    swap(m_rowLength, other.m_rowLength);
+    swap(m_bitCount, other.m_bitCount);
+    swap(m_undoLevelLimit, other.m_undoLevelLimit);
+    swap(m_spareCopyWord, other.m_spareCopyWord);
+    swap(m_sourceDepth, other.m_sourceDepth);
+    swap(m_pAlpha, other.m_pAlpha);
+    swap(m_alphaSize, other.m_alphaSize);
+    swap(m_selectionActive, other.m_selectionActive);
+    swap(m_transparentIndex, other.m_transparentIndex);
+    swap(m_reserved1, other.m_reserved1);
+    swap(m_reserved2, other.m_reserved2);
+    swap(m_keepAlpha, other.m_keepAlpha);
+    swap(m_pOwnerChannel, other.m_pOwnerChannel);
+    swap(m_maskFlag, other.m_maskFlag);
+    swap(m_layerX, other.m_layerX);
+    swap(m_layerY, other.m_layerY);
+    swap(m_rowsAddressable, other.m_rowsAddressable);
+    // The following pages now belong to the other first page, and to its document.
+    for (CDibImage* self : { this, &other })
+        for (CDibImage* page = self->m_pNextPage, *prev = self; page; prev = page, page = page->m_pNextPage) {
+            page->m_pPrevPage = prev;
+            page->m_pDocument = self->m_pDocument;
+        }
 }
 
 void CDibImage::Release()

@@ -44,6 +44,10 @@ public:
     // Replaces this picture by a copy of the source (pixels always duplicated).
     CDibImage& CopyFrom(const CDibImage& source);
 
+    // Exchanges everything but the owner document with the other picture, pages included, so a
+    // picture read on the side replaces this one only once it was read whole.
+    void SwapContents(CDibImage& other);
+
     // Frees palette, DIB and alpha plane.
     void Release();
     void DeletePalette();
@@ -54,6 +58,9 @@ public:
     // handle, a block that cannot be locked, or a block that does not hold a whole DIB; on 0 the
     // picture is unchanged and the caller keeps the handles.
     int Attach(HGLOBAL dib, HPALETTE palette = nullptr);
+    // Attaches a copy of the packed DIB waiting in the settings block's image-information area;
+    // the area keeps its own. 0 when none waits or the copy cannot be made.
+    int AttachCopy();
     // Hands the DIB back to the caller; palette and cached sizes stay.
     HGLOBAL Detach();
     // Stores a handle without any other change (another object has taken the memory).

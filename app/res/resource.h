@@ -185,6 +185,7 @@ constexpr unsigned ID_IMAGE_MIRROR = 102;
 constexpr unsigned ID_IMAGE_ROTATE_LEFT = 10860;
 constexpr unsigned ID_IMAGE_ROTATE_RIGHT = 43677;
 constexpr unsigned ID_FILE_REVERT = 103;
+constexpr unsigned IDS_REVERT_FAILED = 61704;
 constexpr unsigned ID_AUTO_LEVELS = 10862;
 constexpr unsigned ID_AUTO_CONTRAST = 43784;
 constexpr unsigned ID_REDUCE_NOISE = 43717;

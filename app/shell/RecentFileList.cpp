@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 namespace app {
 
@@ -28,7 +29,24 @@ std::string doubleAmpersands(const std::string& text)
     return out;
 }
 
+std::mutex g_applicationListLock;
+CMyRecentFileList* g_applicationList = nullptr;
+
 } // namespace
+
+void SetApplicationRecentFileList(CMyRecentFileList* list)
+{
+    std::lock_guard hold(g_applicationListLock);
+    g_applicationList = list;
+}
+
+void AddToRecentFileList(const std::string& path)
+{
+    // Framing workers open photos at the same time.
+    std::lock_guard hold(g_applicationListLock);
+    if (g_applicationList)
+        g_applicationList->Add(path);
+}
 
 CMyRecentFileList::CMyRecentFileList(unsigned startNumber, std::string section, std::string entryFormat, int size,
                                      int maxDisplayLength)

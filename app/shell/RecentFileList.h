@@ -43,4 +43,9 @@ private:
     int maxDisplayLength_;
 };
 
+// The program's recent-file list, where documents record the files they open and save. The
+// program sets none up, so until one is set nothing is recorded. Safe from any thread.
+void SetApplicationRecentFileList(CMyRecentFileList* list);
+void AddToRecentFileList(const std::string& path);
+
 } // namespace app

@@ -212,22 +212,27 @@ struct FramingRun::Job {
     PhotoRecordPtr record;
     int workDone = 0;
     bool ok = false;
+    // The framing steps the photo went through, for the driving thread to show once the photo
+    // is the one waited for: the status line belongs to its window, and workers frame photos
+    // ahead of it.
+    std::vector<std::string> steps;
+    std::size_t stepsShown = 0;
 };
 
-// The engine's status texts, kept for the driving thread: the status line belongs to its window.
-class FramingRun::EngineStatus : public FramingStatus {
+// Keeps the texts of one photo's framing steps, whichever thread frames it.
+class FramingRun::StepLog : public FramingStatus {
 public:
-    explicit EngineStatus(FramingRun& run) : run_(run) {}
+    StepLog(FramingRun& run, Job& job) : run_(run), job_(job) {}
     void SetText(const std::string& text) override
     {
         std::lock_guard guard(run_.lock_);
-        run_.engineText_ = text;
-        run_.engineTextNew_ = true;
+        job_.steps.push_back(text);
         run_.changed_.notify_all();
     }
 
 private:
     FramingRun& run_;
+    Job& job_;
 };
 
 FramingRun::FramingRun(const ProjectSettings& settings, unsigned workers, int jpegQuality)
@@ -336,7 +341,8 @@ void FramingRun::CreateProcessedPhoto(Job& job)
     auto document = std::make_unique<CImageDoc>();
     if (!openPicture(*document, job.photo.workingFile))
         return finish(job, false);
-    if (!FramePhotoPixels(settings_, *document, nullptr, job.framing))
+    StepLog steps(*this, job);
+    if (!FramePhotoPixels(settings_, *document, &steps, job.framing))
         return finish(job, false);
     std::lock_guard guard(lock_);
     job.document = std::move(document);
@@ -364,7 +370,6 @@ void FramingRun::saveAndThumbnail(Job& job)
 
 void FramingRun::engineLoop()
 {
-    EngineStatus engineStatus(*this);
     std::unique_lock lock(lock_);
     for (;;) {
         if (closing_)
@@ -380,8 +385,8 @@ void FramingRun::engineLoop()
         }
         job->state = Job::kAtEngine;
         lock.unlock();
-        PhotoStatus named(&engineStatus, shownPathOf(job->photo));
-        const bool ok = FramePhotoEffects(settings_, *job->document, &named, job->framing) != 0;
+        StepLog steps(*this, *job);
+        const bool ok = FramePhotoEffects(settings_, *job->document, &steps, job->framing) != 0;
         if (!ok) {
             finish(*job, false);
             lock.lock();
@@ -400,16 +405,8 @@ bool FramingRun::Next(Outcome& outcome, const std::function<void()>& idle, Frami
         if (stopped_ || next_ >= jobs_.size())
             return false;
         Job& job = *jobs_[next_];
-        if (job.state == Job::kDone) {
-            outcome.index = next_;
-            outcome.record = job.ok ? job.record : nullptr;
-            outcome.workDone = job.workDone;
-            ++next_;
-            fill();
-            return true;
-        }
         if (status && named_ != next_) {
-            // Once per photo: the text of the engine's steps follows.
+            // Once per photo: the texts of its framing steps follow.
             named_ = next_;
             PhotoStatus named(status, shownPathOf(job.photo));
             lock.unlock();
@@ -417,13 +414,21 @@ bool FramingRun::Next(Outcome& outcome, const std::function<void()>& idle, Frami
             lock.lock();
             continue;
         }
-        if (status && engineTextNew_) {
-            engineTextNew_ = false;
-            const std::string text = engineText_;
+        if (status && job.stepsShown < job.steps.size()) {
+            const std::string text = job.steps[job.stepsShown++];
+            PhotoStatus named(status, shownPathOf(job.photo));
             lock.unlock();
-            status->SetText(text);
+            named.SetText(text);
             lock.lock();
             continue;
+        }
+        if (job.state == Job::kDone) {
+            outcome.index = next_;
+            outcome.record = job.ok ? job.record : nullptr;
+            outcome.workDone = job.workDone;
+            ++next_;
+            fill();
+            return true;
         }
         changed_.wait_for(lock, std::chrono::milliseconds(15));
         if (idle) {
@@ -440,6 +445,9 @@ void FramingRun::Retry()
     if (next_ == 0 || stopped_)
         return;
     Job* job = jobs_[--next_].get();
+    named_ = SIZE_MAX;
+    job->steps.clear();
+    job->stepsShown = 0;
     job->record.reset();
     job->ok = false;
     job->workDone = 0;

@@ -117,7 +117,7 @@ public:
     void Start(std::vector<Photo> photos);
     // The next photo in order; while it is not ready, calls `idle` between short waits. False
     // once every photo came back or after Stop. The status line, set from this thread only,
-    // names the photo waited for and then follows the engine's steps.
+    // names the photo waited for and then follows its framing steps in order.
     bool Next(Outcome& outcome, const std::function<void()>& idle, FramingStatus* status = nullptr);
     // The photo Next gave last is framed again and comes back from the next Next.
     void Retry();
@@ -140,7 +140,7 @@ private:
     // The engine thread: the engine's part of the earliest photo waiting for it, photo after
     // photo, until the run closes.
     void engineLoop();
-    class EngineStatus;
+    class StepLog;
 
     ProjectSettings settings_;
     std::string fingerprint_; // of settings_
@@ -153,8 +153,6 @@ private:
     std::size_t next_ = 0;    // the photo Next returns next
     std::size_t started_ = 0; // photos handed to the workers
     std::size_t named_ = SIZE_MAX; // the photo the status line last said was waited for
-    std::string engineText_;       // the engine thread's latest step, for Next to show
-    bool engineTextNew_ = false;
     bool stopped_ = false;
     bool closing_ = false; // the engine thread ends
     std::thread engine_;   // last: it starts once everything it reads is made

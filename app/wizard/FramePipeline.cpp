@@ -100,12 +100,11 @@ int attachResult(CDibImage& image, platform::HGLOBAL result)
     return image.GetDepth() == 24 || image.ConvertTo24Bit() ? 1 : 0;
 }
 
-// One engine effect on the picture: the picture itself goes to the engine (no copy of a frame for
-// every step), the result replaces it. When the engine fails the picture is gone with it, and so
-// is the framing of this photo.
+// One engine effect on the picture: the engine takes a copy, and its result replaces the
+// picture. When the engine gives nothing back the picture stays as it was.
 int applyEffect(CDibImage& image, platform::ProcessParams params)
 {
-    params.Image = image.Detach();
+    params.Image = DuplicateDib(image.GetHandle());
     if (!params.Image) {
         platform::GlobalFree(params.BackImage);
         return 0;
@@ -378,8 +377,9 @@ int FramePhotoEffects(const ProjectSettings& s, CImageDoc& document, FramingStat
     }
     if (s.frameType != 0) {
         show(status, "Create Mat Frame...");
-        if (!DrawMatFrame(s, image))
-            return 0;
+        // A mat frame that cannot be drawn (lines wider than the frame itself, which the Style
+        // page lets through) leaves the framed photo without it.
+        DrawMatFrame(s, image);
     }
     if (s.shadowOn) {
         show(status, "Create Mat Shadow...");

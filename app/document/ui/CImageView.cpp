@@ -39,7 +39,6 @@ namespace app {
 
 namespace {
 
-platform::COLORREF g_newPictureColor = platform::RGB(255, 255, 255);
 CImageView* g_activeView = nullptr;
 
 constexpr double kMaxZoomFactor = 16.0;
@@ -100,16 +99,6 @@ bool isEmpty(const platform::RECT& r)
 
 } // namespace
 
-platform::COLORREF GetNewPictureColor()
-{
-    return g_newPictureColor;
-}
-
-void SetNewPictureColor(platform::COLORREF color)
-{
-    g_newPictureColor = color;
-}
-
 CImageView::CImageView(CImageDoc* document, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_document(document)
@@ -131,8 +120,9 @@ CImageView::CImageView(CImageDoc* document, QWidget* parent)
     if (m_document)
         m_document->AddView(this);
     g_activeView = this;
-    // The crop tool's window is the crop dialog.
+    // The crop tool's window is the crop dialog, the levels tool's the levels dialog.
     SetCropWindowFactory([] { return EditorCropWindow(); });
+    SetLevelsDialogOpener([](CDibImage* image) { CLevelsDlg::Instance()->Open(image); });
 }
 
 CImageView* CImageView::GetActiveView()
@@ -168,19 +158,20 @@ void CImageView::OnUpdate(CImageDocView*, int hint, const platform::RECT* area)
     case 0:
         break;
     case 1:
-        m_dirty.clear();
+        m_dirty.DeleteAll();
         m_display.reset();
         RefreshDisplayCopy(nullptr);
         ApplyZoomState();
         break;
     case 3:
         if (area)
-            m_dirty.push_back(*area);
+            m_dirty.AddRect(*area);
         return;
     case 4: {
-        // The changed areas are drawn at once.
+        // The changed areas are drawn at once, each overlap once.
+        m_dirty.MergeOverlapping();
         QRegion region;
-        for (const platform::RECT& r : m_dirty) {
+        for (const platform::RECT& r : m_dirty.rects()) {
             const int grow = int(5 / m_zoom);
             const platform::POINT a = ToView({ r.left - grow, r.top - grow });
             const platform::POINT b = ToView({ r.right + grow, r.bottom + grow });
@@ -191,7 +182,7 @@ void CImageView::OnUpdate(CImageDocView*, int hint, const platform::RECT* area)
         return;
     }
     case 5:
-        m_dirty.clear();
+        m_dirty.DeleteAll();
         RefreshDisplayCopy(nullptr);
         break;
     default:
@@ -406,12 +397,13 @@ bool CImageView::viewportEvent(QEvent* event)
     // The changed areas come afresh from the document, with a margin for the zoom's rounding.
     if (m_display) {
         const int grow = int(5 / m_zoom);
-        for (const platform::RECT& r : m_dirty) {
+        m_dirty.MergeOverlapping();
+        for (const platform::RECT& r : m_dirty.rects()) {
             const platform::RECT grown { r.left - grow, r.top - grow, r.right + grow, r.bottom + grow };
             RefreshDisplayCopy(&grown);
         }
     }
-    m_dirty.clear();
+    m_dirty.DeleteAll();
 
     QPainter painter(viewport());
     const QSize window = viewport()->size();
@@ -545,7 +537,8 @@ bool CImageView::OnCommand(unsigned id)
         PrintPreview();
         return true;
     default:
-        return false;
+        // What the view does not handle goes on to its document.
+        return m_document && m_document->OnCmdMsg(id);
     }
 }
 
@@ -601,7 +594,11 @@ CImageView::CommandState CImageView::OnUpdateCommand(unsigned id) const
     case ID_FILE_PRINT_PREVIEW:
         break;
     default:
-        state.handled = false;
+        state.handled = m_document && CImageDoc::HasCommand(id);
+        if (state.handled) {
+            state.enabled = m_document->IsCommandEnabled(id);
+            state.text = m_document->CommandMenuText(id);
+        }
         break;
     }
     return state;
@@ -712,7 +709,7 @@ void CImageView::ClickAt(QPoint view, Qt::KeyboardModifiers modifiers)
         if (inImage && viewport()->rect().contains(view)) {
             const QColor color = ScreenColorAt(view);
             if (color.isValid())
-                SetNewPictureColor(platform::RGB(color.red(), color.green(), color.blue()));
+                GetCurrentColors().first = platform::RGB(color.red(), color.green(), color.blue());
         }
     } else if (m_mode == kModeCrop) {
         ToolPress(view, modifiers);
@@ -900,6 +897,24 @@ QMenu* CImageView::CreateContextMenu(QWidget* parent)
     add(ID_COPY_TO_CLIPBOARD, "&Copy to Clipboard\tCtrl+C");
     add(ID_SELECT_ALL, "Select &All");
     add(ID_OPEN_WITH_SHELL, "&Open");
+    // The photo's own commands, as the document names and enables them.
+    auto addDocument = [&](unsigned id) {
+        const CommandState state = OnUpdateCommand(id);
+        QAction* action = menu->addAction(QString::fromStdString(state.text));
+        action->setObjectName(QString::number(id));
+        action->setEnabled(state.enabled);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    };
+    menu->addSeparator();
+    for (unsigned id : { ID_EDIT_UNDO_PHOTO, ID_EDIT_REDO_PHOTO })
+        addDocument(id);
+    menu->addSeparator();
+    for (unsigned id : { ID_IMAGE_ROTATE_LEFT, ID_IMAGE_ROTATE_RIGHT })
+        addDocument(id);
+    menu->addSeparator();
+    for (unsigned id : { ID_AUTO_LEVELS, ID_AUTO_CONTRAST, ID_REDUCE_NOISE, ID_SMART_SHARPEN, ID_BLUR, ID_OLD_PHOTO,
+             ID_BLACK_AND_WHITE, ID_NEGATIVE })
+        addDocument(id);
     return menu;
 }
 
@@ -920,7 +935,7 @@ void CImageView::SelectAll()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_document->OnSelectAll();
-    m_dirty.clear();
+    m_dirty.DeleteAll();
     viewport()->update();
     QApplication::restoreOverrideCursor();
 }

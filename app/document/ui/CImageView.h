@@ -7,11 +7,13 @@
 #include "app/document/DarkroomTools.h"
 #include "app/document/DrawCore.h"
 #include "app/image/CDibImage.h"
+#include "app/shell/RectList.h"
 #include "platform/gdi.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
 
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -22,10 +24,6 @@ class QPrinter;
 namespace app {
 
 class OutlineOverlay;
-
-// The colour a new blank picture is filled with; the view's background-colour picker sets it.
-platform::COLORREF GetNewPictureColor();
-void SetNewPictureColor(platform::COLORREF color);
 
 class CImageView : public QAbstractScrollArea, public CImageDocView, public OutlineWindow, public ToolView {
     Q_OBJECT
@@ -52,12 +50,14 @@ public:
     void OnInitialUpdate();
     void OnUpdate(CImageDocView* sender, int hint, const platform::RECT* area) override;
 
-    // Runs a command of the view; false when the id is not one of its own.
+    // Runs a command of the view, or of its document (the photo commands, Save and Save As);
+    // false when the id is neither's.
     bool OnCommand(unsigned id);
     struct CommandState {
         bool handled = false;
         bool enabled = true;
         bool checked = false;
+        std::string text; // the document's menu text of its commands
     };
     CommandState OnUpdateCommand(unsigned id) const;
 
@@ -92,7 +92,7 @@ public:
     // The view's own copy of the picture, the source of all drawing.
     const CDibImage* GetDisplayCopy() const { return m_display.get(); }
     // The image rectangles changed since the last draw.
-    const std::vector<platform::RECT>& DirtyList() const { return m_dirty; }
+    const std::list<platform::RECT>& DirtyList() const { return m_dirty.rects(); }
 
     void ZoomInStep();
     void ZoomOutStep();
@@ -160,7 +160,7 @@ private:
     int KeyState(Qt::KeyboardModifiers modifiers) const;
 
     CImageDoc* m_document;
-    std::vector<platform::RECT> m_dirty;
+    CRectList m_dirty;
     int m_wheelLines = 3;
     int m_offsetX = 0, m_offsetY = 0;
     int m_pickMode = kPickNone;

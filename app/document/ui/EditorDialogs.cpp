@@ -633,6 +633,16 @@ template <class Window, class Make> Window* programWindowMadeOnce(Make make)
 
 } // namespace
 
+CLevelsDlg* CLevelsDlg::Instance()
+{
+    return programWindowMadeOnce<CLevelsDlg>([] { return new CLevelsDlg; });
+}
+
+bool CLevelsDlg::Exists()
+{
+    return programWindow<CLevelsDlg>() != nullptr;
+}
+
 CHistogramDlg* CHistogramDlg::Instance()
 {
     return programWindowMadeOnce<CHistogramDlg>([] { return new CHistogramDlg; });

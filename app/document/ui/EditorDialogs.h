@@ -54,6 +54,10 @@ public:
     explicit CLevelsDlg(QWidget* parent = nullptr);
     ~CLevelsDlg() override;
 
+    // The one dialog of the levels tool, made the first time the tool starts.
+    static CLevelsDlg* Instance();
+    static bool Exists();
+
     // Shows the dialog over the picture and starts the levels adjustment with it.
     void Open(CDibImage* image);
 

@@ -1,4 +1,4 @@
-// Hyperlink text, self-coloured status text, base-colour slider and off-screen painting.
+// Hyperlink text, self-coloured status text and base-colour slider.
 #include "app/shell/ui/StaticControls.h"
 
 #include "app/image/openwith.h"
@@ -275,37 +275,6 @@ void CCustomDrawSliderCtrl::paintEvent(QPaintEvent*)
     painter.fillRect(EndSquare(), ToQColor(m_crDarkerShadow));
     painter.drawRect(StartSquare());
     painter.drawRect(EndSquare());
-}
-
-// --- CMemDC1
-
-CMemDC1::CMemDC1(QPainter& target, const QRect* rect)
-    : m_target(target)
-    , m_bMemDC(!target.device() || target.device()->devType() != QInternal::Printer)
-{
-    if (!m_bMemDC)
-        return;
-    if (rect)
-        m_rect = *rect;
-    else if (target.hasClipping())
-        m_rect = target.clipBoundingRect().toAlignedRect();
-    else
-        m_rect = QRect(0, 0, target.device()->width(), target.device()->height());
-    const qreal ratio = target.device()->devicePixelRatioF();
-    m_bitmap = QPixmap(m_rect.size() * ratio);
-    m_bitmap.setDevicePixelRatio(ratio);
-    m_bitmap.fill(Qt::transparent);
-    m_memory = std::make_unique<QPainter>(&m_bitmap);
-    m_memory->setFont(target.font());
-    m_memory->translate(-m_rect.topLeft());
-}
-
-CMemDC1::~CMemDC1()
-{
-    if (!m_bMemDC)
-        return;
-    m_memory.reset();
-    m_target.drawPixmap(m_rect.topLeft(), m_bitmap);
 }
 
 } // namespace app

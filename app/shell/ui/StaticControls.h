@@ -1,5 +1,5 @@
-// Small controls of the dialogs: a hyperlink text, a self-coloured status text, a slider painted
-// in one base colour, and an off-screen painter that copies its drawing to the target at the end.
+// Small controls of the dialogs: a hyperlink text, a self-coloured status text and a slider
+// painted in one base colour.
 #pragma once
 
 #include "platform/gdi.h"
@@ -135,27 +135,6 @@ private:
     platform::COLORREF m_crDarkerShadow = 0;
     QBrush m_normalBrush;
     QBrush m_focusBrush;
-};
-
-// Collects the drawing of one paint off screen and copies it onto the target when it goes
-// out of scope; on a printer it draws straight onto the target.
-class CMemDC1 {
-public:
-    CMemDC1(QPainter& target, const QRect* rect = nullptr);
-    ~CMemDC1();
-    CMemDC1(const CMemDC1&) = delete;
-    CMemDC1& operator=(const CMemDC1&) = delete;
-
-    // The painter to draw with, in the target's coordinates.
-    QPainter& painter() { return m_bMemDC ? *m_memory : m_target; }
-    bool IsMemoryDC() const { return m_bMemDC; }
-
-private:
-    QPainter& m_target;
-    QRect m_rect;
-    bool m_bMemDC;
-    QPixmap m_bitmap;
-    std::unique_ptr<QPainter> m_memory;
 };
 
 } // namespace app

@@ -42,11 +42,11 @@ QString id(unsigned controlId)
 
 class StatusLine : public FramingStatus {
 public:
-    explicit StatusLine(QLabel* label) : label_(label) {}
-    void SetText(const std::string& text) override { label_->setText(QString::fromStdString(text)); }
+    explicit StatusLine(CXColorStatic* line) : line_(line) {}
+    void SetText(const std::string& text) override { line_->SetWindowText(QString::fromStdString(text)); }
 
 private:
-    QLabel* label_;
+    CXColorStatic* line_;
 };
 
 } // namespace
@@ -63,8 +63,9 @@ CResizePage::CResizePage() : CMyPage(res::IDD_CREATE_AND_FIX, res::IDS_STEP4_TIT
     progress_ = new QProgressBar;
     progress_->setObjectName(id(res::IDC_CREATE_PROGRESS));
     progress_->setTextVisible(false);
-    status_ = new QLabel;
+    status_ = new CXColorStatic;
     status_->setObjectName(id(res::IDC_CREATE_STATUS));
+    status_->setMinimumHeight(status_->fontMetrics().height() + 4);
 
     auto button = [this](const char* text, unsigned controlId, auto handler) {
         auto* b = new QPushButton(QString::fromUtf8(text));
@@ -175,7 +176,7 @@ void CResizePage::OnProjectOpened()
     skipAll_ = false;
     if (ProjectSettings* project = CurrentProject())
         project->photos.clear();
-    status_->clear();
+    status_->SetWindowText({});
     progress_->setValue(progress_->minimum());
     createButton_->setText("Create");
     recreateButton_->setEnabled(false);
@@ -262,7 +263,7 @@ int CResizePage::OnStartCreate()
 
     thumbnails_->EnableSlider(false);
     // The end of the last run is no news any more.
-    status_->clear();
+    status_->SetWindowText({});
     progress_->setRange(0, 1);
     progress_->setValue(0);
     createButton_->setEnabled(true);
@@ -347,11 +348,11 @@ int CResizePage::OnStartCreate()
     }
 
     if (abortRequested_)
-        status_->setText("Abort");
+        status_->SetWindowText("Abort");
     else if (skippedCount)
-        status_->setText(QString::asprintf("Done (%u skipped)", skippedCount));
+        status_->SetWindowText(QString::asprintf("Done (%u skipped)", skippedCount));
     else
-        status_->setText("Done");
+        status_->SetWindowText("Done");
     thumbnails_->EnableSlider(true);
     runState_ = 0;
     TellRunState();
@@ -479,9 +480,9 @@ void CResizePage::OnRecreate()
     }
     // A stopped run leaves word of how far it came; a finished one leaves nothing to read.
     if (abortRequested_)
-        status_->setText(QString::asprintf("Abort (%u of %u photos done)", framedAgain, unsigned(records.size())));
+        status_->SetWindowText(QString::asprintf("Abort (%u of %u photos done)", framedAgain, unsigned(records.size())));
     else
-        status_->clear();
+        status_->SetWindowText({});
     thumbnails_->EnableSlider(true);
     runState_ = 0;
     TellRunState();

@@ -25,6 +25,7 @@ class QSpinBox;
 namespace app {
 
 class CCustomDrawSliderCtrl;
+class CXColorStatic;
 class CDibImage;
 class CImageDoc;
 class CPercentageCtrl;
@@ -96,7 +97,7 @@ public:
     int runState() const { return runState_; }
     int doneCount() const { return doneCount_; }
     QListWidget* resultList() const { return list_; }
-    QLabel* statusLine() const { return status_; }
+    CXColorStatic* statusLine() const { return status_; }
     int currentItem() const { return currentItem_; }
     CImageDoc* currentDocument() const { return currentDoc_.get(); }
     CDibImage* currentImage() const { return currentImage_; }
@@ -154,7 +155,7 @@ private:
     CCustomDrawSliderCtrl* slider_;
     PhotoThumbnailList* thumbnails_;
     QProgressBar* progress_;
-    QLabel* status_;
+    CXColorStatic* status_;
     QPushButton* createButton_;
     QPushButton* recreateButton_;
     QPushButton* viewButton_;

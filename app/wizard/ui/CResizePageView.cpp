@@ -3,6 +3,8 @@
 // back to its framed file when the user moves on.
 #include "app/wizard/ui/CResizePage.h"
 
+#include "app/shell/ui/StaticControls.h"
+
 #include "app/document/CImageDoc.h"
 #include "app/document/ColorAdjust.h"
 #include "app/document/Levels.h"
@@ -807,7 +809,7 @@ void CResizePage::showSelectionStatus()
     std::error_code error;
     const std::uintmax_t bytes = fs::file_size(record->outputPath, error);
     const std::string size = error ? std::string() : FormatFileSize(bytes);
-    status_->setText(QString::asprintf("Dimensions: %u x %u  Size: %s", unsigned(record->imageSize.cx),
+    status_->SetWindowText(QString::asprintf("Dimensions: %u x %u  Size: %s", unsigned(record->imageSize.cx),
         unsigned(record->imageSize.cy), size.c_str()));
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace app;
@@ -280,6 +282,39 @@ TEST(PhotoCommands, RevertReloadsTheFileAndForgetsTheHistory)
     EXPECT_FALSE(document.IsCommandEnabled(res::ID_EDIT_UNDO_PHOTO));
     ASSERT_NE(document.GetSelectionChannel(), nullptr);
     EXPECT_EQ(document.GetSelectionChannel()->GetMask()->GetSize().cx, 13);
+}
+
+TEST(PhotoCommands, RevertOfAFileThatNoLongerReadsKeepsThePhotoAndItsSteps)
+{
+    const std::string path = ::testing::TempDir() + "revert_gone.bmp";
+    std::filesystem::copy_file(dataFile("photo.bmp"), path, std::filesystem::copy_options::overwrite_existing);
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(path, kBitmapType, 0), 1);
+    document.SetPathName(path);
+    document.m_fileType = kBitmapType;
+    document.SetSelectionChannel(CreateSelectionChannel(13, 9, &document));
+    document.OnNegative();
+    const auto edited = dibBytes(*document.GetImage());
+
+    for (const bool removed : { false, true }) {
+        SCOPED_TRACE(removed ? "file removed" : "file no longer a picture");
+        if (removed)
+            std::filesystem::remove(path);
+        else
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a picture";
+        MessageRecorder messages;
+        document.OnRevert();
+        EXPECT_EQ(dibBytes(*document.GetImage()), edited);
+        ASSERT_EQ(document.UndoList().size(), 1u);
+        EXPECT_EQ(document.GetUndoName(), "Invert Image");
+        EXPECT_NE(document.GetSelectionChannel(), nullptr);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0],
+            path + " could not be read again. The photo and its undo steps are kept as they were.");
+    }
+    // The steps still work after the failed reload.
+    document.OnUndo();
+    EXPECT_NE(dibBytes(*document.GetImage()), edited);
 }
 
 TEST(PhotoCommands, SmartSharpenRecordsItsStepAndOnlyTheUnsharpMaskTitleRuns)

@@ -108,13 +108,48 @@ TEST(JpegTransform, FailuresLeaveNoFileAndTheTargetUnchanged)
     EXPECT_EQ(JpegTransformFile(
                   kData + "truncated.jpg", target, 0, 0, 0, 0, kJpegRotate90, false, 0, 3, false, true, false, false),
         0);
-    EXPECT_EQ(JpegTransformFile(kData + "odd.jpg", target, 0, 0, 0, 0, kJpegRotate90, false, kJpegCodingArithmetic, 3,
-                  true, true, false, false),
-        0);
     EXPECT_EQ(JpegTransformFile(kData + "odd.jpg", target, 0, 0, 0, 0, 8, false, 0, 3, true, true, false, false), 0);
     // An unwritable destination (its folder is missing).
     EXPECT_EQ(wizardTransform(kData + "odd.jpg", dir.file("no/such/folder/x.jpg"), kJpegRotate90), 0);
 
     EXPECT_EQ(fileBytes(target), "old contents");
     EXPECT_EQ(dir.names(), (std::vector<std::string> { "garbage.jpg", "target.jpg" }));
+}
+
+TEST(JpegTransform, CodingOptionsWriteTheSameCoefficientsWithOtherEntropyCoding)
+{
+    TempDir dir;
+    const std::string source = kData + "odd.jpg";
+    ASSERT_EQ(wizardTransform(source, dir.file("default.jpg"), kJpegRotate90), 1);
+    const std::string pixels = decode(dir.file("default.jpg"));
+    ASSERT_FALSE(pixels.empty());
+    const std::string plain = fileBytes(dir.file("default.jpg"));
+    ASSERT_NE(plain.find("\xFF\xC0"), std::string::npos);
+
+    struct Case {
+        int coding;
+        bool progressive;
+        const char* frameMarker; // the start-of-frame the coding gives
+    };
+    for (const Case c : { Case { 1, false, "\xFF\xC0" }, Case { 7, false, "\xFF\xC0" },
+             Case { kJpegCodingArithmetic, false, "\xFF\xC9" }, Case { kJpegCodingArithmetic, true, "\xFF\xCA" },
+             Case { 1, true, "\xFF\xC2" } }) {
+        SCOPED_TRACE(std::to_string(c.coding) + (c.progressive ? " progressive" : ""));
+        const std::string out = dir.file("coded.jpg");
+        ASSERT_EQ(JpegTransformFile(source, out, 0, 0, 67, 45, kJpegRotate90, false, c.coding, 3, true, true,
+                      c.progressive, false),
+            1);
+        const std::string bytes = fileBytes(out);
+        EXPECT_NE(bytes.find(c.frameMarker), std::string::npos);
+        EXPECT_NE(bytes, plain);
+        // Only the entropy coding differs: djpeg sees the very same pixels.
+        EXPECT_EQ(decode(out), pixels);
+        if (c.coding == kJpegCodingArithmetic) {
+            // Arithmetic coding carries no Huffman table.
+            EXPECT_EQ(bytes.find("\xFF\xC4"), std::string::npos);
+        } else if (!c.progressive) {
+            // Tables made for this picture code it in fewer bytes than the standard ones.
+            EXPECT_LT(bytes.size(), plain.size());
+        }
+    }
 }

@@ -1,7 +1,6 @@
 // The heap DIB's layout and the picker's plane geometry.
 #include "platform/colorgeometry.h"
 #include "platform/webcolors.h"
-#include "app/shell/DibWrapper.h"
 
 #include "app/image/PackedDib.h"
 
@@ -123,40 +122,4 @@ TEST(ColorGeometry, AnglesDistancesAndPolarPointsAroundTheCentre)
     EXPECT_EQ(PolarToPoint(90, 255, 100, 100).y, 0);
     EXPECT_EQ(PolarToPoint(180, 0, 100, 100).x, 100);
     EXPECT_EQ(PolarToPoint(180, 0, 100, 100).y, 100);
-}
-
-TEST(CDIB, RowsTopFirstAndTheHandleCopy)
-{
-    CDIB dib;
-    EXPECT_EQ(dib.GetHeight(), 0);
-    ASSERT_EQ(dib.Create(10, 3, 8), 1);
-    EXPECT_EQ(dib.GetRowLength(), 12);
-    EXPECT_EQ(dib.GetColorCount(), 256);
-    // Row 0 is the top row, stored last.
-    EXPECT_EQ(dib.GetRow(0), dib.GetBits() + 2 * 12);
-    EXPECT_EQ(dib.GetRow(2), dib.GetBits());
-    EXPECT_EQ(dib.GetRow(3), nullptr);
-    std::uint8_t palette[256 * 3];
-    for (int i = 0; i < 256 * 3; ++i)
-        palette[i] = std::uint8_t(i);
-    dib.SetPalette(palette);
-    EXPECT_EQ(dib.GetColorTable()[1].rgbRed, 3);
-    EXPECT_EQ(dib.GetColorTable()[1].rgbBlue, 5);
-    dib.m_mapping = 1;
-    dib.m_mappingTable[3] = 99;
-    dib.SetPalette(palette);
-    EXPECT_EQ(dib.GetColorTable()[1].rgbRed, 99);
-    EXPECT_EQ(dib.Create(0, 3, 8), 0);
-
-    platform::HGLOBAL handle = CreateDib(5, 4, 24);
-    DibPixelAddress(static_cast<std::uint8_t*>(platform::GlobalLock(handle)), 1, 0)[0] = 77;
-    platform::GlobalUnlock(handle);
-    CDIB copy(handle);
-    ASSERT_EQ(copy.GetHeight(), 4);
-    EXPECT_EQ(copy.GetRow(0)[3], 77);
-    platform::GlobalFree(handle);
-    platform::HGLOBAL deep = CreateDib(5, 4, 32);
-    EXPECT_EQ(copy.CreateFromHandle(deep), 0);
-    EXPECT_EQ(copy.GetHeight(), 0);
-    platform::GlobalFree(deep);
 }

@@ -160,13 +160,19 @@ TEST_F(FramingRunTsan, RunStopMidwayAndRetry)
         FramingRun::Outcome outcome;
         std::size_t count = 0;
         int idles = 0;
-        while (run.Next(outcome, [&] { ++idles; })) {
+        // The status line reads the steps the workers and the engine thread note down.
+        struct Status : FramingStatus {
+            std::size_t texts = 0;
+            void SetText(const std::string&) override { ++texts; }
+        } status;
+        while (run.Next(outcome, [&] { ++idles; }, &status)) {
             ASSERT_EQ(outcome.index, count++);
             ASSERT_NE(outcome.record, nullptr);
             EXPECT_EQ(outcome.record->framed, 1);
             EXPECT_NE(outcome.record->thumbnail, nullptr);
         }
         EXPECT_EQ(count, 12u);
+        EXPECT_GT(status.texts, 12u * 2);
     }
     EXPECT_EQ(g_calls, 24);
     EXPECT_EQ(g_strayCalls, 0);

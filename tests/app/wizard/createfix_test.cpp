@@ -309,6 +309,35 @@ TEST_F(CreateFixRun, RetryFramesThePhotoAgain)
     EXPECT_EQ(resizeFolderNames().size(), 3u);
 }
 
+// The status line names the photo waited for and then each of its steps in order, the ones the
+// workers did before the engine's as well.
+TEST_F(CreateFixRun, StatusLineFollowsEveryFramingStep)
+{
+    struct Recorder : FramingStatus {
+        std::vector<std::string> texts;
+        void SetText(const std::string& text) override { texts.push_back(text); }
+    } status;
+    settings.layoutType = 0;
+    settings.resolutionX = 300;
+    settings.resolutionY = 100;
+    settings.borderType = 2;
+    settings.borderWidth = 4;
+    settings.frameType = 0;
+    std::vector<FramingRun::Photo> photos = makePhotos(2);
+    FramingRun run(settings, 2);
+    run.Start(photos);
+    FramingRun::Outcome outcome;
+    while (run.Next(outcome, {}, &status))
+        ASSERT_NE(outcome.record, nullptr);
+    const std::vector<std::string> steps { "Open...", "Crop...", "Scale...", "Create Picture Border...",
+        "Create Mat Shadow..." };
+    std::vector<std::string> want;
+    for (const char* name : { "photo1.jpg: ", "photo2.jpg: " })
+        for (const std::string& step : steps)
+            want.push_back(name + step);
+    EXPECT_EQ(status.texts, want);
+}
+
 // Stopping after the first photo: nothing more is written, and what is there is whole.
 TEST_F(CreateFixRun, StopLeavesOnlyWholeFiles)
 {

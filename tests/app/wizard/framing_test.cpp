@@ -315,20 +315,12 @@ TEST_F(Framing, FailuresAreReported)
         {"engine border refused", 1, [](ProjectSettings& s, const std::string&) { s.borderType = kBorderFuzzy; }},
         {"mat refused", 7, [](ProjectSettings& s, const std::string&) { s.layoutType = 1; }},
         {"shadow refused", 6, [](ProjectSettings& s, const std::string&) { s.shadowOn = 1; }},
-        {"engine mat frame refused", 3, [](ProjectSettings& s, const std::string&) { s.frameType = kBorderNeon; }},
         {"3D border of lines wider than itself", 0,
          [](ProjectSettings& s, const std::string&) {
              s.borderType = kBorder3D;
              s.borderWidth = 3;
              s.borderInner = 3;
              s.borderOuter = 3;
-         }},
-        {"3D mat frame of lines wider than itself", 0,
-         [](ProjectSettings& s, const std::string&) {
-             s.frameType = kBorder3D;
-             s.frameWidth = 3;
-             s.frameInner = 3;
-             s.frameOuter = 3;
          }},
         {"undecodable background picture", 0,
          [](ProjectSettings& s, const std::string& broken) {
@@ -352,8 +344,46 @@ TEST_F(Framing, FailuresAreReported)
         CImageDoc document;
         makePhoto(document, 600, 400, RGB(9, 9, 9));
         EXPECT_EQ(FramePhoto(s, document, nullptr), 0);
+        // What the engine was handed was a copy: the photo is still there.
+        if (c.failOp != 0)
+            EXPECT_NE(document.GetImage()->GetHandle(), nullptr);
     }
     fs::remove(broken);
+}
+
+// A mat frame that cannot be made leaves it out and keeps the framed photo: a 3D frame whose
+// lines are wider than the frame, or an engine frame the engine refuses.
+TEST_F(Framing, AMatFrameThatCannotBeMadeIsLeftOut)
+{
+    const COLORREF photo = RGB(40, 90, 200), mat = RGB(250, 240, 210);
+    struct Case {
+        const char* name;
+        int type, failOp;
+    };
+    for (const Case& c : { Case { "3D frame of lines wider than itself", kBorder3D, 0 },
+             Case { "engine frame refused", kBorderNeon, 3 } }) {
+        SCOPED_TRACE(c.name);
+        ProjectSettings s = defaults();
+        s.layoutType = kLayoutFitOnMat;
+        s.resolutionX = 400;
+        s.resolutionY = 300;
+        s.backgroundType = 0;
+        s.backgroundColor = int(mat);
+        s.frameType = c.type;
+        s.frameWidth = 3;
+        s.frameInner = 3;
+        s.frameOuter = 3;
+        s.frameNeonWidth = 3;
+        EngineStandIn::failOp = c.failOp;
+        CImageDoc document;
+        makePhoto(document, 200, 100, photo);
+        ASSERT_EQ(FramePhoto(s, document, nullptr), 1);
+        // The mat keeps the room the frame would have taken.
+        EXPECT_EQ(sizeOf(document).cx, 394);
+        EXPECT_EQ(sizeOf(document).cy, 294);
+        EXPECT_TRUE(near(pixelAt(document, 0, 0), mat));
+        EXPECT_TRUE(near(pixelAt(document, 197, 147), photo));
+    }
 }
 
 // The mat behind a photo fitted without cropping: the project's background picture cut to the

@@ -6,12 +6,17 @@
 #include "../../shell/ui/qt_application.h"
 #include "../darkroom_support.h"
 #include "app/document/CImageDoc.h"
+#include "app/document/DarkroomTools.h"
 #include "app/document/ui/EditorDialogs.h"
 #include "app/res/resource.h"
 #include "tests/platform/tempdir.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -431,14 +436,14 @@ TEST(ImageViewClicks, ZoomToolAndBackgroundPickerActAtTheClickedPoint)
 
     // The background-colour picker takes the colour on screen, only over the picture.
     QApplication::processEvents();
-    SetNewPictureColor(platform::RGB(1, 2, 3));
+    GetCurrentColors().first = platform::RGB(1, 2, 3);
     ASSERT_TRUE(f.view->OnCommand(id::ID_BACKGROUND_PICKER));
     const platform::POINT outside = f.view->ToView({ 10, -5 });
     f.view->ClickAt(QPoint(outside.x, outside.y), Qt::NoModifier);
-    EXPECT_EQ(GetNewPictureColor(), platform::RGB(1, 2, 3));
+    EXPECT_EQ(GetCurrentColors().first, platform::RGB(1, 2, 3));
     const platform::POINT blue = f.view->ToView({ 150, 50 });
     f.view->ClickAt(QPoint(blue.x, blue.y), Qt::NoModifier);
-    EXPECT_EQ(GetNewPictureColor(), platform::RGB(30, 40, 200));
+    EXPECT_EQ(GetCurrentColors().first, platform::RGB(30, 40, 200));
 }
 
 TEST(ImageViewCommands, CropToolAndCopyFollowTheViewsState)
@@ -465,5 +470,114 @@ TEST(ImageViewCommands, CropToolAndCopyFollowTheViewsState)
     CImageDoc empty;
     CImageView nothing(&empty);
     EXPECT_FALSE(nothing.OnUpdateCommand(id::ID_COPY_TO_CLIPBOARD).enabled);
-    EXPECT_FALSE(f.view->OnCommand(id::ID_FILE_SAVE)) << "the document's commands are not the view's";
+    EXPECT_TRUE(f.view->OnCommand(id::ID_FILE_SAVE)) << "the view hands the document's commands on";
+}
+
+namespace {
+
+platform::COLORREF ramp(int x, int y)
+{
+    return platform::RGB(10 * x, 12 * y, 200 - 5 * x);
+}
+
+// The context menu's action of the command, as a person would find it.
+QAction* menuAction(QMenu& menu, unsigned commandId)
+{
+    return menu.findChild<QAction*>(QString::number(commandId));
+}
+
+} // namespace
+
+TEST(ImageViewCommands, ThePhotosOwnCommandsReachTheDocumentThroughTheView)
+{
+    ViewFixture f;
+    f.open(20, 12, 200, 200, 24, ramp);
+    TempDir dir;
+    const std::string path = dir.file("photo.bmp");
+    ASSERT_EQ(f.document.GetImage()->SaveFile(path, 0), 1);
+    f.document.SetPathName(path, false);
+    f.document.m_fileType = 201;
+    const auto original = darkroomtest::dibBytes(*f.document.GetImage());
+    CImageDoc reference;
+    ASSERT_EQ(reference.GetImage()->LoadFile(path, 201, 0), 1);
+    const auto fromFile = darkroomtest::dibBytes(*reference.GetImage());
+
+    {
+        std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+        QAction* undo = menuAction(*menu, id::ID_EDIT_UNDO_PHOTO);
+        ASSERT_NE(undo, nullptr);
+        EXPECT_FALSE(undo->isEnabled());
+        QAction* negative = menuAction(*menu, id::ID_NEGATIVE);
+        ASSERT_NE(negative, nullptr);
+        EXPECT_EQ(negative->text(), "&Negative");
+        EXPECT_NE(menuAction(*menu, id::ID_IMAGE_ROTATE_RIGHT), nullptr);
+        EXPECT_FALSE(f.view->OnUpdateCommand(id::ID_FILE_SAVE).enabled);
+        negative->trigger();
+    }
+    EXPECT_NE(darkroomtest::dibBytes(*f.document.GetImage()), original);
+    EXPECT_TRUE(f.view->OnUpdateCommand(id::ID_FILE_SAVE).enabled);
+    {
+        std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+        QAction* undo = menuAction(*menu, id::ID_EDIT_UNDO_PHOTO);
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_EQ(undo->text(), "&Undo Invert Image\tCtrl+Z");
+        undo->trigger();
+    }
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), original);
+
+    // The commands without a menu entry come by id, and the turns reach the view's own copy.
+    ASSERT_TRUE(f.view->OnCommand(id::ID_IMAGE_FLIP));
+    DWORD corner = 0;
+    f.document.GetImage()->GetPixel(0, 0, corner);
+    EXPECT_EQ(corner, ramp(0, 11));
+    {
+        std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+        menuAction(*menu, id::ID_IMAGE_ROTATE_RIGHT)->trigger();
+    }
+    EXPECT_EQ(f.document.GetImage()->GetSize().cx, 12);
+    ASSERT_NE(f.view->GetDisplayCopy(), nullptr);
+    EXPECT_EQ(f.view->GetDisplayCopy()->GetSize().cx, 12);
+    EXPECT_FALSE(f.view->OnCommand(4242)); // neither the view's nor the document's
+
+    // Revert reloads the file and forgets the steps; a file that is gone keeps both.
+    ASSERT_TRUE(f.view->OnUpdateCommand(id::ID_FILE_REVERT).enabled);
+    ASSERT_TRUE(f.view->OnCommand(id::ID_FILE_REVERT));
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), fromFile);
+    EXPECT_TRUE(f.document.UndoList().empty());
+    f.view->OnCommand(id::ID_NEGATIVE);
+    const auto negated = darkroomtest::dibBytes(*f.document.GetImage());
+    std::remove(path.c_str());
+    darkroomtest::MessageRecorder messages;
+    f.view->OnCommand(id::ID_FILE_REVERT);
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), negated);
+    EXPECT_EQ(f.document.UndoList().size(), 1u);
+    EXPECT_EQ(messages.texts.size(), 1u);
+
+    // Save writes the photo to its file again.
+    f.view->OnCommand(id::ID_FILE_SAVE);
+    EXPECT_FALSE(f.document.IsModified());
+    CImageDoc saved;
+    ASSERT_EQ(saved.GetImage()->LoadFile(path, 201, 0), 1);
+    EXPECT_EQ(saved.GetImage()->GetSize().cx, 20);
+}
+
+TEST(ImageViewTools, TheLevelsToolOpensItsDialogAndItsSaveGivesTheUndoBack)
+{
+    ViewFixture f;
+    f.open(30, 20, 200, 200, 24, ramp);
+    const auto before = darkroomtest::dibBytes(*f.document.GetImage());
+    ActiveToolNew(kToolLevels);
+    ActiveToolInit(kToolLevels, f.document.GetImage());
+    ASSERT_TRUE(CLevelsDlg::Exists());
+    CLevelsDlg* dialog = CLevelsDlg::Instance();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->objectName(), QString::number(id::IDD_LEVELS));
+    dialog->findChild<QLineEdit*>("1561")->setText("40");
+    dialog->findChild<QPushButton*>("1")->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(f.document.GetUndoName(), "Level");
+    f.view->OnCommand(id::ID_NEGATIVE);
+    EXPECT_EQ(f.document.GetUndoName(), "Invert Image");
+    EXPECT_NE(darkroomtest::dibBytes(*f.document.GetImage()), before);
+    ActiveToolFree();
 }

@@ -247,19 +247,3 @@ TEST_F(Controls, SliderShadesAndEndSquaresFollowOrientationAndTicks)
     disabled.grab().save(QString(TESS_BUILD_DIR) + "/slider-disabled.png");
 }
 
-TEST_F(Controls, MemoryPainterCopiesItsDrawingAtTheEnd)
-{
-    QImage target(100, 60, QImage::Format_RGB32);
-    target.fill(Qt::white);
-    QPainter painter(&target);
-    QRect area(10, 10, 50, 30);
-    {
-        CMemDC1 memory(painter, &area);
-        ASSERT_TRUE(memory.IsMemoryDC());
-        memory.painter().fillRect(QRect(20, 20, 10, 10), Qt::red);
-        EXPECT_EQ(target.pixelColor(25, 25), QColor(Qt::white)); // nothing reaches the target yet
-    }
-    painter.end();
-    EXPECT_EQ(target.pixelColor(25, 25), QColor(Qt::red));
-    EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::white)); // outside the rectangle: untouched
-}

@@ -1,5 +1,6 @@
 // Step 4 driven as a user would: a run with an unreadable photo skipped, cancelled and resumed,
 // Skip All kept for the project, Abort in the middle of a run, and the lists Next hands to the project.
+#include "app/shell/ui/StaticControls.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/PackedDib.h"
@@ -140,7 +141,7 @@ protected:
     void mend(int n) { fs::copy_file(kPhoto, work / ("photo" + std::to_string(n) + ".jpg"), fs::copy_options::overwrite_existing); }
 
     QPushButton* button(unsigned id) const { return page->findChild<QPushButton*>(QString::number(id)); }
-    std::string status() const { return page->statusLine()->text().toStdString(); }
+    std::string status() const { return page->statusLine()->GetWindowText().toStdString(); }
     std::vector<std::string> listed() const
     {
         std::vector<std::string> names;
@@ -325,7 +326,7 @@ TEST_F(CreateAndFixStep, ClosingTheWindowDuringARunAsksWhetherToStopIt)
     std::string ended;
     QObject::connect(sheet, &HostedWizard::runStateChanged, frame.get(), [&] {
         if (CResizePage* step = sheet->createAndFixPage(); step->runState() == 0 && ended.empty())
-            ended = step->statusLine()->text().toStdString() + " " + std::to_string(step->doneCount());
+            ended = step->statusLine()->GetWindowText().toStdString() + " " + std::to_string(step->doneCount());
     });
     sheet->setStartId(kCreateAndFixPageId);
     sheet->restart();
@@ -421,7 +422,7 @@ TEST_F(CreateAndFixStep, AChangedStyleFramesThePhotosAgain)
         sheet->next();
         ASSERT_EQ(sheet->currentId(), kCreateAndFixPageId) << what;
         QCoreApplication::sendPostedEvents(); // the step's run
-        ASSERT_TRUE(QTest::qWaitFor([&] { return step->runState() == 0 && step->statusLine()->text() == "Done"; }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return step->runState() == 0 && step->statusLine()->GetWindowText() == "Done"; }, 20000))
             << what;
         ASSERT_EQ(step->doneCount(), 3) << what;
     };

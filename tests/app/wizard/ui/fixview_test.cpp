@@ -1,5 +1,6 @@
 // Step 4's viewing mode driven as a user would: the adjustment labels, dragging and typing,
 // picks on a scrolled photo, saving only what changed, the batch fixes, and grabs of the view.
+#include "app/shell/ui/StaticControls.h"
 #include "app/document/CImageDoc.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
@@ -452,7 +453,7 @@ TEST_F(FixView, GrabsBeforeAndAfterAFix)
 {
     page->resultList()->item(1)->setSelected(true);
     page->resultList()->setCurrentRow(1);
-    EXPECT_EQ(page->statusLine()->text().left(24), "Dimensions: 240 x 180  S");
+    EXPECT_EQ(page->statusLine()->GetWindowText().left(24), "Dimensions: 240 x 180  S");
     SaveShot(*page, "fixview_thumbnails.png");
     view();
     EXPECT_EQ(page->currentItem(), 1);

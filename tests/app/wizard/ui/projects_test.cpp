@@ -1,5 +1,6 @@
 // Several projects one after another in the program's own window, as a user makes them: what each
 // project's steps list, write and store is its own and nothing of the project before.
+#include "app/shell/ui/StaticControls.h"
 #include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
@@ -322,7 +323,7 @@ TEST_F(ProjectsInTheProgram, AbortThenBackAndNextListsEachPhotoOnce)
     });
     toCreateAndFix();
     ASSERT_TRUE(aborted);
-    EXPECT_EQ(step->statusLine()->text(), "Abort");
+    EXPECT_EQ(step->statusLine()->GetWindowText(), "Abort");
     EXPECT_EQ(createAndFixList(), Names(names.begin(), names.begin() + 3));
 
     back();
@@ -335,7 +336,7 @@ TEST_F(ProjectsInTheProgram, AbortThenBackAndNextListsEachPhotoOnce)
     names.erase(names.begin() + 1);
     EXPECT_EQ(addPhotosList(), names);
     toCreateAndFix();
-    EXPECT_EQ(step->statusLine()->text(), "Done (1 skipped)");
+    EXPECT_EQ(step->statusLine()->GetWindowText(), "Done (1 skipped)");
     EXPECT_EQ(messages, Names{files[4] + " can not be processed.  Do you want to skip, retry, or cancel the process?"});
     Names made = names;
     made.erase(made.begin() + 3); // p5 cannot be read

@@ -297,6 +297,27 @@ TEST_F(StyleStep, FramePanelEnablesByStyleType)
     shot("frame");
 }
 
+// A 3D mat frame whose lines are wider than itself reaches the project through a colour choice,
+// which saves the panel without checking the sizes; the sample then shows the photo on its mat
+// without the frame rather than nothing.
+TEST_F(StyleStep, AMatFrameOfTooWideLinesLeavesTheSampleWithoutIt)
+{
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorder3D);
+    type(res::IDC_STYLE_SIZE, "8");
+    type(res::IDC_STYLE_INNER, "8");
+    type(res::IDC_STYLE_OUTER, "8");
+    messages.clear();
+    colourAnswer = 0x2040A0;
+    click(res::IDC_STYLE_COLOR);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(record().frameType, kBorder3D);
+    EXPECT_EQ(record().frameInner, 8);
+    ASSERT_NE(page->framedSample(), nullptr);
+    EXPECT_FALSE(sampleBytes().empty());
+    shot("frame-3d-too-wide");
+}
+
 TEST_F(StyleStep, BorderPanelChecksThe3DSizes)
 {
     const int frameType = record().frameType, frameWidth = record().frameWidth;
