@@ -253,7 +253,8 @@ TEST_F(FrameBars, ALinkedDocumentTakesTheSwatchesAsItsPaletteAndCanTakeTheChange
     swatches->CommitToMasterPalette();
     EXPECT_EQ(master.palNumEntries, 216);
 
-    // Taking the change back undoes the document's last step.
+    // Taking the change back restores what the swatches changed and keeps the document's own
+    // last step.
     doc->OnEditMode();
     QApplication::processEvents();
     CDibImage* layer = doc->GetActiveImage();
@@ -261,7 +262,8 @@ TEST_F(FrameBars, ALinkedDocumentTakesTheSwatchesAsItsPaletteAndCanTakeTheChange
     ASSERT_NE(layer->PushUndo(res::IDS_CHANGE_PALETTE, true, platform::RECT {}), 0);
     const std::size_t steps = doc->undoRecords().size();
     swatches->RevertDocument();
-    EXPECT_EQ(doc->undoRecords().size(), steps - 1);
+    EXPECT_EQ(doc->undoRecords().size(), steps);
+    EXPECT_FALSE(doc->optimize->customPalette);
     swatches->SetLinkedDocument(nullptr);
 }
 
