@@ -271,7 +271,7 @@ TEST_F(PreferencesTest, ANewFilterListShowsInTheOpenFileListAtOnce)
     CPeltoListView* list = frame->findChild<CPeltoListView*>();
     CPeltoTreeView* tree = frame->findChild<CPeltoTreeView*>();
     ASSERT_TRUE(list && tree && tree->tree() && list->fileList());
-    ASSERT_NE(tree->tree()->NavigateToPath(folder.string(), true), nullptr);
+    ASSERT_NE(tree->tree()->SelectPathByDrive(folder.string(), true), nullptr);
     ASSERT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
     QApplication::processEvents();
     ASSERT_EQ(list->fileList()->Items().Count(), 1);
