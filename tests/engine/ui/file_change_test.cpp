@@ -30,7 +30,8 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        folder = fs::path(TESS_BUILD_DIR) / "file_change_test";
+        // A folder of each test's own: ctest runs the tests of this file side by side.
+        folder = fs::path(TESS_BUILD_DIR) / "file_change_test" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder);
         fs::create_directories(folder);
         picture = (folder / "picture.bmp").string();

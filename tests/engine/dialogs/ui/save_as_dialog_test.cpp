@@ -35,7 +35,8 @@ protected:
     void SetUp() override
     {
         EditorFrameFixture::SetUp();
-        folder = fs::path(TESS_BUILD_DIR) / "save_as_dialog";
+        // A folder of each test's own: ctest runs the tests of this file side by side.
+        folder = fs::path(TESS_BUILD_DIR) / "save_as_dialog" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
