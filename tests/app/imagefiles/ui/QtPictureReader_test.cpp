@@ -57,4 +57,13 @@ TEST(QtPictureReader, ReadsWhatOurReadersDoNotAndRefusesGarbage)
     EXPECT_EQ(picture.GetSize().cx, 3);
     EXPECT_EQ(picture.GetSize().cy, 2);
     EXPECT_EQ(picture.GetBitCount(), 24);
+    // Rows land the right way up, each colour where the file put it.
+    const std::pair<platform::POINT, platform::COLORREF> pixels[] = { { { 0, 0 }, platform::RGB(255, 0, 0) },
+        { { 2, 0 }, platform::RGB(0, 0, 255) }, { { 0, 1 }, platform::RGB(255, 255, 255) },
+        { { 2, 1 }, platform::RGB(128, 128, 128) } };
+    for (const auto& [at, colour] : pixels) {
+        platform::COLORREF got = 0;
+        ASSERT_EQ(picture.GetPixelRGB(at.x, at.y, got), 1);
+        EXPECT_EQ(got, colour) << at.x << "," << at.y;
+    }
 }
