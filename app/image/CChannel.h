@@ -45,11 +45,9 @@ public:
     CDibImage* GetMask() const { return m_pMask; }
     // The channel owns the mask from then on (a previous mask is deleted).
     void SetMask(CDibImage* mask);
-    ImageDocument* GetOwner() const { return m_pOwner; }
     const std::string& GetName() const { return m_name; }
     int GetOpacity() const { return m_opacity; }
     const std::uint8_t* GetColor() const { return m_color; }
-    std::uint8_t GetFlagA() const { return m_flagA; }
     std::uint8_t GetFlagB() const { return m_flagB; }
 
 private:

@@ -63,8 +63,6 @@ public:
     int AttachCopy();
     // Hands the DIB back to the caller; palette and cached sizes stay.
     HGLOBAL Detach();
-    // Stores a handle without any other change (another object has taken the memory).
-    void SetHandle(HGLOBAL dib) { m_hDib = dib; }
 
     // New zero-filled DIB. 0 when the bit count is 0, the memory cannot be had or locked.
     int Create(int width, int height, std::uint16_t bitCount, HPALETTE palette = nullptr);
@@ -98,9 +96,7 @@ public:
     void SetSourceCompression(std::uint32_t compression) { m_sourceCompression = compression; }
     std::uint32_t GetSourceBitCount() const { return m_sourceBitCount; }
     void SetSourceBitCount(std::uint32_t bitCount) { m_sourceBitCount = bitCount; }
-    int GetAttributeWord() const { return m_attribute; }
     void SetAttributeWord(int value) { m_attribute = value; }
-    int IsSelectionActive() const { return m_selectionActive; }
     void SetSelectionActive(int active) { m_selectionActive = active; }
     int GetMaskFlag() const { return m_maskFlag; }
     void SetMaskFlag(int flag) { m_maskFlag = flag; }
@@ -109,7 +105,6 @@ public:
     int GetKeepAlpha() const { return m_keepAlpha; }
     void SetKeepAlpha(int keep) { m_keepAlpha = keep; }
     int GetTransparentIndexField() const { return m_transparentIndex; }
-    int GetUndoLevelLimit() const { return m_undoLevelLimit; }
 
     // Pages of a multi-page file: this image owns the next page (freed by FreeDibImageChain).
     CDibImage* GetNextPage() const { return m_pNextPage; }
@@ -166,8 +161,6 @@ public:
     void SetAlpha(std::uint8_t* buffer, int byteCount);
     // Adopts the other image's alpha plane; the other image forgets it.
     void TakeAlpha(CDibImage& other);
-    // Forgets the alpha plane without freeing it; returns it to the caller.
-    std::uint8_t* DetachAlpha();
 
     // Transparency.
     int SetTransparentIndex(std::uint8_t alpha, int index);

@@ -3,7 +3,6 @@
 
 #include "app/res/resource.h"
 #include "app/res/strings.h"
-#include "platform/bmp.h"
 #include "platform/msgbox.h"
 
 #include <algorithm>
@@ -116,11 +115,6 @@ WORD DibNumColors(const void* header)
     if (!isCore(header) && info(header)->biClrUsed != 0)
         return static_cast<WORD>(info(header)->biClrUsed);
     return ColorCountForDepth(DibBitCountOf(header));
-}
-
-WORD DibHeaderNumColors(const void* header)
-{
-    return DibNumColors(header);
 }
 
 DWORD DibPaletteSize(const void* header)
@@ -245,11 +239,6 @@ WORD ColorCountForDepth(int bitCount)
     default:
         return 0;
     }
-}
-
-WORD DibColorCount(HGLOBAL dib)
-{
-    return ColorCountForDepth(DibBitCount(dib));
 }
 
 int GetDibPixel(int x, int y, DWORD& value, const void* header)
@@ -405,11 +394,6 @@ HGLOBAL CopyGlobalBlock(HGLOBAL block)
 HGLOBAL DuplicateDib(HGLOBAL dib)
 {
     return copyWholeBlock(dib, platform::GHND | platform::GMEM_DDESHARE);
-}
-
-HGLOBAL ReadDibHeader(std::FILE* file)
-{
-    return platform::ReadPackedDibHeader(file);
 }
 
 int GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER& out)

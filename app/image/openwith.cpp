@@ -16,9 +16,4 @@ bool OpenWithShell(const std::string& path)
     return platform::StartProcess("xdg-open", {argument}, GetPathType(folder) == kPathFolder ? folder : std::string());
 }
 
-bool OpenWithDialog(const std::string& path)
-{
-    return OpenWithShell(path);
-}
-
 } // namespace app

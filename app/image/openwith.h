@@ -9,7 +9,5 @@ namespace app {
 // the program, or asks the user when none is associated. False for an empty path or when the
 // opener cannot be started.
 bool OpenWithShell(const std::string& path);
-// The same request for a file the user wants to open with a program of their choice.
-bool OpenWithDialog(const std::string& path);
 
 } // namespace app

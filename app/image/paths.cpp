@@ -24,13 +24,6 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return result;
 }
 
-void AppendPathComponent(std::string& path, const std::string& name)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += (!name.empty() && name.front() == '/') ? name.substr(1) : name;
-}
-
 std::string GetFolderPart(const std::string& path)
 {
     auto slash = path.rfind('/');

@@ -16,9 +16,6 @@ enum PathType : int { kPathMissing = 0, kPathFile = 1, kPathFolder = 2 };
 // folder + one '/' + name; a leading '/' of the name is dropped and none is added when the
 // folder already ends in one.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// Appends a '/' unless the text is empty or already ends in '/', then the name without one
-// leading '/'.
-void AppendPathComponent(std::string& path, const std::string& name);
 // The text before the last '/'; empty when there is none.
 std::string GetFolderPart(const std::string& path);
 // Cuts the path at its last '/'; false (path unchanged) for an empty path or one without '/'.

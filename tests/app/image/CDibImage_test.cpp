@@ -128,7 +128,7 @@ TEST(CDibImageAlpha, OpaqueWithoutPlaneAndBoundsChecked)
     other.TakeAlpha(image);
     EXPECT_FALSE(image.HasAlpha());
     EXPECT_EQ(other.GetAlpha(0, 0), 5);
-    std::free(other.DetachAlpha());
+    other.FreeAlpha();
     EXPECT_FALSE(other.HasAlpha());
 }
 

@@ -1,5 +1,6 @@
 // Packed DIB arithmetic, pixel access, block checks, header reading and palettes.
 #include "app/image/PackedDib.h"
+#include "platform/bmp.h"
 #include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
@@ -250,7 +251,7 @@ template <typename T> void append(std::vector<std::uint8_t>& out, const T& value
 
 } // namespace
 
-TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
+TEST(ReadPackedDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
 {
     // A 108-byte header: the table follows the whole header, not the first 40 bytes.
     std::vector<std::uint8_t> v4;
@@ -264,7 +265,7 @@ TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
     append(v4, platform::RGBQUAD { 4, 5, 6, 0 });
     {
         TempFile f(v4);
-        LockedDib dib(ReadDibHeader(f.file));
+        LockedDib dib(platform::ReadPackedDibHeader(f.file));
         ASSERT_NE(dib.data, nullptr);
         const std::uint8_t* table = static_cast<std::uint8_t*>(dib.data) + 108;
         EXPECT_EQ(table[0], 1);
@@ -280,7 +281,7 @@ TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
     {
         TempFile f(bare);
         std::fseek(f.file, 5, SEEK_SET);
-        LockedDib dib(ReadDibHeader(f.file));
+        LockedDib dib(platform::ReadPackedDibHeader(f.file));
         ASSERT_NE(dib.data, nullptr);
         auto* h = static_cast<BITMAPINFOHEADER*>(dib.data);
         EXPECT_EQ(h->biSize, 40u);
@@ -295,7 +296,7 @@ TEST(ReadDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
     }
 }
 
-TEST(ReadDibHeader, RefusesShortAndLyingHeaders)
+TEST(ReadPackedDibHeader, RefusesShortAndLyingHeaders)
 {
     std::vector<std::uint8_t> shortFile(30, 0);
     shortFile[0] = 'B';
@@ -312,7 +313,7 @@ TEST(ReadDibHeader, RefusesShortAndLyingHeaders)
     cutTable.resize(40 + 100, 0);
     for (const auto* bytes : { &shortFile, &oddSize, &hugeTable, &cutTable }) {
         TempFile f(*bytes);
-        EXPECT_EQ(ReadDibHeader(f.file), nullptr);
+        EXPECT_EQ(platform::ReadPackedDibHeader(f.file), nullptr);
     }
 }
 

@@ -57,21 +57,11 @@ protected:
 
 } // namespace
 
-TEST(PathArithmetic, JoinAppendSplit)
+TEST(PathArithmetic, JoinSplit)
 {
     EXPECT_EQ(JoinPath("/data", "/Styles"), "/data/Styles");
     EXPECT_EQ(JoinPath("/data/", "Styles"), "/data/Styles");
     EXPECT_EQ(JoinPath("/", "x"), "/x");
-
-    std::string buffer = "/dir/";
-    AppendPathComponent(buffer, "x");
-    EXPECT_EQ(buffer, "/dir/x");
-    buffer = "/dir";
-    AppendPathComponent(buffer, "/x");
-    EXPECT_EQ(buffer, "/dir/x");
-    buffer.clear();
-    AppendPathComponent(buffer, "x");
-    EXPECT_EQ(buffer, "x");
 
     EXPECT_EQ(GetFolderPart("name.jpg"), "");
     EXPECT_EQ(GetFolderPart("/a/b.jpg"), "/a");
@@ -387,7 +377,6 @@ TEST(Screen, PointOnScreenNeedsAScreen)
 TEST_F(ImageHelpers, OpenWithHandsThePathToTheDesktopsOpener)
 {
     EXPECT_FALSE(OpenWithShell(""));
-    EXPECT_FALSE(OpenWithDialog(""));
 
     // A stand-in opener that records its folder and arguments.
     fs::path bin = root / "bin";
