@@ -171,24 +171,6 @@ bool MakeFramedThumbnail(const CDibImage& image, ProcessedPhoto& record)
     return true;
 }
 
-int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPath, const ProjectSettings& settings,
-    ProcessedPhoto& record, FramingStatus* status)
-{
-    CImageDoc document;
-    if (!openPicture(document, workingFile))
-        return 0;
-    if (!FramePhoto(settings, document, status))
-        return 0;
-    if (status)
-        status->SetText("Save...");
-    if (!WriteFramedFile(document, outputPath, GetOutputFileType(outputPath), 0))
-        return 0;
-    if (status)
-        status->SetText("Create Thumbnail...");
-    record.framed = 1;
-    return MakeFramedThumbnail(*document.GetImage(), record) ? 1 : 0;
-}
-
 PhotoStatus::PhotoStatus(FramingStatus* status, const std::string& photoPath)
     : status_(status), name_(FindFileName(photoPath))
 {

@@ -74,12 +74,6 @@ bool WriteFramedFile(CImageDoc& document, const std::string& path, int format, i
 // The record's thumbnail and sizes from the framed picture; false when none could be made.
 bool MakeFramedThumbnail(const CDibImage& image, ProcessedPhoto& record);
 
-// Frames the working file into the output path and makes the thumbnail; 1 when the record got
-// its thumbnail. The file is written beside its place and renamed into it, so a failed save
-// leaves no part of a picture there.
-int ProcessOnePhoto(const std::string& workingFile, const std::string& outputPath, const ProjectSettings& settings,
-    ProcessedPhoto& record, FramingStatus* status);
-
 // Frames many photos at once: opening, scaling, saving and thumbnails run on worker threads,
 // while every engine call is made on the run's own engine thread, one at a time, so the thread
 // that drives the run (the only one that calls Next) stays free to answer its window. Photos

@@ -55,17 +55,6 @@ PhotoRecordPtr makeRecord(const std::string& workingPath, const std::string& sou
 
 } // namespace
 
-void InitPhotoRecord(ProcessedPhoto& record)
-{
-    if (record.thumbnail)
-        platform::GlobalFree(record.thumbnail);
-    record.thumbnail = nullptr;
-    record.imageSize = {};
-    record.thumbnailSize = {};
-    record.thumbnailQueued = 0;
-    record.framed = 0;
-}
-
 platform::HGLOBAL MakePhotoThumbnail(const std::string& path, platform::SIZE* imageSize, platform::SIZE* thumbnailSize)
 {
     // Ten jobs run at once: each finds its own type rather than through the shared current type.

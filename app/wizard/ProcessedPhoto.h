@@ -35,9 +35,6 @@ struct ProcessedPhoto {
 // Records are shared: a list holds each one, and so does a thumbnail job still running for it.
 using PhotoRecordPtr = std::shared_ptr<ProcessedPhoto>;
 
-// Clears the sizes and the flags and frees the thumbnail; the paths are the maker's to fill.
-void InitPhotoRecord(ProcessedPhoto& record);
-
 // A record for the source photo whose working copy is the working folder joined with the
 // source's name; the copy is made unless that file exists already (the same photo added again,
 // or a working copy of an earlier run). When another photo of the

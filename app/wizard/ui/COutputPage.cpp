@@ -154,16 +154,6 @@ QCheckBox* COutputPage::NewCheckBox(const char* text, unsigned controlId)
     return box;
 }
 
-platform::MessageTarget& COutputPage::pageTarget()
-{
-    return *pageTarget_;
-}
-
-platform::MessageTarget& COutputPage::progressTarget()
-{
-    return *progressTarget_;
-}
-
 void COutputPage::OnInitDialog()
 {
     if (folderCombo_)

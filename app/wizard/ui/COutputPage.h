@@ -69,9 +69,6 @@ public:
     void OnOutputDone(bool completed);
 
     QProgressBar* progressBar() const { return progress_; }
-    // What the writer reports to: this page and its progress bar, answered on this page's thread.
-    platform::MessageTarget& pageTarget();
-    platform::MessageTarget& progressTarget();
 
 protected:
     // The page's own members from the record and back, and its own profile keys.
@@ -91,7 +88,6 @@ protected:
     static QCheckBox* NewCheckBox(const char* text, unsigned controlId);
     // Where a page puts its own controls, between the renaming controls and the progress bar.
     QVBoxLayout* body() const { return body_; }
-    QPushButton* previewButton() const { return previewButton_; }
 
     // Controls to members and back for everything on the page.
     bool DoDataExchange(bool save);

@@ -35,8 +35,6 @@ public:
     // Shows the picture of `projectType` and hides the other three.
     void ShowProjectTypePicture();
 
-    CHistoryCombo* projectCombo() const { return combo_; }
-
 private:
     // The members from the controls, or the controls from the members.
     void DoDataExchange(bool saveAndValidate);

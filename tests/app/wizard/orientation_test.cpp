@@ -115,8 +115,13 @@ TEST_F(Orientation, ThumbnailAndFramedFileAreUpright)
         expectQuarters(pictureQuarters(thumbnail), upright, what + " thumbnail");
 
         const std::string framed = (root / "work" / "framed.png").string();
-        ProcessedPhoto record;
-        ASSERT_EQ(ProcessOnePhoto(working, framed, settings, record, nullptr), 1) << what;
+        // Framed anew over the file of the orientation before, as Recreate does.
+        FramingRun run(settings, 1);
+        run.Start({ FramingRun::Photo(working, working, framed) });
+        FramingRun::Outcome outcome;
+        ASSERT_TRUE(run.Next(outcome, {})) << what;
+        ASSERT_NE(outcome.record, nullptr) << what;
+        EXPECT_EQ(outcome.record->framed, 1) << what;
         CDibImage output;
         ASSERT_EQ(output.LoadFile(framed, 209, 1), 1) << what;
         EXPECT_EQ(output.GetSize().cx, 64) << what;
