@@ -25,7 +25,8 @@ struct MenuLine {
     unsigned id;
 };
 constexpr unsigned kMenuSeparator = 0xFFFFFFFF;
-// Menu 800, 10186, or one of the drop-down buttons' menus; empty for another id.
+// Menu 800, 10186, one of the drop-down buttons' menus or the layer window's 432; empty for
+// another id.
 std::span<const MenuLine> MenuTable(unsigned resourceId);
 
 // The image toolbar's drop-down buttons and what the chosen tool variant gives them.

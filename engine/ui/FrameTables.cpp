@@ -362,6 +362,49 @@ constexpr MenuLine kShapeTools[] = {
     { 1, "Draw Curve Tool", 8787 },
 };
 
+// The layer window's context menu: the editor's layer commands.
+constexpr MenuLine kLayerMenu[] = {
+    { 0, "&Layers", 0 },
+    { 1, "&New", 43734 },
+    { 1, "D&uplicate", 43816 },
+    { 1, "&Delete", 43753 },
+    { 1, "&Rename...", 8809 },
+    { 1, "&Location...", 43750 },
+    { 1, "&Anchor", 10867 },
+    { 1, "&Image Layer", 8872 },
+    { 1, "&Style Layer", 0 },
+    { 2, "&Fuzzy Frame...", 8861 },
+    { 2, "D&ecorative Border...", 8866 },
+    { 2, "&Drop Shadow...", 43498 },
+    { 2, "&Neon...", 8863 },
+    { 2, "&Glow...", 8864 },
+    { 1, "", SEP },
+    { 1, "&Create Transparency", 0 },
+    { 2, "&Foreground Color", 8740 },
+    { 2, "&Background Color", 8741 },
+    { 2, "Upper Lef&t Corner Color", 8742 },
+    { 1, "Select &Transparency", 8662 },
+    { 1, "", SEP },
+    { 1, "Create M&ask", 0 },
+    { 2, "&Reveal All", 8811 },
+    { 2, "&Hide All", 8808 },
+    { 2, "&Use Transparency", 8810 },
+    { 1, "Delete &Mask", 8812 },
+    { 1, "A&pply Mask", 8813 },
+    { 1, "Select Mas&k", 8814 },
+    { 1, "", SEP },
+    { 1, "Arrang&e", 0 },
+    { 2, "Bring to &Top", 43746 },
+    { 2, "Move &Up", 43748 },
+    { 2, "Bring to &Bottom", 43747 },
+    { 2, "Move &Down", 43749 },
+    { 1, "Mer&ge", 0 },
+    { 2, "Merge &Down", 8798 },
+    { 2, "Merge &Visible", 8799 },
+    { 2, "Merge &Linked", 8873 },
+    { 2, "Merge &All", 43744 },
+};
+
 struct DropDown {
     unsigned command;
     unsigned menu;
@@ -434,6 +477,7 @@ std::span<const MenuLine> MenuTable(unsigned resourceId)
     case 10196: return kDodgeTools;
     case 347: return kLassoTools;
     case 392: return kShapeTools;
+    case 432: return kLayerMenu;
     default: return {};
     }
 }

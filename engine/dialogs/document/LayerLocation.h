@@ -27,7 +27,6 @@ public:
     void Close();
     // The dialog ends taking the moves back: the step goes to the redo list.
     void Cancel();
-    bool Untouched() const { return untouched_; }
 
 private:
     CImageDoc& document_;

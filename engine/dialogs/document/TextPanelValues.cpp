@@ -55,15 +55,6 @@ std::int32_t FontHeightFromTwips(int twips)
     return static_cast<std::int32_t>(-static_cast<double>(twips) * 0.05);
 }
 
-void InsertTwipSize(std::vector<int>& sizes, int twips)
-{
-    const std::string text = TwipsToPointString(twips);
-    for (int size : sizes)
-        if (TwipsToPointString(size) == text)
-            return;
-    sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), twips), twips);
-}
-
 void SetFaceName(LogFont& font, const std::string& face)
 {
     std::memset(font.faceName, 0, sizeof font.faceName);

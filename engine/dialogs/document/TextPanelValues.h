@@ -6,7 +6,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 namespace engine {
 
@@ -24,8 +23,6 @@ int ParseTwipSize(const std::string& text);
 bool IsInvalidTwipSize(int twips);
 // The font record's height for a size: -twips / 20 truncated toward zero.
 std::int32_t FontHeightFromTwips(int twips);
-// The list of a face's own sizes: ascending, each once.
-void InsertTwipSize(std::vector<int>& sizes, int twips);
 
 // The face name into the record; at most 31 characters, so the terminator always stays.
 void SetFaceName(LogFont& font, const std::string& face);

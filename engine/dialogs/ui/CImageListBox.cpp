@@ -186,8 +186,11 @@ void CImageListBox::leftUp(QPoint point)
 
 void CImageListBox::leftDoubleClick(QPoint point)
 {
-    if (m_pressedItem != -1 && ItemFromPoint(point.x(), point.y()) == m_pressedItem)
-        emit ListItemDblClk(m_pressedItem, point.x());
+    // The double click arrives in place of the second press, and the first release has already
+    // forgotten its item: the item under the point is the one double-clicked.
+    const int item = ItemFromPoint(point.x(), point.y());
+    if (item != -1)
+        emit ListItemDblClk(item, point.x());
     reset();
 }
 

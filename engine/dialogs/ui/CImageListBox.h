@@ -55,9 +55,7 @@ public:
     int ItemHeight() const { return m_itemHeight; }
 
     CImageList* ImageList() const { return m_images; }
-    int ImageHeight() const { return m_imageHeight; }
     int PressedItem() const { return m_pressedItem; }
-    int PressedX() const { return m_pressedX; }
     bool ShiftDown() const { return m_shift; }
     bool ControlDown() const { return m_control; }
     bool AltDown() const { return m_alt; }

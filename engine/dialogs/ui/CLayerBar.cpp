@@ -14,6 +14,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/FrameCommands.h"
 #include "engine/ui/FrameMembers.h"
 #include "engine/ui/ViewCommands.h"
 #include "platform/profile.h"
@@ -26,6 +27,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 namespace engine {
 
@@ -48,6 +51,7 @@ constexpr unsigned kLock = 1708;
 constexpr unsigned kEditGroup = 1712;
 constexpr unsigned kLayerList = 1363;
 constexpr unsigned kEditCaption = 48008;
+constexpr unsigned kLayerMenu = 432;
 constexpr int kNameLength = 99;
 constexpr int kBox = ThumbBoxSize;
 // Box kinds: the layer's picture, its mask's, and a floating layer's picture.
@@ -163,9 +167,10 @@ private:
     CLayerBar* bar_;
 };
 
-// The document's command as its editing view would take it: the view's handlers first, then
-// the document's.
-void runViewCommand(QPointer<CDockChildWnd> child, CImageDoc* document, unsigned command)
+// The command chain of the document's editing view: the view's handlers first, then the
+// document's. Nothing when the view's window has gone or shows another document.
+template <typename Use>
+void withViewChain(const QPointer<CDockChildWnd>& child, CImageDoc* document, Use use)
 {
     if (!child || &child->document() != document)
         return;
@@ -174,7 +179,17 @@ void runViewCommand(QPointer<CDockChildWnd> child, CImageDoc* document, unsigned
         view.emplace(*child->view());
     DocumentCommandTarget target(*document);
     CCmdTarget* chain[2] = { view ? &*view : nullptr, &target };
-    RouteCommand(chain, command);
+    use(std::span<CCmdTarget* const>(chain));
+}
+
+void runViewCommand(const QPointer<CDockChildWnd>& child, CImageDoc* document, unsigned command)
+{
+    withViewChain(child, document, [command](std::span<CCmdTarget* const> chain) { RouteCommand(chain, command); });
+}
+
+unsigned actionCommand(const QAction* action)
+{
+    return action->data().toUInt();
 }
 
 } // namespace
@@ -265,8 +280,32 @@ bool CLayerBar::OnInitDialogBar()
     layout->addLayout(row);
     SetContent(content);
 
+    // Menu 432; its items' commands go to the shown document's view.
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("432"));
+    QMenu* levels[3] = { menu_, menu_, nullptr };
+    for (const MenuLine& line : MenuTable(kLayerMenu)) {
+        const QString text = QString::fromUtf8(line.text);
+        if (line.depth == 0)
+            continue;
+        if (line.id == 0) {
+            levels[line.depth] = levels[line.depth - 1]->addMenu(text);
+        } else if (line.id == kMenuSeparator) {
+            levels[line.depth - 1]->addSeparator();
+        } else {
+            QAction* action = levels[line.depth - 1]->addAction(text);
+            action->setData(line.id);
+            action->setObjectName(QString::number(line.id));
+            const unsigned command = line.id;
+            connect(action, &QAction::triggered, this, [this, command] { PostViewCommand(command); });
+        }
+    }
+    connect(menu_, &QMenu::aboutToShow, this, &CLayerBar::UpdateLayerMenu);
+
     ShowLayerOptions(LayerListItem {});
     connect(list_, &CImageListBox::ListItemClicked, this, &CLayerBar::OnListItemClicked);
+    connect(list_, &CImageListBox::ListItemDblClk, this, [this] { OnListItemDblClk(); });
+    connect(list_, &CImageListBox::ListItemRButtonUp, this, [this](int, QPoint screen) { OnListItemRButtonUp(screen); });
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] { OnModeChanged(); });
     connect(opacity_, &QLineEdit::textChanged, this, [this] { OnOpacityChanged(); });
     connect(opacity_, &platform::wcSliderButton::sliderMoved, this, [this] { OnOpacityChanged(); });
@@ -802,12 +841,54 @@ void CLayerBar::OnLock()
 
 void CLayerBar::OnButton(unsigned command)
 {
-    CImageDoc* document = document_;
-    if (!document || document->viewMode != kViewEdit)
+    if (!document_ || document_->viewMode != kViewEdit)
         return;
-    // Posted, as the view takes its commands once the click is over.
+    PostViewCommand(command);
+}
+
+void CLayerBar::PostViewCommand(unsigned command)
+{
+    CImageDoc* document = document_;
+    if (!document)
+        return;
+    // Posted, as the view takes its commands once the click is over: a command that opens a
+    // dialog must not run inside the list's or the menu's mouse handling.
     QPointer<CDockChildWnd> child = static_cast<CDockChildWnd*>(document->frame);
     QTimer::singleShot(0, this, [child, document, command] { runViewCommand(child, document, command); });
+}
+
+void CLayerBar::OnListItemDblClk()
+{
+    PostViewCommand(res::ID_LAYER_RENAME);
+}
+
+void CLayerBar::OnListItemRButtonUp(QPoint screen)
+{
+    if (!document_ || !menu_)
+        return;
+    menu_->popup(screen);
+}
+
+void CLayerBar::UpdateLayerMenu()
+{
+    // Items whose command the view or document would refuse now are shown greyed.
+    CImageDoc* document = document_;
+    QPointer<CDockChildWnd> child = document ? static_cast<CDockChildWnd*>(document->frame) : nullptr;
+    QList<QMenu*> menus { menu_ };
+    menus += menu_->findChildren<QMenu*>();
+    for (QMenu* menu : menus)
+        for (QAction* action : menu->actions()) {
+            const unsigned command = actionCommand(action);
+            if (command == 0)
+                continue;
+            bool enabled = false;
+            withViewChain(child, document, [&](std::span<CCmdTarget* const> chain) {
+                CCmdUI ui;
+                ui.id = command;
+                enabled = RouteUpdate(chain, command, ui) && ui.enabled;
+            });
+            action->setEnabled(enabled);
+        }
 }
 
 void CLayerBar::closeEvent(QCloseEvent* event)

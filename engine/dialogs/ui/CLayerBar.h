@@ -8,6 +8,7 @@
 #include "engine/ui/DialogBars.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -16,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QMenu;
 class QPushButton;
 
 namespace platform {
@@ -68,6 +70,10 @@ public:
     void OnDocumentClosing(CImageDoc* document);
     // WM_LISTITEMCLICKED: the row and the x the click hit.
     void OnListItemClicked(int row, int x);
+    // WM_LISTITEMDBLCLK: the document's Rename command.
+    void OnListItemDblClk();
+    // WM_LISTITEMRBUTTONUP: the layer menu at the screen point.
+    void OnListItemRButtonUp(QPoint screen);
 
     // The refresh of one row from its layer.
     void UpdateItem(LayerListItem& item);
@@ -110,6 +116,9 @@ private:
     void OnLockTransparency();
     void OnLock();
     void OnButton(unsigned command);
+    // Sends the command to the shown document's editing view once the mouse action is over.
+    void PostViewCommand(unsigned command);
+    void UpdateLayerMenu();
     void InvalidateLayerArea(CSprite* layer);
 
     CMainFrame* frame_;
@@ -120,6 +129,7 @@ private:
     QCheckBox* lockTransparency_ = nullptr;
     QCheckBox* lock_ = nullptr;
     QPushButton* buttons_[6] {};
+    QMenu* menu_ = nullptr;
     CImageList images_;
     std::vector<std::unique_ptr<LayerListItem>> items_;
     LayerListItem* selected_ = nullptr;

@@ -59,7 +59,6 @@ public:
     const NavigatorRect& viewRect() const { return rect_; }
     const QImage& thumbnailImage() const { return picture_; }
     QWidget* frame() const { return frame_; }
-    QSize boxSize() const { return box_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

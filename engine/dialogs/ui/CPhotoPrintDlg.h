@@ -53,8 +53,6 @@ public:
     int printing = 0;
     const std::vector<CImageDoc*>& documents() const { return documents_; }
     const QImage& previewBitmap() const { return preview_; }
-    // The preview frame's rectangle in the preview bitmap.
-    QRect previewFrame() const { return QRect(QPoint(0, 0), preview_.size()); }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }

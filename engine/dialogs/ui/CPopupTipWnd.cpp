@@ -119,7 +119,8 @@ bool CPopupTipWnd::Create(QWidget* owner)
     if (!m_clock)
         SetClock(nullptr);
     setGeometry(0, 0, 10, 10);
-    QWidget::setFont(GetStatusFont());
+    const QFont status = GetStatusFont();
+    SetFont(&status, false);
     qApp->installEventFilter(this);
     return true;
 }
@@ -161,13 +162,14 @@ bool CPopupTipWnd::SetFont(const QFont* font, bool redraw)
     return true;
 }
 
-void CPopupTipWnd::changeEvent(QEvent* event)
+bool CPopupTipWnd::event(QEvent* event)
 {
+    // The system's font change reaches a widget here only: it never becomes a change event.
     if (event->type() == QEvent::ApplicationFontChange && m_systemFont) {
         QWidget::setFont(GetStatusFont());
         update();
     }
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 TipTool* CPopupTipWnd::toolAt(QPoint ownerPoint)

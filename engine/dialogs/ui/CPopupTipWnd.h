@@ -90,7 +90,6 @@ public:
     bool IsHidden() const { return m_hidden; }
     bool SecondPart() const { return m_secondPart; }
     bool TwoPartText() const { return m_twoPart; }
-    unsigned AutoPopTime() const { return m_autoPop; }
     // The text the tip shows now (with the spaces of a two-part text's arrow).
     std::string ShownText() const { return m_shownText; }
 
@@ -102,7 +101,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     TipTool* toolAt(QPoint ownerPoint);

@@ -240,8 +240,6 @@ void CSwatchBar::drawCellOutlines()
             button->setEnabled(IsCommandEnabled(button->objectName().toUInt()));
 }
 
-void CSwatchBar::refreshAll() { drawAllCells(); }
-
 void CSwatchBar::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
 {
     clickArmed = false;

@@ -75,7 +75,6 @@ public:
     // The document whose custom optimize palette and optimize view follow the swatches; none
     // unless one is set, and whoever sets it clears it before the document closes.
     void SetLinkedDocument(CImageDoc* document);
-    CImageDoc* LinkedDocument() const { return linkedDocument_; }
     // The swatches become the master palette block.
     virtual void CommitToMasterPalette();
     // After the swatches changed the linked document: its optimize palette and the picture of
@@ -102,7 +101,6 @@ private:
     void fillMasterPalette();
     void readEntriesFrom(const platform::LOGPALETTE& block);
     void clearMarks() { marks.fill(false); }
-    void refreshAll();
     void drawAllCells();
     void drawCellOutlines();
     void drawCell(int cell, bool outlineOnly);

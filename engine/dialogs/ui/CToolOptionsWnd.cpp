@@ -193,16 +193,6 @@ void CToolOptionsWnd::ResetAll()
             panel->SendMessage(WM_RESETTOOLOPTIONS);
 }
 
-void CToolOptionsWnd::SetWindowPos(int x, int y, int cx, int cy)
-{
-    OnWindowPosChanging(x, y, cx, cy);
-    placing_ = true;
-    move(x, y);
-    if (cx > 0 && cy > 0)
-        resize(cx, cy);
-    placing_ = false;
-}
-
 void CToolOptionsWnd::closeEvent(QCloseEvent* event)
 {
     GetEngineSettings().toolOptions = 0;
@@ -214,7 +204,7 @@ void CToolOptionsWnd::closeEvent(QCloseEvent* event)
 void CToolOptionsWnd::moveEvent(QMoveEvent* event)
 {
     CToolOptionsBar::moveEvent(event);
-    if (placing_ || !isFloating())
+    if (!isFloating())
         return;
     int x = event->pos().x(), y = event->pos().y();
     OnWindowPosChanging(x, y, width(), height());

@@ -52,8 +52,6 @@ public:
 
     // A move of the floating window: the position memory of "tool options".
     bool OnWindowPosChanging(int& x, int& y, int cx, int cy) { return position_.OnWindowPosChanging(x, y, cx, cy); }
-    // Moves the window; width and height -1 move it to its stored place.
-    void SetWindowPos(int x, int y, int cx, int cy);
 
 protected:
     // Closing hides the window and turns the tool-options switch off.
@@ -62,7 +60,6 @@ protected:
 
 private:
     PanelPositionMemory position_;
-    bool placing_ = false;
 };
 
 // The window in the editor frame, or null while no tool was chosen.

@@ -12,7 +12,6 @@ class CFillOptions : public CBoundToolPanel {
     Q_OBJECT
 public:
     explicit CFillOptions(QWidget* parent = nullptr);
-    QWidget* Picker() const { return picker_; }
 
 protected:
     void BuildControls() override;

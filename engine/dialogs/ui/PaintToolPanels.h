@@ -20,8 +20,6 @@ public:
     CPaintToolPanel(unsigned dialogId, const char* section, unsigned tipId, unsigned pickerId, QWidget* parent = nullptr);
     ~CPaintToolPanel() override;
 
-    unsigned PickerId() const { return pickerId_; }
-    QWidget* Picker() const { return picker_; }
 
 protected:
     // The label, the picker's place, then the mode combo (when the tool has a mode) and opacity.

@@ -58,8 +58,6 @@ public:
         std::string ySection = {});
     // Read when the window is made.
     void Load();
-    int storedX() const { return x_; }
-    int storedY() const { return y_; }
     // A move about to happen: width and height both -1 go to the stored place instead; any
     // other place with x and y both non-zero is stored. True when the place was replaced.
     bool OnWindowPosChanging(int& x, int& y, int cx, int cy);
@@ -98,7 +96,6 @@ public:
 
     // Runs the panel as a modal dialog: Enter gives OK (1), Escape and the close box Cancel (0).
     int DoModal();
-    bool RunningModal() const { return modal_; }
     void accept() override;
     void reject() override;
 
@@ -168,7 +165,6 @@ protected:
     // An area of the strip for a control made later (a picker), reserved now.
     QRect ReserveBox(int width, int height);
     void AddGap(int width) { nextX_ += width; }
-    int nextX() const { return nextX_; }
 
     // While the panel puts values into its controls, their change notices write nothing.
     class Updating {
@@ -230,7 +226,6 @@ protected:
     void BindModeAndOpacity(bool withMode);
     // The "Round ratio:" numeric edit 1577 with its spin 1265, kept as text under "round ratio".
     void AddRoundRatio();
-    double RoundRatio() const { return ratio_; }
     QWidget* RoundRatioEdit() const;
     QWidget* RoundRatioSpin() const;
     // Reads the stored ratio (1.0 for a missing or unreadable one) and shows it.

@@ -156,8 +156,6 @@ public:
     explicit CRotateOptions(QWidget* parent = nullptr);
 
     void SetParams(int x, int y, double angle, int xMaximum, int yMaximum);
-    int CenterX() const { return x_; }
-    int CenterY() const { return y_; }
     int Angle() const { return angle_; }
 
 protected:
@@ -234,7 +232,6 @@ public:
     void ShowMeasure(ToolRecord* tool, const std::string& distance, const std::string& angle) override;
     void SetTexts(const std::string& distance, const std::string& angle);
     const std::string& Distance() const { return distance_; }
-    const std::string& AngleText() const { return angle_; }
     PanelPositionMemory& Position() { return position_; }
 
 protected:
@@ -260,7 +257,6 @@ public:
 
     const ObjectSize& Size() const { return size_; }
     bool WidthEdited() const { return widthEdited_; }
-    bool HeightEdited() const { return heightEdited_; }
     int Constraint() const { return constraint_; }
     PanelPositionMemory& Position() { return position_; }
 

@@ -30,11 +30,6 @@ TEST(TextPanelValuesTest, SizesShowAndReadAsTheSizeListDoes)
     EXPECT_EQ(FontHeightFromTwips(210), -10);
     EXPECT_EQ(FontHeightFromTwips(200), -10);
     EXPECT_EQ(FontHeightFromTwips(219), -10);
-
-    std::vector<int> sizes;
-    for (int twips : { 240, 160, 200, 240, 195, 400 })
-        InsertTwipSize(sizes, twips);
-    EXPECT_EQ(sizes, (std::vector<int> { 160, 200, 240, 400 }));
 }
 
 TEST(TextPanelValuesTest, FontRecordFields)

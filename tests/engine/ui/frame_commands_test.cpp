@@ -105,7 +105,7 @@ TEST_F(FrameCommandsTest, EveryIdReachesAHandlerOrWaitsForTheIssueThatBuildsIt)
 {
     OpenFocused();
     std::set<unsigned> ids = kFrameAndApplicationIds;
-    for (unsigned table : { 800u, 10186u, 10194u, 10190u, 401u, 10196u, 347u, 392u }) {
+    for (unsigned table : { 800u, 10186u, 10194u, 10190u, 401u, 10196u, 347u, 392u, 432u }) {
         for (const MenuLine& line : MenuTable(table))
             if (line.id && line.id != kMenuSeparator)
                 ids.insert(line.id);

@@ -101,8 +101,11 @@ TEST_F(ImageListBoxes, MouseProtocolsTellTheOwner)
         { false, { { LDown, kItem0 }, { LUp, kItem0Right } }, { "clicked 0 70" } },
         { false, { { LDown, kItem0 }, { LUp, kItem1 } }, {} },
         { false, { { LDown, kBelow }, { LUp, kBelow } }, {} },
-        // Its release forgets the press, so the double click that follows reports nothing.
-        { false, { { LDown, kItem0 }, { LUp, kItem0 }, { LDbl, kItem0 }, { LUp, kItem0 } }, { "clicked 0 10" } },
+        // The double click stands in for the second press (its release forgot the first), so
+        // it reports the item under it, and the release after it nothing.
+        { false, { { LDown, kItem0 }, { LUp, kItem0 }, { LDbl, kItem0 }, { LUp, kItem0 } },
+            { "clicked 0 10", "dblclk 0 10" } },
+        { false, { { LDown, kBelow }, { LUp, kBelow }, { LDbl, kBelow }, { LUp, kBelow } }, {} },
         { false, { { RDown, kItem1 }, { RUp, kItem0 } }, { "clicked 1 132", "rup 1 10,5" } },
         { false, { { RDown, kBelow }, { RUp, kItem0 } }, {} },
         // The channel window's list: press, release and double click each reported.

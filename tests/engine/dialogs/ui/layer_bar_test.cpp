@@ -23,10 +23,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -388,6 +390,106 @@ TEST_F(LayerBar, WithAFloatingLayerOnlyItsRowIsSelectableAndGlueAnchorsIt)
     Idle();
     EXPECT_EQ(doc->floatingLayer, nullptr);
     EXPECT_EQ(bar->RowCount(), 4);
+}
+
+// A double click on a row renames its layer through Rename's dialog; the right button opens the
+// layer menu over the clicked row, whose items run the document's layer commands.
+TEST_F(LayerBar, DoubleClickRenamesAndTheRightButtonMenuRunsLayerCommands)
+{
+    OpenLayeredDocument();
+    CLayerBar* bar = ShowLayers();
+    ASSERT_NE(bar, nullptr);
+    auto* menu = bar->findChild<QMenu*>("432");
+    ASSERT_NE(menu, nullptr);
+
+    // A double click as the window system gives it: press, release, double click, release.
+    QWidget* viewport = bar->List()->viewport();
+    QWidget* top = viewport->window();
+    const QPoint at = viewport->mapTo(top, RowPoint(*bar, 1, 2 * 32 + 10));
+    // The rename dialog opens while the double click's events are still being handled, so the
+    // answer waits for it.
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        auto* edit = dialog->findChild<QLineEdit*>("1306");
+        asked = edit && edit->text() == "Hidden";
+        if (edit)
+            edit->setText("Renamed");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    answer.start();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    Idle();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(hidden->name, "Renamed");
+    EXPECT_EQ(doc->activeLayer, hidden);
+    Idle();
+    EXPECT_EQ(bar->Item(1)->name, "Renamed");
+    EXPECT_EQ(bar->findChild<QGroupBox*>("1712")->title(), "Edit Renamed");
+    // The double click's own press and release toggle nothing.
+    EXPECT_FALSE(ImageVisible(*hidden->GetImage()));
+
+    auto rightClick = [&](int row) {
+        QTest::mouseClick(viewport, Qt::RightButton, {}, RowPoint(*bar, row, 2 * 32 + 10));
+        QApplication::processEvents();
+    };
+    auto choose = [&](QMenu& from, unsigned command) {
+        QAction* action = from.findChild<QAction*>(QString::number(command));
+        ASSERT_NE(action, nullptr) << command;
+        ASSERT_TRUE(action->isEnabled()) << command;
+        QTest::mouseClick(&from, Qt::LeftButton, {}, from.actionGeometry(action).center());
+        Idle();
+    };
+
+    // The right button picks the row, and the menu opens where it was let go.
+    rightClick(2);
+    EXPECT_EQ(doc->activeLayer, diskLayer);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(menu->geometry().contains(viewport->mapToGlobal(RowPoint(*bar, 2, 2 * 32 + 10)) + QPoint(1, 1)));
+    // Items the document would refuse are grey: no floating layer to anchor.
+    EXPECT_FALSE(menu->findChild<QAction*>("10867")->isEnabled());
+    EXPECT_TRUE(menu->findChild<QAction*>("8812")->isEnabled());
+    enginetest::UiFixture::SaveGrab(*menu, "layer_bar_menu");
+    choose(*menu, 8812);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(diskLayer->mask, nullptr);
+    EXPECT_FALSE(BoxDrawn(*bar, 2, 3 * 32));
+
+    rightClick(2);
+    choose(*menu, 43816);
+    ASSERT_EQ(doc->layers.layers.size(), 5u);
+    EXPECT_EQ(bar->RowCount(), 5);
+
+    // A submenu by its keys: Arrange, Bring to Top.
+    const int diskRow = [&] {
+        for (int row = 0; row < bar->RowCount(); ++row)
+            if (bar->Item(row)->layer == diskLayer)
+                return row;
+        return -1;
+    }();
+    ASSERT_GE(diskRow, 0);
+    rightClick(diskRow);
+    ASSERT_EQ(doc->activeLayer, diskLayer);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_E);
+    auto* arrange = qobject_cast<QMenu*>(menu->findChild<QAction*>("43746")->parent());
+    ASSERT_NE(arrange, nullptr);
+    ASSERT_TRUE(arrange->isVisible());
+    QTest::keyClick(arrange, Qt::Key_T);
+    Idle();
+    EXPECT_EQ(doc->layers.layers.front(), diskLayer);
+    EXPECT_EQ(bar->Item(0)->layer, diskLayer);
+    enginetest::UiFixture::SaveGrab(*bar, "layer_bar_after_menu");
+
+    // Below the rows the right button opens nothing.
+    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(10, viewport->height() - 3));
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
 }
 
 // The brush and mask bar is built with the frame and gets its controls and its dock the first

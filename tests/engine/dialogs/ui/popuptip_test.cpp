@@ -299,5 +299,31 @@ TEST_F(PopupTip, IsAsWideAsItsWidestLine)
     EXPECT_EQ(one.width(), metrics.horizontalAdvance("A rather long line  ") + 5);
 }
 
+// Made with the status-bar font, the tip takes it again when the system's fonts change; a font
+// of its own stays through such a change.
+TEST_F(PopupTip, KeepsTheSystemFontUnlessGivenItsOwn)
+{
+    const QFont kept = QApplication::font();
+    auto systemFontsChange = [&](const QFont& font) {
+        QApplication::setFont(font);
+        QEvent change(QEvent::ApplicationFontChange);
+        QApplication::sendEvent(tip_.get(), &change);
+    };
+    EXPECT_EQ(tip_->font(), CPopupTipWnd::GetStatusFont());
+    QFont larger = kept;
+    larger.setPointSize(kept.pointSize() + 6);
+    systemFontsChange(larger);
+    EXPECT_EQ(tip_->font(), CPopupTipWnd::GetStatusFont());
+    EXPECT_EQ(tip_->font().pointSize(), larger.pointSize());
+
+    QFont own = kept;
+    own.setPointSize(kept.pointSize() + 2);
+    own.setItalic(true);
+    EXPECT_FALSE(tip_->SetFont(nullptr, true));
+    EXPECT_TRUE(tip_->SetFont(&own, true));
+    systemFontsChange(kept);
+    EXPECT_EQ(tip_->font(), own);
+}
+
 } // namespace
 } // namespace engine
