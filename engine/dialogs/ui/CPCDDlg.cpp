@@ -51,11 +51,11 @@ int CPCDDlg::DoModal()
 void CPCDDlg::accept()
 {
     const int chosen = list_->currentIndex();
-    // The larger sizes are kept as residuals (or in files of their own) that this reader does
-    // not decode: saying so here beats an open that fails without a word.
-    if (chosen > platform::kPhotoCdBase) {
-        platform::MessageBox("Sizes larger than 512 x 768 cannot be read from Photo CD files. Please choose 512 x 768 "
-                             "or a smaller size.");
+    // 64Base is kept in files of their own beside the image pack, which this reader does not
+    // read: saying so here beats an open that fails without a word.
+    if (chosen == platform::kPhotoCd64Base) {
+        platform::MessageBox("The 4096 x 6144 size is kept outside the Photo CD file and cannot be read. Please "
+                             "choose 2048 x 3072 or a smaller size.");
         return;
     }
     size = chosen;

@@ -15,7 +15,7 @@ public:
     bool OnInitDialog();
     // 1 (OK) with the chosen size, or 2 (Cancel).
     int DoModal();
-    // OK takes the list's choice; a size this reader cannot decode keeps the dialog open.
+    // OK takes the list's choice; 64Base, which no image pack holds, keeps the dialog open.
     void accept() override;
 
     // The list's selection, the resolution index handed to the reader; -1 until set up.
