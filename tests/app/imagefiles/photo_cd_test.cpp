@@ -158,6 +158,28 @@ TEST_F(PhotoCdTest, ResidualSizesMatchImageMagicksDecode)
     EXPECT_GT(int(light >> 8 & 0xFF) - int(dark >> 8 & 0xFF), 30);
 }
 
+TEST_F(PhotoCdTest, SixteenBaseChromaResidualsChangeOnlyTheirColours)
+{
+    // ImageMagick stops at 16Base's chroma rows, so these are held against the same pack without
+    // them: the writer's chroma residuals raise the first component (blue) by 20 in one block
+    // and leave every pixel outside the two chroma bands alone.
+    if (!HaveTool("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string writer = std::string(TESS_TEST_DATA) + "/../support/photocd_residual_writer.py";
+    const std::string plain = scratch_.File("plain.pcd"), chroma = scratch_.File("chroma.pcd");
+    ASSERT_EQ(std::system(("python3 " + Quoted(writer) + " " + Quoted(pack_) + " " + Quoted(plain)).c_str()), 0);
+    ASSERT_EQ(std::system(("python3 " + Quoted(writer) + " --chroma " + Quoted(pack_) + " " + Quoted(chroma)).c_str()), 0);
+    Dib without { LoadPhotoCd(plain, kPhotoCd16Base) }, with { LoadPhotoCd(chroma, kPhotoCd16Base) };
+    ASSERT_NE(with.handle, nullptr);
+    ASSERT_NE(without.handle, nullptr);
+    const auto blue = [](COLORREF colour) { return int(colour >> 16 & 0xFF); };
+    EXPECT_GT(blue(DibColourAt(with.handle, 500, 300)) - blue(DibColourAt(without.handle, 500, 300)), 15);
+    for (auto [x, y] : { std::pair { 2000, 300 }, std::pair { 500, 1000 }, std::pair { 3071, 2047 } })
+        EXPECT_EQ(DibColourAt(with.handle, x, y), DibColourAt(without.handle, x, y)) << x << "," << y;
+    // The second component's rows sit on the luma rows 1200 to 1299.
+    EXPECT_NE(DibColourAt(with.handle, 0, 1250), DibColourAt(without.handle, 0, 1250));
+}
+
 TEST_F(PhotoCdTest, BrokenResidualsGiveNothing)
 {
     const std::string bytes = *ReadFileBytes(kResidualPack);
