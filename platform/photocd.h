@@ -1,6 +1,7 @@
 // Photo CD image packs: the base images (Base/16, Base/4, Base and Base/64 made from Base/16)
-// decoded from their uncompressed luma and chroma data. Plain data in and out, so that any
-// program can use it.
+// decoded from their uncompressed luma and chroma data, and 4Base and 16Base from the
+// Huffman-coded residuals the pack adds to them. Plain data in and out, so that any program can
+// use it.
 #pragma once
 
 #include "platform/memory.h"
@@ -15,9 +16,9 @@ namespace platform {
 enum class PhotoCdStatus {
     Ok,
     NotPhotoCd, // no image pack signature
-    Truncated, // the file ends inside the image data
-    NotDecoded, // 4Base and 16Base: their residuals are not decoded here
-    NotStored, // 64Base lives in files of its own, never in the image pack
+    Truncated, // the file ends inside the image data or its residuals
+    Corrupt, // the residuals break their own rules (a bad table, code, plane or row)
+    NotStored, // the pack holds no such resolution (64Base never: it lives in files of its own)
 };
 
 struct PhotoCdPicture {
@@ -40,8 +41,8 @@ constexpr int kPhotoCd64Base = 6;
 PhotoCdStatus DecodePhotoCd(const std::uint8_t* data, std::size_t size, int index, PhotoCdPicture& picture);
 
 // The file's image pack at the resolution index (any value outside 0..6 means 3, Base) as a new
-// 24-bit packed DIB, or null when the file is no image pack, ends early, or the resolution is
-// not one the decoder gives.
+// 24-bit packed DIB, or null when the file is no image pack, ends early, has broken residuals,
+// or does not hold that resolution.
 HGLOBAL LoadPhotoCdDib(const std::string& path, int index);
 
 } // namespace platform

@@ -8,8 +8,8 @@
 namespace app {
 
 // Reads the image pack at the resolution index (0 Base/64 to 6 64Base; any other value means 3,
-// Base) into a new 24-bit packed DIB, or null when the file is no image pack, ends early, or the
-// resolution is not one this decoder gives (4Base and up).
+// Base) into a new 24-bit packed DIB, or null when the file is no image pack, ends early, has
+// broken residuals, or does not hold the resolution (64Base never: it lives in other files).
 platform::HGLOBAL LoadPhotoCd(const std::string& path, int index);
 
 } // namespace app

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +30,6 @@ namespace {
 
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
-constexpr int kIdSizeCombo = 1019;
 constexpr unsigned kOneValueHelpContext = 3101;
 
 } // namespace
@@ -45,58 +43,8 @@ public:
 };
 
 CPCDDlg::CPCDDlg(QWidget* parent)
-    : QDialog(parent)
-    , m_combo(new QComboBox(this))
+    : platform::CPCDDlg(parent, res::IDD_PCD, "Kodak PhotoCD", false)
 {
-    setObjectName(QString::number(res::IDD_PCD));
-    setWindowTitle("Kodak PhotoCD");
-    m_combo->setObjectName(QString::number(kIdSizeCombo));
-    auto* label = new QLabel("Please select size:", this);
-    auto* ok = MakeButton("OK", kIdOk, this);
-    auto* cancel = MakeButton("Cancel", kIdCancel, this);
-    ok->setDefault(true);
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
-    layout->addWidget(m_combo, 1, 0);
-    layout->addWidget(ok, 0, 1);
-    layout->addWidget(cancel, 1, 1);
-    connect(ok, &QPushButton::clicked, this, &CPCDDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void CPCDDlg::setVisible(bool visible)
-{
-    if (visible && !m_initialized) {
-        m_initialized = true;
-        OnInitDialog();
-    }
-    QDialog::setVisible(visible);
-}
-
-bool CPCDDlg::OnInitDialog()
-{
-    static const char* const sizes[kSizeCount] = { " 64 x 96", " 128 x 192", " 256 x 384", " 512 x 768",
-        " 1024 x 1536", " 2048 x 3072", " 4096 x 6144" };
-    m_combo->clear();
-    for (const char* size : sizes)
-        m_combo->addItem(size);
-    m_selectedIndex = 3;
-    DoDataExchange(false);
-    return true;
-}
-
-void CPCDDlg::DoDataExchange(bool save)
-{
-    if (save)
-        m_selectedIndex = m_combo->currentIndex();
-    else
-        m_combo->setCurrentIndex(m_selectedIndex);
-}
-
-void CPCDDlg::OnOK()
-{
-    DoDataExchange(true);
-    accept();
 }
 
 int ChoosePhotoCdSize()

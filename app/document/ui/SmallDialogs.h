@@ -3,11 +3,11 @@
 #pragma once
 
 #include "app/shell/ui/NumEdit.h"
+#include "platform/ui/pcddlg.h"
 
 #include <QDialog>
 #include <QString>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,29 +23,14 @@ using platform::CIntSpinButton;
 class CImageDoc;
 class ProgressBar;
 
-// Dialog 138 "Kodak PhotoCD": the size at which a Photo CD picture is read. After Accepted
-// the chosen index (0 smallest .. 6 largest) is in m_selectedIndex; Rejected means the user
-// gave up.
-class CPCDDlg : public QDialog {
+// Dialog 138 "Kodak PhotoCD": the shared Photo CD size dialog under the main program's number
+// and caption. After Accepted the chosen index (0 smallest .. 6 largest) is in m_selectedIndex;
+// Rejected means the user gave up. Every size may be chosen: one the reader cannot give makes
+// the open fail.
+class CPCDDlg : public platform::CPCDDlg {
     Q_OBJECT
 public:
-    static constexpr int kSizeCount = 7;
-
     explicit CPCDDlg(QWidget* parent = nullptr);
-
-    // Lists the sizes and preselects " 512 x 768".
-    bool OnInitDialog();
-    // Controls to members (save) or members to controls.
-    void DoDataExchange(bool save);
-    void OnOK();
-
-    void setVisible(bool visible) override;
-
-    int m_selectedIndex = -1;
-
-private:
-    QComboBox* m_combo;
-    bool m_initialized = false;
 };
 
 // The loader's Photo CD size choice: the dialog run modally over the active window, giving the

@@ -2,64 +2,15 @@
 #include "engine/dialogs/ui/CPCDDlg.h"
 
 #include "engine/core/ImageLoad.h"
-#include "platform/msgbox.h"
 #include "platform/photocd.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace engine {
 
 CPCDDlg::CPCDDlg(QWidget* parent)
-    : QDialog(parent)
-    , list_(new QComboBox(this))
+    : platform::CPCDDlg(parent, 397, "Kodak Photo CD", true)
 {
-    setObjectName("397");
-    setWindowTitle("Kodak Photo CD");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Please select size:", this));
-    list_->setObjectName("1019");
-    layout->addWidget(list_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CPCDDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CPCDDlg::reject);
-}
-
-bool CPCDDlg::OnInitDialog()
-{
-    for (const char* text : { " 64 x 96", " 128 x 192", " 256 x 384", " 512 x 768", " 1024 x 1536", " 2048 x 3072",
-             " 4096 x 6144" })
-        list_->addItem(text);
-    size = platform::kPhotoCdBase;
-    list_->setCurrentIndex(size);
-    return true;
-}
-
-int CPCDDlg::DoModal()
-{
-    OnInitDialog();
-    return exec() == QDialog::Accepted ? 1 : 2;
-}
-
-void CPCDDlg::accept()
-{
-    const int chosen = list_->currentIndex();
-    // The larger sizes are kept as residuals (or in files of their own) that this reader does
-    // not decode: saying so here beats an open that fails without a word.
-    if (chosen > platform::kPhotoCdBase) {
-        platform::MessageBox("Sizes larger than 512 x 768 cannot be read from Photo CD files. Please choose 512 x 768 "
-                             "or a smaller size.");
-        return;
-    }
-    size = chosen;
-    QDialog::accept();
 }
 
 namespace {
@@ -70,7 +21,7 @@ int AskWithDialog()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return platform::kPhotoCdBase;
     CPCDDlg dialog(nullptr);
-    return dialog.DoModal() == 1 ? dialog.size : -1;
+    return dialog.DoModal() == 1 ? dialog.m_selectedIndex : -1;
 }
 
 [[maybe_unused]] const bool kInstalled = (SetPhotoCdSizeQuestion(AskWithDialog), true);

@@ -1,29 +1,17 @@
 // The Photo CD size question: which of the seven sizes of a Kodak Photo CD picture to read.
 #pragma once
 
-#include <QDialog>
-
-class QComboBox;
+#include "platform/ui/pcddlg.h"
 
 namespace engine {
 
-class CPCDDlg : public QDialog {
+// Dialog 397 "Kodak Photo CD": the shared Photo CD size dialog under the engine's number and
+// caption. DoModal gives 1 (OK) with the chosen size in m_selectedIndex, or 2 (Cancel); OK on
+// 64Base, which no image pack holds, keeps the dialog open with a message.
+class CPCDDlg : public platform::CPCDDlg {
     Q_OBJECT
 public:
     explicit CPCDDlg(QWidget* parent = nullptr);
-
-    bool OnInitDialog();
-    // 1 (OK) with the chosen size, or 2 (Cancel).
-    int DoModal();
-    // OK takes the list's choice; a size this reader cannot decode keeps the dialog open.
-    void accept() override;
-
-    // The list's selection, the resolution index handed to the reader; -1 until set up.
-    int size = -1;
-    QComboBox* list() const { return list_; }
-
-private:
-    QComboBox* list_;
 };
 
 } // namespace engine

@@ -118,8 +118,9 @@ TEST_F(PhotoCdTest, LargerSizesAndBadFilesGiveNothing)
     const std::string bytes = *ReadFileBytes(pack_);
     PhotoCdPicture picture;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd4Base, picture), PhotoCdStatus::NotDecoded);
-    EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd16Base, picture), PhotoCdStatus::NotDecoded);
+    // ImageMagick's packs end after Base: no residuals, so no 4Base or 16Base.
+    EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd4Base, picture), PhotoCdStatus::NotStored);
+    EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd16Base, picture), PhotoCdStatus::NotStored);
     EXPECT_EQ(DecodePhotoCd(data, bytes.size(), kPhotoCd64Base, picture), PhotoCdStatus::NotStored);
     // Cut inside Base, the smaller sizes before it still read.
     EXPECT_EQ(DecodePhotoCd(data, 96 * 2048 + 1000, kPhotoCdBase, picture), PhotoCdStatus::Truncated);
@@ -136,6 +137,98 @@ TEST_F(PhotoCdTest, LargerSizesAndBadFilesGiveNothing)
     for (const std::string& path : CrasherFiles("photocd"))
         for (int index = 0; index < 7; ++index)
             EXPECT_EQ(LoadPhotoCd(path, index), nullptr) << path << " " << index;
+}
+
+// A pack with Huffman-coded luma residuals for 4Base and 16Base, written by the tests' own writer
+// (ImageMagick's writer stores none) and read by ImageMagick as scenes 4 and 5.
+const std::string kResidualPack = DataFile("photocd/residuals.pcd");
+
+TEST_F(PhotoCdTest, ResidualSizesMatchImageMagicksDecode)
+{
+    // The residuals themselves decode alike (a wrong code or row would be tens of steps off);
+    // the pixels at odd rows and odd columns, whose chroma is the mean of four samples rounded
+    // twice here (across, then down) and once by ImageMagick, come out up to three steps apart.
+    for (int index : { kPhotoCd4Base, kPhotoCd16Base }) {
+        Dib dib { LoadPhotoCd(kResidualPack, index) };
+        EXPECT_TRUE(Near(dib.handle, Reference(kResidualPack, index), 3)) << "index " << index;
+    }
+    // The residuals show: stripes of +20 and -20 in luma, two pixels wide, where Base is smooth.
+    Dib larger { LoadPhotoCd(kResidualPack, kPhotoCd4Base) };
+    const COLORREF light = DibColourAt(larger.handle, 768, 350), dark = DibColourAt(larger.handle, 770, 350);
+    EXPECT_GT(int(light >> 8 & 0xFF) - int(dark >> 8 & 0xFF), 30);
+}
+
+TEST_F(PhotoCdTest, SixteenBaseChromaResidualsChangeOnlyTheirColours)
+{
+    // ImageMagick stops at 16Base's chroma rows, so these are held against the same pack without
+    // them: the writer's chroma residuals raise the first component (blue) by 20 in one block
+    // and leave every pixel outside the two chroma bands alone.
+    if (!HaveTool("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string writer = std::string(TESS_TEST_DATA) + "/../support/photocd_residual_writer.py";
+    const std::string plain = scratch_.File("plain.pcd"), chroma = scratch_.File("chroma.pcd");
+    ASSERT_EQ(std::system(("python3 " + Quoted(writer) + " " + Quoted(pack_) + " " + Quoted(plain)).c_str()), 0);
+    ASSERT_EQ(std::system(("python3 " + Quoted(writer) + " --chroma " + Quoted(pack_) + " " + Quoted(chroma)).c_str()), 0);
+    Dib without { LoadPhotoCd(plain, kPhotoCd16Base) }, with { LoadPhotoCd(chroma, kPhotoCd16Base) };
+    ASSERT_NE(with.handle, nullptr);
+    ASSERT_NE(without.handle, nullptr);
+    const auto blue = [](COLORREF colour) { return int(colour >> 16 & 0xFF); };
+    EXPECT_GT(blue(DibColourAt(with.handle, 500, 300)) - blue(DibColourAt(without.handle, 500, 300)), 15);
+    for (auto [x, y] : { std::pair { 2000, 300 }, std::pair { 500, 1000 }, std::pair { 3071, 2047 } })
+        EXPECT_EQ(DibColourAt(with.handle, x, y), DibColourAt(without.handle, x, y)) << x << "," << y;
+    // The second component's rows sit on the luma rows 1200 to 1299.
+    EXPECT_NE(DibColourAt(with.handle, 0, 1250), DibColourAt(without.handle, 0, 1250));
+}
+
+TEST_F(PhotoCdTest, BrokenResidualsGiveNothing)
+{
+    const std::string bytes = *ReadFileBytes(kResidualPack);
+    constexpr std::size_t k4BaseTable = 388 * 2048, k4BaseRows = 389 * 2048;
+    // 16Base's rows start after its tables, twelve sectors past the sector 4Base ends in.
+    const std::size_t found16BaseRows = bytes.find("\xFF\xFF\xFE", bytes.find("\xFF\xFF\xFE\x08\x00", k4BaseRows) + 8);
+    ASSERT_NE(found16BaseRows, std::string::npos);
+    auto status = [](const std::string& file, int index) {
+        PhotoCdPicture picture;
+        const PhotoCdStatus result
+            = DecodePhotoCd(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), index, picture);
+        EXPECT_EQ(picture.bgr.empty(), result != PhotoCdStatus::Ok);
+        return result;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        PhotoCdStatus at4Base, at16Base;
+    };
+    auto changed = [&](std::size_t at, std::string with) { return std::string(bytes).replace(at, with.size(), with); };
+    const std::size_t row5 = bytes.find("\xFF\xFF\xFE\x00\x0A", k4BaseRows);
+    for (const Case& c : {
+             Case { "cut inside 4Base's rows", bytes.substr(0, k4BaseRows + 5000), PhotoCdStatus::Truncated,
+                 PhotoCdStatus::Truncated },
+             Case { "cut inside 16Base's rows", bytes.substr(0, found16BaseRows + 5000), PhotoCdStatus::Ok,
+                 PhotoCdStatus::Truncated },
+             Case { "cut before 16Base's tables", bytes.substr(0, found16BaseRows - 2 * 2048), PhotoCdStatus::Ok,
+                 PhotoCdStatus::NotStored },
+             Case { "cut at the table", bytes.substr(0, k4BaseTable + 3), PhotoCdStatus::Truncated,
+                 PhotoCdStatus::Truncated },
+             Case { "a code of 17 bits", changed(k4BaseTable + 1, "\x10"), PhotoCdStatus::Corrupt,
+                 PhotoCdStatus::Corrupt },
+             Case { "row 5's sync gone", changed(row5, std::string(3, '\0')), PhotoCdStatus::Corrupt,
+                 PhotoCdStatus::Corrupt },
+             Case { "row 5 in plane 1", changed(row5 + 3, "\x40"), PhotoCdStatus::Corrupt, PhotoCdStatus::Corrupt },
+             Case { "row 5 said twice as row 6", changed(row5 + 4, "\x0C"), PhotoCdStatus::Corrupt,
+                 PhotoCdStatus::Corrupt },
+             Case { "a chroma row in 4Base", changed(row5 + 3, "\x80"), PhotoCdStatus::Corrupt,
+                 PhotoCdStatus::Corrupt },
+             Case { "row 5 made of codes nothing in the table starts", changed(row5 + 5, std::string(4, '\xFF')),
+                 PhotoCdStatus::Corrupt, PhotoCdStatus::Corrupt },
+         }) {
+        EXPECT_EQ(status(c.file, kPhotoCd4Base), c.at4Base) << c.what;
+        EXPECT_EQ(status(c.file, kPhotoCd16Base), c.at16Base) << c.what;
+        // The base sizes come before the residuals and stay readable.
+        if (c.file.size() > k4BaseTable) {
+            EXPECT_EQ(status(c.file, kPhotoCdBase), PhotoCdStatus::Ok) << c.what;
+        }
+    }
 }
 
 int g_chosen = 0;

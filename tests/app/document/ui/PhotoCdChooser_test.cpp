@@ -78,6 +78,15 @@ TEST(PhotoCdChooser, OpeningAPhotoCdAsksForTheSizeAndCancelStopsTheLoad)
         EXPECT_TRUE(answer.shown);
         EXPECT_EQ(document.GetImage()->GetHandle(), nullptr);
     }
+    // 16Base, from a pack that holds its residuals.
+    {
+        Answer answer(5, 1);
+        CImageDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(std::string(TESS_TEST_DATA) + "/photocd/residuals.pcd"));
+        EXPECT_TRUE(answer.shown);
+        EXPECT_EQ(document.GetImage()->GetSize().cx, 3072);
+        EXPECT_EQ(document.GetImage()->GetSize().cy, 2048);
+    }
     // Off the window's thread no window is made: the preselected Base size is read.
     auto worker = std::async(std::launch::async, [&pack] {
         CDibImage image;

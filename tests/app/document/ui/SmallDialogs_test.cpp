@@ -67,9 +67,11 @@ TEST(PhotoCdDialog, PreselectsTheMiddleSizeAndReturnsTheChoice)
     {
         CPCDDlg dialog;
         dialog.show();
-        dialog.findChild<QComboBox*>("1019")->setCurrentIndex(5);
+        // The main program refuses no size at OK, not even 64Base: the open fails instead.
+        dialog.findChild<QComboBox*>("1019")->setCurrentIndex(6);
         QTest::mouseClick(buttonOf(dialog, 1), Qt::LeftButton);
-        EXPECT_EQ(dialog.m_selectedIndex, 5);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.m_selectedIndex, 6);
     }
     {
         CPCDDlg dialog;

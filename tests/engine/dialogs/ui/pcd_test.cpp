@@ -1,5 +1,5 @@
 // The Photo CD size dialog as the picture loader asks it: OK untouched reads the middle size,
-// Cancel fails the open, and the sizes the reader cannot decode are refused with a message.
+// Cancel fails the open, and 64Base, which no image pack holds, is refused with a message.
 #include "engine/dialogs/ui/CPCDDlg.h"
 
 #include "engine/core/DibImage.h"
@@ -76,21 +76,19 @@ TEST_F(PhotoCdSize, OkUntouchedReadsTheMiddleSizeAndCancelFails)
     EXPECT_EQ(AskPhotoCdSize(), 0);
 }
 
-TEST_F(PhotoCdSize, SizesTheReaderCannotDecodeAreRefusedWithAMessage)
+TEST_F(PhotoCdSize, SixtyFourBaseIsRefusedWithAMessage)
 {
     OnDialog([this](CPCDDlg& dialog) {
-        for (int index : { 4, 5, 6 }) {
-            dialog.list()->setCurrentIndex(index);
-            Click(dialog, "1");
-            EXPECT_TRUE(dialog.isVisible()) << index;
-        }
-        EXPECT_EQ(messages_.size(), 3u);
-        dialog.list()->setCurrentIndex(2);
+        dialog.list()->setCurrentIndex(6);
+        Click(dialog, "1");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(messages_.size(), 1u);
+        dialog.list()->setCurrentIndex(5);
         Click(dialog, "1");
     });
-    EXPECT_EQ(AskPhotoCdSize(), 2);
-    ASSERT_FALSE(messages_.empty());
-    EXPECT_NE(messages_[0].find("512 x 768"), std::string::npos);
+    EXPECT_EQ(AskPhotoCdSize(), 5);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("4096 x 6144"), std::string::npos);
 }
 
 TEST_F(PhotoCdSize, TheLoaderOpensAtTheChosenSizeOrNotAtAll)
@@ -104,6 +102,15 @@ TEST_F(PhotoCdSize, TheLoaderOpensAtTheChosenSizeOrNotAtAll)
     CDibImage image;
     EXPECT_EQ(image.LoadFile(pack, 204, 0), 1);
     EXPECT_EQ(image.width, 768);
+    // 4Base from a pack that holds its residuals.
+    OnDialog([](CPCDDlg& dialog) {
+        dialog.list()->setCurrentIndex(4);
+        Click(dialog, "1");
+    });
+    CDibImage larger;
+    EXPECT_EQ(larger.LoadFile(std::string(TESS_TEST_DATA) + "/photocd/residuals.pcd", 204, 0), 1);
+    EXPECT_EQ(larger.width, 1536);
+    EXPECT_EQ(larger.height, 1024);
     OnDialog([](CPCDDlg& dialog) { Click(dialog, "2"); });
     CDibImage cancelled;
     EXPECT_EQ(cancelled.LoadFile(pack, 204, 0), 0);
