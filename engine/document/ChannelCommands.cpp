@@ -237,6 +237,9 @@ void CImageDoc::RemoveRedEye(CChannel* channel)
     CDibImage* image = GetActiveImage();
     if (!image || !image->PixelsAddressable() || !channel || !channel->mask)
         return;
+    // A mask fresh from the red search still carries the bounds it was made with (the whole
+    // image, empty); the fix and its undo step cover only what the search found.
+    channel->InvalidateBounds();
     const RECT bounds = channel->GetBoundsRect();
     const RECT box = IntersectRects(IntersectRects(bounds, RECT { 0, 0, image->width, image->height }),
         RECT { 0, 0, channel->mask->width, channel->mask->height });

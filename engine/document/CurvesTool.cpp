@@ -143,12 +143,6 @@ bool CurvesLoadSave(CurvesRecord* record, bool load, const std::string& path)
     return true;
 }
 
-void CurvesSetPreview(CurvesRecord* record, bool on)
-{
-    if (record)
-        record->preview = on ? 1 : 0;
-}
-
 void CurvesPreview(CurvesRecord* record)
 {
     if (record && record->imageMap)

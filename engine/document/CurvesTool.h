@@ -50,7 +50,6 @@ void CurvesGraphMotion(CurvesRecord* record, const AdjustmentWidgetEvent& event)
 void CurvesReset(CurvesRecord* record);
 // "Unable to open file %s" or "Error in reading file %s" on failure, the curves unchanged.
 bool CurvesLoadSave(CurvesRecord* record, bool load, const std::string& path);
-void CurvesSetPreview(CurvesRecord* record, bool on);
 void CurvesPreview(CurvesRecord* record);
 void CurvesApply(CurvesRecord* record);
 void CurvesCancelActive(CurvesRecord* record);

@@ -77,8 +77,6 @@ public:
     virtual void Polygon(const POINT* points, int count) = 0;
     // Inverts the pixels of the rectangle (the selection handles).
     virtual void InvertRect(const RECT& rect) = 0;
-    // Whether this is a printer's page (no trackers, no grid).
-    virtual bool IsPrinting() const { return false; }
 };
 
 // What the area tools and areas need of the image-map view.

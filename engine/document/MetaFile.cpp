@@ -118,9 +118,4 @@ void CMetaFile::Serialize(CArchive& ar)
     SerializeStoredMetafile(ar, header_, picture_);
 }
 
-std::optional<std::vector<std::uint8_t>> WinMetaFileToEnh(std::span<const std::uint8_t>)
-{
-    return std::nullopt;
-}
-
 } // namespace engine

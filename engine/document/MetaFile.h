@@ -73,9 +73,4 @@ private:
     std::optional<std::vector<std::uint8_t>> picture_;
 };
 
-// The enhanced form of a 16-bit Windows metafile. No converter of that older form is at hand
-// (the renderer reads only the enhanced form) and no such picture reaches this system, so
-// there is never a result.
-std::optional<std::vector<std::uint8_t>> WinMetaFileToEnh(std::span<const std::uint8_t> windowsMetafile);
-
 } // namespace engine

@@ -235,10 +235,10 @@ std::vector<HistoryEntry> CImageDoc::FillHistoryList() const
         if (r.kind == kUndoGroupClose)
             --depth;
         else if (r.kind == kUndoGroupOpen) {
-            list.push_back({ r.description, &r });
+            list.push_back({ r.GetDescription(), &r });
             ++depth;
         } else if (depth == 0)
-            list.push_back({ r.description, &r });
+            list.push_back({ r.GetDescription(), &r });
     }
     return list;
 }

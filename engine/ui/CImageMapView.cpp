@@ -81,7 +81,7 @@ QRect toQRect(const RECT& r)
 // The areas' painter: image coordinates mapped by the view's zoom and scroll position.
 class MapPainter : public AreaPainter {
 public:
-    MapPainter(QPainter& dc, bool printing) : dc_(dc), surface_(dc), printing_(printing) {}
+    explicit MapPainter(QPainter& dc) : dc_(dc), surface_(dc) {}
     COLORREF GetPixel(int x, int y) override { return surface_.GetPixel(x, y); }
     void FillSolid(int x, int y, int w, int h, COLORREF c) override { surface_.FillSolid(x, y, w, h, c); }
     void MoveTo(int x, int y) override { surface_.MoveTo(x, y); }
@@ -125,12 +125,10 @@ public:
         dc_.fillRect(toQRect(r), Qt::white);
         dc_.restore();
     }
-    bool IsPrinting() const override { return printing_; }
 
 private:
     QPainter& dc_;
     PainterSurface surface_;
-    bool printing_;
 };
 
 } // namespace
@@ -479,7 +477,7 @@ void CImageMapView::OnDraw(QPainter& dc, bool printing)
     dc.save();
     dc.translate(-m_ptScroll.x, -m_ptScroll.y);
     dc.scale(m_fZoom, m_fZoom);
-    MapPainter painter(dc, printing);
+    MapPainter painter(dc);
     for (CDrawObj* area : doc.drawObjects) {
         area->Draw(painter);
         if (!printing && IsSelected(area))

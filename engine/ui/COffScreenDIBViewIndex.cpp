@@ -56,20 +56,19 @@ bool COffScreenDIBViewIndex::ConvertPreview(const CDibImage& source)
     m_pPreview = std::make_unique<CDibImage>();
     totalSize_ = QSize(source.width, source.height);
     CImageDoc& doc = GetDocument();
-    const OptimizeSettings& settings = *doc.optimize;
     platform::HGLOBAL converted = nullptr;
-    if (settings.format == kOptimizeJpg) {
+    if (doc.IsOptimizeJpeg()) {
         std::string encoded;
         if (!platform::EncodeJpegBytes(
-                source.dib, { settings.quality, settings.progressive != 0 ? 1 : 0, 0, 0, 0 }, {}, encoded))
+                source.dib, { doc.GetOptimizeQuality(), doc.GetOptimizeProgressive() ? 1 : 0, 0, 0, 0 }, {}, encoded))
             return true;
         converted = platform::DecodeJpegBytes(
             reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size(), nullptr, nullptr);
     } else {
         // Palette reduction: the master palette of the settings' type, at 8 bits or more.
-        if (!doc.BuildPaletteByType(settings.paletteType))
+        if (!doc.BuildPaletteByType(doc.GetOptimizePaletteType()))
             return false;
-        converted = ConvertDibDepth(source.dib, 0, std::max<int>(settings.bitDepth, 8), settings.dithering,
+        converted = ConvertDibDepth(source.dib, 0, std::max(doc.GetOptimizeColorDepth(), 8), doc.GetOptimizeDithering() ? 1 : 0,
             kPaletteCustom, 0, &GetEngineSettings().masterPalette);
     }
     // Attach owns the block from here on, even when it refuses it.

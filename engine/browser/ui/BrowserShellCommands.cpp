@@ -35,17 +35,6 @@ MenuTracker& tracker()
     return chooser;
 }
 
-std::unique_ptr<FileOperationJob> menuDropJob(const std::vector<std::string>& files, const std::string& folder,
-    FileOperation operation)
-{
-    auto job = std::make_unique<FileOperationJob>();
-    job->kind = 1;
-    job->sources = files;
-    job->target = folder;
-    job->operation = operation;
-    return job;
-}
-
 // The item's name, type, size and place, as a message.
 void showProperties(const std::vector<std::string>& items)
 {
@@ -155,27 +144,13 @@ int QtDropActionOf(std::uint32_t effect)
     return Qt::IgnoreAction;
 }
 
-std::uint32_t EffectOfQtDropAction(int action)
-{
-    switch (action) {
-    case Qt::CopyAction:
-        return kDropEffectCopy;
-    case Qt::MoveAction:
-        return kDropEffectMove;
-    case Qt::LinkAction:
-        return kDropEffectLink;
-    default:
-        return kDropEffectNone;
-    }
-}
-
 bool PasteClipboardFiles(CBrowserJobHost& jobs, const std::string& folder)
 {
     bool cut = false;
     const std::vector<std::string> files = FileListFromMimeData(QApplication::clipboard()->mimeData(), &cut);
     if (files.empty() || folder.empty())
         return false;
-    const bool started = jobs.StartJob(menuDropJob(files, folder, cut ? FileOperation::Move : FileOperation::Copy));
+    const bool started = jobs.StartMenuDropJob(files, folder, cut ? FileOperation::Move : FileOperation::Copy);
     // Cut files are moved once; the clipboard then holds nothing to paste again.
     if (started && cut)
         QApplication::clipboard()->clear();
@@ -276,7 +251,7 @@ std::uint32_t RunDropMenu(CBrowserJobHost& jobs, const std::vector<std::string>&
     if (id != kMoveHere && id != kCopyHere)
         return kDropEffectNone;
     const FileOperation operation = id == kMoveHere ? FileOperation::Move : FileOperation::Copy;
-    if (!jobs.StartJob(menuDropJob(files, folder, operation)))
+    if (!jobs.StartMenuDropJob(files, folder, operation))
         return kDropEffectNone;
     return id == kMoveHere ? kDropEffectMove : kDropEffectCopy;
 }
@@ -294,12 +269,7 @@ std::uint32_t DropFilesIntoFolder(CBrowserJobHost& jobs, const std::vector<std::
     const bool fromList = drag.dragSourceState == 1;
     const FileOperation operation
         = DropOperationFor(effect, fromList, SameFileSystem(folder, drag.dragSourceFolder));
-    auto job = std::make_unique<FileOperationJob>();
-    job->kind = 2;
-    job->sources = files;
-    job->target = folder;
-    job->operation = operation;
-    if (!jobs.StartJob(std::move(job)))
+    if (!jobs.StartDropJob(files, folder, operation))
         return kDropEffectNone;
     return operation == FileOperation::Move ? kDropEffectMove : kDropEffectCopy;
 }

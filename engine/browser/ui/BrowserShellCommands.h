@@ -103,8 +103,7 @@ void ShowRenameRefused(const std::string& text, const std::string& oldName);
 // Runs the command on the pane once the key that asked for it is handled.
 void PostPaneCommand(QObject* pane, CCmdTarget& target, unsigned id);
 
-// Qt's drop actions for the effects and back.
+// Qt's drop action for an effect.
 int QtDropActionOf(std::uint32_t effect);
-std::uint32_t EffectOfQtDropAction(int action);
 
 } // namespace engine

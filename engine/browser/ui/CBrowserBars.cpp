@@ -218,8 +218,25 @@ void CPeltoListView::OpenImageFile(const std::string& path)
 
 void CPeltoListView::NavigateToFolder(const std::string& path)
 {
-    if (tree_)
-        tree_->SelectPathByDrive(path);
+    if (!tree_)
+        return;
+    // A folder opened from the list lies under the tree's current folder: the tree picks it by
+    // its name there. Anything else (a shortcut's target, a name the tree shows differently) is
+    // walked to by its path.
+    std::string parent = path;
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    const std::string name = GetFileNamePart(parent.c_str());
+    parent.resize(parent.size() - name.size());
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    std::string current = tree_->CurrentFolder() ? tree_->CurrentFolder()->path : std::string();
+    while (current.size() > 1 && current.back() == '/')
+        current.pop_back();
+    if (!name.empty() && !current.empty() && current == parent
+        && tree_->SelectChildFolder(name, tree_->CurrentFolder()))
+        return;
+    tree_->SelectPathByDrive(path);
 }
 
 bool CPeltoListView::TreeBusy() const

@@ -54,10 +54,29 @@ CBrowserJobHost::~CBrowserJobHost()
 
 bool CBrowserJobHost::StartJob(std::unique_ptr<FileOperationJob> job)
 {
-    const JobControl* control = job ? job->control.get() : nullptr;
-    if (jobs_.StartJob(std::move(job)))
+    lastStarted_ = nullptr;
+    return Started(jobs_.StartJob(std::move(job)));
+}
+
+bool CBrowserJobHost::StartMenuDropJob(
+    const std::vector<std::string>& sources, const std::string& target, FileOperation operation)
+{
+    lastStarted_ = nullptr;
+    return Started(jobs_.StartMenuDropJob(sources, target, operation));
+}
+
+bool CBrowserJobHost::StartDropJob(
+    const std::vector<std::string>& sources, const std::string& target, FileOperation operation)
+{
+    lastStarted_ = nullptr;
+    return Started(jobs_.StartDropJob(sources, target, operation));
+}
+
+bool CBrowserJobHost::Started(bool started)
+{
+    if (started)
         return true;
-    if (const auto it = dialogs_.find(control); it != dialogs_.end()) {
+    if (const auto it = dialogs_.find(lastStarted_); lastStarted_ && it != dialogs_.end()) {
         delete it->second;
         dialogs_.erase(it);
     }
@@ -79,6 +98,7 @@ void CBrowserJobHost::OnJobStarted(FileOperationJob& job)
             alive->Cancel();
     });
     dialogs_[job.control.get()] = dialog;
+    lastStarted_ = job.control.get();
     progressTimer_->start();
     // Asked on the worker's thread; answered on this one, or skipped once the view is gone.
     QPointer<CBrowserJobHost> guard(this);

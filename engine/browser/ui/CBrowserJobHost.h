@@ -25,8 +25,11 @@ public:
     ~CBrowserJobHost() override;
 
     BrowserJobs& Jobs() { return jobs_; }
-    // Starts the job; when no thread can be had, says so to the user and returns false.
+    // Start a job (one made by the caller, or a drop's copy or move of the sources into the
+    // target); when no thread can be had, each says so to the user and returns false.
     bool StartJob(std::unique_ptr<FileOperationJob> job);
+    bool StartMenuDropJob(const std::vector<std::string>& sources, const std::string& target, FileOperation operation);
+    bool StartDropJob(const std::vector<std::string>& sources, const std::string& target, FileOperation operation);
     // Returns once every job is done, handling events (paint, done calls) meanwhile.
     void WaitForBrowserJobs();
     // The question about a taken name (on the view's thread).
@@ -38,10 +41,13 @@ signals:
 private:
     void OnJobStarted(FileOperationJob& job);
     void OnJobDone(const FileOperationJob& job);
+    // The outcome of a start: a refused job's progress dialog goes and the user is told.
+    bool Started(bool started);
 
     QPointer<QWidget> view_;
     BrowserJobs jobs_;
     std::map<const JobControl*, QProgressDialog*> dialogs_;
+    const JobControl* lastStarted_ = nullptr;
     QTimer* progressTimer_ = nullptr;
 };
 

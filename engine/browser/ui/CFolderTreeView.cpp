@@ -708,14 +708,15 @@ void CFolderTreeView::ExpandAll(FolderNode* node, int depth)
         ExpandAll(child.get(), depth + 1);
 }
 
-void CFolderTreeView::SelectChildFolder(const std::string& name, FolderNode* parent)
+bool CFolderTreeView::SelectChildFolder(const std::string& name, FolderNode* parent)
 {
     FolderNode* folder = Expand(parent ? parent : model_.Root());
     for (auto& child : folder->children)
         if (child->text == name) {
             Select(child.get());
-            return;
+            return true;
         }
+    return false;
 }
 
 FolderNode* CFolderTreeView::SelectPathByDrive(const std::string& path, bool notify)

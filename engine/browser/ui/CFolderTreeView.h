@@ -125,7 +125,9 @@ public:
     // The folder's context menu at the screen point, the folder marked while it is open.
     void ShowFolderMenu(FolderNode* node, const QPoint& screen);
     void ShowFolder(FolderNode* node);
-    void SelectChildFolder(const std::string& name, FolderNode* parent = nullptr);
+    // Selects the child folder of that name under the parent (the root without one); false when
+    // the parent shows no such child.
+    bool SelectChildFolder(const std::string& name, FolderNode* parent = nullptr);
     // Selects the folder of an absolute path (the deepest one found); notify: the list then
     // selects the named item. The node selected, or null.
     FolderNode* SelectPathByDrive(const std::string& path, bool notify = false);

@@ -46,12 +46,6 @@ void FolderWatch::SetFolders(const QStringList& folders)
         watcher_->addPaths(added);
 }
 
-void FolderWatch::AddFolder(const QString& folder)
-{
-    if (!watcher_->directories().contains(folder) && QFileInfo(folder).isDir())
-        watcher_->addPath(folder);
-}
-
 QStringList FolderWatch::Folders() const
 {
     return watcher_->directories();

@@ -16,7 +16,6 @@ public:
     explicit FolderWatch(QObject* parent = nullptr);
     // Watches exactly these folders from now on (missing ones are left out).
     void SetFolders(const QStringList& folders);
-    void AddFolder(const QString& folder);
     QStringList Folders() const;
 
 signals:

@@ -120,7 +120,7 @@ CSaveImageDlg::CSaveImageDlg(QWidget* parent, CImageDoc& document, const CDibIma
     const bool keepsTransparency
         = format == platform::kSaveGif || format == platform::kSaveTiff || format == platform::kSavePng;
     transparencyBox_->setEnabled(keepsTransparency);
-    transparency_ = keepsTransparency && source_.alpha && document_.optimize->transparency;
+    transparency_ = keepsTransparency && source_.alpha && document_.GetOptimizeTransparency();
     transparencyBox_->setChecked(transparency_);
     matteButton_->SetColour(matte_);
     connect(transparencyBox_, &QCheckBox::toggled, this, &CSaveImageDlg::SetTransparency);

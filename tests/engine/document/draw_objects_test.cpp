@@ -385,6 +385,23 @@ TEST_F(DrawObjectsTest, TheDocumentListsAreasBottomToTopAndTheTopOneIsHit)
     EXPECT_EQ(copy->GetPosition().right, 100);
 }
 
+TEST_F(DrawObjectsTest, ANewLineOrFillColourIsKeptAndMarksTheDocumentChanged)
+{
+    CDrawObj* area = MakeRect(CDrawRect::kRectangle, RECT { 0, 0, 10, 10 });
+    doc.AddDrawObject(area);
+    for (const bool line : { true, false }) {
+        SCOPED_TRACE(line);
+        doc.SetModifiedFlag(false);
+        if (line)
+            area->SetLineColor(platform::RGB(1, 2, 3));
+        else
+            area->SetFillColor(platform::RGB(4, 5, 6));
+        EXPECT_TRUE(doc.IsModified());
+    }
+    EXPECT_EQ(area->m_logpen.lopnColor, platform::RGB(1, 2, 3));
+    EXPECT_EQ(area->m_logbrush.lbColor, platform::RGB(4, 5, 6));
+}
+
 TEST_F(DrawObjectsTest, ARectangleDraggedUpLeftKeepsItsUnnormalisedPosition)
 {
     ScriptedView view(doc);

@@ -171,8 +171,6 @@ TEST(MetaFileTest, NothingComesFromTheClipboardOrAWindowsMetafile)
     EXPECT_FALSE(picture.PasteFromClipboard());
     EXPECT_EQ(picture.BoundsRight(), 3);
     EXPECT_EQ(picture.picture(), nullptr);
-    const std::uint8_t windowsMetafile[] = { 1, 0, 9, 0, 0, 3 };
-    EXPECT_FALSE(WinMetaFileToEnh(windowsMetafile));
 }
 
 std::vector<std::vector<int>> rectsOf(const CRectList& list)

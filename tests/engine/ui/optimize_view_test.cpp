@@ -214,6 +214,24 @@ TEST_F(OptimizeViewTest, ColourUnderTheCursorOfAPalettePicture)
 }
 
 // The panes after the document shows the view, and the pattern around the preview.
+// The preview follows the document's output choice: a JPEG setting gives the decoded 24-bit
+// picture, a GIF setting the palette picture at the chosen depth.
+TEST_F(OptimizeViewTest, ThePreviewIsTheJpegOrThePaletteOutput)
+{
+    for (const bool jpeg : { true, false }) {
+        SCOPED_TRACE(jpeg);
+        optimize = [jpeg](CImageDoc& d) {
+            d.optimize->format = jpeg ? kOptimizeJpg : kOptimizeGif;
+            d.optimize->quality = 50;
+            d.optimize->paletteType = kPaletteUniform;
+            d.optimize->bitDepth = 8;
+        };
+        OpenOptimized(60, 40, RGB(40, 200, 120));
+        ASSERT_TRUE(view->preview() && view->preview()->dib);
+        EXPECT_EQ(view->preview()->bitsPerPixel, jpeg ? 24 : 8);
+    }
+}
+
 TEST_F(OptimizeViewTest, StatusPanesAndThePatternAroundThePreview)
 {
     OpenOptimized(60, 40, RGB(200, 40, 40));

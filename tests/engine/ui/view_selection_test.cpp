@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/engine/ui/view_fixture.h"
+#include "tests/platform/picture_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -559,21 +561,38 @@ TEST_F(ViewSelectionTest, RedEyeTakesThePanelsColourChoice)
     auto* colour = panel->Control<QComboBox>(1597);
     ASSERT_NE(colour, nullptr);
     CImageObjectView& view = Open(80, 60);
+    GetEngineSettings().foregroundColor = platform::RGB(0, 0, 255);
+    GetEngineSettings().backgroundColor = platform::RGB(0, 255, 0);
     Paint(0, 0, 80, 60, platform::RGB(128, 128, 128));
     Paint(10, 10, 20, 20, kRed);
+    const std::vector<std::uint8_t> before = testsupport::BlockBytes(doc_->GetActiveImage()->dib);
     ASSERT_TRUE(view.OnToolCommand(32856));
-    // Each entry of the list is the option the document's red-eye fix reads; a click runs the
-    // fix as one "Red Eye" step.
-    for (int entry : { 1, 2, 0 }) {
-        SCOPED_TRACE(entry);
-        colour->setCurrentIndex(entry);
-        EXPECT_EQ(GetRedEyeOption(), entry);
-        const int steps = doc_->undoStepCount();
+    // Each entry of the list recolours the clicked spot its own way, as one "Red Eye" step that
+    // undo takes back whole; the grey around the spot is never touched.
+    struct Case {
+        int entry;
+        const char* leads; // the channel that is strongest in the spot afterwards
+    };
+    for (const Case& c : { Case { 1, "blue" }, Case { 2, "green" }, Case { 0, "none" } }) {
+        SCOPED_TRACE(c.entry);
+        colour->setCurrentIndex(c.entry);
         ClickOneStep(QPoint(15, 15));
-        EXPECT_EQ(doc_->undoStepCount(), steps + 1);
         EXPECT_EQ(doc_->GetUndoText(), "Red Eye");
+        for (const QPoint p : { QPoint(15, 15), QPoint(10, 10), QPoint(19, 19) }) {
+            const platform::COLORREF now = Pixel(p.x(), p.y());
+            const int r = platform::GetRValue(now), g = platform::GetGValue(now), b = platform::GetBValue(now);
+            if (c.entry == 1)
+                EXPECT_GT(b, std::max(r, g)) << p.x() << "," << p.y();
+            else if (c.entry == 2)
+                EXPECT_GT(g, std::max(r, b)) << p.x() << "," << p.y();
+            else
+                EXPECT_EQ(now, platform::RGB((20 + 30) / 2, 20, 30)) << p.x() << "," << p.y();
+        }
+        EXPECT_EQ(Pixel(9, 15), platform::RGB(128, 128, 128));
+        EXPECT_EQ(Pixel(20, 15), platform::RGB(128, 128, 128));
+        doc_->UndoSteps(true, true, nullptr);
+        EXPECT_EQ(testsupport::BlockBytes(doc_->GetActiveImage()->dib), before);
     }
-    EXPECT_EQ(Pixel(15, 15), platform::RGB((20 + 30) / 2, 20, 30));
 }
 
 TEST_F(ViewSelectionTest, AnotherLayerUnderTheWandWhileALayerFloatsIsRefused)
