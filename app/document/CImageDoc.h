@@ -115,7 +115,6 @@ public:
     int UnmarkChange();
     void EnableUndo() { m_undoEnabled = true; }
     void DisableUndo() { m_undoEnabled = false; }
-    void SetUndoEnabled(bool enabled) { m_undoEnabled = enabled; }
     const std::deque<UndoStep>& UndoList() const { return m_undo; }
     const std::deque<UndoStep>& RedoList() const { return m_redo; }
     int GetChangeCount() const { return m_changeCount; }

@@ -120,13 +120,6 @@ ColorBalanceState::~ColorBalanceState()
     ImageMapFree(imageMap);
 }
 
-double ColorBalanceTransfer(int range, bool add, int level)
-{
-    const TransferTables& tables = transferTables();
-    const int r = std::clamp(range, 0, 2), i = std::clamp(level, 0, 255);
-    return add ? tables.add[r][i] : tables.subtract[r][i];
-}
-
 ColorBalanceState* ColorBalanceBegin(CDibImage* image)
 {
     auto& state = windowlessState();
@@ -134,11 +127,6 @@ ColorBalanceState* ColorBalanceBegin(CDibImage* image)
         state = std::make_unique<ColorBalanceState>();
     startState(*state, image, 1);
     return state.get();
-}
-
-ColorBalanceState* ColorBalanceWindowlessState()
-{
-    return windowlessState().get();
 }
 
 void ColorBalanceToolInit(CDibImage* image)

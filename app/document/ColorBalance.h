@@ -52,13 +52,8 @@ struct ColorBalanceState {
     int range = kColorBalanceShadows;
 };
 
-// How far a push of 1 moves a level in a range: the add table serves positive pushes, the
-// subtract table zero and negative ones.
-double ColorBalanceTransfer(int range, bool add, int level);
-
 // Starts the windowless state (made once) over the picture and returns it.
 ColorBalanceState* ColorBalanceBegin(CDibImage* image);
-ColorBalanceState* ColorBalanceWindowlessState();
 // Starts the tool's state (made once) over the picture and shows its window.
 void ColorBalanceToolInit(CDibImage* image);
 ColorBalanceState* ColorBalanceToolState();

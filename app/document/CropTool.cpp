@@ -143,16 +143,6 @@ void SetCropWindowFactory(std::function<CropWindow*()> factory)
     windowFactory() = std::move(factory);
 }
 
-CropWindow* CropToolWindow()
-{
-    return g_cropWindow;
-}
-
-ToolOptions* CropToolOptions()
-{
-    return g_cropOptions;
-}
-
 CropState* CropStateOf(ToolRecord* tool)
 {
     return tool && tool->type == kToolCrop ? static_cast<CropState*>(tool->privateRecord) : nullptr;

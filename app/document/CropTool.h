@@ -53,10 +53,6 @@ protected:
 // How the first crop tool makes the crop window (the window code installs it); without one
 // there is no window.
 void SetCropWindowFactory(std::function<CropWindow*()> factory);
-// The window made with the first crop tool, or null.
-CropWindow* CropToolWindow();
-// The options "Crop & Resize", made with the first crop tool.
-ToolOptions* CropToolOptions();
 
 CropState* CropStateOf(ToolRecord* tool);
 

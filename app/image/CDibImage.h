@@ -296,9 +296,10 @@ void FreeDibImageChain(CDibImage* first);
 // that it shows upright. The DIB is consumed; null when the turned picture cannot be made.
 platform::HGLOBAL TurnDibUpright(platform::HGLOBAL dib, int orientation);
 
-// A 24-bit picture of the image over the transparency checkerboard, after flattening the image's
-// own pixels through its alpha plane onto its document's transparent value. The caller owns the
-// result; null without an owner document or when the picture cannot be made.
-CDibImage* CreateCheckerboardPreview(CDibImage& image);
+// A 24-bit picture of the image over the transparency checkerboard, made from a copy of the
+// image flattened through its alpha plane onto its document's transparent value (the image itself
+// is left as it is). The caller owns the result; null without an owner document or when the
+// picture cannot be made.
+CDibImage* CreateCheckerboardPreview(const CDibImage& image);
 
 } // namespace app

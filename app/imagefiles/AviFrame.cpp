@@ -124,20 +124,25 @@ private:
             return nullptr;
         BITMAPINFOHEADER header;
         std::memcpy(&header, m_video.format.data(), sizeof header);
-        std::vector<std::uint8_t> frame(m_frameSize);
-        if (!m_read(m_frameOffset, frame.data(), frame.size()))
+        // Room for a header in front of the frame, so that a frame already laid out as DIB bits
+        // becomes a packed DIB where it lies.
+        std::vector<std::uint8_t> packed(sizeof header + m_frameSize);
+        const std::uint8_t* frame = packed.data() + sizeof header;
+        if (!m_read(m_frameOffset, packed.data() + sizeof header, m_frameSize))
             return nullptr;
         const std::uint32_t compression = header.biCompression;
         if (compression == fourcc("MJPG") || compression == fourcc("mjpg") || m_video.handler == fourcc("MJPG")
             || m_video.handler == fourcc("mjpg"))
-            return DecodeJpegMemory(frame.data(), frame.size());
+            return DecodeJpegMemory(frame, m_frameSize);
         if (compression != platform::BI_RGB)
             return nullptr;
-        return uncompressed(header, frame);
+        return uncompressed(header, packed);
     }
 
-    platform::HGLOBAL uncompressed(const BITMAPINFOHEADER& header, const std::vector<std::uint8_t>& frame)
+    platform::HGLOBAL uncompressed(const BITMAPINFOHEADER& header, std::vector<std::uint8_t>& packed)
     {
+        const std::uint8_t* frame = packed.data() + sizeof header;
+        const std::size_t frameSize = packed.size() - sizeof header;
         const int width = header.biWidth;
         const std::int64_t storedHeight = header.biHeight;
         const int height = storedHeight < 0 ? int(std::min<std::int64_t>(-storedHeight, kMaxFrameSide + 1))
@@ -147,8 +152,21 @@ private:
             || (bits != 8 && bits != 24 && bits != 32))
             return nullptr;
         const std::int64_t rowBytes = platform::DibRowBytes(width, bits);
-        if (std::int64_t(frame.size()) < rowBytes * height)
+        if (std::int64_t(frameSize) < rowBytes * height)
             return nullptr;
+        if (bits == 24 && storedHeight > 0) {
+            // Bottom-up 24-bit rows with no colour table are already the bits of a packed DIB.
+            BITMAPINFOHEADER own {};
+            own.biSize = sizeof own;
+            own.biWidth = width;
+            own.biHeight = height;
+            own.biPlanes = 1;
+            own.biBitCount = 24;
+            own.biCompression = platform::BI_RGB;
+            own.biSizeImage = std::uint32_t(rowBytes * height);
+            std::memcpy(packed.data(), &own, sizeof own);
+            return CopyFrameDib(packed.data(), packed.size());
+        }
         const int outBits = bits == 8 ? 8 : 24;
         platform::HGLOBAL dib = CreateDib(width, height, outBits);
         if (!dib)
@@ -169,7 +187,7 @@ private:
         for (int y = 0; y < height; ++y) {
             // Stored rows run bottom-up unless the height was negative.
             const int sourceRow = header.biHeight < 0 ? height - 1 - y : y;
-            const std::uint8_t* s = frame.data() + rowBytes * sourceRow;
+            const std::uint8_t* s = frame + rowBytes * sourceRow;
             std::uint8_t* d = bitsOut + outRow * y;
             if (bits == 32)
                 for (int x = 0; x < width; ++x)

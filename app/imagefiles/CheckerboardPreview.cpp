@@ -7,18 +7,22 @@
 
 namespace app {
 
-CDibImage* CreateCheckerboardPreview(CDibImage& image)
+CDibImage* CreateCheckerboardPreview(const CDibImage& image)
 {
     ImageDocument* document = image.GetDocument();
     if (!document || !image.GetHandle())
         return nullptr;
-    ApplyTransparencyMatte(image.GetHandle(), document->m_transparentValue, image.GetAlphaBuffer());
+    // The matte goes onto a copy: showing a picture must not change the picture the user keeps.
+    CDibImage flattened(image, 1);
+    if (!flattened.GetHandle())
+        return nullptr;
+    ApplyTransparencyMatte(flattened.GetHandle(), document->m_transparentValue, flattened.GetAlphaBuffer());
     auto preview = std::make_unique<CDibImage>();
     const platform::SIZE size = image.GetSize();
     if (!preview->Create(size.cx, size.cy, 24, nullptr))
         return nullptr;
     preview->FillCheckerboard();
-    image.CompositeOnto(*preview, 0, 0, size.cx, size.cy, 0, 0);
+    flattened.CompositeOnto(*preview, 0, 0, size.cx, size.cy, 0, 0);
     return preview.release();
 }
 

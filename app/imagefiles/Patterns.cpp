@@ -63,8 +63,6 @@ int g_currentPatternIndex = kDefaultIndex;
 
 const PatternList* GetPatternList() { return g_patternList.get(); }
 
-void FreePatternEntry(PatternEntry* entry) { delete entry; }
-
 void FreePatternList() { g_patternList.reset(); }
 
 platform::HGLOBAL LoadPatternResource(int number)

@@ -38,7 +38,6 @@ CDibImage* SetCustomPattern(const std::string& path, int slot);
 void ResetAllPatterns();
 // Frees every entry and the list.
 void FreePatternList();
-void FreePatternEntry(PatternEntry* entry);
 // The label at that position of the list; empty when there is none.
 std::string GetPatternLabel(int index);
 // Every label in list order, each followed by ";".

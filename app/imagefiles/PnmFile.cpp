@@ -42,9 +42,11 @@ void ReadComment(ByteStream* stream, ImageDocument* document)
         document->AddMetadataBlock(NewMetadataBlock("comment", 1, text.c_str(), text.size() + 1));
 }
 
-// The next number; false when the data ends before a digit. Values beyond 32 bits stay at the
+// The next number, skipping separators and comments (given to the document as they are met);
+// mode 2 reads a single digit, mode 10 a decimal number. False when the data ends before a digit,
+// so that the end is never mistaken for a 0. Values beyond 32 bits stay at the
 // largest 32-bit value.
-bool NextNumber(ByteStream* stream, int mode, ImageDocument* document, std::uint32_t& value)
+bool ReadPnmToken(ByteStream* stream, int mode, ImageDocument* document, std::uint32_t& value)
 {
     int c = ByteStreamReadByte(stream);
     for (; c >= 0 && !IsDigit(c); c = ByteStreamReadByte(stream))
@@ -128,17 +130,17 @@ bool ReadPixels(ByteStream* stream, ImageDocument* document, const PnmImage& im,
         for (std::size_t x = 0; x < width; ++x) {
             switch (im.type) {
             case 1:
-                if (!NextNumber(stream, 2, document, v))
+                if (!ReadPnmToken(stream, 2, document, v))
                     return false;
                 row[x] = v == 0 ? 1 : 0;
                 break;
             case 2:
-                if (!NextNumber(stream, 10, document, v) || !MapSample(im, v, row[x]))
+                if (!ReadPnmToken(stream, 10, document, v) || !MapSample(im, v, row[x]))
                     return false;
                 break;
             case 3:
                 for (int c = 2; c >= 0; --c)
-                    if (!NextNumber(stream, 10, document, v) || !MapSample(im, v, row[3 * x + std::size_t(c)]))
+                    if (!ReadPnmToken(stream, 10, document, v) || !MapSample(im, v, row[3 * x + std::size_t(c)]))
                         return false;
                 break;
             case 4:
@@ -218,10 +220,10 @@ int ReadPnmType(ByteStream* stream)
 bool ReadHeader(ByteStream* stream, ImageDocument* document, PnmImage& im)
 {
     std::uint32_t ignored = 0;
-    if (im.type < 1 || im.type > 7 || (im.type == 7 && !NextNumber(stream, 10, document, ignored))
-        || !NextNumber(stream, 10, document, im.width) || !NextNumber(stream, 10, document, im.height))
+    if (im.type < 1 || im.type > 7 || (im.type == 7 && !ReadPnmToken(stream, 10, document, ignored))
+        || !ReadPnmToken(stream, 10, document, im.width) || !ReadPnmToken(stream, 10, document, im.height))
         return false;
-    if (im.type != 1 && im.type != 4 && !NextNumber(stream, 10, document, im.maxval))
+    if (im.type != 1 && im.type != 4 && !ReadPnmToken(stream, 10, document, im.maxval))
         return false;
     // A maxval of 0 leaves nothing to scale by; 16 bits is the most a sample holds.
     if (im.maxval == 0 || im.maxval > 65535 || im.width == 0 || im.height == 0)
@@ -238,12 +240,6 @@ bool ReadHeader(ByteStream* stream, ImageDocument* document, PnmImage& im)
 }
 
 } // namespace
-
-std::uint32_t ReadPnmToken(ByteStream* stream, int mode, ImageDocument* document)
-{
-    std::uint32_t value = 0;
-    return NextNumber(stream, mode, document, value) ? value : 0;
-}
 
 CDibImage* ReadPnmFile(const std::string& path, ImageDocument* document, int firstPageOnly)
 {
@@ -302,8 +298,8 @@ bool ReadPnmSize(const std::string& path, std::int32_t size[2])
         return false;
     im.type = ReadPnmType(&stream);
     std::uint32_t ignored = 0;
-    if (im.type < 1 || im.type > 7 || (im.type == 7 && !NextNumber(&stream, 10, nullptr, ignored))
-        || !NextNumber(&stream, 10, nullptr, im.width) || !NextNumber(&stream, 10, nullptr, im.height)
+    if (im.type < 1 || im.type > 7 || (im.type == 7 && !ReadPnmToken(&stream, 10, nullptr, ignored))
+        || !ReadPnmToken(&stream, 10, nullptr, im.width) || !ReadPnmToken(&stream, 10, nullptr, im.height)
         || im.width > 0x7FFFFFFF || im.height > 0x7FFFFFFF)
         return false;
     size[0] = static_cast<std::int32_t>(im.width);

@@ -19,8 +19,4 @@ CDibImage* ReadPnmFile(const std::string& path, ImageDocument* document, int fir
 // The first image's width and height; false when the file is no anymap.
 bool ReadPnmSize(const std::string& path, std::int32_t size[2]);
 
-// The next number of the stream, skipping separators and comments (given to the document as
-// they are met). Mode 2 reads a single digit, mode 10 a decimal number. 0 at the end of the data.
-std::uint32_t ReadPnmToken(ByteStream* stream, int mode, ImageDocument* document);
-
 } // namespace app

@@ -49,8 +49,6 @@ public:
     platform::HGLOBAL DetachBitmap();
 
     const PsdHeader& Header() const { return header_; }
-    std::int16_t IndexedColorCount() const { return indexedColorCount_; }
-    bool HasResolution() const { return hasResolution_; }
 
 private:
     int ReadColorModeData(platform::PsdCursor in);

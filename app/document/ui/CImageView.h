@@ -77,17 +77,11 @@ public:
     // Zoom state.
     double GetZoom() const { return m_zoom; }
     bool IsMagnify() const { return m_magnify; }
-    double GetMagnification() const { return m_magnification; }
     double GetReduction() const { return m_reduction; }
-    bool IsFit() const { return m_fit; }
-    bool IsLarge() const { return m_large; }
     int GetMode() const { return m_mode; }
-    void SetMode(int mode) { m_mode = mode; }
     int GetPickMode() const { return m_pickMode; }
-    platform::POINT GetOffset() const { return { m_offsetX, m_offsetY }; }
     platform::POINT GetScrollPosition() const;
     // Lines a wheel notch scrolls; -1 scrolls a page a notch.
-    int GetWheelLines() const { return m_wheelLines; }
     void SetWheelLines(int lines) { m_wheelLines = lines; }
     // The view's own copy of the picture, the source of all drawing.
     const CDibImage* GetDisplayCopy() const { return m_display.get(); }

@@ -203,13 +203,20 @@ private:
     bool m_input;
 };
 
-// The picture under adjustment, fitted into the control.
+// The picture under adjustment, fitted into the control; a picture with transparency shows over
+// the checkerboard.
 class CLevelsDlg::Preview : public QWidget {
 public:
     Preview(QWidget* parent, CLevelsDlg* dialog)
         : QWidget(parent)
         , m_dialog(dialog)
     {
+    }
+    // The picture's pixels changed: the checkerboard picture is made again at the next paint.
+    void Refresh()
+    {
+        m_checkered.reset();
+        update();
     }
 
 protected:
@@ -223,11 +230,14 @@ protected:
         const QSize fitted = QSize(image->GetSize().cx, image->GetSize().cy).scaled(size(), Qt::KeepAspectRatio);
         const int left = (width() - fitted.width()) / 2, top = (height() - fitted.height()) / 2;
         const platform::RECT dest { left, top, left + fitted.width(), top + fitted.height() };
-        Draw(*image, painter, &dest);
+        if (image->HasAlpha() && !m_checkered)
+            m_checkered.reset(CreateCheckerboardPreview(*image));
+        Draw(image->HasAlpha() && m_checkered ? *m_checkered : *image, painter, &dest);
     }
 
 private:
     CLevelsDlg* m_dialog;
+    std::unique_ptr<CDibImage> m_checkered;
 };
 
 CLevelsDlg::CLevelsDlg(QWidget* parent)
@@ -350,7 +360,7 @@ void CLevelsDlg::Open(CDibImage* image)
     show();
     LevelsDialogOpen(image, this);
     if (m_preview)
-        m_preview->update();
+        m_preview->Refresh();
 }
 
 bool CLevelsDlg::OnInitDialog()
@@ -476,7 +486,7 @@ void CLevelsDlg::paintEvent(QPaintEvent* event)
 void CLevelsDlg::RefreshPreview()
 {
     if (m_preview)
-        m_preview->update();
+        m_preview->Refresh();
 }
 
 void CLevelsDlg::FillChannels(bool withAlpha)

@@ -80,7 +80,6 @@ public:
     CCaptionBar* captionBar() const { return captionBar_; }
     CMyOutlookBar* outlookBar() const { return outlookBar_; }
     QDockWidget* outlookDock() const { return outlookDock_; }
-    CWorkspaceObj* currentShortcut() const { return currentShortcut_; }
     const std::vector<std::unique_ptr<CWorkspaceObj>>& shortcuts() const { return shortcuts_; }
     // The command's action (menu items and the commands no menu carries); null for none.
     QAction* action(unsigned commandId) const;

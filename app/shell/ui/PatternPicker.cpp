@@ -187,7 +187,7 @@ void CButtonCombo2::RebuildPatterns()
         return;
     m_strip = CreateBitmap(*strip);
     m_grid->SetStripBitmap(m_strip);
-    m_grid->SetTipList(QString::fromStdString(GetPatternNameList()));
+    SetTips(QString::fromStdString(GetPatternNameList()));
     update();
     m_grid->update();
 }

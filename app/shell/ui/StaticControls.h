@@ -40,11 +40,9 @@ public:
     static Opener SetOpener(Opener opener);
 
     void SetStyle(unsigned style) { m_style = style; }
-    unsigned GetStyle() const { return m_style; }
     // The static's style gained SS_NOTIFY on its first colouring.
     bool HasNotify() const { return m_style & SS_NOTIFY; }
     void SetLink(const std::string& target) { m_link = target; }
-    const std::string& GetLink() const { return m_link; }
     bool IsVisited() const { return m_bVisited; }
     // Opens the target as a click does.
     void OnClicked();
@@ -77,7 +75,6 @@ public:
     void SetBackgroundColor(platform::COLORREF color, bool redraw = true);
     void SetTextColor(platform::COLORREF color, bool redraw = true);
     platform::COLORREF GetBackgroundColor() const { return m_background; }
-    platform::COLORREF GetTextColor() const { return m_textColor; }
     void SetIcon(const QIcon& icon) { m_icon = icon; }
     void SetImageList(std::vector<QPixmap> images, int index)
     {

@@ -416,7 +416,7 @@ TEST(Undo, WithoutADocumentOrWithUndoSwitchedOff)
 
     // A document that keeps no steps frees the record at once (the leak checker watches).
     RecordingDoc doc;
-    doc.SetUndoEnabled(false);
+    doc.DisableUndo();
     makeSample(*doc.GetImage(), 24);
     EXPECT_EQ(doc.GetImage()->RotateRight(0), doc.GetImage());
     EXPECT_TRUE(doc.UndoList().empty());

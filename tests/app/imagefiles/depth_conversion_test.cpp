@@ -358,5 +358,7 @@ TEST(CheckerboardPreview, TransparentPartsShowTheBoardAndOpaquePartsThePicture)
     EXPECT_EQ(pixel, RGB(192, 192, 192)) << "the cell below it is grey";
     preview->GetPixel(15, 5, pixel, nullptr);
     EXPECT_EQ(pixel, RGB(200, 0, 0)) << "opaque pixels cover the board";
+    image.GetPixel(0, 0, pixel, nullptr);
+    EXPECT_EQ(pixel, RGB(200, 0, 0)) << "the picture shown keeps its own pixels";
     image.SetDocument(nullptr);
 }

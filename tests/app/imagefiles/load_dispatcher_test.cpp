@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 
@@ -216,6 +217,56 @@ TEST(LoadFile, VideoFirstFrames)
     EXPECT_EQ(mjpeg.LoadFile(DataFile("thumbnail/mpeg4.avi"), 100, 0), 0);
     EXPECT_EQ(mjpeg.LoadFile(DataFile("thumbnail/raw24-truncated.avi"), 100, 0), 0);
     EXPECT_EQ(mjpeg.GetHandle(), before);
+}
+
+// A video whose one stream holds bottom-up 24-bit frames, the way the older capture programs
+// store them: a 2 by 2 frame, bottom row first in the file.
+static std::string BottomUpVideo()
+{
+    auto le32 = [](std::uint32_t v) {
+        return std::string { char(v), char(v >> 8), char(v >> 16), char(v >> 24) };
+    };
+    auto chunk = [&](const std::string& id, const std::string& body) {
+        return id + le32(std::uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+    };
+    auto list = [&](const std::string& type, const std::string& body) { return chunk("LIST", type + body); };
+    std::string strh = "vids" + std::string(4, '\0') + std::string(48, '\0');
+    std::string strf = le32(40) + le32(2) + le32(2) + std::string { 1, 0, 24, 0 } + le32(0) + le32(16)
+        + std::string(16, '\0');
+    // Rows of 2 pixels padded to 8 bytes; blue, green, red.
+    const std::string bottom = std::string { 0, 0, char(255), 0, char(255), 0 } + std::string(2, '\0');
+    const std::string top = std::string { char(255), 0, 0, char(255), char(255), char(255) } + std::string(2, '\0');
+    const std::string body = "AVI " + list("hdrl", chunk("avih", std::string(56, '\0')) + list("strl", chunk("strh", strh) + chunk("strf", strf)))
+        + list("movi", chunk("00db", bottom + top));
+    return "RIFF" + le32(std::uint32_t(body.size())) + body;
+}
+
+TEST(LoadFile, BottomUpVideoFrameArrivesUpright)
+{
+    ScratchFolder folder;
+    const std::string path = folder.File("bottom-up.avi");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << BottomUpVideo();
+    }
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(path, 100, 0), 1);
+    HGLOBAL dib = document.GetImage()->GetHandle();
+    EXPECT_EQ(document.GetImage()->GetSize().cx, 2);
+    EXPECT_EQ(document.GetImage()->GetSize().cy, 2);
+    EXPECT_EQ(DibColourAt(dib, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(DibColourAt(dib, 1, 0), RGB(255, 255, 255));
+    EXPECT_EQ(DibColourAt(dib, 0, 1), RGB(255, 0, 0));
+    EXPECT_EQ(DibColourAt(dib, 1, 1), RGB(0, 255, 0));
+    // A frame shorter than its rows is refused, not read beyond its end.
+    std::string cut = BottomUpVideo();
+    cut.replace(cut.find("00db") + 4, 4, std::string { 8, 0, 0, 0 });
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << cut;
+    }
+    CDibImage image;
+    EXPECT_EQ(image.LoadFile(path, 100, 0), 0);
 }
 
 TEST(LoadFile, LayeredFilesThroughTheDocumentAndWithoutOne)

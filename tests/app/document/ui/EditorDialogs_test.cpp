@@ -292,6 +292,45 @@ TEST(LevelsDialog, EachColourEntryAdjustsTheBytesOfItsNameAndShowsItsColour)
     dialog.findChild<QPushButton*>("2")->click();
 }
 
+TEST(LevelsDialog, TransparentPartsOfThePictureShowTheCheckerboard)
+{
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    CImageDoc document;
+    CDibImage& image = *document.GetImage();
+    ASSERT_EQ(image.Create(120, 80, 24), 1);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            image.SetPixel(x, y, platform::RGB(200, 0, 0));
+    ASSERT_TRUE(image.CreateAlpha(255));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 60; ++x)
+            image.SetAlphaAt(x, y, 0);
+    const auto before = darkroomtest::dibBytes(image);
+    CLevelsDlg dialog;
+    dialog.Open(&image);
+    QApplication::processEvents();
+    QWidget* frame = dialog.findChild<QWidget*>("1491");
+    ASSERT_NE(frame, nullptr);
+    const QImage shown = frame->grab().toImage();
+    grab(dialog, "levels_dialog_transparent.png");
+    // Sample along the middle row: the left half is board (white and light grey), the right half
+    // the red picture.
+    const int y = shown.height() / 2;
+    int board = 0, red = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        if (c == QColor(255, 255, 255) || c == QColor(192, 192, 192))
+            ++board;
+        else if (c == QColor(200, 0, 0))
+            ++red;
+    }
+    EXPECT_GT(board, shown.width() / 8) << "the transparent half shows the board";
+    EXPECT_GT(red, shown.width() / 8) << "the opaque half shows the picture";
+    EXPECT_EQ(darkroomtest::dibBytes(image), before) << "showing the picture leaves it as it was";
+    dialog.findChild<QPushButton*>("2")->click();
+}
+
 TEST(LevelsDialog, PositionIsRememberedOnlyWhenItChanges)
 {
     ProfileFolder profile;

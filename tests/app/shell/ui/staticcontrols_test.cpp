@@ -187,6 +187,44 @@ TEST_F(Controls, ColourStaticPaintsItsOwnColoursAndAlignment)
     EXPECT_NEAR((minY + maxY) / 2.0, dark.height() / 2.0, 3);
 }
 
+TEST_F(Controls, ColourStaticMarginsMoveTheTextAndAnImageReplacesIt)
+{
+    CXColorStatic label;
+    label.resize(120, 40);
+    label.SetBackgroundColor(platform::RGB(0, 0, 0), false);
+    label.SetTextColor(platform::RGB(255, 255, 255), false);
+    label.show();
+    label.SetWindowText("Margins");
+    auto firstLitColumn = [](const QImage& image) {
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y).lightness() > 128)
+                    return x;
+        return -1;
+    };
+    const int plain = firstLitColumn(label.grab().toImage());
+    label.SetMargins(30, 0);
+    label.update();
+    const int moved = firstLitColumn(label.grab().toImage());
+    ASSERT_GE(plain, 0);
+    EXPECT_NEAR(moved - plain, 30, 1);
+
+    // An image of the list, centred, takes the text's place; an index outside the list keeps the text.
+    QPixmap green(10, 10);
+    green.fill(Qt::green);
+    label.SetImageList({ green }, 0);
+    label.update();
+    QImage shown = label.grab().toImage();
+    EXPECT_EQ(countColour(shown, QColor(0, 255, 0)), 100);
+    EXPECT_EQ(shown.pixelColor(60, 20), QColor(0, 255, 0));
+    EXPECT_EQ(countColour(shown, QColor(255, 255, 255), 60), 0) << "no text beside the image";
+    label.SetImageList({ green }, 1);
+    label.update();
+    shown = label.grab().toImage();
+    EXPECT_EQ(countColour(shown, QColor(0, 255, 0)), 0);
+    EXPECT_EQ(firstLitColumn(shown), moved);
+}
+
 TEST_F(Controls, SliderShadesAndEndSquaresFollowOrientationAndTicks)
 {
     CCustomDrawSliderCtrl probe;
