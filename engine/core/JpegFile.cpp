@@ -56,11 +56,6 @@ HGLOBAL ReadJpegFromFile(const std::string& path, int* progressive)
     return dib;
 }
 
-HGLOBAL ReadJpegFileByPath(const std::string& path)
-{
-    return platform::DecodeJpegFile(path, nullptr, nullptr);
-}
-
 HGLOBAL DecodeJpegMemory(const std::uint8_t* bytes, std::size_t count)
 {
     platform::JpegStreamFacts facts;

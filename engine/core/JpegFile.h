@@ -33,7 +33,6 @@ std::unique_ptr<NamedDataBlock> NewNamedDataBlock(const char* name, std::uint8_t
 // A new 24-bit packed DIB of the file, or null; `progressive` (may be null) receives whether the
 // stream is progressive.
 HGLOBAL ReadJpegFromFile(const std::string& path, int* progressive);
-HGLOBAL ReadJpegFileByPath(const std::string& path);
 // Decodes a stream in memory; the stream's progressive flag goes to the settings block.
 HGLOBAL DecodeJpegMemory(const std::uint8_t* bytes, std::size_t count);
 // Encodes an uncompressed 24-bit DIB into `out`. 1 written, 0 failed.

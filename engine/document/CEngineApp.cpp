@@ -26,6 +26,7 @@
 #include "engine/pixel/brush_mask.h"
 #include "engine/pixel/scale.h"
 #include "engine/pixel/curve_stroke.h"
+#include "engine/pixel/paint_funcs.h"
 #include "engine/pixel/convolve_tools.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -178,6 +179,8 @@ bool CEngineApp::InitInstance(EngineWindowHost* host)
     platform::SetRegistryKey(kRegistryKey);
     platform::SetProfileName(kProfileName);
     host_ = host;
+    // The paint modes' random table and scratch row are built once, before any painting.
+    PaintFuncsSetup();
     if (!AllocSettings()) {
         ExitInstance();
         return false;
@@ -213,6 +216,7 @@ int CEngineApp::ExitInstance()
     FreeCustomBrush();
     BrushMaskCachesFree();
     ReleaseEngineTables();
+    PaintFuncsFree();
     if (host_)
         host_->DestroyMainFrame();
     host_ = nullptr;

@@ -39,14 +39,17 @@ std::uint8_t toByte(double v)
     return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0);
 }
 
-// Every pixel of the image shaded with the current lighting values. A pixel reads its colour from
-// a row above it too, so all rows are lit before any is written back: reading a row already lit
-// would light it twice.
+// Every pixel of the image shaded with the current lighting values. A pixel's colour is blended
+// from the pixels around its point, the row above included, so all rows are lit before any is
+// written back: reading a row already lit would light it twice.
 void renderLighting(CDibImage* image)
 {
-    const LightingValues& s = LightingSettings;
+    LightingValues& s = LightingSettings;
     if (s.width <= 0 || s.height <= 0)
         return;
+    // The whole image is lit, selection or not: a point outside the selection's rectangle reads
+    // its own pixels, not the empty background that would black it out.
+    s.x1 = 0, s.y1 = 0, s.x2 = s.width, s.y2 = s.height;
     LightingInitBuffers(s.width, s.height);
     PixelRegion region;
     PixelRegionInit(&region, image, 0, 0, s.width, s.height, true);
@@ -57,7 +60,7 @@ void renderLighting(CDibImage* image)
     for (int y = 0; y < s.height; ++y) {
         std::uint8_t* p = lit.data() + rowBytes * static_cast<std::size_t>(y);
         for (int x = 0; x < s.width; ++x, p += s.bytes) {
-            const RgbaColor c = LightingShade(LightingImageToUnit(x, y));
+            const RgbaColor c = LightingShadeInterpolated(LightingImageToUnit(x, y));
             if (colourBytes >= 3) {
                 p[0] = toByte(c.b), p[1] = toByte(c.g), p[2] = toByte(c.r);
             } else {

@@ -40,15 +40,6 @@ inline int MaskAt(const RowArgs& a, int p)
     return a.mask ? a.mask[p] : 255;
 }
 
-// Colour bytes of pixel p: affected ones from `from`, the others from src1.
-inline void TakeAffected(const RowArgs& a, int p, const std::uint8_t* from, int count)
-{
-    const std::uint8_t* s1 = a.src1 + static_cast<std::ptrdiff_t>(p) * a.bytes1;
-    std::uint8_t* d = a.dest + static_cast<std::ptrdiff_t>(p) * a.bytes1;
-    for (int k = 0; k < count; ++k)
-        d[k] = a.affect[k] ? from[k] : s1[k];
-}
-
 inline void CopySrc1Pixel(const RowArgs& a, int p)
 {
     const std::uint8_t* s1 = a.src1 + static_cast<std::ptrdiff_t>(p) * a.bytes1;

@@ -141,15 +141,20 @@ bool LightingInsideSelection(int x, int y)
 
 RgbaColor LightingGetInterpolatedPixel(double x, double y, int* inside)
 {
-    const int x0 = static_cast<int>(std::floor(x + 0.5));
-    const int y0 = static_cast<int>(std::floor(y + 0.5));
-    if (!LightingInsideSelection(x0, y0)) {
+    const int nearestX = static_cast<int>(std::floor(x + 0.5));
+    const int nearestY = static_cast<int>(std::floor(y + 0.5));
+    if (!LightingInsideSelection(nearestX, nearestY)) {
         *inside = 0;
         return LightingSettings.background;
     }
     *inside = 1;
-    if (!LightingInsideSelection(x0 + 1, y0 + 1))
-        return LightingGetPixel(x0, y0);
+    // The four pixels around the point: the blend weighs them by the point's fractional part,
+    // so they must start at its whole part. Starting at the nearest pixel instead would shift
+    // every point past a half by a whole pixel.
+    const int x0 = static_cast<int>(std::floor(x));
+    const int y0 = static_cast<int>(std::floor(y));
+    if (!LightingInsideSelection(x0, y0) || !LightingInsideSelection(x0 + 1, y0 + 1))
+        return LightingGetPixel(nearestX, nearestY);
     const RgbaColor corners[4] = { LightingGetPixel(x0, y0), LightingGetPixel(x0 + 1, y0),
         LightingGetPixel(x0, y0 + 1), LightingGetPixel(x0 + 1, y0 + 1) };
     return BilinearRgba(x, y, corners);

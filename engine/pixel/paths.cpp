@@ -286,14 +286,6 @@ std::string PathWriteText(const PathRecord& path)
     return text;
 }
 
-void PathWriteFile(std::FILE* file, const PathRecord& path)
-{
-    if (!file)
-        return;
-    const std::string text = PathWriteText(path);
-    std::fwrite(text.data(), 1, text.size(), file);
-}
-
 PathReadResult PathReadText(std::string_view text)
 {
     PathReadResult result;

@@ -49,8 +49,6 @@ bool PathSetPoints(int kind, int closed, int n, const double* values, CImageDoc*
 void PathLoadSave(const std::string& fileName, bool load, CImageObjectView* view);
 // The "[PATH]" text of the path.
 std::string PathWriteText(const PathRecord& path);
-// Writes that text to an open file.
-void PathWriteFile(std::FILE* file, const PathRecord& path);
 
 // The reader's outcome for one text: the blocks it accepted in order, and the message (with %s
 // for the file name) of the failure that ended it, empty when it read to the end.

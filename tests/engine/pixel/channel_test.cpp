@@ -3,6 +3,7 @@
 #include "engine/core/Services.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/morphology.h"
+#include "engine/pixel/preview_cache.h"
 
 #include "pixel_test_util.h"
 
@@ -103,6 +104,28 @@ TEST_F(ChannelTest, NewChannelIsEmptyWithWholeBounds)
     EXPECT_EQ(sel->mask->imageRole, kImageRoleChannel);
     std::unique_ptr<CChannel> lm(NewMaskChannel(nullptr, 5, 5, "m", 100, nullptr));
     EXPECT_EQ(lm->mask->imageRole, kImageRoleLayerMask);
+}
+
+// A list row asks for a small picture: the 112-pixel one is made first and the small one is
+// taken from it, so later rows and the 112-pixel request find both in the cache.
+TEST_F(ChannelTest, ListPreviewMakesTheListSizeFirst)
+{
+    auto c = make(300, 200);
+    CDibImage* small = c->GetListPreview(40, 30);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 40);
+    EXPECT_EQ(small->height, 30);
+    EXPECT_EQ(PreviewCacheCount(c->mask->previewCache), 2);
+    CDibImage* large = c->GetListPreview(112, 112);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->width, 112);
+    EXPECT_EQ(c->GetListPreview(40, 30), small);
+    EXPECT_EQ(PreviewCacheCount(c->mask->previewCache), 2);
+
+    // A request above the list size makes only itself.
+    auto other = make(300, 200);
+    EXPECT_EQ(other->GetListPreview(150, 120)->width, 150);
+    EXPECT_EQ(PreviewCacheCount(other->mask->previewCache), 1);
 }
 
 TEST_F(ChannelTest, BoundsFollowTheScanAndTheShapes)

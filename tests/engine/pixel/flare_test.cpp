@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -329,6 +330,13 @@ TEST(Lighting, TablesUnitSquareAndInterpolation)
     const RgbaColor mid = LightingGetInterpolatedPixel(2.25, 3.0, &inside);
     EXPECT_EQ(inside, 1);
     EXPECT_NEAR(mid.r, (2 * 20 * 0.75 + 3 * 20 * 0.25) / 255, 1e-9); // pixels 2 and 3 at a quarter
+    // Past a half the point still lies between the same two pixels; at the edges, where one of
+    // them is missing, it takes its nearest pixel.
+    for (const auto& [at, red] : { std::pair { 2.75, 2 * 20 * 0.25 + 3 * 20 * 0.75 }, { 8.5, 8 * 20 * 0.5 + 9 * 20 * 0.5 },
+             { 9.2, 9 * 20.0 }, { -0.4, 0.0 } }) {
+        EXPECT_NEAR(LightingGetInterpolatedPixel(at, 3.0, &inside).r, red / 255, 1e-9) << at;
+        EXPECT_EQ(inside, 1) << at;
+    }
     LightingGetInterpolatedPixel(-3, 4, &inside);
     EXPECT_EQ(inside, 0);
     LightingInitBuffers(10, 20);

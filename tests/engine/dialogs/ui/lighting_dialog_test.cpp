@@ -103,7 +103,10 @@ TEST_F(LightingDialog, OkLightsTheImageAsThePreviewShowsIt)
     EXPECT_NEAR(LightingSettings.ambient, 1.2, 1e-12);
     EXPECT_EQ(LightingSettings.highlight, 9);
     EXPECT_EQ(platform::GetProfileInt("lighting", "color", -1), static_cast<int>(platform::RGB(200, 150, 40)));
-    // The preview rounds each channel where the image keeps the whole part: at most one apart.
+    // The image blends the pixels around each point where the preview takes the nearest one,
+    // and the preview rounds where the image keeps the whole part. Red and green step by one
+    // level per pixel and the light at most doubles a colour: the two readings lie within two
+    // levels of each other, and the rounding adds up to one.
     int differing = 0, changed = 0;
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 160; ++x) {
@@ -112,7 +115,7 @@ TEST_F(LightingDialog, OkLightsTheImageAsThePreviewShowsIt)
             for (int c = 0; c < 3; ++c) {
                 const int gap = seen[c] - lit[c];
                 differing += gap != 0;
-                ASSERT_TRUE(gap == 0 || gap == 1) << x << "," << y << " channel " << c << ": preview " << int(seen[c])
+                ASSERT_TRUE(gap >= -2 && gap <= 3) << x << "," << y << " channel " << c << ": preview " << int(seen[c])
                                                   << ", image " << int(lit[c]);
             }
             changed += lit[0] != 7 || lit[1] != y || lit[2] != x;
@@ -127,6 +130,46 @@ TEST_F(LightingDialog, OkLightsTheImageAsThePreviewShowsIt)
         EXPECT_EQ(LightingSettings.lightPosition.x, 1.0);
         cancel(dialog);
     }));
+}
+
+// With ambience 1.0 and no light the lighting is the plain colour, so what OK writes and the
+// preview shows are the image's own pixels as each reads them. Columns alternate dark and
+// light: OK blends the two pixels around each point, the preview takes the nearest one.
+TEST_F(LightingDialog, OkBlendsThePixelsAroundEachPointWhereThePreviewTakesTheNearest)
+{
+    constexpr int kWidth = 240;
+    CDibImage* image = patternedCanvas(kWidth, 120);
+    auto column = [](int x) { return x % 2 ? 250 : 10; };
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image->SetPixelRGB(x, y, platform::RGB(column(x), column(x), column(x)));
+    ASSERT_TRUE(run([&](CLightingDlg& dialog) {
+        slide(dialog, 1716, 0);
+        slide(dialog, 1654, 10);
+        QTest::qWait(250);
+        // The image fills 160 x 80 preview pixels at (20, 60); a sample between two columns
+        // shows one of them, never a mix.
+        const CDibImage& preview = *LightingSettings.preview;
+        int mixed = 0;
+        for (int y = 60; y < 140; y += 7)
+            for (int x = 20; x < 180; ++x) {
+                const int red = preview.GetPixelAddress(x, y)[2];
+                mixed += red != 10 && red != 250;
+            }
+        EXPECT_EQ(mixed, 0);
+        ok(dialog);
+    }));
+    ASSERT_EQ(doc.undoStepCount(), 1);
+    // Pixel x lies at x - x / width in the image: between pixels x - 1 and x.
+    for (const int x : { 0, 1, 24, 60, 119, 120, 180, 239 }) {
+        SCOPED_TRACE(x);
+        const double at = x - double(x) / kWidth;
+        const int left = static_cast<int>(at);
+        const double share = at - left;
+        const double expected = x == 0 ? column(0) : column(left) * (1 - share) + column(left + 1) * share;
+        for (const int y : { 0, 50, 119 })
+            EXPECT_NEAR(image->GetPixelAddress(x, y)[2], expected, 1.5) << y;
+    }
 }
 
 TEST_F(LightingDialog, CancelWritesNothing)
