@@ -835,6 +835,95 @@ TEST_F(FrameCommandsTest, RenameAsksForTheLayersNameAndIsOneUndoStep)
     EXPECT_EQ(doc->activeLayer->name, before);
 }
 
+// The visible buttons of a toolbar, where they stand.
+std::vector<QRect> ButtonPlaces(CNGenericToolBar* bar)
+{
+    std::vector<QRect> out;
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator() && action->isVisible())
+            out.push_back(bar->widgetForAction(action)->geometry());
+    return out;
+}
+
+// How many rows the buttons stand in.
+std::set<int> RowsOf(const std::vector<QRect>& places)
+{
+    std::set<int> rows;
+    for (const QRect& r : places)
+        rows.insert(r.top());
+    return rows;
+}
+
+TEST_F(FrameCommandsTest, TheToolbarsWrapTheirButtonsDockedFloatingAndNarrowed)
+{
+    OpenFocused(320, 200);
+    frame->resize(1500, 600);
+    QApplication::processEvents();
+    CNGenericToolBar* bar = frame->imageToolBar();
+    const int buttonHeight = bar->ButtonSize().height();
+
+    // Docked at the top: one row behind the gripper, each button after the one before it.
+    std::vector<QRect> docked = ButtonPlaces(bar);
+    ASSERT_GT(docked.size(), 15u);
+    EXPECT_EQ(RowsOf(docked), (std::set<int> { 2 + 1 }));
+    EXPECT_EQ(docked.front().left(), 12);
+    for (size_t i = 1; i < docked.size(); ++i) {
+        const int gap = docked[i].left() - docked[i - 1].right() - 1;
+        EXPECT_TRUE(gap == 0 || gap == 8) << i << " " << gap;
+    }
+
+    // Dragged out by its gripper, it floats with its client area unshifted, still one row.
+    const QPoint grip(4, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, grip + QPoint(0, 40));
+    QTest::mouseMove(bar, grip + QPoint(0, 900));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFromGlobal(frame->mapToGlobal(QPoint(0, 900))));
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->isFloating());
+    std::vector<QRect> floating = ButtonPlaces(bar);
+    EXPECT_EQ(floating.front().topLeft(), QPoint(0, 1));
+    EXPECT_EQ(RowsOf(floating).size(), 1u);
+
+    // Narrowed by the user: the buttons wrap into rows that fit, the bar takes the rows' height
+    // and keeps the width for the next time it floats.
+    bar->resize(220, bar->height());
+    QApplication::processEvents();
+    std::vector<QRect> wrapped = ButtonPlaces(bar);
+    const std::set<int> rows = RowsOf(wrapped);
+    EXPECT_GT(rows.size(), 3u);
+    EXPECT_LE(bar->width(), 220);
+    EXPECT_EQ(bar->mruWidth(), bar->width());
+    for (size_t i = 0; i < wrapped.size(); ++i) {
+        EXPECT_TRUE(bar->rect().contains(wrapped[i])) << i;
+        if (i && wrapped[i].top() == wrapped[i - 1].top())
+            EXPECT_GE(wrapped[i].left(), wrapped[i - 1].right() + 1);
+        else
+            EXPECT_EQ(wrapped[i].left(), 0) << "a row starts at the left edge: " << i;
+    }
+    // Rows are two pixels taller than the buttons; a separator ending a row adds 5 + 3 more.
+    for (auto r = std::next(rows.begin()); r != rows.end(); ++r) {
+        const int step = *r - *std::prev(r);
+        EXPECT_TRUE(step == buttonHeight + 2 || step == buttonHeight + 2 + 8) << step;
+    }
+    EXPECT_EQ(bar->height(), *rows.rbegin() - 1 + buttonHeight + 2);
+    SaveGrab(*bar, "image_toolbar_floating_narrow");
+
+    // Docked at the left side: wrapped at no width, then at the widest button's: a column no
+    // wider than that button, short buttons sharing a row.
+    frame->addToolBar(Qt::LeftToolBarArea, bar);
+    bar->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->isFloating());
+    std::vector<QRect> column = ButtonPlaces(bar);
+    int widest = 0;
+    for (const QRect& r : column)
+        widest = std::max(widest, r.width());
+    EXPECT_GT(RowsOf(column).size(), column.size() * 2 / 3);
+    for (const QRect& r : column)
+        EXPECT_LE(r.right() + 1, widest) << r.x() << "," << r.y();
+    SaveGrab(*frame, "image_toolbar_docked_left");
+}
+
 TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)
 {
     CImageDoc* doc = OpenFocused(320, 200);
