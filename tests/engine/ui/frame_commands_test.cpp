@@ -4,6 +4,7 @@
 // the two key tables; and New, Paste as New, Save All, the master palette and message 1140.
 #include "engine/browser/ui/CFileListView.h"
 #include "engine/core/DibImage.h"
+#include "engine/core/ui/DibImageUi.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
@@ -434,6 +435,44 @@ TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
 
     // Paste to Same Location is greyed while no copy of the editor's own carries a place.
     EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "P&aste to Same Location" }));
+}
+
+TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)
+{
+    CImageDoc* doc = OpenFocused(60, 40);
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    child->resize(320, 240);
+    QApplication::processEvents();
+    auto* view = static_cast<CImageObjectView*>(child->activeView());
+    QImage red(10, 8, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QApplication::clipboard()->setImage(red);
+    // Greyed while nothing is selected.
+    EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "Paste Into &Selection" }));
+
+    // A marquee from (30, 10) to (50, 30) on the canvas; the picture lands centred on it.
+    QTest::keyClick(view, Qt::Key_R, Qt::ShiftModifier);
+    const QPoint from = view->CanvasToClient(30, 10), to = view->CanvasToClient(50, 30);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(doc->selection && !doc->selection->IsEmpty());
+    // The offscreen platform leaves no window active after the drag; a person's view keeps it.
+    ShowAndFocus(doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "Paste Into &Selection" }));
+    ASSERT_NE(doc->floatingLayer, nullptr);
+    EXPECT_EQ(doc->floatingLayer->name, "Floating Layer");
+    const platform::POINT at = doc->floatingLayer->GetPosition();
+    EXPECT_EQ(at.x, 35);
+    EXPECT_EQ(at.y, 16);
+    const QImage shown = view->grab().toImage();
+    SaveGrab(*view, "paste_into_selection");
+    const auto pixel = [&](int cx, int cy) { return shown.pixelColor(view->CanvasToClient(cx, cy)); };
+    EXPECT_EQ(pixel(36, 17), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(43, 22), QColor(255, 0, 0));
+    EXPECT_NE(pixel(33, 17), QColor(255, 0, 0));
+    EXPECT_NE(pixel(46, 25), QColor(255, 0, 0));
 }
 
 // Choosing the transform or move tool readies it at once; a guide dragged out of a ruler is one
