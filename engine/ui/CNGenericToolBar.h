@@ -93,8 +93,7 @@ public:
 
     // The buttons as the layout sees them, one per action in order.
     std::vector<ToolBarButton> LayoutButtons() const;
-    // The common button size: the widest and the tallest button.
-    QSize ButtonSize() const { return buttonSize_; }
+    // The common button size becomes the widest and the tallest button's.
     void RecalcButtonSize();
     // The width a floating bar last wrapped its buttons at.
     int mruWidth() const { return mruWidth_; }

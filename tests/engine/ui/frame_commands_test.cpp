@@ -899,11 +899,11 @@ TEST_F(FrameCommandsTest, TheToolbarsWrapTheirButtonsDockedFloatingAndNarrowed)
     frame->resize(1500, 600);
     QApplication::processEvents();
     CNGenericToolBar* bar = frame->imageToolBar();
-    const int buttonHeight = bar->ButtonSize().height();
 
     // Docked at the top: one row behind the gripper, each button after the one before it.
     std::vector<QRect> docked = ButtonPlaces(bar);
     ASSERT_GT(docked.size(), 15u);
+    const int buttonHeight = docked.front().height();
     EXPECT_EQ(RowsOf(docked), (std::set<int> { 2 + 1 }));
     EXPECT_EQ(docked.front().left(), 12);
     for (size_t i = 1; i < docked.size(); ++i) {
