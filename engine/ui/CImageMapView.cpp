@@ -611,7 +611,7 @@ void CImageMapView::ResetZoom()
         return;
     m_fZoom = 1.0f;
     SetScrollSizes(QSize(m_pMapImage->width, m_pMapImage->height));
-    scrollTo(m_ptScroll);
+    ScrollViewTo(*this, m_ptScroll, m_ptScroll, GetTotalSize());
     ShowStatusPanes(100);
     UpdateRulers(0, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
 }
@@ -655,22 +655,10 @@ bool CImageMapView::GetColorUnderCursor(COLORREF* colour, int* x, int* y)
     return true;
 }
 
-void CImageMapView::scrollTo(POINT position)
-{
-    if (MoveScrollPosition(m_ptScroll, position, GetTotalSize(), size()))
-        update();
-    if (auto* splitter = qobject_cast<CRulerSplitterWnd*>(parentWidget()))
-        splitter->SyncScrollBars(this, m_ptScroll, GetTotalSize(), size());
-}
-
 void CImageMapView::ScrollToPosition(POINT position)
 {
-    const POINT before = m_ptScroll;
-    scrollTo(position);
-    if (m_ptScroll.x != before.x)
-        UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
-    if (m_ptScroll.y != before.y)
-        UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
+    ScrollViewAndRulersTo(*this, m_ptScroll, position, GetTotalSize(),
+        [this](int direction) { UpdateRulers(direction, m_ptScroll.x, m_ptScroll.y, 0, 0, 0); });
     invalidateInfoBar();
 }
 
@@ -678,19 +666,19 @@ void CImageMapView::resizeEvent(QResizeEvent* event)
 {
     COffScreenMapDIBView::resizeEvent(event);
     // A larger client area may leave the position beyond the new limit.
-    scrollTo(m_ptScroll);
+    ScrollViewTo(*this, m_ptScroll, m_ptScroll, GetTotalSize());
 }
 
 void CImageMapView::OnVScroll(int code)
 {
-    scrollTo(POINT { m_ptScroll.x, m_ptScroll.y + ScrollActionDelta(code, height()) });
+    ScrollViewTo(*this, m_ptScroll, POINT { m_ptScroll.x, m_ptScroll.y + ScrollActionDelta(code, height()) }, GetTotalSize());
     UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
     invalidateInfoBar();
 }
 
 void CImageMapView::OnHScroll(int code)
 {
-    scrollTo(POINT { m_ptScroll.x + ScrollActionDelta(code, width()), m_ptScroll.y });
+    ScrollViewTo(*this, m_ptScroll, POINT { m_ptScroll.x + ScrollActionDelta(code, width()), m_ptScroll.y }, GetTotalSize());
     UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
     invalidateInfoBar();
 }

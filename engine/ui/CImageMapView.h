@@ -145,7 +145,6 @@ protected:
 private:
     void dispatchMouse(int kind, QMouseEvent* event);
     void drawGrid(QPainter& dc);
-    void scrollTo(POINT position);
     void sendToMapList(platform::UINT message);
 
     bool m_bCapture = false;

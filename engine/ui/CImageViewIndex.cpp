@@ -132,7 +132,7 @@ void CImageViewIndex::OnUpdate(int hint, void* hintObject)
     // The document hands over its flattened image; the view shows it as the export makes it.
     if (hintObject)
         ConvertPreview(*static_cast<const CDibImage*>(hintObject));
-    scrollTo(m_ptScroll);
+    ScrollViewTo(*this, m_ptScroll, m_ptScroll, GetTotalSize());
     UpdateStatusPanes();
     update();
 }
@@ -187,33 +187,21 @@ void CImageViewIndex::UpdateRulers(int reason, int scrollX, int scrollY, int x, 
 
 // ---- scrolling ----
 
-void CImageViewIndex::scrollTo(POINT position)
-{
-    if (MoveScrollPosition(m_ptScroll, position, GetTotalSize(), size()))
-        update();
-    if (auto* splitter = qobject_cast<CRulerSplitterWnd*>(parentWidget()))
-        splitter->SyncScrollBars(this, m_ptScroll, GetTotalSize(), size());
-}
-
 void CImageViewIndex::ScrollToPosition(POINT position)
 {
-    const POINT before = m_ptScroll;
-    scrollTo(position);
-    if (m_ptScroll.x != before.x)
-        UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
-    if (m_ptScroll.y != before.y)
-        UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
+    ScrollViewAndRulersTo(*this, m_ptScroll, position, GetTotalSize(),
+        [this](int direction) { UpdateRulers(direction, m_ptScroll.x, m_ptScroll.y, 0, 0, 0); });
 }
 
 void CImageViewIndex::OnVScroll(int code)
 {
-    scrollTo(POINT { m_ptScroll.x, m_ptScroll.y + ScrollActionDelta(code, height()) });
+    ScrollViewTo(*this, m_ptScroll, POINT { m_ptScroll.x, m_ptScroll.y + ScrollActionDelta(code, height()) }, GetTotalSize());
     UpdateRulers(1, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
 }
 
 void CImageViewIndex::OnHScroll(int code)
 {
-    scrollTo(POINT { m_ptScroll.x + ScrollActionDelta(code, width()), m_ptScroll.y });
+    ScrollViewTo(*this, m_ptScroll, POINT { m_ptScroll.x + ScrollActionDelta(code, width()), m_ptScroll.y }, GetTotalSize());
     UpdateRulers(2, m_ptScroll.x, m_ptScroll.y, 0, 0, 0);
 }
 
@@ -238,7 +226,7 @@ void CImageViewIndex::resizeEvent(QResizeEvent* event)
 {
     COffScreenDIBViewIndex::resizeEvent(event);
     // A larger client area may leave the position beyond the new limit.
-    scrollTo(m_ptScroll);
+    ScrollViewTo(*this, m_ptScroll, m_ptScroll, GetTotalSize());
 }
 
 // ---- the colour picker ----

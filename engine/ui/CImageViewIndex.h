@@ -98,7 +98,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void scrollTo(POINT position);
 };
 
 } // namespace engine

@@ -188,7 +188,6 @@ private:
     void BuildAccelerators();
     void TogglePanel(int kind);
     bool PanelVisible(int kind) const;
-    void OnDropDown(unsigned buttonCommand, QWidget* button);
     void RunFocusedDocumentCommand(unsigned id);
     static void ActivateFrameView(CDockChildWnd& frame, bool activate);
     QPointer<CDockChildWnd> activeFrame_;

@@ -2,7 +2,9 @@
 #include "engine/ui/CNGenericToolBar.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QToolButton>
 
@@ -25,6 +27,12 @@ Modes& modes()
 }
 
 constexpr int kGripperSpace = 10;
+constexpr int kSeparatorWidth = 8;
+
+int itemWidth(const ToolBarButton& b, QSize button)
+{
+    return b.separator() || b.width ? b.width : button.width();
+}
 
 } // namespace
 
@@ -46,7 +54,7 @@ int WrapToolBar(std::vector<ToolBarButton>& buttons, QSize button, int width)
         const ToolBarButton& b = buttons[i];
         if (b.hidden())
             continue;
-        const int dx = b.separator() ? b.width : button.width();
+        const int dx = itemWidth(b, button);
         if (x + dx <= width) {
             x += dx;
             continue;
@@ -86,9 +94,9 @@ QSize SizeOfWrappedButtons(const std::vector<ToolBarButton>& buttons, QSize butt
             w = std::max(w, x + b.width);
             x += b.width;
         } else {
-            w = std::max(w, x + button.width());
+            w = std::max(w, x + itemWidth(b, button));
             h = std::max(h, y + row);
-            x += button.width();
+            x += itemWidth(b, button);
         }
         if (b.wraps()) {
             x = 0;
@@ -203,7 +211,23 @@ CNGenericToolBar::CNGenericToolBar(QWidget* parent)
 {
     // Every toolbar hears the mode commands from its start.
     modes().toolbars.push_back(this);
-    setMovable(false);
+    // The gripper is the handle: the bar can be dragged to another side or out to float.
+    setMovable(true);
+    setFloatable(true);
+    // The buttons are wrapped and placed by the bar's own rules, not by Qt's single row with
+    // its overflow arrow.
+    if (layout())
+        layout()->setEnabled(false);
+    connect(this, &QToolBar::orientationChanged, this, [this] {
+        ShiftClientArea();
+        LayOutButtons();
+    });
+    connect(this, &QToolBar::topLevelChanged, this, [this] {
+        ShiftClientArea();
+        LayOutButtons();
+    });
+    connect(this, &QToolBar::toolButtonStyleChanged, this, [this] { RecalcButtonSize(); });
+    connect(this, &QToolBar::iconSizeChanged, this, [this] { RecalcButtonSize(); });
     ShiftClientArea();
 }
 
@@ -247,6 +271,7 @@ bool CNGenericToolBar::OnCommand(unsigned id)
         break;
     case ID_TOOLBAR_REFRESH:
         RefreshButtons();
+        RecalcButtonSize();
         adjustSize();
         if (parentWidget())
             parentWidget()->updateGeometry();
@@ -291,6 +316,142 @@ void CNGenericToolBar::RefreshButtons()
     setToolButtonStyle(rows && images ? Qt::ToolButtonTextUnderIcon
             : rows                    ? Qt::ToolButtonTextOnly
                                       : Qt::ToolButtonIconOnly);
+}
+
+std::vector<ToolBarButton> CNGenericToolBar::LayoutButtons() const
+{
+    std::vector<ToolBarButton> buttons;
+    for (QAction* action : actions()) {
+        ToolBarButton b;
+        b.command = action->data().toInt();
+        if (action->isSeparator()) {
+            b.style = ToolBarButton::kSeparator;
+            b.width = kSeparatorWidth;
+        } else {
+            if (action->isCheckable())
+                b.style = ToolBarButton::kCheck;
+            // Labels differ in length: each button is as wide as its own label.
+            if (QWidget* widget = widgetForAction(action))
+                b.width = widget->sizeHint().width();
+        }
+        if (!action->isVisible())
+            b.state |= ToolBarButton::kHidden;
+        buttons.push_back(b);
+    }
+    return buttons;
+}
+
+void CNGenericToolBar::RecalcButtonSize()
+{
+    QSize size(0, 0);
+    for (QAction* action : actions())
+        if (QWidget* widget = action->isSeparator() ? nullptr : widgetForAction(action))
+            size = size.expandedTo(widget->sizeHint());
+    buttonSize_ = size.isEmpty() ? QSize(23, 22) : size;
+    updateGeometry();
+    LayOutButtons();
+}
+
+ToolBarLayoutState CNGenericToolBar::LayoutState() const
+{
+    ToolBarLayoutState state;
+    state.floating = isFloating();
+    state.dockedTopOrBottom = orientation() == Qt::Horizontal;
+    state.mruWidth = mruWidth_;
+    const QMargins margins = contentsMargins();
+    state.insideMargins = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    return state;
+}
+
+QSize CNGenericToolBar::sizeHint() const
+{
+    std::vector<ToolBarButton> buttons = LayoutButtons();
+    ToolBarLayoutState state = LayoutState();
+    if (state.floating)
+        return CalcToolBarDynamicLayout(buttons, buttonSize_, kBarLengthFree, LM_MRUWIDTH, state);
+    return CalcToolBarFixedLayout(buttons, buttonSize_, false, orientation() == Qt::Horizontal, state);
+}
+
+QSize CNGenericToolBar::minimumSizeHint() const
+{
+    // Docked, the frame may cut the row short rather than grow to hold it; floating, the bar
+    // may be narrowed down to one button a row.
+    if (!isFloating()) {
+        const QSize whole = sizeHint();
+        const QMargins margins = contentsMargins();
+        return orientation() == Qt::Horizontal
+            ? QSize(margins.left() + margins.right() + buttonSize_.width(), whole.height())
+            : QSize(whole.width(), margins.top() + margins.bottom() + buttonSize_.height());
+    }
+    std::vector<ToolBarButton> buttons = LayoutButtons();
+    ToolBarLayoutState state = LayoutState();
+    return CalcToolBarDynamicLayout(buttons, buttonSize_, kBarLengthFree, LM_VERTDOCK | LM_COMMIT, state);
+}
+
+void CNGenericToolBar::LayOutButtons()
+{
+    if (placing_)
+        return;
+    placing_ = true;
+    std::vector<ToolBarButton> buttons = LayoutButtons();
+    ToolBarLayoutState state = LayoutState();
+    if (isFloating()) {
+        // Fitted to the width it was given; the height follows the rows.
+        const QSize fitted = CalcToolBarDynamicLayout(buttons, buttonSize_, width(), LM_HORZ | LM_COMMIT, state);
+        mruWidth_ = state.mruWidth;
+        PlaceButtons(buttons);
+        if (fitted != size())
+            resize(fitted);
+    } else {
+        CalcToolBarFixedLayout(buttons, buttonSize_, false, orientation() == Qt::Horizontal, state);
+        PlaceButtons(buttons);
+    }
+    placing_ = false;
+}
+
+void CNGenericToolBar::PlaceButtons(const std::vector<ToolBarButton>& buttons)
+{
+    const QList<QAction*> items = actions();
+    const QMargins margins = contentsMargins();
+    const int row = buttonSize_.height() + 2;
+    int x = 0, y = 0;
+    for (int i = 0; i < int(buttons.size()) && i < items.size(); ++i) {
+        const ToolBarButton& b = buttons[size_t(i)];
+        QWidget* widget = widgetForAction(items[i]);
+        if (!widget)
+            continue;
+        if (b.hidden()) {
+            widget->hide();
+            continue;
+        }
+        if (b.separator() && b.wraps()) {
+            // The gap between the rows stands for the separator.
+            widget->hide();
+            x = 0;
+            y += row + b.width * 2 / 3 + 3;
+            continue;
+        }
+        const int w = itemWidth(b, buttonSize_);
+        widget->setGeometry(margins.left() + x, margins.top() + y + 1, w, buttonSize_.height());
+        widget->show();
+        x += w;
+        if (b.wraps()) {
+            x = 0;
+            y += row;
+        }
+    }
+}
+
+void CNGenericToolBar::actionEvent(QActionEvent* event)
+{
+    QToolBar::actionEvent(event);
+    RecalcButtonSize();
+}
+
+void CNGenericToolBar::resizeEvent(QResizeEvent* event)
+{
+    QToolBar::resizeEvent(event);
+    LayOutButtons();
 }
 
 void CNGenericToolBar::ShiftClientArea()

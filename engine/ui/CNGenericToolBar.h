@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QToolBar>
 
+class QAction;
+
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +32,8 @@ struct ToolBarButton {
     int command = 0;
     std::uint8_t style = 0;
     std::uint8_t state = 0;
-    int width = 0; // a separator's own width
+    // A separator's own width; for a button sized to its label its own width, 0 for the common one.
+    int width = 0;
 
     bool separator() const { return style & kSeparator; }
     bool hidden() const { return state & kHidden; }
@@ -88,13 +91,32 @@ public:
 
     int refreshCount() const { return refreshes_; }
 
+    // The buttons as the layout sees them, one per action in order.
+    std::vector<ToolBarButton> LayoutButtons() const;
+    // The common button size becomes the widest and the tallest button's.
+    void RecalcButtonSize();
+    // The width a floating bar last wrapped its buttons at.
+    int mruWidth() const { return mruWidth_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void actionEvent(QActionEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ShiftClientArea();
+    ToolBarLayoutState LayoutState() const;
+    // Wraps the buttons for the bar as it stands (docked or floating) and moves them there.
+    void LayOutButtons();
+    void PlaceButtons(const std::vector<ToolBarButton>& buttons);
     int refreshes_ = 0;
+    QSize buttonSize_ { 23, 22 };
+    int mruWidth_ = kBarUnbounded;
+    bool placing_ = false;
 };
 
 } // namespace engine

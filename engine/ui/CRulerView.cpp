@@ -5,6 +5,7 @@
 #include "engine/core/Units.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ViewScrolling.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -40,9 +41,14 @@ std::vector<RulerLabel> RulerLabels(
     // A resolution of 0 would put every label at one place, without end.
     if (!(pixelsPerLabel > 0))
         return labels;
-    const double count = (length - origin) / pixelsPerLabel;
     const int spacing = static_cast<int>(std::lround(zoom * pixelsPerLabel));
-    for (int k = 0; count >= k; ++k)
+    if (spacing <= 0)
+        return labels;
+    // The labels that fall on the ruler as the picture is scrolled and zoomed, with the one just
+    // before its start for the ticks that reach onto it; counting from the picture's start alone
+    // left a ruler scrolled past its own length blank and ran a zoomed one far beyond its end.
+    const int first = std::max(0, (scroll - origin) / spacing);
+    for (int k = first; origin + k * spacing - scroll <= length; ++k)
         labels.push_back({ origin + k * spacing - scroll, k * labelStep });
     return labels;
 }
@@ -294,6 +300,25 @@ QWidget* CRulerSplitterWnd::SetView(QWidget* view)
         connect(verticalBar_, &QScrollBar::valueChanged, view, moved);
     }
     return previous;
+}
+
+void ScrolledView::ScrollViewTo(QWidget& view, platform::POINT& scroll, platform::POINT position, QSize total)
+{
+    if (MoveScrollPosition(scroll, position, total, view.size()))
+        view.update();
+    if (auto* splitter = qobject_cast<CRulerSplitterWnd*>(view.parentWidget()))
+        splitter->SyncScrollBars(&view, scroll, total, view.size());
+}
+
+void ScrolledView::ScrollViewAndRulersTo(QWidget& view, platform::POINT& scroll, platform::POINT position,
+    QSize total, const std::function<void(int direction)>& rulerMoved)
+{
+    const platform::POINT before = scroll;
+    ScrollViewTo(view, scroll, position, total);
+    if (scroll.x != before.x)
+        rulerMoved(2);
+    if (scroll.y != before.y)
+        rulerMoved(1);
 }
 
 void CRulerSplitterWnd::SyncScrollBars(const QWidget* view, platform::POINT scroll, QSize total, QSize client)

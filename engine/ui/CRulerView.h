@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QGridLayout;
@@ -100,6 +101,14 @@ class ScrolledView {
 public:
     virtual ~ScrolledView() = default;
     virtual void ScrollToPosition(platform::POINT position) = 0;
+
+protected:
+    // Moves `scroll` toward `position`, kept within a picture of `total` in `view`; repaints
+    // when it moved and keeps the bars beside the view in step.
+    static void ScrollViewTo(QWidget& view, platform::POINT& scroll, platform::POINT position, QSize total);
+    // The same, then `rulerMoved` for each direction that moved: 2 across, 1 down.
+    static void ScrollViewAndRulersTo(QWidget& view, platform::POINT& scroll, platform::POINT position, QSize total,
+        const std::function<void(int direction)>& rulerMoved);
 };
 
 class CRulerSplitterWnd : public QWidget {

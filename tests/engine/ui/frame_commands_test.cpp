@@ -4,6 +4,7 @@
 // the two key tables; and New, Paste as New, Save All, the master palette and message 1140.
 #include "engine/browser/ui/CFileListView.h"
 #include "engine/core/DibImage.h"
+#include "engine/core/ui/DibImageUi.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
@@ -436,6 +437,44 @@ TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
     EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "P&aste to Same Location" }));
 }
 
+TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)
+{
+    CImageDoc* doc = OpenFocused(60, 40);
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    child->resize(320, 240);
+    QApplication::processEvents();
+    auto* view = static_cast<CImageObjectView*>(child->activeView());
+    QImage red(10, 8, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QApplication::clipboard()->setImage(red);
+    // Greyed while nothing is selected.
+    EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "Paste Into &Selection" }));
+
+    // A marquee from (30, 10) to (50, 30) on the canvas; the picture lands centred on it.
+    QTest::keyClick(view, Qt::Key_R, Qt::ShiftModifier);
+    const QPoint from = view->CanvasToClient(30, 10), to = view->CanvasToClient(50, 30);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(doc->selection && !doc->selection->IsEmpty());
+    // The offscreen platform leaves no window active after the drag; a person's view keeps it.
+    ShowAndFocus(doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "Paste Into &Selection" }));
+    ASSERT_NE(doc->floatingLayer, nullptr);
+    EXPECT_EQ(doc->floatingLayer->name, "Floating Layer");
+    const platform::POINT at = doc->floatingLayer->GetPosition();
+    EXPECT_EQ(at.x, 35);
+    EXPECT_EQ(at.y, 16);
+    const QImage shown = view->grab().toImage();
+    SaveGrab(*view, "paste_into_selection");
+    const auto pixel = [&](int cx, int cy) { return shown.pixelColor(view->CanvasToClient(cx, cy)); };
+    EXPECT_EQ(pixel(36, 17), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(43, 22), QColor(255, 0, 0));
+    EXPECT_NE(pixel(33, 17), QColor(255, 0, 0));
+    EXPECT_NE(pixel(46, 25), QColor(255, 0, 0));
+}
+
 // Choosing the transform or move tool readies it at once; a guide dragged out of a ruler is one
 // undo step.
 TEST_F(FrameCommandsTest, ToolsAreReadyWhenChosenAndGuidesComeOutOfTheRulers)
@@ -833,6 +872,95 @@ TEST_F(FrameCommandsTest, RenameAsksForTheLayersNameAndIsOneUndoStep)
     EXPECT_EQ(doc->activeLayer->name, "Sky");
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(doc->activeLayer->name, before);
+}
+
+// The visible buttons of a toolbar, where they stand.
+std::vector<QRect> ButtonPlaces(CNGenericToolBar* bar)
+{
+    std::vector<QRect> out;
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator() && action->isVisible())
+            out.push_back(bar->widgetForAction(action)->geometry());
+    return out;
+}
+
+// How many rows the buttons stand in.
+std::set<int> RowsOf(const std::vector<QRect>& places)
+{
+    std::set<int> rows;
+    for (const QRect& r : places)
+        rows.insert(r.top());
+    return rows;
+}
+
+TEST_F(FrameCommandsTest, TheToolbarsWrapTheirButtonsDockedFloatingAndNarrowed)
+{
+    OpenFocused(320, 200);
+    frame->resize(1500, 600);
+    QApplication::processEvents();
+    CNGenericToolBar* bar = frame->imageToolBar();
+
+    // Docked at the top: one row behind the gripper, each button after the one before it.
+    std::vector<QRect> docked = ButtonPlaces(bar);
+    ASSERT_GT(docked.size(), 15u);
+    const int buttonHeight = docked.front().height();
+    EXPECT_EQ(RowsOf(docked), (std::set<int> { 2 + 1 }));
+    EXPECT_EQ(docked.front().left(), 12);
+    for (size_t i = 1; i < docked.size(); ++i) {
+        const int gap = docked[i].left() - docked[i - 1].right() - 1;
+        EXPECT_TRUE(gap == 0 || gap == 8) << i << " " << gap;
+    }
+
+    // Dragged out by its gripper, it floats with its client area unshifted, still one row.
+    const QPoint grip(4, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, grip + QPoint(0, 40));
+    QTest::mouseMove(bar, grip + QPoint(0, 900));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFromGlobal(frame->mapToGlobal(QPoint(0, 900))));
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->isFloating());
+    std::vector<QRect> floating = ButtonPlaces(bar);
+    EXPECT_EQ(floating.front().topLeft(), QPoint(0, 1));
+    EXPECT_EQ(RowsOf(floating).size(), 1u);
+
+    // Narrowed by the user: the buttons wrap into rows that fit, the bar takes the rows' height
+    // and keeps the width for the next time it floats.
+    bar->resize(220, bar->height());
+    QApplication::processEvents();
+    std::vector<QRect> wrapped = ButtonPlaces(bar);
+    const std::set<int> rows = RowsOf(wrapped);
+    EXPECT_GT(rows.size(), 3u);
+    EXPECT_LE(bar->width(), 220);
+    EXPECT_EQ(bar->mruWidth(), bar->width());
+    for (size_t i = 0; i < wrapped.size(); ++i) {
+        EXPECT_TRUE(bar->rect().contains(wrapped[i])) << i;
+        if (i && wrapped[i].top() == wrapped[i - 1].top())
+            EXPECT_GE(wrapped[i].left(), wrapped[i - 1].right() + 1);
+        else
+            EXPECT_EQ(wrapped[i].left(), 0) << "a row starts at the left edge: " << i;
+    }
+    // Rows are two pixels taller than the buttons; a separator ending a row adds 5 + 3 more.
+    for (auto r = std::next(rows.begin()); r != rows.end(); ++r) {
+        const int step = *r - *std::prev(r);
+        EXPECT_TRUE(step == buttonHeight + 2 || step == buttonHeight + 2 + 8) << step;
+    }
+    EXPECT_EQ(bar->height(), *rows.rbegin() - 1 + buttonHeight + 2);
+    SaveGrab(*bar, "image_toolbar_floating_narrow");
+
+    // Docked at the left side: wrapped at no width, then at the widest button's: a column no
+    // wider than that button, short buttons sharing a row.
+    frame->addToolBar(Qt::LeftToolBarArea, bar);
+    bar->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->isFloating());
+    std::vector<QRect> column = ButtonPlaces(bar);
+    int widest = 0;
+    for (const QRect& r : column)
+        widest = std::max(widest, r.width());
+    EXPECT_GT(RowsOf(column).size(), column.size() * 2 / 3);
+    for (const QRect& r : column)
+        EXPECT_LE(r.right() + 1, widest) << r.x() << "," << r.y();
+    SaveGrab(*frame, "image_toolbar_docked_left");
 }
 
 TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)

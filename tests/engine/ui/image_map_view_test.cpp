@@ -11,10 +11,15 @@
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/HtmlCodeDialogs.h"
+#include "engine/core/EngineSettings.h"
 #include "engine/ui/CRulerView.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -454,6 +459,40 @@ TEST_F(ImageMapViewTest, TheToolbarsButtonsChooseTheAreaToolsAndCopyTheSnippets)
                 EXPECT_TRUE(action->isEnabled()) << id;
                 EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << id;
             }
+    // Each opens its dialog, preset from the document; its Copy puts the line on the clipboard.
+    GetEngineSettings().foregroundColor = platform::RGB(0x12, 0x34, 0xAB);
+    const auto copied = [&](unsigned id, bool copy) {
+        QApplication::clipboard()->setText("before");
+        // The focus back on the map view, as a click into it after the last dialog leaves it.
+        QApplication::setActiveWindow(frame);
+        view->setFocus();
+        QApplication::processEvents();
+        std::string shown;
+        QTimer::singleShot(0, [&shown, copy] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (auto* image = qobject_cast<CAddImageCodeDlg*>(dialog))
+                shown = image->m_strCode;
+            else if (auto* colour = qobject_cast<CAddColorCodeDlg*>(dialog)) {
+                // The colour starts as the foreground colour; the code waits for a colour text.
+                EXPECT_EQ(colour->m_color, GetEngineSettings().foregroundColor);
+                EXPECT_EQ(colour->m_strCode, "");
+                auto* names = colour->findChild<QComboBox*>("1500");
+                names->setCurrentIndex(names->findText("Navy"));
+                shown = colour->m_strCode;
+            }
+            if (auto* button = dialog ? dialog->findChild<QPushButton*>(copy ? "1" : "2") : nullptr)
+                QTest::mouseClick(button, Qt::LeftButton);
+            else if (dialog)
+                static_cast<QDialog*>(dialog)->reject();
+        });
+        press(id);
+        return std::pair(shown, QApplication::clipboard()->text().toStdString());
+    };
+    // A new document has no path yet: the source is empty.
+    EXPECT_EQ(copied(42915, true), std::pair(std::string("<IMG src=\"\">"), std::string("<IMG src=\"\">")));
+    EXPECT_EQ(copied(42916, true), std::pair(std::string("color=Navy"), std::string("color=Navy")));
+    // Cancel copies nothing.
+    EXPECT_EQ(copied(42916, false).second, "before");
 }
 
 TEST_F(ImageMapViewTest, GridLinesAndWheelScrolls)

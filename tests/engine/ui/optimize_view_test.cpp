@@ -355,6 +355,15 @@ TEST_F(OptimizeViewTest, TheScrollBarsBesideTheViewReachTheFarSideOfAWidePreview
         clickGroove();
     EXPECT_EQ(view->m_ptScroll.x, farthest);
     EXPECT_EQ(view->m_ptScroll.y, 0);
+    // The ruler above shows the numbers of the far right, not a blank strip.
+    QApplication::processEvents();
+    const QImage ruler = splitter->horizontalRuler()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < ruler.height(); ++y)
+        for (int x = 0; x < ruler.width(); ++x)
+            dark += qGray(ruler.pixel(x, y)) < 64;
+    EXPECT_GT(dark, ruler.width() / 10);
+    ruler.save(QString(TESS_BUILD_DIR) + "/optimize_ruler_far_right.png");
     // The wheel's scrolling moves the bar with the view.
     view->OnHScroll(2);
     EXPECT_EQ(across->value(), view->m_ptScroll.x);

@@ -20,7 +20,11 @@ TEST(RulerLabels, PixelsInchesAndCentimetres)
 {
     // Zoom 2 in pixels on a 450-pixel ruler: a label every 200 pixels, counting by 100.
     EXPECT_EQ(RulerLabels(450, 0, 0, 2.0, 100.0, 100),
-        (std::vector<RulerLabel> { { 0, 0 }, { 200, 100 }, { 400, 200 }, { 600, 300 }, { 800, 400 } }));
+        (std::vector<RulerLabel> { { 0, 0 }, { 200, 100 }, { 400, 200 } }));
+    // Scrolled far past the ruler's own length: the labels of the part shown.
+    EXPECT_EQ(RulerLabels(475, 0, 1025, 1.0, 100.0, 100),
+        (std::vector<RulerLabel> {
+            { -25, 1000 }, { 75, 1100 }, { 175, 1200 }, { 275, 1300 }, { 375, 1400 }, { 475, 1500 } }));
     // Centimetres at 300 dpi and zoom 1: 118 pixels apart, counting by 1; scrolled by 20, from 10.
     const double perCm = 300 * 0.39370078740157477;
     EXPECT_EQ(
