@@ -230,61 +230,6 @@ std::optional<std::string> PrivateProfileSectionText(
     return ini::JoinLines(text);
 }
 
-bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file)
-{
-    std::lock_guard lock(writeMutex());
-    auto loaded = loadForEdit(file);
-    if (!loaded)
-        return false;
-    ini::Lines& text = *loaded;
-    auto span = findSection(text, Trim(section));
-    if (!span)
-        return true;
-    bool removed = false;
-    for (std::size_t i = span->end; i-- > span->header + 1;) {
-        auto k = lineKey(text.lines[i]);
-        if (k && EqualsIgnoreCase(*k, Trim(key))) {
-            text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
-        }
-    }
-    return !removed || WriteFileReplacing(file, ini::JoinLines(text));
-}
-
-bool DeletePrivateProfileSection(const std::string& section, const std::string& file)
-{
-    std::lock_guard lock(writeMutex());
-    auto loaded = loadForEdit(file);
-    if (!loaded)
-        return false;
-    ini::Lines& text = *loaded;
-    bool removed = false;
-    while (auto span = findSection(text, Trim(section))) {
-        text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(span->header),
-            text.lines.begin() + static_cast<std::ptrdiff_t>(span->end));
-        removed = true;
-    }
-    return !removed || WriteFileReplacing(file, ini::JoinLines(text));
-}
-
-std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file)
-{
-    std::vector<std::string> names;
-    std::set<std::string> seen; // folded names, so that a file of many sections reads in n log n
-    auto content = ReadFileBytes(file);
-    if (!content)
-        return names;
-    for (const auto& line : ini::SplitLines(*content).lines) {
-        auto name = ini::SectionHeader(line);
-        if (!name)
-            continue;
-        const std::string_view trimmed = Trim(*name);
-        if (seen.insert(ini::FoldCase(trimmed)).second)
-            names.emplace_back(trimmed);
-    }
-    return names;
-}
-
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
     const std::string& section, const std::string& file)
 {
@@ -304,14 +249,6 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
             entries.emplace_back(std::string(*key), lineValue(line));
     }
     return entries;
-}
-
-std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file)
-{
-    std::vector<std::string> keys;
-    for (auto& entry : GetPrivateProfileSection(section, file))
-        keys.push_back(std::move(entry.first));
-    return keys;
 }
 
 } // namespace platform

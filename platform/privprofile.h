@@ -17,7 +17,7 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 // value does not start with one, the default when the key is missing.
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& file);
 // Writes the value, creating the file and the section when needed (temporary file, then rename).
-// An empty key removes nothing here; use DeletePrivateProfileKey. Returns false on a failed write.
+// An empty key removes nothing. Returns false on a failed write.
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& file);
 // The text of a file holding only this section with these keys in order, byte for byte what
@@ -26,11 +26,6 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 // place. Nothing when a name or value could not be read back as written.
 std::optional<std::string> PrivateProfileSectionText(
     const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
-bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file);
-bool DeletePrivateProfileSection(const std::string& section, const std::string& file);
-// The section names, or the key names of a section, in file order.
-std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file);
-std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file);
 // The keys of a section with the values GetPrivateProfileString gives for them, in file order,
 // from one reading of the file (a key written twice keeps its first value).
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(

@@ -31,7 +31,7 @@ TEST(PrivateProfile, MissingFileSectionOrKeyGivesTheDefault)
     const std::string missing = dir.file("none.ini");
     EXPECT_EQ(GetPrivateProfileString("Settings", "Count", "dflt  ", missing), "dflt");
     EXPECT_EQ(GetPrivateProfileInt("Settings", "Count", 42, missing), 42);
-    EXPECT_TRUE(GetPrivateProfileSectionNames(missing).empty());
+    EXPECT_TRUE(GetPrivateProfileSection("Settings", missing).empty());
     EXPECT_FALSE(std::filesystem::exists(missing));
 
     const std::string file = dir.file("s.ini");
@@ -39,7 +39,7 @@ TEST(PrivateProfile, MissingFileSectionOrKeyGivesTheDefault)
     EXPECT_EQ(GetPrivateProfileString("Other", "Count", "d", file), "d");
     EXPECT_EQ(GetPrivateProfileString("Settings", "Loop", "d", file), "d");
     EXPECT_EQ(GetPrivateProfileInt("Settings", "Loop", -5, file), -5);
-    EXPECT_TRUE(GetPrivateProfileKeys("Other", file).empty());
+    EXPECT_TRUE(GetPrivateProfileSection("Other", file).empty());
 }
 
 TEST(PrivateProfile, ReadsValuesAsTheSystemDoes)
@@ -89,14 +89,14 @@ TEST(PrivateProfile, ReadsValuesAsTheSystemDoes)
         EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", file), c.text) << c.section << "/" << c.key;
         EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 99, file), c.number) << c.section << "/" << c.key;
     }
-    EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string> { "Settings", "Second" }));
-    EXPECT_EQ(GetPrivateProfileKeys("settings", file),
-        (std::vector<std::string> { "Count", "Loop", "Name", "Half", "Neg", "Hex", "Text", "Empty", "Eq" }));
-    // The whole section at once gives what the single reads give.
+    // The whole section at once gives what the single reads give, keys in file order.
     const auto entries = GetPrivateProfileSection("SETTINGS", file);
-    ASSERT_EQ(entries.size(), 9u);
-    for (const auto& [key, value] : entries)
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entries) {
+        keys.push_back(key);
         EXPECT_EQ(value, GetPrivateProfileString("Settings", key, "dflt", file)) << key;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string> { "Count", "Loop", "Name", "Half", "Neg", "Hex", "Text", "Empty", "Eq" }));
 }
 
 TEST(PrivateProfile, LargeFilesAreReadWithoutComparingEveryNameWithEveryOther)
@@ -111,13 +111,12 @@ TEST(PrivateProfile, LargeFilesAreReadWithoutComparingEveryNameWithEveryOther)
     text += "KEY7=again\n";
     for (int i = 1; i <= kCount; ++i)
         text += "[Section " + std::to_string(i) + "]\n";
-    text += "[SECTION 9]\n";
+    text += "Last=1\n[SECTION 9]\n";
     writeText(file, text);
-    EXPECT_EQ(GetPrivateProfileSectionNames(file).size(), std::size_t { kCount } + 1);
+    EXPECT_EQ(GetPrivateProfileInt("section 40000", "LAST", 0, file), 1);
     const auto entries = GetPrivateProfileSection("Settings", file);
     ASSERT_EQ(entries.size(), std::size_t { kCount });
     EXPECT_EQ(entries[6], (std::pair<std::string, std::string> { "Key7", "v7" }));
-    EXPECT_EQ(GetPrivateProfileKeys("Settings", file).size(), std::size_t { kCount });
 }
 
 TEST(PrivateProfile, ReadsAScriptWrittenByConfigparser)
@@ -132,7 +131,7 @@ TEST(PrivateProfile, ReadsAScriptWrittenByConfigparser)
     EXPECT_EQ(GetPrivateProfileString("Settings", "2", "", file), "a=b.png");
     EXPECT_EQ(GetPrivateProfileString("Settings", "3", "", file), "quoted name.jpg");
     EXPECT_EQ(GetPrivateProfileString("Other Section", "Key", "", file), "spaced");
-    EXPECT_EQ(GetPrivateProfileKeys("Settings", file).size(), 10u);
+    EXPECT_EQ(GetPrivateProfileSection("Settings", file).size(), 10u);
 }
 
 TEST(PrivateProfile, WritesEditOnlyTheirOwnLines)
@@ -167,17 +166,6 @@ TEST(PrivateProfile, WritesEditOnlyTheirOwnLines)
         "[New Section]\r\n"
         "k=v\r\n");
     EXPECT_EQ(GetPrivateProfileString("Settings", "2", "", file), "b c.jpg");
-
-    EXPECT_TRUE(DeletePrivateProfileKey("other", "X", file));
-    EXPECT_TRUE(DeletePrivateProfileSection("SETTINGS", file));
-    EXPECT_TRUE(DeletePrivateProfileKey("Missing", "x", file));
-    EXPECT_EQ(readText(file),
-        "\xEF\xBB\xBF; show script\r\n"
-        "[Other]\r\n"
-        "y=2\r\n"
-        "\r\n"
-        "[New Section]\r\n"
-        "k=v\r\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string> { "script.ini" })); // no temporary left behind
 
     // A new file, and a last line without its line end.
