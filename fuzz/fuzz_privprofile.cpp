@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = fuzz::InputPath(data, size);
-    for (const std::string& section : platform::GetPrivateProfileSectionNames(path)) {
+    // The script's own section, and one whose header other writers may have spaced or cased.
+    for (const char* section : { "Settings", " settings " }) {
         const auto entries = platform::GetPrivateProfileSection(section, path);
         if (!entries.empty()) {
             platform::GetPrivateProfileString(section, entries.front().first, "", path);

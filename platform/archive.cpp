@@ -167,32 +167,6 @@ TESS_ARCHIVE_OPERATORS(float, std::uint32_t)
 TESS_ARCHIVE_OPERATORS(double, std::uint64_t)
 #undef TESS_ARCHIVE_OPERATORS
 
-void CArchive::WriteCount(std::uint64_t count)
-{
-    if (count < 0xFFFF) {
-        writeLE(static_cast<std::uint16_t>(count));
-        return;
-    }
-    writeLE(std::uint16_t { 0xFFFF });
-    if (count < 0xFFFFFFFFu) {
-        writeLE(static_cast<std::uint32_t>(count));
-        return;
-    }
-    writeLE(std::uint32_t { 0xFFFFFFFFu });
-    writeLE(count);
-}
-
-std::uint64_t CArchive::ReadCount()
-{
-    auto word = readLE<std::uint16_t>();
-    if (word != 0xFFFF)
-        return word;
-    auto dword = readLE<std::uint32_t>();
-    if (dword != 0xFFFFFFFFu)
-        return dword;
-    return readLE<std::uint64_t>();
-}
-
 void CArchive::WriteString(const std::string& text)
 {
     const std::uint64_t length = text.size();

@@ -42,7 +42,6 @@ public:
     virtual ~CObject() = default;
     virtual const CRuntimeClass* GetRuntimeClass() const;
     virtual void Serialize(CArchive& ar);
-    bool IsKindOf(const CRuntimeClass* rtc) const { return GetRuntimeClass()->IsDerivedFrom(rtc); }
     static const CRuntimeClass classCObject;
 };
 
@@ -93,10 +92,6 @@ public:
     CArchive& operator>>(std::int64_t& v);
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
-
-    // Element counts: a WORD below 0xFFFF, else 0xFFFF and a DWORD (0xFFFFFFFF and a QWORD above that).
-    void WriteCount(std::uint64_t count);
-    std::uint64_t ReadCount();
 
     // Framework strings: the byte length (a BYTE below 255; 0xFF and a WORD below 0xFFFE;
     // 0xFF, 0xFFFF and a DWORD beyond), then the bytes (UTF-8 here). Loading also accepts the

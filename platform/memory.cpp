@@ -312,7 +312,6 @@ struct GlobalBlock {
     std::size_t size = 0;
     std::size_t capacity = 0; // data bytes of the area, at least size
     unsigned locks = 0;
-    unsigned flags = 0;
 };
 
 HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes)
@@ -328,11 +327,10 @@ HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes)
         return nullptr;
     }
     block->size = bytes;
-    block->flags = flags & ~GMEM_NOZEROFILL;
     return block;
 }
 
-HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned flags)
+HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned /*flags*/)
 {
     if (!block)
         return nullptr;
@@ -348,7 +346,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned flags)
     block->data = fresh;
     block->size = bytes;
     block->capacity = capacity;
-    block->flags = (block->flags & ~GMEM_ZEROINIT) | (flags & GMEM_ZEROINIT);
     return block;
 }
 
@@ -396,11 +393,6 @@ HGLOBAL GlobalHandle(const void* data)
     if (prefix->magic != kBlockMagic)
         return nullptr;
     return prefix->owner;
-}
-
-unsigned GlobalFlags(HGLOBAL block)
-{
-    return block ? block->flags : 0;
 }
 
 void* AllocPictureMemory(std::size_t bytes)

@@ -29,7 +29,7 @@ constexpr std::size_t kPictureBlockMinBytes = std::size_t { 1 } << 20;
 
 // Returns null on failure (zero bytes is allowed and gives a valid empty block).
 HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes);
-// Resizes the block; the data may move. With GMEM_ZEROINIT the grown tail is zeroed.
+// Resizes the block; the data may move. The grown tail is zeroed whatever the flags say.
 // Returns the handle (unchanged) or null on failure, leaving the block as it was.
 HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned flags);
 // Returns the data address and raises the lock count; null for a null handle.
@@ -44,8 +44,6 @@ std::size_t GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 // The handle of a block from an address returned by GlobalLock; null for any other address.
 HGLOBAL GlobalHandle(const void* data);
-// Allocation flags the block was made with.
-unsigned GlobalFlags(HGLOBAL block);
 // Working memory outside any handle (a layer's transparency, a pixel buffer) from the same store:
 // picture-sized requests reuse kept areas. Not zero-filled; null on failure. Freed only with
 // FreePictureMemory (null is allowed).

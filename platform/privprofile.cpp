@@ -1,13 +1,11 @@
-// Private-profile files: INI files read and edited line by line, keeping what they hold besides.
+// Private-profile files: INI files read line by line, and the text of a one-section file.
 #include "platform/privprofile.h"
 
 #include "platform/files.h"
 #include "platform/initext.h"
 #include "platform/strings.h"
 
-#include <filesystem>
 #include <map>
-#include <mutex>
 #include <set>
 
 namespace platform {
@@ -15,14 +13,6 @@ namespace platform {
 namespace {
 
 using ini::Trim;
-
-// Writers of this process edit one file at a time, so that no edit is lost between
-// reading a file and replacing it.
-std::mutex& writeMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 bool isComment(std::string_view line)
 {
@@ -115,18 +105,6 @@ std::string keyLine(std::string_view key, std::string_view value)
     return std::string(key).append("=").append(value);
 }
 
-// The file's lines, empty when there is no file yet; nothing when a file is there but cannot
-// be read, which must not be replaced by one holding only the new value.
-std::optional<ini::Lines> loadForEdit(const std::string& file)
-{
-    if (auto content = ReadFileBytes(file))
-        return ini::SplitLines(*content);
-    std::error_code ec;
-    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
-        return ini::Lines {};
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string GetPrivateProfileString(
@@ -174,42 +152,6 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
     return static_cast<int>(result);
 }
 
-bool WritePrivateProfileString(
-    const std::string& section, const std::string& key, const std::string& value, const std::string& file)
-{
-    if (!validSection(section) || !validKey(key) || ini::HasLineBreak(value))
-        return false;
-    std::lock_guard lock(writeMutex());
-    auto loaded = loadForEdit(file);
-    if (!loaded)
-        return false;
-    ini::Lines& text = *loaded;
-    auto& lines = text.lines;
-    auto span = findSection(text, Trim(section));
-    if (!span) {
-        if (!lines.empty() && !Trim(lines.back()).empty())
-            lines.emplace_back();
-        lines.push_back(std::string("[").append(Trim(section)).append("]"));
-        lines.push_back(keyLine(Trim(key), value));
-        text.finalEol = true;
-        return WriteFileReplacing(file, ini::JoinLines(text));
-    }
-    if (auto line = findKey(text, *span, Trim(key))) {
-        // The key keeps the spelling it has in the file.
-        lines[*line] = keyLine(*lineKey(lines[*line]), value);
-    } else {
-        // After the section's last key, ahead of the blank lines and comments that lead to the next section.
-        std::size_t at = span->header + 1;
-        for (std::size_t i = span->header + 1; i < span->end; ++i)
-            if (lineKey(lines[i]))
-                at = i + 1;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), keyLine(Trim(key), value));
-        if (at == lines.size() - 1)
-            text.finalEol = true;
-    }
-    return WriteFileReplacing(file, ini::JoinLines(text));
-}
-
 std::optional<std::string> PrivateProfileSectionText(
     const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
 {
@@ -228,61 +170,6 @@ std::optional<std::string> PrivateProfileSectionText(
             text.lines[found->second] = keyLine(*lineKey(text.lines[found->second]), value);
     }
     return ini::JoinLines(text);
-}
-
-bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file)
-{
-    std::lock_guard lock(writeMutex());
-    auto loaded = loadForEdit(file);
-    if (!loaded)
-        return false;
-    ini::Lines& text = *loaded;
-    auto span = findSection(text, Trim(section));
-    if (!span)
-        return true;
-    bool removed = false;
-    for (std::size_t i = span->end; i-- > span->header + 1;) {
-        auto k = lineKey(text.lines[i]);
-        if (k && EqualsIgnoreCase(*k, Trim(key))) {
-            text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
-        }
-    }
-    return !removed || WriteFileReplacing(file, ini::JoinLines(text));
-}
-
-bool DeletePrivateProfileSection(const std::string& section, const std::string& file)
-{
-    std::lock_guard lock(writeMutex());
-    auto loaded = loadForEdit(file);
-    if (!loaded)
-        return false;
-    ini::Lines& text = *loaded;
-    bool removed = false;
-    while (auto span = findSection(text, Trim(section))) {
-        text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(span->header),
-            text.lines.begin() + static_cast<std::ptrdiff_t>(span->end));
-        removed = true;
-    }
-    return !removed || WriteFileReplacing(file, ini::JoinLines(text));
-}
-
-std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file)
-{
-    std::vector<std::string> names;
-    std::set<std::string> seen; // folded names, so that a file of many sections reads in n log n
-    auto content = ReadFileBytes(file);
-    if (!content)
-        return names;
-    for (const auto& line : ini::SplitLines(*content).lines) {
-        auto name = ini::SectionHeader(line);
-        if (!name)
-            continue;
-        const std::string_view trimmed = Trim(*name);
-        if (seen.insert(ini::FoldCase(trimmed)).second)
-            names.emplace_back(trimmed);
-    }
-    return names;
 }
 
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
@@ -304,14 +191,6 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
             entries.emplace_back(std::string(*key), lineValue(line));
     }
     return entries;
-}
-
-std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file)
-{
-    std::vector<std::string> keys;
-    for (auto& entry : GetPrivateProfileSection(section, file))
-        keys.push_back(std::move(entry.first));
-    return keys;
 }
 
 } // namespace platform

@@ -16,21 +16,14 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 // The leading decimal integer of the value (sign allowed, "0x" hexadecimal too), 0 when the
 // value does not start with one, the default when the key is missing.
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue, const std::string& file);
-// Writes the value, creating the file and the section when needed (temporary file, then rename).
-// An empty key removes nothing here; use DeletePrivateProfileKey. Returns false on a failed write.
-bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
-                               const std::string& file);
-// The text of a file holding only this section with these keys in order, byte for byte what
-// writing them one by one into a new file with WritePrivateProfileString leaves, so that a file
-// of many keys can be written at once; a key given again takes the later value in its first
-// place. Nothing when a name or value could not be read back as written.
+// The text of a file holding only this section with these keys in order: a "[section]" line,
+// then "key=value" lines, names trimmed and values as given, each line ending in "\n", so that
+// a file of many keys is written at once. A key given again (in any case) takes the later value
+// in its first place. Nothing when a name or value could not be read back as written: a line
+// break anywhere, a section name holding ']', a key that is empty, holds '=', starts with '['
+// or would read as a comment.
 std::optional<std::string> PrivateProfileSectionText(
     const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
-bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file);
-bool DeletePrivateProfileSection(const std::string& section, const std::string& file);
-// The section names, or the key names of a section, in file order.
-std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file);
-std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& file);
 // The keys of a section with the values GetPrivateProfileString gives for them, in file order,
 // from one reading of the file (a key written twice keeps its first value).
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(

@@ -35,9 +35,6 @@ public:
     // Six upper-case hexadecimal digits, red first, no "#".
     std::string ToHexString();
 
-    bool RgbValid() const { return m_rgbValid; }
-    bool HlsValid() const { return m_hlsValid; }
-
 private:
     COLORREF m_rgb = 0;
     float m_hue = 0, m_saturation = 0, m_lightness = 0;

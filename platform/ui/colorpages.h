@@ -30,7 +30,6 @@ public:
     int SelectedCell() const { return m_selected; }
     QRect GridRect() const { return m_grid; }
     QSize CellSize() const { return m_cell; }
-    const QString& DisplayText() const { return m_displayText; }
 
     // Fits the grid into control 1005: its size is cut down to whole cells.
     void OnInitDialog();

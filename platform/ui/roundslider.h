@@ -15,8 +15,6 @@ public:
     // whether the counting runs against the clock's direction.
     void SetZero(int degrees);
     void SetInverted(bool inverted);
-    int GetZero() const { return zero_; }
-    bool GetInverted() const { return inverted_; }
 
 signals:
     // While dragged.

@@ -32,7 +32,6 @@ public:
     // The box of a cell and the cell under a point (-1 for none).
     QRect CellBox(int cell) const;
     int HitTest(QPoint point) const;
-    bool IsMenuBusy() const { return m_menuBusy; }
 
 signals:
     // A cell was picked: the value (the cell, or its colour in colour mode) and the cell.

@@ -34,12 +34,6 @@ wcSliderButton::wcSliderButton(QWidget* parent, bool buttonOnLeft)
     layoutButton();
 }
 
-void wcSliderButton::SetButtonOnLeft(bool onLeft)
-{
-    m_buttonOnLeft = onLeft;
-    layoutButton();
-}
-
 int wcSliderButton::controlId() const { return objectName().toInt(); }
 
 QRect wcSliderButton::ButtonRect() const

@@ -26,9 +26,7 @@ public:
 
     explicit wcSliderButton(QWidget* parent = nullptr, bool buttonOnLeft = false);
 
-    void SetButtonOnLeft(bool onLeft);
     void SetPopupAnchor(PopupAnchor anchor) { m_anchor = anchor; }
-    PopupAnchor GetPopupAnchor() const { return m_anchor; }
 
     // 0 valid, 1 out of range, 2 not a number, 3 a lone sign.
     int Validate() const;

@@ -106,29 +106,6 @@ TEST(Archive, IntegersAndRealsAreLittleEndian)
     EXPECT_THROW(in >> b, ArchiveException);
 }
 
-TEST(Archive, CountsUseTheShortestForm)
-{
-    struct Case {
-        std::uint64_t count;
-        Bytes bytes;
-    };
-    const Case cases[] = {
-        { 0, { 0x00, 0x00 } },
-        { 0xFFFE, { 0xFE, 0xFF } },
-        { 0xFFFF, { 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00 } },
-        { 0xFFFFFFFEull, { 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF } },
-        { 0xFFFFFFFFull, { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 } },
-    };
-    for (const auto& c : cases) {
-        Bytes out;
-        CArchive(out).WriteCount(c.count);
-        EXPECT_EQ(out, c.bytes) << c.count;
-        CArchive in { std::span<const std::uint8_t>(out) };
-        EXPECT_EQ(in.ReadCount(), c.count);
-        EXPECT_EQ(in.Remaining(), 0u);
-    }
-}
-
 TEST(Archive, StringLengthPrefixes)
 {
     struct Case {
@@ -237,7 +214,7 @@ TEST(Archive, ObjectsWriteClassRecordThenReferences)
     std::unique_ptr<CObject> second(in.ReadObject(&CObject::classCObject));
     EXPECT_EQ(in.ReadObject(), nullptr);
     EXPECT_EQ(in.ReadString(), "end");
-    ASSERT_TRUE(first && first->IsKindOf(&Shape::classShape));
+    ASSERT_TRUE(first && first->GetRuntimeClass()->IsDerivedFrom(&Shape::classShape));
     EXPECT_EQ(again, first.get());
     auto* s1 = static_cast<Shape*>(first.get());
     auto* s2 = static_cast<Shape*>(second.get());

@@ -73,12 +73,11 @@ TEST(PictureMemory, FreedAreasServeTheNextPictureOfAboutTheirSize)
     EXPECT_EQ(KeptPictureMemoryBytes(), kept);
     GlobalFree(tiny);
 
-    // A slightly smaller one does, reports its own size and flags, and zero-filled is zero-filled.
+    // A slightly smaller one does, reports its own size, and zero-filled is zero-filled.
     HGLOBAL second = GlobalAlloc(GHND, kFrame - 1000);
     EXPECT_EQ(GlobalLock(second), area);
     EXPECT_EQ(KeptPictureMemoryBytes(), 0u);
     EXPECT_EQ(GlobalSize(second), kFrame - 1000);
-    EXPECT_EQ(GlobalFlags(second), GHND);
     EXPECT_EQ(GlobalHandle(area), second);
     EXPECT_EQ(std::count(area, area + kFrame - 1000, 0), std::ptrdiff_t(kFrame - 1000));
     GlobalUnlock(second);

@@ -1,7 +1,6 @@
-// Private-profile files: defaults, the forms other writers use, edits that keep the rest of the file.
+// Private-profile files: defaults, the forms other writers use, the text of a one-section file.
 #include "platform/privprofile.h"
 
-#include "platform/files.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +17,6 @@ void writeText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string readText(const std::string& path)
-{
-    return ReadFileBytes(path).value_or("<missing>");
-}
-
 } // namespace
 
 TEST(PrivateProfile, MissingFileSectionOrKeyGivesTheDefault)
@@ -31,7 +25,7 @@ TEST(PrivateProfile, MissingFileSectionOrKeyGivesTheDefault)
     const std::string missing = dir.file("none.ini");
     EXPECT_EQ(GetPrivateProfileString("Settings", "Count", "dflt  ", missing), "dflt");
     EXPECT_EQ(GetPrivateProfileInt("Settings", "Count", 42, missing), 42);
-    EXPECT_TRUE(GetPrivateProfileSectionNames(missing).empty());
+    EXPECT_TRUE(GetPrivateProfileSection("Settings", missing).empty());
     EXPECT_FALSE(std::filesystem::exists(missing));
 
     const std::string file = dir.file("s.ini");
@@ -39,7 +33,7 @@ TEST(PrivateProfile, MissingFileSectionOrKeyGivesTheDefault)
     EXPECT_EQ(GetPrivateProfileString("Other", "Count", "d", file), "d");
     EXPECT_EQ(GetPrivateProfileString("Settings", "Loop", "d", file), "d");
     EXPECT_EQ(GetPrivateProfileInt("Settings", "Loop", -5, file), -5);
-    EXPECT_TRUE(GetPrivateProfileKeys("Other", file).empty());
+    EXPECT_TRUE(GetPrivateProfileSection("Other", file).empty());
 }
 
 TEST(PrivateProfile, ReadsValuesAsTheSystemDoes)
@@ -89,14 +83,14 @@ TEST(PrivateProfile, ReadsValuesAsTheSystemDoes)
         EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", file), c.text) << c.section << "/" << c.key;
         EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 99, file), c.number) << c.section << "/" << c.key;
     }
-    EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string> { "Settings", "Second" }));
-    EXPECT_EQ(GetPrivateProfileKeys("settings", file),
-        (std::vector<std::string> { "Count", "Loop", "Name", "Half", "Neg", "Hex", "Text", "Empty", "Eq" }));
-    // The whole section at once gives what the single reads give.
+    // The whole section at once gives what the single reads give, keys in file order.
     const auto entries = GetPrivateProfileSection("SETTINGS", file);
-    ASSERT_EQ(entries.size(), 9u);
-    for (const auto& [key, value] : entries)
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entries) {
+        keys.push_back(key);
         EXPECT_EQ(value, GetPrivateProfileString("Settings", key, "dflt", file)) << key;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string> { "Count", "Loop", "Name", "Half", "Neg", "Hex", "Text", "Empty", "Eq" }));
 }
 
 TEST(PrivateProfile, LargeFilesAreReadWithoutComparingEveryNameWithEveryOther)
@@ -111,13 +105,12 @@ TEST(PrivateProfile, LargeFilesAreReadWithoutComparingEveryNameWithEveryOther)
     text += "KEY7=again\n";
     for (int i = 1; i <= kCount; ++i)
         text += "[Section " + std::to_string(i) + "]\n";
-    text += "[SECTION 9]\n";
+    text += "Last=1\n[SECTION 9]\n";
     writeText(file, text);
-    EXPECT_EQ(GetPrivateProfileSectionNames(file).size(), std::size_t { kCount } + 1);
+    EXPECT_EQ(GetPrivateProfileInt("section 40000", "LAST", 0, file), 1);
     const auto entries = GetPrivateProfileSection("Settings", file);
     ASSERT_EQ(entries.size(), std::size_t { kCount });
     EXPECT_EQ(entries[6], (std::pair<std::string, std::string> { "Key7", "v7" }));
-    EXPECT_EQ(GetPrivateProfileKeys("Settings", file).size(), std::size_t { kCount });
 }
 
 TEST(PrivateProfile, ReadsAScriptWrittenByConfigparser)
@@ -132,108 +125,27 @@ TEST(PrivateProfile, ReadsAScriptWrittenByConfigparser)
     EXPECT_EQ(GetPrivateProfileString("Settings", "2", "", file), "a=b.png");
     EXPECT_EQ(GetPrivateProfileString("Settings", "3", "", file), "quoted name.jpg");
     EXPECT_EQ(GetPrivateProfileString("Other Section", "Key", "", file), "spaced");
-    EXPECT_EQ(GetPrivateProfileKeys("Settings", file).size(), 10u);
+    EXPECT_EQ(GetPrivateProfileSection("Settings", file).size(), 10u);
 }
 
-TEST(PrivateProfile, WritesEditOnlyTheirOwnLines)
-{
-    TempDir dir;
-    const std::string file = dir.file("script.ini");
-    writeText(file,
-        "\xEF\xBB\xBF; show script\r\n"
-        "[Settings]\r\n"
-        "Count=2\r\n"
-        "1=a.jpg\r\n"
-        "\r\n"
-        "; the next one\r\n"
-        "[Other]\r\n"
-        "x = 1\r\n");
-    EXPECT_TRUE(WritePrivateProfileString("settings", "COUNT", "3", file)); // in place, spelling kept
-    EXPECT_TRUE(WritePrivateProfileString("Settings", "2", "b c.jpg", file)); // after the section's last key
-    EXPECT_TRUE(WritePrivateProfileString("New Section", "k", "v", file));
-    EXPECT_TRUE(WritePrivateProfileString("Other", "y", "2", file));
-    EXPECT_EQ(readText(file),
-        "\xEF\xBB\xBF; show script\r\n"
-        "[Settings]\r\n"
-        "Count=3\r\n"
-        "1=a.jpg\r\n"
-        "2=b c.jpg\r\n"
-        "\r\n"
-        "; the next one\r\n"
-        "[Other]\r\n"
-        "x = 1\r\n"
-        "y=2\r\n"
-        "\r\n"
-        "[New Section]\r\n"
-        "k=v\r\n");
-    EXPECT_EQ(GetPrivateProfileString("Settings", "2", "", file), "b c.jpg");
-
-    EXPECT_TRUE(DeletePrivateProfileKey("other", "X", file));
-    EXPECT_TRUE(DeletePrivateProfileSection("SETTINGS", file));
-    EXPECT_TRUE(DeletePrivateProfileKey("Missing", "x", file));
-    EXPECT_EQ(readText(file),
-        "\xEF\xBB\xBF; show script\r\n"
-        "[Other]\r\n"
-        "y=2\r\n"
-        "\r\n"
-        "[New Section]\r\n"
-        "k=v\r\n");
-    EXPECT_EQ(dir.names(), (std::vector<std::string> { "script.ini" })); // no temporary left behind
-
-    // A new file, and a last line without its line end.
-    const std::string fresh = dir.file("fresh.ini");
-    EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", fresh));
-    EXPECT_EQ(readText(fresh), "[S]\nk=v\n");
-    writeText(fresh, "[A]\nk=1");
-    EXPECT_TRUE(WritePrivateProfileString("A", "j", "2", fresh));
-    EXPECT_EQ(readText(fresh), "[A]\nk=1\nj=2\n");
-}
-
-TEST(PrivateProfile, RefusesWritesThatWouldDamageTheFile)
-{
-    TempDir dir;
-    const std::string file = dir.file("s.ini");
-    writeText(file, "[S]\nk=1\n");
-    struct Case {
-        const char* section;
-        const char* key;
-        const char* value;
-    };
-    const Case cases[] = {
-        { "S", "k", "1\n[Evil]\nx=1" },
-        { "S", "k\nx", "1" },
-        { "S", "a=b", "1" },
-        { "S", "", "1" },
-        { "S", "[T]", "1" },
-        { "S\n", "k", "1" },
-        { "", "k", "1" },
-        { "a]b", "k", "1" },
-    };
-    for (const auto& c : cases)
-        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file)) << c.key << "=" << c.value;
-    EXPECT_EQ(readText(file), "[S]\nk=1\n");
-
-    // A folder that does not exist, and a path that cannot be read as a file.
-    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", dir.file("no/such.ini")));
-    std::filesystem::create_directory(dir.file("folder.ini"));
-    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", dir.file("folder.ini")));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.ini")));
-    EXPECT_EQ(dir.names(), (std::vector<std::string> { "folder.ini", "s.ini" }));
-}
-
-TEST(PrivateProfile, SectionTextIsWhatWritingKeyByKeyLeaves)
+TEST(PrivateProfile, SectionTextHoldsEachKeyOnceAndReadsBackAsGiven)
 {
     TempDir dir;
     const std::vector<std::pair<std::string, std::string>> entries = {
         { "Count", "3" }, { " Loop ", "1" }, { "1", "  blanks around  " }, { "2", "\"quoted\"" },
         { "3", "a=b;c #d" }, { "Empty", "" }, { "COUNT", "4" }, { "4", "caf\xC3\xA9.jpg" },
     };
-    const std::string byKey = dir.file("bykey.ini");
-    for (const auto& [key, value] : entries)
-        ASSERT_TRUE(WritePrivateProfileString(" Settings ", key, value, byKey)) << key;
     const std::optional<std::string> text = PrivateProfileSectionText(" Settings ", entries);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, readText(byKey));
+    EXPECT_EQ(*text,
+        "[Settings]\n"
+        "Count=4\n"
+        "Loop=1\n"
+        "1=  blanks around  \n"
+        "2=\"quoted\"\n"
+        "3=a=b;c #d\n"
+        "Empty=\n"
+        "4=caf\xC3\xA9.jpg\n");
 
     // Read back by the reader: the repeated key took its later value in its first place.
     const std::string file = dir.file("once.ini");
@@ -244,10 +156,24 @@ TEST(PrivateProfile, SectionTextIsWhatWritingKeyByKeyLeaves)
     };
     EXPECT_EQ(GetPrivateProfileSection("Settings", file), expected);
 
-    // What WritePrivateProfileString refuses is refused here too.
-    EXPECT_FALSE(PrivateProfileSectionText("S", { { "k", "1\n[Evil]\nx=1" } }));
-    EXPECT_FALSE(PrivateProfileSectionText("S", { { "ok", "1" }, { "a=b", "1" } }));
-    EXPECT_FALSE(PrivateProfileSectionText("S", { { "[T]", "1" } }));
-    EXPECT_FALSE(PrivateProfileSectionText("a]b", { { "k", "1" } }));
-    EXPECT_FALSE(PrivateProfileSectionText("", { { "k", "1" } }));
+    // Names and values that would read back as something else are refused.
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case refused[] = {
+        { "S", "k", "1\n[Evil]\nx=1" },
+        { "S", "k\nx", "1" },
+        { "S", "a=b", "1" },
+        { "S", "", "1" },
+        { "S", "[T]", "1" },
+        { "S", "; note", "1" },
+        { "S\n", "k", "1" },
+        { "", "k", "1" },
+        { "a]b", "k", "1" },
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(PrivateProfileSectionText(c.section, { { "ok", "1" }, { c.key, c.value } }))
+            << c.section << "/" << c.key << "=" << c.value;
 }
