@@ -192,8 +192,13 @@ void snapAt(CImageObjectView* view, int clientX, int clientY)
     double px = 0, py = 0;
     paint().ClientToCanvas(view, clientX, clientY, &px, &py);
     px -= d.offsetX, py -= d.offsetY;
-    double cornerX = px - d.originX + d.snapOutline.left;
-    double cornerY = py - d.originY + d.snapOutline.top;
+    // The origin follows every step of the drag; only the layer-group outline moves with it, so
+    // the other kinds add what the drag has moved so far, or a layer brought near a guide over
+    // several mouse moves would be measured where its last step alone would put it.
+    const int movedX = d.kind == kDragLayerOutline ? 0 : d.dx;
+    const int movedY = d.kind == kDragLayerOutline ? 0 : d.dy;
+    double cornerX = px - d.originX + movedX + d.snapOutline.left;
+    double cornerY = py - d.originY + movedY + d.snapOutline.top;
     ToolViewServices& services = viewServices();
     if (d.document && !d.document->guides.empty() && services.SnapsToGuides(view)) {
         const double w = d.snapOutline.right - d.snapOutline.left, h = d.snapOutline.bottom - d.snapOutline.top;
@@ -205,8 +210,8 @@ void snapAt(CImageObjectView* view, int clientX, int clientY)
         paint().ClientToCanvas(
             view, static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), &cornerX, &cornerY);
     }
-    d.snappedX = static_cast<int>(std::floor(cornerX + 0.5)) + d.originX - d.snapOutline.left;
-    d.snappedY = static_cast<int>(std::floor(cornerY + 0.5)) + d.originY - d.snapOutline.top;
+    d.snappedX = static_cast<int>(std::floor(cornerX + 0.5)) + d.originX - movedX - d.snapOutline.left;
+    d.snappedY = static_cast<int>(std::floor(cornerY + 0.5)) + d.originY - movedY - d.snapOutline.top;
 }
 
 void drawDrag(DrawCore* core, ToolRecord*)

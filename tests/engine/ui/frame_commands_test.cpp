@@ -521,6 +521,79 @@ TEST_F(FrameCommandsTest, ToolsAreReadyWhenChosenAndGuidesComeOutOfTheRulers)
 
 }
 
+// A guide dragged out of a ruler pulls a layer moved near it while View > Snap to Guides is on,
+// and lets it go exactly where the mouse puts it once the item is off. A dragged guide itself
+// lands where the mouse last moved it.
+TEST_F(FrameCommandsTest, ALayerMovedNearAGuideSnapsOnlyWhileSnapToGuidesIsOn)
+{
+    CImageDoc* doc = OpenFocused(200, 150);
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    child->resize(520, 380);
+    QApplication::processEvents();
+    CImageObjectView* view = child->view();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Rulers" }));
+    CRulerView* ruler = child->rulerSplitter()->horizontalRuler();
+    ASSERT_TRUE(ruler->isVisible());
+    const auto clientY = [&](int canvasY) { return view->LayerToClient(0, canvasY, nullptr).y; };
+    const auto dragGuideTo = [&](int canvasY) {
+        const QPoint over = ruler->mapFromGlobal(view->mapToGlobal(QPoint(view->width() / 2, clientY(canvasY))));
+        QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(over.x(), 8));
+        QTest::mouseMove(ruler, QPoint(over.x(), 14));
+        QTest::mouseMove(ruler, over);
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, over);
+        // The offscreen platform leaves no window active after a drag; a person's view keeps it.
+        ShowAndFocus(doc);
+    };
+    const auto canvasPoint = [&](int x, int y) {
+        const POINT at = view->LayerToClient(x, y, nullptr);
+        return QPoint(at.x, at.y);
+    };
+    // A move-tool drag of the floating layer, grabbed at canvas (100, 100), by dy canvas pixels.
+    const auto dragLayerBy = [&](int dy) {
+        QTest::mousePress(view, Qt::LeftButton, {}, canvasPoint(100, 100));
+        QTest::mouseMove(view, canvasPoint(100, 100 + dy / 2));
+        QTest::mouseMove(view, canvasPoint(100, 100 + dy));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, canvasPoint(100, 100 + dy));
+        ShowAndFocus(doc);
+        return doc->floatingLayer ? doc->floatingLayer->GetPosition().y : -1000;
+    };
+    const auto snapChecked = [&] {
+        ShowAndFocus(doc);
+        return Update(res::ID_VIEW_SNAP_TO_GUIDES).checked;
+    };
+
+    dragGuideTo(60);
+    ASSERT_EQ(doc->guides.size(), 1u);
+    ASSERT_EQ(doc->guides.front()->position, 60);
+    ASSERT_EQ(view->m_nTool, 10);
+    ASSERT_TRUE(snapChecked());
+    // The whole picture selected is lifted by each drag and moved as a floating layer; Ctrl+Z
+    // puts it back for the next one.
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(doc->NothingSelected());
+    const auto undo = [&] {
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(!doc->floatingLayer || doc->floatingLayer->GetPosition().y == 0);
+    };
+
+    EXPECT_EQ(dragLayerBy(57), 60) << "3 pixels above the guide, pulled onto it";
+    undo();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Snap to Guides" }));
+    EXPECT_FALSE(snapChecked());
+    EXPECT_EQ(dragLayerBy(57), 57) << "left where the mouse put it";
+    undo();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Snap to Guides" }));
+    EXPECT_TRUE(snapChecked());
+    EXPECT_EQ(dragLayerBy(62), 60) << "2 pixels below the guide, pulled onto it again";
+
+    // A second guide follows the mouse to its last position, 3 pixels from the first.
+    dragGuideTo(63);
+    ASSERT_EQ(doc->guides.size(), 2u);
+    EXPECT_EQ(doc->guides.front()->position, 63);
+    QApplication::processEvents();
+    SaveGrab(*child, "layer_snapped_to_guide");
+}
+
 TEST_F(FrameCommandsTest, EveryKeyOfBothTablesSendsItsCommand)
 {
     // The tables as the editor's windows define them; Ctrl+Shift+E reaches Reduce Noise, whose
