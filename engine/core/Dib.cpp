@@ -738,10 +738,6 @@ HPALETTE paletteOf(const std::vector<PALETTEENTRY>& entries)
 }
 } // namespace
 
-HPALETTE CreateUniformPalette()
-{
-    return paletteOf(uniformEntries());
-}
 HPALETTE CreateVga16Palette()
 {
     return paletteOf(vga16Entries());

@@ -86,11 +86,6 @@ std::string LoadResCStringWith(unsigned id, const std::string& text)
     return out;
 }
 
-void ConvertPathSeparators(std::string& text, bool toForward)
-{
-    std::replace(text.begin(), text.end(), toForward ? '\\' : '/', toForward ? '/' : '\\');
-}
-
 std::string ApplicationTitle()
 {
     return LoadResCString(res::AFX_IDS_APP_TITLE);
@@ -289,15 +284,6 @@ std::string GetEngineModulePath()
     return ec ? std::string(found.dli_fname) : path.string();
 }
 
-bool IsExecutableName(std::string& name)
-{
-    name = upper(name);
-    for (const char* ext : { ".EXE", ".PIF", ".BAT", ".COM" })
-        if (name.find(ext) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool IsValidFolderPath(const std::string& path)
 {
     if (path.size() <= 1 || path.front() != '/')
@@ -311,36 +297,6 @@ void EnsureLnkExtension(std::string& path)
 {
     if (!iendsWith(GetFileNamePart(path.c_str()), ".desktop"))
         path += ".desktop";
-}
-
-bool EqualItemIds(const SHITEMID* first, const SHITEMID* second)
-{
-    if (first == second)
-        return true;
-    if (!first || !second)
-        return false;
-    std::uint16_t a, b;
-    std::memcpy(&a, first, 2);
-    std::memcpy(&b, second, 2);
-    return a == b && std::memcmp(first, second, a) == 0;
-}
-
-SHITEMID* CopyShellItemId(const SHITEMID* item)
-{
-    std::uint16_t cb = 0;
-    if (item)
-        std::memcpy(&cb, item, 2);
-    if (cb == 0)
-        return nullptr;
-    auto* copy = static_cast<std::uint8_t*>(std::calloc(1, std::size_t(cb) + 2));
-    if (copy)
-        std::memcpy(copy, item, cb);
-    return reinterpret_cast<SHITEMID*>(copy);
-}
-
-void FreeShellMemory(void* block)
-{
-    std::free(block);
 }
 
 // ---- files, folders and drives ----

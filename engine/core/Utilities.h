@@ -24,8 +24,6 @@ std::string LoadResCString(unsigned id);
 std::string LoadResCStringWith(unsigned id, const std::string& text);
 // The application title (string 0xE000).
 std::string ApplicationTitle();
-// To forward: every backslash becomes a slash; otherwise every slash becomes a backslash.
-void ConvertPathSeparators(std::string& text, bool toForward);
 
 // Turns ',' and '.' of a number text into the locale's separators; returns -1.
 int LocalizeNumberSeparators(std::string& text);
@@ -68,14 +66,9 @@ bool StripLastPathComponent(std::string& path);
 std::string GetProgramFolder();
 // The path of the engine library itself.
 std::string GetEngineModulePath();
-bool IsExecutableName(std::string& name);
 bool IsValidFolderPath(const std::string& path);
 // Shortcut files here are freedesktop entries: the extension is ".desktop".
 void EnsureLnkExtension(std::string& path);
-bool EqualItemIds(const SHITEMID* first, const SHITEMID* second);
-// A new one-item id list (free with FreeShellMemory); null for an empty item.
-SHITEMID* CopyShellItemId(const SHITEMID* item);
-void FreeShellMemory(void* block);
 
 // ---- files, folders and drives ----
 

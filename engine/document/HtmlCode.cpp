@@ -108,14 +108,15 @@ std::string HtmlEscape(const std::string& text)
 std::string ConvertCodePath(const std::string& path, int pathType)
 {
     std::string converted = path;
+    // Only a drive prefix ahead of the first folder goes: a colon or a backslash inside a file
+    // name is part of the name and is encoded, not taken for a drive or a separator.
     if (pathType == 0) {
-        if (const auto colon = converted.find(':'); colon != std::string::npos)
+        if (const auto colon = converted.find(':'); colon != std::string::npos && colon < converted.find('/'))
             converted.erase(0, colon + 1);
     } else if (pathType == 2) {
         if (const auto slash = converted.rfind('/'); slash != std::string::npos)
             converted.erase(0, slash + 1);
     }
-    std::replace(converted.begin(), converted.end(), '\\', '/');
     return platform::PercentEncodePath(converted);
 }
 

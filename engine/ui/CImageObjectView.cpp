@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabletEvent>
@@ -689,17 +688,6 @@ void CImageObjectView::OnFilePrint(unsigned id)
 void CImageObjectView::OnFilePrintPreview()
 {
     RunPrintPreview(this, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
-}
-
-bool CImageObjectView::OnPreparePrinting(QPrinter& printer, bool askUser)
-{
-    // The picture is one page.
-    return PrepareOnePagePrint(printer, this, askUser);
-}
-
-bool CImageObjectView::PrintPages(QPrinter& printer)
-{
-    return PrintOnePage(printer, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
 }
 
 void CImageObjectView::OnPrint(QPainter& dc, const QRect& pageRect)

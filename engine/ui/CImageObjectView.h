@@ -29,7 +29,6 @@ class QScrollBar;
 class QWheelEvent;
 class QContextMenuEvent;
 class QMouseEvent;
-class QPrinter;
 class QTabletEvent;
 class QWidget;
 
@@ -141,10 +140,6 @@ public:
     // Print (57607, with the print dialog) and Print Direct (57608, to the default printer).
     void OnFilePrint(unsigned id);
     void OnFilePrintPreview();
-    // One page: the whole picture stretched over the page's drawing rectangle.
-    bool PrintPages(QPrinter& printer);
-    // One page; with askUser the print dialog comes first, false when it is cancelled.
-    bool OnPreparePrinting(QPrinter& printer, bool askUser);
     void OnPrint(QPainter& dc, const QRect& pageRect);
 
     // ---- tablet ----

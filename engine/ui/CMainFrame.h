@@ -16,7 +16,6 @@
 #include <vector>
 
 class QAction;
-class QFileSystemWatcher;
 class QMdiArea;
 class QMenu;
 class QShortcut;
@@ -124,10 +123,6 @@ public:
     void OnIdle();
     bool idlePending() const;
 
-    // The browser's folder watching: changes are noted once per folder and handed on together
-    // 50 ms after the first (timer 41108), through foldersChanged.
-    QFileSystemWatcher& folderWatcher();
-
     // Panels: the window a panel shows in (none until one is made for it), and its side tab.
     void SetPanelWindow(int kind, QWidget* window);
     QWidget* PanelWindow(int kind) const;
@@ -172,9 +167,6 @@ public:
     bool frameVisible() const { return frameVisible_; }
     bool maximizeImageOn() const { return maximizeImage_; }
 
-signals:
-    void foldersChanged(const QStringList& folders);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -210,9 +202,6 @@ private:
     std::array<QPointer<QWidget>, kPanelCount> panels_ {};
     std::unique_ptr<ApplicationCommands> appCommands_;
     QTimer* idleTimer_ = nullptr;
-    QFileSystemWatcher* folderWatcher_ = nullptr;
-    QTimer* folderTimer_ = nullptr;
-    QStringList changedFolders_;
     int minimumTabs_ = 10;
     bool trayOn_ = false;
     bool frameVisible_ = false;

@@ -8,6 +8,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/HistogramView.h"
+#include "engine/ui/ImageMapPages.h"
 #include "platform/ui/beep.h"
 #include "platform/waitcursor.h"
 
@@ -210,6 +211,8 @@ void StopEngineWithWindows()
         platform::SetWaitCursorHandler(std::exchange(gPreviousWaitCursor, {}));
     StopEngine();
     gWindows.reset();
+    // The link pages' address history goes with the engine; a later run reads it again.
+    FreeAreaUrlHistory();
 }
 
 namespace {

@@ -28,7 +28,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -494,27 +493,6 @@ void CMainFrame::OnIdle()
         }
     }
     IdlePanels();
-}
-
-QFileSystemWatcher& CMainFrame::folderWatcher()
-{
-    if (!folderWatcher_) {
-        constexpr int kFolderTimer = 41108;
-        constexpr int kFolderDelay = 50;
-        folderWatcher_ = new QFileSystemWatcher(this);
-        folderTimer_ = new QTimer(this);
-        folderTimer_->setObjectName(QString::number(kFolderTimer));
-        folderTimer_->setSingleShot(true);
-        folderTimer_->setInterval(kFolderDelay);
-        connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
-            if (!changedFolders_.contains(folder))
-                changedFolders_.append(folder);
-            if (!folderTimer_->isActive())
-                folderTimer_->start();
-        });
-        connect(folderTimer_, &QTimer::timeout, this, [this] { emit foldersChanged(std::exchange(changedFolders_, {})); });
-    }
-    return *folderWatcher_;
 }
 
 // ---- the frame's own commands ----

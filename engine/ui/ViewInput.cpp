@@ -182,9 +182,11 @@ void CImageObjectView::SyncScrollBars()
     };
     sync(hBar_, HasHorizontalScrollBar(), limit.x, m_ptScroll.x, ScrollLineSize().width(), ScrollPageSize().width());
     sync(vBar_, HasVerticalScrollBar(), limit.y, m_ptScroll.y, ScrollLineSize().height(), ScrollPageSize().height());
-    // The part shown moved or changed its scale: the navigator's rectangle follows it.
+    // The part shown moved or changed its scale: a navigator on screen follows it (a hidden
+    // one is brought up to date when it is shown again).
     if (QtEngineWindowHost* windows = EngineWindows(); windows && windows->mainFrame())
-        windows->mainFrame()->SendPanelMessage(kPanelNavigator, WM_REFRESHTOOLOPTIONS);
+        if (const QWidget* navigator = windows->mainFrame()->GetNavigatorBar(); navigator && !navigator->isHidden())
+            windows->mainFrame()->SendPanelMessage(kPanelNavigator, WM_REFRESHTOOLOPTIONS);
 }
 
 bool CImageObjectView::OnScrollCommand(unsigned id)

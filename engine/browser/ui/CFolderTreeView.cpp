@@ -740,7 +740,15 @@ FolderNode* CFolderTreeView::SelectPathPartial(const std::string& path) { return
 
 FolderNode* CFolderTreeView::GoToPathOrName(const std::string& path, bool notify)
 {
-    return !path.empty() && path.front() == '/' ? SelectPathByDrive(path, notify) : SelectNamespacePath(path);
+    if (path.empty() || path.front() != '/')
+        return SelectNamespacePath(path);
+    // A folder gone or a medium not in the drive leaves the tree where it is.
+    std::string folder = IsFolderPath(path) ? path : GetFolderOfPath(path);
+    if (folder.empty())
+        folder = "/";
+    if ((checkDriveReady && !checkDriveReady(path)) || !ProbeFolder(folder))
+        return nullptr;
+    return SelectPathByDrive(path, notify);
 }
 
 FolderNode* CFolderTreeView::WalkNamespacePath(const std::string& path, bool partial)

@@ -75,6 +75,9 @@ public:
         if (!window)
             return;
         window->ShowPanel(static_cast<int>(panelId));
+        // With the switch on, a bar another kind of view hid comes back with the tool.
+        if (GetEngineSettings().toolOptions)
+            ShowToolOptionsBar();
         CToolPanel* panel = window->Panel(panelId);
         auto action = commandActions().find(command);
         if (panel && action != commandActions().end())

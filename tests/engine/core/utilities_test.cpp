@@ -82,11 +82,6 @@ TEST(EnginePaths, FolderPathChecksAndNames)
     EXPECT_FALSE(IsValidFolderPath("/a//b"));
     EXPECT_FALSE(IsValidFolderPath("a/b"));
     EXPECT_FALSE(IsValidFolderPath("/a/b?"));
-    std::string name = "setup.exe.txt";
-    EXPECT_TRUE(IsExecutableName(name));
-    EXPECT_EQ(name, "SETUP.EXE.TXT");
-    name = "photo.jpg";
-    EXPECT_FALSE(IsExecutableName(name));
     std::string link = "/d/Photo";
     EnsureLnkExtension(link);
     EXPECT_EQ(link, "/d/Photo.desktop");
@@ -102,13 +97,6 @@ TEST(EnginePaths, ItemIdListsStandForPaths)
     EXPECT_EQ(ItemIdListToPath(list), "/usr/share");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(list);
     EXPECT_EQ(bytes[0], 5); // "usr" and its 2-byte count
-    SHITEMID* copy = CopyShellItemId(list);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_TRUE(EqualItemIds(copy, list));
-    EXPECT_EQ(ItemIdListToPath(copy), "/usr"); // a one-item list
-    EXPECT_FALSE(EqualItemIds(copy, PathToItemIdList("/var")));
-    FreeShellMemory(copy);
-    EXPECT_EQ(CopyShellItemId(PathToItemIdList("/")), nullptr);
 }
 
 TEST(EngineText, NumbersAndDates)

@@ -15,6 +15,7 @@
 #include "engine/ui/CRulerView.h"
 #include "engine/ui/CSelection.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/PrintServices.h"
 #include "platform/process_params.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/engine_fixture.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QLabel>
 #include <QPointingDevice>
@@ -530,14 +532,23 @@ TEST_F(EditingViewTest, PrintsThePictureOnOnePage)
     CImageObjectView view(doc);
     view.OnInitialUpdate();
     const QString pdf = QDir::temp().filePath("tess_editing_view_print.pdf");
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    ASSERT_TRUE(view.OnPreparePrinting(printer, false));
-    EXPECT_EQ(printer.toPage(), 1);
-    ASSERT_TRUE(view.PrintPages(printer));
+    QFile::remove(pdf);
+    // The default printer writes a PDF file; Print Direct asks nothing.
+    const PrintServices saved = GetPrintServices();
+    PrintServices services = saved;
+    services.createPrinter = [] {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QDir::temp().filePath("tess_editing_view_print.pdf"));
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageOrientation(QPageLayout::Portrait);
+        return printer;
+    };
+    SetPrintServices(services);
+    const bool handled = view.OnCommand(res::ID_FILE_PRINT_DIRECT);
+    SetPrintServices(saved);
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(view.m_bPrinting, 1);
     const QString base = QDir::temp().filePath("tess_editing_view_print");
     ASSERT_EQ(QProcess::execute(pdftoppm, { "-r", "20", "-png", "-singlefile", pdf, base }), 0);
     const QImage page(base + ".png");

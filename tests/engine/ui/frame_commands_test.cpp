@@ -768,27 +768,6 @@ TEST_F(FrameCommandsTest, TheIdleStepFollowsPeoplesEventsNotMouseMovesAndUpdates
     EXPECT_TRUE(undoButton->isEnabled());
 }
 
-TEST_F(FrameCommandsTest, FolderChangesAreHandedOnTogetherOncePerFolder)
-{
-    const std::string folder = std::string(TESS_BUILD_DIR) + "/watched folder";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(frame->folderWatcher().addPath(QString::fromStdString(folder)));
-    std::vector<QStringList> reports;
-    QObject::connect(frame, &CMainFrame::foldersChanged, [&reports](const QStringList& folders) {
-        reports.push_back(folders);
-    });
-    // Two changes a moment apart, both inside the collecting time.
-    std::ofstream(folder + "/a.png") << "x";
-    QTest::qWait(15);
-    std::ofstream(folder + "/b.png") << "y";
-    EXPECT_TRUE(QTest::qWaitFor([&reports] { return !reports.empty(); }, 5000));
-    QTest::qWait(100);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], QStringList { QString::fromStdString(folder) });
-    std::filesystem::remove_all(folder);
-}
-
 TEST_F(FrameCommandsTest, Message1140DeletesTheAttachedObjectOnce)
 {
     CImageDoc* doc = OpenFocused();

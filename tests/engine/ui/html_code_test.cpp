@@ -79,6 +79,17 @@ TEST_F(HtmlCodeTest, ImageCodeFollowsTheFields)
         EXPECT_NE(dialog.m_strCode.find(std::string("src=\"") + c.code + "\""), std::string::npos) << dialog.m_strCode;
     }
 
+    // A ':' or a '\\' in a file name is part of the name, whatever the path type.
+    const Case names[] = { { 0, "file:///pics/a%3Ab%5Cc.jpg" }, { 1, "file:///pics/a%3Ab%5Cc.jpg" },
+        { 2, "file://a%3Ab%5Cc.jpg" } };
+    for (const Case& c : names) {
+        CAddImageCodeDlg named;
+        named.m_strImageSource = "/pics/a:b\\c.jpg";
+        named.m_nPathType = c.type;
+        named.OnInitDialog();
+        EXPECT_EQ(named.m_strCode, std::string("<IMG src=\"") + c.code + "\">") << c.type;
+    }
+
     CAddImageCodeDlg empty;
     empty.OnInitDialog();
     EXPECT_EQ(empty.m_strCode, "<IMG src=\"\">");

@@ -5,6 +5,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/DrawObj.h"
+#include "engine/ui/EngineWindows.h"
 #include "engine/ui/ImageMapPages.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -127,6 +128,21 @@ TEST_F(ImageMapPagesTest, ANewAreaStartsFromTheLastUsedValuesAndTheHistoryFollow
     CImageMapPage1 last(&second, false);
     EXPECT_EQ(last.findChild<QComboBox*>("1357")->count(), 20);
     EXPECT_EQ(last.findChild<QComboBox*>("1357")->itemText(0), "http://site/21");
+}
+
+TEST_F(ImageMapPagesTest, TheNextRunOfTheEngineReadsTheHistoryAgain)
+{
+    CDrawRect area(RECT { 0, 0, 5, 5 });
+    {
+        CImageMapPage1 page(&area, false);
+        Confirm(page, "http://one", 0);
+    }
+    // Between runs another copy of the program wrote the profile.
+    StopEngineWithWindows();
+    platform::WriteProfileString("Recent List", "Address1", "http://two");
+    ASSERT_TRUE(StartEngineWithWindows(false));
+    CImageMapPage1 page(&area, false);
+    EXPECT_EQ(page.findChild<QComboBox*>("1357")->itemText(0), "http://two");
 }
 
 TEST_F(ImageMapPagesTest, RecentListMovesRepeatsForwardAndWritesNoStaleEntries)

@@ -90,7 +90,7 @@ TEST_F(Tray, TheEditorFrameOwnsAnIconThatIsNotShown)
     StopEngineWithWindows();
 }
 
-TEST(WindowHelpers, ScreenBoundsAndPathSeparators)
+TEST(WindowHelpers, ScreenBounds)
 {
     platform::SetScreenSizeProvider([] { return platform::ScreenSize { 800, 600 }; });
     EXPECT_TRUE(IsPointOnScreen(0, 0));
@@ -100,12 +100,6 @@ TEST(WindowHelpers, ScreenBoundsAndPathSeparators)
     EXPECT_FALSE(IsPointOnScreen(10, -1));
     platform::SetScreenSizeProvider({});
     EXPECT_FALSE(IsPointOnScreen(0, 0));
-
-    std::string path = "images\\maps\\a.gif";
-    ConvertPathSeparators(path, true);
-    EXPECT_EQ(path, "images/maps/a.gif");
-    ConvertPathSeparators(path, false);
-    EXPECT_EQ(path, "images\\maps\\a.gif");
 }
 
 TEST_F(Tray, ASplashFadesInsideItsWindowAndGoes)

@@ -434,6 +434,14 @@ TEST_F(BrowserBarsTest, TheFramesBrowserCommands)
     EXPECT_EQ(list->fileList()->CurrentFolder(), folder);
     const std::vector<std::string> selected = list->fileList()->SelectedPaths();
     EXPECT_EQ(selected, std::vector<std::string> { picture });
+    // The document's folder gone: the tree stays where it is rather than going to what is left.
+    const std::string other = scratch.path.parent_path().string();
+    tree->tree()->SelectPathByDrive(other);
+    ASSERT_EQ(list->fileList()->CurrentFolder(), other);
+    fs::rename(folder, folder + " moved");
+    EXPECT_TRUE(frame->RouteCommand(41073));
+    EXPECT_EQ(list->fileList()->CurrentFolder(), other);
+    fs::rename(folder + " moved", folder);
     auto* child = static_cast<CDockChildWnd*>(doc->frame);
     frame->mdiClient()->setActiveSubWindow(child);
     child->activeView()->setFocus();

@@ -584,6 +584,14 @@ TEST_F(ToolPanels, ToolCommandsOfTheViewShowTheirPanels)
     EXPECT_FALSE(window->isVisible());
     view->OnPaintCommand(8666);
     EXPECT_TRUE(window->isVisible());
+    // With the switch on, a bar hidden meanwhile (an index view was active) comes back with the
+    // next tool; switched off, a tool leaves it hidden.
+    window->hide();
+    view->OnToolCommand(43647);
+    EXPECT_TRUE(window->isVisible());
+    view->OnPaintCommand(8666);
+    view->OnToolCommand(8769);
+    EXPECT_FALSE(window->isVisible());
     framed.Close();
     doc->DeleteContents();
 }
