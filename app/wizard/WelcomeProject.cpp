@@ -101,7 +101,8 @@ int AskDeleteOrOpenProject(const std::string& message)
     request.content = "Click the option";
     request.links = {{100, "&Delete the contents of the project"}, {101, "&Open the project"}};
     request.cancelButton = true;
-    request.defaultButton = 100;
+    // Enter keeps the project: deleting it takes a deliberate choice.
+    request.defaultButton = 101;
     switch (platform::TaskDialog(request)) {
     case 100: return kDeleteProjectContents;
     case 101: return kOpenExistingProject;
@@ -189,8 +190,9 @@ std::string CopyProject(const std::string& name)
         tell("The project does not exist!");
         return {};
     }
-    if (!record->unchanged && !record->projectName.empty() && record->projectName == name &&
-        askSaveFirst(record->projectName))
+    // The copy becomes the current project: the changes of the project open now, whichever it
+    // is, are offered for saving before the record is replaced.
+    if (!record->unchanged && !record->projectName.empty() && askSaveFirst(record->projectName))
         SaveProjectFile(record->projectName, 0);
 
     const std::string newName = FindFileName(MakeUniqueName(name, GetProjectFolder()));

@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -89,6 +90,10 @@ CWelcomePage::CWelcomePage() : CMyPage(res::IDD_WELCOME, res::IDS_WELCOME_TITLE,
     grid->setRowStretch(6, 1);
     grid->setColumnStretch(0, 1);
 
+    // Typing makes the box's text a name of its own; choosing an entry makes it that entry again.
+    connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this] { typedSinceChoice_ = true; });
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this] { typedSinceChoice_ = false; });
+    connect(combo_, &QComboBox::activated, this, [this] { typedSinceChoice_ = false; });
     connect(copy_, &QPushButton::clicked, this, &CWelcomePage::OnCopyProject);
     connect(delete_, &QPushButton::clicked, this, &CWelcomePage::OnDeleteProject);
 }
@@ -102,6 +107,14 @@ void CWelcomePage::DoDataExchange(bool saveAndValidate)
         (mode == kUpdateExistingProject ? updateProject_ : newProject_)->setChecked(true);
         combo_->setEditText(name);
     }
+}
+
+int CWelcomePage::chosenEntry() const
+{
+    const int entry = combo_->currentIndex();
+    if (entry < 0 || typedSinceChoice_ || combo_->currentText() != combo_->itemText(entry))
+        return -1;
+    return entry;
 }
 
 void CWelcomePage::OnInitDialog()
@@ -138,7 +151,10 @@ bool CWelcomePage::OnWizardNext()
         if (owner->outputRequirementsPage())
             owner->outputRequirementsPage()->LoadFromProject();
     }
-    DoDataExchange(false); // "open" turns a new project into an existing one
+    // The project exists now: coming back to this page (another project after an export, or
+    // Back) offers to reopen it, never to start it anew over itself.
+    mode = kUpdateExistingProject;
+    DoDataExchange(false);
     combo_->SaveHistory(true);
     return true;
 }
@@ -158,7 +174,9 @@ void CWelcomePage::OnCopyProject()
 void CWelcomePage::OnDeleteProject()
 {
     DoDataExchange(true);
-    const int entry = name.isEmpty() ? -1 : combo_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // Only a project chosen from the list is deleted: a typed name, even one the list holds,
+    // may be a slip of the keyboard.
+    const int entry = name.isEmpty() ? -1 : chosenEntry();
     if (entry < 0 || !DeleteProject(name.toStdString()))
         return;
     combo_->removeItem(entry);

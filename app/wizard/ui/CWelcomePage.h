@@ -38,6 +38,8 @@ public:
 private:
     // The members from the controls, or the controls from the members.
     void DoDataExchange(bool saveAndValidate);
+    // The text in the box is an entry the user chose from the list and has not typed over.
+    int chosenEntry() const;
 
     CHistoryCombo* combo_;
     QRadioButton* newProject_;
@@ -45,6 +47,7 @@ private:
     QPushButton* delete_;
     QPushButton* copy_;
     QLabel* pictures_[4];
+    bool typedSinceChoice_ = false;
 };
 
 } // namespace app

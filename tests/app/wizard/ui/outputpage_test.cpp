@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTest>
 
@@ -196,6 +197,8 @@ TEST_F(OutputStep, NextStoresIntoTheProjectAndTheProfile)
     sheet->back();
     auto* name = sheet->welcomePage()->findChild<QComboBox*>("1019");
     name->setEditText("Other");
+    // The project started before is one to reopen now: a new one is asked for.
+    sheet->welcomePage()->findChild<QRadioButton*>("984")->click();
     platform::WriteProfileInt("Background", "y", 480);
     platform::WriteProfileInt("Welcome", "size", 64);
     sheet->next(); // a new project, from the profile

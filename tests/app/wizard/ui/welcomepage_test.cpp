@@ -178,3 +178,87 @@ TEST_F(WelcomeStep, HistoryComboKeepsTenNewestWithoutRepeats)
     EXPECT_EQ(history.LoadHistory("", "To"), ""); // no section: nothing changes
     EXPECT_EQ(history.count(), 10);
 }
+
+// Delete acts only on a project chosen from the list, never on a typed name, even one the list
+// holds.
+TEST_F(WelcomeStep, DeleteTakesOnlyAProjectChosenFromTheList)
+{
+    int mode = 0;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    ASSERT_TRUE(StartProject("Home", mode));
+    platform::WriteProfileString("Settings", "Project0", "Home");
+    platform::WriteProfileString("Settings", "Project1", "Trip");
+    platform::WriteProfileString("Settings", "Project", "Home");
+    auto sheet = makeSheet();
+
+    type("Trip");
+    click("25011");
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    EXPECT_EQ(entries(), (QStringList{"Home", "Trip"}));
+    // Chosen, then typed over with the same name.
+    combo->setCurrentIndex(combo->findText("Trip"));
+    type("Trip");
+    click("25011");
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+
+    combo->setCurrentIndex(combo->findText("Home"));
+    combo->setCurrentIndex(combo->findText("Trip"));
+    click("25011");
+    EXPECT_FALSE(fs::exists(projectFile("Trip")));
+    EXPECT_TRUE(fs::exists(projectFile("Home")));
+    EXPECT_EQ(entries(), (QStringList{"Home"}));
+}
+
+// Coming back to the page after a project was started offers to reopen that project, and Enter
+// on the question about a project that exists keeps the project: its default opens it.
+TEST_F(WelcomeStep, NothingStartsANewProjectOverAnExistingOneByDefault)
+{
+    int mode = 0;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    std::ofstream(data / "Trip" / "photo.jpg") << "x";
+    platform::SetTaskDialogHandler([this](const platform::TaskDialogRequest& request) {
+        messages.push_back(request.instruction);
+        return request.defaultButton;
+    });
+    auto sheet = makeSheet();
+    page->findChild<QRadioButton*>("984")->click();
+    type("Fresh");
+    sheet->next();
+    ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    sheet->back();
+    EXPECT_TRUE(checked("985"));
+    EXPECT_EQ(combo->currentText(), "Fresh");
+
+    page->findChild<QRadioButton*>("984")->click();
+    type("Trip");
+    sheet->next();
+    EXPECT_EQ(messages.back(), "This project \"Trip\" already exists.");
+    EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(record().projectName, "Trip");
+    EXPECT_TRUE(fs::exists(data / "Trip" / "photo.jpg"));
+    EXPECT_FALSE(fs::exists(trash / "files" / "Trip"));
+}
+
+// Copying a project while another one is open with changes offers those changes for saving
+// first.
+TEST_F(WelcomeStep, CopyOffersTheOpenProjectsChangesForSaving)
+{
+    int mode = 0;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    ASSERT_TRUE(StartProject("Home", mode));
+    platform::WriteProfileString("Settings", "Project0", "Trip");
+    platform::WriteProfileString("Settings", "Project1", "Home");
+    platform::WriteProfileString("Settings", "Project", "Trip");
+    record().title = "changed";
+    record().unchanged = 0;
+    auto sheet = makeSheet();
+    ASSERT_EQ(combo->currentText(), "Trip");
+
+    answer = platform::IDYES;
+    click("25012"); // Copy
+    EXPECT_EQ(messages, (std::vector<std::string>{"Do you want to save project \"Home\" first?"}));
+    ProjectSettings home;
+    ASSERT_EQ(LoadProjectFile(home, "Home", 0), 1);
+    EXPECT_EQ(home.title, "changed");
+    EXPECT_EQ(record().projectName, "Trip1");
+}
