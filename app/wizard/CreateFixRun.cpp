@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <set>
 
 namespace app {
@@ -131,6 +132,18 @@ std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& set
         targets.emplace(working, target);
     }
     return targets;
+}
+
+void ForgetFramedFile(ProjectSettings& settings, std::vector<std::string> workingFiles, const std::string& workingFile)
+{
+    if (settings.resizeFolder.empty())
+        return; // no project: no framed files
+    workingFiles.push_back(workingFile);
+    const std::string framed = AssignFramedFiles(settings, std::move(workingFiles)).at(workingFile).path;
+    // No framing settings give an empty fingerprint.
+    settings.framedWith[framed].clear();
+    std::error_code error;
+    std::filesystem::remove(framed, error);
 }
 
 int AskSkipRetryCancel(const std::string& message)

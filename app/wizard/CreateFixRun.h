@@ -49,6 +49,12 @@ std::vector<std::string> SplitPhotoList(const std::string& list);
 std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& settings,
     std::vector<std::string> workingFiles);
 
+// The photo's working copy was turned, mirrored or reverted: the framed file made from it before
+// shows the photo as it was. The file is removed and marked as made with other settings, so that
+// Create and Fix frames the photo again, in this run of the program and in later ones. The
+// framed name is the one the photo holds among the project's working files given.
+void ForgetFramedFile(ProjectSettings& settings, std::vector<std::string> workingFiles, const std::string& workingFile);
+
 // The status line's texts prefixed with the photo they are about ("Beach.jpg: Create Mat..."), so
 // that the user sees which photo is in hand.
 class PhotoStatus : public FramingStatus {

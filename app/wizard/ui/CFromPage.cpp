@@ -12,6 +12,7 @@
 #include "app/shell/ui/FileDropList.h"
 #include "app/shell/ui/OpenFileDialog.h"
 #include "app/shell/ui/StaticControls.h"
+#include "app/wizard/CreateFixRun.h"
 #include "app/wizard/ThumbnailWorkItem.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "platform/msgbox.h"
@@ -398,7 +399,7 @@ void CFromPage::OnRevert()
     for (QListWidgetItem* item : selectedItemsInOrder()) {
         PhotoRecordPtr record = RecordOfItem(item);
         if (record && CopyFileReplacing(record->sourcePath, record->workingFile))
-            resetThumbnail(item);
+            workingCopyChanged(item, *record);
     }
 }
 
@@ -407,8 +408,23 @@ void CFromPage::OnTransform(int operation)
     for (QListWidgetItem* item : selectedItemsInOrder()) {
         PhotoRecordPtr record = RecordOfItem(item);
         if (record && TransformPhotoFile(record->workingFile, operation))
-            resetThumbnail(item);
+            workingCopyChanged(item, *record);
     }
+}
+
+void CFromPage::workingCopyChanged(QListWidgetItem* item, const ProcessedPhoto& record)
+{
+    resetThumbnail(item);
+    ProjectSettings* project = CurrentProject();
+    if (!project)
+        return;
+    // The copy is changed on disk already; the project that frames it changes with it.
+    project->unchanged = 0;
+    std::vector<std::string> listed;
+    for (int i = 0; i < list_->count(); ++i)
+        if (PhotoRecordPtr other = RecordOfItem(list_->item(i)))
+            listed.push_back(other->workingFile);
+    ForgetFramedFile(*project, std::move(listed), record.workingFile);
 }
 
 void CFromPage::queueThumbnail(QListWidgetItem* item)
@@ -516,6 +532,7 @@ int CFromPage::CommitPhotoList()
     }
     if (ProjectSettings* project = CurrentProject()) {
         const std::string oldSources = project->sourcePathList;
+        const std::string oldWorking = project->workingFileList;
         project->workingFileList.clear();
         project->sourcePathList.clear();
         project->photoCount = 0;
@@ -527,6 +544,9 @@ int CFromPage::CommitPhotoList()
         }
         if (!oldSources.empty() && oldSources != project->sourcePathList)
             project->framedFileList.clear();
+        // Photos added, removed or put in another order are changes to save.
+        if (oldSources != project->sourcePathList || oldWorking != project->workingFileList)
+            project->unchanged = 0;
     }
     platform::WriteProfileInt("Settings", "slider", thumbnails_->thumbnailSizeIndex);
     committing_ = 0;

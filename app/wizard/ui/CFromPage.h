@@ -82,6 +82,8 @@ private:
     void OnThumbnailDone(const ProcessedPhoto* record, int made);
     void queueThumbnail(QListWidgetItem* item);
     void resetThumbnail(QListWidgetItem* item);
+    // After a turn, a mirror or a revert of the photo's working copy.
+    void workingCopyChanged(QListWidgetItem* item, const ProcessedPhoto& record);
     void appendPhoto(const PhotoRecordPtr& record);
     // While many photos are added: repaints now and then, without taking the user's input.
     void keepWindowLive();

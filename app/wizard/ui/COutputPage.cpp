@@ -300,7 +300,13 @@ bool COutputPage::OnQueryCancel()
         runState = kStopRequested;
         return false;
     }
-    return runState == kIdle;
+    if (runState != kIdle)
+        return false;
+    // Closing keeps what the page shows, as Back does, before the project is offered for saving.
+    if (!DoDataExchange(true))
+        return false;
+    SaveSettings();
+    return true;
 }
 
 void COutputPage::StopRun()

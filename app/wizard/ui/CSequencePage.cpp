@@ -238,6 +238,19 @@ bool CSequencePage::OnWizardNext()
 {
     if (!CheckOutputLimits())
         return false;
+    keepChangedList();
+    return true;
+}
+
+bool CSequencePage::OnQueryCancel()
+{
+    cancelDrag();
+    keepChangedList();
+    return true;
+}
+
+void CSequencePage::keepChangedList()
+{
     if (listChanged_) {
         if (ProjectSettings* project = CurrentProject()) {
             project->sequenceChanged = 1;
@@ -246,7 +259,6 @@ bool CSequencePage::OnWizardNext()
         RebuildLists();
     }
     listChanged_ = 0;
-    return true;
 }
 
 bool CSequencePage::OnWizardBack()

@@ -30,7 +30,9 @@ public:
     void OnSetActive() override;
     bool OnWizardNext() override;
     bool OnWizardBack() override;
-    bool OnQueryCancel() override { return true; }
+    // Closing keeps a new order or a smaller set, as Next does, before the project is offered
+    // for saving.
+    bool OnQueryCancel() override;
     void OnProjectOpened() override;
 
     // Fills the list from the project's photos (the UM_RUN_NEXT_STEP handler).
@@ -57,6 +59,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A changed order or set of photos goes into the project's lists and marks it changed.
+    void keepChangedList();
     void beginDrag(int item);
     void trackDrag(const QPoint& globalPos);
     void endDrag(const QPoint& globalPos);

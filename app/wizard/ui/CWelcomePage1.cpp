@@ -280,6 +280,16 @@ void CWelcomePage1::OnLimitSizeClicked()
 
 bool CWelcomePage1::OnWizardNext()
 {
+    return StoreInProject();
+}
+
+bool CWelcomePage1::OnQueryCancel()
+{
+    return StoreInProject();
+}
+
+bool CWelcomePage1::StoreInProject()
+{
     if (!DoDataExchange(true))
         return false;
     if ((checkLimitNumber && editLimitNumber == 0) || (checkLimitSize && editLimitSize == 0)) {
@@ -290,20 +300,27 @@ bool CWelcomePage1::OnWizardNext()
     ProjectSettings* record = CurrentProject();
     if (!record)
         return false;
-    record->jpegOnly = checkJpeg;
-    record->limitNumber = checkLimitNumber ? static_cast<int>(editLimitNumber) : 0;
+    // A value that differs from the project's is a change to save, however it came there.
+    const auto store = [record](int& field, int value) {
+        if (field != value) {
+            field = value;
+            record->unchanged = 0;
+        }
+    };
+    store(record->jpegOnly, checkJpeg);
+    store(record->limitNumber, checkLimitNumber ? static_cast<int>(editLimitNumber) : 0);
     platform::WriteProfileInt("Welcome", "number", record->limitNumber);
     if (checkLimitSize) {
-        record->limitSize = static_cast<int>(editLimitSize);
-        record->limitUnit = comboUnit;
+        store(record->limitSize, static_cast<int>(editLimitSize));
+        store(record->limitUnit, comboUnit);
         platform::WriteProfileInt("Welcome", "size", record->limitSize);
         platform::WriteProfileInt("Welcome", "unit", record->limitUnit);
     } else {
-        record->limitSize = 0;
+        store(record->limitSize, 0);
         platform::WriteProfileInt("Welcome", "size", 0);
     }
-    record->resolutionX = static_cast<int>(editWidth);
-    record->resolutionY = static_cast<int>(editHeight);
+    store(record->resolutionX, static_cast<int>(editWidth));
+    store(record->resolutionY, static_cast<int>(editHeight));
     platform::WriteProfileInt("Background", "x", record->resolutionX);
     platform::WriteProfileInt("Background", "y", record->resolutionY);
     return true;

@@ -29,6 +29,9 @@ public:
     // project it opens, so that the step shows that project's requirements.
     void LoadFromProject();
     bool OnWizardNext() override;
+    // Closing keeps what the page shows: the values go into the project, as with Next, before
+    // the project is offered for saving; a value the page refuses keeps the program open.
+    bool OnQueryCancel() override;
 
     void OnResolutionChosen(int index);
     void OnLimitNumberClicked();
@@ -42,6 +45,9 @@ private:
     void ShowMatchingResolution();
     void MarkChanged();
     void StepLimitNumber(int step);
+    // Checks the controls and puts their values into the project and the profile; false,
+    // after telling the user, when a value is refused.
+    bool StoreInProject();
 
     QComboBox* resolution_;
     QLineEdit* width_;

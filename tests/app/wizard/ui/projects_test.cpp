@@ -17,6 +17,7 @@
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CSequencePage.h"
 #include "app/wizard/ui/CWelcomePage.h"
+#include "app/wizard/ui/CWelcomePage1.h"
 #include "app/wizard/ui/InstallWizard.h"
 #include "platform/files.h"
 
@@ -28,11 +29,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -350,4 +353,174 @@ TEST_F(ProjectsInTheProgram, AbortThenBackAndNextListsEachPhotoOnce)
     next();
     ASSERT_EQ(sheet->currentId(), kSequencePageId);
     EXPECT_EQ(sequenceList(), made);
+}
+
+// "Do you want to do another project?" Yes after an export, then Enter on the welcome page and on
+// whatever it asks: the finished project is reopened, never started anew over itself.
+TEST_F(ProjectsInTheProgram, AfterAnExportTheWelcomePageReopensTheFinishedProject)
+{
+    frame->OnProjectType(19872);
+    ASSERT_EQ(sheet->projectType(), 19872);
+    startProject("Done", false);
+    next();
+    addPhotos(photos("done", {"d1.jpg", "d2.jpg"}));
+    toCreateAndFix();
+    next();
+    next();
+    finish();
+    auto* welcome = sheet->welcomePage();
+    EXPECT_TRUE(welcome->findChild<QRadioButton*>(QString::number(res::IDC_UPDATE_PROJECT))->isChecked());
+    EXPECT_EQ(welcome->findChild<CHistoryCombo*>(QString::number(res::IDC_PROJECT_NAME))->currentText(), "Done");
+
+    platform::SetTaskDialogHandler([this](const platform::TaskDialogRequest& request) {
+        messages.push_back(request.instruction);
+        return request.defaultButton;
+    });
+    next();
+    ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(record().projectName, "Done");
+    EXPECT_EQ(fileNamesOf(record().sourcePathList), (Names{"d1.jpg", "d2.jpg"}));
+    EXPECT_EQ(namesIn(resizeFolderOf("Done")), (std::set<std::string>{"d1.jpg", "d2.jpg"}));
+    EXPECT_FALSE(fs::exists(trash / "files" / "Done"));
+}
+
+namespace {
+
+// A project changed on one of the steps, the program closed and started again, and the project
+// reopened: what the user changed is what the project holds.
+class ClosingTheProgram : public ProjectsInTheProgram {
+protected:
+    // Closes the main window as its close button does, answering the save question with `answer`.
+    void closeProgram(int answer)
+    {
+        messages.clear();
+        platform::SetMessageBoxHandler([this, answer](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return answer;
+        });
+        frame->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() == nullptr; }));
+        platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return platform::IDYES;
+        });
+    }
+    // The program started again, and the project reopened from the welcome page.
+    void restartAndReopen(const std::string& name)
+    {
+        frame.reset();
+        ProjectClosedFlag = 0;
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->LoadFrame());
+        frame->resize(1100, 800);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
+        sheet = frame->wizard();
+        startProject(name, true);
+    }
+    bool askedToSave() const
+    {
+        return std::count(messages.begin(), messages.end(), "Do you want to save the project?") == 1;
+    }
+    template <class T> T* control(QWidget* page, unsigned id) const
+    {
+        return page->findChild<T*>(QString::number(id));
+    }
+};
+
+// Where the photo lies on its framed picture (a mat of one light colour): its width and height.
+QSize photoOnMat(const fs::path& framed)
+{
+    const QImage picture(QString::fromStdString(framed.string()));
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 200)
+                box |= QRect(x, y, 1, 1);
+    return box.size();
+}
+
+} // namespace
+
+TEST_F(ClosingTheProgram, EveryChangeIsOfferedForSavingAndComesBackWithTheProject)
+{
+    startProject("Trip", false);
+    next();
+    const std::vector<std::string> files = photos("trip", {"t1.jpg", "t2.jpg", "t3.jpg"});
+    addPhotos({files[0], files[1]});
+
+    // Photos added on Step 2.
+    closeProgram(platform::IDYES);
+    EXPECT_TRUE(askedToSave());
+    restartAndReopen("Trip");
+    next();
+    EXPECT_EQ(addPhotosList(), (Names{"t1.jpg", "t2.jpg"}));
+
+    // A frame width typed on Step 1.
+    back();
+    ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    auto* width = control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH);
+    EXPECT_EQ(width->text(), "160");
+    width->selectAll();
+    QTest::keyClicks(width, "140");
+    closeProgram(platform::IDYES);
+    EXPECT_TRUE(askedToSave());
+    restartAndReopen("Trip");
+    EXPECT_EQ(record().resolutionX, 140);
+    EXPECT_EQ(control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH)->text(), "140");
+
+    // The third photo dragged first on Step 5.
+    next();
+    addPhotos({files[2]});
+    toCreateAndFix();
+    next();
+    ASSERT_EQ(sheet->currentId(), kSequencePageId);
+    QListWidget* list = sheet->sequencePage()->photoList();
+    const auto mouse = [list](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    const QPoint from = list->visualItemRect(list->item(2)).center();
+    const QPoint to = list->visualItemRect(list->item(0)).center();
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    ASSERT_EQ(sequenceList(), (Names{"t3.jpg", "t1.jpg", "t2.jpg"}));
+    closeProgram(platform::IDYES);
+    EXPECT_TRUE(askedToSave());
+    restartAndReopen("Trip");
+    next();
+    toCreateAndFix();
+    next();
+    EXPECT_EQ(sequenceList(), (Names{"t3.jpg", "t1.jpg", "t2.jpg"}));
+    const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
+    const QSize before = photoOnMat(framed);
+    ASSERT_GT(before.width(), before.height());
+    closeProgram(platform::IDYES);
+
+    // A photo turned on Step 2 in a later run of the program, after Step 4 framed it as it was.
+    restartAndReopen("Trip");
+    next();
+    CFromPage* add = sheet->addPhotosPage();
+    ASSERT_EQ(add->photoList()->count(), 3);
+    add->photoList()->clearSelection();
+    add->photoList()->findItems("t1.jpg", Qt::MatchExactly).front()->setSelected(true);
+    control<QPushButton>(add, res::IDC_ROTATE_RIGHT)->click();
+    closeProgram(platform::IDYES);
+    EXPECT_TRUE(askedToSave());
+    restartAndReopen("Trip");
+    next();
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), (Names{"t3.jpg", "t1.jpg", "t2.jpg"}));
+    EXPECT_EQ(photoOnMat(framed), before.transposed());
+    closeProgram(platform::IDYES);
+
+    // Nothing changed: no question, and the project file stays as it was.
+    restartAndReopen("Trip");
+    const std::string stored = platform::ReadFileBytes(projectFile("Trip")).value_or("");
+    closeProgram(platform::IDYES);
+    EXPECT_FALSE(askedToSave());
+    EXPECT_EQ(platform::ReadFileBytes(projectFile("Trip")).value_or(""), stored);
 }
