@@ -750,6 +750,20 @@ bool CStylePage::SwitchPanel(int panel)
 
 void CStylePage::OnLayoutClicked()
 {
+    ProjectSettings* record = CurrentProject();
+    if (record && record->layoutType != kLayoutPictureFrame && layoutGroup_->checkedId() == kLayoutPictureFrame
+        && record->pictureX == record->resolutionX && record->pictureY == record->resolutionY) {
+        // The other layouts hold the picture at the frame size, which here would fill the whole
+        // mat and leave no background on its edges: the picture frame takes the picture its
+        // panel was last given (the size the profile keeps for it).
+        ProjectSettings stored;
+        LoadProjectSettings(stored, CurrentPatternIndex());
+        record->pictureX = pictureX_ = stored.pictureX;
+        record->pictureY = pictureY_ = stored.pictureY;
+        record->picturePos = picturePos_ = stored.picturePos;
+        record->pictureIX = pictureIX_ = stored.pictureIX;
+        record->pictureIY = pictureIY_ = stored.pictureIY;
+    }
     Apply();
     EnableControls();
 }
@@ -1049,6 +1063,11 @@ bool CStylePage::OnWizardBack()
     if (CheckSizes())
         SavePanel();
     return true;
+}
+
+bool CStylePage::OnQueryCancel()
+{
+    return OnWizardBack();
 }
 
 void CStylePage::DeferredCreate()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -618,4 +619,60 @@ TEST_F(Framing, ContactSheet)
     const std::string path = std::string(TESS_BUILD_DIR) + "/framing_contact_sheet.png";
     ASSERT_EQ(sheet.SaveFile(path, platform::kSavePng), 1);
     EXPECT_EQ(testsupport::CommandOutput("identify -format '%w' '" + path + "'"), std::to_string(kCell * kColumns));
+}
+
+// The frame around the mat takes from the slide what the shrink table says and the photo keeps
+// the rest: on the crop layout the whole slide less the frame, on the picture frame layout the
+// picture size centred on the mat, with the mat showing on all four edges.
+TEST_F(Framing, MatFramesTakeWhatTheyAdd)
+{
+    const COLORREF photo = RGB(40, 90, 200), band = RGB(200, 30, 40), mat = RGB(250, 240, 210);
+    struct Case {
+        const char* name;
+        int layout, frameType, frameSize, photoW, photoH;
+        platform::RECT want; // where the photo lies on the 800 x 600 slide (a half pixel of centring goes down)
+    };
+    const Case cases[] = {
+        {"crop, neon 50", 0, kBorderNeon, 50, 1600, 1200, {50, 50, 750, 550}},
+        {"crop, polaroid 50", 0, kBorderPolaroid, 50, 1600, 1200, {50, 50, 750, 450}},
+        {"picture frame, bevel 25", 2, kBorderBevel, 25, 1500, 1000, {80, 87, 720, 514}},
+        {"picture frame, flat 25", 2, kBorderFlat, 25, 1500, 1000, {80, 87, 720, 514}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectSettings s = defaults();
+        s.layoutType = c.layout;
+        s.resolutionX = 800;
+        s.resolutionY = 600;
+        s.pictureX = 640;
+        s.pictureY = 480;
+        s.frameType = c.frameType;
+        s.frameWidth = c.frameSize;
+        s.frameNeonWidth = c.frameSize;
+        s.frameColor = int(band);
+        s.backgroundType = 0;
+        s.backgroundColor = int(mat);
+        CImageDoc document;
+        makePhoto(document, c.photoW, c.photoH, photo);
+        ASSERT_EQ(FramePhoto(s, document, nullptr), 1);
+        ASSERT_EQ(sizeOf(document).cx, 800);
+        ASSERT_EQ(sizeOf(document).cy, 600);
+        platform::RECT box {800, 600, 0, 0};
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                if (near(pixelAt(document, x, y), photo, 20)) {
+                    box.left = std::min<int>(box.left, x);
+                    box.top = std::min<int>(box.top, y);
+                    box.right = std::max<int>(box.right, x + 1);
+                    box.bottom = std::max<int>(box.bottom, y + 1);
+                }
+        EXPECT_EQ(box.left, c.want.left);
+        EXPECT_EQ(box.top, c.want.top);
+        EXPECT_EQ(box.right, c.want.right);
+        EXPECT_EQ(box.bottom, c.want.bottom);
+        if (c.layout == 2)
+            for (const platform::POINT at : {platform::POINT {50, 300}, platform::POINT {750, 300},
+                                             platform::POINT {400, 50}, platform::POINT {400, 550}})
+                EXPECT_FALSE(near(pixelAt(document, at.x, at.y), photo, 20)) << "at " << at.x << "," << at.y;
+    }
 }

@@ -859,3 +859,41 @@ TEST_F(StyleStep, NumbersAreCheckedByNameAndTheSampleFollowsEachOne)
     EXPECT_NE(sampleBytes(), typed);
     shot("typed-shadow");
 }
+
+// Choosing the picture frame layout after another one: the picture is the picture panel's own
+// size, not the frame size the other layout held it at, so the mat shows on all four edges.
+TEST_F(StyleStep, PictureFrameLayoutShowsTheMatOnAllFourEdges)
+{
+    ASSERT_EQ(record().pictureX, 800); // held at the frame size by the layout before
+    click(res::IDC_LAYOUT_FRAME);
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorderBevel);
+    type(res::IDC_STYLE_SIZE, "25");
+    click(res::IDC_PANEL_PICTURE);
+    EXPECT_EQ(control<QLineEdit>(res::IDC_PICTURE_WIDTH)->text(), "640");
+    EXPECT_EQ(control<QLineEdit>(res::IDC_PICTURE_HEIGHT)->text(), "480");
+    EXPECT_EQ(record().layoutType, kLayoutPictureFrame);
+    EXPECT_EQ(record().pictureX, 640);
+    EXPECT_EQ(record().pictureY, 480);
+
+    // A 3:2 photo fits the 640 x 480 picture and sits in the middle of the 800 x 600 mat.
+    const platform::COLORREF photo = platform::RGB(40, 90, 200);
+    CImageDoc document;
+    ASSERT_TRUE(document.GetImage()->Create(1500, 1000, 24));
+    document.GetImage()->FillColor(nullptr, photo);
+    ASSERT_EQ(FramePhoto(record(), document, nullptr), 1);
+    // Resampling a flat colour may round it by a level or two.
+    const auto isPhoto = [&](int x, int y) {
+        platform::COLORREF c = 0;
+        document.GetImage()->GetPixelRGB(x, y, c);
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(c >> shift & 0xFF) - int(photo >> shift & 0xFF)) > 3)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(isPhoto(400, 300));
+    EXPECT_TRUE(isPhoto(81, 300));
+    for (const auto& [x, y] : {std::pair {60, 300}, std::pair {740, 300}, std::pair {400, 70}, std::pair {400, 530}})
+        EXPECT_FALSE(isPhoto(x, y)) << x << "," << y;
+    shot("picture-frame-bevel");
+}
