@@ -38,6 +38,16 @@ bool replaceKeepingTimes(const std::string& replacement, const std::string& path
     return true;
 }
 
+bool sameContents(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    const auto size = fs::file_size(a, error);
+    if (error || size != fs::file_size(b, error) || error)
+        return false;
+    const std::optional<std::string> first = platform::ReadFileBytes(a);
+    return first && first == platform::ReadFileBytes(b);
+}
+
 PhotoRecordPtr makeRecord(const std::string& workingPath, const std::string& sourcePath)
 {
     const PathType type = GetPathType(workingPath);
@@ -81,13 +91,15 @@ PhotoRecordPtr CreatePhotoRecord(const std::string& sourcePath, const std::strin
         return nullptr;
     std::string working = JoinPath(workFolder, name);
     // A working name that a photo from another folder holds already gets a number, so that
-    // the two photos keep two working copies. So does a name whose copy is left over from a
-    // photo taken out of the list: taking it up would show that photo (and its framed file)
-    // in place of the one being added.
+    // the two photos keep two working copies. So does a name whose copy is left over from
+    // another photo taken out of the list: taking it up would show that photo (and its framed
+    // file) in place of the one being added. A copy left over from this very photo, as it
+    // came, is taken up again, so that adding it back does not give it a numbered name.
     if (owner) {
         for (int n = 2; n < 10000; ++n) {
             std::optional<std::string> holder = owner(working);
-            if (holder ? *holder == sourcePath : GetPathType(working) == kPathMissing)
+            if (holder ? *holder == sourcePath
+                       : GetPathType(working) == kPathMissing || sameContents(working, sourcePath))
                 break;
             working = JoinPath(workFolder, NumberedFileName(name, n));
         }

@@ -38,8 +38,9 @@ using PhotoRecordPtr = std::shared_ptr<ProcessedPhoto>;
 // A record for the source photo whose working copy is the working folder joined with the
 // source's name; the copy is made unless that file exists already (the same photo added again,
 // or a working copy of an earlier run). When another photo of the
-// same name but a different source already owns that working name, the copy gets a free name
-// "name (2).ext", "name (3).ext", ... so both photos stay. Null when the working path is a
+// same name but a different source already owns that working name, or a copy lies there that
+// is not this photo as it came (left by a photo taken out of the list), the copy gets a free
+// name "name (2).ext", "name (3).ext", ... so both photos stay. Null when the working path is a
 // folder. A copy that fails still gives the record (its working copy is then missing).
 // `owner` gives the source of the list's photo that holds a working path, or nothing.
 using WorkingNameOwner = std::function<std::optional<std::string>(const std::string& workingPath)>;

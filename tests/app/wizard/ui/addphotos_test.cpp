@@ -479,3 +479,26 @@ TEST_F(AddPhotosStep, TheSheetCommitsOnBackAndNext)
     EXPECT_FALSE(step->queueRunning());
     EXPECT_EQ(CurrentProject()->photoCount, 1);
 }
+
+// A photo taken out of the list and added again takes up its own working copy, as it came; a
+// copy left by another photo of that name is never taken for it.
+TEST_F(AddPhotosStep, APhotoAddedAgainTakesUpItsOwnCopy)
+{
+    open();
+    const std::string first = photo("photo640.jpg", "img.jpg", "one");
+    const std::string other = photo("first.png", "img.jpg", "two");
+    addByDialog({first});
+    select({0});
+    page->findChild<QPushButton*>("1032")->click();
+    ASSERT_EQ(page->photoList()->count(), 0);
+    addByDialog({first});
+    ASSERT_EQ(page->photoList()->count(), 1);
+    EXPECT_EQ(RecordOfItem(item(0))->workingFile, (work / "img.jpg").string());
+
+    select({0});
+    page->findChild<QPushButton*>("1032")->click();
+    addByDialog({other});
+    EXPECT_EQ(RecordOfItem(item(0))->workingFile, (work / "img (2).jpg").string());
+    EXPECT_TRUE(fileBytes(work / "img (2).jpg") == fileBytes(other));
+    EXPECT_TRUE(fileBytes(work / "img.jpg") == fileBytes(first));
+}
