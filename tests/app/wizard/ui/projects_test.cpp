@@ -524,3 +524,22 @@ TEST_F(ClosingTheProgram, EveryChangeIsOfferedForSavingAndComesBackWithTheProjec
     EXPECT_FALSE(askedToSave());
     EXPECT_EQ(platform::ReadFileBytes(projectFile("Trip")).value_or(""), stored);
 }
+
+// The final page's settings, typed and not yet used by a run, are kept when the program closes.
+TEST_F(ClosingTheProgram, TheFinalPagesSettingsAreKept)
+{
+    startProject("Show", false);
+    next();
+    addPhotos(photos("show", {"s1.jpg"}));
+    toCreateAndFix();
+    next();
+    next();
+    ASSERT_EQ(sheet->currentId(), kFinalPageId);
+    auto* title = control<QLineEdit>(sheet->finalPage(), res::IDC_BANNER_TITLE);
+    title->selectAll();
+    QTest::keyClicks(title, "Summer");
+    closeProgram(platform::IDYES);
+    EXPECT_TRUE(askedToSave());
+    restartAndReopen("Show");
+    EXPECT_EQ(record().title, "Summer");
+}
