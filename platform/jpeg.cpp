@@ -524,6 +524,7 @@ struct EncodeJob {
     int densityUnit;
     int densityX;
     int densityY;
+    int optimizeCoding;
     std::uint8_t palette[256 * 3]; // red, green, blue of every index; black past the DIB's table
     const std::vector<JpegMarkerPlan::Marker>* markers;
 };
@@ -621,7 +622,7 @@ bool EncodeJpegStream(EncodeJob* job)
     cinfo.in_color_space = job->bitCount == 24 ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, job->quality, TRUE);
-    cinfo.optimize_coding = TRUE;
+    cinfo.optimize_coding = job->optimizeCoding ? TRUE : FALSE;
     cinfo.dct_method = JDCT_FLOAT;
     if (job->progressive)
         jpeg_simple_progression(&cinfo);
@@ -677,6 +678,7 @@ std::string_view EncodeDib(HGLOBAL dib, const JpegEncodeOptions& options, const 
     job.densityUnit = options.densityUnit;
     job.densityX = options.densityX;
     job.densityY = options.densityY;
+    job.optimizeCoding = options.optimizeCoding;
     job.markers = &plan.Markers();
     if (job.bitCount == 8) {
         const auto* table = reinterpret_cast<const RGBQUAD*>(lock.bytes() + info->biSize);

@@ -87,6 +87,8 @@ struct JpegEncodeOptions {
     int densityUnit = 0; // 0: no density written
     int densityX = 0;
     int densityY = 0;
+    // Huffman tables fitted to the picture (smaller file) rather than the standard ones.
+    int optimizeCoding = 1;
 };
 
 // Encodes an uncompressed 24-bit DIB, or an 8-bit one through its colour table, with a

@@ -90,8 +90,8 @@ int ReadJpegMarkers(const std::string& path, CImageDoc* document)
     return 1;
 }
 
-int WriteJpegWithMarkers(
-    const std::string& path, HGLOBAL image, int quality, int progressive, CImageDoc* document, int keepApp2)
+int WriteJpegWithMarkers(const std::string& path, HGLOBAL image, int quality, int progressive, CImageDoc* document,
+    int keepApp2, int optimizeCoding)
 {
     if (!image)
         return 0;
@@ -105,7 +105,7 @@ int WriteJpegWithMarkers(
             return 0;
     }
     platform::JpegMarkerPlan plan;
-    platform::JpegEncodeOptions options { quality, progressive, 0, 0, 0 };
+    platform::JpegEncodeOptions options { quality, progressive, 0, 0, 0, optimizeCoding };
     if (document) {
         int x = 0, y = 0;
         if (DocumentServices* services = GetDocumentServices())
@@ -123,7 +123,7 @@ int WriteJpegWithMarkers(
 }
 
 int WriteJpegToFile(HGLOBAL image, const std::string& path, int quality, int progressive, const char* comment,
-    int horizontalResolution, int verticalResolution)
+    int horizontalResolution, int verticalResolution, int optimizeCoding)
 {
     if (!IsPlain24(image))
         return 0;
@@ -132,7 +132,7 @@ int WriteJpegToFile(HGLOBAL image, const std::string& path, int quality, int pro
         plan.AddComment(reinterpret_cast<const std::uint8_t*>(comment), std::strlen(comment));
     const bool density = horizontalResolution != 0 && verticalResolution != 0;
     return platform::EncodeJpegFile(image, path,
-        { quality, progressive, density ? 1 : 0, horizontalResolution, verticalResolution }, plan);
+        { quality, progressive, density ? 1 : 0, horizontalResolution, verticalResolution, optimizeCoding }, plan);
 }
 
 } // namespace engine

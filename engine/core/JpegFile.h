@@ -43,12 +43,12 @@ int EncodeJpegMemory(HGLOBAL image, int quality, int progressive, std::vector<st
 int ReadJpegMarkers(const std::string& path, CImageDoc* document);
 // Writes the image (24-bit, or any other depth through 24 bits) with the document's resolution
 // and its comment, ICC profile, IPTC and APPn blocks as markers; APP2 only with keepApp2.
-// 1 written, 0 failed.
-int WriteJpegWithMarkers(
-    const std::string& path, HGLOBAL image, int quality, int progressive, CImageDoc* document, int keepApp2);
+// Without optimizeCoding the standard Huffman tables are written. 1 written, 0 failed.
+int WriteJpegWithMarkers(const std::string& path, HGLOBAL image, int quality, int progressive, CImageDoc* document,
+    int keepApp2, int optimizeCoding = 1);
 // Writes an uncompressed 24-bit DIB with a 40-byte header, with the comment and, when both are
 // non-zero, the resolution in dots per inch. 1 written, 0 failed (other images are refused).
 int WriteJpegToFile(HGLOBAL image, const std::string& path, int quality, int progressive, const char* comment,
-    int horizontalResolution, int verticalResolution);
+    int horizontalResolution, int verticalResolution, int optimizeCoding = 1);
 
 } // namespace engine

@@ -227,15 +227,17 @@ int WriteJpegByRecord(SaveImageParams& p)
     if (p.document) {
         const bool hasApp = HasAnyAppBlock(blocks);
         if (p.interlace)
-            return WriteJpegWithMarkers(p.filePath, p.image, p.quality, p.interlace, p.document, p.keepApp2);
+            return WriteJpegWithMarkers(
+                p.filePath, p.image, p.quality, p.interlace, p.document, p.keepApp2, p.optimizeCoding);
         if (!p.plainJpeg && blocks
             && (blocks->FindBlock("jpeg_icc_profile") || blocks->FindBlock("jpeg_iptc_profile") || hasApp))
-            return WriteJpegWithMarkers(p.filePath, p.image, p.quality, p.interlace, p.document, p.keepApp2);
+            return WriteJpegWithMarkers(
+                p.filePath, p.image, p.quality, p.interlace, p.document, p.keepApp2, p.optimizeCoding);
     }
     int x = 72, y = 72;
     if (p.document && services)
         services->GetResolution(p.document, x, y);
-    return WriteJpegToFile(p.image, p.filePath, p.quality, p.interlace, p.comment, x, y);
+    return WriteJpegToFile(p.image, p.filePath, p.quality, p.interlace, p.comment, x, y, p.optimizeCoding);
 }
 
 } // namespace
@@ -400,6 +402,11 @@ SaveImageParams StartRecord(const CDibImage& image, const std::string& path, int
     p.interlace = format == kSaveJpeg ? values.progressive : values.interlace;
     p.transparency = image.alpha ? 1 : 0;
     p.keepApp2 = values.keepSound;
+    // A save the optimized export marks as its own writes a JPEG with the export's coding choice;
+    // every other JPEG gets tables fitted to it.
+    const EngineSettings& settings = GetEngineSettings();
+    if (settings.exportSaveSwitch && format == kSaveJpeg)
+        p.optimizeCoding = settings.optimizedJpeg != 0 ? 1 : 0;
     return p;
 }
 

@@ -43,6 +43,8 @@ struct SaveImageParams {
     CImageDoc* document = nullptr; // its named data blocks and resolution
     std::int32_t keepApp2 = 1;
     std::int32_t plainJpeg = 0;
+    // A JPEG's Huffman tables fitted to the picture; the optimized export's "Optimized" choice.
+    std::int32_t optimizeCoding = 1;
 };
 
 // Converts, flattens the alpha where the target has no room for it and writes. 1 when the file

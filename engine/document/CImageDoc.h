@@ -127,6 +127,13 @@ public:
     bool OnUpdatePrint() const { return viewMode == kViewOptimize || viewMode == kViewEdit; }
     // Reads the document's file again, dropping what was not saved.
     void OnReload();
+    // Reads the file into a document of its own and, only when it read whole, takes its
+    // contents over in place of this document's (the undo steps go). A file that does not
+    // read leaves everything as it was and is named in a message; false then.
+    bool ReloadDocument(const std::string& path);
+    // Takes over what a file read put into the other document (layers, selection, channels,
+    // data blocks, path, canvas and source facts); this document holds nothing of its own then.
+    void TakeOverFileContents(CImageDoc& loaded);
     // Sends the document's file as the attachment of a new mail, after saving it when the user
     // wants the changes in it or when it has no file yet; nothing is sent when the user
     // cancels or a needed save fails.
@@ -862,6 +869,13 @@ private:
     // The auto-save file this document wrote (empty when none): removed on save and close.
     std::string autoSaveFile_;
     void loadDocumentFile(platform::CArchive& ar);
+    // Fills this document, emptied, from the file by its type, with steps refused: 0 when it
+    // read, otherwise the message of the failure (none for a read the user cancelled). Nothing
+    // is shown and the path name is not set.
+    unsigned readDocumentFile(const std::string& path);
+    // What an open does once the file read: the export settings, the path name, the views and
+    // the modified flag.
+    void finishOpening(const std::string& path);
     // Makes the image (taken over) the locked "Background" layer and the canvas its size.
     CSprite* addBackgroundLayer(CDibImage* image);
     void storeDocumentFile(platform::CArchive& ar);

@@ -296,6 +296,8 @@ void CColorTable::ApplyToDocument()
     modified = true;
     if (document) {
         CopyEntriesToMasterPalette(*this);
+        // The palette becomes the export's custom one: a change the next "Optimize" can undo.
+        document->optimize->BeginChange();
         document->ApplyMasterPalette();
     }
     SetForegroundFromEntry(currentEntry);

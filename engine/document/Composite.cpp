@@ -14,6 +14,7 @@
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,6 +271,9 @@ void CImageDoc::ClearLayersCachedState()
 
 CImageDoc* CImageDoc::DuplicateDocument()
 {
+    // Every layer, channel and the selection are copied: Duplicate Canvas, the flattened saves
+    // and the optimize view all wait for it.
+    const platform::WaitCursor wait;
     auto copy = std::make_unique<CImageDoc>();
     copy->recording = false;
     copy->canvasWidth = canvasWidth, copy->canvasHeight = canvasHeight;

@@ -5,6 +5,7 @@
 #include "engine/document/DocumentEvents.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <new>
@@ -66,7 +67,12 @@ CImageDoc* CMyMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisi
         }
         ++untitledCount_;
     } else {
-        if (!document->OnOpenDocument(path)) {
+        bool opened = false;
+        {
+            const platform::WaitCursor wait;
+            opened = document->OnOpenDocument(path);
+        }
+        if (!opened) {
             Discard(document);
             return nullptr;
         }

@@ -14,6 +14,7 @@
 #include "engine/document/TextLayers.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -155,9 +156,18 @@ constexpr DocumentCommand kMap[] = {
     { 41092, [](CImageDoc& d) { d.OnPrint(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdatePrint()); } },
     { 43821, [](CImageDoc& d) { d.OnSendMail(); }, always },
     // Edit
-    { 57643, [](CImageDoc& d) { d.UndoSteps(true, true, nullptr); },
+    { 57643,
+        [](CImageDoc& d) {
+            const platform::WaitCursor wait;
+            d.UndoSteps(true, true, nullptr);
+        },
         [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditUndo()); } },
-    { 57644, [](CImageDoc& d) { d.Redo(); }, [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditRedo()); } },
+    { 57644,
+        [](CImageDoc& d) {
+            const platform::WaitCursor wait;
+            d.Redo();
+        },
+        [](CImageDoc& d, CCmdUI& ui) { fromState(ui, d.OnUpdateEditRedo()); } },
     { 8727, [](CImageDoc& d) { d.ClearHistory(); }, [](CImageDoc& d, CCmdUI& ui) { ui.Enable(d.OnUpdatePurgeUndo()); } },
     { 43053, OnFillCommand, ruleA },
     { 33002, flipImage, ruleB },

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -36,6 +38,9 @@ constexpr std::size_t kSmallestChannelBytes = 10 * 4 + 1 + 2;
 // The smallest data block: three counts or flags.
 constexpr std::size_t kSmallestBlockBytes = 3 * 4;
 // A canvas no picture could fill is a lying file: its selection mask alone would take the memory.
+
+// A reader the user cancelled (an animated GIF's question): no failure to report.
+constexpr unsigned kReadCancelled = ~0u;
 
 [[noreturn]] void refuse(const char* why)
 {
@@ -289,22 +294,12 @@ void CImageDoc::loadDocumentFile(CArchive& ar)
 
 // ---- opening and saving ----
 
-bool CImageDoc::OnOpenDocument(const std::string& filePath)
+unsigned CImageDoc::readDocumentFile(const std::string& filePath)
 {
-    DeleteContents();
-    const auto fail = [this](unsigned message) {
-        if (message)
-            platform::MessageBox(LoadResCString(message), {}, platform::MB_ICONERROR);
-        recording = false;
-        DeleteContents();
-        recording = true;
-        return false;
-    };
-
     if (fileType == kFileTypeOwn) {
         std::optional<std::string> bytes = platform::ReadFileBytes(filePath);
         if (!bytes)
-            return fail(res::IDS_OPEN_FAILED);
+            return res::IDS_OPEN_FAILED;
         recording = false;
         unsigned failure = 0;
         try {
@@ -318,8 +313,31 @@ bool CImageDoc::OnOpenDocument(const std::string& filePath)
             failure = res::IDS_OPEN_FAILED;
         }
         recording = true;
-        if (failure)
-            return fail(failure);
+        return failure;
+    }
+
+    auto image = std::make_unique<CDibImage>();
+    image->document = this;
+    const int loaded = image->LoadFile(filePath, static_cast<std::uint16_t>(fileType));
+    if (loaded == 2)
+        return kReadCancelled;
+    if (loaded == 0 || !image->dib)
+        return res::IDS_OPEN_FAILED;
+    recording = false;
+    addBackgroundLayer(image.release());
+    InvalidateLayerThumbnails(this);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(filePath, error);
+    fileSize = error ? 0 : static_cast<std::int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));
+    delete selection;
+    selection = NewSelectionMask(canvasWidth, canvasHeight, this);
+    recording = true;
+    return 0;
+}
+
+void CImageDoc::finishOpening(const std::string& filePath)
+{
+    if (fileType == kFileTypeOwn) {
         // The settings the file brought become the defaults of the next export.
         optimize->SaveProfileSettings();
         if (optimize->window)
@@ -331,31 +349,93 @@ bool CImageDoc::OnOpenDocument(const std::string& filePath)
             SetActiveLayer(activeLayer);
         UpdateAllViews(kHintRefreshImage, nullptr);
         SetModifiedFlag(false);
-        return true;
+        return;
     }
-
-    auto image = std::make_unique<CDibImage>();
-    image->document = this;
-    const int loaded = image->LoadFile(filePath, static_cast<std::uint16_t>(fileType));
-    if (loaded == 2)
-        return fail(0);
-    if (loaded == 0 || !image->dib)
-        return fail(res::IDS_OPEN_FAILED);
     recording = false;
-    CDibImage* made = image.release();
-    addBackgroundLayer(made);
-    InvalidateLayerThumbnails(this);
-    optimize->SetSourceFormat(nullptr, fileType, formatParameter, made->alpha ? 1 : 0, transparentColor);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(filePath, error);
-    fileSize = error ? 0 : static_cast<std::int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));
+    CDibImage* made = layers.layers.empty() ? nullptr : layers.layers.back()->GetImage();
+    optimize->SetSourceFormat(nullptr, fileType, formatParameter, made && made->alpha ? 1 : 0, transparentColor);
     SetPathName(filePath);
     UpdateAllViews(kHintRefreshImage, made);
-    delete selection;
-    selection = NewSelectionMask(canvasWidth, canvasHeight, this);
     SetModifiedFlag(false);
     recording = true;
+}
+
+bool CImageDoc::OnOpenDocument(const std::string& filePath)
+{
+    DeleteContents();
+    const unsigned failure = readDocumentFile(filePath);
+    if (failure) {
+        if (failure != kReadCancelled)
+            platform::MessageBox(LoadResCString(failure), {}, platform::MB_ICONERROR);
+        recording = false;
+        DeleteContents();
+        recording = true;
+        return false;
+    }
+    finishOpening(filePath);
     return true;
+}
+
+bool CImageDoc::ReloadDocument(const std::string& filePath)
+{
+    // The file is read into a document of its own first: a file that is cut short, damaged or
+    // still being written must not cost the picture on show, its layers and its undo steps.
+    CImageDoc loaded;
+    loaded.fileType = fileType;
+    const unsigned failure = loaded.readDocumentFile(filePath);
+    if (failure) {
+        if (failure != kReadCancelled)
+            platform::MessageBox(LoadResCStringWith(res::IDS_RELOAD_FAILED, filePath), {}, platform::MB_ICONERROR);
+        return false;
+    }
+    // The history window lets go of the old steps before they are freed.
+    ClearHistory();
+    DeleteContents();
+    TakeOverFileContents(loaded);
+    finishOpening(filePath);
+    return true;
+}
+
+void CImageDoc::TakeOverFileContents(CImageDoc& loaded)
+{
+    layers.TakeOver(loaded.layers);
+    activationList = std::exchange(loaded.activationList, {});
+    activeLayer = std::exchange(loaded.activeLayer, nullptr);
+    floatingLayer = std::exchange(loaded.floatingLayer, nullptr);
+    activeChannel = std::exchange(loaded.activeChannel, nullptr);
+    const auto adoptChannel = [this](CChannel* channel) {
+        channel->owner = this;
+        if (channel->mask)
+            channel->mask->document = this;
+    };
+    delete selection;
+    selection = std::exchange(loaded.selection, nullptr);
+    if (selection)
+        adoptChannel(selection);
+    savedChannels = std::exchange(loaded.savedChannels, {});
+    for (CChannel* each : savedChannels)
+        adoptChannel(each);
+    dataBlocks = std::move(loaded.dataBlocks);
+    loaded.dataBlocks.Clear();
+    pathRecord = std::move(loaded.pathRecord);
+    if (fileType == kFileTypeOwn)
+        optimize->AssignSettings(*loaded.optimize);
+
+    canvasWidth = loaded.canvasWidth, canvasHeight = loaded.canvasHeight;
+    fileVersion = loaded.fileVersion;
+    fileSize = loaded.fileSize;
+    transparencyFlag = loaded.transparencyFlag, transparentColor = loaded.transparentColor;
+    formatParameter = loaded.formatParameter;
+    storedValue = loaded.storedValue;
+    resolutionX = loaded.resolutionX, resolutionY = loaded.resolutionY;
+    bitsPerPixel = loaded.bitsPerPixel;
+    sourceCompression = loaded.sourceCompression;
+    tiffCompression = loaded.tiffCompression;
+    if (fileType == kFileTypeOwn) {
+        webName = loaded.webName;
+        imageMapFileName = loaded.imageMapFileName;
+    }
+    InvalidateLayerThumbnails(this);
 }
 
 std::string CImageDoc::DocumentFileBytes()

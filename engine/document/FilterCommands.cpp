@@ -123,8 +123,11 @@ FilterCallHook SetFilterCallHook(FilterCallHook hook)
 
 int MotionBlurAngle(double degrees)
 {
-    // Reduced whatever the number of turns, so that no negative angle reaches the filter.
-    const int angle = static_cast<int>(degrees) % 360;
+    // Reduced to one turn before it becomes a whole number: a typed angle of any size is a
+    // direction, and no negative angle reaches the filter.
+    if (!std::isfinite(degrees))
+        return 0;
+    const int angle = static_cast<int>(std::fmod(degrees, 360.0));
     return angle < 0 ? angle + 360 : angle;
 }
 

@@ -77,6 +77,12 @@ void turnActiveImage(CImageDoc& document, ImageTurn turn)
                 ApplyRegionToImage(image, &document, &placed, true, undoText, 255, kPaintReplace, left, top, nullptr, 0);
             }
         } else {
+            // A flip under or of a floating layer: the base is put down first, so that the
+            // background kept under the layer is the base's own and not the layer laid onto it,
+            // and is kept again from the flipped pixels afterwards.
+            CSprite* floating = turn == ImageTurn::Flip ? document.floatingLayer : nullptr;
+            if (floating)
+                floating->DropOntoBase(true);
             image->PushUndo(undoText, true, RECT {});
             if (!turnPixels(*image, turn))
                 failure = turn == ImageTurn::Flip ? res::IDS_FLIP_FAILED
@@ -88,6 +94,11 @@ void turnActiveImage(CImageDoc& document, ImageTurn turn)
                 const RECT area { image->offsetX, image->offsetY, image->offsetX + right, image->offsetY + bottom };
                 turnSelectionWithin(*selection, turn, area);
                 document.ResetSelectionOutline();
+            }
+            if (floating && !failure) {
+                floating->LiftFromBase(true);
+                // Its outline is traced from its pixels, which may be the ones that turned.
+                floating->InvalidateFloating();
             }
         }
         if (!failure)

@@ -8,6 +8,7 @@
 #include "engine/pixel/fills.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <climits>
@@ -204,6 +205,8 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
     if (isEmptyRect(extent))
         return nullptr;
 
+    // Every merge (down, visible, linked, all) composites whole layers here.
+    const platform::WaitCursor wait;
     BeginUndoGroup(res::IDS_UNDO_MERGE);
     CSprite* bottom = work.front();
     const std::string name = bottom->name;
@@ -265,6 +268,7 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
 
 CSprite* CImageDoc::MergeAll()
 {
+    const platform::WaitCursor wait;
     if (floatingLayer)
         floatingLayer->Glue();
     std::list<CSprite*> visible;

@@ -159,6 +159,11 @@ void CImageDoc::PrepareOptimizeSave(const std::string& path)
 platform::HGLOBAL CImageDoc::SaveOptimized(const std::string& path, bool preview)
 {
     PrepareOptimizeSave(path);
+    // The export's switch marks this save alone: the document's own saves that follow keep
+    // their own options.
+    struct EndOfExport {
+        ~EndOfExport() { GetEngineSettings().exportSaveSwitch = 0; }
+    } endOfExport;
     const OptimizeSettings& o = *optimize;
     // A true-colour export uses no palette, so a palette that cannot be made does not stop it.
     if (o.format != kOptimizeJpg && o.bitDepth <= 8 && !BuildPaletteByType(o.paletteType))

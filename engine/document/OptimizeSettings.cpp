@@ -143,6 +143,8 @@ void OptimizeSettings::AssignSettings(const OptimizeSettings& other)
 {
     if (this == &other)
         return;
+    // Settings put in place whole (an undo, a reloaded file) are the start of any next change.
+    beforeChange_.reset();
     quality = other.quality;
     colorCountChoice = other.colorCountChoice;
     paletteType = other.paletteType;
@@ -406,9 +408,34 @@ bool OptimizeSettings::ReadScript(const std::string& path)
 
 void OptimizeSettings::PushUndoSnapshot(unsigned textId)
 {
+    pushSnapshotOf(textId, *this);
+}
+
+void OptimizeSettings::BeginChange()
+{
+    if (!beforeChange_)
+        beforeChange_ = std::make_unique<OptimizeSettings>(*this);
+}
+
+void OptimizeSettings::CommitChange(unsigned textId)
+{
+    if (dirty)
+        pushSnapshotOf(textId, beforeChange_ ? *beforeChange_ : *this);
+    dirty = 0;
+    beforeChange_.reset();
+}
+
+void OptimizeSettings::ForgetChange()
+{
+    dirty = 0;
+    beforeChange_.reset();
+}
+
+void OptimizeSettings::pushSnapshotOf(unsigned textId, const OptimizeSettings& saved)
+{
     if (!document)
         return;
-    auto* snapshot = new OptimizeSnapshot { this, new OptimizeSettings(*this) };
+    auto* snapshot = new OptimizeSnapshot { this, new OptimizeSettings(saved) };
     document->AddUndo(
         textId, snapshot, 0, kUndoKindOptimize, 0, 1,
         [](CImageDoc*, int, int, void* data) {

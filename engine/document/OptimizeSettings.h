@@ -93,6 +93,15 @@ public:
 
     // Records an undo step of the document that puts the present settings back.
     void PushUndoSnapshot(unsigned textId);
+    // Called before the settings' window or the colour table changes a setting: the first
+    // change since the last commit keeps the settings as they are now.
+    void BeginChange();
+    // "Optimize", "Save Script..." and "Load Script...": changed settings (dirty) become one
+    // undo step that gives back the settings as they were before the change; then they count
+    // as unchanged.
+    void CommitChange(unsigned textId);
+    // The changes not committed are dropped (Close): no step, and the settings count as unchanged.
+    void ForgetChange();
 
     // Copies the palette into the custom palette block, made when missing; false when memory
     // is short.
@@ -125,6 +134,9 @@ public:
 
 private:
     bool takePaletteBlock(const std::string& block);
+    void pushSnapshotOf(unsigned textId, const OptimizeSettings& saved);
+    // The settings as they were before the changes not yet committed (none without such).
+    std::unique_ptr<OptimizeSettings> beforeChange_;
     bool valuesSound() const;
 };
 

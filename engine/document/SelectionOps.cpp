@@ -78,7 +78,9 @@ bool CImageDoc::GetSelectionBoundary(
         return false;
     if (floatingLayer) {
         selection->Boundary(inside, outside, 0, 0, canvasWidth, canvasHeight);
-        floatingOutline = layerOutline(floatingLayer);
+        // The ants go round what floats: the opaque pixels of an elliptical or lasso cut-out,
+        // not the box that holds them.
+        floatingOutline = floatingLayer->GetOutline();
         *inside = &floatingOutline;
         return true;
     }

@@ -175,7 +175,7 @@ void CImageDoc::OnReload()
     std::error_code error;
     const std::string path = GetPathName();
     if (!path.empty() && std::filesystem::is_regular_file(path, error))
-        OnOpenDocument(path);
+        ReloadDocument(path);
 }
 
 // ---- mail ----

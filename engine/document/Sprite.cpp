@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 namespace engine {
 
@@ -479,7 +480,6 @@ void CSprite::ActivateBase()
 void CSprite::InvalidateFloating()
 {
     clearCachedState(base);
-    outlineCache_.clear();
     outlineValid_ = false;
 }
 
@@ -511,22 +511,31 @@ std::vector<BoundarySegment> CSprite::GetFrameOutline() const
 
 const std::vector<BoundarySegment>& CSprite::GetOutline()
 {
-    if (outlineValid_)
-        return outlineCache_;
-    outlineCache_.clear();
     CDibImage* shown = GetImage();
-    if (shown && shown->alpha && shown->PixelsAddressable()) {
-        PixelRegion region = regionOf(shown, 0, 0, shown->width, shown->height, false);
-        outlineCache_ = FindMaskBoundary(&region, kBoundaryIgnoreBounds, 0, 0, shown->width, shown->height);
-        for (BoundarySegment& s : outlineCache_) {
-            s.x1 += shown->offsetX, s.x2 += shown->offsetX;
-            s.y1 += shown->offsetY, s.y2 += shown->offsetY;
+    // The shape is traced once; a move only shifts it, so that the outline never lags behind
+    // the layer, whichever road moved it.
+    if (!outlineValid_ || shown != outlineImage_) {
+        outlineShape_.clear();
+        if (shown && shown->alpha && shown->PixelsAddressable()) {
+            PixelRegion region = regionOf(shown, 0, 0, shown->width, shown->height, false);
+            outlineShape_ = FindMaskBoundary(&region, kBoundaryIgnoreBounds, 0, 0, shown->width, shown->height);
+        } else if (shown) {
+            // Without an alpha plane every pixel is opaque.
+            outlineShape_ = rectangleOutline(RECT { 0, 0, shown->width, shown->height });
         }
-    } else if (shown) {
-        // Without an alpha plane every pixel is opaque.
-        outlineCache_ = rectangleOutline(GetRect());
+        outlineImage_ = shown;
+        outlineValid_ = true;
+        outlineShiftedTo_.reset();
     }
-    outlineValid_ = true;
+    const POINT at = shown ? POINT { shown->offsetX, shown->offsetY } : POINT {};
+    if (!outlineShiftedTo_ || outlineShiftedTo_->x != at.x || outlineShiftedTo_->y != at.y) {
+        outlineCache_ = outlineShape_;
+        for (BoundarySegment& s : outlineCache_) {
+            s.x1 += at.x, s.x2 += at.x;
+            s.y1 += at.y, s.y2 += at.y;
+        }
+        outlineShiftedTo_ = at;
+    }
     return outlineCache_;
 }
 
@@ -949,6 +958,20 @@ void CSpriteList::adopt(CSprite* layer)
     for (CDibImage* each : { layer->image, layer->textImage, layer->textImage2 })
         if (each)
             each->layer = layer, each->document = document;
+}
+
+void CSpriteList::TakeOver(CSpriteList& other)
+{
+    DeleteAll();
+    layers = std::exchange(other.layers, {});
+    for (CSprite* each : layers) {
+        adopt(each);
+        if (each->mask) {
+            each->mask->owner = document;
+            if (each->mask->mask)
+                each->mask->mask->document = document;
+        }
+    }
 }
 
 int CSpriteList::IndexOf(const CSprite* layer) const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -96,7 +97,8 @@ public:
 
     // Outlines in document coordinates, as the selection outline draws them: the four edges of
     // the layer's rectangle (a floating layer: of the layer its base belongs to; none over a
-    // channel's mask), and the edges of the opaque pixels, kept until InvalidateFloating.
+    // channel's mask), and the edges of the opaque pixels at the layer's position, traced again
+    // after InvalidateFloating or a new image.
     std::vector<BoundarySegment> GetFrameOutline() const;
     const std::vector<BoundarySegment>& GetOutline();
 
@@ -162,8 +164,13 @@ public:
     LayerChangeNotifier* notifier = nullptr;
 
 private:
-    std::vector<BoundarySegment> outlineCache_;
+    // The opaque pixels' edges in the image's own coordinates, and the same edges moved to where
+    // the image was when last asked.
+    std::vector<BoundarySegment> outlineShape_;
+    const CDibImage* outlineImage_ = nullptr;
     bool outlineValid_ = false;
+    std::vector<BoundarySegment> outlineCache_;
+    std::optional<POINT> outlineShiftedTo_;
 
     void bindImage(CDibImage* target);
     // The new image becomes the layer's; the old one goes to an undo step under the label.
@@ -192,6 +199,8 @@ public:
     int IndexOf(const CSprite* layer) const;
     bool Contains(const CSprite* layer) const { return IndexOf(layer) >= 0; }
     void DeleteAll();
+    // Takes over every layer of the other list, in its order, bound to this list's document.
+    void TakeOver(CSpriteList& other);
     // Count, then the layers from the bottom to the top.
     void Serialize(platform::CArchive& ar);
 

@@ -33,6 +33,7 @@ void OnDecorativeBorderCommand(CImageDoc& document)
     CDecorativeBorderDlg dialog;
     if (!windows() || !windows()->RunDecorativeBorderDialog(dialog))
         return;
+    const platform::WaitCursor wait;
     document.DecorativeBorder(dialog.size);
 }
 
@@ -42,6 +43,7 @@ void OnDropShadowCommand(CImageDoc& document)
     CDropShadowDlg dialog;
     if (!windows() || !windows()->RunDropShadowDialog(dialog))
         return;
+    const platform::WaitCursor wait;
     document.OnDropShadow(
         dialog.offsetX, dialog.offsetY, dialog.size, dialog.opacity, dialog.colour, dialog.allowSizeChange != 0);
 }
@@ -54,6 +56,7 @@ void OnGlowCommand(CImageDoc& document)
     dialog.mode = 0;
     if (!windows() || !windows()->RunGlowDialog(dialog))
         return;
+    const platform::WaitCursor wait;
     // The glow reaches ten times as far as the size the dialog shows.
     document.OnGlow(dialog.size * 10, dialog.colour);
 }
@@ -64,6 +67,7 @@ void OnNeonCommand(CImageDoc& document)
     dialog.mode = 1;
     if (!windows() || !windows()->RunGlowDialog(dialog))
         return;
+    const platform::WaitCursor wait;
     document.OnNeon(dialog.size, dialog.colour);
 }
 

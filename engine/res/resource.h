@@ -575,4 +575,7 @@ constexpr unsigned IDS_SAVE_OPTIMIZED_AS_TITLE = 65088;
 constexpr unsigned IDS_OPTIMIZED_VIEW = 37317;
 constexpr unsigned IDS_OPTIMIZED_SIZE = 42907;
 
+// ---- reloading a document ----
+constexpr unsigned IDS_RELOAD_FAILED = 61704;
+
 } // namespace engine::res

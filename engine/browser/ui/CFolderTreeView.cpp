@@ -11,6 +11,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 #include "platform/profile.h"
 #include "platform/ui/beep.h"
 #include "platform/userdirs.h"
@@ -365,6 +366,8 @@ std::vector<std::pair<std::string, std::string>> FolderTreeModel::ChildFolders(c
 
 void FolderTreeModel::FillChildren(FolderNode* node, const std::string& onlyName)
 {
+    // Listing a folder on a slow or network drive can take a while.
+    const platform::WaitCursor wait;
     std::vector<std::pair<std::string, std::string>> folders = ChildFolders(node, onlyName);
     const QModelIndex parent = IndexOf(node);
     for (auto& [text, path] : folders) {

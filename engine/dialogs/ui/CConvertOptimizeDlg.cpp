@@ -423,6 +423,7 @@ void CConvertOptimizeDlg::OnFormatChange()
 {
     if (refreshing_)
         return;
+    settings_.BeginChange();
     ReadControls(false);
     ArrangeForFormat();
     settings_.UpdateBitDepth();
@@ -437,6 +438,7 @@ void CConvertOptimizeDlg::OnPaletteChange()
 {
     if (refreshing_)
         return;
+    settings_.BeginChange();
     const int previous = settings_.paletteType;
     ReadControls(false);
     const int type = settings_.paletteType;
@@ -454,6 +456,7 @@ void CConvertOptimizeDlg::OnColorCountChange()
 {
     if (refreshing_)
         return;
+    settings_.BeginChange();
     ReadControls(false);
     settings_.colorCount
         = settings_.colorCountChoice == 0 ? std::min(settings_.colorsUsed, 256) : 1 << settings_.colorCountChoice;
@@ -463,6 +466,7 @@ void CConvertOptimizeDlg::OnColorCountChange()
 
 void CConvertOptimizeDlg::OnIndexMode()
 {
+    settings_.BeginChange();
     ReadControls(false);
     settings_.UpdateBitDepth();
     EnablePaletteControls(settings_.indexMode != 0);
@@ -473,6 +477,7 @@ void CConvertOptimizeDlg::OnOptionClick()
 {
     if (refreshing_)
         return;
+    settings_.BeginChange();
     ReadControls(false);
     settings_.dirty = 1;
 }
@@ -481,6 +486,7 @@ void CConvertOptimizeDlg::OnQualityEdit()
 {
     if (refreshing_)
         return;
+    settings_.BeginChange();
     if (!ReadControls(false))
         return;
     refreshing_ = true;
@@ -493,6 +499,7 @@ void CConvertOptimizeDlg::OnQualitySlider()
 {
     if (refreshing_)
         return;
+    settings_.BeginChange();
     settings_.quality = slider_->value();
     RefreshControls();
     settings_.dirty = 1;
@@ -505,6 +512,7 @@ void CConvertOptimizeDlg::OnMatteSwatch()
     auto colour = static_cast<platform::COLORREF>(settings_.matteColor == -1 ? 0xFFFFFF : settings_.matteColor);
     if (!ChooseColorSheet(&colour))
         return;
+    settings_.BeginChange();
     settings_.matteColor = static_cast<std::int32_t>(colour);
     RefreshControls();
     update();
@@ -529,6 +537,7 @@ void CConvertOptimizeDlg::OnMatteMenu()
 void CConvertOptimizeDlg::OnMatteMenuChoice(int choice)
 {
     const EngineSettings& engine = GetEngineSettings();
+    settings_.BeginChange();
     switch (choice) {
     case 1:
         settings_.matteColor = static_cast<std::int32_t>(engine.foregroundColor);
@@ -565,13 +574,12 @@ bool CConvertOptimizeDlg::colorTableShown() const
 
 void CConvertOptimizeDlg::OnOptimize()
 {
+    // The undo step gives back the settings as they were before the changes it commits.
+    settings_.BeginChange();
     if (!ReadControls(true))
         return;
     settings_.SaveProfileSettings();
-    if (settings_.dirty) {
-        settings_.PushUndoSnapshot(res::IDS_UNDO_OPTIMIZE);
-        settings_.dirty = 0;
-    }
+    settings_.CommitChange(res::IDS_UNDO_OPTIMIZE);
     OnPreview();
 }
 
@@ -644,6 +652,7 @@ void CConvertOptimizeDlg::OnEditPalette()
 
 void CConvertOptimizeDlg::OnSaveScript()
 {
+    settings_.BeginChange();
     if (!ReadControls(true))
         return;
     ServiceWindows* windows = GetServiceWindows();
@@ -657,10 +666,7 @@ void CConvertOptimizeDlg::OnSaveScript()
     const std::optional<std::string> path = windows->ChooseSaveFile(request);
     if (!path)
         return;
-    if (settings_.dirty) {
-        settings_.PushUndoSnapshot(res::IDS_UNDO_OPTIMIZE);
-        settings_.dirty = 0;
-    }
+    settings_.CommitChange(res::IDS_UNDO_OPTIMIZE);
     settings_.WriteScript(*path);
 }
 
@@ -672,10 +678,9 @@ void CConvertOptimizeDlg::OnLoadScript()
     dialog.setDefaultSuffix(QStringLiteral("opt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (settings_.dirty) {
-        settings_.PushUndoSnapshot(res::IDS_UNDO_OPTIMIZE);
-        settings_.dirty = 0;
-    }
+    settings_.CommitChange(res::IDS_UNDO_OPTIMIZE);
+    // The loaded script is a change of its own, which the next commit can take back.
+    settings_.BeginChange();
     settings_.ReadScript(dialog.selectedFiles().front().toStdString());
     RefreshControls();
     ArrangeForFormat();
@@ -692,7 +697,7 @@ void CConvertOptimizeDlg::OnClose()
     if (settings_.dirty) {
         // What "Optimize" did not commit goes: the profile holds the last committed values.
         settings_.LoadProfileSettings();
-        settings_.dirty = 0;
+        settings_.ForgetChange();
         ArrangeForFormat();
         settings_.UpdateBitDepth();
         EnablePaletteControls(settings_.indexMode != 0);

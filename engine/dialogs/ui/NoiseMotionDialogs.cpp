@@ -30,7 +30,8 @@ bool ReadAngleField(QLineEdit* edit, double* angle)
     const double value = edit->text().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return false;
-    *angle = value;
+    // Whole turns change no direction; without them the angle fits the dial and the profile.
+    *angle = std::fmod(value, 360.0);
     return true;
 }
 

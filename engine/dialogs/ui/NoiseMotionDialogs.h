@@ -60,7 +60,7 @@ private:
     QRadioButton* kinds_[3];
 };
 
-// The angle edit's text as a number; false for anything else.
+// The angle edit's text as a number within one turn (sign kept); false for anything else.
 bool ReadAngleField(QLineEdit* edit, double* angle);
 
 } // namespace engine::effects

@@ -352,7 +352,7 @@ TEST_F(DocumentOpsTest, SelectionExtractionAndColours)
     background->image->GetPixelRGB(6, 6, &c);
     EXPECT_EQ(c, platform::RGB(200, 210, 220));
     EXPECT_TRUE(doc.NothingSelected()); // the cut clears the selection
-    // The outline clips to the active layer; a floating layer gives its own rectangle.
+    // The outline clips to the active layer.
     doc.selection->CombineRect(kChannelAdd, 0, 0, 30, 20);
     doc.SetActiveLayer(top);
     const std::vector<BoundarySegment>* inside = nullptr;

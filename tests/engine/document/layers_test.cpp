@@ -293,6 +293,9 @@ TEST_F(LayersTest, OutlinesFollowTheFrameAndTheOpaquePixelsAndAreKeptUntilInvali
         picture->SetAlpha(0, y, 255), picture->SetAlpha(1, y, 255);
     layer->InvalidateFloating();
     EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(10, 4, 16, 9));
+    // A move shifts the outline with the layer, whichever road moved it.
+    layer->MoveTo(11, 5);
+    EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(11, 5, 17, 10));
     // A floating layer's frame is that of the layer its base belongs to; over a channel's mask
     // it has none.
     layer->MakeFloating(base);

@@ -22,10 +22,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -438,6 +440,47 @@ TEST_F(OptimizeExportTest, CommandsRunThroughTheDocumentCommandMap)
     EXPECT_FALSE(doc.ShowColorTableByType());
     EXPECT_EQ(windows_.colorTableShown, 2);
     EXPECT_EQ(messages_, std::vector<std::string> { "Failed to create palette" });
+}
+
+// Whether the file's first Huffman table (luminance DC) holds the standard code counts that a
+// JPEG writer uses unless it fits the tables to the picture.
+bool WritesStandardDcTable(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = bytes.find("\xFF\xC4");
+    EXPECT_NE(at, std::string::npos) << path;
+    if (at == std::string::npos || at + 5 + 16 > bytes.size())
+        return false;
+    const unsigned char standard[16] = { 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 };
+    EXPECT_EQ(static_cast<unsigned char>(bytes[at + 4]), 0x00) << "luminance DC first";
+    return std::equal(standard, standard + 16, reinterpret_cast<const unsigned char*>(bytes.data() + at + 5));
+}
+
+TEST_F(OptimizeExportTest, TheOptimizedChoiceDecidesTheTablesOfTheJpegExportAlone)
+{
+    CImageDoc doc;
+    Paint(doc);
+    SetOutput(doc, kOptimizeJpg, 0, kPaletteOptimized);
+    doc.OnOptimizeMode();
+    ASSERT_EQ(doc.viewMode, kViewOptimize);
+    DocumentCommandTarget target(doc);
+    platform::WriteProfileString("save", "optimized folder", folder_.string());
+    for (int optimized : { 0, 1 }) {
+        doc.optimize->optimized = optimized;
+        doc.optimizedPath.clear();
+        target.OnCommand(43801);
+        ASSERT_TRUE(fs::is_regular_file(doc.optimizedPath)) << optimized;
+        EXPECT_EQ(WritesStandardDcTable(doc.optimizedPath), optimized == 0) << optimized;
+        fs::remove(doc.optimizedPath);
+    }
+    // A save that is no export, after one without "Optimized", still fits its tables.
+    doc.optimize->optimized = 0;
+    target.OnCommand(43801);
+    ASSERT_TRUE(WritesStandardDcTable(doc.optimizedPath));
+    const fs::path own = folder_ / "own.jpg";
+    ASSERT_TRUE(doc.optimizeImage->SaveFile(own.string(), kSaveJpeg));
+    EXPECT_FALSE(WritesStandardDcTable(own));
 }
 
 TEST_F(OptimizeExportTest, SaveOptionsFollowTheOutputFormat)

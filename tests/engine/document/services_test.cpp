@@ -312,8 +312,23 @@ TEST_F(ServiceCommandTest, ReloadReadsTheSavedFileAgain)
     EXPECT_EQ(doc->layers.layers.front()->name, "Top");
     EXPECT_FALSE(doc->IsModified());
 
-    // A file that has gone leaves the document as it is.
+    // A file cut short is named, and the document keeps its layers and its steps.
     doc->AddLayer(CreateLayer(NewLayerImage(4, 3, 24, true).release(), "Unsaved", 100, 0, doc), -1);
+    doc->selection->CombineRect(kChannelAdd, 0, 0, 2, 2);
+    doc->AddLayerMoveUndo(doc->activeLayer);
+    const std::size_t steps = doc->undoRecords().size();
+    const auto size = fs::file_size(path);
+    fs::resize_file(path, size / 2);
+    messages_.clear();
+    doc->OnReload();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
+    EXPECT_EQ(doc->layers.layers.size(), 3u);
+    EXPECT_EQ(doc->activeLayer->name, "Unsaved");
+    EXPECT_EQ(doc->undoRecords().size(), steps);
+    EXPECT_FALSE(doc->NothingSelected());
+
+    // A file that has gone leaves the document as it is.
     fs::remove(path);
     doc->OnReload();
     EXPECT_EQ(doc->layers.layers.size(), 3u);

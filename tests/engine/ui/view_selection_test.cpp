@@ -13,6 +13,7 @@
 #include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CSelection.h"
 #include "engine/ui/ServiceWindowsQt.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
@@ -473,6 +474,33 @@ TEST_F(ViewSelectionTest, OnePixelMovesFloatTheSelectionFirstOneMoveStepEach)
     }
     ASSERT_TRUE(view.OnUpdateSelectionCommand(8657, &enabled));
     EXPECT_FALSE(enabled) << "a layer floats already";
+}
+
+TEST_F(ViewSelectionTest, TheAntsOfAFloatingEllipseGoRoundTheEllipseNotItsBox)
+{
+    CImageObjectView& view = Open(60, 40);
+    Paint(0, 0, 60, 40, kRed);
+    view.SelectEllipse(10, 10, 30, 20, kChannelReplace);
+    ASSERT_TRUE(view.OnToolCommand(43798));
+    ASSERT_TRUE(view.OnSelectionCommand(37102)); // floats the selection and moves it one pixel right
+    ASSERT_NE(doc_->floatingLayer, nullptr);
+    CSelection* ants = view.Selection();
+    ants->Start(true);
+    ASSERT_TRUE(ants->StartMarching());
+    const QImage& overlay = view.AntsOverlay();
+    const auto drawn = [&](int x, int y) {
+        const QPoint at = view.CanvasToClient(x, y);
+        return qAlpha(overlay.pixel(at)) != 0;
+    };
+    // The ellipse, moved to x 11..41, y 10..30: its ends and its top and bottom are outlined,
+    // the corners of its box are not.
+    EXPECT_TRUE(drawn(11, 20));
+    EXPECT_TRUE(drawn(40, 20));
+    EXPECT_TRUE(drawn(26, 10));
+    EXPECT_TRUE(drawn(26, 29));
+    for (const QPoint corner : { QPoint(11, 10), QPoint(40, 10), QPoint(11, 29), QPoint(40, 29) })
+        EXPECT_FALSE(drawn(corner.x(), corner.y())) << corner.x() << "," << corner.y();
+    SaveGrab(view, "floating_ellipse_ants");
 }
 
 TEST_F(ViewSelectionTest, PressesFarOffTheCanvasChangeNothingAndReadNothingOutside)

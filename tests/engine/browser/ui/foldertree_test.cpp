@@ -9,6 +9,7 @@
 #include "engine/res/resource.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
+#include "platform/waitcursor.h"
 #include "widget_test.h"
 
 #include <QApplication>
@@ -140,6 +141,22 @@ TEST_F(FolderTreeTest, TheDesktopHoldsHomeAndMyComputerAndFoldersFillAsTheyOpen)
     tree->OnCommand(43526);
     EXPECT_EQ(childTexts(home / "Pictures"), (std::vector<std::string> { "Album", "zoo" })) << "folders only, by name";
     save(*panes, "browser_folder_tree.png");
+}
+
+TEST_F(FolderTreeTest, AFolderOpeningInTheTreeIsListedUnderTheWaitCursor)
+{
+    fs::create_directories(home / "Pictures" / "Album");
+    open();
+    const QModelIndex pictures = tree->Folders().IndexOf(tree->Folders().FindPath((home / "Pictures").string()));
+    ASSERT_TRUE(pictures.isValid());
+    int begun = 0, ended = 0;
+    const platform::WaitCursorHandler previous
+        = platform::SetWaitCursorHandler([&](bool waiting) { ++(waiting ? begun : ended); });
+    tree->expand(pictures);
+    platform::SetWaitCursorHandler(previous);
+    EXPECT_EQ(childTexts(home / "Pictures"), (std::vector<std::string> { "Album" }));
+    EXPECT_GT(begun, 0);
+    EXPECT_EQ(begun, ended);
 }
 
 TEST_F(FolderTreeTest, OutsideChangesShowUnderAnExpandedFolderAndInTheListWithinASecond)

@@ -216,6 +216,51 @@ TEST_F(ConvertOptimize, CloseDropsWhatOptimizeDidNotCommit)
     EXPECT_TRUE(at<QGroupBox>(1445)->isVisible());
 }
 
+TEST_F(ConvertOptimize, UndoOfOptimizeGivesBackTheSettingsAsTheyWereBeforeTheChange)
+{
+    settings().format = kOptimizeJpg;
+    settings().quality = 60;
+    CConvertOptimizeDlg* dialog = open();
+    ASSERT_TRUE(dialog);
+    const auto undo = [&] { FindDocumentCommand(57643)->handler(doc); };
+    const auto redo = [&] { FindDocumentCommand(57644)->handler(doc); };
+    const auto type = [&](const char* quality) {
+        at<QLineEdit>(1433)->selectAll();
+        QTest::keyClicks(at<QLineEdit>(1433), quality);
+    };
+    type("80");
+    click(1);
+    ASSERT_EQ(doc.GetUndoText(), "Optimize");
+    undo();
+    EXPECT_EQ(settings().quality, 60);
+    redo();
+    EXPECT_EQ(settings().quality, 80);
+
+    // A change, then a script loaded over it: the load commits the change as a step of the
+    // settings before it, and "Optimize" commits the script as a step of the change.
+    const std::filesystem::path script = std::filesystem::path(TESS_BUILD_DIR) / "convert_optimize_undo.opt";
+    OptimizeSettings written;
+    written.format = kOptimizeBmp;
+    written.quality = 42;
+    ASSERT_TRUE(written.WriteScript(script.string()));
+    type("33");
+    QTimer::singleShot(0, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            files->selectFile(QString::fromStdString(script.string()));
+            QMetaObject::invokeMethod(files, "accept");
+        }
+    });
+    click(1256);
+    ASSERT_EQ(settings().quality, 42);
+    click(1);
+    undo();
+    EXPECT_EQ(settings().format, kOptimizeJpg);
+    EXPECT_EQ(settings().quality, 33);
+    undo();
+    EXPECT_EQ(settings().quality, 80);
+    std::filesystem::remove(script);
+}
+
 TEST_F(ConvertOptimize, AQualityOutsideTheRangeIsRefusedWithTheRange)
 {
     settings().format = kOptimizeJpg;

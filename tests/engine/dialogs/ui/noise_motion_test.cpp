@@ -49,7 +49,9 @@ TEST_F(NoiseMotion, AnglesReachTheBlurAsWholeDegreesInOneTurnAndAreStoredWithTwo
 {
     patternedCanvas(40, 30);
     for (const auto& [typed, blurred, stored] : { std::tuple { "-45", 315.0, "-45.00" },
-             std::tuple { "45.9", 45.0, "45.90 " }, std::tuple { "45", 45.0, "45.00 " } }) {
+             std::tuple { "45.9", 45.0, "45.90 " }, std::tuple { "45", 45.0, "45.00 " },
+             // Whole turns are dropped before the angle becomes a whole number of degrees.
+             std::tuple { "1000000000125", 45.0, "45.00 " }, std::tuple { "-7230.5", 330.0, "-30.50" } }) {
         SCOPED_TRACE(typed);
         calls.clear();
         ASSERT_TRUE(drive<CFilterPreviewDlg>([&] { doc.OnMotionBlur(); }, [&](CFilterPreviewDlg& dialog) {

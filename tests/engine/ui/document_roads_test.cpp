@@ -1,0 +1,274 @@
+// The editor's document commands driven from its menus: Reload and the automatic reload of a
+// file that no longer reads, Flip under a floating layer, and the wait cursor of the long
+// commands.
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
+#include "engine/document/StyleDialogs.h"
+#include "engine/pixel/channel.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/ServiceWindowsQt.h"
+#include "platform/waitcursor.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+// The style dialogs answered with their defaults, as a person pressing OK.
+class StyleDialogAnswers : public QtServiceWindows {
+public:
+    bool RunDecorativeBorderDialog(CDecorativeBorderDlg&) override { return true; }
+    bool RunDropShadowDialog(CDropShadowDlg&) override { return true; }
+    bool RunGlowDialog(CGlowDlg&) override { return true; }
+};
+
+class DocumentRoads : public enginetest::UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        // A folder of each test's own: ctest runs the tests of this file side by side.
+        folder = fs::path(TESS_BUILD_DIR) / "document_roads_test"
+            / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        picture = (folder / "picture.bmp").string();
+        frame = enginetest::StartEditorFrame();
+        ASSERT_NE(frame, nullptr);
+        previousWindows_ = SetServiceWindows(&answers_);
+    }
+    void TearDown() override
+    {
+        SetServiceWindows(previousWindows_);
+        GetEngineSettings().autoReload = 0;
+        elsewhere.reset();
+        StopEngineWithWindows();
+        fs::remove_all(folder);
+        UiFixture::TearDown();
+    }
+    // Another program writes the picture anew: a gradient from the top row down in the colour.
+    void paint(const std::string& colour)
+    {
+        const std::string temp = picture + ".new.bmp";
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 8x6 gradient:" + colour + "-black -type TrueColor BMP3:" + temp)
+                                  .c_str()),
+            0);
+        fs::rename(temp, picture);
+    }
+    // Another program leaves only the first bytes of the picture, as a copy cut short does.
+    void cutPicture()
+    {
+        std::ifstream in(picture, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string temp = picture + ".cut";
+        std::ofstream(temp, std::ios::binary) << bytes.substr(0, 70);
+        fs::rename(temp, picture);
+    }
+    void open()
+    {
+        doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
+        ASSERT_NE(doc, nullptr);
+        enginetest::ShowAndFocus(frame, doc);
+    }
+    bool choose(const QStringList& path) { return enginetest::ChooseFromMenuBar(frame, path); }
+    bool undoFromMenu()
+    {
+        return choose({ "&Edit", QString::fromStdString("&Undo " + doc->GetUndoText() + "\tCtrl+Z") });
+    }
+    platform::COLORREF pixel(int x, int y) const
+    {
+        platform::COLORREF colour = 0;
+        doc->GetActiveImage()->GetPixelRGB(x, y, &colour);
+        return colour;
+    }
+    // Lets the watch and the settling pass; true once `done` holds.
+    static bool waitFor(const std::function<bool()>& done, int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QTest::qWait(20);
+        return done();
+    }
+    // What a failed reload leaves: the flipped picture, its step and its selection.
+    void expectKeptAfterFailedReload(platform::COLORREF topRow)
+    {
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find(picture), std::string::npos) << messages_[0];
+        ASSERT_EQ(doc->layers.layers.size(), 1u);
+        EXPECT_EQ(doc->canvasWidth, 8);
+        EXPECT_EQ(pixel(3, 0), topRow);
+        EXPECT_TRUE(doc->CanUndo());
+        EXPECT_EQ(doc->GetUndoText(), "Flip");
+        EXPECT_FALSE(doc->NothingSelected());
+    }
+
+    fs::path folder;
+    std::string picture;
+    CMainFrame* frame = nullptr;
+    CImageDoc* doc = nullptr;
+    std::unique_ptr<QWidget> elsewhere;
+    StyleDialogAnswers answers_;
+    ServiceWindows* previousWindows_ = nullptr;
+};
+
+TEST_F(DocumentRoads, ReloadOfAFileThatNoLongerReadsKeepsTheDocumentAndNamesTheFile)
+{
+    paint("red");
+    open();
+    const platform::COLORREF bottomRow = pixel(3, 5);
+    ASSERT_TRUE(choose({ "&Edit", "Tra&nsform", "&Flip" }));
+    ASSERT_EQ(pixel(3, 0), bottomRow);
+    doc->selection->CombineRect(kChannelAdd, 1, 1, 3, 2);
+    doc->SetModifiedFlag(true);
+
+    cutPicture();
+    ASSERT_TRUE(choose({ "&File", "Reloa&d" }));
+    expectKeptAfterFailedReload(bottomRow);
+    EXPECT_TRUE(doc->IsModified());
+
+    // A file that reads takes the document's place, and the undo steps go with the old one.
+    paint("blue");
+    ASSERT_TRUE(choose({ "&File", "Reloa&d" }));
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(pixel(3, 0), platform::RGB(0, 0, 255));
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(doc->NothingSelected());
+}
+
+TEST_F(DocumentRoads, AutomaticReloadOfACutFileKeepsTheDocument)
+{
+    GetEngineSettings().autoReload = 1;
+    paint("red");
+    open();
+    const platform::COLORREF bottomRow = pixel(3, 5);
+    ASSERT_TRUE(choose({ "&Edit", "Tra&nsform", "&Flip" }));
+    doc->selection->CombineRect(kChannelAdd, 1, 1, 3, 2);
+    // Saved, so that the file's next change is read again: the flip is in the file now.
+    const QList<QAction*> save = frame->ActionsOf(57603);
+    ASSERT_FALSE(save.isEmpty());
+    frame->UpdateCommandUI(57603);
+    save.front()->trigger();
+    ASSERT_FALSE(doc->IsModified());
+    // The person works in another window while another program writes the file.
+    elsewhere = std::make_unique<QWidget>();
+    elsewhere->resize(200, 100);
+    elsewhere->show();
+    QApplication::setActiveWindow(elsewhere.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(elsewhere.get()));
+
+    cutPicture();
+    ASSERT_TRUE(waitFor([&] { return !messages_.empty(); }));
+    expectKeptAfterFailedReload(bottomRow);
+    // Once the other program has written the whole file, it is read.
+    paint("blue");
+    EXPECT_TRUE(waitFor([&] { return pixel(3, 0) == platform::RGB(0, 0, 255); }));
+    EXPECT_FALSE(doc->CanUndo());
+}
+
+TEST_F(DocumentRoads, FlipUnderAFloatingLayerKeepsTheFlippedBaseUnderIt)
+{
+    doc = enginetest::OpenFocused(frame, 40, 30);
+    ASSERT_NE(doc, nullptr);
+    CSprite* baseLayer = doc->activeLayer;
+    CDibImage* base = baseLayer->GetImage();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            base->SetPixelRGB(x, y, platform::RGB(0, y * 8, x * 6));
+    doc->selection->CombineRect(kChannelAdd, 5, 5, 10, 6);
+    ASSERT_TRUE(choose({ "&Select", "&Float\tCtrl+F" }));
+    CSprite* floating = doc->floatingLayer;
+    ASSERT_NE(floating, nullptr);
+    QApplication::processEvents(); // the view lays the floating layer onto its base
+    // The base itself flips while the layer floats over it.
+    doc->SetActiveLayer(baseLayer);
+    ASSERT_TRUE(choose({ "&Edit", "Tra&nsform", "&Flip" }));
+    EXPECT_EQ(doc->GetUndoText(), "Flip");
+    QApplication::processEvents();
+    // Put down as a layer of its own: under it the base shows its own flipped rows, not what
+    // was under the layer before the flip.
+    doc->SetActiveLayer(floating);
+    ASSERT_TRUE(choose({ "&Layers", "&Anchor\tCtrl+G" }));
+    ASSERT_EQ(doc->floatingLayer, nullptr);
+    for (const auto& [x, y] : { std::pair { 5, 5 }, std::pair { 14, 10 }, std::pair { 9, 7 } }) {
+        platform::COLORREF colour = 0;
+        base->GetPixelRGB(x, y, &colour);
+        EXPECT_EQ(colour, platform::RGB(0, (29 - y) * 8, x * 6)) << x << "," << y;
+    }
+    // One undo takes the whole flip back.
+    ASSERT_TRUE(undoFromMenu()); // the anchor
+    ASSERT_TRUE(undoFromMenu()); // the flip
+    EXPECT_EQ(doc->floatingLayer, floating);
+    platform::COLORREF colour = 0;
+    base->GetPixelRGB(20, 20, &colour);
+    EXPECT_EQ(colour, platform::RGB(0, 20 * 8, 20 * 6));
+}
+
+TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
+{
+    int begun = 0, ended = 0;
+    const platform::WaitCursorHandler previous = platform::SetWaitCursorHandler([&](bool waiting) {
+        ++(waiting ? begun : ended);
+    });
+    const auto shows = [&](const char* what, const std::function<bool()>& run) {
+        begun = ended = 0;
+        EXPECT_TRUE(run()) << what;
+        EXPECT_GT(begun, 0) << what;
+        EXPECT_EQ(begun, ended) << what;
+    };
+
+    paint("red");
+    shows("open", [&] {
+        open();
+        return doc != nullptr;
+    });
+    // Layers with their own alpha plane, so that the style layers have a shape to follow.
+    const auto addLayer = [&] {
+        auto image = NewLayerImage(6, 4, 24, true);
+        image->FillColor(platform::RGB(10, 200, 30));
+        doc->AddLayer(CreateLayer(image.release(), "Layer", 100, 0, doc), -1);
+        doc->activeLayer->linked = 1;
+    };
+    addLayer();
+    shows("decorative border", [&] { return choose({ "&Layers", "&Style Layer", "D&ecorative Border..." }); });
+    shows("drop shadow", [&] { return choose({ "&Layers", "&Style Layer", "&Drop Shadow..." }); });
+    shows("neon", [&] { return choose({ "&Layers", "&Style Layer", "&Neon..." }); });
+    shows("glow", [&] { return choose({ "&Layers", "&Style Layer", "&Glow..." }); });
+    shows("undo", [&] { return undoFromMenu(); });
+    shows("redo", [&] {
+        return choose({ "&Edit", QString::fromStdString("&Redo " + doc->GetRedoText() + "\tCtrl+Y") });
+    });
+    shows("merge down", [&] { return choose({ "&Layers", "Mer&ge", "Merge &Down" }); });
+    addLayer();
+    shows("merge visible", [&] { return choose({ "&Layers", "Mer&ge", "Merge &Visible" }); });
+    addLayer();
+    doc->layers.layers.back()->linked = 1;
+    shows("merge linked", [&] { return choose({ "&Layers", "Mer&ge", "Merge &Linked" }); });
+    addLayer();
+    shows("merge all", [&] { return choose({ "&Layers", "Mer&ge", "Merge &All\tCtrl+Shift+G" }); });
+    shows("duplicate canvas", [&] { return choose({ "&Image", "&Duplicate Canvas" }); });
+    platform::SetWaitCursorHandler(previous);
+}
+
+} // namespace
+} // namespace engine
