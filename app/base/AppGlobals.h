@@ -34,7 +34,8 @@ struct ImageInfoArea {
     std::int32_t reservedJpeg[4];
     const void* writerSource; // source image of the marker-keeping JPEG writer
     std::int32_t writerNextRow; // next row that writer feeds
-    std::uint8_t reserved[92];
+    std::int32_t resolution; // dots per inch, both ways, of a new document made from the settings
+    std::uint8_t reserved[88];
 };
 
 // The settings block: 1645 zero-filled bytes, allocated and locked once at start-up.
@@ -75,6 +76,7 @@ static_assert(offsetof(ImageInfoArea, bitCount) == 8);
 static_assert(offsetof(ImageInfoArea, reservedJpeg) == 24);
 static_assert(offsetof(ImageInfoArea, writerSource) == 40);
 static_assert(offsetof(ImageInfoArea, writerNextRow) == 48);
+static_assert(offsetof(ImageInfoArea, resolution) == 52);
 
 constexpr std::size_t kAppGlobalBlockBytes = sizeof(AppGlobalBlock);
 constexpr std::uint16_t kNewDocumentFromDib = 99;

@@ -144,6 +144,15 @@ void CImageDoc::UpdateAllViews(CImageDocView* sender, int hint, const platform::
             view->OnUpdate(sender, hint, area);
 }
 
+void CImageDoc::RedrawImageView(bool force)
+{
+    CImageDocView* first = GetFirstView();
+    if (force || !first)
+        UpdateAllViews(nullptr, 5, nullptr);
+    else
+        first->OnUpdate(nullptr, 5, nullptr);
+}
+
 void CImageDoc::NotifyHistogram()
 {
 }
@@ -263,6 +272,7 @@ bool CImageDoc::OnNewDocument()
             && m_image.FillColor(nullptr, fill) != 0;
         m_transparent = info.transparent;
         m_transparentValue = info.transparentIndex;
+        m_resolutionX = m_resolutionY = info.resolution;
     }
     DisableUndo();
     if (ok) {

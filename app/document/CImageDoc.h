@@ -95,6 +95,9 @@ public:
     void RemoveView(CImageDocView* view);
     CImageDocView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
     void UpdateAllViews(CImageDocView* sender, int hint, const platform::RECT* area);
+    // Redraws the whole picture: forced, or without a view, every view (hint 5); otherwise the
+    // first view only, at once (the views keep no flag for a later redraw).
+    void RedrawImageView(bool force);
 
     // --- Undo and redo.
     UndoStep* PushUndo(const std::string& name, void* data, int flags, int kind, int extra, int modify,

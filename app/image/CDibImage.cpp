@@ -541,6 +541,14 @@ void CDibImage::TakeAlpha(CDibImage& other)
     other.m_alphaSize = 0;
 }
 
+std::uint8_t* CDibImage::DetachAlpha()
+{
+    std::uint8_t* alpha = m_pAlpha;
+    m_pAlpha = nullptr;
+    m_alphaSize = 0;
+    return alpha;
+}
+
 int CDibImage::SetTransparentIndex(std::uint8_t alpha, int index)
 {
     if (!PixelsAddressable() || !isPixelDepth(m_bitCount))

@@ -63,6 +63,8 @@ public:
     int AttachCopy();
     // Hands the DIB back to the caller; palette and cached sizes stay.
     HGLOBAL Detach();
+    // Stores a handle without any other change (another object has taken the memory).
+    void SetHandle(HGLOBAL dib) { m_hDib = dib; }
 
     // New zero-filled DIB. 0 when the bit count is 0, the memory cannot be had or locked.
     int Create(int width, int height, std::uint16_t bitCount, HPALETTE palette = nullptr);
@@ -161,6 +163,8 @@ public:
     void SetAlpha(std::uint8_t* buffer, int byteCount);
     // Adopts the other image's alpha plane; the other image forgets it.
     void TakeAlpha(CDibImage& other);
+    // Forgets the alpha plane without freeing it; returns it to the caller.
+    std::uint8_t* DetachAlpha();
 
     // Transparency.
     int SetTransparentIndex(std::uint8_t alpha, int index);
@@ -301,5 +305,9 @@ platform::HGLOBAL TurnDibUpright(platform::HGLOBAL dib, int orientation);
 // is left as it is). The caller owns the result; null without an owner document or when the
 // picture cannot be made.
 CDibImage* CreateCheckerboardPreview(const CDibImage& image);
+
+// A new 8-bit grey-ramp picture of the image's pixels, each 0.30 red + 0.59 green + 0.11 blue of
+// its colour (truncated). The caller owns it; null for an empty image or when memory fails.
+CDibImage* DibToGrayImage(const CDibImage& image);
 
 } // namespace app

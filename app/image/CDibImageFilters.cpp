@@ -627,4 +627,30 @@ int CDibImage::UnsharpMask(double, double, double, double, CProgressCtrl* progre
     return result;
 }
 
+CDibImage* DibToGrayImage(const CDibImage& image)
+{
+    if (!image.GetHandle())
+        return nullptr;
+    // Every depth is read through a 24-bit copy, so palette pictures give their colours' greys.
+    CDibImage rgb(image, 1);
+    if (!rgb.GetHandle() || (rgb.GetBitCount() != 24 && !rgb.ConvertTo24Bit()))
+        return nullptr;
+    auto gray = std::make_unique<CDibImage>();
+    const platform::SIZE size = rgb.GetSize();
+    if (!gray->CreateGray8ForWriting(size.cx, size.cy))
+        return nullptr;
+    LockedRows from(rgb);
+    LockedRows to(*gray);
+    if (!from || !to)
+        return nullptr;
+    for (int y = 0; y < size.cy; ++y) {
+        const std::uint8_t* in = from.row(y);
+        std::uint8_t* out = to.row(y);
+        // Whole-number weights keep a grey exactly the grey it was.
+        for (int x = 0; x < size.cx; ++x, in += 3)
+            out[x] = static_cast<std::uint8_t>((30 * in[2] + 59 * in[1] + 11 * in[0]) / 100);
+    }
+    return gray.release();
+}
+
 } // namespace app

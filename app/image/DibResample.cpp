@@ -318,6 +318,12 @@ double TriangleFilter(double t)
     return t < kTriangleSupport ? 1.0 - t : 0.0;
 }
 
+double HermiteFilter(double t)
+{
+    t = std::fabs(t);
+    return t < kHermiteSupport ? (2.0 * t - 3.0) * t * t + 1.0 : 0.0;
+}
+
 ContributorLists BuildContributorLists(int sourceLength, int newLength, ResampleFilter filter, double support)
 {
     ContributorLists lists;

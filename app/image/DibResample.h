@@ -20,11 +20,13 @@ constexpr int kMaxResizeSide = 1 << 17;
 
 constexpr double kLanczosSupport = 3.0;
 constexpr double kTriangleSupport = 1.0;
+constexpr double kHermiteSupport = 1.0;
 
 // sin(pi x) / (pi x) with pi taken as 3.141592, and 1 at 0.
 double Sinc(double x);
 double LanczosFilter(double t);
 double TriangleFilter(double t);
+double HermiteFilter(double t);
 
 // The weighted source positions of every output position along one axis. Source indices are
 // reflected at the edges and, where even reflection leaves the source (sources only a few

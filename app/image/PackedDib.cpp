@@ -3,6 +3,7 @@
 
 #include "app/res/resource.h"
 #include "app/res/strings.h"
+#include "platform/bmp.h"
 #include "platform/msgbox.h"
 
 #include <algorithm>
@@ -115,6 +116,11 @@ WORD DibNumColors(const void* header)
     if (!isCore(header) && info(header)->biClrUsed != 0)
         return static_cast<WORD>(info(header)->biClrUsed);
     return ColorCountForDepth(DibBitCountOf(header));
+}
+
+WORD DibHeaderNumColors(const void* header)
+{
+    return DibNumColors(header);
 }
 
 DWORD DibPaletteSize(const void* header)
@@ -239,6 +245,11 @@ WORD ColorCountForDepth(int bitCount)
     default:
         return 0;
     }
+}
+
+WORD DibColorCount(HGLOBAL dib)
+{
+    return ColorCountForDepth(DibBitCount(dib));
 }
 
 int GetDibPixel(int x, int y, DWORD& value, const void* header)
@@ -396,6 +407,11 @@ HGLOBAL DuplicateDib(HGLOBAL dib)
     return copyWholeBlock(dib, platform::GHND | platform::GMEM_DDESHARE);
 }
 
+HGLOBAL ReadDibHeader(std::FILE* file)
+{
+    return platform::ReadPackedDibHeader(file);
+}
+
 int GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER& out)
 {
     platform::GlobalLockGuard lock(dib);
@@ -418,7 +434,7 @@ int GetDibInfoHeader(HGLOBAL dib, BITMAPINFOHEADER& out)
         out.biSizeImage = static_cast<DWORD>(DibRowBytes(out.biWidth, out.biBitCount) * height);
     }
     if (out.biClrUsed == 0)
-        out.biClrUsed = ColorCountForDepth(out.biBitCount);
+        out.biClrUsed = DibHeaderNumColors(&out);
     return 1;
 }
 

@@ -31,6 +31,8 @@ LONG DibHeight(const void* header);
 WORD DibBitCountOf(const void* header);
 DWORD DibCompressionOf(const void* header);
 WORD DibNumColors(const void* header);
+// The same count under the name the file readers and GetDibInfoHeader use.
+WORD DibHeaderNumColors(const void* header);
 DWORD DibPaletteSize(const void* header);
 DWORD DibColorTableSize(const void* header);
 const std::uint8_t* FindDibBits(const void* header);
@@ -70,6 +72,8 @@ LONG DibHandleHeight(HGLOBAL dib);
 WORD DibBitCount(HGLOBAL dib);
 // Colour-table entries of a paletted depth: 2, 16 or 256 for 1, 4 or 8 bits, else 0.
 WORD ColorCountForDepth(int bitCount);
+// ColorCountForDepth of the handle's bit count (0 for a null handle).
+WORD DibColorCount(HGLOBAL dib);
 
 // --- Pixel access: values are palette indices for 1, 4 and 8 bits and COLORREF for 24 bits.
 // Return 1 for those depths, 0 (touching nothing) for any other.
@@ -164,6 +168,10 @@ HGLOBAL CreateDibHandle(int bitCount, int width, int height, int colorsUsed);
 // Copy of the whole block, shareable (clipboard, engine); both blocks end unlocked.
 HGLOBAL DuplicateDib(HGLOBAL dib);
 HGLOBAL CopyGlobalBlock(HGLOBAL block);
+// Header, masks and colour table of the BMP data at the file's position (with or without the
+// 14-byte file header); the pixels are not read. Null on short data, an unknown header size,
+// a colour table of more than 256 entries or a failed allocation.
+HGLOBAL ReadDibHeader(std::FILE* file);
 // The block's header as an information header (core headers widened, sizes completed).
 int GetDibInfoHeader(HGLOBAL dib, platform::BITMAPINFOHEADER& out);
 

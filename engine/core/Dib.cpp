@@ -738,6 +738,10 @@ HPALETTE paletteOf(const std::vector<PALETTEENTRY>& entries)
 }
 } // namespace
 
+HPALETTE CreateUniformPalette()
+{
+    return paletteOf(uniformEntries());
+}
 HPALETTE CreateVga16Palette()
 {
     return paletteOf(vga16Entries());
@@ -1342,6 +1346,10 @@ void ApplyAlphaMatte(HGLOBAL dib, long matteColor, const std::uint8_t* alpha)
     NearestIndex nearest(table);
     unsigned matteIndex
         = bits <= 8 ? nearest(platform::GetRValue(matte), platform::GetGValue(matte), platform::GetBValue(matte)) : 0;
+    // A palette picture blends towards the colour it can show, the matte's own palette entry.
+    COLORREF blendMatte = matte;
+    if (bits <= 8 && matteIndex < table.size())
+        blendMatte = platform::RGB(table[matteIndex].peRed, table[matteIndex].peGreen, table[matteIndex].peBlue);
     int width = DibWidth(h), height = DibHeight(h);
     std::size_t stride = DibStride(h);
     for (int y = 0; y < height; ++y) {
@@ -1357,7 +1365,8 @@ void ApplyAlphaMatte(HGLOBAL dib, long matteColor, const std::uint8_t* alpha)
             }
             std::uint8_t rgb[3];
             readColor(h, table, row, x, rgb);
-            const int m[3] = { platform::GetRValue(matte), platform::GetGValue(matte), platform::GetBValue(matte) };
+            const int m[3] = { platform::GetRValue(blendMatte), platform::GetGValue(blendMatte),
+                platform::GetBValue(blendMatte) };
             std::uint8_t mixed[3];
             for (int c = 0; c < 3; ++c)
                 mixed[c] = static_cast<std::uint8_t>((m[c] * (255 - value) + rgb[c] * value) / 255);

@@ -103,6 +103,7 @@ void FreeIfSet(LOGPALETTE*& record);
 unsigned GetPaletteEntriesInto(HPALETTE palette, LOGPALETTE* out, unsigned count);
 void FillUniformLogPalette(LOGPALETTE* out);
 LOGPALETTE* CreateUniformLogPalette();
+HPALETTE CreateUniformPalette();
 HPALETTE CreateVga16Palette();
 HPALETTE CreateVga16UniformPalette();
 HPALETTE CreateTwoColorPalette();

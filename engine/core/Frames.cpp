@@ -261,8 +261,9 @@ int CDibImage::Trim(const TrimSpec& spec, int corner, int flags, int tolerance, 
         const int channels = FilterChannels(*this);
         static constexpr int cornerX[4] = { 0, 1, 1, 0 }, cornerY[4] = { 0, 1, 0, 1 };
         const int c = corner >= 0 && corner < 4 ? corner : 0;
-        const std::uint8_t* reference
-            = lock.row(cornerY[c] ? height - 1 : 0) + static_cast<std::size_t>(cornerX[c] ? width - 1 : 0) * channels;
+        // The corner's bytes as stored (an 8-bit image's index first), compared over `channels` bytes.
+        std::uint8_t reference[3];
+        GetPixelTriple(cornerX[c] ? width - 1 : 0, cornerY[c] ? height - 1 : 0, reference, lock.bits());
         const long long limit = static_cast<long long>(tolerance) * tolerance;
         long minX = width, minY = height, maxX = -1, maxY = -1;
         for (int y = 0; y < height; ++y) {

@@ -3,12 +3,14 @@
 #include "engine/pixel/morphology.h"
 
 #include "engine/pixel/blur_iir.h"
+#include "engine/pixel/paint_funcs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace engine {
 
@@ -89,10 +91,14 @@ bool BlurPass(const PixelRegion* region, double radius, bool vertical)
         return false;
     const int L = static_cast<int>(halfLong);
     auto sumStore = AllocPixelArray<long long>(2LL * L + 1);
-    auto line = AllocPixelArray<std::uint8_t>(lineLength);
     // Run lengths, then room for the blurred line behind them.
     auto runs = AllocPixelArray<int>(
         static_cast<long long>(lineLength) + lineLength / static_cast<long long>(sizeof(int)) + 1);
+    // The line copies live in the compositing library's scratch buffer, one for the process: a
+    // feather on the window's thread and a border effect on the engine's thread take turns.
+    static std::mutex scratchInUse;
+    const std::lock_guard<std::mutex> scratchLock(scratchInUse);
+    std::uint8_t* line = PaintFuncsGetBuffer(static_cast<std::size_t>(lineLength));
     if (!sumStore || !line || !runs)
         return false;
     long long* sum = sumStore.get() + L;
@@ -122,7 +128,7 @@ bool BlurPass(const PixelRegion* region, double radius, bool vertical)
             for (int r = 0; r < lineLength; ++r)
                 line[r] = MaskByte(row, r, bytes);
         }
-        BlurLine(line.get(), lineLength, sum, L, total, runs.get());
+        BlurLine(line, lineLength, sum, L, total, runs.get());
         if (vertical) {
             for (int r = 0; r < lineLength; ++r)
                 if (std::uint8_t* p = access.color(region->x + j, region->y + r))

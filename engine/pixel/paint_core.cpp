@@ -220,15 +220,17 @@ bool addToCoverage(const PixelRegion& mask, const TempBuf* canvas, int opacity, 
 {
     if (!g_coverage || g_coverage->width != image->width || g_coverage->height != image->height)
         return false;
-    const RegionAccess maskAccess(mask);
+    // The coverage is combined as the alpha plane of a one-row region at a time: a buffer
+    // region's alpha rows step by the region's own width, the canvas's, not the image's.
     for (int r = 0; r < canvas->height; ++r) {
         std::uint8_t* cov = g_coverage->data + static_cast<std::size_t>(canvas->y + r) * g_coverage->width + canvas->x;
-        const std::uint8_t* m = maskAccess.color(mask.x, mask.y + r);
-        for (int c = 0; c < canvas->width; ++c) {
-            const int a = cov[c];
-            cov[c] = static_cast<std::uint8_t>(
-                opacity == 255 ? a + Mul255(255 - a, m[c]) : a + Mul255(Mul255(opacity, m[c]), 255 - a));
-        }
+        PixelRegion coverageRow;
+        PixelRegionInitBuffer(&coverageRow, cov, 0, 0, canvas->width, 1, 1, false);
+        coverageRow.alpha = cov;
+        PixelRegion maskRow = mask;
+        maskRow.y = mask.y + r;
+        maskRow.height = 1;
+        CombineMaskAndRegion(&coverageRow, &maskRow, opacity);
     }
     PixelRegionInitBuffer(out, g_coverage->data, canvas->x, canvas->y, g_coverage->width, g_coverage->height, 1, false);
     out->width = canvas->width;

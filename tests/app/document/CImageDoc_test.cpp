@@ -91,14 +91,17 @@ TEST(CImageDoc, NewDocumentTakesTheWaitingPictureOrFillsTheNewSize)
         int wantWidth; // 0: no picture
         platform::COLORREF wantColour;
         bool wantAlpha;
+        int wantResolution; // a picture made from the settings takes the information area's
     };
     const Case cases[] = {
-        { "waiting picture", kNewDocumentFromDib, true, 1, 4, 7, platform::RGB(1, 2, 3), false },
-        { "nothing waits", kNewDocumentFromDib, false, 0, -1, 0, 0, false },
-        { "first colour", 1, false, 0, -1, 5, platform::RGB(10, 20, 30), false },
-        { "second colour", 2, false, 0, -1, 5, platform::RGB(0, 0, 0), false },
-        { "white, transparent", 0, false, 1, -1, 5, platform::RGB(255, 255, 255), true },
+        { "waiting picture", kNewDocumentFromDib, true, 1, 4, 7, platform::RGB(1, 2, 3), false, 72 },
+        { "nothing waits", kNewDocumentFromDib, false, 0, -1, 0, 0, false, 72 },
+        { "first colour", 1, false, 0, -1, 5, platform::RGB(10, 20, 30), false, 150 },
+        { "second colour", 2, false, 0, -1, 5, platform::RGB(0, 0, 0), false, 150 },
+        { "white, transparent", 0, false, 1, -1, 5, platform::RGB(255, 255, 255), true, 150 },
     };
+    settings.defaultResolutionX = settings.defaultResolutionY = 72;
+    settings.imageInfo.resolution = 150;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.newDocumentSource = c.source;
@@ -115,6 +118,8 @@ TEST(CImageDoc, NewDocumentTakesTheWaitingPictureOrFillsTheNewSize)
         EXPECT_EQ(doc.m_transparent, c.transparent);
         EXPECT_EQ(doc.m_transparentValue, c.transparentIndex);
         EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.m_resolutionX, c.wantResolution);
+        EXPECT_EQ(doc.m_resolutionY, c.wantResolution);
         const CDibImage& image = *doc.GetImage();
         if (c.wantWidth == 0) {
             EXPECT_EQ(image.GetHandle(), nullptr);
@@ -153,4 +158,25 @@ TEST(CImageDoc, TitleIsTheShortenedPathAndOpenedFilesGoToTheRecentList)
     doc.SetPathName("/short/c.png");
     EXPECT_EQ(recent.entries()[0], deep);
     EXPECT_EQ(recent.entries()[1], "");
+}
+
+TEST(CImageDoc, RedrawReachesTheFirstViewOrEveryViewWhenForced)
+{
+    struct RecordingView : CImageDocView {
+        std::vector<int> hints;
+        void OnUpdate(CImageDocView*, int hint, const platform::RECT*) override { hints.push_back(hint); }
+    };
+    CImageDoc doc;
+    doc.RedrawImageView(false); // no view: nothing to tell, nothing breaks
+    RecordingView first, second;
+    doc.AddView(&first);
+    doc.AddView(&second);
+    doc.RedrawImageView(false);
+    EXPECT_EQ(first.hints, std::vector<int> { 5 });
+    EXPECT_TRUE(second.hints.empty());
+    doc.RedrawImageView(true);
+    EXPECT_EQ(first.hints, (std::vector<int> { 5, 5 }));
+    EXPECT_EQ(second.hints, std::vector<int> { 5 });
+    doc.RemoveView(&first);
+    doc.RemoveView(&second);
 }

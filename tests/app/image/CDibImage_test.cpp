@@ -128,8 +128,11 @@ TEST(CDibImageAlpha, OpaqueWithoutPlaneAndBoundsChecked)
     other.TakeAlpha(image);
     EXPECT_FALSE(image.HasAlpha());
     EXPECT_EQ(other.GetAlpha(0, 0), 5);
-    other.FreeAlpha();
+    std::uint8_t* detached = other.DetachAlpha();
+    EXPECT_EQ(detached[0], 5) << "the plane is handed over, not freed";
     EXPECT_FALSE(other.HasAlpha());
+    EXPECT_EQ(other.GetAlphaSize(), 0);
+    std::free(detached);
 }
 
 TEST(CDibImageAttach, RefusesBlocksThatDoNotHoldTheirPixels)
@@ -462,4 +465,54 @@ TEST(CDibImageMessages, LowMemoryTextComesFromTheStringTable)
     EXPECT_EQ(shown,
         "Computer memory is too low.  Please close unused windows. You can also change the number of "
         "preview windows in Preference to prevent low memory situation in the future. ");
+}
+
+TEST(CDibImageConvert, GrayImageOfEachDepth)
+{
+    CDibImage colour;
+    ASSERT_EQ(colour.Create(2, 2, 24), 1);
+    colour.SetPixel(0, 0, RGB(200, 100, 50));
+    colour.SetPixel(1, 1, RGB(77, 77, 77));
+    std::unique_ptr<CDibImage> gray(DibToGrayImage(colour));
+    ASSERT_NE(gray, nullptr);
+    EXPECT_EQ(gray->GetBitCount(), 8);
+    EXPECT_EQ(gray->GetSize().cx, 2);
+    EXPECT_EQ(gray->GetSize().cy, 2);
+    const struct {
+        int x, y;
+        unsigned long value;
+    } pixels[] = { { 0, 0, 124 }, { 1, 1, 77 }, { 1, 0, 0 } };
+    for (const auto& p : pixels) {
+        platform::DWORD value = 1;
+        ASSERT_EQ(gray->GetPixel(p.x, p.y, value), 1);
+        EXPECT_EQ(value, p.value) << p.x << "," << p.y;
+    }
+    {
+        // The grey ramp: index i shows grey i.
+        platform::GlobalLockGuard lock(gray->GetHandle());
+        const auto* table = reinterpret_cast<const platform::RGBQUAD*>(
+            static_cast<const std::uint8_t*>(lock.data()) + sizeof(platform::BITMAPINFOHEADER));
+        EXPECT_EQ(table[124].rgbRed, 124);
+        EXPECT_EQ(table[124].rgbBlue, 124);
+    }
+    EXPECT_EQ(colour.GetBitCount(), 24) << "the source stays as it was";
+
+    // A palette picture gives the grey of its entries' colours.
+    LOGPALETTE record {};
+    record.palVersion = 0x300;
+    record.palNumEntries = 3;
+    record.palPalEntry[2] = PALETTEENTRY { 90, 80, 70, 0 };
+    HPALETTE given = platform::CreatePalette(&record);
+    CDibImage indexed;
+    ASSERT_EQ(indexed.Create(2, 1, 4, given), 1);
+    platform::DeletePalette(given);
+    indexed.SetPixel(1, 0, 2);
+    gray.reset(DibToGrayImage(indexed));
+    ASSERT_NE(gray, nullptr);
+    platform::DWORD value = 0;
+    gray->GetPixel(1, 0, value);
+    EXPECT_EQ(value, 81u); // (30 x 90 + 59 x 80 + 11 x 70) / 100, truncated
+
+    CDibImage empty;
+    EXPECT_EQ(DibToGrayImage(empty), nullptr);
 }

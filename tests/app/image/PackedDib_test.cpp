@@ -62,6 +62,8 @@ TEST(PackedDibHeader, ColourCountsAndTableSizes)
     BITMAPCOREHEADER core8 { 12, 4, 4, 1, 8 };
     EXPECT_EQ(DibNumColors(&h8used17), 17);
     EXPECT_EQ(DibNumColors(&h24), 0);
+    EXPECT_EQ(DibHeaderNumColors(&h8used17), 17);
+    EXPECT_EQ(DibHeaderNumColors(&core8), 256);
     EXPECT_EQ(DibPaletteSize(&core8), 768u);
     EXPECT_EQ(DibPaletteSize(&h8), 1024u);
     EXPECT_EQ(DibColorTableSize(&h16fields), 12u);
@@ -94,6 +96,8 @@ TEST(PackedDibCreate, DepthsAndColourCounts)
         LockedDib dib(CreateDibHandle(u.bits, 3, 2, u.asked));
         ASSERT_NE(dib.data, nullptr);
         EXPECT_EQ(static_cast<BITMAPINFOHEADER*>(dib.data)->biClrUsed, u.stored) << u.bits << "/" << u.asked;
+        // From the bit count alone, whatever the colours used say.
+        EXPECT_EQ(DibColorCount(dib.handle), ColorCountForDepth(u.bits)) << u.bits << "/" << u.asked;
         EXPECT_TRUE(IsDibBlockSound(dib.data, platform::GlobalSize(dib.handle)));
     }
     LockedDib vga(CreateDibHandle(8, 1, 1, 0));
@@ -265,7 +269,7 @@ TEST(ReadPackedDibHeader, FileHeaderOptionalAndTableBehindEachHeaderKind)
     append(v4, platform::RGBQUAD { 4, 5, 6, 0 });
     {
         TempFile f(v4);
-        LockedDib dib(platform::ReadPackedDibHeader(f.file));
+        LockedDib dib(ReadDibHeader(f.file)); // the picture model's name for the shared reader
         ASSERT_NE(dib.data, nullptr);
         const std::uint8_t* table = static_cast<std::uint8_t*>(dib.data) + 108;
         EXPECT_EQ(table[0], 1);
@@ -314,7 +318,10 @@ TEST(ReadPackedDibHeader, RefusesShortAndLyingHeaders)
     for (const auto* bytes : { &shortFile, &oddSize, &hugeTable, &cutTable }) {
         TempFile f(*bytes);
         EXPECT_EQ(platform::ReadPackedDibHeader(f.file), nullptr);
+        TempFile again(*bytes);
+        EXPECT_EQ(ReadDibHeader(again.file), nullptr);
     }
+    EXPECT_EQ(DibColorCount(nullptr), 0);
 }
 
 TEST(Palettes, StandardTables)

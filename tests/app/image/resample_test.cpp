@@ -357,3 +357,13 @@ TEST(Resample, RefusesWhatItCannotAddress)
     EXPECT_EQ(ResizeDib(lying, 8, 8, RESIZE_FILTERED), nullptr);
     FreeGlobalHandle(lying);
 }
+
+TEST(Resample, HermiteFilterCurve)
+{
+    // (2|t| - 3) t^2 + 1 inside its support of 1, 0 beyond.
+    const std::pair<double, double> points[] = { { 0.0, 1.0 }, { 0.5, 0.5 }, { -0.5, 0.5 }, { 0.25, 0.84375 },
+        { 0.999, 0.000002998 }, { 1.0, 0.0 }, { -2.0, 0.0 } };
+    for (auto [t, value] : points)
+        EXPECT_NEAR(HermiteFilter(t), value, 1e-9) << t;
+    EXPECT_EQ(kHermiteSupport, 1.0);
+}

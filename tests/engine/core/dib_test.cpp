@@ -567,3 +567,63 @@ TEST(EngineDib, RandomHeadersNeverReachOutside)
 }
 
 } // namespace
+
+TEST(EngineDib, AlphaMatteOnAPalettePictureBlendsTowardsTheMattesPaletteColour)
+{
+    // Entries black, and reds of 160, 80 and 127, the rest far off in cyan. Pure red as matte is
+    // shown as red 160.
+    HGLOBAL dib = blockOf(paletteDib(40, 2, 1));
+    BITMAPINFOHEADER* header = nullptr;
+    std::uint8_t* colours = nullptr;
+    std::uint8_t* bits = nullptr;
+    ASSERT_TRUE(LockDibParts(dib, &header, &colours, &bits));
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(header) + 40, colours);
+    EXPECT_EQ(colours + 256 * 4, bits);
+    const std::uint8_t reds[4] = { 0, 160, 80, 127 };
+    for (int i = 0; i < 256; ++i) {
+        colours[4 * i] = colours[4 * i + 1] = i < 4 ? 0 : 255;
+        colours[4 * i + 2] = i < 4 ? reds[i] : 0;
+    }
+    bits[0] = bits[1] = 0; // both pixels black
+    GlobalUnlock(dib);
+
+    const std::uint8_t alpha[2] = { 128, 0 };
+    ApplyAlphaMatte(dib, RGB(255, 0, 0), alpha);
+    {
+        GlobalLockGuard lock(dib);
+        // 160 x 127 / 255 = 79 is nearest entry 2 (80); the raw matte would give 127, entry 3.
+        EXPECT_EQ(GetDibPixel(lock.data(), 0, 0), 2);
+        EXPECT_EQ(GetDibPixel(lock.data(), 1, 0), 1); // alpha 0: the matte's own index
+    }
+    GlobalFree(dib);
+    EXPECT_FALSE(LockDibParts(nullptr, &header, &colours, &bits));
+}
+
+TEST(EngineDib, UniformPaletteObjects)
+{
+    HPALETTE uniform = CreateUniformPalette();
+    ASSERT_EQ(GetPaletteEntryCount(uniform), 216u);
+    LOGPALETTE* record = CreateUniformLogPalette();
+    for (unsigned i = 0; i < 216; ++i) {
+        EXPECT_EQ(uniform->entries[i].peRed, record->palPalEntry[i].peRed) << i;
+        EXPECT_EQ(uniform->entries[i].peGreen, record->palPalEntry[i].peGreen) << i;
+        EXPECT_EQ(uniform->entries[i].peBlue, record->palPalEntry[i].peBlue) << i;
+    }
+    EXPECT_EQ(uniform->entries[36 * 1 + 6 * 2 + 3].peBlue, 255 - 153);
+    FreeIfSet(record);
+    DeletePalette(uniform);
+
+    // The sixteen VGA colours, each moved to its nearest step of 51.
+    HPALETTE vga = CreateVga16UniformPalette();
+    ASSERT_EQ(GetPaletteEntryCount(vga), 16u);
+    const struct {
+        int index, red, green, blue;
+    } expected[] = { { 0, 0, 0, 0 }, { 1, 153, 0, 0 }, { 6, 0, 153, 153 }, { 7, 204, 204, 204 },
+        { 8, 153, 153, 153 }, { 9, 255, 0, 0 }, { 15, 255, 255, 255 } };
+    for (const auto& e : expected) {
+        EXPECT_EQ(vga->entries[e.index].peRed, e.red) << e.index;
+        EXPECT_EQ(vga->entries[e.index].peGreen, e.green) << e.index;
+        EXPECT_EQ(vga->entries[e.index].peBlue, e.blue) << e.index;
+    }
+    DeletePalette(vga);
+}

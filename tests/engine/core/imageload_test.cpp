@@ -5,6 +5,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/core/FileTypes.h"
+#include "engine/core/JpegFile.h"
 #include "fixtures.h"
 #include "platform/msgbox.h"
 #include "tests/crashers.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -322,3 +324,30 @@ TEST_F(ImageLoadTest, PhotoCdAsksForItsSizeFirst)
 }
 
 } // namespace
+
+// Four-channel JPEGs are taken as Adobe CMYK, the kind cameras and editors write today: their
+// colours come out as ImageMagick's conversion gives them, not premultiplied by a fourth channel.
+TEST(EngineJpeg, FourChannelFilesReadAsCmyk)
+{
+    HGLOBAL dib = ReadJpegFromFile(Data("imagefiles/jpeg_cmyk.jpg"), nullptr);
+    ASSERT_NE(dib, nullptr);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> reference;
+    ASSERT_TRUE(enginetest::ReadPpm(Data("imagefiles/jpeg_cmyk.ppm"), width, height, reference));
+    {
+        platform::GlobalLockGuard lock(dib);
+        ASSERT_EQ(DibBitCount(lock.data()), 24u);
+        ASSERT_EQ(DibWidth(lock.data()), width);
+        ASSERT_EQ(DibHeight(lock.data()), height);
+        int worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const COLORREF c = static_cast<COLORREF>(GetDibPixel(lock.data(), x, y));
+                const std::uint8_t* r = &reference[(static_cast<std::size_t>(y) * width + x) * 3];
+                worst = std::max({ worst, std::abs(platform::GetRValue(c) - r[0]),
+                    std::abs(platform::GetGValue(c) - r[1]), std::abs(platform::GetBValue(c) - r[2]) });
+            }
+        EXPECT_LE(worst, 3); // ImageMagick rounds its conversion differently
+    }
+    GlobalFree(dib);
+}

@@ -490,3 +490,25 @@ TEST(EngineMemory, PaletteAndTextBlocks)
 }
 
 } // namespace
+
+TEST_F(EngineUtilities, SpecialFolderNamesAreTheLastPartOfTheirFolders)
+{
+    fs::create_directories(dir / "home/.config");
+    std::ofstream(dir / "home/.config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_PICTURES_DIR=\"$HOME/Media/Bilder\"\n"
+        << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    std::string name = "stale";
+    EXPECT_TRUE(GetMyDocumentsName(name));
+    EXPECT_EQ(name, "Docs");
+    EXPECT_TRUE(GetSpecialFolderName(CSIDL_MYPICTURES, name));
+    EXPECT_EQ(name, "Bilder");
+    EXPECT_FALSE(GetSpecialFolderName(0x7777, name)); // a folder this system does not have
+    EXPECT_TRUE(name.empty());
+    // The whole paths behind two of them: the desktop, and the start menu as the desktops'
+    // applications folder.
+    std::string folder;
+    EXPECT_TRUE(GetDesktopPath(folder));
+    EXPECT_EQ(folder, path("home/Schreibtisch"));
+    EXPECT_TRUE(GetStartMenuPath(folder));
+    EXPECT_EQ(folder, path("home/.local/share/applications"));
+}
