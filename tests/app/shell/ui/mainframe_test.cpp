@@ -574,9 +574,13 @@ TEST_F(MainWindow, EveryStepOfEveryProjectTypeFitsTheDefaultWindow)
     platform::WriteProfileString("Settings", "Project", longName);
     const QFont usual = QApplication::font();
     for (int points : {usual.pointSize(), 11}) {
-        QFont font = usual;
-        font.setPointSize(points);
-        QApplication::setFont(font);
+        // The usual font as the platform gives it, untouched: a font set by hand can be matched
+        // to other glyphs than the desktop's own.
+        if (points != usual.pointSize()) {
+            QFont font = usual;
+            font.setPointSize(points);
+            QApplication::setFont(font);
+        }
         start();
         CMainFrame* f = frame();
         EXPECT_EQ(f->size(), QSize(900, 640));

@@ -288,8 +288,10 @@ TEST_F(StyleStep, FramePanelEnablesByStyleType)
     click(res::IDC_STYLE_COLOR);
     EXPECT_EQ(record().frameColor, 0x00AA00);
     EXPECT_EQ(platform::GetProfileInt("Frame", "color", -1), 0x00AA00);
-    // The sample is a fifth of the 800 x 600 frame, so are its corners: radius 10 rounds
-    // hardly two pixels, radius 40 a clear eight, in the corner colour.
+    // On the narrowest page the sample is a fifth of the 800 x 600 frame, so are its corners:
+    // radius 10 rounds hardly two pixels, radius 40 a clear eight, in the corner colour.
+    page->resize(page->minimumSizeHint().width(), 480);
+    QCoreApplication::processEvents();
     type(res::IDC_STYLE_ROUND_CORNER, "40");
     click(res::IDC_SAMPLE_REFRESH);
     ASSERT_TRUE(page->framedSample());
