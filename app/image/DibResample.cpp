@@ -3,6 +3,7 @@
 
 #include "app/image/DibImageOps.h"
 #include "app/image/RowKernels.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -532,6 +533,9 @@ HGLOBAL ResizeDib(HGLOBAL dib, int newWidth, int newHeight, DWORD flags)
 {
     if (!(flags & RESIZE_FILTERED))
         return StepResizeDib(dib, newWidth, newHeight);
+    // Filtering a whole photo takes a while; on the window's thread the pointer says so (the
+    // window layer shows nothing for other threads).
+    const platform::WaitCursor wait;
     if (flags & RESIZE_TRIANGLE)
         return ResampleDib(dib, TriangleFilter, kTriangleSupport, newWidth, newHeight);
     return ResampleDib(dib, LanczosFilter, kLanczosSupport, newWidth, newHeight);

@@ -8,6 +8,7 @@
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/Patterns.h"
 #include "app/wizard/FramePipeline.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 
@@ -55,6 +56,8 @@ int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, i
     // A sample shrunk for another area would be framed blurred (a larger area) or wastefully.
     if (!path_.empty() && path_ == first && document_ && areaWidth == areaWidth_ && areaHeight == areaHeight_)
         return 1;
+    // Reading and shrinking a whole photo keeps the window waiting.
+    const platform::WaitCursor wait;
     if (document_)
         document_->DeleteContents();
     document_.reset();
@@ -88,6 +91,8 @@ StyleSample::RenderResult StyleSample::Render(const ProjectSettings& current, in
 {
     if (!document_)
         return kNoSample;
+    // The framing may read and scale a whole background picture.
+    const platform::WaitCursor wait;
     const ProjectSettings settings = PreviewSettings(current, PreviewScaleFactor(current, viewWidth, viewHeight));
     auto copy = std::make_unique<CImageDoc>();
     platform::HGLOBAL dib = DuplicateDib(document_->GetImage()->GetHandle());

@@ -38,10 +38,13 @@ int wcSliderButton::controlId() const { return objectName().toInt(); }
 
 QRect wcSliderButton::ButtonRect() const
 {
-    // The frame stays outside; the arrow takes 8/10 of the client height in width.
+    // The frame stays outside; the arrow takes 8/10 of the client height in width. The height
+    // counted is at most twice an edit's own: an edit given a tall rectangle (a panel not yet
+    // laid out is as big as a window) would otherwise keep a text margin that asks its layout
+    // for the width of a whole panel.
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     QRect client = rect().adjusted(frame, frame, -frame, -frame);
-    const int width = client.height() * 8 / 10;
+    const int width = std::min(client.height(), 2 * QLineEdit::sizeHint().height()) * 8 / 10;
     return m_buttonOnLeft ? QRect(client.left(), client.top(), width, client.height())
                           : QRect(client.right() + 1 - width, client.top(), width, client.height());
 }

@@ -15,6 +15,14 @@ public:
     explicit CMyOutlookBar(QWidget* parent = nullptr);
     // The name the bar goes by among the frame's panes.
     static QString PaneName() { return QStringLiteral("Outlook Bar"); }
+    // With animation on, a page the user opens fades in instead of appearing at once.
+    void EnableAnimation(bool on) { animation_ = on; }
+    bool IsAnimationEnabled() const { return animation_; }
+
+private:
+    void animatePage(int index);
+
+    bool animation_ = true;
 };
 
 // The bar across the top of the client area naming the current project type: a button with

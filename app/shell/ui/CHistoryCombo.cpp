@@ -3,6 +3,7 @@
 
 #include "platform/profile.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -24,6 +25,12 @@ CHistoryCombo::CHistoryCombo(bool allowSort, QWidget* parent) : QComboBox(parent
 {
     // The list keeps the history's order unless sorting was asked for.
     setInsertPolicy(allowSort ? QComboBox::InsertAlphabetically : QComboBox::NoInsert);
+    // A long name or path once used must not widen the page for good: the box takes the width
+    // its page gives it, its text scrolls, and the list shows long entries shortened in the middle.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+    setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
+    view()->setTextElideMode(Qt::ElideMiddle);
 }
 
 std::string CHistoryCombo::currentEntryKey() const

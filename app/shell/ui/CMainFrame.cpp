@@ -226,6 +226,7 @@ bool CMainFrame::CreateOutlookBar(CMyOutlookBar* bar, unsigned id, QWidget* pane
     outlookDock_->setWidget(bar);
     outlookDock_->setMinimumWidth(initialWidth);
     addDockWidget(Qt::LeftDockWidgetArea, outlookDock_);
+    bar->EnableAnimation(platform::GetProfileInt(kWorkspaceSection, "OutlookAnimation", 1) != 0);
     return true;
 }
 
@@ -414,15 +415,27 @@ void CMainFrame::OnClearProjectFolder()
 
 void CMainFrame::OnHelp()
 {
-    // Without the help file there is nothing to show.
-    std::string helpFile = JoinPath(GetModuleFolder(), "tessaline.chm");
-    if (GetPathType(helpFile) == kPathFile)
-        OpenWithShell(helpFile);
+    ShowHelp(0);
 }
 
-void CMainFrame::WinHelp(unsigned /*context*/)
+void CMainFrame::WinHelp(unsigned context)
 {
-    OnHelp();
+    ShowHelp(context & 0xFFFF);
+}
+
+void CMainFrame::ShowHelp(unsigned topic)
+{
+    const std::string helpFile = JoinPath(GetModuleFolder(), "tessaline.chm");
+    if (GetPathType(helpFile) != kPathFile) {
+        // A help command that does nothing looks like a broken key or menu.
+        platform::MessageBox("Help is not installed: the help file " + helpFile + " was not found.", {},
+                             platform::MB_OK | platform::MB_ICONINFORMATION);
+        return;
+    }
+    // The desktop's opener takes a file, not a topic in it: a topic is shown from the file's
+    // own contents page.
+    (void)topic;
+    OpenWithShell(helpFile);
 }
 
 void CMainFrame::ToggleOutlookBar()

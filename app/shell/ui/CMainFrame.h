@@ -47,7 +47,7 @@ public:
     void OnSaveProject();
     void OnClearProjectFolder();
     void OnHelp();
-    // Context help: the same help file (a context cannot be handed to the desktop's opener).
+    // Context help: the help file at the topic of the low 16 bits of the context.
     void WinHelp(unsigned context);
     void ToggleOutlookBar();
     void ToggleCaptionBar();
@@ -99,6 +99,8 @@ private:
                      const QPixmap& images);
     QAction* addCommand(unsigned commandId, const QString& text);
     void updateCommandStates();
+    // Opens the help file; topic 0 is its first page. Without the file the user is told so.
+    void ShowHelp(unsigned topic);
     // Beeps and says true while a run is under way.
     bool refusedWhileRunning() const;
     // A run has started or ended: the commands follow, and a close the user asked for during

@@ -17,8 +17,6 @@
 namespace app {
 
 using platform::CheckIntegerText;
-using platform::kNumberNotANumber;
-using platform::kNumberOutOfRange;
 using platform::kNumberValid;
 using platform::NumberTextCheck;
 using platform::ReadLeadingInt;
@@ -59,14 +57,12 @@ bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& value)
         value = ReadLeadingInt(typed);
         return true;
     }
-    const std::string field = FieldNameOf(edit);
-    if (check == kNumberOutOfRange)
-        platform::MessageBox(FieldMessage(field, QString::fromStdString(LoadResString(res::AFX_IDP_PARSE_INT_RANGE))
-                                                     .replace("%1", QString::number(minimum))
-                                                     .replace("%2", QString::number(maximum))
-                                                     .toStdString()));
-    else
-        platform::MessageBox(FieldMessage(field, LoadResString(res::AFX_IDP_PARSE_INT)));
+    // Empty, letters or out of range: the user is told in each case what the field takes, since
+    // a bare "enter an integer" leaves them guessing which one.
+    platform::MessageBox(FieldMessage(FieldNameOf(edit), QString::fromStdString(LoadResString(res::AFX_IDP_PARSE_INT_RANGE))
+                                                             .replace("%1", QString::number(minimum))
+                                                             .replace("%2", QString::number(maximum))
+                                                             .toStdString()));
     edit->setFocus();
     edit->selectAll();
     return false;

@@ -12,9 +12,9 @@
 namespace app {
 
 // The framework's check of a whole number typed into an edit: a number inside the range gives
-// true and the value; otherwise the user is told what is wanted, named after the edit's label
-// ("Columns: enter an integer between 6 and 1000."), the edit gets the focus back with its text
-// selected, and the value stays.
+// true and the value; otherwise (empty, letters or out of range) the user is told what is wanted
+// with its range, named after the edit's label ("Columns: enter an integer between 6 and 1000."),
+// the edit gets the focus back with its text selected, and the value stays.
 bool ReadIntegerEdit(QLineEdit* edit, int minimum, int maximum, int& value);
 
 // The field an edit stands for, as the label whose buddy it is shows it ("&Columns:" gives

@@ -282,8 +282,11 @@ void COutputPage::StartRun(int runAfterWriting)
     job->toFolder = design_.folderPrompt ? 1 : 0;
     job->kind = design_.kind;
     // Files in the folder that are not this project's own are replaced only when the user says so.
-    if (!ConfirmReplacingFiles(*job))
+    if (!ConfirmReplacingFiles(*job)) {
+        // Nothing was written: a bar left full by an earlier run would say otherwise.
+        progress_->setValue(progress_->minimum());
         return;
+    }
     runState = kRunning;
     TellRunState();
     SetRunButtons(true);

@@ -2,6 +2,7 @@
 #include "app/wizard/ui/CResizePage.h"
 
 #include "app/document/CImageDoc.h"
+#include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
@@ -347,9 +348,11 @@ int CResizePage::OnStartCreate()
         }
     }
 
-    if (abortRequested_)
+    if (abortRequested_) {
         status_->SetWindowText("Abort");
-    else if (skippedCount)
+        // A stopped run stands for nothing a bar could show: what is framed is in the list.
+        progress_->setValue(progress_->minimum());
+    } else if (skippedCount)
         status_->SetWindowText(QString::asprintf("Done (%u skipped)", skippedCount));
     else
         status_->SetWindowText("Done");
@@ -497,7 +500,11 @@ bool CResizePage::OnWizardNext()
 {
     ProjectSettings* project = CurrentProject();
     if (project && doneCount_ < project->photoCount) {
-        platform::MessageBox("Please wait...There are still items waiting to be processed.", {}, platform::MB_OK);
+        // Only a run at work has items waiting; after a stop the user learns which photos have
+        // no framed file yet and how to make them.
+        platform::MessageBox(runState_ == 1 ? std::string("Please wait...There are still items waiting to be processed.")
+                                            : NotFramedMessage(*project),
+                             {}, platform::MB_OK);
         return false;
     }
     if (runState_ == 1) {
@@ -531,6 +538,29 @@ bool CResizePage::OnQueryCancel()
     if (runState_ == 2)
         leaveViewing();
     return true;
+}
+
+std::string CResizePage::NotFramedMessage(const ProjectSettings& project) const
+{
+    std::set<std::string> listed;
+    for (int i = 0; i < list_->count(); ++i)
+        if (PhotoRecordPtr record = RecordOfItem(list_->item(i)))
+            listed.insert(record->workingFile);
+    const std::vector<std::string> working = SplitPhotoList(project.workingFileList);
+    const std::vector<std::string> sources = SplitPhotoList(project.sourcePathList);
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < working.size(); ++j)
+        if (!listed.count(working[j]) && !skipped_.count(working[j]))
+            names.push_back(FindFileName(j < sources.size() ? sources[j] : working[j]));
+    if (names.empty())
+        return "Please wait...There are still items waiting to be processed.";
+    constexpr std::size_t kNamesShown = 5;
+    std::string text = names.size() == 1 ? "This photo is not framed yet: " : "These photos are not framed yet: ";
+    for (std::size_t n = 0; n < names.size() && n < kNamesShown; ++n)
+        text += (n ? ", " : "") + names[n];
+    if (names.size() > kNamesShown)
+        text += " and " + std::to_string(names.size() - kNamesShown) + " more";
+    return text + ". Click Create to frame " + (names.size() == 1 ? "it." : "them.");
 }
 
 void CResizePage::RebuildLists()

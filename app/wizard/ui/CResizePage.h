@@ -65,6 +65,8 @@ public:
     void OnRecreate();
     // Writes the list's photos, in list order, into the project's lists and photo array.
     void RebuildLists();
+    // Photos skipped on this step since its list was last emptied (they have no framed file).
+    std::size_t skippedCount() const { return skipped_.size(); }
 
     // Button 1058: View and Edit, or Back to Thumbnail while viewing.
     void OnViewAndEdit();
@@ -112,6 +114,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What Next says when photos are left without a framed file after a stop: which ones.
+    std::string NotFramedMessage(const ProjectSettings& project) const;
     void applyRestartRule();
     // Whether a photo of the list has a framed file made with other settings than the project's.
     bool listHoldsOtherSettings(const ProjectSettings& project) const;

@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/ui/colorpages.h"
+#include "platform/waitcursor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -905,6 +906,8 @@ void CStylePage::ShowBackgroundImage(bool report)
     const QSize area = imageButton_->iconSize();
     QPixmap shown;
     if (!backgroundImage_.empty()) {
+        // The whole picture is read and scaled to the button here.
+        const platform::WaitCursor wait;
         const bool known = FindFileTypeCode(backgroundImage_) != 0;
         LookupFileTypeByExtension(backgroundImage_);
         CImageDoc document;
@@ -1075,6 +1078,8 @@ void CStylePage::DeferredCreate()
     if (!preview_) {
         preview_ = new CBitmapCtrl(this);
         preview_->Create(sampleFrame_->geometry().translated(sampleFrame_->parentWidget()->mapTo(this, QPoint())), this);
+        // A sample smaller than the window sits in its middle, not in a corner.
+        preview_->SetCentered(true);
         preview_->show();
     }
     if (const ProjectSettings* record = CurrentProject())

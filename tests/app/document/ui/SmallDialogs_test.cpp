@@ -140,7 +140,7 @@ TEST(OneValueDialog, OutOfRangeNumberIsRefusedAndOtherTitlesApplyNothing)
         dialog.findChild<QLineEdit*>("102")->setText("20");
         QTest::mouseClick(buttonOf(dialog, 1), Qt::LeftButton);
         ASSERT_EQ(boxes.texts.size(), 2u);
-        EXPECT_EQ(boxes.texts[1], "Please enter an integer.");
+        EXPECT_EQ(boxes.texts[1], "Please enter an integer between 0 and 500.");
         EXPECT_EQ(dibBytes(*doc.GetImage()), original);
         EXPECT_TRUE(doc.UndoList().empty());
     }

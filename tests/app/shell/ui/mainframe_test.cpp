@@ -1,6 +1,7 @@
 // Start-up, the main window with its bars, styles, project types and the two-pass close.
 #include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
+#include "app/image/paths.h"
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
@@ -13,6 +14,7 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include "../profile_fixture.h"
 
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -37,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -564,12 +568,19 @@ TEST_F(MainWindow, EveryStepOfEveryProjectTypeFitsTheDefaultWindow)
     const std::string deepFolder = "/home/someone/Pictures/" + std::string(120, 'f') + "/Holiday in the mountains 2026";
     platform::WriteProfileString("Settings", "To0", deepFolder);
     platform::WriteProfileString("To", "to", deepFolder);
-    platform::WriteProfileString("Settings", "Project0", "A family holiday in the mountains with the grandparents");
+    // A long project name used once comes back at every start, in the name box and its list.
+    const std::string longName = "A family holiday in the mountains with the grandparents, " + std::string(93, 'g');
+    platform::WriteProfileString("Settings", "Project0", longName);
+    platform::WriteProfileString("Settings", "Project", longName);
     const QFont usual = QApplication::font();
     for (int points : {usual.pointSize(), 11}) {
-        QFont font = usual;
-        font.setPointSize(points);
-        QApplication::setFont(font);
+        // The usual font as the platform gives it, untouched: a font set by hand can be matched
+        // to other glyphs than the desktop's own.
+        if (points != usual.pointSize()) {
+            QFont font = usual;
+            font.setPointSize(points);
+            QApplication::setFont(font);
+        }
         start();
         CMainFrame* f = frame();
         EXPECT_EQ(f->size(), QSize(900, 640));
@@ -758,4 +769,72 @@ TEST_F(MainWindow, ATooLongProjectNameIsRefusedWithTheLongestAllowed)
                 << questions[0];
         }
     }
+}
+
+// Help from every road, F1, the Help menu and a wizard page's Help button, says so when no help
+// file is installed, and opens the file when there is one.
+TEST_F(MainWindow, HelpSaysWhenNoHelpFileIsInstalled)
+{
+    start();
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    const std::string helpFile = JoinPath(GetModuleFolder(), "tessaline.chm");
+    ASSERT_FALSE(fs::exists(helpFile));
+    CMySheet* sheet = frame()->wizard();
+    QMenu* helpMenu = frame()->findChild<QMenuBar*>("59398")->actions().back()->menu();
+    const struct {
+        const char* road;
+        std::function<void()> ask;
+    } roads[] = {
+        {"F1", [&] { QTest::keyClick(sheet->currentPage(), Qt::Key_F1); }},
+        {"Help menu", [&] { helpMenu->actions().front()->trigger(); }},
+        {"page's Help button", [&] { QTest::mouseClick(sheet->button(QWizard::HelpButton), Qt::LeftButton); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        questions.clear();
+        road.ask();
+        EXPECT_EQ(questions, std::vector<std::string>{"Help is not installed: the help file " + helpFile +
+                                                      " was not found."});
+    }
+
+    std::ofstream(helpFile) << "help";
+    CommandStub opener(profileDir / "bin-help", "xdg-open");
+    questions.clear();
+    QTest::mouseClick(sheet->button(QWizard::HelpButton), Qt::LeftButton);
+    EXPECT_EQ(opener.arguments(), std::vector<std::string>{helpFile});
+    EXPECT_TRUE(questions.empty());
+    fs::remove(helpFile);
+}
+
+// The outlook bar's page animation follows the framework's setting, on unless switched off.
+TEST_F(MainWindow, OutlookAnimationSettingSwitchesThePageAnimation)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        if (!on) {
+            closeAndMakeAnew();
+            platform::WriteProfileInt("Workspace", "OutlookAnimation", 0);
+        }
+        start();
+        CMyOutlookBar* bar = frame()->outlookBar();
+        EXPECT_EQ(bar->IsAnimationEnabled(), on);
+        bar->addItem(new QWidget, "Second");
+        bar->setCurrentIndex(1);
+        EXPECT_EQ(bar->findChild<QPropertyAnimation*>("pageAnimation") != nullptr, on);
+    }
+}
+
+// The engine's busy pointer is in force in the main program's window: plain code that marks its
+// long work shows the wait cursor there.
+TEST_F(MainWindow, TheBusyPointerOfLongWorkShowsInTheMainWindow)
+{
+    start();
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        const platform::WaitCursor wait;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

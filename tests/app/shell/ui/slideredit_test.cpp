@@ -217,3 +217,21 @@ TEST_F(SliderEdit, ArrowLooksPushedAndDisabled)
     };
     EXPECT_GT(darkest(off), darkest(normal) + 40);
 }
+
+// An edit that once had a window's size (as in a panel not laid out yet) asks its layout for the
+// room of a number and its arrow, not of a whole panel: the arrow does not grow with the height.
+TEST_F(SliderEdit, AnEditOnceTallAsksOnlyForTheRoomOfANumber)
+{
+    QWidget panel;
+    auto* ordinary = new wcSliderButton(&panel);
+    ordinary->setGeometry(4, 4, 90, 24);
+    // Made without a parent, it starts as big as a window before it joins its panel.
+    auto* once = new wcSliderButton;
+    once->resize(640, 480);
+    once->show();
+    QApplication::processEvents();
+    once->hide();
+    once->setParent(&panel);
+    EXPECT_LT(once->minimumSizeHint().width(), 100);
+    EXPECT_LE(once->minimumSizeHint().width(), 2 * ordinary->minimumSizeHint().width());
+}

@@ -11,6 +11,7 @@
 #include "app/wizard/FramePipeline.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/wizard/ui/CMySheet.h"
+#include "app/wizard/ui/COutputPage.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/InstallWizard.h"
@@ -198,8 +199,9 @@ TEST_F(CreateAndFixStep, SkippingAnUnreadablePhoto)
     expectOnlyWholeFiles();
 }
 
-// Skip at photo 4, then Cancel at photo 6; the photo is mended and Create pressed: the run
-// goes on with photo 6 and frames none of the listed photos again.
+// Skip at photo 4, then Cancel at photo 6: the bar empties and Next names the photos still to
+// frame. The photo is mended and Create pressed: the run goes on with photo 6 and frames none of
+// the listed photos again.
 TEST_F(CreateAndFixStep, CancelAndResumeFramesNoPhotoTwice)
 {
     makeProject(10, {4, 6});
@@ -207,11 +209,15 @@ TEST_F(CreateAndFixStep, CancelAndResumeFramesNoPhotoTwice)
     ASSERT_EQ(page->OnStartCreate(), 1);
     EXPECT_EQ(listed(), names({1, 2, 3, 5}));
     EXPECT_EQ(status(), "Abort");
+    const QProgressBar* bar = page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
+    EXPECT_EQ(bar->value(), bar->minimum());
     EXPECT_EQ(button(res::IDC_CREATE_ABORT)->text(), "Create");
     EXPECT_TRUE(button(res::IDC_CREATE_ABORT)->isEnabled());
     EXPECT_EQ(record().photoCount, 9); // the skipped photo only
+    SaveShot(*page, "createfix-stopped.png");
     EXPECT_FALSE(page->OnWizardNext());
-    EXPECT_EQ(messages.back(), "Please wait...There are still items waiting to be processed.");
+    EXPECT_EQ(messages.back(), "These photos are not framed yet: photo6.jpg, photo7.jpg, photo8.jpg, photo9.jpg, "
+                               "photo10.jpg. Click Create to frame them.");
     expectOnlyWholeFiles();
 
     std::map<std::string, fs::file_time_type> written;
@@ -252,6 +258,31 @@ TEST_F(CreateAndFixStep, SkipAllIsRememberedForTheProject)
     ASSERT_EQ(page->OnStartCreate(), 1);
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(status(), "Abort"); // the question cancelled
+}
+
+// Cancel at the last photo of twelve: nothing is left at work, and Next says which photo has no
+// framed file; more than five are named in part.
+TEST_F(CreateAndFixStep, AfterAStopNextNamesThePhotosNotFramed)
+{
+    makeProject(12, {12});
+    answers = {platform::IDCANCEL};
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    const QProgressBar* bar = page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_FALSE(page->OnWizardNext());
+    EXPECT_EQ(messages.back(), "This photo is not framed yet: photo12.jpg. Click Create to frame it.");
+
+    page->OnProjectOpened();
+    fs::remove_all(resize); // nothing framed before to take up
+    fs::create_directories(resize);
+    record().workingFileList.clear();
+    record().sourcePathList.clear();
+    makeProject(9, {2});
+    answers = {platform::IDCANCEL};
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    EXPECT_FALSE(page->OnWizardNext());
+    EXPECT_EQ(messages.back(), "These photos are not framed yet: photo2.jpg, photo3.jpg, photo4.jpg, photo5.jpg, "
+                               "photo6.jpg and 3 more. Click Create to frame them.");
 }
 
 TEST_F(CreateAndFixStep, AbortInTheMiddleOfARun)
@@ -595,4 +626,38 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
     EXPECT_EQ(status(), "Abort (" + std::to_string(framedAnew) + " of 6 photos done)");
     EXPECT_EQ(button(res::IDC_CREATE_ABORT)->text(), "Create");
     expectOnlyWholeFiles();
+}
+
+// A photo skipped here is not exported, and the end of the export says so.
+TEST_F(CreateAndFixStep, InTheProgramTheExportNamesThePhotosSkippedHere)
+{
+    platform::WriteProfileInt("Program", "start", 19872);
+    auto frame = openFrameWithPhotos(3);
+    ASSERT_NE(frame->wizard(), nullptr);
+    std::ofstream(work / "photo2.jpg") << "not a picture";
+    CMySheet* sheet = frame->wizard();
+    ASSERT_EQ(sheet->projectType(), 19872);
+    answers = {100}; // Skip it
+    sheet->setStartId(kCreateAndFixPageId);
+    sheet->restart();
+    CResizePage* step = sheet->createAndFixPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step->doneCount() == 2 && step->runState() == 0; }, 20000));
+    sheet->button(QWizard::NextButton)->click();
+    sheet->button(QWizard::NextButton)->click();
+    ASSERT_EQ(sheet->currentId(), kFinalPageId);
+    auto* exportPage = qobject_cast<COutputPage*>(sheet->currentPage());
+    ASSERT_NE(exportPage, nullptr);
+    const fs::path folder = root / "exported";
+    record().outputFolder = folder.string();
+    exportPage->OnSetActive();
+
+    answer = platform::IDYES; // another project when the export is done
+    messages.clear();
+    sheet->button(QWizard::FinishButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportPage->runState == COutputPage::kIdle; }, 20000));
+    EXPECT_EQ(messages, std::vector<std::string> { "Export completed: the photos are in " + folder.string()
+                                                   + ". 1 photo skipped on Step 4 is not among them.  Do you "
+                                                     "want to do another project?" });
+    EXPECT_TRUE(fs::exists(folder / "photo1.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "photo2.jpg"));
 }

@@ -242,7 +242,7 @@ TEST_F(FinalStep, PhotoBrowserBannerSizesAndTheirChecks)
         {res::IDC_BROWSER_COLUMNS, "5", "Columns: enter an integer between 6 and 1000."},
         {res::IDC_BROWSER_ROWS, "11", "Rows: enter an integer between 1 and 10."},
         {res::IDC_BROWSER_WIDTH, "199", "Width: enter an integer between 200 and 1500."},
-        {res::IDC_BROWSER_HEIGHT, "12x", "Height: enter an integer."},
+        {res::IDC_BROWSER_HEIGHT, "12x", "Height: enter an integer between 200 and 1500."},
     };
     for (const Typed& typed : refused) {
         messages.clear();

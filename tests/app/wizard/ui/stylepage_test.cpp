@@ -20,6 +20,7 @@
 #include "app/wizard/ui/StyleFileDialogs.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/waitcursor.h"
 
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
@@ -35,11 +36,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -284,8 +288,10 @@ TEST_F(StyleStep, FramePanelEnablesByStyleType)
     click(res::IDC_STYLE_COLOR);
     EXPECT_EQ(record().frameColor, 0x00AA00);
     EXPECT_EQ(platform::GetProfileInt("Frame", "color", -1), 0x00AA00);
-    // The sample is a fifth of the 800 x 600 frame, so are its corners: radius 10 rounds
-    // hardly two pixels, radius 40 a clear eight, in the corner colour.
+    // On the narrowest page the sample is a fifth of the 800 x 600 frame, so are its corners:
+    // radius 10 rounds hardly two pixels, radius 40 a clear eight, in the corner colour.
+    page->resize(page->minimumSizeHint().width(), 480);
+    QCoreApplication::processEvents();
     type(res::IDC_STYLE_ROUND_CORNER, "40");
     click(res::IDC_SAMPLE_REFRESH);
     ASSERT_TRUE(page->framedSample());
@@ -811,8 +817,8 @@ TEST_F(StyleStep, SampleShowsTheWholeSlideAtTheChosenSizeOnEveryPanel)
     }
 }
 
-// A number that is none, or lies outside its range, is refused by the field's name when the
-// panel is left, and the sample follows every number taken, typed or stepped, at once.
+// A number that is none, or lies outside its range, is refused by the field's name and range when
+// the panel is left, and the sample follows every number taken, typed or stepped, at once.
 TEST_F(StyleStep, NumbersAreCheckedByNameAndTheSampleFollowsEachOne)
 {
     click(res::IDC_PANEL_BORDER);
@@ -824,7 +830,8 @@ TEST_F(StyleStep, NumbersAreCheckedByNameAndTheSampleFollowsEachOne)
         const char* message;
         int taken;
     } refused[] = {
-        { "abc", "Corner radius: enter an integer.", radius },
+        { "abc", "Corner radius: enter an integer between 1 and 100.", radius },
+        { "", "Corner radius: enter an integer between 1 and 100.", radius },
         { "-5", "Corner radius: enter an integer between 1 and 100.", radius },
         { "99999", "Corner radius: enter an integer between 1 and 100.", 99 },
     };
@@ -896,4 +903,63 @@ TEST_F(StyleStep, PictureFrameLayoutShowsTheMatOnAllFourEdges)
     for (const auto& [x, y] : {std::pair {60, 300}, std::pair {740, 300}, std::pair {400, 70}, std::pair {400, 530}})
         EXPECT_FALSE(isPhoto(x, y)) << x << "," << y;
     shot("picture-frame-bevel");
+}
+
+// Reading and scaling whole pictures on the window's thread (the background picture for its
+// button, the first photo for the sample, the framing of the sample) shows the busy pointer.
+TEST_F(StyleStep, WholePicturesAreScaledUnderTheBusyPointer)
+{
+    struct Shown {
+        int begun = 0, ended = 0, deepest = 0, depth = 0;
+        bool offTheWindowsThread = false;
+    } shown;
+    const auto previous = platform::SetWaitCursorHandler([&shown](bool waiting) {
+        shown.offTheWindowsThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        shown.depth += waiting ? 1 : -1;
+        shown.deepest = std::max(shown.deepest, shown.depth);
+        (waiting ? shown.begun : shown.ended)++;
+    });
+    const auto steps = [&](const char* what, const std::function<void()>& step) {
+        SCOPED_TRACE(what);
+        shown = {};
+        step();
+        QCoreApplication::processEvents();
+        EXPECT_GE(shown.begun, 1);
+        EXPECT_EQ(shown.begun, shown.ended);
+        EXPECT_EQ(shown.depth, 0);
+        EXPECT_FALSE(shown.offTheWindowsThread);
+    };
+    click(res::IDC_PANEL_BACKGROUND);
+    auto previousImage = CStylePage::SetImageChooser([](QWidget*, const std::string&, int&, std::string& file) {
+        file = kPhoto.string();
+        return true;
+    });
+    steps("background picture", [&] { click(res::IDC_BACKGROUND_IMAGE_BUTTON); });
+    CStylePage::SetImageChooser(previousImage);
+    steps("sample framed anew", [&] { click(res::IDC_BACKGROUND_SCALE); });
+    // Another first photo: it is read and shrunk for the sample when the page is shown again.
+    const fs::path other = root / "other.jpg";
+    fs::copy_file(kPhoto, other);
+    record().workingFileList = other.string() + "|";
+    steps("new sample photo", [&] { page->OnSetActive(); });
+    platform::SetWaitCursorHandler(previous);
+}
+
+// The sample window centres a picture smaller than itself, also once made anew for a new size.
+TEST_F(StyleStep, TheSampleWindowCentresASmallerPicture)
+{
+    for (const QSize pageSize : { QSize(900, 480), QSize(980, 560) }) {
+        SCOPED_TRACE(pageSize.width());
+        page->resize(pageSize);
+        QCoreApplication::processEvents();
+        CBitmapCtrl* preview = page->previewWindow();
+        ASSERT_TRUE(preview);
+        const QSize view = preview->ViewRect().size();
+        ASSERT_GT(view.width(), 10);
+        ASSERT_GT(view.height(), 8);
+        QPixmap small(10, 8);
+        small.fill(Qt::red);
+        preview->ShowImage(small);
+        EXPECT_EQ(preview->Offset(), QPoint(-((view.width() - 10) / 2), -((view.height() - 8) / 2)));
+    }
 }
