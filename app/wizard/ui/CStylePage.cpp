@@ -1070,6 +1070,11 @@ bool CStylePage::OnQueryCancel()
     return OnWizardBack();
 }
 
+bool CStylePage::KeepShownValues()
+{
+    return OnWizardBack();
+}
+
 void CStylePage::DeferredCreate()
 {
     if (!preview_) {

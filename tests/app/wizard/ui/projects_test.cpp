@@ -543,3 +543,24 @@ TEST_F(ClosingTheProgram, TheFinalPagesSettingsAreKept)
     restartAndReopen("Show");
     EXPECT_EQ(record().title, "Summer");
 }
+
+// "Save Project" stores what the step on show holds and has not given the project yet.
+TEST_F(ClosingTheProgram, SaveProjectKeepsWhatTheStepShows)
+{
+    startProject("Saved", false);
+    auto* width = control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH);
+    width->selectAll();
+    QTest::keyClicks(width, "150");
+    frame->action(res::ID_SAVE_PROJECT)->trigger();
+    ProjectSettings stored;
+    ASSERT_EQ(LoadProjectFile(stored, "Saved", 0), 1);
+    EXPECT_EQ(stored.resolutionX, 150);
+
+    next();
+    addPhotos(photos("saved", {"v1.jpg", "v2.jpg"}));
+    frame->action(res::ID_SAVE_PROJECT)->trigger();
+    ASSERT_EQ(LoadProjectFile(stored, "Saved", 0), 1);
+    EXPECT_EQ(fileNamesOf(stored.sourcePathList), (Names{"v1.jpg", "v2.jpg"}));
+    // The thumbnails go on being made.
+    EXPECT_TRUE(sheet->addPhotosPage()->queueRunning());
+}
