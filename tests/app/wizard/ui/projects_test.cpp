@@ -564,3 +564,26 @@ TEST_F(ClosingTheProgram, SaveProjectKeepsWhatTheStepShows)
     // The thumbnails go on being made.
     EXPECT_TRUE(sheet->addPhotosPage()->queueRunning());
 }
+
+// A photo turned on Step 2 after Step 4 framed it is framed again when Step 4 comes back.
+TEST_F(ProjectsInTheProgram, ATurnedPhotoIsFramedAgain)
+{
+    startProject("Turn", false);
+    next();
+    addPhotos(photos("turn", {"u1.jpg", "u2.jpg"}));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Turn") / "u2.jpg";
+    const QSize before = photoOnMat(framed);
+    ASSERT_GT(before.width(), before.height());
+    const auto other = framedFiles("Turn").at("u1.jpg");
+    back();
+    back();
+    CFromPage* add = sheet->addPhotosPage();
+    add->photoList()->clearSelection();
+    add->photoList()->item(1)->setSelected(true);
+    add->findChild<QPushButton*>(QString::number(res::IDC_ROTATE_LEFT))->click();
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), (Names{"u1.jpg", "u2.jpg"}));
+    EXPECT_EQ(photoOnMat(framed), before.transposed());
+    EXPECT_EQ(framedFiles("Turn").at("u1.jpg"), other); // the other photo's frame is taken up as it was
+}
