@@ -140,10 +140,12 @@ void ForgetFramedFile(ProjectSettings& settings, std::vector<std::string> workin
         return; // no project: no framed files
     workingFiles.push_back(workingFile);
     const std::string framed = AssignFramedFiles(settings, std::move(workingFiles)).at(workingFile).path;
+    // A photo not framed yet has nothing to forget.
+    std::error_code error;
+    if (!std::filesystem::remove(framed, error))
+        return;
     // No framing settings give an empty fingerprint.
     settings.framedWith[framed].clear();
-    std::error_code error;
-    std::filesystem::remove(framed, error);
 }
 
 int AskSkipRetryCancel(const std::string& message)

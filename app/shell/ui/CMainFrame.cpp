@@ -308,6 +308,8 @@ void CMainFrame::SwitchProjectType(unsigned type)
 {
     if (!wizard_ || wizard_->projectType() == static_cast<int>(type) || RunUnderWay())
         return;
+    if (!wizard_->KeepShownValues())
+        return;
     RenewProjectForNewType();
     wizard_->SetProjectType(static_cast<int>(type));
 }
@@ -401,6 +403,8 @@ void CMainFrame::OnSetStyle(unsigned lookId)
 
 void CMainFrame::OnSaveProject()
 {
+    if (wizard_ && !wizard_->KeepShownValues())
+        return;
     if (ProjectSettings* record = CurrentProject())
         GetProjectFileServices().SaveProjectFile(record->projectName, 0);
 }
@@ -408,6 +412,8 @@ void CMainFrame::OnSaveProject()
 void CMainFrame::OnClearProjectFolder()
 {
     if (refusedWhileRunning())
+        return;
+    if (wizard_ && !wizard_->KeepShownValues())
         return;
     if (ClearProjectFolder() && wizard_)
         wizard_->ActivateWelcomePage();

@@ -33,6 +33,10 @@ public:
     // Asks the run under way to stop as the user's own stop does: after the photo or file at
     // hand, keeping what is done. runStateChanged tells when it has ended.
     virtual void StopRun() = 0;
+    // Puts what the active page shows and has not given the project yet into the project
+    // record, before the project is saved or replaced; false, after telling the user, when the
+    // page refuses a value.
+    virtual bool KeepShownValues() { return true; }
 
 signals:
     // A page's run has started or ended.

@@ -530,6 +530,22 @@ int CFromPage::CommitPhotoList()
         committing_ = 0;
         return 1;
     }
+    writeListsIntoProject();
+    platform::WriteProfileInt("Settings", "slider", thumbnails_->thumbnailSizeIndex);
+    committing_ = 0;
+    return 1;
+}
+
+bool CFromPage::KeepShownValues()
+{
+    // Only the records' paths are read, which the thumbnail jobs never write: the queue runs on.
+    if (!committing_ && !adding_)
+        writeListsIntoProject();
+    return true;
+}
+
+void CFromPage::writeListsIntoProject()
+{
     if (ProjectSettings* project = CurrentProject()) {
         const std::string oldSources = project->sourcePathList;
         const std::string oldWorking = project->workingFileList;
@@ -548,9 +564,6 @@ int CFromPage::CommitPhotoList()
         if (oldSources != project->sourcePathList || oldWorking != project->workingFileList)
             project->unchanged = 0;
     }
-    platform::WriteProfileInt("Settings", "slider", thumbnails_->thumbnailSizeIndex);
-    committing_ = 0;
-    return 1;
 }
 
 bool CFromPage::OnWizardNext()

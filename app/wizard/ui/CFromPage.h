@@ -49,6 +49,7 @@ public:
     bool OnWizardNext() override;
     bool OnWizardBack() override;
     bool OnQueryCancel() override;
+    bool KeepShownValues() override;
     void OnProjectOpened() override;
 
     void OnAdd();
@@ -99,6 +100,9 @@ private:
     void waitForStopper();
     // Stops the thumbnail queue while serving its workers; false when the program quits meanwhile.
     bool stopThumbnailQueue();
+    // The list's photos, in list order, as the project's two lists; a list that differs from
+    // the project's marks it changed.
+    void writeListsIntoProject();
 
     CFileDropListCtrl* list_;
     CCustomDrawSliderCtrl* slider_;

@@ -28,6 +28,9 @@ public:
     virtual void OnWizardFinish() {}
     // Cancel: false refuses it (a page at work says so itself); the sheet then leaves the program.
     virtual bool OnQueryCancel() { return true; }
+    // The values the page shows and keeps to itself until it is left go into the project now
+    // (Save Project, another project type); false, after telling the user, when one is refused.
+    virtual bool KeepShownValues() { return true; }
     // True while the page's run is under way.
     virtual bool RunUnderWay() const { return false; }
     // A project was opened or created: the page lets go of all it kept of the project before.

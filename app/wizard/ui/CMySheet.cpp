@@ -213,6 +213,12 @@ void CMySheet::StopRun()
             page->StopRun();
 }
 
+bool CMySheet::KeepShownValues()
+{
+    CMyPage* page = activePage();
+    return !page || page->KeepShownValues();
+}
+
 void CMySheet::SetWizardButtons(int flags)
 {
     wizardButtons_ = flags;

@@ -76,6 +76,7 @@ public:
     // True while any of the sheet's pages runs.
     bool RunUnderWay() const override;
     void StopRun() override;
+    bool KeepShownValues() override;
     // The buttons the active page offers; a new page starts with all of them until it asks.
     void SetWizardButtons(int flags);
     int wizardButtons() const { return wizardButtons_; }

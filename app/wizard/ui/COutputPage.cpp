@@ -306,6 +306,14 @@ bool COutputPage::OnQueryCancel()
     if (runState != kIdle)
         return false;
     // Closing keeps what the page shows, as Back does, before the project is offered for saving.
+    return KeepShownValues();
+}
+
+bool COutputPage::KeepShownValues()
+{
+    // A run works from the settings it started with.
+    if (runState != kIdle)
+        return true;
     if (!DoDataExchange(true))
         return false;
     SaveSettings();

@@ -54,6 +54,7 @@ public:
     bool OnWizardBack() override;
     void OnWizardFinish() override;
     bool OnQueryCancel() override;
+    bool KeepShownValues() override;
     bool RunUnderWay() const override { return runState != kIdle; }
     // A stop request, as Cancel makes: the writer stops before its next photo. A preview ends
     // when its program is closed.

@@ -249,6 +249,12 @@ bool CSequencePage::OnQueryCancel()
     return true;
 }
 
+bool CSequencePage::KeepShownValues()
+{
+    keepChangedList();
+    return true;
+}
+
 void CSequencePage::keepChangedList()
 {
     if (listChanged_) {

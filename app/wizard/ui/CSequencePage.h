@@ -33,6 +33,7 @@ public:
     // Closing keeps a new order or a smaller set, as Next does, before the project is offered
     // for saving.
     bool OnQueryCancel() override;
+    bool KeepShownValues() override;
     void OnProjectOpened() override;
 
     // Fills the list from the project's photos (the UM_RUN_NEXT_STEP handler).

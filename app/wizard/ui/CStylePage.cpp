@@ -1073,6 +1073,11 @@ bool CStylePage::OnQueryCancel()
     return OnWizardBack();
 }
 
+bool CStylePage::KeepShownValues()
+{
+    return OnWizardBack();
+}
+
 void CStylePage::DeferredCreate()
 {
     if (!preview_) {

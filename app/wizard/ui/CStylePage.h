@@ -46,6 +46,7 @@ public:
     bool OnWizardBack() override;
     // Closing keeps the panel on show as Back does, before the project is offered for saving.
     bool OnQueryCancel() override;
+    bool KeepShownValues() override;
 
     int currentPanel() const { return panel_; }
     // Saves the shown panel and shows another; false when the shown one cannot be left.

@@ -288,6 +288,11 @@ bool CWelcomePage1::OnQueryCancel()
     return StoreInProject();
 }
 
+bool CWelcomePage1::KeepShownValues()
+{
+    return StoreInProject();
+}
+
 bool CWelcomePage1::StoreInProject()
 {
     if (!DoDataExchange(true))

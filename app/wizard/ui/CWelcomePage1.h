@@ -32,6 +32,7 @@ public:
     // Closing keeps what the page shows: the values go into the project, as with Next, before
     // the project is offered for saving; a value the page refuses keeps the program open.
     bool OnQueryCancel() override;
+    bool KeepShownValues() override;
 
     void OnResolutionChosen(int index);
     void OnLimitNumberClicked();

@@ -543,3 +543,47 @@ TEST_F(ClosingTheProgram, TheFinalPagesSettingsAreKept)
     restartAndReopen("Show");
     EXPECT_EQ(record().title, "Summer");
 }
+
+// "Save Project" stores what the step on show holds and has not given the project yet.
+TEST_F(ClosingTheProgram, SaveProjectKeepsWhatTheStepShows)
+{
+    startProject("Saved", false);
+    auto* width = control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH);
+    width->selectAll();
+    QTest::keyClicks(width, "150");
+    frame->action(res::ID_SAVE_PROJECT)->trigger();
+    ProjectSettings stored;
+    ASSERT_EQ(LoadProjectFile(stored, "Saved", 0), 1);
+    EXPECT_EQ(stored.resolutionX, 150);
+
+    next();
+    addPhotos(photos("saved", {"v1.jpg", "v2.jpg"}));
+    frame->action(res::ID_SAVE_PROJECT)->trigger();
+    ASSERT_EQ(LoadProjectFile(stored, "Saved", 0), 1);
+    EXPECT_EQ(fileNamesOf(stored.sourcePathList), (Names{"v1.jpg", "v2.jpg"}));
+    // The thumbnails go on being made.
+    EXPECT_TRUE(sheet->addPhotosPage()->queueRunning());
+}
+
+// A photo turned on Step 2 after Step 4 framed it is framed again when Step 4 comes back.
+TEST_F(ProjectsInTheProgram, ATurnedPhotoIsFramedAgain)
+{
+    startProject("Turn", false);
+    next();
+    addPhotos(photos("turn", {"u1.jpg", "u2.jpg"}));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Turn") / "u2.jpg";
+    const QSize before = photoOnMat(framed);
+    ASSERT_GT(before.width(), before.height());
+    const auto other = framedFiles("Turn").at("u1.jpg");
+    back();
+    back();
+    CFromPage* add = sheet->addPhotosPage();
+    add->photoList()->clearSelection();
+    add->photoList()->item(1)->setSelected(true);
+    add->findChild<QPushButton*>(QString::number(res::IDC_ROTATE_LEFT))->click();
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), (Names{"u1.jpg", "u2.jpg"}));
+    EXPECT_EQ(photoOnMat(framed), before.transposed());
+    EXPECT_EQ(framedFiles("Turn").at("u1.jpg"), other); // the other photo's frame is taken up as it was
+}
