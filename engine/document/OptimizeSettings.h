@@ -42,6 +42,8 @@ public:
     virtual void SelectPaletteTypeInList(int type) = 0;
     // Makes the preview afresh (the window's "Preview" command).
     virtual void OnPreview() {}
+    // Puts the window away as it is (its document's optimize view is no longer the active one).
+    virtual void HideWindow() {}
 };
 
 inline constexpr const char* kOptimizeSection = "image optimize";

@@ -7,6 +7,7 @@
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
@@ -120,6 +121,10 @@ void CImageViewIndex::OnActivateView(bool activate)
         HideToolOptionsBar();
         return;
     }
+    // The document's Convert and Optimize window belongs with this view: it does not stay over
+    // another document.
+    if (OptimizeSettings* settings = GetDocument().optimize.get(); settings && settings->window && settings->window->IsShown())
+        settings->window->HideWindow();
     frame->CheckModeButton(kOptimizeMode, false);
     frame->HideImageIndexBar();
     frame->ShowImageBar();

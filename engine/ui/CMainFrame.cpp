@@ -70,6 +70,9 @@ bool CMainFrame::LoadFrame(unsigned resourceId)
     settings.backgroundColor = ReadProfileColor(def, "background color", 0xFFFFFF);
     QuickPaintOn = 1;
     m_trayIcon.SetNotificationWnd(this);
+    // The icon's double click and its menu are the frame's commands, as a menu of the frame's.
+    connect(&m_trayIcon, &CTrayIcon::command, this, [this](unsigned id) { RouteCommand(id); });
+    connect(&m_trayIcon, &CTrayIcon::menuOpening, this, [this](QMenu* menu) { UpdateMenuItems(menu); });
 
     tabControl_ = new CMDITabCtrl();
     tabControl_->Create(client_, CMDITabCtrl::kAtTop | CMDITabCtrl::kImages);
@@ -211,8 +214,10 @@ void CMainFrame::RemoveDocumentFrame(CDockChildWnd* frame)
     UseDocumentMenus(ActiveDocumentFrame() != nullptr);
 }
 
-platform::LRESULT CMainFrame::OnWindowMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM)
+platform::LRESULT CMainFrame::OnWindowMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)
 {
+    if (message == kTrayNotifyMessage)
+        return m_trayIcon.OnTrayNotification(static_cast<unsigned>(wParam), static_cast<unsigned>(lParam));
     return OnColorMessage(message, wParam);
 }
 

@@ -118,6 +118,7 @@ int CTrayIcon::OnTrayNotification(unsigned id, unsigned message)
             notify_->activateWindow();
         connect(
             menu.get(), &QMenu::triggered, this, [this](QAction* action) { emit command(action->data().toUInt()); });
+        emit menuOpening(menu.get());
         // Opened without a loop of its own; the menu lives until the next one replaces it.
         menu->popup(QCursor::pos());
         menu_ = std::move(menu);

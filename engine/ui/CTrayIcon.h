@@ -26,6 +26,8 @@ constexpr int kTrayTipLength = 127;
 // Mouse messages the icon reports.
 constexpr unsigned kTrayRightButtonUp = 517;
 constexpr unsigned kTrayDoubleClick = 515;
+// The message the icon's owner gets for the icon's mouse messages (icon id, mouse message).
+constexpr unsigned kTrayNotifyMessage = 1024;
 // The tray menu's commands.
 constexpr unsigned ID_TRAY_RESTORE = 41026;
 constexpr unsigned ID_TRAY_MAXIMIZE = 41046;
@@ -61,6 +63,8 @@ public:
 signals:
     // A command for the notification window, as a menu choice sends it.
     void command(unsigned id);
+    // The menu is about to open: its owner sets its items' texts and states.
+    void menuOpening(QMenu* menu);
 
 private:
     QPointer<QWidget> notify_;

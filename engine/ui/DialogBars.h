@@ -8,8 +8,10 @@
 
 #include <QDialog>
 #include <QDockWidget>
+#include <QPoint>
 
 #include <list>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -60,6 +62,14 @@ public:
     using CResizableDlgBar::CResizableDlgBar;
     // Derived bars set up their controls here and call the base, which reports success.
     virtual bool OnInitDialogBar() { return true; }
+    // Where the bar opens, floating, when it keeps a place of its own on the screen.
+    const std::optional<QPoint>& OpeningPlace() const { return openingPlace_; }
+
+protected:
+    void SetOpeningPlace(QPoint at) { openingPlace_ = at; }
+
+private:
+    std::optional<QPoint> openingPlace_;
 };
 
 class CToolOptionsPanel : public QDialog {

@@ -3,6 +3,7 @@
 #include "engine/ui/FrameColorBars.h"
 
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/DialogBars.h"
 
 #include <QDockWidget>
 
@@ -60,6 +61,11 @@ void CMainFrame::EnsureColorBarWindow(int kind)
     if (!bar)
         return;
     addDockWidget(Qt::RightDockWidgetArea, bar);
+    // A bar that keeps a place of its own on the screen opens floating there.
+    if (auto* dialogBar = qobject_cast<CInitDialogBar*>(bar); dialogBar && dialogBar->OpeningPlace()) {
+        bar->setFloating(true);
+        bar->move(*dialogBar->OpeningPlace());
+    }
     bar->hide();
     SetPanelWindow(kind, bar);
 }

@@ -21,6 +21,7 @@
 #include "engine/ui/FrameDialogs.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/FrameMembers.h"
+#include "engine/ui/ToolPictures.h"
 #include "engine/ui/ViewCommands.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
@@ -145,7 +146,13 @@ constexpr MapButtonLine kImageMapButtons[] = {
     { 43510, "Circle", "Image Map Circle Tool" }, { 43506, "Polygon", "Image Map Polygon" }, { 0, "", "" },
     { 43501, "Area Info", "Edit Area Info" }, { 43642, "Pick", "Pick a Color Tool (Ctrl+Shift+I)" },
     { 43824, "Grid", "Toggles to show or hide grids" }, { 0, "", "" },
-    { 42915, "Image Code", "Copy HTML Image Code" }, { 42916, "Color Code", "Copy Color Code" },
+    { 42915, "Image Code", "Copy HTML Image Code" }, { 42916, "Color Code", "Copy Color Code" }, { 0, "", "" },
+    { 30228, "Map List", "Toggle Image Object List Window" },
+};
+// The optimize view's buttons: its colour pick, and the two commands of its context menu.
+constexpr MapButtonLine kImageIndexButtons[] = {
+    { 43642, "Pick", "Pick a Color Tool (Ctrl+Shift+I)" }, { 0, "", "" }, { 43800, "Optimize", "Optimize" },
+    { 43810, "Preview", "Preview in Browser" },
 };
 
 } // namespace
@@ -252,26 +259,27 @@ void CMainFrame::BuildToolBars()
     fill(generalBar_, kGeneralButtons, "general");
     imageBar_ = new CNGenericToolBar(this);
     fill(imageBar_, kImageButtons, "42777");
-    imageMapBar_ = new CNGenericToolBar(this);
-    imageMapBar_->setObjectName("image map");
-    imageMapBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const MapButtonLine& line : kImageMapButtons) {
-        if (!line.id) {
-            imageMapBar_->addSeparator();
-            continue;
+    const auto fillWithTips = [this](CNGenericToolBar* bar, std::span<const MapButtonLine> buttons, const char* name) {
+        bar->setObjectName(QString::fromUtf8(name));
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (const MapButtonLine& line : buttons) {
+            if (!line.id) {
+                bar->addSeparator();
+                continue;
+            }
+            QAction* action = MakeAction(line.id, QString::fromUtf8(line.label));
+            action->setToolTip(QString::fromUtf8(line.tip));
+            bar->addAction(action);
         }
-        QAction* action = MakeAction(line.id, QString::fromUtf8(line.label));
-        action->setToolTip(QString::fromUtf8(line.tip));
-        imageMapBar_->addAction(action);
-    }
-    addToolBar(imageMapBar_);
-    // A row of its own, so that none of its buttons is folded away beside the general bar.
-    insertToolBarBreak(imageMapBar_);
-    imageMapBar_->hide();
+        addToolBar(bar);
+        // A row of its own, so that none of its buttons is folded away beside the general bar.
+        insertToolBarBreak(bar);
+        bar->hide();
+    };
+    imageMapBar_ = new CNGenericToolBar(this);
+    fillWithTips(imageMapBar_, kImageMapButtons, "image map");
     imageIndexBar_ = new CNGenericToolBar(this);
-    imageIndexBar_->setObjectName("image index");
-    addToolBar(imageIndexBar_);
-    imageIndexBar_->hide();
+    fillWithTips(imageIndexBar_, kImageIndexButtons, "image index");
     insertToolBarBreak(imageBar_);
     for (const ToolButtonState& button : ToolButtonStates()) {
         QAction* action = imageBar_->actions().value(button.index);
@@ -726,10 +734,12 @@ void CMainFrame::OnCommand(unsigned id)
         close();
         break;
     case ID_TOGGLE_TRAY:
-        trayOn_ = !trayOn_;
-        if (trayOn_) {
-            m_trayIcon.SetIcon(900u);
+        if (!trayOn_) {
+            // Where the desktop has no notification area the icon is not shown and stays off:
+            // minimising would otherwise hide the frame with no icon to bring it back.
+            trayOn_ = m_trayIcon.SetIcon(900u) != 0 && m_trayIcon.visible();
         } else {
+            trayOn_ = false;
             m_trayIcon.SetIcon(0u);
             ShowFrame(true);
         }
@@ -874,6 +884,18 @@ void CMainFrame::UpdateToolButtons()
         action->setData(state.command);
         action->setObjectName(QString::number(state.command));
         action->setProperty("image", state.image);
+        // The button shows the tool it runs now by its picture; its name (from the button's
+        // menu, without the mnemonic and the word "Tool") is the button's text and tip.
+        action->setIcon(ToolPicture(state.image));
+        for (const MenuLine& line : MenuTable(DropDownMenuOf(state.command))) {
+            if (line.id != state.variant)
+                continue;
+            const QString name = QString::fromUtf8(line.text).remove('&');
+            action->setToolTip(name);
+            action->setText(name.endsWith(" Tool") ? name.chopped(5) : name);
+        }
+        if (auto* tool = qobject_cast<QToolButton*>(imageBar_->widgetForAction(action)))
+            tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 }
 

@@ -34,6 +34,7 @@ struct ToolButtonState {
     int index; // button index in the image toolbar
     unsigned command;
     int image; // -1: a variant out of range leaves the button as it is
+    unsigned variant; // the drop-down menu's item of the chosen variant
 };
 // The six drop-down buttons from the profile's variants, in button order.
 std::vector<ToolButtonState> ToolButtonStates();

@@ -100,6 +100,14 @@ constexpr MenuLine kMainMenu[] = {
     { 1, "&Tab Views", 43862 },
     { 1, "", SEP },
     { 1, "&Refresh\tF5", 40998 },
+    { 1, "", SEP },
+    { 1, "&File Browser", 43385 },
+    { 1, "File List", 43393 },
+    { 1, "List Views", 42800 },
+    { 1, "Single Clic&k and Open", 42963 },
+    { 1, "", SEP },
+    { 1, "Toggle Tray Icon", 10782 },
+    { 1, "Close", 57665 },
     { 0, "&Help", 0 },
     { 1, "&Contents\tF1", 57670 },
     { 1, "S&upport Page", 8736 },
@@ -170,6 +178,11 @@ constexpr MenuLine kDocumentMenu[] = {
     { 1, "&Tab Views", 43862 },
     { 1, "&Maximize Image\tCtrl+Shift+M", 43547 },
     { 1, "Default Layout", 43624 },
+    { 1, "", SEP },
+    { 1, "&File Browser", 43385 },
+    { 1, "File List", 43393 },
+    { 1, "List Views", 42800 },
+    { 1, "Single Clic&k and Open", 42963 },
     { 0, "&Image", 0 },
     { 1, "&Resize Canvas...\tCtrl+Shift+R", 43019 },
     { 1, "Canvas &Size...", 43018 },
@@ -315,6 +328,10 @@ constexpr MenuLine kDocumentMenu[] = {
     { 1, "&Previous\tCtrl+Shift+P", 41063 },
     { 1, "&Next\tCtrl+Shift+S", 41062 },
     { 1, "Cl&ose Active", 57602 },
+    { 1, "Go to Document &Folder", 41073 },
+    { 1, "", SEP },
+    { 1, "Toggle Tray Icon", 10782 },
+    { 1, "Close", 57665 },
     { 0, "&Help", 0 },
     { 1, "&Contents\tF1", 57670 },
     { 1, "S&upport Page", 8736 },
@@ -486,13 +503,27 @@ std::vector<ToolButtonState> ToolButtonStates()
 {
     const std::string def = LoadResCString(res::IDS_DEFAULT_SECTION);
     const bool rounded = profileVariant(def.c_str(), "round rect") != 0;
+    const int lasso = profileVariant(def.c_str(), "freehand");
+    const int transform = profileVariant(def.c_str(), "rotate");
+    const int draw = profileVariant(def.c_str(), "draw tool");
+    const int blur = profileVariant("bss", "type");
+    const int dodge = profileVariant("db", "type");
+    // The drop-down menus' items by variant (the same order as the pictures).
+    static constexpr unsigned kLassoItems[] = { 42986, 43822, 8735 };
+    static constexpr unsigned kTransformItems[] = { 8661, 43649, 10869 };
+    static constexpr unsigned kDrawItems[] = { 43645, 10863, 10864, 10865, 8787 };
+    static constexpr unsigned kBlurItems[] = { 8744, 8750, 8749 };
+    static constexpr unsigned kDodgeItems[] = { 8746, 8747 };
+    const auto item = [](const auto& items, int variant) -> unsigned {
+        return variant >= 0 && static_cast<std::size_t>(variant) < std::size(items) ? items[variant] : 0u;
+    };
     return {
-        { 4, rounded ? 10870u : 43646u, rounded ? 3 : 2 },
-        { 6, 43647, pick(kLassoImages, profileVariant(def.c_str(), "freehand")) },
-        { 11, 10885, pick(kTransformImages, profileVariant(def.c_str(), "rotate")) },
-        { 13, 43648, pick(kDrawImages, profileVariant(def.c_str(), "draw tool")) },
-        { 21, 11002, pick(kBlurImages, profileVariant("bss", "type")) },
-        { 22, 11003, pick(kDodgeImages, profileVariant("db", "type")) },
+        { 4, rounded ? 10870u : 43646u, rounded ? 3 : 2, rounded ? 10870u : 43646u },
+        { 6, 43647, pick(kLassoImages, lasso), item(kLassoItems, lasso) },
+        { 11, 10885, pick(kTransformImages, transform), item(kTransformItems, transform) },
+        { 13, 43648, pick(kDrawImages, draw), item(kDrawItems, draw) },
+        { 21, 11002, pick(kBlurImages, blur), item(kBlurItems, blur) },
+        { 22, 11003, pick(kDodgeImages, dodge), item(kDodgeItems, dodge) },
     };
 }
 

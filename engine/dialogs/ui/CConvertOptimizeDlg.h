@@ -26,6 +26,7 @@ public:
     CConvertOptimizeDlg(QWidget* parent, CImageDoc& document, OptimizeSettings& settings);
 
     bool IsShown() const override { return isVisible(); }
+    void HideWindow() override { hide(); }
     void RefreshControls() override;
     void SelectPaletteTypeInList(int type) override;
 

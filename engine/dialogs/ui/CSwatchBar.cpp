@@ -16,6 +16,7 @@
 #include "engine/ui/FrameFileRoads.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/screen.h"
 #include "platform/webcolors.h"
 
 #include <QCloseEvent>
@@ -162,6 +163,10 @@ void CSwatchBar::readEntriesFrom(const platform::LOGPALETTE& block)
 
 bool CSwatchBar::OnInitDialogBar()
 {
+    // The place kept from an earlier run: the bar opens there, floating, while that point is on
+    // the screen; elsewhere it docks as the frame places it.
+    if (platform::IsPointOnScreen(x_, y_))
+        SetOpeningPlace(QPoint(x_, y_));
     fillMasterPalette();
     readEntriesFrom(GetEngineSettings().masterPalette);
     grid_ = QImage(kColumns * kCellWidth, kRows * kCellHeight + 1, QImage::Format_RGB32);

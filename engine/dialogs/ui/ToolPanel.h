@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/ui/DialogBars.h"
+#include "engine/ui/ToolPictures.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
 
@@ -43,10 +44,6 @@ constexpr unsigned IDC_RESET_BUTTON = 8754;
 constexpr unsigned IDR_RESET_MENU = 10193;
 constexpr unsigned ID_RESET_TOOL = 48147;
 constexpr unsigned ID_RESET_ALL_TOOLS = 48148;
-
-// The 16-pixel picture of a panel's tool (it follows the tool's current kind for the blur,
-// dodge, lasso and draw panels); a null icon for a dialog id without one.
-QIcon LoadToolPanelIcon(unsigned dialogId);
 
 // The list of the paint-mode combo: the 16 names in list order.
 QStringList PaintModeNames();

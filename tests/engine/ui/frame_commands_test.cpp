@@ -22,6 +22,7 @@
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameCommands.h"
+#include "engine/ui/ToolPictures.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -40,6 +41,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -323,6 +325,19 @@ TEST_F(FrameCommandsTest, ToolButtonsAndToolPanelPicturesFollowTheChosenVariant)
     EXPECT_EQ(button(13), std::pair(43648u, 22));
     EXPECT_EQ(button(21), std::pair(11002u, 29));
     EXPECT_EQ(button(22), std::pair(11003u, 31));
+    // Each button shows the variant it runs: its picture and its name.
+    const auto shows = [&buttons](int index) {
+        QAction* action = buttons.at(index);
+        const QImage shown = action->icon().pixmap(16, 16).toImage();
+        const QImage picture = ToolPicture(action->property("image").toInt()).pixmap(16, 16).toImage();
+        EXPECT_FALSE(shown.isNull()) << index;
+        EXPECT_EQ(shown, picture) << index;
+        return action->text().toStdString();
+    };
+    const std::pair<int, const char*> kNames[] = { { 4, "Rounded Rectangular Marquee" }, { 6, "Intelligent Lasso" },
+        { 11, "Rotate" }, { 13, "Draw Curve" }, { 21, "Smudge" }, { 22, "Burn" } };
+    for (const auto& [index, name] : kNames)
+        EXPECT_EQ(shows(index), name);
     // Variants out of range leave their buttons; the ones after them are still set.
     platform::WriteProfileInt(def, "round rect", 0);
     platform::WriteProfileInt(def, "draw tool", 9);
@@ -331,6 +346,9 @@ TEST_F(FrameCommandsTest, ToolButtonsAndToolPanelPicturesFollowTheChosenVariant)
     EXPECT_EQ(button(4), std::pair(43646u, 2));
     EXPECT_EQ(button(13), std::pair(43648u, 22));
     EXPECT_EQ(button(22), std::pair(11003u, 30));
+    EXPECT_EQ(shows(4), "Rectangular Marquee");
+    EXPECT_EQ(shows(13), "Draw Curve");
+    EXPECT_EQ(shows(22), "Dodge");
 
     const std::pair<unsigned, int> kPictures[] = { { 127, 13 }, { 30260, 25 }, { 30267, 25 }, { 30287, 0 },
         { 30294, 34 }, { 30271, 7 }, { 30262, 29 }, { 30264, 30 }, { 30275, -1 }, { 30263, -1 }, { 1, -1 } };
@@ -411,6 +429,14 @@ TEST_F(FrameCommandsTest, DropDownMenusChooseTheVariantAndTheButtonSendsItFromTh
     QTest::keyClick(view, Qt::Key_Q, Qt::ShiftModifier);
     EXPECT_EQ(view->m_nTool, 41);
     EXPECT_EQ(bar->actions().at(11)->property("image").toInt(), 14);
+    // The buttons name what they run now.
+    EXPECT_EQ(button(11)->text(), "Skew");
+    EXPECT_EQ(button(21)->text(), "Smudge");
+    EXPECT_EQ(button(22)->text(), "Burn");
+    EXPECT_EQ(button(4)->text(), "Rectangular Marquee");
+    EXPECT_FALSE(button(22)->icon().isNull());
+    EXPECT_EQ(button(22)->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(button(22)->toolTip(), "Burn Tool");
     SaveGrab(*bar, "image_toolbar_after_dropdowns");
 }
 
@@ -869,6 +895,8 @@ TEST_F(FrameCommandsTest, TheViewsToolbarsStatusPanesAndTrayMinimising)
     QApplication::processEvents();
     EXPECT_TRUE(frame->isVisible());
     frame->showNormal();
+    const std::function<bool()> trayBefore = CTrayIcon::trayAvailable();
+    CTrayIcon::trayAvailable() = [] { return true; };
     frame->RouteCommand(10782);
     ASSERT_TRUE(frame->trayIconOn());
     frame->showMinimized();
@@ -879,6 +907,7 @@ TEST_F(FrameCommandsTest, TheViewsToolbarsStatusPanesAndTrayMinimising)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(frame->isMinimized());
     frame->RouteCommand(10782);
+    CTrayIcon::trayAvailable() = trayBefore;
 }
 
 TEST_F(FrameCommandsTest, AnAdjustmentToolGoesWithTheDocumentItWorksOn)
@@ -1041,6 +1070,86 @@ TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)
     QApplication::processEvents();
     EXPECT_FALSE(frame->documentMenusInUse());
     EXPECT_EQ(frame->menuBar()->actions().size(), 4);
+}
+
+// The tray icon is turned on from the View menu where the desktop has a notification area; once
+// on, minimising puts the window into the tray and the icon's double click, its menu and its
+// message bring it back.
+TEST_F(FrameCommandsTest, TheTrayIconComesFromTheMenuAndBringsTheWindowBack)
+{
+    const std::function<bool()> trayBefore = CTrayIcon::trayAvailable();
+    frame->resize(800, 600);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    // An item of the menu bar as its menu shows it: enabled, checked.
+    const auto item = [this](const QString& top, const QString& text) {
+        for (QAction* each : frame->menuBar()->actions())
+            if (each->text() == top && each->menu()) {
+                frame->UpdateMenuItems(each->menu());
+                for (QAction* entry : each->menu()->actions())
+                    if (entry->text() == text)
+                        return std::pair(entry->isEnabled(), entry->isChecked());
+            }
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return std::pair(false, false);
+    };
+    // Without a notification area the icon stays off: minimising still minimises.
+    CTrayIcon::trayAvailable() = [] { return false; };
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "Toggle Tray Icon" }));
+    EXPECT_FALSE(frame->trayIconOn());
+    EXPECT_FALSE(item("&View", "Toggle Tray Icon").second);
+    EXPECT_FALSE(item("&View", "Close").first) << "the tray's Close only while the icon is on";
+
+    CTrayIcon::trayAvailable() = [] { return true; };
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "Toggle Tray Icon" }));
+    ASSERT_TRUE(frame->trayIconOn());
+    EXPECT_TRUE(frame->trayIcon().visible());
+    EXPECT_TRUE(item("&View", "Toggle Tray Icon").second);
+    EXPECT_TRUE(item("&View", "Close").first);
+    auto* icon = frame->trayIcon().findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+
+    frame->showMinimized();
+    QApplication::processEvents();
+    ASSERT_FALSE(frame->isVisible());
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+
+    // The icon's menu: Restore names what it will do, and hides the shown window.
+    emit icon->activated(QSystemTrayIcon::Context);
+    QMenu* menu = frame->trayIcon().openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->defaultAction(), nullptr);
+    EXPECT_EQ(menu->defaultAction()->text(), "Hide Window");
+    menu->close();
+    menu->defaultAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+    // The icon's message to the frame: a double click shows it again.
+    EXPECT_EQ(frame->send(kTrayNotifyMessage, kTrayIconId, kTrayDoubleClick), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    emit icon->activated(QSystemTrayIcon::Context);
+    menu = frame->trayIcon().openMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->close();
+    EXPECT_EQ(menu->defaultAction()->text(), "Hide Window");
+    menu->actions().at(1)->trigger(); // Maximize
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMaximized());
+    frame->showNormal();
+
+    // Turned off from the menu, the icon goes and the window stays.
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "Toggle Tray Icon" }));
+    EXPECT_FALSE(frame->trayIconOn());
+    EXPECT_FALSE(frame->trayIcon().visible());
+    EXPECT_TRUE(frame->isVisible());
+    CTrayIcon::trayAvailable() = trayBefore;
 }
 
 } // namespace

@@ -8,11 +8,14 @@
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CMapListWnd.h"
+#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,6 +139,52 @@ TEST_F(MapListTest, ClosingForgetsTheListAndWritesTheFlag)
     EXPECT_EQ(list->m_list->topLevelItemCount(), 0);
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(MapListWindow, list); // hidden, not destroyed
+}
+
+// Once closed, the list comes back from the image-map toolbar's button, which is checked while
+// the list is on.
+TEST_F(MapListTest, TheToolbarsButtonBringsAClosedListBack)
+{
+    frame->BuildEditorWindow();
+    frame->imageMapButtons = 1;
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
+    view->OnActivateView(true);
+    view->setFocus();
+    QApplication::processEvents();
+    CNGenericToolBar* bar = frame->imageMapToolBar();
+    ASSERT_FALSE(bar->isHidden());
+    QAction* button = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->data().toUInt() == 30228)
+            button = action;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), "Toggle Image Object List Window");
+
+    MapListFlag() = 1;
+    list->close();
+    ASSERT_FALSE(list->isVisible());
+    frame->OnIdle();
+    EXPECT_FALSE(button->isChecked());
+    QTest::mouseClick(bar->widgetForAction(button), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(MapListFlag(), 1);
+    EXPECT_EQ(platform::GetProfileInt("Default", "map list", -1), 1);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->m_list->topLevelItemCount(), 5) << "the list is rebuilt as it comes back";
+    // The offscreen platform leaves the activation with the list; a person's next click on the
+    // frame gives it back, with the focus in the view.
+    QApplication::setActiveWindow(frame);
+    view->setFocus();
+    QApplication::processEvents();
+    frame->OnIdle();
+    EXPECT_TRUE(button->isChecked());
+    QTest::mouseClick(bar->widgetForAction(button), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(MapListFlag(), 0);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(platform::GetProfileInt("Default", "map list", -1), 0);
 }
 
 TEST_F(MapListTest, DeleteAsksAndADocumentThatGoesLeavesNoRows)

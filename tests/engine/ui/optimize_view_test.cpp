@@ -19,7 +19,9 @@
 #include "platform/memory.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
@@ -415,6 +417,49 @@ TEST_F(OptimizeViewTest, CommandsThroughTheFrame)
     EXPECT_TRUE(bar->isHidden()) << "the optimize toolbar goes with its view";
     EXPECT_FALSE(frame->imageToolBar()->isHidden());
     EXPECT_FALSE(checked(10846));
+}
+
+// The optimize toolbar holds the view's buttons; the document's Convert and Optimize window goes
+// away when another document's view becomes the active one.
+TEST_F(OptimizeViewTest, TheToolbarsButtonsAndTheOptimizeWindowStayWithTheirView)
+{
+    OpenOptimized(60, 40, RGB(200, 40, 40));
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->setFocus();
+    QApplication::processEvents();
+    CNGenericToolBar* bar = frame->imageIndexToolBar();
+    ASSERT_FALSE(bar->isHidden());
+    QStringList ids;
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator())
+            ids << action->objectName();
+    EXPECT_EQ(ids, (QStringList { "43642", "43800", "43810" }));
+    const auto press = [bar](unsigned id) {
+        for (QAction* action : bar->actions())
+            if (action->data().toUInt() == id)
+                return QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+        ADD_FAILURE() << "no button " << id;
+    };
+    press(43642);
+    EXPECT_EQ(view->m_nToolMode, 3);
+    press(43642);
+    EXPECT_EQ(view->m_nToolMode, 0);
+    SaveGrab(*bar, "optimize_toolbar");
+
+    press(43800);
+    QApplication::processEvents();
+    ASSERT_TRUE(doc->optimize && doc->optimize->window);
+    OptimizeWindow* window = doc->optimize->window.get();
+    EXPECT_TRUE(window->IsShown());
+
+    // Another document becomes the active one: the first one's window goes.
+    CImageDoc* other = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(other, nullptr);
+    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(other->frame));
+    QApplication::processEvents();
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_TRUE(bar->isHidden());
 }
 
 } // namespace

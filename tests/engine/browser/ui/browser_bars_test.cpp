@@ -22,6 +22,7 @@
 #include "platform/process_params.h"
 #include "platform/profile.h"
 #include "tests/engine/browser/scratch.h"
+#include "tests/engine/ui/focused_document.h"
 #include "widget_test.h"
 
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@
 #include <QStatusBar>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -611,6 +613,92 @@ TEST_F(BrowserBarsTest, AFolderDraggedFromTheTreeWithTheRightButtonAsksWhatToDoW
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(fs::exists(folder + "/target/inner/a.txt"));
     EXPECT_TRUE(fs::exists(folder + "/inner/a.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// An item of the frame's menu bar as its menu shows it: enabled, checked.
+std::pair<bool, bool> MenuItemState(CMainFrame* frame, const QString& top, const QString& text)
+{
+    for (QAction* each : frame->menuBar()->actions())
+        if (each->text() == top && each->menu()) {
+            frame->UpdateMenuItems(each->menu());
+            for (QAction* entry : each->menu()->actions())
+                if (entry->text() == text)
+                    return { entry->isEnabled(), entry->isChecked() };
+        }
+    ADD_FAILURE() << "no item " << text.toStdString() << " in " << top.toStdString();
+    return { false, false };
+}
+
+// The browser's commands stand in the View menus of both menu bars, checked as their bars are
+// shown, and the document's folder in the Window menu while a document is open.
+TEST_F(BrowserBarsTest, TheBrowserIsOpenedAndSteeredFromTheMenus)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s", folder.c_str());
+    frame->resize(1100, 700);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    EXPECT_FALSE(MenuItemState(frame, "&View", "&File Browser").second);
+
+    // Without a document: the frame's own View menu opens the browser.
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&File Browser" }));
+    list = findBar<CPeltoListView>();
+    tree = findBar<CPeltoTreeView>();
+    ASSERT_TRUE(list && tree && tree->tree());
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(MenuItemState(frame, "&View", "&File Browser").second);
+    EXPECT_TRUE(MenuItemState(frame, "&View", "File List").second);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "File List" }));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_FALSE(MenuItemState(frame, "&View", "File List").second);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "File List" }));
+    EXPECT_TRUE(list->isVisible());
+
+    // List Views steps from the thumbnails to the large icons, then the small icons.
+    ASSERT_EQ(list->ListType(), 4);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "List Views" }));
+    EXPECT_EQ(list->ListType(), 0);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "List Views" }));
+    EXPECT_EQ(list->ListType(), 2);
+
+    // Single click and open: checked while a click opens no preview.
+    GetBrowserSettings().noPreview = 0;
+    EXPECT_TRUE(MenuItemState(frame, "&View", "Single Clic&k and Open").second);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "Single Clic&k and Open" }));
+    EXPECT_EQ(GetBrowserSettings().noPreview, 1);
+    EXPECT_EQ(Key("no preview"), "1");
+    EXPECT_FALSE(MenuItemState(frame, "&View", "Single Clic&k and Open").second);
+
+    // With a document: its View menu has the bars, its Window menu the document's folder.
+    const std::string picture = folder + "/shown.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 16x12 xc:teal " + picture).c_str()), 0);
+    const std::string other = scratch.path.parent_path().string();
+    tree->tree()->SelectPathByDrive(other);
+    ASSERT_EQ(list->fileList()->CurrentFolder(), other);
+    CImageDoc* doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
+    ASSERT_NE(doc, nullptr);
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    frame->mdiClient()->setActiveSubWindow(child);
+    child->activeView()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->documentMenusInUse());
+    EXPECT_TRUE(MenuItemState(frame, "&View", "File List").second);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "Go to Document &Folder" }));
+    EXPECT_EQ(list->fileList()->CurrentFolder(), folder);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&File Browser" }));
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(MenuItemState(frame, "&View", "&File Browser").second);
+    TheEngineApp()->docManager()->CloseAllDocuments();
+    QApplication::processEvents();
 }
 
 } // namespace

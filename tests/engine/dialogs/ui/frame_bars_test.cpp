@@ -17,6 +17,8 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameColorBars.h"
 #include "platform/profile.h"
+#include "platform/screen.h"
+#include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +186,35 @@ TEST_F(FrameBars, PanelsGetTheirWindowsWhenFirstShownAndClosingTellsTheFrame)
     QuickPaintOn = 1;
     colours->close();
     EXPECT_EQ(QuickPaintOn, 0);
+}
+
+// The place kept from an earlier run: the swatch panel opens floating there while that point is
+// on the screen, and docked otherwise.
+TEST_F(FrameBars, TheSwatchPanelOpensWhereItWasKeptWhileThatPlaceIsOnTheScreen)
+{
+    platform::SetScreenSizeProvider([] { return platform::ScreenSize { 1024, 768 }; });
+    const struct {
+        int x, y;
+        bool floats;
+    } cases[] = { { 1024, 90, false }, { 120, -1, false }, { 120, 90, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x * 10000 + c.y);
+        StopEngineWithWindows();
+        platform::WriteProfileInt("swatch", "x", c.x);
+        platform::WriteProfileInt("swatch", "y", c.y);
+        ASSERT_TRUE(StartEngineWithWindows());
+        frame = EngineWindows()->EnsureMainFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(enginetest::OpenFocused(frame, 32, 24), nullptr);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "S&watches" }));
+        auto* swatches = qobject_cast<CSwatchBar*>(frame->PanelWindow(kPanelSwatches));
+        ASSERT_NE(swatches, nullptr);
+        EXPECT_TRUE(swatches->isVisible());
+        EXPECT_EQ(swatches->isFloating(), c.floats);
+        if (c.floats)
+            EXPECT_EQ(swatches->pos(), QPoint(c.x, c.y));
+    }
+    platform::SetScreenSizeProvider({});
 }
 
 TEST_F(FrameBars, InSideTabModeAHiddenPanelBringsItsTabForward)
