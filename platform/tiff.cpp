@@ -108,7 +108,8 @@ std::uint8_t FullRange(unsigned v, int bits)
 }
 
 // One pixel's samples to the layer's bytes. Samples of 8 and 16 bits are full-range bytes;
-// fewer bits are scaled for grey kinds and kept for RGB and palette ones.
+// narrower grey, colour and alpha samples are scaled to the full range first, so that a 4-bit
+// picture is as bright and as opaque as its 8-bit twin. A palette index stays an index.
 void ConvertPixel(const TiffLayout& l, const unsigned* s, std::uint8_t* out)
 {
     if (l.photometric == PHOTOMETRIC_SEPARATED) {
@@ -120,25 +121,17 @@ void ConvertPixel(const TiffLayout& l, const unsigned* s, std::uint8_t* out)
         out[3] = 255;
         return;
     }
-    const bool narrow = l.bits < 8;
-    const unsigned m = narrow ? (1u << l.bits) - 1 : 255;
-    const unsigned a = l.alpha ? s[l.colorSamples] : 255;
+    const unsigned m = l.bits < 8 ? (1u << l.bits) - 1 : 255; // the largest sample as read
+    const unsigned a = l.alpha ? FullRange(s[l.colorSamples], l.bits) : 255;
     for (int c = 0; c < l.colorSamples; ++c) {
         unsigned v = s[c];
         switch (l.photometric) {
         case PHOTOMETRIC_MINISWHITE:
-        case PHOTOMETRIC_MINISBLACK: {
-            if (l.photometric == PHOTOMETRIC_MINISWHITE)
-                v = m - v;
-            if (!l.alpha)
-                v = v * 255 / m;
-            else
-                v = a == 0 ? 0 : Clamp255(v * 65025 / (m * a));
-            break;
-        }
+        case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_RGB:
+            v = FullRange(l.photometric == PHOTOMETRIC_MINISWHITE ? m - v : v, l.bits);
             // Associated alpha: the colour is taken back out of its premultiplied form.
-            if (l.alpha && !narrow)
+            if (l.alpha)
                 v = a == 0 ? 0 : Clamp255(v * 255 / a);
             break;
         default:

@@ -71,6 +71,41 @@ TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
     EXPECT_GT(rgba->GetAlpha(12, 0), 200);
 }
 
+// Samples of 2 and 4 bits, colour and alpha alike, come out at the full range ImageMagick reads
+// them at: a 4-bit RGB picture is not nearly black, its alpha not nearly clear, and grey under
+// alpha is not pushed to white.
+TEST(TiffFile, NarrowSamplesMatchImageMagicksDecode)
+{
+    struct Case {
+        const char* name;
+        bool alpha;
+        int slack; // ImageMagick takes the colour back out of its alpha with its own rounding
+    } cases[] = { { "rgb4", false, 0 }, { "rgb2", false, 0 }, { "rgba4", true, 1 }, { "rgba2", true, 1 },
+        { "greya4", true, 1 }, { "greya2", true, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageDoc document;
+        std::unique_ptr<CDibImage> image(ReadTiffFile(DataFile(std::string("tiff/") + c.name + ".tif"), &document));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->HasAlpha(), c.alpha);
+        const Pnm colour = ReadPnm(DataFile(std::string("tiff/") + c.name + ".ppm"));
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgb = DibToRgb(image->GetHandle(), &width, &height);
+        std::vector<std::uint8_t> expected = PnmRgb(colour);
+        if (c.alpha) {
+            const Pnm alpha = ReadPnm(DataFile(std::string("tiff/") + c.name + "_alpha.pgm"));
+            std::vector<std::uint8_t> got, wanted;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    got.push_back(image->GetAlpha(x, y));
+                    wanted.push_back(PnmSample8(alpha, std::size_t(y) * width + x));
+                }
+            EXPECT_EQ(MaxDifference(got, wanted), 0);
+        }
+        EXPECT_LE(MaxDifference(rgb, expected), c.slack);
+    }
+}
+
 TEST(TiffFile, WrittenFilesCarryPredictorAndReadBack)
 {
     ASSERT_TRUE(HaveTool("tiffdump"));
