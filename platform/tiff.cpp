@@ -422,6 +422,33 @@ toff_t MemSeek(thandle_t h, toff_t offset, int whence)
     return m->position;
 }
 
+// The caller's compression where libtiff can write it for this picture, else LZW: a photo read
+// from fax coding (bilevel only), old-style JPEG (read only) or JPEG in strips shorter than a
+// row of its 8 x 8 blocks must still be written after a rotation.
+std::uint16_t WritableCompression(std::uint16_t wanted, bool palette, std::uint32_t rowsPerStrip, int height)
+{
+    switch (wanted) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+        return wanted;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+        return TIFFIsCODECConfigured(wanted) ? wanted : COMPRESSION_LZW;
+    case COMPRESSION_JPEG:
+        // Each strip but the last must hold whole rows of blocks; palette indices are no samples
+        // JPEG may blur.
+        return !palette && TIFFIsCODECConfigured(wanted)
+                && (rowsPerStrip >= std::uint32_t(height) || rowsPerStrip % 8 == 0)
+            ? wanted
+            : COMPRESSION_LZW;
+    default:
+        return COMPRESSION_LZW;
+    }
+}
+
 int MemClose(thandle_t) { return 0; }
 toff_t MemSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->bytes.size(); }
 int MemMap(thandle_t, void**, toff_t*) { return 0; }
@@ -591,7 +618,9 @@ int WriteTiffPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* a
     const bool palette = bitCount <= 8;
     const bool withAlpha = !palette && alpha;
     const int samples = palette ? 1 : withAlpha ? 4 : 3;
-    const std::uint16_t compression = options.compression;
+    const std::size_t scanline = std::size_t(width) * samples;
+    const auto rowsPerStrip = std::uint32_t(std::max<std::size_t>(8192 / scanline, 1));
+    const std::uint16_t compression = WritableCompression(options.compression, palette, rowsPerStrip, height);
 
     MemoryTiff memory;
     // Room for the rows as they are, which compressed rows seldom pass.
@@ -625,8 +654,7 @@ int WriteTiffPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* a
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_DOCUMENTNAME, options.documentName.c_str());
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    const std::size_t scanline = std::size_t(width) * samples;
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t(std::max<std::size_t>(8192 / scanline, 1)));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (options.resolution) {
         TIFFSetField(t, TIFFTAG_XRESOLUTION, options.resolutionX);

@@ -169,6 +169,49 @@ TEST(TiffFile, WrittenFilesCarryPredictorAndReadBack)
     EXPECT_NEAR(GetRValue(DibColourAt(read->GetHandle(), 1, 0)), 200, 2);
 }
 
+// A compression libtiff cannot write for the picture (fax codes, which take bilevel samples
+// only; old-style JPEG, which it reads only; JPEG of a palette or in strips of fewer than 8 rows)
+// gives way to LZW, so that a photo read from such a file can be saved again. JPEG in strips of
+// whole block rows is kept.
+TEST(TiffFile, CompressionsThatCannotBeWrittenGiveWayToLzw)
+{
+    ScratchFolder scratch;
+    // Red and blue alike: the writer takes red first, and the picture reads back the same either way.
+    auto gradient = [](int x, int y) -> std::uint32_t { return RGB((x + y) % 256, (y * 20) % 256, (x + y) % 256); };
+    // 500 pixels wide: 1500-byte rows, 5 to a strip. 341 wide: 1023-byte rows, 8 to a strip.
+    Handle wide(MakeDib(24, 500, 12, {}, gradient)), blocks(MakeDib(24, 341, 12, {}, gradient));
+    std::vector<COLORREF> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(RGB(i, i, i));
+    Handle indexed(MakeDib(8, 40, 12, table, [](int x, int y) -> std::uint32_t { return std::uint32_t(x + y); }));
+    struct Case {
+        const char* what;
+        platform::HGLOBAL dib;
+        std::uint16_t asked, written;
+    } cases[] = { { "jpeg, 5-row strips", wide.h, 7, 5 }, { "jpeg, 8-row strips", blocks.h, 7, 7 },
+        { "jpeg palette", indexed.h, 7, 5 }, { "old jpeg", wide.h, 6, 5 }, { "group 3", wide.h, 3, 5 },
+        { "group 4", indexed.h, 4, 5 }, { "modified huffman", wide.h, 2, 5 }, { "packbits", wide.h, 32773, 32773 },
+        { "unknown", wide.h, 12345, 5 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageDoc document;
+        document.m_tiffCompression = c.asked;
+        SaveImageParams params;
+        params.fileName = scratch.File(std::string(c.what) + ".tif");
+        ASSERT_EQ(CTif::Write(params, c.dib, nullptr, &document), 1);
+        CImageDoc back;
+        std::unique_ptr<CDibImage> read(ReadTiffFile(params.fileName, &back));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(back.m_tiffCompression, c.written);
+        RgbImage decoded;
+        ASSERT_TRUE(DecodeWithTool("convert " + Quoted(params.fileName) + " -depth 8 ppm:-", decoded));
+        EXPECT_EQ(decoded.width, DibHandleWidth(c.dib));
+        if (c.written != 7) { // JPEG is lossy; the rest come back as written
+            EXPECT_EQ(DibToRgb(read->GetHandle()), DibToRgb(c.dib));
+        }
+    }
+}
+
 // Pictures are read into memory that is not cleared first and may hold an earlier picture: what
 // is read must not depend on it, padding included, whether strips are decoded into the picture's
 // rows or go through a buffer.
