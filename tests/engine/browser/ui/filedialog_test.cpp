@@ -394,10 +394,13 @@ TEST_F(FileDialogTest, TheImageMapSourceIsSavedThroughTheEngineDialogWithoutPrev
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<BXFileDialog*>(QApplication::activeModalWidget());
-        if (!d)
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == &source)
             return;
         timer.stop();
+        auto* d = qobject_cast<BXFileDialog*>(modal);
+        if (!d)
+            return void(modal->close()); // another dialog: it is closed, and nothing is saved
         engineDialog = true;
         withPane = d->Preview() != nullptr || d->PreviewCheck() != nullptr;
         sizing = d->isSizeGripEnabled();
