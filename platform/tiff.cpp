@@ -108,7 +108,8 @@ std::uint8_t FullRange(unsigned v, int bits)
 }
 
 // One pixel's samples to the layer's bytes. Samples of 8 and 16 bits are full-range bytes;
-// fewer bits are scaled for grey kinds and kept for RGB and palette ones.
+// narrower grey, colour and alpha samples are scaled to the full range first, so that a 4-bit
+// picture is as bright and as opaque as its 8-bit twin. A palette index stays an index.
 void ConvertPixel(const TiffLayout& l, const unsigned* s, std::uint8_t* out)
 {
     if (l.photometric == PHOTOMETRIC_SEPARATED) {
@@ -120,25 +121,17 @@ void ConvertPixel(const TiffLayout& l, const unsigned* s, std::uint8_t* out)
         out[3] = 255;
         return;
     }
-    const bool narrow = l.bits < 8;
-    const unsigned m = narrow ? (1u << l.bits) - 1 : 255;
-    const unsigned a = l.alpha ? s[l.colorSamples] : 255;
+    const unsigned m = l.bits < 8 ? (1u << l.bits) - 1 : 255; // the largest sample as read
+    const unsigned a = l.alpha ? FullRange(s[l.colorSamples], l.bits) : 255;
     for (int c = 0; c < l.colorSamples; ++c) {
         unsigned v = s[c];
         switch (l.photometric) {
         case PHOTOMETRIC_MINISWHITE:
-        case PHOTOMETRIC_MINISBLACK: {
-            if (l.photometric == PHOTOMETRIC_MINISWHITE)
-                v = m - v;
-            if (!l.alpha)
-                v = v * 255 / m;
-            else
-                v = a == 0 ? 0 : Clamp255(v * 65025 / (m * a));
-            break;
-        }
+        case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_RGB:
+            v = FullRange(l.photometric == PHOTOMETRIC_MINISWHITE ? m - v : v, l.bits);
             // Associated alpha: the colour is taken back out of its premultiplied form.
-            if (l.alpha && !narrow)
+            if (l.alpha)
                 v = a == 0 ? 0 : Clamp255(v * 255 / a);
             break;
         default:
@@ -429,6 +422,33 @@ toff_t MemSeek(thandle_t h, toff_t offset, int whence)
     return m->position;
 }
 
+// The caller's compression where libtiff can write it for this picture, else LZW: a photo read
+// from fax coding (bilevel only), old-style JPEG (read only) or JPEG in strips shorter than a
+// row of its 8 x 8 blocks must still be written after a rotation.
+std::uint16_t WritableCompression(std::uint16_t wanted, bool palette, std::uint32_t rowsPerStrip, int height)
+{
+    switch (wanted) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+        return wanted;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+        return TIFFIsCODECConfigured(wanted) ? wanted : COMPRESSION_LZW;
+    case COMPRESSION_JPEG:
+        // Each strip but the last must hold whole rows of blocks; palette indices are no samples
+        // JPEG may blur.
+        return !palette && TIFFIsCODECConfigured(wanted)
+                && (rowsPerStrip >= std::uint32_t(height) || rowsPerStrip % 8 == 0)
+            ? wanted
+            : COMPRESSION_LZW;
+    default:
+        return COMPRESSION_LZW;
+    }
+}
+
 int MemClose(thandle_t) { return 0; }
 toff_t MemSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->bytes.size(); }
 int MemMap(thandle_t, void**, toff_t*) { return 0; }
@@ -598,7 +618,9 @@ int WriteTiffPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* a
     const bool palette = bitCount <= 8;
     const bool withAlpha = !palette && alpha;
     const int samples = palette ? 1 : withAlpha ? 4 : 3;
-    const std::uint16_t compression = options.compression;
+    const std::size_t scanline = std::size_t(width) * samples;
+    const auto rowsPerStrip = std::uint32_t(std::max<std::size_t>(8192 / scanline, 1));
+    const std::uint16_t compression = WritableCompression(options.compression, palette, rowsPerStrip, height);
 
     MemoryTiff memory;
     // Room for the rows as they are, which compressed rows seldom pass.
@@ -632,8 +654,7 @@ int WriteTiffPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* a
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_DOCUMENTNAME, options.documentName.c_str());
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    const std::size_t scanline = std::size_t(width) * samples;
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t(std::max<std::size_t>(8192 / scanline, 1)));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (options.resolution) {
         TIFFSetField(t, TIFFTAG_XRESOLUTION, options.resolutionX);

@@ -93,7 +93,9 @@ struct TiffWriteOptions {
 
 // Writes an 8-bit palette DIB (one index a byte, a 256-entry colour map) or a 24-bit DIB whose
 // pixels are red first (RGB, or RGBA with associated alpha from an alpha plane of width x height
-// bytes from the top row); predictor 2 for RGB under LZW or deflate. The file is replaced whole.
+// bytes from the top row); predictor 2 for RGB under LZW or deflate. The options' compression is
+// kept where libtiff can write it for this picture (not fax codes, old-style JPEG, JPEG of
+// palettes or in strips of fewer than 8 rows), else LZW. The file is replaced whole.
 // 1 written, 0 failed.
 int WriteTiffPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* alpha, const TiffWriteOptions& options);
 

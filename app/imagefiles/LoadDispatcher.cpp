@@ -42,6 +42,7 @@ using namespace platform;
 namespace {
 
 enum : std::uint16_t {
+    kCodeEmf = 22,
     kCodeVideo = 100,
     kCodeVka = 200,
     kCodeBitmap = 201,
@@ -94,23 +95,43 @@ HGLOBAL OnWhite24(HGLOBAL dib, int transparentIndex)
     return wide;
 }
 
-// The pictures the system's own decoders read, told apart by their first bytes.
+// An enhanced metafile: its header record (type 1) carries the signature " EMF" at byte 40.
+bool IsEnhancedMetafile(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    unsigned char head[44] = {};
+    return file && std::fread(head, 1, sizeof head, file.get()) == sizeof head && std::memcmp(head, "\1\0\0\0", 4) == 0
+        && std::memcmp(head + 40, " EMF", 4) == 0;
+}
+
+// A picture object's pixels with its transparent parts on white, as a screen bitmap shows them.
+HGLOBAL DetachOnWhite(std::unique_ptr<CDibImage> picture)
+{
+    if (!picture)
+        return nullptr;
+    HGLOBAL wide = picture->Detach();
+    if (wide && picture->HasAlpha())
+        ApplyTransparencyMatte(wide, static_cast<std::int32_t>(RGB(255, 255, 255)), picture->GetAlphaBuffer());
+    return wide;
+}
+
+// The pictures the system's own decoders read, told apart by their first bytes: a photo whose
+// name says one format while its bytes are another opens all the same.
 HGLOBAL DecodePictureByContent(const std::string& path)
 {
     HGLOBAL dib = nullptr;
     int transparentIndex = -1, transparency = 0;
+    if (StartsWith(path, "II*\0", 4) || StartsWith(path, "MM\0*", 4))
+        return DetachOnWhite(std::unique_ptr<CDibImage>(ReadTiffFile(path, nullptr)));
+    if (IsEnhancedMetafile(path))
+        return LoadImageAsBitmap(path, kCodeEmf, nullptr);
     if (StartsWith(path, "BM", 2)) {
         dib = ReadBmpFile(path);
     } else if (StartsWith(path, "\x89PNG", 4)) {
         int interlaced = 0, depth = 0;
         COLORREF transparentColour = 0;
-        std::unique_ptr<CDibImage> picture(ReadPngFile(path, &interlaced, &transparentColour, &depth, nullptr));
-        if (!picture)
-            return nullptr;
-        HGLOBAL wide = picture->Detach();
-        if (wide && picture->HasAlpha())
-            ApplyTransparencyMatte(wide, static_cast<std::int32_t>(RGB(255, 255, 255)), picture->GetAlphaBuffer());
-        return wide;
+        return DetachOnWhite(
+            std::unique_ptr<CDibImage>(ReadPngFile(path, &interlaced, &transparentColour, &depth, nullptr)));
     } else if (StartsWith(path, "GIF", 3)) {
         dib = ReadGifFile(path.c_str(), &transparentIndex, &transparency, nullptr, nullptr, nullptr, nullptr);
         if (!transparency)

@@ -6,6 +6,7 @@
 #include "app/image/DibResample.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/AviFrame.h"
+#include "app/imagefiles/LoadDispatcher.h"
 #include "app/imagefiles/RawDecoder.h"
 #include "app/imagefiles/PhotoCdFile.h"
 #include "platform/archive.h"
@@ -162,8 +163,16 @@ platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platfo
             dib = image->Detach();
         break;
     case kCodeJpeg:
-        // A JPEG that our decoder refuses is broken; another reader would only make up the rest.
-        return ReadJpegReduced(path, wanted.cx, wanted.cy, &fullSize);
+        dib = ReadJpegReduced(path, wanted.cx, wanted.cy, &fullSize);
+        if (dib || stopped(continueFlag))
+            return dib;
+        // A photo named as a JPEG whose bytes are another picture is read by its bytes, as
+        // opening it does. A JPEG that our decoder refuses is broken: no reader by content
+        // takes it, and a foreign reader would only make up the rest.
+        dib = LoadOlePicture(path);
+        if (dib)
+            fullSize = { DibHandleWidth(dib), DibHandleHeight(dib) };
+        return dib;
     case kCodeVideo:
         dib = LoadAviFirstFrame(path);
         break;

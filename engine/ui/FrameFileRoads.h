@@ -58,6 +58,9 @@ struct FileDialogRequest {
     // the extension a name without one gets.
     std::string fileName;
     std::string defaultExtension;
+    // The engine's own dialog without the preview pane (and fixed in size), where the browser
+    // provides it: for saves of text, which have no picture to show.
+    bool engineDialog = false;
 };
 struct FileDialogAnswer {
     std::vector<std::string> paths;

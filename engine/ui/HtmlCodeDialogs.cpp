@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/ChooseColorSheet.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/ServiceWindowsQt.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -373,20 +374,22 @@ bool CViewSourceDlg::SaveTo(const std::string& path)
 
 void CViewSourceDlg::OnSaveAs()
 {
-    QFileDialog dialog(this, qtext(LoadResCString(res::IDS_SAVE_MAP_AS)));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(NameFiltersFromTable(LoadResCString(res::IDS_HTML_FILTER)));
-    std::string folder = platform::GetProfileString("save", "image map folder", "");
-    if (folder.empty())
-        folder = GetImageMapFolder();
-    dialog.setDirectory(qtext(folder));
+    FileDialogRequest request;
+    request.title = LoadResCString(res::IDS_SAVE_MAP_AS);
+    request.filter = LoadResCString(res::IDS_HTML_FILTER);
+    request.folder = platform::GetProfileString("save", "image map folder", "");
+    if (request.folder.empty())
+        request.folder = GetImageMapFolder();
     if (!document_.imageMapFileName.empty())
-        dialog.selectFile(qtext(std::filesystem::path(document_.imageMapFileName).filename().string()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        request.fileName = std::filesystem::path(document_.imageMapFileName).filename().string();
+    // The engine's own dialog, without a preview: the source is text.
+    request.engineDialog = true;
+    const std::optional<FileDialogAnswer> answer = GetFileDialogProvider().RunSave(this, request);
+    if (!answer || answer->paths.empty()) {
         reject();
         return;
     }
-    SaveTo(dialog.selectedFiles().front().toStdString());
+    SaveTo(answer->paths.front());
 }
 
 } // namespace engine

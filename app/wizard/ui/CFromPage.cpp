@@ -405,11 +405,22 @@ void CFromPage::OnRevert()
 
 void CFromPage::OnTransform(int operation)
 {
+    std::string failed;
     for (QListWidgetItem* item : selectedItemsInOrder()) {
         PhotoRecordPtr record = RecordOfItem(item);
-        if (record && TransformPhotoFile(record->workingFile, operation))
+        if (!record)
+            continue;
+        if (TransformPhotoFile(record->workingFile, operation))
             workingCopyChanged(item, *record);
+        else
+            failed += (record->sourcePath.empty() ? record->workingFile : record->sourcePath) + "\n";
     }
+    // A photo left as it was (unreadable, or a file that cannot be written again) is told, or
+    // the button would seem to do nothing.
+    if (!failed.empty())
+        platform::MessageBox(failed + "\n"
+                + LoadResString(operation == kMirrorPhoto ? res::IDS_MIRROR_FAILED : res::IDS_ROTATE_FAILED),
+            {}, platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void CFromPage::workingCopyChanged(QListWidgetItem* item, const ProcessedPhoto& record)

@@ -443,13 +443,13 @@ class EngineFileDialogProvider : public CFileDialogProvider {
 public:
     std::optional<FileDialogAnswer> RunOpen(QWidget* owner, const FileDialogRequest& request) override
     {
-        if (!request.preview)
+        if (!request.preview && !request.engineDialog)
             return DesktopFileDialogProvider().RunOpen(owner, request);
         return run(owner, request, true);
     }
     std::optional<FileDialogAnswer> RunSave(QWidget* owner, const FileDialogRequest& request) override
     {
-        if (!request.preview)
+        if (!request.preview && !request.engineDialog)
             return DesktopFileDialogProvider().RunSave(owner, request);
         return run(owner, request, false);
     }
@@ -457,8 +457,10 @@ public:
 private:
     static std::optional<FileDialogAnswer> run(QWidget* owner, const FileDialogRequest& request, bool open)
     {
-        // Saving with the preview pane follows the file type with the name's extension.
-        BXFileDialog dialog(open, true, request.folder, true, {}, {}, !open, owner);
+        // Saving with the preview pane follows the file type with the name's extension; the
+        // form without the pane neither sizes nor follows.
+        const bool pane = request.preview;
+        BXFileDialog dialog(open, pane, request.folder, pane, {}, {}, !open && pane, owner);
         ApplyFileDialogRequest(dialog, request, open);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;

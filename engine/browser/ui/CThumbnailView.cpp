@@ -10,6 +10,7 @@
 #include "engine/core/ui/DibPaint.h"
 #include "engine/res/resource.h"
 #include "platform/profile.h"
+#include "platform/ui/metafilerender.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -28,6 +29,7 @@ namespace {
 constexpr unsigned kDefaultSection = 111;
 constexpr int kIconSide = 32;
 constexpr int kItemGap = 5;
+constexpr ImageFileType kEnhancedMetafileType = 22;
 
 bool regularFile(const std::string& path)
 {
@@ -130,6 +132,16 @@ bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic
     bool drawn = false;
     if (type == 201 || type == 202) {
         drawn = DrawPictureFileFitted(path, thumbnail, cancel);
+    } else if (type == kEnhancedMetafileType) {
+        // Qt reads no metafile: the renderer both programs share draws it at its own size.
+        if (platform::HGLOBAL picture = platform::ReadEnhMetafileFile(path)) {
+            if (cancel && cancel->load() == 0) {
+                platform::GlobalFree(picture);
+                return false;
+            }
+            DrawDibFitted(picture, thumbnail);
+            drawn = true;
+        }
     } else if (type == 200) {
         if (platform::HGLOBAL preview = ReadOwnFormatPreview(path)) {
             DrawDibFitted(preview, thumbnail);

@@ -5,6 +5,7 @@
 #include "platform/photocd.h"
 
 #include <QApplication>
+#include <QThread>
 
 namespace engine {
 
@@ -17,8 +18,11 @@ namespace {
 
 int AskWithDialog()
 {
-    // Without a window system the middle size is read, as the loader does with no question.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // Without a window system, or off the window's thread (the framing run loads its mat and
+    // border patterns on a thread of its own), the middle size is read without a question: no
+    // window may be made there.
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || QThread::currentThread() != application->thread())
         return platform::kPhotoCdBase;
     CPCDDlg dialog(nullptr);
     return dialog.DoModal() == 1 ? dialog.m_selectedIndex : -1;

@@ -356,6 +356,16 @@ TEST(LoadFile, JpegTriesOtherDecodersAndKeepsTheProgressiveFlag)
     EXPECT_EQ(gif.GetImage()->GetDepth(), 24);
     EXPECT_TRUE(SamePixels(gif.GetImage()->GetHandle(), Reference("gif/transparent_abc.ppm")));
     EXPECT_FALSE(gif.GetImage()->HasAlpha());
+    // So is a TIFF, whose alpha comes out on white as well.
+    std::filesystem::copy_file(DataFile("tiff/rgb_lzw.tif"), scratch.File("tiff.jpg"));
+    std::filesystem::copy_file(DataFile("tiff/rgba.tif"), scratch.File("alpha.jpg"));
+    CImageDoc tiff;
+    ASSERT_EQ(tiff.GetImage()->LoadFile(scratch.File("tiff.jpg"), 203, 0), 1);
+    EXPECT_TRUE(SamePixels(tiff.GetImage()->GetHandle(), Reference("tiff/rgb_lzw.ppm")));
+    CImageDoc alpha;
+    ASSERT_EQ(alpha.GetImage()->LoadFile(scratch.File("alpha.jpg"), 203, 0), 1);
+    EXPECT_FALSE(alpha.GetImage()->HasAlpha());
+    EXPECT_EQ(DibColourAt(alpha.GetImage()->GetHandle(), 0, 0), RGB(255, 255, 255)); // clear there
 }
 
 TEST(LoadFile, OnlyTheGeneralDecodersWaitForTheDecoderLock)

@@ -138,12 +138,16 @@ TEST(Thumbnail, OtherSourcesAndFailures)
     EXPECT_EQ(thumb.cx, 181);
     EXPECT_EQ(thumb.cy, 121);
 
-    // A stop, a truncated JPEG, a missing file and a JPEG that is none give nothing.
+    // A stop, a truncated JPEG (even with a foreign reader that would make up its rest), a
+    // missing file and a file that is no picture give nothing.
     const int stop = 0;
     EXPECT_EQ(CreateThumbnailImage(kData + "photo640.jpg", &stop, 203, &full, &thumb), nullptr);
+    SetForeignPictureReader([](const std::string&) { return CreateDib(8, 8, 24); });
     EXPECT_EQ(CreateThumbnailImage(kData + "truncated.jpg", nullptr, 203, &full, &thumb), nullptr);
+    SetForeignPictureReader(nullptr);
     EXPECT_EQ(CreateThumbnailImage(dir.file("missing.jpg"), nullptr, 203, &full, &thumb), nullptr);
-    EXPECT_EQ(CreateThumbnailImage(png, nullptr, 203, &full, &thumb), nullptr);
+    std::ofstream(dir.file("text.jpg")) << "no picture at all\n";
+    EXPECT_EQ(CreateThumbnailImage(dir.file("text.jpg"), nullptr, 203, &full, &thumb), nullptr);
 
     // A layered photo file gives its picture; a foreign marker gives nothing.
     std::vector<std::uint8_t> bytes;
@@ -169,6 +173,32 @@ TEST(Thumbnail, OtherSourcesAndFailures)
     ASSERT_NE(w.dib, nullptr);
     EXPECT_EQ(wanted.cx, 200);
     EXPECT_EQ(wanted.cy, 50);
+}
+
+// A photo named .jpg whose bytes are another format gets its thumbnail by its bytes, as
+// opening it does; the references are ImageMagick's decodes of the same files.
+TEST(Thumbnail, PhotosNamedJpegAreReadByTheirBytes)
+{
+    TempDir dir;
+    const std::string data = std::string(TESS_TEST_DATA) + "/";
+    struct Case {
+        const char* source;
+        const char* reference;
+    } cases[] = { { "imagefiles/png_grey1.png", "imagefiles/png_grey1.ppm" },
+        { "imagefiles/bmp8.bmp", "imagefiles/bmp8.ppm" }, { "gif/transparent_abc.gif", "gif/transparent_abc.ppm" },
+        { "tiff/rgb_lzw.tif", "tiff/rgb_lzw.ppm" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string named = dir.file(std::filesystem::path(c.source).stem().string() + ".jpg");
+        std::filesystem::copy_file(data + c.source, named);
+        platform::SIZE full {}, thumb {};
+        DibHolder t { CreateThumbnailImage(named, nullptr, 203, &full, &thumb) };
+        ASSERT_NE(t.dib, nullptr);
+        const testsupport::RgbImage reference = testsupport::ReadRgbPnm(data + c.reference);
+        EXPECT_EQ(full.cx, reference.width);
+        EXPECT_EQ(full.cy, reference.height);
+        EXPECT_TRUE(testsupport::SamePixels(t.dib, reference));
+    }
 }
 
 TEST(Thumbnail, PlainTiffPhotos)

@@ -71,6 +71,41 @@ TEST(TiffFile, ToolFilesMatchImageMagicksDecode)
     EXPECT_GT(rgba->GetAlpha(12, 0), 200);
 }
 
+// Samples of 2 and 4 bits, colour and alpha alike, come out at the full range ImageMagick reads
+// them at: a 4-bit RGB picture is not nearly black, its alpha not nearly clear, and grey under
+// alpha is not pushed to white.
+TEST(TiffFile, NarrowSamplesMatchImageMagicksDecode)
+{
+    struct Case {
+        const char* name;
+        bool alpha;
+        int slack; // ImageMagick takes the colour back out of its alpha with its own rounding
+    } cases[] = { { "rgb4", false, 0 }, { "rgb2", false, 0 }, { "rgba4", true, 1 }, { "rgba2", true, 1 },
+        { "greya4", true, 1 }, { "greya2", true, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageDoc document;
+        std::unique_ptr<CDibImage> image(ReadTiffFile(DataFile(std::string("tiff/") + c.name + ".tif"), &document));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->HasAlpha(), c.alpha);
+        const Pnm colour = ReadPnm(DataFile(std::string("tiff/") + c.name + ".ppm"));
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgb = DibToRgb(image->GetHandle(), &width, &height);
+        std::vector<std::uint8_t> expected = PnmRgb(colour);
+        if (c.alpha) {
+            const Pnm alpha = ReadPnm(DataFile(std::string("tiff/") + c.name + "_alpha.pgm"));
+            std::vector<std::uint8_t> got, wanted;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    got.push_back(image->GetAlpha(x, y));
+                    wanted.push_back(PnmSample8(alpha, std::size_t(y) * width + x));
+                }
+            EXPECT_EQ(MaxDifference(got, wanted), 0);
+        }
+        EXPECT_LE(MaxDifference(rgb, expected), c.slack);
+    }
+}
+
 TEST(TiffFile, WrittenFilesCarryPredictorAndReadBack)
 {
     ASSERT_TRUE(HaveTool("tiffdump"));
@@ -132,6 +167,49 @@ TEST(TiffFile, WrittenFilesCarryPredictorAndReadBack)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetAlpha(1, 0), 100);
     EXPECT_NEAR(GetRValue(DibColourAt(read->GetHandle(), 1, 0)), 200, 2);
+}
+
+// A compression libtiff cannot write for the picture (fax codes, which take bilevel samples
+// only; old-style JPEG, which it reads only; JPEG of a palette or in strips of fewer than 8 rows)
+// gives way to LZW, so that a photo read from such a file can be saved again. JPEG in strips of
+// whole block rows is kept.
+TEST(TiffFile, CompressionsThatCannotBeWrittenGiveWayToLzw)
+{
+    ScratchFolder scratch;
+    // Red and blue alike: the writer takes red first, and the picture reads back the same either way.
+    auto gradient = [](int x, int y) -> std::uint32_t { return RGB((x + y) % 256, (y * 20) % 256, (x + y) % 256); };
+    // 500 pixels wide: 1500-byte rows, 5 to a strip. 341 wide: 1023-byte rows, 8 to a strip.
+    Handle wide(MakeDib(24, 500, 12, {}, gradient)), blocks(MakeDib(24, 341, 12, {}, gradient));
+    std::vector<COLORREF> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(RGB(i, i, i));
+    Handle indexed(MakeDib(8, 40, 12, table, [](int x, int y) -> std::uint32_t { return std::uint32_t(x + y); }));
+    struct Case {
+        const char* what;
+        platform::HGLOBAL dib;
+        std::uint16_t asked, written;
+    } cases[] = { { "jpeg, 5-row strips", wide.h, 7, 5 }, { "jpeg, 8-row strips", blocks.h, 7, 7 },
+        { "jpeg palette", indexed.h, 7, 5 }, { "old jpeg", wide.h, 6, 5 }, { "group 3", wide.h, 3, 5 },
+        { "group 4", indexed.h, 4, 5 }, { "modified huffman", wide.h, 2, 5 }, { "packbits", wide.h, 32773, 32773 },
+        { "unknown", wide.h, 12345, 5 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageDoc document;
+        document.m_tiffCompression = c.asked;
+        SaveImageParams params;
+        params.fileName = scratch.File(std::string(c.what) + ".tif");
+        ASSERT_EQ(CTif::Write(params, c.dib, nullptr, &document), 1);
+        CImageDoc back;
+        std::unique_ptr<CDibImage> read(ReadTiffFile(params.fileName, &back));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(back.m_tiffCompression, c.written);
+        RgbImage decoded;
+        ASSERT_TRUE(DecodeWithTool("convert " + Quoted(params.fileName) + " -depth 8 ppm:-", decoded));
+        EXPECT_EQ(decoded.width, DibHandleWidth(c.dib));
+        if (c.written != 7) { // JPEG is lossy; the rest come back as written
+            EXPECT_EQ(DibToRgb(read->GetHandle()), DibToRgb(c.dib));
+        }
+    }
 }
 
 // Pictures are read into memory that is not cleared first and may hold an earlier picture: what

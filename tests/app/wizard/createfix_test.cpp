@@ -203,6 +203,29 @@ TEST_F(CreateFixRun, JpegOnlyMakesAJpegOfAPng)
     EXPECT_EQ(resizeFolderNames(), std::vector<std::string> {"IMG_1.jpg"});
 }
 
+// TIFF photos kept in a coding the writer cannot use for the framed picture (JPEG in strips of
+// fewer than 8 rows, Group 4 fax coding, which takes bilevel pictures only) are framed into
+// TIFFs all the same.
+TEST_F(CreateFixRun, TiffPhotosInJpegOrFaxCodingAreFramedIntoTiffs)
+{
+    std::vector<FramingRun::Photo> photos;
+    for (const auto& [name, making] : {std::pair<std::string, std::string> {"jpeg.tif", "gradient:red-blue -compress JPEG"},
+             {"fax.tif", "pattern:checkerboard -monochrome -compress Group4"}}) {
+        const fs::path path = work / name;
+        testsupport::CommandOutput("convert -size 120x90 " + making + " '" + path.string() + "'");
+        photos.push_back({"/photos/" + name, path.string()});
+    }
+    FramingRun run(settings, 2);
+    run.Start(photos);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        FramingRun::Outcome outcome;
+        ASSERT_TRUE(run.Next(outcome, {}));
+        EXPECT_NE(outcome.record, nullptr) << photos[outcome.index].workingFile << " can not be processed";
+    }
+    EXPECT_EQ(identify(resize / "jpeg.tif"), "TIFF 200 150");
+    EXPECT_EQ(identify(resize / "fax.tif"), "TIFF 200 150");
+}
+
 // A framed file of an earlier run is taken as it is; a folder in its place fails the photo.
 TEST_F(CreateFixRun, EarlierFramedFilesAndFolders)
 {

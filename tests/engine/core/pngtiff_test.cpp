@@ -260,6 +260,38 @@ TEST_F(EnginePngTiff, TiffFilesMatchImageMagicksDecode)
     EXPECT_EQ(ReadTiffFile(Data("tiff/rgb.tif"), nullptr), nullptr);
 }
 
+// Samples of 2 and 4 bits, colour and alpha alike, come out at the full range ImageMagick reads
+// them at.
+TEST_F(EnginePngTiff, NarrowTiffSamplesMatchImageMagicksDecode)
+{
+    struct Case {
+        const char* name;
+        bool alpha;
+        int slack; // ImageMagick takes the colour back out of its alpha with its own rounding
+    } cases[] = { { "rgb4", false, 0 }, { "rgb2", false, 0 }, { "rgba4", true, 1 }, { "rgba2", true, 1 },
+        { "greya4", true, 1 }, { "greya2", true, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CDibImage> image(ReadTiffFile(Data(std::string("tiff/") + c.name + ".tif"), kDocument));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->alpha != nullptr, c.alpha);
+        Rgba expected = ReadNetpbm(Data(std::string("tiff/") + c.name + ".ppm"));
+        if (c.alpha) {
+            const Rgba alpha = ReadNetpbm(Data(std::string("tiff/") + c.name + "_alpha.pgm"));
+            ASSERT_EQ(alpha.px.size(), expected.px.size());
+            for (std::size_t i = 3; i < expected.px.size(); i += 4)
+                expected.px[i] = alpha.px[i - 3];
+        }
+        const Rgba got = Pixels(*image);
+        ASSERT_EQ(got.px.size(), expected.px.size());
+        int alphaOff = 0;
+        for (std::size_t i = 3; i < got.px.size(); i += 4)
+            alphaOff = std::max(alphaOff, std::abs(int(got.px[i]) - int(expected.px[i])));
+        EXPECT_EQ(alphaOff, 0);
+        EXPECT_LE(LargestDifference(got, expected, false, true), c.slack);
+    }
+}
+
 TEST_F(EnginePngTiff, TiffExtraSamplesOrientationAndDescription)
 {
     // A fourth sample named unassociated alpha is no alpha here: it becomes a channel.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace app;
@@ -66,4 +67,33 @@ TEST(QtPictureReader, ReadsWhatOurReadersDoNotAndRefusesGarbage)
         ASSERT_EQ(picture.GetPixelRGB(at.x, at.y, got), 1);
         EXPECT_EQ(got, colour) << at.x << "," << at.y;
     }
+}
+
+// An enhanced metafile named .jpg opens and gets its thumbnail through the metafile renderer:
+// the JPEG decoder refuses it and its bytes say what it is.
+TEST(QtPictureReader, AnEnhancedMetafileNamedJpegIsReadByItsBytes)
+{
+    TempDir dir;
+    const std::string named = dir.file("drawing.jpg");
+    std::filesystem::copy_file(std::string(TESS_TEST_DATA) + "/metafile/rect.emf", named);
+    InstallQtPictureReader();
+    CDibImage picture;
+    const int loaded = picture.LoadFile(named, 203, 1);
+    platform::SIZE full {}, thumb {};
+    platform::HGLOBAL t = CreateThumbnailImage(named, nullptr, 203, &full, &thumb);
+    SetForeignPictureReader(nullptr);
+    SetMetafilePictureReader(nullptr);
+    ASSERT_EQ(loaded, 1);
+    // 100 x 50: a red rectangle on a blue ground.
+    EXPECT_EQ(picture.GetSize().cx, 100);
+    EXPECT_EQ(picture.GetSize().cy, 50);
+    platform::COLORREF centre = 0, corner = 0;
+    ASSERT_EQ(picture.GetPixelRGB(50, 25, centre), 1);
+    ASSERT_EQ(picture.GetPixelRGB(3, 3, corner), 1);
+    EXPECT_EQ(centre, platform::RGB(255, 0, 0));
+    EXPECT_EQ(corner, platform::RGB(0, 0, 255));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(full.cx, 100);
+    EXPECT_EQ(thumb.cy, 50);
+    platform::GlobalFree(t);
 }

@@ -284,6 +284,44 @@ TEST_F(AddPhotosStep, TurnsMatchImageMagickAndJpegtranAndRevertRestoresTheSource
     EXPECT_TRUE(pixels(workingPng) == pixels(png));
 }
 
+// TIFF photos in codings the writer cannot use for the turned picture (JPEG in the 1-row strips
+// of a photo turned wide, Group 4 fax coding of a bilevel one) are turned all the same; a photo that
+// cannot be turned is told, not passed over in silence.
+TEST_F(AddPhotosStep, TiffPhotosInAnyCodingTurnAndAFailureIsTold)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    open();
+    const fs::path jpeg = photos / "jpeg.tif", fax = photos / "fax.tif";
+    testsupport::CommandOutput("convert -size 20x1400 gradient:red-blue -compress JPEG " + shellQuoted(jpeg));
+    testsupport::CommandOutput("convert -size 60x30 pattern:checkerboard -monochrome -compress Group4 " + shellQuoted(fax));
+    std::ofstream(photos / "text.png") << "not a picture at all";
+    addByDialog({jpeg.string(), fax.string(), (photos / "text.png").string()});
+    ASSERT_TRUE(waitForThumbnails());
+    auto shape = [](const fs::path& file) {
+        return testsupport::CommandOutput("convert " + shellQuoted(file) + " -format '%w %h' info: 2>/dev/null");
+    };
+    ASSERT_EQ(shape(RecordOfItem(item(0))->workingFile), "20 1400");
+    messages.clear();
+    select({0, 1});
+    click("1034"); // Rotate (C)
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(shape(RecordOfItem(item(0))->workingFile), "1400 20");
+    EXPECT_EQ(shape(RecordOfItem(item(1))->workingFile), "30 60");
+    // The fax photo turned is the checkerboard ImageMagick turns.
+    const fs::path theirs = root / "theirs.png";
+    testsupport::CommandOutput("convert " + shellQuoted(fax) + " -rotate 90 " + shellQuoted(theirs));
+    auto pixels = [](const fs::path& file) {
+        return testsupport::CommandOutput("convert " + shellQuoted(file) + " -depth 8 gray:- 2>/dev/null");
+    };
+    EXPECT_FALSE(pixels(theirs).empty());
+    EXPECT_TRUE(pixels(RecordOfItem(item(1))->workingFile) == pixels(theirs));
+
+    select({2});
+    click("1033"); // Flip <>
+    EXPECT_EQ(messages, std::vector<std::string> { (photos / "text.png").string() + "\n\nFailed to mirror the image" });
+}
+
 TEST_F(AddPhotosStep, CommitReachesTheProjectAndItsFile)
 {
     open();

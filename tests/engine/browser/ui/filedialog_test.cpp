@@ -5,9 +5,11 @@
 
 #include "engine/browser/ui/CSelectors.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/CImageDoc.h"
 #include "engine/pixel/patterns.h"
 #include "engine/res/resource.h"
 #include "engine/ui/FrameFileRoads.h"
+#include "engine/ui/HtmlCodeDialogs.h"
 #include "engine/ui/SmallControls.h"
 #include "platform/profile.h"
 #include "widget_test.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -248,6 +251,17 @@ TEST_F(FileDialogTest, APictureIsFittedKeepingItsAspectAndCentred)
     save(*d, "file-dialog-preview.png");
 }
 
+TEST_F(FileDialogTest, AnEnhancedMetafileIsPreviewed)
+{
+    const fs::path path = root / "pictures" / "rect.emf";
+    fs::copy_file(std::string(TESS_TEST_DATA) + "/metafile/rect.emf", path);
+    auto d = dialog(root / "pictures");
+    previewOf(*d, path.string());
+    ASSERT_FALSE(d->Preview()->Picture().isNull());
+    const QImage& shown = d->Preview()->Picture();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(255, 0, 0));
+}
+
 TEST_F(FileDialogTest, FilesThatAreNoPictureShowNothing)
 {
     const std::string good = picture("good.png", 60, 40);
@@ -368,6 +382,41 @@ TEST_F(FileDialogTest, OpenAndChangePatternAskThroughTheEngineDialog)
 
     // Dialogs that want no preview stay the desktop's.
     EXPECT_FALSE(answerFileDialog("", [&] { GetFileDialogProvider().RunOpen(&frame, FileDialogRequest {}); }));
+}
+
+TEST_F(FileDialogTest, TheImageMapSourceIsSavedThroughTheEngineDialogWithoutPreview)
+{
+    platform::WriteProfileString("save", "image map folder", (root / "pictures").string());
+    CImageDoc document;
+    CViewSourceDlg source(document, "<map name=\"m\">\n</map>\n");
+    source.show();
+    bool engineDialog = false, withPane = true, sizing = true, saving = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == &source)
+            return;
+        timer.stop();
+        auto* d = qobject_cast<BXFileDialog*>(modal);
+        if (!d)
+            return void(modal->close()); // another dialog: it is closed, and nothing is saved
+        engineDialog = true;
+        withPane = d->Preview() != nullptr || d->PreviewCheck() != nullptr;
+        sizing = d->isSizeGripEnabled();
+        saving = d->acceptMode() == QFileDialog::AcceptSave;
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("map.htm");
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    timer.start();
+    source.findChild<QPushButton*>("3")->click();
+    EXPECT_TRUE(engineDialog);
+    EXPECT_FALSE(withPane);
+    EXPECT_FALSE(sizing);
+    EXPECT_TRUE(saving);
+    std::ifstream in(root / "pictures" / "map.htm", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "<map name=\"m\">\n</map>\n");
+    EXPECT_EQ(document.imageMapPath, (root / "pictures" / "map.htm").string());
 }
 
 } // namespace

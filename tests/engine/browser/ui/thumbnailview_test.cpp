@@ -194,6 +194,21 @@ TEST_F(ThumbnailViewTest, EveryReadFormatIsFittedAndCentredInItsExactColour)
     save(view, "thumbnails.png");
 }
 
+TEST_F(ThumbnailViewTest, AnEnhancedMetafileIsDrawnNotShownAsAnIcon)
+{
+    // 100 x 50: a red rectangle on a blue ground, fitted to 96 x 48 in the middle of the frame.
+    fs::copy_file(std::string(TESS_TEST_DATA) + "/metafile/rect.emf", file("rect.emf"));
+    CThumbnailView view;
+    show(view);
+    const QImage thumb = thumbnailOf(view, "rect.emf");
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.pixel(50, 50), 0xFFFF0000u);
+    EXPECT_EQ(thumb.pixel(8, 50), 0xFF0000FFu);
+    EXPECT_EQ(thumb.pixel(50, 30), 0xFF0000FFu);
+    EXPECT_EQ(thumb.pixel(50, 15), kWhite); // above the picture: the frame's inside
+    save(view, "thumbnail-metafile.png");
+}
+
 TEST_F(ThumbnailViewTest, WhatCannotBeReadShowsItsIcon)
 {
     writeLayered(file("current.vka"), 11570, 40, 40, 0);

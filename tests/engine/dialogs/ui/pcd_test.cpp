@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 using namespace engine;
 
@@ -116,6 +117,26 @@ TEST_F(PhotoCdSize, TheLoaderOpensAtTheChosenSizeOrNotAtAll)
     EXPECT_EQ(cancelled.LoadFile(pack, 204, 0), 0);
     EXPECT_TRUE(messages_.empty()) << "Cancel fails the open without a message";
     std::filesystem::remove(pack);
+}
+
+// A load on another thread (the framing run's engine thread reaching a Photo CD mat pattern)
+// asks nothing: no window may be made there, and the middle size is read.
+TEST_F(PhotoCdSize, OffTheWindowsThreadTheMiddleSizeIsReadWithoutAQuestion)
+{
+    bool asked = false;
+    OnDialog([&asked](CPCDDlg& dialog) {
+        asked = true;
+        Click(dialog, "2");
+    });
+    CDibImage image;
+    int loaded = -1;
+    std::thread loader([&] { loaded = image.LoadFile(std::string(TESS_TEST_DATA) + "/photocd/residuals.pcd", 204, 0); });
+    loader.join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(image.width, 768);
+    EXPECT_EQ(image.height, 512);
 }
 
 } // namespace
