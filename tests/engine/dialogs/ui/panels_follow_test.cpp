@@ -193,7 +193,11 @@ TEST_F(PanelsFollow, APickInTheEditingViewMarksTheNearestColourInTheColorTable)
 
 TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
 {
+    // A new picture of the GIF type: its optimize view shows a palette picture.
+    const ImageFileType typeBefore = GetEngineSettings().imageFileType;
+    GetEngineSettings().imageFileType = 202;
     CImageObjectView* view = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
+    GetEngineSettings().imageFileType = typeBefore;
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Info" }));
     CInfoBar* bar = FindInfoBar(*frame);
     ASSERT_NE(bar, nullptr);
@@ -222,8 +226,8 @@ TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
     HoverAt(over);
     EXPECT_EQ(bar->FieldText(5114), "5");
     EXPECT_EQ(bar->FieldText(5116), "5");
-    if (index->preview()->bitsPerPixel <= 8)
-        EXPECT_NE(bar->FieldText(5113), "...");
+    ASSERT_LE(index->preview()->bitsPerPixel, 8);
+    EXPECT_NE(bar->FieldText(5113), "...");
     EXPECT_NE(bar->FieldText(5110), "...");
 
     // Over a shown Color Table window the read-out stays empty.
