@@ -13,6 +13,7 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/document/TextLayers.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -193,11 +194,9 @@ TEST_F(PanelsFollow, APickInTheEditingViewMarksTheNearestColourInTheColorTable)
 
 TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
 {
-    // A new picture of the GIF type: its optimize view shows a palette picture.
-    const ImageFileType typeBefore = GetEngineSettings().imageFileType;
-    GetEngineSettings().imageFileType = 202;
+    // The optimize settings ask for indexed colours: the optimize view shows a palette picture.
+    platform::WriteProfileInt(kOptimizeSection, "index", 1);
     CImageObjectView* view = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
-    GetEngineSettings().imageFileType = typeBefore;
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Info" }));
     CInfoBar* bar = FindInfoBar(*frame);
     ASSERT_NE(bar, nullptr);
