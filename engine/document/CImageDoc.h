@@ -407,6 +407,12 @@ public:
     // Whether Copy, Copy Merged, Cut and Clear are enabled: never in the image-map mode; in the
     // edit mode with something selected, or with nothing selected while a layer floats.
     bool UpdateClipboardCommand();
+    // Whether the tools and selection commands that need a layer are enabled: not in the
+    // image-map mode, and only with an active layer.
+    bool UpdateEditCommand() const;
+    // Whether commands that change pixels are enabled: never in the image-map mode; in the edit
+    // mode only with an active layer whose layer mask is not the edit target.
+    bool UpdateRasterCommand() const;
     CDibImage* CopyToClipboardImage(CDibImage* image, bool store);
     CDibImage* CutToClipboardImage(CDibImage* image, bool store);
     // Colours as pixel bytes of the image: source kind 0 three bytes blue, green, red; 2 one

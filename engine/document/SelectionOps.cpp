@@ -61,6 +61,20 @@ bool CImageDoc::UpdateClipboardCommand()
     return !NothingSelected() || (activeLayer && activeLayer == floatingLayer);
 }
 
+bool CImageDoc::UpdateEditCommand() const
+{
+    return viewMode != kViewImageMap && activeLayer != nullptr;
+}
+
+bool CImageDoc::UpdateRasterCommand() const
+{
+    if (viewMode == kViewImageMap)
+        return false;
+    if (viewMode != kViewEdit)
+        return true;
+    return activeLayer && !activeLayer->maskEditing;
+}
+
 bool CImageDoc::GetSelectionBox(int* x1, int* y1, int* x2, int* y2)
 {
     if (!selection || wholeImage) {

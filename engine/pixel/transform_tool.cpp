@@ -57,6 +57,11 @@ void TransformToolDraw(DrawCore* drawCore, ToolRecord* tool)
         canvas->Line(p[0] + 5, p[1] + 5, p[0] - 5, p[1] + 5);
         canvas->Line(p[0] - 5, p[1] + 5, p[0] - 5, p[1] - 5);
     }
+    // The rotation turns about this point, and a press within ten pixels of it moves it.
+    if (tool->type == kToolRotate) {
+        const int* centre = core->clientCentre;
+        canvas->Ellipse(centre[0] - 5, centre[1] - 5, centre[0] + 5, centre[1] + 5);
+    }
 }
 
 void mapPoint(const Matrix3& m, double x, double y, double* nx, double* ny)

@@ -356,6 +356,9 @@ public:
     // Keys (virtual-key codes) going down and up, after the key state has recorded them.
     void OnKeyDown(int virtualKey);
     void OnKeyUp(int virtualKey);
+    // Held Ctrl, Shift or both over a selection tool: subtract, add or intersect until a key
+    // goes up, shown on the tool-options bar (nothing without the bar or with its switch off).
+    void OverrideSelectionMode(bool ctrl, bool shift);
     // The key events: Shift+F10 opens the context menu, the scrolling and guide keys run their
     // commands (true: the key was taken), the others go to OnKeyDown and OnKeyUp.
     bool HandleKeyPress(QKeyEvent* event);

@@ -12,14 +12,22 @@ namespace engine {
 
 bool ChooseColorSheet(platform::COLORREF* colour)
 {
-    if (!colour)
+    std::string text;
+    return ChooseColorSheet(colour, &text);
+}
+
+bool ChooseColorSheet(platform::COLORREF* colour, std::string* text)
+{
+    if (!colour || !text)
         return false;
     auto* owner = dynamic_cast<QWidget*>(GetEngineSettings().mainWindow);
     platform::COLORREF chosen = *colour;
-    if (!platform::AskForColor(owner, chosen, QString::fromStdString(LoadResCString(res::IDS_SELECT_COLOR)),
+    std::string chosenText = *text;
+    if (!platform::AskForColor(owner, chosen, chosenText, QString::fromStdString(LoadResCString(res::IDS_SELECT_COLOR)),
             platform::kEditorCustomColor))
         return false;
     *colour = chosen;
+    *text = chosenText;
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "platform/webcolors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -272,9 +271,11 @@ CAddColorCodeDlg::CAddColorCodeDlg(QWidget* parent)
     // A typed change of the code gives way to the built one at once.
     connect(code_, &QLineEdit::textChanged, this, [this] { BuildColorCode(); });
     connect(colourButton_, &QPushButton::clicked, this, [this] {
+        takeControls();
         platform::COLORREF colour = m_color;
-        if (ChooseColorSheet(&colour))
-            OnColorChosen(colour);
+        std::string text = m_strColor;
+        if (ChooseColorSheet(&colour, &text))
+            OnColorChosen(colour, text);
     });
 }
 
@@ -308,18 +309,11 @@ void CAddColorCodeDlg::BuildColorCode()
     putControls();
 }
 
-void CAddColorCodeDlg::OnColorChosen(platform::COLORREF colour)
+void CAddColorCodeDlg::OnColorChosen(platform::COLORREF colour, const std::string& text)
 {
     takeControls();
     m_color = colour;
-    std::string name;
-    if (platform::FindNamedColor(colour, name) >= 0)
-        m_strColor = name;
-    else
-    {
-        platform::CColorHls hls(colour);
-        m_strColor = hls.ToHexString();
-    }
+    m_strColor = text;
     putControls();
     update();
     BuildColorCode();

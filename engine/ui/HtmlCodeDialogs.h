@@ -78,8 +78,8 @@ class CAddColorCodeDlg : public CodeDialog {
 public:
     explicit CAddColorCodeDlg(QWidget* parent = nullptr);
     void BuildColorCode();
-    // The colour chosen with the colour button, with its name when it has one.
-    void OnColorChosen(platform::COLORREF colour);
+    // The colour and its text as the Select Color sheet gave them.
+    void OnColorChosen(platform::COLORREF colour, const std::string& text);
 
     std::string m_strCode;
     int m_nColorType = 0;

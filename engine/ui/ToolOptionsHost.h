@@ -17,6 +17,8 @@ public:
     virtual void ToolChosen(CImageObjectView& view, unsigned command) = 0;
     // The selection combine mode changed in the view: the shown panel shows it.
     virtual void RefreshShownPanel() = 0;
+    // Whether the window has been made (by the first tool chosen in a framed view).
+    virtual bool BarExists() const = 0;
     // "Toggle Tool Options Window": the window follows the visibility flag.
     virtual void ShowToolOptions(CImageObjectView& view, bool show) = 0;
     // The air-brush (8663) and paint-brush (8664) option commands: the panel runs modally;

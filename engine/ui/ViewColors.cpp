@@ -17,9 +17,11 @@
 #include "engine/ui/ChooseColorSheet.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/ScreenPixel.h"
 #include "platform/profile.h"
 #include "platform/waitcursor.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 
@@ -53,17 +55,6 @@ const AdjustmentCommand* FindAdjustment(unsigned id)
         if (each.id == id)
             return &each;
     return nullptr;
-}
-
-// Commands that change pixels: not in the image-map view, and in the edit view only with an
-// active layer whose mask is not the edit target.
-bool RasterEditingAllowed(const CImageDoc& doc)
-{
-    if (doc.viewMode == kViewImageMap)
-        return false;
-    if (doc.viewMode != kViewEdit)
-        return true;
-    return doc.activeLayer && !doc.activeLayer->maskEditing;
 }
 
 // The integer average of the readable, not fully clear pixels of the picture within the block;
@@ -208,11 +199,11 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
         *enabled = true;
         return true;
     case res::ID_CURVES:
-        *enabled = doc.viewMode != kViewImageMap && doc.activeLayer;
+        *enabled = doc.UpdateEditCommand();
         return true;
     case res::ID_COLOR_CAST:
     case res::ID_LENS_FLARE_TOOL:
-        *enabled = RasterEditingAllowed(doc);
+        *enabled = doc.UpdateRasterCommand();
         return true;
     case res::ID_VIEW_GRID:
         *enabled = true;
@@ -229,7 +220,7 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
     }
     if (!FindAdjustment(id))
         return false;
-    *enabled = RasterEditingAllowed(doc);
+    *enabled = doc.UpdateRasterCommand();
     return true;
 }
 
@@ -253,16 +244,23 @@ void CImageObjectView::ColorCastPick(POINT point)
     if (!EndEffectPick(*this, m_bPickColorCast))
         return;
     CImageDoc& doc = GetDocument();
-    // The colour the user sees under the click, grid and checkerboard included: the view's own
-    // rendering of that pixel, since the screen itself cannot be read.
-    if (!rect().contains(point.x, point.y))
+    // The colour the user sees under the click. Over the view that is the view's own rendering
+    // of the pixel, grid and checkerboard included, whatever the display server allows; a click
+    // elsewhere (the mouse is captured, so it comes here) reads the screen, where it can be read.
+    const QPoint client(point.x, point.y);
+    const QPoint global = mapToGlobal(client);
+    const QWidget* under = QApplication::widgetAt(global);
+    COLORREF colour = 0;
+    if (rect().contains(client) && (!under || under->window() == window())) {
+        const QImage shown = grab(QRect(client, QSize(1, 1))).toImage();
+        if (shown.isNull())
+            return;
+        const QRgb pixel = shown.pixel(0, 0);
+        colour = platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    } else if (!ReadScreenPixel(global, &colour)) {
         return;
-    const QImage shown = grab(QRect(point.x, point.y, 1, 1)).toImage();
-    if (shown.isNull())
-        return;
-    const QRgb pixel = shown.pixel(0, 0);
-    const std::uint8_t sample[3] = { static_cast<std::uint8_t>(qBlue(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
-        static_cast<std::uint8_t>(qRed(pixel)) };
+    }
+    const std::uint8_t sample[3] = { platform::GetBValue(colour), platform::GetGValue(colour), platform::GetRValue(colour) };
     const platform::WaitCursor wait;
     doc.BeginUndoGroup(res::IDS_UNDO_COLOR_CAST);
     LevelsAutoApply(this, doc.GetActiveImage(), sample, nullptr);
@@ -275,10 +273,11 @@ void CImageObjectView::RedEyeCursorUpdate(POINT point)
 {
     CImageDoc& doc = GetDocument();
     const CSprite* layer = doc.activeLayer;
+    const CDibImage* image = layer ? layer->GetImage() : nullptr;
     bool target = false;
-    if (layer && layer->image) {
-        const POINT at = ClientToLayer(point.x, point.y, layer->image);
-        if (at.x >= 0 && at.y >= 0 && at.x < layer->image->width && at.y < layer->image->height) {
+    if (image) {
+        const POINT at = ClientToSprite(point.x, point.y, layer);
+        if (at.x >= 0 && at.y >= 0 && at.x < image->width && at.y < image->height) {
             const POINT canvas = ClientToCanvas(point.x, point.y);
             target = !doc.selection || doc.NothingSelected() || doc.selection->Value(canvas.x, canvas.y) != 0;
         }

@@ -1,8 +1,11 @@
 // The editing view's commands by handler group: each group answers the ids it has a handler for.
 #include "engine/ui/ViewCommands.h"
 
+#include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+
+#include <QDialog>
 
 namespace engine {
 
@@ -99,11 +102,13 @@ bool updateStroke(CImageObjectView& view, unsigned id, CCmdUI& ui)
     return true;
 }
 
-bool updateSelectByColor(CImageObjectView&, unsigned id, CCmdUI& ui)
+bool updateSelectByColor(CImageObjectView& view, unsigned id, CCmdUI& ui)
 {
     if (id != kSelectByColorCommand)
         return false;
-    ui.Enable();
+    // The dialog (387) lives as the view's child once made; while it is open the command waits.
+    const auto* dialog = view.findChild<QDialog*>(QStringLiteral("387"), Qt::FindDirectChildrenOnly);
+    ui.Enable(!(dialog && dialog->isVisible()) && view.GetDocument().UpdateEditCommand());
     return true;
 }
 

@@ -1,8 +1,10 @@
 // The editing view's keyboard, wheel and scrolling: scroll-bar steps and the scrolling keys, the
 // zoom and scroll of the wheel, the hand tool's drag, the held keys that hide the marching ants
 // or go to the crop and move tools, and the context menu.
+#include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
@@ -10,6 +12,7 @@
 #include "engine/ui/CSelection.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/ToolOptionsHost.h"
 #include "platform/keystate.h"
 
 #include <QContextMenuEvent>
@@ -61,6 +64,9 @@ int VirtualKeyOfEvent(int qtKey)
 }
 
 bool IsArrowKey(int key) { return key >= kVkLeft && key <= kVkDown; }
+
+// The marquees, the polygon and freehand lassos and the magic wand.
+bool IsSelectionTool(int tool) { return tool == 1 || tool == 2 || tool == 12 || tool == 14 || tool == 17 || tool == 24; }
 
 // One step of a scroll bar from a position, before it is kept within the range.
 int ScrollStep(int code, int position, int thumb, int line, int page, int limit)
@@ -384,8 +390,8 @@ void CImageObjectView::OnKeyDown(int virtualKey)
         if (tool->arrowKeys)
             tool->arrowKeys(tool, &event, this);
     }
-    // Held Shift or Ctrl would switch the selection tools' combine mode on the tool-options
-    // bar; the editor has no such bar, so the mode stays.
+    if (IsSelectionTool(m_nTool) && !alt && (ctrl || shift))
+        OverrideSelectionMode(ctrl, shift);
     if (m_bKeysHeld)
         return;
     const CImageDoc& doc = GetDocument();
@@ -400,13 +406,31 @@ void CImageObjectView::OnKeyDown(int virtualKey)
     }
 }
 
+void CImageObjectView::OverrideSelectionMode(bool ctrl, bool shift)
+{
+    // A mode the user chose on the panel is left alone; one the keys set follows them, so
+    // Shift then Ctrl still ends in intersect.
+    if (m_bKeysHeld || (SelectionCombineMode != kChannelReplace && !m_bModeOverride))
+        return;
+    if (!GetEngineSettings().toolOptions)
+        return;
+    ToolOptionsHost* host = GetToolOptionsHost();
+    if (!host || !host->BarExists())
+        return;
+    m_bModeOverride = 1;
+    SelectionCombineMode = ctrl && shift ? kChannelIntersect : shift ? kChannelAdd : kChannelSubtract;
+    host->RefreshShownPanel();
+}
+
 void CImageObjectView::OnKeyUp(int)
 {
     if (m_nTool == 4)
         setCursor(m_cursors[kCursorZoomIn]);
     if (m_bModeOverride) {
-        SelectionCombineMode = 2;
+        SelectionCombineMode = kChannelReplace;
         m_bModeOverride = 0;
+        if (ToolOptionsHost* host = GetToolOptionsHost())
+            host->RefreshShownPanel();
     }
     if (m_bKeysHeld) {
         m_bKeysHeld = 0;

@@ -242,7 +242,7 @@ bool CImageObjectView::OnUpdateSelectionCommand(unsigned id, bool* enabled) cons
         return true;
     case kSelectAll:
     case kInverse:
-        *enabled = doc.viewMode == kViewEdit && doc.activeLayer;
+        *enabled = doc.UpdateEditCommand();
         return true;
     case kMoveLeft:
     case kMoveRight:

@@ -114,7 +114,7 @@ bool CImageObjectView::OnPaintCommand(unsigned id)
 bool CImageObjectView::OnUpdatePaintCommand(unsigned id, bool* checked, bool* enabled) const
 {
     const CImageDoc& doc = GetDocument();
-    const bool editing = doc.viewMode == kViewEdit;
+    const bool editing = doc.UpdateEditCommand();
     *checked = false;
     if (const KindCommand* lasso = FindKind(kLassoKinds, id)) {
         *checked = m_nTool == LassoToolOfKind(lasso->kind);

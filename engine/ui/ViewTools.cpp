@@ -555,7 +555,6 @@ bool CImageObjectView::OnUpdateToolCommand(unsigned id, bool* checked, bool* ena
         tool = FindCommand(ResolveVariantCommand(id))->tool;
     *checked = m_nTool == tool;
     const CImageDoc& doc = GetDocument();
-    const bool editing = doc.viewMode == kViewEdit;
     switch (command->rule) {
     case kAlwaysEnabled:
         *enabled = true;
@@ -564,10 +563,10 @@ bool CImageObjectView::OnUpdateToolCommand(unsigned id, bool* checked, bool* ena
         *enabled = HasScrollBars();
         break;
     case kEditingState:
-        *enabled = editing;
+        *enabled = doc.UpdateEditCommand();
         break;
     case kRasterEditing:
-        *enabled = editing && doc.GetActiveImage() != nullptr;
+        *enabled = doc.UpdateRasterCommand();
         break;
     case kTextTool:
         *enabled = doc.activeLayer != nullptr

@@ -338,10 +338,18 @@ CSelectColorSheet::~CSelectColorSheet() = default;
 
 bool AskForColor(QWidget* owner, COLORREF& color, const QString& caption, CustomColorStyle style)
 {
+    std::string text;
+    return AskForColor(owner, color, text, caption, style);
+}
+
+bool AskForColor(QWidget* owner, COLORREF& color, std::string& text, const QString& caption, CustomColorStyle style)
+{
     CSelectColorSheet sheet(color, owner, caption, style);
+    sheet.SetText(text);
     if (sheet.exec() != QDialog::Accepted)
         return false;
     color = sheet.Color();
+    text = sheet.Text();
     return true;
 }
 

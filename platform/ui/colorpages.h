@@ -127,6 +127,10 @@ public:
     ~CSelectColorSheet() override;
 
     COLORREF Color() const { return m_color; }
+    // The colour's text as the last pick wrote it (a name or six hexadecimal digits); the
+    // caller's text until a page writes one.
+    const std::string& Text() const { return m_text; }
+    void SetText(const std::string& text) { m_text = text; }
     QTabWidget* Pages() const { return m_pages; }
 
 private:
@@ -139,6 +143,9 @@ private:
 // Shows the sheet over the colour; true, with the colour taken, when it ends with OK.
 bool AskForColor(
     QWidget* owner, COLORREF& color, const QString& caption, CustomColorStyle style = kProgramCustomColor);
+// The same over the colour and its text, both taken after OK.
+bool AskForColor(QWidget* owner, COLORREF& color, std::string& text, const QString& caption,
+    CustomColorStyle style = kProgramCustomColor);
 
 // "(#RRGGBB)" and "(r, g, b)" of a colour.
 QString HexDisplayText(COLORREF color);

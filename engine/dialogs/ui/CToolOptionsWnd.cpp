@@ -89,6 +89,7 @@ public:
             if (CToolPanel* panel = window->CurrentPanel())
                 panel->SendMessage(WM_REFRESHTOOLOPTIONS);
     }
+    bool BarExists() const override { return ToolOptionsWindow() != nullptr; }
     void ShowToolOptions(CImageObjectView& view, bool show) override
     {
         CToolOptionsWnd* window = show ? EnsureToolOptionsWindow(frameOf(view)) : ToolOptionsWindow();

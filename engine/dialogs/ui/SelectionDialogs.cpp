@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/ScreenPixel.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
 
@@ -15,15 +16,12 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -281,14 +279,8 @@ void CSelectByColorDlg::PickAt(QPoint global)
         }
     }
     if (!taken)
-        if (QScreen* screen = QGuiApplication::screenAt(global)) {
-            const QPoint local = global - screen->geometry().topLeft();
-            const QImage shot = screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage();
-            if (!shot.isNull()) {
-                const QRgb pixel = shot.pixel(0, 0);
-                m_color = platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
-            }
-        }
+        if (platform::COLORREF colour = 0; ReadScreenPixel(global, &colour))
+            m_color = colour;
     swatch_->SetColour(m_color);
     EndPicking();
 }

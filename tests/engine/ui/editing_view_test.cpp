@@ -3,6 +3,7 @@
 // Process road, on which the view is made, told of changes and destroyed without a paint.
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
 #include "engine/document/Process.h"
 #include "engine/res/resource.h"
 #include "engine/core/Dib.h"
@@ -180,6 +181,20 @@ TEST_F(EditingViewTest, CoordinateConversions)
     const platform::POINT fine = view.LayerToClientF(1.5, 0.5, &layer);
     EXPECT_EQ(fine.x, static_cast<int>(11.5 * 1.5 - 30 + 4)); // -8.75 truncates to -8
     EXPECT_EQ(fine.y, static_cast<int>(20.5 * 1.5 - 12 + 6));
+    // A layer's conversions are its image's: the layer's position is where its image lies.
+    CSprite sprite;
+    sprite.kind = kLayerImage;
+    sprite.image = new CDibImage;
+    sprite.SetPosition(10, 20);
+    const platform::POINT inSprite = view.ClientToSprite(-16, 7, &sprite);
+    EXPECT_EQ(inSprite.x, inLayer.x);
+    EXPECT_EQ(inSprite.y, inLayer.y);
+    const platform::POINT spriteOnScreen = view.SpriteToClient(1, 1, &sprite);
+    EXPECT_EQ(spriteOnScreen.x, onScreen.x);
+    EXPECT_EQ(spriteOnScreen.y, onScreen.y);
+    const platform::POINT spriteFine = view.SpriteToClientF(1.5, 0.5, &sprite);
+    EXPECT_EQ(spriteFine.x, fine.x);
+    EXPECT_EQ(spriteFine.y, fine.y);
     const platform::RECT r = view.CanvasRectToClient({ 1, 2, 11, 12 });
     EXPECT_EQ(r.left, 1 - 30 + 4);
     EXPECT_EQ(r.right, 16 - 30 + 4);

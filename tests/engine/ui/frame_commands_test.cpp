@@ -134,6 +134,45 @@ TEST_F(FrameCommandsTest, EveryIdReachesAHandlerOrWaitsForTheIssueThatBuildsIt)
         EXPECT_TRUE(ids.count(id)) << id << " is listed but no menu, key or map has it (" << issue << ")";
 }
 
+// The tools follow the document's two rules: while a layer mask is the edit target the tools
+// that change the layer's pixels (crop, transforms, clone, red eye) are greyed and the others
+// are not; without an active layer every tool under either rule is greyed, and Select By Color
+// too, which is greyed also while its own dialog is open.
+TEST_F(FrameCommandsTest, ToolCommandsFollowTheEditingAndRasterRules)
+{
+    CImageDoc* doc = OpenFocused();
+    ASSERT_NE(doc->activeLayer, nullptr);
+    const unsigned raster[] = { 10879, 43649, 8661, 10869, 8667, 32856, 8830 };
+    const unsigned editing[] = { 43646, 42982, 10855, 43640, 11002, 43647, 10885, 43648, 43822, 8744, 8746, 43052 };
+    auto expectEnabled = [this](const auto& ids, bool enabled) {
+        for (unsigned id : ids)
+            EXPECT_EQ(Update(id).enabled, enabled) << id;
+    };
+    expectEnabled(raster, true);
+    expectEnabled(editing, true);
+
+    doc->activeLayer->maskEditing = 1;
+    expectEnabled(raster, false);
+    expectEnabled(editing, true);
+    doc->activeLayer->maskEditing = 0;
+
+    CSprite* active = doc->activeLayer;
+    doc->activeLayer = nullptr;
+    expectEnabled(raster, false);
+    expectEnabled(editing, false);
+    doc->activeLayer = active;
+
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "By &Color..." }));
+    auto* dialog = frame->findChild<QWidget*>(QStringLiteral("387"));
+    ASSERT_NE(dialog, nullptr);
+    ShowAndFocus(doc); // back into the picture, as a click there does
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(Update(43646).enabled) << "the view answers";
+    EXPECT_FALSE(Update(43052).enabled);
+    dialog->close();
+    EXPECT_TRUE(Update(43052).enabled);
+}
+
 TEST_F(FrameCommandsTest, AFocusedFileListAnswersTheBrowserCommandsAndNothingElseDoes)
 {
     OpenFocused();

@@ -7,14 +7,20 @@
 #include "engine/document/HtmlCode.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "platform/profile.h"
+#include "platform/ui/colorpages.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/command_output.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -127,9 +133,42 @@ TEST_F(HtmlCodeTest, ColourCodeTakesThePrefixOfItsTypeAndUndoesTyping)
     EXPECT_EQ(dialog.m_strCode, "Navy");
     dialog.findChild<QLineEdit*>("1000")->setText("typed");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1000")->text(), "Navy");
-    // A colour from the chooser is named when it has a name.
-    dialog.OnColorChosen(platform::RGB(255, 0, 0));
-    EXPECT_EQ(dialog.m_strCode, "red");
+}
+
+// The colour button's Select Color sheet gives the colour and its text as the page wrote it:
+// a named page's name, its code once "Use name" is cleared, and a web-safe page's code even
+// for a colour that has a name. Cancel leaves the code as it was.
+TEST_F(HtmlCodeTest, ColourCodeTakesTheTextTheColourSheetChose)
+{
+    CAddColorCodeDlg dialog;
+    dialog.m_color = platform::RGB(0, 0, 128);
+    dialog.OnInitDialog();
+    dialog.findChild<QComboBox*>("1389")->setCurrentIndex(1);
+    // The first cell of a grid page, picked on the sheet the button opens, then OK or Cancel.
+    auto pickFirstCell = [&dialog](int page, bool clearUseName, bool ok) {
+        QTimer::singleShot(0, [=] {
+            auto* sheet = qobject_cast<platform::CSelectColorSheet*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            auto* grid = static_cast<platform::CColorGridPage*>(sheet->Pages()->widget(page));
+            sheet->Pages()->setCurrentWidget(grid);
+            if (auto* useName = grid->findChild<QCheckBox*>("1339"); clearUseName && useName)
+                QTest::mouseClick(useName, Qt::LeftButton, {}, QPoint(4, useName->height() / 2));
+            QTest::mouseClick(grid, Qt::LeftButton, {}, grid->GridRect().topLeft() + QPoint(2, 2));
+            ok ? sheet->accept() : sheet->reject();
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>("1403"), Qt::LeftButton);
+    };
+    pickFirstCell(2, false, true);
+    EXPECT_EQ(dialog.m_color, platform::RGB(0xF0, 0xF8, 0xFF));
+    EXPECT_EQ(dialog.m_strCode, "bgcolor=aliceblue");
+    pickFirstCell(2, true, true);
+    EXPECT_EQ(dialog.m_strCode, "bgcolor=F0F8FF");
+    pickFirstCell(1, false, true); // white, which also has a name
+    EXPECT_EQ(dialog.m_color, platform::RGB(255, 255, 255));
+    EXPECT_EQ(dialog.m_strCode, "bgcolor=FFFFFF");
+    pickFirstCell(2, false, false);
+    EXPECT_EQ(dialog.m_color, platform::RGB(255, 255, 255));
+    EXPECT_EQ(dialog.m_strCode, "bgcolor=FFFFFF");
 }
 
 // An area of each shape with texts that must not break out of their attributes.

@@ -18,6 +18,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/ScreenPixel.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
 #include "tests/engine/document/canvas_fixture.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTest>
 
 #include <cstring>
@@ -669,6 +671,56 @@ TEST_F(ViewColorsTest, ColorCastAppliesLevelsWithTheShownColourAsOneGroup)
     EXPECT_EQ(Pixels(*doc.GetActiveImage()), clicked);
 }
 
+// Color Cast armed and the click outside the view (the armed pick holds the mouse, so the
+// click comes to the view): the screen's colour there is the sample, from another window too.
+TEST_F(ViewColorsTest, ColorCastClickOutsideTheViewTakesTheScreensColour)
+{
+    document(50, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x)
+            doc.GetActiveImage()->SetPixelRGB(x, y, RGB(40 + x * 4, 30 + y * 5, 20 + (x + y) * 2));
+    doc.ClearHistory();
+    CImageObjectView& v = view(doc);
+    v.move(0, 0);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    const std::vector<COLORREF> original = Pixels(*doc.GetActiveImage());
+
+    // Another program's window beside the view, in one colour.
+    const COLORREF patchColour = RGB(200, 120, 40);
+    QWidget patch;
+    patch.setAutoFillBackground(true);
+    QPalette palette = patch.palette();
+    palette.setColor(QPalette::Window, QColor(200, 120, 40));
+    patch.setPalette(palette);
+    patch.setGeometry(v.geometry().right() + 50, v.geometry().top() + 20, 60, 60);
+    patch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&patch));
+    const QPoint global = patch.mapToGlobal(QPoint(30, 30));
+    COLORREF onScreen = 0;
+    if (!ReadScreenPixel(global, &onScreen))
+        GTEST_SKIP() << "this display server does not let a program read the screen";
+    ASSERT_EQ(onScreen, patchColour);
+
+    ASSERT_TRUE(v.OnViewCommand(res::ID_COLOR_CAST));
+    ASSERT_EQ(v.m_bPickColorCast, 1);
+    const QPoint client = v.mapFromGlobal(global);
+    ASSERT_FALSE(v.rect().contains(client));
+    QTest::mouseClick(&v, Qt::LeftButton, {}, client);
+    EXPECT_EQ(v.m_bPickColorCast, 0);
+    EXPECT_EQ(doc.undoStepCount(), 1);
+    EXPECT_EQ(doc.GetUndoText(), "Color Cast");
+    const std::vector<COLORREF> clicked = Pixels(*doc.GetActiveImage());
+    EXPECT_NE(clicked, original);
+
+    // The same levels run by hand with the window's colour as the sample.
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_EQ(Pixels(*doc.GetActiveImage()), original);
+    const std::uint8_t sample[3] = { 40, 120, 200 };
+    LevelsAutoApply(nullptr, doc.GetActiveImage(), sample, nullptr);
+    EXPECT_EQ(Pixels(*doc.GetActiveImage()), clicked);
+}
+
 // The red-eye tool shows its cursor over pixels of the active layer that the selection lets
 // it change, and the no-target cursor elsewhere.
 TEST_F(ViewColorsTest, RedEyeCursorFollowsTheLayerAndTheSelection)
@@ -684,6 +736,15 @@ TEST_F(ViewColorsTest, RedEyeCursorFollowsTheLayerAndTheSelection)
     EXPECT_TRUE(shows(kCursorNoTarget));
     v.OnMouseMove(0, At(v, 39, 29));
     EXPECT_TRUE(shows(kCursorRedEye));
+
+    // The layer's place counts, not the canvas: moved right, it leaves the left edge bare.
+    ASSERT_NE(doc.activeLayer, nullptr);
+    doc.activeLayer->SetPosition(10, 0);
+    v.OnMouseMove(0, At(v, 5, 6));
+    EXPECT_TRUE(shows(kCursorNoTarget));
+    v.OnMouseMove(0, At(v, 45, 6));
+    EXPECT_TRUE(shows(kCursorRedEye));
+    doc.activeLayer->SetPosition(0, 0);
 
     ASSERT_NE(doc.selection, nullptr);
     doc.selection->CombineRect(kChannelAdd, 20, 10, 10, 10);

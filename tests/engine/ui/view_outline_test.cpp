@@ -1,11 +1,13 @@
 // The tools' outline canvas on the editing view: inverted pixels over the picture that a second
 // drawing takes off, what a person sees mid-drag of the crop tool.
+#include "engine/document/TransformTools.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
 #include "tests/engine/ui/editing_view_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
 #include <QTest>
 
@@ -79,6 +81,33 @@ TEST_F(ViewOutline, TheCropToolsFrameShowsMidDrag)
     EXPECT_TRUE(Dark(view, 50, 20) || Dark(view, 50, 21) || Dark(view, 50, 19));
     view.grab().save(QStringLiteral(TESS_BUILD_DIR "/view_crop_outline.png"));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(80, 60));
+}
+
+// The rotate tool's frame marks the point it turns about with a small circle, the handle a
+// press within ten pixels takes; the scale tool's frame has no such mark.
+TEST_F(ViewOutline, TheRotateFrameShowsItsCentre)
+{
+    CImageObjectView& view = View();
+    RegisterTransformTools();
+    // Inverted points within six pixels of the centre of the 200 x 150 picture, off the two
+    // guide lines through it.
+    auto markedAroundCentre = [&view] {
+        int marked = 0;
+        for (int y = 75 - 6; y <= 75 + 6; ++y)
+            for (int x = 100 - 6; x <= 100 + 6; ++x)
+                marked += x != 100 && y != 75 && view.OutlineInverted(x, y);
+        return marked;
+    };
+    view.ToolAction(43649)->trigger();
+    ASSERT_EQ(view.m_nTool, 39);
+    EXPECT_TRUE(view.OutlineInverted(0, 40)) << "the frame runs along the picture's left edge";
+    EXPECT_GE(markedAroundCentre(), 12);
+    EXPECT_FALSE(view.OutlineInverted(100 + 3, 75 + 1)) << "inside the circle nothing is drawn";
+    view.grab().save(QStringLiteral(TESS_BUILD_DIR "/view_rotate_frame.png"));
+
+    view.ToolAction(8661)->trigger();
+    ASSERT_EQ(view.m_nTool, 40);
+    EXPECT_EQ(markedAroundCentre(), 0);
 }
 
 } // namespace

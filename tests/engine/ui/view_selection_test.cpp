@@ -3,6 +3,7 @@
 // freehand lassos and the fill tool driven with the mouse, and presses far off the canvas.
 #include "engine/core/DibImage.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/dialogs/ui/SelectionToolPanels.h"
 #include "engine/document/BucketTool.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/CImageDoc.h"
@@ -23,15 +24,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -77,6 +81,7 @@ public:
         ActiveToolFree();
         platform::SetKeyStateSource(previousKeys_);
         view_.reset();
+        frame_.reset();
         if (doc_)
             doc_->DeleteContents();
         doc_.reset();
@@ -95,6 +100,13 @@ public:
         EXPECT_EQ(view_->m_ptOrigin.x, 0);
         EXPECT_EQ(view_->m_ptOrigin.y, 0);
         return *view_;
+    }
+    // The view shown in a frame window, as the editor shows it: the first tool chosen then
+    // makes the tool-options bar in that frame.
+    void PutInFrame()
+    {
+        frame_ = std::make_unique<QMainWindow>();
+        frame_->setCentralWidget(view_.get());
     }
     CChannel& Mask() { return *doc_->selection; }
     std::vector<int> MaskBytes()
@@ -163,6 +175,7 @@ public:
 
     EngineSettings saved_;
     std::unique_ptr<CImageDoc> doc_;
+    std::unique_ptr<QMainWindow> frame_; // declared before the view, which goes first
     std::unique_ptr<CImageObjectView> view_;
     SelectionDialogAnswers dialogs_;
     ServiceWindows* previousWindows_ = nullptr;
@@ -583,18 +596,22 @@ TEST_F(ViewSelectionTest, RedEyeTakesTheRedOutOfTheClickedSpotOnly)
 
 TEST_F(ViewSelectionTest, RedEyeTakesThePanelsColourChoice)
 {
-    std::unique_ptr<CToolPanel> panel = MakeToolPanel(30293);
-    ASSERT_TRUE(panel);
-    panel->OnInitDialog();
-    auto* colour = panel->Control<QComboBox>(1597);
-    ASSERT_NE(colour, nullptr);
     CImageObjectView& view = Open(80, 60);
     GetEngineSettings().foregroundColor = platform::RGB(0, 0, 255);
     GetEngineSettings().backgroundColor = platform::RGB(0, 255, 0);
     Paint(0, 0, 80, 60, platform::RGB(128, 128, 128));
     Paint(10, 10, 20, 20, kRed);
     const std::vector<std::uint8_t> before = testsupport::BlockBytes(doc_->GetActiveImage()->dib);
-    ASSERT_TRUE(view.OnToolCommand(32856));
+    // Choosing the tool shows its panel on the tool-options bar; the colour is chosen there.
+    PutInFrame();
+    view.ToolAction(32856)->trigger();
+    ASSERT_EQ(view.m_nTool, 43);
+    ASSERT_NE(ToolOptionsWindow(), nullptr);
+    CToolPanel* panel = ToolOptionsWindow()->CurrentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->templateId(), 30293u);
+    auto* colour = panel->Control<QComboBox>(1597);
+    ASSERT_NE(colour, nullptr);
     // Each entry of the list recolours the clicked spot its own way, as one "Red Eye" step that
     // undo takes back whole; the grey around the spot is never touched.
     struct Case {
@@ -659,6 +676,75 @@ TEST_F(ViewSelectionTest, RoundedMarqueeDragSelectsTheRoundedShape)
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(130, 60));
     EXPECT_EQ(doc_->GetUndoText(), "Select");
     ExpectSelected({ QPoint(80, 40), QPoint(31, 40), QPoint(80, 20) }, { QPoint(30, 20), QPoint(129, 59) });
+}
+
+// Over a selection tool, held Shift adds the next shape, held Ctrl takes it away and both
+// intersect; the tool-options bar shows the mode while the keys are down, and any key going up
+// gives replace back.
+TEST_F(ViewSelectionTest, HeldShiftAddsHeldCtrlSubtractsAndBothIntersect)
+{
+    CImageObjectView& view = Open(100, 60);
+    std::set<int> held;
+    platform::SetKeyStateSource([&held](int key) { return held.count(key) > 0; });
+    PutInFrame();
+    // A new picture starts with the rectangle marquee, which is chosen again to show its panel.
+    view.ToolAction(42982)->trigger();
+    view.ToolAction(43646)->trigger();
+    ASSERT_EQ(view.m_nTool, 1);
+    CToolOptionsWnd* bar = ToolOptionsWindow();
+    ASSERT_NE(bar, nullptr);
+    auto* panel = dynamic_cast<CSelectionToolPanel*>(bar->CurrentPanel());
+    ASSERT_NE(panel, nullptr);
+    auto drag = [&view](QPoint from, QPoint to, Qt::KeyboardModifiers keys) {
+        QTest::mousePress(&view, Qt::LeftButton, keys, from);
+        QTest::mouseMove(&view, to);
+        QTest::mouseRelease(&view, Qt::LeftButton, keys, to);
+    };
+    struct Key {
+        Qt::Key qt;
+        int virtualKey;
+        Qt::KeyboardModifier modifier;
+    };
+    const Key shift { Qt::Key_Shift, platform::kVkShift, Qt::ShiftModifier };
+    const Key ctrl { Qt::Key_Control, platform::kVkControl, Qt::ControlModifier };
+    // The keys go down in order, the drag runs with them held, and they come up again.
+    auto dragHolding = [&](std::vector<Key> keys, QPoint from, QPoint to, int shownMode) {
+        Qt::KeyboardModifiers modifiers;
+        for (const Key& key : keys) {
+            held.insert(key.virtualKey);
+            modifiers |= key.modifier;
+            QTest::keyPress(&view, key.qt, modifiers);
+        }
+        EXPECT_TRUE(panel->ModeButtonPushed(shownMode));
+        drag(from, to, modifiers);
+        for (const Key& key : keys) {
+            held.erase(key.virtualKey);
+            modifiers &= ~key.modifier;
+            QTest::keyRelease(&view, key.qt, modifiers);
+        }
+        EXPECT_EQ(SelectionCombineMode, kChannelReplace);
+        EXPECT_TRUE(panel->ModeButtonPushed(kChannelReplace));
+    };
+
+    drag(QPoint(10, 10), QPoint(30, 30), {});
+    dragHolding({ shift }, QPoint(50, 10), QPoint(70, 30), kChannelAdd);
+    ExpectSelected({ QPoint(15, 15), QPoint(55, 15) }, { QPoint(40, 15), QPoint(75, 15) });
+    dragHolding({ ctrl }, QPoint(12, 20), QPoint(68, 40), kChannelSubtract);
+    ExpectSelected({ QPoint(15, 15), QPoint(55, 15) }, { QPoint(15, 25), QPoint(55, 25) });
+    dragHolding({ shift, ctrl }, QPoint(20, 0), QPoint(60, 18), kChannelIntersect);
+    ExpectSelected({ QPoint(25, 15), QPoint(55, 15) }, { QPoint(15, 15), QPoint(65, 15) });
+
+    // A plain drag replaces again.
+    drag(QPoint(80, 40), QPoint(90, 50), {});
+    ExpectSelected({ QPoint(85, 45) }, { QPoint(25, 15), QPoint(55, 15) });
+
+    // With the bar's switch off the keys leave the mode alone.
+    GetEngineSettings().toolOptions = 0;
+    held.insert(platform::kVkShift);
+    QTest::keyPress(&view, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(SelectionCombineMode, kChannelReplace);
+    held.clear();
+    QTest::keyRelease(&view, Qt::Key_Shift, {});
 }
 
 TEST_F(ViewSelectionTest, PathAndIntelligentLassoWithNothingToCloseLetADoubleClickDeselect)

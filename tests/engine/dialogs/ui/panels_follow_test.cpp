@@ -13,6 +13,7 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/document/TextLayers.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -193,6 +194,8 @@ TEST_F(PanelsFollow, APickInTheEditingViewMarksTheNearestColourInTheColorTable)
 
 TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
 {
+    // The optimize settings ask for indexed colours: the optimize view shows a palette picture.
+    platform::WriteProfileInt(kOptimizeSection, "index", 1);
     CImageObjectView* view = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Info" }));
     CInfoBar* bar = FindInfoBar(*frame);
@@ -222,8 +225,8 @@ TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
     HoverAt(over);
     EXPECT_EQ(bar->FieldText(5114), "5");
     EXPECT_EQ(bar->FieldText(5116), "5");
-    if (index->preview()->bitsPerPixel <= 8)
-        EXPECT_NE(bar->FieldText(5113), "...");
+    ASSERT_LE(index->preview()->bitsPerPixel, 8);
+    EXPECT_NE(bar->FieldText(5113), "...");
     EXPECT_NE(bar->FieldText(5110), "...");
 
     // Over a shown Color Table window the read-out stays empty.

@@ -65,8 +65,9 @@ TEST_F(SelectionDialogs, SelectByColorOpensOnceWithItsDefaultsAndFallsBackFromBa
     EXPECT_EQ(dialog->findChild<QLineEdit*>("101")->text(), "0");
     EXPECT_FALSE(dialog->findChild<QCheckBox*>("1339")->isChecked());
     EXPECT_EQ(dialog->findChild<QComboBox*>("1019")->currentIndex(), -1);
-    // A second command brings the same window forward.
-    EXPECT_EQ(ByColor(view), dialog);
+    // While it is open the command is greyed: no second window.
+    Refocus(view);
+    EXPECT_FALSE(frame->RouteCommand(43052));
     EXPECT_EQ(view->findChildren<CSelectByColorDlg*>().size(), 1);
 
     // Closed, it opens afresh from the profile, where stored values out of range count as unset.
@@ -75,6 +76,7 @@ TEST_F(SelectionDialogs, SelectByColorOpensOnceWithItsDefaultsAndFallsBackFromBa
     platform::WriteProfileInt("by color", "mode", 7);
     platform::WriteProfileInt("by color", "fuzziness", 999);
     platform::WriteProfileInt("by color", "feather", -3);
+    Refocus(view);
     EXPECT_EQ(ByColor(view), dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->m_nMode, 0);
