@@ -105,12 +105,16 @@ protected:
         return true;
     }
     bool undoFromMenu() { return choose(57643); }
+    // The active image's pixel; white-on-nothing (an impossible colour) without an image.
     platform::COLORREF pixel(int x, int y) const
     {
-        platform::COLORREF colour = 0;
-        doc->GetActiveImage()->GetPixelRGB(x, y, &colour);
+        platform::COLORREF colour = 0xFFFFFFFF;
+        if (const CDibImage* image = doc->GetActiveImage())
+            image->GetPixelRGB(x, y, &colour);
         return colour;
     }
+    // What the view does when it paints the canvas: the floating layer is laid onto its base.
+    void paintView() const { doc->CompositeArea(0, 0, doc->canvasWidth, doc->canvasHeight); }
     // Lets the watch and the settling pass; true once `done` holds.
     static bool waitFor(const std::function<bool()>& done, int ms = 3000)
     {
@@ -210,12 +214,12 @@ TEST_F(DocumentRoads, FlipUnderAFloatingLayerKeepsTheFlippedBaseUnderIt)
     ASSERT_TRUE(choose(8657));
     CSprite* floating = doc->floatingLayer;
     ASSERT_NE(floating, nullptr);
-    QApplication::processEvents(); // the view lays the floating layer onto its base
+    paintView();
     // The base itself flips while the layer floats over it.
     doc->SetActiveLayer(baseLayer);
     ASSERT_TRUE(choose(33002));
     EXPECT_EQ(doc->GetUndoText(), "Flip");
-    QApplication::processEvents();
+    paintView();
     const auto baseAt = [&](int x, int y) {
         platform::COLORREF colour = 0;
         base->GetPixelRGB(x, y, &colour);
@@ -227,7 +231,7 @@ TEST_F(DocumentRoads, FlipUnderAFloatingLayerKeepsTheFlippedBaseUnderIt)
     EXPECT_EQ(baseAt(20, 20), platform::RGB(0, 20 * 8, 20 * 6));
     ASSERT_TRUE(choose(57644));
     EXPECT_EQ(baseAt(20, 20), platform::RGB(0, 9 * 8, 20 * 6));
-    QApplication::processEvents();
+    paintView();
     // The floating layer deleted: the base shows its own flipped rows where it floated, not
     // what was under the layer before the flip.
     doc->SetActiveLayer(floating);
