@@ -420,6 +420,8 @@ void CImageDoc::TakeOverFileContents(CImageDoc& loaded)
     pathRecord = std::move(loaded.pathRecord);
     if (fileType == kFileTypeOwn)
         optimize->AssignSettings(*loaded.optimize);
+    // Changes made to the settings before the reload went with the old contents.
+    optimize->ForgetChange();
 
     canvasWidth = loaded.canvasWidth, canvasHeight = loaded.canvasHeight;
     fileVersion = loaded.fileVersion;

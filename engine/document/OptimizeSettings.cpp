@@ -143,8 +143,6 @@ void OptimizeSettings::AssignSettings(const OptimizeSettings& other)
 {
     if (this == &other)
         return;
-    // Settings put in place whole (an undo, a reloaded file) are the start of any next change.
-    beforeChange_.reset();
     quality = other.quality;
     colorCountChoice = other.colorCountChoice;
     paletteType = other.paletteType;
@@ -444,6 +442,8 @@ void OptimizeSettings::pushSnapshotOf(unsigned textId, const OptimizeSettings& s
             auto* s = static_cast<OptimizeSnapshot*>(data);
             auto* now = new OptimizeSettings(*s->target);
             s->target->AssignSettings(*s->saved);
+            // The settings put back are where any next change starts.
+            s->target->beforeChange_.reset();
             delete s->saved;
             s->saved = now;
             return 1;

@@ -1,4 +1,4 @@
-// The editor's document commands driven from its menus: Reload and the automatic reload of a
+// The editor's document commands driven through its menu items: Reload and the automatic reload of a
 // file that no longer reads, Flip under a floating layer, and the wait cursor of the long
 // commands.
 #include "engine/core/DibImage.h"
@@ -15,6 +15,7 @@
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
@@ -89,17 +90,31 @@ protected:
         ASSERT_NE(doc, nullptr);
         enginetest::ShowAndFocus(frame, doc);
     }
-    bool choose(const QStringList& path) { return enginetest::ChooseFromMenuBar(frame, path); }
-    bool undoFromMenu()
+    // The menu item of the command chosen: its action, brought up to date as the menu does
+    // when it opens, triggered; false when it is missing or greyed.
+    bool choose(unsigned id)
     {
-        return choose({ "&Edit", QString::fromStdString("&Undo " + doc->GetUndoText() + "\tCtrl+Z") });
+        const QList<QAction*> actions = frame->ActionsOf(id);
+        if (actions.isEmpty())
+            return false;
+        frame->UpdateCommandUI(id);
+        if (!actions.front()->isEnabled())
+            return false;
+        actions.front()->trigger();
+        QApplication::processEvents();
+        return true;
     }
+    bool undoFromMenu() { return choose(57643); }
+    // The active image's pixel; white-on-nothing (an impossible colour) without an image.
     platform::COLORREF pixel(int x, int y) const
     {
-        platform::COLORREF colour = 0;
-        doc->GetActiveImage()->GetPixelRGB(x, y, &colour);
+        platform::COLORREF colour = 0xFFFFFFFF;
+        if (const CDibImage* image = doc->GetActiveImage())
+            image->GetPixelRGB(x, y, &colour);
         return colour;
     }
+    // What the view does when it paints the canvas: the floating layer is laid onto its base.
+    void paintView() const { doc->CompositeArea(0, 0, doc->canvasWidth, doc->canvasHeight); }
     // Lets the watch and the settling pass; true once `done` holds.
     static bool waitFor(const std::function<bool()>& done, int ms = 3000)
     {
@@ -136,19 +151,19 @@ TEST_F(DocumentRoads, ReloadOfAFileThatNoLongerReadsKeepsTheDocumentAndNamesTheF
     paint("red");
     open();
     const platform::COLORREF bottomRow = pixel(3, 5);
-    ASSERT_TRUE(choose({ "&Edit", "Tra&nsform", "&Flip" }));
+    ASSERT_TRUE(choose(33002));
     ASSERT_EQ(pixel(3, 0), bottomRow);
     doc->selection->CombineRect(kChannelAdd, 1, 1, 3, 2);
     doc->SetModifiedFlag(true);
 
     cutPicture();
-    ASSERT_TRUE(choose({ "&File", "Reloa&d" }));
+    ASSERT_TRUE(choose(36999));
     expectKeptAfterFailedReload(bottomRow);
     EXPECT_TRUE(doc->IsModified());
 
     // A file that reads takes the document's place, and the undo steps go with the old one.
     paint("blue");
-    ASSERT_TRUE(choose({ "&File", "Reloa&d" }));
+    ASSERT_TRUE(choose(36999));
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_EQ(pixel(3, 0), platform::RGB(0, 0, 255));
     EXPECT_FALSE(doc->CanUndo());
@@ -162,7 +177,7 @@ TEST_F(DocumentRoads, AutomaticReloadOfACutFileKeepsTheDocument)
     paint("red");
     open();
     const platform::COLORREF bottomRow = pixel(3, 5);
-    ASSERT_TRUE(choose({ "&Edit", "Tra&nsform", "&Flip" }));
+    ASSERT_TRUE(choose(33002));
     doc->selection->CombineRect(kChannelAdd, 1, 1, 3, 2);
     // Saved, so that the file's next change is read again: the flip is in the file now.
     const QList<QAction*> save = frame->ActionsOf(57603);
@@ -196,32 +211,34 @@ TEST_F(DocumentRoads, FlipUnderAFloatingLayerKeepsTheFlippedBaseUnderIt)
         for (int x = 0; x < 40; ++x)
             base->SetPixelRGB(x, y, platform::RGB(0, y * 8, x * 6));
     doc->selection->CombineRect(kChannelAdd, 5, 5, 10, 6);
-    ASSERT_TRUE(choose({ "&Select", "&Float\tCtrl+F" }));
+    ASSERT_TRUE(choose(8657));
     CSprite* floating = doc->floatingLayer;
     ASSERT_NE(floating, nullptr);
-    QApplication::processEvents(); // the view lays the floating layer onto its base
+    paintView();
     // The base itself flips while the layer floats over it.
     doc->SetActiveLayer(baseLayer);
-    ASSERT_TRUE(choose({ "&Edit", "Tra&nsform", "&Flip" }));
+    ASSERT_TRUE(choose(33002));
     EXPECT_EQ(doc->GetUndoText(), "Flip");
-    QApplication::processEvents();
-    // Put down as a layer of its own: under it the base shows its own flipped rows, not what
-    // was under the layer before the flip.
-    doc->SetActiveLayer(floating);
-    ASSERT_TRUE(choose({ "&Layers", "&Anchor\tCtrl+G" }));
-    ASSERT_EQ(doc->floatingLayer, nullptr);
-    for (const auto& [x, y] : { std::pair { 5, 5 }, std::pair { 14, 10 }, std::pair { 9, 7 } }) {
+    paintView();
+    const auto baseAt = [&](int x, int y) {
         platform::COLORREF colour = 0;
         base->GetPixelRGB(x, y, &colour);
-        EXPECT_EQ(colour, platform::RGB(0, (29 - y) * 8, x * 6)) << x << "," << y;
-    }
-    // One undo takes the whole flip back.
-    ASSERT_TRUE(undoFromMenu()); // the anchor
-    ASSERT_TRUE(undoFromMenu()); // the flip
+        return colour;
+    };
+    // One undo takes the whole flip back, the floating layer still over its base.
+    ASSERT_TRUE(undoFromMenu());
     EXPECT_EQ(doc->floatingLayer, floating);
-    platform::COLORREF colour = 0;
-    base->GetPixelRGB(20, 20, &colour);
-    EXPECT_EQ(colour, platform::RGB(0, 20 * 8, 20 * 6));
+    EXPECT_EQ(baseAt(20, 20), platform::RGB(0, 20 * 8, 20 * 6));
+    ASSERT_TRUE(choose(57644));
+    EXPECT_EQ(baseAt(20, 20), platform::RGB(0, 9 * 8, 20 * 6));
+    paintView();
+    // The floating layer deleted: the base shows its own flipped rows where it floated, not
+    // what was under the layer before the flip.
+    doc->SetActiveLayer(floating);
+    ASSERT_TRUE(choose(43753));
+    ASSERT_EQ(doc->floatingLayer, nullptr);
+    for (const auto& [x, y] : { std::pair { 5, 5 }, std::pair { 14, 10 }, std::pair { 9, 7 } })
+        EXPECT_EQ(baseAt(x, y), platform::RGB(0, (29 - y) * 8, x * 6)) << x << "," << y;
 }
 
 TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
@@ -250,23 +267,21 @@ TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
         doc->activeLayer->linked = 1;
     };
     addLayer();
-    shows("decorative border", [&] { return choose({ "&Layers", "&Style Layer", "D&ecorative Border..." }); });
-    shows("drop shadow", [&] { return choose({ "&Layers", "&Style Layer", "&Drop Shadow..." }); });
-    shows("neon", [&] { return choose({ "&Layers", "&Style Layer", "&Neon..." }); });
-    shows("glow", [&] { return choose({ "&Layers", "&Style Layer", "&Glow..." }); });
+    shows("decorative border", [&] { return choose(8866); });
+    shows("drop shadow", [&] { return choose(43498); });
+    shows("neon", [&] { return choose(8863); });
+    shows("glow", [&] { return choose(8864); });
     shows("undo", [&] { return undoFromMenu(); });
-    shows("redo", [&] {
-        return choose({ "&Edit", QString::fromStdString("&Redo " + doc->GetRedoText() + "\tCtrl+Y") });
-    });
-    shows("merge down", [&] { return choose({ "&Layers", "Mer&ge", "Merge &Down" }); });
+    shows("redo", [&] { return choose(57644); });
+    shows("merge down", [&] { return choose(8798); });
     addLayer();
-    shows("merge visible", [&] { return choose({ "&Layers", "Mer&ge", "Merge &Visible" }); });
+    shows("merge visible", [&] { return choose(8799); });
     addLayer();
     doc->layers.layers.back()->linked = 1;
-    shows("merge linked", [&] { return choose({ "&Layers", "Mer&ge", "Merge &Linked" }); });
+    shows("merge linked", [&] { return choose(8873); });
     addLayer();
-    shows("merge all", [&] { return choose({ "&Layers", "Mer&ge", "Merge &All\tCtrl+Shift+G" }); });
-    shows("duplicate canvas", [&] { return choose({ "&Image", "&Duplicate Canvas" }); });
+    shows("merge all", [&] { return choose(43744); });
+    shows("duplicate canvas", [&] { return choose(43731); });
     platform::SetWaitCursorHandler(previous);
 }
 

@@ -147,12 +147,11 @@ TEST_F(FolderTreeTest, AFolderOpeningInTheTreeIsListedUnderTheWaitCursor)
 {
     fs::create_directories(home / "Pictures" / "Album");
     open();
-    const QModelIndex pictures = tree->Folders().IndexOf(tree->Folders().FindPath((home / "Pictures").string()));
-    ASSERT_TRUE(pictures.isValid());
     int begun = 0, ended = 0;
     const platform::WaitCursorHandler previous
         = platform::SetWaitCursorHandler([&](bool waiting) { ++(waiting ? begun : ended); });
-    tree->expand(pictures);
+    tree->SelectPathByDrive((home / "Pictures").string());
+    tree->OnCommand(43526);
     platform::SetWaitCursorHandler(previous);
     EXPECT_EQ(childTexts(home / "Pictures"), (std::vector<std::string> { "Album" }));
     EXPECT_GT(begun, 0);
