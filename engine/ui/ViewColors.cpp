@@ -16,6 +16,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/ChooseColorSheet.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 #include "platform/waitcursor.h"
@@ -53,17 +54,6 @@ const AdjustmentCommand* FindAdjustment(unsigned id)
         if (each.id == id)
             return &each;
     return nullptr;
-}
-
-// Commands that change pixels: not in the image-map view, and in the edit view only with an
-// active layer whose mask is not the edit target.
-bool RasterEditingAllowed(const CImageDoc& doc)
-{
-    if (doc.viewMode == kViewImageMap)
-        return false;
-    if (doc.viewMode != kViewEdit)
-        return true;
-    return doc.activeLayer && !doc.activeLayer->maskEditing;
 }
 
 // The integer average of the readable, not fully clear pixels of the picture within the block;
@@ -188,6 +178,8 @@ bool CImageObjectView::OnColorCommand(unsigned id)
         if (!doc.NewLayerOverTextLayer(true))
             return true;
         m_nTool = 31;
+        // The curves dialog takes the place of the tool's options.
+        HideToolOptionsBar();
     } else if (!doc.EnsureRasterLayer(true)) {
         return true;
     }
@@ -208,11 +200,11 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
         *enabled = true;
         return true;
     case res::ID_CURVES:
-        *enabled = doc.viewMode != kViewImageMap && doc.activeLayer;
+        *enabled = doc.OnUpdateLayerCommand();
         return true;
     case res::ID_COLOR_CAST:
     case res::ID_LENS_FLARE_TOOL:
-        *enabled = RasterEditingAllowed(doc);
+        *enabled = doc.OnUpdatePixelCommand();
         return true;
     case res::ID_VIEW_GRID:
         *enabled = true;
@@ -229,7 +221,8 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
     }
     if (!FindAdjustment(id))
         return false;
-    *enabled = RasterEditingAllowed(doc);
+    // Pixels of a saved channel or a mask being edited are not the layer's to adjust.
+    *enabled = doc.OnUpdatePixelCommand();
     return true;
 }
 
