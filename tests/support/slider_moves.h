@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -24,6 +25,15 @@ inline const char* SliderMoveName(SliderMove how)
     case SliderMove::Drag: return "drag of the thumb";
     }
     return "";
+}
+
+// A left-button event straight to the slider, whatever window holds the mouse at the time.
+inline void press(QSlider* slider, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), slider->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(slider, &event);
 }
 
 // Moves the slider up its range by the chosen way; it must have room above its value.
@@ -48,7 +58,8 @@ inline void MoveSlider(QSlider* slider, SliderMove how)
         break;
     case SliderMove::Groove:
         // Past the thumb towards the maximum: a page up.
-        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(groove.right() - 1, groove.center().y()));
+        press(slider, QEvent::MouseButtonPress, QPoint(groove.right() - 1, groove.center().y()));
+        press(slider, QEvent::MouseButtonRelease, QPoint(groove.right() - 1, groove.center().y()));
         break;
     case SliderMove::Wheel: {
         const QPointF at = QPointF(slider->rect().center());
@@ -60,11 +71,9 @@ inline void MoveSlider(QSlider* slider, SliderMove how)
     case SliderMove::Drag: {
         const QPoint from = thumb.center();
         const QPoint to(std::min(from.x() + thumb.width() * 2, groove.right() - 1), from.y());
-        QTest::mousePress(slider, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), slider->mapToGlobal(QPointF(to)), Qt::NoButton,
-            Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(slider, &move);
-        QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+        press(slider, QEvent::MouseButtonPress, from);
+        press(slider, QEvent::MouseMove, to);
+        press(slider, QEvent::MouseButtonRelease, to);
         break;
     }
     }
