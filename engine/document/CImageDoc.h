@@ -521,10 +521,8 @@ public:
     void OnOldPhoto();
     void OnBacklighting();
     void OnFillFlash();
-    // Enabling of the document's commands that need an active layer (outside the image-map
-    // mode), and of those that change a layer's pixels (not while a saved channel or a layer
-    // mask is the edit target).
-    bool OnUpdateLayerCommand() const;
+    // Enabling of the document's commands that change a layer's pixels: the raster rule, and
+    // not while a saved channel is the edit target either.
     bool OnUpdatePixelCommand() const;
 
     // ---- guides ----

@@ -59,7 +59,7 @@ bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
 
 void HasActiveLayerUpdate(const CImageDoc& document, CCmdUI& ui)
 {
-    ui.Enable(document.OnUpdateLayerCommand());
+    ui.Enable(document.UpdateEditCommand());
 }
 
 void CanEditLayerImage(const CImageDoc& document, CCmdUI& ui)

@@ -163,18 +163,9 @@ void CImageDoc::OnDropShadow(int dx, int dy, int size, int opacity, COLORREF col
         UpdateAllViews(kHintRefreshActiveImage, nullptr);
 }
 
-bool CImageDoc::OnUpdateLayerCommand() const
-{
-    return viewMode != kViewImageMap && activeLayer;
-}
-
 bool CImageDoc::OnUpdatePixelCommand() const
 {
-    if (viewMode == kViewImageMap)
-        return false;
-    if (viewMode != kViewEdit)
-        return true;
-    return !activeChannel && activeLayer && !activeLayer->maskEditing;
+    return UpdateRasterCommand() && !(viewMode == kViewEdit && activeChannel);
 }
 
 } // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/ChooseColorSheet.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/ScreenPixel.h"
 #include "platform/profile.h"
@@ -179,6 +180,8 @@ bool CImageObjectView::OnColorCommand(unsigned id)
         if (!doc.NewLayerOverTextLayer(true))
             return true;
         m_nTool = 31;
+        // The curves dialog takes the place of the tool's options.
+        HideToolOptionsBar();
     } else if (!doc.EnsureRasterLayer(true)) {
         return true;
     }
@@ -203,7 +206,7 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
         return true;
     case res::ID_COLOR_CAST:
     case res::ID_LENS_FLARE_TOOL:
-        *enabled = doc.UpdateRasterCommand();
+        *enabled = doc.OnUpdatePixelCommand();
         return true;
     case res::ID_VIEW_GRID:
         *enabled = true;
@@ -220,7 +223,8 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
     }
     if (!FindAdjustment(id))
         return false;
-    *enabled = doc.UpdateRasterCommand();
+    // Pixels of a saved channel or a mask being edited are not the layer's to adjust.
+    *enabled = doc.OnUpdatePixelCommand();
     return true;
 }
 

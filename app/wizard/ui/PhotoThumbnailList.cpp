@@ -6,6 +6,7 @@
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "app/shell/ui/StaticControls.h"
 #include "platform/profile.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -108,13 +109,11 @@ PhotoThumbnailList::PhotoThumbnailList(QListWidget* list, CCustomDrawSliderCtrl*
     list_->setItemDelegate(new PhotoThumbnailDelegate(this));
     if (slider_) {
         slider_->setRange(0, kThumbnailSizeSteps);
-        connect(slider_, &QSlider::sliderMoved, this, [this](int position) { OnHScroll(kThumbTrack, position); });
-        connect(slider_, &QSlider::sliderReleased, this, [this] { OnHScroll(kEndTrack, slider_->value()); });
-        connect(slider_, &QSlider::valueChanged, this, [this](int position) {
-            // Clicks and keys end at once; a drag reports through sliderMoved.
-            if (!slider_->isSliderDown())
-                OnHScroll(kEndTrack, position);
-        });
+        // A drag resizes as it goes; clicks, keys and the wheel end at once.
+        platform::SliderPairing* pairing = platform::SliderPairing::Pair(slider_);
+        connect(pairing, &platform::SliderPairing::dragging, this,
+            [this](int position) { OnHScroll(kThumbTrack, position); });
+        connect(pairing, &platform::SliderPairing::taken, this, [this](int position) { OnHScroll(kEndTrack, position); });
     }
     RebuildThumbnailImageList();
 }

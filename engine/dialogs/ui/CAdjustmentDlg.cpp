@@ -2,8 +2,10 @@
 #include "engine/dialogs/ui/CAdjustmentDlg.h"
 
 #include "engine/dialogs/document/AdjustmentDialogRules.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,12 +65,8 @@ ValueTrio::ValueTrio(QWidget* parent, int editId, int spinId, int sliderId, int 
         slider->setObjectName(QString::number(sliderId));
         slider->setRange(minimum, maximum);
         slider->setValue(value);
-        connect(slider, &QSlider::sliderReleased, this, &ValueTrio::OnSliderReleased);
-        // A click on the track moves the slider without a drag: that is a release too.
-        connect(slider, &QSlider::actionTriggered, this, [this](int action) {
-            if (action != QAbstractSlider::SliderMove)
-                QMetaObject::invokeMethod(this, &ValueTrio::OnSliderReleased, Qt::QueuedConnection);
-        });
+        // The edit shows where the slider settles and passes it on like typing.
+        platform::SliderPairing::Pair(slider, edit);
     }
     connect(edit, &QLineEdit::textChanged, this, &ValueTrio::OnEdited);
 }
@@ -103,12 +101,26 @@ void ValueTrio::OnEdited()
     emit changed(*typed);
 }
 
-void ValueTrio::OnSliderReleased()
+
+bool CheckValues(std::initializer_list<ValueTrio*> values)
 {
-    if (quiet_ || !slider || slider->value() == value)
-        return;
-    // The edit shows the slider's value and passes it on like typing.
-    edit->setText(QString::number(slider->value()));
+    for (ValueTrio* value : values) {
+        if (value->Read())
+            continue;
+        platform::MessageBox(WholeNumberRangeMessage(value->minimum, value->maximum));
+        value->edit->setFocus();
+        value->edit->selectAll();
+        return false;
+    }
+    return true;
+}
+
+bool CheckValues(const std::vector<ValueTrio*>& values)
+{
+    for (ValueTrio* value : values)
+        if (!CheckValues({ value }))
+            return false;
+    return true;
 }
 
 } // namespace engine

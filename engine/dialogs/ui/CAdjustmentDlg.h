@@ -5,8 +5,10 @@
 
 #include <QDialog>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -59,7 +61,7 @@ private:
 };
 
 // One value of a dialog: an edit with its spin and a slider over one range. Typing previews at
-// every keystroke; the slider acts when released. A text that is not a whole number in the range
+// every keystroke; the slider acts once settled (let go, or moved by a key, a click or the wheel). A text that is not a whole number in the range
 // reaches nobody: the adjustment keeps the last valid value.
 class ValueTrio : public QObject {
     Q_OBJECT
@@ -79,13 +81,18 @@ public:
     void Show(int shown);
 
 signals:
-    // A new valid value from the edit, the spin or the released slider.
+    // A new valid value from the edit, the spin or the slider.
     void changed(int value);
 
 private:
     void OnEdited();
-    void OnSliderReleased();
     bool quiet_ = false;
 };
+
+// True when every value's edit holds a whole number in its range. Otherwise the range message
+// for the first that does not, the focus and selection on it, and false: the adjustment still
+// holds an older value than the edit shows, so OK must not apply it.
+bool CheckValues(std::initializer_list<ValueTrio*> values);
+bool CheckValues(const std::vector<ValueTrio*>& values);
 
 } // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -155,10 +156,7 @@ CChannelOptionsDlg::CChannelOptionsDlg(QWidget* parent)
     layout->addLayout(colourRow);
     layout->addWidget(ButtonRow(false));
 
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        m_nOpacity = slider_->value();
-        opacity_->setText(QString::number(m_nOpacity));
-    });
+    platform::SliderPairing::Pair(slider_, opacity_);
     connect(opacity_, &QLineEdit::textChanged, this, [this] {
         if (initialised_ && effects::ReadIntField(opacity_, 0, 100, &m_nOpacity, false))
             slider_->setValue(m_nOpacity);

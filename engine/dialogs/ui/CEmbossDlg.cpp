@@ -7,6 +7,7 @@
 #include "engine/document/FilterCommands.h"
 #include "platform/ui/numedit.h"
 #include "platform/ui/roundslider.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,16 +118,9 @@ CEmbossDlg::CEmbossDlg(QWidget* parent, CImageDoc& document, engine::CEmbossDlg&
     whenEdited(angle_, nullptr);
     whenEdited(depth_, depthSlider_);
     whenEdited(elevation_, elevationSlider_);
-    auto whenReleased = [this](QSlider* slider, int* value) {
-        connect(slider, &QSlider::sliderReleased, this, [this, slider, value] {
-            ReadValues(false);
-            *value = slider->value();
-            writeValues();
-            computePreview();
-        });
-    };
-    whenReleased(depthSlider_, &values_.depth);
-    whenReleased(elevationSlider_, &values_.height);
+    // Where a slider settles is typed into its edit, which previews it.
+    platform::SliderPairing::Pair(depthSlider_, depth_);
+    platform::SliderPairing::Pair(elevationSlider_, elevation_);
     FollowDial(
         dial_,
         [this](int position) {

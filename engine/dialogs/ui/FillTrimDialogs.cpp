@@ -9,6 +9,7 @@
 #include "engine/ui/PickerStrips.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -175,8 +176,7 @@ CTrimDlg::CTrimDlg(TrimDialogValues& values)
     fuzzRow->addWidget(spin);
     layout->addLayout(fuzzRow);
     layout->addWidget(ButtonRow(true));
-    // The slider acts when it is let go.
-    connect(slider_, &QSlider::sliderReleased, this, [this] { fuzz_->setText(QString::number(slider_->value())); });
+    platform::SliderPairing::Pair(slider_, fuzz_);
     RestorePosition();
 }
 

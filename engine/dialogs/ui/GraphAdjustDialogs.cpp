@@ -312,6 +312,8 @@ void CLevelsDlg::ShowValues()
 
 void CLevelsDlg::OnOK()
 {
+    if (!CheckValues({ lowInput, highInput, lowOutput, highOutput }))
+        return;
     LevelsApply(LevelsDialogRecord());
     hideTool(kToolLevels);
 }
@@ -439,13 +441,13 @@ CCurvesDlg::CCurvesDlg(QWidget* parent)
 
 void CCurvesDlg::OnToolStarted()
 {
+    // The tool starts on the value channel of the layer it now works on: the list offers that
+    // layer's channels and the curves follow what the list shows.
     CurvesRecord* record = CurvesDialogRecord();
-    if (!filled_) {
-        filled_ = true;
-        const std::vector<std::string> names = AdjustmentChannelNames(record->layer && record->layer->alpha);
-        fillChannelList(channelList, names,
-            ReadProfileChoice("curves", "channel", 0, static_cast<int>(names.size()) - 1));
-    }
+    const std::vector<std::string> names = AdjustmentChannelNames(record->layer && record->layer->alpha);
+    const int selection = ReadProfileChoice("curves", "channel", 0, static_cast<int>(names.size()) - 1);
+    fillChannelList(channelList, names, selection);
+    CurvesSetChannel(record, selection);
     Redraw(kCurvesRedrawAll);
 }
 
@@ -710,6 +712,8 @@ void CThresholdDlg::Update(int flags)
 
 void CThresholdDlg::OnOK()
 {
+    if (!CheckValues({ low, high }))
+        return;
     ThresholdApply();
     hideTool(kToolThreshold);
 }

@@ -139,7 +139,6 @@ protected:
 private:
     QImage graph_;
     QImage lowerBar_;
-    bool filled_ = false;
 };
 
 // A dialog whose histogram frame takes a dragged range of levels.

@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 #include "platform/ui/numedit.h"
 #include "platform/ui/roundslider.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -97,12 +98,7 @@ CAddNoiseDlg::CAddNoiseDlg(QWidget* parent, CImageDoc& document, engine::CAddNoi
             computePreview(true);
         }
     });
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        ReadValues(false);
-        values_.level = slider_->value();
-        writeValues();
-        computePreview(true);
-    });
+    platform::SliderPairing::Pair(slider_, amount_);
     for (QRadioButton* button : { poisson_, gaussian_ })
         connect(button, &QRadioButton::clicked, this, [this] {
             if (ReadValues(false))
@@ -203,12 +199,7 @@ CMotionBlurDlg::CMotionBlurDlg(QWidget* parent, CImageDoc& document, engine::CMo
             writeValues();
         },
         [this] { computePreview(); });
-    connect(distanceSlider_, &QSlider::sliderReleased, this, [this] {
-        ReadValues(false);
-        values_.distance = distanceSlider_->value();
-        writeValues();
-        computePreview();
-    });
+    platform::SliderPairing::Pair(distanceSlider_, distance_);
     connect(angle_, &QLineEdit::textChanged, this, [this] {
         if (!writing_ && Initialised() && ReadAngleField(angle_, &values_.angle))
             computePreview();

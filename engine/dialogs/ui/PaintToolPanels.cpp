@@ -8,6 +8,7 @@
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
 #include "platform/ui/slideredit.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,7 +130,8 @@ void CAirBrushOptions::BuildControls()
     BindValue("rate value", 80, 0, 100);
     BindValue("size", 0, 0, 100000);
     connect(rate, &QLineEdit::textChanged, this, [this] { OnRateEdited(); });
-    connect(rateBar_, &QSlider::sliderReleased, this, [this] { OnRateReleased(); });
+    // The rate edit takes where the bar settles and keeps it as it keeps what is typed.
+    platform::SliderPairing::Pair(rateBar_, rate);
 }
 
 std::vector<QWidget*> CAirBrushOptions::QuickPaintMoved() const
@@ -173,16 +175,6 @@ void CAirBrushOptions::OnRateEdited()
     WriteInt("rate value", Value("rate value"));
     Updating quiet(*this);
     rateBar_->setValue(Value("rate value"));
-}
-
-void CAirBrushOptions::OnRateReleased()
-{
-    if (!Acting())
-        return;
-    TakeValues();
-    SetValue("rate value", rateBar_->value());
-    ShowValues();
-    WriteInt("rate value", Value("rate value"));
 }
 
 bool CAirBrushOptions::OnResetToolOptions()

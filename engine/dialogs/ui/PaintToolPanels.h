@@ -54,7 +54,6 @@ protected:
 
 private:
     void OnRateEdited();
-    void OnRateReleased();
     QSlider* rateBar_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include "engine/dialogs/ui/EffectDialogKit.h"
 #include "platform/saveformats.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -74,16 +75,8 @@ SaveOptionsDialog::SaveOptionsDialog(QWidget* parent, SaveOptionValues& values, 
         layout->addLayout(row);
         connect(qualitySpin_, &QSpinBox::valueChanged, this,
             [this](int value) { quality_->setText(QString::number(value)); });
-        // The slider acts once it lets go of the mouse; keys move it without a drag.
-        const auto takeSlider = [this] {
-            quality_->setText(QString::number(qualitySlider_->value()));
-            qualitySpin_->setValue(qualitySlider_->value());
-        };
-        connect(qualitySlider_, &QSlider::sliderReleased, this, takeSlider);
-        connect(qualitySlider_, &QSlider::valueChanged, this, [this, takeSlider] {
-            if (!qualitySlider_->isSliderDown())
-                takeSlider();
-        });
+        connect(platform::SliderPairing::Pair(qualitySlider_, quality_), &platform::SliderPairing::taken, qualitySpin_,
+            &QSpinBox::setValue);
         saveSound_ = WithControlId(new QCheckBox(QStringLiteral("Save sound"), this), IDC_JPEG_SAVE_SOUND);
         saveSound_->setChecked(values_.saveSound);
         saveSound_->setVisible(values_.hasSound);

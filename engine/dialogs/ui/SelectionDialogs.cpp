@@ -10,6 +10,7 @@
 #include "engine/ui/ScreenPixel.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,16 +145,9 @@ CSelectByColorDlg::CSelectByColorDlg(CImageObjectView& view)
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     connect(swatch_, &CColorButton::colourChosen, this, [this](platform::COLORREF colour) { m_color = colour; });
     connect(source_, &QComboBox::activated, this, [this](int index) { OnSourceChosen(index); });
-    connect(fuzzinessSlider_, &QSlider::sliderReleased, this, [this] {
-        ControlsToData();
-        m_nFuzziness = fuzzinessSlider_->value();
-        DataToControls();
-    });
-    connect(featherSlider_, &QSlider::sliderReleased, this, [this] {
-        ControlsToData();
-        m_nFeather = featherSlider_->value();
-        DataToControls();
-    });
+    // The edits take what the sliders settle on, as if it were typed.
+    platform::SliderPairing::Pair(fuzzinessSlider_, fuzziness_);
+    platform::SliderPairing::Pair(featherSlider_, feather_);
     connect(fuzziness_, &QLineEdit::textChanged, this, [this] {
         if (!writing_ && ReadIntField(fuzziness_, 0, 255, &m_nFuzziness, false))
             fuzzinessSlider_->setValue(m_nFuzziness);
@@ -321,10 +315,7 @@ CPixelCountDlg::CPixelCountDlg(QWidget* parent, const char* section, const QStri
     layout->addWidget(caption);
     layout->addLayout(valueRow(edit_, 1260, slider_, low, high, this));
     layout->addWidget(ButtonRow(false));
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        value = slider_->value();
-        edit_->setText(QString::number(value));
-    });
+    platform::SliderPairing::Pair(slider_, edit_);
     connect(edit_, &QLineEdit::textChanged, this, [this] {
         int typed = 0;
         if (ReadIntField(edit_, low_, high_, &typed, false))

@@ -6,6 +6,7 @@
 #include "engine/res/resource.h"
 #include "engine/ui/PickerStrips.h"
 #include "platform/ui/numedit.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -162,7 +163,7 @@ CDropShadowDlg::CDropShadowDlg(QWidget* parent, engine::CDropShadowDlg& values)
 {
     LoadStyleValues(values_);
     setWindowTitle(QStringLiteral("Drop Shadow"));
-    AddRow(QStringLiteral("&Opacity:"), 1426, 1268, &values_.opacity, 0, 100, 0, 100);
+    QLineEdit* opacity = AddRow(QStringLiteral("&Opacity:"), 1426, 1268, &values_.opacity, 0, 100, 0, 100);
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(QStringLiteral("1460"));
     slider->setRange(0, 100);
@@ -177,12 +178,8 @@ CDropShadowDlg::CDropShadowDlg(QWidget* parent, engine::CDropShadowDlg& values)
     allow_->setChecked(values_.allowSizeChange != 0);
     AddWidgetRow(allow_);
     AddWidgetRow(colourSwatch(this, &values_.colour), QStringLiteral("Color:"));
-    // Only a released slider sets the opacity; typing in the edit leaves the slider alone.
-    connect(slider, &QSlider::sliderReleased, this, [this, slider] {
-        ReadValues(false);
-        values_.opacity = slider->value();
-        WriteValues();
-    });
+    // Where the slider settles shows in the edit, which OK reads; typing leaves the slider alone.
+    platform::SliderPairing::Pair(slider, opacity);
     FinishLayout();
 }
 

@@ -126,6 +126,8 @@ CColorBalanceDlg::CColorBalanceDlg(QWidget* parent)
 
 void CColorBalanceDlg::OnOK()
 {
+    if (!CheckValues(values))
+        return;
     EndAdjustment(kToolColorBalance, [] { ColorBalanceApply(ColorBalanceDialogRecord()); });
 }
 
@@ -151,6 +153,8 @@ CBrightnessContrastDlg::CBrightnessContrastDlg(QWidget* parent)
 
 void CBrightnessContrastDlg::OnOK()
 {
+    if (!CheckValues(values))
+        return;
     EndAdjustment(kToolBrightnessContrast, [] { BrightnessContrastApply(BrightnessContrastDialogRecord()); });
 }
 
@@ -188,6 +192,8 @@ CHueSaturationDlg::CHueSaturationDlg(QWidget* parent)
 
 void CHueSaturationDlg::OnOK()
 {
+    if (!CheckValues(values))
+        return;
     EndAdjustment(kToolHueSaturation, [] { HueSaturationApply(HueSaturationDialogRecord()); });
 }
 
@@ -209,6 +215,8 @@ CPosterizeDlg::CPosterizeDlg(QWidget* parent)
 
 void CPosterizeDlg::OnOK()
 {
+    if (!CheckValues(values))
+        return;
     PosterizeApply();
     hideTool(kToolPosterize);
 }
@@ -236,15 +244,9 @@ int CToleranceDlg::DoModal()
 
 void CToleranceDlg::OnOK()
 {
-    ValueTrio* tolerance = values.front();
-    const std::optional<int> typed = tolerance->Read();
-    if (!typed) {
-        platform::MessageBox(WholeNumberRangeMessage(tolerance->minimum, tolerance->maximum));
-        tolerance->edit->setFocus();
-        tolerance->edit->selectAll();
+    if (!CheckValues(values))
         return;
-    }
-    SetTransparencyTolerance(*typed);
+    SetTransparencyTolerance(*values.front()->Read());
     QDialog::accept();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/document/FilterCommands.h"
 #include "engine/res/resource.h"
 #include "platform/ui/numedit.h"
+#include "platform/ui/sliderpairing.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -97,14 +98,8 @@ CTwoValueDlg::CTwoValueDlg(QWidget* parent, CImageDoc& document, engine::CTwoVal
             computePreview();
         }
     });
-    auto released = [this](QSlider* slider, int* value) {
-        ReadValues(false);
-        *value = slider->value();
-        writeValues();
-        computePreview();
-    };
-    connect(slider1_, &QSlider::sliderReleased, this, [this, released] { released(slider1_, &values_.value1); });
-    connect(slider2_, &QSlider::sliderReleased, this, [this, released] { released(slider2_, &values_.value2); });
+    platform::SliderPairing::Pair(slider1_, edit1_);
+    platform::SliderPairing::Pair(slider2_, edit2_);
 }
 
 void CTwoValueDlg::OnInitDialog()

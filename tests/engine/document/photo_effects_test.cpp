@@ -208,7 +208,7 @@ TEST_F(PhotoEffectsTest, CommandsNeedALayerAndPixelCommandsItsPixels)
         doc.SetActiveLayer(c.layer ? caster : nullptr);
         doc.activeChannel = c.channelTarget ? saved : nullptr;
         caster->maskEditing = c.maskEditing ? 1 : 0;
-        EXPECT_EQ(doc.OnUpdateLayerCommand(), c.layerCommand);
+        EXPECT_EQ(doc.UpdateEditCommand(), c.layerCommand);
         EXPECT_EQ(doc.OnUpdatePixelCommand(), c.pixelCommand);
     }
 }

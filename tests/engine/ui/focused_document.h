@@ -12,12 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace enginetest {
 
@@ -70,6 +74,9 @@ inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path
             focus->setFocus();
         QApplication::processEvents();
     };
+    // A menu the offscreen platform left open from the last choice would swallow the click.
+    for (int guard = 0; guard < 8 && QApplication::activePopupWidget(); ++guard)
+        QApplication::activePopupWidget()->close();
     QMenuBar* bar = frame->menuBar();
     QAction* top = nullptr;
     for (QAction* each : bar->actions())
@@ -95,6 +102,12 @@ inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path
             QTest::qWait(QApplication::style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay) + 200);
             if (!submenu->isVisible())
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            // A pointer already resting on the item from an earlier choice moves nowhere: the
+            // item is made current, as the keyboard does.
+            if (!submenu->isVisible()) {
+                menu->setActiveAction(item);
+                QApplication::processEvents();
+            }
             menu = submenu;
         } else {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -102,6 +115,23 @@ inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path
     }
     giveBack();
     return true;
+}
+
+// Acts on the next modal dialog once it runs, however long the way to it takes (a submenu opens
+// only after a pause). The wait belongs to the owner and ends with it.
+inline void AnswerWhenModal(QObject* owner, std::function<void(QDialog&)> act)
+{
+    auto* wait = new QTimer(owner);
+    wait->setInterval(5);
+    QObject::connect(wait, &QTimer::timeout, wait, [wait, act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        wait->stop();
+        wait->deleteLater();
+        act(*dialog);
+    });
+    wait->start();
 }
 
 } // namespace enginetest

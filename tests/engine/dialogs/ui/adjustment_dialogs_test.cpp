@@ -9,12 +9,14 @@
 #include "engine/dialogs/ui/CDarkRoomBar.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/CAdjustmentDlg.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/GraphAdjustDialogs.h"
 #include "engine/dialogs/ui/ValueAdjustDialogs.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/ColorAdjustments.h"
+#include "engine/document/CurvesTool.h"
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/PhotoCommands.h"
 #include "engine/pixel/tools.h"
@@ -28,6 +30,7 @@
 #include "tests/engine/ui/editing_view_fixture.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/slider_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -324,6 +328,136 @@ TEST_F(AdjustmentDialogsTest, RefusedTextsLeaveTheLastValidValue)
     posterize->OnCancel();
 }
 
+// However a slider moves (a key, a click in its groove, the wheel or a drag), its edit shows
+// the position and the adjustment takes it; OK applies what the edit shows.
+TEST_F(AdjustmentDialogsTest, EveryMoveOfASliderReachesItsEditAndTheAdjustment)
+{
+    CImageDoc* doc = Open();
+    struct Row {
+        int type;
+        unsigned command;
+        int sliderId;
+        int editId;
+        std::function<double()> used;
+    };
+    const Row rows[] = {
+        { kToolBrightnessContrast, 8704, 1460, 101, [] { return BrightnessContrastDialogRecord()->brightness; } },
+        { kToolColorBalance, 8700, 1461, 102,
+            [] { return ColorBalanceDialogRecord()->magentaGreen[ColorBalanceDialogRecord()->range]; } },
+        { kToolHueSaturation, 8705, 1462, 103,
+            [] { return HueSaturationDialogRecord()->lightness[HueSaturationDialogRecord()->range]; } },
+        { kToolPosterize, 8729, 1460, 101, [] { return double(PosterizeDialogRecord()->levels); } },
+    };
+    for (const Row& row : rows)
+        for (testsupport::SliderMove how : testsupport::kSliderMoves) {
+            SCOPED_TRACE(std::to_string(row.command) + ", " + testsupport::SliderMoveName(how));
+            // A click on OK leaves the focus in the dialog; the commands go to the focused view.
+            enginetest::ShowAndFocus(frame, doc);
+            CAdjustmentDlg* dialog = Start(row.command, row.type);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            auto* slider = Child<QSlider>(dialog, row.sliderId);
+            const int before = slider->value();
+            const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+            testsupport::MoveSlider(slider, how);
+            ASSERT_NE(slider->value(), before);
+            EXPECT_EQ(Child(dialog, row.editId)->text(), QString::number(slider->value()));
+            EXPECT_EQ(row.used(), slider->value());
+            const std::vector<platform::COLORREF> previewed = ImagePixels(*doc->GetActiveImage());
+            EXPECT_NE(previewed, original);
+            const std::size_t steps = doc->undoRecords().size();
+            QTest::mouseClick(Child<QPushButton>(dialog, 1), Qt::LeftButton);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(doc->undoRecords().size(), steps + 1);
+            EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), previewed);
+        }
+}
+
+// A number outside the range stops OK with the range message: the preview still shows the last
+// number in range, so applying would keep something the edit does not show. Cancel still works,
+// and OK takes a number in range.
+TEST_F(AdjustmentDialogsTest, OkRefusesANumberOutsideItsRangeWithTheRangeMessage)
+{
+    CImageDoc* doc = Open();
+    struct Row {
+        int type;
+        unsigned command;
+        int editId;
+        const char* refused;
+        const char* message;
+        const char* valid;
+    };
+    const Row rows[] = {
+        { kToolBrightnessContrast, 8704, 102, "300", "Please enter an integer between -127 and 127.", "30" },
+        { kToolColorBalance, 8700, 103, "-300", "Please enter an integer between -100 and 100.", "-30" },
+        { kToolHueSaturation, 8705, 101, "400", "Please enter an integer between -180 and 180.", "40" },
+        { kToolPosterize, 8729, 101, "257", "Please enter an integer between 2 and 256.", "25" },
+        { kToolThreshold, 43714, 1560, "300", "Please enter an integer between 0 and 255.", "30" },
+        { kToolLevels, 8698, 1313, "", "Please enter an integer between 0 and 255.", "200" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        // The offscreen platform hands the activation back once the hidden dialog's events are in.
+        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
+        CAdjustmentDlg* dialog = Start(row.command, row.type);
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog, row.editId, row.refused);
+        const std::vector<platform::COLORREF> previewed = ImagePixels(*doc->GetActiveImage());
+        messages_.clear();
+        const std::size_t steps = doc->undoRecords().size();
+        QTest::mouseClick(Child<QPushButton>(dialog, 1), Qt::LeftButton);
+        EXPECT_EQ(messages_, (std::vector<std::string> { row.message }));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(doc->undoRecords().size(), steps);
+        EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), previewed);
+
+        Type(dialog, row.editId, row.valid);
+        QTest::mouseClick(Child<QPushButton>(dialog, 1), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(doc->undoRecords().size(), steps + 1);
+        EXPECT_EQ(messages_.size(), 1u);
+    }
+}
+
+// While a saved channel is edited the adjustments that change the layer's pixels are greyed in
+// the menu, as every other pixel command is; Curves puts the tool-options bar away.
+TEST_F(AdjustmentDialogsTest, AdjustmentsWaitWhileAChannelIsEditedAndCurvesHidesTheToolOptions)
+{
+    CImageDoc* doc = Open();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "Select &All\tCtrl+A" }));
+    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }));
+    ASSERT_TRUE(AdjustmentDialogOf(kToolLevels)->isVisible());
+    AdjustmentDialogOf(kToolLevels)->OnCancel();
+    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "To C&hannel\tCtrl+H" }));
+    ASSERT_FALSE(doc->savedChannels.empty());
+    doc->SetActiveChannel(doc->savedChannels.front());
+    const QStringList greyed[] = { { "&Adjust/Enhance", "Le&vels..." }, { "&Adjust/Enhance", "&Histogram..." },
+        { "&Adjust/Enhance", "&Brightness/Contrast", "&Brightness/Contrast..." },
+        { "&Adjust/Enhance", "A&djust", "&Threshold..." }, { "&Adjust/Enhance", "A&djust", "&Posterize..." },
+        { "&Adjust/Enhance", "&Color", "C&olor Balance..." }, { "&Adjust/Enhance", "&Color", "Hue/&Saturation..." } };
+    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
+    for (const QStringList& path : greyed) {
+        EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, path)) << path.back().toStdString();
+    }
+    doc->SetActiveChannel(nullptr);
+
+    CToolOptionsWnd* options = EnsureToolOptionsWindow(frame);
+    ASSERT_NE(options, nullptr);
+    options->show();
+    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "&Curves..." }));
+    EXPECT_TRUE(AdjustmentDialogOf(kToolCurves)->isVisible());
+    EXPECT_TRUE(options->isHidden());
+    AdjustmentDialogOf(kToolCurves)->OnCancel();
+}
+
 // ---- the value dialogs ----
 
 // Another range shows 0 for every value and keeps what the range before was given.
@@ -368,9 +502,10 @@ TEST_F(AdjustmentDialogsTest, ToleranceTakesZeroTo256AndCancelKeepsTheOldValue)
     };
     EXPECT_FALSE(enabled(8778));
     const auto run = [this, doc](const char* typed, bool ok) {
+        QApplication::processEvents();
         enginetest::ShowAndFocus(frame, doc);
-        QTimer::singleShot(0, [typed, ok] {
-            auto* dialog = qobject_cast<CToleranceDlg*>(QApplication::activeModalWidget());
+        enginetest::AnswerWhenModal(frame, [typed, ok](QDialog& modal) {
+            auto* dialog = qobject_cast<CToleranceDlg*>(&modal);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Tolerance");
             dialog->findChild<QLineEdit*>("101")->setText(typed);
@@ -379,7 +514,7 @@ TEST_F(AdjustmentDialogsTest, ToleranceTakesZeroTo256AndCancelKeepsTheOldValue)
             if (dialog->isVisible())
                 dialog->OnCancel();
         });
-        ASSERT_TRUE(frame->RouteCommand(8777));
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "&Create Transparency", "To&lerance..." }));
     };
     run("256", true);
     EXPECT_EQ(GetTransparencyTolerance(), 256);
@@ -552,6 +687,41 @@ TEST_F(AdjustmentDialogsTest, CurvesFramesHaveTheirSizesAndTheFileKeepsEveryPoin
     }
     EXPECT_EQ(lines, 5);
     EXPECT_GT(unused, 0);
+    dialog->OnCancel();
+}
+
+// Each start of Curves lists the channels of the layer it works on, on the channel its curves
+// start from, so the list never names another channel than the one a drag edits.
+TEST_F(AdjustmentDialogsTest, CurvesListsTheChannelsOfEachStartAndEditsTheChannelShown)
+{
+    CImageDoc* doc = Open();
+    auto* dialog = static_cast<CCurvesDlg*>(Start(8696, kToolCurves));
+    QComboBox* list = dialog->channelList;
+    EXPECT_EQ(list->count(), 4);
+    list->setCurrentIndex(3);
+    EXPECT_EQ(CurvesDialogRecord()->state.channel, 3);
+    QTest::mouseClick(Child<QPushButton>(dialog, 2), Qt::LeftButton);
+
+    ASSERT_TRUE(doc->GetActiveImage()->CreateAlpha(255));
+    ASSERT_EQ(Start(8696, kToolCurves), dialog);
+    EXPECT_EQ(list->count(), 5);
+    EXPECT_EQ(list->itemText(4), "Alpha");
+    EXPECT_EQ(list->currentText(), "RGB");
+    EXPECT_EQ(CurvesDialogRecord()->state.channel, 0);
+    // A drag on the graph bends the channel the list shows.
+    const QPoint from = dialog->graphFrame->mapTo(dialog, QPoint(3 + 128, 3 + 128));
+    QTest::mousePress(dialog, Qt::LeftButton, {}, from);
+    QTest::mouseMove(dialog, from + QPoint(0, -60));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, from + QPoint(0, -60));
+    EXPECT_NE(CurvesDialogRecord()->state.curve[0][128], 128);
+    EXPECT_EQ(CurvesDialogRecord()->state.curve[3][128], 128);
+    QTest::mouseClick(Child<QPushButton>(dialog, 2), Qt::LeftButton);
+
+    // A stored choice is where every start begins.
+    platform::WriteProfileInt("curves", "channel", 2);
+    ASSERT_EQ(Start(8696, kToolCurves), dialog);
+    EXPECT_EQ(list->currentText(), "Green");
+    EXPECT_EQ(CurvesDialogRecord()->state.channel, 2);
     dialog->OnCancel();
 }
 

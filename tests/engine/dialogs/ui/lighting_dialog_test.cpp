@@ -1,15 +1,19 @@
-// The Lighting dialog run by the Lighting command: its opening values, OK lighting the image as
-// the preview shows it, Cancel leaving it alone, the light colour kept, the preview relit once
-// 100 ms after a burst of changes, the handle dragging the light, and the transparency cells.
+// The Lighting dialog run from the editor's Filters menu: its opening values, OK lighting the
+// image as the preview shows it, Cancel leaving it alone, the light colour kept, the preview
+// relit once 100 ms after a burst of changes, the handle dragging the light, and the
+// transparency cells.
 #include "engine/dialogs/ui/CLightingDlg.h"
 
 #include "engine/document/CImageDoc.h"
-#include "engine/document/EffectCommands.h"
+#include "engine/document/Sprite.h"
 #include "engine/pixel/lighting.h"
 #include "platform/profile.h"
 #include "platform/ui/percentagectrl.h"
-#include "tests/engine/dialogs/ui/effect_test_support.h"
+#include "tests/engine/dialogs/effect_model.h"
+#include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/document/layer_test_util.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -24,16 +28,42 @@ using effects::CColorButton;
 using effects::CLightingDlg;
 using platform::CPercentageCtrl;
 
-class LightingDialog : public effecttest::EffectDialogFixture {
+class LightingDialog : public enginetest::EditorFrameFixture {
 protected:
+    // A document of the patterned picture (x, y, 7) shown in the editor; its layer's image.
+    CDibImage* patternedCanvas(int width, int height, bool alpha = false)
+    {
+        OpenView(width, height);
+        EXPECT_TRUE(doc && doc->activeLayer);
+        doc->activeLayer->SetImage(layertest::Patterned(width, height, alpha, alpha));
+        doc->ClearHistory();
+        return doc->activeLayer->image;
+    }
+    // Chooses Lighting in the Filters menu; the script runs on the dialog inside its loop and
+    // ends it. True when the dialog came up.
     bool run(const std::function<void(CLightingDlg&)>& script)
     {
-        return drive<CLightingDlg>([&] { OnLighting(doc); }, [&](CLightingDlg& dialog) {
+        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
+        bool shown = false;
+        enginetest::AnswerWhenModal(frame, [&](QDialog& modal) {
+            auto* dialog = dynamic_cast<CLightingDlg*>(&modal);
+            if (!dialog)
+                return;
+            shown = true;
             // The first paint lights the preview.
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            dialog.PreviewFrame()->repaint();
-            script(dialog);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            dialog->PreviewFrame()->repaint();
+            script(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
         });
+        EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "E&ffects", "&Lighting..." }));
+        return shown;
+    }
+    template <typename T> static T* control(QWidget& dialog, int id)
+    {
+        return dialog.findChild<T*>(QString::number(id));
     }
     static void ok(QWidget& dialog) { QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton); }
     static void cancel(QWidget& dialog) { QTest::mouseClick(control<QPushButton>(dialog, 2), Qt::LeftButton); }
@@ -55,11 +85,11 @@ protected:
         }
         return values;
     }
-    static void drag(QWidget* frame, QPoint from, QPoint to)
+    static void drag(QWidget* target, QPoint from, QPoint to)
     {
-        QTest::mousePress(frame, Qt::LeftButton, {}, from);
-        QTest::mouseMove(frame, to);
-        QTest::mouseRelease(frame, Qt::LeftButton, {}, to);
+        QTest::mousePress(target, Qt::LeftButton, {}, from);
+        QTest::mouseMove(target, to);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, to);
     }
     static std::vector<double> model(const char* question)
     {
@@ -98,8 +128,8 @@ TEST_F(LightingDialog, OkLightsTheImageAsThePreviewShowsIt)
             }
         ok(dialog);
     }));
-    EXPECT_EQ(doc.undoStepCount(), 1);
-    EXPECT_EQ(doc.GetUndoText(), "Lighting");
+    EXPECT_EQ(doc->undoStepCount(), 1);
+    EXPECT_EQ(doc->GetUndoText(), "Lighting");
     EXPECT_NEAR(LightingSettings.ambient, 1.2, 1e-12);
     EXPECT_EQ(LightingSettings.highlight, 9);
     EXPECT_EQ(platform::GetProfileInt("lighting", "color", -1), static_cast<int>(platform::RGB(200, 150, 40)));
@@ -159,7 +189,7 @@ TEST_F(LightingDialog, OkBlendsThePixelsAroundEachPointWhereThePreviewTakesTheNe
         EXPECT_EQ(mixed, 0);
         ok(dialog);
     }));
-    ASSERT_EQ(doc.undoStepCount(), 1);
+    ASSERT_EQ(doc->undoStepCount(), 1);
     // Pixel x lies at x - x / width in the image: between pixels x - 1 and x.
     for (const int x : { 0, 1, 24, 60, 119, 120, 180, 239 }) {
         SCOPED_TRACE(x);
@@ -184,7 +214,7 @@ TEST_F(LightingDialog, CancelWritesNothing)
         cancel(dialog);
     }));
     EXPECT_EQ(testsupport::BlockBytes(image->dib), before);
-    EXPECT_EQ(doc.undoStepCount(), 0);
+    EXPECT_EQ(doc->undoStepCount(), 0);
     EXPECT_EQ(platform::GetProfileInt("lighting", "color", -1), -1);
     EXPECT_FALSE(LightingSettings.preview) << "the preview goes with the dialog";
 }
@@ -218,25 +248,25 @@ TEST_F(LightingDialog, DraggingTheHandleMovesTheLight)
     ASSERT_EQ(point.size(), 2u);
     ASSERT_EQ(sunTo.size(), 2u);
     ASSERT_TRUE(run([&](CLightingDlg& dialog) {
-        QWidget* frame = dialog.PreviewFrame();
+        QWidget* preview = dialog.PreviewFrame();
         // A press beside the handle grabs nothing.
-        drag(frame, QPoint(int(point[0]) + 9, int(point[1])), QPoint(10, 10));
+        drag(preview, QPoint(int(point[0]) + 9, int(point[1])), QPoint(10, 10));
         EXPECT_EQ(LightingSettings.lightPosition.x, 1.0);
 
-        QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(int(point[0]), int(point[1])));
+        QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(int(point[0]), int(point[1])));
         EXPECT_TRUE(dialog.Dragging());
-        QTest::mouseMove(frame, QPoint(60, 150));
-        QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(60, 150));
+        QTest::mouseMove(preview, QPoint(60, 150));
+        QTest::mouseRelease(preview, Qt::LeftButton, {}, QPoint(60, 150));
         EXPECT_NEAR(LightingSettings.lightPosition.x, pointTo[0], 1e-9);
         EXPECT_NEAR(LightingSettings.lightPosition.y, pointTo[1], 1e-9);
         EXPECT_EQ(LightingSettings.lightPosition.z, 1.0);
         // Released: the mouse no longer carries the light.
-        QTest::mouseMove(frame, QPoint(100, 100));
+        QTest::mouseMove(preview, QPoint(100, 100));
         EXPECT_NEAR(LightingSettings.lightPosition.x, pointTo[0], 1e-9);
 
         control<QComboBox>(dialog, 1019)->setCurrentIndex(1);
         EXPECT_EQ(LightingSettings.lightType, kLightDirectional);
-        drag(frame, QPoint(int(sun[0]), int(sun[1])), QPoint(170, 30));
+        drag(preview, QPoint(int(sun[0]), int(sun[1])), QPoint(170, 30));
         EXPECT_NEAR(LightingSettings.lightDirection.x, sunTo[0], 1e-9);
         EXPECT_NEAR(LightingSettings.lightDirection.y, sunTo[1], 1e-9);
         EXPECT_EQ(LightingSettings.lightDirection.z, 1.0);

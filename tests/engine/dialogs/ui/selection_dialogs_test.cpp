@@ -10,6 +10,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "platform/profile.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/support/slider_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <functional>
+#include <tuple>
 
 namespace engine {
 namespace {
@@ -49,7 +53,12 @@ protected:
         return view->findChild<CSelectByColorDlg*>();
     }
     // A modal dialog leaves the focus where the platform puts it; the commands go to the focused view.
-    void Refocus(CImageObjectView*) { enginetest::ShowAndFocus(frame, doc); }
+    void Refocus(CImageObjectView*)
+    {
+        // The offscreen platform hands the activation back once the closed dialog's events are in.
+        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
+    }
     int Mask(int x, int y) { return doc->selection->Value(x, y); }
 };
 
@@ -221,6 +230,66 @@ TEST_F(SelectionDialogs, PixelCountDialogsAnswerTheViewsCommands)
     EXPECT_EQ(shown, 5);
     EXPECT_EQ(CImageObjectView::FeatherRadius, 7u);
     EXPECT_EQ(doc->GetUndoText(), "Select Feather");
+}
+
+// However a slider of these dialogs moves (a key, a click in its groove, the wheel or a drag),
+// its edit shows the position and Apply or OK uses it.
+TEST_F(SelectionDialogs, EveryMoveOfASliderReachesItsEditAndWhatTheDialogApplies)
+{
+    CImageObjectView* view = Open();
+    for (testsupport::SliderMove how : testsupport::kSliderMoves) {
+        SCOPED_TRACE(testsupport::SliderMoveName(how));
+        Refocus(view);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "By &Color..." }));
+        auto* dialog = view->findChild<CSelectByColorDlg*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        for (const auto& [sliderId, editId, key] :
+            { std::tuple { "1461", "102", "fuzziness" }, std::tuple { "1460", "101", "feather" } }) {
+            SCOPED_TRACE(key);
+            auto* slider = dialog->findChild<QSlider*>(sliderId);
+            auto* edit = dialog->findChild<QLineEdit*>(editId);
+            edit->setText("10");
+            testsupport::MoveSlider(slider, how);
+            ASSERT_GT(slider->value(), 10);
+            EXPECT_EQ(edit->text(), QString::number(slider->value()));
+            dialog->findChild<QPushButton*>("1")->click();
+            EXPECT_EQ(platform::GetProfileInt("by color", key, -1), slider->value());
+        }
+        dialog->findChild<QPushButton*>("2")->click();
+    }
+
+    // The pixel-count dialogs keep what OK took.
+    struct Row {
+        QStringList menu;
+        std::function<int()> kept;
+    };
+    const Row rows[] = {
+        { { "&Select", "&Feather..." }, [] { return static_cast<int>(CImageObjectView::FeatherRadius); } },
+        { { "&Select", "&Grow..." }, [] { return platform::GetProfileInt("grow", "pixel", -1); } },
+    };
+    for (const Row& row : rows)
+        for (testsupport::SliderMove how : testsupport::kSliderMoves) {
+            SCOPED_TRACE(row.menu.back().toStdString() + ", " + testsupport::SliderMoveName(how));
+            view->SelectRectangle(10, 5, 20, 10, kChannelReplace);
+            Refocus(view);
+            int moved = -1;
+            QString shown;
+            enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                auto* slider = dialog.findChild<QSlider*>("1460");
+                auto* edit = dialog.findChild<QLineEdit*>("101");
+                edit->setText("3");
+                testsupport::MoveSlider(slider, how);
+                moved = slider->value();
+                shown = edit->text();
+                dialog.findChild<QPushButton*>("1")->click();
+            });
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+            EXPECT_GT(moved, 3);
+            EXPECT_EQ(shown, QString::number(moved));
+            EXPECT_EQ(row.kept(), moved);
+        }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "tests/engine/dialogs/ui/app_fixture.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/ui/view_fixture.h"
+#include "tests/support/slider_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,25 @@ TEST_F(ToolPanels, TheRateBarWritesOnReleaseAndTheEditMovesItAtOnce)
     emit bar->sliderReleased();
     EXPECT_EQ(platform::GetProfileInt("air brush", "rate value", -1), 60);
     EXPECT_EQ(edit->text(), "60");
+}
+
+// A key, a click in the groove, the wheel or a drag on the rate bar shows in the edit and is kept.
+TEST_F(ToolPanels, EveryMoveOfTheRateBarReachesTheEditAndIsKept)
+{
+    std::unique_ptr<CToolPanel> air = open(30259);
+    air->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(air.get()));
+    auto* bar = air->Control<QSlider>(1462);
+    auto* edit = air->Control<QLineEdit>(1428);
+    ASSERT_TRUE(bar && edit);
+    for (testsupport::SliderMove how : testsupport::kSliderMoves) {
+        SCOPED_TRACE(testsupport::SliderMoveName(how));
+        edit->setText("20");
+        testsupport::MoveSlider(bar, how);
+        ASSERT_GT(bar->value(), 20);
+        EXPECT_EQ(edit->text(), QString::number(bar->value()));
+        EXPECT_EQ(platform::GetProfileInt("air brush", "rate value", -1), bar->value());
+    }
 }
 
 TEST_F(ToolPanels, OneModeButtonSetsTheModeOfEverySelectionTool)

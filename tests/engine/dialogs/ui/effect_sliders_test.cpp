@@ -1,0 +1,83 @@
+// The effect dialogs' sliders reached from the editor's menus: however a slider moves (a key, a
+// click in its groove, the wheel or a drag), its edit shows the position, and OK keeps it, so
+// the dialog opens on it the next time.
+#include "engine/core/DibImage.h"
+#include "engine/ui/CImageObjectView.h"
+#include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/support/slider_moves.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QTest>
+
+#include <string>
+
+namespace engine {
+namespace {
+
+class EffectSliders : public enginetest::EditorFrameFixture {};
+
+TEST_F(EffectSliders, EveryMoveOfASliderReachesItsEditAndIsWhatOkKeeps)
+{
+    OpenView(60, 40, [](CDibImage& image) {
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                image.SetPixelRGB(x, y, platform::RGB(x * 4, y * 6, (x + y) % 256));
+    });
+    struct Row {
+        QStringList menu;
+        const char* slider;
+        const char* edit;
+    };
+    const Row rows[] = {
+        { { "Filte&rs", "St&ylize", "&Emboss..." }, "1460", "101" },
+        { { "Filte&rs", "St&ylize", "&Emboss..." }, "1461", "102" },
+        { { "Filte&rs", "&Noise", "Add &Noise..." }, "1460", "5126" },
+        { { "Filte&rs", "&Blur", "&Motion Blur..." }, "1461", "101" },
+        { { "Filte&rs", "St&ylize", "Tri&m..." }, "1460", "101" },
+    };
+    for (const Row& row : rows)
+        for (testsupport::SliderMove how : testsupport::kSliderMoves) {
+            SCOPED_TRACE(row.menu.back().toStdString() + " " + row.slider + ", " + testsupport::SliderMoveName(how));
+            QApplication::processEvents();
+            enginetest::ShowAndFocus(frame, doc);
+            int moved = -1;
+            QString shown;
+            enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                auto* slider = dialog.findChild<QSlider*>(row.slider);
+                auto* edit = dialog.findChild<QLineEdit*>(row.edit);
+                ASSERT_TRUE(slider && edit);
+                slider->setValue(5);
+                edit->setText("5");
+                testsupport::MoveSlider(slider, how);
+                moved = slider->value();
+                shown = edit->text();
+                QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+            EXPECT_GT(moved, 5);
+            EXPECT_EQ(shown, QString::number(moved));
+
+            QApplication::processEvents();
+
+            enginetest::ShowAndFocus(frame, doc);
+            QString reopened;
+            enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
+                reopened = dialog.findChild<QLineEdit*>(row.edit)->text();
+                dialog.reject();
+            });
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+            EXPECT_EQ(reopened, QString::number(moved));
+        }
+}
+
+} // namespace
+} // namespace engine
