@@ -31,7 +31,6 @@ public:
 
     int minimumTabs() const { return minimumTabs_; }
     void setMinimumTabs(int count) { minimumTabs_ = count; }
-    bool atTop() const { return atTop_; }
     bool hasImages() const { return images_; }
     QMdiArea* mdiClient() const { return mdiClient_; }
 

@@ -130,7 +130,6 @@ public:
 
     int GetItemCount() const { return static_cast<int>(tabs_.size()); }
     int GetCurSel() const { return m_nSelected; }
-    int firstVisible() const { return m_nFirstVisible; }
     int lastReported() const { return m_nLastReported; }
     int buttonState(int button) const { return m_nButtonState[button]; }
     const ToolBoxTabItem& item(int index) const { return *tabs_[index]; }

@@ -190,22 +190,22 @@ void CColorPickerDlg::computeMarkers()
     m_barMarker = QRect(QPoint(m_bar.left() - 2, y - 4), QPoint(m_bar.left() + m_bar.width() + 2, y + 4));
 }
 
-void CColorPickerDlg::computeBoxFromAxisCrossings()
+// The component points lie on the axes (PointAlongLine from the black corner); the box's other
+// corners are crossings of lines through those points, each parallel to another axis.
+void CColorPickerDlg::computeBox()
 {
     const int components[3] = { m_red, m_green, m_blue };
     double slopes[3];
-    QPoint outlinePoints[3];
     for (int axis = 0; axis < 3; ++axis) {
         const int length = m_axisLength[axis];
         const QPoint end = m_axisEnd[axis];
         slopes[axis] = LineSlope(end.x(), end.y(), m_corner.x(), m_corner.y());
         const POINT marker = PointAlongLine(m_corner.x(), m_corner.y(), end.x(), end.y(),
             components[axis] * length / 255, length);
+        // Dividing by 255 or multiplying by its reciprocal gives the same whole distance on
+        // axes of this length, so the markers and the box share their points.
         m_axisPoint[axis] = QPoint(marker.x, marker.y);
         m_axisMarker[axis] = squareAround(m_axisPoint[axis], m_style.markerSize);
-        const POINT onAxis = PointAlongLine(m_corner.x(), m_corner.y(), end.x(), end.y(),
-            int(components[axis] * length * (1.0 / 255)), length);
-        outlinePoints[axis] = QPoint(onAxis.x, onAxis.y);
     }
     const auto lineThrough = [](QPoint point, double slope) {
         LineRecord line { double(point.x()), double(point.y()), slope, 0 };
@@ -216,9 +216,9 @@ void CColorPickerDlg::computeBoxFromAxisCrossings()
         const POINT p = IntersectLines(lineThrough(first, slopes[firstSlope]), lineThrough(second, slopes[secondSlope]));
         return QPoint(p.x, p.y);
     };
-    const QPoint& red = outlinePoints[0];
-    const QPoint& green = outlinePoints[1];
-    const QPoint& blue = outlinePoints[2];
+    const QPoint& red = m_axisPoint[0];
+    const QPoint& green = m_axisPoint[1];
+    const QPoint& blue = m_axisPoint[2];
     m_box[0] = red;
     m_box[1] = green;
     m_box[2] = blue;
@@ -226,33 +226,6 @@ void CColorPickerDlg::computeBoxFromAxisCrossings()
     m_box[4] = crossing(red, 2, blue, 0);
     m_box[5] = crossing(green, 2, blue, 1);
     m_box[6] = crossing(m_box[5], 0, m_box[3], 2);
-    m_box[7] = m_corner;
-}
-
-void CColorPickerDlg::computeBox()
-{
-    if (m_style.outline == CubeOutline::AxisCrossings) {
-        computeBoxFromAxisCrossings();
-        return;
-    }
-    const int components[3] = { m_red, m_green, m_blue };
-    QPoint vectors[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const int distance = components[axis] * m_axisLength[axis] / 255;
-        const QPoint along = m_axisEnd[axis] - m_corner;
-        vectors[axis] = QPoint(int(double(along.x()) * distance / m_axisLength[axis]),
-                               int(double(along.y()) * distance / m_axisLength[axis]));
-        m_axisPoint[axis] = m_corner + vectors[axis];
-        m_axisMarker[axis] = squareAround(m_axisPoint[axis], m_style.markerSize);
-    }
-    // The box spanned by the three component vectors: its corners off the axes.
-    m_box[0] = m_axisPoint[0];
-    m_box[1] = m_axisPoint[1];
-    m_box[2] = m_axisPoint[2];
-    m_box[3] = m_corner + vectors[0] + vectors[1];
-    m_box[4] = m_corner + vectors[0] + vectors[2];
-    m_box[5] = m_corner + vectors[1] + vectors[2];
-    m_box[6] = m_corner + vectors[0] + vectors[1] + vectors[2];
     m_box[7] = m_corner;
 }
 

@@ -17,21 +17,14 @@ class QToolButton;
 
 namespace platform {
 
-// How the points on the cube's axes and the colour box over the cube are found: the box as sums
-// of the three axis vectors, or its corners as crossings of lines through the points on the
-// axes, each parallel to another axis (whose truncations leave the far corners a pixel or two
-// nearer the black corner).
-enum class CubeOutline { VectorSums, AxisCrossings };
-
-// Where the two programs' custom colour pages differ: the size of the square markers, how HSB
-// turns into RGB, and how the colour box over the cube is drawn.
+// Where the two programs' custom colour pages differ: the size of the square markers and how HSB
+// turns into RGB. Both find the colour box over the cube alike.
 struct CustomColorStyle {
     int markerSize;
     ColorArithmetic arithmetic;
-    CubeOutline outline;
 };
-constexpr CustomColorStyle kProgramCustomColor { 11, ColorArithmetic::Quotient, CubeOutline::VectorSums };
-constexpr CustomColorStyle kEditorCustomColor { 10, ColorArithmetic::Reciprocal, CubeOutline::AxisCrossings };
+constexpr CustomColorStyle kProgramCustomColor { 11, ColorArithmetic::Quotient };
+constexpr CustomColorStyle kEditorCustomColor { 10, ColorArithmetic::Reciprocal };
 
 class CColorPickerDlg : public QWidget {
     Q_OBJECT
@@ -74,7 +67,6 @@ private:
     void buildPictures();
     void computeMarkers();
     void computeBox();
-    void computeBoxFromAxisCrossings();
     void setSpinPositions();
     void writeResult();
     void refresh();

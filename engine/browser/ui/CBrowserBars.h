@@ -115,7 +115,6 @@ public:
     ~CBrowserBars() override;
 
     CPeltoListView& listBar() { return *listBar_; }
-    CPeltoTreeView& treeBar() { return *treeBar_; }
     // Makes both bars' windows and docks them, hidden, in the frame.
     bool EnsureWindows(CMainFrame& frame);
 

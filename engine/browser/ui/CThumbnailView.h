@@ -62,7 +62,6 @@ public:
     // "n object(s) selected" with their summed size, when any is selected; the count.
     int UpdateSelectionStatus();
 
-    unsigned ListId() const { return listId_; }
     const std::string& CurrentFolder() const { return folder_; }
     FileListModel& Items() { return model_; }
     // The image list's size and the image an item shows (-1 before it was asked for).

@@ -22,6 +22,11 @@ TEST(Geometry, Matrices)
     EXPECT_DOUBLE_EQ(x, 7);
     EXPECT_DOUBLE_EQ(y, 2);
     EXPECT_DOUBLE_EQ(Matrix3Determinant(&m), 6);
+    Matrix3 copy;
+    Matrix3Copy(&m, &copy);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(copy.m[i][j], m.m[i][j]) << i << "," << j;
     Matrix3 inv;
     Matrix3Invert(&m, &inv);
     Matrix3TransformPoint(&inv, 7, 2, &x, &y);
@@ -87,6 +92,12 @@ TEST(Geometry, ColoursAndVectors)
     EXPECT_EQ(b, 128);
     RgbaClamp(&c);
     EXPECT_DOUBLE_EQ(c.g, 0);
+    RgbaSetAlpha(&c, 0.25);
+    EXPECT_DOUBLE_EQ(c.a, 0.25);
+    EXPECT_DOUBLE_EQ(c.b, 0.5);
+
+    const Vector2 flat { 3, -4 };
+    EXPECT_DOUBLE_EQ(Vector2Length(&flat), 5);
 
     Vector3 v { 3, 0, 4 };
     EXPECT_DOUBLE_EQ(Vector3Length(&v), 5);

@@ -142,35 +142,38 @@ TEST_F(ColorPicker, EachProgramsMarkersKeepTheirSize)
     }
 }
 
-TEST_F(ColorPicker, EachProgramFindsTheColourBoxItsOwnWay)
+TEST_F(ColorPicker, BothProgramsFindTheColourBoxAsCrossingsOfLinesThroughTheAxisPoints)
 {
-    // Page coordinates: the cube's black corner sits at (112, 131). The editor's corners are
-    // crossings of lines through the truncated axis points, so its far corners fall short of
-    // the main program's vector sums by a pixel or two.
+    // Page coordinates: the cube's black corner sits at (112, 131). The points on the axes come
+    // from the black corner along each axis; the other corners are crossings of lines through
+    // them, so their truncations leave the far corners a pixel nearer the black corner than the
+    // sums of the three axis vectors would (which put white's far corner at (112, 110)).
     const struct {
-        CustomColorStyle style;
         platform::COLORREF colour;
         QPoint box[7]; // red, green, blue points; red+green, red+blue, green+blue, all three
     } cases[] = {
-        { kEditorCustomColor, platform::RGB(255, 255, 255),
+        { platform::RGB(255, 255, 255),
             { { 112, 32 }, { 33, 169 }, { 190, 169 }, { 33, 71 }, { 190, 70 }, { 111, 207 }, { 111, 109 } } },
-        { kProgramCustomColor, platform::RGB(255, 255, 255),
-            { { 112, 32 }, { 33, 170 }, { 191, 170 }, { 33, 71 }, { 191, 71 }, { 112, 209 }, { 112, 110 } } },
-        { kEditorCustomColor, platform::RGB(200, 100, 50),
+        { platform::RGB(200, 100, 50),
             { { 112, 54 }, { 81, 146 }, { 127, 138 }, { 81, 69 }, { 127, 61 }, { 95, 153 }, { 95, 75 } } },
-        { kProgramCustomColor, platform::RGB(200, 100, 50),
-            { { 112, 54 }, { 82, 146 }, { 127, 138 }, { 82, 69 }, { 127, 61 }, { 97, 153 }, { 97, 76 } } },
     };
-    for (const auto& c : cases) {
-        colour = c.colour;
-        CColorPickerDlg styled(&colour, &hex, nullptr, c.style);
-        ASSERT_EQ(styled.CubeCorner(), QPoint(112, 131));
-        for (int corner = 0; corner < 7; ++corner)
-            EXPECT_EQ(styled.BoxCorner(corner), c.box[corner])
-                << "marker " << c.style.markerSize << ", colour " << c.colour << ", corner " << corner;
-        for (int axis = 0; axis < 3; ++axis)
-            EXPECT_EQ(styled.AxisMarker(axis).topLeft(), c.box[axis] - QPoint(5, 5));
-    }
+    for (const CustomColorStyle style : { kProgramCustomColor, kEditorCustomColor })
+        for (const auto& c : cases) {
+            colour = c.colour;
+            CColorPickerDlg styled(&colour, &hex, nullptr, style);
+            ASSERT_EQ(styled.CubeCorner(), QPoint(112, 131));
+            for (int corner = 0; corner < 7; ++corner)
+                EXPECT_EQ(styled.BoxCorner(corner), c.box[corner])
+                    << "marker " << style.markerSize << ", colour " << c.colour << ", corner " << corner;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(styled.AxisMarker(axis).topLeft(), c.box[axis] - QPoint(5, 5));
+        }
+
+    // The main program's page on white, drawn: the box's far corner lies on the picture.
+    colour = platform::RGB(255, 255, 255);
+    page = std::make_unique<CColorPickerDlg>(&colour, &hex, nullptr, kProgramCustomColor);
+    page->show();
+    page->grab().save(QString(TESS_BUILD_DIR) + "/colorpicker-program-white.png");
 
     // The editor's page on white, drawn: the box's far corner lies on the picture.
     colour = platform::RGB(255, 255, 255);

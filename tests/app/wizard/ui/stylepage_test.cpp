@@ -963,3 +963,18 @@ TEST_F(StyleStep, TheSampleWindowCentresASmallerPicture)
         EXPECT_EQ(preview->Offset(), QPoint(-((view.width() - 10) / 2), -((view.height() - 8) / 2)));
     }
 }
+
+// Picker 9018 beside "Pattern:" is the frame's (or border's) pattern; the background keeps its own.
+TEST_F(StyleStep, StylePickerChoosesTheFramePatternOnly)
+{
+    click(res::IDC_PANEL_BACKGROUND);
+    emit control<CButtonCombo2>(res::IDC_BACKGROUND_PICKER)->patternChosen(res::IDC_BACKGROUND_PICKER, 12);
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorderPattern);
+    const int backgroundType = record().backgroundType;
+    emit control<CButtonCombo2>(res::IDC_STYLE_PICKER)->patternChosen(res::IDC_STYLE_PICKER, 17);
+    EXPECT_EQ(record().framePattern, 17);
+    EXPECT_EQ(platform::GetProfileInt("Frame", "pattern", -1), 17);
+    EXPECT_EQ(record().backgroundPattern, 12);
+    EXPECT_EQ(record().backgroundType, backgroundType);
+}
