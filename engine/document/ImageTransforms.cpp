@@ -77,10 +77,10 @@ void turnActiveImage(CImageDoc& document, ImageTurn turn)
                 ApplyRegionToImage(image, &document, &placed, true, undoText, 255, kPaintReplace, left, top, nullptr, 0);
             }
         } else {
-            // A flip under or of a floating layer: the base is put down first, so that the
+            // A turn under or of a floating layer: the base is put down first, so that the
             // background kept under the layer is the base's own and not the layer laid onto it,
-            // and is kept again from the flipped pixels afterwards.
-            CSprite* floating = turn == ImageTurn::Flip ? document.floatingLayer : nullptr;
+            // and is kept again from the turned pixels afterwards.
+            CSprite* floating = document.floatingLayer;
             if (floating)
                 floating->DropOntoBase(true);
             image->PushUndo(undoText, true, RECT {});

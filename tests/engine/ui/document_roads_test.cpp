@@ -1,6 +1,6 @@
 // The editor's document commands driven through its menu items: Reload and the automatic reload of a
-// file that no longer reads, Flip under a floating layer, and the wait cursor of the long
-// commands.
+// file that no longer reads, Flip, Mirror and Rotate under a floating layer, and the wait cursor of
+// the long commands.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
@@ -201,44 +201,60 @@ TEST_F(DocumentRoads, AutomaticReloadOfACutFileKeepsTheDocument)
     EXPECT_FALSE(doc->CanUndo());
 }
 
-TEST_F(DocumentRoads, FlipUnderAFloatingLayerKeepsTheFlippedBaseUnderIt)
+TEST_F(DocumentRoads, TurningUnderAFloatingLayerKeepsTheTurnedBaseUnderIt)
 {
-    doc = enginetest::OpenFocused(frame, 40, 30);
-    ASSERT_NE(doc, nullptr);
-    CSprite* baseLayer = doc->activeLayer;
-    CDibImage* base = baseLayer->GetImage();
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            base->SetPixelRGB(x, y, platform::RGB(0, y * 8, x * 6));
-    doc->selection->CombineRect(kChannelAdd, 5, 5, 10, 6);
-    ASSERT_TRUE(choose(8657));
-    CSprite* floating = doc->floatingLayer;
-    ASSERT_NE(floating, nullptr);
-    paintView();
-    // The base itself flips while the layer floats over it.
-    doc->SetActiveLayer(baseLayer);
-    ASSERT_TRUE(choose(33002));
-    EXPECT_EQ(doc->GetUndoText(), "Flip");
-    paintView();
-    const auto baseAt = [&](int x, int y) {
-        platform::COLORREF colour = 0;
-        base->GetPixelRGB(x, y, &colour);
-        return colour;
+    using Colour = platform::COLORREF;
+    // The base's colour at (x, y) is RGB(0, y * 8, x * 6) before it turns; each row gives the
+    // colour a turned base has at (x, y).
+    const struct {
+        unsigned id;
+        const char* undoText;
+        Colour (*turned)(int x, int y);
+    } turns[] = {
+        { 33002, "Flip", [](int x, int y) { return platform::RGB(0, (29 - y) * 8, x * 6); } },
+        { 33001, "Mirror", [](int x, int y) { return platform::RGB(0, y * 8, (39 - x) * 6); } },
+        // Clockwise: the 40 by 30 base stands 30 wide and 40 high.
+        { 43677, "Rotate", [](int x, int y) { return platform::RGB(0, (29 - x) * 8, y * 6); } },
     };
-    // One undo takes the whole flip back, the floating layer still over its base.
-    ASSERT_TRUE(undoFromMenu());
-    EXPECT_EQ(doc->floatingLayer, floating);
-    EXPECT_EQ(baseAt(20, 20), platform::RGB(0, 20 * 8, 20 * 6));
-    ASSERT_TRUE(choose(57644));
-    EXPECT_EQ(baseAt(20, 20), platform::RGB(0, 9 * 8, 20 * 6));
-    paintView();
-    // The floating layer deleted: the base shows its own flipped rows where it floated, not
-    // what was under the layer before the flip.
-    doc->SetActiveLayer(floating);
-    ASSERT_TRUE(choose(43753));
-    ASSERT_EQ(doc->floatingLayer, nullptr);
-    for (const auto& [x, y] : { std::pair { 5, 5 }, std::pair { 14, 10 }, std::pair { 9, 7 } })
-        EXPECT_EQ(baseAt(x, y), platform::RGB(0, (29 - y) * 8, x * 6)) << x << "," << y;
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.undoText);
+        doc = enginetest::OpenFocused(frame, 40, 30);
+        ASSERT_NE(doc, nullptr);
+        CSprite* baseLayer = doc->activeLayer;
+        CDibImage* base = baseLayer->GetImage();
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                base->SetPixelRGB(x, y, platform::RGB(0, y * 8, x * 6));
+        doc->selection->CombineRect(kChannelAdd, 5, 5, 10, 6);
+        ASSERT_TRUE(choose(8657));
+        CSprite* floating = doc->floatingLayer;
+        ASSERT_NE(floating, nullptr);
+        paintView();
+        // The base itself turns while the layer floats over it.
+        doc->SetActiveLayer(baseLayer);
+        ASSERT_TRUE(choose(turn.id));
+        EXPECT_EQ(doc->GetUndoText(), turn.undoText);
+        paintView();
+        const auto baseAt = [&](int x, int y) {
+            Colour colour = 0;
+            base->GetPixelRGB(x, y, &colour);
+            return colour;
+        };
+        // One undo takes the whole turn back, the floating layer still over its base.
+        ASSERT_TRUE(undoFromMenu());
+        EXPECT_EQ(doc->floatingLayer, floating);
+        EXPECT_EQ(baseAt(20, 20), platform::RGB(0, 20 * 8, 20 * 6));
+        ASSERT_TRUE(choose(57644));
+        EXPECT_EQ(baseAt(20, 20), turn.turned(20, 20));
+        paintView();
+        // The floating layer deleted: the base shows its own turned pixels where it floated, not
+        // what was under the layer before the turn.
+        doc->SetActiveLayer(floating);
+        ASSERT_TRUE(choose(43753));
+        ASSERT_EQ(doc->floatingLayer, nullptr);
+        for (const auto& [x, y] : { std::pair { 5, 5 }, std::pair { 14, 10 }, std::pair { 9, 7 } })
+            EXPECT_EQ(baseAt(x, y), turn.turned(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
