@@ -6,6 +6,7 @@
 #include "engine/document/BucketFill.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/EffectHelpers.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/PtrList.h"
 #include "engine/document/Sprite.h"
@@ -59,8 +60,11 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
     int left = 0, top = 0, right = 0, bottom = 0;
     image->GetSelectionBounds(&doc, &left, &top, &right, &bottom);
     if (doc.NothingSelected()) {
+        // The export's matte and transparency change with the pixels: one step takes back both.
+        UndoGroupScope group(doc, kCreateMaskText);
         if (!image->PushUndo(kCreateMaskText, true, RECT {}))
             return;
+        doc.optimize->PushUndoSnapshot(kCreateMaskText);
         image->MakeColorTransparent(0, colour, tolerance);
         doc.optimize->matteColor = static_cast<std::int32_t>(colour);
         doc.optimize->transparency = 1;

@@ -1,11 +1,12 @@
 // The editor's document commands driven through its menu items: Reload and the automatic reload of a
-// file that no longer reads, Flip, Mirror and Rotate under a floating layer, and the wait cursor of
-// the long commands.
+// file that no longer reads, Flip, Mirror and Rotate under a floating layer, Create Transparency's
+// undo, and the wait cursor of the long commands.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/StyleDialogs.h"
 #include "engine/pixel/channel.h"
@@ -255,6 +256,32 @@ TEST_F(DocumentRoads, TurningUnderAFloatingLayerKeepsTheTurnedBaseUnderIt)
         for (const auto& [x, y] : { std::pair { 5, 5 }, std::pair { 14, 10 }, std::pair { 9, 7 } })
             EXPECT_EQ(baseAt(x, y), turn.turned(x, y)) << x << "," << y;
     }
+}
+
+TEST_F(DocumentRoads, CreateTransparencyWithNothingSelectedUndoesTheExportSettingsToo)
+{
+    doc = enginetest::OpenFocused(frame, 8, 6);
+    ASSERT_NE(doc, nullptr);
+    CDibImage* image = doc->activeLayer->GetImage();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            image->SetPixelRGB(x, y, x < 4 ? platform::RGB(10, 20, 30) : platform::RGB(200, 100, 0));
+    doc->optimize->matteColor = -1;
+    doc->optimize->transparency = 0;
+    // The corner's colour goes transparent, and the export takes it as its matte.
+    ASSERT_TRUE(choose(8742));
+    EXPECT_EQ(doc->optimize->matteColor, static_cast<std::int32_t>(platform::RGB(10, 20, 30)));
+    EXPECT_EQ(doc->optimize->transparency, 1);
+    ASSERT_NE(image->alpha, nullptr);
+    // One Undo brings back the pixels and the export's settings both.
+    ASSERT_TRUE(undoFromMenu());
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_EQ(doc->optimize->matteColor, -1);
+    EXPECT_EQ(doc->optimize->transparency, 0);
+    EXPECT_EQ(pixel(0, 0), platform::RGB(10, 20, 30));
+    ASSERT_TRUE(choose(57644));
+    EXPECT_EQ(doc->optimize->matteColor, static_cast<std::int32_t>(platform::RGB(10, 20, 30)));
+    EXPECT_EQ(doc->optimize->transparency, 1);
 }
 
 TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
