@@ -422,6 +422,11 @@ toff_t MemSeek(thandle_t h, toff_t offset, int whence)
     return m->position;
 }
 
+int MemClose(thandle_t) { return 0; }
+toff_t MemSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->bytes.size(); }
+int MemMap(thandle_t, void**, toff_t*) { return 0; }
+void MemUnmap(thandle_t, void*, toff_t) { }
+
 // The caller's compression where libtiff can write it for this picture, else LZW: a photo read
 // from fax coding (bilevel only), old-style JPEG (read only) or JPEG in strips shorter than a
 // row of its 8 x 8 blocks must still be written after a rotation.
@@ -448,11 +453,6 @@ std::uint16_t WritableCompression(std::uint16_t wanted, bool palette, std::uint3
         return COMPRESSION_LZW;
     }
 }
-
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->bytes.size(); }
-int MemMap(thandle_t, void**, toff_t*) { return 0; }
-void MemUnmap(thandle_t, void*, toff_t) { }
 
 } // namespace
 

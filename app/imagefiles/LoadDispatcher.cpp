@@ -71,14 +71,23 @@ struct ReaderResult {
     CDibImage* object = nullptr;
 };
 
-bool StartsWith(const std::string& path, const void* magic, std::size_t length)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
-        return false;
-    unsigned char head[8] = {};
-    return std::fread(head, 1, length, file.get()) == length && std::memcmp(head, magic, length) == 0;
-}
+// A file's first bytes, read once for all the signatures a picture is told apart by.
+struct FileHead {
+    unsigned char bytes[44] = {};
+    std::size_t length = 0;
+
+    explicit FileHead(const std::string& path)
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+        if (file)
+            length = std::fread(bytes, 1, sizeof bytes, file.get());
+    }
+    bool Has(std::size_t offset, const void* magic, std::size_t size) const
+    {
+        return offset + size <= length && std::memcmp(bytes + offset, magic, size) == 0;
+    }
+    bool StartsWith(const void* magic, std::size_t size) const { return Has(0, magic, size); }
+};
 
 // A DIB at 24 bits, with transparent pixels (alpha 0) on white, as a screen bitmap shows it.
 HGLOBAL OnWhite24(HGLOBAL dib, int transparentIndex)
@@ -93,15 +102,6 @@ HGLOBAL OnWhite24(HGLOBAL dib, int transparentIndex)
         }
     }
     return wide;
-}
-
-// An enhanced metafile: its header record (type 1) carries the signature " EMF" at byte 40.
-bool IsEnhancedMetafile(const std::string& path)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    unsigned char head[44] = {};
-    return file && std::fread(head, 1, sizeof head, file.get()) == sizeof head && std::memcmp(head, "\1\0\0\0", 4) == 0
-        && std::memcmp(head + 40, " EMF", 4) == 0;
 }
 
 // A picture object's pixels with its transparent parts on white, as a screen bitmap shows them.
@@ -121,18 +121,20 @@ HGLOBAL DecodePictureByContent(const std::string& path)
 {
     HGLOBAL dib = nullptr;
     int transparentIndex = -1, transparency = 0;
-    if (StartsWith(path, "II*\0", 4) || StartsWith(path, "MM\0*", 4))
+    const FileHead head(path);
+    if (head.StartsWith("II*\0", 4) || head.StartsWith("MM\0*", 4))
         return DetachOnWhite(std::unique_ptr<CDibImage>(ReadTiffFile(path, nullptr)));
-    if (IsEnhancedMetafile(path))
+    // An enhanced metafile: its header record (type 1) carries the signature " EMF" at byte 40.
+    if (head.StartsWith("\1\0\0\0", 4) && head.Has(40, " EMF", 4))
         return LoadImageAsBitmap(path, kCodeEmf, nullptr);
-    if (StartsWith(path, "BM", 2)) {
+    if (head.StartsWith("BM", 2)) {
         dib = ReadBmpFile(path);
-    } else if (StartsWith(path, "\x89PNG", 4)) {
+    } else if (head.StartsWith("\x89PNG", 4)) {
         int interlaced = 0, depth = 0;
         COLORREF transparentColour = 0;
         return DetachOnWhite(
             std::unique_ptr<CDibImage>(ReadPngFile(path, &interlaced, &transparentColour, &depth, nullptr)));
-    } else if (StartsWith(path, "GIF", 3)) {
+    } else if (head.StartsWith("GIF", 3)) {
         dib = ReadGifFile(path.c_str(), &transparentIndex, &transparency, nullptr, nullptr, nullptr, nullptr);
         if (!transparency)
             transparentIndex = -1;
