@@ -261,11 +261,10 @@ int CDibImage::Crop(const RECT& rect)
 
 namespace {
 
-// One row of the rescaled alpha plane: each new position takes the old value at its old
-// position; positions past the old row keep 0.
-void ScaleAlphaRow(const std::uint8_t* oldRow, int oldWidth, std::uint8_t* newRow, const std::vector<int>& positions)
+// One row of the rescaled alpha plane: each new position takes the old value at its old position.
+void ScaleAlphaRow(const std::uint8_t* oldRow, std::uint8_t* newRow, const std::vector<int>& positions)
 {
-    for (std::size_t x = 0; x < positions.size() && positions[x] < oldWidth; ++x)
+    for (std::size_t x = 0; x < positions.size(); ++x)
         newRow[x] = oldRow[positions[x]];
 }
 
@@ -284,16 +283,19 @@ int CDibImage::ResizeAlpha(int width, int height)
         ShowLowMemoryMessage();
         return 0;
     }
-    // Old position of each new one, rounded half up: floor((2 old x + new) / (2 new)).
+    // Old position of each new one, rounded half up: floor((2 old x + new) / (2 new)). On an
+    // enlargement the rounding runs one past the last old row or column; that edge takes the
+    // last one, so an opaque picture does not grow a see-through strip along its right and bottom.
     auto positions = [](int oldSize, int newSize) {
         std::vector<int> at(static_cast<std::size_t>(newSize));
         for (int i = 0; i < newSize; ++i)
-            at[std::size_t(i)] = int((2 * std::int64_t(oldSize) * i + newSize) / (2 * std::int64_t(newSize)));
+            at[std::size_t(i)] = std::min(oldSize - 1,
+                int((2 * std::int64_t(oldSize) * i + newSize) / (2 * std::int64_t(newSize))));
         return at;
     };
     const std::vector<int> xs = positions(m_width, width), ys = positions(m_height, height);
-    for (int y = 0; y < height && ys[std::size_t(y)] < m_height; ++y)
-        ScaleAlphaRow(m_pAlpha + std::size_t(ys[std::size_t(y)]) * m_width, m_width, plane + std::size_t(y) * width, xs);
+    for (int y = 0; y < height; ++y)
+        ScaleAlphaRow(m_pAlpha + std::size_t(ys[std::size_t(y)]) * m_width, plane + std::size_t(y) * width, xs);
     SetAlpha(plane, static_cast<int>(count));
     return 1;
 }

@@ -236,12 +236,17 @@ TEST(Geometry, ResizeCarriesPixelsAndAlpha)
     ASSERT_EQ(image.Resize(4, 3, RESIZE_FILTERED), 1);
     EXPECT_EQ(testsupport::BlockBytes(image.GetHandle()), testsupport::BlockBytes(expected));
     FreeGlobalHandle(expected);
-    // Alpha from width 2 to 4: source positions 0, 1, 1, 2; the last lies outside and stays 0.
+    // Alpha from width 2 to 4: source positions 0, 1, 1, 2; the last would lie outside and takes
+    // the last old column, so no transparent strip appears along the edge.
     EXPECT_EQ(image.GetAlpha(0, 1), 7);
     EXPECT_EQ(image.GetAlpha(1, 1), 37);
     EXPECT_EQ(image.GetAlpha(2, 1), 37);
-    EXPECT_EQ(image.GetAlpha(3, 1), 0);
+    EXPECT_EQ(image.GetAlpha(3, 1), 37);
     EXPECT_EQ(image.GetAlphaSize(), 12);
+    // The same at the bottom: height 3 to 6 keeps the old bottom row's values in the new one.
+    ASSERT_EQ(image.Resize(4, 6, RESIZE_FILTERED), 1);
+    EXPECT_EQ(image.GetAlpha(0, 5), 14);
+    EXPECT_EQ(image.GetAlpha(3, 5), 44);
 }
 
 TEST(Geometry, CopyRectPastTheEdgeAndRefusedCrops)
