@@ -5,6 +5,7 @@
 #include "app/res/strings.h"
 #include "platform/bmp.h"
 #include "platform/msgbox.h"
+#include "platform/webcolors.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -448,13 +449,10 @@ void FillWebSafePalette(LOGPALETTE* block)
 {
     if (!block)
         return;
-    int i = 0;
-    for (int r = 5; r >= 0; --r)
-        for (int g = 5; g >= 0; --g)
-            for (int b = 5; b >= 0; --b)
-                setEntry(block, i++,
-                    PALETTEENTRY { static_cast<BYTE>(r * 255 / 5), static_cast<BYTE>(g * 255 / 5),
-                        static_cast<BYTE>(b * 255 / 5), 0 });
+    for (int i = 0; i < 216; ++i) {
+        const COLORREF c = platform::WebSafeColor(i);
+        setEntry(block, i, PALETTEENTRY { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c), 0 });
+    }
     block->palVersion = kPaletteVersion;
     block->palNumEntries = 216;
 }
