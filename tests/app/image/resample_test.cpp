@@ -1,6 +1,7 @@
 // Resampling: contributor weights against the formula, tiny sources, whole pictures against a
 // direct per-pixel evaluation, palette depths and the stepping resize.
 #include "app/image/DibResample.h"
+#include "platform/waitcursor.h"
 #include "tests/app/image/image_support.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,20 @@ TEST(Resample, TriangleFlagAndSteppingResize)
         values.push_back(v);
     }
     EXPECT_EQ(values, (std::vector<DWORD> { 5, 6, 6, 6 }));
+}
+
+TEST(Resample, FilteredResizeShowsTheWaitCursorAndSteppingDoesNot)
+{
+    std::vector<bool> calls;
+    platform::WaitCursorHandler previous
+        = platform::SetWaitCursorHandler([&calls](bool waiting) { calls.push_back(waiting); });
+    CDibImage image;
+    Fill(image, 4, 4, 24, [](int x, int y) { return platform::RGB(x * 10, y * 10, 0); });
+    ASSERT_TRUE(resized(image, 2, 2, 0));
+    EXPECT_TRUE(calls.empty());
+    ASSERT_TRUE(resized(image, 8, 8, RESIZE_FILTERED));
+    EXPECT_EQ(calls, (std::vector<bool> { true, false }));
+    platform::SetWaitCursorHandler(std::move(previous));
 }
 
 namespace {
