@@ -250,6 +250,8 @@ void CropImage(CImageDoc* document, int x1, int y1, int x2, int y2, bool layerOn
 {
     if (!document || x2 <= x1 || y2 <= y1)
         return;
+    // Every layer, channel and the selection are cut: long work on a big picture.
+    const platform::WaitCursor wait;
     CImageDoc& doc = *document;
     const int width = x2 - x1, height = y2 - y1;
     const COLORREF fill = GetEngineSettings().backgroundColor;

@@ -10,6 +10,7 @@
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
+#include "platform/waitcursor.h"
 
 #include <memory>
 #include <new>
@@ -333,6 +334,8 @@ void TransformToolCommit(ToolRecord* tool, CImageObjectView* view)
     CImageDoc* document = drawable ? drawable->document : nullptr;
     if (!document)
         return;
+    // Resampling the cut pixels takes a while on a big selection.
+    const platform::WaitCursor wait;
     DrawCorePause(core->drawCore, tool);
     tool->flag3 = 1;
     tool->drawable = drawable;

@@ -86,24 +86,16 @@ std::vector<double> Coordinates(const CurveStroke* stroke)
     return xy;
 }
 
-void Redraw(const CurveStroke* stroke, bool markers, bool polygon)
+// The preview drawn with the markers and the control polygon set for this one drawing only: the
+// moving curve is drawn without markers, the finished one without its polygon.
+void RedrawWith(const CurveStroke* stroke, bool markers, bool polygon)
 {
-    OutlineCanvas* canvas = Canvas(stroke);
-    if (!canvas)
-        return;
-    const std::vector<double> xy = Coordinates(stroke);
-    const int n = static_cast<int>(stroke->points.size());
-    if (markers)
-        for (const platform::POINT& p : stroke->points)
-            DrawSquareMarker(canvas, ToClient(stroke, p.x, p.y));
-    if (polygon) {
-        CurveStrokeResetSegments();
-        SubdivideBezier(xy.data(), n, 0.5, 0);
-        DrawSegments(stroke, canvas);
-    }
-    CurveStrokeResetSegments();
-    SubdivideBezier(xy.data(), n, 0.5, kPreviewDepth);
-    DrawSegments(stroke, canvas);
+    CurveStrokeOptions& options = GetCurveStrokeOptions();
+    const CurveStrokeOptions kept = options;
+    options.showMarkers = markers;
+    options.showPolygon = polygon;
+    CurveStrokeRedraw(stroke);
+    options = kept;
 }
 
 void Finish(CurveStroke* stroke, CImageObjectView* view)
@@ -114,12 +106,12 @@ void Finish(CurveStroke* stroke, CImageObjectView* view)
         for (const platform::POINT& p : stroke->points)
             DrawSquareMarker(canvas, ToClient(stroke, p.x, p.y));
     if (options.close) {
-        Redraw(stroke, false, options.showPolygon);
+        RedrawWith(stroke, false, options.showPolygon);
         stroke->points.push_back(stroke->points.front());
-        Redraw(stroke, false, false);
+        RedrawWith(stroke, false, false);
     } else if (options.showPolygon) {
-        Redraw(stroke, false, true);
-        Redraw(stroke, false, false);
+        RedrawWith(stroke, false, true);
+        RedrawWith(stroke, false, false);
     }
     int count = 0;
     const std::vector<double>& points = CurveStrokeFlatten(stroke, &count);
@@ -223,9 +215,23 @@ void CurveStrokeInsertPoint(CurveStroke* stroke, int x, int y, int position)
 
 void CurveStrokeRedraw(const CurveStroke* stroke)
 {
+    OutlineCanvas* canvas = Canvas(stroke);
+    if (!canvas)
+        return;
     const CurveStrokeOptions& options = GetCurveStrokeOptions();
-    if (stroke)
-        Redraw(stroke, options.showMarkers, options.showPolygon);
+    const std::vector<double> xy = Coordinates(stroke);
+    const int n = static_cast<int>(stroke->points.size());
+    if (options.showMarkers)
+        for (const platform::POINT& p : stroke->points)
+            DrawSquareMarker(canvas, ToClient(stroke, p.x, p.y));
+    if (options.showPolygon) {
+        CurveStrokeResetSegments();
+        SubdivideBezier(xy.data(), n, 0.5, 0);
+        DrawSegments(stroke, canvas);
+    }
+    CurveStrokeResetSegments();
+    SubdivideBezier(xy.data(), n, 0.5, kPreviewDepth);
+    DrawSegments(stroke, canvas);
 }
 
 void CurveStrokeBegin(platform::POINT point, CImageObjectView* view)
@@ -246,12 +252,12 @@ void CurveStrokeTrack(platform::POINT point, CImageObjectView* view)
     const platform::POINT p = ToLayer(point, view);
     if (stroke->points.size() >= 2) {
         DrawCircleMarker(stroke, options.showMarkers);
-        Redraw(stroke, false, options.showPolygon);
+        RedrawWith(stroke, false, options.showPolygon);
         stroke->points.back() = p;
     } else {
         stroke->points.push_back(p);
     }
-    Redraw(stroke, false, options.showPolygon);
+    RedrawWith(stroke, false, options.showPolygon);
     DrawCircleMarker(stroke, options.showMarkers);
 }
 
@@ -266,9 +272,9 @@ void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* v
         return;
     }
     const bool polygon = GetCurveStrokeOptions().showPolygon;
-    Redraw(stroke, false, polygon);
+    RedrawWith(stroke, false, polygon);
     CurveStrokeInsertPoint(stroke, p.x, p.y, -1);
-    Redraw(stroke, false, polygon);
+    RedrawWith(stroke, false, polygon);
 }
 
 } // namespace engine

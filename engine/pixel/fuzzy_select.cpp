@@ -140,7 +140,9 @@ void FindContiguousRegion(const PixelRegion* mask, const PixelRegion* source, bo
         if (px < left || px >= right || py < top || py >= bottom || s.at(px, py))
             return;
         int start = 0, end = 0;
-        if (segment(s, left, right, px, py, &start, &end) && start + 1 < end)
+        if (FindContiguousSegment(seed, source, mask, right, source->bytes, hasAlpha, antialias, threshold, px, py,
+                &start, &end, hueMode)
+            && start + 1 < end)
             stack.push_back(SegmentFrame { py, start + 1, end, false });
     };
     visit(x, y);

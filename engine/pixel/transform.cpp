@@ -326,7 +326,7 @@ template <Sampling S, bool Affine> void resampleRows(const ResampleJob& job, Pix
                     }
                 } else {
                     const std::uint8_t* b = PixelSurroundLock(surround, bx, by);
-                    const int n = surround->bytes, stride = surround->rowStride;
+                    const int n = surround->bytes, stride = PixelSurroundRowStride(surround);
                     if (job.colourSource)
                         linearColour(dx, dy, b, b + n, b + stride, b + stride + n, b[3], b[n + 3], b[stride + 3],
                             b[stride + n + 3], colour, &coverage);
@@ -339,7 +339,7 @@ template <Sampling S, bool Affine> void resampleRows(const ResampleJob& job, Pix
                     continue;
                 }
                 const std::uint8_t* b = PixelSurroundLock(surround, ix - 1 - job.x1, iy - 1 - job.y1);
-                cubicSample(b, surround->rowStride, surround->bytes, job.colourSource ? 3 : 0, dx, dy, colour,
+                cubicSample(b, PixelSurroundRowStride(surround), surround->bytes, job.colourSource ? 3 : 0, dx, dy, colour,
                     &coverage);
             }
             out.put(x, colour, coverage);

@@ -19,11 +19,6 @@ int roundHalfUp(double v)
     return static_cast<int>(std::floor(v + 0.5));
 }
 
-std::uint8_t previewByte(double v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
-}
-
 // The screen mapping looks at the plane from the other side: the viewpoint's height negated.
 Vector3 mirroredViewpoint()
 {
@@ -104,7 +99,7 @@ bool LightingRenderPreview()
                 else
                     c = cell;
             }
-            p[0] = previewByte(c.b), p[1] = previewByte(c.g), p[2] = previewByte(c.r);
+            RgbGetBytes(&c, &p[2], &p[1], &p[0]);
         }
     }
     return true;

@@ -444,7 +444,7 @@ void CChannelBar::DrawThumbnail(ChannelListItem& item)
                 width = std::max(1, static_cast<int>(item.channel->Width() * static_cast<long long>(ThumbBoxSize) / larger));
                 height = std::max(1, static_cast<int>(item.channel->Height() * static_cast<long long>(ThumbBoxSize) / larger));
             }
-            source = item.channel->GetPreview(width, height);
+            source = item.channel->GetListPreview(width, height);
         }
     } else {
         static const int kBytes[3] = { 2, 1, 0 };

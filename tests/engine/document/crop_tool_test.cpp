@@ -2,6 +2,7 @@
 // canvas or of one layer with its single undo group.
 #include "engine/document/CropTool.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/document/tool_view_fixture.h"
 
@@ -142,8 +143,12 @@ TEST_F(CropToolTest, AClickInsideCropsTheCanvasAndOneUndoRestoresEverything)
     const std::string before = layertest::Snapshot(doc);
 
     drag(5, 5, 30, 25);
+    int waits = 0;
+    const platform::WaitCursorHandler kept = platform::SetWaitCursorHandler([&waits](bool on) { waits += on; });
     send(tool->buttonPress, 17, 17);
     send(tool->buttonRelease, 17, 17);
+    platform::SetWaitCursorHandler(kept);
+    EXPECT_GE(waits, 1) << "the crop shows the wait cursor";
     EXPECT_EQ(tool->state, kToolInactive);
     EXPECT_EQ(linesShowing(), 0);
 

@@ -7,6 +7,7 @@
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 #include "tests/engine/document/canvas_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
 
@@ -121,8 +122,12 @@ TEST_F(TransformToolEventsTest, ShiftReleaseMakesAFloatingLayerInOneUndoGroup)
     EXPECT_TRUE(doc.undoRecords().empty());
 
     const double angle = core->values[0];
+    int waits = 0;
+    const platform::WaitCursorHandler kept = platform::SetWaitCursorHandler([&waits](bool on) { waits += on; });
     press(12, 10);
     release(12, 10, kToolEventShift);
+    platform::SetWaitCursorHandler(kept);
+    EXPECT_GE(waits, 1) << "the transform shows the wait cursor";
     ASSERT_TRUE(doc.floatingLayer);
     EXPECT_EQ(doc.floatingLayer->name, "Floating Layer");
     EXPECT_NE(angle, 0);

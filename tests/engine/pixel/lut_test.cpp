@@ -99,6 +99,17 @@ TEST(LookupTable, ProcessMapsColourAndAlphaByChannelCount)
     EXPECT_EQ(out.px(1, 1)[2], 110);
     EXPECT_EQ(out.a(1, 1), 7);
     LookupTableFree(four);
+
+    // The exact setup and the row callback's argument order give the same mapping.
+    LutHolder exact;
+    ASSERT_TRUE(LookupTableSetupExact(exact.lut, [](void*, int, int, double v) { return v * v; }, nullptr, 3));
+    EXPECT_EQ(exact.lut->channels, 3);
+    EXPECT_EQ(exact.lut->tables[1][128], 64);
+    Planes squared(2, 2, 3, true);
+    PixelRegion rs = squared.region();
+    LookupTableProcessRows(&r, &rs, exact.lut);
+    EXPECT_EQ(squared.px(1, 1)[2], exact.lut->tables[2][145]);
+    EXPECT_EQ(squared.px(0, 0)[0], exact.lut->tables[0][255]);
 }
 
 TEST(ColourSpaces, KnownValuesAndRoundTrips)
@@ -134,6 +145,15 @@ TEST(ColourSpaces, KnownValuesAndRoundTrips)
     HlsToRgbInt(&h, &l, &s);
     EXPECT_EQ(h, 255);
     EXPECT_LE(s, 1);
+    // One component: rising over the first sixth, held to half the circle, falling to two thirds,
+    // low after that; hues outside the circle are brought back onto it.
+    struct Component {
+        double hue;
+        int expected;
+    };
+    for (const Component& c : { Component { 21.25, 127 }, Component { 100, 255 }, Component { 148.75, 127 },
+             Component { 200, 0 }, Component { -233.75, 127 }, Component { 276.25, 127 } })
+        EXPECT_EQ(HlsComponent(0.0, 1.0, c.hue), c.expected) << c.hue;
 }
 
 TEST(Histogram, CountsWeightsAndStatistics)

@@ -254,6 +254,9 @@ TEST(PathRecordTest, ClosedPathThroughACurveGivesTheSamePointsAndTypes)
     EXPECT_EQ(path->points[0].x, 10);
     EXPECT_EQ(PathCopy(nullptr), nullptr);
     EXPECT_TRUE(PathPointsCopy(nullptr).empty());
+    // Freeing takes the points with the record (the leak check sees what stays); null is nothing.
+    PathFree(PathCopy(path.get()).release());
+    PathFree(nullptr);
     copy->points[3].y = std::numeric_limits<double>::infinity();
     EXPECT_EQ(BezierFromPath(copy.get()), nullptr);
     EXPECT_EQ(BezierFromPath(nullptr), nullptr);

@@ -183,6 +183,10 @@ TEST(PaintToolOptions, TitlesOfEveryType)
     EXPECT_EQ(selection->flagsB[0], 1);
     EXPECT_EQ(selection->factors[3], 1.0);
     delete selection;
+    // Freeing the options keeps the pressure switches: the tool's record may be made again over them.
+    options.pressureOptions->size = 1;
+    PaintOptionsFree(&options);
+    EXPECT_EQ(options.pressureOptions->size, 1);
     delete options.pressureOptions;
 }
 

@@ -341,6 +341,24 @@ TEST_F(PaintbrushDrag, PaintsTheBrushRadiusAlongTheDragAndUndoesInOneStep)
     EXPECT_EQ(Pixels(*doc.GetActiveImage()), before);
 }
 
+TEST_F(PaintbrushDrag, EachPaintToolNamesItsUndoStep)
+{
+    CImageDoc& doc = document(200, 150);
+    std::unique_ptr<CImageObjectView> shown = View(doc);
+    CImageObjectView& view = *shown;
+    (void)view.grab();
+    struct Case {
+        unsigned command;
+        const char* caption;
+    };
+    for (const Case& c : { Case { 43638, "Pencil" }, Case { 43640, "Paint Brush" }, Case { 43637, "Eraser" },
+             Case { 8769, "Air Brush" }, Case { 11002, "Blur" }, Case { 11003, "Dodge" }, Case { 8667, "Clone" } }) {
+        view.OnToolCommand(c.command);
+        Drag(view, QPoint(20, 20), QPoint(60, 30));
+        EXPECT_EQ(doc.GetUndoText(), c.caption) << c.command;
+    }
+}
+
 TEST_F(PaintbrushDrag, AtZoomTwoWithAScrollTheDragLandsWhereClientToLayerSays)
 {
     CImageDoc& doc = document(200, 150);

@@ -6,6 +6,7 @@
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/preview_cache.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/FrameColorBars.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
@@ -90,6 +91,9 @@ TEST_F(ChannelBar, TheFrameMakesItOnceAndItListsTheColourRows)
     ASSERT_EQ(bar->RowCount(), 4);
     EXPECT_EQ(bar->Item(3)->channel, made);
     EXPECT_EQ(bar->Item(3)->text, "Sky");
+    // The thumbnail comes through the list-sized preview, which the mask keeps for the next one.
+    ASSERT_NE(made->mask->previewCache, nullptr);
+    EXPECT_EQ(PreviewCacheCount(made->mask->previewCache), 2);
     enginetest::UiFixture::SaveGrab(*bar, "channel_bar");
 
     // Edit: a stored 255 shows as 100 %; 90 % is kept as 230.
