@@ -368,8 +368,11 @@ void FramingRun::saveAndThumbnail(Job& job)
         }
     }
     ProcessedPhoto& record = *job.record;
+    StepLog log(*this, job);
+    log.SetText("Save...");
     if (!WriteFramedFile(*job.document, record.outputPath, GetOutputFileType(record.outputPath), jpegQuality_))
         return finish(job, false);
+    log.SetText("Create Thumbnail...");
     record.framed = 1;
     finish(job, MakeFramedThumbnail(*job.document->GetImage(), record));
 }
