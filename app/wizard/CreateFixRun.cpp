@@ -134,6 +134,15 @@ std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& set
     return targets;
 }
 
+bool HasFramedFile(const ProjectSettings& settings, std::vector<std::string> workingFiles, const std::string& workingFile)
+{
+    if (settings.resizeFolder.empty())
+        return false;
+    workingFiles.push_back(workingFile);
+    std::error_code error;
+    return std::filesystem::is_regular_file(AssignFramedFiles(settings, std::move(workingFiles)).at(workingFile).path, error);
+}
+
 void ForgetFramedFile(ProjectSettings& settings, std::vector<std::string> workingFiles, const std::string& workingFile)
 {
     if (settings.resizeFolder.empty())
@@ -359,8 +368,11 @@ void FramingRun::saveAndThumbnail(Job& job)
         }
     }
     ProcessedPhoto& record = *job.record;
+    StepLog log(*this, job);
+    log.SetText("Save...");
     if (!WriteFramedFile(*job.document, record.outputPath, GetOutputFileType(record.outputPath), jpegQuality_))
         return finish(job, false);
+    log.SetText("Create Thumbnail...");
     record.framed = 1;
     finish(job, MakeFramedThumbnail(*job.document->GetImage(), record));
 }

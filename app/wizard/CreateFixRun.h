@@ -55,6 +55,9 @@ std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& set
 // framed name is the one the photo holds among the project's working files given.
 void ForgetFramedFile(ProjectSettings& settings, std::vector<std::string> workingFiles, const std::string& workingFile);
 
+// Whether the photo of that working copy has its framed file, which Create and Fix may have fixed.
+bool HasFramedFile(const ProjectSettings& settings, std::vector<std::string> workingFiles, const std::string& workingFile);
+
 // The status line's texts prefixed with the photo they are about ("Beach.jpg: Create Mat..."), so
 // that the user sees which photo is in hand.
 class PhotoStatus : public FramingStatus {

@@ -2,6 +2,7 @@
 #include "engine/core/Resample.h"
 
 #include "engine/core/Dib.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,6 +214,8 @@ HGLOBAL ResampleDib(HGLOBAL dib, ResampleKernel kernel, double support, int newW
 
 HGLOBAL ResizeDibFiltered(HGLOBAL dib, int newWidth, int newHeight, bool triangle)
 {
+    // A filtered resize of a photo takes long enough to show that the program is busy.
+    platform::WaitCursor busy;
     return triangle ? ResampleDib(dib, TriangleFilter, 1.0, newWidth, newHeight)
                     : ResampleDib(dib, Lanczos3Filter, 3.0, newWidth, newHeight);
 }

@@ -394,8 +394,32 @@ void CFromPage::resetThumbnail(QListWidgetItem* item)
     item->setData(kPhotoUnreadableRole, false);
 }
 
+bool CFromPage::mayFrameAgain(const std::vector<QListWidgetItem*>& items) const
+{
+    const ProjectSettings* project = CurrentProject();
+    if (!project)
+        return true;
+    std::vector<std::string> listed;
+    for (int i = 0; i < list_->count(); ++i)
+        if (PhotoRecordPtr other = RecordOfItem(list_->item(i)))
+            listed.push_back(other->workingFile);
+    // The framed picture of a changed photo is made again, so what the user fixed on it in
+    // Create and Fix goes: that is asked, not done unseen.
+    const bool framed = std::any_of(items.begin(), items.end(), [&](QListWidgetItem* item) {
+        PhotoRecordPtr record = RecordOfItem(item);
+        return record && HasFramedFile(*project, listed, record->workingFile);
+    });
+    return !framed
+        || platform::MessageBox("The selected photos are framed again in Step 4, and fixes made to them there are "
+                                "lost. Do you want to continue?",
+               {}, platform::MB_YESNO | platform::MB_ICONQUESTION)
+        == platform::IDYES;
+}
+
 void CFromPage::OnRevert()
 {
+    if (!mayFrameAgain(selectedItemsInOrder()))
+        return;
     for (QListWidgetItem* item : selectedItemsInOrder()) {
         PhotoRecordPtr record = RecordOfItem(item);
         if (record && CopyFileReplacing(record->sourcePath, record->workingFile))
@@ -405,6 +429,8 @@ void CFromPage::OnRevert()
 
 void CFromPage::OnTransform(int operation)
 {
+    if (!mayFrameAgain(selectedItemsInOrder()))
+        return;
     std::string failed;
     for (QListWidgetItem* item : selectedItemsInOrder()) {
         PhotoRecordPtr record = RecordOfItem(item);

@@ -85,6 +85,7 @@ private:
     void resetThumbnail(QListWidgetItem* item);
     // After a turn, a mirror or a revert of the photo's working copy.
     void workingCopyChanged(QListWidgetItem* item, const ProcessedPhoto& record);
+    bool mayFrameAgain(const std::vector<QListWidgetItem*>& items) const;
     void appendPhoto(const PhotoRecordPtr& record);
     // While many photos are added: repaints now and then, without taking the user's input.
     void keepWindowLive();

@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,6 +50,29 @@ public:
 
 private:
     CXColorStatic* line_;
+};
+
+// Scrolls the fixes up and down only: it is always as wide as they are, and no taller than a
+// few of them unless there is room.
+class FixPanelScroller : public QScrollArea {
+public:
+    FixPanelScroller()
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
+        return { inner.width() + verticalScrollBar()->sizeHint().width(), 4 * fontMetrics().height() };
+    }
+    QSize sizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return { inner.width() + verticalScrollBar()->sizeHint().width(), inner.height() };
+    }
 };
 
 } // namespace
@@ -107,8 +132,17 @@ CResizePage::CResizePage() : CMyPage(res::IDD_CREATE_AND_FIX, res::IDS_STEP4_TIT
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(slider_);
     panelLayout->addWidget(viewButton_);
-    buildFixPanel(panel);
-    panelLayout->addStretch(1);
+    // The fixes are a tall column: in a low window or a large font they scroll rather than push
+    // the sheet's Back and Next out of the window.
+    auto* fixPanel = new QWidget;
+    auto* fixLayout = new QVBoxLayout(fixPanel);
+    fixLayout->setContentsMargins(0, 0, 0, 0);
+    buildFixPanel(fixPanel);
+    fixLayout->addStretch(1);
+    auto* fixScroller = new FixPanelScroller;
+    fixScroller->setWidget(fixPanel);
+    fixPanel->setAutoFillBackground(false);
+    panelLayout->addWidget(fixScroller, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(createButton_);

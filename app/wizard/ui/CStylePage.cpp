@@ -21,6 +21,7 @@
 #include "app/shell/ui/SliderEdit.h"
 #include "app/wizard/FramePipeline.h"
 #include "app/wizard/MessageText.h"
+#include "app/wizard/ProjectFileFormat.h"
 #include "app/wizard/ui/StyleFileDialogs.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CMySheet.h"
@@ -615,6 +616,9 @@ void CStylePage::SavePanel()
     ProjectSettings* record = CurrentProject();
     if (!record)
         return;
+    // Leaving a panel or moving between them saves it too: only a value that differs is a
+    // change the user is asked to save on the way out.
+    const std::optional<std::string> before = EncodeProjectFile(*record, record->projectName, false);
     switch (panel_) {
     case kLayoutPanel:
         record->layoutType = layout_;
@@ -651,7 +655,8 @@ void CStylePage::SavePanel()
         break;
     default: break;
     }
-    MarkChanged();
+    if (EncodeProjectFile(*record, record->projectName, false) != before)
+        MarkChanged();
 }
 
 void CStylePage::ShowPanel()

@@ -46,7 +46,7 @@ QString id(unsigned controlId)
 
 CWelcomePage::CWelcomePage() : CMyPage(res::IDD_WELCOME, res::IDS_WELCOME_TITLE, res::IDS_WELCOME_SUBTITLE)
 {
-    auto* nameLabel = new QLabel("Enter your project name:");
+    auto* nameLabel = new QLabel("Enter you project name:");
     nameLabel->setObjectName(id(res::IDC_PROJECT_NAME_LABEL));
     combo_ = new CHistoryCombo(false);
     combo_->setObjectName(id(res::IDC_PROJECT_NAME));

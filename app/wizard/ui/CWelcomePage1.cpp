@@ -283,6 +283,13 @@ bool CWelcomePage1::OnWizardNext()
     return StoreInProject();
 }
 
+// What the page shows is what the user sees as the project's: leaving it backwards keeps it too,
+// or closing the program from the welcome page would drop it after the save question.
+bool CWelcomePage1::OnWizardBack()
+{
+    return StoreInProject();
+}
+
 bool CWelcomePage1::OnQueryCancel()
 {
     return StoreInProject();

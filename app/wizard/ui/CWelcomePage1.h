@@ -31,6 +31,7 @@ public:
     bool OnWizardNext() override;
     // Closing keeps what the page shows: the values go into the project, as with Next, before
     // the project is offered for saving; a value the page refuses keeps the program open.
+    bool OnWizardBack() override;
     bool OnQueryCancel() override;
     bool KeepShownValues() override;
 

@@ -353,7 +353,7 @@ TEST_F(CreateFixRun, StatusLineFollowsEveryFramingStep)
     while (run.Next(outcome, {}, &status))
         ASSERT_NE(outcome.record, nullptr);
     const std::vector<std::string> steps { "Open...", "Crop...", "Scale...", "Create Picture Border...",
-        "Create Mat Shadow..." };
+        "Create Mat Shadow...", "Save...", "Create Thumbnail..." };
     std::vector<std::string> want;
     for (const char* name : { "photo1.jpg: ", "photo2.jpg: " })
         for (const std::string& step : steps)

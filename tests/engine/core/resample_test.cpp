@@ -5,6 +5,7 @@
 
 #include "engine/core/Dib.h"
 #include "fixtures.h"
+#include "platform/waitcursor.h"
 #include "tests/support/coprocess.h"
 
 #include <gtest/gtest.h>
@@ -266,3 +267,21 @@ TEST(EngineResample, BadSourcesAndSizesGiveNull)
 }
 
 } // namespace
+
+// The filtered resizes show the busy pointer while they work; the stepping one is quick.
+TEST(EngineResample, FilteredResizesShowTheBusyPointer)
+{
+    std::vector<bool> shown;
+    auto previous = platform::SetWaitCursorHandler([&](bool waiting) { shown.push_back(waiting); });
+    HGLOBAL source = enginetest::Dib24(4, 4, std::vector<std::uint8_t>(48, 128));
+    for (unsigned flags : { 0u, kResizeFiltered, kResizeFiltered | kResizeTriangle }) {
+        shown.clear();
+        HGLOBAL out = ResizeDib(source, 7, 3, flags);
+        ASSERT_NE(out, nullptr);
+        GlobalFree(out);
+        const std::vector<bool> expected = flags ? std::vector<bool>{ true, false } : std::vector<bool>{};
+        EXPECT_EQ(shown, expected) << flags;
+    }
+    GlobalFree(source);
+    platform::SetWaitCursorHandler(previous);
+}

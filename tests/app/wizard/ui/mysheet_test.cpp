@@ -1,5 +1,6 @@
 // The wizard sheet: its pages in order, the project type set once and switched only to
 // another, the fall-back for a stored value that is no type, help and cancel.
+#include "app/shell/projectsettings.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CResizePage.h"
@@ -14,6 +15,7 @@
 #include "wizard_ui_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,4 +104,41 @@ TEST_F(WizardSheet, HelpNamesTheActivePageAndCancelLeaves)
     EXPECT_EQ(messages, std::vector<std::string>{"Do you want to save the project?"});
     EXPECT_EQ(ProjectClosedFlag, 1);
     ProjectClosedFlag = 0;
+}
+
+// With a photo in the project the Create and Fix step shows its fixes; in the larger font many
+// desktops use they must not push the sheet past the window, on that step nor on the next one.
+TEST_F(WizardSheet, CreateAndFixAndSequenceKeepTheirButtonsInTheWindow)
+{
+    TestApplication();
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPointSize(11);
+    QApplication::setFont(large);
+    ProcessedPhoto photo;
+    photo.sourcePath = "/photos/a.jpg";
+    record().photos.push_back(&photo);
+    record().photoCount = 1;
+    {
+        QWidget view; // the main window's view at the program's default window size
+        view.resize(900, 604);
+        auto* sheet = new CMySheet(0xE000, nullptr, 0);
+        sheet->AddPagesForType(19871);
+        sheet->setParent(&view, Qt::Widget);
+        sheet->setGeometry(0, 0, view.width(), view.height());
+        view.show();
+        for (int id : {kStylePageId, kCreateAndFixPageId, kSequencePageId}) {
+            SCOPED_TRACE(id);
+            sheet->setStartId(id);
+            sheet->restart();
+            QTest::qWait(300); // the sheet takes its minimum size from its pages some events later
+            EXPECT_LE(sheet->height(), view.height()) << sheet->minimumHeight() << " " << sheet->currentPage()->minimumSizeHint().height();
+            for (auto which : {QWizard::BackButton, QWizard::NextButton}) {
+                QAbstractButton* b = sheet->button(which);
+                EXPECT_TRUE(view.rect().contains(QRect(b->mapTo(&view, QPoint()), b->size())));
+            }
+        }
+    }
+    QApplication::setFont(usual);
+    record().photos.clear();
 }

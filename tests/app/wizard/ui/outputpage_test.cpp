@@ -7,6 +7,7 @@
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -211,4 +212,23 @@ TEST_F(OutputStep, NextStoresIntoTheProjectAndTheProfile)
     EXPECT_FALSE(check("1028")->isChecked());
     EXPECT_EQ(edit("3753")->text(), "0");
     EXPECT_FALSE(edit("3753")->isEnabled());
+}
+
+// Back keeps what the page shows in the project, so that closing the program from the welcome
+// step saves it; a value that cannot be kept holds the step, as Next does.
+TEST_F(OutputStep, BackKeepsTheShownRequirementsInTheProject)
+{
+    auto sheet = makeSheet();
+    record().unchanged = 1;
+    check("1028")->click();
+    retype("3753", "0");
+    QAbstractButton* back = sheet->button(QWizard::BackButton);
+    back->click();
+    EXPECT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    EXPECT_EQ(messages.size(), 1u);
+    retype("3753", "12");
+    back->click();
+    EXPECT_EQ(sheet->currentId(), kWelcomePageId);
+    EXPECT_EQ(record().limitNumber, 12);
+    EXPECT_EQ(record().unchanged, 0);
 }

@@ -87,9 +87,10 @@ protected:
         TestApplication();
         BuildFileTypeTable();
         ProjectClosedFlag = 0;
+        answer = platform::IDYES;
         platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
             messages.push_back(text);
-            return platform::IDYES;
+            return answer;
         });
         platform::SetTaskDialogHandler([this](const platform::TaskDialogRequest& request) {
             messages.push_back(request.instruction);
@@ -565,7 +566,8 @@ TEST_F(ClosingTheProgram, SaveProjectKeepsWhatTheStepShows)
     EXPECT_TRUE(sheet->addPhotosPage()->queueRunning());
 }
 
-// A photo turned on Step 2 after Step 4 framed it is framed again when Step 4 comes back.
+// A photo turned on Step 2 after Step 4 framed it is framed again when Step 4 comes back, once
+// the user agreed to lose what was fixed on its framed picture.
 TEST_F(ProjectsInTheProgram, ATurnedPhotoIsFramedAgain)
 {
     startProject("Turn", false);
@@ -581,7 +583,19 @@ TEST_F(ProjectsInTheProgram, ATurnedPhotoIsFramedAgain)
     CFromPage* add = sheet->addPhotosPage();
     add->photoList()->clearSelection();
     add->photoList()->item(1)->setSelected(true);
+    // The fixes Step 4 may hold in the framed photo go with it: the user is asked first.
+    const std::string asked = "The selected photos are framed again in Step 4, and fixes made to them there are "
+                              "lost. Do you want to continue?";
+    const auto framedBytes = fs::file_size(framed);
+    messages.clear();
+    answer = platform::IDNO;
     add->findChild<QPushButton*>(QString::number(res::IDC_ROTATE_LEFT))->click();
+    EXPECT_EQ(messages, std::vector<std::string>{asked});
+    ASSERT_TRUE(fs::exists(framed));
+    EXPECT_EQ(fs::file_size(framed), framedBytes);
+    answer = platform::IDYES;
+    add->findChild<QPushButton*>(QString::number(res::IDC_ROTATE_LEFT))->click();
+    EXPECT_FALSE(fs::exists(framed));
     toCreateAndFix();
     EXPECT_EQ(createAndFixList(), (Names{"u1.jpg", "u2.jpg"}));
     EXPECT_EQ(photoOnMat(framed), before.transposed());

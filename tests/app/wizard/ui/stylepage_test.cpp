@@ -407,6 +407,24 @@ TEST_F(StyleStep, LeavingKeepsTheStyleInTheRecordAndFile)
     EXPECT_EQ(reopened.borderUp, 1);
 }
 
+// Panels are saved as the user moves between them and off the page: only a value that differs
+// leaves the project to be saved on the way out.
+TEST_F(StyleStep, OnlyAChangedValueMarksTheProjectChanged)
+{
+    record().unchanged = 1;
+    for (unsigned panel : { res::IDC_PANEL_BACKGROUND, res::IDC_PANEL_PICTURE, res::IDC_PANEL_FRAME,
+             res::IDC_PANEL_BORDER, res::IDC_PANEL_SHADOW, res::IDC_PANEL_LAYOUT })
+        if (enabled(panel))
+            click(panel);
+    EXPECT_TRUE(page->OnWizardNext());
+    EXPECT_TRUE(page->OnWizardBack());
+    EXPECT_EQ(record().unchanged, 1);
+    click(res::IDC_PANEL_SHADOW);
+    click(res::IDC_SHADOW_ON);
+    click(res::IDC_PANEL_LAYOUT);
+    EXPECT_EQ(record().unchanged, 0);
+}
+
 TEST_F(StyleStep, SampleIsFramedWithinTheSampleFrame)
 {
     CBitmapCtrl* preview = page->previewWindow();

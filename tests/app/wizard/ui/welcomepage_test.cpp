@@ -68,7 +68,7 @@ TEST_F(WelcomeStep, FirstStartProposesANameAndNextCreatesTheProject)
     EXPECT_EQ(combo->currentText(), "My Project2");
     EXPECT_TRUE(checked("984"));
     EXPECT_FALSE(checked("985"));
-    EXPECT_EQ(page->findChild<QLabel*>(QString::number(res::IDC_PROJECT_NAME_LABEL))->text(), "Enter your project name:");
+    EXPECT_EQ(page->findChild<QLabel*>(QString::number(res::IDC_PROJECT_NAME_LABEL))->text(), "Enter you project name:");
     EXPECT_TRUE(page->findChild<QLabel*>("132")->isVisible()); // the export picture
     for (const char* other : {"260", "261", "262"})
         EXPECT_FALSE(page->findChild<QLabel*>(other)->isVisible()) << other;
