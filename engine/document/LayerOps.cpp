@@ -331,9 +331,11 @@ CSprite* CImageDoc::MergeVisibleKeepOne()
 {
     CSprite* result = nullptr;
     const auto visible = std::count_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
-    if (visible >= 2)
-        result = MergeVisible(1);
-    else if (visible == 1)
+    if (visible >= 2) {
+        // A merge that failed left the layers as they were; deleting the others would leave nothing.
+        if (!(result = MergeVisible(1)))
+            return nullptr;
+    } else if (visible == 1)
         result = *std::find_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
     std::list<CSprite*> others;
     for (CSprite* each : layers.layers)

@@ -260,7 +260,8 @@ TEST_F(DocumentOpsTest, MergesAgainstHandComputedPixels)
 // mode, and records nothing; the same merge with memory to spare then goes through.
 TEST_F(DocumentOpsTest, MergeThatFailsLeavesTheLayers)
 {
-    for (unsigned command : { res::ID_LAYER_MERGE_DOWN, res::ID_LAYER_MERGE_VISIBLE, res::ID_LAYER_MERGE_ALL }) {
+    // The three merge commands, and the merge that prepares a flattened copy for saving.
+    for (unsigned command : { res::ID_LAYER_MERGE_DOWN, res::ID_LAYER_MERGE_VISIBLE, res::ID_LAYER_MERGE_ALL, 0u }) {
         SCOPED_TRACE(command);
         int failures = 0;
         for (int k = 0; k < 100; ++k) {
@@ -273,7 +274,10 @@ TEST_F(DocumentOpsTest, MergeThatFailsLeavesTheLayers)
             const std::size_t steps = doc.undoRecords().size();
             DocumentCommandTarget target(doc);
             TempBufFailAllocation(k);
-            target.OnCommand(command);
+            if (command)
+                target.OnCommand(command);
+            else
+                doc.MergeVisibleKeepOne();
             TempBufFailAllocation(-1);
             EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
             const bool merged = std::find(before.begin(), before.end(), doc.activeLayer) == before.end();
