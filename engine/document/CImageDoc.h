@@ -353,8 +353,8 @@ public:
     void OnSaveToChannel();
     // One place toward the head or the tail with its undo step; returns the neighbour it passed,
     // or null (after telling the user) at the end of the list.
-    CChannel* RaiseChannel(CChannel* channel);
-    CChannel* LowerChannel(CChannel* channel);
+    CChannel* MoveChannelUp(CChannel* channel);
+    CChannel* MoveChannelDown(CChannel* channel);
     // Makes the channel (null: the first saved one) the edit target; nothing while a layer
     // floats (null). Returns the active channel.
     CChannel* ActivateChannel(CChannel* channel);

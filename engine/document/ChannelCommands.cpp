@@ -123,12 +123,12 @@ void CImageDoc::OnSaveToChannel()
 
 // One place toward the head (up) or the tail: the step is recorded before the move, and the
 // neighbour passed is returned.
-CChannel* CImageDoc::RaiseChannel(CChannel* channel)
+CChannel* CImageDoc::MoveChannelUp(CChannel* channel)
 {
     return moveChannelOnePlace(channel, true);
 }
 
-CChannel* CImageDoc::LowerChannel(CChannel* channel)
+CChannel* CImageDoc::MoveChannelDown(CChannel* channel)
 {
     return moveChannelOnePlace(channel, false);
 }

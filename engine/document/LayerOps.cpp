@@ -205,9 +205,10 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
     if (isEmptyRect(extent))
         return nullptr;
 
-    // Every merge (down, visible, linked, all) composites whole layers here.
+    // Every merge (down, visible, linked, all) composites whole layers here. The merged picture
+    // is made in full before any layer leaves the document, so a merge that fails (short of
+    // memory) leaves the layers as they were and records no undo step.
     const platform::WaitCursor wait;
-    BeginUndoGroup(res::IDS_UNDO_MERGE);
     CSprite* bottom = work.front();
     const std::string name = bottom->name;
     const int w = extent.right - extent.left, h = extent.bottom - extent.top;
@@ -222,40 +223,43 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
         throw std::bad_alloc();
     }
     merged->offsetX = extent.left, merged->offsetY = extent.top;
-    const std::int32_t bottomMode = bottom->paintMode;
-    if (!flatten && bottomMode != 1)
-        bottom->paintMode = 0;
 
-    bool failed = false;
+    struct ModeRestore {
+        CSprite* layer;
+        std::int32_t mode;
+        ~ModeRestore() { layer->paintMode = mode; }
+    } restore { bottom, bottom->paintMode };
+    if (!flatten && bottom->paintMode != 1)
+        bottom->paintMode = 0;
     for (CSprite* each : work) {
         CDibImage* image = each->GetImage();
         const RECT part = image ? IntersectRects(each->GetRect(), extent) : RECT {};
-        if (!failed && !isEmptyRect(part)) {
-            std::unique_ptr<CDibImage> stand;
-            if (image->bitsPerPixel != 24 && (stand = ColourStandIn(*image)))
-                image = stand.get();
-            const int pw = part.right - part.left, ph = part.bottom - part.top;
-            const int lx = part.left - image->offsetX, ly = part.top - image->offsetY;
-            PixelRegion dest, src, maskRegion;
-            PixelRegionInit(&dest, merged.get(), part.left - extent.left, part.top - extent.top, pw, ph, true);
-            PixelRegionInit(&src, image, lx, ly, pw, ph, false);
-            const bool masked = each->mask && each->mask->mask && each->maskEnabled;
-            if (masked)
-                PixelRegionInit(&maskRegion, each->mask->mask, lx, ly, pw, ph, false);
-            const int affect[4] { 1, 1, 1, 1 };
-            failed = !CompositeLayerPart(dest, src, masked ? &maskRegion : nullptr, each->opacity * 255 / 100,
-                each->paintMode, affect, false);
-        }
-        DeleteLayer(each);
+        if (isEmptyRect(part))
+            continue;
+        std::unique_ptr<CDibImage> stand;
+        if (image->bitsPerPixel != 24 && (stand = ColourStandIn(*image)))
+            image = stand.get();
+        const int pw = part.right - part.left, ph = part.bottom - part.top;
+        const int lx = part.left - image->offsetX, ly = part.top - image->offsetY;
+        PixelRegion dest, src, maskRegion;
+        PixelRegionInit(&dest, merged.get(), part.left - extent.left, part.top - extent.top, pw, ph, true);
+        PixelRegionInit(&src, image, lx, ly, pw, ph, false);
+        const bool masked = each->mask && each->mask->mask && each->maskEnabled;
+        if (masked)
+            PixelRegionInit(&maskRegion, each->mask->mask, lx, ly, pw, ph, false);
+        const int affect[4] { 1, 1, 1, 1 };
+        if (!CompositeLayerPart(dest, src, masked ? &maskRegion : nullptr, each->opacity * 255 / 100, each->paintMode,
+                affect, false))
+            return nullptr;
     }
-    bottom->paintMode = bottomMode;
+    bottom->paintMode = restore.mode;
+
+    BeginUndoGroup(res::IDS_UNDO_MERGE);
+    for (CSprite* each : work)
+        DeleteLayer(each);
     if (flatten)
         while (!layers.layers.empty())
             DeleteLayer(layers.layers.front());
-    if (failed) {
-        EndUndoGroup(res::IDS_UNDO_MERGE);
-        return nullptr;
-    }
     CSprite* layer = CreateLayer(merged.release(), flatten ? name : LoadResCString(res::IDS_LAYER_MERGED), 100, 0, this);
     layer->SetPosition(extent.left, extent.top);
     AddLayer(layer, -1);
@@ -327,9 +331,11 @@ CSprite* CImageDoc::MergeVisibleKeepOne()
 {
     CSprite* result = nullptr;
     const auto visible = std::count_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
-    if (visible >= 2)
-        result = MergeVisible(1);
-    else if (visible == 1)
+    if (visible >= 2) {
+        // A merge that failed left the layers as they were; deleting the others would leave nothing.
+        if (!(result = MergeVisible(1)))
+            return nullptr;
+    } else if (visible == 1)
         result = *std::find_if(layers.layers.begin(), layers.layers.end(), LayerVisible);
     std::list<CSprite*> others;
     for (CSprite* each : layers.layers)

@@ -198,8 +198,10 @@ void CImageMapView::SelectAreasInRect(const RECT& client, bool add)
     const POINT b = ClientToImage(POINT { client.right, client.bottom });
     const RECT image { a.x, a.y, b.x, b.y };
     const std::vector<CDrawObj*> areas(GetDocument().drawObjects.begin(), GetDocument().drawObjects.end());
+    // A net takes only the areas it wholly covers, so that a net drawn beside a large area
+    // does not catch it by a corner.
     for (CDrawObj* area : areas)
-        if (area->Intersects(image))
+        if (area->IsWithin(image))
             SelectArea(area, true);
 }
 

@@ -695,11 +695,11 @@ void CChannelBar::OnCommand(unsigned id)
         break;
     case kUp:
         if (target)
-            document.RaiseChannel(target);
+            document.MoveChannelUp(target);
         break;
     case kDown:
         if (target)
-            document.LowerChannel(target);
+            document.MoveChannelDown(target);
         break;
     case kDuplicate:
         if (target)

@@ -94,16 +94,16 @@ TEST_F(ChannelCommandsTest, MovingChannelsStopsAtTheEndsAndUndoes)
     CChannel* c = saveRect(4, 0);
     using List = std::vector<CChannel*>;
 
-    EXPECT_EQ(doc.RaiseChannel(a), nullptr);
-    EXPECT_EQ(doc.LowerChannel(c), nullptr);
+    EXPECT_EQ(doc.MoveChannelUp(a), nullptr);
+    EXPECT_EQ(doc.MoveChannelDown(c), nullptr);
     EXPECT_EQ(messages, (std::vector<std::string> {"Channel cannot be raised any further",
                             "Channel cannot be lowered any further"}));
     EXPECT_EQ(doc.savedChannels, (List {a, b, c}));
     EXPECT_FALSE(doc.CanUndo());
 
-    EXPECT_EQ(doc.RaiseChannel(c), b);
+    EXPECT_EQ(doc.MoveChannelUp(c), b);
     EXPECT_EQ(doc.savedChannels, (List {a, c, b}));
-    EXPECT_EQ(doc.LowerChannel(a), c);
+    EXPECT_EQ(doc.MoveChannelDown(a), c);
     EXPECT_EQ(doc.savedChannels, (List {c, a, b}));
 
     doc.UndoSteps(true, true, nullptr);

@@ -3,9 +3,11 @@
 // a Process call that leaves other documents open.
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/Process.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/patterns.h"
+#include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 #include "platform/process_params.h"
 #include "platform/profile.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -251,6 +254,45 @@ TEST_F(DocumentOpsTest, MergesAgainstHandComputedPixels)
     EXPECT_EQ(clipped->image->GetAlpha(29, 0), 0); // nothing there
     // Merge Down on the bottom visible layer does nothing.
     EXPECT_EQ(doc.MergeDown(background, 0), nullptr);
+}
+
+// A merge that runs short of memory part way leaves every layer in place, in its order and
+// mode, and records nothing; the same merge with memory to spare then goes through.
+TEST_F(DocumentOpsTest, MergeThatFailsLeavesTheLayers)
+{
+    // The three merge commands, and the merge that prepares a flattened copy for saving.
+    for (unsigned command : { res::ID_LAYER_MERGE_DOWN, res::ID_LAYER_MERGE_VISIBLE, res::ID_LAYER_MERGE_ALL, 0u }) {
+        SCOPED_TRACE(command);
+        int failures = 0;
+        for (int k = 0; k < 100; ++k) {
+            fresh();
+            doc.viewMode = 3;
+            top->opacity = 40;
+            middle->paintMode = 3;
+            doc.SetActiveLayer(top);
+            const std::list<CSprite*> before = doc.layers.layers;
+            const std::size_t steps = doc.undoRecords().size();
+            DocumentCommandTarget target(doc);
+            TempBufFailAllocation(k);
+            if (command)
+                target.OnCommand(command);
+            else
+                doc.MergeVisibleKeepOne();
+            TempBufFailAllocation(-1);
+            EXPECT_EQ(layertest::OpenUndoGroups(doc), 0);
+            const bool merged = std::find(before.begin(), before.end(), doc.activeLayer) == before.end();
+            if (merged) {
+                EXPECT_LT(doc.layers.layers.size(), before.size());
+                break;
+            }
+            ++failures;
+            EXPECT_EQ(doc.layers.layers, before) << "buffer " << k;
+            EXPECT_EQ(doc.undoRecords().size(), steps) << "buffer " << k;
+            EXPECT_EQ(middle->paintMode, 3);
+            EXPECT_EQ(top->opacity, 40);
+        }
+        EXPECT_GT(failures, 0) << "no merge buffer was made to fail";
+    }
 }
 
 // Flattening copies and skips the runs of a layer's alpha that are fully opaque or clear and

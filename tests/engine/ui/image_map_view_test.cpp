@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -143,6 +145,20 @@ TEST_F(ImageMapViewTest, ToolsCreateSizeAndDropAreasWithTheMouse)
     EXPECT_EQ(doc->drawObjects.size(), 1u);
     EXPECT_EQ(CurrentDrawShape, kDrawSelect);
     SaveGrab(*view, "image_map_view_tools");
+}
+
+// A net drawn with the select tool takes the areas it wholly covers and leaves one it only
+// crosses.
+TEST_F(ImageMapViewTest, ANetSelectsOnlyTheAreasInsideIt)
+{
+    CDrawRect* inside = AddRect(RECT { 20, 20, 60, 60 });
+    CDrawRect* crossed = AddRect(RECT { 100, 20, 200, 60 });
+    CurrentDrawShape = kDrawSelect;
+    Drag(QPoint(10, 10), QPoint(150, 80));
+    EXPECT_EQ(view->m_selection, std::vector<CDrawObj*> { inside });
+    Drag(QPoint(300, 300), QPoint(5, 5));
+    EXPECT_EQ(view->m_selection.size(), 2u);
+    EXPECT_NE(std::find(view->m_selection.begin(), view->m_selection.end(), crossed), view->m_selection.end());
 }
 
 TEST_F(ImageMapViewTest, ArrangeDuplicateSelectAllAndErase)
