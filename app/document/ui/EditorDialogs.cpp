@@ -331,8 +331,11 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     connect(store, &QPushButton::clicked, this, &CLevelsDlg::OnSaveScript);
     const std::pair<QLineEdit*, int> edits[] = { { m_lowInputEdit, kIdLowInput }, { m_gammaEdit, kIdGamma },
         { m_highInputEdit, kIdHighInput }, { m_lowOutputEdit, kIdLowOutput }, { m_highOutputEdit, kIdHighOutput } };
-    for (const auto& [edit, id] : edits)
+    for (const auto& [edit, id] : edits) {
         connect(edit, &QLineEdit::textChanged, this, [this, id = id] { EditChanged(id); });
+        if (id != kIdGamma)
+            connect(edit, &QLineEdit::editingFinished, this, [this, edit = edit, id = id] { ShowUsedValue(edit, id); });
+    }
     connect(m_channelCombo, &QComboBox::currentIndexChanged, this, [this] { ChannelChanged(); });
 
     m_widget = HistogramWidgetNew(kHistogramWidth, kHistogramHeight, this, this);
@@ -418,8 +421,16 @@ bool CLevelsDlg::DoDataExchange(bool save)
 void CLevelsDlg::EditChanged(int controlId)
 {
     LevelsState* state = LevelsDialogState();
-    if (m_showing || !state || state->dialog != this || !DoDataExchange(true))
+    if (m_showing || !state || state->dialog != this)
         return;
+    if (!DoDataExchange(true)) {
+        // The refused text would stay shown while the levels keep the old value: the box shows
+        // the value in use again, selected for typing over.
+        DoDataExchange(false);
+        if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()))
+            edit->selectAll();
+        return;
+    }
     double value = 0;
     switch (controlId) {
     case kIdLowInput:
@@ -439,6 +450,34 @@ void CLevelsDlg::EditChanged(int controlId)
         break;
     }
     LevelsEditChanged(state, controlId, value);
+}
+
+void CLevelsDlg::ShowUsedValue(QLineEdit* edit, int controlId)
+{
+    const LevelsState* state = LevelsDialogState();
+    if (m_showing || !state || state->dialog != this)
+        return;
+    const int c = state->channel;
+    int used = 0;
+    switch (controlId) {
+    case kIdLowInput:
+        used = m_lowInput = state->values.lowInput[c];
+        break;
+    case kIdHighInput:
+        used = m_highInput = state->values.highInput[c];
+        break;
+    case kIdLowOutput:
+        used = m_lowOutput = state->values.lowOutput[c];
+        break;
+    default:
+        used = m_highOutput = state->values.highOutput[c];
+        break;
+    }
+    if (edit->text() == QString::number(used))
+        return;
+    m_showing = true;
+    edit->setText(QString::number(used));
+    m_showing = false;
 }
 
 void CLevelsDlg::ChannelChanged()

@@ -209,11 +209,13 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
         int lowInput;
         double gamma;
         bool refused;
+        const char* shown; // a refused number gives way to the value in use
     };
     const Case cases[] = {
-        { lowInput, "300", 0, 1.0, true },
-        { lowInput, "20", 20, 1.0, false },
-        { gamma, "1.50", 20, 1.5, false },
+        { lowInput, "300", 0, 1.0, true, "0" },
+        { lowInput, "20", 20, 1.0, false, "20" },
+        { gamma, "1.50", 20, 1.5, false, "1.50" },
+        { lowInput, "", 20, 1.5, true, "20" },
     };
     for (const Case& c : cases) {
         messages.texts.clear();
@@ -221,7 +223,23 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
         EXPECT_EQ(state->values.lowInput[0], c.lowInput) << c.typed;
         EXPECT_DOUBLE_EQ(state->values.gamma[0], c.gamma) << c.typed;
         EXPECT_EQ(!messages.texts.empty(), c.refused) << c.typed;
+        EXPECT_EQ(c.edit->text().toStdString(), c.shown) << c.typed;
     }
+    // A black point typed above the white point is held at it; once the user leaves the edit it
+    // shows the value in use.
+    auto* highInput = dialog.findChild<QLineEdit*>("1314");
+    highInput->setText("200");
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    lowInput->setFocus();
+    lowInput->selectAll();
+    QTest::keyClicks(lowInput, "250");
+    EXPECT_EQ(state->values.lowInput[0], 200);
+    gamma->setFocus();
+    EXPECT_EQ(lowInput->text(), "200");
+    highInput->setText("255");
+    lowInput->setText("20");
+    ASSERT_EQ(state->values.lowInput[0], 20);
     EXPECT_NE(darkroomtest::dibBytes(*document.GetImage()), before) << "the preview shows the levels";
     // The white input slider dragged by a press just under its strip: the strip's x gives the
     // value and the edit follows on release.
