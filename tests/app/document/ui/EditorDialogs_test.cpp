@@ -9,6 +9,7 @@
 #include "app/document/ui/CImageView.h"
 #include "app/res/resource.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 #include "tests/platform/tempdir.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace app;
 
@@ -136,8 +138,12 @@ TEST(CropWindow, EachTypeHoldsTheRectangleToItsProportion)
         EXPECT_EQ(f.crop()->x2 - f.crop()->x1, 400) << c.radioId;
         EXPECT_EQ(f.crop()->y2 - f.crop()->y1, c.height) << c.radioId;
     }
-    // Crop carries it out: the photo becomes 400 by 320 and the tool ends.
+    // Crop carries it out under the busy pointer: the photo becomes 400 by 320 and the tool ends.
+    std::vector<bool> waits;
+    const platform::WaitCursorHandler previous = platform::SetWaitCursorHandler([&](bool on) { waits.push_back(on); });
     cropButton->click();
+    platform::SetWaitCursorHandler(previous);
+    EXPECT_EQ(waits, (std::vector<bool> { true, false }));
     EXPECT_EQ(f.document.GetImage()->GetSize().cx, 400);
     EXPECT_EQ(f.document.GetImage()->GetSize().cy, 320);
     EXPECT_FALSE(window->isVisible());
