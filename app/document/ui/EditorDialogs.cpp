@@ -10,6 +10,7 @@
 #include "app/res/strings.h"
 #include "app/shell/ui/NumEdit.h"
 #include "app/shell/ui/StaticControls.h"
+#include "platform/numbertext.h"
 #include "platform/profile.h"
 
 #include <QButtonGroup>
@@ -413,7 +414,10 @@ bool CLevelsDlg::DoDataExchange(bool save)
     m_highInput = values[1];
     m_lowOutput = values[2];
     m_highOutput = values[3];
-    m_gamma = m_gammaEdit->GetValue();
+    // A sign typed on its way to a number reads as the edit's minimum: the gamma in use stays
+    // until a number stands there.
+    if (m_gammaEdit->CheckText() == platform::kNumberValid)
+        m_gamma = m_gammaEdit->GetValue();
     m_channel = m_channelCombo->currentData().toInt();
     return true;
 }

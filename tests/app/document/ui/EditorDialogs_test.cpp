@@ -221,6 +221,7 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
         { lowInput, "300", 0, 1.0, true, "0" },
         { lowInput, "20", 20, 1.0, false, "20" },
         { gamma, "1.50", 20, 1.5, false, "1.50" },
+        { gamma, "-", 20, 1.5, false, "-" }, // on its way to a number: the gamma stays
         { lowInput, "", 20, 1.5, true, "20" },
     };
     for (const Case& c : cases) {
