@@ -547,6 +547,10 @@ void CLevelsDlg::FillChannels(bool withAlpha)
     const int chosen = platform::GetProfileInt("levels", "channel", 0);
     m_channelCombo->setCurrentIndex(chosen >= 0 && chosen < m_channelCombo->count() ? chosen : 0);
     m_showing = false;
+    // The levels adjust the channel the list shows, also when a stored choice is not the first.
+    m_channel = m_channelCombo->currentData().toInt();
+    if (LevelsState* state = LevelsDialogState(); state && state->dialog == this && state->channel != m_channel)
+        LevelsChannelChanged(state, m_channel);
 }
 
 void CLevelsDlg::Close()

@@ -268,6 +268,29 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
     EXPECT_EQ(darkroomtest::dibBytes(*document.GetImage()), before);
 }
 
+// A channel choice stored in the profile is the channel the edits adjust, not only the one shown.
+TEST(LevelsDialog, TheStoredChannelChoiceIsTheChannelAdjusted)
+{
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    platform::WriteProfileInt("levels", "channel", 2);
+    CImageDoc document;
+    paintPhoto(*document.GetImage(), 40, 30);
+    CLevelsDlg dialog;
+    dialog.Open(document.GetImage());
+    QApplication::processEvents();
+    LevelsState* state = LevelsDialogState();
+    ASSERT_NE(state, nullptr);
+    auto* combo = dialog.findChild<QComboBox*>("1390");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "Green");
+    const int shown = combo->currentData().toInt();
+    EXPECT_EQ(state->channel, shown);
+    dialog.findChild<QLineEdit*>("1561")->setText("30");
+    EXPECT_EQ(state->values.lowInput[shown], 30);
+    EXPECT_EQ(state->values.lowInput[0], 0);
+}
+
 TEST(LevelsDialog, EachColourEntryAdjustsTheBytesOfItsNameAndShowsItsColour)
 {
     ProfileFolder profile;
