@@ -8,6 +8,7 @@
 #include "app/res/strings.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <memory>
@@ -445,6 +446,8 @@ void CropImage(CImageDoc* document, int x1, int y1, int x2, int y2)
 {
     if (!document || x1 == x2 || y1 == y2)
         return;
+    // A large photo takes a moment to copy and to keep for Undo.
+    const platform::WaitCursor wait;
     ResizeCanvas(document, document->GetImage(), x2 - x1, y2 - y1, -x1, -y1, platform::RGB(0, 0, 0), 0);
 }
 

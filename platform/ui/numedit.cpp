@@ -22,6 +22,26 @@ constexpr int kSpinRange = 1000;
 CNumEdit::CNumEdit(QWidget* parent)
     : QLineEdit(parent)
 {
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (CheckFloatText(text.toStdString(), m_min, m_max) == kNumberValid) {
+            m_lastValid = ReadFloatText(text.toStdString());
+            m_hasLastValid = true;
+        }
+    });
+    connect(this, &QLineEdit::textEdited, this, &CNumEdit::followEditedText);
+}
+
+void CNumEdit::followEditedText(const QString& text)
+{
+    // Typed characters are put right by the key handler.
+    if (m_typing)
+        return;
+    const NumberTextCheck check = CheckFloatText(text.toStdString(), m_min, m_max);
+    if (check != kNumberOutOfRange && check != kNumberNotANumber)
+        return;
+    // Otherwise the text would stay shown while the value in use is the minimum.
+    if (m_hasLastValid && SetValue(m_lastValid))
+        selectAll();
 }
 
 int CNumEdit::CheckText(const QString& text) const
@@ -83,7 +103,9 @@ void CNumEdit::keyPressEvent(QKeyEvent* event)
     if (typed == " ")
         return;
     const float remembered = GetValue();
+    m_typing = true;
     QLineEdit::keyPressEvent(event);
+    m_typing = false;
     switch (CheckText()) {
     case kNumberValid:
         BuildFormat(ReadFloatText(text().toStdString()));

@@ -62,8 +62,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A text the user put in other than by typing (pasting, dropping) that is no number in the
+    // range gives way to the last number the edit held.
+    void followEditedText(const QString& text);
+
     std::uint8_t m_decimalPlaces = 0;
     int m_showErrors = 0;
+    bool m_typing = false;
+    bool m_hasLastValid = false;
+    float m_lastValid = 0.0f;
     float m_step = 1.0f;
     float m_min = -FLT_MAX;
     float m_max = FLT_MAX;

@@ -88,6 +88,11 @@ void wcSliderButton::followText(const QString& text)
     int value = ReadLeadingInt(text.left(511).toStdString());
     if (value < m_min || value > m_max) {
         MessageBeep();
+        // Pasted or set text out of range would stay shown while the old value is the one in
+        // use; the box shows the value in use again. A typed character is put right by the
+        // key handler, which also selects the text.
+        if (!m_typing)
+            SetPos(m_value);
         return;
     }
     m_value = value;
@@ -188,7 +193,9 @@ void wcSliderButton::keyPressEvent(QKeyEvent* event)
         return;
     }
     const int remembered = m_value;
+    m_typing = true;
     QLineEdit::keyPressEvent(event);
+    m_typing = false;
     const int check = Validate();
     if (check == kNumberOutOfRange || check == kNumberNotANumber) {
         SetPos(remembered);

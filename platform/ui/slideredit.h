@@ -96,6 +96,8 @@ private:
     PopupAnchor m_anchor = PopupAnchor::Mouse;
     // Set while the pop-up's value is written into the text, which then needs no second report.
     bool m_showingPopupValue = false;
+    // Set while a typed character goes into the text.
+    bool m_typing = false;
     QPointer<wcSliderPopup> m_popup;
 };
 

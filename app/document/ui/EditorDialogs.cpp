@@ -10,6 +10,7 @@
 #include "app/res/strings.h"
 #include "app/shell/ui/NumEdit.h"
 #include "app/shell/ui/StaticControls.h"
+#include "platform/numbertext.h"
 #include "platform/profile.h"
 
 #include <QButtonGroup>
@@ -331,8 +332,11 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     connect(store, &QPushButton::clicked, this, &CLevelsDlg::OnSaveScript);
     const std::pair<QLineEdit*, int> edits[] = { { m_lowInputEdit, kIdLowInput }, { m_gammaEdit, kIdGamma },
         { m_highInputEdit, kIdHighInput }, { m_lowOutputEdit, kIdLowOutput }, { m_highOutputEdit, kIdHighOutput } };
-    for (const auto& [edit, id] : edits)
+    for (const auto& [edit, id] : edits) {
         connect(edit, &QLineEdit::textChanged, this, [this, id = id] { EditChanged(id); });
+        if (id != kIdGamma)
+            connect(edit, &QLineEdit::editingFinished, this, [this, edit = edit, id = id] { ShowUsedValue(edit, id); });
+    }
     connect(m_channelCombo, &QComboBox::currentIndexChanged, this, [this] { ChannelChanged(); });
 
     m_widget = HistogramWidgetNew(kHistogramWidth, kHistogramHeight, this, this);
@@ -410,7 +414,10 @@ bool CLevelsDlg::DoDataExchange(bool save)
     m_highInput = values[1];
     m_lowOutput = values[2];
     m_highOutput = values[3];
-    m_gamma = m_gammaEdit->GetValue();
+    // A sign typed on its way to a number reads as the edit's minimum: the gamma in use stays
+    // until a number stands there.
+    if (m_gammaEdit->CheckText() == platform::kNumberValid)
+        m_gamma = m_gammaEdit->GetValue();
     m_channel = m_channelCombo->currentData().toInt();
     return true;
 }
@@ -418,8 +425,16 @@ bool CLevelsDlg::DoDataExchange(bool save)
 void CLevelsDlg::EditChanged(int controlId)
 {
     LevelsState* state = LevelsDialogState();
-    if (m_showing || !state || state->dialog != this || !DoDataExchange(true))
+    if (m_showing || !state || state->dialog != this)
         return;
+    if (!DoDataExchange(true)) {
+        // The refused text would stay shown while the levels keep the old value: the box shows
+        // the value in use again, selected for typing over.
+        DoDataExchange(false);
+        if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()))
+            edit->selectAll();
+        return;
+    }
     double value = 0;
     switch (controlId) {
     case kIdLowInput:
@@ -439,6 +454,34 @@ void CLevelsDlg::EditChanged(int controlId)
         break;
     }
     LevelsEditChanged(state, controlId, value);
+}
+
+void CLevelsDlg::ShowUsedValue(QLineEdit* edit, int controlId)
+{
+    const LevelsState* state = LevelsDialogState();
+    if (m_showing || !state || state->dialog != this)
+        return;
+    const int c = state->channel;
+    int used = 0;
+    switch (controlId) {
+    case kIdLowInput:
+        used = m_lowInput = state->values.lowInput[c];
+        break;
+    case kIdHighInput:
+        used = m_highInput = state->values.highInput[c];
+        break;
+    case kIdLowOutput:
+        used = m_lowOutput = state->values.lowOutput[c];
+        break;
+    default:
+        used = m_highOutput = state->values.highOutput[c];
+        break;
+    }
+    if (edit->text() == QString::number(used))
+        return;
+    m_showing = true;
+    edit->setText(QString::number(used));
+    m_showing = false;
 }
 
 void CLevelsDlg::ChannelChanged()
@@ -504,6 +547,10 @@ void CLevelsDlg::FillChannels(bool withAlpha)
     const int chosen = platform::GetProfileInt("levels", "channel", 0);
     m_channelCombo->setCurrentIndex(chosen >= 0 && chosen < m_channelCombo->count() ? chosen : 0);
     m_showing = false;
+    // The levels adjust the channel the list shows, also when a stored choice is not the first.
+    m_channel = m_channelCombo->currentData().toInt();
+    if (LevelsState* state = LevelsDialogState(); state && state->dialog == this && state->channel != m_channel)
+        LevelsChannelChanged(state, m_channel);
 }
 
 void CLevelsDlg::Close()

@@ -97,6 +97,9 @@ private:
     class Strip;
     class Preview;
     void EditChanged(int controlId);
+    // When typing in an edit ends, it shows the value the levels use (a black point above the
+    // white point is held at it).
+    void ShowUsedValue(QLineEdit* edit, int controlId);
     void ChannelChanged();
     // Strip events: 4 press, 3 motion, 7 release, with the point in the strip's coordinates.
     void StripEvent(bool input, int kind, QPoint point);

@@ -434,14 +434,19 @@ void CMainFrame::ShowHelp(unsigned topic)
     const std::string helpFile = JoinPath(GetModuleFolder(), "tessaline.chm");
     if (GetPathType(helpFile) != kPathFile) {
         // A help command that does nothing looks like a broken key or menu.
-        platform::MessageBox("Help is not installed: the help file " + helpFile + " was not found.", {},
-                             platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::MessageBox("Help is not installed: the help file " + helpFile + " was not found. Put tessaline.chm in "
+                                 + GetModuleFolder() + " to read the help.",
+                             {}, platform::MB_OK | platform::MB_ICONINFORMATION);
         return;
     }
     // The desktop's opener takes a file, not a topic in it: a topic is shown from the file's
     // own contents page.
     (void)topic;
-    OpenWithShell(helpFile);
+    if (!OpenWithShell(helpFile))
+        platform::MessageBox("The help file " + helpFile
+                                 + " could not be opened: the desktop's opener (xdg-open) could not be started. Install "
+                                   "xdg-utils and a viewer of .chm files, then choose Help again.",
+                             {}, platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
 void CMainFrame::ToggleOutlookBar()

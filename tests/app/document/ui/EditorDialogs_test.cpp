@@ -9,6 +9,7 @@
 #include "app/document/ui/CImageView.h"
 #include "app/res/resource.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 #include "tests/platform/tempdir.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace app;
 
@@ -136,8 +138,12 @@ TEST(CropWindow, EachTypeHoldsTheRectangleToItsProportion)
         EXPECT_EQ(f.crop()->x2 - f.crop()->x1, 400) << c.radioId;
         EXPECT_EQ(f.crop()->y2 - f.crop()->y1, c.height) << c.radioId;
     }
-    // Crop carries it out: the photo becomes 400 by 320 and the tool ends.
+    // Crop carries it out under the busy pointer: the photo becomes 400 by 320 and the tool ends.
+    std::vector<bool> waits;
+    const platform::WaitCursorHandler previous = platform::SetWaitCursorHandler([&](bool on) { waits.push_back(on); });
     cropButton->click();
+    platform::SetWaitCursorHandler(previous);
+    EXPECT_EQ(waits, (std::vector<bool> { true, false }));
     EXPECT_EQ(f.document.GetImage()->GetSize().cx, 400);
     EXPECT_EQ(f.document.GetImage()->GetSize().cy, 320);
     EXPECT_FALSE(window->isVisible());
@@ -209,11 +215,14 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
         int lowInput;
         double gamma;
         bool refused;
+        const char* shown; // a refused number gives way to the value in use
     };
     const Case cases[] = {
-        { lowInput, "300", 0, 1.0, true },
-        { lowInput, "20", 20, 1.0, false },
-        { gamma, "1.50", 20, 1.5, false },
+        { lowInput, "300", 0, 1.0, true, "0" },
+        { lowInput, "20", 20, 1.0, false, "20" },
+        { gamma, "1.50", 20, 1.5, false, "1.50" },
+        { gamma, "-", 20, 1.5, false, "-" }, // on its way to a number: the gamma stays
+        { lowInput, "", 20, 1.5, true, "20" },
     };
     for (const Case& c : cases) {
         messages.texts.clear();
@@ -221,7 +230,23 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
         EXPECT_EQ(state->values.lowInput[0], c.lowInput) << c.typed;
         EXPECT_DOUBLE_EQ(state->values.gamma[0], c.gamma) << c.typed;
         EXPECT_EQ(!messages.texts.empty(), c.refused) << c.typed;
+        EXPECT_EQ(c.edit->text().toStdString(), c.shown) << c.typed;
     }
+    // A black point typed above the white point is held at it; once the user leaves the edit it
+    // shows the value in use.
+    auto* highInput = dialog.findChild<QLineEdit*>("1314");
+    highInput->setText("200");
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    lowInput->setFocus();
+    lowInput->selectAll();
+    QTest::keyClicks(lowInput, "250");
+    EXPECT_EQ(state->values.lowInput[0], 200);
+    gamma->setFocus();
+    EXPECT_EQ(lowInput->text(), "200");
+    highInput->setText("255");
+    lowInput->setText("20");
+    ASSERT_EQ(state->values.lowInput[0], 20);
     EXPECT_NE(darkroomtest::dibBytes(*document.GetImage()), before) << "the preview shows the levels";
     // The white input slider dragged by a press just under its strip: the strip's x gives the
     // value and the edit follows on release.
@@ -241,6 +266,29 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
     EXPECT_EQ(document.GetUndoName(), "Level");
     document.OnUndo();
     EXPECT_EQ(darkroomtest::dibBytes(*document.GetImage()), before);
+}
+
+// A channel choice stored in the profile is the channel the edits adjust, not only the one shown.
+TEST(LevelsDialog, TheStoredChannelChoiceIsTheChannelAdjusted)
+{
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    platform::WriteProfileInt("levels", "channel", 2);
+    CImageDoc document;
+    paintPhoto(*document.GetImage(), 40, 30);
+    CLevelsDlg dialog;
+    dialog.Open(document.GetImage());
+    QApplication::processEvents();
+    LevelsState* state = LevelsDialogState();
+    ASSERT_NE(state, nullptr);
+    auto* combo = dialog.findChild<QComboBox*>("1390");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "Green");
+    const int shown = combo->currentData().toInt();
+    EXPECT_EQ(state->channel, shown);
+    dialog.findChild<QLineEdit*>("1561")->setText("30");
+    EXPECT_EQ(state->values.lowInput[shown], 30);
+    EXPECT_EQ(state->values.lowInput[0], 0);
 }
 
 TEST(LevelsDialog, EachColourEntryAdjustsTheBytesOfItsNameAndShowsItsColour)

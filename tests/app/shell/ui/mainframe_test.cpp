@@ -794,11 +794,22 @@ TEST_F(MainWindow, HelpSaysWhenNoHelpFileIsInstalled)
         SCOPED_TRACE(road.road);
         questions.clear();
         road.ask();
-        EXPECT_EQ(questions, std::vector<std::string>{"Help is not installed: the help file " + helpFile +
-                                                      " was not found."});
+        EXPECT_EQ(questions, std::vector<std::string>{"Help is not installed: the help file " + helpFile
+                                                      + " was not found. Put tessaline.chm in " + GetModuleFolder()
+                                                      + " to read the help."});
     }
 
     std::ofstream(helpFile) << "help";
+    {
+        // No opener to hand the file to: the user learns what is missing.
+        CommandStub noOpener(profileDir / "bin-none");
+        questions.clear();
+        QTest::keyClick(sheet->currentPage(), Qt::Key_F1);
+        EXPECT_EQ(questions, std::vector<std::string>{"The help file " + helpFile
+                                                      + " could not be opened: the desktop's opener (xdg-open) could "
+                                                        "not be started. Install xdg-utils and a viewer of .chm files, "
+                                                        "then choose Help again."});
+    }
     CommandStub opener(profileDir / "bin-help", "xdg-open");
     questions.clear();
     QTest::mouseClick(sheet->button(QWizard::HelpButton), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QToolButton>
 
@@ -111,6 +112,15 @@ TEST_F(NumEdit, TypingThatIsNotANumberBringsThePreviousValueBack)
         EXPECT_EQ(edit.text().toStdString(), c.text) << c.start << " + " << c.keys;
     }
     EXPECT_TRUE(boxes.empty()); // show-errors is off: never a box
+
+    // Pasted text that is no number in the range gives way to the number the edit held.
+    for (const char* pasted : { "500", "x2" }) {
+        QApplication::clipboard()->setText(pasted);
+        edit.selectAll();
+        edit.paste();
+        EXPECT_EQ(edit.text(), "1.5") << pasted;
+        EXPECT_FLOAT_EQ(edit.GetValue(), 1.5f) << pasted;
+    }
 
     EXPECT_FALSE(edit.SetValue(500.0f));
     EXPECT_EQ(edit.text(), "1.5");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -104,10 +105,18 @@ TEST_F(SliderEdit, ValidateSetPosAndRange)
     EXPECT_EQ(edit->GetMinimum(), 0);
     EXPECT_EQ(edit->GetMaximum(), 100);
 
-    // Text out of range beeps however it arrives, and leaves the value alone.
-    edit->setText("250");
+    // Text out of range beeps however it arrives, pasted or set, and the box shows the value in
+    // use again.
+    QApplication::clipboard()->setText("250");
+    edit->selectAll();
+    edit->paste(); // what the edit's context menu does
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(edit->GetPos(), 30);
+    EXPECT_EQ(edit->text(), "30");
+    edit->setText("-4");
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(edit->GetPos(), 30);
+    EXPECT_EQ(edit->text(), "30");
 }
 
 TEST_F(SliderEdit, PopupMapsItsTrackOntoTheRange)

@@ -115,19 +115,29 @@ TEST_F(SliderEdit, PopupOpensFromTheButtonHoldingTheMouse)
         QApplication::processEvents();
     }
 
-    // A text outside the range beeps, and is brought into the range when the pop-up opens.
+    // A text set outside the range beeps and gives way to the value in use.
     ASSERT_TRUE(edit->SetRange(0, 100));
     edit->SetPos(60);
     beeps = 0;
     edit->setText("250");
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(edit->GetPos(), 60);
+    EXPECT_EQ(edit->text(), "60");
+    // A lone sign typed into a range without 0 stays while typing, and is brought into the range
+    // when the pop-up opens.
+    ASSERT_TRUE(edit->SetRange(10, 20));
+    edit->SetPos(15);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "-");
+    EXPECT_EQ(edit->text(), "-");
     edit->OpenSlider();
     ASSERT_NE(edit->Popup(), nullptr);
-    EXPECT_EQ(edit->text(), "100");
-    EXPECT_EQ(edit->Popup()->pos(), expectedPopupPlace(100));
+    EXPECT_EQ(edit->text(), "10");
+    EXPECT_EQ(edit->Popup()->pos(), expectedPopupPlace(0));
     edit->Popup()->Close();
     QApplication::processEvents();
+    ASSERT_TRUE(edit->SetRange(0, 100));
 
     // Ctrl with "." opens it from the button, wherever the mouse is; so does a press on it.
     edit->SetPos(20);
