@@ -476,6 +476,10 @@ TEST_F(FrameCommandsTest, DropDownMenusChooseTheVariantAndTheButtonSendsItFromTh
     EXPECT_FALSE(button(22)->icon().isNull());
     EXPECT_EQ(button(22)->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(button(22)->toolTip(), "Burn Tool");
+    // The shapes' lines carry their menu texts.
+    EXPECT_EQ(choose(13, "R&ounded Rectangle"),
+        (QStringList { "Draw Line Tool", "&Rectangle", "R&ounded Rectangle", "&Ellipse", "Draw Curve Tool" }));
+    EXPECT_EQ(view->m_nTool, 28);
     SaveGrab(*bar, "image_toolbar_after_dropdowns");
 }
 
