@@ -12,8 +12,8 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -353,11 +353,13 @@ CViewSourceDlg::CViewSourceDlg(CImageDoc& document, const std::string& source, Q
 bool CViewSourceDlg::SaveTo(const std::string& path)
 {
     m_strSource = text_->toPlainText().toStdString();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    platform::WriteProfileString("save", "image map folder", std::filesystem::path(path).parent_path().string());
-    // The text alone: no terminating zero goes into the file.
-    const bool written = platform::WriteFileReplacing(path, m_strSource);
-    QApplication::restoreOverrideCursor();
+    bool written = false;
+    {
+        const platform::WaitCursor wait;
+        platform::WriteProfileString("save", "image map folder", std::filesystem::path(path).parent_path().string());
+        // The text alone: no terminating zero goes into the file.
+        written = platform::WriteFileReplacing(path, m_strSource);
+    }
     if (!written) {
         platform::MessageBox("Fails to write to" + path, "", platform::MB_OK | platform::MB_ICONWARNING);
         return false;
