@@ -506,6 +506,28 @@ TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
     EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "P&aste to Same Location" }));
 }
 
+// The Edit commands reach the focused picture from their keys and menu lines.
+TEST_F(FrameCommandsTest, CopyCutAndPasteFollowTheEditKeysAndMenu)
+{
+    CImageDoc* doc = OpenFocused(20, 10);
+    QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(20, 10));
+
+    const std::size_t layers = doc->layers.layers.size();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "&Paste\tCtrl+V" }));
+    EXPECT_EQ(doc->layers.layers.size(), layers + 1);
+
+    ShowAndFocus(doc); // the offscreen platform leaves no window active after the menu
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); // the paste left nothing selected
+    const int steps = doc->undoStepCount();
+    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+    EXPECT_NE(doc->GetUndoText().find("Cut/Clear"), std::string::npos) << doc->GetUndoText();
+}
+
 TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)
 {
     CImageDoc* doc = OpenFocused(60, 40);
