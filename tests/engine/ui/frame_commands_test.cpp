@@ -528,6 +528,17 @@ TEST_F(FrameCommandsTest, CopyCutAndPasteFollowTheEditKeysAndMenu)
     EXPECT_NE(doc->GetUndoText().find("Cut/Clear"), std::string::npos) << doc->GetUndoText();
 }
 
+// The zoom reaches the focused picture from its key and its View menu line.
+TEST_F(FrameCommandsTest, ZoomFollowsItsKeyAndTheViewMenu)
+{
+    CImageDoc* doc = OpenFocused(20, 10);
+    auto* view = static_cast<CImageObjectView*>(static_cast<CDockChildWnd*>(doc->frame)->activeView());
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(view->m_fScale, 2.0f);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Actual Pixel\tCtrl+Shift+N" }));
+    EXPECT_FLOAT_EQ(view->m_fScale, 1.0f);
+}
+
 TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)
 {
     CImageDoc* doc = OpenFocused(60, 40);
