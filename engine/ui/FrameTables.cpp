@@ -373,9 +373,9 @@ constexpr MenuLine kLassoTools[] = {
 constexpr MenuLine kShapeTools[] = {
     { 0, "", 0 },
     { 1, "Draw Line Tool", 43645 },
-    { 1, "Rectangle", 10863 },
-    { 1, "Rounded Rectangle", 10864 },
-    { 1, "Ellipse", 10865 },
+    { 1, "&Rectangle", 10863 },
+    { 1, "R&ounded Rectangle", 10864 },
+    { 1, "&Ellipse", 10865 },
     { 1, "Draw Curve Tool", 8787 },
 };
 

@@ -12,12 +12,11 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -227,13 +226,15 @@ void CAddImageCodeDlg::OnFileChosen(bool lowResolution, const std::string& path)
 
 void CAddImageCodeDlg::browse(bool lowResolution)
 {
-    QFileDialog dialog(this, qtext(LoadResCString(res::IDS_GET_FILE_NAME_TITLE)));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(NameFiltersFromTable(LoadResCString(res::IDS_IMAGE_CODE_FILTER)));
-    dialog.setDirectory(qtext(platform::GetProfileString("APP", "Open Directory", "")));
-    dialog.setOption(QFileDialog::DontResolveSymlinks);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        OnFileChosen(lowResolution, dialog.selectedFiles().front().toStdString());
+    // The engine's one file chooser, so the picture is picked the way every other file is.
+    FileDialogRequest request;
+    request.title = LoadResCString(res::IDS_GET_FILE_NAME_TITLE);
+    request.folder = platform::GetProfileString("APP", "Open Directory", "");
+    request.filter = LoadResCString(res::IDS_IMAGE_CODE_FILTER);
+    request.filterIndex = 1;
+    const std::optional<FileDialogAnswer> answer = GetFileDialogProvider().RunOpen(this, request);
+    if (answer && !answer->paths.empty())
+        OnFileChosen(lowResolution, answer->paths.front());
 }
 
 // ---- Add Color Code ----
@@ -352,11 +353,13 @@ CViewSourceDlg::CViewSourceDlg(CImageDoc& document, const std::string& source, Q
 bool CViewSourceDlg::SaveTo(const std::string& path)
 {
     m_strSource = text_->toPlainText().toStdString();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    platform::WriteProfileString("save", "image map folder", std::filesystem::path(path).parent_path().string());
-    // The text alone: no terminating zero goes into the file.
-    const bool written = platform::WriteFileReplacing(path, m_strSource);
-    QApplication::restoreOverrideCursor();
+    bool written = false;
+    {
+        const platform::WaitCursor wait;
+        platform::WriteProfileString("save", "image map folder", std::filesystem::path(path).parent_path().string());
+        // The text alone: no terminating zero goes into the file.
+        written = platform::WriteFileReplacing(path, m_strSource);
+    }
     if (!written) {
         platform::MessageBox("Fails to write to" + path, "", platform::MB_OK | platform::MB_ICONWARNING);
         return false;

@@ -476,6 +476,10 @@ TEST_F(FrameCommandsTest, DropDownMenusChooseTheVariantAndTheButtonSendsItFromTh
     EXPECT_FALSE(button(22)->icon().isNull());
     EXPECT_EQ(button(22)->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(button(22)->toolTip(), "Burn Tool");
+    // The shapes' lines carry their menu texts.
+    EXPECT_EQ(choose(13, "R&ounded Rectangle"),
+        (QStringList { "Draw Line Tool", "&Rectangle", "R&ounded Rectangle", "&Ellipse", "Draw Curve Tool" }));
+    EXPECT_EQ(view->m_nTool, 28);
     SaveGrab(*bar, "image_toolbar_after_dropdowns");
 }
 
@@ -500,6 +504,39 @@ TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
 
     // Paste to Same Location is greyed while no copy of the editor's own carries a place.
     EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "P&aste to Same Location" }));
+}
+
+// The Edit commands reach the focused picture from their keys and menu lines.
+TEST_F(FrameCommandsTest, CopyCutAndPasteFollowTheEditKeysAndMenu)
+{
+    CImageDoc* doc = OpenFocused(20, 10);
+    QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(20, 10));
+
+    const std::size_t layers = doc->layers.layers.size();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "&Paste\tCtrl+V" }));
+    EXPECT_EQ(doc->layers.layers.size(), layers + 1);
+
+    ShowAndFocus(doc); // the offscreen platform leaves no window active after the menu
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); // the paste left nothing selected
+    const int steps = doc->undoStepCount();
+    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+    EXPECT_NE(doc->GetUndoText().find("Cut/Clear"), std::string::npos) << doc->GetUndoText();
+}
+
+// The zoom reaches the focused picture from its key and its View menu line.
+TEST_F(FrameCommandsTest, ZoomFollowsItsKeyAndTheViewMenu)
+{
+    CImageDoc* doc = OpenFocused(20, 10);
+    auto* view = static_cast<CImageObjectView*>(static_cast<CDockChildWnd*>(doc->frame)->activeView());
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(view->m_fScale, 2.0f);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Actual Pixel\tCtrl+Shift+N" }));
+    EXPECT_FLOAT_EQ(view->m_fScale, 1.0f);
 }
 
 TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)

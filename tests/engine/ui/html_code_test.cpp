@@ -5,6 +5,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DrawObj.h"
 #include "engine/document/HtmlCode.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/colorpages.h"
@@ -32,8 +33,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Answers the engine's file chooser with one path and keeps what it was asked.
+class ChosenFile : public CFileDialogProvider {
+public:
+    std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest& request) override
+    {
+        asked.push_back(request);
+        return FileDialogAnswer { { path }, 1 };
+    }
+    std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+    std::string path;
+    std::vector<FileDialogRequest> asked;
+};
+
 class HtmlCodeTest : public enginetest::UiFixture {
 protected:
+    void TearDown() override
+    {
+        SetFileDialogProvider(nullptr);
+        UiFixture::TearDown();
+    }
     fs::path Dir()
     {
         const fs::path dir = fs::path(testing::TempDir()) / "html_code";
@@ -111,7 +130,15 @@ TEST_F(HtmlCodeTest, APictureSourceGivesItsOwnSizeAndTheProfileKeysAreUsed)
     EXPECT_EQ(dialog.m_nPathType, 1);
     EXPECT_EQ(dialog.m_nLowPathType, 2);
     dialog.OnInitDialog();
-    dialog.OnFileChosen(false, png.string());
+    platform::WriteProfileString("APP", "Open Directory", "/start/here");
+    ChosenFile chooser;
+    chooser.path = png.string();
+    SetFileDialogProvider(&chooser);
+    dialog.findChild<QPushButton*>("1016")->click();
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].title, "Get File Name");
+    EXPECT_EQ(chooser.asked[0].folder, "/start/here");
+    EXPECT_EQ(chooser.asked[0].filter.rfind("JPG (*.jpg)|*.jpg|", 0), 0u);
     EXPECT_EQ(dialog.m_nWidth, 640u);
     EXPECT_EQ(dialog.m_nHeight, 480u);
     EXPECT_NE(dialog.m_strCode.find("picture%20640.png\" width=640 height=480>"), std::string::npos)

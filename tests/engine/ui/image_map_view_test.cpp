@@ -235,6 +235,13 @@ TEST_F(ImageMapViewTest, ToolCommandsCheckTheirToolAndTheMenuFollowsTheSelection
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0].first, a);
     EXPECT_TRUE(sheets[0].second);
+    // So does a double click on the selected area with the select tool.
+    CurrentDrawShape = kDrawSelect;
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(30, 30));
+    QApplication::processEvents(); // the tool posts the command
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[1].first, a);
+    EXPECT_TRUE(sheets[1].second);
 }
 
 TEST_F(ImageMapViewTest, ActivationShowsItsToolbarAndModeButtonAndHidesTheOthers)

@@ -14,6 +14,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
 #include "platform/ui/beep.h"
+#include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/dialogs/ui/effect_test_support.h"
 
 #include <QButtonGroup>
@@ -94,6 +95,43 @@ protected:
         FAIL() << "no command " << id;
     }
 };
+
+// ---- From the editor's menus ----
+
+class FillTrimMenus : public enginetest::EditorFrameFixture { };
+
+// Edit > Fill... and Filters > Stylize > Trim... open their dialogs on the focused picture and
+// act on OK.
+TEST_F(FillTrimMenus, FillAndTrimRunFromTheirMenuLines)
+{
+    OpenView(20, 10, [](CDibImage& image) {
+        image.FillColor(platform::RGB(255, 255, 255));
+        for (int y = 3; y < 6; ++y)
+            for (int x = 8; x < 12; ++x)
+                image.SetPixel(x, y, platform::RGB(200, 0, 0));
+    });
+    enginetest::AnswerWhenModal(frame, [](QDialog& dialog) {
+        ASSERT_NE(dynamic_cast<CTrimDlg*>(&dialog), nullptr);
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "Tri&m..." }));
+    EXPECT_EQ(doc->canvasWidth, 4);
+    EXPECT_EQ(doc->canvasHeight, 3);
+
+    enginetest::AnswerWhenModal(frame, [](QDialog& dialog) {
+        ASSERT_NE(dynamic_cast<CFillDlg*>(&dialog), nullptr);
+        dialog.findChild<QRadioButton*>(QString::number(IDC_FILL_BLACK))->setChecked(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "F&ill..." }));
+    const auto pixel = [this](int x, int y) {
+        COLORREF value = 0;
+        doc->GetActiveImage()->GetPixel(x, y, &value);
+        return value;
+    };
+    EXPECT_EQ(pixel(0, 0), platform::RGB(0, 0, 0));
+    EXPECT_EQ(pixel(3, 2), platform::RGB(0, 0, 0));
+}
 
 // ---- Fill ----
 
