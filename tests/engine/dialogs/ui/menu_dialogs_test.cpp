@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QStringList>
 
 #include <string>
@@ -77,6 +78,29 @@ TEST_F(MenuDialogs, EachItemOpensItsDialogAndCancelChangesNothing)
         EXPECT_EQ(shown.toStdString(), row.caption);
         EXPECT_TRUE(pixels() == before);
     }
+}
+
+TEST_F(MenuDialogs, PhotoPrintOpensOnceForTheOpenDocuments)
+{
+    OpenView(40, 30);
+    const auto shownPrintWindows = [] {
+        int count = 0;
+        for (QWidget* each : QApplication::topLevelWidgets())
+            count += each->objectName() == "386" && each->isVisible() ? 1 : 0;
+        return count;
+    };
+    for (int time = 0; time < 2; ++time) {
+        enginetest::ShowAndFocus(frame, doc);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "P&hoto Print..." }));
+        QApplication::processEvents();
+        EXPECT_EQ(shownPrintWindows(), 1) << "a second choice opens no second window";
+    }
+    for (QWidget* each : QApplication::topLevelWidgets())
+        if (each->objectName() == "386") {
+            EXPECT_EQ(each->windowTitle(), "Photo Print");
+            EXPECT_EQ(each->findChild<QLabel*>("1511")->text(), "Page 1 of 1");
+            each->close();
+        }
 }
 
 } // namespace
