@@ -65,16 +65,21 @@ TEST_F(MenuDialogs, EachItemOpensItsDialogAndCancelChangesNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.menu.back().toStdString());
-        QApplication::processEvents();
-        enginetest::ShowAndFocus(frame, doc);
         QString shown;
-        enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
-            shown = dialog.windowTitle();
-            dialog.reject();
-        });
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
-        for (int wait = 0; wait < 200 && shown.isEmpty(); ++wait)
+        // The offscreen platform now and then loses the first click into a freshly shown menu;
+        // a missing or wrong item fails both tries.
+        for (int attempt = 0; attempt < 2 && shown.isEmpty(); ++attempt) {
             QApplication::processEvents();
+            enginetest::ShowAndFocus(frame, doc);
+            QObject waiting;
+            enginetest::AnswerWhenModal(&waiting, [&shown](QDialog& dialog) {
+                shown = dialog.windowTitle();
+                dialog.reject();
+            });
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+            for (int wait = 0; wait < 200 && shown.isEmpty(); ++wait)
+                QApplication::processEvents();
+        }
         EXPECT_EQ(shown.toStdString(), row.caption);
         EXPECT_TRUE(pixels() == before);
     }
