@@ -110,9 +110,9 @@ NewImageDialog& newImageDialog()
 
 } // namespace
 
-void SetNewImageDialog(NewImageDialog dialog)
+NewImageDialog SetNewImageDialog(NewImageDialog dialog)
 {
-    newImageDialog() = std::move(dialog);
+    return std::exchange(newImageDialog(), std::move(dialog));
 }
 
 std::string MasterPaletteFileBytes()

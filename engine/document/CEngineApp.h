@@ -60,7 +60,8 @@ struct NewImageChoice {
 // The New Image dialog, prefilled with a size (0 x 0: its own); nothing when cancelled. The
 // dialogs' windows install it; without one New does nothing.
 using NewImageDialog = std::function<std::optional<NewImageChoice>(int width, int height)>;
-void SetNewImageDialog(NewImageDialog dialog);
+// Returns the dialog it replaces, so a stand-in can hand the place back.
+NewImageDialog SetNewImageDialog(NewImageDialog dialog);
 
 // The master palette's colours as a ".PAL" file holds them: red, green, blue for each, no header.
 std::string MasterPaletteFileBytes();

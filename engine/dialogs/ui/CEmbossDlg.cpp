@@ -112,6 +112,8 @@ CEmbossDlg::CEmbossDlg(QWidget* parent, CImageDoc& document, engine::CEmbossDlg&
                 return;
             if (slider)
                 slider->setValue(slider == depthSlider_ ? values_.depth : values_.height);
+            else
+                ShowAngleOnDial(dial_, values_.angle);
             computePreview();
         });
     };

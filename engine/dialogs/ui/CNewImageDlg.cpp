@@ -6,6 +6,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/transform.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -223,8 +224,9 @@ void CNewImageDlg::OnResolutionUnitChanged()
 void CNewImageDlg::accept()
 {
     readControls();
-    // A negative size is refused like a zero one: no document or layer can be made from it.
-    if (widthMeasure.pixels <= 0 || heightMeasure.pixels <= 0) {
+    // A negative size, or one larger than the engine can hold, is refused like a zero one: no
+    // document or layer can be made from it, and the profile keeps proposing what can be made.
+    if (!TransformSizeAllowed(widthMeasure.pixels, heightMeasure.pixels)) {
         platform::MessageBox(LoadResCString(res::IDS_NO_ZERO_SIZE));
         return;
     }

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QSlider>
 
+#include <cmath>
+
 namespace engine::effects {
 
 bool ReadIntField(QLineEdit* edit, int low, int high, int* value, bool prompt)
@@ -178,6 +180,19 @@ void CFilterPreviewDlg::FollowDial(
         take(position);
         recompute();
     });
+}
+
+void CFilterPreviewDlg::ShowAngleOnDial(platform::CRoundSliderCtrl* dial, double angle)
+{
+    if (!std::isfinite(angle))
+        return;
+    int degrees = static_cast<int>(std::fmod(std::trunc(angle), 360.0));
+    if (degrees > dial->maximum())
+        degrees -= 360;
+    else if (degrees < dial->minimum())
+        degrees += 360;
+    // Setting the value is not a move of the user's: the dial reports nothing back.
+    dial->setValue(degrees);
 }
 
 QWidget* CFilterPreviewDlg::AddPreviewFrame(int width, int height)

@@ -113,6 +113,9 @@ protected:
     // A round dial over an angle: each position is read back into the values and shown while
     // it is dragged (take), the preview recomputed only for the final one.
     void FollowDial(platform::CRoundSliderCtrl* dial, std::function<void(int)> take, std::function<void()> recompute);
+    // A typed angle turns the dial to the same direction (whole turns dropped), so the dial
+    // never points elsewhere than the angle the preview uses.
+    static void ShowAngleOnDial(platform::CRoundSliderCtrl* dial, double angle);
     QWidget* AddPreviewFrame(int width = 180, int height = 180);
     // Crops the preview; on failure shows the message and ends the dialog with Cancel as soon
     // as it runs. False then.

@@ -201,8 +201,10 @@ CMotionBlurDlg::CMotionBlurDlg(QWidget* parent, CImageDoc& document, engine::CMo
         [this] { computePreview(); });
     platform::SliderPairing::Pair(distanceSlider_, distance_);
     connect(angle_, &QLineEdit::textChanged, this, [this] {
-        if (!writing_ && Initialised() && ReadAngleField(angle_, &values_.angle))
-            computePreview();
+        if (writing_ || !Initialised() || !ReadAngleField(angle_, &values_.angle))
+            return;
+        ShowAngleOnDial(dial_, values_.angle);
+        computePreview();
     });
     connect(distance_, &QLineEdit::textChanged, this, [this] {
         if (writing_ || !Initialised())

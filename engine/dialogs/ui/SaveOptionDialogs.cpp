@@ -77,6 +77,16 @@ SaveOptionsDialog::SaveOptionsDialog(QWidget* parent, SaveOptionValues& values, 
             [this](int value) { quality_->setText(QString::number(value)); });
         connect(platform::SliderPairing::Pair(qualitySlider_, quality_), &platform::SliderPairing::taken, qualitySpin_,
             &QSpinBox::setValue);
+        // Whatever sets the quality (typing, the spin or the slider) shows in all three, so the
+        // slider never points at another quality than the one OK keeps.
+        connect(quality_, &QLineEdit::textChanged, this, [this] {
+            int typed = 0;
+            if (!effects::ReadIntField(quality_, 0, 100, &typed, false))
+                return;
+            const QSignalBlocker quiet(qualitySpin_);
+            qualitySpin_->setValue(typed);
+            qualitySlider_->setValue(typed);
+        });
         saveSound_ = WithControlId(new QCheckBox(QStringLiteral("Save sound"), this), IDC_JPEG_SAVE_SOUND);
         saveSound_->setChecked(values_.saveSound);
         saveSound_->setVisible(values_.hasSound);

@@ -178,8 +178,14 @@ CDropShadowDlg::CDropShadowDlg(QWidget* parent, engine::CDropShadowDlg& values)
     allow_->setChecked(values_.allowSizeChange != 0);
     AddWidgetRow(allow_);
     AddWidgetRow(colourSwatch(this, &values_.colour), QStringLiteral("Color:"));
-    // Where the slider settles shows in the edit, which OK reads; typing leaves the slider alone.
+    // Where the slider settles shows in the edit, which OK reads; a typed opacity moves the
+    // slider, so both always show the opacity that OK keeps.
     platform::SliderPairing::Pair(slider, opacity);
+    connect(opacity, &QLineEdit::textChanged, slider, [opacity, slider] {
+        int typed = 0;
+        if (ReadIntField(opacity, slider->minimum(), slider->maximum(), &typed, false))
+            slider->setValue(typed);
+    });
     FinishLayout();
 }
 

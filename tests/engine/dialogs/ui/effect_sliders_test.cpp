@@ -1,6 +1,6 @@
 // The effect dialogs' sliders reached from the editor's menus: however a slider moves (a key, a
 // click in its groove, the wheel or a drag), its edit shows the position, and OK keeps it, so
-// the dialog opens on it the next time.
+// the dialog opens on it the next time; a value typed into the edit turns its slider or dial.
 #include "engine/core/DibImage.h"
 #include "engine/ui/CImageObjectView.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,6 +78,44 @@ TEST_F(EffectSliders, EveryMoveOfASliderReachesItsEditAndIsWhatOkKeeps)
             ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
             EXPECT_EQ(reopened, QString::number(moved));
         }
+}
+
+TEST_F(EffectSliders, ATypedValueTurnsItsSliderOrDialToTheSameValue)
+{
+    OpenView(60, 40, [](CDibImage& image) { image.SetPixelRGB(1, 1, platform::RGB(200, 10, 10)); });
+    struct Row {
+        QStringList menu;
+        const char* edit;
+        const char* control;
+        const char* typed;
+        int shown;
+    };
+    const Row rows[] = {
+        { { "Filte&rs", "St&ylize", "&Emboss..." }, "101", "1460", "33", 33 },
+        // The angle dials show the typed direction, whole turns dropped.
+        { { "Filte&rs", "St&ylize", "&Emboss..." }, "118", "1462", "300", -60 },
+        { { "Filte&rs", "&Noise", "Add &Noise..." }, "5126", "1460", "42", 42 },
+        { { "Filte&rs", "&Blur", "&Motion Blur..." }, "118", "1460", "-200.5", 160 },
+        { { "Filte&rs", "&Blur", "&Motion Blur..." }, "101", "1461", "42", 42 },
+        { { "&Layers", "&Style Layer", "&Drop Shadow..." }, "1426", "1460", "42", 42 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.menu.back().toStdString() + " " + row.edit);
+        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
+        int shown = -1000;
+        enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>(row.edit);
+            auto* control = dialog.findChild<QAbstractSlider*>(row.control);
+            ASSERT_TRUE(edit && control);
+            edit->selectAll();
+            QTest::keyClicks(edit, row.typed);
+            shown = control->value();
+            dialog.reject();
+        });
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+        EXPECT_EQ(shown, row.shown);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The New Image dialog offscreen: what it proposes in either mode, how typed sizes convert,
-// what OK writes to the profile, and the refusal of a zero size.
+// what OK writes to the profile, and the refusal of a size no picture can have.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CEngineApp.h"
@@ -200,7 +200,8 @@ TEST_F(NewImageDialog, LayerModeNamesTheLayerAndWritesOnlyItsKeys)
 
 TEST_F(NewImageDialog, ZeroOrNegativeSizesKeepTheDialogOpen)
 {
-    for (const char* width : { "0", "abc", "-5" }) {
+    // Past the largest picture the engine can hold counts as no size too.
+    for (const char* width : { "0", "abc", "-5", "100000" }) {
         messages_.clear();
         CNewImageDlg dialog(nullptr, false, 0, 0, nullptr);
         dialog.show();

@@ -35,11 +35,19 @@ namespace {
 
 class PanelsFollow : public enginetest::EditorFrameFixture {
 protected:
+    void SetUp() override
+    {
+        EditorFrameFixture::SetUp();
+        // The stand-ins below replace the editor's own New Image dialog, which later tests use.
+        productNewImage_ = SetNewImageDialog({});
+        SetNewImageDialog(productNewImage_);
+    }
     void TearDown() override
     {
-        SetNewImageDialog({});
+        SetNewImageDialog(productNewImage_);
         EditorFrameFixture::TearDown();
     }
+    NewImageDialog productNewImage_;
     // Lets the frame's idle step run after what a person just did.
     static void Settle()
     {

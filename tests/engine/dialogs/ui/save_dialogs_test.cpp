@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include <filesystem>
@@ -203,6 +205,29 @@ TEST_F(SaveDialogs, OptionDialogsShowTheirValuesAndRefuseABadQuality)
     grab(tiff, "tess-tiff-options.png");
     CPngOptionsDlg png(nullptr, values);
     EXPECT_FALSE(control<QWidget>(png, IDC_OPTIONS_COMMENT)) << "PNG keeps no comment";
+}
+
+TEST_F(SaveDialogs, JpegQualityShowsTheSameValueInItsEditSpinAndSlider)
+{
+    int slider = -1, spin = -1, stepped = -1;
+    QString shown;
+    ASSERT_TRUE(save("q.jpg", platform::kSaveJpeg, [](CSaveImageDlg& dialog) { ok(dialog); },
+        [&](QDialog& options) {
+            auto* edit = control<QLineEdit>(options, IDC_JPEG_QUALITY);
+            edit->selectAll();
+            QTest::keyClicks(edit, "8");
+            slider = control<QSlider>(options, IDC_JPEG_QUALITY_SLIDER)->value();
+            spin = control<QSpinBox>(options, IDC_JPEG_QUALITY_SPIN)->value();
+            control<QSpinBox>(options, IDC_JPEG_QUALITY_SPIN)->stepUp();
+            shown = edit->text();
+            stepped = control<QSlider>(options, IDC_JPEG_QUALITY_SLIDER)->value();
+            ok(options);
+        }));
+    EXPECT_EQ(slider, 8);
+    EXPECT_EQ(spin, 8);
+    EXPECT_EQ(shown, "9");
+    EXPECT_EQ(stepped, 9);
+    EXPECT_EQ(doc.optimize->quality, 9);
 }
 
 } // namespace
