@@ -749,10 +749,13 @@ std::string desktopEntryKey(const std::string& file, const std::string& key)
     return {};
 }
 
-std::string appShortcutPath(int csidl)
+// The folder getter is GetStartMenuPath or GetDesktopPath.
+using ShortcutFolder = bool (*)(std::string&);
+
+std::string appShortcutPath(ShortcutFolder folderOf)
 {
     std::string folder;
-    if (!GetSpecialFolderPath(csidl, folder))
+    if (!folderOf(folder))
         return {};
     std::string link = JoinPath(folder, LoadResCString(res::IDS_APP_NAME));
     if (!link.empty())
@@ -760,18 +763,18 @@ std::string appShortcutPath(int csidl)
     return link;
 }
 
-bool addAppShortcut(int csidl)
+bool addAppShortcut(ShortcutFolder folderOf)
 {
     std::string folder, link;
-    if (!GetSpecialFolderPath(csidl, folder) || !CreateFolderPath(folder))
+    if (!folderOf(folder) || !CreateFolderPath(folder))
         return false;
     // The shortcut starts the main program, not the library the engine is loaded from.
     return CreateAppShortcut(folder, platform::ProgramFilePath(), link) == 0;
 }
 
-bool removeAppShortcut(int csidl)
+bool removeAppShortcut(ShortcutFolder folderOf)
 {
-    std::string link = appShortcutPath(csidl);
+    std::string link = appShortcutPath(folderOf);
     return !link.empty() && FileExists(link) && ShellDeleteFile(link, false);
 }
 } // namespace
@@ -839,27 +842,27 @@ int CreateAppShortcut(const std::string& folder, const std::string& targetPath, 
 
 bool AddStartMenuShortcut()
 {
-    return addAppShortcut(CSIDL_STARTMENU);
+    return addAppShortcut(GetStartMenuPath);
 }
 bool AddDesktopShortcut()
 {
-    return addAppShortcut(CSIDL_DESKTOPDIRECTORY);
+    return addAppShortcut(GetDesktopPath);
 }
 bool HasStartMenuShortcut()
 {
-    return FileExists(appShortcutPath(CSIDL_STARTMENU));
+    return FileExists(appShortcutPath(GetStartMenuPath));
 }
 bool HasDesktopShortcut()
 {
-    return FileExists(appShortcutPath(CSIDL_DESKTOPDIRECTORY));
+    return FileExists(appShortcutPath(GetDesktopPath));
 }
 bool RemoveStartMenuShortcut()
 {
-    return removeAppShortcut(CSIDL_STARTMENU);
+    return removeAppShortcut(GetStartMenuPath);
 }
 bool RemoveDesktopShortcut()
 {
-    return removeAppShortcut(CSIDL_DESKTOPDIRECTORY);
+    return removeAppShortcut(GetDesktopPath);
 }
 
 int ResolveShellLink(platform::MessageTarget*, const std::string& linkPath, std::string& target)

@@ -43,19 +43,15 @@ std::set<std::string>& previewFolders()
     return folders;
 }
 
-// A fresh folder of this user's alone (mode 0700) in the runtime folder, else the temporary
-// one; empty when none can be made.
+// A fresh folder of this user's alone (mode 0700) inside the engine's temporary work folder, one
+// per document so that two documents of the same title do not share a preview; empty when none
+// can be made.
 std::string makePrivateFolder()
 {
-    std::string base;
-    for (const char* variable : { "XDG_RUNTIME_DIR", "TMPDIR" })
-        if (const char* value = std::getenv(variable); value && *value && IsFolderPath(value)) {
-            base = value;
-            break;
-        }
-    if (base.empty())
-        base = "/tmp";
-    std::string pattern = JoinPath(base, "tessaline-preview-XXXXXX");
+    const std::string work = GetTempWorkFolder();
+    if (work.empty())
+        return {};
+    std::string pattern = JoinPath(work, "preview-XXXXXX");
     if (pattern.empty() || !::mkdtemp(pattern.data()))
         return {};
     return pattern;

@@ -518,6 +518,7 @@ CFolderTreeView::CFolderTreeView(QWidget* parent) : QTreeView(parent), link_(std
         setFocus();
     });
     checkDriveReady = [](const std::string& path) { return CheckDriveReady(path); };
+    isDriveReady = [](const std::string& path) { return IsDriveReady(path); };
     model_.canRead = [this](FolderNode* node) {
         if (DriveReady(node))
             return true;
@@ -772,6 +773,10 @@ FolderNode* CFolderTreeView::WalkNamespacePath(const std::string& path, bool par
             if (QString::fromStdString(child->text).compare(QString::fromStdString(parts[i]), Qt::CaseInsensitive) == 0)
                 next = child.get();
         if (!next)
+            break;
+        // On start-up a drive without its medium ends the walk: reading it would only bring the
+        // Retry/Cancel question before the browser is even shown.
+        if (TreeFirstFill() && !next->path.empty() && isDriveReady && !isDriveReady(next->path))
             break;
         node = next;
     }

@@ -147,6 +147,8 @@ public:
     bool DriveReady(FolderNode* node);
     // The question itself, by default the engine's own (tests answer in its place).
     std::function<bool(const std::string& path)> checkDriveReady;
+    // Whether a removable drive's medium is there, without asking (tests answer in its place).
+    std::function<bool(const std::string& path)> isDriveReady;
     // The folder commands act on: the drop-highlight item, else the selected one, else the
     // current folder.
     FolderNode* TargetFolder() const;

@@ -5,6 +5,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/core/SaveImage.h"
+#include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocumentCommands.h"
@@ -305,6 +306,7 @@ TEST_F(OptimizeExportTest, BrowserGetsThePreviewFileAsOneArgumentAndItGoesWithIt
     EXPECT_EQ(file.st_mode & 0777, 0600u);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_NE(preview.parent_path(), folder_);
+    EXPECT_EQ(preview.parent_path().parent_path(), fs::path(GetTempWorkFolder()));
 
     ASSERT_TRUE(TheEngineApp()->CloseDocument(doc));
     EXPECT_FALSE(fs::exists(preview));

@@ -292,6 +292,29 @@ TEST_F(FolderTreeTest, StartPartialReadsOnlyTheFoldersOnThePath)
     EXPECT_EQ(l2->children.size(), 13u);
 }
 
+TEST_F(FolderTreeTest, TheStartWalkStopsBeforeADriveWithoutItsMedium)
+{
+    fs::create_directories(home / "card" / "DCIM");
+    GetEngineSettings().startInFolder = 0;
+    platform::WriteProfileString("Default", "dir", "Desktop/home/card/DCIM");
+    panes = std::make_unique<QSplitter>();
+    tree = new CFolderTreeView(panes.get());
+    list = new CFileListView(1, panes.get(), true);
+    tree->SetFileList(list);
+    std::vector<std::string> asked;
+    tree->isDriveReady = [&](const std::string& path) { return path != (home / "card").string(); };
+    tree->checkDriveReady = [&](const std::string& path) {
+        asked.push_back(path);
+        return path != (home / "card").string();
+    };
+    panes->show();
+    tree->RefreshTree();
+    // The walk ends at the folder holding the drive, and nobody is asked for the medium.
+    EXPECT_EQ(list->CurrentFolder(), home.string());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(childTexts(home / "card").empty());
+}
+
 TEST_F(FolderTreeTest, DropsOnFoldersCopyFromElsewhereAndMoveAListDragOnItsFileSystem)
 {
     fs::create_directories(home / "inbox");
