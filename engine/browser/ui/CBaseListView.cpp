@@ -420,6 +420,8 @@ bool CBaseListView::UpdateListCommand(unsigned id, CCmdUI& ui) const
     case res::ID_SORT_BY_DATE:
     case res::ID_SORT_REVERSE:
     case res::ID_VIEW_LIST_VIEWS:
+    case res::ID_PRINT_FILE_LIST:
+    case res::ID_PRINT_FILE_LIST_PREVIEW:
         ui.Enable();
         return true;
     case res::ID_VIEW_LARGE_ICONS:

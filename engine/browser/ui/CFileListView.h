@@ -97,6 +97,9 @@ std::string FileFilterPatterns();
 // when that can be read.
 std::string FolderSizeStatus(std::uint64_t size, const std::string& folder);
 
+// Menu 10164, where no item is under the pointer, with the view answering before the main window.
+void ShowListBackgroundMenu(QWidget* parent, CCmdTarget* view, const QPoint& screen);
+
 class CFileListView : public CBaseListView, public CCmdTarget, public BrowserPane {
     Q_OBJECT
 public:
@@ -172,7 +175,6 @@ protected:
 
 private:
     static bool IsMenuKey(const QKeyEvent* event);
-    std::array<CCmdTarget*, 2> BackgroundMenuChain();
     void ApplyStyles();
     // The tree shows the folder (and so the list); without a tree the list shows it itself.
     void GoToFolder(const std::string& path);

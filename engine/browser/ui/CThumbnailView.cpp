@@ -13,6 +13,7 @@
 #include "platform/ui/metafilerender.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -170,9 +171,8 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const
 
 // ---- the view ----
 
-CThumbnailView::CThumbnailView(unsigned listId, QWidget* parent)
+CThumbnailView::CThumbnailView(QWidget* parent)
     : QListView(parent)
-    , listId_(listId)
     , workers_(WidgetThumbnailWorkers(this,
           [this](ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run) {
               RenderJob(job, deliver, run);
@@ -284,6 +284,17 @@ void CThumbnailView::keyReleaseEvent(QKeyEvent* event)
 {
     QListView::keyReleaseEvent(event);
     UpdateSelectionStatus();
+}
+
+void CThumbnailView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Where no picture is, the list's own menu: its sizes and view modes are how the user
+    // leaves or resizes the thumbnails.
+    const QPoint screen = event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(QPoint(5, 5))
+                                                                          : event->globalPos();
+    if (event->reason() != QContextMenuEvent::Keyboard && indexAt(viewport()->mapFromGlobal(screen)).isValid())
+        return;
+    ShowListBackgroundMenu(this, this, screen);
 }
 
 void CThumbnailView::ReloadThumbnails()

@@ -44,7 +44,8 @@ bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic
 class CThumbnailView : public QListView, public CCmdTarget {
     Q_OBJECT
 public:
-    explicit CThumbnailView(unsigned listId = 1, QWidget* parent = nullptr);
+    // It has no columns, so unlike the plain list it keeps no layout under the bar's list id.
+    explicit CThumbnailView(QWidget* parent = nullptr);
     ~CThumbnailView() override;
 
     void SetStatusBar(BrowserStatusBar* bar) { statusBar_ = bar; }
@@ -77,6 +78,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QVariant ImageOfRow(int row);
@@ -85,7 +87,6 @@ private:
     void DrawItemIcon(int row, int width, int height);
     void ApplyThumbnailSize();
 
-    unsigned listId_;
     ThumbnailListModel model_;
     FileListHost* host_ = nullptr;
     BrowserStatusBar* statusBar_ = nullptr;

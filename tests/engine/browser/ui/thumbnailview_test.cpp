@@ -12,7 +12,9 @@
 #include "tests/engine/browser/scratch.h"
 #include "widget_test.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThreadPool>
@@ -250,23 +252,57 @@ TEST_F(ThumbnailViewTest, OnePixelWideAndHighPicturesAreDrawn)
     expectPicture(thumbnailOf(view, "wide.png"), QRect(2, 49, 96, 1), 0xFF112233, "wide");
 }
 
-TEST_F(ThumbnailViewTest, TheSizeCommandsRebuildEveryThumbnailAndAreKept)
+// The lines of the size and print commands in a menu, as "text [on]" or "text [off]".
+QStringList sizeAndPrintLines(QMenu& menu)
+{
+    QStringList lines;
+    for (QAction* action : menu.actions()) {
+        if (action->menu())
+            lines << sizeAndPrintLines(*action->menu());
+        else if (action->text().contains(" x ") || action->text().contains("rint File"))
+            lines << action->text() + (!action->isEnabled() ? " [off]" : action->isChecked() ? " [on]" : "");
+    }
+    return lines;
+}
+
+TEST_F(ThumbnailViewTest, TheSizeCommandsOfItsMenuRebuildEveryThumbnailAndAreKept)
 {
     magick("-size 640x480 xc:'#3366CC' PNG24:" + file("a.png"));
     magick("-size 640x480 xc:'#3366CC' PNG24:" + file("b.png"));
     CThumbnailView view;
     show(view);
-    CCmdUI ui;
-    ASSERT_TRUE(view.OnUpdateCommand(43841, ui));
-    EXPECT_TRUE(ui.enabled && ui.checked);
-    ASSERT_TRUE(view.OnUpdateCommand(43843, ui = {}));
-    EXPECT_TRUE(ui.enabled && !ui.checked);
+    QStringList shown;
+    QString choice;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        shown = sizeAndPrintLines(menu);
+        for (QAction* sub : menu.actions())
+            if (sub->menu())
+                for (QAction* action : sub->menu()->actions())
+                    if (action->text() == choice)
+                        return action;
+        return nullptr;
+    });
+    // A right click where no picture is: the list's menu, with this view's sizes.
+    const auto rightClick = [&] {
+        const QPoint local(990, 790);
+        ASSERT_FALSE(view.indexAt(local).isValid());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, view.viewport()->mapToGlobal(local));
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    rightClick();
+    // The file list's print commands are not offered here.
+    EXPECT_EQ(shown,
+        (QStringList { "&64  x  64", "&100 x 100 [on]", "1&30 x 130", "1&80 x 130", "&Print File List [off]",
+            "P&rint File List Preview [off]" }));
 
-    view.OnCommand(43843);
+    choice = "1&80 x 130";
+    rightClick();
+    SetMenuTracker({});
     show(view);
     EXPECT_EQ(platform::GetProfileInt("Default", "thumbx", 0), 180);
     EXPECT_EQ(platform::GetProfileInt("Default", "thumby", 0), 130);
-    ASSERT_TRUE(view.OnUpdateCommand(43843, ui = {}));
+    CCmdUI ui;
+    ASSERT_TRUE(view.OnUpdateCommand(43843, ui));
     EXPECT_TRUE(ui.checked);
     ASSERT_TRUE(view.OnUpdateCommand(43841, ui = {}));
     EXPECT_FALSE(ui.checked);
@@ -276,9 +312,6 @@ TEST_F(ThumbnailViewTest, TheSizeCommandsRebuildEveryThumbnailAndAreKept)
         EXPECT_EQ(view.Image(i).size(), QSize(180, 130)) << i;
     // 640 x 480 fits 176 x 126 as 168 x 126.
     expectPicture(thumbnailOf(view, "a.png"), QRect(6, 2, 168, 126), 0xFF3366CC, "180 x 130");
-    // The file list's print commands are not offered here.
-    ASSERT_TRUE(view.OnUpdateCommand(res::ID_PRINT_FILE_LIST, ui = {}));
-    EXPECT_FALSE(ui.enabled);
 }
 
 TEST_F(ThumbnailViewTest, ALargeFolderAsksOnlyForWhatItShowsOnTheSharedPool)
