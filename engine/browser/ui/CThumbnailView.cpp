@@ -1,7 +1,9 @@
 // The thumbnail view: fill, image list, workers' drawing and delivery, size commands.
 #include "engine/browser/ui/CThumbnailView.h"
 
+#include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ui/ItemDisplay.h"
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Dib.h"
 #include "engine/core/FileTypes.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -278,6 +281,10 @@ void CThumbnailView::mousePressEvent(QMouseEvent* event)
 {
     QListView::mousePressEvent(event);
     UpdateSelectionStatus();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        PreviewItem(index.row());
 }
 
 void CThumbnailView::keyReleaseEvent(QKeyEvent* event)
@@ -415,16 +422,72 @@ void CThumbnailView::OnThumbnailReady(int item, int image)
         update(index);
 }
 
-void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
+// Clicks and keys open as in the plain list: the thumbnails are where a fresh profile starts.
+void CThumbnailView::PreviewItem(int row)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    FileListRow* r = index.isValid() ? model_.Row(index.row()) : nullptr;
+    FileListRow* r = model_.Row(row);
+    if (!r || !host_ || !selectionModel() || selectionModel()->selectedIndexes().size() != 1)
+        return;
+    const ShellListItem& item = r->item;
+    if (IsFolderItem(item)) {
+        if (SingleClickOpen())
+            host_->NavigateToFolder(item.path);
+        return;
+    }
+    if (IsLinkItem(item)) {
+        const std::string target = ResolveShortcutTarget(item.path);
+        if (!target.empty() && IsFolderPath(target)) {
+            host_->NavigateToFolder(target);
+            return;
+        }
+    }
+    if (!GetBrowserSettings().noPreview)
+        host_->OpenRequest(item.path, GetFileNamePart(item.path.c_str()));
+}
+
+void CThumbnailView::OpenListItem(int row)
+{
+    FileListRow* r = model_.Row(row);
     if (!r || !host_)
         return;
-    if (IsFolderItem(r->item))
-        host_->NavigateToFolder(r->item.path);
-    else
-        host_->OpenImageFile(r->item.path);
+    std::string path = r->item.path;
+    if (IsFolderItem(r->item)) {
+        host_->NavigateToFolder(path);
+        return;
+    }
+    if (IsLinkItem(r->item)) {
+        const std::string target = ResolveShortcutTarget(path);
+        if (!target.empty() && IsFolderPath(target)) {
+            host_->NavigateToFolder(target);
+            return;
+        }
+        if (!target.empty())
+            path = target;
+    }
+    // With preview on, the click already opened it.
+    if (GetBrowserSettings().noPreview)
+        host_->OpenImageFile(path);
+}
+
+void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        OpenListItem(index.row());
+}
+
+void CThumbnailView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::AltModifier)
+        && state() != QAbstractItemView::EditingState) {
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+        if (!selected.isEmpty())
+            OpenListItem(selected.front().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 // ---- commands ----

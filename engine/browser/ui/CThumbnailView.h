@@ -77,10 +77,16 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A click on one item: a folder opens where one click opens, a picture goes to the editor
+    // unless preview is off.
+    void PreviewItem(int row);
+    // Enter or a double click: into a folder, or the file to the editor when preview is off.
+    void OpenListItem(int row);
     QVariant ImageOfRow(int row);
     void StartJob(int row);
     void RenderJob(ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run);

@@ -3,6 +3,7 @@
 // commands; FIFOs, empty files and extreme shapes; a large folder asks only for what it shows.
 #include "engine/browser/ui/CThumbnailView.h"
 
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
@@ -312,6 +313,51 @@ TEST_F(ThumbnailViewTest, TheSizeCommandsOfItsMenuRebuildEveryThumbnailAndAreKep
         EXPECT_EQ(view.Image(i).size(), QSize(180, 130)) << i;
     // 640 x 480 fits 176 x 126 as 168 x 126.
     expectPicture(thumbnailOf(view, "a.png"), QRect(6, 2, 168, 126), 0xFF3366CC, "180 x 130");
+}
+
+struct OpenRecorder : FileListHost {
+    std::vector<std::string> requests, opens, navigations;
+    void OpenRequest(const std::string& path, const std::string&) override { requests.push_back(path); }
+    void OpenImageFile(const std::string& path) override { opens.push_back(path); }
+    void NavigateToFolder(const std::string& path) override { navigations.push_back(path); }
+};
+
+TEST_F(ThumbnailViewTest, ClicksAndEnterOpenAsTheNoPreviewSwitchSays)
+{
+    magick("-size 8x8 xc:red PNG24:" + file("photo.png"));
+    fs::create_directories(file("sub"));
+    CThumbnailView view;
+    OpenRecorder host;
+    view.SetHost(&host);
+    show(view);
+    const auto centreOf = [&](const std::string& name) {
+        for (int r = 0; r < view.Items().Count(); ++r)
+            if (fs::path(view.Items().Row(r)->item.path).filename() == name)
+                return view.visualRect(view.Items().index(r, 0)).center();
+        ADD_FAILURE() << name;
+        return QPoint();
+    };
+    const bool noPreview = GetBrowserSettings().noPreview;
+    GetBrowserSettings().noPreview = 0;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_EQ(host.requests, std::vector<std::string> { file("photo.png") }) << "a click opens it with preview on";
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_TRUE(host.opens.empty()) << "the double click adds nothing";
+
+    GetBrowserSettings().noPreview = 1;
+    host.requests.clear();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_TRUE(host.requests.empty());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_EQ(host.opens, std::vector<std::string> { file("photo.png") });
+    host.opens.clear();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(host.opens, std::vector<std::string> { file("photo.png") }) << "Enter opens";
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf("sub"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(host.navigations, std::vector<std::string> { file("sub") });
+    GetBrowserSettings().noPreview = noPreview;
 }
 
 TEST_F(ThumbnailViewTest, ALargeFolderAsksOnlyForWhatItShowsOnTheSharedPool)
