@@ -2,6 +2,8 @@
 #include "engine/browser/ui/CThumbnailView.h"
 
 #include "engine/browser/BrowserCommands.h"
+#include "engine/browser/ShellMenus.h"
+#include "engine/browser/ui/CBrowserJobHost.h"
 #include "engine/browser/ui/ItemDisplay.h"
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/EngineSettings.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -182,6 +185,7 @@ CThumbnailView::CThumbnailView(QWidget* parent)
           }))
 {
     ThumbnailLock(); // made before the first worker can want it
+    jobs_ = new CBrowserJobHost(this);
     model_.image = [this](int row) { return ImageOfRow(row); };
     // One column: the name under the picture.
     model_.insertColumns(0, 1);
@@ -299,9 +303,44 @@ void CThumbnailView::contextMenuEvent(QContextMenuEvent* event)
     // leaves or resizes the thumbnails.
     const QPoint screen = event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(QPoint(5, 5))
                                                                           : event->globalPos();
-    if (event->reason() != QContextMenuEvent::Keyboard && indexAt(viewport()->mapFromGlobal(screen)).isValid())
+    const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard
+        ? (selectionModel() && !selectionModel()->selectedIndexes().isEmpty() ? selectionModel()->selectedIndexes().front()
+                                                                              : QModelIndex())
+        : indexAt(viewport()->mapFromGlobal(screen));
+    FileListRow* r = index.isValid() ? model_.Row(index.row()) : nullptr;
+    if (!r) {
+        ShowListBackgroundMenu(this, this, screen);
         return;
-    ShowListBackgroundMenu(this, this, screen);
+    }
+    // On a picture: the shell's menu of the selection, or of that picture alone when it is not
+    // part of it.
+    if (!selectionModel()->isSelected(index))
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    std::vector<std::string> items = SelectedPaths();
+    if (items.size() < 2)
+        items = { r->item.path };
+    const std::string path = r->item.path;
+    if (RunItemContextMenu(*this, items, screen, kMenuShow, folder_) == 2 && host_)
+        host_->NavigateToFolder(path);
+}
+
+std::vector<std::string> CThumbnailView::SelectedPaths() const
+{
+    std::vector<std::string> paths;
+    if (selectionModel())
+        for (const QModelIndex& index : selectionModel()->selectedIndexes())
+            if (FileListRow* r = model_.Row(index.row()))
+                paths.push_back(r->item.path);
+    return paths;
+}
+
+void CThumbnailView::OpenItems(const std::vector<std::string>& items)
+{
+    for (int r = 0; r < model_.Count(); ++r)
+        if (!items.empty() && model_.Row(r)->item.path == items.front()) {
+            OpenListItem(r);
+            return;
+        }
 }
 
 void CThumbnailView::ReloadThumbnails()
@@ -485,6 +524,17 @@ void CThumbnailView::keyPressEvent(QKeyEvent* event)
         const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
         if (!selected.isEmpty())
             OpenListItem(selected.front().row());
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::AltModifier)
+        && state() != QAbstractItemView::EditingState) {
+        const std::vector<std::string> items = SelectedPaths();
+        if (items.empty())
+            return;
+        if (event->modifiers() & Qt::ShiftModifier)
+            DeleteSelectedItems(items);
+        else
+            RunItemContextMenu(*this, items, QCursor::pos(), kMenuDelete, folder_);
         return;
     }
     QListView::keyPressEvent(event);

@@ -41,7 +41,7 @@ bool DrawPictureFileFitted(const std::string& path, QImage& thumbnail, const std
 // then shown instead).
 bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel);
 
-class CThumbnailView : public QListView, public CCmdTarget {
+class CThumbnailView : public QListView, public CCmdTarget, public BrowserPane {
     Q_OBJECT
 public:
     // It has no columns, so unlike the plain list it keeps no layout under the bar's list id.
@@ -74,6 +74,14 @@ public:
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnCommand(unsigned id) override;
 
+    // BrowserPane: the item menu and the Delete keys act on the pictures as in the plain list.
+    // Names are not edited here.
+    QWidget* PaneWidget() override { return this; }
+    CBrowserJobHost& JobHost() override { return *jobs_; }
+    void BeginRenameSelected() override { }
+    void OpenItems(const std::vector<std::string>& items) override;
+    bool OffersOpenWith() const override { return true; }
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -82,6 +90,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    std::vector<std::string> SelectedPaths() const;
     // A click on one item: a folder opens where one click opens, a picture goes to the editor
     // unless preview is off.
     void PreviewItem(int row);
@@ -94,6 +103,7 @@ private:
     void ApplyThumbnailSize();
 
     ThumbnailListModel model_;
+    CBrowserJobHost* jobs_ = nullptr;
     FileListHost* host_ = nullptr;
     BrowserStatusBar* statusBar_ = nullptr;
     std::string folder_;

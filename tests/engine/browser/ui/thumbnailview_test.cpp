@@ -3,6 +3,7 @@
 // commands; FIFOs, empty files and extreme shapes; a large folder asks only for what it shows.
 #include "engine/browser/ui/CThumbnailView.h"
 
+#include "engine/browser/ui/CBrowserJobHost.h"
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
@@ -358,6 +359,53 @@ TEST_F(ThumbnailViewTest, ClicksAndEnterOpenAsTheNoPreviewSwitchSays)
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(host.navigations, std::vector<std::string> { file("sub") });
     GetBrowserSettings().noPreview = noPreview;
+}
+
+TEST_F(ThumbnailViewTest, APicturesMenuAndTheDeleteKeysActOnItAsInTheList)
+{
+    magick("-size 8x8 xc:red PNG24:" + file("a.png"));
+    magick("-size 8x8 xc:blue PNG24:" + file("b.png"));
+    const std::string trash = (scratch.path / "data").string();
+    setenv("XDG_DATA_HOME", trash.c_str(), 1);
+    CThumbnailView view;
+    show(view);
+    const auto rowOf = [&](const std::string& name) {
+        for (int r = 0; r < view.Items().Count(); ++r)
+            if (fs::path(view.Items().Row(r)->item.path).filename() == name)
+                return r;
+        return -1;
+    };
+    // A right click on a picture: the shell's menu of that picture, not the list's own.
+    QStringList shown;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                shown << action->text();
+        return nullptr;
+    });
+    const QPoint onA = view.visualRect(view.Items().index(rowOf("a.png"), 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onA, view.viewport()->mapToGlobal(onA));
+    QApplication::sendEvent(view.viewport(), &event);
+    SetMenuTracker({});
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), "&Open");
+    EXPECT_FALSE(shown.contains("1&80 x 130"));
+
+    view.setFocus();
+    view.selectionModel()->select(view.Items().index(rowOf("a.png"), 0), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file("a.png")); }, 3000));
+    view.JobHost().WaitForBrowserJobs();
+    EXPECT_TRUE(fs::exists(scratch.path / "data" / "Trash" / "files" / "a.png"));
+
+    // Shift+Delete asks first; the recorder's answer is no Yes, so the picture stays.
+    view.selectionModel()->select(view.Items().index(rowOf("b.png"), 0), QItemSelectionModel::ClearAndSelect);
+    boxes.clear();
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Are you sure you want to delete " + file("b.png") + "?");
+    EXPECT_TRUE(fs::exists(file("b.png")));
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ThumbnailViewTest, ALargeFolderAsksOnlyForWhatItShowsOnTheSharedPool)
