@@ -4,6 +4,7 @@
 #include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ShellMenus.h"
 #include "engine/browser/ui/CBrowserJobHost.h"
+#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/browser/ui/ItemDisplay.h"
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/EngineSettings.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/metafilerender.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QImageReader>
@@ -528,19 +530,17 @@ void CThumbnailView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::AltModifier)
         && state() != QAbstractItemView::EditingState) {
-        const std::vector<std::string> items = SelectedPaths();
-        if (items.empty())
-            return;
-        if (event->modifiers() & Qt::ShiftModifier)
-            DeleteSelectedItems(items);
-        else
-            RunItemContextMenu(*this, items, QCursor::pos(), kMenuDelete, folder_);
+        OnCommand(event->modifiers() & Qt::ShiftModifier ? panecmd::ID_DELETE_FOR_GOOD : panecmd::ID_DELETE);
         return;
     }
     QListView::keyPressEvent(event);
 }
 
 // ---- commands ----
+
+namespace {
+constexpr unsigned kSelectAll = 57642;
+} // namespace
 
 bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
 {
@@ -554,11 +554,78 @@ bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.Enable(false);
         return true;
     }
-    return false;
+    // The selection's file commands, as the plain list answers them.
+    const ShellListItem* first = nullptr;
+    if (selectionModel() && !selectionModel()->selectedIndexes().isEmpty())
+        if (FileListRow* r = model_.Row(selectionModel()->selectedIndexes().front().row()))
+            first = &r->item;
+    const bool fileItem = first && IsFileSystemItem(*first);
+    switch (id) {
+    case res::ID_EDIT_COPY:
+    case res::ID_EDIT_CUT:
+    case res::ID_EDIT_CLEAR:
+    case panecmd::ID_DELETE:
+    case panecmd::ID_DELETE_FOR_GOOD:
+        ui.Enable(fileItem);
+        return true;
+    case res::ID_EDIT_PASTE:
+        ui.Enable((!first || fileItem) && !folder_.empty() && ClipboardHasFiles());
+        return true;
+    case panecmd::ID_PROPERTIES:
+        ui.Enable(first != nullptr);
+        return true;
+    case kSelectAll:
+        ui.Enable(model_.Count() > 0);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CThumbnailView::OnCommand(unsigned id)
 {
+    const std::vector<std::string> items = SelectedPaths();
+    switch (id) {
+    case res::ID_EDIT_COPY:
+        if (!items.empty())
+            RunItemContextMenu(*this, items, QCursor::pos(), kMenuCopy, folder_);
+        return;
+    case res::ID_EDIT_CUT:
+        if (!items.empty())
+            RunItemContextMenu(*this, items, QCursor::pos(), kMenuCut, folder_);
+        return;
+    case res::ID_EDIT_CLEAR:
+    case panecmd::ID_DELETE:
+        if (!items.empty())
+            RunItemContextMenu(*this, items, QCursor::pos(), kMenuDelete, folder_);
+        return;
+    case panecmd::ID_DELETE_FOR_GOOD:
+        if (!items.empty())
+            DeleteSelectedItems(items);
+        return;
+    case res::ID_EDIT_PASTE: {
+        // One selected folder that is not itself on the clipboard takes the files; otherwise
+        // the shown folder does.
+        std::string target = folder_;
+        if (items.size() == 1 && IsFolderPath(items.front())) {
+            const std::vector<std::string> files = FileListFromMimeData(QApplication::clipboard()->mimeData());
+            if (files.empty() || files.front() != items.front())
+                target = items.front();
+        }
+        PasteClipboardFiles(*jobs_, target);
+        return;
+    }
+    case panecmd::ID_PROPERTIES:
+        if (!items.empty())
+            RunItemContextMenu(*this, { items.front() }, QPoint(), kMenuProperties, folder_);
+        return;
+    case kSelectAll:
+        selectAll();
+        UpdateSelectionStatus();
+        return;
+    default:
+        break;
+    }
     for (const ThumbnailSizeChoice& choice : kThumbnailSizes)
         if (choice.command == id) {
             EngineSettings& settings = GetEngineSettings();

@@ -4,6 +4,7 @@
 #include "engine/browser/ui/CThumbnailView.h"
 
 #include "engine/browser/ui/CBrowserJobHost.h"
+#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
@@ -405,6 +406,28 @@ TEST_F(ThumbnailViewTest, APicturesMenuAndTheDeleteKeysActOnItAsInTheList)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Are you sure you want to delete " + file("b.png") + "?");
     EXPECT_TRUE(fs::exists(file("b.png")));
+
+    // The list's own menu pastes into the shown folder and selects everything.
+    const std::string elsewhere = scratch.write("elsewhere/c.png");
+    SetClipboardFiles({ elsewhere }, false);
+    const auto chooseOnBackground = [&](const QString& text) {
+        SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->text() == text)
+                    return action->isEnabled() ? action : nullptr;
+            return nullptr;
+        });
+        const QPoint empty(990, 790);
+        QContextMenuEvent background(QContextMenuEvent::Mouse, empty, view.viewport()->mapToGlobal(empty));
+        QApplication::sendEvent(view.viewport(), &background);
+        SetMenuTracker({});
+    };
+    chooseOnBackground("&Paste");
+    view.JobHost().WaitForBrowserJobs();
+    EXPECT_TRUE(fs::exists(file("c.png")));
+    EXPECT_TRUE(fs::exists(elsewhere)) << "copied, not moved";
+    chooseOnBackground("Select &All");
+    EXPECT_EQ(int(view.selectionModel()->selectedIndexes().size()), view.Items().Count());
     unsetenv("XDG_DATA_HOME");
 }
 
