@@ -318,6 +318,14 @@ void CThumbnailView::contextMenuEvent(QContextMenuEvent* event)
     // part of it.
     if (!selectionModel()->isSelected(index))
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    ShowItemMenu(index.row(), screen);
+}
+
+void CThumbnailView::ShowItemMenu(int row, const QPoint& screen)
+{
+    FileListRow* r = model_.Row(row);
+    if (!r)
+        return;
     std::vector<std::string> items = SelectedPaths();
     if (items.size() < 2)
         items = { r->item.path };
@@ -572,6 +580,7 @@ bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.Enable((!first || fileItem) && !folder_.empty() && ClipboardHasFiles());
         return true;
     case panecmd::ID_PROPERTIES:
+    case panecmd::ID_ITEM_MENU:
         ui.Enable(first != nullptr);
         return true;
     case kSelectAll:
@@ -618,6 +627,12 @@ void CThumbnailView::OnCommand(unsigned id)
     case panecmd::ID_PROPERTIES:
         if (!items.empty())
             RunItemContextMenu(*this, { items.front() }, QPoint(), kMenuProperties, folder_);
+        return;
+    case panecmd::ID_ITEM_MENU:
+        if (selectionModel() && !selectionModel()->selectedIndexes().isEmpty()) {
+            const QModelIndex first = selectionModel()->selectedIndexes().front();
+            ShowItemMenu(first.row(), viewport()->mapToGlobal(visualRect(first).topLeft() + QPoint(10, 10)));
+        }
         return;
     case kSelectAll:
         selectAll();

@@ -91,6 +91,8 @@ protected:
 
 private:
     std::vector<std::string> SelectedPaths() const;
+    // The shell's menu of the selection (of the row alone when it is not selected) at the point.
+    void ShowItemMenu(int row, const QPoint& screen);
     // A click on one item: a folder opens where one click opens, a picture goes to the editor
     // unless preview is off.
     void PreviewItem(int row);
