@@ -72,6 +72,9 @@ public:
     void Forget(int row);
     // The label editor's end: the new text for the row (true when it was taken).
     std::function<bool(int row, const std::string& text)> onRename;
+    // The checked rename of the row's file inside its folder (a shortcut keeps its extension);
+    // a refusal is said. True when it was renamed.
+    bool RenameRow(int row, const std::string& text);
     bool fileColumns = true;
 
 private:

@@ -189,6 +189,8 @@ CThumbnailView::CThumbnailView(QWidget* parent)
     ThumbnailLock(); // made before the first worker can want it
     jobs_ = new CBrowserJobHost(this);
     model_.image = [this](int row) { return ImageOfRow(row); };
+    // Names are edited by F2 and the menu's Rename, never by a click.
+    model_.onRename = [this](int row, const std::string& text) { return model_.RenameRow(row, text); };
     // One column: the name under the picture.
     model_.insertColumns(0, 1);
     setModel(&model_);
@@ -342,6 +344,18 @@ std::vector<std::string> CThumbnailView::SelectedPaths() const
             if (FileListRow* r = model_.Row(index.row()))
                 paths.push_back(r->item.path);
     return paths;
+}
+
+void CThumbnailView::BeginRenameSelected()
+{
+    if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
+        return;
+    const QModelIndex index = selectionModel()->selectedIndexes().front();
+    FileListRow* r = model_.Row(index.row());
+    if (!r || !CanRenameItem(r->item))
+        return;
+    setCurrentIndex(index);
+    edit(index);
 }
 
 void CThumbnailView::OpenItems(const std::vector<std::string>& items)
@@ -583,6 +597,9 @@ bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     case panecmd::ID_ITEM_MENU:
         ui.Enable(first != nullptr);
         return true;
+    case panecmd::ID_RENAME:
+        ui.Enable(fileItem && CanRenameItem(*first));
+        return true;
     case kSelectAll:
         ui.Enable(model_.Count() > 0);
         return true;
@@ -627,6 +644,9 @@ void CThumbnailView::OnCommand(unsigned id)
     case panecmd::ID_PROPERTIES:
         if (!items.empty())
             RunItemContextMenu(*this, { items.front() }, QPoint(), kMenuProperties, folder_);
+        return;
+    case panecmd::ID_RENAME:
+        BeginRenameSelected();
         return;
     case panecmd::ID_ITEM_MENU:
         if (selectionModel() && !selectionModel()->selectedIndexes().isEmpty()) {

@@ -75,10 +75,9 @@ public:
     void OnCommand(unsigned id) override;
 
     // BrowserPane: the item menu and the Delete keys act on the pictures as in the plain list.
-    // Names are not edited here.
     QWidget* PaneWidget() override { return this; }
     CBrowserJobHost& JobHost() override { return *jobs_; }
-    void BeginRenameSelected() override { }
+    void BeginRenameSelected() override;
     void OpenItems(const std::vector<std::string>& items) override;
     bool OffersOpenWith() const override { return true; }
 

@@ -241,6 +241,15 @@ TEST_F(FrameCommandsTest, AFocusedThumbnailViewAnswersTheSelectionsCommandsAsThe
     EXPECT_TRUE(frame->RouteCommand(43027));
     SetMenuTracker({});
     EXPECT_EQ(first, "&Open");
+    // F2: the picture's name is edited in place and the file renamed.
+    EXPECT_TRUE(frame->RouteCommand(43024));
+    auto* editor = thumbnails.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("c.jpg");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(std::filesystem::exists(folder / "c.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "b.jpg"));
     std::filesystem::remove_all(folder);
 }
 
