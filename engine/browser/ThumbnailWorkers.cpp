@@ -1,6 +1,7 @@
 // The thumbnail workers on the shared pool, and the lock they share.
 #include "engine/browser/ThumbnailWorkers.h"
 
+#include "engine/core/Services.h"
 #include "platform/workqueue.h"
 
 #include <algorithm>
@@ -8,11 +9,9 @@
 
 namespace engine {
 
-std::mutex& ThumbnailLock()
+platform::CriticalSection& ThumbnailLock()
 {
-    // Never destroyed: a raw decode or a worker may still take it while the process ends.
-    static auto* lock = new std::mutex;
-    return *lock;
+    return ThumbnailCriticalSection();
 }
 
 namespace {

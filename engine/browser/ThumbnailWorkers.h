@@ -2,6 +2,8 @@
 // its view only while the view still wants it.
 #pragma once
 
+#include "platform/threads.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,8 +15,9 @@ namespace engine {
 
 struct ShellListItem;
 
-// The one lock of every thumbnail view's workers, alive for the whole process.
-std::mutex& ThumbnailLock();
+// The one lock of every thumbnail view's workers, alive for the whole process: the raw
+// decoder's lock around its embedded thumbnails, so the two never interleave.
+platform::CriticalSection& ThumbnailLock();
 
 // One thumbnail wanted by a view: the item's path and row, and what the view attaches to it.
 struct ThumbnailJob {

@@ -76,12 +76,6 @@ void PreviewCacheInvalidate(void** previewCache)
     *previewCache = nullptr;
 }
 
-platform::CriticalSection& ThumbnailCriticalSection()
-{
-    static platform::CriticalSection section;
-    return section;
-}
-
 const ITEMIDLIST* PathToItemIdList(const std::string& path)
 {
     if (path.empty())

@@ -3,6 +3,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ namespace engine {
 
 namespace {
 
+constexpr const char* kPrintJobNotStarted = "Could not start print job.";
 constexpr std::uint32_t kCellToolBit = 0x80000000u;
 constexpr int kDefaultColumnWidth = 100;
 constexpr int kMaxPrintedFolderChars = 68;
@@ -420,6 +422,8 @@ bool CBaseListView::UpdateListCommand(unsigned id, CCmdUI& ui) const
     case res::ID_SORT_BY_DATE:
     case res::ID_SORT_REVERSE:
     case res::ID_VIEW_LIST_VIEWS:
+    case res::ID_PRINT_FILE_LIST:
+    case res::ID_PRINT_FILE_LIST_PREVIEW:
         ui.Enable();
         return true;
     case res::ID_VIEW_LARGE_ICONS:
@@ -455,8 +459,11 @@ QString CBaseListView::PrintedFolderText(const QString& folder)
 int CBaseListView::PrintFileList(QPrinter& printer)
 {
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        // No printer, or one that refuses the job: said, not passed over in silence.
+        platform::MessageBox(kPrintJobNotStarted);
         return 0;
+    }
     painter.setFont(QFont(font(), painter.device()));
     painter.setBackgroundMode(Qt::TransparentMode);
     const QFontMetrics metrics = painter.fontMetrics();

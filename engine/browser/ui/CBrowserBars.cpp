@@ -119,7 +119,7 @@ void CPeltoListView::Create(CFolderTreeView* tree)
     fileList_->SetStatusBar(&statusPanes_);
     stack_->addWidget(fileList_);
 
-    thumbnails_ = new CThumbnailView(barId_, stack_);
+    thumbnails_ = new CThumbnailView(stack_);
     thumbnails_->setObjectName(QString::number(kThumbnailViewId));
     thumbnails_->setWindowTitle("Thumbnail View");
     thumbnails_->SetHost(this);

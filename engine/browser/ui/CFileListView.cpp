@@ -735,7 +735,12 @@ void CFileListView::BeginRenameSelected()
 
 bool CFileListView::RenameItem(int row, const std::string& text)
 {
-    FileListRow* r = model_.Row(row);
+    return model_.RenameRow(row, text);
+}
+
+bool FileListModel::RenameRow(int row, const std::string& text)
+{
+    FileListRow* r = Row(row);
     if (!r || text.empty())
         return false;
     const std::string oldName = GetFileNamePart(r->item.path.c_str());
@@ -750,7 +755,7 @@ bool CFileListView::RenameItem(int row, const std::string& text)
         return false;
     }
     r->item.path = JoinPath(GetFolderOfPath(r->item.path), name);
-    model_.Forget(row);
+    Forget(row);
     return true;
 }
 

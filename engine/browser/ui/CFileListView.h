@@ -72,6 +72,9 @@ public:
     void Forget(int row);
     // The label editor's end: the new text for the row (true when it was taken).
     std::function<bool(int row, const std::string& text)> onRename;
+    // The checked rename of the row's file inside its folder (a shortcut keeps its extension);
+    // a refusal is said. True when it was renamed.
+    bool RenameRow(int row, const std::string& text);
     bool fileColumns = true;
 
 private:
@@ -96,6 +99,9 @@ std::string FileFilterPatterns();
 // The status bar's size text of a folder: the summed size, and the free space of its drive
 // when that can be read.
 std::string FolderSizeStatus(std::uint64_t size, const std::string& folder);
+
+// Menu 10164, where no item is under the pointer, with the view answering before the main window.
+void ShowListBackgroundMenu(QWidget* parent, CCmdTarget* view, const QPoint& screen);
 
 class CFileListView : public CBaseListView, public CCmdTarget, public BrowserPane {
     Q_OBJECT
@@ -172,7 +178,6 @@ protected:
 
 private:
     static bool IsMenuKey(const QKeyEvent* event);
-    std::array<CCmdTarget*, 2> BackgroundMenuChain();
     void ApplyStyles();
     // The tree shows the folder (and so the list); without a tree the list shows it itself.
     void GoToFolder(const std::string& path);

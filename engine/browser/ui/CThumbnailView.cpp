@@ -1,7 +1,12 @@
 // The thumbnail view: fill, image list, workers' drawing and delivery, size commands.
 #include "engine/browser/ui/CThumbnailView.h"
 
+#include "engine/browser/BrowserCommands.h"
+#include "engine/browser/ShellMenus.h"
+#include "engine/browser/ui/CBrowserJobHost.h"
+#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/browser/ui/ItemDisplay.h"
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Dib.h"
 #include "engine/core/FileTypes.h"
@@ -13,7 +18,11 @@
 #include "platform/ui/metafilerender.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -170,16 +179,18 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const
 
 // ---- the view ----
 
-CThumbnailView::CThumbnailView(unsigned listId, QWidget* parent)
+CThumbnailView::CThumbnailView(QWidget* parent)
     : QListView(parent)
-    , listId_(listId)
     , workers_(WidgetThumbnailWorkers(this,
           [this](ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run) {
               RenderJob(job, deliver, run);
           }))
 {
     ThumbnailLock(); // made before the first worker can want it
+    jobs_ = new CBrowserJobHost(this);
     model_.image = [this](int row) { return ImageOfRow(row); };
+    // Names are edited by F2 and the menu's Rename, never by a click.
+    model_.onRename = [this](int row, const std::string& text) { return model_.RenameRow(row, text); };
     // One column: the name under the picture.
     model_.insertColumns(0, 1);
     setModel(&model_);
@@ -278,12 +289,82 @@ void CThumbnailView::mousePressEvent(QMouseEvent* event)
 {
     QListView::mousePressEvent(event);
     UpdateSelectionStatus();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        PreviewItem(index.row());
 }
 
 void CThumbnailView::keyReleaseEvent(QKeyEvent* event)
 {
     QListView::keyReleaseEvent(event);
     UpdateSelectionStatus();
+}
+
+void CThumbnailView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Where no picture is, the list's own menu: its sizes and view modes are how the user
+    // leaves or resizes the thumbnails.
+    const QPoint screen = event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(QPoint(5, 5))
+                                                                          : event->globalPos();
+    const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard
+        ? (selectionModel() && !selectionModel()->selectedIndexes().isEmpty() ? selectionModel()->selectedIndexes().front()
+                                                                              : QModelIndex())
+        : indexAt(viewport()->mapFromGlobal(screen));
+    FileListRow* r = index.isValid() ? model_.Row(index.row()) : nullptr;
+    if (!r) {
+        ShowListBackgroundMenu(this, this, screen);
+        return;
+    }
+    // On a picture: the shell's menu of the selection, or of that picture alone when it is not
+    // part of it.
+    if (!selectionModel()->isSelected(index))
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    ShowItemMenu(index.row(), screen);
+}
+
+void CThumbnailView::ShowItemMenu(int row, const QPoint& screen)
+{
+    FileListRow* r = model_.Row(row);
+    if (!r)
+        return;
+    std::vector<std::string> items = SelectedPaths();
+    if (items.size() < 2)
+        items = { r->item.path };
+    const std::string path = r->item.path;
+    if (RunItemContextMenu(*this, items, screen, kMenuShow, folder_) == 2 && host_)
+        host_->NavigateToFolder(path);
+}
+
+std::vector<std::string> CThumbnailView::SelectedPaths() const
+{
+    std::vector<std::string> paths;
+    if (selectionModel())
+        for (const QModelIndex& index : selectionModel()->selectedIndexes())
+            if (FileListRow* r = model_.Row(index.row()))
+                paths.push_back(r->item.path);
+    return paths;
+}
+
+void CThumbnailView::BeginRenameSelected()
+{
+    if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
+        return;
+    const QModelIndex index = selectionModel()->selectedIndexes().front();
+    FileListRow* r = model_.Row(index.row());
+    if (!r || !CanRenameItem(r->item))
+        return;
+    setCurrentIndex(index);
+    edit(index);
+}
+
+void CThumbnailView::OpenItems(const std::vector<std::string>& items)
+{
+    for (int r = 0; r < model_.Count(); ++r)
+        if (!items.empty() && model_.Row(r)->item.path == items.front()) {
+            OpenListItem(r);
+            return;
+        }
 }
 
 void CThumbnailView::ReloadThumbnails()
@@ -404,19 +485,84 @@ void CThumbnailView::OnThumbnailReady(int item, int image)
         update(index);
 }
 
-void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
+// Clicks and keys open as in the plain list: the thumbnails are where a fresh profile starts.
+void CThumbnailView::PreviewItem(int row)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    FileListRow* r = index.isValid() ? model_.Row(index.row()) : nullptr;
+    FileListRow* r = model_.Row(row);
+    if (!r || !host_ || !selectionModel() || selectionModel()->selectedIndexes().size() != 1)
+        return;
+    const ShellListItem& item = r->item;
+    if (IsFolderItem(item)) {
+        if (SingleClickOpen())
+            host_->NavigateToFolder(item.path);
+        return;
+    }
+    if (IsLinkItem(item)) {
+        const std::string target = ResolveShortcutTarget(item.path);
+        if (!target.empty() && IsFolderPath(target)) {
+            host_->NavigateToFolder(target);
+            return;
+        }
+    }
+    if (!GetBrowserSettings().noPreview)
+        host_->OpenRequest(item.path, GetFileNamePart(item.path.c_str()));
+}
+
+void CThumbnailView::OpenListItem(int row)
+{
+    FileListRow* r = model_.Row(row);
     if (!r || !host_)
         return;
-    if (IsFolderItem(r->item))
-        host_->NavigateToFolder(r->item.path);
-    else
-        host_->OpenImageFile(r->item.path);
+    std::string path = r->item.path;
+    if (IsFolderItem(r->item)) {
+        host_->NavigateToFolder(path);
+        return;
+    }
+    if (IsLinkItem(r->item)) {
+        const std::string target = ResolveShortcutTarget(path);
+        if (!target.empty() && IsFolderPath(target)) {
+            host_->NavigateToFolder(target);
+            return;
+        }
+        if (!target.empty())
+            path = target;
+    }
+    // With preview on, the click already opened it.
+    if (GetBrowserSettings().noPreview)
+        host_->OpenImageFile(path);
+}
+
+void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        OpenListItem(index.row());
+}
+
+void CThumbnailView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::AltModifier)
+        && state() != QAbstractItemView::EditingState) {
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+        if (!selected.isEmpty())
+            OpenListItem(selected.front().row());
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::AltModifier)
+        && state() != QAbstractItemView::EditingState) {
+        OnCommand(event->modifiers() & Qt::ShiftModifier ? panecmd::ID_DELETE_FOR_GOOD : panecmd::ID_DELETE);
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 // ---- commands ----
+
+namespace {
+constexpr unsigned kSelectAll = 57642;
+} // namespace
 
 bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
 {
@@ -430,11 +576,91 @@ bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.Enable(false);
         return true;
     }
-    return false;
+    // The selection's file commands, as the plain list answers them.
+    const ShellListItem* first = nullptr;
+    if (selectionModel() && !selectionModel()->selectedIndexes().isEmpty())
+        if (FileListRow* r = model_.Row(selectionModel()->selectedIndexes().front().row()))
+            first = &r->item;
+    const bool fileItem = first && IsFileSystemItem(*first);
+    switch (id) {
+    case res::ID_EDIT_COPY:
+    case res::ID_EDIT_CUT:
+    case res::ID_EDIT_CLEAR:
+    case panecmd::ID_DELETE:
+    case panecmd::ID_DELETE_FOR_GOOD:
+        ui.Enable(fileItem);
+        return true;
+    case res::ID_EDIT_PASTE:
+        ui.Enable((!first || fileItem) && !folder_.empty() && ClipboardHasFiles());
+        return true;
+    case panecmd::ID_PROPERTIES:
+    case panecmd::ID_ITEM_MENU:
+        ui.Enable(first != nullptr);
+        return true;
+    case panecmd::ID_RENAME:
+        ui.Enable(fileItem && CanRenameItem(*first));
+        return true;
+    case kSelectAll:
+        ui.Enable(model_.Count() > 0);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CThumbnailView::OnCommand(unsigned id)
 {
+    const std::vector<std::string> items = SelectedPaths();
+    switch (id) {
+    case res::ID_EDIT_COPY:
+        if (!items.empty())
+            RunItemContextMenu(*this, items, QCursor::pos(), kMenuCopy, folder_);
+        return;
+    case res::ID_EDIT_CUT:
+        if (!items.empty())
+            RunItemContextMenu(*this, items, QCursor::pos(), kMenuCut, folder_);
+        return;
+    case res::ID_EDIT_CLEAR:
+    case panecmd::ID_DELETE:
+        if (!items.empty())
+            RunItemContextMenu(*this, items, QCursor::pos(), kMenuDelete, folder_);
+        return;
+    case panecmd::ID_DELETE_FOR_GOOD:
+        if (!items.empty())
+            DeleteSelectedItems(items);
+        return;
+    case res::ID_EDIT_PASTE: {
+        // One selected folder that is not itself on the clipboard takes the files; otherwise
+        // the shown folder does.
+        std::string target = folder_;
+        if (items.size() == 1 && IsFolderPath(items.front())) {
+            const std::vector<std::string> files = FileListFromMimeData(QApplication::clipboard()->mimeData());
+            if (files.empty() || files.front() != items.front())
+                target = items.front();
+        }
+        PasteClipboardFiles(*jobs_, target);
+        return;
+    }
+    case panecmd::ID_PROPERTIES:
+        if (!items.empty())
+            RunItemContextMenu(*this, { items.front() }, QPoint(), kMenuProperties, folder_);
+        return;
+    case panecmd::ID_RENAME:
+        BeginRenameSelected();
+        return;
+    case panecmd::ID_ITEM_MENU:
+        if (selectionModel() && !selectionModel()->selectedIndexes().isEmpty()) {
+            const QModelIndex first = selectionModel()->selectedIndexes().front();
+            ShowItemMenu(first.row(), viewport()->mapToGlobal(visualRect(first).topLeft() + QPoint(10, 10)));
+        }
+        return;
+    case kSelectAll:
+        selectAll();
+        UpdateSelectionStatus();
+        return;
+    default:
+        break;
+    }
     for (const ThumbnailSizeChoice& choice : kThumbnailSizes)
         if (choice.command == id) {
             EngineSettings& settings = GetEngineSettings();

@@ -41,10 +41,11 @@ bool DrawPictureFileFitted(const std::string& path, QImage& thumbnail, const std
 // then shown instead).
 bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel);
 
-class CThumbnailView : public QListView, public CCmdTarget {
+class CThumbnailView : public QListView, public CCmdTarget, public BrowserPane {
     Q_OBJECT
 public:
-    explicit CThumbnailView(unsigned listId = 1, QWidget* parent = nullptr);
+    // It has no columns, so unlike the plain list it keeps no layout under the bar's list id.
+    explicit CThumbnailView(QWidget* parent = nullptr);
     ~CThumbnailView() override;
 
     void SetStatusBar(BrowserStatusBar* bar) { statusBar_ = bar; }
@@ -73,20 +74,37 @@ public:
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnCommand(unsigned id) override;
 
+    // BrowserPane: the item menu and the Delete keys act on the pictures as in the plain list.
+    QWidget* PaneWidget() override { return this; }
+    CBrowserJobHost& JobHost() override { return *jobs_; }
+    void BeginRenameSelected() override;
+    void OpenItems(const std::vector<std::string>& items) override;
+    bool OffersOpenWith() const override { return true; }
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    std::vector<std::string> SelectedPaths() const;
+    // The shell's menu of the selection (of the row alone when it is not selected) at the point.
+    void ShowItemMenu(int row, const QPoint& screen);
+    // A click on one item: a folder opens where one click opens, a picture goes to the editor
+    // unless preview is off.
+    void PreviewItem(int row);
+    // Enter or a double click: into a folder, or the file to the editor when preview is off.
+    void OpenListItem(int row);
     QVariant ImageOfRow(int row);
     void StartJob(int row);
     void RenderJob(ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run);
     void DrawItemIcon(int row, int width, int height);
     void ApplyThumbnailSize();
 
-    unsigned listId_;
     ThumbnailListModel model_;
+    CBrowserJobHost* jobs_ = nullptr;
     FileListHost* host_ = nullptr;
     BrowserStatusBar* statusBar_ = nullptr;
     std::string folder_;

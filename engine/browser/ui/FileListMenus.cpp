@@ -59,21 +59,24 @@ constexpr BackgroundMenuLine kBackgroundMenu[] = {
     { "&Refresh", 40998 },
     { "", kSeparator },
     { "P&roperties", ID_PROPERTIES },
+    { "", kSeparator },
+    { "&Print File List", res::ID_PRINT_FILE_LIST },
+    { "P&rint File List Preview", res::ID_PRINT_FILE_LIST_PREVIEW },
 };
 
 } // namespace
 
-std::array<CCmdTarget*, 2> CFileListView::BackgroundMenuChain()
+std::array<CCmdTarget*, 2> ListMenuChain(CCmdTarget* view)
 {
-    // The main window owns the menu; the list answers its own commands before it.
+    // The main window owns the menu; the view answers its own commands before it.
     CCmdTarget* frame = dynamic_cast<CCmdTarget*>(EngineMainWindow());
-    return { this, frame == this ? nullptr : frame };
+    return { view, frame == view ? nullptr : frame };
 }
 
-void CFileListView::ShowBackgroundMenu(const QPoint& screen)
+void ShowListBackgroundMenu(QWidget* parent, CCmdTarget* view, const QPoint& screen)
 {
-    const std::array<CCmdTarget*, 2> chain = BackgroundMenuChain();
-    QMenu menu(this);
+    const std::array<CCmdTarget*, 2> chain = ListMenuChain(view);
+    QMenu menu(parent);
     QMenu* into = &menu;
     for (const BackgroundMenuLine& line : kBackgroundMenu) {
         if (line.id == kSeparator) {
@@ -99,7 +102,12 @@ void CFileListView::ShowBackgroundMenu(const QPoint& screen)
     }
     QAction* chosen = TrackMenu(menu, screen);
     if (chosen && chosen->data().isValid())
-        RouteCommand(BackgroundMenuChain(), chosen->data().toUInt());
+        RouteCommand(ListMenuChain(view), chosen->data().toUInt());
+}
+
+void CFileListView::ShowBackgroundMenu(const QPoint& screen)
+{
+    ShowListBackgroundMenu(this, this, screen);
 }
 
 void CFileListView::ShowKeyboardMenu()

@@ -2,6 +2,9 @@
 // lying files.
 #include "engine/browser/Thumbnails.h"
 
+#include "engine/browser/ThumbnailWorkers.h"
+#include "engine/core/Services.h"
+
 #include "engine/core/Dib.h"
 #include "engine/core/DibImage.h"
 #include "platform/archive.h"
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -124,3 +129,29 @@ TEST(OwnFormatPreview, APictureTooLargeForAPreviewGivesNone)
 }
 
 } // namespace
+
+// While the raw decoder holds its lock around an embedded thumbnail, no thumbnail worker step
+// runs, and the other way round: the two share one lock.
+TEST(ThumbnailLock, TheRawDecoderAndTheWorkersShutEachOtherOut)
+{
+    bool workerGotIn = true;
+    {
+        std::lock_guard raw(ThumbnailCriticalSection());
+        std::thread([&] {
+            workerGotIn = ThumbnailLock().try_lock();
+            if (workerGotIn)
+                ThumbnailLock().unlock();
+        }).join();
+    }
+    EXPECT_FALSE(workerGotIn);
+    bool rawGotIn = true;
+    {
+        std::lock_guard worker(ThumbnailLock());
+        std::thread([&] {
+            rawGotIn = ThumbnailCriticalSection().try_lock();
+            if (rawGotIn)
+                ThumbnailCriticalSection().unlock();
+        }).join();
+    }
+    EXPECT_FALSE(rawGotIn);
+}

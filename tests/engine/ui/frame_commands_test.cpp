@@ -3,6 +3,7 @@
 // application; the panel toggles and layout switches with their profile keys; the tool buttons;
 // the two key tables; and New, Paste as New, Save All, the master palette and message 1140.
 #include "engine/browser/ui/CFileListView.h"
+#include "engine/browser/ui/CThumbnailView.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/core/MasterPalette.h"
@@ -35,6 +36,7 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QMenuBar>
@@ -205,6 +207,49 @@ TEST_F(FrameCommandsTest, AFocusedFileListAnswersTheBrowserCommandsAndNothingEls
         "file://" + (folder / "b.jpg").string() + "\r\n");
     EXPECT_TRUE(Update(43024).enabled) << "F2";
     EXPECT_FALSE(Update(43526).enabled) << "the tree's keys find no tree";
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(FrameCommandsTest, AFocusedThumbnailViewAnswersTheSelectionsCommandsAsTheListDoes)
+{
+    OpenFocused();
+    const std::filesystem::path folder = std::filesystem::path(TESS_BUILD_DIR) / "frame_commands_thumbnails";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "a.jpg") << "a";
+    std::ofstream(folder / "b.jpg") << "b";
+    CThumbnailView thumbnails(frame);
+    thumbnails.FillThumbnails(folder.string());
+    thumbnails.setGeometry(0, 0, 300, 200);
+    thumbnails.show();
+    thumbnails.setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), &thumbnails);
+    EXPECT_TRUE(frame->RouteCommand(57642)) << "Select All";
+    EXPECT_EQ(thumbnails.selectionModel()->selectedIndexes().size(), 2);
+    thumbnails.selectionModel()->select(thumbnails.Items().index(1, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(frame->RouteCommand(57634)) << "Copy goes to the thumbnails, not the document";
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->data("text/uri-list").toStdString(), "file://" + (folder / "b.jpg").string() + "\r\n");
+    // Shift+F10: the picture's own menu.
+    QString first;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        first = menu.actions().isEmpty() ? QString() : menu.actions().front()->text();
+        return nullptr;
+    });
+    EXPECT_TRUE(frame->RouteCommand(43027));
+    SetMenuTracker({});
+    EXPECT_EQ(first, "&Open");
+    // F2: the picture's name is edited in place and the file renamed.
+    EXPECT_TRUE(frame->RouteCommand(43024));
+    auto* editor = thumbnails.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("c.jpg");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(std::filesystem::exists(folder / "c.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "b.jpg"));
     std::filesystem::remove_all(folder);
 }
 

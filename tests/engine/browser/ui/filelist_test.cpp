@@ -655,7 +655,7 @@ TEST_F(FileListTest, TheMenuWhereNoItemIsOffersTheListsOwnCommands)
             "Full &Row Selection", "-", "Arrange &Icons", "  by &Name", "  by Si&ze", "  by &Type", "  by &Date", "  -",
             "  &Reverse", "Thumbnail &Size [off]", "  &64  x  64 [off]", "  &100 x 100 [off]", "  1&30 x 130 [off]",
             "  1&80 x 130 [off]", "-", "Select &All", "&Invert Selection", "-", "&Paste [off]", "&Refresh", "-",
-            "P&roperties [off]" }))
+            "P&roperties [off]", "-", "&Print File List", "P&rint File List Preview" }))
         << "a click where no item is leaves nothing selected";
     EXPECT_EQ(at, view->viewport()->mapToGlobal(background()));
 

@@ -249,6 +249,16 @@ TEST_F(ListViewTest, HundredItemsPrintOnThreePagesOfForty)
     }
 }
 
+TEST_F(ListViewTest, APrintJobThatCannotStartIsSaid)
+{
+    fill(3);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((std::filesystem::path(TESS_BUILD_DIR) / "no such folder" / "list.pdf").string()));
+    EXPECT_EQ(view->PrintFileList(printer), 0);
+    EXPECT_EQ(boxes, std::vector<std::string> { "Could not start print job." });
+}
+
 } // namespace
 
 TEST_F(ListViewTest, IconTypesLayTheItemsInRowsOrColumnsAndFindThemAgain)

@@ -3,6 +3,7 @@
 
 #include "widget_test.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -62,6 +63,10 @@ TEST_F(NumEdit, TypingAndSpinningAsOneTable)
         spin->SetRange(c.minimum, c.maximum);
         spin->SetDelta(c.step);
         edit->SetVerbose(c.verbose);
+        // The spin keeps nothing of its own: step and range are the buddy's.
+        EXPECT_EQ(edit->GetVerbose(), c.verbose);
+        EXPECT_EQ(spin->GetDelta(), c.step);
+        EXPECT_EQ(edit->GetDelta(), c.step);
         if (*c.start)
             ASSERT_TRUE(edit->SetValue(std::stof(c.start)));
         else
@@ -109,6 +114,13 @@ TEST_F(NumEdit, PrecisionOnlyGrowsAndTheSpinKeepsAwayFromItsEnds)
     EXPECT_EQ(edit.ConstructFormat(1.0f), "%.1f");
     EXPECT_EQ(edit.ConstructFormat(0.125f), "%.3f");
     EXPECT_EQ(edit.ConstructFormat(7.0f), "%.3f");
+
+    // Without a numeric buddy the spin has no step to give and takes none.
+    CNumSpinCtrl lone;
+    QLineEdit plain;
+    lone.SetBuddy(&plain);
+    lone.SetDelta(2.0f);
+    EXPECT_EQ(lone.GetDelta(), 0.0f);
 
     // The spin's own position only makes steps: at either end it starts again from the middle.
     CNumSpinCtrl spin;

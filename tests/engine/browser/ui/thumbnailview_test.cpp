@@ -3,6 +3,9 @@
 // commands; FIFOs, empty files and extreme shapes; a large folder asks only for what it shows.
 #include "engine/browser/ui/CThumbnailView.h"
 
+#include "engine/browser/ui/CBrowserJobHost.h"
+#include "engine/browser/ui/ShellContextMenu.h"
+#include "engine/core/BrowserSettings.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
@@ -12,7 +15,9 @@
 #include "tests/engine/browser/scratch.h"
 #include "widget_test.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThreadPool>
@@ -250,23 +255,57 @@ TEST_F(ThumbnailViewTest, OnePixelWideAndHighPicturesAreDrawn)
     expectPicture(thumbnailOf(view, "wide.png"), QRect(2, 49, 96, 1), 0xFF112233, "wide");
 }
 
-TEST_F(ThumbnailViewTest, TheSizeCommandsRebuildEveryThumbnailAndAreKept)
+// The lines of the size and print commands in a menu, as "text [on]" or "text [off]".
+QStringList sizeAndPrintLines(QMenu& menu)
+{
+    QStringList lines;
+    for (QAction* action : menu.actions()) {
+        if (action->menu())
+            lines << sizeAndPrintLines(*action->menu());
+        else if (action->text().contains(" x ") || action->text().contains("rint File"))
+            lines << action->text() + (!action->isEnabled() ? " [off]" : action->isChecked() ? " [on]" : "");
+    }
+    return lines;
+}
+
+TEST_F(ThumbnailViewTest, TheSizeCommandsOfItsMenuRebuildEveryThumbnailAndAreKept)
 {
     magick("-size 640x480 xc:'#3366CC' PNG24:" + file("a.png"));
     magick("-size 640x480 xc:'#3366CC' PNG24:" + file("b.png"));
     CThumbnailView view;
     show(view);
-    CCmdUI ui;
-    ASSERT_TRUE(view.OnUpdateCommand(43841, ui));
-    EXPECT_TRUE(ui.enabled && ui.checked);
-    ASSERT_TRUE(view.OnUpdateCommand(43843, ui = {}));
-    EXPECT_TRUE(ui.enabled && !ui.checked);
+    QStringList shown;
+    QString choice;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        shown = sizeAndPrintLines(menu);
+        for (QAction* sub : menu.actions())
+            if (sub->menu())
+                for (QAction* action : sub->menu()->actions())
+                    if (action->text() == choice)
+                        return action;
+        return nullptr;
+    });
+    // A right click where no picture is: the list's menu, with this view's sizes.
+    const auto rightClick = [&] {
+        const QPoint local(990, 790);
+        ASSERT_FALSE(view.indexAt(local).isValid());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, view.viewport()->mapToGlobal(local));
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    rightClick();
+    // The file list's print commands are not offered here.
+    EXPECT_EQ(shown,
+        (QStringList { "&64  x  64", "&100 x 100 [on]", "1&30 x 130", "1&80 x 130", "&Print File List [off]",
+            "P&rint File List Preview [off]" }));
 
-    view.OnCommand(43843);
+    choice = "1&80 x 130";
+    rightClick();
+    SetMenuTracker({});
     show(view);
     EXPECT_EQ(platform::GetProfileInt("Default", "thumbx", 0), 180);
     EXPECT_EQ(platform::GetProfileInt("Default", "thumby", 0), 130);
-    ASSERT_TRUE(view.OnUpdateCommand(43843, ui = {}));
+    CCmdUI ui;
+    ASSERT_TRUE(view.OnUpdateCommand(43843, ui));
     EXPECT_TRUE(ui.checked);
     ASSERT_TRUE(view.OnUpdateCommand(43841, ui = {}));
     EXPECT_FALSE(ui.checked);
@@ -276,9 +315,120 @@ TEST_F(ThumbnailViewTest, TheSizeCommandsRebuildEveryThumbnailAndAreKept)
         EXPECT_EQ(view.Image(i).size(), QSize(180, 130)) << i;
     // 640 x 480 fits 176 x 126 as 168 x 126.
     expectPicture(thumbnailOf(view, "a.png"), QRect(6, 2, 168, 126), 0xFF3366CC, "180 x 130");
-    // The file list's print commands are not offered here.
-    ASSERT_TRUE(view.OnUpdateCommand(res::ID_PRINT_FILE_LIST, ui = {}));
-    EXPECT_FALSE(ui.enabled);
+}
+
+struct OpenRecorder : FileListHost {
+    std::vector<std::string> requests, opens, navigations;
+    void OpenRequest(const std::string& path, const std::string&) override { requests.push_back(path); }
+    void OpenImageFile(const std::string& path) override { opens.push_back(path); }
+    void NavigateToFolder(const std::string& path) override { navigations.push_back(path); }
+};
+
+TEST_F(ThumbnailViewTest, ClicksAndEnterOpenAsTheNoPreviewSwitchSays)
+{
+    magick("-size 8x8 xc:red PNG24:" + file("photo.png"));
+    fs::create_directories(file("sub"));
+    CThumbnailView view;
+    OpenRecorder host;
+    view.SetHost(&host);
+    show(view);
+    const auto centreOf = [&](const std::string& name) {
+        for (int r = 0; r < view.Items().Count(); ++r)
+            if (fs::path(view.Items().Row(r)->item.path).filename() == name)
+                return view.visualRect(view.Items().index(r, 0)).center();
+        ADD_FAILURE() << name;
+        return QPoint();
+    };
+    const bool noPreview = GetBrowserSettings().noPreview;
+    GetBrowserSettings().noPreview = 0;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_EQ(host.requests, std::vector<std::string> { file("photo.png") }) << "a click opens it with preview on";
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_TRUE(host.opens.empty()) << "the double click adds nothing";
+
+    GetBrowserSettings().noPreview = 1;
+    host.requests.clear();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_TRUE(host.requests.empty());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centreOf("photo.png"));
+    EXPECT_EQ(host.opens, std::vector<std::string> { file("photo.png") });
+    host.opens.clear();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(host.opens, std::vector<std::string> { file("photo.png") }) << "Enter opens";
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf("sub"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(host.navigations, std::vector<std::string> { file("sub") });
+    GetBrowserSettings().noPreview = noPreview;
+}
+
+TEST_F(ThumbnailViewTest, APicturesMenuAndTheDeleteKeysActOnItAsInTheList)
+{
+    magick("-size 8x8 xc:red PNG24:" + file("a.png"));
+    magick("-size 8x8 xc:blue PNG24:" + file("b.png"));
+    const std::string trash = (scratch.path / "data").string();
+    setenv("XDG_DATA_HOME", trash.c_str(), 1);
+    CThumbnailView view;
+    show(view);
+    const auto rowOf = [&](const std::string& name) {
+        for (int r = 0; r < view.Items().Count(); ++r)
+            if (fs::path(view.Items().Row(r)->item.path).filename() == name)
+                return r;
+        return -1;
+    };
+    // A right click on a picture: the shell's menu of that picture, not the list's own.
+    QStringList shown;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                shown << action->text();
+        return nullptr;
+    });
+    const QPoint onA = view.visualRect(view.Items().index(rowOf("a.png"), 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onA, view.viewport()->mapToGlobal(onA));
+    QApplication::sendEvent(view.viewport(), &event);
+    SetMenuTracker({});
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), "&Open");
+    EXPECT_FALSE(shown.contains("1&80 x 130"));
+
+    view.setFocus();
+    view.selectionModel()->select(view.Items().index(rowOf("a.png"), 0), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file("a.png")); }, 3000));
+    view.JobHost().WaitForBrowserJobs();
+    EXPECT_TRUE(fs::exists(scratch.path / "data" / "Trash" / "files" / "a.png"));
+
+    // Shift+Delete asks first; the recorder's answer is no Yes, so the picture stays.
+    view.selectionModel()->select(view.Items().index(rowOf("b.png"), 0), QItemSelectionModel::ClearAndSelect);
+    boxes.clear();
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Are you sure you want to delete " + file("b.png") + "?");
+    EXPECT_TRUE(fs::exists(file("b.png")));
+
+    // The list's own menu pastes into the shown folder and selects everything.
+    const std::string elsewhere = scratch.write("elsewhere/c.png");
+    SetClipboardFiles({ elsewhere }, false);
+    const auto chooseOnBackground = [&](const QString& text) {
+        SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->text() == text)
+                    return action->isEnabled() ? action : nullptr;
+            return nullptr;
+        });
+        const QPoint empty(990, 790);
+        QContextMenuEvent background(QContextMenuEvent::Mouse, empty, view.viewport()->mapToGlobal(empty));
+        QApplication::sendEvent(view.viewport(), &background);
+        SetMenuTracker({});
+    };
+    chooseOnBackground("&Paste");
+    view.JobHost().WaitForBrowserJobs();
+    EXPECT_TRUE(fs::exists(file("c.png")));
+    EXPECT_TRUE(fs::exists(elsewhere)) << "copied, not moved";
+    chooseOnBackground("Select &All");
+    EXPECT_EQ(int(view.selectionModel()->selectedIndexes().size()), view.Items().Count());
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ThumbnailViewTest, ALargeFolderAsksOnlyForWhatItShowsOnTheSharedPool)
