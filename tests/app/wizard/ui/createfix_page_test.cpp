@@ -565,8 +565,9 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
     CountingEngine::onMat = [&](int) {
         engineOffWindow = engineOffWindow && QThread::currentThreadId() != windowThread;
         // The window's timer keeps ticking while the photo is at the engine.
+        // (The bound only keeps a window that never answers from hanging the test.)
         const int before = ticks;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ticks < before + 3 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (ticks >= before + 3)
@@ -594,17 +595,21 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
 
     // Light again, and Abort clicked on the window while the third photo is at the engine.
     record().backgroundColor = 0xE0F0FF;
+    // The third photo stays at the engine until the window has clicked Abort, so the run is
+    // stopped in the middle however busy the machine is.
     std::atomic<int> mats { 0 };
+    std::atomic<bool> abortClicked { false };
     CountingEngine::onMat = [&](int) {
-        ++mats;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (++mats == 3)
+            abortClicked.wait(false);
     };
     QString stopText;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        // From the third photo on: a loaded machine may let a tick pass while one is at the engine.
         if (mats >= 3 && page->runState() == 1 && button(res::IDC_CREATE_ABORT)->isEnabled() && stopText.isEmpty()) {
             stopText = button(res::IDC_CREATE_ABORT)->text();
             button(res::IDC_CREATE_ABORT)->click();
+            abortClicked = true;
+            abortClicked.notify_all();
         }
     });
     button(res::IDC_RECREATE)->click();
