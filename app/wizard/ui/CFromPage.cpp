@@ -17,6 +17,7 @@
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/waitcursor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -420,6 +421,7 @@ void CFromPage::OnRevert()
 {
     if (!mayFrameAgain(selectedItemsInOrder()))
         return;
+    const platform::WaitCursor wait;
     for (QListWidgetItem* item : selectedItemsInOrder()) {
         PhotoRecordPtr record = RecordOfItem(item);
         if (record && CopyFileReplacing(record->sourcePath, record->workingFile))
@@ -432,14 +434,18 @@ void CFromPage::OnTransform(int operation)
     if (!mayFrameAgain(selectedItemsInOrder()))
         return;
     std::string failed;
-    for (QListWidgetItem* item : selectedItemsInOrder()) {
-        PhotoRecordPtr record = RecordOfItem(item);
-        if (!record)
-            continue;
-        if (TransformPhotoFile(record->workingFile, operation))
-            workingCopyChanged(item, *record);
-        else
-            failed += (record->sourcePath.empty() ? record->workingFile : record->sourcePath) + "\n";
+    {
+        // Each photo is read, turned and written whole on the window's thread.
+        const platform::WaitCursor wait;
+        for (QListWidgetItem* item : selectedItemsInOrder()) {
+            PhotoRecordPtr record = RecordOfItem(item);
+            if (!record)
+                continue;
+            if (TransformPhotoFile(record->workingFile, operation))
+                workingCopyChanged(item, *record);
+            else
+                failed += (record->sourcePath.empty() ? record->workingFile : record->sourcePath) + "\n";
+        }
     }
     // A photo left as it was (unreadable, or a file that cannot be written again) is told, or
     // the button would seem to do nothing.

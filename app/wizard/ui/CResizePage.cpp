@@ -419,6 +419,8 @@ void CResizePage::OnCreateAbort()
     if (runState_ == 1) {
         abortRequested_ = 1;
         createButton_->setEnabled(false);
+        if (recreateRun_)
+            recreateRun_->Stop();
         return;
     }
     ProjectSettings* project = CurrentProject();
@@ -502,6 +504,7 @@ void CResizePage::OnRecreate()
         StatusLine status(status_);
         FramingRun run(*project);
         run.Start(std::move(photos));
+        recreateRun_ = &run;
         FramingRun::Outcome outcome;
         // A program shutting down ends the run after the photo at hand.
         const auto pump = [this] {
@@ -512,6 +515,7 @@ void CResizePage::OnRecreate()
             showFramed(outcome);
         // Photos framed and saved before the abort came through show what their files now hold.
         run.Stop();
+        recreateRun_ = nullptr;
         while (run.NextSaved(outcome))
             showFramed(outcome);
     }

@@ -28,6 +28,7 @@ class CCustomDrawSliderCtrl;
 class CXColorStatic;
 class CDibImage;
 class CImageDoc;
+class FramingRun;
 class CPercentageCtrl;
 class PhotoThumbnailList;
 struct LevelsState;
@@ -178,6 +179,9 @@ private:
 
     int runState_ = 0;
     int abortRequested_ = 0;
+    // The Recreate run in progress: Abort stops it at once, so no photo goes to the engine after
+    // the click.
+    FramingRun* recreateRun_ = nullptr;
     int doneCount_ = 0;
     int workDone_ = 0;
     // Working files of photos skipped since the list was last emptied: they count no more

@@ -23,6 +23,7 @@
 #include "app/wizard/ui/FixViewArtwork.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -185,15 +186,6 @@ void whiteBalanceGammas(int temperature, int green, double gammas[3])
     gammas[2] = rgb[0] / smallest;
 }
 
-// The wait cursor while a change of the whole picture runs.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QPixmap screenImage(const CDibImage* image)
 {
     return image ? QPixmap::fromImage(CreateBitmap(*image)) : QPixmap();
@@ -212,8 +204,10 @@ std::unique_ptr<CImageDoc> openFramedDocument(const ProcessedPhoto& record)
     return document;
 }
 
+// A fix changes the whole picture on the window's thread: the busy pointer shows meanwhile.
 void runDocumentCommand(CImageDoc& document, unsigned buttonId)
 {
+    const platform::WaitCursor wait;
     switch (buttonId) {
     case res::IDC_FIX_AUTO_LEVEL:
     case res::IDC_BATCH_AUTO_LEVEL:
@@ -400,7 +394,7 @@ void CResizePage::OnUndo()
     if (!currentDoc_ || !currentDoc_->CanUndo())
         return;
     {
-        WaitCursor wait;
+        const platform::WaitCursor wait;
         currentDoc_->OnUndo();
     }
     refreshPreview();
@@ -411,7 +405,7 @@ void CResizePage::OnRedo()
     if (runState_ != 2 || pendingAdjustment_ != kNoAdjustment || !currentDoc_ || !currentDoc_->CanRedo())
         return;
     {
-        WaitCursor wait;
+        const platform::WaitCursor wait;
         currentDoc_->OnRedo();
     }
     refreshPreview();
@@ -714,7 +708,7 @@ void CResizePage::CommitAdjustment()
 {
     if (pendingAdjustment_ == kNoAdjustment)
         return;
-    WaitCursor wait;
+    const platform::WaitCursor wait;
     if (pendingAdjustment_ == kBrightnessContrast)
         BrightnessContrastApply(BrightnessContrastWizardState());
     else
@@ -777,7 +771,7 @@ void CResizePage::OnPickClick(QPoint pagePoint)
         if (!PickedColourAt(*currentImage_, at.x(), at.y(), colour))
             return;
         {
-            WaitCursor wait;
+            const platform::WaitCursor wait;
             currentDoc_->PushUndoById(res::IDS_UNDO_COLOR_CAST, nullptr, 0, kUndoGroupStart, 0, 0, nullptr, nullptr);
             AutoLevels(currentImage_, colour, nullptr);
             currentDoc_->PushUndoById(res::IDS_UNDO_COLOR_CAST, nullptr, 0, kUndoGroupEnd, 0, 0, nullptr, nullptr);

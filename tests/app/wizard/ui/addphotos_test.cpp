@@ -12,6 +12,7 @@
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
+#include "platform/waitcursor.h"
 
 #include "../../../support/command_output.h"
 #include "../project_fixture.h"
@@ -194,6 +195,25 @@ TEST_F(AddPhotosStep, DialogAndDropAddInOrderAndEveryPhotoGetsItsThumbnail)
     EXPECT_EQ(labels(), std::vector<std::string> {"a.jpg"});
     EXPECT_EQ(count(), "1 photos"); // after a Remove the plural stays
     EXPECT_TRUE(fs::exists(work / "c.jpg")); // working copies stay on disk
+}
+
+// Turning, mirroring and reverting read and write whole photos on the window's thread: the
+// busy pointer shows while they work and is gone after.
+TEST_F(AddPhotosStep, TurnsAndRevertRunUnderTheBusyPointer)
+{
+    open();
+    addByDialog({photo("first.png", "p.png"), photo("photo640.jpg", "j.jpg")});
+    select({0, 1});
+    int begun = 0, ended = 0;
+    const auto previous = platform::SetWaitCursorHandler([&](bool waiting) { (waiting ? begun : ended)++; });
+    for (const char* button : {"1034", "1036", "1033", "1035"}) { // Rotate (C), Rotate (CC), Flip, Revert
+        SCOPED_TRACE(button);
+        begun = ended = 0;
+        click(button);
+        EXPECT_GE(begun, 1);
+        EXPECT_EQ(begun, ended);
+    }
+    platform::SetWaitCursorHandler(previous);
 }
 
 TEST_F(AddPhotosStep, SameNameFromTwoFoldersStaysTwoAndTheSamePhotoTwiceIsAddedOnce)

@@ -290,13 +290,26 @@ TEST_F(CreateAndFixStep, AbortInTheMiddleOfARun)
     makeProject(10, {});
     int refusedRun = -1;
     bool leftPage = true;
+    // The third photo stays at the engine until the user, on the window, has tried another run,
+    // tried to leave and clicked Abort.
+    std::atomic<bool> atThird { false }, acted { false };
     CountingEngine::onMat = [&](int mat) {
         if (mat != 3)
+            return;
+        atThird = true;
+        acted.wait(false);
+    };
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!atThird || acted)
             return;
         refusedRun = page->OnStartCreate();
         leftPage = page->OnWizardBack();
         button(res::IDC_CREATE_ABORT)->click();
-    };
+        acted = true;
+        acted.notify_all();
+    });
+    user.start(5);
     ASSERT_EQ(page->OnStartCreate(), 1);
     EXPECT_EQ(refusedRun, 0);
     EXPECT_FALSE(leftPage);
@@ -565,8 +578,9 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
     CountingEngine::onMat = [&](int) {
         engineOffWindow = engineOffWindow && QThread::currentThreadId() != windowThread;
         // The window's timer keeps ticking while the photo is at the engine.
+        // (The bound only keeps a window that never answers from hanging the test.)
         const int before = ticks;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ticks < before + 3 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (ticks >= before + 3)
@@ -594,17 +608,21 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
 
     // Light again, and Abort clicked on the window while the third photo is at the engine.
     record().backgroundColor = 0xE0F0FF;
+    // The third photo stays at the engine until the window has clicked Abort, so the run is
+    // stopped in the middle however busy the machine is.
     std::atomic<int> mats { 0 };
+    std::atomic<bool> abortClicked { false };
     CountingEngine::onMat = [&](int) {
-        ++mats;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (++mats == 3)
+            abortClicked.wait(false);
     };
     QString stopText;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        // From the third photo on: a loaded machine may let a tick pass while one is at the engine.
         if (mats >= 3 && page->runState() == 1 && button(res::IDC_CREATE_ABORT)->isEnabled() && stopText.isEmpty()) {
             stopText = button(res::IDC_CREATE_ABORT)->text();
             button(res::IDC_CREATE_ABORT)->click();
+            abortClicked = true;
+            abortClicked.notify_all();
         }
     });
     button(res::IDC_RECREATE)->click();
@@ -626,6 +644,37 @@ TEST_F(CreateAndFixStep, RecreateFramesOffTheWindowsThreadWithProgressAndAbort)
     EXPECT_EQ(status(), "Abort (" + std::to_string(framedAnew) + " of 6 photos done)");
     EXPECT_EQ(button(res::IDC_CREATE_ABORT)->text(), "Create");
     expectOnlyWholeFiles();
+}
+
+// Recreate without a selection asks for one. A photo whose working copy is gone cannot be
+// framed again: it is told, keeps its framed file, and the bar counts only the photos framed.
+TEST_F(CreateAndFixStep, RecreateAsksForPhotosAndTellsOneItCannotFrame)
+{
+    makeProject(3, {});
+    ASSERT_EQ(page->OnStartCreate(), 1);
+    QListWidget* list = page->resultList();
+    const QProgressBar* bar = page->findChild<QProgressBar*>(QString::number(res::IDC_CREATE_PROGRESS));
+    list->clearSelection();
+    messages.clear();
+    button(res::IDC_RECREATE)->click();
+    EXPECT_EQ(messages, std::vector<std::string> {"Please select photos first."});
+
+    const PhotoRecordPtr lost = RecordOfItem(list->item(1));
+    const auto framedBefore = fs::last_write_time(lost->outputPath);
+    fs::remove(lost->workingFile);
+    record().backgroundColor = 0x302010; // a dark mat from now on
+    messages.clear();
+    list->selectAll();
+    button(res::IDC_RECREATE)->click();
+    EXPECT_EQ(messages, std::vector<std::string> {"Failed to resize " + lost->workingFile});
+    EXPECT_EQ(page->runState(), 0);
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(lost->thumbnail, nullptr);
+    EXPECT_EQ(fs::last_write_time(lost->outputPath), framedBefore);
+    EXPECT_GT(fileCornerLightness(lost->outputPath), 200);
+    for (int i : {0, 2})
+        EXPECT_LT(fileCornerLightness(RecordOfItem(list->item(i))->outputPath), 80) << i;
+    EXPECT_EQ(list->count(), 3);
 }
 
 // A photo skipped here is not exported, and the end of the export says so.

@@ -10,6 +10,7 @@
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 
+#include "platform/waitcursor.h"
 #include "resize_step_fixture.h"
 
 #include <QAbstractButton>
@@ -447,6 +448,26 @@ TEST_F(FixView, BatchFixesChangeOnlyTheSelectedPhotos)
     EXPECT_NE(stampOf(framed(3)), before[3]);
     EXPECT_NE(QImage(QString::fromStdString(framed(3).string())), dull);
     platform::SetMessageBoxHandler(previous);
+}
+
+// A fix reworks whole pictures on the window's thread, one photo on view or every selected one:
+// the busy pointer shows while it works and is gone after.
+TEST_F(FixView, FixesRunUnderTheBusyPointer)
+{
+    int begun = 0, ended = 0;
+    const auto previous = platform::SetWaitCursorHandler([&](bool waiting) { (waiting ? begun : ended)++; });
+    const auto fix = [&](const char* what, unsigned button) {
+        SCOPED_TRACE(what);
+        begun = ended = 0;
+        click(button);
+        EXPECT_GE(begun, 1);
+        EXPECT_EQ(begun, ended);
+    };
+    page->resultList()->item(0)->setSelected(true);
+    fix("batch", res::IDC_BATCH_AUTO_SHARPEN);
+    view();
+    fix("photo on view", res::IDC_FIX_NEGATIVE);
+    platform::SetWaitCursorHandler(previous);
 }
 
 TEST_F(FixView, GrabsBeforeAndAfterAFix)
