@@ -12,6 +12,7 @@
 #include "platform/codecdib.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <cstring>
 #include <filesystem>
@@ -450,6 +451,7 @@ std::string CImageDoc::DocumentFileBytes()
 
 bool CImageDoc::OnSaveDocument(const std::string& filePath)
 {
+    const platform::WaitCursor wait;
     bool written = false;
     std::string bytes;
     try {
