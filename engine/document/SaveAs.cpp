@@ -11,7 +11,6 @@
 #include "engine/res/resource.h"
 #include "platform/profile.h"
 #include "platform/saveformats.h"
-#include "platform/waitcursor.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -108,8 +107,6 @@ bool OnFileSaveAs(CImageDoc& document)
     const std::optional<std::string> chosen = windows->ChooseSaveImageAs(request, entry);
     if (!chosen)
         return false;
-    // Flattening and encoding a large picture takes a while.
-    const platform::WaitCursor wait;
     platform::WriteProfileString("save", "original folder", std::filesystem::path(*chosen).parent_path().string());
     int format = SaveFormatFromSaveAsFilter(entry);
     if (entry == 1 || format == kSaveFormatNone)

@@ -221,15 +221,20 @@ TEST_F(SaveAs, TheFormatComesFromTheEntryOrTheName)
     EXPECT_TRUE(std::filesystem::file_size(dir_ / "layered.vka") > 0);
 }
 
-TEST_F(SaveAs, WritingShowsTheBusyPointerAndCancellingDoesNot)
+TEST_F(SaveAs, WritingShowsTheBusyPointerButNotOverTheOptionsDialog)
 {
-    int waits = 0;
-    const platform::WaitCursorHandler kept = platform::SetWaitCursorHandler([&waits](bool on) { waits += on; });
+    int waits = 0, depth = 0;
+    const platform::WaitCursorHandler kept = platform::SetWaitCursorHandler([&](bool on) {
+        waits += on;
+        depth += on ? 1 : -1;
+    });
     const std::pair<const char*, int> saves[] = { { "busy.gif", 10 }, { "busy.vka", 11 } };
     for (const auto& [name, entry] : saves) {
         waits = 0;
-        EXPECT_TRUE(saveAs(name, entry));
+        int depthInDialog = -1;
+        EXPECT_TRUE(saveAs(name, entry, [&](SaveOptionValues&) { depthInDialog = depth; }));
         EXPECT_GE(waits, 1) << name;
+        EXPECT_TRUE(depthInDialog <= 0) << name << ": the options are asked with the normal pointer";
     }
     waits = 0;
     windows.path.reset();
