@@ -451,10 +451,11 @@ std::string CImageDoc::DocumentFileBytes()
 
 bool CImageDoc::OnSaveDocument(const std::string& filePath)
 {
-    const platform::WaitCursor wait;
     bool written = false;
     std::string bytes;
     try {
+        // Only the writing is busy: the failure message below comes with the normal pointer.
+        const platform::WaitCursor wait;
         bytes = DocumentFileBytes();
         written = platform::WriteFileReplacing(filePath, bytes);
     } catch (const std::bad_alloc&) {
