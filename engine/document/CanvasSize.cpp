@@ -390,7 +390,10 @@ bool CImageDoc::PrepareFlatEdit()
     if (layers.layers.size() > 1) {
         if (platform::MessageBox(LoadResCString(res::IDS_FLATTEN_FIRST), {}, platform::MB_YESNO) != platform::IDYES)
             return false;
-        MergeAll();
+        // A flatten that made nothing (every layer hidden, short of memory) leaves the layers;
+        // working on the active one alone would cut it apart from the others.
+        if (!MergeAll() || layers.layers.size() > 1)
+            return false;
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "platform/codecdib.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 
 #include <cstring>
 #include <filesystem>
@@ -453,6 +454,8 @@ bool CImageDoc::OnSaveDocument(const std::string& filePath)
     bool written = false;
     std::string bytes;
     try {
+        // Only the writing is busy: the failure message below comes with the normal pointer.
+        const platform::WaitCursor wait;
         bytes = DocumentFileBytes();
         written = platform::WriteFileReplacing(filePath, bytes);
     } catch (const std::bad_alloc&) {

@@ -48,6 +48,7 @@ void OnCanvasSizeCommand(CImageDoc& document)
 
 void OnImageResizeCommand(CImageDoc& document)
 {
+    document.SetViewMode(kViewEdit);
     // Scaling needs pixels: every text layer becomes an image layer after one question.
     if (!document.RasterizeTextLayers(true))
         return;

@@ -159,11 +159,18 @@ constexpr MapButtonLine kImageIndexButtons[] = {
 
 // ---- building ----
 
+QString StatusTip(unsigned id)
+{
+    const QString text = QString::fromStdString(LoadResCString(id));
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
 QAction* CMainFrame::MakeAction(unsigned id, const QString& text)
 {
     auto* action = new QAction(text, this);
     action->setData(id);
     action->setObjectName(QString::number(id));
+    action->setStatusTip(StatusTip(id));
     connect(action, &QAction::triggered, this, [this, action] { RouteCommand(actionId(action)); });
     actions_.emplace_back(action);
     return action;

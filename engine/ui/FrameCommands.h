@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QString>
 
 #include <span>
 #include <vector>
 
 namespace engine {
+
+// The status bar's part of a command's string: the text before the line break.
+QString StatusTip(unsigned id);
 
 // One entry of an accelerator table.
 struct Accelerator {

@@ -4,6 +4,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/FrameCommands.h"
 
 #include <QAction>
 #include <QMenu>
@@ -75,13 +76,6 @@ constexpr MenuItem kZoomItems[] = {
     { 42888, "25&%" },
     { 42892, "12&.5%" },
 };
-
-// The status bar's part of a command's string: the text before the line break.
-QString StatusTip(unsigned id)
-{
-    const QString text = QString::fromStdString(LoadResCString(id));
-    return text.section(QLatin1Char('\n'), 0, 0);
-}
 
 template <std::size_t N>
 void AddItems(CImageObjectView& view, QMenu* menu, const MenuItem (&items)[N])

@@ -275,6 +275,20 @@ TEST_F(CanvasSizeTest, TrimCutsUniformBordersOrSaysThereIsNothing)
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(doc.layers.layers.size(), answer == platform::IDYES ? 1u : 2u);
     }
+
+    // When the flatten makes nothing (every layer hidden) the trim leaves the picture alone.
+    CDibImage* spot = layertest::Patterned(25, 20, false);
+    spot->FillColor(platform::RGB(255, 255, 255));
+    spot->SetPixel(12, 10, platform::RGB(1, 2, 3));
+    doc.AddLayer(CreateLayer(spot, "Top", 100, 0, &doc), -1);
+    for (CSprite* layer : doc.layers.layers)
+        SetImageVisible(*layer->GetImage(), false);
+    const auto previous = platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return platform::IDYES; });
+    doc.OnTrim(kTrimLeft | kTrimRight | kTrimTop | kTrimBottom, 0, 0);
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_EQ(doc.layers.layers.size(), 2u);
+    EXPECT_EQ(doc.canvasWidth, 25);
+    EXPECT_EQ(doc.activeLayer->GetImage()->width, 25);
 }
 
 } // namespace

@@ -345,6 +345,10 @@ TEST_F(DocumentCommandsTest, ARuleAFilterInTheOptimizeModeSwitchesToEditingAsIts
     EXPECT_EQ(doc->viewMode, 3);
     doc->UndoSteps(true, true, nullptr);
     EXPECT_EQ(doc->viewMode, 2);
+
+    // Scaling the canvas switches to editing before its dialog, which is cancelled here.
+    ASSERT_TRUE(RouteCommand(chain, 43019));
+    EXPECT_EQ(doc->viewMode, 3);
 }
 
 bool tableBuilt = false;

@@ -9,6 +9,7 @@
 #include "engine/document/ServiceWindows.h"
 #include "platform/profile.h"
 #include "platform/saveformats.h"
+#include "platform/waitcursor.h"
 #include "tests/engine/document/canvas_fixture.h"
 #include "tests/support/command_output.h"
 
@@ -218,6 +219,28 @@ TEST_F(SaveAs, TheFormatComesFromTheEntryOrTheName)
     EXPECT_EQ(doc.fileType, 200);
     EXPECT_EQ(doc.GetPathName(), (dir_ / "layered.vka").string());
     EXPECT_TRUE(std::filesystem::file_size(dir_ / "layered.vka") > 0);
+}
+
+TEST_F(SaveAs, WritingShowsTheBusyPointerButNotOverTheOptionsDialog)
+{
+    int waits = 0, depth = 0;
+    const platform::WaitCursorHandler kept = platform::SetWaitCursorHandler([&](bool on) {
+        waits += on;
+        depth += on ? 1 : -1;
+    });
+    const std::pair<const char*, int> saves[] = { { "busy.gif", 10 }, { "busy.vka", 11 } };
+    for (const auto& [name, entry] : saves) {
+        waits = 0;
+        int depthInDialog = -1;
+        EXPECT_TRUE(saveAs(name, entry, [&](SaveOptionValues&) { depthInDialog = depth; }));
+        EXPECT_GE(waits, 1) << name;
+        EXPECT_TRUE(depthInDialog <= 0) << name << ": the options are asked with the normal pointer";
+    }
+    waits = 0;
+    windows.path.reset();
+    EXPECT_FALSE(OnFileSaveAs(doc));
+    platform::SetWaitCursorHandler(kept);
+    EXPECT_EQ(waits, 0);
 }
 
 } // namespace

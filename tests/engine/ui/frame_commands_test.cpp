@@ -7,6 +7,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/core/MasterPalette.h"
+#include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocumentCommands.h"
@@ -925,6 +926,31 @@ TEST_F(FrameCommandsTest, Message1140DeletesTheAttachedObjectOnce)
     EXPECT_TRUE(attached.isNull());
     EXPECT_EQ(child->SendMessage(CDockChildWnd::WM_DELETEFRAMEOBJECT, 0, 0), 1);
     EXPECT_EQ(child->SendMessage(1139, 0, 0), 0);
+}
+
+TEST_F(FrameCommandsTest, EveryDocumentCommandHasItsPromptAndTheMenusShowIt)
+{
+    // Each command of the document carries the status-bar prompt and the tooltip of its string.
+    OpenFocused();
+    for (const DocumentCommand& command : DocumentCommandMap()) {
+        const std::string text = LoadResCString(command.id);
+        EXPECT_NE(text, "") << command.id;
+        for (QAction* action : frame->ActionsOf(command.id))
+            if (!action->menu() && action->parent() == frame)
+                EXPECT_EQ(action->statusTip().toStdString(), text.substr(0, text.find('\n'))) << command.id;
+    }
+    const std::pair<unsigned, const char*> rows[] = {
+        { 57643, "Undo the last action." },
+        { 8727, "Purges undo buffers." },
+        { 43744, "Merges all layers (flatten image)." },
+        { 8717, "Makes web tile." },
+    };
+    for (const auto& [id, prompt] : rows) {
+        const QList<QAction*> actions = frame->ActionsOf(id);
+        ASSERT_FALSE(actions.empty()) << id;
+        EXPECT_EQ(actions.front()->statusTip().toStdString(), prompt) << id;
+    }
+    EXPECT_EQ(LoadResCString(43685), "Scales the canvas.\nScale Canvas ");
 }
 
 TEST_F(FrameCommandsTest, TheModeButtonsFollowTheDocumentsModeByAnyRoad)
