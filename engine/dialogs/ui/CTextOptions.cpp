@@ -385,10 +385,20 @@ void CTextOptions::OnAngleChanged()
 {
     if (!Acting())
         return;
-    const double angle = angleEdit_->text().toDouble();
-    // An angle whose tenths do not fit the record is refused, not wrapped.
-    if (!SetFontAngle(font_, angle))
+    const QString typed = angleEdit_->text().trimmed();
+    bool number = false;
+    double angle = typed.toDouble(&number);
+    // An emptied box or a sign alone counts as no turn, as it always has.
+    const bool onItsWay = typed.isEmpty() || typed == "-" || typed == "+";
+    if (!number && onItsWay)
+        angle = 0;
+    // Other text, or an angle whose tenths do not fit the record (refused, not wrapped), would
+    // stay shown while the text keeps its old angle: the box shows that angle again.
+    if ((!number && !onItsWay) || !SetFontAngle(font_, angle)) {
+        Updating quiet(*this);
+        angleEdit_->setText(QString::number(angle_));
         return;
+    }
     angle_ = angle;
     StoreFont();
     UpdateAlignment();

@@ -155,16 +155,23 @@ void CAirBrushOptions::ShowExtra()
 
 void CAirBrushOptions::TakeExtra()
 {
-    auto* rate = Control<QLineEdit>(1428);
-    bool number = false;
-    const int value = rate ? rate->text().trimmed().toInt(&number) : 0;
-    if (!number)
+    auto* rate = Control<platform::CNumEdit>(1428);
+    if (!rate)
         return;
-    if (value < 0 || value > 100) {
-        platform::MessageBox("Please enter an integer between 0 and 100.");
+    const QString text = rate->text().trimmed();
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (number && value >= 0 && value <= 100) {
+        SetValue("rate value", value);
         return;
     }
-    SetValue("rate value", value);
+    // A sign alone or an emptied box is on its way to a number; anything else the tool cannot
+    // take would stay shown while the last good rate is the one in use, so the box shows that one.
+    if (text.isEmpty() || text == "-" || text == "+")
+        return;
+    platform::MessageBox("Please enter an integer between 0 and 100.");
+    Updating quiet(*this);
+    rate->setText(QString::number(Value("rate value")));
 }
 
 void CAirBrushOptions::OnRateEdited()

@@ -147,8 +147,12 @@ TEST_F(TextOptionsTest, AngleTurnsOffTheAlignmentAndColourAndAlignmentAreStored)
     EXPECT_EQ(panel->Alignment(), 0);
     EXPECT_TRUE(panel->Control<QRadioButton>(IDC_ALIGN_LEFT)->isChecked());
     EXPECT_FALSE(panel->Control<QRadioButton>(IDC_ALIGN_CENTER)->isEnabled());
-    angle->setText("1e12");
-    EXPECT_EQ(panel->Font().escapement, 300);
+    // A text that is no angle the record can hold gives way to the angle in use.
+    for (const char* refused : { "1e12", "abc" }) {
+        angle->setText(refused);
+        EXPECT_EQ(panel->Font().escapement, 300) << refused;
+        EXPECT_EQ(angle->text(), "30") << refused;
+    }
     angle->setText("0");
     EXPECT_TRUE(panel->Control<QRadioButton>(IDC_ALIGN_CENTER)->isEnabled());
 
