@@ -282,6 +282,14 @@ void CTextOptions::BuildControls()
     connect(faces_, &QComboBox::activated, this, [this] { OnFaceChanged(); });
     connect(sizes_, &QComboBox::currentTextChanged, this, [this] { OnSizeChanged(); });
     connect(sizes_, &CFontSizeCombo::droppingDown, this, [this] { OnSizeDropDown(); });
+    // While typing, a size on its way ("0." before "0.5") may be invalid for a moment; once the
+    // box is left, an invalid size gives way to the size the text keeps.
+    connect(sizes_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (Acting() && IsInvalidTwipSize(sizes_->GetTwipSize())) {
+            Updating quiet(*this);
+            sizes_->SetTwipSize(sizes_->LastSize());
+        }
+    });
     connect(styles_, &QComboBox::activated, this, [this](int style) { OnStyleChanged(style); });
     connect(angleEdit_, &QLineEdit::textChanged, this, [this] { OnAngleChanged(); });
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { OnAlignmentChanged(id); });

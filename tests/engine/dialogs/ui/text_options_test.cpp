@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,10 @@ TEST_F(TextOptionsTest, FontChangesAreStoredAsTheSixtyByteRecord)
         sizes->setEditText(bad);
         EXPECT_EQ(panel->Font().height, -11) << bad;
     }
+    // Leaving the box shows the size in use again.
+    QTest::keyClick(sizes->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(sizes->currentText(), "11");
+    EXPECT_EQ(panel->Font().height, -11);
 
     // A face not in the list is used as typed.
     faces->setCurrentIndex(-1);
