@@ -79,6 +79,8 @@ public:
         if (GetEngineSettings().toolOptions)
             ShowToolOptionsBar();
         CToolPanel* panel = window->Panel(panelId);
+        if (panel)
+            panel->FollowQuickPaint();
         auto action = commandActions().find(command);
         if (panel && action != commandActions().end())
             action->second(*panel, view);

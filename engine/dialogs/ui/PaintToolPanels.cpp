@@ -54,36 +54,64 @@ void CPaintToolPanel::BuildBrushControls(bool withMode)
 
 void CPaintToolPanel::InitControls()
 {
-    if (!QuickPaintOn || !HidesInQuickPaint()) {
-        if (const PickerServices& pickers = GetPickerServices(); pickers.make)
+    LayOut(QuickPaintOn && HidesInQuickPaint());
+    CBoundToolPanel::InitControls();
+}
+
+void CPaintToolPanel::FollowQuickPaint()
+{
+    const bool quick = QuickPaintOn && HidesInQuickPaint();
+    if (ControlsExist() && quick != quickLayout_)
+        LayOut(quick);
+}
+
+void CPaintToolPanel::LayOut(bool quick)
+{
+    quickLayout_ = quick;
+    const unsigned hidden[] = { kBrushLabel, kModeLabel, kOpacityLabel, kOpacity, kPaintMode };
+    if (!quick) {
+        for (unsigned id : hidden)
+            if (QWidget* control = Control<QWidget>(id))
+                control->show();
+        for (auto& [control, home] : homes_)
+            control->move(home);
+        homes_.clear();
+        if (picker_) {
+            picker_->show();
+        } else if (const PickerServices& pickers = GetPickerServices(); pickers.make) {
             picker_ = pickers.make(PickerKind::Brush, this, pickerBox_, pickerId_);
-        CBoundToolPanel::InitControls();
+            if (picker_ && ControlsExist())
+                picker_->show();
+        }
         return;
     }
-    CBoundToolPanel::InitControls();
     // Quick paint takes opacity, mode and brush from the colour bar's section.
     QWidget* label = Control<QWidget>(kBrushLabel);
     const int labelX = label ? label->x() : 0;
     int hiddenEnd = 0;
-    for (unsigned id : { kBrushLabel, kModeLabel, kOpacityLabel, kOpacity, kPaintMode }) {
+    for (unsigned id : hidden) {
         if (QWidget* control = Control<QWidget>(id)) {
             hiddenEnd = std::max(hiddenEnd, control->geometry().right());
             control->hide();
         }
     }
+    if (picker_)
+        picker_->hide();
     std::vector<QWidget*> moved = QuickPaintMoved();
     if (moved.empty()) {
         // Everything after the hidden block moves left together.
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child->isVisibleTo(this) && child->x() > hiddenEnd)
+            if (child->isVisibleTo(this) && child != picker_ && child->x() > hiddenEnd)
                 moved.push_back(child);
         std::sort(moved.begin(), moved.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
     }
     if (moved.empty())
         return;
     const int distance = moved.front()->x() - labelX;
-    for (QWidget* control : moved)
+    for (QWidget* control : moved) {
+        homes_.emplace_back(control, control->pos());
         control->move(control->x() - distance, control->y());
+    }
 }
 
 void CPaintToolPanel::ResetPicker()

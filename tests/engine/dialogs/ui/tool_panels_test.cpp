@@ -443,6 +443,51 @@ TEST_F(ToolPanels, QuickPaintHidesTheBrushControlsAndMovesThePressureControls)
     FreeBuiltInBrushes();
 }
 
+// The window keeps its panels for the session; once quick paint ends (the colour bar closed) the
+// next choice of a brush tool shows its own brush, mode and opacity again, where they were.
+TEST_F(ToolPanels, APaintPanelFollowsQuickPaintEndingAndComingBack)
+{
+    LoadBuiltInBrushes();
+    RegisterPaintTools();
+    std::unique_ptr<CImageDoc> doc = enginetest::NewWhiteDocument(40, 30);
+    enginetest::FramedView framed(*doc);
+    CImageObjectView* view = framed.view;
+    framed.frame.show();
+    QuickPaintOn = 1;
+    ASSERT_TRUE(view->OnToolCommand(8769));
+    CToolOptionsWnd* window = ToolOptionsWindow();
+    ASSERT_TRUE(window && window->CurrentPanel());
+    CToolPanel* air = window->CurrentPanel();
+    ASSERT_EQ(air->templateId(), 30259u);
+    std::unique_ptr<CToolPanel> plain;
+    {
+        // Where the controls stand without quick paint.
+        QuickPaintOn = 0;
+        plain = open(30259);
+        QuickPaintOn = 1;
+    }
+    EXPECT_TRUE(air->Control<QWidget>(1426)->isHidden());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QuickPaintOn = round == 0 ? 0 : 1;
+        view->OnToolCommand(43640);
+        view->OnToolCommand(8769);
+        const bool quick = QuickPaintOn != 0;
+        for (unsigned id : { 1578u, 1683u, 1439u, 1426u, 11018u })
+            EXPECT_EQ(air->Control<QWidget>(id)->isHidden(), quick) << id;
+        QWidget* picker = air->Control<QWidget>(10873);
+        EXPECT_EQ(picker && !picker->isHidden(), !quick);
+        if (!quick)
+            for (unsigned id : { 1684u, 1586u, 1688u, 1542u })
+                EXPECT_EQ(air->Control<QWidget>(id)->pos(), plain->Control<QWidget>(id)->pos()) << id;
+    }
+    EXPECT_EQ(air->Control<QWidget>(1684)->x(), plain->Control<QWidget>(1578)->x());
+    plain.reset();
+    framed.Close();
+    doc->DeleteContents();
+    FreeBuiltInBrushes();
+}
+
 TEST_F(ToolPanels, TheRateBarWritesOnReleaseAndTheEditMovesItAtOnce)
 {
     std::unique_ptr<CToolPanel> air = open(30259);
