@@ -323,6 +323,8 @@ bool CBlurSharpenOptions::OnResetToolOptions()
     ShowValues();
     WriteKeys({ "type", "rate value", "opacity" });
     ResetPicker();
+    // The picture follows the tool's kind, which is back to the first.
+    UpdateIcon();
     return true;
 }
 
@@ -391,6 +393,8 @@ bool CDodgeBurnOptions::OnResetToolOptions()
     ShowValues();
     WriteKeys({ "mode", "type", "exposure", "opacity" });
     ResetPicker();
+    // The picture follows the tool's kind, which is back to the first.
+    UpdateIcon();
     return true;
 }
 

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -664,8 +665,13 @@ TEST_F(ToolPanels, AKindChosenAgainAfterItsPanelsResetIsTheKindPainted)
         ASSERT_TRUE(window && window->CurrentPanel());
         CToolPanel* panel = window->CurrentPanel();
         ASSERT_EQ(panel->templateId(), each.panel);
+        const QImage before = panel->ResetButton()->icon().pixmap(16).toImage();
         QTest::mouseClick(panel->ResetButton(), Qt::LeftButton);
         EXPECT_EQ(platform::GetProfileInt(each.section, "type", -1), 0);
+        // The reset button's picture shows the first kind again.
+        const QImage after = panel->ResetButton()->icon().pixmap(16).toImage();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, LoadToolPanelIcon(each.panel).pixmap(16).toImage());
         view->OnPaintCommand(each.command);
         EXPECT_EQ(platform::GetProfileInt(each.section, "type", -1), each.kind);
     }
