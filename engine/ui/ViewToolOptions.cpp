@@ -66,9 +66,11 @@ bool CImageObjectView::OnPaintCommand(unsigned id)
         const int tool = blur ? 20 : 21;
         int& last = blur ? g_lastBlurKind : g_lastDodgeKind;
         const int kind = blur ? blur->kind : dodge->kind;
-        if (m_nTool == tool && kind == last)
+        const char* section = blur ? "bss" : "db";
+        // The tool paints with the stored kind, which its option panel's reset also sets.
+        if (m_nTool == tool && kind == last && platform::GetProfileInt(section, "type", -1) == kind)
             return true;
-        platform::WriteProfileInt(blur ? "bss" : "db", "type", kind);
+        platform::WriteProfileInt(section, "type", kind);
         last = kind;
         if (m_nTool == tool)
             m_nTool = 0;

@@ -282,6 +282,14 @@ void CTextOptions::BuildControls()
     connect(faces_, &QComboBox::activated, this, [this] { OnFaceChanged(); });
     connect(sizes_, &QComboBox::currentTextChanged, this, [this] { OnSizeChanged(); });
     connect(sizes_, &CFontSizeCombo::droppingDown, this, [this] { OnSizeDropDown(); });
+    // While typing, a size on its way ("0." before "0.5") may be invalid for a moment; once the
+    // box is left, an invalid size gives way to the size the text keeps.
+    connect(sizes_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (Acting() && IsInvalidTwipSize(sizes_->GetTwipSize())) {
+            Updating quiet(*this);
+            sizes_->SetTwipSize(sizes_->LastSize());
+        }
+    });
     connect(styles_, &QComboBox::activated, this, [this](int style) { OnStyleChanged(style); });
     connect(angleEdit_, &QLineEdit::textChanged, this, [this] { OnAngleChanged(); });
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { OnAlignmentChanged(id); });
@@ -385,10 +393,20 @@ void CTextOptions::OnAngleChanged()
 {
     if (!Acting())
         return;
-    const double angle = angleEdit_->text().toDouble();
-    // An angle whose tenths do not fit the record is refused, not wrapped.
-    if (!SetFontAngle(font_, angle))
+    const QString typed = angleEdit_->text().trimmed();
+    bool number = false;
+    double angle = typed.toDouble(&number);
+    // An emptied box or a sign alone counts as no turn, as it always has.
+    const bool onItsWay = typed.isEmpty() || typed == "-" || typed == "+";
+    if (!number && onItsWay)
+        angle = 0;
+    // Other text, or an angle whose tenths do not fit the record (refused, not wrapped), would
+    // stay shown while the text keeps its old angle: the box shows that angle again.
+    if ((!number && !onItsWay) || !SetFontAngle(font_, angle)) {
+        Updating quiet(*this);
+        angleEdit_->setText(QString::number(angle_));
         return;
+    }
     angle_ = angle;
     StoreFont();
     UpdateAlignment();

@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMoveEvent>
 
@@ -79,6 +80,8 @@ public:
         if (GetEngineSettings().toolOptions)
             ShowToolOptionsBar();
         CToolPanel* panel = window->Panel(panelId);
+        if (panel)
+            panel->FollowQuickPaint();
         auto action = commandActions().find(command);
         if (panel && action != commandActions().end())
             action->second(*panel, view);
@@ -160,6 +163,25 @@ CToolOptionsWnd::CToolOptionsWnd(QWidget* parent)
 {
     setWindowTitle("Tool Options");
     position_.Load();
+    // Floated by its button (not dragged out, which places it under the mouse), the window goes
+    // back to where it floated last, also in an earlier session. The dock's own placement of the
+    // new floating window comes first and is not a place the person chose.
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        placeChosen_ = false;
+        if (!floating)
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            placeChosen_ = true;
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this] {
+            int x = 0, y = 0;
+            position_.OnWindowPosChanging(x, y, -1, -1);
+            placeChosen_ = true;
+            if (isFloating() && x != 0 && y != 0)
+                move(x, y);
+        }, Qt::QueuedConnection);
+    });
 }
 
 CToolOptionsWnd::~CToolOptionsWnd() = default;
@@ -208,7 +230,7 @@ void CToolOptionsWnd::closeEvent(QCloseEvent* event)
 void CToolOptionsWnd::moveEvent(QMoveEvent* event)
 {
     CToolOptionsBar::moveEvent(event);
-    if (!isFloating())
+    if (!isFloating() || !placeChosen_)
         return;
     int x = event->pos().x(), y = event->pos().y();
     OnWindowPosChanging(x, y, width(), height());

@@ -60,6 +60,8 @@ protected:
 
 private:
     PanelPositionMemory position_;
+    // Whether moves of the floating window are the person's (not the dock's first placement).
+    bool placeChosen_ = false;
 };
 
 // The window in the editor frame, or null while no tool was chosen.

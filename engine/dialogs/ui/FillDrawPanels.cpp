@@ -155,7 +155,8 @@ void CDrawOptions::BuildControls()
 {
     BuildBrushControls(true);
     Bind(AddCheck(5214, "Soft"), "antialias", 1);
-    Bind(AddCheck(1552, "Fill"), "fill", 1);
+    // Unticked while nothing is stored: the shape tools then draw outlines.
+    Bind(AddCheck(1552, "Fill"), "fill", 0);
     Bind(AddCheck(1668, "Constraint Aspect Ratio"), "equal", 0);
     AddRoundRatio();
 }

@@ -54,36 +54,64 @@ void CPaintToolPanel::BuildBrushControls(bool withMode)
 
 void CPaintToolPanel::InitControls()
 {
-    if (!QuickPaintOn || !HidesInQuickPaint()) {
-        if (const PickerServices& pickers = GetPickerServices(); pickers.make)
+    LayOut(QuickPaintOn && HidesInQuickPaint());
+    CBoundToolPanel::InitControls();
+}
+
+void CPaintToolPanel::FollowQuickPaint()
+{
+    const bool quick = QuickPaintOn && HidesInQuickPaint();
+    if (ControlsExist() && quick != quickLayout_)
+        LayOut(quick);
+}
+
+void CPaintToolPanel::LayOut(bool quick)
+{
+    quickLayout_ = quick;
+    const unsigned hidden[] = { kBrushLabel, kModeLabel, kOpacityLabel, kOpacity, kPaintMode };
+    if (!quick) {
+        for (unsigned id : hidden)
+            if (QWidget* control = Control<QWidget>(id))
+                control->show();
+        for (auto& [control, home] : homes_)
+            control->move(home);
+        homes_.clear();
+        if (picker_) {
+            picker_->show();
+        } else if (const PickerServices& pickers = GetPickerServices(); pickers.make) {
             picker_ = pickers.make(PickerKind::Brush, this, pickerBox_, pickerId_);
-        CBoundToolPanel::InitControls();
+            if (picker_ && ControlsExist())
+                picker_->show();
+        }
         return;
     }
-    CBoundToolPanel::InitControls();
     // Quick paint takes opacity, mode and brush from the colour bar's section.
     QWidget* label = Control<QWidget>(kBrushLabel);
     const int labelX = label ? label->x() : 0;
     int hiddenEnd = 0;
-    for (unsigned id : { kBrushLabel, kModeLabel, kOpacityLabel, kOpacity, kPaintMode }) {
+    for (unsigned id : hidden) {
         if (QWidget* control = Control<QWidget>(id)) {
             hiddenEnd = std::max(hiddenEnd, control->geometry().right());
             control->hide();
         }
     }
+    if (picker_)
+        picker_->hide();
     std::vector<QWidget*> moved = QuickPaintMoved();
     if (moved.empty()) {
         // Everything after the hidden block moves left together.
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child->isVisibleTo(this) && child->x() > hiddenEnd)
+            if (child->isVisibleTo(this) && child != picker_ && child->x() > hiddenEnd)
                 moved.push_back(child);
         std::sort(moved.begin(), moved.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
     }
     if (moved.empty())
         return;
     const int distance = moved.front()->x() - labelX;
-    for (QWidget* control : moved)
+    for (QWidget* control : moved) {
+        homes_.emplace_back(control, control->pos());
         control->move(control->x() - distance, control->y());
+    }
 }
 
 void CPaintToolPanel::ResetPicker()
@@ -155,16 +183,23 @@ void CAirBrushOptions::ShowExtra()
 
 void CAirBrushOptions::TakeExtra()
 {
-    auto* rate = Control<QLineEdit>(1428);
-    bool number = false;
-    const int value = rate ? rate->text().trimmed().toInt(&number) : 0;
-    if (!number)
+    auto* rate = Control<platform::CNumEdit>(1428);
+    if (!rate)
         return;
-    if (value < 0 || value > 100) {
-        platform::MessageBox("Please enter an integer between 0 and 100.");
+    const QString text = rate->text().trimmed();
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (number && value >= 0 && value <= 100) {
+        SetValue("rate value", value);
         return;
     }
-    SetValue("rate value", value);
+    // A sign alone or an emptied box is on its way to a number; anything else the tool cannot
+    // take would stay shown while the last good rate is the one in use, so the box shows that one.
+    if (text.isEmpty() || text == "-" || text == "+")
+        return;
+    platform::MessageBox("Please enter an integer between 0 and 100.");
+    Updating quiet(*this);
+    rate->setText(QString::number(Value("rate value")));
 }
 
 void CAirBrushOptions::OnRateEdited()
@@ -288,6 +323,8 @@ bool CBlurSharpenOptions::OnResetToolOptions()
     ShowValues();
     WriteKeys({ "type", "rate value", "opacity" });
     ResetPicker();
+    // The picture follows the tool's kind, which is back to the first.
+    UpdateIcon();
     return true;
 }
 
@@ -356,6 +393,8 @@ bool CDodgeBurnOptions::OnResetToolOptions()
     ShowValues();
     WriteKeys({ "mode", "type", "exposure", "opacity" });
     ResetPicker();
+    // The picture follows the tool's kind, which is back to the first.
+    UpdateIcon();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/dialogs/ui/ToolPanel.h"
 
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -20,6 +21,9 @@ public:
     CPaintToolPanel(unsigned dialogId, const char* section, unsigned tipId, unsigned pickerId, QWidget* parent = nullptr);
     ~CPaintToolPanel() override;
 
+    // The window holds a panel for the whole session while quick paint may end (the colour bar
+    // closed): the hidden brush, mode and opacity controls come back, and the other way round.
+    void FollowQuickPaint() override;
 
 protected:
     // The label, the picker's place, then the mode combo (when the tool has a mode) and opacity.
@@ -34,9 +38,14 @@ protected:
     void OnPanelDestroying() override;
 
 private:
+    void LayOut(bool quick);
+
     unsigned pickerId_;
     QRect pickerBox_;
     QWidget* picker_ = nullptr;
+    bool quickLayout_ = false;
+    // Where the moved controls stood before quick paint moved them.
+    std::vector<std::pair<QWidget*, QPoint>> homes_;
 };
 
 class CAirBrushOptions : public CPaintToolPanel {

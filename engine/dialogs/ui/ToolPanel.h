@@ -98,6 +98,9 @@ public:
 
     // The reset button's picture, loaded afresh (its tool's kind may have changed).
     void UpdateIcon();
+    // The panel's tool was chosen again: a panel whose controls depend on quick paint follows
+    // the switch as it is now.
+    virtual void FollowQuickPaint() { }
     QToolButton* ResetButton() const { return resetButton_; }
     CPopupTipWnd* PopupTip() const { return tip_.get(); }
     // The reset menu with its two items (item data = command id); the caller owns it.

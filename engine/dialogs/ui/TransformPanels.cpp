@@ -195,6 +195,12 @@ void CCropOptions::BuildControls()
         edit->setObjectName(QString::number(ids[i]));
         edit->setGeometry(ReserveBox(52, 22));
         connect(edit, &QLineEdit::textChanged, this, [this, i] { OnEdited(i); });
+        // The edit being typed in is left alone while it has the focus; once left it shows the
+        // number the tool took from it ("12a" was 12).
+        connect(edit, &QLineEdit::editingFinished, this, [this, i] {
+            Updating quiet(*this);
+            edits_[std::size_t(i)]->setText(text(FormatDimension(rect_[std::size_t(i)], SizeUnit(unit_))));
+        });
         edits_[std::size_t(i)] = edit;
     }
     AddLabel(-1, "Unit:");
@@ -392,6 +398,12 @@ void CRotateOptions::BuildControls()
     connect(angleEdit_, &QLineEdit::textChanged, this, [this] { OnAngleEdited(); });
     connect(xEdit_, &QLineEdit::textChanged, this, [this] { OnCenterEdited(); });
     connect(yEdit_, &QLineEdit::textChanged, this, [this] { OnCenterEdited(); });
+    // A centre edit once left shows the number the tool took from it.
+    for (QLineEdit* edit : { xEdit_, yEdit_ })
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            Updating quiet(*this);
+            edit->setText(QString::number(edit == xEdit_ ? x_ : y_));
+        });
     connect(trackbar_, &QSlider::sliderMoved, this, [this](int position) { OnTrackbar(position); });
     connect(trackbar_, &QSlider::actionTriggered, this, [this] { OnTrackbar(trackbar_->sliderPosition()); });
 }

@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,10 @@ TEST_F(TextOptionsTest, FontChangesAreStoredAsTheSixtyByteRecord)
         sizes->setEditText(bad);
         EXPECT_EQ(panel->Font().height, -11) << bad;
     }
+    // Leaving the box shows the size in use again.
+    QTest::keyClick(sizes->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(sizes->currentText(), "11");
+    EXPECT_EQ(panel->Font().height, -11);
 
     // A face not in the list is used as typed.
     faces->setCurrentIndex(-1);
@@ -147,8 +152,12 @@ TEST_F(TextOptionsTest, AngleTurnsOffTheAlignmentAndColourAndAlignmentAreStored)
     EXPECT_EQ(panel->Alignment(), 0);
     EXPECT_TRUE(panel->Control<QRadioButton>(IDC_ALIGN_LEFT)->isChecked());
     EXPECT_FALSE(panel->Control<QRadioButton>(IDC_ALIGN_CENTER)->isEnabled());
-    angle->setText("1e12");
-    EXPECT_EQ(panel->Font().escapement, 300);
+    // A text that is no angle the record can hold gives way to the angle in use.
+    for (const char* refused : { "1e12", "abc" }) {
+        angle->setText(refused);
+        EXPECT_EQ(panel->Font().escapement, 300) << refused;
+        EXPECT_EQ(angle->text(), "30") << refused;
+    }
     angle->setText("0");
     EXPECT_TRUE(panel->Control<QRadioButton>(IDC_ALIGN_CENTER)->isEnabled());
 

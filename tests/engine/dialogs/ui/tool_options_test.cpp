@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -210,6 +211,28 @@ TEST_F(ToolOptions, AFloatingPlaceIsStoredUnlessOnAnEdgeAndMinusOneMovesThere)
     EXPECT_EQ(platform::GetProfileInt("object szie", "x", 0), 33);
     EXPECT_EQ(platform::GetProfileInt("object size", "y", 0), 44);
     EXPECT_EQ(platform::GetProfileInt("object szie", "y", 0), 0);
+}
+
+// The window's own place: stored while it floats, and taken again when its float button floats it.
+TEST_F(ToolOptions, TheFloatButtonPutsTheWindowWhereItFloatedLast)
+{
+    platform::WriteProfileInt("tool options", "x", 140);
+    platform::WriteProfileInt("tool options", "y", 90);
+    QMainWindow frame;
+    frame.resize(500, 300);
+    CToolOptionsWnd* window = EnsureToolOptionsWindow(&frame);
+    ASSERT_TRUE(window);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    auto* button = window->findChild<QAbstractButton*>("qt_dockwidget_floatbutton");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(window->isFloating());
+    QApplication::processEvents();
+    EXPECT_EQ(window->pos(), QPoint(140, 90));
+    window->move(210, 120);
+    EXPECT_EQ(platform::GetProfileInt("tool options", "x", 0), 210);
+    EXPECT_EQ(platform::GetProfileInt("tool options", "y", 0), 120);
 }
 
 TEST_F(ToolOptions, EveryToolCommandOfTheTableHasItsPanel)

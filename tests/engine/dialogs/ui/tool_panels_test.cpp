@@ -17,6 +17,7 @@
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/ToolOptionsHost.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
 #include "platform/ui/slideredit.h"
@@ -32,10 +33,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <cstdint>
@@ -279,7 +283,7 @@ TEST_F(ToolPanels, EveryControlShowsItsDefaultAndWritesItsKey)
         { 30275, 11018, "draw", "paint mode", 0, 0, 15 },
         { 30275, 1426, "draw", "opacity", 100, 0, 100 },
         { 30275, 5214, "draw", "antialias", 1, 0, 1 },
-        { 30275, 1552, "draw", "fill", 1, 0, 1 },
+        { 30275, 1552, "draw", "fill", 0, 0, 1 }, // the shapes are outlines while nothing is stored
         { 30275, 1668, "draw", "equal", 0, 0, 1 },
         { 30287, 1596, "pick", "sample", 1, 0, 100 },
         { 30293, 1595, "red eye", "tolerance", 30, 0, 100 },
@@ -440,6 +444,51 @@ TEST_F(ToolPanels, QuickPaintHidesTheBrushControlsAndMovesThePressureControls)
     FreeBuiltInBrushes();
 }
 
+// The window keeps its panels for the session; once quick paint ends (the colour bar closed) the
+// next choice of a brush tool shows its own brush, mode and opacity again, where they were.
+TEST_F(ToolPanels, APaintPanelFollowsQuickPaintEndingAndComingBack)
+{
+    LoadBuiltInBrushes();
+    RegisterPaintTools();
+    std::unique_ptr<CImageDoc> doc = enginetest::NewWhiteDocument(40, 30);
+    enginetest::FramedView framed(*doc);
+    CImageObjectView* view = framed.view;
+    framed.frame.show();
+    QuickPaintOn = 1;
+    ASSERT_TRUE(view->OnToolCommand(8769));
+    CToolOptionsWnd* window = ToolOptionsWindow();
+    ASSERT_TRUE(window && window->CurrentPanel());
+    CToolPanel* air = window->CurrentPanel();
+    ASSERT_EQ(air->templateId(), 30259u);
+    std::unique_ptr<CToolPanel> plain;
+    {
+        // Where the controls stand without quick paint.
+        QuickPaintOn = 0;
+        plain = open(30259);
+        QuickPaintOn = 1;
+    }
+    EXPECT_TRUE(air->Control<QWidget>(1426)->isHidden());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QuickPaintOn = round == 0 ? 0 : 1;
+        view->OnToolCommand(43640);
+        view->OnToolCommand(8769);
+        const bool quick = QuickPaintOn != 0;
+        for (unsigned id : { 1578u, 1683u, 1439u, 1426u, 11018u })
+            EXPECT_EQ(air->Control<QWidget>(id)->isHidden(), quick) << id;
+        QWidget* picker = air->Control<QWidget>(10873);
+        EXPECT_EQ(picker && !picker->isHidden(), !quick);
+        if (!quick)
+            for (unsigned id : { 1684u, 1586u, 1688u, 1542u })
+                EXPECT_EQ(air->Control<QWidget>(id)->pos(), plain->Control<QWidget>(id)->pos()) << id;
+    }
+    EXPECT_EQ(air->Control<QWidget>(1684)->x(), plain->Control<QWidget>(1578)->x());
+    plain.reset();
+    framed.Close();
+    doc->DeleteContents();
+    FreeBuiltInBrushes();
+}
+
 TEST_F(ToolPanels, TheRateBarWritesOnReleaseAndTheEditMovesItAtOnce)
 {
     std::unique_ptr<CToolPanel> air = open(30259);
@@ -455,6 +504,39 @@ TEST_F(ToolPanels, TheRateBarWritesOnReleaseAndTheEditMovesItAtOnce)
     emit bar->sliderReleased();
     EXPECT_EQ(platform::GetProfileInt("air brush", "rate value", -1), 60);
     EXPECT_EQ(edit->text(), "60");
+}
+
+// A typed rate the tool cannot take is refused with the range message and the box goes back to
+// the rate in use, so what the box shows is what the next stroke gets.
+TEST_F(ToolPanels, ATypedRateOutsideItsRangeGivesWayToTheRateInUse)
+{
+    std::unique_ptr<CToolPanel> air = open(30259);
+    air->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(air.get()));
+    auto* edit = air->Control<QLineEdit>(1428);
+    auto* bar = air->Control<QSlider>(1462);
+    ASSERT_TRUE(edit && bar);
+    std::vector<std::string> messages;
+    const auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return platform::IDOK;
+    });
+    struct Typed {
+        const char* keys;
+        const char* shown;
+    } cases[] = { { "150", "15" }, { "7.", "7" }, { "42", "42" } };
+    for (const Typed& each : cases) {
+        SCOPED_TRACE(each.keys);
+        messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, each.keys);
+        EXPECT_EQ(edit->text(), each.shown);
+        EXPECT_EQ(QString::number(platform::GetProfileInt("air brush", "rate value", -1)), edit->text());
+        EXPECT_EQ(QString::number(bar->value()), edit->text());
+        EXPECT_EQ(messages.size(), std::string(each.keys) == "42" ? 0u : 1u);
+    }
+    platform::SetMessageBoxHandler(previous);
 }
 
 // A key, a click in the groove, the wheel or a drag on the rate bar shows in the edit and is kept.
@@ -559,6 +641,43 @@ TEST_F(ToolPanels, TheBrushOptionCommandsRunTheirPanelsModally)
     EXPECT_FALSE(host->RunModalPanel(8664));
     QTest::qWait(2100);
     EXPECT_EQ(forced, 0);
+}
+
+// The blur and dodge panels' reset sets their tool's kind back to the first; choosing the kind
+// the tool had before the reset must bring it back, not be taken as "already chosen".
+TEST_F(ToolPanels, AKindChosenAgainAfterItsPanelsResetIsTheKindPainted)
+{
+    RegisterPaintTools();
+    std::unique_ptr<CImageDoc> doc = enginetest::NewWhiteDocument(40, 30);
+    enginetest::FramedView framed(*doc);
+    CImageObjectView* view = framed.view;
+    const auto previous = CToolPanel::SetMenuTracker([](QMenu&, QPoint) { return ID_RESET_TOOL; });
+    struct Kind {
+        unsigned command, panel;
+        const char* section;
+        int kind;
+    } kinds[] = { { 8749, 30262, "bss", 2 }, { 8747, 30264, "db", 1 } };
+    for (const Kind& each : kinds) {
+        SCOPED_TRACE(each.section);
+        ASSERT_TRUE(view->OnPaintCommand(each.command));
+        EXPECT_EQ(platform::GetProfileInt(each.section, "type", -1), each.kind);
+        CToolOptionsWnd* window = ToolOptionsWindow();
+        ASSERT_TRUE(window && window->CurrentPanel());
+        CToolPanel* panel = window->CurrentPanel();
+        ASSERT_EQ(panel->templateId(), each.panel);
+        const QImage before = panel->ResetButton()->icon().pixmap(16).toImage();
+        QTest::mouseClick(panel->ResetButton(), Qt::LeftButton);
+        EXPECT_EQ(platform::GetProfileInt(each.section, "type", -1), 0);
+        // The reset button's picture shows the first kind again.
+        const QImage after = panel->ResetButton()->icon().pixmap(16).toImage();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, LoadToolPanelIcon(each.panel).pixmap(16).toImage());
+        view->OnPaintCommand(each.command);
+        EXPECT_EQ(platform::GetProfileInt(each.section, "type", -1), each.kind);
+    }
+    CToolPanel::SetMenuTracker(previous);
+    framed.Close();
+    doc->DeleteContents();
 }
 
 TEST_F(ToolPanels, ToolCommandsOfTheViewShowTheirPanels)

@@ -204,6 +204,42 @@ TEST_F(TransformPanelsTest, CropNumbersReachTheRunningToolInTheUnitShown)
     crop->grab().save(QString(TESS_BUILD_DIR) + "/crop_panel.png");
 }
 
+// While typed in, an edit keeps the person's text; once left it shows the number the tool took.
+TEST_F(TransformPanelsTest, ALeftEditShowsTheNumberItsToolTook)
+{
+    CImageDoc doc;
+    doc.resolutionX = 72;
+    doc.canvasWidth = 300;
+    doc.canvasHeight = 200;
+    auto crop = make<CCropOptions>(IDD_CROP_OPTIONS);
+    auto rotate = make<CRotateOptions>(IDD_ROTATE_OPTIONS);
+    crop->SetTool(fakeTool());
+    crop->SetFromImage(&doc);
+    rotate->SetTool(fakeTool());
+    struct Typed {
+        CToolPanel* panel;
+        unsigned edit;
+        const char* call;
+    } cases[] = { { crop.get(), IDC_CROP_X, "origin 12 0" }, { rotate.get(), IDC_CENTER_X, "center 12 0" } };
+    for (const Typed& each : cases) {
+        SCOPED_TRACE(each.call);
+        each.panel->show();
+        each.panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(each.panel));
+        auto* edit = each.panel->Control<QLineEdit>(each.edit);
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        g_calls.clear();
+        QTest::keyClicks(edit, "12a");
+        ASSERT_FALSE(g_calls.empty());
+        EXPECT_EQ(g_calls.back(), each.call);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), "12");
+        each.panel->hide();
+    }
+}
+
 TEST_F(TransformPanelsTest, RotateAndScaleNumbersReachTheirTools)
 {
     auto rotate = make<CRotateOptions>(IDD_ROTATE_OPTIONS);
