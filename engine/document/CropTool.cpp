@@ -224,17 +224,23 @@ void cropMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     DrawCoreResume(c->core, tool);
 }
 
+void cropToRectangle(ToolRecord* tool, CImageObjectView* view)
+{
+    CropTool* c = CropToolOf(tool);
+    // The outline goes first: it was drawn over the canvas the crop is about to change.
+    DrawCoreStop(c->core, tool);
+    const CropOptions& options = TheCropOptions();
+    CropImage(documentOf(view), c->x1, c->y1, c->x2, c->y2, options.layerOnly != 0, options.type == 0);
+    releaseBinding(tool);
+}
+
 void cropRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
     CropTool* c = CropToolOf(tool);
     GetPaintCoreServices().CaptureMouse(view, false);
     if (c->function != kCropApply)
         return;
-    // The outline goes first: it was drawn over the canvas the crop is about to change.
-    DrawCoreStop(c->core, tool);
-    const CropOptions& options = TheCropOptions();
-    CropImage(documentOf(view), c->x1, c->y1, c->x2, c->y2, options.layerOnly != 0, options.type == 0);
-    releaseBinding(tool);
+    cropToRectangle(tool, view);
 }
 
 void cropArrowKeys(ToolRecord* tool, ToolKeyEvent* event, CImageObjectView* view)
@@ -372,6 +378,16 @@ void CropToolSetSize(int width, int height)
     ShownWhileChanging shown(tool);
     c->x2 = c->x1 + width, c->y2 = c->y1 + height;
     computeClientCorners(c, tool->view);
+}
+
+void CropToolApply(ToolRecord* tool)
+{
+    if (!tool || tool->type != kToolCrop || !tool->privateRecord || tool->state == kToolInactive || !tool->view)
+        return;
+    // "Layer only" may have been switched in the panel since the rectangle was drawn; a click
+    // inside reads it at its press as well.
+    readLayerOnly();
+    cropToRectangle(tool, tool->view);
 }
 
 void RegisterCropTool()

@@ -54,6 +54,9 @@ void CropToolFree(ToolRecord* tool);
 // The panel's typed values: only for the active crop tool and a changed origin or size.
 void CropToolSetOrigin(int x, int y);
 void CropToolSetSize(int width, int height);
+// The panel's Crop button: crops to the shown rectangle and ends it, as a click inside it does.
+// Nothing happens while no rectangle is shown.
+void CropToolApply(ToolRecord* tool);
 
 // Crops the canvas with every layer, channel and guide to the rectangle (with cropLayers the
 // layers are cut to it too, and a layer left with nothing is deleted), or only the active layer,

@@ -74,6 +74,14 @@ template <class T> T* inWindow(unsigned id)
 
 CropPanel* cropPanel() { return inWindow<CCropOptions>(IDD_CROP_OPTIONS); }
 
+// The Close buttons drop the running tool's rectangle or frame unapplied, as halting the tool
+// does; the picture was not touched while it was shown.
+void haltRunningTool(ToolRecord* tool)
+{
+    if (tool && tool == ActiveTool() && tool->state != kToolInactive && tool->view)
+        ActiveToolControl(kToolHalt, tool->view);
+}
+
 unsigned panelOfKind(int toolType)
 {
     switch (toolType) {
@@ -215,9 +223,14 @@ void CCropOptions::BuildControls()
     apply_ = new QPushButton("Crop", this);
     apply_->setObjectName(QString::number(IDC_APPLY_BUTTON));
     apply_->setGeometry(ReserveBox(56, 24));
+    // Enter ends a typed number; it must not crop as well. Neither button is a default one.
+    apply_->setAutoDefault(false);
+    connect(apply_, &QPushButton::clicked, this, [this] { CropToolApply(tool_); });
     auto* close = new QPushButton("Close", this);
     close->setObjectName(QString::number(IDC_CLOSE_BUTTON));
     close->setGeometry(ReserveBox(56, 24));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, [this] { haltRunningTool(tool_); });
 }
 
 void CCropOptions::InitControls()
@@ -319,10 +332,14 @@ void CTransformPanel::AddSwitchesAndButtons()
     apply_ = new QPushButton(applyText_, this);
     apply_->setObjectName(QString::number(IDC_APPLY_BUTTON));
     apply_->setGeometry(ReserveBox(56, 24));
+    // Enter ends a typed number; it must not transform as well. Neither button is a default one.
+    apply_->setAutoDefault(false);
     connect(apply_, &QPushButton::clicked, this, &CTransformPanel::OnApply);
     auto* close = new QPushButton("Close", this);
     close->setObjectName(QString::number(IDC_CLOSE_BUTTON));
     close->setGeometry(ReserveBox(56, 24));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &CTransformPanel::OnClose);
 }
 
 void CTransformPanel::SetTool(ToolRecord* tool, CImageObjectView* view)
@@ -339,6 +356,13 @@ void CTransformPanel::OnApply()
     if (!tool_ || !view_ || tool_->state == kToolInactive)
         return;
     g_calls.transformCommit(tool_, view_.data());
+}
+
+void CTransformPanel::OnClose()
+{
+    haltRunningTool(tool_);
+    // The dropped frame leaves nothing to apply until the tool shows a new one.
+    LockApply(1);
 }
 
 void CTransformPanel::InitSwitches()

@@ -129,6 +129,8 @@ public:
     PanelPositionMemory& Position() { return position_; }
     // The apply button: the running tool's frame is applied to the image.
     void OnApply();
+    // The Close button: the running tool's frame is dropped, the image left as it was.
+    void OnClose();
 
 protected:
     // The switches and the two buttons, after the panel's own controls.

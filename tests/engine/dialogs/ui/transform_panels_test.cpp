@@ -4,6 +4,7 @@
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/TransformPanels.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/CropTool.h"
 #include "engine/document/TransformTools.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/ui/CImageObjectView.h"
@@ -384,6 +385,96 @@ TEST_F(TransformPanelsTest, EachTransformToolShowsItsDragInItsPanelWhichActsOnTh
     view->OnToolCommand(43640);
     EXPECT_EQ(skew->RunningTool(), nullptr);
     skew->OnApply();
+    framed.Close();
+    doc->DeleteContents();
+}
+
+// The canvas size and every pixel of the active image.
+std::vector<COLORREF> picture(const CImageDoc& doc)
+{
+    std::vector<COLORREF> shown { COLORREF(doc.canvasWidth), COLORREF(doc.canvasHeight) };
+    const CDibImage* image = doc.GetActiveImage();
+    for (int y = 0; image && y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            COLORREF c = 0;
+            image->GetPixel(x, y, &c);
+            shown.push_back(c);
+        }
+    return shown;
+}
+
+// The crop and transform panels' own buttons, with each tool chosen through the view: Close
+// drops the rectangle or frame and leaves the picture as it was; the apply button changes the
+// picture as the tool's own commit does, in one step that Undo takes back.
+TEST_F(TransformPanelsTest, ApplyAndCloseButtonsCommitOrDropTheRunningToolsChange)
+{
+    SetTransformToolCalls(nullptr);
+    RegisterTransformTools();
+    RegisterCropTool();
+    GetEngineSettings().undoMode = 0;
+    std::unique_ptr<CImageDoc> doc = enginetest::NewWhiteDocument(40, 30);
+    doc->GetActiveImage()->SetPixel(3, 4, platform::RGB(200, 0, 0));
+    enginetest::FramedView framed(*doc);
+    CImageObjectView* view = framed.view;
+    (void)view->grab();
+    auto clientOf = [view](double x, double y) {
+        int cx = 0, cy = 0;
+        GetPaintCoreServices().CanvasToClient(view, x, y, &cx, &cy);
+        return QPoint(cx, cy);
+    };
+    auto drag = [view](QPoint from, QPoint to) {
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    };
+    struct Row {
+        unsigned command, panel;
+    } rows[] = { { 10879, IDD_CROP_OPTIONS }, { 43649, IDD_ROTATE_OPTIONS }, { 8661, IDD_SCALE_OPTIONS },
+        { 10869, IDD_SKEW_OPTIONS } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        ASSERT_TRUE(view->OnToolCommand(row.command));
+        auto* panel = dynamic_cast<CToolPanel*>(ToolOptionsWindow()->CurrentPanel());
+        ASSERT_TRUE(panel);
+        ASSERT_EQ(panel->templateId(), row.panel);
+        auto* apply = panel->Control<QPushButton>(IDC_APPLY_BUTTON);
+        auto* close = panel->Control<QPushButton>(IDC_CLOSE_BUTTON);
+        // A crop rectangle from (5, 5) to (30, 25), or a transform frame whose corner is dragged.
+        auto change = [&] {
+            if (row.panel == IDD_CROP_OPTIONS) {
+                drag(clientOf(5, 5), clientOf(30, 25));
+                return;
+            }
+            QTest::mouseClick(view, Qt::LeftButton, {}, clientOf(20, 15));
+            TransformCore* core = GetTransformCore(ActiveTool());
+            const QPoint corner(core->clientCorners[3][0], core->clientCorners[3][1]);
+            drag(corner, corner + QPoint(20, 30));
+        };
+        const std::vector<COLORREF> before = picture(*doc);
+        const int steps = doc->undoStepCount();
+
+        change();
+        ASSERT_TRUE(apply->isEnabled());
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_EQ(ActiveTool()->state, kToolInactive);
+        EXPECT_FALSE(apply->isEnabled());
+        EXPECT_EQ(doc->undoStepCount(), steps);
+        EXPECT_TRUE(picture(*doc) == before);
+
+        change();
+        ASSERT_TRUE(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        EXPECT_EQ(doc->undoStepCount(), steps + 1);
+        EXPECT_FALSE(picture(*doc) == before);
+        if (row.panel == IDD_CROP_OPTIONS) {
+            EXPECT_EQ(doc->canvasWidth, 25);
+            EXPECT_EQ(doc->canvasHeight, 20);
+            EXPECT_EQ(ActiveTool()->state, kToolInactive);
+        }
+        doc->UndoSteps(true, false, nullptr);
+        EXPECT_TRUE(picture(*doc) == before);
+    }
+    view->OnToolCommand(43640);
     framed.Close();
     doc->DeleteContents();
 }
