@@ -31,6 +31,7 @@ enum : unsigned {
     ID_RENAME = 43024,
     ID_ITEM_MENU = 43027,
     ID_PROPERTIES = 43522,
+    ID_SELECT_ALL = 57642,
 };
 } // namespace panecmd
 

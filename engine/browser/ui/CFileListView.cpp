@@ -47,7 +47,6 @@ constexpr int kPreviewTimer = 65177;
 using namespace panecmd;
 
 enum : unsigned {
-    ID_SELECT_ALL = 57642,
     ID_SHOW_GRID = 32778,
     ID_FULL_ROW = 43845,
     ID_THUMBNAILS = 43844,
@@ -669,28 +668,29 @@ void CFileListView::PreviewItem(int row)
     host_->OpenRequest(item.path, GetFileNamePart(item.path.c_str()));
 }
 
+RowOpenTarget ResolveRowOpenTarget(const FileListRow& row)
+{
+    if (IsFolderItem(row.item) || row.drive)
+        return { true, row.item.path };
+    if (IsLinkItem(row.item)) {
+        const std::string target = ResolveShortcutTarget(row.item.path);
+        if (!target.empty())
+            return { IsFolderPath(target), target };
+    }
+    return { false, row.item.path };
+}
+
 void CFileListView::OpenListItem(int row)
 {
     FileListRow* r = model_.Row(row);
     if (!r)
         return;
-    std::string path = r->item.path;
-    if (IsFolderItem(r->item) || r->drive) {
-        GoToFolder(path);
-        return;
-    }
-    if (IsLinkItem(r->item)) {
-        const std::string target = ResolveShortcutTarget(path);
-        if (!target.empty() && IsFolderPath(target)) {
-            GoToFolder(target);
-            return;
-        }
-        if (!target.empty())
-            path = target;
-    }
+    const RowOpenTarget target = ResolveRowOpenTarget(*r);
+    if (target.folder)
+        GoToFolder(target.path);
     // With preview on, the click already opened it.
-    if (GetBrowserSettings().noPreview && host_)
-        host_->OpenImageFile(path);
+    else if (GetBrowserSettings().noPreview && host_)
+        host_->OpenImageFile(target.path);
 }
 
 void CFileListView::OpenItems(const std::vector<std::string>& items)
@@ -865,32 +865,49 @@ void CFileListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ---- commands ----
 
-bool CFileListView::OnUpdateCommand(unsigned id, CCmdUI& ui)
+bool UpdatePaneFileCommand(unsigned id, const FileListRow* first, int rowCount, const std::string& folder, CCmdUI& ui)
 {
-    const std::vector<int> rows = SelectedRows();
-    const ShellListItem* first = rows.empty() ? nullptr : &model_.Row(rows.front())->item;
-    const bool fileItem = first && IsFileSystemItem(*first) && !model_.Row(rows.front())->drive;
+    const bool fileItem = first && IsFileSystemItem(first->item) && !first->drive;
     switch (id) {
     case res::ID_EDIT_COPY:
     case res::ID_EDIT_CUT:
+    case res::ID_EDIT_CLEAR:
     case ID_DELETE:
     case ID_DELETE_FOR_GOOD:
         ui.Enable(fileItem);
         return true;
-    case res::ID_EDIT_CLEAR:
-        ui.Enable(fileItem);
-        return true;
     case res::ID_EDIT_PASTE:
-        ui.Enable((!first || fileItem) && !folder_.empty() && ClipboardHasFiles());
+        ui.Enable((!first || fileItem) && !folder.empty() && ClipboardHasFiles());
         return true;
     case ID_RENAME:
-        ui.Enable(fileItem && CanRenameItem(*first));
+        ui.Enable(fileItem && CanRenameItem(first->item));
         return true;
     case ID_ITEM_MENU:
     case ID_PROPERTIES:
         ui.Enable(first != nullptr);
         return true;
     case ID_SELECT_ALL:
+        ui.Enable(rowCount > 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string PasteTargetFolder(const std::string& folder, const FileListRow* onlySelected)
+{
+    if (!onlySelected || !IsFolderItem(onlySelected->item))
+        return folder;
+    const std::vector<std::string> files = FileListFromMimeData(QApplication::clipboard()->mimeData());
+    return !files.empty() && files.front() == onlySelected->item.path ? folder : onlySelected->item.path;
+}
+
+bool CFileListView::OnUpdateCommand(unsigned id, CCmdUI& ui)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (UpdatePaneFileCommand(id, rows.empty() ? nullptr : model_.Row(rows.front()), model_.Count(), folder_, ui))
+        return true;
+    switch (id) {
     case res::ID_EDIT_INVERT_SELECTION:
         ui.Enable(model_.Count() > 0);
         return true;
@@ -921,18 +938,9 @@ void CFileListView::OnCommand(unsigned id)
     case res::ID_EDIT_CUT:
         RunSelectionCommand(kMenuCut);
         return;
-    case res::ID_EDIT_PASTE: {
-        // One selected folder that is not itself on the clipboard takes the files; otherwise
-        // the list's folder does.
-        std::string target = folder_;
-        if (rows.size() == 1 && IsFolderItem(model_.Row(rows.front())->item)) {
-            const std::vector<std::string> files = FileListFromMimeData(QApplication::clipboard()->mimeData());
-            if (files.empty() || files.front() != model_.Row(rows.front())->item.path)
-                target = model_.Row(rows.front())->item.path;
-        }
-        PasteClipboardFiles(*jobs_, target);
+    case res::ID_EDIT_PASTE:
+        PasteClipboardFiles(*jobs_, PasteTargetFolder(folder_, rows.size() == 1 ? model_.Row(rows.front()) : nullptr));
         return;
-    }
     case res::ID_EDIT_CLEAR:
     case ID_DELETE:
         RunSelectionCommand(kMenuDelete);

@@ -100,6 +100,21 @@ std::string FileFilterPatterns();
 // when that can be read.
 std::string FolderSizeStatus(std::uint64_t size, const std::string& folder);
 
+// The selection's file commands as both panes of the browser answer them (copy, cut, delete,
+// paste, rename, properties, item menu, select all), from the first selected row (null: none),
+// the pane's row count and its folder; false for any other command.
+bool UpdatePaneFileCommand(unsigned id, const FileListRow* first, int rowCount, const std::string& folder, CCmdUI& ui);
+// Where Paste puts the clipboard's files: the one selected row when it is a folder that is not
+// itself on the clipboard, otherwise the pane's folder.
+std::string PasteTargetFolder(const std::string& folder, const FileListRow* onlySelected);
+// What Enter or a double click on a row opens: a folder to show (a folder, a drive, a shortcut
+// to a folder) or a file for the editor (a shortcut's target where it has one).
+struct RowOpenTarget {
+    bool folder = false;
+    std::string path;
+};
+RowOpenTarget ResolveRowOpenTarget(const FileListRow& row);
+
 // Menu 10164, where no item is under the pointer, with the view answering before the main window.
 void ShowListBackgroundMenu(QWidget* parent, CCmdTarget* view, const QPoint& screen);
 

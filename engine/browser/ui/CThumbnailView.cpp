@@ -18,7 +18,6 @@
 #include "platform/ui/metafilerender.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QImageReader>
@@ -513,23 +512,12 @@ void CThumbnailView::OpenListItem(int row)
     FileListRow* r = model_.Row(row);
     if (!r || !host_)
         return;
-    std::string path = r->item.path;
-    if (IsFolderItem(r->item)) {
-        host_->NavigateToFolder(path);
-        return;
-    }
-    if (IsLinkItem(r->item)) {
-        const std::string target = ResolveShortcutTarget(path);
-        if (!target.empty() && IsFolderPath(target)) {
-            host_->NavigateToFolder(target);
-            return;
-        }
-        if (!target.empty())
-            path = target;
-    }
+    const RowOpenTarget target = ResolveRowOpenTarget(*r);
+    if (target.folder)
+        host_->NavigateToFolder(target.path);
     // With preview on, the click already opened it.
-    if (GetBrowserSettings().noPreview)
-        host_->OpenImageFile(path);
+    else if (GetBrowserSettings().noPreview)
+        host_->OpenImageFile(target.path);
 }
 
 void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -560,10 +548,6 @@ void CThumbnailView::keyPressEvent(QKeyEvent* event)
 
 // ---- commands ----
 
-namespace {
-constexpr unsigned kSelectAll = 57642;
-} // namespace
-
 bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
 {
     for (const ThumbnailSizeChoice& choice : kThumbnailSizes)
@@ -577,35 +561,9 @@ bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     }
     // The selection's file commands, as the plain list answers them.
-    const ShellListItem* first = nullptr;
-    if (selectionModel() && !selectionModel()->selectedIndexes().isEmpty())
-        if (FileListRow* r = model_.Row(selectionModel()->selectedIndexes().front().row()))
-            first = &r->item;
-    const bool fileItem = first && IsFileSystemItem(*first);
-    switch (id) {
-    case res::ID_EDIT_COPY:
-    case res::ID_EDIT_CUT:
-    case res::ID_EDIT_CLEAR:
-    case panecmd::ID_DELETE:
-    case panecmd::ID_DELETE_FOR_GOOD:
-        ui.Enable(fileItem);
-        return true;
-    case res::ID_EDIT_PASTE:
-        ui.Enable((!first || fileItem) && !folder_.empty() && ClipboardHasFiles());
-        return true;
-    case panecmd::ID_PROPERTIES:
-    case panecmd::ID_ITEM_MENU:
-        ui.Enable(first != nullptr);
-        return true;
-    case panecmd::ID_RENAME:
-        ui.Enable(fileItem && CanRenameItem(*first));
-        return true;
-    case kSelectAll:
-        ui.Enable(model_.Count() > 0);
-        return true;
-    default:
-        return false;
-    }
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    return UpdatePaneFileCommand(id, selected.isEmpty() ? nullptr : model_.Row(selected.front().row()), model_.Count(),
+        folder_, ui);
 }
 
 void CThumbnailView::OnCommand(unsigned id)
@@ -630,15 +588,8 @@ void CThumbnailView::OnCommand(unsigned id)
             DeleteSelectedItems(items);
         return;
     case res::ID_EDIT_PASTE: {
-        // One selected folder that is not itself on the clipboard takes the files; otherwise
-        // the shown folder does.
-        std::string target = folder_;
-        if (items.size() == 1 && IsFolderPath(items.front())) {
-            const std::vector<std::string> files = FileListFromMimeData(QApplication::clipboard()->mimeData());
-            if (files.empty() || files.front() != items.front())
-                target = items.front();
-        }
-        PasteClipboardFiles(*jobs_, target);
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+        PasteClipboardFiles(*jobs_, PasteTargetFolder(folder_, selected.size() == 1 ? model_.Row(selected.front().row()) : nullptr));
         return;
     }
     case panecmd::ID_PROPERTIES:
@@ -654,7 +605,7 @@ void CThumbnailView::OnCommand(unsigned id)
             ShowItemMenu(first.row(), viewport()->mapToGlobal(visualRect(first).topLeft() + QPoint(10, 10)));
         }
         return;
-    case kSelectAll:
+    case panecmd::ID_SELECT_ALL:
         selectAll();
         UpdateSelectionStatus();
         return;
