@@ -4,6 +4,7 @@
 #include "app/imagefiles/ui/QtPictureReader.h"
 #include "app/shell/ui/CTessalineApp.h"
 #include "app/wizard/ui/InstallWizard.h"
+#include "platform/ui/beep.h"
 
 int main(int argc, char** argv)
 {
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     app::InstallSaveFileDialog();
     app::InstallPhotoCdSizeChooser();
     app::CTessalineApp application(argc, argv);
+    platform::InstallQtBeep();
     return application.Run();
 }

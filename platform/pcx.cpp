@@ -270,6 +270,9 @@ int WritePcxFile(HGLOBAL dib, const std::string& path)
         + *static_cast<const DWORD*>(header));
     const int planes = colours >= 1 ? 1 : 3;
     const int bits = bitCount / planes;
+    // Where the colours go is fixed by the depth, not by how many the table holds:
+    // an 8-bit file always ends in its 256-entry palette, even for a table of two.
+    const bool headerPalette = planes == 1 && bits <= 4;
     const int bytesPerLine = ((bits * width + 15) / 16) * 2;
 
     std::string out(kPcxHeaderSize, '\0');
@@ -285,7 +288,7 @@ int WritePcxFile(HGLOBAL dib, const std::string& path)
     put16(10, height - 1);
     put16(12, kWrittenResolution);
     put16(14, kWrittenResolution);
-    for (int i = 0; colours <= 16 && i < colours; ++i) {
+    for (int i = 0; headerPalette && i < colours; ++i) {
         out[16 + 3 * i] = static_cast<char>(table[i].rgbRed);
         out[17 + 3 * i] = static_cast<char>(table[i].rgbGreen);
         out[18 + 3 * i] = static_cast<char>(table[i].rgbBlue);
@@ -298,7 +301,7 @@ int WritePcxFile(HGLOBAL dib, const std::string& path)
     else
         EncodePcxPlanes(header, width, height, out);
     out.push_back(12);
-    if (colours > 16) {
+    if (planes == 1 && bits == 8) {
         std::string palette(768, '\0');
         for (int i = 0; i < colours; ++i) {
             palette[3 * i] = static_cast<char>(table[i].rgbRed);

@@ -122,6 +122,7 @@ void clearSessionFields(ProjectSettings& record)
     record.sourcePathList.clear();
     record.framedFileList.clear();
     record.framedWith.clear();
+    record.fixedFiles.clear();
     record.reloadPhotos = 0;
     record.sequenceChanged = 0;
     record.fileGroups = 0;

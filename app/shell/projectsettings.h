@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct ProjectSettings {
     // What each framed file was made with: its path to the fingerprint of the framing settings
     // (FramingFingerprint). A framed file of other settings than the current ones is made again.
     std::map<std::string, std::string> framedWith;
+    // The framed files the user fixed on Step 4 (View and Edit, the fix buttons) since they were
+    // made: framing them again loses the fixes. Kept for the session, not in the project file.
+    std::set<std::string> fixedFiles;
     int layoutType = 0;
     int backgroundType = 0;
     int backgroundColor = 0; // 0x00BBGGRR

@@ -101,6 +101,21 @@ std::vector<std::string> SplitPhotoList(const std::string& list)
     return entries;
 }
 
+void KeepSkippedPhotos(ProjectSettings& project, const std::string& earlierWorking, const std::string& earlierSources,
+    const std::set<std::string>& framed)
+{
+    const std::vector<std::string> written = SplitPhotoList(project.workingFileList);
+    const std::set<std::string> listed(written.begin(), written.end());
+    const std::vector<std::string> working = SplitPhotoList(earlierWorking);
+    const std::vector<std::string> sources = SplitPhotoList(earlierSources);
+    for (std::size_t i = 0; i < working.size(); ++i) {
+        if (working[i].empty() || listed.count(working[i]) || framed.count(working[i]))
+            continue;
+        project.workingFileList += working[i] + "|";
+        project.sourcePathList += (i < sources.size() ? sources[i] : std::string()) + "|";
+    }
+}
+
 std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& settings,
     std::vector<std::string> workingFiles)
 {

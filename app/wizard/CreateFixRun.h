@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,6 +38,13 @@ FramedTarget FramedFileFor(const ProjectSettings& settings, const std::string& p
 
 // The entries of one of the project's photo lists, where each entry ends in '|'.
 std::vector<std::string> SplitPhotoList(const std::string& list);
+
+// Appends to the project's working and source lists the photos of the earlier lists that the
+// lists just written do not hold: photos skipped as unreadable by a run stay in the project
+// (and on Add Photos), after the framed ones. Photos among `framed` (framed, then taken out of the
+// sequence) are not brought back. photoCount still counts only the framed photos.
+void KeepSkippedPhotos(ProjectSettings& project, const std::string& earlierWorking, const std::string& earlierSources,
+    const std::set<std::string>& framed = {});
 
 // The framed file of each of the project's photos, given by their working copies. Each is named
 // after its working copy, whose name no other photo of the project holds, so two photos of one

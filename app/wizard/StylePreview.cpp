@@ -71,6 +71,7 @@ int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, i
         return 0;
     CDibImage& image = *document->GetImage();
     const platform::SIZE size = image.GetSize();
+    photoSize_ = size;
     const int width = areaWidth - 4;
     const int height = areaHeight - 4;
     if (width <= 0 || height <= 0)
@@ -93,7 +94,8 @@ StyleSample::RenderResult StyleSample::Render(const ProjectSettings& current, in
         return kNoSample;
     // The framing may read and scale a whole background picture.
     const platform::WaitCursor wait;
-    const ProjectSettings settings = PreviewSettings(current, PreviewScaleFactor(current, viewWidth, viewHeight));
+    const float factor = PreviewScaleFactor(current, viewWidth, viewHeight);
+    ProjectSettings settings = PreviewSettings(current, factor);
     auto copy = std::make_unique<CImageDoc>();
     platform::HGLOBAL dib = DuplicateDib(document_->GetImage()->GetHandle());
     if (!dib)
@@ -101,6 +103,20 @@ StyleSample::RenderResult StyleSample::Render(const ProjectSettings& current, in
     if (!copy->GetImage()->Attach(dib)) {
         platform::GlobalFree(dib);
         return kNoCopy;
+    }
+    // A picture size of 0 frames the photo at its own size, which on a mat smaller than the photo
+    // shows a part of it. The sample shows that part too: its copy stands for the whole photo at
+    // the scale of every other size, and the picture size is that size.
+    if (current.layoutType == kLayoutPictureFrame && (current.pictureX == 0 || current.pictureY == 0)
+        && current.resolutionX != 0 && current.resolutionY != 0 && photoSize_.cx > 0 && photoSize_.cy > 0) {
+        const float divisor = factor > 0.0f ? factor : 1.0f;
+        const int width = std::max(1, static_cast<int>(static_cast<float>(photoSize_.cx) / divisor));
+        const int height = std::max(1, static_cast<int>(static_cast<float>(photoSize_.cy) / divisor));
+        settings.pictureX = width;
+        settings.pictureY = height;
+        const platform::SIZE held = copy->GetImage()->GetSize();
+        if ((held.cx != width || held.cy != height) && !copy->GetImage()->Resize(width, height, RESIZE_FILTERED))
+            return kNoCopy;
     }
     if (!FramePhoto(settings, *copy, nullptr))
         return kFramingFailed;

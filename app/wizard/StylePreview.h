@@ -42,6 +42,8 @@ public:
 
 private:
     std::string path_;
+    // The photo's own size before it was shrunk for the area.
+    platform::SIZE photoSize_ {};
     int areaWidth_ = 0;
     int areaHeight_ = 0;
     std::unique_ptr<CImageDoc> document_;

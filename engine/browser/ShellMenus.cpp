@@ -2,6 +2,7 @@
 #include "engine/browser/ShellMenus.h"
 
 #include "engine/browser/ShellItems.h"
+#include "engine/core/Services.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
 #include "platform/desktopentry.h"
@@ -223,15 +224,17 @@ std::vector<std::string> CopyDroppedFileList(const std::string& uriList)
     return paths;
 }
 
-int CreateShortcutsForDrop(const std::vector<std::string>& paths, const std::string& targetFolder)
+int CreateShortcutsForDrop(const std::vector<std::string>& paths, const std::string& targetFolder, bool fromBrowser)
 {
     int made = 0;
     for (const std::string& path : paths) {
-        std::string title = GetFileTitleOnly(path);
-        if (title.empty())
-            title = GetFileNamePart(path.c_str());
-        std::string link = JoinPath(targetFolder, LoadResCString(res::IDS_SHORTCUT_TO) + title + ".desktop");
-        if (!link.empty() && CreateShellLink(link, path, LoadResCString(res::IDS_SHORTCUT_TO) + title) == 0)
+        std::string link;
+        // Items dragged inside the browser are named by their names in their folder; files from
+        // elsewhere by their titles.
+        const int result = fromBrowser
+            ? CreateItemShortcut(targetFolder, PathToItemIdList(path), link, GetFileNamePart(path.c_str()))
+            : CreateFileShortcut(targetFolder, path, link);
+        if (result == 0)
             ++made;
     }
     return made;

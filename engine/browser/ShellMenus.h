@@ -67,6 +67,6 @@ int DeleteDroppedFiles(const std::vector<std::string>& paths);
 std::vector<std::string> CopyDroppedFileList(const std::string& uriList);
 
 // "Shortcut to <title>.desktop" links in the folder, one per path; the count made.
-int CreateShortcutsForDrop(const std::vector<std::string>& paths, const std::string& targetFolder);
+int CreateShortcutsForDrop(const std::vector<std::string>& paths, const std::string& targetFolder, bool fromBrowser = false);
 
 } // namespace engine

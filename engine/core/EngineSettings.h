@@ -74,6 +74,9 @@ struct EngineSettings {
     // ---- locale ----
     char decimalSeparator = '.';
     char thousandsSeparator = ',';
+    // The locale's short date: 0 month, day, year; 1 day, month, year; 2 year, month, day.
+    int dateOrder = 0;
+    char dateSeparator = '/';
 
     // ---- profile options read at start-up ----
     std::string fileFilters; // the browser's patterns, ';'-separated

@@ -179,6 +179,31 @@ HPALETTE DitherPalette(HGLOBAL wide, int kind, int colors, int reserved, const L
     return CreateDibPalette(wide, record, fixedKind, colors, reserved);
 }
 
+// A palette picture given more bits per pixel keeps its own colours: its table has room in the
+// wider one, so nothing is to be chosen or reduced.
+HGLOBAL WidenPaletteDib(HGLOBAL image, int depth)
+{
+    std::vector<platform::PALETTEENTRY> entries;
+    {
+        GlobalLockGuard lock(image);
+        if (!lock)
+            return nullptr;
+        const unsigned count = DibNumColors(lock.data());
+        for (unsigned i = 0; i < count; ++i) {
+            const COLORREF colour = DibTableColor(lock.data(), i);
+            entries.push_back(platform::PALETTEENTRY { platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour), 0 });
+        }
+    }
+    if (entries.empty())
+        return nullptr;
+    HPALETTE palette = PaletteFromEntries(entries.data(), static_cast<unsigned>(entries.size()));
+    if (!palette)
+        return nullptr;
+    HGLOBAL out = MapDibToPalette(image, palette, depth);
+    platform::DeletePalette(palette);
+    return out;
+}
+
 // Both depths among 1, 4, 8 and 24, both uncompressed.
 HGLOBAL ConvertPlain(HGLOBAL image, int sourceDepth, int depth, int dither, int kind, int reserved,
     const LOGPALETTE* custom)
@@ -207,6 +232,8 @@ HGLOBAL ConvertPlain(HGLOBAL image, int sourceDepth, int depth, int dither, int 
         return ReduceDibDepth(image, depth, kind, reserved, custom);
     if (depth == 24)
         return ConvertDibTo24(image);
+    if (depth > sourceDepth)
+        return WidenPaletteDib(image, depth);
     return RecolorPaletteDib(image, depth, kind, reserved);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/res/resource.h"
 #include "engine/res/strings.h"
 #include "platform/files.h"
+#include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
@@ -149,9 +150,8 @@ void InsertThousandsSeparators(std::string& text)
 
 std::string GetShortDateText(const std::tm& date)
 {
-    int order = platform::GetProfileInt("intl", "iDate", 0);
-    std::string separator = platform::GetProfileString("intl", "sDate", "/");
-    char sep = separator.empty() ? '/' : separator[0];
+    const int order = GetEngineSettings().dateOrder;
+    const char sep = GetEngineSettings().dateSeparator;
     int month = (date.tm_mon + 1) % 100, day = date.tm_mday % 100, year = (date.tm_year + 1900) % 100;
     int a = month, b = day, c = year;
     if (order == 1)
@@ -161,6 +161,50 @@ std::string GetShortDateText(const std::tm& date)
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%02d", a, sep, b, sep, c);
     return buffer;
+}
+
+bool ParseDateFormatOrder(const std::string& format, int& order, char& separator)
+{
+    // The fields in the order the format names them; %D is %m/%d/%y and %F is %Y-%m-%d.
+    std::string fields;
+    char between = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            if (!fields.empty() && fields.size() < 3 && !between && format[i] != ' ')
+                between = format[i];
+            continue;
+        }
+        if (++i >= format.size())
+            break;
+        char field = format[i];
+        if (field == 'E' || field == 'O' || field == '-' || field == '_' || field == '0') {
+            if (++i >= format.size())
+                break;
+            field = format[i];
+        }
+        switch (field) {
+        case 'd': case 'e': fields += 'd'; break;
+        case 'm': fields += 'm'; break;
+        case 'y': case 'Y': case 'C': fields += 'y'; break;
+        case 'D': fields += "mdy"; between = between ? between : '/'; break;
+        case 'F': fields += "ymd"; between = between ? between : '-'; break;
+        default: break;
+        }
+    }
+    if (fields.size() < 3)
+        return false;
+    fields.resize(3);
+    if (fields == "mdy")
+        order = 0;
+    else if (fields == "dmy")
+        order = 1;
+    else if (fields == "ymd")
+        order = 2;
+    else
+        return false;
+    // One byte holds the separator: a letter of a wider character set gives way to '/'.
+    separator = between && static_cast<unsigned char>(between) < 0x80 ? between : '/';
+    return true;
 }
 
 std::string GetShortDateText()
@@ -459,8 +503,11 @@ bool CheckDriveReady(const std::string& path)
             memory = { medium, false };
             return true;
         }
-        if (memory.medium == medium && memory.refused)
-            return false; // asked before and given up: no second question
+        if (memory.medium == medium && memory.refused) {
+            // Asked before and given up: no second question, only the warning sound.
+            platform::MessageBeep();
+            return false;
+        }
         char text[1200];
         std::snprintf(text, sizeof text, LoadResText(res::IDS_DEVICE_NOT_READY), (medium + "/").c_str());
         int answer = platform::MessageBox(text, {}, platform::MB_RETRYCANCEL | platform::MB_ICONERROR);
@@ -804,7 +851,8 @@ int CreateFileShortcut(const std::string& folder, const std::string& targetPath,
     std::string title = GetFileTitleOnly(targetPath);
     if (title.empty())
         title = targetPath;
-    linkPath = JoinPath(folder, title);
+    // Named as the description reads, so that it does not pass for the file itself.
+    linkPath = JoinPath(folder, LoadResCString(res::IDS_SHORTCUT_TO) + title);
     if (linkPath.empty())
         return kShellError;
     EnsureLnkExtension(linkPath);
@@ -818,7 +866,7 @@ int CreateItemShortcut(
     std::size_t colon = fileName.find(':');
     if (colon != std::string::npos)
         fileName.erase(colon, 1);
-    linkPath = JoinPath(folder, fileName);
+    linkPath = JoinPath(folder, LoadResCString(res::IDS_SHORTCUT_TO) + fileName);
     if (linkPath.empty())
         return kShellError;
     EnsureLnkExtension(linkPath);

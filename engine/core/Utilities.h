@@ -34,9 +34,12 @@ std::string FormatFixed(double value, int decimals);
 // A byte count as "0 bytes", "999 bytes", "1.46KB", "0.95MB", "4.00GB": thresholds go by powers
 // of 1000, units by powers of 1024; the last '.' becomes the locale's decimal separator.
 std::string FormatFileSize(std::uint64_t bytes);
-// A date as "MM/DD/YY", reordered by the "intl" settings of the profile: "iDate" 1 gives
-// day, month, year, 2 year, month, day; both separators are the first character of "sDate".
+// A date as "MM/DD/YY", in the order and with the separator of the user's locale (the engine
+// settings' dateOrder and dateSeparator).
 std::string GetShortDateText(const std::tm& date);
+// The order and separator of a strftime date format such as the locale's "%d.%m.%Y": false when
+// the format does not name day, month and year.
+bool ParseDateFormatOrder(const std::string& format, int& order, char& separator);
 std::string GetShortDateText();
 unsigned ColumnFormatToDrawTextFlags(unsigned format);
 
@@ -124,7 +127,9 @@ bool GetDesktopPath(std::string& out);
 // Shortcut files; 0 on success, a non-zero error code otherwise.
 int CreateShellLink(const std::string& linkPath, const std::string& targetPath, const std::string& description);
 int CreateShellLinkToItem(const std::string& linkPath, const ITEMIDLIST* item, const std::string& description);
+// "Shortcut to <title>.desktop" in the folder, pointing at the file.
 int CreateFileShortcut(const std::string& folder, const std::string& targetPath, std::string& linkPath);
+// "Shortcut to <name, its first colon removed>.desktop" in the folder, pointing at the item.
 int CreateItemShortcut(
     const std::string& folder, const ITEMIDLIST* item, std::string& linkPath, const std::string& name);
 int CreateAppShortcut(const std::string& folder, const std::string& targetPath, std::string& linkPath);

@@ -72,6 +72,12 @@ void ReadLocaleSeparators(EngineSettings& settings)
     if (thousands && *thousands)
         settings.thousandsSeparator = *thousands;
     freelocale(locale);
+    // The short dates of the file lists follow the locale's date format as well.
+    if (locale_t time = newlocale(LC_TIME_MASK, "", nullptr)) {
+        if (const char* format = nl_langinfo_l(D_FMT, time))
+            ParseDateFormatOrder(format, settings.dateOrder, settings.dateSeparator);
+        freelocale(time);
+    }
 }
 
 constexpr int kLargestThumbnail = 512;

@@ -405,10 +405,9 @@ void CSprite::CompositeOntoBase(const RECT* rect, bool recordUndo, unsigned undo
     const bool baseAlpha = base->alpha != nullptr, layerAlpha = image->alpha != nullptr;
     int type = baseAlpha ? (layerAlpha ? kCombineAlphaAlpha : kCombineOntoIntensityAlpha)
                          : (layerAlpha ? kCombineIntensityAlphaOnto : kCombineIntensity);
-    const int bytes = base->bitsPerPixel / 8;
+    // The base's own lock-transparency does not hold here: where a selection was lifted the
+    // base is clear, and the floated pixels must show there and stay there when glued.
     int affect[5] = { 1, 1, 1, 1, 1 };
-    // The floating layer keeps the base's alpha as it is.
-    affect[bytes] = 0;
     auto saved = document ? document->channelEnable : std::array<std::uint8_t, 4> {};
     if (document)
         document->channelEnable = { 1, 1, 1, 1 };

@@ -335,6 +335,12 @@ void CImageMapView::OnInitialUpdate()
 
 namespace {
 
+CMainFrame* MainFrameOf()
+{
+    QtEngineWindowHost* windows = EngineWindows();
+    return windows ? windows->mainFrame() : nullptr;
+}
+
 // The information bar reads the colour under the cursor from the active map view.
 void invalidateInfoBar()
 {
@@ -748,9 +754,28 @@ void CImageMapView::contextMenuEvent(QContextMenuEvent* event)
     OnContextMenu(event->globalPos());
 }
 
+namespace {
+
+bool isMenuKey(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_F10 && (event.modifiers() & Qt::ShiftModifier);
+}
+
+} // namespace
+
+bool CImageMapView::event(QEvent* event)
+{
+    // The view takes Shift+F10 for its context menu before the frame's window keys see it.
+    if (event->type() == QEvent::ShortcutOverride && isMenuKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return COffScreenMapDIBView::event(event);
+}
+
 void CImageMapView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier)) {
+    if (isMenuKey(*event)) {
         OnContextMenu(mapToGlobal(QPoint(5, 5)));
         return;
     }
@@ -799,6 +824,11 @@ bool CImageMapView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     }
     case kToggleMapList: ui.checked = MapListFlag() != 0; return true;
+    case res::ID_VIEW_IMAGE_TOOLBAR: {
+        const CMainFrame* frame = MainFrameOf();
+        ui.checked = frame && frame->ImageMapBarShown();
+        return true;
+    }
     case kViewSource: return true;
     case res::ID_FILE_PRINT:
     case res::ID_FILE_PRINT_DIRECT:
@@ -841,6 +871,10 @@ void CImageMapView::OnCommand(unsigned id)
     case res::ID_FILE_PRINT:
     case res::ID_FILE_PRINT_DIRECT: OnFilePrint(id); break;
     case res::ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); break;
+    case res::ID_VIEW_IMAGE_TOOLBAR:
+        if (CMainFrame* frame = MainFrameOf())
+            frame->ToggleImageMapBar();
+        break;
     case kViewSource: {
         CViewSourceDlg dialog(GetDocument(), ImageMapSourceOf(GetDocument()), this);
         dialog.exec();

@@ -151,6 +151,9 @@ public:
     // shown, keeping the new state in the switch.
     void ToggleImageBar();
     bool ImageBarShown() const;
+    // The image-map view's Image Toolbar command, kept in the "image map buttons" switch.
+    void ToggleImageMapBar();
+    bool ImageMapBarShown() const;
     CNGenericToolBar* imageMapToolBar() const { return imageMapBar_; }
     CNGenericToolBar* imageIndexToolBar() const { return imageIndexBar_; }
     void ShowFrame(bool show);

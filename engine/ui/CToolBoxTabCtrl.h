@@ -107,8 +107,6 @@ public:
 
     bool Create(unsigned style, const QRect& rect, QWidget* parent, unsigned id);
     QWidget* window() const;
-    unsigned GetStyle() const { return style_; }
-    unsigned GetDlgCtrlID() const { return id_; }
 
     int InsertItem(int index, const QString& caption, std::uint32_t itemData);
     int DeleteItem(int index);
@@ -130,7 +128,6 @@ public:
 
     int GetItemCount() const { return static_cast<int>(tabs_.size()); }
     int GetCurSel() const { return m_nSelected; }
-    int lastReported() const { return m_nLastReported; }
     int buttonState(int button) const { return m_nButtonState[button]; }
     const ToolBoxTabItem& item(int index) const { return *tabs_[index]; }
     QLineEdit* renameBox() const;

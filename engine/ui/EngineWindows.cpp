@@ -229,6 +229,8 @@ void StartEngineWithApplication()
 {
     if (TheEngineApp())
         return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        platform::InstallQtBeep();
     bool started = qobject_cast<QApplication*>(QCoreApplication::instance()) ? StartEngineWithWindows(false)
                                                                              : StartEngine(nullptr);
     if (started)

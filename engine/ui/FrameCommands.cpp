@@ -23,6 +23,7 @@
 #include "engine/ui/FrameMembers.h"
 #include "engine/ui/ToolPictures.h"
 #include "engine/ui/ViewCommands.h"
+#include "platform/helpfile.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
 #include "platform/ui/beep.h"
@@ -771,7 +772,7 @@ void CMainFrame::OnCommand(unsigned id)
     case ID_HELP_INDEX:
     case ID_CONTEXT_HELP:
     case ID_DEFAULT_HELP:
-        platform::StartProcess("xdg-open", { GetHelpFilePath() });
+        platform::ShowHelpFile(GetHelpFilePath());
         break;
     case ID_HOME_PAGE:
         platform::StartProcess("xdg-open", { platform::GetProfileString("APP", "home page", "https://www.korvelline.com/") });
@@ -862,6 +863,18 @@ void CMainFrame::ToggleImageBar()
 bool CMainFrame::ImageBarShown() const
 {
     return imageBar_ ? !imageBar_->isHidden() : imageButtons != 0;
+}
+
+void CMainFrame::ToggleImageMapBar()
+{
+    imageMapButtons = !ImageMapBarShown();
+    if (imageMapBar_)
+        imageMapBar_->setVisible(imageMapButtons != 0);
+}
+
+bool CMainFrame::ImageMapBarShown() const
+{
+    return imageMapBar_ ? !imageMapBar_->isHidden() : imageMapButtons != 0;
 }
 
 void CMainFrame::UpdateViewModeButtons()

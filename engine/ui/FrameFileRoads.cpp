@@ -252,11 +252,6 @@ void CFrameFileRoads::PostOpenFileRequest(std::unique_ptr<OpenFileRequestRecord>
         Qt::QueuedConnection);
 }
 
-void CFrameFileRoads::PostOpenRequestedFile()
-{
-    QMetaObject::invokeMethod(this, [this] { OnOpenRequestedFile(); }, Qt::QueuedConnection);
-}
-
 int SendMailWithFiles(const std::vector<std::string>& files)
 {
     platform::WaitCursor waiting;

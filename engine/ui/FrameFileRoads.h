@@ -111,9 +111,8 @@ public:
     // Message 1142: the record's file opened as it says; the record is the frame's from here on.
     long OnOpenFileRequest(std::unique_ptr<OpenFileRequestRecord> record);
 
-    // The queued forms of 1142 and 42752: run from the event loop after the poster returns.
+    // The queued form of 1142: runs from the event loop after the poster returns.
     void PostOpenFileRequest(std::unique_ptr<OpenFileRequestRecord> record);
-    void PostOpenRequestedFile();
 
 private:
     void openPath(const std::string& path);

@@ -37,7 +37,8 @@ void drawBars(HistogramView* view)
 {
     const int w = view->width - 2, h = view->height - 2, bottom = view->height - 1;
     QPainter dc(&view->picture);
-    dc.fillRect(0, 0, w, h, QApplication::palette().color(QPalette::Button));
+    // The whole picture: the bar of level 255 stands in column w and the range reaches row h.
+    dc.fillRect(view->picture.rect(), QApplication::palette().color(QPalette::Button));
     dc.setPen(Qt::black);
     dc.drawLine(1, bottom, w, bottom);
     const Histogram* hist = view->histogram;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -293,10 +294,24 @@ CImageMapPoly::CImageMapPoly(CDrawObj* area, QWidget* parent)
         for (const POINT& p : poly->Points())
             list->addItem(QString::asprintf("%u,%u", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y)));
     connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { SelectItem(list->row(item)); });
+    list->viewport()->installEventFilter(this);
     connect(x, &QSpinBox::valueChanged, this, [this] { onEditChanged(); });
     connect(y, &QSpinBox::valueChanged, this, [this] { onEditChanged(); });
 }
 
+
+bool CImageMapPoly::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click below the rows lets go of the point: the edits then change none.
+    if (watched == list->viewport() && event->type() == QEvent::MouseButtonPress
+        && !list->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        SelectItem(-1);
+        return true;
+    }
+    return ImageMapPage::eventFilter(watched, event);
+}
 
 void CImageMapPoly::SelectItem(int index)
 {

@@ -103,6 +103,9 @@ public:
     QSpinBox *x, *y;
     int m_nSelected = -1;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onEditChanged();
     CDrawObj* m_pArea;

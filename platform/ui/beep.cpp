@@ -1,30 +1,16 @@
-// The warning sound, through Qt unless a handler replaced it.
+// The desktop's warning sound behind MessageBeep.
 #include "platform/ui/beep.h"
 
 #include <QApplication>
 
 namespace platform {
-namespace {
 
-std::function<void()>& handler()
+void InstallQtBeep()
 {
-    static std::function<void()> current = [] { QApplication::beep(); };
-    return current;
-}
-
-} // namespace
-
-void MessageBeep()
-{
-    if (handler())
-        handler()();
-}
-
-std::function<void()> SetBeepHandler(std::function<void()> next)
-{
-    std::function<void()> previous = std::move(handler());
-    handler() = std::move(next);
-    return previous;
+    // A sound put in before (a test's) stays.
+    std::function<void()> previous = SetBeepHandler([] { QApplication::beep(); });
+    if (previous)
+        SetBeepHandler(std::move(previous));
 }
 
 } // namespace platform

@@ -1,12 +1,12 @@
-// The short warning sound of controls that refuse an input; tests put their own sound in.
+// The warning sound of the windows: the desktop's own, through Qt.
 #pragma once
 
-#include <functional>
+#include "platform/beep.h"
 
 namespace platform {
 
-void MessageBeep();
-// Replaces what MessageBeep does; returns the previous handler.
-std::function<void()> SetBeepHandler(std::function<void()> handler);
+// Makes MessageBeep sound the desktop's warning (QApplication::beep). Called at start-up once a
+// QApplication exists.
+void InstallQtBeep();
 
 } // namespace platform

@@ -2,7 +2,6 @@
 #include "app/shell/ui/CMainFrame.h"
 
 #include "app/base/AppGlobals.h"
-#include "app/image/openwith.h"
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
@@ -17,6 +16,7 @@
 #include "app/shell/ui/CTessalineView.h"
 #include "app/shell/ui/HostedWizard.h"
 #include "app/shell/ui/VisualStyle.h"
+#include "platform/helpfile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 
@@ -268,15 +268,21 @@ void CMainFrame::SelectShortcut(CWorkspaceObj* shortcut)
 {
     if (!shortcut)
         return;
-    currentShortcut_ = shortcut;
-    captionBar_->SetShortcut(shortcut->text, shortcut->commandId, CellOf(captionIcons_, shortcut->imageIndex, 16));
     if (!view_) {
+        currentShortcut_ = shortcut;
+        captionBar_->SetShortcut(shortcut->text, shortcut->commandId, CellOf(captionIcons_, shortcut->imageIndex, 16));
         view_ = new CTessalineView(this);
         centralWidget()->layout()->addWidget(view_);
         static_cast<QVBoxLayout*>(centralWidget()->layout())->setStretchFactor(view_, 1);
         return;
     }
+    // The header names the new type once the project is of it: the question about saving the
+    // current project is asked under the current one's.
     SwitchProjectType(shortcut->commandId);
+    if (wizard_ && wizard_->projectType() != static_cast<int>(shortcut->commandId))
+        return;
+    currentShortcut_ = shortcut;
+    captionBar_->SetShortcut(shortcut->text, shortcut->commandId, CellOf(captionIcons_, shortcut->imageIndex, 16));
 }
 
 bool CMainFrame::RunUnderWay() const
@@ -431,22 +437,9 @@ void CMainFrame::WinHelp(unsigned context)
 
 void CMainFrame::ShowHelp(unsigned topic)
 {
-    const std::string helpFile = JoinPath(GetModuleFolder(), "tessaline.chm");
-    if (GetPathType(helpFile) != kPathFile) {
-        // A help command that does nothing looks like a broken key or menu.
-        platform::MessageBox("Help is not installed: the help file " + helpFile + " was not found. Put tessaline.chm in "
-                                 + GetModuleFolder() + " to read the help.",
-                             {}, platform::MB_OK | platform::MB_ICONINFORMATION);
-        return;
-    }
-    // The desktop's opener takes a file, not a topic in it: a topic is shown from the file's
-    // own contents page.
+    // The desktop's opener takes a file, not a topic in it.
     (void)topic;
-    if (!OpenWithShell(helpFile))
-        platform::MessageBox("The help file " + helpFile
-                                 + " could not be opened: the desktop's opener (xdg-open) could not be started. Install "
-                                   "xdg-utils and a viewer of .chm files, then choose Help again.",
-                             {}, platform::MB_OK | platform::MB_ICONINFORMATION);
+    platform::ShowHelpFile(JoinPath(GetModuleFolder(), "tessaline.chm"));
 }
 
 void CMainFrame::ToggleOutlookBar()

@@ -615,11 +615,9 @@ bool CFromPage::OnWizardNext()
         platform::MessageBox("Click 'Add' button to select photos", {}, platform::MB_OK);
         return false;
     }
-    if (!CommitPhotoList())
-        return false;
-    if (ProjectSettings* project = CurrentProject())
-        project->unchanged = 0;
-    return true;
+    // The commit marks the project changed when the photos or their order changed; moving on
+    // with the photos as they were is no change to save.
+    return CommitPhotoList() != 0;
 }
 
 bool CFromPage::OnWizardBack()

@@ -205,10 +205,12 @@ void COutputPage::SaveSettings()
     }
     Store(*record, record->toRename, renameFlag);
     platform::WriteProfileInt("To", "rename", renameFlag);
-    // The mask is kept as it was while renaming is off.
+    // The mask is kept as it was while renaming is off. A mask that is the project's own name
+    // is the default, stored empty: the next project then shows its own name, not this one's.
     if (renameFlag) {
-        Store(*record, record->renameMask, renameMask);
-        platform::WriteProfileString("To", "rename mask", renameMask);
+        const std::string mask = renameMask == record->projectName ? std::string() : renameMask;
+        Store(*record, record->renameMask, mask);
+        platform::WriteProfileString("To", "rename mask", mask);
     }
     SavePageMembers(*record);
 }

@@ -342,6 +342,9 @@ int CResizePage::OnStartCreate()
             if (outcome.record) {
                 // Framed now, or taken up as made with these settings.
                 project->framedWith[outcome.record->outputPath] = fingerprint;
+                // Made anew, or taken up as made: what counts is the run's file.
+                if (outcome.workDone)
+                    project->fixedFiles.erase(outcome.record->outputPath);
                 QListWidgetItem* item = NewPhotoItem(outcome.record);
                 ShowPhotoThumbnail(item, *outcome.record);
                 list_->addItem(item);
@@ -496,6 +499,7 @@ void CResizePage::OnRecreate()
         record.imageSize = outcome.record->imageSize;
         record.framed = outcome.record->framed;
         project->framedWith[record.outputPath] = fingerprint;
+        project->fixedFiles.erase(record.outputPath);
         ShowPhotoThumbnail(items[outcome.index], record);
         progress_->setValue(progress_->value() + 1);
         ++framedAgain;
@@ -606,6 +610,7 @@ void CResizePage::RebuildLists()
     ProjectSettings* project = CurrentProject();
     if (!project)
         return;
+    const std::string earlierWorking = project->workingFileList, earlierSources = project->sourcePathList;
     project->workingFileList.clear();
     project->sourcePathList.clear();
     project->framedFileList.clear();
@@ -621,6 +626,7 @@ void CResizePage::RebuildLists()
         project->framedFileList += record->outputPath + "|";
         ++project->photoCount;
     }
+    KeepSkippedPhotos(*project, earlierWorking, earlierSources);
     platform::WriteProfileInt("Settings", "slider", thumbnails_->thumbnailSizeIndex);
 }
 

@@ -552,6 +552,8 @@ void CResizePage::SaveCurrentPhoto()
     PhotoRecordPtr record = RecordOfItem(item);
     if (!record || !saveFramedPhoto(*currentDoc_, record->outputPath))
         return;
+    if (ProjectSettings* project = CurrentProject())
+        project->fixedFiles.insert(record->outputPath);
     MakeFramedThumbnail(*currentImage_, *record);
     ShowPhotoThumbnail(item, *record);
 }
@@ -574,6 +576,8 @@ void CResizePage::OnBatchFix(unsigned buttonId)
         runDocumentCommand(*document, buttonId);
         if (!saveFramedPhoto(*document, record->outputPath))
             return;
+        if (ProjectSettings* project = CurrentProject())
+            project->fixedFiles.insert(record->outputPath);
         MakeFramedThumbnail(*document->GetImage(), *record);
         ShowPhotoThumbnail(item, *record);
     }

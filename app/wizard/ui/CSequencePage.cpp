@@ -1,6 +1,8 @@
 // The Sequence step: drag and drop ordering, removal and the output limits.
 #include "app/wizard/ui/CSequencePage.h"
 
+#include "app/wizard/CreateFixRun.h"
+
 #include "app/image/paths.h"
 #include "app/res/resource.h"
 #include "app/shell/messages.h"
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace app {
 
@@ -173,9 +176,25 @@ void CSequencePage::DropPhotos(int dropTarget)
         selected.push_back(dragItem_);
     // The page's order is the list's: the array is made to match it before the move.
     std::vector<ProcessedPhoto*> order = listedPhotos();
+    std::set<ProcessedPhoto*> moved;
+    for (int index : selected)
+        if (index >= 0 && index < int(order.size()))
+            moved.insert(order[std::size_t(index)]);
     MovePhotos(order, selected, dropTarget);
     project->photos = order;
     showNames();
+    // The selection goes with the photos dragged, to where they now stand.
+    list_->clearSelection();
+    bool first = true;
+    for (int i = 0; i < int(order.size()) && i < list_->count(); ++i) {
+        if (!moved.count(order[std::size_t(i)]))
+            continue;
+        if (first)
+            list_->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+        else
+            list_->item(i)->setSelected(true);
+        first = false;
+    }
     listChanged_ = 1;
 }
 
@@ -217,6 +236,7 @@ void CSequencePage::RebuildLists()
     ProjectSettings* project = CurrentProject();
     if (!project)
         return;
+    const std::string earlierWorking = project->workingFileList, earlierSources = project->sourcePathList;
     project->workingFileList.clear();
     project->sourcePathList.clear();
     project->framedFileList.clear();
@@ -230,6 +250,15 @@ void CSequencePage::RebuildLists()
         project->framedFileList += record->outputPath + "|";
         ++project->photoCount;
     }
+    // Photos taken out here were framed: they leave. Skipped ones never were: they stay.
+    std::set<std::string> framed;
+    for (const ProcessedPhoto* photo : savedPhotos_)
+        if (photo)
+            framed.insert(photo->workingFile);
+    for (const ProcessedPhoto* photo : project->photos)
+        if (photo)
+            framed.insert(photo->workingFile);
+    KeepSkippedPhotos(*project, earlierWorking, earlierSources, framed);
     project->unchanged = 0;
     platform::WriteProfileInt("Settings", "slider", thumbnails_->thumbnailSizeIndex);
 }

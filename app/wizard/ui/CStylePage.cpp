@@ -1021,6 +1021,8 @@ void CStylePage::OnSetActive()
     ProjectSettings* record = CurrentProject();
     if (!record)
         return;
+    entered_ = std::make_unique<ProjectSettings>();
+    CopyProjectSettings(*record, *entered_, true, true, false, false, false);
     layout_ = record->layoutType;
     LoadPanel();
     if (layout_ != kLayoutPictureFrame) {
@@ -1059,7 +1061,37 @@ bool CStylePage::OnWizardNext()
         platform::MessageBox("The picture is bigger than the mat. Do you want to continue?", {},
                              platform::MB_YESNO) != platform::IDYES)
         return false;
-    return true;
+    return mayDropFixes();
+}
+
+bool CStylePage::mayDropFixes()
+{
+    ProjectSettings* record = CurrentProject();
+    if (!record || record->fixedFiles.empty())
+        return true;
+    const std::string now = FramingFingerprint(*record);
+    const bool losesFixes = std::any_of(record->fixedFiles.begin(), record->fixedFiles.end(), [&](const std::string& file) {
+        const auto made = record->framedWith.find(file);
+        return made != record->framedWith.end() && made->second != now;
+    });
+    if (!losesFixes
+        || platform::MessageBox("The photos are framed again in Step 4 with the changed style, and fixes made to them "
+                                "there are lost. Do you want to continue?",
+               {}, platform::MB_YESNO | platform::MB_ICONQUESTION)
+            == platform::IDYES)
+        return true;
+    // No: the photos keep the style they were framed with, and the page shows it again.
+    if (entered_) {
+        const int unchanged = record->unchanged;
+        CopyProjectSettings(*entered_, *record, true, true, false, false, false);
+        record->unchanged = unchanged;
+        layout_ = record->layoutType;
+        LoadPanel();
+        ShowPanel();
+        FillControls();
+        RenderPreview();
+    }
+    return false;
 }
 
 bool CStylePage::OnWizardBack()

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether framing the fixed photos again with the style now set may go ahead; asks when it
+    // would lose fixes. No puts back the style the page was entered with.
+    bool mayDropFixes();
+
     QWidget* buildLayoutPanel();
     QWidget* buildBackgroundPanel();
     QWidget* buildPicturePanel();
@@ -95,6 +100,8 @@ private:
     // Controls from members (fill) or members from controls (read).
     void FillControls();
     void ReadControls();
+    // The style and size the page was entered with.
+    std::unique_ptr<ProjectSettings> entered_;
     void LoadPanel();
     void SavePanel();
     void ShowPanel();

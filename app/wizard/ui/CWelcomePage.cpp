@@ -13,10 +13,12 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace app {
 
@@ -46,7 +48,7 @@ QString id(unsigned controlId)
 
 CWelcomePage::CWelcomePage() : CMyPage(res::IDD_WELCOME, res::IDS_WELCOME_TITLE, res::IDS_WELCOME_SUBTITLE)
 {
-    auto* nameLabel = new QLabel("Enter you project name:");
+    auto* nameLabel = new QLabel("Enter your project name:");
     nameLabel->setObjectName(id(res::IDC_PROJECT_NAME_LABEL));
     combo_ = new CHistoryCombo(false);
     combo_->setObjectName(id(res::IDC_PROJECT_NAME));
@@ -92,8 +94,17 @@ CWelcomePage::CWelcomePage() : CMyPage(res::IDD_WELCOME, res::IDS_WELCOME_TITLE,
 
     // Typing makes the box's text a name of its own; choosing an entry makes it that entry again.
     connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this] { typedSinceChoice_ = true; });
-    connect(combo_, &QComboBox::currentIndexChanged, this, [this] { typedSinceChoice_ = false; });
-    connect(combo_, &QComboBox::activated, this, [this] { typedSinceChoice_ = false; });
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!endingEdit_)
+            typedSinceChoice_ = false;
+    });
+    connect(combo_, &QComboBox::activated, this, [this] {
+        if (!endingEdit_)
+            typedSinceChoice_ = false;
+    });
+    // The box's line edit takes its focus through the combo, which hands it the focus and key
+    // events directly: they are watched on the combo.
+    combo_->installEventFilter(this);
     connect(copy_, &QPushButton::clicked, this, &CWelcomePage::OnCopyProject);
     connect(delete_, &QPushButton::clicked, this, &CWelcomePage::OnDeleteProject);
 }
@@ -107,6 +118,23 @@ void CWelcomePage::DoDataExchange(bool saveAndValidate)
         (mode == kUpdateExistingProject ? updateProject_ : newProject_)->setChecked(true);
         combo_->setEditText(name);
     }
+}
+
+bool CWelcomePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != combo_)
+        return CMyPage::eventFilter(watched, event);
+    const bool ends = event->type() == QEvent::FocusOut
+        || (event->type() == QEvent::KeyPress
+            && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
+                || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+    if (!ends)
+        return CMyPage::eventFilter(watched, event);
+    // The combo matches the typed text while this event is handled; the flag is dropped once
+    // the event loop comes round again.
+    endingEdit_ = true;
+    QTimer::singleShot(0, this, [this] { endingEdit_ = false; });
+    return CMyPage::eventFilter(watched, event);
 }
 
 int CWelcomePage::chosenEntry() const

@@ -35,6 +35,9 @@ public:
     // Shows the picture of `projectType` and hides the other three.
     void ShowProjectTypePicture();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The members from the controls, or the controls from the members.
     void DoDataExchange(bool saveAndValidate);
@@ -48,6 +51,9 @@ private:
     QPushButton* copy_;
     QLabel* pictures_[4];
     bool typedSinceChoice_ = false;
+    // Set while the box ends an edit (focus leaving it, Enter): the combo then makes the entry
+    // that matches the typed text current, which is not the user's choice of it.
+    bool endingEdit_ = false;
 };
 
 } // namespace app

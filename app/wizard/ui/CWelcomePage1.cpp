@@ -58,10 +58,8 @@ std::optional<unsigned> readUnsigned(QLineEdit* edit, const std::string& field, 
         !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; });
     bool ok = false;
     const qulonglong value = digitsOnly ? text.toULongLong(&ok) : 0;
-    if (!digitsOnly) {
-        platform::MessageBox(FieldMessage(field, "Enter a positive integer."), {},
-                             platform::MB_OK | platform::MB_ICONWARNING);
-    } else if (!ok || value > maximum) { // a number, only too large (also for 64 bits)
+    // Letters and numbers too large (also for 64 bits) are told the one range the field takes.
+    if (!digitsOnly || !ok || value > maximum) {
         platform::MessageBox(FieldMessage(field, "Enter an integer between 0 and " + std::to_string(maximum) + "."), {},
                              platform::MB_OK | platform::MB_ICONWARNING);
         ok = false;

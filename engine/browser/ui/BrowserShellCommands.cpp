@@ -229,7 +229,7 @@ int RunItemContextMenu(BrowserPane& pane, const std::vector<std::string>& items,
     case kVerbDelete:
         return pane.JobHost().Jobs().StartShellCommandJob(items, kVerbDelete) ? 1 : 0;
     case kVerbCreateShortcut:
-        return CreateShortcutsForDrop(items, GetFolderOfPath(items.front())) > 0 ? 1 : 0;
+        return CreateShortcutsForDrop(items, GetFolderOfPath(items.front()), true) > 0 ? 1 : 0;
     case kVerbProperties:
         showProperties(items);
         return 1;
@@ -265,7 +265,7 @@ std::uint32_t DropFilesIntoFolder(CBrowserJobHost& jobs, const std::vector<std::
     if (drag.rightButtonDrag)
         return RunDropMenu(jobs, files, folder, screen);
     if (effect & kDropEffectLink)
-        return CreateShortcutsForDrop(files, folder) > 0 ? kDropEffectLink : kDropEffectNone;
+        return CreateShortcutsForDrop(files, folder, drag.dragSourceState != 0) > 0 ? kDropEffectLink : kDropEffectNone;
     const bool fromList = drag.dragSourceState == 1;
     const FileOperation operation
         = DropOperationFor(effect, fromList, SameFileSystem(folder, drag.dragSourceFolder));

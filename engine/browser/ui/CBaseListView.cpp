@@ -29,24 +29,37 @@ constexpr std::uint32_t kCellToolBit = 0x80000000u;
 constexpr int kDefaultColumnWidth = 100;
 constexpr int kMaxPrintedFolderChars = 68;
 
+// A column's format: 0 left, 1 right, 2 centred.
+constexpr unsigned kColumnLeft = 0, kColumnRight = 1;
+
 struct ColumnSpec {
     unsigned title;
-    Qt::Alignment alignment;
+    unsigned format;
 };
 
 constexpr ColumnSpec kFileColumns[] = {
-    { res::IDS_COLUMN_NAME, Qt::AlignLeft },
-    { res::IDS_COLUMN_SIZE, Qt::AlignRight },
-    { res::IDS_COLUMN_TYPE, Qt::AlignLeft },
-    { res::IDS_COLUMN_MODIFIED, Qt::AlignLeft },
-    { res::IDS_COLUMN_ATTRIBUTES, Qt::AlignRight },
+    { res::IDS_COLUMN_NAME, kColumnLeft },
+    { res::IDS_COLUMN_SIZE, kColumnRight },
+    { res::IDS_COLUMN_TYPE, kColumnLeft },
+    { res::IDS_COLUMN_MODIFIED, kColumnLeft },
+    { res::IDS_COLUMN_ATTRIBUTES, kColumnRight },
 };
 constexpr ColumnSpec kDriveColumns[] = {
-    { res::IDS_COLUMN_NAME, Qt::AlignLeft },
-    { res::IDS_COLUMN_TYPE, Qt::AlignLeft },
-    { res::IDS_COLUMN_TOTAL_SIZE, Qt::AlignRight },
-    { res::IDS_COLUMN_FREE_SPACE, Qt::AlignRight },
+    { res::IDS_COLUMN_NAME, kColumnLeft },
+    { res::IDS_COLUMN_TYPE, kColumnLeft },
+    { res::IDS_COLUMN_TOTAL_SIZE, kColumnRight },
+    { res::IDS_COLUMN_FREE_SPACE, kColumnRight },
 };
+
+// How a column's text stands, on screen and on the printed list alike.
+Qt::Alignment columnAlignment(unsigned format)
+{
+    switch (ColumnFormatToDrawTextFlags(format)) {
+    case 2: return Qt::AlignRight;
+    case 1: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+    }
+}
 
 QString resText(unsigned id)
 {
@@ -207,7 +220,7 @@ bool CBaseListView::SetColumns()
         items->removeColumns(count, present - count, rootIndex());
     for (int i = 0; i < count; ++i) {
         if (!items->setHeaderData(i, Qt::Horizontal, resText(specs[i].title))
-            || !items->setHeaderData(i, Qt::Horizontal, int(specs[i].alignment | Qt::AlignVCenter), Qt::TextAlignmentRole))
+            || !items->setHeaderData(i, Qt::Horizontal, int(columnAlignment(specs[i].format) | Qt::AlignVCenter), Qt::TextAlignmentRole))
             return false;
         header()->resizeSection(i, columnWidths[std::size_t(i)] > 0 ? columnWidths[std::size_t(i)] : kDefaultColumnWidth);
     }

@@ -98,11 +98,6 @@ int PaintDibFit(QPainter& dc, const RECT& dest, HGLOBAL dib, const RECT& source,
     return PaintDib(dc, dest, dib, source, palette, !sameSize);
 }
 
-QImage DibToBitmap(HGLOBAL dib, HPALETTE)
-{
-    return DibToImage(dib);
-}
-
 HGLOBAL DibFromBitmap(const QImage& bitmap, HPALETTE palette)
 {
     return BitmapToDib(bitmap, platform::BI_RGB, 0, palette);

@@ -25,8 +25,6 @@ QImage DibToImage(HGLOBAL dib);
 int PaintDib(QPainter& dc, const RECT& dest, HGLOBAL dib, const RECT& source, HPALETTE palette, bool stretch);
 // PaintDib, stretching only when the two rectangles differ in size.
 int PaintDibFit(QPainter& dc, const RECT& dest, HGLOBAL dib, const RECT& source, HPALETTE palette);
-// The screen image of a DIB.
-QImage DibToBitmap(HGLOBAL dib, HPALETTE palette);
 // A packed DIB of a screen image at 1, 4, 8 or 24 bits by its depth; a deeper image gives 24
 // bits, an indexed one keeps its colour table.
 HGLOBAL DibFromBitmap(const QImage& bitmap, HPALETTE palette);

@@ -97,6 +97,7 @@ CCanvasSizeDlg::CCanvasSizeDlg(QWidget* parent, CanvasSizeValues& values)
         anchorCombo_->addItem(text(res::IDS_ANCHOR_FIRST + i));
     layout->addWidget(anchorCombo_);
     layout->addWidget(ButtonRow(false));
+    AnswerHelpKey();
 
     widthEdit_->setText(qtext(FormatDimension(widthMeasure, widthUnit_)));
     heightEdit_->setText(qtext(FormatDimension(heightMeasure, heightUnit_)));

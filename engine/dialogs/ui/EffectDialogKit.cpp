@@ -3,9 +3,11 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/ChooseColorSheet.h"
+#include "platform/helpfile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMoveEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSlider>
 
@@ -89,6 +92,18 @@ QSlider* CPositionedDialog::AddSlider(int id, int low, int high)
     return slider;
 }
 
+void CPositionedDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && (help_ || answersHelpKey_)) {
+        if (help_)
+            help_->click();
+        else
+            platform::ShowHelpFile(GetHelpFilePath());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 QWidget* CPositionedDialog::ButtonRow(bool withHelp)
 {
     auto* row = new QWidget(this);
@@ -105,10 +120,12 @@ QWidget* CPositionedDialog::ButtonRow(bool withHelp)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     if (withHelp) {
-        // The help file is not part of this system; the button stays for the layout.
         auto* help = new QPushButton(QStringLiteral("Help"), row);
         help->setObjectName(QString::number(IDC_HELP));
+        help->setAutoDefault(false);
         layout->addWidget(help);
+        connect(help, &QPushButton::clicked, this, [] { platform::ShowHelpFile(GetHelpFilePath()); });
+        help_ = help;
     }
     return row;
 }

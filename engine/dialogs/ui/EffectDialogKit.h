@@ -60,14 +60,20 @@ public:
 protected:
     void RestorePosition();
     void moveEvent(QMoveEvent* event) override;
+    // F1 asks for help as the Help button does.
+    void keyPressEvent(QKeyEvent* event) override;
     QLineEdit* AddIntEdit(int id, QWidget* parent = nullptr);
     QSlider* AddSlider(int id, int low, int high);
-    // OK, Cancel and a Help button that does nothing, in a row.
+    // OK, Cancel and a Help button that shows the help (or says it is not installed), in a row.
     QWidget* ButtonRow(bool withHelp = true);
+    // For a dialog without a Help button that still answers the help key.
+    void AnswerHelpKey() { answersHelpKey_ = true; }
 
 private:
     std::string section_;
     bool placed_ = false;
+    QPushButton* help_ = nullptr;
+    bool answersHelpKey_ = false;
 };
 
 // The owner-drawn swatch of the colour dialogs: filled with its colour; a click opens the

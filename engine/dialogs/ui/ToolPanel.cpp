@@ -285,7 +285,8 @@ bool CToolPanel::ForwardToActiveView(unsigned command)
     auto* view = child ? qobject_cast<CImageObjectView*>(child->activeView()) : nullptr;
     if (!view)
         return false;
-    view->OnCommand(command);
+    // A command the view does not handle itself (the text panel's Shadow) belongs to its document.
+    view->OnViewCommand(command);
     view->setFocus();
     return true;
 }

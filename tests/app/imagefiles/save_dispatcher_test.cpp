@@ -4,6 +4,8 @@
 
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
+#include "app/image/FileTypeTable.h"
+#include "app/image/PackedDib.h"
 #include "app/imagefiles/GifFile.h"
 #include "image_file_test_support.h"
 
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace app;
@@ -326,4 +329,203 @@ TEST(SaveImageFile, ConvertsWithoutWritingWhenAsked)
     params.format = 11;
     EXPECT_EQ(SaveImageFile(params), 0);
     GlobalFree(params.dib);
+}
+
+namespace {
+
+struct DepthCase {
+    const char* name;
+    int bits;
+    int entries; // colour-table entries; 0 for 24 bits
+    bool grey;
+    bool alpha;
+};
+
+std::vector<COLORREF> TableOf(const DepthCase& d)
+{
+    std::vector<COLORREF> table;
+    for (int i = 0; i < d.entries; ++i) {
+        if (d.grey)
+            table.push_back(RGB(i, i, i));
+        else
+            table.push_back(RGB((i * 37 + 11) & 0xFF, (i * 91 + 200) & 0xFF, (i * 13 + 60) & 0xFF));
+    }
+    return table;
+}
+
+constexpr int kWalkWidth = 67, kWalkHeight = 64; // an odd width: rows are padded
+
+// A palette DIB whose table holds just the given entries (biClrUsed), as a colour reduction
+// leaves it.
+HGLOBAL ShortTableDib(int bits, const std::vector<COLORREF>& table, const std::function<std::uint32_t(int, int)>& pixel)
+{
+    const std::size_t stride = ((std::size_t(kWalkWidth) * bits + 31) / 32) * 4;
+    HGLOBAL dib = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + table.size() * 4 + stride * kWalkHeight);
+    GlobalLockGuard lock(dib);
+    auto* header = static_cast<BITMAPINFOHEADER*>(lock.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = kWalkWidth;
+    header->biHeight = kWalkHeight;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(bits);
+    header->biCompression = BI_RGB;
+    header->biSizeImage = static_cast<DWORD>(stride * kWalkHeight);
+    header->biClrUsed = static_cast<DWORD>(table.size());
+    auto* colours = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
+    for (std::size_t i = 0; i < table.size(); ++i)
+        colours[i] = RGBQUAD { GetBValue(table[i]), GetGValue(table[i]), GetRValue(table[i]), 0 };
+    for (int y = 0; y < kWalkHeight; ++y)
+        for (int x = 0; x < kWalkWidth; ++x)
+            app::SetDibPixel(x, y, pixel(x, y), header);
+    return dib;
+}
+
+// A picture of the given depth in blocks of 4 by 4 pixels that between them use every entry of its
+// table (24 bits: a dozen colours, so that a writer reducing it to a palette can keep them all).
+void MakeDepthPicture(const DepthCase& d, CDibImage& image)
+{
+    const int entries = d.entries;
+    HGLOBAL dib = entries
+        ? ShortTableDib(d.bits, TableOf(d), [entries](int x, int y) { return std::uint32_t((x / 4 + (y / 4) * 17) % entries); })
+        : MakeDib(24, kWalkWidth, kWalkHeight, {},
+              [](int x, int y) { return RGB((x / 17) * 60, (y / 22) * 90, 30 + (x / 17) * 40); });
+    ASSERT_EQ(image.Attach(dib), 1);
+    image.SetSourceDepth(d.bits);
+    if (d.alpha) {
+        image.CreateAlpha(255);
+        for (int y = 0; y < kWalkHeight; ++y)
+            for (int x = 0; x < kWalkWidth; ++x)
+                image.SetAlphaAt(x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 256));
+    }
+}
+
+int Channel(COLORREF colour, int shift) { return int((colour >> shift) & 0xFF); }
+
+} // namespace
+
+// Every format the main program saves, at every depth its writers take, read back by the same
+// program: what was written must open, with the same size and colours. Both save roads are walked
+// (the editor's Save As keeps the picture's depth; the framing run keeps the photo's source depth).
+// What a format cannot keep is named in its row.
+TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
+{
+    const DepthCase depths[] = {
+        { "1 bit, 2 colours", 1, 2, false, false },
+        { "4 bits, 2 colours", 4, 2, false, false },
+        { "4 bits, 16 colours", 4, 16, false, false },
+        { "8 bits, 2 colours", 8, 2, false, false },
+        { "8 bits, 16 colours", 8, 16, false, false },
+        { "8 bits, 17 colours", 8, 17, false, false },
+        { "8 bits, 256 colours", 8, 256, false, false },
+        { "8 bits, grey", 8, 256, true, false },
+        { "24 bits", 24, 0, false, false },
+        { "24 bits with alpha", 24, 0, false, true },
+    };
+    enum Alpha { kFlattened, kKept, kPremultiplied };
+    struct FormatCase {
+        int format;
+        const char* extension;
+        Alpha alpha;
+        // JPEG: the decoding must match an independent decoder's; the colours are the encoder's.
+        const char* independentDecoder;
+        // GIF: a true-colour picture is reduced to a palette, each channel within this much.
+        int reducedFromTrueColour;
+        // PCX: a 1-bit file has no colours of its own, it reads back black and white.
+        bool oneBitIsBlackAndWhite;
+    } formats[] = {
+        { kSaveBmp, "bmp", kFlattened, nullptr, 0, false },
+        { kSaveDib, "dib", kFlattened, nullptr, 0, false },
+        { kSaveRle, "rle", kFlattened, nullptr, 0, false },
+        { kSavePcx, "pcx", kFlattened, nullptr, 0, true },
+        { kSaveTga, "tga", kFlattened, nullptr, 0, false },
+        { kSaveGif, "gif", kFlattened, nullptr, 8, false },
+        { kSaveJpeg, "jpg", kFlattened, "djpeg -pnm", 0, false },
+        { kSavePng, "png", kKept, nullptr, 0, false },
+        { kSaveTiff, "tif", kPremultiplied, nullptr, 0, false },
+    };
+    ScratchFolder scratch;
+    BuildFileTypeTable();
+    int file = 0;
+    for (const FormatCase& f : formats)
+        for (const DepthCase& d : depths)
+            for (bool keepingSource : { false, true }) {
+                SCOPED_TRACE(std::string(f.extension) + ", " + d.name + (keepingSource ? ", framing run" : ", Save As"));
+                CImageDoc document;
+                CDibImage* image = document.GetImage();
+                MakeDepthPicture(d, *image);
+                if (d.alpha)
+                    document.m_transparentValue = -1;
+                std::string path = scratch.File(std::to_string(++file) + "." + f.extension);
+                const int written = keepingSource ? image->SaveKeepingSourceFormat(path, f.format)
+                                                  : image->SaveFile(path, f.format);
+                EXPECT_EQ(written, 1);
+                if (written != 1)
+                    continue;
+
+                CImageDoc reread;
+                CDibImage* back = reread.GetImage();
+                const int loaded = back->LoadFile(path, FindFileTypeCode(path), 0);
+                EXPECT_EQ(loaded, 1) << "written, but refused on reading";
+                if (loaded != 1)
+                    continue;
+                EXPECT_EQ(back->GetSize().cx, kWalkWidth);
+                EXPECT_EQ(back->GetSize().cy, kWalkHeight);
+                if (back->GetSize().cx != kWalkWidth || back->GetSize().cy != kWalkHeight)
+                    continue;
+
+                if (f.independentDecoder) {
+                    RgbImage reference;
+                    ASSERT_TRUE(DecodeWithTool(std::string(f.independentDecoder) + " " + Quoted(path), reference));
+                    int worst = 0;
+                    double sum = 0;
+                    for (int y = 0; y < kWalkHeight; ++y)
+                        for (int x = 0; x < kWalkWidth; ++x)
+                            for (int shift : { 0, 8, 16 }) {
+                                const COLORREF read = DibColourAt(back->GetHandle(), x, y);
+                                worst = std::max(worst, std::abs(Channel(read, shift) - Channel(reference.At(x, y), shift)));
+                                sum += std::abs(Channel(read, shift) - Channel(DibColourAt(image->GetHandle(), x, y), shift));
+                            }
+                    EXPECT_LE(worst, 3) << "read otherwise than the file holds";
+                    EXPECT_LT(sum / (3.0 * kWalkWidth * kWalkHeight), 40.0) << "not the picture that was saved";
+                    continue;
+                }
+
+                const int tolerance = d.bits == 24 ? f.reducedFromTrueColour : 0;
+                int wrong = 0, worst = 0;
+                for (int y = 0; y < kWalkHeight; ++y)
+                    for (int x = 0; x < kWalkWidth; ++x) {
+                        const int a = d.alpha ? image->GetAlpha(x, y) : 255;
+                        // Flattened onto the matte, a see-through pixel is not the picture's colour.
+                        if (a != 255 && f.alpha == kFlattened)
+                            continue;
+                        if (a == 0)
+                            continue; // no colour to keep
+                        COLORREF expected = DibColourAt(image->GetHandle(), x, y);
+                        if (f.oneBitIsBlackAndWhite && d.bits == 1) {
+                            const std::uint32_t index = std::uint32_t((x / 4 + (y / 4) * 17) % d.entries);
+                            expected = index ? RGB(255, 255, 255) : RGB(0, 0, 0);
+                        }
+                        const COLORREF read = DibColourAt(back->GetHandle(), x, y);
+                        for (int shift : { 0, 8, 16 }) {
+                            int want = Channel(expected, shift);
+                            // Stored premultiplied: the colour comes back through alpha's rounding.
+                            if (f.alpha == kPremultiplied && a != 255)
+                                want = std::min(255, (want * a / 255) * 255 / a);
+                            const int diff = std::abs(Channel(read, shift) - want);
+                            worst = std::max(worst, diff);
+                            wrong += diff > tolerance;
+                        }
+                    }
+                EXPECT_EQ(wrong, 0) << "channels off by more than " << tolerance << ", by up to " << worst;
+                if (d.alpha && f.alpha != kFlattened) {
+                    EXPECT_TRUE(back->HasAlpha()) << "the alpha plane was not kept";
+                    if (!back->HasAlpha())
+                        continue;
+                    int alphaWrong = 0;
+                    for (int y = 0; y < kWalkHeight; ++y)
+                        for (int x = 0; x < kWalkWidth; ++x)
+                            alphaWrong += back->GetAlpha(x, y) != image->GetAlpha(x, y);
+                    EXPECT_EQ(alphaWrong, 0);
+                }
+            }
 }

@@ -2,6 +2,7 @@
 // and framing a copy of it with the framing pipeline.
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
+#include "app/image/DibResample.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/PackedDib.h"
 #include "app/wizard/FramePipeline.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -190,4 +192,45 @@ TEST_F(StylePreview, FramedSampleIsThePipelinesFramingOfTheScaledSettings)
     std::unique_ptr<CImageDoc> none;
     EXPECT_EQ(sample.Render(broken, 400, 250, none), StyleSample::kFramingFailed);
     EXPECT_FALSE(none);
+}
+
+// A picture frame whose picture size is 0 frames the photo at its own size: on a mat smaller than
+// the photo the framed file shows a part of it, and the sample shows that same part, not the
+// whole photo scaled down.
+TEST_F(StylePreview, APictureSizeOfZeroShowsWhatTheFramedFileShows)
+{
+    ProjectSettings current;
+    ResetProjectSettings(current, kDefaultPatternIndex);
+    current.resolutionX = 300; // the photo is 600 x 400
+    current.resolutionY = 200;
+    current.layoutType = kLayoutPictureFrame;
+    current.pictureX = 0;
+    current.pictureY = 480;
+    current.frameType = 0;
+    current.borderType = 0;
+    current.shadowOn = 0;
+
+    CImageDoc full;
+    LookupFileTypeByExtension(kPhoto);
+    ASSERT_TRUE(full.OnOpenDocument(kPhoto));
+    ASSERT_TRUE(FramePhoto(current, full, nullptr));
+    ASSERT_EQ(full.GetImage()->GetSize().cx, 300);
+    ASSERT_TRUE(full.GetImage()->Resize(150, 100, RESIZE_FILTERED));
+
+    StyleSample sample;
+    ASSERT_EQ(sample.LoadSample(kPhoto + "|", 154, 104), 1);
+    std::unique_ptr<CImageDoc> framed;
+    ASSERT_EQ(sample.Render(current, 150, 100, framed), StyleSample::kFramed);
+    ASSERT_EQ(framed->GetImage()->GetSize().cx, 150);
+    ASSERT_EQ(framed->GetImage()->GetSize().cy, 100);
+    double sum = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 150; ++x) {
+            platform::COLORREF a = 0, b = 0;
+            framed->GetImage()->GetPixelRGB(x, y, a);
+            full.GetImage()->GetPixelRGB(x, y, b);
+            for (int shift : { 0, 8, 16 })
+                sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+        }
+    EXPECT_LT(sum / (3.0 * 150 * 100), 10.0) << "the sample shows another part of the photo than the framed file";
 }

@@ -154,6 +154,10 @@ TEST(DropLists, ShortcutsNamedForTheirTargets)
     EXPECT_EQ(CreateShortcutsForDrop({ target }, (s.path / "links").string()), 1);
     const std::string link = (s.path / "links" / "Shortcut to photo.desktop").string();
     EXPECT_NE(readAll(link).find("Type=Link"), std::string::npos);
+    // Dragged inside the browser: named by the name in its folder.
+    EXPECT_EQ(CreateShortcutsForDrop({ target }, (s.path / "links").string(), true), 1);
+    const std::string itemLink = (s.path / "links" / "Shortcut to photo.jpg.desktop").string();
+    EXPECT_NE(readAll(itemLink).find("Comment=Shortcut to photo.jpg\n"), std::string::npos);
 }
 
 } // namespace

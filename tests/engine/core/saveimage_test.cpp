@@ -5,6 +5,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
 #include "engine/core/GifFile.h"
 #include "engine/core/JpegFile.h"
 #include "engine/core/PcxTgaFiles.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace engine;
@@ -553,3 +555,192 @@ TEST(EngineFormats, AnimationProbeLooksAtTheFirstBlockOnly)
 }
 
 } // namespace
+
+namespace {
+
+constexpr int kWalkWidth = 67, kWalkHeight = 64; // an odd width: rows are padded
+
+// A palette DIB whose table holds just the entries given (biClrUsed), as a colour reduction leaves
+// it, painted in blocks of 4 by 4 that between them use every entry; or a 24-bit one of a dozen
+// colours.
+HGLOBAL WalkPicture(int bits, const std::vector<COLORREF>& table)
+{
+    if (table.empty()) {
+        HGLOBAL dib = CreateEmptyDib(kWalkWidth, kWalkHeight, 24);
+        GlobalLockGuard lock(dib);
+        for (int y = 0; y < kWalkHeight; ++y)
+            for (int x = 0; x < kWalkWidth; ++x)
+                SetDibPixel(lock.data(), x, y, RGB((x / 17) * 60, (y / 22) * 90, 30 + (x / 17) * 40));
+        return dib;
+    }
+    const std::size_t stride = ((std::size_t(kWalkWidth) * bits + 31) / 32) * 4;
+    HGLOBAL dib = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + table.size() * 4 + stride * kWalkHeight);
+    GlobalLockGuard lock(dib);
+    auto* header = static_cast<BITMAPINFOHEADER*>(lock.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = kWalkWidth;
+    header->biHeight = kWalkHeight;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(bits);
+    header->biCompression = BI_RGB;
+    header->biSizeImage = static_cast<DWORD>(stride * kWalkHeight);
+    header->biClrUsed = static_cast<DWORD>(table.size());
+    auto* colours = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
+    for (std::size_t i = 0; i < table.size(); ++i)
+        colours[i] = RGBQUAD { GetBValue(table[i]), GetGValue(table[i]), GetRValue(table[i]), 0 };
+    // Indices are written straight into the rows.
+    for (int y = 0; y < kWalkHeight; ++y) {
+        std::uint8_t* row = lock.bytes() + sizeof(BITMAPINFOHEADER) + table.size() * 4 + stride * (kWalkHeight - 1 - y);
+        for (int x = 0; x < kWalkWidth; ++x) {
+            const unsigned index = unsigned((x / 4 + (y / 4) * 17) % int(table.size()));
+            const int perByte = 8 / bits;
+            const int shift = (perByte - 1 - x % perByte) * bits;
+            row[x / perByte] = static_cast<std::uint8_t>(row[x / perByte] | (index << shift));
+        }
+    }
+    return dib;
+}
+
+// The pixel's colour, through the colour table of a palette picture.
+COLORREF ColourAt(const CDibImage& image, int x, int y)
+{
+    GlobalLockGuard lock(image.dib);
+    const long v = GetDibPixel(lock.data(), x, y);
+    return DibBitCount(lock.data()) <= 8 ? DibTableColor(lock.data(), static_cast<unsigned>(v)) : static_cast<COLORREF>(v);
+}
+
+int Channel(COLORREF colour, int shift) { return int((colour >> shift) & 0xFF); }
+
+} // namespace
+
+// Every format the engine saves, at every depth its writers take, read back by the engine's own
+// loader: what was written must open, with the same size and colours. Both roads are walked (Save
+// As keeps the picture's depth; the framing road keeps the source depth). What a format cannot
+// keep is named in its row.
+TEST_F(EngineSave, EveryWriterReadsBackWhatItWroteAtEveryDepth)
+{
+    struct DepthCase {
+        const char* name;
+        int bits, entries;
+        bool grey, alpha;
+    } depths[] = {
+        { "1 bit, 2 colours", 1, 2, false, false }, { "4 bits, 2 colours", 4, 2, false, false },
+        { "4 bits, 16 colours", 4, 16, false, false }, { "8 bits, 2 colours", 8, 2, false, false },
+        { "8 bits, 16 colours", 8, 16, false, false }, { "8 bits, 17 colours", 8, 17, false, false },
+        { "8 bits, 256 colours", 8, 256, false, false }, { "8 bits, grey", 8, 256, true, false },
+        { "24 bits", 24, 0, false, false }, { "24 bits with alpha", 24, 0, false, true },
+    };
+    enum Alpha { kFlattened, kKept, kPremultiplied };
+    struct FormatCase {
+        int format;
+        const char* extension;
+        Alpha alpha;
+        const char* independentDecoder; // JPEG: the decoding must match djpeg's
+        int reducedFromTrueColour;      // GIF: a true-colour picture gets a palette, within this much
+        // The depths a Save As of the picture as it stands is refused at: the document converts
+        // first (its save plan), the writer never writes them wrong.
+        std::function<bool(int bits)> refusedOnSaveAs;
+        bool oneBitIsBlackAndWhite; // PCX: a 1-bit file has no colours of its own
+    } formats[] = {
+        { kSaveBmp, "bmp", kFlattened, nullptr, 0, nullptr, false },
+        { kSaveDib, "dib", kFlattened, nullptr, 0, nullptr, false },
+        { kSaveRle, "rle", kFlattened, nullptr, 0, nullptr, false },
+        { kSavePcx, "pcx", kFlattened, nullptr, 0, nullptr, true },
+        { kSaveTga, "tga", kFlattened, nullptr, 0, nullptr, false },
+        { kSaveGif, "gif", kFlattened, nullptr, 8, [](int bits) { return bits > 8; }, false },
+        { kSaveJpeg, "jpg", kFlattened, "djpeg -pnm", 0, [](int bits) { return bits < 24; }, false },
+        { kSavePng, "png", kKept, nullptr, 0, nullptr, false },
+        { kSaveTiff, "tif", kPremultiplied, nullptr, 0, nullptr, false },
+    };
+    BuildFileTypeTables();
+    int file = 0;
+    for (const FormatCase& f : formats)
+        for (const DepthCase& d : depths)
+            for (bool keepingSource : { false, true }) {
+                SCOPED_TRACE(std::string(f.extension) + ", " + d.name + (keepingSource ? ", framing road" : ", Save As"));
+                std::vector<COLORREF> table;
+                for (int i = 0; i < d.entries; ++i)
+                    table.push_back(d.grey ? RGB(i, i, i)
+                                           : RGB((i * 37 + 11) & 0xFF, (i * 91 + 200) & 0xFF, (i * 13 + 60) & 0xFF));
+                CDibImage image;
+                ASSERT_EQ(image.Attach(WalkPicture(d.bits, table)), 1);
+                image.sourceDepth = d.bits;
+                if (d.alpha) {
+                    ASSERT_TRUE(image.CreateAlpha(255));
+                    for (int y = 0; y < kWalkHeight; ++y)
+                        for (int x = 0; x < kWalkWidth; ++x)
+                            image.SetAlpha(x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 256));
+                }
+                const std::string path = File(std::to_string(++file) + "." + f.extension);
+                const int written = keepingSource ? image.SaveKeepingSourceFormat(path, f.format) : image.SaveFile(path, f.format);
+                if (!keepingSource && f.refusedOnSaveAs && f.refusedOnSaveAs(d.bits)) {
+                    EXPECT_EQ(written, 0);
+                    EXPECT_FALSE(std::filesystem::exists(path));
+                    continue;
+                }
+                EXPECT_EQ(written, 1);
+                if (written != 1)
+                    continue;
+                CDibImage back;
+                back.document = kDocument; // the TIFF reader files extra samples with the document
+                const int loaded = back.LoadFile(path, static_cast<std::uint16_t>(FindImageFileType(path)));
+                EXPECT_EQ(loaded, 1) << "written, but refused on reading";
+                if (loaded != 1)
+                    continue;
+                EXPECT_EQ(back.width, kWalkWidth);
+                EXPECT_EQ(back.height, kWalkHeight);
+                if (back.width != kWalkWidth || back.height != kWalkHeight)
+                    continue;
+
+                if (f.independentDecoder) {
+                    const Rgb reference = ParsePpm(
+                        testsupport::CommandOutput(std::string(f.independentDecoder) + " " + Quoted(path) + " 2>/dev/null"));
+                    ASSERT_EQ(reference.width, kWalkWidth);
+                    int worst = 0;
+                    double sum = 0;
+                    for (int y = 0; y < kWalkHeight; ++y)
+                        for (int x = 0; x < kWalkWidth; ++x)
+                            for (int shift : { 0, 8, 16 }) {
+                                const int channel = shift / 8;
+                                const int expected = reference.rgb[(std::size_t(y) * kWalkWidth + x) * 3 + channel];
+                                worst = std::max(worst, std::abs(Channel(ColourAt(back, x, y), shift) - expected));
+                                sum += std::abs(Channel(ColourAt(back, x, y), shift) - Channel(ColourAt(image, x, y), shift));
+                            }
+                    EXPECT_LE(worst, 3) << "read otherwise than the file holds";
+                    EXPECT_LT(sum / (3.0 * kWalkWidth * kWalkHeight), 40.0) << "not the picture that was saved";
+                    continue;
+                }
+
+                const int tolerance = d.bits == 24 ? f.reducedFromTrueColour : 0;
+                int wrong = 0, worst = 0;
+                for (int y = 0; y < kWalkHeight; ++y)
+                    for (int x = 0; x < kWalkWidth; ++x) {
+                        const int a = d.alpha ? image.GetAlpha(x, y) : 255;
+                        if ((a != 255 && f.alpha == kFlattened) || a == 0)
+                            continue; // flattened onto the matte, or no colour to keep
+                        COLORREF expected = ColourAt(image, x, y);
+                        if (f.oneBitIsBlackAndWhite && d.bits == 1)
+                            expected = (x / 4 + (y / 4) * 17) % d.entries ? RGB(255, 255, 255) : RGB(0, 0, 0);
+                        for (int shift : { 0, 8, 16 }) {
+                            int want = Channel(expected, shift);
+                            if (f.alpha == kPremultiplied && a != 255)
+                                want = std::min(255, (want * a / 255) * 255 / a);
+                            const int diff = std::abs(Channel(ColourAt(back, x, y), shift) - want);
+                            worst = std::max(worst, diff);
+                            wrong += diff > tolerance;
+                        }
+                    }
+                EXPECT_EQ(wrong, 0) << "channels off by more than " << tolerance << ", by up to " << worst;
+                if (d.alpha && f.alpha != kFlattened) {
+                    EXPECT_TRUE(back.alpha != nullptr) << "the alpha plane was not kept";
+                    if (!back.alpha)
+                        continue;
+                    int alphaWrong = 0;
+                    for (int y = 0; y < kWalkHeight; ++y)
+                        for (int x = 0; x < kWalkWidth; ++x)
+                            alphaWrong += back.GetAlpha(x, y) != image.GetAlpha(x, y);
+                    EXPECT_EQ(alphaWrong, 0);
+                }
+            }
+    FreeFileTypeTables();
+}

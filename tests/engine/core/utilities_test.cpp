@@ -3,11 +3,15 @@
 #include "engine/core/Utilities.h"
 
 #include "fixtures.h"
+#include "platform/beep.h"
 #include "platform/desktopentry.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
 #include <gtest/gtest.h>
+
+#include <langinfo.h>
+#include <locale.h>
 
 #include <cstring>
 #include <fstream>
@@ -148,18 +152,39 @@ TEST(EngineText, FileSizeTexts)
 
 class EngineUtilities : public IsolatedTest { };
 
-TEST_F(EngineUtilities, ShortDateFollowsTheIntlSettings)
+TEST_F(EngineUtilities, ShortDateFollowsTheLocalesOrderAndSeparator)
 {
     std::tm date {};
     date.tm_year = 124;
     date.tm_mon = 2;
     date.tm_mday = 5;
+    const EngineSettings saved = GetEngineSettings();
     EXPECT_EQ(GetShortDateText(date), "03/05/24");
-    platform::WriteProfileInt("intl", "iDate", 2);
-    platform::WriteProfileString("intl", "sDate", ".");
-    EXPECT_EQ(GetShortDateText(date), "24.03.05");
-    platform::WriteProfileInt("intl", "iDate", 1);
-    EXPECT_EQ(GetShortDateText(date), "05.03.24");
+    const struct {
+        const char* format;
+        bool known;
+        const char* shown;
+    } formats[] = {
+        { "%m/%d/%y", true, "03/05/24" }, { "%d.%m.%Y", true, "05.03.24" }, { "%Y-%m-%d", true, "24-03-05" },
+        { "%D", true, "03/05/24" }, { "%F", true, "24-03-05" }, { "%d/%m/%Y", true, "05/03/24" },
+        { "%Y年%m月%d日", true, "24/03/05" }, { "%H:%M", false, nullptr }, { "", false, nullptr }, { "%", false, nullptr },
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        GetEngineSettings() = saved;
+        EXPECT_EQ(ParseDateFormatOrder(f.format, GetEngineSettings().dateOrder, GetEngineSettings().dateSeparator), f.known);
+        if (f.shown)
+            EXPECT_EQ(GetShortDateText(date), f.shown);
+    }
+    // The German locale's own format, as the engine reads it at start.
+    if (locale_t german = newlocale(LC_TIME_MASK, "de_DE.UTF-8", nullptr)) {
+        GetEngineSettings() = saved;
+        ASSERT_TRUE(ParseDateFormatOrder(
+            nl_langinfo_l(D_FMT, german), GetEngineSettings().dateOrder, GetEngineSettings().dateSeparator));
+        EXPECT_EQ(GetShortDateText(date), "05.03.24");
+        freelocale(german);
+    }
+    GetEngineSettings() = saved;
 }
 
 TEST_F(EngineUtilities, CreateFolderPathMakesEveryMissingFolder)
@@ -359,7 +384,7 @@ TEST_F(EngineUtilities, ShortcutsAreDesktopEntriesThatResolve)
 {
     std::string link;
     ASSERT_EQ(CreateFileShortcut(dir.string(), "/pictures/Beach.jpg", link), 0);
-    EXPECT_EQ(link, path("Beach.desktop"));
+    EXPECT_EQ(link, path("Shortcut to Beach.desktop"));
     std::string target;
     EXPECT_EQ(ResolveShellLink(nullptr, link, target), 0);
     EXPECT_EQ(target, "/pictures/Beach.jpg");
@@ -368,7 +393,7 @@ TEST_F(EngineUtilities, ShortcutsAreDesktopEntriesThatResolve)
     EXPECT_NE(text.find("Comment=Shortcut to Beach\n"), std::string::npos);
 
     ASSERT_EQ(CreateItemShortcut(dir.string(), PathToItemIdList("/media"), link, "C:media"), 0);
-    EXPECT_EQ(link, path("Cmedia.desktop"));
+    EXPECT_EQ(link, path("Shortcut to Cmedia.desktop"));
     EXPECT_EQ(ResolveShellLinkSilently(nullptr, link, target), 0);
     EXPECT_EQ(target, "/media");
     // An item name that would place the shortcut elsewhere is refused.
@@ -449,11 +474,15 @@ TEST_F(EngineUtilities, AnUnreadyMediumIsAskedForOnce)
         EXPECT_EQ(flags & platform::MB_TYPEMASK, platform::MB_RETRYCANCEL);
         return platform::IDCANCEL;
     });
+    int beeps = 0;
+    auto previousBeep = platform::SetBeepHandler([&beeps] { ++beeps; });
     ResetDriveMemory();
     const std::string card = "/media/tess-nobody/NO-CARD-HERE/photo.jpg";
     EXPECT_FALSE(CheckDriveReady(card));
+    EXPECT_EQ(beeps, 0);
     EXPECT_FALSE(CheckDriveReady(card));
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(beeps, 1) << "a medium given up is not asked for again, but the refusal is heard";
     EXPECT_EQ(text, "/media/tess-nobody/NO-CARD-HERE/ is not accessible.\n\nThe device is not ready.");
     EXPECT_TRUE(CheckDriveReady(path("x"))); // another, fixed, medium clears the memory
     EXPECT_FALSE(CheckDriveReady(card));
@@ -461,6 +490,7 @@ TEST_F(EngineUtilities, AnUnreadyMediumIsAskedForOnce)
     EXPECT_FALSE(IsDriveReady(card));
     EXPECT_TRUE(IsDriveReady("/usr/bin"));
     platform::SetMessageBoxHandler(previous);
+    platform::SetBeepHandler(previousBeep);
     ResetDriveMemory();
 }
 

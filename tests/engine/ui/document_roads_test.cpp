@@ -258,6 +258,100 @@ TEST_F(DocumentRoads, TurningUnderAFloatingLayerKeepsTheTurnedBaseUnderIt)
     }
 }
 
+// A layer that is see-through outside a block keeps the block whatever road floats it, moves it or
+// pastes it: the floated pixels show while they float and are there, opaque, once anchored; Undo
+// gives the picture before.
+TEST_F(DocumentRoads, FloatedPixelsOfALayerWithTransparencyShowAndStayWhenAnchored)
+{
+    const auto colourAt = [](int x, int y) { return platform::RGB(200, y * 8, x * 6); };
+    const struct Road {
+        const char* name;
+        std::function<bool()> run;
+    } roads[] = {
+        { "Float", [this] { return choose(8657); } },
+        { "Float, then moved",
+            [this] {
+                if (!choose(8657) || !doc->floatingLayer)
+                    return false;
+                doc->floatingLayer->MoveBy(12, 9, true);
+                return true;
+            } },
+        { "Copy and Paste", [this] { return choose(57634) && choose(57637); } },
+        { "Copy and Paste Into Selection", [this] { return choose(57634) && choose(8803); } },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        doc = enginetest::OpenFocused(frame, 40, 30);
+        ASSERT_NE(doc, nullptr);
+        CDibImage* base = doc->activeLayer->GetImage();
+        ASSERT_TRUE(base->CreateAlpha(0));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                base->SetPixelRGB(x, y, colourAt(x, y));
+                if (x >= 5 && x < 15 && y >= 5 && y < 11)
+                    base->SetAlpha(x, y, 255);
+            }
+        doc->CompositeArea(0, 0, 40, 30);
+        doc->selection->CombineRect(kChannelAdd, 5, 5, 10, 6);
+        CSprite* const baseLayer = doc->activeLayer;
+        ASSERT_TRUE(road.run());
+        // Float gives a floating layer; Paste a layer of its own over the base.
+        CSprite* floating = doc->floatingLayer ? doc->floatingLayer : doc->activeLayer;
+        ASSERT_NE(floating, nullptr);
+        ASSERT_NE(floating, baseLayer);
+        // The block sits where the floating layer is: lifted in place, moved, or pasted.
+        // The block sits where the layer's opaque pixels begin (a pasted layer may be the size of
+        // the canvas), at the layer's place on the canvas.
+        CDibImage* held = floating->GetImage();
+        int blockX = -1, blockY = -1;
+        for (int y = 0; y < held->height && blockX < 0; ++y)
+            for (int x = 0; x < held->width && blockX < 0; ++x)
+                if (!held->alpha || held->GetAlpha(x, y) == 255)
+                    blockX = x, blockY = y;
+        ASSERT_GE(blockX, 0) << "nothing of the block is there";
+        const int left = held->offsetX + blockX, top = held->offsetY + blockY;
+        paintView();
+        CDibImage* composite = doc->GetCompositeImage();
+        ASSERT_NE(composite, nullptr);
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 9, 5 }, std::pair { 5, 3 } }) {
+            platform::COLORREF shown = 0;
+            composite->GetPixelRGB(left + x, top + y, &shown);
+            EXPECT_EQ(composite->GetAlpha(left + x, top + y), 255) << "floating, at " << x << "," << y;
+            EXPECT_EQ(shown, colourAt(5 + x, 5 + y)) << "floating, at " << x << "," << y;
+        }
+        CDibImage* glued = floating->GetImage();
+        int gluedLeft = left, gluedTop = top;
+        if (doc->floatingLayer) {
+            doc->SetActiveLayer(floating);
+            ASSERT_TRUE(choose(10867));
+            ASSERT_EQ(doc->floatingLayer, nullptr);
+            glued = doc->activeLayer->GetImage();
+        } else {
+            gluedLeft -= glued->offsetX; // the pasted layer's own pixels
+            gluedTop -= glued->offsetY;
+        }
+        for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 9, 5 }, std::pair { 5, 3 } }) {
+            platform::COLORREF kept = 0;
+            glued->GetPixelRGB(gluedLeft + x, gluedTop + y, &kept);
+            EXPECT_EQ(glued->GetAlpha(gluedLeft + x, gluedTop + y), 255) << "anchored, at " << x << "," << y;
+            EXPECT_EQ(kept, colourAt(5 + x, 5 + y)) << "anchored, at " << x << "," << y;
+        }
+        // Undo, step by step, gives the picture as it was.
+        while (doc->CanUndo())
+            ASSERT_TRUE(undoFromMenu());
+        CDibImage* before = doc->activeLayer->GetImage();
+        ASSERT_EQ(doc->layers.layers.size(), 1u);
+        for (const auto& [x, y] : { std::pair { 9, 7 }, std::pair { 20, 20 }, std::pair { 2, 2 } }) {
+            platform::COLORREF colour = 0;
+            before->GetPixelRGB(x, y, &colour);
+            const bool inBlock = x >= 5 && x < 15 && y >= 5 && y < 11;
+            EXPECT_EQ(before->GetAlpha(x, y), inBlock ? 255 : 0) << "undone, at " << x << "," << y;
+            if (inBlock)
+                EXPECT_EQ(colour, colourAt(x, y)) << "undone, at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(DocumentRoads, CreateTransparencyWithNothingSelectedUndoesTheExportSettingsToo)
 {
     doc = enginetest::OpenFocused(frame, 8, 6);

@@ -165,16 +165,18 @@ TEST_F(FileRoads, QueuedRequestsRunFromTheEventLoop)
     record->shortcut = 1;
     record->type = 77;
     roads.PostOpenFileRequest(std::move(record));
-    const std::string b = file("b.png");
-    engine::SetOpenRequest(b, "b as listed");
-    roads.PostOpenRequestedFile();
     EXPECT_TRUE(calls_.empty());
     QCoreApplication::processEvents();
-    ASSERT_EQ(calls_.size(), 2u);
+    ASSERT_EQ(calls_.size(), 1u);
     EXPECT_EQ(calls_[0].file, "/p/a.psd");
     EXPECT_EQ(calls_[0].secondPath, "A shown name");
     EXPECT_TRUE(calls_[0].shortcut);
     EXPECT_EQ(calls_[0].type, 77);
+    // The requested-file command (42752) opens what the request fields hold.
+    const std::string b = file("b.png");
+    engine::SetOpenRequest(b, "b as listed");
+    roads.OnOpenRequestedFile();
+    ASSERT_EQ(calls_.size(), 2u);
     EXPECT_EQ(calls_[1].file, b);
     EXPECT_EQ(calls_[1].secondPath, "b as listed");
 }

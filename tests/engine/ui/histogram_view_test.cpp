@@ -95,6 +95,32 @@ TEST_F(HistogramViewTest, BarsAreLogarithmicAndTheTallestReachesTheTop)
     EXPECT_EQ(barHeight(view->picture, 7 * w / 256 + 1), 0);
 }
 
+// A picture drawn again for another channel, with a range shown, is the picture a new view
+// draws for that channel: nothing of the last channel's bars or range stays, the bar of level
+// 255 and the range's bottom row included.
+TEST_F(HistogramViewTest, RedrawingForAnotherChannelLeavesNothingOfTheLast)
+{
+    HistogramPtr h = greyHistogram({ 0, 0, 128, 255, 255, 255 });
+    for (int i = 0; i < 256; ++i)
+        h->values[2][i] = i == 40 ? 9 : 0; // a channel with neither end used
+    using ViewPtr = std::unique_ptr<HistogramView, void (*)(HistogramView*)>;
+    ViewPtr drawnAgain(HistogramViewNew(256, 150, kHistogramOwnerDialog), HistogramViewFree);
+    drawnAgain->rangeStart = 0;
+    drawnAgain->rangeEnd = 255;
+    HistogramViewSetHistogram(drawnAgain.get(), h.get());
+    HistogramViewSetChannel(drawnAgain.get(), 0);
+    for (int channel : { 2, 3, 1 }) {
+        SCOPED_TRACE(channel);
+        HistogramViewSetChannel(drawnAgain.get(), channel);
+        ViewPtr fresh(HistogramViewNew(256, 150, kHistogramOwnerDialog), HistogramViewFree);
+        fresh->rangeStart = 0;
+        fresh->rangeEnd = 255;
+        fresh->channel = channel;
+        HistogramViewSetHistogram(fresh.get(), h.get());
+        EXPECT_EQ(drawnAgain->picture, fresh->picture);
+    }
+}
+
 TEST_F(HistogramViewTest, DraggedRangeIsReportedLowerEndFirstAndShownInverted)
 {
     HistogramPtr h = greyHistogram({ 5, 60, 60, 120, 200, 200, 200 });

@@ -11,6 +11,7 @@
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/command_output.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,32 @@ TEST_F(ImageMapPagesTest, GeometryPagesShowAndWriteTheShape)
     EXPECT_EQ(poly.GetPoint(1).y, 4);
     EXPECT_EQ(poly.GetPoint(2).y, 60);
     EXPECT_EQ(poly.GetPosition().right, 77);
+}
+
+// Real clicks on the point list: a row takes the edits; a click on the empty part below the rows
+// lets go of it, so the next edit rewrites no point.
+TEST_F(ImageMapPagesTest, AClickBelowThePointsLetsGoOfThePoint)
+{
+    CDrawPoly poly(RECT {});
+    for (POINT p : { POINT { 1, 2 }, POINT { 30, 4 }, POINT { 5, 60 } })
+        poly.AddPoint(p, nullptr);
+    CImageMapPoly page(&poly);
+    page.resize(300, 400);
+    page.show();
+    QApplication::processEvents();
+    QWidget* rows = page.list->viewport();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, page.list->visualItemRect(page.list->item(1)).center());
+    EXPECT_EQ(page.x->value(), 30);
+    page.x->setValue(31);
+    EXPECT_EQ(page.list->item(1)->text(), "31,4");
+    const QRect last = page.list->visualItemRect(page.list->item(2));
+    ASSERT_LT(last.bottom() + 20, rows->height());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+    EXPECT_TRUE(page.list->selectedItems().isEmpty()) << "no row stays highlighted";
+    page.x->setValue(99);
+    page.y->setValue(98);
+    EXPECT_EQ(page.list->item(1)->text(), "31,4");
+    EXPECT_EQ(page.list->item(2)->text(), "5,60");
 }
 
 TEST_F(ImageMapPagesTest, TheSheetHasThePagesOfTheShapeAndOkWritesThemAll)

@@ -14,6 +14,7 @@
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/ui/CRulerView.h"
+#include "engine/res/resource.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
 #include <QAction>
@@ -425,6 +426,42 @@ TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
     EXPECT_FALSE(ui.enabled);
     EXPECT_FALSE(frame->RouteCommand(43753));
     EXPECT_EQ(doc->layers.layers.size(), 1u);
+}
+
+// View > Image Toolbar shows and hides the map view's own toolbar, keeping the choice in the frame's
+// switch; Shift+F10 opens the view's context menu, not the frame's.
+TEST_F(ImageMapViewTest, ImageToolbarAndTheMenuKeyReachTheMapView)
+{
+    frame->BuildEditorWindow();
+    frame->imageMapButtons = 1;
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
+    view->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(frame->imageMapToolBar()->isHidden());
+    for (bool shownAfter : { false, true }) {
+        CCmdUI ui;
+        ASSERT_TRUE(frame->RouteUpdate(res::ID_VIEW_IMAGE_TOOLBAR, ui));
+        EXPECT_TRUE(ui.enabled);
+        EXPECT_EQ(ui.checked, !shownAfter);
+        EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_IMAGE_TOOLBAR));
+        EXPECT_EQ(frame->imageMapToolBar()->isHidden(), !shownAfter);
+        EXPECT_EQ(frame->imageMapButtons, shownAfter ? 1 : 0);
+        EXPECT_TRUE(frame->imageToolBar()->isHidden()) << "the editing view's bar stays hidden";
+    }
+
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) {
+                shown = menu->objectName();
+                menu->close();
+            }
+    });
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(shown.toStdString(), "385") << "the view's own context menu";
 }
 
 // The map toolbar's buttons choose the area tools a person then draws with; the two HTML

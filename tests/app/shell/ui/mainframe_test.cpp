@@ -283,9 +283,16 @@ TEST_F(MainWindow, PickingAProjectTypeSwitchesAndAsksOnlyWhenChanged)
     EXPECT_EQ(CurrentProject(), record);
     EXPECT_TRUE(questions.empty());
 
-    answer = platform::IDNO;
+    // The question is asked under the header of the project it is about.
+    QString captionWhileAsked;
+    platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        questions.push_back(text);
+        captionWhileAsked = caption();
+        return platform::IDNO;
+    });
     f->action(19874)->trigger();
     EXPECT_EQ(questions, std::vector<std::string>{"Do you want to save the current project first?"});
+    EXPECT_EQ(captionWhileAsked.toStdString(), "Export Photos");
     EXPECT_EQ(f->wizard()->projectType(), 19874);
     EXPECT_EQ(caption(), "Create Photo Show");
     EXPECT_EQ(CurrentProject()->unchanged, 1);

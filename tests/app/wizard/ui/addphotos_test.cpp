@@ -368,6 +368,12 @@ TEST_F(AddPhotosStep, CommitReachesTheProjectAndItsFile)
     ProjectSettings reopened;
     ASSERT_EQ(LoadProjectFile(reopened, "Trip", 0), 1);
     EXPECT_EQ(reopened.sourcePathList, project.sourcePathList);
+
+    // Through the step again with the photos as they are: nothing to save.
+    ASSERT_EQ(project.unchanged, 1);
+    page->OnSetActive();
+    ASSERT_TRUE(page->OnWizardNext());
+    EXPECT_EQ(project.unchanged, 1);
     EXPECT_EQ(reopened.workingFileList, project.workingFileList);
 }
 

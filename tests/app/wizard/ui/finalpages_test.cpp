@@ -4,6 +4,7 @@
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
+#include "app/shell/projectsettings.h"
 #include "app/wizard/ui/CBrowsePage.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CSendPage.h"
@@ -126,6 +127,22 @@ TEST_F(FinalStep, RenamingShowsTheProjectNameAndKeepsTheMaskWhileOff)
     EXPECT_EQ(record().renameMask, "%f (%n)");
     EXPECT_EQ(platform::GetProfileString("To", "rename mask", ""), "%f (%n)");
     EXPECT_EQ(record().unchanged, 0);
+
+    // Renaming on with the mask left as shown, the project's name: that is the default, kept
+    // empty, so that the next project is named after itself.
+    sheet->next();
+    edit(res::IDC_RENAME_MASK)->selectAll();
+    QTest::keyClicks(edit(res::IDC_RENAME_MASK), "Trip");
+    press(*sheet, QWizard::BackButton);
+    EXPECT_EQ(record().renameMask, "");
+    EXPECT_EQ(platform::GetProfileString("To", "rename mask", "none"), "");
+    ProjectSettings next;
+    LoadProjectSettings(next, 0);
+    next.projectName = "Big60";
+    record() = next;
+    sheet->next();
+    EXPECT_TRUE(check(res::IDC_RENAME_FILES)->isChecked());
+    EXPECT_EQ(edit(res::IDC_RENAME_MASK)->text(), "Big60");
 }
 
 TEST_F(FinalStep, SlideshowSettingsComeFromTheProjectAndGoBackWithTheProfile)

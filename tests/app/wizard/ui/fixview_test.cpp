@@ -29,6 +29,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -447,6 +448,8 @@ TEST_F(FixView, BatchFixesChangeOnlyTheSelectedPhotos)
     EXPECT_NE(stampOf(framed(2)), before[2]);
     EXPECT_NE(stampOf(framed(3)), before[3]);
     EXPECT_NE(QImage(QString::fromStdString(framed(3).string())), dull);
+    // The project knows which framed files carry fixes: a style change that frames them again asks.
+    EXPECT_EQ(CurrentProject()->fixedFiles, (std::set<std::string> { framed(2).string(), framed(3).string() }));
     platform::SetMessageBoxHandler(previous);
 }
 
@@ -465,9 +468,13 @@ TEST_F(FixView, FixesRunUnderTheBusyPointer)
     };
     page->resultList()->item(0)->setSelected(true);
     fix("batch", res::IDC_BATCH_AUTO_SHARPEN);
+    CurrentProject()->fixedFiles.clear();
     view();
     fix("photo on view", res::IDC_FIX_NEGATIVE);
     platform::SetWaitCursorHandler(previous);
+    // Back to the thumbnails, the fix is written and the photo counts as fixed.
+    click(res::IDC_VIEW_AND_EDIT);
+    EXPECT_EQ(CurrentProject()->fixedFiles.size(), 1u);
 }
 
 TEST_F(FixView, GrabsBeforeAndAfterAFix)

@@ -120,16 +120,15 @@ TEST_F(OutputStep, LimitsAndSizesAreCheckedBeforeNext)
     EXPECT_EQ(messages.back(), "Limit total size of photos: enter a valid number from 1 up.");
 
     check("1028")->click();
-    // Each message names its field.
-    const char* positive = "enter a positive integer.";
+    // Each message names its field and the one range it takes, for text and for numbers alike.
     const char* side = "enter an integer between 0 and 65535.";
     const char* limit = "enter an integer between 0 and 2147483647.";
     const struct {
         const char* text;
         const char* sideMessage;
         const char* limitMessage; // null: taken
-    } cases[] = {{"abc", positive, positive},       {"-5", positive, positive}, {"12a", positive, positive},
-                 {"", positive, positive},          {"70000", side, nullptr},   {"2147483648", side, limit},
+    } cases[] = {{"abc", side, limit},       {"-5", side, limit}, {"12a", side, limit},
+                 {"", side, limit},          {"70000", side, nullptr},   {"2147483648", side, limit},
                  {"99999999999999999999", side, limit}};
     const std::pair<const char*, const char*> fields[] = {
         {"1014", "Width: "}, {"1015", "Height: "}, {"3304", "Limit total size of photos: "},

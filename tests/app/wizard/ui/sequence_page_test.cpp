@@ -190,6 +190,15 @@ TEST_F(SequenceStep, DragAndDropPutsThePhotosInOrder)
     EXPECT_EQ(shown(), "23145");
     EXPECT_EQ(inRecord(), "23145");
     EXPECT_EQ(page->listChanged(), 1);
+    const auto selectedRows = [this] {
+        std::string rows;
+        for (int i = 0; i < list()->count(); ++i)
+            if (list()->item(i)->isSelected())
+                rows += std::to_string(i);
+        return rows;
+    };
+    EXPECT_EQ(selectedRows(), "2") << "the selection goes with the photo dragged";
+    EXPECT_EQ(list()->currentRow(), 2);
 
     // The start order again for the multiple drop.
     CurrentProject()->photos = {records[0].get(), records[1].get(), records[2].get(), records[3].get(), records[4].get()};
@@ -197,6 +206,7 @@ TEST_F(SequenceStep, DragAndDropPutsThePhotosInOrder)
     select({1, 3});
     drag(1, centre(4), 4);
     EXPECT_EQ(shown(), "13245");
+    EXPECT_EQ(selectedRows(), "23");
 
     select({0});
     const QSize view = list()->viewport()->size();
@@ -274,6 +284,27 @@ TEST_F(SequenceStep, RemoveTakesPhotosOutOfTheSequence)
     EXPECT_EQ(p.framedFileList, "");
     EXPECT_EQ(p.sequenceChanged, 1);
     EXPECT_EQ(p.reloadPhotos, 1);
+}
+
+// A photo Step 4 skipped as unreadable is in the project's lists but not in the sequence: a new
+// order leaves it in the lists, while a framed photo taken out leaves them.
+TEST_F(SequenceStep, APhotoSkippedOnStepFourStaysInTheProject)
+{
+    ProjectSettings& p = record();
+    for (const auto& photo : records) {
+        p.workingFileList += photo->workingFile + "|";
+        p.sourcePathList += photo->sourcePath + "|";
+    }
+    const std::string skipped = (data / "Trip" / "broken.jpg").string();
+    p.workingFileList += skipped + "|";
+    p.sourcePathList += "/photos/broken.jpg|";
+    select({1});
+    page->OnRemove();
+    ASSERT_TRUE(page->OnWizardNext());
+    EXPECT_EQ(p.photoCount, 4);
+    EXPECT_EQ(p.sourcePathList, "/photos/p1.jpg|/photos/p3.jpg|/photos/p4.jpg|/photos/p5.jpg|/photos/broken.jpg|");
+    EXPECT_EQ(p.workingFileList.substr(p.workingFileList.size() - skipped.size() - 1), skipped + "|");
+    EXPECT_EQ(p.framedFileList.find("broken"), std::string::npos);
 }
 
 TEST_F(SequenceStep, NextStaysWhileTheOutputIsOverItsLimits)

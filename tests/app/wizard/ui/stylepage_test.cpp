@@ -407,6 +407,49 @@ TEST_F(StyleStep, LeavingKeepsTheStyleInTheRecordAndFile)
     EXPECT_EQ(reopened.borderUp, 1);
 }
 
+// A photo fixed on Step 4 loses its fix when a changed style frames it again: Next asks, No keeps
+// the style the photos were framed with, Yes goes on with the new one.
+TEST_F(StyleStep, AStyleChangeThatDropsFixesAsksFirst)
+{
+    record().frameType = kBorderFlat;
+    record().frameWidth = 25;
+    page->OnSetActive();
+    const std::string framed = "/work/Resize/photo.jpg";
+    record().framedWith[framed] = FramingFingerprint(record());
+    record().fixedFiles.insert(framed);
+    // Nothing changed: no question.
+    messages.clear();
+    EXPECT_TRUE(page->OnWizardNext());
+    EXPECT_TRUE(messages.empty());
+
+    const std::string question = "The photos are framed again in Step 4 with the changed style, and fixes made to them "
+                                 "there are lost. Do you want to continue?";
+    page->OnSetActive();
+    click(res::IDC_PANEL_FRAME);
+    type(res::IDC_STYLE_SIZE, "10");
+    answer = platform::IDNO;
+    EXPECT_FALSE(page->OnWizardNext());
+    EXPECT_EQ(messages, std::vector<std::string> { question });
+    EXPECT_EQ(record().frameWidth, 25) << "No keeps the style the photos were framed with";
+    EXPECT_EQ(control<QLineEdit>(res::IDC_STYLE_SIZE)->text(), "25");
+    shot("fixes-kept");
+
+    type(res::IDC_STYLE_SIZE, "10");
+    answer = platform::IDYES;
+    messages.clear();
+    EXPECT_TRUE(page->OnWizardNext());
+    EXPECT_EQ(messages, std::vector<std::string> { question });
+    EXPECT_EQ(record().frameWidth, 10);
+
+    // A photo not fixed is framed again without a question.
+    record().fixedFiles.clear();
+    page->OnSetActive();
+    type(res::IDC_STYLE_SIZE, "12");
+    messages.clear();
+    EXPECT_TRUE(page->OnWizardNext());
+    EXPECT_TRUE(messages.empty());
+}
+
 // Panels are saved as the user moves between them and off the page: only a value that differs
 // leaves the project to be saved on the way out.
 TEST_F(StyleStep, OnlyAChangedValueMarksTheProjectChanged)

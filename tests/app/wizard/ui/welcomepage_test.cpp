@@ -10,6 +10,7 @@
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,7 +69,7 @@ TEST_F(WelcomeStep, FirstStartProposesANameAndNextCreatesTheProject)
     EXPECT_EQ(combo->currentText(), "My Project2");
     EXPECT_TRUE(checked("984"));
     EXPECT_FALSE(checked("985"));
-    EXPECT_EQ(page->findChild<QLabel*>(QString::number(res::IDC_PROJECT_NAME_LABEL))->text(), "Enter you project name:");
+    EXPECT_EQ(page->findChild<QLabel*>(QString::number(res::IDC_PROJECT_NAME_LABEL))->text(), "Enter your project name:");
     EXPECT_TRUE(page->findChild<QLabel*>("132")->isVisible()); // the export picture
     for (const char* other : {"260", "261", "262"})
         EXPECT_FALSE(page->findChild<QLabel*>(other)->isVisible()) << other;
@@ -207,6 +208,43 @@ TEST_F(WelcomeStep, DeleteTakesOnlyAProjectChosenFromTheList)
     EXPECT_FALSE(fs::exists(projectFile("Trip")));
     EXPECT_TRUE(fs::exists(projectFile("Home")));
     EXPECT_EQ(entries(), (QStringList{"Home"}));
+}
+
+// As a person does it on a desktop: a click into the box, Ctrl+A, the exact name of a project
+// typed, then a click on Delete. Leaving the box makes the combo pick the entry of that name,
+// which is still a typed name: nothing is deleted.
+TEST_F(WelcomeStep, DeleteAfterTypingAListedNameWithRealKeysDeletesNothing)
+{
+    int mode = 0;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    ASSERT_TRUE(StartProject("Home", mode));
+    platform::WriteProfileString("Settings", "Project0", "Home");
+    platform::WriteProfileString("Settings", "Project1", "Trip");
+    platform::WriteProfileString("Settings", "Project", "Home");
+    auto sheet = makeSheet();
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    QLineEdit* edit = combo->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(10, edit->height() / 2));
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "Trip");
+    auto* remove = page->findChild<QPushButton*>("25011");
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(edit->hasFocus()) << "the click took the focus out of the box, as on a desktop";
+    EXPECT_TRUE(fs::exists(projectFile("Trip")));
+    EXPECT_TRUE(fs::exists(projectFile("Home")));
+    EXPECT_EQ(entries(), (QStringList{"Home", "Trip"}));
+
+    // Chosen from the list with the keyboard, it goes.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(10, edit->height() / 2));
+    QTest::keyClick(combo, Qt::Key_Up);
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentText(), "Trip");
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(projectFile("Trip")));
+    EXPECT_TRUE(fs::exists(projectFile("Home")));
 }
 
 // Coming back to the page after a project was started offers to reopen that project, and Enter

@@ -1,14 +1,21 @@
 // The editor's dialog commands reached as a person reaches them: each menu item opens its own
 // dialog, and Cancel leaves the picture as it was.
 #include "engine/core/DibImage.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/ui/CImageObjectView.h"
+#include "platform/msgbox.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +90,134 @@ TEST_F(MenuDialogs, EachItemOpensItsDialogAndCancelChangesNothing)
         EXPECT_EQ(shown.toStdString(), row.caption);
         EXPECT_TRUE(pixels() == before);
     }
+}
+
+// Every Help button of the effect dialogs, and F1 in them, says the help is not installed rather
+// than doing nothing.
+TEST_F(MenuDialogs, EveryHelpButtonAndF1Answers)
+{
+    OpenView(40, 30);
+    std::vector<std::string> told;
+    const platform::MessageBoxHandler previous
+        = platform::SetMessageBoxHandler([&told](const std::string& text, const std::string&, unsigned) {
+              told.push_back(text);
+              return platform::IDOK;
+          });
+    const std::string expected = "Help is not installed: the help file " + GetHelpFilePath() + " was not found.";
+    const struct {
+        QStringList menu;
+        int helpButtons; // Canvas Size has none, but answers the key
+    } rows[] = {
+        { { "&Image", "&Resize Canvas...\tCtrl+Shift+R" }, 1 },
+        { { "&Image", "Canvas &Size..." }, 0 },
+        { { "Filte&rs", "&Blur", "&Gaussian Blur..." }, 1 },
+        { { "Filte&rs", "&Blur", "&Motion Blur..." }, 1 },
+        { { "Filte&rs", "&Smooth", "&Smooth..." }, 1 },
+        { { "Filte&rs", "&Noise", "Add &Noise..." }, 1 },
+        { { "Filte&rs", "S&harp", "&Unsharp Mask...\tCtrl+Shift+U" }, 1 },
+        { { "Filte&rs", "St&ylize", "&Emboss..." }, 1 },
+        { { "Filte&rs", "St&ylize", "Tri&m..." }, 1 },
+    };
+    for (const auto& each : rows) {
+        const QStringList& row = each.menu;
+        SCOPED_TRACE(row.back().toStdString());
+        told.clear();
+        bool opened = false;
+        int helpButtons = 0;
+        for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
+            QApplication::processEvents();
+            enginetest::ShowAndFocus(frame, doc);
+            QObject waiting;
+            enginetest::AnswerWhenModal(&waiting, [&](QDialog& dialog) {
+                opened = true;
+                for (QPushButton* help : dialog.findChildren<QPushButton*>("57670"))
+                    if (help->isVisible()) {
+                        ++helpButtons;
+                        QTest::mouseClick(help, Qt::LeftButton);
+                    }
+                QTest::keyClick(&dialog, Qt::Key_F1);
+                dialog.reject();
+            });
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row));
+            for (int wait = 0; wait < 200 && !opened; ++wait)
+                QApplication::processEvents();
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(helpButtons, each.helpButtons);
+        ASSERT_EQ(told.size(), std::size_t(each.helpButtons + 1)) << "the Help button and F1 each answer";
+        for (const std::string& text : told)
+            EXPECT_EQ(text.substr(0, expected.size()), expected);
+    }
+
+    // The Frame dialog stays open beside the picture.
+    told.clear();
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "&Frame..." }));
+    QApplication::processEvents();
+    QDialog* frameDialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible() && dialog->windowTitle() == "Frame")
+            frameDialog = dialog;
+    ASSERT_NE(frameDialog, nullptr);
+    QPushButton* frameHelp = frameDialog->findChild<QPushButton*>("57670");
+    ASSERT_NE(frameHelp, nullptr);
+    QTest::mouseClick(frameHelp, Qt::LeftButton);
+    QTest::keyClick(frameDialog, Qt::Key_F1);
+    frameDialog->reject();
+    ASSERT_EQ(told.size(), 2u);
+
+    // The Help menu's Contents answers the same way.
+    told.clear();
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Help", "&Contents\tF1" }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].substr(0, expected.size()), expected);
+    platform::SetMessageBoxHandler(previous);
+}
+
+// A change of the canvas through its dialogs (Canvas Size, Trim) gives the editing view the
+// scroll range of the new canvas at once, without a zoom or a resize of the window.
+TEST_F(MenuDialogs, TheScrollRangeFollowsTheCanvas)
+{
+    CImageObjectView* view = OpenView(400, 300, [](CDibImage& image) {
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                image.SetPixelRGB(x, y, x >= 50 && x < 350 && y >= 40 && y < 260 ? platform::RGB(200, 30, 30)
+                                                                                 : platform::RGB(255, 255, 255));
+    });
+    const double scale = view->m_fScale;
+    const auto expectRange = [&](int width, int height) {
+        EXPECT_EQ(view->GetTotalSize(), QSize(int(width * scale), int(height * scale)));
+    };
+    expectRange(400, 300);
+    const auto run = [&](const QStringList& menu, const std::function<void(QDialog&)>& answer) {
+        bool answered = false;
+        for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
+            QApplication::processEvents();
+            enginetest::ShowAndFocus(frame, doc);
+            QObject waiting;
+            enginetest::AnswerWhenModal(&waiting, [&](QDialog& dialog) {
+                answered = true;
+                answer(dialog);
+            });
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, menu));
+            for (int wait = 0; wait < 200 && !answered; ++wait)
+                QApplication::processEvents();
+        }
+        ASSERT_TRUE(answered);
+        QApplication::processEvents();
+    };
+    run({ "&Image", "Canvas &Size..." }, [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("1386")->setText("600");
+        dialog.findChild<QLineEdit*>("1307")->setText("500");
+        dialog.accept();
+    });
+    ASSERT_EQ(doc->canvasWidth, 600);
+    expectRange(600, 500);
+    run({ "Filte&rs", "St&ylize", "Tri&m..." }, [](QDialog& dialog) { dialog.accept(); });
+    ASSERT_EQ(doc->canvasWidth, 300);
+    ASSERT_EQ(doc->canvasHeight, 220);
+    expectRange(300, 220);
 }
 
 TEST_F(MenuDialogs, PhotoPrintOpensOnceForTheOpenDocuments)

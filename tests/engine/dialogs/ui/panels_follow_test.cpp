@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 namespace engine {
@@ -244,6 +245,37 @@ TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
     table->move(index->mapToGlobal(QPoint(0, 0)));
     HoverAt(table->mapToGlobal(QPoint(20, 20)));
     EXPECT_EQ(bar->FieldText(5110), "...");
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// A button of a tool panel whose command the document answers, not the view (the text panel's
+// Shadow), reaches it through the active view.
+TEST_F(PanelsFollow, ThePanelsDocumentCommandsReachTheDocument)
+{
+    CImageObjectView* view = OpenView(160, 100);
+    QTest::keyClick(view, Qt::Key_T, Qt::ShiftModifier);
+    ASSERT_EQ(view->m_nTool, 11);
+    Settle();
+    QPushButton* shadow = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = top->findChild<QPushButton*>("43498"); found && found->isVisible())
+            shadow = found;
+    ASSERT_NE(shadow, nullptr) << "the text panel shows its Shadow button";
+    QString shown;
+    QObject waiting;
+    enginetest::AnswerWhenModal(&waiting, [&shown](QDialog& dialog) {
+        shown = dialog.windowTitle();
+        dialog.reject();
+    });
+    QTest::mouseClick(shadow, Qt::LeftButton);
+    for (int wait = 0; wait < 200 && shown.isEmpty(); ++wait)
+        QApplication::processEvents();
+    EXPECT_EQ(shown.toStdString(), "Drop Shadow");
 }
 
 } // namespace
