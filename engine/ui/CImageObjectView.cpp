@@ -243,6 +243,12 @@ double CImageObjectView::GridSpacing() const
 
 void CImageObjectView::OnUpdate(int hint, void* hintObject)
 {
+    // Every road that changes the canvas (its size, a trim, a crop, a frame, their undo) ends in
+    // an update: the scroll range follows the canvas there, whatever the hint.
+    const CImageDoc& doc = GetDocument();
+    if (hint != 0 && hint != kHintRefreshImage
+        && GetTotalSize() != QSize(trunc(doc.canvasWidth * m_fScale), trunc(doc.canvasHeight * m_fScale)))
+        RefreshLayout();
     switch (hint) {
     case 0:
         RefreshLayout();

@@ -428,6 +428,40 @@ TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
     EXPECT_EQ(doc->layers.layers.size(), 1u);
 }
 
+// Every command the image-map view has, sent through the frame's own road with the view focused,
+// is answered by its update handler; the enabled ones run.
+TEST_F(ImageMapViewTest, EveryCommandOfTheViewIsAnswered)
+{
+    frame->BuildEditorWindow();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
+    view->setFocus();
+    QApplication::processEvents();
+    // An area selected, so that the commands on the selection are on.
+    CDrawRect* area = AddRect(RECT { 10, 10, 50, 50 });
+    view->SelectArea(area, false);
+    const unsigned commands[] = { 43798, 43512, 43510, 43506, 43501, 43731, 43746, 43747, 43748, 43749, 43777, 57632,
+        43642, 43824, 8796, 30228, 43737, 57607, 57608, 57609 };
+    std::vector<unsigned> unanswered;
+    for (unsigned id : commands) {
+        CCmdUI ui;
+        if (!frame->RouteUpdate(id, ui))
+            unanswered.push_back(id);
+    }
+    EXPECT_TRUE(unanswered.empty()) << ::testing::PrintToString(unanswered);
+    // The ones that only change the view's own state run from the same road.
+    for (unsigned id : { 43512u, 43642u, 43824u, 43737u }) {
+        CCmdUI before;
+        frame->RouteUpdate(id, before);
+        EXPECT_TRUE(frame->RouteCommand(id)) << id;
+        CCmdUI after;
+        frame->RouteUpdate(id, after);
+        EXPECT_NE(before.checked, after.checked) << id;
+        frame->RouteCommand(id == 43512u ? 43798u : id); // back as it was
+    }
+}
+
 // View > Image Toolbar shows and hides the map view's own toolbar, keeping the choice in the frame's
 // switch; Shift+F10 opens the view's context menu, not the frame's.
 TEST_F(ImageMapViewTest, ImageToolbarAndTheMenuKeyReachTheMapView)

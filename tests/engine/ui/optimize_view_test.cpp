@@ -377,6 +377,14 @@ TEST_F(OptimizeViewTest, TheScrollBarsBesideTheViewReachTheFarSideOfAWidePreview
 TEST_F(OptimizeViewTest, CommandsThroughTheFrame)
 {
     OpenOptimized(60, 40, RGB(200, 40, 40));
+    // Every command the view has is answered through the frame's road.
+    std::vector<unsigned> unanswered;
+    for (unsigned id : { 43642u, 57634u, 57607u, 57608u, 57609u, 43737u, 8796u, 43800u, 43810u }) {
+        CCmdUI ui;
+        if (!frame->RouteUpdate(id, ui))
+            unanswered.push_back(id);
+    }
+    EXPECT_TRUE(unanswered.empty()) << ::testing::PrintToString(unanswered);
     QApplication::clipboard()->clear();
     ASSERT_TRUE(frame->RouteCommand(res::ID_EDIT_COPY));
     const QImage copied = QApplication::clipboard()->image();

@@ -9,13 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QStringList>
 
 #include <functional>
+#include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,8 +215,11 @@ TEST_F(MenuDialogs, TheScrollRangeFollowsTheCanvas)
         QApplication::processEvents();
     };
     run({ "&Image", "Canvas &Size..." }, [](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("1386")->setText("600");
-        dialog.findChild<QLineEdit*>("1307")->setText("500");
+        for (const auto& [id, typed] : { std::pair { "1386", "600" }, std::pair { "1307", "500" } }) {
+            QLineEdit* edit = dialog.findChild<QLineEdit*>(id);
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+        }
         dialog.accept();
     });
     ASSERT_EQ(doc->canvasWidth, 600);
@@ -218,6 +228,12 @@ TEST_F(MenuDialogs, TheScrollRangeFollowsTheCanvas)
     ASSERT_EQ(doc->canvasWidth, 300);
     ASSERT_EQ(doc->canvasHeight, 220);
     expectRange(300, 220);
+    // Undo gives the canvas back, and the range with it.
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(frame->RouteCommand(57643));
+    QApplication::processEvents();
+    ASSERT_EQ(doc->canvasWidth, 600);
+    expectRange(600, 500);
 }
 
 TEST_F(MenuDialogs, PhotoPrintOpensOnceForTheOpenDocuments)
@@ -241,6 +257,136 @@ TEST_F(MenuDialogs, PhotoPrintOpensOnceForTheOpenDocuments)
             EXPECT_EQ(each->findChild<QLabel*>("1511")->text(), "Page 1 of 1");
             each->close();
         }
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// The number of connections to a signal of any object: QObject keeps the count to itself, but a
+// member pointer named through a class of our own may reach it.
+struct SignalReceivers : QObject {
+    static int of(const QObject* object, const char* signal)
+    {
+        return (object->*(&SignalReceivers::receivers))(signal);
+    }
+};
+
+// Whether a press of the button reaches anything: a connection to one of its signals, a button
+// group, a menu or an action of its own, or the dialog button box it sits in.
+bool ButtonReachesSomething(QAbstractButton* button)
+{
+    for (const char* signal : { SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()),
+             SIGNAL(toggled(bool)) })
+        if (SignalReceivers::of(button, signal) > 0)
+            return true;
+    if (button->group())
+        return true;
+    if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu())
+        return true;
+    if (auto* tool = qobject_cast<QToolButton*>(button); tool && (tool->menu() || tool->defaultAction()))
+        return true;
+    for (QObject* up = button->parent(); up; up = up->parent())
+        if (auto* box = qobject_cast<QDialogButtonBox*>(up))
+            return SignalReceivers::of(box, SIGNAL(accepted())) + SignalReceivers::of(box, SIGNAL(rejected()))
+                + SignalReceivers::of(box, SIGNAL(clicked(QAbstractButton*))) > 0;
+    return false;
+}
+
+// The push and tool buttons of a window that reach nothing, as "window: button".
+std::vector<std::string> DeadButtons(QWidget& window)
+{
+    std::vector<std::string> dead;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        // Check boxes and radio buttons are read when the dialog ends; Qt's own windows are Qt's.
+        if (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button))
+            continue;
+        if (!button->isVisibleTo(&window) || !button->isEnabled())
+            continue;
+        bool insideQt = false;
+        for (QObject* up = button->parent(); up && up != &window; up = up->parent())
+            insideQt = insideQt || up->inherits("QFileDialog") || up->inherits("QMessageBox")
+                || up->inherits("QColorDialog") || up->inherits("QAbstractScrollArea") || up->inherits("QTabBar")
+                || up->inherits("QCalendarWidget") || up->inherits("QAbstractSpinBox");
+        if (insideQt || qobject_cast<QAbstractButton*>(button->parent()))
+            continue;
+        if (!ButtonReachesSomething(button))
+            dead.push_back(window.windowTitle().toStdString() + ": "
+                + (button->text().isEmpty() ? button->objectName() : button->text()).toStdString());
+    }
+    return dead;
+}
+
+// Every dialog the editor's menus open (the items that end in "..."), each found as it runs, and
+// every push or tool button on it: none is connected to nothing.
+TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
+{
+    OpenView(60, 40);
+    std::vector<std::string> dead, opened;
+    std::set<QWidget*> seen;
+    const auto previous = platform::SetMessageBoxHandler(
+        [](const std::string&, const std::string&, unsigned flags) { return platform::DefaultMessageBoxAnswer(flags); });
+    // Whatever runs modally is looked at and closed, however deep it opens.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (seen.insert(modal).second && !modal->inherits("QFileDialog") && !modal->inherits("QMessageBox")
+            && !modal->inherits("QPrintDialog") && !modal->inherits("QColorDialog")) {
+            opened.push_back(modal->windowTitle().toStdString());
+            for (const std::string& each : DeadButtons(*modal))
+                dead.push_back(each);
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    watch.start();
+    const QWidgetList topsBefore = QApplication::topLevelWidgets();
+    const QSet<QWidget*> windowsBefore(topsBefore.begin(), topsBefore.end());
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu()) {
+                walk(sub);
+                continue;
+            }
+            const unsigned id = action->data().toUInt();
+            if (!action->text().contains("...") || id == 0)
+                continue;
+            enginetest::ShowAndFocus(frame, doc);
+            frame->UpdateCommandUI(id);
+            if (!action->isEnabled())
+                continue;
+            action->trigger();
+            for (int settle = 0; settle < 3; ++settle)
+                QApplication::processEvents();
+            // A window that stays open beside the picture is looked at and closed too.
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && !windowsBefore.contains(top) && top != frame && seen.insert(top).second
+                    && !qobject_cast<QMenu*>(top)) {
+                    opened.push_back(top->windowTitle().toStdString());
+                    for (const std::string& each : DeadButtons(*top))
+                        dead.push_back(each);
+                    top->close();
+                }
+        }
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            walk(menu);
+    watch.stop();
+    platform::SetMessageBoxHandler(previous);
+    std::string list;
+    for (const std::string& each : opened)
+        list += each + "; ";
+    std::cout << "[ walked ] " << opened.size() << " windows: " << list << std::endl;
+    EXPECT_GE(opened.size(), 20u);
+    EXPECT_TRUE(dead.empty()) << ::testing::PrintToString(dead);
 }
 
 } // namespace
