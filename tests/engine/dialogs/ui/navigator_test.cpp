@@ -102,6 +102,23 @@ TEST_F(Navigator, PresetButtonsSetAndTakeTheZoom)
     EXPECT_FLOAT_EQ(view->m_fScale, 0.5f);
 }
 
+// The navigator drawn again for another document (wide, then tall) is the navigator a new bar
+// draws for it: nothing of the thumbnail before stays beside the narrower one.
+TEST_F(Navigator, DrawnAgainForAnotherDocumentEqualsOneDrawnFresh)
+{
+    MakeBar();
+    CImageObjectView* wide = OpenView(400, 100);
+    bar_->FollowView(wide);
+    bar_->grab();
+    CImageObjectView* tall = OpenView(100, 400);
+    bar_->FollowView(tall);
+    const QImage again = bar_->grab().toImage();
+    bar_.reset();
+    MakeBar();
+    bar_->FollowView(tall);
+    EXPECT_EQ(again, bar_->grab().toImage());
+}
+
 TEST_F(Navigator, ThumbnailAndRectangleFollowTheViewAndADragScrollsIt)
 {
     MakeBar();

@@ -254,3 +254,28 @@ TEST_F(SwatchBar, RevertTakesBackOnlyTheSwatchesOwnChange)
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// The swatch grid drawn again for a smaller set is the grid a new bar draws for it: no cell of
+// the set before stays.
+TEST_F(SwatchBar, ADrawnAgainGridEqualsOneDrawnFresh)
+{
+    {
+        std::ofstream out(path("two.pal"), std::ios::binary);
+        out.write("\x10\x20\x30\xF0\xE0\xD0", 6);
+    }
+    auto used = openBar();
+    used->OnCommand(ID_SWATCH_LOAD_HALFTONE);
+    used->Grid()->grab();
+    ASSERT_TRUE(used->LoadSwatches(path("two.pal")));
+    const QImage again = used->Grid()->grab().toImage();
+    auto fresh = openBar();
+    ASSERT_TRUE(fresh->LoadSwatches(path("two.pal")));
+    const QImage first = fresh->Grid()->grab().toImage();
+    EXPECT_EQ(again, first);
+}
+
+} // namespace
+} // namespace engine
