@@ -276,6 +276,17 @@ TEST_F(DocumentRoads, FloatedPixelsOfALayerWithTransparencyShowAndStayWhenAnchor
                 doc->floatingLayer->MoveBy(12, 9, true);
                 return true;
             } },
+        { "Float, then the layer under it flipped",
+            [this] {
+                CSprite* base = doc->activeLayer;
+                if (!choose(8657) || !doc->floatingLayer)
+                    return false;
+                CSprite* floating = doc->floatingLayer;
+                doc->SetActiveLayer(base);
+                const bool flipped = choose(33002);
+                doc->SetActiveLayer(floating);
+                return flipped;
+            } },
         { "Copy and Paste", [this] { return choose(57634) && choose(57637); } },
         { "Copy and Paste Into Selection", [this] { return choose(57634) && choose(8803); } },
     };
