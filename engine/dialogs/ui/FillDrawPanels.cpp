@@ -259,6 +259,9 @@ void CRedEyeOptions::BuildControls()
     auto* remove = new QPushButton("Remove", this);
     remove->setObjectName("1317");
     remove->setGeometry(ReserveBox(remove->sizeHint().width(), 24));
+    // Each click of the tool removes the red it finds at once: the button has nothing of its own
+    // to do, and shows so rather than taking presses that do nothing.
+    remove->setEnabled(false);
 }
 
 void CRedEyeOptions::InitControls()

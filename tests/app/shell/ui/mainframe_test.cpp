@@ -34,6 +34,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTest>
+
+#include "tests/support/dead_buttons.h"
 #include <QThread>
 #include <QToolButton>
 
@@ -564,6 +566,47 @@ TEST_F(MainWindow, AboutBoxShowsVersionBuildAndHomePageLink)
     EXPECT_EQ(version, "Tessaline Version 2.1 (Build 0020291213)");
     EXPECT_EQ(link, "https://www.korvelline.com/tessaline");
     EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://www.korvelline.com/tessaline"});
+}
+
+// Every page of every project type, every panel of the style step, and the main window itself:
+// no push or tool button on them is connected to nothing.
+TEST_F(MainWindow, NoButtonOfAnyStepOrOfTheWindowIsConnectedToNothing)
+{
+    start();
+    CMainFrame* f = frame();
+    answer = platform::IDNO;
+    std::vector<std::string> dead;
+    int pages = 0;
+    for (int type : {19871, 19872, 19873, 19874}) {
+        f->action(type)->trigger();
+        auto* sheet = qobject_cast<CMySheet*>(f->hostedWizard());
+        ASSERT_NE(sheet, nullptr);
+        for (int id : sheet->pageIds()) {
+            sheet->setStartId(id);
+            sheet->restart();
+            QTest::qWait(20);
+            QWidget* page = sheet->currentPage();
+            page->setWindowTitle(QString("%1 step %2").arg(type).arg(id));
+            const auto look = [&] {
+                for (const std::string& each : testsupport::DeadButtons(*page))
+                    dead.push_back(each);
+                ++pages;
+            };
+            look();
+            if (id == kStylePageId) {
+                sheet->currentPage()->findChild<QAbstractButton*>("1006")->click();
+                for (const char* panel : {"1079", "1060", "993", "994", "1057", "1080"}) {
+                    sheet->currentPage()->findChild<QAbstractButton*>(panel)->click();
+                    QTest::qWait(20);
+                    look();
+                }
+            }
+        }
+    }
+    for (const std::string& each : testsupport::DeadButtons(*f))
+        dead.push_back(each);
+    EXPECT_GE(pages, 30);
+    EXPECT_TRUE(dead.empty()) << ::testing::PrintToString(dead);
 }
 
 // Every page of every project type, as the program shows it in its default window beside the

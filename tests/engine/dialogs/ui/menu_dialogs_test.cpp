@@ -5,6 +5,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "platform/msgbox.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/support/dead_buttons.h"
 
 #include <gtest/gtest.h>
 
@@ -265,60 +266,6 @@ TEST_F(MenuDialogs, PhotoPrintOpensOnceForTheOpenDocuments)
 namespace engine {
 namespace {
 
-// The number of connections to a signal of any object: QObject keeps the count to itself, but a
-// member pointer named through a class of our own may reach it.
-struct SignalReceivers : QObject {
-    static int of(const QObject* object, const char* signal)
-    {
-        return (object->*(&SignalReceivers::receivers))(signal);
-    }
-};
-
-// Whether a press of the button reaches anything: a connection to one of its signals, a button
-// group, a menu or an action of its own, or the dialog button box it sits in.
-bool ButtonReachesSomething(QAbstractButton* button)
-{
-    for (const char* signal : { SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()),
-             SIGNAL(toggled(bool)) })
-        if (SignalReceivers::of(button, signal) > 0)
-            return true;
-    if (button->group())
-        return true;
-    if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu())
-        return true;
-    if (auto* tool = qobject_cast<QToolButton*>(button); tool && (tool->menu() || tool->defaultAction()))
-        return true;
-    for (QObject* up = button->parent(); up; up = up->parent())
-        if (auto* box = qobject_cast<QDialogButtonBox*>(up))
-            return SignalReceivers::of(box, SIGNAL(accepted())) + SignalReceivers::of(box, SIGNAL(rejected()))
-                + SignalReceivers::of(box, SIGNAL(clicked(QAbstractButton*))) > 0;
-    return false;
-}
-
-// The push and tool buttons of a window that reach nothing, as "window: button".
-std::vector<std::string> DeadButtons(QWidget& window)
-{
-    std::vector<std::string> dead;
-    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        // Check boxes and radio buttons are read when the dialog ends; Qt's own windows are Qt's.
-        if (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button))
-            continue;
-        if (!button->isVisibleTo(&window) || !button->isEnabled())
-            continue;
-        bool insideQt = false;
-        for (QObject* up = button->parent(); up && up != &window; up = up->parent())
-            insideQt = insideQt || up->inherits("QFileDialog") || up->inherits("QMessageBox")
-                || up->inherits("QColorDialog") || up->inherits("QAbstractScrollArea") || up->inherits("QTabBar")
-                || up->inherits("QCalendarWidget") || up->inherits("QAbstractSpinBox");
-        if (insideQt || qobject_cast<QAbstractButton*>(button->parent()))
-            continue;
-        if (!ButtonReachesSomething(button))
-            dead.push_back(window.windowTitle().toStdString() + ": "
-                + (button->text().isEmpty() ? button->objectName() : button->text()).toStdString());
-    }
-    return dead;
-}
-
 // Every dialog the editor's menus open (the items that end in "..."), each found as it runs, and
 // every push or tool button on it: none is connected to nothing.
 TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
@@ -338,7 +285,7 @@ TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
         if (seen.insert(modal).second && !modal->inherits("QFileDialog") && !modal->inherits("QMessageBox")
             && !modal->inherits("QPrintDialog") && !modal->inherits("QColorDialog")) {
             opened.push_back(modal->windowTitle().toStdString());
-            for (const std::string& each : DeadButtons(*modal))
+            for (const std::string& each : testsupport::DeadButtons(*modal))
                 dead.push_back(each);
         }
         if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -370,7 +317,7 @@ TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
                 if (top->isVisible() && !windowsBefore.contains(top) && top != frame && seen.insert(top).second
                     && !qobject_cast<QMenu*>(top)) {
                     opened.push_back(top->windowTitle().toStdString());
-                    for (const std::string& each : DeadButtons(*top))
+                    for (const std::string& each : testsupport::DeadButtons(*top))
                         dead.push_back(each);
                     top->close();
                 }
@@ -379,6 +326,19 @@ TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
     for (QAction* top : frame->menuBar()->actions())
         if (QMenu* menu = top->menu())
             walk(menu);
+    // The frame's own bars and every side panel it shows.
+    for (int kind = 0; kind < kPanelCount; ++kind)
+        if (QWidget* panel = frame->EnsurePanelWindow(kind)) {
+            panel->show();
+            QApplication::processEvents();
+            if (panel->windowTitle().isEmpty())
+                panel->setWindowTitle(QString("panel %1").arg(kind));
+            opened.push_back(panel->windowTitle().toStdString());
+            for (const std::string& each : testsupport::DeadButtons(*panel))
+                dead.push_back(each);
+        }
+    for (const std::string& each : testsupport::DeadButtons(*frame))
+        dead.push_back(each);
     watch.stop();
     platform::SetMessageBoxHandler(previous);
     std::string list;

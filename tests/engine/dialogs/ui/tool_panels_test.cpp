@@ -23,6 +23,7 @@
 #include "platform/ui/slideredit.h"
 #include "tests/engine/dialogs/ui/app_fixture.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/dead_buttons.h"
 #include "tests/engine/ui/view_fixture.h"
 #include "tests/support/slider_moves.h"
 
@@ -146,6 +147,26 @@ TEST_F(ToolPanels, TheWindowHoldsEveryPanelOfTheTable)
         EXPECT_FALSE(platform::GetProfileKeys(written).empty()) << written;
     for (const char* untouched : { "RRect", "poly" })
         EXPECT_TRUE(platform::GetProfileKeys(untouched).empty()) << untouched;
+}
+
+// Every push and tool button of every panel of the tool-options window is connected to something.
+TEST_F(ToolPanels, NoButtonOfAnyPanelIsConnectedToNothing)
+{
+    QMainWindow frame;
+    CToolOptionsWnd* window = EnsureToolOptionsWindow(&frame);
+    ASSERT_TRUE(window);
+    std::vector<std::string> dead;
+    int walked = 0;
+    for (unsigned id : ToolPanelOrder())
+        if (CToolPanel* panel = window->Panel(id)) {
+            window->ShowPanel(static_cast<int>(id));
+            panel->setWindowTitle(QString::number(id));
+            for (const std::string& each : testsupport::DeadButtons(*panel))
+                dead.push_back(each);
+            ++walked;
+        }
+    EXPECT_GE(walked, 18);
+    EXPECT_TRUE(dead.empty()) << ::testing::PrintToString(dead);
 }
 
 TEST_F(ToolPanels, EachResetWritesItsKeysInOrder)
