@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <iostream>
 #include <set>
 #include <string>
@@ -265,6 +268,63 @@ TEST_F(MenuDialogs, PhotoPrintOpensOnceForTheOpenDocuments)
 
 namespace engine {
 namespace {
+
+// Every command the editing view has, sent through the frame's own road with the view focused, is
+// answered by an update handler.
+TEST_F(MenuDialogs, EveryCommandOfTheEditingViewIsAnswered)
+{
+    OpenView(60, 40);
+    enginetest::ShowAndFocus(frame, doc);
+    const unsigned commands[] = { 8654, 8655, 8657, 8661, 8663, 8664, 8666, 8667, 8696, 8698, 8700, 8704, 8705, 8729, 8732, 8733, 8734, 8735, 8757, 8764, 8769, 8777, 8778, 8787, 8795, 8796, 8815, 8816, 8830, 8857, 8876, 10803, 10804, 10806, 10855, 10857, 10860, 10866, 10869, 10870, 10872, 10879, 10884, 10885, 10899, 10900, 10902, 10903, 10904, 10905, 10906, 11002, 11003, 30245, 32856, 42802, 42804, 42805, 42806, 42807, 42808, 42809, 42810, 42811, 42812, 42813, 42814, 42815, 42816, 42817, 42818, 42819, 42885, 42886, 42887, 42888, 42889, 42890, 42891, 42892, 42893, 42894, 42895, 42896, 42897, 42898, 42899, 42900, 42982, 42986, 43049, 43050, 43051, 43052, 43637, 43638, 43640, 43642, 43643, 43644, 43645, 43646, 43647, 43648, 43649, 43679, 43693, 43714, 43737, 43798, 43822, 43824, 43825, 43827 };
+    std::vector<unsigned> unanswered;
+    for (unsigned id : commands) {
+        CCmdUI ui;
+        if (!frame->RouteUpdate(id, ui))
+            unanswered.push_back(id);
+    }
+    EXPECT_TRUE(unanswered.empty()) << ::testing::PrintToString(unanswered);
+}
+
+// Every menu item that names a key: the frame's key of that name sends the item's own command,
+// so that the key reaches the same handler as the item.
+TEST_F(MenuDialogs, EveryKeyAMenuItemNamesSendsThatItemsCommand)
+{
+    OpenView(60, 40);
+    std::map<QString, unsigned> keys; // the document's keys, as they read
+    for (QShortcut* key : frame->findChildren<QShortcut*>())
+        if (key->isEnabled() && key->property("command").isValid())
+            keys[key->key().toString()] = key->property("command").toUInt();
+    std::vector<std::string> wrong;
+    int named = 0;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu()) {
+                walk(sub);
+                continue;
+            }
+            const qsizetype tab = action->text().indexOf('\t');
+            const unsigned id = action->data().toUInt();
+            if (tab < 0 || id == 0)
+                continue;
+            const QString key = QKeySequence::fromString(action->text().mid(tab + 1)).toString();
+            ++named;
+            const auto found = keys.find(key);
+            // F1 is the framework's Help command, which the frame runs as the Help menu's
+            // Contents. Ctrl+P is the views' own print command (its only road), while File >
+            // Print names it for the document's Print sheet: left as the key table has it.
+            const bool sameRoad = found != keys.end()
+                && ((id == 57670 && found->second == 57666) || (id == 41092 && found->second == 57607));
+            if (!sameRoad && (found == keys.end() || found->second != id))
+                wrong.push_back(action->text().toStdString() + " -> "
+                    + (found == keys.end() ? std::string("no key") : std::to_string(found->second)));
+        }
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            walk(menu);
+    EXPECT_GE(named, 30);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
 
 // Every dialog the editor's menus open (the items that end in "..."), each found as it runs, and
 // every push or tool button on it: none is connected to nothing.
