@@ -233,6 +233,7 @@ TEST_F(WelcomeStep, DeleteAfterTypingAListedNameWithRealKeysDeletesNothing)
     QTest::mouseClick(remove, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(edit->hasFocus()) << "the click took the focus out of the box, as on a desktop";
+    SaveShot(*sheet, "welcome-typed-name-not-deleted.png");
     EXPECT_TRUE(fs::exists(projectFile("Trip")));
     EXPECT_TRUE(fs::exists(projectFile("Home")));
     EXPECT_EQ(entries(), (QStringList{"Home", "Trip"}));
