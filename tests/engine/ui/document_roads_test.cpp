@@ -287,6 +287,8 @@ TEST_F(DocumentRoads, FloatedPixelsOfALayerWithTransparencyShowAndStayWhenAnchor
                 doc->SetActiveLayer(floating);
                 return flipped;
             } },
+        { "Move tool, moved a pixel right twice",
+            [this] { return frame->RouteCommand(43798) && frame->RouteCommand(37102) && frame->RouteCommand(37102); } },
         { "Copy and Paste", [this] { return choose(57634) && choose(57637); } },
         { "Copy and Paste Into Selection", [this] { return choose(57634) && choose(8803); } },
     };
