@@ -17,16 +17,16 @@ bool ShowHelpFile(const std::string& helpFile)
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         MessageBox("Help is not installed: the help file " + helpFile + " was not found. Put "
-                       + file.filename().string() + " in " + folder + " to read the help.",
-                   {}, MB_OK | MB_ICONINFORMATION);
+                + file.filename().string() + " in " + folder + " to read the help.",
+            {}, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     // The opener takes a file, not a topic in it: a topic is shown from the file's contents page.
     if (!StartProcess("xdg-open", { helpFile }, folder)) {
         MessageBox("The help file " + helpFile
-                       + " could not be opened: the desktop's opener (xdg-open) could not be started. Install "
-                         "xdg-utils and a viewer of .chm files, then choose Help again.",
-                   {}, MB_OK | MB_ICONINFORMATION);
+                + " could not be opened: the desktop's opener (xdg-open) could not be started. Install "
+                  "xdg-utils and a viewer of .chm files, then choose Help again.",
+            {}, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     return true;

@@ -26,8 +26,8 @@ struct SignalReceivers : QObject {
 // group, a menu or an action of its own, or the dialog button box it sits in.
 inline bool ButtonReachesSomething(QAbstractButton* button)
 {
-    for (const char* signal : { SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()),
-             SIGNAL(toggled(bool)) })
+    for (const char* signal :
+        { SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()), SIGNAL(toggled(bool)) })
         if (SignalReceivers::of(button, signal) > 0)
             return true;
     if (button->group())
@@ -39,7 +39,8 @@ inline bool ButtonReachesSomething(QAbstractButton* button)
     for (QObject* up = button->parent(); up; up = up->parent())
         if (auto* box = qobject_cast<QDialogButtonBox*>(up))
             return SignalReceivers::of(box, SIGNAL(accepted())) + SignalReceivers::of(box, SIGNAL(rejected()))
-                + SignalReceivers::of(box, SIGNAL(clicked(QAbstractButton*))) > 0;
+                + SignalReceivers::of(box, SIGNAL(clicked(QAbstractButton*)))
+                > 0;
     return false;
 }
 
@@ -66,6 +67,5 @@ inline std::vector<std::string> DeadButtons(QWidget& window)
     }
     return dead;
 }
-
 
 } // namespace testsupport
