@@ -6,6 +6,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/CropTool.h"
 #include "engine/document/TransformTools.h"
+#include "engine/pixel/channel.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/ui/CImageObjectView.h"
 #include "platform/profile.h"
@@ -477,6 +478,63 @@ TEST_F(TransformPanelsTest, ApplyAndCloseButtonsCommitOrDropTheRunningToolsChang
     view->OnToolCommand(43640);
     framed.Close();
     doc->DeleteContents();
+}
+
+// The transform tools on a selection of a layer with transparency: the selected block, scaled,
+// rotated or skewed and applied, is there and opaque once anchored, where the layer was
+// see-through around it; Undo gives the layer back as it was.
+TEST_F(TransformPanelsTest, TransformedSelectionsOfALayerWithTransparencyKeepTheirPixels)
+{
+    SetTransformToolCalls(nullptr);
+    RegisterTransformTools();
+    GetEngineSettings().undoMode = 0;
+    for (const unsigned command : { 8661u, 43649u, 10869u }) {
+        SCOPED_TRACE(command);
+        std::unique_ptr<CImageDoc> doc = enginetest::NewWhiteDocument(60, 50);
+        CDibImage* layer = doc->GetActiveImage();
+        ASSERT_TRUE(layer->CreateAlpha(0));
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 30; ++x) {
+                layer->SetPixelRGB(x, y, platform::RGB(200, 30, 30));
+                layer->SetAlpha(x, y, 255);
+            }
+        doc->selection->CombineRect(kChannelAdd, 10, 10, 20, 20);
+        enginetest::FramedView framed(*doc);
+        CImageObjectView* view = framed.view;
+        (void)view->grab();
+        const auto clientOf = [view](double x, double y) {
+            int cx = 0, cy = 0;
+            GetPaintCoreServices().CanvasToClient(view, x, y, &cx, &cy);
+            return QPoint(cx, cy);
+        };
+        ASSERT_TRUE(view->OnToolCommand(command));
+        auto* panel = dynamic_cast<CToolPanel*>(ToolOptionsWindow()->CurrentPanel());
+        ASSERT_TRUE(panel);
+        QTest::mouseClick(view, Qt::LeftButton, {}, clientOf(20, 20));
+        TransformCore* core = GetTransformCore(ActiveTool());
+        ASSERT_NE(core, nullptr);
+        const QPoint corner(core->clientCorners[2][0], core->clientCorners[2][1]);
+        QTest::mousePress(view, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(view, corner + QPoint(6, 4));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, corner + QPoint(6, 4));
+        QTest::mouseClick(panel->Control<QPushButton>(IDC_APPLY_BUTTON), Qt::LeftButton);
+        if (doc->floatingLayer)
+            doc->floatingLayer->Glue();
+        // The middle of the block is covered by the block whatever the transform did.
+        CDibImage* result = doc->GetActiveImage();
+        platform::COLORREF colour = 0;
+        result->GetPixelRGB(20 - result->offsetX, 20 - result->offsetY, &colour);
+        EXPECT_EQ(result->GetAlpha(20 - result->offsetX, 20 - result->offsetY), 255);
+        EXPECT_EQ(colour, platform::RGB(200, 30, 30));
+        while (doc->CanUndo())
+            doc->UndoSteps(true, false, nullptr);
+        CDibImage* back = doc->GetActiveImage();
+        EXPECT_EQ(back->GetAlpha(20, 20), 255);
+        EXPECT_EQ(back->GetAlpha(5, 5), 0);
+        view->OnToolCommand(43640);
+        framed.Close();
+        doc->DeleteContents();
+    }
 }
 
 TEST_F(TransformPanelsTest, ObjectSizeBeepsAtZeroAndKeepsProportions)
