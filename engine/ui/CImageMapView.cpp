@@ -8,6 +8,7 @@
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/ContextMenuKey.h"
 #include "engine/ui/CMapListWnd.h"
 #include "engine/ui/CRulerView.h"
 #include "engine/ui/DialogBars.h"
@@ -344,8 +345,7 @@ CMainFrame* MainFrameOf()
 // The information bar reads the colour under the cursor from the active map view.
 void invalidateInfoBar()
 {
-    QtEngineWindowHost* windows = EngineWindows();
-    if (CMainFrame* frame = windows ? windows->mainFrame() : nullptr)
+    if (CMainFrame* frame = MainFrameOf())
         frame->InvalidateInfoBar();
 }
 
@@ -356,8 +356,7 @@ void CImageMapView::OnActivateView(bool activate)
     m_bActive = activate;
     if (activate)
         invalidateInfoBar();
-    QtEngineWindowHost* windows = EngineWindows();
-    if (CMainFrame* frame = windows ? windows->mainFrame() : nullptr) {
+    if (CMainFrame* frame = MainFrameOf()) {
         if (activate) {
             frame->ShowImageMapBar();
             frame->HideImageBar();
@@ -754,28 +753,15 @@ void CImageMapView::contextMenuEvent(QContextMenuEvent* event)
     OnContextMenu(event->globalPos());
 }
 
-namespace {
-
-bool isMenuKey(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_F10 && (event.modifiers() & Qt::ShiftModifier);
-}
-
-} // namespace
-
 bool CImageMapView::event(QEvent* event)
 {
     // The view takes Shift+F10 for its context menu before the frame's window keys see it.
-    if (event->type() == QEvent::ShortcutOverride && isMenuKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return COffScreenMapDIBView::event(event);
+    return ClaimContextMenuKey(event) || COffScreenMapDIBView::event(event);
 }
 
 void CImageMapView::keyPressEvent(QKeyEvent* event)
 {
-    if (isMenuKey(*event)) {
+    if (IsContextMenuKey(*event)) {
         OnContextMenu(mapToGlobal(QPoint(5, 5)));
         return;
     }

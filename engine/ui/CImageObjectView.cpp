@@ -245,9 +245,7 @@ void CImageObjectView::OnUpdate(int hint, void* hintObject)
 {
     // Every road that changes the canvas (its size, a trim, a crop, a frame, their undo) ends in
     // an update: the scroll range follows the canvas there, whatever the hint.
-    const CImageDoc& doc = GetDocument();
-    if (hint != 0 && hint != kHintRefreshImage
-        && GetTotalSize() != QSize(trunc(doc.canvasWidth * m_fScale), trunc(doc.canvasHeight * m_fScale)))
+    if (hint != 0 && hint != kHintRefreshImage && GetTotalSize() != CanvasScrollSize())
         RefreshLayout();
     switch (hint) {
     case 0:
@@ -284,10 +282,15 @@ void CImageObjectView::OnUpdate(int hint, void* hintObject)
     }
 }
 
-void CImageObjectView::RefreshLayout()
+QSize CImageObjectView::CanvasScrollSize() const
 {
     const CImageDoc& doc = GetDocument();
-    SetScrollSizes(QSize(trunc(doc.canvasWidth * m_fScale), trunc(doc.canvasHeight * m_fScale)));
+    return QSize(trunc(doc.canvasWidth * m_fScale), trunc(doc.canvasHeight * m_fScale));
+}
+
+void CImageObjectView::RefreshLayout()
+{
+    SetScrollSizes(CanvasScrollSize());
     ScrollToPosition(m_ptScroll);
     SyncScrollBars();
     update();

@@ -620,6 +620,8 @@ private:
     void OnLargeSize();
     // After every zoom change: the scrolled size of the zoomed canvas, and a repaint.
     void RefreshLayout();
+    // The scroll range the canvas takes at the current zoom.
+    QSize CanvasScrollSize() const;
     // After a click zoom: the canvas point at the middle of the client area.
     void CentreAfterZoom(int x, int y);
     // The rubber bands and feedback shapes, over the picture.

@@ -11,6 +11,7 @@
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/ContextMenuKey.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
@@ -340,28 +341,15 @@ void CImageViewIndex::contextMenuEvent(QContextMenuEvent* event)
     OnContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(5, 5)));
 }
 
-namespace {
-
-bool isMenuKey(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_F10 && (event.modifiers() & Qt::ShiftModifier);
-}
-
-} // namespace
-
 bool CImageViewIndex::event(QEvent* event)
 {
     // The view takes Shift+F10 before the frame's keys do.
-    if (event->type() == QEvent::ShortcutOverride && isMenuKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return COffScreenDIBViewIndex::event(event);
+    return ClaimContextMenuKey(event) || COffScreenDIBViewIndex::event(event);
 }
 
 void CImageViewIndex::keyPressEvent(QKeyEvent* event)
 {
-    if (isMenuKey(*event)) {
+    if (IsContextMenuKey(*event)) {
         OnContextMenu(mapToGlobal(QPoint(5, 5)));
         return;
     }

@@ -852,30 +852,32 @@ void CMainFrame::ShowImageIndexBar()
         imageIndexBar_->show();
 }
 
-void CMainFrame::ToggleImageBar()
+namespace {
+
+// A view's toolbar is shown when it is made and not hidden; before the editor's window is built
+// its switch stands for it.
+bool viewBarShown(const CNGenericToolBar* bar, int shownSwitch)
 {
-    // Without the editor's window the switch alone changes; the bar follows when it is made.
-    imageButtons = !ImageBarShown();
-    if (imageBar_)
-        imageBar_->setVisible(imageButtons != 0);
+    return bar ? !bar->isHidden() : shownSwitch != 0;
 }
 
-bool CMainFrame::ImageBarShown() const
+// Without the editor's window the switch alone changes; the bar follows when it is made.
+void toggleViewBar(CNGenericToolBar* bar, int& shownSwitch)
 {
-    return imageBar_ ? !imageBar_->isHidden() : imageButtons != 0;
+    shownSwitch = viewBarShown(bar, shownSwitch) ? 0 : 1;
+    if (bar)
+        bar->setVisible(shownSwitch != 0);
 }
 
-void CMainFrame::ToggleImageMapBar()
-{
-    imageMapButtons = !ImageMapBarShown();
-    if (imageMapBar_)
-        imageMapBar_->setVisible(imageMapButtons != 0);
-}
+} // namespace
 
-bool CMainFrame::ImageMapBarShown() const
-{
-    return imageMapBar_ ? !imageMapBar_->isHidden() : imageMapButtons != 0;
-}
+void CMainFrame::ToggleImageBar() { toggleViewBar(imageBar_, imageButtons); }
+
+bool CMainFrame::ImageBarShown() const { return viewBarShown(imageBar_, imageButtons); }
+
+void CMainFrame::ToggleImageMapBar() { toggleViewBar(imageMapBar_, imageMapButtons); }
+
+bool CMainFrame::ImageMapBarShown() const { return viewBarShown(imageMapBar_, imageMapButtons); }
 
 void CMainFrame::UpdateViewModeButtons()
 {

@@ -94,14 +94,12 @@ CWelcomePage::CWelcomePage() : CMyPage(res::IDD_WELCOME, res::IDS_WELCOME_TITLE,
 
     // Typing makes the box's text a name of its own; choosing an entry makes it that entry again.
     connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this] { typedSinceChoice_ = true; });
-    connect(combo_, &QComboBox::currentIndexChanged, this, [this] {
+    const auto chosen = [this] {
         if (!endingEdit_)
             typedSinceChoice_ = false;
-    });
-    connect(combo_, &QComboBox::activated, this, [this] {
-        if (!endingEdit_)
-            typedSinceChoice_ = false;
-    });
+    };
+    connect(combo_, &QComboBox::currentIndexChanged, this, chosen);
+    connect(combo_, &QComboBox::activated, this, chosen);
     // The box's line edit takes its focus through the combo, which hands it the focus and key
     // events directly: they are watched on the combo.
     combo_->installEventFilter(this);
