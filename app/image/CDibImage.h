@@ -63,8 +63,6 @@ public:
     int AttachCopy();
     // Hands the DIB back to the caller; palette and cached sizes stay.
     HGLOBAL Detach();
-    // Stores a handle without any other change (another object has taken the memory).
-    void SetHandle(HGLOBAL dib) { m_hDib = dib; }
 
     // New zero-filled DIB. 0 when the bit count is 0, the memory cannot be had or locked.
     int Create(int width, int height, std::uint16_t bitCount, HPALETTE palette = nullptr);

@@ -31,19 +31,15 @@ bool PixelRegionRow(const PixelRegion* region, int row, std::uint8_t*& color, st
 
 // Interleaved pixels of the rectangle, row after row, in stored byte order. Over a picture the
 // rectangle is kept inside it.
-void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* out);
 void PixelRegionSetRect(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in);
 // The same, with each pixel's colour bytes reversed (red, green, blue in; blue, green, red stored).
 void PixelRegionSetRectReversed(PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* in);
-void PixelRegionSetRow(PixelRegion* region, int x, int y, int width, const std::uint8_t* in);
 
 // Fills the region with the colour's bytes; its alpha (when the region has alpha) with the byte after them.
 void ColorRegion(PixelRegion* region, const std::uint8_t* color);
 // Copy and exchange between two regions of the same size and kind (alpha only when both have it).
 void CopyRegion(const PixelRegion* source, PixelRegion* destination);
 void SwapRegions(PixelRegion* first, PixelRegion* second);
-// Each byte of the 8-bit source goes into every colour byte of the destination; alpha becomes 255.
-void GrayToColorRegion(const PixelRegion* source, PixelRegion* destination);
 
 // Red, green, blue triples into the four-byte entries of a DIB colour table (the fourth byte is kept).
 void RgbPaletteToColorTable(std::uint8_t* table, int count, const std::uint8_t* triples);

@@ -965,15 +965,10 @@ bool RemoveFromStartup()
     return !entry.empty() && ::unlink(entry.c_str()) == 0;
 }
 
-bool ShowOpenWithDialog(const std::string& file)
-{
-    // The desktop's opener offers its choice of programs when the type has no default; the
-    // path goes as one argument, so no shell reads it.
-    return !file.empty() && platform::StartProcess("xdg-open", { file });
-}
-
 bool OpenFileWithShell(const std::string& file)
 {
+    // The desktop's opener finds the associated program itself (there is no chooser of our own
+    // for a type without one); the path goes as one argument, so no shell reads it.
     if (file.empty())
         return false;
     std::string folder;

@@ -148,7 +148,6 @@ int ResolveShellLinkSilently(platform::MessageTarget* owner, const std::string& 
 bool AddToStartup();
 bool IsInStartup();
 bool RemoveFromStartup();
-bool ShowOpenWithDialog(const std::string& file);
 bool OpenFileWithShell(const std::string& file);
 // Extensions each followed by '|', for example ".bmp|.jpg|".
 void RegisterFileAssociations(const std::string& list);

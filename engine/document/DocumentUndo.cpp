@@ -81,20 +81,6 @@ struct GuideStep {
     CImageDoc::Guide values;
 };
 
-void insertBefore(std::vector<CChannel*>& list, CChannel* channel, CChannel* before)
-{
-    list.insert(std::find(list.begin(), list.end(), before), channel);
-}
-
-bool takeOut(std::vector<CChannel*>& list, CChannel* channel)
-{
-    auto at = std::find(list.begin(), list.end(), channel);
-    if (at == list.end())
-        return false;
-    list.erase(at);
-    return true;
-}
-
 void refreshChannelWindow(CImageDoc* doc)
 {
     doc->UpdateAllViews(kHintRefreshImage, nullptr);
@@ -225,16 +211,16 @@ namespace {
 // removed ones; false when it is not where the step expects it.
 bool restoreChannel(CImageDoc* doc, ChannelStep* s)
 {
-    if (!takeOut(doc->removedChannels, s->channel))
+    if (!PtrListRemove(doc->removedChannels, s->channel))
         return false;
-    insertBefore(doc->savedChannels, s->channel,
+    PtrListInsertBefore(doc->savedChannels, s->channel,
         doc->IndexOfSavedChannel(s->next) >= 0 ? s->next : nullptr);
     return true;
 }
 bool removeChannel(CImageDoc* doc, ChannelStep* s)
 {
     s->next = PtrListNextAfter(doc->savedChannels, s->channel);
-    if (!takeOut(doc->savedChannels, s->channel))
+    if (!PtrListRemove(doc->savedChannels, s->channel))
         return false;
     doc->removedChannels.push_back(s->channel);
     if (doc->activeChannel == s->channel)
@@ -275,7 +261,7 @@ void CImageDoc::AddChannelWithUndo(CChannel* channel)
 void CImageDoc::MoveChannelWithUndo(CChannel* channel)
 {
     CChannel* before = PtrListNextAfter(savedChannels, channel);
-    const bool listed = takeOut(savedChannels, channel);
+    const bool listed = PtrListRemove(savedChannels, channel);
     savedChannels.insert(savedChannels.begin(), channel);
     if (!listed)
         before = nullptr;
@@ -283,9 +269,9 @@ void CImageDoc::MoveChannelWithUndo(CChannel* channel)
         [](CImageDoc* doc, int, int, void* data) {
             auto* s = static_cast<ChannelStep*>(data);
             CChannel* now = PtrListNextAfter(doc->savedChannels, s->channel);
-            if (!takeOut(doc->savedChannels, s->channel))
+            if (!PtrListRemove(doc->savedChannels, s->channel))
                 return 0;
-            insertBefore(doc->savedChannels, s->channel, doc->IndexOfSavedChannel(s->next) >= 0 ? s->next : nullptr);
+            PtrListInsertBefore(doc->savedChannels, s->channel, doc->IndexOfSavedChannel(s->next) >= 0 ? s->next : nullptr);
             s->next = now;
             refreshChannelWindow(doc);
             return 1;

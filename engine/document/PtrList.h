@@ -17,7 +17,7 @@ template <class List, class T> int PtrListIndexOf(const List& list, const T* ele
 
 // Before `before`, or at the tail when it is null. False when the element is already listed
 // or `before` is given but not listed.
-template <class T> bool PtrListInsertBefore(std::list<T*>& list, T* element, T* before)
+template <class List, class T> bool PtrListInsertBefore(List& list, T* element, T* before)
 {
     if (PtrListIndexOf(list, element) >= 0)
         return false;
@@ -79,24 +79,6 @@ template <class List, class T> T* PtrListNextAfter(const List& list, const T* el
         return list.empty() ? nullptr : list.front();
     auto at = std::find(list.begin(), list.end(), element);
     return at == list.end() || std::next(at) == list.end() ? nullptr : *std::next(at);
-}
-
-// The element that was at the position, or null when the list is shorter (nothing replaced).
-template <class T> T* PtrListReplaceAt(std::list<T*>& list, int position, T* element)
-{
-    if (position < 0 || position >= static_cast<int>(list.size()))
-        return nullptr;
-    auto at = std::next(list.begin(), position);
-    T* old = *at;
-    *at = element;
-    return old;
-}
-
-template <class T> T* PtrListGetNext(const std::list<T*>& list, typename std::list<T*>::const_iterator& position)
-{
-    if (position == list.end())
-        return nullptr;
-    return *position++;
 }
 
 } // namespace engine

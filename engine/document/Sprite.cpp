@@ -1005,10 +1005,9 @@ bool CSpriteList::InsertAt(CSprite* layer, int position)
 
 bool CSpriteList::InsertBefore(CSprite* layer, CSprite* before)
 {
-    if (!layer || Contains(layer))
+    if (!layer || !PtrListInsertBefore(layers, layer, before))
         return false;
     adopt(layer);
-    layers.insert(std::find(layers.begin(), layers.end(), before), layer);
     return true;
 }
 
@@ -1025,12 +1024,7 @@ CSprite* CSpriteList::Remove(CSprite* layer)
 
 CSprite* CSpriteList::Next(CSprite* layer) const
 {
-    if (!layer)
-        return layers.empty() ? nullptr : layers.front();
-    auto at = std::find(layers.begin(), layers.end(), layer);
-    if (at == layers.end() || ++at == layers.end())
-        return nullptr;
-    return *at;
+    return PtrListNextAfter(layers, layer);
 }
 
 void CSpriteList::DeleteAll()

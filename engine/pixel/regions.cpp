@@ -218,26 +218,6 @@ void PixelRegionSetRect(const PixelRegion* region, int x, int y, int width, int 
     SetRectRows(region, x, y, width, height, buffer, false);
 }
 
-void PixelRegionSetRectReversed(
-    const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer)
-{
-    SetRectRows(region, x, y, width, height, buffer, true);
-}
-
-void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* buffer)
-{
-    RegionAccess access(*region);
-    const int bytes = access.bytes();
-    // Only 2- and 4-byte regions carry an alpha byte per pixel in the buffer.
-    const bool withAlpha = access.hasAlpha() && (bytes == 2 || bytes == 4);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * (bytes + (withAlpha ? 1 : 0));
-    for (int row = 0; row < height; ++row, buffer += rowBytes) {
-        const std::uint8_t* color = access.color(x, y + row);
-        if (color)
-            GatherPixels(color, withAlpha ? access.alpha(x, y + row) : nullptr, bytes, width, 1, buffer);
-    }
-}
-
 void PixelRegionGetPixel(const PixelRegion* region, std::uint8_t* buffer, int x, int y)
 {
     RegionAccess access(*region);

@@ -53,11 +53,6 @@ void PixelRegionSetRow(const PixelRegion* region, int x, int y, int width, const
 void PixelRegionGetColumn(const PixelRegion* region, int x, int y, int height, std::uint8_t* buffer, int step);
 void PixelRegionSetColumn(const PixelRegion* region, int x, int y, int height, const std::uint8_t* buffer);
 void PixelRegionSetRect(const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer);
-// As PixelRegionSetRect with each pixel's colour bytes arriving in reverse order (R, G, B for a B, G, R image).
-void PixelRegionSetRectReversed(
-    const PixelRegion* region, int x, int y, int width, int height, const std::uint8_t* buffer);
-// Rows come packed; only regions of 2 or 4 bytes per pixel get an alpha byte after each pixel.
-void PixelRegionGetRect(const PixelRegion* region, int x, int y, int width, int height, std::uint8_t* buffer);
 void PixelRegionGetPixel(const PixelRegion* region, std::uint8_t* buffer, int x, int y);
 
 // Resolved addressing of one region: worked out once per operation, then pure arithmetic per row.

@@ -451,8 +451,7 @@ platform::POINT CImageObjectView::ClientToCanvas(int x, int y) const
 platform::RECT CImageObjectView::ClientRectToCanvas(const RECT& r) const
 {
     const int dx = m_ptScroll.x - m_ptOrigin.x, dy = m_ptScroll.y - m_ptOrigin.y;
-    return RECT { trunc((r.left + dx) / m_fScale), trunc((r.top + dy) / m_fScale), trunc((r.right + dx) / m_fScale),
-        trunc((r.bottom + dy) / m_fScale) };
+    return ScaleRectDown(RECT { r.left + dx, r.top + dy, r.right + dx, r.bottom + dy });
 }
 
 platform::RECT CImageObjectView::ClientRectToCanvasSorted(int x1, int y1, int x2, int y2) const
@@ -495,8 +494,8 @@ QPoint CImageObjectView::CanvasToClient(int x, int y) const
 platform::RECT CImageObjectView::CanvasRectToClient(const RECT& r) const
 {
     const int dx = m_ptOrigin.x - m_ptScroll.x, dy = m_ptOrigin.y - m_ptScroll.y;
-    return RECT { trunc(r.left * m_fScale) + dx, trunc(r.top * m_fScale) + dy, trunc(r.right * m_fScale) + dx,
-        trunc(r.bottom * m_fScale) + dy };
+    const RECT scaled = ScaleRectUp(r);
+    return RECT { scaled.left + dx, scaled.top + dy, scaled.right + dx, scaled.bottom + dy };
 }
 
 platform::POINT CImageObjectView::LayerToClient(int x, int y, const CDibImage* image) const
@@ -511,20 +510,6 @@ platform::POINT CImageObjectView::LayerToClientF(double x, double y, const CDibI
     const int ox = image ? image->offsetX : 0, oy = image ? image->offsetY : 0;
     return POINT { trunc((x + ox) * m_fScale - m_ptScroll.x + m_ptOrigin.x),
         trunc((y + oy) * m_fScale - m_ptScroll.y + m_ptOrigin.y) };
-}
-
-platform::POINT CImageObjectView::SpriteToClient(int x, int y, const CSprite* layer) const
-{
-    const POINT at = layer ? layer->GetPosition() : POINT {};
-    return POINT { trunc((x + at.x) * m_fScale) + m_ptOrigin.x - m_ptScroll.x,
-        trunc((y + at.y) * m_fScale) + m_ptOrigin.y - m_ptScroll.y };
-}
-
-platform::POINT CImageObjectView::SpriteToClientF(double x, double y, const CSprite* layer) const
-{
-    const POINT at = layer ? layer->GetPosition() : POINT {};
-    return POINT { trunc((x + at.x) * m_fScale - m_ptScroll.x + m_ptOrigin.x),
-        trunc((y + at.y) * m_fScale - m_ptScroll.y + m_ptOrigin.y) };
 }
 
 platform::RECT CImageObjectView::ScaleRectDown(const RECT& r) const

@@ -223,8 +223,6 @@ public:
     RECT CanvasRectToClient(const RECT& rect) const;
     POINT LayerToClient(int x, int y, const CDibImage* image) const;
     POINT LayerToClientF(double x, double y, const CDibImage* image) const;
-    POINT SpriteToClient(int x, int y, const CSprite* layer) const;
-    POINT SpriteToClientF(double x, double y, const CSprite* layer) const;
     RECT ScaleRectDown(const RECT& rect) const;
     RECT ScaleRectUp(const RECT& rect) const;
     RECT ClampToCanvas(const RECT& rect) const;

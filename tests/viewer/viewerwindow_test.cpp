@@ -8,6 +8,8 @@
 
 #include "../app/wizard/project_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -105,7 +107,7 @@ protected:
         window_ = std::make_unique<ViewerWindow>(folder_.string());
         window_->resize(800, 600);
         window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        EXPECT_TRUE(testwait::Exposed(window_.get()));
         return *window_;
     }
     QColor PixelAt(QWidget& widget, QPointF point)
@@ -176,7 +178,7 @@ TEST_F(ViewerWindowTest, TextBannerThenWallOfPhotosInPerspective)
     EXPECT_TRUE(text);
 
     // The banner gives way to the wall by itself.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentMode() == Mode::Wall; }, 5000));
+    EXPECT_TRUE(testwait::Until([&] { return window.CurrentMode() == Mode::Wall; }, 5000));
     EXPECT_EQ(window.PageCount(), 1);
     SaveGrab(window, "wall");
     // Each cell shows its photo, and the wall turns away: the left column is taller than the right.
@@ -347,7 +349,7 @@ TEST_F(ViewerWindowTest, ProgramReadsTheListBesideItself)
     process.start(QString::fromStdString((folder_ / "tessaline3d").string()), {});
     ASSERT_TRUE(process.waitForStarted(10000));
     // It keeps running until Escape; its first line says what it found.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, 30000));
+    ASSERT_TRUE(testwait::Until([&] { return process.canReadLine(); }, 30000));
     EXPECT_EQ(process.readLine().toStdString(), "2 photos in " + folder_.string() + "/tessaline1.xml\n");
     EXPECT_EQ(process.state(), QProcess::Running);
     process.kill();
@@ -384,7 +386,7 @@ TEST_F(WrittenFolderTest, PhotosWithLatin1NamesShowOnTheWall)
     EXPECT_EQ(window.List()->title, "Seaside");
     window.resize(800, 600);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(testwait::Exposed(&window));
     window.ShowWall();
     SaveGrab(window, "written_folder");
     const QImage wall = window.grab().toImage();

@@ -51,7 +51,6 @@ public:
     CFileListView* fileList() const { return fileList_; }
     CThumbnailView* thumbnailView() const { return thumbnails_; }
     bool ThumbnailsShown() const { return thumbnailsShown_; }
-    const std::string& FolderText() const { return folderText_; }
     unsigned BarId() const { return barId_; }
 
     // ListTypeHost

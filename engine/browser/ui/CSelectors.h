@@ -38,7 +38,6 @@ public:
     platform::CSelectorPopup* Popup() const { return popup_; }
     unsigned ControlId() const { return id_; }
     int Current() const { return current_; }
-    int CurrentCell() const { return currentCell_; }
     bool IsPressed() const { return pressed_; }
     bool IsDropped() const { return dropped_; }
     bool IsHot() const { return hot_; }

@@ -33,9 +33,7 @@ TEST(PixelRegion, RectanglesGoInAndOutOfAPictureWithAlpha)
     EXPECT_EQ(image.GetAlpha(2, 3), 43);
     EXPECT_EQ(image.GetAlpha(0, 0), 255);
 
-    std::vector<std::uint8_t> out(16);
-    PixelRegionGetRect(&region, 1, 2, 2, 2, out.data());
-    EXPECT_EQ(out, (std::vector<std::uint8_t> { 30, 20, 10, 40, 31, 21, 11, 41, 32, 22, 12, 42, 33, 23, 13, 43 }));
+    const std::vector<std::uint8_t> out = { 30, 20, 10, 40, 31, 21, 11, 41, 32, 22, 12, 42, 33, 23, 13, 43 };
     PixelRegionSetRect(&region, 1, 2, 2, 2, out.data());
     ASSERT_TRUE(image.GetPixelRGB(1, 2, colour));
     EXPECT_EQ(colour, platform::RGB(10, 20, 30));
@@ -46,15 +44,9 @@ TEST(PixelRegion, RectanglesGoInAndOutOfAPictureWithAlpha)
     ASSERT_TRUE(image.GetPixelRGB(4, 3, colour));
     EXPECT_EQ(colour, platform::RGB(7, 7, 7));
     EXPECT_EQ(image.GetAlpha(4, 3), 7);
-
-    std::vector<std::uint8_t> row = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 };
-    PixelRegionSetRow(&region, 0, 0, 5, row.data());
-    EXPECT_EQ(image.GetAlpha(4, 0), 20);
-    ASSERT_TRUE(image.GetPixelRGB(4, 0, colour));
-    EXPECT_EQ(colour, platform::RGB(19, 18, 17));
 }
 
-TEST(PixelRegion, FillCopySwapAndGreyOverBuffersAndPictures)
+TEST(PixelRegion, FillCopyAndSwapOverBuffers)
 {
     std::vector<std::uint8_t> colourA(4 * 3 * 3, 0), alphaA(4 * 3, 0);
     std::vector<std::uint8_t> colourB(4 * 3 * 3), alphaB(4 * 3);
@@ -85,25 +77,6 @@ TEST(PixelRegion, FillCopySwapAndGreyOverBuffersAndPictures)
     EXPECT_EQ(colourB, originalB);
     EXPECT_EQ(alphaB, originalAlphaB);
     EXPECT_EQ(alphaA[0], 200);
-
-    // Grey bytes into every colour byte of a picture; its alpha becomes opaque.
-    CDibImage image;
-    ASSERT_TRUE(image.Create(4, 3, 24));
-    ASSERT_TRUE(image.CreateAlpha(0));
-    PixelRegion picture;
-    PixelRegionInit(&picture, &image, 0, 0, 4, 3, 0);
-    std::vector<std::uint8_t> grey = { 0, 50, 100, 150, 1, 51, 101, 151, 2, 52, 102, 152 };
-    PixelRegion greyRegion;
-    greyRegion.colorData = grey.data();
-    greyRegion.stride = 4;
-    greyRegion.width = 4;
-    greyRegion.height = 3;
-    greyRegion.bytesPerPixel = 1;
-    GrayToColorRegion(&greyRegion, &picture);
-    platform::COLORREF colour = 0;
-    ASSERT_TRUE(image.GetPixelRGB(3, 2, colour));
-    EXPECT_EQ(colour, platform::RGB(152, 152, 152));
-    EXPECT_EQ(image.GetAlpha(3, 2), 255);
 
     std::uint8_t table[2 * 4] = { 0, 0, 0, 9, 0, 0, 0, 9 };
     const std::uint8_t triples[6] = { 10, 20, 30, 40, 50, 60 };

@@ -159,16 +159,18 @@ TEST(PtrList, InsertRemoveMoveAndFind)
     EXPECT_FALSE(PtrListRemove(list, &b));
     EXPECT_FALSE(PtrListMoveBefore(list, &b, &a));
     EXPECT_EQ(PtrListIndexOf(list, &b), -1);
-    EXPECT_EQ(PtrListReplaceAt(list, 1, &b), &c); // a b d
-    EXPECT_EQ(PtrListReplaceAt(list, 3, &c), nullptr);
+    EXPECT_EQ(list, (std::list<int*> { &a, &c, &d }));
+    EXPECT_EQ(PtrListNextAfter(list, &c), &d);
+    EXPECT_EQ(PtrListNextAfter(list, &d), nullptr);
+    EXPECT_EQ(PtrListNextAfter(list, static_cast<int*>(nullptr)), &a);
     std::list<int*> empty;
     PtrListInsertAt(empty, &a, 3);
     EXPECT_EQ(empty.front(), &a);
-    std::vector<int*> walked;
-    auto position = list.cbegin();
-    while (int* each = PtrListGetNext(list, position))
-        walked.push_back(each);
-    EXPECT_EQ(walked, (std::vector<int*> { &a, &b, &d }));
+    // The channel list is a vector: the same insert serves it.
+    std::vector<int*> channels { &a, &c };
+    EXPECT_TRUE(PtrListInsertBefore(channels, &b, &c));
+    EXPECT_FALSE(PtrListInsertBefore(channels, &d, &d));
+    EXPECT_EQ(channels, (std::vector<int*> { &a, &b, &c }));
 }
 
 // A TIFF read into a document hands it the file's fields; a sample past colour and alpha becomes

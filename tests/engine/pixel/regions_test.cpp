@@ -90,27 +90,6 @@ TEST(PixelRegion, ColumnsRectsAndPixels)
     EXPECT_EQ(pixel[0], 7);
     EXPECT_EQ(pixel[1], 17);
 
-    // Reversed colour order arrives as stored B, G, R; alpha follows unchanged.
-    Planes c(2, 1, 3, true);
-    PixelRegion rc = c.region();
-    const std::uint8_t rgba[8] = { 10, 20, 30, 40, 50, 60, 70, 80 };
-    PixelRegionSetRectReversed(&rc, 0, 0, 2, 1, rgba);
-    EXPECT_EQ(c.px(0, 0)[0], 30);
-    EXPECT_EQ(c.px(0, 0)[2], 10);
-    EXPECT_EQ(c.a(0, 0), 40);
-    EXPECT_EQ(c.px(1, 0)[0], 70);
-
-    // A 3-byte region with alpha gives packed colour only; a 4-byte one appends alpha.
-    std::vector<std::uint8_t> rect(16, 0xEE);
-    PixelRegionGetRect(&rc, 0, 0, 2, 1, rect.data());
-    EXPECT_EQ(rect[3], 70);
-    EXPECT_EQ(rect[6], 0xEE);
-    Planes four = Numbered(2, 1, 4, true);
-    PixelRegion rf = four.region();
-    PixelRegionGetRect(&rf, 0, 0, 2, 1, rect.data());
-    EXPECT_EQ(rect[4], four.a(0, 0));
-    EXPECT_EQ(rect[9], four.a(1, 0));
-
     // Rectangles written row by row land at their offsets.
     Planes big(3, 3, 1, false);
     PixelRegion rb = big.region();
@@ -225,10 +204,4 @@ TEST(PixelRegion, OverAnEngineImage)
     std::fill(row.begin(), row.end(), 0xEE);
     PixelRegionGetRow(&r, 0, 3, 5, row.data(), 1);
     EXPECT_EQ(row[0], 0xEE);
-
-    const std::uint8_t rgba[4] = { 10, 20, 30, 40 };
-    PixelRegionSetRectReversed(&r, 4, 1, 1, 1, rgba);
-    EXPECT_EQ(image.GetPixelAddress(4, 1)[0], 30);
-    EXPECT_EQ(image.GetPixelAddress(4, 1)[2], 10);
-    EXPECT_EQ(image.GetAlpha(4, 1), 40);
 }

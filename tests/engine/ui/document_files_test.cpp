@@ -16,6 +16,8 @@
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/command_output.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -134,7 +136,7 @@ protected:
         if (!menu)
             return nullptr;
         menu->popup(frame->mapToGlobal(QPoint(4, 4)));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(testwait::Exposed(menu));
         for (QAction* item : menu->actions())
             if (item->data().toUInt() == id && item->isVisible())
                 return item;
@@ -225,7 +227,7 @@ TEST_F(DocumentFiles, RecentFilesAreListedNewestFirstKeptInTheProfileAndDroppedW
     // An empty list shows its place in the File menu, disabled.
     frame->resize(600, 400);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(testwait::Exposed(frame));
     QAction* placeholder = ShowItem(kRecentFileFirst);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->text(), "Recent &Files");
@@ -247,7 +249,7 @@ TEST_F(DocumentFiles, RecentFilesAreListedNewestFirstKeptInTheProfileAndDroppedW
     ASSERT_NE(frame, nullptr);
     frame->resize(600, 400);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(testwait::Exposed(frame));
     QAction* first = ShowItem(kRecentFileFirst);
     QAction* second = ShowItem(kRecentFileFirst + 1);
     ASSERT_TRUE(first && second);

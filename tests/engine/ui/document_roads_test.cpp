@@ -16,6 +16,8 @@
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAction>
 #include <QElapsedTimer>
 #include <QTest>
@@ -191,7 +193,7 @@ TEST_F(DocumentRoads, AutomaticReloadOfACutFileKeepsTheDocument)
     elsewhere->resize(200, 100);
     elsewhere->show();
     QApplication::setActiveWindow(elsewhere.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(elsewhere.get()));
+    ASSERT_TRUE(testwait::Active(elsewhere.get()));
 
     cutPicture();
     ASSERT_TRUE(waitFor([&] { return !messages_.empty(); }));

@@ -189,12 +189,6 @@ TEST_F(EditingViewTest, CoordinateConversions)
     const platform::POINT inSprite = view.ClientToSprite(-16, 7, &sprite);
     EXPECT_EQ(inSprite.x, inLayer.x);
     EXPECT_EQ(inSprite.y, inLayer.y);
-    const platform::POINT spriteOnScreen = view.SpriteToClient(1, 1, &sprite);
-    EXPECT_EQ(spriteOnScreen.x, onScreen.x);
-    EXPECT_EQ(spriteOnScreen.y, onScreen.y);
-    const platform::POINT spriteFine = view.SpriteToClientF(1.5, 0.5, &sprite);
-    EXPECT_EQ(spriteFine.x, fine.x);
-    EXPECT_EQ(spriteFine.y, fine.y);
     const platform::RECT r = view.CanvasRectToClient({ 1, 2, 11, 12 });
     EXPECT_EQ(r.left, 1 - 30 + 4);
     EXPECT_EQ(r.right, 16 - 30 + 4);

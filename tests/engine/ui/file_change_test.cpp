@@ -10,6 +10,8 @@
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAction>
 #include <QElapsedTimer>
 #include <QTest>
@@ -46,7 +48,7 @@ protected:
         elsewhere->resize(200, 100);
         elsewhere->show();
         QApplication::setActiveWindow(elsewhere.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(elsewhere.get()));
+        ASSERT_TRUE(testwait::Active(elsewhere.get()));
         ASSERT_FALSE(frame->isActiveWindow());
     }
     void TearDown() override

@@ -9,6 +9,8 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -41,7 +43,7 @@ inline void ShowAndFocus(engine::CMainFrame* frame, engine::CImageDoc* doc)
     frame->resize(1100, 700);
     frame->show();
     QApplication::setActiveWindow(frame);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    EXPECT_TRUE(testwait::Active(frame));
     auto* child = static_cast<engine::CDockChildWnd*>(doc->frame);
     frame->mdiClient()->setActiveSubWindow(child);
     child->activeView()->setFocus();

@@ -29,6 +29,8 @@
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -1228,7 +1230,7 @@ TEST_F(FrameCommandsTest, TheTrayIconComesFromTheMenuAndBringsTheWindowBack)
     frame->resize(800, 600);
     frame->show();
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     // An item of the menu bar as its menu shows it: enabled, checked.
     const auto item = [this](const QString& top, const QString& text) {
         for (QAction* each : frame->menuBar()->actions())

@@ -17,6 +17,8 @@
 #include "engine/res/resource.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -281,7 +283,7 @@ TEST_F(ImageMapViewTest, SwitchingDocumentFramesDeactivatesAndActivatesTheMapVie
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     auto* mapFrame = static_cast<CDockChildWnd*>(doc->frame);
     frame->ActivateDocumentFrame(mapFrame, true);
     ASSERT_TRUE(view->m_bActive);
@@ -407,7 +409,7 @@ TEST_F(ImageMapViewTest, ActivationAndScrollingRepaintTheInformationBar)
 TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
 {
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
     view->setFocus();
     QApplication::processEvents();
@@ -434,7 +436,7 @@ TEST_F(ImageMapViewTest, EveryCommandOfTheViewIsAnswered)
 {
     frame->BuildEditorWindow();
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
     view->setFocus();
     QApplication::processEvents();
@@ -469,7 +471,7 @@ TEST_F(ImageMapViewTest, ImageToolbarAndTheMenuKeyReachTheMapView)
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
     view->setFocus();
     QApplication::processEvents();
@@ -505,7 +507,7 @@ TEST_F(ImageMapViewTest, TheToolbarsButtonsChooseTheAreaToolsAndCopyTheSnippets)
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
     view->OnActivateView(true);
     view->setFocus();
@@ -628,7 +630,7 @@ TEST_F(ImageMapViewTest, TheScrollBarsBesideTheViewReachAreasOnTheRightAndBelow)
     EXPECT_EQ(across->maximum(), 1400 - view->width());
     EXPECT_EQ(down->maximum(), 1100 - view->height());
     // A click in each groove, just before its far arrow, pages the view along that way.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(testwait::Exposed(frame));
     // The bars and the view settle their places before a click aims at them.
     QTest::qWait(100);
     QTest::mouseClick(down, Qt::LeftButton, {}, QPoint(down->width() / 2, down->height() - down->width() - 4));

@@ -13,6 +13,8 @@
 #include "platform/profile.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -148,7 +150,7 @@ TEST_F(MapListTest, TheToolbarsButtonBringsAClosedListBack)
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
     view->OnActivateView(true);
     view->setFocus();

@@ -19,6 +19,8 @@
 #include "platform/memory.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -339,7 +341,7 @@ TEST_F(OptimizeViewTest, TheScrollBarsBesideTheViewReachTheFarSideOfAWidePreview
     const int farthest = 1500 - view->width();
     EXPECT_EQ(across->maximum(), farthest);
     // Clicks in the groove just left of the right arrow page along until the right edge shows.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(testwait::Exposed(frame));
     // The bars and the view settle their places before a click aims at them.
     QTest::qWait(100);
     // Straight to the bar, whatever pop-up an earlier test may have left open.
@@ -433,7 +435,7 @@ TEST_F(OptimizeViewTest, TheToolbarsButtonsAndTheOptimizeWindowStayWithTheirView
 {
     OpenOptimized(60, 40, RGB(200, 40, 40));
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     view->setFocus();
     QApplication::processEvents();
     CNGenericToolBar* bar = frame->imageIndexToolBar();

@@ -3,6 +3,8 @@
 #include "engine/ui/CDragReorderListCtrl.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -105,8 +107,7 @@ TEST_F(ReorderList, HoldingTheCursorBelowTheRowsScrollsEveryTenthOfASecond)
     QTest::mouseMove(viewport, centre(0) + QPoint(0, 12));
     QTest::mouseMove(viewport, QPoint(50, viewport->height() + 5));
     EXPECT_EQ(bar->value(), 16); // one step at once
-    QTest::qWait(350);
-    EXPECT_GE(bar->value(), 48);
+    EXPECT_TRUE(testwait::Until([&] { return bar->value() >= 48; })) << "the list keeps scrolling while the pointer is below it";
     const int held = bar->value();
     QTest::mouseMove(viewport, QPoint(50, 40)); // back over the rows: the scrolling stops
     QTest::qWait(250);

@@ -6,6 +6,8 @@
 #include "engine/ui/EngineWindows.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -115,11 +117,11 @@ TEST_F(Tray, ASplashFadesInsideItsWindowAndGoes)
     ASSERT_FALSE(splash.isNull());
     EXPECT_LT(splash->opacity(), 1.0);
     EXPECT_GT(splash->opacity(), 0.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 2000));
+    EXPECT_TRUE(testwait::Until([&] { return splash.isNull(); }, 2000));
 
     QPointer<CSplashWnd> plain = new CSplashWnd(picture, 30);
     plain->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return plain.isNull(); }, 2000));
+    EXPECT_TRUE(testwait::Until([&] { return plain.isNull(); }, 2000));
 }
 
 } // namespace

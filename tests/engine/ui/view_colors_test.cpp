@@ -26,6 +26,8 @@
 #include "tests/engine/document/recording_text_editor.h"
 #include "tests/engine/pixel/brush_test_util.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -683,7 +685,7 @@ TEST_F(ViewColorsTest, ColorCastClickOutsideTheViewTakesTheScreensColour)
     CImageObjectView& v = view(doc);
     v.move(0, 0);
     v.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_TRUE(testwait::Exposed(&v));
     const std::vector<COLORREF> original = Pixels(*doc.GetActiveImage());
 
     // Another program's window beside the view, in one colour.
@@ -695,7 +697,7 @@ TEST_F(ViewColorsTest, ColorCastClickOutsideTheViewTakesTheScreensColour)
     patch.setPalette(palette);
     patch.setGeometry(v.geometry().right() + 50, v.geometry().top() + 20, 60, 60);
     patch.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&patch));
+    ASSERT_TRUE(testwait::Exposed(&patch));
     const QPoint global = patch.mapToGlobal(QPoint(30, 30));
     COLORREF onScreen = 0;
     if (!ReadScreenPixel(global, &onScreen))

@@ -22,6 +22,8 @@
 #include "platform/profile.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -629,7 +631,7 @@ TEST_F(ViewInput, GuidesAreHitSnappedAndDrawn)
 
     // Repainting a guide marks its one-pixel line across the view; an unplaced one marks nothing.
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(testwait::Exposed(&view));
     QRegion marked;
     auto recorder = std::make_unique<PaintRecorder>(&marked);
     view.installEventFilter(recorder.get());
@@ -667,7 +669,7 @@ TEST_F(ViewInput, RulersFollowTheMouseAndShowWithGuides)
     frame.ShowRulers(true);
     CImageObjectView* view = frame.view();
     view->OnInitialUpdate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(testwait::Exposed(&frame));
     QTest::qWait(20);
     QTest::mouseMove(view, QPoint(40, 30));
     CRulerSplitterWnd* splitter = frame.rulerSplitter();

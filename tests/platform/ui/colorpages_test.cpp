@@ -6,6 +6,8 @@
 
 #include "tests/app/shell/ui/qt_application.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHelpEvent>
@@ -86,7 +88,7 @@ TEST_F(ColorPages, CellsRunDownTheColumnsWithTheirColoursAndTips)
     EXPECT_EQ(QToolTip::text(), "blueviolet (#8A2BE2)");
     QHelpEvent outside(QEvent::ToolTip, QPoint(2, 2), named.mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&named, &outside);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(testwait::Until([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 TEST_F(ColorPages, GridKeepsWholeCellsAndSparePixelsPickNothing)

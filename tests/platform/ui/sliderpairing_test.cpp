@@ -5,6 +5,8 @@
 #include "tests/app/shell/ui/qt_application.h"
 #include "tests/support/slider_moves.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -42,7 +44,7 @@ protected:
         });
         QObject::connect(pairing, &SliderPairing::dragging, [this](int position) { dragged.push_back(position); });
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(testwait::Exposed(window.get()));
     }
 
     testsupport::TestApplication application;

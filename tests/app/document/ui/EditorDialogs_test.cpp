@@ -12,6 +12,8 @@
 #include "platform/waitcursor.h"
 #include "tests/platform/tempdir.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -237,7 +239,7 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
     auto* highInput = dialog.findChild<QLineEdit*>("1314");
     highInput->setText("200");
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(testwait::Active(&dialog));
     lowInput->setFocus();
     lowInput->selectAll();
     QTest::keyClicks(lowInput, "250");

@@ -170,37 +170,6 @@ TEST(BitmapToDib, ScreenImagesBecomePackedDibs)
     EXPECT_EQ(BitmapToDib(QImage(), nullptr), nullptr);
 }
 
-TEST(CreateGdiplusBitmap, HandsThePixelsOverInPlace)
-{
-    for (int depth : { 1, 8, 24 }) {
-        CDibImage image;
-        ASSERT_EQ(image.Create(7, 4, std::uint16_t(depth)), 1);
-        fillPattern(image);
-        QImage expected = CreateBitmap(image);
-        const std::uint8_t* bits = image.LockBits();
-        image.UnlockBits();
-
-        QImage bitmap = CreateGdiplusBitmap(image);
-        ASSERT_FALSE(bitmap.isNull());
-        EXPECT_EQ(image.GetHandle(), nullptr);
-        EXPECT_EQ(image.GetSize().cx, 7) << "width and height still read as before";
-        EXPECT_EQ(image.GetSize().cy, 4);
-        EXPECT_EQ(bitmap.constBits(), bits) << depth << " bits: no copy";
-        EXPECT_EQ(bitmap.convertToFormat(QImage::Format_RGB32), expected) << depth;
-    }
-    // No screen format shares the 4-bit layout: the pixels are converted and the DIB still goes.
-    CDibImage four;
-    ASSERT_EQ(four.Create(5, 3, 4), 1);
-    fillPattern(four);
-    QImage expected = CreateBitmap(four);
-    QImage bitmap = CreateGdiplusBitmap(four);
-    EXPECT_EQ(four.GetHandle(), nullptr);
-    EXPECT_EQ(bitmap.convertToFormat(QImage::Format_RGB32), expected);
-
-    CDibImage empty;
-    EXPECT_TRUE(CreateGdiplusBitmap(empty).isNull());
-}
-
 TEST(CopyToClipboard, PutsTheScreenImageThere)
 {
     CDibImage image;

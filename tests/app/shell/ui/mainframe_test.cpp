@@ -18,6 +18,8 @@
 
 #include "../profile_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -89,7 +91,7 @@ protected:
             questions.push_back(text);
             return answer;
         });
-        ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->wizard() != nullptr; }));
+        ASSERT_TRUE(testwait::Until([this] { return frame()->wizard() != nullptr; }));
     }
 
     // Closes the started program and makes a new one over the same profile, not yet started.
@@ -316,7 +318,7 @@ TEST_F(MainWindow, ClosingFirstCancelsTheWizardThenCloses)
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(ProjectClosedFlag, 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame()->isVisible(); })); // asked, then closed again
+    ASSERT_TRUE(testwait::Until([this] { return !frame()->isVisible(); })); // asked, then closed again
     EXPECT_EQ(questions, std::vector<std::string>{"Do you want to save the project?"});
     EXPECT_EQ(ProjectClosedFlag, 1);
     EXPECT_EQ(CurrentProject(), nullptr);
@@ -342,11 +344,11 @@ TEST_F(MainWindow, NarrowViewLeavesTheWizardAtItsSize)
     start();
     CMainFrame* f = frame();
     f->resize(1000, 700);
-    ASSERT_TRUE(QTest::qWaitFor([f] { return f->wizard()->size() == f->view()->size(); }));
+    ASSERT_TRUE(testwait::Until([f] { return f->wizard()->size() == f->view()->size(); }));
     QSize wide = f->wizard()->size();
     f->outlookDock()->setMinimumWidth(500);
     f->resize(700, 700);
-    ASSERT_TRUE(QTest::qWaitFor([f] { return f->view()->width() < 300; }));
+    ASSERT_TRUE(testwait::Until([f] { return f->view()->width() < 300; }));
     EXPECT_EQ(f->wizard()->size(), wide);
 }
 
@@ -377,7 +379,7 @@ TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
     });
     std::atomic<int> workerAnswer {0};
     std::thread worker([&] { workerAnswer = platform::MessageBox("Failed to create folder /x", {}, platform::MB_OK); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return workerAnswer != 0; }));
+    EXPECT_TRUE(testwait::Until([&] { return workerAnswer != 0; }));
     worker.join();
     EXPECT_EQ(workerAnswer, platform::IDOK);
     EXPECT_TRUE(shownOnWindowThread);
@@ -769,7 +771,7 @@ TEST_F(MainWindow, MailFoldersOfEarlierRunsGoAtStartOnceADayOld)
 TEST_F(MainWindow, EscapeAndClosingDoNotAnswerTheSaveQuestion)
 {
     ASSERT_TRUE(application->InitInstance()); // the window system's own message boxes
-    ASSERT_TRUE(QTest::qWaitFor([this] { return frame()->wizard() != nullptr; }));
+    ASSERT_TRUE(testwait::Until([this] { return frame()->wizard() != nullptr; }));
     CurrentProject()->projectName = "Trip";
     CurrentProject()->unchanged = 0;
     bool asked = false, stayedAfterEscape = false, stayedAfterClose = false;
@@ -787,7 +789,7 @@ TEST_F(MainWindow, EscapeAndClosingDoNotAnswerTheSaveQuestion)
     });
     watcher.start(20);
     frame()->close();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame()->isVisible(); }));
+    ASSERT_TRUE(testwait::Until([this] { return !frame()->isVisible(); }));
     EXPECT_TRUE(asked);
     EXPECT_TRUE(stayedAfterEscape);
     EXPECT_TRUE(stayedAfterClose);
@@ -827,7 +829,7 @@ TEST_F(MainWindow, HelpSaysWhenNoHelpFileIsInstalled)
 {
     start();
     frame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    ASSERT_TRUE(testwait::Active(frame()));
     const std::string helpFile = JoinPath(GetModuleFolder(), "tessaline.chm");
     ASSERT_FALSE(fs::exists(helpFile));
     CMySheet* sheet = frame()->wizard();

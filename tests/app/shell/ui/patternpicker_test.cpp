@@ -9,6 +9,8 @@
 #include "app/imagefiles/SaveDispatcher.h"
 #include "qt_application.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -232,10 +234,10 @@ TEST_F(PatternPicker, TheOpenGridClosesWhenAnotherWindowTakesTheFocus)
     other.show();
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(42, 16));
     ASSERT_TRUE(button->IsDropped());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(button->Grid()));
+    ASSERT_TRUE(testwait::Until([&] { return button->Grid()->isActiveWindow(); }));
     QCursor::setPos(page.mapToGlobal(QPoint(300, 400)));
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(testwait::Active(&other));
     EXPECT_FALSE(button->Grid()->isVisible());
     EXPECT_FALSE(button->IsDropped());
     EXPECT_EQ(chosen.count(), 0);

@@ -21,6 +21,8 @@
 #include "../../../support/command_output.h"
 #include "resize_step_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
@@ -133,7 +135,7 @@ protected:
         if (!frame->LoadFrame())
             return frame;
         frame->show();
-        if (QTest::qWaitFor([&] { return frame->wizard() != nullptr; })) {
+        if (testwait::Until([&] { return frame->wizard() != nullptr; })) {
             useFramingSettings();
             makeProject(count, {});
         }
@@ -382,7 +384,7 @@ TEST_F(CreateAndFixStep, ClosingTheWindowDuringARunAsksWhetherToStopIt)
     });
     sheet->setStartId(kCreateAndFixPageId);
     sheet->restart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return !frame->isVisible(); }, 20000));
     EXPECT_TRUE(stillShown);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), question), 2);
     EXPECT_EQ(ended.rfind("Abort ", 0), 0u) << ended; // stopped, not done
@@ -415,7 +417,7 @@ TEST_F(CreateAndFixStep, InTheProgramTheProjectStaysWhileThePhotosAreFramed)
     sheet->setStartId(kCreateAndFixPageId);
     sheet->restart();
     CResizePage* step = sheet->createAndFixPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step->doneCount() == 6 && step->runState() == 0; }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return step->doneCount() == 6 && step->runState() == 0; }, 20000));
     EXPECT_TRUE(tried);
     EXPECT_EQ(CurrentProject(), project);
     expectOnlyWholeFiles();
@@ -433,7 +435,7 @@ TEST_F(CreateAndFixStep, EnterInANumberBoxTakesTheValueAndStaysOnTheStep)
     sheet.show();
     sheet.restart();
     CResizePage* step = sheet.createAndFixPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step->doneCount() == 2 && step->runState() == 0; }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return step->doneCount() == 2 && step->runState() == 0; }, 20000));
     step->findChild<QPushButton*>(QString::number(res::IDC_VIEW_AND_EDIT))->click();
     ASSERT_EQ(step->runState(), 2);
 
@@ -474,7 +476,7 @@ TEST_F(CreateAndFixStep, AChangedStyleFramesThePhotosAgain)
         sheet->next();
         ASSERT_EQ(sheet->currentId(), kCreateAndFixPageId) << what;
         QCoreApplication::sendPostedEvents(); // the step's run
-        ASSERT_TRUE(QTest::qWaitFor([&] { return step->runState() == 0 && step->statusLine()->GetWindowText() == "Done"; }, 20000))
+        ASSERT_TRUE(testwait::Until([&] { return step->runState() == 0 && step->statusLine()->GetWindowText() == "Done"; }, 20000))
             << what;
         ASSERT_EQ(step->doneCount(), 3) << what;
     };
@@ -698,7 +700,7 @@ TEST_F(CreateAndFixStep, InTheProgramTheExportNamesThePhotosSkippedHere)
     sheet->setStartId(kCreateAndFixPageId);
     sheet->restart();
     CResizePage* step = sheet->createAndFixPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step->doneCount() == 2 && step->runState() == 0; }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return step->doneCount() == 2 && step->runState() == 0; }, 20000));
     sheet->button(QWizard::NextButton)->click();
     sheet->button(QWizard::NextButton)->click();
     ASSERT_EQ(sheet->currentId(), kFinalPageId);
@@ -711,7 +713,7 @@ TEST_F(CreateAndFixStep, InTheProgramTheExportNamesThePhotosSkippedHere)
     answer = platform::IDYES; // another project when the export is done
     messages.clear();
     sheet->button(QWizard::FinishButton)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exportPage->runState == COutputPage::kIdle; }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return exportPage->runState == COutputPage::kIdle; }, 20000));
     EXPECT_EQ(messages, std::vector<std::string> { "Export completed: the photos are in " + folder.string()
                                                    + ". 1 photo skipped on Step 4 is not among them.  Do you "
                                                      "want to do another project?" });

@@ -21,6 +21,8 @@
 #include "final_page_support.h"
 #include "wizard_ui_support.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,7 +175,7 @@ protected:
         if (!frame->LoadFrame())
             return frame;
         frame->show();
-        if (!QTest::qWaitFor([&] { return frame->wizard() != nullptr; }))
+        if (!testwait::Until([&] { return frame->wizard() != nullptr; }))
             return frame;
         useProjectPhotos();
         record().projectName = "Trip";
@@ -192,7 +194,7 @@ protected:
         EXPECT_EQ(page->runState, COutputPage::kRunning);
         EXPECT_FALSE(sheet.button(QWizard::FinishButton)->isEnabled());
         EXPECT_FALSE(sheet.button(QWizard::BackButton)->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return page->runState == COutputPage::kIdle; }, 20000));
+        ASSERT_TRUE(testwait::Until([this] { return page->runState == COutputPage::kIdle; }, 20000));
     }
     std::string photoBytes(int i) const { return readFile(photos[std::size_t(i)]->outputPath); }
 
@@ -213,7 +215,7 @@ TEST_F(FinalRun, ExportWritesTheRenamedPhotosThenOffersAnotherProject)
     sheet->button(QWizard::FinishButton)->click();
     // The export cannot be cancelled away while it writes; Cancel stays disabled until the end.
     EXPECT_FALSE(sheet->button(QWizard::CancelButton)->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return page->runState == COutputPage::kIdle; }, 20000));
+    ASSERT_TRUE(testwait::Until([this] { return page->runState == COutputPage::kIdle; }, 20000));
     EXPECT_TRUE(sheet->button(QWizard::CancelButton)->isEnabled());
 
     EXPECT_EQ(namesIn(outputFolder), (std::set<std::string>{"Beach (1).JPG", "Dune (2).jpg", "Sea (3).jpg"}));
@@ -235,7 +237,7 @@ TEST_F(FinalRun, ExportWritesTheRenamedPhotosThenOffersAnotherProject)
     finishAndWait(*sheet);
     EXPECT_EQ(ProjectClosedFlag, 1);
     EXPECT_TRUE(mainWindow.posted.empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+    EXPECT_TRUE(testwait::Until([&] { return !sheet->isVisible(); }));
 }
 
 // Files of others in the output folder: No leaves every file as it was, Yes replaces them, and
@@ -433,7 +435,7 @@ TEST_F(FinalRun, SlideshowAndPhotoBrowserFoldersAndPlayingThem)
         });
         finishAndWait(*sheet);
         EXPECT_EQ(instruction, c.instruction);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(played); }, 10000));
+        ASSERT_TRUE(testwait::Until([&] { return fs::exists(played); }, 10000));
         EXPECT_EQ(readFile(played), fs::canonical(outputFolder).string() + "\n0\n");
         EXPECT_EQ(ProjectClosedFlag, 1); // played, saved and closed
         EXPECT_TRUE(fs::exists(projectFile("Trip")));
@@ -480,7 +482,7 @@ TEST_F(FinalRun, InTheProgramTheSendPageMailsThroughTheMainFrameAndClosesIt)
     ASSERT_EQ(sheet->projectType(), 19871);
     taskAnswer = platform::IDCANCEL; // after the mail: leave the program
     sheet->button(QWizard::FinishButton)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return !frame->isVisible(); }, 20000));
     std::vector<std::string> expected = {"--utf8"};
     for (const auto& photo : photos) {
         expected.push_back("--attach");
@@ -504,7 +506,7 @@ TEST_F(FinalRun, InTheProgramMailedCopiesOutliveTheProgram)
     QTest::keyClicks(mask, "%p %n");
     taskAnswer = platform::IDCANCEL;
     frame->wizard()->button(QWizard::FinishButton)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return !frame->isVisible(); }, 20000));
     frame.reset();
     std::vector<std::string> attached;
     for (const std::string& argument : mail.arguments())
@@ -564,7 +566,7 @@ TEST_F(FinalRun, InTheProgramNothingReplacesTheProjectWhileTheOutputIsWritten)
     });
     answer = platform::IDYES; // another project when the export is done
     sheet->button(QWizard::FinishButton)->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return page->runState == COutputPage::kIdle; }, 20000));
+    ASSERT_TRUE(testwait::Until([this] { return page->runState == COutputPage::kIdle; }, 20000));
     EXPECT_TRUE(tried);
     // Whole: every photo written, and nothing asked but the question at the end.
     EXPECT_EQ(namesIn(outputFolder).size(), 12u);
@@ -578,7 +580,7 @@ TEST_F(FinalRun, InTheProgramNothingReplacesTheProjectWhileTheOutputIsWritten)
 
     // Done: the restart the page asked for happens (back to the page the sheet started on) and
     // the bar switches again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->currentId() == sheet->startId(); }));
+    ASSERT_TRUE(testwait::Until([&] { return sheet->currentId() == sheet->startId(); }));
     EXPECT_FALSE(frame->RunUnderWay());
     EXPECT_TRUE(frame->action(19874)->isEnabled());
     EXPECT_TRUE(caption->isEnabled());
@@ -605,7 +607,7 @@ TEST_F(FinalRun, ClosingTheWindowDuringARunAsksWhetherToStopIt)
         stillShown = stillShown && frame->isVisible(); // the run ends first, either way
     });
     frame->wizard()->button(QWizard::FinishButton)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 20000));
+    ASSERT_TRUE(testwait::Until([&] { return !frame->isVisible(); }, 20000));
     EXPECT_TRUE(stillShown);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), question), 2);
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),

@@ -13,6 +13,8 @@
 #include "platform/waitcursor.h"
 #include "resize_step_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
@@ -258,7 +260,7 @@ TEST_F(FixView, FixesAreTakenBackAndRepeated)
 {
     view();
     page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ASSERT_TRUE(testwait::Active(page.get()));
     page->preview()->setFocus();
     CDibImage& image = *page->currentImage();
     QAbstractButton* undo = control(res::IDC_FIX_UNDO);

@@ -24,6 +24,8 @@
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
@@ -101,7 +103,7 @@ protected:
         ASSERT_TRUE(frame->LoadFrame());
         frame->resize(1100, 800);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
+        ASSERT_TRUE(testwait::Until([&] { return frame->wizard() != nullptr; }));
         sheet = frame->wizard();
     }
     void TearDown() override
@@ -133,7 +135,7 @@ protected:
     {
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->RunUnderWay(); }, 20000));
+        ASSERT_TRUE(testwait::Until([&] { return !sheet->RunUnderWay(); }, 20000));
         QApplication::processEvents();
     }
     void next()
@@ -183,8 +185,8 @@ protected:
         auto* page = qobject_cast<COutputPage*>(sheet->currentPage());
         ASSERT_NE(page, nullptr);
         sheet->button(QWizard::FinishButton)->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->runState == COutputPage::kIdle; }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->currentId() == kWelcomePageId; }));
+        ASSERT_TRUE(testwait::Until([&] { return page->runState == COutputPage::kIdle; }, 20000));
+        ASSERT_TRUE(testwait::Until([&] { return sheet->currentId() == kWelcomePageId; }));
     }
     Names addPhotosList() const { return labelsOf(sheet->addPhotosPage()->photoList()); }
     Names createAndFixList() const { return labelsOf(sheet->createAndFixPage()->resultList()); }
@@ -400,7 +402,7 @@ protected:
             return answer;
         });
         frame->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() == nullptr; }));
+        ASSERT_TRUE(testwait::Until([&] { return frame->wizard() == nullptr; }));
         platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
             messages.push_back(text);
             return platform::IDYES;
@@ -415,7 +417,7 @@ protected:
         ASSERT_TRUE(frame->LoadFrame());
         frame->resize(1100, 800);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->wizard() != nullptr; }));
+        ASSERT_TRUE(testwait::Until([&] { return frame->wizard() != nullptr; }));
         sheet = frame->wizard();
         startProject(name, true);
     }

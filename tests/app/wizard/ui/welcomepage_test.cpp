@@ -10,6 +10,8 @@
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,7 +225,7 @@ TEST_F(WelcomeStep, DeleteAfterTypingAListedNameWithRealKeysDeletesNothing)
     platform::WriteProfileString("Settings", "Project", "Home");
     auto sheet = makeSheet();
     QApplication::setActiveWindow(sheet.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_TRUE(testwait::Active(sheet.get()));
     QLineEdit* edit = combo->lineEdit();
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(10, edit->height() / 2));
     ASSERT_TRUE(edit->hasFocus());

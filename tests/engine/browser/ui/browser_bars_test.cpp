@@ -25,6 +25,8 @@
 #include "tests/engine/ui/focused_document.h"
 #include "widget_test.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QElapsedTimer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -92,7 +94,7 @@ protected:
         std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s", folder.c_str());
         frame->resize(1100, 700);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(testwait::Exposed(frame));
         EXPECT_TRUE(frame->RouteCommand(43385));
         list = findBar<CPeltoListView>();
         tree = findBar<CPeltoTreeView>();
@@ -643,7 +645,7 @@ TEST_F(BrowserBarsTest, TheBrowserIsOpenedAndSteeredFromTheMenus)
     frame->resize(1100, 700);
     frame->show();
     QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(testwait::Active(frame));
     EXPECT_FALSE(MenuItemState(frame, "&View", "&File Browser").second);
 
     // Without a document: the frame's own View menu opens the browser.

@@ -14,6 +14,8 @@
 #include "platform/profile.h"
 #include "widget_test.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -107,7 +109,7 @@ protected:
     static void previewOf(BXFileDialog& d, const std::string& path)
     {
         d.OnSelectionChanged(QString::fromStdString(path));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Preview()->Pending(); }, 10000)) << "no answer for " << path;
+        ASSERT_TRUE(testwait::Until([&] { return !d.Preview()->Pending(); }, 10000)) << "no answer for " << path;
     }
     // The rectangle of the picture's colour in a grab of the preview's inside.
     static QRect pictureRect(BXFilePreview& preview)
@@ -165,7 +167,7 @@ TEST_F(FileDialogTest, ThePlaceOfTheInitialFolderIsMarked)
     // A click on a place goes there and marks it alone.
     CFlatImageButton* desktop = d->PlaceButton(res::IDC_PLACE_DESKTOP);
     QTest::mouseClick(desktop, Qt::LeftButton, {}, desktop->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d->directory().absolutePath().toStdString() == (root / "Desktop").string(); }));
+    EXPECT_TRUE(testwait::Until([&] { return d->directory().absolutePath().toStdString() == (root / "Desktop").string(); }));
     EXPECT_EQ(marks(*d), (std::vector<bool> { false, false, true, false, false }));
     // History offers the folders the dialogs went to.
     const std::vector<std::string> history = d->PlaceFolders(res::IDC_PLACE_HISTORY);

@@ -14,6 +14,8 @@
 #include "tests/engine/browser/scratch.h"
 #include "widget_test.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -313,7 +315,7 @@ TEST_F(FileListTest, OutsideChangesShowWithinASecondAndARefreshAppendsOnlyTheNew
         notAtEnd += last != view->Items().Count() - 1;
     });
     ASSERT_EQ(platform::RunProcess("/bin/sh", { "-c", "touch b.jpg && rm old.jpg && mkdir Made" }, folder.string()), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->Items().Count() == 4 && rowOf("old.jpg") < 0; }, 1000));
+    EXPECT_TRUE(testwait::Until([&] { return view->Items().Count() == 4 && rowOf("old.jpg") < 0; }, 1000));
     EXPECT_EQ(names(), (std::vector<std::string> { "Made", "a.jpg", "b.jpg", "m.jpg" }));
     EXPECT_EQ(notAtEnd, 0);
     EXPECT_EQ(added, 2);
@@ -424,7 +426,7 @@ TEST_F(FileListTest, ADropOnAProgramHandsItTheDroppedFiles)
     show(folder);
     selectOnly("first.jpg");
     drop(centreOf(rowOf("viewer")), dropped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 3000));
+    ASSERT_TRUE(testwait::Until([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 3000));
     QTest::qWait(50);
     EXPECT_EQ(readAll(log), dropped[0] + "\n" + dropped[1] + "\n") << "not the selected item";
     // A photo named like a program and carrying the exec bit is no drop target.
@@ -501,7 +503,7 @@ TEST_F(FileListTest, DeleteTrashesAndShiftDeleteAsksThenDeletesForGood)
     view->setFocus();
     selectOnly("a.jpg");
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(folder / "a.jpg"); }, 3000));
+    ASSERT_TRUE(testwait::Until([&] { return !fs::exists(folder / "a.jpg"); }, 3000));
     view->JobHost().WaitForBrowserJobs();
     EXPECT_TRUE(fs::exists(root / "data" / "Trash" / "files" / "a.jpg"));
     EXPECT_TRUE(boxes.empty());

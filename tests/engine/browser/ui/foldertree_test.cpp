@@ -12,6 +12,8 @@
 #include "platform/waitcursor.h"
 #include "widget_test.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -166,8 +168,8 @@ TEST_F(FolderTreeTest, OutsideChangesShowUnderAnExpandedFolderAndInTheListWithin
     tree->OnCommand(43526);
     ASSERT_EQ(childTexts(home / "work"), std::vector<std::string> { "old" });
     ASSERT_EQ(platform::RunProcess("/bin/sh", { "-c", "mkdir new && rmdir old && touch made.jpg" }, (home / "work").string()), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return childTexts(home / "work") == std::vector<std::string> { "new" }; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->Items().Count() == 2; }, 1000)) << "the list sees the file and folder";
+    EXPECT_TRUE(testwait::Until([&] { return childTexts(home / "work") == std::vector<std::string> { "new" }; }, 1000));
+    EXPECT_TRUE(testwait::Until([&] { return list->Items().Count() == 2; }, 1000)) << "the list sees the file and folder";
 }
 
 TEST_F(FolderTreeTest, AFolderRenamedInTheTreeIsReadAgainAndTheListFollows)
@@ -215,7 +217,7 @@ TEST_F(FolderTreeTest, HoldingDownRefillsTheListOnlyAfterAHalfSecondPause)
         QTest::qWait(100);
     }
     EXPECT_EQ(list->CurrentFolder(), start) << "not while the key repeats";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->CurrentFolder() == (home / "walk" / "d").string(); }, 1000));
+    EXPECT_TRUE(testwait::Until([&] { return list->CurrentFolder() == (home / "walk" / "d").string(); }, 1000));
 }
 
 TEST_F(FolderTreeTest, TheStartFolderComesFromTheStartPathTheDefaultDirOrTheDefaultNamespacePath)
@@ -384,7 +386,7 @@ TEST_F(FolderTreeTest, LoopsAndVanishingFoldersNeitherCrashNorHang)
     tree->OnCommand(43529); // expand all, through the loop
     EXPECT_NE(tree->Folders().FindPath((home / "loops" / "real" / "back").string()), nullptr);
     fs::remove_all(home / "loops");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->CurrentFolder().empty() || list->Items().Count() == 0; }, 1000));
+    EXPECT_TRUE(testwait::Until([&] { return list->CurrentFolder().empty() || list->Items().Count() == 0; }, 1000));
     tree->SelectPathByDrive((home / "loops" / "real").string());
     tree->OnCommand(43526);
 }

@@ -4,6 +4,8 @@
 
 #include "widget_test.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -138,7 +140,7 @@ TEST_F(JobHostTest, AViewGoneBeforeItsJobEndsFreesTheJob)
         control = job->control;
         ASSERT_TRUE(host->StartJob(std::move(job)));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return control.expired(); }, 30000));
+    EXPECT_TRUE(testwait::Until([&] { return control.expired(); }, 30000));
 }
 
 } // namespace

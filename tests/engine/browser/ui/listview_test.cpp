@@ -6,6 +6,8 @@
 #include "engine/res/resource.h"
 #include "widget_test.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPrinter>
@@ -65,7 +67,7 @@ TEST_F(ListViewTest, EmptyViewSaysSoBelowTheHeader)
 {
     ASSERT_TRUE(view->SetColumns());
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(testwait::Exposed(view.get()));
     const QImage empty = view->grab().toImage();
     save(*view, "browser_list_empty.png");
     // Text pixels lie just below the header, centred; the rest of the area is plain.
@@ -99,7 +101,7 @@ TEST_F(ListViewTest, DetailsTipIdsDecodeToRowAndColumn)
     fill(5);
     view->SetColumns();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(testwait::Exposed(view.get()));
     const QRect cell = view->visualRect(model.index(3, 2));
     const std::uint32_t id = view->OnToolHitTest(cell.center());
     EXPECT_EQ(ToolIdRow(id), 3);
@@ -271,7 +273,7 @@ TEST_F(ListViewTest, IconTypesLayTheItemsInRowsOrColumnsAndFindThemAgain)
     }
     view->SetColumns();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(testwait::Exposed(view.get()));
     struct Case {
         int type;
         bool columns; // List fills columns top to bottom

@@ -6,6 +6,8 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -156,12 +158,12 @@ TEST_F(Selectors, TheOpenGridClosesWithoutAPickWhenItLosesTheFocusAwayFromItsOwn
     const auto open = [&] {
         QTest::mouseClick(&brush, Qt::LeftButton, {}, QPoint(33, 16));
         ASSERT_TRUE(brush.IsDropped());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+        ASSERT_TRUE(testwait::Until([&] { return popup->isActiveWindow(); }));
         EXPECT_EQ(QWidget::mouseGrabber(), popup);
     };
     const auto turnToOther = [&] {
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(testwait::Active(&other));
     };
 
     // Another window takes the focus while the mouse is away from the picker.

@@ -15,6 +15,8 @@
 #include "tests/engine/browser/scratch.h"
 #include "widget_test.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
@@ -395,7 +397,7 @@ TEST_F(ThumbnailViewTest, APicturesMenuAndTheDeleteKeysActOnItAsInTheList)
     view.setFocus();
     view.selectionModel()->select(view.Items().index(rowOf("a.png"), 0), QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(&view, Qt::Key_Delete);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file("a.png")); }, 3000));
+    ASSERT_TRUE(testwait::Until([&] { return !fs::exists(file("a.png")); }, 3000));
     view.JobHost().WaitForBrowserJobs();
     EXPECT_TRUE(fs::exists(scratch.path / "data" / "Trash" / "files" / "a.png"));
 

@@ -32,6 +32,8 @@
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/slider_moves.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -355,7 +357,7 @@ TEST_F(AdjustmentDialogsTest, EveryMoveOfASliderReachesItsEditAndTheAdjustment)
             enginetest::ShowAndFocus(frame, doc);
             CAdjustmentDlg* dialog = Start(row.command, row.type);
             ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            ASSERT_TRUE(testwait::Exposed(dialog));
             auto* slider = Child<QSlider>(dialog, row.sliderId);
             const int before = slider->value();
             const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());

@@ -6,6 +6,8 @@
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/support/slider_moves.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
@@ -50,7 +52,7 @@ TEST_F(EffectSliders, EveryMoveOfASliderReachesItsEditAndIsWhatOkKeeps)
             int moved = -1;
             QString shown;
             enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                EXPECT_TRUE(testwait::Exposed(&dialog));
                 auto* slider = dialog.findChild<QSlider*>(row.slider);
                 auto* edit = dialog.findChild<QLineEdit*>(row.edit);
                 ASSERT_TRUE(slider && edit);

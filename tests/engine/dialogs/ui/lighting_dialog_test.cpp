@@ -13,9 +13,10 @@
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,7 +53,7 @@ protected:
                 return;
             shown = true;
             // The first paint lights the preview.
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            EXPECT_TRUE(testwait::Exposed(dialog));
             dialog->PreviewFrame()->repaint();
             script(*dialog);
             if (dialog->isVisible())
@@ -118,7 +119,7 @@ TEST_F(LightingDialog, OkLightsTheImageAsThePreviewShowsIt)
         slide(dialog, 1656, 9);
         emit control<CColorButton>(dialog, 1403)->colourChosen(platform::RGB(200, 150, 40));
         drag(dialog.PreviewFrame(), QPoint(116, 84), QPoint(60, 150));
-        QTest::qWait(250);
+        ASSERT_TRUE(testwait::Until([&] { return dialog.PreviewRenders() >= 2; }));
         EXPECT_EQ(dialog.PreviewRenders(), 2);
         const CDibImage& preview = *LightingSettings.preview;
         for (int y = 0; y < 160; ++y)
@@ -174,9 +175,10 @@ TEST_F(LightingDialog, OkBlendsThePixelsAroundEachPointWhereThePreviewTakesTheNe
         for (int x = 0; x < kWidth; ++x)
             image->SetPixelRGB(x, y, platform::RGB(column(x), column(x), column(x)));
     ASSERT_TRUE(run([&](CLightingDlg& dialog) {
+        const int rendered = dialog.PreviewRenders();
         slide(dialog, 1716, 0);
         slide(dialog, 1654, 10);
-        QTest::qWait(250);
+        ASSERT_TRUE(testwait::Until([&] { return dialog.PreviewRenders() > rendered; }));
         // The image fills 160 x 80 preview pixels at (20, 60); a sample between two columns
         // shows one of them, never a mix.
         const CDibImage& preview = *LightingSettings.preview;
@@ -224,14 +226,13 @@ TEST_F(LightingDialog, ABurstOfChangesRelightsOnceAfterTheLast)
     patternedCanvas(50, 40);
     ASSERT_TRUE(run([&](CLightingDlg& dialog) {
         const int before = dialog.PreviewRenders();
-        QElapsedTimer clock;
-        clock.start();
+        // No event runs between the moves, as in a drag faster than the relight's pause.
         for (unsigned v : { 5u, 6u, 7u, 8u, 9u })
             slide(dialog, 1716, v);
-        ASSERT_LT(clock.elapsed(), 100);
-        QTest::qWait(50);
-        EXPECT_EQ(dialog.PreviewRenders(), before);
-        QTest::qWait(200);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.PreviewRenders(), before) << "the relight waits for its pause";
+        ASSERT_TRUE(testwait::Until([&] { return dialog.PreviewRenders() > before; }));
+        QTest::qWait(250);
         EXPECT_EQ(dialog.PreviewRenders(), before + 1);
         EXPECT_NEAR(LightingSettings.diffuseIntensity, 0.9, 1e-12);
     }));
@@ -281,8 +282,9 @@ TEST_F(LightingDialog, TransparentPartsShowTheCheckerboard)
         for (int x = 0; x < 160; ++x)
             image->SetAlpha(x, y, x < 80 ? 0 : 255);
     ASSERT_TRUE(run([&](CLightingDlg& dialog) {
+        const int rendered = dialog.PreviewRenders();
         control<QComboBox>(dialog, 1019)->setCurrentIndex(1);
-        QTest::qWait(250);
+        ASSERT_TRUE(testwait::Until([&] { return dialog.PreviewRenders() > rendered; }));
         dialog.grab().save(QString(TESS_BUILD_DIR) + "/lighting_dialog.png");
         const QImage painted = dialog.PreviewFrame()->grab().toImage();
         // Cells of 16 anchored at the preview's corner, grey around the image.

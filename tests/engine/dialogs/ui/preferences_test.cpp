@@ -19,6 +19,8 @@
 #include "platform/profile.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,7 +268,7 @@ TEST_F(PreferencesTest, ANewFilterListShowsInTheOpenFileListAtOnce)
     std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s", folder.c_str());
     frame->resize(900, 600);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(testwait::Exposed(frame));
     ASSERT_TRUE(frame->RouteCommand(43385)); // the browser
     CPeltoListView* list = frame->findChild<CPeltoListView*>();
     CPeltoTreeView* tree = frame->findChild<CPeltoTreeView*>();

@@ -12,6 +12,8 @@
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/support/slider_moves.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -243,7 +245,7 @@ TEST_F(SelectionDialogs, EveryMoveOfASliderReachesItsEditAndWhatTheDialogApplies
         ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "By &Color..." }));
         auto* dialog = view->findChild<CSelectByColorDlg*>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(testwait::Exposed(dialog));
         for (const auto& [sliderId, editId, key] :
             { std::tuple { "1461", "102", "fuzziness" }, std::tuple { "1460", "101", "feather" } }) {
             SCOPED_TRACE(key);
@@ -276,7 +278,7 @@ TEST_F(SelectionDialogs, EveryMoveOfASliderReachesItsEditAndWhatTheDialogApplies
             int moved = -1;
             QString shown;
             enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                EXPECT_TRUE(testwait::Exposed(&dialog));
                 auto* slider = dialog.findChild<QSlider*>("1460");
                 auto* edit = dialog.findChild<QLineEdit*>("101");
                 edit->setText("3");

@@ -6,6 +6,8 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -223,7 +225,7 @@ TEST_F(ToolOptions, TheFloatButtonPutsTheWindowWhereItFloatedLast)
     CToolOptionsWnd* window = EnsureToolOptionsWindow(&frame);
     ASSERT_TRUE(window);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(testwait::Exposed(&frame));
     auto* button = window->findChild<QAbstractButton*>("qt_dockwidget_floatbutton");
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);

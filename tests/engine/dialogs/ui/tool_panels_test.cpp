@@ -27,6 +27,8 @@
 #include "tests/engine/ui/view_fixture.h"
 #include "tests/support/slider_moves.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -533,7 +535,7 @@ TEST_F(ToolPanels, ATypedRateOutsideItsRangeGivesWayToTheRateInUse)
 {
     std::unique_ptr<CToolPanel> air = open(30259);
     air->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(air.get()));
+    ASSERT_TRUE(testwait::Exposed(air.get()));
     auto* edit = air->Control<QLineEdit>(1428);
     auto* bar = air->Control<QSlider>(1462);
     ASSERT_TRUE(edit && bar);
@@ -565,7 +567,7 @@ TEST_F(ToolPanels, EveryMoveOfTheRateBarReachesTheEditAndIsKept)
 {
     std::unique_ptr<CToolPanel> air = open(30259);
     air->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(air.get()));
+    ASSERT_TRUE(testwait::Exposed(air.get()));
     auto* bar = air->Control<QSlider>(1462);
     auto* edit = air->Control<QLineEdit>(1428);
     ASSERT_TRUE(bar && edit);

@@ -14,6 +14,8 @@
 #include "tests/engine/dialogs/ui/app_fixture.h"
 #include "tests/engine/ui/view_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -227,7 +229,7 @@ TEST_F(TransformPanelsTest, ALeftEditShowsTheNumberItsToolTook)
         SCOPED_TRACE(each.call);
         each.panel->show();
         each.panel->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(each.panel));
+        ASSERT_TRUE(testwait::Active(each.panel));
         auto* edit = each.panel->Control<QLineEdit>(each.edit);
         edit->setFocus();
         ASSERT_TRUE(edit->hasFocus());
