@@ -20,8 +20,7 @@ inline constexpr int kHangBoundMs = 180000;
 // Runs events until the condition holds; false only when the hang bound ran out first. The
 // second argument, a time Qt's waits take, is accepted and ignored, so that no call site keeps
 // a bound that a loaded machine can overrun.
-template <typename Condition>
-bool Until(Condition&& condition, int /*ignoredMs*/ = 0)
+template <typename Condition> bool Until(Condition&& condition, int /*ignoredMs*/ = 0)
 {
     QDeadlineTimer deadline(kHangBoundMs);
     while (!condition()) {
