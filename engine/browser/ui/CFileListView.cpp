@@ -420,9 +420,7 @@ std::vector<std::unique_ptr<FileListRow>> ReadFolderRows(const std::string& fold
     const bool linksPass = !allFiles && MatchesFilterPatterns("SHORTCUT.LNK", filter);
     const int folderFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        // Dot names are hidden, as the desktop hides them, unless the settings list them.
-        if (entry->d_name[0] == '.'
-            && (!ShowAllFiles() || entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0')))
+        if (!IsListedName(entry->d_name))
             continue;
         // A plain file the filter leaves out is not looked at any further.
         const bool namePasses = allFiles || MatchesFilterPatterns(entry->d_name, filter)
