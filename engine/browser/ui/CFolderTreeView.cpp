@@ -1101,7 +1101,7 @@ void CFolderTreeView::StartDragOf(FolderNode* node, bool rightButton)
     drag.dragSourceFolder = node->path;
     auto* loop = new QDrag(this);
     loop->setMimeData(MakeFileListMimeData({ node->path }, false));
-    loop->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    RunDragLoop(*loop, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }
 
 void CFolderTreeView::ClearDropHighlight()
