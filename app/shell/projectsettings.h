@@ -31,7 +31,7 @@ struct ProjectSettings {
     // (FramingFingerprint). A framed file of other settings than the current ones is made again.
     std::map<std::string, std::string> framedWith;
     // The framed files the user fixed on Step 4 (View and Edit, the fix buttons) since they were
-    // made: framing them again loses the fixes. Kept for the session, not in the project file.
+    // made: framing them again loses the fixes. Kept in the project file with `framedWith`.
     std::set<std::string> fixedFiles;
     int layoutType = 0;
     int backgroundType = 0;
