@@ -140,6 +140,8 @@ bool StartProject(const std::string& name, int& mode)
     if (!record->unchanged) {
         if (record->projectName.empty() || record->projectName == name || askSaveFirst(record->projectName))
             SaveProjectFile(record->projectName, 0);
+        else
+            RemoveUnsavedFrames(*record);
     }
     LoadProjectSettings(*record, CurrentPatternIndex());
 
@@ -192,8 +194,12 @@ std::string CopyProject(const std::string& name)
     }
     // The copy becomes the current project: the changes of the project open now, whichever it
     // is, are offered for saving before the record is replaced.
-    if (!record->unchanged && !record->projectName.empty() && askSaveFirst(record->projectName))
-        SaveProjectFile(record->projectName, 0);
+    if (!record->unchanged && !record->projectName.empty()) {
+        if (askSaveFirst(record->projectName))
+            SaveProjectFile(record->projectName, 0);
+        else
+            RemoveUnsavedFrames(*record);
+    }
 
     const std::string newName = FindFileName(MakeUniqueName(name, GetProjectFolder()));
     const std::string newPath = GetProjectFilePath(newName);

@@ -526,6 +526,38 @@ TEST_F(ClosingTheProgram, EveryChangeIsOfferedForSavingAndComesBackWithTheProjec
     EXPECT_EQ(platform::ReadFileBytes(projectFile("Trip")).value_or(""), stored);
 }
 
+// Step 4 frames the photos again after a change on Step 1, and the user then closes answering No
+// to saving: the refused run's frames do not outlive it. The reopened project, which has its
+// saved size, frames the photo again at that size instead of showing the refused one.
+TEST_F(ClosingTheProgram, NoToSavingLeavesNoFramesOfTheRefusedSettings)
+{
+    startProject("Trip", false);
+    next();
+    addPhotos(photos("trip", { "t1.jpg" }));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
+    const QSize saved = QImage(QString::fromStdString(framed.string())).size();
+    ASSERT_EQ(saved.width(), 160);
+    closeProgram(platform::IDYES);
+
+    restartAndReopen("Trip");
+    auto* width = control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH);
+    width->selectAll();
+    QTest::keyClicks(width, "320");
+    next();
+    toCreateAndFix();
+    ASSERT_EQ(QImage(QString::fromStdString(framed.string())).width(), 320) << "the run framed it at the new size";
+    closeProgram(platform::IDNO);
+    EXPECT_TRUE(askedToSave());
+
+    restartAndReopen("Trip");
+    EXPECT_EQ(control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH)->text(), "160");
+    next();
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), (Names { "t1.jpg" }));
+    EXPECT_EQ(QImage(QString::fromStdString(framed.string())).size(), saved);
+}
+
 // The final page's settings, typed and not yet used by a run, are kept when the program closes.
 TEST_F(ClosingTheProgram, TheFinalPagesSettingsAreKept)
 {
