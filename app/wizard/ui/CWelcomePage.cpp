@@ -9,6 +9,7 @@
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CWelcomePage1.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 
 #include <QButtonGroup>
@@ -38,6 +39,9 @@ constexpr TypePicture kTypePictures[] = {
     {19874, res::IDB_WELCOME_BROWSER, 3},
 };
 constexpr int kPictureCell = 128;
+
+// Delete takes only a project chosen from the list: a typed name may be a slip of the keyboard.
+constexpr const char* kDeleteByChoosing = "A project is deleted by choosing it from the list.";
 
 QString id(unsigned controlId)
 {
@@ -203,6 +207,8 @@ void CWelcomePage::OnDeleteProject()
     // Only a project chosen from the list is deleted: a typed name, even one the list holds,
     // may be a slip of the keyboard.
     const int entry = name.isEmpty() ? -1 : chosenEntry();
+    if (entry < 0 && !name.isEmpty())
+        platform::MessageBox(kDeleteByChoosing, {}, platform::MB_OK | platform::MB_ICONINFORMATION);
     if (entry < 0 || !DeleteProject(name.toStdString()))
         return;
     combo_->removeItem(entry);
