@@ -216,6 +216,10 @@ std::string CopyProject(const std::string& name)
         return {};
     }
     record->projectName = newName;
+    // The copy has no framed files of its own yet: what the old project's were made with, and
+    // which of them were fixed, is no part of it.
+    record->framedWith.clear();
+    record->fixedFiles.clear();
     if (!record->sourcePathList.empty()) {
         record->reloadPhotos = 1;
         const std::string dataRoot = GetDataRootFolder();
