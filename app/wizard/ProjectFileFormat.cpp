@@ -237,7 +237,7 @@ std::optional<std::string> EncodeProjectFile(const ProjectSettings& record, cons
     for (const IntSlot& slot : kInts)
         putInt(out, record.*slot.field);
     // Only when there is something to keep, so a project without framed files is stored as before.
-    if (!style && (!record.framedWith.empty() || !record.fixedFiles.empty())) {
+    if (!style && (!record.framedWith.empty() || !record.fixedFiles.empty() || record.projectType != 0)) {
         // Each entry is its fingerprint, '|' and the counted path.
         std::string framed;
         for (const auto& [path, fingerprint] : record.framedWith)
@@ -246,13 +246,16 @@ std::optional<std::string> EncodeProjectFile(const ProjectSettings& record, cons
             return std::nullopt;
         // The files fixed on Step 4 follow, each its path's length and the path; readers that
         // stop after the framed files pass over them.
-        if (!record.fixedFiles.empty()) {
+        if (!record.fixedFiles.empty() || record.projectType != 0) {
             std::string fixed;
             for (const std::string& path : record.fixedFiles)
                 fixed += countedPath(path);
             if (!putText(out, fixed))
                 return std::nullopt;
         }
+        // Then the project's type.
+        if (record.projectType != 0)
+            putInt(out, record.projectType);
     }
     return out;
 }
@@ -312,6 +315,12 @@ bool DecodeProjectFile(std::string_view bytes, ProjectSettings& record, bool sty
             break;
         record.fixedFiles.insert(std::move(path));
     }
+    if (reader.atEnd())
+        return true;
+    std::int32_t type = 0;
+    if (!reader.readInt(type))
+        return false;
+    record.projectType = type;
     return true;
 }
 

@@ -115,7 +115,7 @@ std::string ProposeProjectName()
     return FindFileName(MakeUniqueName("My Project", GetProjectFolder()));
 }
 
-bool StartProject(const std::string& name, int& mode)
+bool StartProject(const std::string& name, int& mode, int sheetType)
 {
     ProjectSettings* record = CurrentProject();
     if (!record)
@@ -144,6 +144,7 @@ bool StartProject(const std::string& name, int& mode)
             RemoveUnsavedFrames(*record);
     }
     LoadProjectSettings(*record, CurrentPatternIndex());
+    record->projectType = sheetType;
 
     if (mode == kStartNewProject) {
         if (GetPathType(path) == kPathFile) {

@@ -3,6 +3,7 @@
 #include "app/wizard/ui/CWelcomePage.h"
 
 #include "app/res/resource.h"
+#include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/CHistoryCombo.h"
 #include "app/wizard/WelcomeProject.h"
@@ -174,9 +175,13 @@ void CWelcomePage::OnSetActive()
 bool CWelcomePage::OnWizardNext()
 {
     DoDataExchange(true);
-    if (!StartProject(name.toStdString(), mode))
+    CMySheet* owner = sheet();
+    if (!StartProject(name.toStdString(), mode, owner ? owner->projectType() : 0))
         return false;
-    if (CMySheet* owner = sheet()) {
+    if (owner) {
+        // A project opens as the type it was made for: the side bar and the final step follow.
+        if (const ProjectSettings* record = CurrentProject())
+            owner->TakeProjectType(record->projectType);
         owner->ProjectOpened();
         if (owner->outputRequirementsPage())
             owner->outputRequirementsPage()->LoadFromProject();

@@ -232,6 +232,21 @@ TEST(ProjectFileFormat, FixedFilesFollowTheFramedFiles)
         ASSERT_TRUE(DecodeProjectFile(earlier, kept, false));
         EXPECT_EQ(kept.fixedFiles, std::set<std::string> { "/kept" });
     }
+    // The project's type comes last; a file without it leaves the record's.
+    ProjectSettings typed = r;
+    typed.projectType = 19872;
+    const std::string withType = *EncodeProjectFile(typed, "name", false);
+    ASSERT_EQ(withType.substr(0, bytes.size()), bytes);
+    ProjectSettings typedBack = sentinelRecord();
+    ASSERT_TRUE(DecodeProjectFile(withType, typedBack, false));
+    EXPECT_EQ(typedBack.projectType, 19872);
+    EXPECT_EQ(typedBack.fixedFiles, r.fixedFiles);
+    ProjectSettings untyped = sentinelRecord();
+    untyped.projectType = 19874;
+    ASSERT_TRUE(DecodeProjectFile(bytes, untyped, false));
+    EXPECT_EQ(untyped.projectType, 19874);
+    EXPECT_FALSE(DecodeProjectFile(std::string_view(withType).substr(0, withType.size() - 1), untyped, false));
+
     // The style form carries none of it; a cut inside the list is damage.
     EXPECT_EQ(*EncodeProjectFile(r, "name", true), *EncodeProjectFile(sentinelRecord(), "name", true));
     for (std::size_t cut = older.size() + 1; cut < bytes.size(); ++cut) {

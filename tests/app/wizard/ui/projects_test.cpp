@@ -8,6 +8,7 @@
 #include "app/shell/projectsettings.h"
 #include "app/shell/ui/CHistoryCombo.h"
 #include "app/shell/ui/FileDropList.h"
+#include "app/shell/ui/Bars.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/wizard/CreateFixRun.h"
 #include "app/wizard/projectfiles.h"
@@ -16,6 +17,7 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CToPage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 #include "app/wizard/ui/InstallWizard.h"
@@ -354,6 +356,35 @@ TEST_F(ProjectsInTheProgram, AbortThenBackAndNextListsEachPhotoOnce)
     next();
     ASSERT_EQ(sheet->currentId(), kSequencePageId);
     EXPECT_EQ(sequenceList(), made);
+}
+
+// A project chosen on the welcome page opens as the type it was made for, whatever the side bar
+// showed: the header, the side bar's choice and the final step follow it.
+TEST_F(ProjectsInTheProgram, AProjectOpensAsItsOwnType)
+{
+    frame->OnProjectType(19872);
+    ASSERT_EQ(sheet->projectType(), 19872);
+    startProject("Trip", false);
+    frame->OnProjectType(19874);
+    ASSERT_EQ(sheet->projectType(), 19874);
+    ASSERT_EQ(sheet->currentId(), kWelcomePageId);
+    EXPECT_EQ(frame->captionBar()->buttonText(), "Create Photo Show");
+
+    startProject("Trip", true);
+    EXPECT_EQ(sheet->projectType(), 19872);
+    EXPECT_EQ(frame->captionBar()->buttonText(), "Export Photos");
+    EXPECT_NE(qobject_cast<CToPage*>(sheet->finalPage()), nullptr);
+    EXPECT_EQ(platform::GetProfileInt("Program", "start", 0), 19872);
+
+    // A new project is of the type the side bar shows.
+    for (int step = sheet->currentId(); step > kWelcomePageId; --step)
+        back();
+    frame->OnProjectType(19873);
+    startProject("Show", false);
+    EXPECT_EQ(sheet->projectType(), 19873);
+    ProjectSettings stored;
+    ASSERT_TRUE(LoadProjectFile(stored, "Show", 0));
+    EXPECT_EQ(stored.projectType, 19873);
 }
 
 // "Do you want to do another project?" Yes after an export, then Enter on the welcome page and on
