@@ -72,7 +72,9 @@ TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
     EXPECT_TRUE(sheet.welcomePage()->findChild<QLabel*>("261")->isVisible());
     EXPECT_FALSE(sheet.welcomePage()->findChild<QLabel*>("260")->isVisible());
 
-    taskAnswer = 101; // the project made on the way in is opened
+    // The project made on the way in is made anew, now a slideshow (opened, it would take back
+    // the type it was made with).
+    taskAnswer = 100;
     sheet.next();
     platform::WriteProfileInt("Program", "start", 1);
     sheet.SetProjectType(19873); // the same type: no write, the page stays
