@@ -1,5 +1,6 @@
 // The wizard sheet: its pages in order, the project type set once and switched only to
 // another, the fall-back for a stored value that is no type, help and cancel.
+#include "app/res/resource.h"
 #include "app/shell/projectsettings.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CFromPage.h"
@@ -74,6 +75,7 @@ TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
 
     // The project made on the way in is made anew, now a slideshow (opened, it would take back
     // the type it was made with).
+    sheet.welcomePage()->findChild<QAbstractButton*>(QString::number(res::IDC_NEW_PROJECT))->click();
     taskAnswer = 100;
     sheet.next();
     platform::WriteProfileInt("Program", "start", 1);
