@@ -12,6 +12,7 @@ public:
     std::string GetProjectWorkFolder(const std::string&) override { return {}; }
     bool DeleteFileForced(const std::string&, bool) override { return false; }
     void DeleteTempFiles() override {}
+    void RemoveUnsavedFrames(const ProjectSettings&) override { }
 };
 
 NoProjectFiles g_noProjectFiles;

@@ -5,6 +5,8 @@
 
 namespace app {
 
+struct ProjectSettings;
+
 // The wizard owns the project files, the projects' working folders and the output's temporary
 // files. The shell sits below the wizard, so the wizard implements this and installs it at
 // start-up.
@@ -20,6 +22,9 @@ public:
     virtual bool DeleteFileForced(const std::string& path, bool allowUndo) = 0;
     // Deletes, silently, the output's temporary files and folders and empties their list.
     virtual void DeleteTempFiles() = 0;
+    // The project's changes are dropped unsaved: its framed files made since with settings other
+    // than the saved ones are removed, so that the project frames them again when it is opened.
+    virtual void RemoveUnsavedFrames(const ProjectSettings& record) = 0;
 
 protected:
     ~ProjectFileServices() = default;

@@ -55,8 +55,12 @@ void AskSaveProjectOnExit()
 {
     GetProjectFileServices().DeleteTempFiles();
     ProjectSettings* record = CurrentProject();
-    if (record && !record->unchanged && askYesNo("Do you want to save the project?"))
-        GetProjectFileServices().SaveProjectFile(record->projectName, 0);
+    if (record && !record->unchanged) {
+        if (askYesNo("Do you want to save the project?"))
+            GetProjectFileServices().SaveProjectFile(record->projectName, 0);
+        else
+            GetProjectFileServices().RemoveUnsavedFrames(*record);
+    }
     ProjectClosedFlag = 1;
 }
 
@@ -64,8 +68,12 @@ void RenewProjectForNewType()
 {
     GetProjectFileServices().DeleteTempFiles();
     ProjectSettings* record = CurrentProject();
-    if (record && !record->unchanged && askYesNo("Do you want to save the current project first?"))
-        GetProjectFileServices().SaveProjectFile(record->projectName, 0);
+    if (record && !record->unchanged) {
+        if (askYesNo("Do you want to save the current project first?"))
+            GetProjectFileServices().SaveProjectFile(record->projectName, 0);
+        else
+            GetProjectFileServices().RemoveUnsavedFrames(*record);
+    }
     CreateCurrentProject();
 }
 

@@ -123,6 +123,7 @@ void clearSessionFields(ProjectSettings& record)
     record.framedFileList.clear();
     record.framedWith.clear();
     record.fixedFiles.clear();
+    record.projectType = 0;
     record.reloadPhotos = 0;
     record.sequenceChanged = 0;
     record.fileGroups = 0;

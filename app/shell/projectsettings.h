@@ -31,8 +31,11 @@ struct ProjectSettings {
     // (FramingFingerprint). A framed file of other settings than the current ones is made again.
     std::map<std::string, std::string> framedWith;
     // The framed files the user fixed on Step 4 (View and Edit, the fix buttons) since they were
-    // made: framing them again loses the fixes. Kept for the session, not in the project file.
+    // made: framing them again loses the fixes. Kept in the project file with `framedWith`.
     std::set<std::string> fixedFiles;
+    // The project's own type (19871..19874, the final page it was made for), kept in the project
+    // file beside `framedWith`; 0 where the file does not say (written before it was kept).
+    int projectType = 0;
     int layoutType = 0;
     int backgroundType = 0;
     int backgroundColor = 0; // 0x00BBGGRR

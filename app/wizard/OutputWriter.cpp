@@ -297,7 +297,8 @@ std::string escapeXml(const std::string& text)
 
 RenameMask PrepareRenameMask(const std::string& mask, const std::string& projectName)
 {
-    RenameMask prepared {mask, projectName};
+    // An empty mask is the proposed one: the project's name, numbered.
+    RenameMask prepared { mask.empty() ? std::string("%p") : mask, projectName };
     if (mask.find('%') == std::string::npos)
         prepared.mask += " - %n";
     return prepared;

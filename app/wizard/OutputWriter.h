@@ -64,7 +64,7 @@ std::vector<std::string> FilesReplacedByRun(const OutputJob& job);
 bool ConfirmReplacingFiles(const OutputJob& job);
 
 // The renaming mask, ready for numbering: the user's text (with " - %n" added when it holds
-// no '%') and the project's name that %p stands for.
+// no '%'; an empty text stands for the project's name) and the project's name that %p stands for.
 struct RenameMask {
     std::string mask;
     std::string projectName;

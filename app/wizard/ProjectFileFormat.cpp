@@ -185,6 +185,30 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A path as the trailing records keep it: its length, '|' and the path. A file name may hold any
+// separator, so the path is counted rather than ended.
+std::string countedPath(const std::string& path)
+{
+    return std::to_string(path.size()) + '|' + path;
+}
+
+// Reads a counted path starting at `from`; where the next entry starts, or npos when the entry
+// is damaged (no length, or one that runs past the end).
+std::size_t readCountedPath(const std::string& text, std::size_t from, std::string& path)
+{
+    const std::size_t lengthEnd = text.find('|', from);
+    if (lengthEnd == std::string::npos)
+        return std::string::npos;
+    const std::string_view digits = std::string_view(text).substr(from, lengthEnd - from);
+    std::size_t length = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()
+        || length > text.size() - (lengthEnd + 1))
+        return std::string::npos;
+    path = text.substr(lengthEnd + 1, length);
+    return lengthEnd + 1 + length;
+}
+
 // Whether the style form takes a value of this group from a file with this group word.
 bool styleTakes(int group, std::int32_t groups)
 {
@@ -213,14 +237,25 @@ std::optional<std::string> EncodeProjectFile(const ProjectSettings& record, cons
     for (const IntSlot& slot : kInts)
         putInt(out, record.*slot.field);
     // Only when there is something to keep, so a project without framed files is stored as before.
-    if (!style && !record.framedWith.empty()) {
-        // Each entry is its fingerprint, the path's length and the path: a file name may hold any
-        // separator, so the path is counted rather than ended.
+    if (!style && (!record.framedWith.empty() || !record.fixedFiles.empty() || record.projectType != 0)) {
+        // Each entry is its fingerprint, '|' and the counted path.
         std::string framed;
         for (const auto& [path, fingerprint] : record.framedWith)
-            framed += fingerprint + '|' + std::to_string(path.size()) + '|' + path;
+            framed += fingerprint + '|' + countedPath(path);
         if (!putText(out, framed))
             return std::nullopt;
+        // The files fixed on Step 4 follow, each its path's length and the path; readers that
+        // stop after the framed files pass over them.
+        if (!record.fixedFiles.empty() || record.projectType != 0) {
+            std::string fixed;
+            for (const std::string& path : record.fixedFiles)
+                fixed += countedPath(path);
+            if (!putText(out, fixed))
+                return std::nullopt;
+        }
+        // Then the project's type.
+        if (record.projectType != 0)
+            putInt(out, record.projectType);
     }
     return out;
 }
@@ -258,18 +293,34 @@ bool DecodeProjectFile(std::string_view bytes, ProjectSettings& record, bool sty
     record.framedWith.clear();
     for (std::size_t from = 0; from < framed.size();) {
         const std::size_t fingerprintEnd = framed.find('|', from);
-        const std::size_t lengthEnd = fingerprintEnd == std::string::npos ? fingerprintEnd : framed.find('|', fingerprintEnd + 1);
-        if (lengthEnd == std::string::npos)
+        if (fingerprintEnd == std::string::npos)
             break;
-        const std::string_view digits = std::string_view(framed).substr(fingerprintEnd + 1, lengthEnd - fingerprintEnd - 1);
-        std::size_t length = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()
-            || length > framed.size() - (lengthEnd + 1))
+        std::string path;
+        const std::size_t next = readCountedPath(framed, fingerprintEnd + 1, path);
+        if (next == std::string::npos)
             break;
-        record.framedWith[framed.substr(lengthEnd + 1, length)] = framed.substr(from, fingerprintEnd - from);
-        from = lengthEnd + 1 + length;
+        record.framedWith[std::move(path)] = framed.substr(from, fingerprintEnd - from);
+        from = next;
     }
+    if (reader.atEnd())
+        return true;
+    std::string fixed;
+    if (!reader.readText(&fixed))
+        return false;
+    record.fixedFiles.clear();
+    for (std::size_t from = 0; from < fixed.size();) {
+        std::string path;
+        from = readCountedPath(fixed, from, path);
+        if (from == std::string::npos)
+            break;
+        record.fixedFiles.insert(std::move(path));
+    }
+    if (reader.atEnd())
+        return true;
+    std::int32_t type = 0;
+    if (!reader.readInt(type))
+        return false;
+    record.projectType = type;
     return true;
 }
 

@@ -17,6 +17,7 @@ public:
         return app::DeleteFileForced(path, allowUndo);
     }
     void DeleteTempFiles() override { app::DeleteTempFiles(); }
+    void RemoveUnsavedFrames(const ProjectSettings& record) override { app::RemoveUnsavedFrames(record); }
 };
 
 WizardProjectFiles g_wizardProjectFiles;

@@ -4,6 +4,8 @@
 #include "app/wizard/FramePipeline.h"
 #include "platform/profile.h"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -175,6 +177,36 @@ void SaveShadowPanel(const ProjectSettings& record)
     write(record, "Drop shadow", "size", &P::shadowSize);
     write(record, "Drop shadow", "color", &P::shadowColor);
     write(record, "Drop shadow", "background color", &P::shadowBackgroundColor);
+}
+
+namespace {
+
+const char* const kStyleSections[] = { "Layout", "Background", "Picture", "Frame", "Border", "Drop shadow" };
+
+} // namespace
+
+StyleProfileValues ReadStyleProfile()
+{
+    StyleProfileValues values;
+    for (const char* section : kStyleSections) {
+        auto& kept = values.sections.emplace_back(section, std::vector<std::pair<std::string, std::string>> {});
+        for (const std::string& key : platform::GetProfileKeys(section))
+            kept.second.emplace_back(key, platform::GetProfileString(section, key));
+    }
+    return values;
+}
+
+void RestoreStyleProfile(const StyleProfileValues& values)
+{
+    for (const auto& [section, keys] : values.sections) {
+        // Keys written since go; the others get their old text back.
+        for (const std::string& key : platform::GetProfileKeys(section))
+            if (std::none_of(keys.begin(), keys.end(), [&](const auto& kept) { return kept.first == key; }))
+                platform::DeleteProfileValue(section, key);
+        for (const auto& [key, text] : keys)
+            if (platform::GetProfileString(section, key) != text)
+                platform::WriteProfileString(section, key, text);
+    }
 }
 
 void SaveStylePanels(ProjectSettings& record)

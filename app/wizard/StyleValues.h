@@ -4,6 +4,10 @@
 
 #include "app/shell/projectsettings.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace app {
 
 // The values of one style as the Frame and Border panels show them: the one size edit stands
@@ -42,6 +46,14 @@ void SaveShadowPanel(const ProjectSettings& record);
 // What a style file carries of the above (all but the picture), with the Frame and Border groups'
 // values of their types: a style loaded into the record becomes the next new project's.
 void SaveStylePanels(ProjectSettings& record);
+
+// The profile's style sections (layout, background, picture, frame, border, shadow) as they
+// stand, taken before the user edits a style and put back when the user refuses the edit.
+struct StyleProfileValues {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sections;
+};
+StyleProfileValues ReadStyleProfile();
+void RestoreStyleProfile(const StyleProfileValues& values);
 
 // The preset sizes of the picture: its texts and sizes, the last "Use original photo size" 0 by 0.
 struct PictureSizePreset {

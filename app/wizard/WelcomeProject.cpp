@@ -115,7 +115,7 @@ std::string ProposeProjectName()
     return FindFileName(MakeUniqueName("My Project", GetProjectFolder()));
 }
 
-bool StartProject(const std::string& name, int& mode)
+bool StartProject(const std::string& name, int& mode, int sheetType)
 {
     ProjectSettings* record = CurrentProject();
     if (!record)
@@ -140,8 +140,11 @@ bool StartProject(const std::string& name, int& mode)
     if (!record->unchanged) {
         if (record->projectName.empty() || record->projectName == name || askSaveFirst(record->projectName))
             SaveProjectFile(record->projectName, 0);
+        else
+            RemoveUnsavedFrames(*record);
     }
     LoadProjectSettings(*record, CurrentPatternIndex());
+    record->projectType = sheetType;
 
     if (mode == kStartNewProject) {
         if (GetPathType(path) == kPathFile) {
@@ -192,8 +195,12 @@ std::string CopyProject(const std::string& name)
     }
     // The copy becomes the current project: the changes of the project open now, whichever it
     // is, are offered for saving before the record is replaced.
-    if (!record->unchanged && !record->projectName.empty() && askSaveFirst(record->projectName))
-        SaveProjectFile(record->projectName, 0);
+    if (!record->unchanged && !record->projectName.empty()) {
+        if (askSaveFirst(record->projectName))
+            SaveProjectFile(record->projectName, 0);
+        else
+            RemoveUnsavedFrames(*record);
+    }
 
     const std::string newName = FindFileName(MakeUniqueName(name, GetProjectFolder()));
     const std::string newPath = GetProjectFilePath(newName);
@@ -210,6 +217,10 @@ std::string CopyProject(const std::string& name)
         return {};
     }
     record->projectName = newName;
+    // The copy has no framed files of its own yet: what the old project's were made with, and
+    // which of them were fixed, is no part of it.
+    record->framedWith.clear();
+    record->fixedFiles.clear();
     if (!record->sourcePathList.empty()) {
         record->reloadPhotos = 1;
         const std::string dataRoot = GetDataRootFolder();

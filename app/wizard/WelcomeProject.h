@@ -27,7 +27,9 @@ std::string ProposeProjectName();
 // working and Resize folders. A new project whose file exists asks first; "open" turns the
 // mode into 1. What a new project replaces goes to the trash. False, after telling the user
 // why, when the wizard must stay on the step (also when the project file cannot be written).
-bool StartProject(const std::string& name, int& mode);
+// A new project, and one whose file does not name its type, is of `sheetType` (the type the
+// side bar shows); a project whose file names its type keeps it (`projectType`).
+bool StartProject(const std::string& name, int& mode, int sheetType = 0);
 
 // Copy on the welcome step: the project's file under the next free name, which becomes the
 // current project (its working copies are looked for in its own working folder). The new

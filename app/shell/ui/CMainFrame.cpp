@@ -337,6 +337,8 @@ platform::LRESULT CMainFrame::OnCreateWizard(CTessalineView* view)
     wizard_->setGeometry(0, 0, host->width(), host->height());
     wizard_->show();
     connect(wizard_, &HostedWizard::runStateChanged, this, &CMainFrame::onRunStateChanged);
+    // The header names the type of the project the sheet opened.
+    connect(wizard_, &HostedWizard::projectTypeChanged, this, [this](int type) { OnProjectType(unsigned(type)); });
     OnProjectType(static_cast<unsigned>(wizard_->projectType())); // the type the sheet settled on
     return 1;
 }

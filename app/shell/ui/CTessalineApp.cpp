@@ -73,10 +73,23 @@ protected:
     }
 };
 
+// The window a box is centred on: the one the user is in, else the main window. With none of
+// the program's windows active (files dropped from the file manager) a box without an owner
+// would open in the middle of the screen, partly outside the main window.
+QWidget* messageOwner()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<CMainFrame*>(window) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
 // Message boxes asked for by plain code, shown over the main window.
 int showMessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
-    AnswerRequiredBox box(QApplication::activeWindow());
+    AnswerRequiredBox box(messageOwner());
     // Yes/No and Abort/Retry/Ignore offer no Cancel: one of their buttons must be chosen.
     box.answerRequired = (flags & platform::MB_TYPEMASK) == platform::MB_YESNO ||
                          (flags & platform::MB_TYPEMASK) == platform::MB_ABORTRETRYIGNORE;
@@ -126,7 +139,7 @@ int showMessageBox(const std::string& text, const std::string& caption, unsigned
 // Task dialogs asked for by plain code: each command link is a button that answers its id.
 int showTaskDialog(const platform::TaskDialogRequest& request)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(messageOwner());
     box.setWindowTitle(QString::fromStdString(request.title));
     box.setText(wrappableText(request.instruction));
     box.setInformativeText(wrappableText(request.content));

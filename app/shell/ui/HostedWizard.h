@@ -41,6 +41,8 @@ public:
 signals:
     // A page's run has started or ended.
     void runStateChanged();
+    // The sheet took another project type by itself (a project opened as its own type).
+    void projectTypeChanged(int type);
 };
 
 // Makes the frame's sheet, its help requests going to the frame's help. The wizard installs

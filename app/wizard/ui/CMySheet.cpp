@@ -144,10 +144,10 @@ void CMySheet::AddPagesForType(int type)
     platform::WriteProfileInt("Program", "start", type);
 }
 
-void CMySheet::SetProjectType(int type)
+bool CMySheet::swapFinalPage(int type)
 {
     if (projectType_ == 0 || projectType_ == type || !IsProjectType(type))
-        return;
+        return false;
     platform::WriteProfileInt("Program", "start", type);
     if (finalPage_) {
         removePage(kFinalPageId);
@@ -157,7 +157,19 @@ void CMySheet::SetProjectType(int type)
     }
     addFinalPage(type);
     projectType_ = type;
-    ActivateWelcomePage();
+    return true;
+}
+
+void CMySheet::SetProjectType(int type)
+{
+    if (swapFinalPage(type))
+        ActivateWelcomePage();
+}
+
+void CMySheet::TakeProjectType(int type)
+{
+    if (swapFinalPage(type))
+        emit projectTypeChanged(type);
 }
 
 void CMySheet::setActivePage()

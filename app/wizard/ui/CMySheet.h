@@ -66,6 +66,10 @@ public:
     // With a type set and a different project type given: remembers it, swaps the final page
     // and returns to the welcome page. Nothing happens otherwise.
     void SetProjectType(int type) override;
+    // The project just opened on the welcome page is of that type: with a type set and a
+    // different project type given, remembers it, swaps the final page and says so
+    // (projectTypeChanged), staying where it is.
+    void TakeProjectType(int type);
     // Makes the first page the active one; false when the sheet has no pages.
     bool ActivateWelcomePage() override;
     // Tells every page that a project was opened or created, so that nothing of the project
@@ -110,6 +114,9 @@ private:
     // The page just made current starts: its buttons, then its own set-up.
     void setActivePage();
     void addFinalPage(int type);
+    // Remembers the type and puts its final page in place of the current one; false when the
+    // type is no other project type or the sheet has none yet.
+    bool swapFinalPage(int type);
 
     int projectType_ = 0;
     int embedded_ = 0;

@@ -253,6 +253,14 @@ bool saveFramedPhoto(CImageDoc& document, const std::string& outputPath)
     return false;
 }
 
+// A fix is part of the project: the project file keeps the list, so that a style change after
+// a reopen still asks before framing the photo again.
+void noteFixed(ProjectSettings& project, const std::string& framedFile)
+{
+    if (project.fixedFiles.insert(framedFile).second)
+        project.unchanged = 0;
+}
+
 } // namespace
 
 CResizePage::~CResizePage()
@@ -553,7 +561,7 @@ void CResizePage::SaveCurrentPhoto()
     if (!record || !saveFramedPhoto(*currentDoc_, record->outputPath))
         return;
     if (ProjectSettings* project = CurrentProject())
-        project->fixedFiles.insert(record->outputPath);
+        noteFixed(*project, record->outputPath);
     MakeFramedThumbnail(*currentImage_, *record);
     ShowPhotoThumbnail(item, *record);
 }
@@ -577,7 +585,7 @@ void CResizePage::OnBatchFix(unsigned buttonId)
         if (!saveFramedPhoto(*document, record->outputPath))
             return;
         if (ProjectSettings* project = CurrentProject())
-            project->fixedFiles.insert(record->outputPath);
+            noteFixed(*project, record->outputPath);
         MakeFramedThumbnail(*document->GetImage(), *record);
         ShowPhotoThumbnail(item, *record);
     }

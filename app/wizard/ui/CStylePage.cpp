@@ -1023,6 +1023,7 @@ void CStylePage::OnSetActive()
         return;
     entered_ = std::make_unique<ProjectSettings>();
     CopyProjectSettings(*record, *entered_, true, true, false, false, false);
+    enteredProfile_ = ReadStyleProfile();
     layout_ = record->layoutType;
     LoadPanel();
     if (layout_ != kLayoutPictureFrame) {
@@ -1075,16 +1076,19 @@ bool CStylePage::mayDropFixes()
         return made != record->framedWith.end() && made->second != now;
     });
     if (!losesFixes
-        || platform::MessageBox("The photos are framed again in Step 4 with the changed style, and fixes made to them "
-                                "there are lost. Do you want to continue?",
+        || platform::MessageBox("The photos are framed again in Step 4 with the changed settings, and fixes made to "
+                                "them there are lost. Do you want to continue?",
                {}, platform::MB_YESNO | platform::MB_ICONQUESTION)
             == platform::IDYES)
         return true;
-    // No: the photos keep the style they were framed with, and the page shows it again.
+    // No: the photos keep the style they were framed with, and the page shows it again. The
+    // profile gets back what it held too, so the next new project does not start with the
+    // refused style.
     if (entered_) {
         const int unchanged = record->unchanged;
         CopyProjectSettings(*entered_, *record, true, true, false, false, false);
         record->unchanged = unchanged;
+        RestoreStyleProfile(enteredProfile_);
         layout_ = record->layoutType;
         LoadPanel();
         ShowPanel();

@@ -102,6 +102,8 @@ private:
     void ReadControls();
     // The style and size the page was entered with.
     std::unique_ptr<ProjectSettings> entered_;
+    // The profile's style as it was then, put back with the values above.
+    StyleProfileValues enteredProfile_;
     void LoadPanel();
     void SavePanel();
     void ShowPanel();

@@ -3,12 +3,14 @@
 #include "app/wizard/ui/CWelcomePage.h"
 
 #include "app/res/resource.h"
+#include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
 #include "app/shell/ui/CHistoryCombo.h"
 #include "app/wizard/WelcomeProject.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CWelcomePage1.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 
 #include <QButtonGroup>
@@ -38,6 +40,9 @@ constexpr TypePicture kTypePictures[] = {
     {19874, res::IDB_WELCOME_BROWSER, 3},
 };
 constexpr int kPictureCell = 128;
+
+// Delete takes only a project chosen from the list: a typed name may be a slip of the keyboard.
+constexpr const char* kDeleteByChoosing = "A project is deleted by choosing it from the list.";
 
 QString id(unsigned controlId)
 {
@@ -170,9 +175,13 @@ void CWelcomePage::OnSetActive()
 bool CWelcomePage::OnWizardNext()
 {
     DoDataExchange(true);
-    if (!StartProject(name.toStdString(), mode))
+    CMySheet* owner = sheet();
+    if (!StartProject(name.toStdString(), mode, owner ? owner->projectType() : 0))
         return false;
-    if (CMySheet* owner = sheet()) {
+    if (owner) {
+        // A project opens as the type it was made for: the side bar and the final step follow.
+        if (const ProjectSettings* record = CurrentProject())
+            owner->TakeProjectType(record->projectType);
         owner->ProjectOpened();
         if (owner->outputRequirementsPage())
             owner->outputRequirementsPage()->LoadFromProject();
@@ -203,6 +212,8 @@ void CWelcomePage::OnDeleteProject()
     // Only a project chosen from the list is deleted: a typed name, even one the list holds,
     // may be a slip of the keyboard.
     const int entry = name.isEmpty() ? -1 : chosenEntry();
+    if (entry < 0 && !name.isEmpty())
+        platform::MessageBox(kDeleteByChoosing, {}, platform::MB_OK | platform::MB_ICONINFORMATION);
     if (entry < 0 || !DeleteProject(name.toStdString()))
         return;
     combo_->removeItem(entry);

@@ -13,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -33,6 +34,12 @@ MenuTracker& tracker()
 {
     static MenuTracker chooser;
     return chooser;
+}
+
+DragLoop& dragLoop()
+{
+    static DragLoop loop;
+    return loop;
 }
 
 // The item's name, type, size and place, as a message.
@@ -72,6 +79,18 @@ QAction* TrackMenu(QMenu& menu, const QPoint& screen)
     if (tracker())
         return tracker()(menu, screen);
     return menu.exec(screen);
+}
+
+void SetDragLoop(DragLoop loop)
+{
+    dragLoop() = std::move(loop);
+}
+
+Qt::DropAction RunDragLoop(QDrag& drag, Qt::DropActions actions, Qt::DropAction defaultAction)
+{
+    if (dragLoop())
+        return dragLoop()(drag);
+    return drag.exec(actions, defaultAction);
 }
 
 std::int64_t DragClockMs()

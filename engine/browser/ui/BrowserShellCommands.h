@@ -6,6 +6,7 @@
 #include "engine/document/DocumentCommands.h"
 
 #include <QPoint>
+#include <Qt>
 
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 class QAbstractScrollArea;
 class QAction;
+class QDrag;
 class QDragMoveEvent;
 class QDropEvent;
 class QMenu;
@@ -89,6 +91,12 @@ std::uint32_t DropFilesIntoFolder(CBrowserJobHost& jobs, const std::vector<std::
     const std::string& folder, std::uint32_t effect, const QPoint& screen);
 
 // ---- what both panes do in a drag ----
+
+// Runs the drag loop of a pane's drag with the allowed actions; tests put a loop of their own in
+// place of the window system's (an empty function restores it). The action carried out.
+using DragLoop = std::function<Qt::DropAction(QDrag&)>;
+void SetDragLoop(DragLoop loop);
+Qt::DropAction RunDragLoop(QDrag& drag, Qt::DropActions actions, Qt::DropAction defaultAction);
 
 // Milliseconds of a steady clock, for the drag timing.
 std::int64_t DragClockMs();

@@ -170,6 +170,13 @@ bool& ShowAllFiles()
     return all;
 }
 
+bool IsListedName(const char* name)
+{
+    if (name[0] != '.')
+        return true;
+    return ShowAllFiles() && name[1] != '\0' && !(name[1] == '.' && name[2] == '\0');
+}
+
 bool& SingleClickOpen()
 {
     static bool single = false;

@@ -166,6 +166,10 @@ private:
 // items opened by a single click.
 bool& ShowAllFiles();
 bool& SingleClickOpen();
+// Whether a folder's entry of that name is listed, in the file list and the folder tree alike:
+// dot names are hidden, as the desktop hides them, unless hidden files are shown; "." and ".."
+// never are.
+bool IsListedName(const char* name);
 
 // The sort directions and column of the last sort, read by comparison functions during it.
 std::array<int, CBaseListView::kMaxColumns>& SortDirections();

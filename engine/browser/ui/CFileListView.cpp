@@ -420,9 +420,7 @@ std::vector<std::unique_ptr<FileListRow>> ReadFolderRows(const std::string& fold
     const bool linksPass = !allFiles && MatchesFilterPatterns("SHORTCUT.LNK", filter);
     const int folderFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        // Dot names are hidden, as the desktop hides them, unless the settings list them.
-        if (entry->d_name[0] == '.'
-            && (!ShowAllFiles() || entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0')))
+        if (!IsListedName(entry->d_name))
             continue;
         // A plain file the filter leaves out is not looked at any further.
         const bool namePasses = allFiles || MatchesFilterPatterns(entry->d_name, filter)
@@ -989,38 +987,72 @@ void CFileListView::startDrag(Qt::DropActions)
     StartDragOf(false);
 }
 
-void CFileListView::StartDragOf(bool rightButton)
+void StartListPaneDrag(
+    QWidget* pane, const std::vector<std::string>& items, const std::string& folder, bool rightButton)
 {
-    const std::vector<std::string> items = SelectedPaths();
     if (items.empty())
         return;
     BrowserDragState& drag = DragState();
     drag.rightButtonDrag = rightButton ? 1 : 0;
     drag.draggedItems = items;
-    drag.dragSourceFolder = folder_;
+    drag.dragSourceFolder = folder;
     drag.dragSourceState = 1;
-    auto* data = MakeFileListMimeData(items, false);
-    auto* loop = new QDrag(this);
-    loop->setMimeData(data);
-    loop->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    auto* loop = new QDrag(pane);
+    loop->setMimeData(MakeFileListMimeData(items, false));
+    RunDragLoop(*loop, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
     drag.dragSourceState = 0;
+}
+
+DropTarget JudgeListPaneDrop(const FileListRow* row, const std::string& folder, bool* sameFileSystem)
+{
+    *sameFileSystem = false;
+    if (!row)
+        return DropTarget::ListBackground;
+    if (IsFolderItem(row->item)) {
+        *sameFileSystem = SameFileSystem(row->item.path, folder);
+        return DropTarget::ListFolderItem;
+    }
+    if (IsProgramFile(row->item.path))
+        return DropTarget::ListDropTargetItem;
+    return DropTarget::ListOtherItem;
+}
+
+std::uint32_t ListPaneDropEffect(DropTarget target, bool sameFileSystem, Qt::KeyboardModifiers keys)
+{
+    const bool fromList = DragState().dragSourceState == 1;
+    return DropEffectFor(
+        DropBaseAnswer(target, fromList, sameFileSystem), keys & Qt::ControlModifier, keys & Qt::ShiftModifier);
+}
+
+std::uint32_t DropOnListPane(CBrowserJobHost& jobs, DropTarget target, const FileListRow* row,
+    const std::string& folder, const std::vector<std::string>& files, std::uint32_t effect, const QPoint& screen)
+{
+    if (files.empty() || effect == kDropEffectNone)
+        return kDropEffectNone;
+    switch (target) {
+    case DropTarget::ListBackground:
+        return DropFilesIntoFolder(jobs, files, folder, effect, screen);
+    case DropTarget::ListFolderItem:
+        return DropFilesIntoFolder(jobs, files, row->item.path, effect, screen);
+    case DropTarget::ListDropTargetItem:
+        // The program gets the files that were dropped on it.
+        StartProgramWithFiles(row->item.path, files);
+        return kDropEffectNone;
+    default:
+        return kDropEffectNone;
+    }
+}
+
+void CFileListView::StartDragOf(bool rightButton)
+{
+    StartListPaneDrag(this, SelectedPaths(), folder_, rightButton);
 }
 
 DropTarget CFileListView::JudgeDrop(const QPoint& point, int* row, bool* sameFileSystem) const
 {
     const QModelIndex index = indexAt(point);
     *row = index.isValid() ? index.row() : -1;
-    *sameFileSystem = false;
-    FileListRow* r = model_.Row(*row);
-    if (!r)
-        return DropTarget::ListBackground;
-    if (IsFolderItem(r->item)) {
-        *sameFileSystem = SameFileSystem(r->item.path, folder_);
-        return DropTarget::ListFolderItem;
-    }
-    if (IsProgramFile(r->item.path))
-        return DropTarget::ListDropTargetItem;
-    return DropTarget::ListOtherItem;
+    return JudgeListPaneDrop(model_.Row(*row), folder_, sameFileSystem);
 }
 
 void CFileListView::ClearDropHighlight()
@@ -1044,9 +1076,7 @@ std::uint32_t CFileListView::DragOver(const QPoint& point, Qt::KeyboardModifiers
         DragState().dropHighlightItem = row;
         viewport()->update(visualRect(model_.index(row, 0)));
     }
-    const bool fromList = DragState().dragSourceState == 1;
-    std::uint32_t effect = DropEffectFor(DropBaseAnswer(target, fromList, same), keys & Qt::ControlModifier,
-        keys & Qt::ShiftModifier);
+    std::uint32_t effect = ListPaneDropEffect(target, same, keys);
     if (ScrollPaneForDrag(*this, autoScroll_, point))
         effect |= kDropEffectScroll;
     return effect;
@@ -1079,34 +1109,16 @@ void CFileListView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void CFileListView::dropEvent(QDropEvent* event)
 {
-
     const QPoint point = event->position().toPoint();
     const std::uint32_t effect = DragOver(point, event->modifiers()) & ~kDropEffectScroll;
     ClearDropHighlight();
     autoScroll_.Reset();
-    const std::vector<std::string> files = FileListFromMimeData(event->mimeData());
     int row = -1;
     bool same = false;
     const DropTarget target = JudgeDrop(point, &row, &same);
-    std::uint32_t done = kDropEffectNone;
-    const QPoint screen = viewport()->mapToGlobal(point);
-    if (!files.empty() && effect != kDropEffectNone) {
-        switch (target) {
-        case DropTarget::ListBackground:
-            done = DropFilesIntoFolder(*jobs_, files, folder_, effect, screen);
-            break;
-        case DropTarget::ListFolderItem:
-            done = DropFilesIntoFolder(*jobs_, files, model_.Row(row)->item.path, effect, screen);
-            break;
-        case DropTarget::ListDropTargetItem:
-            // The program gets the files that were dropped on it.
-            StartProgramWithFiles(model_.Row(row)->item.path, files);
-            break;
-        default:
-            break;
-        }
-    }
-    AnswerDrop(event, done);
+    AnswerDrop(event,
+        DropOnListPane(*jobs_, target, model_.Row(row), folder_, FileListFromMimeData(event->mimeData()), effect,
+            viewport()->mapToGlobal(point)));
 }
 
 } // namespace engine

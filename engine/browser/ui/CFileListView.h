@@ -115,6 +115,22 @@ struct RowOpenTarget {
 };
 RowOpenTarget ResolveRowOpenTarget(const FileListRow& row);
 
+// ---- drags and drops of the two list panes (the file list and the thumbnails) ----
+
+// The list pane's drag of its selected items out of its folder: the browser's drag state marks a
+// list drag for the loop's duration, and the loop allows copy, move and link. Nothing without items.
+void StartListPaneDrag(
+    QWidget* pane, const std::vector<std::string>& items, const std::string& folder, bool rightButton);
+// What a drop on the row (null: the pane's background) of a pane showing the folder lands on;
+// `sameFileSystem` tells a folder row on the folder's file system.
+DropTarget JudgeListPaneDrop(const FileListRow* row, const std::string& folder, bool* sameFileSystem);
+// The effect a drag over that target offers under the keys.
+std::uint32_t ListPaneDropEffect(DropTarget target, bool sameFileSystem, Qt::KeyboardModifiers keys);
+// Carries out the drop of the files on the target: into the pane's folder or the folder row, or
+// handed to the program row. The effect carried out.
+std::uint32_t DropOnListPane(CBrowserJobHost& jobs, DropTarget target, const FileListRow* row,
+    const std::string& folder, const std::vector<std::string>& files, std::uint32_t effect, const QPoint& screen);
+
 // Menu 10164, where no item is under the pointer, with the view answering before the main window.
 void ShowListBackgroundMenu(QWidget* parent, CCmdTarget* view, const QPoint& screen);
 

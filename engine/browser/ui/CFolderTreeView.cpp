@@ -314,7 +314,7 @@ bool FolderTreeModel::HasSubFolders(const std::string& path)
         return false;
     bool found = false;
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
+        if (!IsListedName(entry->d_name))
             continue;
         if (isFolder(childPath(path, entry->d_name), entry->d_type)) {
             found = true;
@@ -347,8 +347,9 @@ std::vector<std::pair<std::string, std::string>> FolderTreeModel::ChildFolders(c
     } else if (!node->path.empty()) {
         ++foldersRead;
         if (DIR* dir = ::opendir(node->path.c_str())) {
+            // Hidden folders as the file list shows them, so that the tree finds each it opens.
             while (const dirent* entry = ::readdir(dir)) {
-                if (entry->d_name[0] == '.')
+                if (!IsListedName(entry->d_name))
                     continue;
                 const std::string path = childPath(node->path, entry->d_name);
                 if (isFolder(path, entry->d_type))
@@ -1100,7 +1101,7 @@ void CFolderTreeView::StartDragOf(FolderNode* node, bool rightButton)
     drag.dragSourceFolder = node->path;
     auto* loop = new QDrag(this);
     loop->setMimeData(MakeFileListMimeData({ node->path }, false));
-    loop->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    RunDragLoop(*loop, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }
 
 void CFolderTreeView::ClearDropHighlight()

@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace engine {
 
@@ -201,6 +204,18 @@ CThumbnailView::CThumbnailView(QWidget* parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Pictures are dragged out and files dropped in as in the plain list.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    // Files dropped into the shown folder are shown once their job is done.
+    connect(jobs_, &CBrowserJobHost::jobDone, this, [this] {
+        if (std::exchange(reloadAfterDrop_, false))
+            QMetaObject::invokeMethod(
+                this, [this] { ReloadThumbnails(); }, Qt::QueuedConnection);
+    });
     ApplyThumbnailSize();
     ResetThumbnailImages();
 }
@@ -286,12 +301,42 @@ int CThumbnailView::UpdateSelectionStatus()
 
 void CThumbnailView::mousePressEvent(QMouseEvent* event)
 {
+    pressPoint_ = event->position().toPoint();
+    pressButton_ = event->button();
+    if (event->button() == Qt::RightButton) {
+        // A right press keeps the selection under it, for a right-button drag; one where no
+        // picture is clears it, so the list's own menu acts on the folder.
+        const QModelIndex index = indexAt(pressPoint_);
+        if (!index.isValid())
+            clearSelection();
+        else if (!selectionModel()->isSelected(index))
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        UpdateSelectionStatus();
+        return;
+    }
     QListView::mousePressEvent(event);
     UpdateSelectionStatus();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid()
         && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         PreviewItem(index.row());
+}
+
+void CThumbnailView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pressButton_ == Qt::RightButton && (event->buttons() & Qt::RightButton)
+        && (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        pressButton_ = Qt::NoButton;
+        StartListPaneDrag(this, SelectedPaths(), folder_, true);
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void CThumbnailView::mouseReleaseEvent(QMouseEvent* event)
+{
+    pressButton_ = Qt::NoButton;
+    QListView::mouseReleaseEvent(event);
 }
 
 void CThumbnailView::keyReleaseEvent(QKeyEvent* event)
@@ -544,6 +589,88 @@ void CThumbnailView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+// ---- dragging and dropping ----
+
+void CThumbnailView::startDrag(Qt::DropActions)
+{
+    StartListPaneDrag(this, SelectedPaths(), folder_, false);
+}
+
+DropTarget CThumbnailView::JudgeDrop(const QPoint& point, int* row, bool* sameFileSystem) const
+{
+    const QModelIndex index = indexAt(point);
+    *row = index.isValid() ? index.row() : -1;
+    return JudgeListPaneDrop(model_.Row(*row), folder_, sameFileSystem);
+}
+
+void CThumbnailView::ClearDropHighlight()
+{
+    BrowserDragState& drag = DragState();
+    if (drag.dropHighlightItem >= 0) {
+        const int row = drag.dropHighlightItem;
+        drag.dropHighlightItem = -1;
+        if (model_.Row(row))
+            viewport()->update(visualRect(model_.index(row, 0)));
+    }
+}
+
+std::uint32_t CThumbnailView::DragOver(const QPoint& point, Qt::KeyboardModifiers keys)
+{
+    ClearDropHighlight();
+    int row = -1;
+    bool same = false;
+    const DropTarget target = JudgeDrop(point, &row, &same);
+    if (target == DropTarget::ListFolderItem || target == DropTarget::ListDropTargetItem) {
+        DragState().dropHighlightItem = row;
+        viewport()->update(visualRect(model_.index(row, 0)));
+    }
+    std::uint32_t effect = ListPaneDropEffect(target, same, keys);
+    if (ScrollPaneForDrag(*this, autoScroll_, point))
+        effect |= kDropEffectScroll;
+    return effect;
+}
+
+void CThumbnailView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void CThumbnailView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat("text/uri-list")) {
+        event->ignore();
+        return;
+    }
+    AnswerDragOver(event, DragOver(event->position().toPoint(), event->modifiers()));
+}
+
+void CThumbnailView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    ClearDropHighlight();
+    autoScroll_.Reset();
+    event->accept();
+}
+
+void CThumbnailView::dropEvent(QDropEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const std::uint32_t effect = DragOver(point, event->modifiers()) & ~kDropEffectScroll;
+    ClearDropHighlight();
+    autoScroll_.Reset();
+    int row = -1;
+    bool same = false;
+    const DropTarget target = JudgeDrop(point, &row, &same);
+    const std::uint32_t done = DropOnListPane(*jobs_, target, model_.Row(row), folder_,
+        FileListFromMimeData(event->mimeData()), effect, viewport()->mapToGlobal(point));
+    // Shortcuts are made at once; copies and moves when their job is done.
+    if (done == kDropEffectLink && target == DropTarget::ListBackground)
+        QMetaObject::invokeMethod(
+            this, [this] { ReloadThumbnails(); }, Qt::QueuedConnection);
+    else if (done != kDropEffectNone && target == DropTarget::ListBackground)
+        reloadAfterDrop_ = true;
+    AnswerDrop(event, done);
 }
 
 // ---- commands ----

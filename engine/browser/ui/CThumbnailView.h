@@ -81,14 +81,27 @@ public:
     void OpenItems(const std::vector<std::string>& items) override;
     bool OffersOpenWith() const override { return true; }
 
+    // The drop target's side of a drag, as in the plain list (points in viewport coordinates).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supported) override;
 
 private:
+    // The drop's target and effect at a point; the row under it, -1 none.
+    DropTarget JudgeDrop(const QPoint& point, int* row, bool* sameFileSystem) const;
+    std::uint32_t DragOver(const QPoint& point, Qt::KeyboardModifiers keys);
+    void ClearDropHighlight();
     std::vector<std::string> SelectedPaths() const;
     // The shell's menu of the selection (of the row alone when it is not selected) at the point.
     void ShowItemMenu(int row, const QPoint& screen);
@@ -114,6 +127,10 @@ private:
     std::vector<int> rowImage_;
     int width_ = 100;
     int height_ = 100;
+    DragAutoScroll autoScroll_;
+    QPoint pressPoint_;
+    Qt::MouseButton pressButton_ = Qt::NoButton;
+    bool reloadAfterDrop_ = false; // a drop's job puts files into the shown folder
     ThumbnailWorkers workers_;
 };
 

@@ -200,6 +200,61 @@ TEST(ProjectFileFormat, FramedFilesKeepWhatTheyWereMadeWith)
     }
 }
 
+// The files fixed on Step 4 follow the framed files' record: kept across a reopen, while a file
+// written before them, with or without framed files, still reads and keeps the list it had.
+TEST(ProjectFileFormat, FixedFilesFollowTheFramedFiles)
+{
+    ProjectSettings r = sentinelRecord();
+    r.framedWith = { { "/r/a.jpg", "0123456789abcdef" } };
+    r.fixedFiles = { "/r/a.jpg", "/r/x|y 12|.jpg" };
+    const std::string bytes = *EncodeProjectFile(r, "name", false);
+    ProjectSettings framedOnly = r;
+    framedOnly.fixedFiles.clear();
+    const std::string older = *EncodeProjectFile(framedOnly, "name", false);
+    ASSERT_EQ(bytes.substr(0, older.size()), older) << "readers of the framed files stop before the list";
+
+    ProjectSettings back = sentinelRecord();
+    ASSERT_TRUE(DecodeProjectFile(bytes, back, false));
+    EXPECT_EQ(back.fixedFiles, r.fixedFiles);
+    EXPECT_EQ(back.framedWith, r.framedWith);
+
+    // Fixed files alone still carry an (empty) framed files' record before them.
+    ProjectSettings fixedOnly = sentinelRecord();
+    fixedOnly.fixedFiles = { "/r/b.jpg" };
+    ProjectSettings alone = sentinelRecord();
+    ASSERT_TRUE(DecodeProjectFile(*EncodeProjectFile(fixedOnly, "name", false), alone, false));
+    EXPECT_EQ(alone.fixedFiles, fixedOnly.fixedFiles);
+    EXPECT_TRUE(alone.framedWith.empty());
+
+    for (const std::string& earlier : { older, *EncodeProjectFile(sentinelRecord(), "name", false) }) {
+        ProjectSettings kept = sentinelRecord();
+        kept.fixedFiles = { "/kept" };
+        ASSERT_TRUE(DecodeProjectFile(earlier, kept, false));
+        EXPECT_EQ(kept.fixedFiles, std::set<std::string> { "/kept" });
+    }
+    // The project's type comes last; a file without it leaves the record's.
+    ProjectSettings typed = r;
+    typed.projectType = 19872;
+    const std::string withType = *EncodeProjectFile(typed, "name", false);
+    ASSERT_EQ(withType.substr(0, bytes.size()), bytes);
+    ProjectSettings typedBack = sentinelRecord();
+    ASSERT_TRUE(DecodeProjectFile(withType, typedBack, false));
+    EXPECT_EQ(typedBack.projectType, 19872);
+    EXPECT_EQ(typedBack.fixedFiles, r.fixedFiles);
+    ProjectSettings untyped = sentinelRecord();
+    untyped.projectType = 19874;
+    ASSERT_TRUE(DecodeProjectFile(bytes, untyped, false));
+    EXPECT_EQ(untyped.projectType, 19874);
+    EXPECT_FALSE(DecodeProjectFile(std::string_view(withType).substr(0, withType.size() - 1), untyped, false));
+
+    // The style form carries none of it; a cut inside the list is damage.
+    EXPECT_EQ(*EncodeProjectFile(r, "name", true), *EncodeProjectFile(sentinelRecord(), "name", true));
+    for (std::size_t cut = older.size() + 1; cut < bytes.size(); ++cut) {
+        ProjectSettings c = sentinelRecord();
+        EXPECT_FALSE(DecodeProjectFile(std::string_view(bytes).substr(0, cut), c, false)) << cut;
+    }
+}
+
 TEST(ProjectFileFormat, StyleFormTakesOnlyItsGroups)
 {
     // Group word 8: the output requirements, the style texts, the background image and the

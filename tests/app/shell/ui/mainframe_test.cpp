@@ -385,6 +385,31 @@ TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
     EXPECT_TRUE(shownOnWindowThread);
 }
 
+// A message asked for while none of the program's windows is active (photos dropped from the
+// file manager on Step 2) opens centred on the main window, not in the middle of the screen.
+TEST_F(MainWindow, AMessageWithNoWindowActiveOpensOverTheMainWindow)
+{
+    ASSERT_TRUE(application->InitInstance()); // installs the window system's message boxes
+    CMainFrame* f = frame();
+    f->setGeometry(30, 40, 700, 500);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QWidget* owner = nullptr;
+    QPoint centre;
+    QTimer::singleShot(20, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        centre = box->frameGeometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform::MessageBox(
+        "/photos/Beach.jpg\n\nThis photo is already in the list.", {}, platform::MB_OK | platform::MB_ICONINFORMATION);
+    EXPECT_EQ(owner, f);
+    EXPECT_LE((centre - f->frameGeometry().center()).manhattanLength(), 4);
+}
+
 TEST_F(MainWindow, ALongWordInAMessageWrapsInsideTheBox)
 {
     ASSERT_TRUE(application->InitInstance()); // installs the window system's message boxes

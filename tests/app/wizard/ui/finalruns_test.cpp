@@ -442,6 +442,39 @@ TEST_F(FinalRun, SlideshowAndPhotoBrowserFoldersAndPlayingThem)
     }
 }
 
+// "Rename files" with the text the page proposes, the project's own name, left as it is: every
+// output names the photos after the project, numbered, so two projects never write the same names.
+TEST_F(FinalRun, TheProposedRenameTextNamesThePhotosAfterTheProject)
+{
+    CommandStub mail(root / "bin", "xdg-email", 0);
+    platform::SetTaskDialogHandler([](const platform::TaskDialogRequest&) { return 102; });
+    answer = platform::IDNO;
+    const std::set<std::string> expected = { "Trip - 1.JPG", "Trip - 2.jpg", "Trip - 3.jpg" };
+    for (const int type : { 19871, 19872, 19873, 19874 }) {
+        SCOPED_TRACE(type);
+        fs::remove_all(outputFolder);
+        mainWindow.mailed.clear();
+        ProjectClosedFlag = 0;
+        record().toRename = 1;
+        record().renameMask.clear();
+        auto sheet = open(type);
+        EXPECT_EQ(page->findChild<QLineEdit*>(QString::number(res::IDC_RENAME_MASK))->text(), "Trip");
+        EXPECT_TRUE(page->findChild<QCheckBox*>(QString::number(res::IDC_RENAME_FILES))->isChecked());
+        finishAndWait(*sheet);
+        std::set<std::string> names;
+        if (type == 19871) {
+            ASSERT_EQ(mainWindow.mailed.size(), 1u);
+            for (const std::string& file : mainWindow.mailed[0])
+                names.insert(fs::path(file).filename().string());
+        } else {
+            for (const std::string& name : namesIn(outputFolder))
+                if (name.rfind("Trip", 0) == 0 && name.find(".sh") == std::string::npos)
+                    names.insert(name);
+        }
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST_F(FinalRun, StopInTheMiddleKeepsWhatWasWrittenAndReturnsToTheStart)
 {
     addPhotosUpTo(12); // enough that the stop lands among them

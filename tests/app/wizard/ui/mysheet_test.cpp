@@ -1,5 +1,6 @@
 // The wizard sheet: its pages in order, the project type set once and switched only to
 // another, the fall-back for a stored value that is no type, help and cancel.
+#include "app/res/resource.h"
 #include "app/shell/projectsettings.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CFromPage.h"
@@ -72,7 +73,10 @@ TEST_F(WizardSheet, ProjectTypeIsSetOnceAndSwitchedOnlyToAnother)
     EXPECT_TRUE(sheet.welcomePage()->findChild<QLabel*>("261")->isVisible());
     EXPECT_FALSE(sheet.welcomePage()->findChild<QLabel*>("260")->isVisible());
 
-    taskAnswer = 101; // the project made on the way in is opened
+    // The project made on the way in is made anew, now a slideshow (opened, it would take back
+    // the type it was made with).
+    sheet.welcomePage()->findChild<QAbstractButton*>(QString::number(res::IDC_NEW_PROJECT))->click();
+    taskAnswer = 100;
     sheet.next();
     platform::WriteProfileInt("Program", "start", 1);
     sheet.SetProjectType(19873); // the same type: no write, the page stays

@@ -8,6 +8,7 @@
 #include "app/shell/projectsettings.h"
 #include "app/shell/ui/CHistoryCombo.h"
 #include "app/shell/ui/FileDropList.h"
+#include "app/shell/ui/Bars.h"
 #include "app/shell/ui/CMainFrame.h"
 #include "app/wizard/CreateFixRun.h"
 #include "app/wizard/projectfiles.h"
@@ -16,6 +17,7 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CToPage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
 #include "app/wizard/ui/InstallWizard.h"
@@ -358,6 +360,35 @@ TEST_F(ProjectsInTheProgram, AbortThenBackAndNextListsEachPhotoOnce)
     EXPECT_EQ(sequenceList(), made);
 }
 
+// A project chosen on the welcome page opens as the type it was made for, whatever the side bar
+// showed: the header, the side bar's choice and the final step follow it.
+TEST_F(ProjectsInTheProgram, AProjectOpensAsItsOwnType)
+{
+    frame->OnProjectType(19872);
+    ASSERT_EQ(sheet->projectType(), 19872);
+    startProject("Trip", false);
+    frame->OnProjectType(19874);
+    ASSERT_EQ(sheet->projectType(), 19874);
+    ASSERT_EQ(sheet->currentId(), kWelcomePageId);
+    EXPECT_EQ(frame->captionBar()->buttonText(), "Create Photo Show");
+
+    startProject("Trip", true);
+    EXPECT_EQ(sheet->projectType(), 19872);
+    EXPECT_EQ(frame->captionBar()->buttonText(), "Export Photos");
+    EXPECT_NE(qobject_cast<CToPage*>(sheet->finalPage()), nullptr);
+    EXPECT_EQ(platform::GetProfileInt("Program", "start", 0), 19872);
+
+    // A new project is of the type the side bar shows.
+    for (int step = sheet->currentId(); step > kWelcomePageId; --step)
+        back();
+    frame->OnProjectType(19873);
+    startProject("Show", false);
+    EXPECT_EQ(sheet->projectType(), 19873);
+    ProjectSettings stored;
+    ASSERT_TRUE(LoadProjectFile(stored, "Show", 0));
+    EXPECT_EQ(stored.projectType, 19873);
+}
+
 // "Do you want to do another project?" Yes after an export, then Enter on the welcome page and on
 // whatever it asks: the finished project is reopened, never started anew over itself.
 TEST_F(ProjectsInTheProgram, AfterAnExportTheWelcomePageReopensTheFinishedProject)
@@ -526,6 +557,38 @@ TEST_F(ClosingTheProgram, EveryChangeIsOfferedForSavingAndComesBackWithTheProjec
     closeProgram(platform::IDYES);
     EXPECT_FALSE(askedToSave());
     EXPECT_EQ(platform::ReadFileBytes(projectFile("Trip")).value_or(""), stored);
+}
+
+// Step 4 frames the photos again after a change on Step 1, and the user then closes answering No
+// to saving: the refused run's frames do not outlive it. The reopened project, which has its
+// saved size, frames the photo again at that size instead of showing the refused one.
+TEST_F(ClosingTheProgram, NoToSavingLeavesNoFramesOfTheRefusedSettings)
+{
+    startProject("Trip", false);
+    next();
+    addPhotos(photos("trip", { "t1.jpg" }));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
+    const QSize saved = QImage(QString::fromStdString(framed.string())).size();
+    ASSERT_EQ(saved.width(), 160);
+    closeProgram(platform::IDYES);
+
+    restartAndReopen("Trip");
+    auto* width = control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH);
+    width->selectAll();
+    QTest::keyClicks(width, "320");
+    next();
+    toCreateAndFix();
+    ASSERT_EQ(QImage(QString::fromStdString(framed.string())).width(), 320) << "the run framed it at the new size";
+    closeProgram(platform::IDNO);
+    EXPECT_TRUE(askedToSave());
+
+    restartAndReopen("Trip");
+    EXPECT_EQ(control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH)->text(), "160");
+    next();
+    toCreateAndFix();
+    EXPECT_EQ(createAndFixList(), (Names { "t1.jpg" }));
+    EXPECT_EQ(QImage(QString::fromStdString(framed.string())).size(), saved);
 }
 
 // The final page's settings, typed and not yet used by a run, are kept when the program closes.

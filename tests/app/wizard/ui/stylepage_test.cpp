@@ -15,6 +15,7 @@
 #include "app/wizard/FramePipeline.h"
 #include "app/wizard/ProjectFileFormat.h"
 #include "app/wizard/StyleValues.h"
+#include "app/wizard/WelcomeProject.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/StyleFileDialogs.h"
@@ -422,16 +423,26 @@ TEST_F(StyleStep, AStyleChangeThatDropsFixesAsksFirst)
     EXPECT_TRUE(page->OnWizardNext());
     EXPECT_TRUE(messages.empty());
 
-    const std::string question = "The photos are framed again in Step 4 with the changed style, and fixes made to them "
-                                 "there are lost. Do you want to continue?";
+    const std::string question = "The photos are framed again in Step 4 with the changed settings, and fixes made to "
+                                 "them there are lost. Do you want to continue?";
+    // The profile holds the style of the last new project, which the refused one must not replace.
+    platform::WriteProfileInt("Frame", "type", kBorderFlat);
+    platform::WriteProfileInt("Frame", "width", 30);
+    platform::DeleteProfileValue("Frame", "up");
     page->OnSetActive();
     click(res::IDC_PANEL_FRAME);
     type(res::IDC_STYLE_SIZE, "10");
+    chooseStyle(kBorderBevel);
+    click(res::IDC_STYLE_DOWN);
     answer = platform::IDNO;
     EXPECT_FALSE(page->OnWizardNext());
     EXPECT_EQ(messages, std::vector<std::string> { question });
     EXPECT_EQ(record().frameWidth, 25) << "No keeps the style the photos were framed with";
+    EXPECT_EQ(record().frameType, kBorderFlat);
     EXPECT_EQ(control<QLineEdit>(res::IDC_STYLE_SIZE)->text(), "25");
+    EXPECT_EQ(platform::GetProfileInt("Frame", "type", -1), kBorderFlat) << "and so does the profile";
+    EXPECT_EQ(platform::GetProfileInt("Frame", "width", -1), 30);
+    EXPECT_EQ(platform::GetProfileInt("Frame", "up", -1), -1);
     shot("fixes-kept");
 
     type(res::IDC_STYLE_SIZE, "10");
@@ -448,6 +459,36 @@ TEST_F(StyleStep, AStyleChangeThatDropsFixesAsksFirst)
     messages.clear();
     EXPECT_TRUE(page->OnWizardNext());
     EXPECT_TRUE(messages.empty());
+}
+
+// Fixes made before the program closed are kept with the project: after it is opened again from
+// the welcome page, a style change still asks before framing the fixed photo anew.
+TEST_F(StyleStep, AfterAReopenAStyleChangeStillAsksAboutTheFixes)
+{
+    record().frameType = kBorderFlat;
+    record().frameWidth = 25;
+    record().workingFileList.clear();
+    const std::string framed = GetProjectWorkFolder("Trip") + "/Resize/photo.jpg";
+    record().framedWith[framed] = FramingFingerprint(record());
+    record().fixedFiles.insert(framed);
+    record().projectName = "Trip";
+    ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+    // The program ends; the next one opens the project as the welcome page's Next does.
+    LoadProjectSettings(record(), CurrentPatternIndex());
+    ASSERT_TRUE(record().fixedFiles.empty());
+    int mode = kUpdateExistingProject;
+    ASSERT_TRUE(StartProject("Trip", mode));
+    EXPECT_EQ(record().fixedFiles, std::set<std::string> { framed });
+
+    page->OnSetActive();
+    click(res::IDC_PANEL_FRAME);
+    type(res::IDC_STYLE_SIZE, "10");
+    answer = platform::IDNO;
+    messages.clear();
+    EXPECT_FALSE(page->OnWizardNext());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("fixes made to them there are lost"), std::string::npos);
+    EXPECT_EQ(record().frameWidth, 25);
 }
 
 // Panels are saved as the user moves between them and off the page: only a value that differs

@@ -194,10 +194,13 @@ TEST_F(WelcomeStep, DeleteTakesOnlyAProjectChosenFromTheList)
     platform::WriteProfileString("Settings", "Project", "Home");
     auto sheet = makeSheet();
 
+    messages.clear();
     type("Trip");
     click("25011");
     EXPECT_TRUE(fs::exists(projectFile("Trip")));
     EXPECT_EQ(entries(), (QStringList{"Home", "Trip"}));
+    EXPECT_EQ(messages, std::vector<std::string> { "A project is deleted by choosing it from the list." })
+        << "the user is told how";
     // Chosen, then typed over with the same name.
     combo->setCurrentIndex(combo->findText("Trip"));
     type("Trip");

@@ -563,6 +563,39 @@ TEST_F(BrowserBarsTest, HiddenFilesAndSingleClickOpeningFollowTheSettings)
     EXPECT_EQ(files->CurrentFolder(), folder + "/inner");
 }
 
+// With hidden files shown, the tree lists hidden folders as the file list does: a double click
+// on one in the list goes into it, and a folder holding only a hidden one can be expanded.
+TEST_F(BrowserBarsTest, WithHiddenFilesShownTheTreeHoldsHiddenFoldersToo)
+{
+    scratch.write("pictures/.hidden/a.txt");
+    scratch.write("pictures/outer/.inner/b.txt");
+    platform::WriteProfileInt("Default", "list type", kDetails);
+    platform::WriteProfileInt("Default", "file list type", kDetails);
+    platform::WriteProfileInt("Default", "show hidden files", 1);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    CFileListView* files = list->fileList();
+    CFolderTreeView* view = tree->tree();
+    view->expand(view->Folders().IndexOf(view->CurrentFolder()));
+    QApplication::processEvents();
+    FolderNode* outer = view->Folders().FindPath(folder + "/outer");
+    ASSERT_NE(outer, nullptr);
+    EXPECT_TRUE(view->Folders().hasChildren(view->Folders().IndexOf(outer))) << "its only folder is hidden";
+    EXPECT_NE(view->Folders().FindPath(folder + "/.hidden"), nullptr);
+
+    int hidden = -1;
+    for (int row = 0; row < files->Items().Count(); ++row)
+        if (files->Items().Row(row)->item.path == folder + "/.hidden")
+            hidden = row;
+    ASSERT_GE(hidden, 0);
+    const QRect rect = files->visualRect(files->model()->index(hidden, 0));
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, rect.center());
+    QApplication::processEvents();
+    EXPECT_EQ(files->CurrentFolder(), folder + "/.hidden");
+    EXPECT_EQ(view->CurrentFolder()->path, folder + "/.hidden");
+}
+
 TEST_F(BrowserBarsTest, AFolderDraggedFromTheTreeWithTheRightButtonAsksWhatToDoWhereItIsDropped)
 {
     scratch.write("pictures/inner/a.txt", "inside");

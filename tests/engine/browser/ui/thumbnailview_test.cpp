@@ -3,7 +3,9 @@
 // commands; FIFOs, empty files and extreme shapes; a large folder asks only for what it shows.
 #include "engine/browser/ui/CThumbnailView.h"
 
+#include "engine/browser/ui/BrowserShellCommands.h"
 #include "engine/browser/ui/CBrowserJobHost.h"
+#include "engine/browser/ui/CFileListView.h"
 #include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/DibImage.h"
@@ -19,8 +21,10 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QMenu>
+#include <QDrag>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QThreadPool>
 
@@ -431,6 +435,99 @@ TEST_F(ThumbnailViewTest, APicturesMenuAndTheDeleteKeysActOnItAsInTheList)
     chooseOnBackground("Select &All");
     EXPECT_EQ(int(view.selectionModel()->selectedIndexes().size()), view.Items().Count());
     unsetenv("XDG_DATA_HOME");
+}
+
+// Pictures are dragged out of the thumbnails as out of the plain list, and files dropped on them
+// as on it: a drag to a folder of the file list on the same file system moves the picture, a
+// drop from elsewhere copies into the shown folder (Shift moves, Ctrl+Shift makes a shortcut),
+// and a drop on a folder's picture goes into that folder.
+TEST_F(ThumbnailViewTest, PicturesAreDraggedOutAndFilesDroppedInAsInTheList)
+{
+    magick("-size 8x8 xc:red PNG24:" + file("a.png"));
+    magick("-size 8x8 xc:blue PNG24:" + file("b.png"));
+    fs::create_directories(file("sub"));
+    const std::string other = (scratch.path / "other").string();
+    fs::create_directories(other + "/inner");
+    CThumbnailView view;
+    show(view);
+    CFileListView list(1);
+    list.resize(640, 360);
+    list.show();
+    list.ShowFolderInList(other);
+    const auto rowIn = [](FileListModel& items, const std::string& name) {
+        for (int r = 0; r < items.Count(); ++r)
+            if (fs::path(items.Row(r)->item.path).filename() == name)
+                return r;
+        return -1;
+    };
+    const auto centreIn = [&](QAbstractItemView& pane, FileListModel& items, const std::string& name) {
+        return pane.visualRect(items.index(rowIn(items, name), 0)).center();
+    };
+
+    // The drag: a press on a's picture and the pointer moved away with the button held; the
+    // loop drops what the drag carries on the list's folder "inner".
+    int loops = 0;
+    SetDragLoop([&](QDrag& drag) {
+        ++loops;
+        EXPECT_EQ(DragState().dragSourceState, 1) << "a list pane's own drag";
+        QDropEvent drop(centreIn(list, list.Items(), "inner"), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+            drag.mimeData(), Qt::LeftButton, {});
+        list.dropEvent(&drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    const QPoint from = centreIn(view, view.Items(), "a.png");
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        mouse(QEvent::MouseMove, from + QPoint(0, step * QApplication::startDragDistance()), Qt::NoButton,
+            Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    SetDragLoop({});
+    EXPECT_EQ(loops, 1);
+    list.JobHost().WaitForBrowserJobs();
+    EXPECT_FALSE(fs::exists(file("a.png"))) << "moved on its file system";
+    EXPECT_TRUE(fs::exists(other + "/inner/a.png"));
+
+    // Drops from elsewhere (another program's drag).
+    DragState() = BrowserDragState();
+    const auto dropOnView = [&](const QPoint& at, const std::string& path, Qt::KeyboardModifiers keys) {
+        QMimeData data;
+        data.setData("text/uri-list", QByteArray(("file://" + path + "\r\n").c_str()));
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, keys);
+        view.dropEvent(&drop);
+        view.JobHost().WaitForBrowserJobs();
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    };
+    const QPoint background(990, 790);
+    const std::string c = scratch.write("elsewhere/c.png");
+    EXPECT_EQ(dropOnView(background, c, {}), Qt::CopyAction);
+    EXPECT_TRUE(fs::exists(file("c.png")));
+    EXPECT_TRUE(fs::exists(c)) << "copied";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowIn(view.Items(), "c.png") >= 0; }, 5000)) << "and shown";
+
+    const std::string d = scratch.write("elsewhere/d.png");
+    EXPECT_EQ(dropOnView(background, d, Qt::ShiftModifier), Qt::MoveAction);
+    EXPECT_TRUE(fs::exists(file("d.png")));
+    EXPECT_FALSE(fs::exists(d)) << "Shift moves";
+
+    const std::string e = scratch.write("elsewhere/e.png");
+    QTest::qWaitFor([&] { return rowIn(view.Items(), "sub") >= 0 && rowIn(view.Items(), "d.png") >= 0; }, 5000);
+    EXPECT_EQ(dropOnView(centreIn(view, view.Items(), "sub"), e, {}), Qt::CopyAction);
+    EXPECT_TRUE(fs::exists(file("sub/e.png"))) << "into the folder's picture";
+
+    EXPECT_EQ(
+        dropOnView(centreIn(view, view.Items(), "sub"), e, Qt::ControlModifier | Qt::ShiftModifier), Qt::LinkAction);
+    bool shortcut = false;
+    for (const auto& entry : fs::directory_iterator(file("sub")))
+        shortcut |= entry.path().extension() == ".desktop";
+    EXPECT_TRUE(shortcut) << "Ctrl+Shift makes a shortcut";
+
+    // A drop on a plain picture takes nothing.
+    EXPECT_EQ(dropOnView(centreIn(view, view.Items(), "b.png"), e, {}), Qt::IgnoreAction);
+    DragState() = BrowserDragState();
 }
 
 TEST_F(ThumbnailViewTest, ALargeFolderAsksOnlyForWhatItShowsOnTheSharedPool)
