@@ -3,6 +3,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/path.h"
 #include "tests/platform/picture_memory.h"
 
 #include <fstream>
@@ -98,9 +99,18 @@ inline void PutImage(std::ostream& out, const engine::CDibImage* image)
     out << ';';
 }
 
+inline void PutPath(std::ostream& out, const engine::PathRecord* path)
+{
+    if (!path)
+        return;
+    out << "\npath " << path->kind << ' ' << int(path->closed) << ' ' << path->state << ' ' << path->reserved;
+    for (const engine::PathPoint& p : path->points)
+        out << ' ' << p.type << ':' << p.x << ',' << p.y;
+}
+
 // Everything a person could tell apart about the document: its layers with their images,
 // masks, positions and flags, which layer floats or is active, the canvas, resolution and
-// view mode, the selection and saved channels, and the guides.
+// view mode, the selection and saved channels, the guides and the path.
 inline std::string Snapshot(const engine::CImageDoc& doc)
 {
     std::ostringstream out;
@@ -124,6 +134,7 @@ inline std::string Snapshot(const engine::CImageDoc& doc)
     }
     for (const auto* guide : doc.guides)
         out << "\nguide " << guide->id << ' ' << guide->orientation << ' ' << guide->position;
+    PutPath(out, doc.pathRecord.get());
     return out.str();
 }
 
