@@ -138,4 +138,25 @@ inline std::string Snapshot(const engine::CImageDoc& doc)
     return out.str();
 }
 
+// Document descriptions run to thousands of numbers: the first line that differs, around its first
+// differing character, or nothing when they are equal.
+inline std::string FirstDifference(const std::string& got, const std::string& expected)
+{
+    std::istringstream a(got), b(expected);
+    std::string x, y;
+    while (true) {
+        const bool more = static_cast<bool>(std::getline(a, x)), alsoMore = static_cast<bool>(std::getline(b, y));
+        if (!more && !alsoMore)
+            return {};
+        if (x != y || more != alsoMore) {
+            std::size_t at = 0;
+            while (at < x.size() && at < y.size() && x[at] == y[at])
+                ++at;
+            const std::size_t from = at > 120 ? at - 120 : 0;
+            return "at column " + std::to_string(at) + " of\n" + x.substr(0, 120) + "\ngot: " + x.substr(from, 240)
+                + "\nexpected: " + y.substr(from, 240);
+        }
+    }
+}
+
 } // namespace layertest

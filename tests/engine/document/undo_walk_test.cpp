@@ -15,26 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 
 namespace engine {
 namespace {
-
-// The descriptions run to thousands of numbers: the first line that differs, shortened, or
-// nothing when they are equal.
-std::string firstDifference(const std::string& got, const std::string& expected)
-{
-    std::istringstream a(got), b(expected);
-    std::string x, y;
-    while (true) {
-        const bool more = static_cast<bool>(std::getline(a, x)), alsoMore = static_cast<bool>(std::getline(b, y));
-        if (!more && !alsoMore)
-            return {};
-        if (x != y || more != alsoMore)
-            return "got: " + x.substr(0, 300) + "\nexpected: " + y.substr(0, 300);
-    }
-}
 
 class UndoWalkTest : public enginetest::EngineFixture {
 public:
@@ -203,9 +187,9 @@ TEST_F(UndoWalkTest, EveryUndoKindGivesBackTheWholeDocument)
         const std::string after = whole();
         ASSERT_TRUE(before != after) << "nothing changed";
         doc.UndoSteps(true, true, nullptr);
-        EXPECT_EQ(firstDifference(whole(), before), "") << "undo";
+        EXPECT_EQ(layertest::FirstDifference(whole(), before), "") << "undo";
         doc.Redo();
-        EXPECT_EQ(firstDifference(whole(), after), "") << "redo";
+        EXPECT_EQ(layertest::FirstDifference(whole(), after), "") << "redo";
     }
 }
 
