@@ -195,6 +195,11 @@ void CImageDoc::PushLayerImageUndo(CSprite* layer, unsigned id)
             RECT before = s->layer->GetRect();
             std::swap(s->layer->image, s->saved);
             CSprite* layer = s->layer;
+            // A floating layer stays over the layer whose image it floats over: left on the
+            // image the step now keeps, it would float over a picture outside the document,
+            // freed with the step.
+            if (doc->floatingLayer && doc->floatingLayer->base == s->saved && s->saved)
+                doc->floatingLayer->base = layer->image;
             if (layer->mask && layer->mask->mask && layer->image) {
                 layer->mask->mask->offsetX = layer->image->offsetX;
                 layer->mask->mask->offsetY = layer->image->offsetY;

@@ -141,7 +141,8 @@ void CImageDoc::storeDocumentFile(CArchive& ar)
     }
 
     std::int32_t basePosition = -1;
-    if (floatingLayer && floatingLayer->base) {
+    const int floatingPosition = floatingLayer ? layers.IndexOf(floatingLayer) : -1;
+    if (floatingPosition >= 0 && floatingLayer->base) {
         int position = 0;
         for (CSprite* each : layers.layers) {
             if (each->image == floatingLayer->base) {
@@ -152,6 +153,11 @@ void CImageDoc::storeDocumentFile(CArchive& ar)
         }
     }
     ar << basePosition;
+    // The floating layer lies directly above the layer it was lifted from, not always at the
+    // top, so its own position follows. Files that end after the base's position float their
+    // top layer.
+    if (basePosition != -1)
+        ar << std::int32_t(floatingPosition);
 }
 
 void CImageDoc::loadDocumentFile(CArchive& ar)
@@ -268,27 +274,33 @@ void CImageDoc::loadDocumentFile(CArchive& ar)
     }
 
     std::int32_t basePosition = -1;
-    if (fileVersion == 4)
+    std::int32_t floatingPosition = 0;
+    if (fileVersion == 4) {
         basePosition = readInt(ar);
+        if (basePosition != -1 && ar.Remaining() > 0)
+            floatingPosition = readInt(ar);
+    }
 
-    // Positions name layers of the list; the floating layer is the top one and cannot be its
-    // own base.
+    // Positions name layers of the list; the floating layer cannot be its own base.
     const auto count = static_cast<std::int32_t>(layers.layers.size());
     if (count > 0 && (activePosition < 0 || activePosition >= count))
         throw DocumentFileError("document: active layer outside the list");
     if (count == 0 && activePosition != 0)
         throw DocumentFileError("document: active layer without layers");
     CSprite* base = nullptr;
+    CSprite* floating = nullptr;
     if (basePosition != -1) {
-        if (basePosition < 1 || basePosition >= count)
-            throw DocumentFileError("document: floating layer's base outside the list");
+        if (basePosition < 0 || basePosition >= count || floatingPosition < 0 || floatingPosition >= count
+            || floatingPosition == basePosition)
+            throw DocumentFileError("document: floating layer or its base outside the list");
         base = *std::next(layers.layers.begin(), basePosition);
-        if (!base->image || !layers.layers.front()->image)
+        floating = *std::next(layers.layers.begin(), floatingPosition);
+        if (!base->image || !floating->image)
             throw DocumentFileError("document: floating layer or its base without an image");
     }
     CSprite* active = count > 0 ? *std::next(layers.layers.begin(), activePosition) : nullptr;
-    if (base)
-        layers.layers.front()->MakeFloating(base->image);
+    if (floating)
+        floating->MakeFloating(base->image);
     SetActiveLayer(active);
     InvalidateLayerThumbnails(this);
 }

@@ -2,6 +2,7 @@
 // background, anchoring, adding and deleting layers, layer masks and moves.
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/fills.h"
+#include "engine/pixel/paths.h"
 #include "engine/res/resource.h"
 
 #include <algorithm>
@@ -177,14 +178,22 @@ void freeMask(int side, int kind, void* data)
     delete s;
 }
 
+// A layer move also keeps the document's path as it was, so that a path redrawn after the move
+// goes back with it; the path is exchanged like the position, so redo brings the later one.
 struct MoveStep {
     CSprite* layer;
     POINT position;
+    PathRecord* path; // a copy of the document's path, none when it had none
 };
 
-int applyMove(CImageDoc*, int, int, void* data)
+int applyMove(CImageDoc* doc, int, int, void* data)
 {
     auto* s = static_cast<MoveStep*>(data);
+    if (s->path) {
+        PathRecord* now = doc->pathRecord.release();
+        doc->pathRecord.reset(s->path);
+        s->path = now;
+    }
     CSprite* layer = s->layer;
     POINT now = layer->GetPosition();
     layer->MoveTo(s->position.x, s->position.y);
@@ -200,7 +209,9 @@ int applyMove(CImageDoc*, int, int, void* data)
 
 void freeMove(int, int, void* data)
 {
-    delete static_cast<MoveStep*>(data);
+    auto* s = static_cast<MoveStep*>(data);
+    PathFree(s->path);
+    delete s;
 }
 
 template <class Step>
@@ -269,7 +280,8 @@ void CImageDoc::AddMaskUndo(int kind, CSprite* layer, CChannel* mask, std::array
 void CImageDoc::AddLayerMoveUndo(CSprite* layer)
 {
     record(this, res::IDS_UNDO_LAYER_MOVE, kUndoKindLayerMove,
-        std::make_unique<MoveStep>(MoveStep { layer, layer->GetPosition() }), applyMove, freeMove);
+        std::make_unique<MoveStep>(MoveStep { layer, layer->GetPosition(), PathCopy(pathRecord.get()).release() }),
+        applyMove, freeMove);
 }
 
 } // namespace engine

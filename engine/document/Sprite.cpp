@@ -850,7 +850,8 @@ void CSprite::Serialize(platform::CArchive& ar)
             // place to read back.
             ar.WriteObject(nullptr);
         }
-        POINT p = image ? GetPosition() : POINT { 0, 0 };
+        // A text layer's position is its rendered text's: read back, it places that image.
+        POINT p = GetPosition();
         ar << p.x << p.y << std::int32_t(0) << std::int32_t(0);
         ar << priority << std::int32_t(0) << lockTransparency << opacity << alignment << value5 << textColour
            << outlineOnly << hardShadow << hardShadowColour << softShadow << value2 << value4 << value3

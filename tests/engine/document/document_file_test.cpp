@@ -246,6 +246,23 @@ TEST_F(DocumentFileTest, APathPointFarBeyondAnyCanvasRefusesTheFile)
     }
 }
 
+// Files written before the floating layer's own position followed its base's float their top
+// layer; saved again they carry that position.
+TEST_F(DocumentFileTest, AFileWithoutTheFloatingLayersPositionFloatsItsTopLayer)
+{
+    const std::string path = Built("build", "old.vka", "old");
+    CImageDoc* doc = app_->OpenImageFile(path, 200);
+    ASSERT_NE(doc, nullptr) << testing::PrintToString(messages_);
+    ASSERT_EQ(doc->layers.layers.size(), 4u);
+    EXPECT_EQ(doc->floatingLayer, LayerAt(doc, 0));
+    EXPECT_EQ(LayerAt(doc, 0)->name, "Floating");
+    EXPECT_EQ(doc->floatingLayer->base, LayerAt(doc, 2)->image);
+    const std::string again = (folder_ / "again.vka").string();
+    ASSERT_TRUE(doc->OnSaveDocument(again));
+    const std::string parsed = RunScript("parse '" + again + "'");
+    EXPECT_NE(parsed.find("\nbase 2\nfloating 0\nend "), std::string::npos) << parsed;
+}
+
 TEST_F(DocumentFileTest, VersionThreeOpensAsTheLockedBackground)
 {
     CImageDoc* doc = app_->OpenImageFile(Built("v3", "old.vka"), 200);
@@ -336,6 +353,9 @@ TEST_F(DocumentFileTest, LyingFilesAreRefusedWithNoDocumentLeftOpen)
         { "base99", kInvalidFormat },
         { "base-5", kInvalidFormat },
         { "baseself", kInvalidFormat },
+        { "floating99", kInvalidFormat },
+        { "floating-5", kInvalidFormat },
+        { "floatingbase", kInvalidFormat },
         { "channelname", kOpenFailed },
         { "layers2^31", kOpenFailed },
         { "textlength", kOpenFailed },
@@ -361,7 +381,12 @@ TEST_F(DocumentFileTest, EveryTruncationIsRefusedWithNoDocumentLeftOpen)
 {
     const std::string whole = Bytes(Built("build", "whole.vka"));
     const std::string path = (folder_ / "cut.vka").string();
+    // Cut just before the floating layer's own position, the file is one written before it
+    // followed the base's, and opens.
+    const std::size_t writtenBefore = whole.size() - sizeof(std::int32_t);
     for (std::size_t length = 0; length < whole.size(); ++length) {
+        if (length == writtenBefore)
+            continue;
         WritePlain(path, std::string_view(whole).substr(0, length));
         messages_.clear();
         ASSERT_EQ(app_->OpenImageFile(path, 200), nullptr) << length;

@@ -3,6 +3,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/path.h"
 #include "tests/platform/picture_memory.h"
 
 #include <fstream>
@@ -98,9 +99,18 @@ inline void PutImage(std::ostream& out, const engine::CDibImage* image)
     out << ';';
 }
 
+inline void PutPath(std::ostream& out, const engine::PathRecord* path)
+{
+    if (!path)
+        return;
+    out << "\npath " << path->kind << ' ' << int(path->closed) << ' ' << path->state << ' ' << path->reserved;
+    for (const engine::PathPoint& p : path->points)
+        out << ' ' << p.type << ':' << p.x << ',' << p.y;
+}
+
 // Everything a person could tell apart about the document: its layers with their images,
 // masks, positions and flags, which layer floats or is active, the canvas, resolution and
-// view mode, the selection and saved channels, and the guides.
+// view mode, the selection and saved channels, the guides and the path.
 inline std::string Snapshot(const engine::CImageDoc& doc)
 {
     std::ostringstream out;
@@ -124,7 +134,29 @@ inline std::string Snapshot(const engine::CImageDoc& doc)
     }
     for (const auto* guide : doc.guides)
         out << "\nguide " << guide->id << ' ' << guide->orientation << ' ' << guide->position;
+    PutPath(out, doc.pathRecord.get());
     return out.str();
+}
+
+// Document descriptions run to thousands of numbers: the first line that differs, around its first
+// differing character, or nothing when they are equal.
+inline std::string FirstDifference(const std::string& got, const std::string& expected)
+{
+    std::istringstream a(got), b(expected);
+    std::string x, y;
+    while (true) {
+        const bool more = static_cast<bool>(std::getline(a, x)), alsoMore = static_cast<bool>(std::getline(b, y));
+        if (!more && !alsoMore)
+            return {};
+        if (x != y || more != alsoMore) {
+            std::size_t at = 0;
+            while (at < x.size() && at < y.size() && x[at] == y[at])
+                ++at;
+            const std::size_t from = at > 120 ? at - 120 : 0;
+            return "at column " + std::to_string(at) + " of\n" + x.substr(0, 120) + "\ngot: " + x.substr(from, 240)
+                + "\nexpected: " + y.substr(from, 240);
+        }
+    }
 }
 
 } // namespace layertest

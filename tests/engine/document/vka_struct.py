@@ -4,7 +4,9 @@
 # independent implementation.
 #
 #   vka_struct.py build OUT [FAULT]   a version 4 file with every kind of content; its document
-#                                     path is OUT itself. FAULT names one lie to put in it.
+#                                     path is OUT itself. FAULT names one lie to put in it, or
+#                                     is "old": the file as written before the floating layer's
+#                                     own position followed its base's
 #   vka_struct.py faults FOLDER      every lying file, as FOLDER/<FAULT>.vka
 #   vka_struct.py v3 OUT              a version 3 file holding one image
 #   vka_struct.py empty OUT           a version 4 file with no layers, selection, channels,
@@ -210,7 +212,8 @@ def settings_rows(wr, palette_length=1032):
 
 W, H = 8, 6
 FAULTS = ["marker", "palette1031", "palette5000", "active99", "active-5", "base99", "base-5", "baseself",
-          "channelname", "layers2^31", "textlength", "block-1", "path10^9", "kind7"]
+          "floating99", "floating-5", "floatingbase", "channelname", "layers2^31", "textlength", "block-1",
+          "path10^9", "kind7"]
 
 
 def build(path, fault=None):
@@ -268,6 +271,8 @@ def build(path, fault=None):
         wr.f64(y)
 
     wr.i32({"base99": 99, "base-5": -5, "baseself": 0}.get(f, 2))
+    if f != "old":
+        wr.i32({"floating99": 99, "floating-5": -5, "floatingbase": 2}.get(f, 0))
     with open(path, "wb") as out:
         out.write(wr.out)
 
@@ -499,7 +504,11 @@ def parse(path):
         for i in range(count):
             out.append("point%d %d %r %r" % (i, rd.i32(), rd.f64(), rd.f64()))
     if marker == MARKER_V4:
-        out.append("base %d" % rd.i32())
+        base = rd.i32()
+        out.append("base %d" % base)
+        # Files written before the floating layer's own position end here; they float the top.
+        if base != -1 and rd.at < len(rd.data):
+            out.append("floating %d" % rd.i32())
     if rd.at != len(rd.data):
         raise ValueError("%d bytes after the last field" % (len(rd.data) - rd.at))
     out.append("end %d" % rd.at)
