@@ -377,8 +377,8 @@ public:
     // The red-eye tool's fix through the channel (in the active image's coordinates), by the
     // red-eye option, as one "Red Eye" step of the channel's box.
     void RemoveRedEye(CChannel* channel);
-    // The colour-channel flags of the channels window: indexes 0 and 1 have their own, 2 to 4
-    // share one; any other index reads 0 and writes nothing.
+    // The colour-channel flags of the channels window: index 0 is red, 1 green, and 2 to 4
+    // share blue; any other index reads 0 and writes nothing.
     void SetChannelVisible(int index, int value);
     int IsChannelVisible(int index) const;
     void SetChannelEditable(int index, int value);
@@ -556,9 +556,11 @@ public:
     // The layers by their last activation, the most recent first.
     std::list<CSprite*> activationList;
     CSprite* activeLayer = nullptr;
-    // The visible and editable colour-channel flags (see SetChannelVisible).
-    std::array<int, 3> channelVisible { 1, 1, 1 };
-    std::array<int, 3> channelEditable { 1, 1, 1 };
+    // The channels window's flags, one per byte of a pixel (blue, green, red, then alpha, which
+    // no window turns off). The composite writes only the visible bytes; the pixel commands
+    // (filters, paint strokes, adjustments) change only the editable ones.
+    std::array<std::uint8_t, 4> channelVisible { 1, 1, 1, 1 };
+    std::array<std::uint8_t, 4> channelEditable { 1, 1, 1, 1 };
     // The saved channel that is the edit target in place of the active layer (or none).
     CChannel* activeChannel = nullptr;
     CSprite* floatingLayer = nullptr;
@@ -581,12 +583,6 @@ public:
     std::int32_t bitsPerPixel = 24;
     // The compression of a BMP it came from (0 none, 1 RLE8, 2 RLE4).
     std::int32_t sourceCompression = 0;
-    // The channels a composite writes (one per colour byte, then alpha); compositing onto a
-    // floating layer's base forces them on.
-    std::array<std::uint8_t, 4> channelEnable { 1, 1, 1, 1 };
-    // Which channels of the edit target the pixel commands change (one per colour byte, then
-    // alpha).
-    std::array<std::uint8_t, 4> channelActive { 1, 1, 1, 1 };
 
     // ---- composite rendering, previews and copies ----
     // The canvas-size composite of the visible layers (24 bits with alpha, owned here); made

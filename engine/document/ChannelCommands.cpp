@@ -97,14 +97,6 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
     image->InvalidateArea(left, top, right - left, bottom - top);
 }
 
-// Indexes 2 to 4 share the third flag; -1 for any other index.
-int colourFlagSlot(int index)
-{
-    if (index < 0 || index > 4)
-        return -1;
-    return index < 2 ? index : 2;
-}
-
 } // namespace
 
 void CImageDoc::OnSaveToChannel()
@@ -276,31 +268,38 @@ CChannel* CImageDoc::ActivateChannel(CChannel* channel)
     return activeChannel;
 }
 
+int ColourChannelByte(int kind)
+{
+    if (kind < 0 || kind > 4)
+        return -1;
+    return kind < 2 ? 2 - kind : 0;
+}
+
 void CImageDoc::SetChannelVisible(int index, int value)
 {
-    if (const int slot = colourFlagSlot(index); slot >= 0)
-        channelVisible[static_cast<std::size_t>(slot)] = value;
+    if (const int byte = ColourChannelByte(index); byte >= 0)
+        channelVisible[static_cast<std::size_t>(byte)] = value ? 1 : 0;
 }
 
 int CImageDoc::IsChannelVisible(int index) const
 {
-    const int slot = colourFlagSlot(index);
-    return slot >= 0 ? channelVisible[static_cast<std::size_t>(slot)] : 0;
+    const int byte = ColourChannelByte(index);
+    return byte >= 0 ? channelVisible[static_cast<std::size_t>(byte)] : 0;
 }
 
 void CImageDoc::SetChannelEditable(int index, int value)
 {
     if (index == 5)
         return;
-    if (const int slot = colourFlagSlot(index); slot >= 0)
-        channelEditable[static_cast<std::size_t>(slot)] = value;
+    if (const int byte = ColourChannelByte(index); byte >= 0)
+        channelEditable[static_cast<std::size_t>(byte)] = value ? 1 : 0;
     ClearActiveChannel();
 }
 
 int CImageDoc::IsChannelEditable(int index) const
 {
-    const int slot = colourFlagSlot(index);
-    return slot >= 0 ? channelEditable[static_cast<std::size_t>(slot)] : 0;
+    const int byte = ColourChannelByte(index);
+    return byte >= 0 ? channelEditable[static_cast<std::size_t>(byte)] : 0;
 }
 
 int GetTransparencyTolerance() { return g_transparencyTolerance; }

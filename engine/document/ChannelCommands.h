@@ -8,6 +8,11 @@ namespace engine {
 class CDibImage;
 class CImageDoc;
 
+// The byte of a pixel (blue, green, red) that a colour channel of the channels window stands
+// for: red (kind 0) 2, green (1) 1, blue (2, and the 3 and 4 that share its flag) 0; -1 for any
+// other kind.
+int ColourChannelByte(int kind);
+
 // The colour distance the transparency commands take as "the same colour" (0: exactly).
 int GetTransparencyTolerance();
 void SetTransparencyTolerance(int tolerance);

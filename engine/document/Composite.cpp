@@ -124,7 +124,7 @@ void CImageDoc::CompositeLayers(const RECT& area)
 {
     if (floatingLayer)
         floatingLayer->CompositeOntoBase(&area);
-    const int affect[4] { channelEnable[0], channelEnable[1], channelEnable[2], channelEnable[3] };
+    const int affect[4] { channelVisible[0], channelVisible[1], channelVisible[2], channelVisible[3] };
     for (auto at = layers.layers.rbegin(); at != layers.layers.rend(); ++at) {
         CSprite* each = *at;
         if (each == floatingLayer || !LayerVisible(each))
@@ -361,8 +361,8 @@ CImageDoc* CImageDoc::DuplicateDocument()
         Guide* made = (*at)->orientation == 1 ? copy->AddVerticalGuide() : copy->AddHorizontalGuide();
         made->position = (*at)->position;
     }
-    copy->channelEnable = channelEnable;
-    copy->channelActive = channelActive;
+    copy->channelVisible = channelVisible;
+    copy->channelEditable = channelEditable;
     // The blocks go with the copy: a flattened save writes the comment and profile back.
     CopyDataBlocksTo(copy->dataBlocks);
     copy->pathRecord = PathCopy(pathRecord.get());

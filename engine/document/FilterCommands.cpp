@@ -13,11 +13,13 @@
 #include "engine/pixel/color_adjust.h"
 #include "engine/pixel/combine.h"
 #include "engine/pixel/paint_funcs.h"
+#include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 #include "platform/waitcursor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -48,6 +50,25 @@ template <typename T> std::string rangeLabel(unsigned id, T low, T high)
     std::snprintf(text, sizeof text, pattern.c_str(), low, high);
 #pragma GCC diagnostic pop
     return text;
+}
+
+// Puts back, from the image as it was, the colour bytes of the channels that are not editable.
+void restoreLockedChannels(CDibImage& image, CDibImage& before, const std::array<std::uint8_t, 4>& editable)
+{
+    PixelRegion now, was;
+    PixelRegionInit(&now, &image, 0, 0, image.width, image.height, true);
+    PixelRegionInit(&was, &before, 0, 0, before.width, before.height, false);
+    const RegionAccess to(now), from(was);
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* d = to.color(0, y);
+        const std::uint8_t* s = from.color(0, y);
+        if (!d || !s)
+            continue;
+        for (int x = 0; x < image.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                if (!editable[static_cast<std::size_t>(k)])
+                    d[x * 3 + k] = s[x * 3 + k];
+    }
 }
 
 void showFailure(unsigned message)
@@ -196,6 +217,13 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
     } else
         recorded = active->PushUndo(run.wholeText, true, RECT {}) != 0;
 
+    // A colour channel left out of editing in the channels window keeps its bytes: the filter
+    // runs on the whole image, and those bytes are then put back as they were.
+    std::unique_ptr<CDibImage> before;
+    if (!selected && active->bitsPerPixel == 24
+        && !std::all_of(channelEditable.begin(), channelEditable.begin() + 3, [](std::uint8_t on) { return on; }))
+        before = std::make_unique<CDibImage>(*active, true);
+
     bool filtered = false;
     {
         const platform::WaitCursor wait;
@@ -203,6 +231,8 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
         filtered = RunFilterCall(run.call, *working, selected ? nullptr : this);
         if (filtered && selected)
             BlendBackThroughSelection(working, left, top, right - left, bottom - top, run.blendText);
+        if (filtered && before)
+            restoreLockedChannels(*active, *before, channelEditable);
     }
     if (!filtered) {
         // The step is dropped, not kept for redo: redoing it would bring the failed pixels back.
@@ -249,7 +279,8 @@ void BlendBackThroughSelectionInto(
                                       : (active->alpha ? kCombineOntoIntensityAlpha : kCombineIntensity);
     if (text)
         active->PushUndo(text, true, RECT { x0, y0, x1, y1 });
-    const int affect[4] { doc.channelActive[0], doc.channelActive[1], doc.channelActive[2], doc.channelActive[3] };
+    const int affect[4] { doc.channelEditable[0], doc.channelEditable[1], doc.channelEditable[2],
+        doc.channelEditable[3] };
     PixelRegion lower, upper, mask;
     PixelRegionInit(&lower, active, x0, y0, w, h, true);
     PixelRegionInit(&upper, processed, px, py, w, h, false);

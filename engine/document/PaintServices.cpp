@@ -19,7 +19,7 @@ public:
     void ComponentSwitches(CImageDoc* document, int switches[4]) override
     {
         for (int i = 0; i < 4; ++i)
-            switches[i] = document ? document->channelEnable[static_cast<std::size_t>(i)] : 1;
+            switches[i] = document ? document->channelEditable[static_cast<std::size_t>(i)] : 1;
     }
     bool TransparencyLocked(const CDibImage* image) override
     {

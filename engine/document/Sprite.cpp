@@ -408,12 +408,7 @@ void CSprite::CompositeOntoBase(const RECT* rect, bool recordUndo, unsigned undo
     // The base's own lock-transparency does not hold here: where a selection was lifted the
     // base is clear, and the floated pixels must show there and stay there when glued.
     int affect[5] = { 1, 1, 1, 1, 1 };
-    auto saved = document ? document->channelEnable : std::array<std::uint8_t, 4> {};
-    if (document)
-        document->channelEnable = { 1, 1, 1, 1 };
     CombineRegions(&under, &over, &under, nullptr, nullptr, opacity * 255 / 100, paintMode, affect, type);
-    if (document)
-        document->channelEnable = saved;
 }
 
 void CSprite::Glue()

@@ -829,6 +829,8 @@ void GetAffectMask(CDibImage* image, CImageDoc* document, int affect[4])
 {
     g_services->ComponentSwitches(document, affect);
     if (image->imageRole == kImageRoleChannel) {
+        // A mask has one grey byte: the colour channels left out of editing do not reach it.
+        affect[0] = 1;
         affect[1] = 0;
         return;
     }

@@ -265,9 +265,7 @@ int CBrushSelector::processIndex() const { return CurrentBrushIndex; }
 void CBrushSelector::applyPick(int value)
 {
     CurrentBrushIndex = value;
-    // A preset pick ends the custom brush's turn, for the paint tools as in the profile.
-    CustomBrushOn = 0;
-    platform::WriteProfileInt("brushmask", "current", 0);
+    endCustomBrush();
     platform::WriteProfileInt("brush", std::to_string(id_), value);
 }
 
@@ -285,7 +283,15 @@ QPoint CBrushSelector::popupPlace() const
     return place;
 }
 
-void CBrushSelector::onFacePressed() { platform::WriteProfileInt("brushmask", "current", 0); }
+void CBrushSelector::endCustomBrush()
+{
+    // The custom brush's turn ends for the paint tools, which read the switch in the program,
+    // and in the profile, which the next start reads.
+    CustomBrushOn = 0;
+    platform::WriteProfileInt("brushmask", "current", 0);
+}
+
+void CBrushSelector::onFacePressed() { endCustomBrush(); }
 
 void CBrushSelector::onFaceReleased() { OnCellPicked(current_, currentCell_); }
 

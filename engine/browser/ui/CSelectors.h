@@ -93,6 +93,9 @@ protected:
     QPoint popupPlace() const override;
     void onFacePressed() override;
     void onFaceReleased() override;
+
+private:
+    void endCustomBrush();
 };
 
 class CPatternSelector : public CSelectorBase {

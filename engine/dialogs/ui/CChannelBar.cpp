@@ -6,6 +6,7 @@
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/windows/ListThumbnails.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/ChannelCommands.h"
 #include "engine/document/DocumentEvents.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
@@ -447,8 +448,7 @@ void CChannelBar::DrawThumbnail(ChannelListItem& item)
             source = item.channel->GetListPreview(width, height);
         }
     } else {
-        static const int kBytes[3] = { 2, 1, 0 };
-        byte = kBytes[item.kind];
+        byte = ColourChannelByte(item.kind);
         source = item.document->GetChannelPreview(item.kind, width, height);
     }
     if (source) {

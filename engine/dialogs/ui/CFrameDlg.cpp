@@ -83,11 +83,6 @@ CFrameDlg::CFrameDlg(QWidget* parent, CImageDoc& document, FrameSettings& settin
     layout->addLayout(grid);
     layout->addWidget(ButtonRow());
 
-    connect(type_, &QComboBox::currentIndexChanged, this, [this] {
-        readValues(false);
-        settings_.type = type_->currentIndex();
-        enableByType();
-    });
     connect(swatch_, &CColorButton::colourChosen, this, [this](platform::COLORREF colour) { settings_.matte = colour; });
     connect(more, &QPushButton::clicked, this, [this, more] {
         QMenu menu(this);
@@ -99,6 +94,13 @@ CFrameDlg::CFrameDlg(QWidget* parent, CImageDoc& document, FrameSettings& settin
 
     writeValues();
     enableByType();
+    // Only now: while the values are written, a change of type would read the direction back
+    // from buttons not yet set.
+    connect(type_, &QComboBox::currentIndexChanged, this, [this] {
+        readValues(false);
+        settings_.type = type_->currentIndex();
+        enableByType();
+    });
     RestorePosition();
 }
 

@@ -154,9 +154,10 @@ void CTextDlg::Render()
     TextLayerParams params;
     if (!ReadStoredTextFont(params.font))
         params.font = DefaultTextFont();
-    params.antialias = ReadProfileSwitch(kSection, "antialias", 1);
-    params.colour = ReadProfileColor(kSection, "color", GetEngineSettings().foregroundColor);
-    params.alignment = ReadProfileChoice(kSection, "align", 0, 2);
+    const StoredTextSettings stored = ReadStoredTextSettings();
+    params.antialias = stored.antialias;
+    params.colour = stored.colour;
+    params.alignment = stored.alignment;
     params.text = text;
     params.x = x;
     params.y = y;

@@ -110,6 +110,15 @@ bool StoreTextFont(const LogFont& font)
     return key.WriteBinary("LogFont", bytes, sizeof bytes);
 }
 
+StoredTextSettings ReadStoredTextSettings()
+{
+    StoredTextSettings stored;
+    stored.antialias = ReadProfileSwitch(kSection, "antialias", 1);
+    stored.colour = ReadProfileColor(kSection, "color", GetEngineSettings().foregroundColor);
+    stored.alignment = ReadProfileChoice(kSection, "align", 0, 2);
+    return stored;
+}
+
 // --- the combos
 
 CStockFontCombo::CStockFontCombo(QWidget* parent)
@@ -293,7 +302,7 @@ void CTextOptions::BuildControls()
     connect(styles_, &QComboBox::activated, this, [this](int style) { OnStyleChanged(style); });
     connect(angleEdit_, &QLineEdit::textChanged, this, [this] { OnAngleChanged(); });
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { OnAlignmentChanged(id); });
-    connect(antialiasBox_, &QCheckBox::toggled, this, [this](bool on) { antialias_ = on ? 1 : 0; });
+    connect(antialiasBox_, &QCheckBox::toggled, this, [this](bool on) { OnAntialiasChanged(on); });
     connect(static_cast<QAbstractButton*>(colourButton_), &QAbstractButton::clicked, this,
         [this] { OnColorButton(); });
 }
@@ -305,8 +314,10 @@ void CTextOptions::InitControls()
             button->setToolTip(button->property("tip").toString());
     if (!ReadStoredTextFont(font_))
         font_ = DefaultTextFont();
-    colour_ = ReadProfileColor(kSection, "color", 0);
-    align_ = ReadProfileChoice(kSection, "align", 0, 2);
+    const StoredTextSettings stored = ReadStoredTextSettings();
+    colour_ = stored.colour;
+    align_ = stored.alignment;
+    antialias_ = stored.antialias;
     angle_ = font_.escapement / 10;
     style_ = FontStyleOf(font_);
     faces_->FillFaces();
@@ -422,6 +433,15 @@ void CTextOptions::OnAlignmentChanged(int alignment)
     ApplyToText();
 }
 
+void CTextOptions::OnAntialiasChanged(bool on)
+{
+    if (!Acting())
+        return;
+    antialias_ = on ? 1 : 0;
+    WriteInt("antialias", antialias_);
+    ApplyToText();
+}
+
 void CTextOptions::OnColorButton()
 {
     platform::COLORREF colour = colour_;
@@ -464,10 +484,13 @@ void CTextOptions::LoadFromLayer(const LogFont& font, int antialias, int alignme
 {
     font_ = font;
     font_.faceName[sizeof font_.faceName - 1] = '\0';
-    antialias_ = antialias;
+    antialias_ = antialias ? 1 : 0;
     colour_ = colour;
-    WriteInt("color", static_cast<int>(colour_));
     align_ = std::clamp(alignment, 0, 2);
+    // The layer's values become the stored ones, which the Text dialog renders with.
+    WriteInt("antialias", antialias_);
+    WriteInt("color", static_cast<int>(colour_));
+    WriteInt("align", align_);
     angle_ = font_.escapement / 10;
     Updating quiet(*this);
     faces_->MatchFont(font_.faceName, font_.charSet);

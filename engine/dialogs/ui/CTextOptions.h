@@ -117,6 +117,7 @@ public:
     void OnStyleChanged(int style);
     void OnAngleChanged();
     void OnAlignmentChanged(int alignment);
+    void OnAntialiasChanged(bool on);
     void OnColorButton();
 
 protected:
@@ -149,6 +150,15 @@ bool ReadStoredTextFont(LogFont& font);
 bool StoreTextFont(const LogFont& font);
 // The engine's default text font, for when none is stored.
 LogFont DefaultTextFont();
+
+// The text settings besides the font, kept in the profile section "type": the panel writes
+// them, and the panel, the Text dialog and every rendering read them from there.
+struct StoredTextSettings {
+    int antialias = 1; // "antialias"
+    platform::COLORREF colour = 0; // "color"; the foreground colour while none is stored
+    int alignment = 0; // "align": 0 left, 1 centre, 2 right
+};
+StoredTextSettings ReadStoredTextSettings();
 
 // The text panel of the tool-options window, which the colour bar tells of a new foreground
 // colour; null while there is no such window.

@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 namespace {
@@ -116,12 +119,20 @@ CColorBalanceDlg::CColorBalanceDlg(QWidget* parent)
         [](int v) { ColorBalanceSetYellowBlue(v, ColorBalanceDialogRecord()); });
     connect(preserve, &QCheckBox::clicked, this,
         [](bool on) { ColorBalanceSetPreserveLuminosity(on, ColorBalanceDialogRecord()); });
-    // Another range shows 0 without undoing what was set for the one before.
+    // Another range shows what is set for it; what was set for the one before stays.
     connect(rangeList, &QComboBox::currentIndexChanged, this, [this](int range) {
-        ResetValues();
         ColorBalanceSetRange(range, ColorBalanceDialogRecord());
+        ShowRangeValues();
     });
     PlaceFromProfile();
+}
+
+void CColorBalanceDlg::ShowRangeValues()
+{
+    const ColorBalanceRecord& r = *ColorBalanceDialogRecord();
+    const double* pairs[3] = { r.cyanRed, r.magentaGreen, r.yellowBlue };
+    for (std::size_t i = 0; i < 3 && i < values.size(); ++i)
+        values[i]->Show(static_cast<int>(std::lround(pairs[i][std::clamp(r.range, 0, 2)])));
 }
 
 void CColorBalanceDlg::OnOK()
@@ -184,10 +195,18 @@ CHueSaturationDlg::CHueSaturationDlg(QWidget* parent)
     connect(lightness, &ValueTrio::changed, this,
         [](int v) { HueSaturationSetLightness(v, HueSaturationDialogRecord()); });
     connect(rangeList, &QComboBox::currentIndexChanged, this, [this](int range) {
-        ResetValues();
         HueSaturationSetRange(range, HueSaturationDialogRecord());
+        ShowRangeValues();
     });
     PlaceFromProfile();
+}
+
+void CHueSaturationDlg::ShowRangeValues()
+{
+    const HueSaturationRecord& r = *HueSaturationDialogRecord();
+    const double* kept[3] = { r.hue, r.saturation, r.lightness };
+    for (std::size_t i = 0; i < 3 && i < values.size(); ++i)
+        values[i]->Show(static_cast<int>(std::lround(kept[i][std::clamp(r.range, 0, kHueSaturationRanges - 1)])));
 }
 
 void CHueSaturationDlg::OnOK()
@@ -211,6 +230,12 @@ CPosterizeDlg::CPosterizeDlg(QWidget* parent)
     AddButtons();
     connect(levels, &ValueTrio::changed, this, [](int v) { PosterizeSetLevels(v); });
     PlaceFromProfile();
+}
+
+void CPosterizeDlg::OnToolStarted()
+{
+    if (!values.empty())
+        values[0]->Show(PosterizeDialogRecord()->levels);
 }
 
 void CPosterizeDlg::OnOK()

@@ -27,8 +27,8 @@ constexpr int IDC_VALUE_SLIDER_1 = 1460;
 constexpr int IDC_RANGE_LIST = 1389;
 constexpr int IDC_PRESERVE_LUMINOSITY = 1563;
 
-// Color Balance, Brightness/Contrast and Hue/Saturation: after OK and Cancel, and when another
-// range is chosen, every value shows 0 again.
+// Color Balance, Brightness/Contrast and Hue/Saturation: after OK and Cancel every value shows 0
+// again; a range chosen shows the values its tool keeps for that range.
 class CValueAdjustDlg : public CAdjustmentDlg {
     Q_OBJECT
 public:
@@ -56,8 +56,13 @@ public:
     explicit CColorBalanceDlg(QWidget* parent = nullptr);
     QComboBox* rangeList = nullptr;
     QCheckBox* preserve = nullptr;
+    void OnToolStarted() override { ShowRangeValues(); }
     void OnOK() override;
     void OnCancel() override;
+
+private:
+    // The values the tool applies for its current range.
+    void ShowRangeValues();
 };
 
 class CBrightnessContrastDlg : public CValueAdjustDlg {
@@ -73,16 +78,20 @@ class CHueSaturationDlg : public CValueAdjustDlg {
 public:
     explicit CHueSaturationDlg(QWidget* parent = nullptr);
     QComboBox* rangeList = nullptr;
+    void OnToolStarted() override { ShowRangeValues(); }
     void OnOK() override;
     void OnCancel() override;
+
+private:
+    void ShowRangeValues();
 };
 
-// Keeps showing the number it had when last hidden, while its tool starts again at 3.
+// Shows the number of levels its tool starts again with.
 class CPosterizeDlg : public CValueAdjustDlg {
     Q_OBJECT
 public:
     explicit CPosterizeDlg(QWidget* parent = nullptr);
-    void OnToolStarted() override { }
+    void OnToolStarted() override;
     void OnOK() override;
     void OnCancel() override;
 };

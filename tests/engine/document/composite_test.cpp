@@ -276,7 +276,7 @@ TEST_F(CompositeTest, DuplicateIsAFullIndependentCopy)
     auto doc = fixtureDocument();
     doc->selection->CombineRect(kChannelAdd, 3, 4, 10, 8);
     doc->AddVerticalGuide()->position = 17;
-    doc->channelEnable = { 1, 0, 1, 1 };
+    doc->channelVisible = { 1, 0, 1, 1 };
     doc->resolutionX = 300;
     const char comment[] = "kept";
     doc->dataBlocks.AddBlock(platform::NewMetadataBlock("comment", 1, comment, sizeof comment));
@@ -297,7 +297,7 @@ TEST_F(CompositeTest, DuplicateIsAFullIndependentCopy)
     EXPECT_EQ(copy->activeLayer->document, copy.get());
     EXPECT_EQ(copy->activeLayer->image->document, copy.get());
     EXPECT_EQ(copy->resolutionX, 300);
-    EXPECT_EQ(copy->channelEnable, doc->channelEnable);
+    EXPECT_EQ(copy->channelVisible, doc->channelVisible);
     ASSERT_EQ(copy->guides.size(), 1u);
     EXPECT_EQ(copy->guides.front()->position, 17);
     EXPECT_EQ(copy->guides.front()->orientation, 1);

@@ -436,17 +436,17 @@ TEST_F(DataBlockTest, LookupsTakeTheFirstOfTheNameAndChangeOnlyBlocksOfTheName)
     EXPECT_NE(copies.Blocks()[1].get(), doc.dataBlocks.Blocks()[1].get());
 }
 
-TEST_F(DataBlockTest, DuplicateCopiesTheChannelActiveFlags)
+TEST_F(DataBlockTest, DuplicateCopiesTheChannelEditableFlags)
 {
     ASSERT_TRUE(StartEngine());
     GetEngineSettings().newCanvasWidth = 4;
     GetEngineSettings().newCanvasHeight = 3;
     CImageDoc* doc = TheEngineApp()->NewImageDocument();
     ASSERT_NE(doc, nullptr);
-    doc->channelActive = { 1, 0, 1, 0 };
+    doc->channelEditable = { 1, 0, 1, 0 };
     std::unique_ptr<CImageDoc> copy(doc->DuplicateDocument());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->channelActive, doc->channelActive);
+    EXPECT_EQ(copy->channelEditable, doc->channelEditable);
 }
 
 TEST_F(DocumentFileTest, AutoSaveWritesOnlyTheFileAndIsRemovedOnSaveAndClose)

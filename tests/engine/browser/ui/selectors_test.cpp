@@ -140,7 +140,12 @@ TEST_F(Selectors, BrushPicksAreStoredUnderTheControlsId)
     EXPECT_EQ(again.Current(), 6);
     platform::WriteProfileInt("brushmask", "current", 3);
     CurrentBrushIndex = 2;
-    QTest::mouseClick(&again, Qt::LeftButton, {}, QPoint(8, 16));
+    // The press alone ends the custom brush, for the tools as in the profile.
+    CustomBrushOn = 1;
+    QTest::mousePress(&again, Qt::LeftButton, {}, QPoint(8, 16));
+    EXPECT_EQ(CustomBrushOn, 0);
+    EXPECT_EQ(platform::GetProfileInt("brushmask", "current", -1), 0);
+    QTest::mouseRelease(&again, Qt::LeftButton, {}, QPoint(8, 16));
     EXPECT_FALSE(again.IsDropped());
     EXPECT_EQ(CurrentBrushIndex, 6);
     EXPECT_EQ(platform::GetProfileInt("brushmask", "current", -1), 0);

@@ -462,7 +462,8 @@ TEST_F(AdjustmentDialogsTest, AdjustmentsWaitWhileAChannelIsEditedAndCurvesHides
 
 // ---- the value dialogs ----
 
-// Another range shows 0 for every value and keeps what the range before was given.
+// Another range shows what it was given (0 for a new one) and keeps what the range before was
+// given; a range returned to shows the values that OK applies.
 TEST_F(AdjustmentDialogsTest, ColorBalanceRangesShowZeroAndKeepTheirValues)
 {
     CImageDoc* doc = Open();
@@ -487,6 +488,48 @@ TEST_F(AdjustmentDialogsTest, ColorBalanceRangesShowZeroAndKeepTheirValues)
     slider->setSliderDown(false);
     EXPECT_EQ(Child(dialog, 102)->text(), "25");
     EXPECT_EQ(ColorBalanceDialogRecord()->magentaGreen[2], 25);
+    dialog->rangeList->setCurrentIndex(0);
+    EXPECT_EQ(Child(dialog, 101)->text(), "60");
+    EXPECT_EQ(Child<QSlider>(dialog, 1460)->value(), 60);
+    EXPECT_EQ(Child(dialog, 102)->text(), "0");
+    dialog->rangeList->setCurrentIndex(2);
+    EXPECT_EQ(Child(dialog, 102)->text(), "25");
+    EXPECT_EQ(Child(dialog, 103)->text(), "-40");
+    dialog->OnCancel();
+}
+
+// Hue/Saturation shows each range's stored values when it is chosen again.
+TEST_F(AdjustmentDialogsTest, HueSaturationShowsTheValuesOfARangeReturnedTo)
+{
+    Open();
+    auto* dialog = static_cast<CHueSaturationDlg*>(Start(8705, kToolHueSaturation));
+    Type(dialog, 101, "30");
+    dialog->rangeList->setCurrentIndex(1);
+    EXPECT_EQ(Child(dialog, 101)->text(), "0");
+    Type(dialog, 102, "20");
+    dialog->rangeList->setCurrentIndex(0);
+    EXPECT_EQ(Child(dialog, 101)->text(), "30");
+    EXPECT_EQ(Child<QSlider>(dialog, 1460)->value(), 30);
+    EXPECT_EQ(Child(dialog, 102)->text(), "0");
+    dialog->rangeList->setCurrentIndex(1);
+    EXPECT_EQ(Child(dialog, 102)->text(), "20");
+    EXPECT_EQ(HueSaturationDialogRecord()->saturation[1], 20);
+    dialog->OnCancel();
+}
+
+// Posterize started again shows the number of levels its tool starts with.
+TEST_F(AdjustmentDialogsTest, PosterizeStartedAgainShowsTheLevelsItApplies)
+{
+    Open();
+    CAdjustmentDlg* dialog = Start(8729, kToolPosterize);
+    EXPECT_EQ(Child(dialog, 101)->text(), "3");
+    Type(dialog, 101, "7");
+    EXPECT_EQ(PosterizeDialogRecord()->levels, 7);
+    dialog->OnOK();
+    dialog = Start(8729, kToolPosterize);
+    EXPECT_EQ(PosterizeDialogRecord()->levels, 3);
+    EXPECT_EQ(Child(dialog, 101)->text(), "3");
+    EXPECT_EQ(Child<QSlider>(dialog, 1460)->value(), 3);
     dialog->OnCancel();
 }
 

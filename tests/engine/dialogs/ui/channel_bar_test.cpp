@@ -2,11 +2,14 @@
 // document, New and Edit through Channel Options, the eyes, and the menu that loads a saved
 // channel into the selection.
 #include "engine/core/DibImage.h"
+#include "engine/dialogs/ui/AdjustmentDialogs.h"
+#include "engine/dialogs/ui/CAdjustmentDlg.h"
 #include "engine/dialogs/ui/CChannelBar.h"
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/preview_cache.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/FrameColorBars.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
@@ -28,9 +31,9 @@ namespace {
 class ChannelBar : public enginetest::EditorFrameFixture {
 protected:
     // The window made through the frame, shown beside a document of the size.
-    CChannelBar* Show(int width, int height)
+    CChannelBar* Show(int width, int height, const std::function<void(CDibImage&)>& paint = {})
     {
-        OpenView(width, height);
+        OpenView(width, height, paint);
         auto* bar = qobject_cast<CChannelBar*>(frame->colorBars()->BarWindow(kPanelChannelWindow));
         EXPECT_NE(bar, nullptr);
         if (!bar)
@@ -186,6 +189,76 @@ TEST_F(ChannelBar, TheMenuCombinesTheChannelWithTheSelectionAsOneStep)
         EXPECT_EQ(doc->undoStepCount(), steps + 1);
         EXPECT_EQ(doc->GetUndoText(), "Select Load");
     }
+}
+
+TEST_F(ChannelBar, TheEyeHidesAChannelInThePictureAndASelectedChannelLimitsAFilter)
+{
+    const platform::COLORREF paint = platform::RGB(200, 100, 50);
+    CChannelBar* bar = Show(30, 20, [&](CDibImage& image) {
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                image.SetPixelRGB(x, y, paint);
+    });
+    ASSERT_NE(bar, nullptr);
+    CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+    ASSERT_EQ(bar->RowCount(), 3);
+    // The picture as the view shows it: the composite it paints from, made by painting it.
+    auto shown = [&](int x, int y) {
+        view->grab();
+        std::uint8_t bgr[3] {};
+        doc->GetCompositeImage()->GetPixelTriple(x, y, bgr);
+        return platform::RGB(bgr[2], bgr[1], bgr[0]);
+    };
+    ASSERT_EQ(shown(15, 10), paint);
+
+    // Red's eye off: no red anywhere in the picture; the layer keeps its red.
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, 0, 10));
+    EXPECT_FALSE(bar->RowShown(0));
+    for (const QPoint at : { QPoint(0, 0), QPoint(15, 10), QPoint(29, 19) })
+        EXPECT_EQ(shown(at.x(), at.y()), platform::RGB(0, 100, 50)) << at.x() << "," << at.y();
+    platform::COLORREF kept = 0;
+    doc->GetActiveImage()->GetPixelRGB(15, 10, &kept);
+    EXPECT_EQ(kept, paint);
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, 0, 10));
+    EXPECT_EQ(shown(15, 10), paint);
+
+    // Green and Blue clicked off: only Red is selected, and Invert changes only red, on the whole
+    // image and through a selection.
+    for (int row : { 1, 2 })
+        QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, row, 100));
+    ASSERT_EQ((std::vector<int> { doc->IsChannelEditable(0), doc->IsChannelEditable(1), doc->IsChannelEditable(2) }),
+        (std::vector<int> { 1, 0, 0 }));
+    // The picture's window takes the focus back, as the click on its menu would.
+    enginetest::ShowAndFocus(frame, doc);
+    QAction* invert = frame->findChild<QAction*>("32807");
+    ASSERT_NE(invert, nullptr);
+    invert->trigger();
+    platform::COLORREF now = 0;
+    doc->GetActiveImage()->GetPixelRGB(15, 10, &now);
+    EXPECT_EQ(now, platform::RGB(55, 100, 50));
+    EXPECT_EQ(shown(15, 10), platform::RGB(55, 100, 50));
+    view->SelectRectangle(0, 0, 10, 20, kChannelReplace);
+    invert->trigger();
+    doc->GetActiveImage()->GetPixelRGB(5, 10, &now);
+    EXPECT_EQ(now, paint) << "inverted twice inside the selection";
+    doc->GetActiveImage()->GetPixelRGB(15, 10, &now);
+    EXPECT_EQ(now, platform::RGB(55, 100, 50)) << "outside the selection";
+
+    // An adjustment through the same selection: Posterize moves red only.
+    ASSERT_TRUE(frame->RouteCommand(8729));
+    CAdjustmentDlg* posterize = AdjustmentDialogOf(kToolPosterize);
+    ASSERT_NE(posterize, nullptr);
+    posterize->OnOK();
+    doc->GetActiveImage()->GetPixelRGB(5, 10, &now);
+    EXPECT_NE(platform::GetRValue(now), 200);
+    EXPECT_EQ(platform::GetGValue(now), 100);
+    EXPECT_EQ(platform::GetBValue(now), 50);
+
+    // The duplicate keeps the flags the window set.
+    std::unique_ptr<CImageDoc> copy(doc->DuplicateDocument());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->IsChannelEditable(1), 0);
+    EXPECT_EQ(copy->IsChannelEditable(0), 1);
 }
 
 TEST_F(ChannelBar, AClickRightAfterItsDocumentClosesTouchesNothingOfIt)

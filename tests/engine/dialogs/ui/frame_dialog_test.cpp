@@ -138,6 +138,28 @@ TEST_F(FrameDialog, BevelKeepsTheSizeAndFailsWhenTooWide)
     EXPECT_FALSE(doc.CanUndo());
 }
 
+TEST_F(FrameDialog, ASunkenBevelReopensAsSunkenAndOkMakesItSunkenAgain)
+{
+    CDibImage* image = patternedCanvas(30, 30);
+    CFrameDlg* dialog = open();
+    ASSERT_TRUE(dialog);
+    control<QComboBox>(*dialog, 1019)->setCurrentIndex(kFrameBevel);
+    QTest::mouseClick(control<QRadioButton>(*dialog, 1402), Qt::LeftButton);
+    ok(dialog);
+    QApplication::processEvents();
+    const auto sunken = testsupport::BlockBytes(image->dib);
+    doc.UndoSteps(true, true, nullptr);
+
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(control<QComboBox>(*dialog, 1019)->currentIndex(), kFrameBevel);
+    EXPECT_TRUE(control<QRadioButton>(*dialog, 1402)->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(*dialog, 1401)->isChecked());
+    ok(dialog);
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::BlockBytes(image->dib), sunken);
+}
+
 TEST_F(FrameDialog, ClosingTheDocumentClosesItsDialogAndNewLayersAreAskedAbout)
 {
     patternedCanvas(40, 30);

@@ -1,6 +1,7 @@
 // The Text dialog typed into offscreen: live rendering into one text layer as one undo step,
 // the layer deleted with its text, OK and Close, the stored font read defensively, and the
 // editor's openings and the text panel reaching the open dialog.
+#include "engine/core/EngineSettings.h"
 #include "engine/core/TextEngine.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CTextDlg.h"
@@ -12,9 +13,13 @@
 #include "platform/profile.h"
 #include "tests/engine/dialogs/ui/effect_test_support.h"
 
+#include <QCheckBox>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <cstring>
 #include <vector>
@@ -194,6 +199,64 @@ TEST_F(TextDialog, TheEditorOpensAndClosesItAndThePanelRendersThroughIt)
     // Edit Text without the text panel in the tool options window does nothing.
     editor->EditTextLayer(doc, *doc.activeLayer);
     EXPECT_FALSE(editor->IsTextDialogOpen(doc));
+}
+
+TEST_F(TextDialog, ThePanelShowsTheAntialiasingAlignmentAndColourTheTextIsRenderedWith)
+{
+    GetEngineSettings().foregroundColor = platform::RGB(0, 128, 0);
+    QMainWindow frame;
+    CToolOptionsWnd* window = EnsureToolOptionsWindow(&frame);
+    ASSERT_TRUE(window);
+    window->ShowPanel(IDD_TEXT_OPTIONS);
+    frame.show();
+    window->show();
+    CTextOptions* panel = TextPanel();
+    ASSERT_TRUE(panel);
+    auto* antialias = panel->Control<QCheckBox>(IDC_TEXT_ANTIALIAS);
+    ASSERT_TRUE(antialias);
+    // A fresh profile: the panel shows the colour new text comes out in.
+    EXPECT_EQ(panel->Colour(), platform::RGB(0, 128, 0));
+    EXPECT_TRUE(antialias->isChecked());
+
+    // Antialiasing unticked and Center chosen in the panel: the next text has both.
+    TextLayerEditor* editor = GetTextLayerEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(antialias, Qt::LeftButton);
+    ASSERT_FALSE(antialias->isChecked());
+    QTest::mouseClick(panel->Control<QRadioButton>(IDC_ALIGN_CENTER), Qt::LeftButton);
+    editor->StartNewText(doc, 30, 10);
+    CTextDlg* dialog = TextDialogOf(doc);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(edit(*dialog), "Mid");
+    ASSERT_TRUE(dialog->hasLayer);
+    CSprite* centred = dialog->layer;
+    EXPECT_EQ(centred->antialias, 0);
+    EXPECT_EQ(centred->alignment, 1);
+    EXPECT_EQ(centred->textColour, panel->Colour());
+    dialog->accept();
+
+    // The panel set for other text (left, antialiased, red); Edit Text of the centred layer
+    // shows the layer's values, and typing keeps them.
+    QTest::mouseClick(panel->Control<QRadioButton>(IDC_ALIGN_LEFT), Qt::LeftButton);
+    QTest::mouseClick(antialias, Qt::LeftButton);
+    panel->OnShowColorInfo(platform::RGB(255, 0, 0));
+    editor->EditTextLayer(doc, *centred);
+    ASSERT_TRUE(editor->IsTextDialogOpen(doc));
+    EXPECT_FALSE(antialias->isChecked());
+    EXPECT_TRUE(panel->Control<QRadioButton>(IDC_ALIGN_CENTER)->isChecked());
+    EXPECT_EQ(panel->Colour(), platform::RGB(0, 128, 0));
+    edit(*dialog)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit(*dialog), "!");
+    EXPECT_EQ(centred->GetText(), "Mid!");
+    EXPECT_EQ(centred->antialias, 0);
+    EXPECT_EQ(centred->alignment, 1);
+    EXPECT_EQ(centred->textColour, platform::RGB(0, 128, 0));
+
+    // Ticked again, the box is what the next keystroke renders with.
+    QTest::mouseClick(antialias, Qt::LeftButton);
+    QTest::keyClicks(edit(*dialog), "?");
+    EXPECT_EQ(centred->antialias, 1);
+    dialog->reject();
 }
 
 } // namespace
