@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <utility>
 
 namespace testwait {
@@ -56,6 +58,23 @@ inline bool Active(QWidget* widget)
         QApplication::setActiveWindow(top);
         return false;
     });
+}
+
+// Acts on the next modal window once it shows, however long the way to it takes (a question a
+// worker thread asks reaches the window thread only when that thread next runs its events).
+inline void WhenModal(std::function<void(QWidget&)> act)
+{
+    auto* poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*modal);
+    });
+    poll->start();
 }
 
 } // namespace testwait

@@ -371,8 +371,8 @@ TEST_F(MainWindow, QuestionsOfPlainCodeAppearAsMessageBoxes)
 
     // A worker thread's question is shown by the window thread; the worker waits for the answer.
     bool shownOnWindowThread = false;
-    QTimer::singleShot(20, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    testwait::WhenModal([&](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
         ASSERT_NE(box, nullptr);
         shownOnWindowThread = box->thread() == QThread::currentThread();
         box->button(QMessageBox::Ok)->click();
