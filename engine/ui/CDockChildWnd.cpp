@@ -1,6 +1,7 @@
 // The document frame.
 #include "engine/ui/CDockChildWnd.h"
 
+#include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CRulerView.h"
+#include "platform/profile.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -77,6 +79,15 @@ void CDockChildWnd::ShowRulers(bool visible)
 {
     rulersVisible_ = visible;
     splitter_->ShowRulers(visible, true);
+}
+
+bool CDockChildWnd::ToggleRulers()
+{
+    const bool shown = !rulersVisible_;
+    GetEngineSettings().showRulers = shown ? 1 : 0;
+    platform::WriteProfileInt("image", "show rulers", shown ? 1 : 0);
+    ShowRulers(shown);
+    return shown;
 }
 
 void CDockChildWnd::UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int canvasWidth100,

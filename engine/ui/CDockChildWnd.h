@@ -62,6 +62,9 @@ public:
 
     // Stores the flag and shows or hides the rulers.
     void ShowRulers(bool visible);
+    // View > Rulers in any of the frame's views: the other state, kept as the editor's setting.
+    // Returns whether the rulers are now shown.
+    bool ToggleRulers();
     bool rulersVisible() const { return rulersVisible_; }
     // Passes the view's scroll position, mouse point, canvas size (hundredths of a pixel), zoom
     // and image origin on to the rulers.

@@ -848,11 +848,8 @@ void CImageMapView::OnCommand(unsigned id)
         update();
         break;
     case kRulers:
-        if (CDockChildWnd* frame = ParentFrame()) {
-            const bool shown = !frame->rulersVisible();
-            GetEngineSettings().showRulers = shown ? 1 : 0;
-            frame->ShowRulers(shown);
-        }
+        if (CDockChildWnd* frame = ParentFrame())
+            frame->ToggleRulers();
         break;
     case res::ID_FILE_PRINT:
     case res::ID_FILE_PRINT_DIRECT: OnFilePrint(id); break;

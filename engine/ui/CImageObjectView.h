@@ -627,6 +627,9 @@ private:
     void FinishTracking(unsigned flags, POINT point);
     // An empty canvas rectangle deselects (gluing a floating layer); another is selected.
     void SelectMarquee(const RECT& canvas, bool ellipse);
+    // The marquee's feather and antialias as its panel stored them, read whether or not the
+    // tool-options window was ever made.
+    void LoadMarqueeOptions(bool ellipse);
     // The rectangle of a marquee from its two corners, made square when the tool's "equal"
     // option is on.
     RECT MarqueeRect(POINT from, POINT to) const;

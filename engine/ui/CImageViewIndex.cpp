@@ -418,13 +418,8 @@ void CImageViewIndex::OnCommand(unsigned id)
         }
         break;
     case kRulers:
-        if (CDockChildWnd* frame = ParentFrame()) {
-            const bool shown = !frame->rulersVisible();
-            GetEngineSettings().showRulers = shown ? 1 : 0;
-            frame->ShowRulers(shown);
-            if (shown)
-                UpdateRulers(0, m_ptScroll.x, m_ptScroll.y, 0, 0, 1);
-        }
+        if (CDockChildWnd* frame = ParentFrame(); frame && frame->ToggleRulers())
+            UpdateRulers(0, m_ptScroll.x, m_ptScroll.y, 0, 0, 1);
         break;
     default: break;
     }

@@ -310,6 +310,10 @@ CMapListWnd::CMapListWnd(QWidget* parent)
     connect(del, &QAction::triggered, this, [this] { DeleteSelectedArea(); });
     addAction(del);
     resize(220, 260);
+    // Back where the user last left it; a place on the screen's top or left edge is no place.
+    const QPoint remembered(platform::GetProfileInt("map list", "x", 0), platform::GetProfileInt("map list", "y", 0));
+    if (remembered.x() != 0 && remembered.y() != 0)
+        move(remembered);
     MapListWindow = this;
 }
 

@@ -110,9 +110,12 @@ void QtEngineWindowHost::InitialUpdateFrame(CImageDoc& document, bool makeVisibl
 
 void QtEngineWindowHost::DestroyDocumentFrame(CImageDoc& document)
 {
-    if (mainFrame_ && FrameOf(document))
-        mainFrame_->RemoveDocumentFrame(FrameOf(document));
+    // The document lets go of its frame first: what the frame's children tell the document while
+    // they are destroyed must not reach the half-destroyed frame.
+    CDockChildWnd* frame = FrameOf(document);
     document.frame = nullptr;
+    if (mainFrame_ && frame)
+        mainFrame_->RemoveDocumentFrame(frame);
 }
 
 void QtEngineWindowHost::UpdateViews(CImageDoc& document, int hint, void* hintObject)

@@ -145,6 +145,13 @@ CAddImageCodeDlg::CAddImageCodeDlg(QWidget* parent)
         connect(box, &QCheckBox::clicked, this, [this] { BuildImageCode(); });
 }
 
+void CAddImageCodeDlg::accept()
+{
+    CodeDialog::accept();
+    platform::WriteProfileInt("html image", "path", m_nPathType);
+    platform::WriteProfileInt("html image", "low res path", m_nLowPathType);
+}
+
 void CAddImageCodeDlg::putControls()
 {
     filling_ = true;

@@ -62,6 +62,9 @@ public:
     bool m_bWidthPercent = false, m_bHeightPercent = false;
     std::string m_strMeasured;
 
+    // Copy: the two path types chosen are the ones the next dialog starts with.
+    void accept() override;
+
 private:
     void takeControls();
     void putControls() override;

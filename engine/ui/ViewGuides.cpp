@@ -81,8 +81,12 @@ public:
         else
             *x = x1, *y = y1;
     }
-    // Nudging the layer or the selection is the selection commands' one-pixel move; until it is
-    // there the arrow keys of the move tool do nothing.
+    // The move tool's arrow keys: the same move as the one-pixel move commands.
+    void Nudge(CImageObjectView* view, int layerDx, int layerDy, int selectionDx, int selectionDy) override
+    {
+        if (view)
+            view->MoveSelectionOrLayer(layerDx, layerDy, selectionDx, selectionDy);
+    }
     void RedrawImage(CImageObjectView* view) override
     {
         if (view)
@@ -197,6 +201,11 @@ bool CImageObjectView::OnGuideCommand(unsigned id)
     }
     if (id == res::ID_VIEW_SNAP_TO_GUIDES) {
         m_bSnapToGuides = !m_bSnapToGuides;
+        return true;
+    }
+    if (id == res::ID_VIEW_RULERS) {
+        if (CDockChildWnd* frame = GetParentFrame(); frame && frame->ToggleRulers())
+            RefreshRulers();
         return true;
     }
     return false;

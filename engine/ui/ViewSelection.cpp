@@ -3,6 +3,7 @@
 // steps with their inverted-pixel feedback.
 #include "engine/core/DibImage.h"
 #include "engine/core/DrawLine.h"
+#include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ScissorsTool.h"
@@ -319,7 +320,7 @@ void CImageObjectView::MoveSelectionOrLayer(int dx, int dy, int sdx, int sdy)
     if (doc.selection && !doc.selection->IsEmpty() && !doc.floatingLayer)
         doc.FloatSelection(doc.GetActiveImage(), 0, 0);
     if ((sdx != 0 || sdy != 0) && doc.selection)
-        doc.selection->Translate(sdx, sdy, doc.canvasWidth, doc.canvasHeight, true);
+        doc.selection->Translate(sdx, sdy, 0, 0, true); // the outline moves; nothing is added to it
     CSprite* active = doc.activeLayer;
     if ((dx != 0 || dy != 0) && active) {
         CSprite* floating = doc.floatingLayer;
@@ -341,6 +342,17 @@ void CImageObjectView::MoveSelectionOrLayer(int dx, int dy, int sdx, int sdy)
 }
 
 // ---- the gestures' selections ----
+
+void CImageObjectView::LoadMarqueeOptions(bool ellipse)
+{
+    const char* section = ellipse ? "elliptic" : m_nTool == 2 ? "RRect" : "rect";
+    SelectionToolOptions& options = ellipse ? EllipseSelectOptions
+        : m_nTool == 2                      ? RoundRectSelectOptions
+                                            : RectSelectOptions;
+    options.feather = ReadProfileSize(section, "feather", 0, 0, 100);
+    if (ellipse || m_nTool == 2)
+        options.antialias = ReadProfileSwitch(section, "antialias", 1);
+}
 
 void CImageObjectView::SelectRectangle(int x, int y, int width, int height, int mode)
 {

@@ -930,6 +930,7 @@ void CImageObjectView::FinishTracking(unsigned, POINT point)
 void CImageObjectView::SelectMarquee(const RECT& canvas, bool ellipse)
 {
     CImageDoc& doc = GetDocument();
+    LoadMarqueeOptions(ellipse);
     if (canvas.right <= canvas.left || canvas.bottom <= canvas.top) {
         // A click without a drag lets go of what was selected.
         if (doc.floatingLayer)

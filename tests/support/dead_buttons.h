@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -30,6 +31,8 @@ inline bool ButtonReachesSomething(QAbstractButton* button)
         { SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()), SIGNAL(toggled(bool)) })
         if (SignalReceivers::of(button, signal) > 0)
             return true;
+    if (qobject_cast<QCheckBox*>(button) && SignalReceivers::of(button, SIGNAL(stateChanged(int))) > 0)
+        return true;
     if (button->group())
         return true;
     if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu())
@@ -44,13 +47,16 @@ inline bool ButtonReachesSomething(QAbstractButton* button)
     return false;
 }
 
-// The push and tool buttons of a window that reach nothing, as "window: button".
-inline std::vector<std::string> DeadButtons(QWidget& window)
+// The push and tool buttons of a window that reach nothing, as "window: button". A dialog reads
+// its check boxes when it ends; a window that never ends (a tool panel) asks for them too.
+inline std::vector<std::string> DeadButtons(QWidget& window, bool checkBoxes = false)
 {
     std::vector<std::string> dead;
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        // Check boxes and radio buttons are read when the dialog ends; Qt's own windows are Qt's.
-        if (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button))
+        // Radio buttons are read by their group; Qt's own windows are Qt's.
+        const bool walked = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)
+            || (checkBoxes && qobject_cast<QCheckBox*>(button));
+        if (!walked)
             continue;
         if (!button->isVisibleTo(&window) || !button->isEnabled())
             continue;

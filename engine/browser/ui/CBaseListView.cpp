@@ -263,6 +263,12 @@ void CBaseListView::SetSortDirection(int column, int direction)
         directions_[std::size_t(column)] = direction < 0 ? -1 : 1;
 }
 
+void CBaseListView::StartWithSortColumn(int column)
+{
+    sortColumn_ = column >= 0 && column < kMaxColumns ? column : 0;
+    LastSortColumn() = sortColumn_;
+}
+
 void CBaseListView::SortByColumn(int column)
 {
     if (column < 0 || column >= kMaxColumns)

@@ -130,6 +130,8 @@ public:
 protected:
     // Sorts the rows by the column in its direction; a derived view may compare its own way.
     virtual void SortItems(int column, int direction);
+    // The column a derived view loaded from its stored layout: the next fill sorts by it.
+    void StartWithSortColumn(int column);
 
     bool IconLayout() const { return viewStyle_ != kDetails; }
     void paintEvent(QPaintEvent* event) override;

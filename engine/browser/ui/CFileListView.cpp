@@ -307,7 +307,7 @@ CFileListView::CFileListView(unsigned listId, QWidget* parent, bool noSave)
         columnWidths[std::size_t(n)] = platform::GetProfileInt(def, key("tab", listId_, n), kDefaultWidths[n]);
         SetSortDirection(n, 1);
     }
-    LastSortColumn() = sort >= 0 && sort < kMaxColumns ? sort : 0;
+    StartWithSortColumn(sort);
     grid_ = GetEngineSettings().listGrid != 0;
     fullRow_ = GetEngineSettings().fullRowSelect != 0;
 

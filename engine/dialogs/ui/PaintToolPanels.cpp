@@ -302,8 +302,9 @@ void CBlurSharpenOptions::BuildControls()
     BuildBrushControls(false);
     AddLabel(-1, "Pressure:");
     Bind(AddSliderEdit(1586), "rate value", 50, 0, 100);
-    // The switch is there, but the tools read no rate of their own.
-    AddCheck(1543, "Rate");
+    // The switch is there, but the tools read no rate of their own: it shows that it does
+    // nothing rather than taking clicks.
+    AddCheck(1543, "Rate")->setEnabled(false);
     BindValue("type", 0, 0, 2);
 }
 
@@ -432,8 +433,8 @@ void CPencilOptions::BuildControls()
 {
     BuildBrushControls(true);
     Bind(AddCheck(1688, "Build up"), "build up", 1);
-    // Shown for the look of the family; the pencil has no size switch to store.
-    AddCheck(1438, "Size");
+    // Shown for the look of the family; the pencil has no size switch to store, so it is greyed.
+    AddCheck(1438, "Size")->setEnabled(false);
 }
 
 bool CPencilOptions::OnResetToolOptions()

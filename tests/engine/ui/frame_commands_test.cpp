@@ -647,9 +647,11 @@ TEST_F(FrameCommandsTest, ToolsAreReadyWhenChosenAndGuidesComeOutOfTheRulers)
     EXPECT_EQ(ActiveTool()->flag1, 1);
     QTest::keyClick(view, Qt::Key_R, Qt::ShiftModifier); // back to the marquee
 
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Rulers" }));
     CRulerView* ruler = child->rulerSplitter()->horizontalRuler();
-    ASSERT_TRUE(ruler->isVisible());
+    // View > Rulers turns them on when they are off; hidden rulers are shrunk to nothing.
+    if (ruler->height() == 0)
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Rulers" }));
+    ASSERT_GT(ruler->height(), 0);
     const POINT target = view->LayerToClient(0, 60, nullptr);
     const QPoint inView(view->width() / 2, target.y);
     const QPoint over = ruler->mapFromGlobal(view->mapToGlobal(inView));
@@ -671,6 +673,32 @@ TEST_F(FrameCommandsTest, ToolsAreReadyWhenChosenAndGuidesComeOutOfTheRulers)
 
 }
 
+// View > Rulers in the editing view hides the frame's rulers and shows them again, with its check
+// mark following and the choice kept for new frames.
+TEST_F(FrameCommandsTest, ViewRulersHidesAndShowsTheEditingViewsRulers)
+{
+    CImageDoc* doc = OpenFocused(200, 150);
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    child->resize(520, 380);
+    QApplication::processEvents();
+    CRulerView* horizontal = child->rulerSplitter()->horizontalRuler();
+    CRulerView* vertical = child->rulerSplitter()->verticalRuler();
+    const bool first = horizontal->height() > 0;
+    for (bool shown : { !first, first }) {
+        SCOPED_TRACE(shown);
+        const QList<QAction*> items = frame->ActionsOf(res::ID_VIEW_RULERS);
+        ASSERT_FALSE(items.isEmpty());
+        items.front()->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(horizontal->height() > 0, shown);
+        EXPECT_EQ(vertical->width() > 0, shown);
+        CCmdUI ui;
+        ASSERT_TRUE(frame->RouteUpdate(res::ID_VIEW_RULERS, ui));
+        EXPECT_EQ(ui.checked, shown);
+        EXPECT_EQ(platform::GetProfileInt("image", "show rulers", -1), shown ? 1 : 0);
+    }
+}
+
 // A guide dragged out of a ruler pulls a layer moved near it while View > Snap to Guides is on,
 // and lets it go exactly where the mouse puts it once the item is off. A dragged guide itself
 // lands where the mouse last moved it.
@@ -681,9 +709,11 @@ TEST_F(FrameCommandsTest, ALayerMovedNearAGuideSnapsOnlyWhileSnapToGuidesIsOn)
     child->resize(520, 380);
     QApplication::processEvents();
     CImageObjectView* view = child->view();
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Rulers" }));
     CRulerView* ruler = child->rulerSplitter()->horizontalRuler();
-    ASSERT_TRUE(ruler->isVisible());
+    // View > Rulers turns them on when they are off; hidden rulers are shrunk to nothing.
+    if (ruler->height() == 0)
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Rulers" }));
+    ASSERT_GT(ruler->height(), 0);
     const auto clientY = [&](int canvasY) { return view->LayerToClient(0, canvasY, nullptr).y; };
     const auto dragGuideTo = [&](int canvasY) {
         const QPoint over = ruler->mapFromGlobal(view->mapToGlobal(QPoint(view->width() / 2, clientY(canvasY))));

@@ -146,6 +146,28 @@ TEST_F(HtmlCodeTest, APictureSourceGivesItsOwnSizeAndTheProfileKeysAreUsed)
     EXPECT_EQ(platform::GetProfileString("APP", "Open Directory", ""), Dir().string());
 }
 
+// The path types chosen are kept by Copy for the next dialog; Cancel keeps the stored ones.
+TEST_F(HtmlCodeTest, CopyRemembersThePathTypes)
+{
+    platform::WriteProfileInt("html image", "path", 0);
+    platform::WriteProfileInt("html image", "low res path", 0);
+    const auto choose = [](int path, int low, const char* button) {
+        CAddImageCodeDlg dialog;
+        dialog.OnInitDialog();
+        dialog.findChild<QComboBox*>("5129")->setCurrentIndex(path);
+        dialog.findChild<QComboBox*>("5135")->setCurrentIndex(low);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(button), Qt::LeftButton);
+    };
+    choose(2, 1, "1");
+    CAddImageCodeDlg next;
+    next.OnInitDialog();
+    EXPECT_EQ(next.findChild<QComboBox*>("5129")->currentIndex(), 2);
+    EXPECT_EQ(next.findChild<QComboBox*>("5135")->currentIndex(), 1);
+    choose(0, 0, "2");
+    EXPECT_EQ(platform::GetProfileInt("html image", "path", -1), 2);
+    EXPECT_EQ(platform::GetProfileInt("html image", "low res path", -1), 1);
+}
+
 TEST_F(HtmlCodeTest, ColourCodeTakesThePrefixOfItsTypeAndUndoesTyping)
 {
     CAddColorCodeDlg dialog;

@@ -3,18 +3,19 @@
 // picture taken from the document's composite.
 #include "engine/browser/ui/PrintJobs.h"
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/DrawObj.h"
+#include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/CRulerView.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/HtmlCodeDialogs.h"
-#include "engine/core/EngineSettings.h"
-#include "engine/ui/CRulerView.h"
-#include "engine/res/resource.h"
+#include "tests/engine/ui/command_effects.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
 #include "tests/support/window_waits.h"
@@ -39,6 +40,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 namespace engine {
 namespace {
@@ -452,6 +455,48 @@ TEST_F(ImageMapViewTest, EveryCommandOfTheViewIsAnswered)
             unanswered.push_back(id);
     }
     EXPECT_TRUE(unanswered.empty()) << ::testing::PrintToString(unanswered);
+    // Every one answered as enabled, sent through the frame to the view with an area selected,
+    // changes something a person sees, or shows a window or a message.
+    const std::vector<unsigned> ids(std::begin(commands), std::end(commands));
+    std::vector<enginetest::Stroke> strokes;
+    for (unsigned id : ids)
+        strokes.push_back({ "command " + std::to_string(id), id, [this, id] { frame->RouteCommand(id); } });
+    const auto prepare = [&] {
+        while (!doc->drawObjects.empty())
+            doc->DeleteDrawObject(doc->drawObjects.front());
+        // Three areas with the middle one selected, so that every stacking command moves it, and
+        // a drawing tool that no command chooses, so that each tool command is a change.
+        AddRect(RECT { 10, 10, 50, 50 });
+        view->SelectArea(AddRect(RECT { 30, 30, 80, 80 }), false);
+        AddRect(RECT { 60, 60, 120, 120 });
+        CurrentDrawShape = kDrawArrow;
+        QApplication::setActiveWindow(frame);
+        frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
+        view->setFocus();
+        QApplication::processEvents();
+    };
+    const auto state = [&] {
+        std::ostringstream out;
+        for (CDrawObj* each : doc->drawObjects) {
+            const RECT r = each->GetPosition();
+            out << "area " << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ' '
+                << each->m_link[ImageMapAreaLink::kUrl] << ';';
+        }
+        for (CDrawObj* each : view->Selection())
+            out << "selected " << each->GetPosition().left << ';';
+        out << "selected " << view->Selection().size() << " pick " << view->m_nPickMode << " grid " << view->m_bShowGrid
+            << " zoom " << view->m_fZoom << " shape " << CurrentDrawShape << " sheets " << sheets.size() << " list "
+            << MapListFlag();
+        return out.str();
+    };
+    const std::map<std::string, std::string> allowed;
+    int sent = 0;
+    const std::vector<std::string> idle
+        = enginetest::StrokesWithoutEffect(*frame, ids, strokes, prepare, state, allowed, &sent);
+    EXPECT_GE(sent, 12);
+    EXPECT_TRUE(idle.empty()) << ::testing::PrintToString(idle);
+    prepare();
+
     // The ones that only change the view's own state run from the same road.
     for (unsigned id : { 43512u, 43642u, 43824u, 43737u }) {
         CCmdUI before;

@@ -143,6 +143,20 @@ TEST_F(MapListTest, ClosingForgetsTheListAndWritesTheFlag)
     EXPECT_EQ(MapListWindow, list); // hidden, not destroyed
 }
 
+// Where the user moved the list is where it opens next time the engine makes it.
+TEST_F(MapListTest, TheListReopensWhereItWasLeft)
+{
+    list->move(123, 145);
+    QApplication::processEvents();
+    EXPECT_EQ(platform::GetProfileInt("map list", "x", 0), 123);
+    EXPECT_EQ(platform::GetProfileInt("map list", "y", 0), 145);
+    DestroyMapListWindow();
+    list = EnsureMapListWindow();
+    list->show();
+    QApplication::processEvents();
+    EXPECT_EQ(list->pos(), QPoint(123, 145));
+}
+
 // Once closed, the list comes back from the image-map toolbar's button, which is checked while
 // the list is on.
 TEST_F(MapListTest, TheToolbarsButtonBringsAClosedListBack)

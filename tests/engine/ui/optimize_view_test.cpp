@@ -6,17 +6,18 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
-#include "engine/document/ServiceWindows.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageViewIndex.h"
-#include "engine/ui/CRulerView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/CRulerView.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/ViewScrolling.h"
 #include "platform/memory.h"
+#include "tests/engine/ui/command_effects.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include "tests/support/window_waits.h"
@@ -33,6 +34,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <cstring>
 #include <vector>
@@ -427,6 +430,37 @@ TEST_F(OptimizeViewTest, CommandsThroughTheFrame)
     EXPECT_TRUE(bar->isHidden()) << "the optimize toolbar goes with its view";
     EXPECT_FALSE(frame->imageToolBar()->isHidden());
     EXPECT_FALSE(checked(10846));
+}
+
+// Every command of the view answered as enabled, sent through the frame, changes something a
+// person sees, or shows a window or a message.
+TEST_F(OptimizeViewTest, EveryEnabledCommandChangesSomething)
+{
+    OpenOptimized(60, 40, RGB(200, 40, 40));
+    const std::vector<unsigned> ids { 43642u, 57634u, 57607u, 57608u, 57609u, 43737u, 8796u, 43800u, 43810u };
+    std::vector<enginetest::Stroke> strokes;
+    for (unsigned id : ids)
+        strokes.push_back({ "command " + std::to_string(id), id, [this, id] { frame->RouteCommand(id); } });
+    const auto prepare = [&] {
+        QApplication::clipboard()->clear();
+        QApplication::setActiveWindow(frame);
+        frame->ActivateDocumentFrame(child, true);
+        view->setFocus();
+        QApplication::processEvents();
+    };
+    const auto state = [&] {
+        return "zoom " + std::to_string(view->m_fZoom) + " tool " + std::to_string(view->m_nToolMode) + " scroll "
+            + std::to_string(view->m_ptScroll.x) + "," + std::to_string(view->m_ptScroll.y);
+    };
+    int sent = 0;
+    // What may change nothing a test can see, and why.
+    const std::map<std::string, std::string> allowed {
+        { "command 43810", "Preview in Browser hands the picture to the system's web browser, outside the program" },
+    };
+    const std::vector<std::string> idle
+        = enginetest::StrokesWithoutEffect(*frame, ids, strokes, prepare, state, allowed, &sent);
+    EXPECT_GE(sent, 3);
+    EXPECT_TRUE(idle.empty()) << ::testing::PrintToString(idle);
 }
 
 // The optimize toolbar holds the view's buttons; the document's Convert and Optimize window goes

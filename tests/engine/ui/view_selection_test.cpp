@@ -489,6 +489,42 @@ TEST_F(ViewSelectionTest, OnePixelMovesFloatTheSelectionFirstOneMoveStepEach)
     EXPECT_FALSE(enabled) << "a layer floats already";
 }
 
+// The move tool's arrow keys, pressed in the view: the layer moves one pixel (25 with Shift);
+// with Alt the outline moves one pixel and keeps its size.
+TEST_F(ViewSelectionTest, TheMoveToolsArrowKeysMoveTheLayerOrWithAltTheOutline)
+{
+    CImageObjectView& view = Open(60, 40);
+    std::set<int> held;
+    platform::SetKeyStateSource([&held](int key) { return held.count(key) > 0; });
+    Paint(10, 10, 30, 20, kRed);
+    view.SelectRectangle(10, 10, 20, 10, kChannelReplace);
+    ASSERT_TRUE(view.OnToolCommand(43798));
+    // The selected pixels' count and leftmost column.
+    const auto outline = [this] {
+        int count = 0, left = 60;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (Mask().Value(x, y) == 255)
+                    ++count, left = std::min(left, x);
+        return std::pair(count, left);
+    };
+    EXPECT_EQ(outline(), std::pair(200, 10));
+    held = { platform::kVkMenu };
+    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_LE(outline().first, 200) << "the outline moves, nothing is added to it";
+    ASSERT_NE(doc_->floatingLayer, nullptr);
+    EXPECT_EQ(doc_->floatingLayer->GetPosition().x, 10) << "the layer stays";
+
+    held.clear();
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(doc_->floatingLayer->GetPosition().x, 11);
+    EXPECT_EQ(doc_->GetUndoText(), "Move");
+    held = { platform::kVkShift };
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(doc_->floatingLayer->GetPosition().x, 36);
+    EXPECT_EQ(doc_->floatingLayer->GetPosition().y, 10);
+}
+
 TEST_F(ViewSelectionTest, TheAntsOfAFloatingEllipseGoRoundTheEllipseNotItsBox)
 {
     CImageObjectView& view = Open(60, 40);
@@ -676,6 +712,22 @@ TEST_F(ViewSelectionTest, RoundedMarqueeDragSelectsTheRoundedShape)
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(130, 60));
     EXPECT_EQ(doc_->GetUndoText(), "Select");
     ExpectSelected({ QPoint(80, 40), QPoint(31, 40), QPoint(80, 20) }, { QPoint(30, 20), QPoint(129, 59) });
+}
+
+// With no tool-options window made yet, a dragged marquee takes the feather its panel stored.
+TEST_F(ViewSelectionTest, AMarqueeBeforeAnyPanelTakesTheStoredFeather)
+{
+    CImageObjectView& view = Open(120, 80);
+    platform::WriteProfileInt("rect", "feather", 8);
+    ASSERT_TRUE(view.OnToolCommand(43646));
+    ASSERT_EQ(view.m_nTool, 1);
+    ASSERT_EQ(ToolOptionsWindow(), nullptr);
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(30, 20));
+    QTest::mouseMove(&view, QPoint(90, 60));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(90, 60));
+    EXPECT_EQ(Mask().Value(60, 40), 255);
+    EXPECT_GT(Mask().Value(30, 40), 0);
+    EXPECT_LT(Mask().Value(30, 40), 255) << "the edge is soft";
 }
 
 // Over a selection tool, held Shift adds the next shape, held Ctrl takes it away and both

@@ -266,6 +266,19 @@ sys.stdout.buffer.write(b'/'.join(r[3] for r in rows))
         }
 }
 
+// The stored sort column orders the first fill, whatever column the last list sorted by.
+TEST_F(FileListTest, TheStoredSortColumnOrdersTheFill)
+{
+    write(folder / "a.jpg", std::string(300, 'a'));
+    write(folder / "b.jpg", std::string(100, 'b'));
+    write(folder / "c.jpg", std::string(200, 'c'));
+    LastSortColumn() = 0;
+    platform::WriteProfileInt("Default", "sort", 1);
+    show(folder);
+    EXPECT_EQ(view->SortColumn(), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> { "b.jpg", "c.jpg", "a.jpg" }));
+}
+
 TEST_F(FileListTest, F2RenamesAndUnsafeOrTakenNamesAreRefused)
 {
     write(folder / "photo.jpg", "p");

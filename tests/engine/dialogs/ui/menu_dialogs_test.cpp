@@ -2,31 +2,38 @@
 // dialog, and Cancel leaves the picture as it was.
 #include "engine/core/DibImage.h"
 #include "engine/document/CEngineApp.h"
+#include "engine/document/Sprite.h"
+#include "engine/pixel/channel.h"
 #include "engine/ui/CImageObjectView.h"
+#include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/ui/command_effects.h"
 #include "tests/support/dead_buttons.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QLabel>
-#include <QShortcut>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QStringList>
 
 #include <functional>
-#include <map>
 #include <iostream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +290,111 @@ TEST_F(MenuDialogs, EveryCommandOfTheEditingViewIsAnswered)
             unanswered.push_back(id);
     }
     EXPECT_TRUE(unanswered.empty()) << ::testing::PrintToString(unanswered);
+}
+
+// What the editing view's document and the view itself show: canvas, layers with their pixels
+// and places, the selection, undo and redo, guides, the view's tool, zoom, scroll and switches,
+// and the colours.
+std::string EditingState(CImageDoc* doc, CImageObjectView* view)
+{
+    std::ostringstream out;
+    out << doc->canvasWidth << 'x' << doc->canvasHeight << " undo " << doc->undoRecords().size() << " redo "
+        << doc->redoRecords().size() << " modified " << doc->IsModified() << " channels " << doc->savedChannels.size()
+        << ';';
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const auto addImage = [&hash](const CDibImage* image) {
+        if (!image || !image->dib)
+            return;
+        if (const void* bits = platform::GlobalLock(image->dib)) {
+            hash.addData(QByteArrayView(static_cast<const char*>(bits), qsizetype(platform::GlobalSize(image->dib))));
+            platform::GlobalUnlock(image->dib);
+        }
+        if (image->alpha)
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(image->alpha), qsizetype(image->alphaSize)));
+    };
+    for (CSprite* layer : doc->layers.layers) {
+        const POINT at = layer->GetPosition();
+        out << "layer " << at.x << ',' << at.y << ' ' << layer->opacity << ' ' << layer->paintMode << ' '
+            << layer->linked << layer->locked << layer->lockTransparency << ' ' << layer->name
+            << (layer == doc->activeLayer ? " active" : "") << (layer == doc->floatingLayer ? " floating" : "") << ';';
+        addImage(layer->image);
+    }
+    if (CChannel* mask = doc->selection)
+        for (int y = 0; y < mask->Height(); ++y)
+            for (int x = 0; x < mask->Width(); ++x)
+                hash.addData(QByteArray(1, char(mask->Value(x, y))));
+    out << "pixels " << hash.result().toHex().toStdString() << ';';
+    for (const CImageDoc::Guide* guide : doc->guides)
+        out << "guide " << guide->orientation << ' ' << guide->position << ';';
+    if (!view)
+        return out.str() + "the editing view gave way to another";
+    out << "tool " << view->m_nTool << " zoom " << view->m_fScale << " scroll " << view->m_ptScroll.x << ','
+        << view->m_ptScroll.y << " guides " << view->m_bShowGuides << view->m_bSnapToGuides << " grid "
+        << view->m_bShowGrid << " cursor " << int(view->cursor().shape()) << ';';
+    out << "colours " << GetEngineSettings().foregroundColor << ' ' << GetEngineSettings().backgroundColor;
+    return out.str();
+}
+
+// The same commands and every key of the frame, each sent through the frame to a fresh picture
+// with a selection, zoomed in and scrolled to its middle: each enabled one changes something a
+// person sees (the document, the view, a check mark, a window's real shown size, the clipboard)
+// or shows a window or a message.
+TEST_F(MenuDialogs, EveryEnabledCommandAndKeyOfTheEditingViewChangesSomething)
+{
+    const std::vector<unsigned> commands = { 8654, 8655, 8657, 8661, 8663, 8664, 8666, 8667, 8696, 8698, 8700, 8704,
+        8705, 8729, 8732, 8733, 8734, 8735, 8757, 8764, 8769, 8777, 8778, 8787, 8795, 8796, 8815, 8816, 8830, 8857,
+        8876, 10803, 10804, 10806, 10855, 10857, 10860, 10866, 10869, 10870, 10872, 10879, 10884, 10885, 10899, 10900,
+        10902, 10903, 10904, 10905, 10906, 11002, 11003, 30245, 32856, 42802, 42804, 42805, 42806, 42807, 42808, 42809,
+        42810, 42811, 42812, 42813, 42814, 42815, 42816, 42817, 42818, 42819, 42885, 42886, 42887, 42888, 42889, 42890,
+        42891, 42892, 42893, 42894, 42895, 42896, 42897, 42898, 42899, 42900, 42982, 42986, 43049, 43050, 43051, 43052,
+        43637, 43638, 43640, 43642, 43643, 43644, 43645, 43646, 43647, 43648, 43649, 43679, 43693, 43714, 43737, 43798,
+        43822, 43824, 43825, 43827 };
+    // Each with the reason it may change nothing on this picture.
+    const std::map<std::string, std::string> allowed = {
+        { "command 43646", "the rectangle marquee is the tool a new picture starts with" },
+        { "key Shift+R", "the rectangle marquee is the tool a new picture starts with" },
+        { "key Ctrl+Shift+M", "Maximize Image: the picture's window is maximised already" },
+    };
+    // A command may close the document or put another view in the editing view's place.
+    QPointer<CImageObjectView> view;
+    QPointer<QWidget> shownFrame;
+    const auto prepare = [&] {
+        if (shownFrame) {
+            doc->SetModifiedFlag(false);
+            TheEngineApp()->CloseDocument(doc);
+        }
+        view = OpenView(240, 160, [](CDibImage& image) {
+            for (int y = 0; y < 160; ++y)
+                for (int x = 0; x < 240; ++x)
+                    image.SetPixelRGB(x, y, platform::RGB(x, y, (x * y) & 255));
+        });
+        shownFrame = static_cast<CDockChildWnd*>(doc->frame);
+        view->SetZoom(8.0f);
+        view->SelectRectangle(40, 30, 100, 80, kChannelReplace);
+        view->ScrollToPosition(POINT { 600, 400 });
+        enginetest::ShowAndFocus(frame, doc);
+    };
+    std::vector<enginetest::Stroke> strokes;
+    for (unsigned id : commands)
+        strokes.push_back({ "command " + std::to_string(id), id, [this, id] { frame->RouteCommand(id); } });
+    prepare();
+    for (QShortcut* key : frame->findChildren<QShortcut*>())
+        if (key->isEnabled() && key->property("command").isValid()) {
+            const QKeyCombination combination = key->key()[0];
+            strokes.push_back(
+                { "key " + key->key().toString().toStdString(), key->property("command").toUInt(), [combination] {
+                     if (QWidget* focus = QApplication::focusWidget())
+                         QTest::keyClick(focus, combination.key(), combination.keyboardModifiers());
+                 } });
+        }
+    int sent = 0;
+    const std::vector<std::string> idle = enginetest::StrokesWithoutEffect(
+        *frame, commands, strokes, prepare,
+        [&] { return shownFrame ? EditingState(doc, view.data()) : std::string("the document closed"); }, allowed,
+        &sent);
+    std::cout << "[ walked ] " << sent << " of " << strokes.size() << " commands and keys sent" << std::endl;
+    EXPECT_GE(sent, 100);
+    EXPECT_TRUE(idle.empty()) << ::testing::PrintToString(idle);
 }
 
 // Every menu item that names a key: the frame's key of that name sends the item's own command,

@@ -151,7 +151,8 @@ TEST_F(ToolPanels, TheWindowHoldsEveryPanelOfTheTable)
         EXPECT_TRUE(platform::GetProfileKeys(untouched).empty()) << untouched;
 }
 
-// Every push and tool button of every panel of the tool-options window is connected to something.
+// Every push and tool button and every check box of every panel of the tool-options window is
+// connected to something: a panel never ends, so nothing reads a box later.
 TEST_F(ToolPanels, NoButtonOfAnyPanelIsConnectedToNothing)
 {
     QMainWindow frame;
@@ -163,7 +164,7 @@ TEST_F(ToolPanels, NoButtonOfAnyPanelIsConnectedToNothing)
         if (CToolPanel* panel = window->Panel(id)) {
             window->ShowPanel(static_cast<int>(id));
             panel->setWindowTitle(QString::number(id));
-            for (const std::string& each : testsupport::DeadButtons(*panel))
+            for (const std::string& each : testsupport::DeadButtons(*panel, true))
                 dead.push_back(each);
             ++walked;
         }
