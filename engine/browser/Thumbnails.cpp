@@ -182,11 +182,11 @@ platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type,
         if (image)
             dib = image->Detach();
         if (!dib && type == 208 && !stopped(cancel))
-            dib = ReadTiffSimple(path, stop);
+            dib = ReadTiffSimple(path, cancel);
         break;
     }
     case 209:
-        dib = ReadPngThumbnail(path, nullptr, nullptr, nullptr, stop);
+        dib = ReadPngThumbnail(path, nullptr, nullptr, nullptr, cancel);
         break;
     default:
         break;
