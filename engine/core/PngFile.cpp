@@ -96,9 +96,9 @@ HGLOBAL ReadPngThumbnail(const std::string& path, COLORREF* colour, int* interla
 }
 
 HGLOBAL ReadPngThumbnail(
-    const std::string& path, COLORREF* colour, int* interlace, int* transparency, const std::atomic<std::int32_t>* stop)
+    const std::string& path, COLORREF* colour, int* interlace, int* transparency, const std::atomic<std::int32_t>& stop)
 {
-    return readPngThumbnail(path, colour, interlace, transparency, [stop] { return stop && stop->load() == 0; });
+    return readPngThumbnail(path, colour, interlace, transparency, [&stop] { return stop.load() == 0; });
 }
 
 int WritePngFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, int interlace,

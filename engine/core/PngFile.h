@@ -29,7 +29,7 @@ platform::HGLOBAL ReadPngThumbnail(const std::string& path, platform::COLORREF* 
     int* transparency, const int* stop);
 // The same for the browser's thumbnail workers, whose run flag is atomic.
 platform::HGLOBAL ReadPngThumbnail(const std::string& path, platform::COLORREF* colour, int* interlace,
-    int* transparency, const std::atomic<std::int32_t>* stop);
+    int* transparency, const std::atomic<std::int32_t>& stop);
 
 // Writes a palette DIB (with the palette entry nearest the transparent colour marked transparent
 // when transparency is set) or a 24-bit DIB, as RGBA with an alpha buffer. With a document, pHYs

@@ -259,9 +259,9 @@ HGLOBAL ReadTiffSimple(const std::string& path, const int* stop)
     return readTiffSimple(path, [stop] { return stop && *stop == 0; });
 }
 
-HGLOBAL ReadTiffSimple(const std::string& path, const std::atomic<std::int32_t>* stop)
+HGLOBAL ReadTiffSimple(const std::string& path, const std::atomic<std::int32_t>& stop)
 {
-    return readTiffSimple(path, [stop] { return stop && stop->load() == 0; });
+    return readTiffSimple(path, [&stop] { return stop.load() == 0; });
 }
 
 int WriteTiffFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, CImageDoc* document)

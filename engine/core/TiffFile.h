@@ -25,7 +25,7 @@ CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document);
 // during or after the read: it is asked before every strip or tile) gives null.
 platform::HGLOBAL ReadTiffSimple(const std::string& path, const int* stop);
 // The same for the browser's thumbnail workers, whose run flag is atomic.
-platform::HGLOBAL ReadTiffSimple(const std::string& path, const std::atomic<std::int32_t>* stop);
+platform::HGLOBAL ReadTiffSimple(const std::string& path, const std::atomic<std::int32_t>& stop);
 
 // Writes a palette image (one index a byte, a 256-entry colour map) or a 24-bit image with red
 // first (RGBA with associated alpha when an alpha buffer is given) in the document's compression,
