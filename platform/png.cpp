@@ -211,6 +211,14 @@ bool ReadPngRowByRow(ReadJob* job, png_bytep row, RowConverter* converter)
     return true;
 }
 
+// Called by libpng after each row of every pass; a stop becomes a libpng error, which ends the
+// read at its recovery point.
+void StopBetweenRows(png_structp png, png_uint_32, int)
+{
+    if (static_cast<const PngPixelSink*>(png_get_error_ptr(png))->Stopped())
+        png_error(png, "stopped");
+}
+
 // libpng's allocations, refused beyond the limit that the read's memory pointer names; libpng
 // then skips the chunk or fails the read.
 png_voidp LimitedMalloc(png_structp png, png_alloc_size_t size)
@@ -358,10 +366,13 @@ bool ReadPngPicture(const std::string& path, PngPixelSink& sink, PngFileFacts& f
     png_alloc_size_t allocationLimit
         = static_cast<png_alloc_size_t>(std::max<std::uint64_t>(kMinAllocationLimit, fileLength > 0 ? fileLength : 0));
     ReadStructs structs;
-    structs.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, &allocationLimit,
-        LimitedMalloc, LimitedFree);
+    // The sink rides on the error pointer, which the default error handling leaves alone, so the
+    // row callback can ask it whether to go on.
+    structs.png = png_create_read_struct_2(
+        PNG_LIBPNG_VER_STRING, &sink, nullptr, nullptr, &allocationLimit, LimitedMalloc, LimitedFree);
     if (!structs.png)
         return false;
+    png_set_read_status_fn(structs.png, StopBetweenRows);
     structs.info = png_create_info_struct(structs.png);
     if (!structs.info)
         return false;

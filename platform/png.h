@@ -20,6 +20,9 @@ public:
     virtual bool CreatePicture(int width, int height, bool alpha) = 0;
     virtual std::uint8_t* ColorRow(int y) = 0;
     virtual std::uint8_t* AlphaRow(int y) = 0;
+    // Asked after each decoded row: true ends the read as failed (a thumbnail no longer wanted
+    // stops there rather than after the whole picture).
+    virtual bool Stopped() const { return false; }
 };
 
 struct PngFileFacts {

@@ -209,6 +209,8 @@ bool LoadBlocks(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
             p.resize(std::size_t(tileSize));
         for (std::uint32_t y = 0; y < std::uint32_t(l.height); y += th)
             for (std::uint32_t x = 0; x < std::uint32_t(l.width); x += tw) {
+                if (sink.Stopped())
+                    return false;
                 for (int k = 0; k < planeCount; ++k) {
                     const ttile_t tile = TIFFComputeTile(tif, x, y, 0, static_cast<std::uint16_t>(k));
                     if (TIFFReadEncodedTile(tif, tile, planes[std::size_t(k)].data(), tileSize) < tileSize)
@@ -233,7 +235,7 @@ bool LoadBlocks(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
         && sink.DirectRow(0)) {
         for (int y = 0; y < l.height; ++y) {
             std::uint8_t* row = sink.DirectRow(y);
-            if (!row)
+            if (!row || sink.Stopped())
                 return false;
             const tstrip_t strip = TIFFComputeStrip(tif, std::uint32_t(y), 0);
             if (TIFFReadEncodedStrip(tif, strip, row, stripSize) != stripSize)
@@ -245,6 +247,8 @@ bool LoadBlocks(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
         p.resize(std::size_t(stripSize));
     for (std::uint32_t y = 0; y < std::uint32_t(l.height); y += rowsPerStrip) {
         const int rows = static_cast<int>(std::min<std::uint32_t>(rowsPerStrip, std::uint32_t(l.height) - y));
+        if (sink.Stopped())
+            return false;
         for (int k = 0; k < planeCount; ++k) {
             const tstrip_t strip = TIFFComputeStrip(tif, y, static_cast<std::uint16_t>(k));
             const tmsize_t got = TIFFReadEncodedStrip(tif, strip, planes[std::size_t(k)].data(), stripSize);

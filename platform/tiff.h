@@ -49,6 +49,9 @@ public:
     }
     // Whether the samples past colour and alpha are wanted, through StoreExtra.
     virtual bool WantsExtraChannels() const { return false; }
+    // Asked before each strip or tile: true ends the read as failed (a thumbnail no longer
+    // wanted stops there rather than after the whole picture).
+    virtual bool Stopped() const { return false; }
     // One further sample a pixel (scaled to a byte) of extra channel `channel`, from 0.
     virtual void StoreExtra(int channel, int x, int y, int count, const std::uint8_t* values)
     {

@@ -157,7 +157,7 @@ void CImageDoc::NotifyHistogram()
 {
 }
 
-bool CImageDoc::OnOpenDocument(const std::string& path)
+bool CImageDoc::OnOpenDocument(const std::string& path, int firstPageOnly)
 {
     SaveModified();
     DeleteContents();
@@ -184,7 +184,7 @@ bool CImageDoc::OnOpenDocument(const std::string& path)
         jpeg.width = 0;
         jpeg.height = 0;
         jpeg.components = 0;
-        ok = m_image.LoadFile(path, m_fileType, 0) != 0;
+        ok = m_image.LoadFile(path, m_fileType, firstPageOnly) != 0;
     }
     if (!ok) {
         DeleteContents();

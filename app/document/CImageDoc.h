@@ -65,8 +65,10 @@ public:
     // document counts as modified. False when the picture cannot be made.
     bool OnNewDocument();
     // Opens a file of the calling thread's current file type; false leaves an empty document
-    // with no path (a refused layered file also shows "Failed to open document.").
-    bool OnOpenDocument(const std::string& path);
+    // with no path (a refused layered file also shows "Failed to open document."). With
+    // `firstPageOnly` 1 a multi-page file (DCX, PNM, DICOM) gives its first page alone: the
+    // wizard's pages show one picture and need the others neither read nor kept.
+    bool OnOpenDocument(const std::string& path, int firstPageOnly = 0);
     // Reads the layered file's stored form; throws ArchiveException on a bad one, leaving the
     // document as it was. Storing writes nothing.
     void Serialize(platform::CArchive& ar) override;

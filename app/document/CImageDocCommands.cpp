@@ -208,9 +208,15 @@ void CImageDoc::SharpenWithDialogValues(const SharpenSettings& settings)
     if (settings.title != AppStringTable().Get(res::IDS_UNSHARP_MASK))
         return;
     RunFilter(
-        [&settings](CDibImage& target) {
-            return target.UnsharpMask(
+        [this, &settings](CDibImage& target) {
+            // The "Sharpen" step already holds the photo as it was; the mask's own unnamed step
+            // would leave a second Undo that changes nothing.
+            const bool enabled = m_undoEnabled;
+            m_undoEnabled = false;
+            const int result = target.UnsharpMask(
                 settings.value, 1.0, settings.firstNumber / 100.0, settings.secondNumber / 255.0, nullptr);
+            m_undoEnabled = enabled;
+            return result;
         },
         res::IDS_UNDO_SHARPEN, res::IDS_UNDO_SHARPEN, res::IDS_SHARPEN_FAILED);
 }

@@ -6,6 +6,7 @@
 #include "app/image/CDibImage.h"
 #include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
+#include "app/imagefiles/AviFrame.h"
 #include "app/imagefiles/BmpFile.h"
 #include "app/imagefiles/DepthConversion.h"
 #include "app/imagefiles/DicomFile.h"
@@ -23,9 +24,9 @@
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
-#include "app/imagefiles/AviFrame.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "platform/wmf.h"
 
 #include <atomic>
 #include <cstdio>
@@ -42,6 +43,8 @@ using namespace platform;
 namespace {
 
 enum : std::uint16_t {
+    kCodeIcon = 1,
+    kCodeWmf = 21,
     kCodeEmf = 22,
     kCodeVideo = 100,
     kCodeVka = 200,
@@ -127,6 +130,12 @@ HGLOBAL DecodePictureByContent(const std::string& path)
     // An enhanced metafile: its header record (type 1) carries the signature " EMF" at byte 40.
     if (head.StartsWith("\1\0\0\0", 4) && head.Has(40, " EMF", 4))
         return LoadImageAsBitmap(path, kCodeEmf, nullptr);
+    if (LooksLikeWindowsMetafile(std::span<const std::uint8_t>(head.bytes, head.length)))
+        return LoadImageAsBitmap(path, kCodeWmf, nullptr);
+    // An icon or a cursor: reserved word 0, type 1 or 2, at least one image.
+    if ((head.StartsWith("\0\0\1\0", 4) || head.StartsWith("\0\0\2\0", 4)) && head.length >= 6
+        && (head.bytes[4] | head.bytes[5]) != 0)
+        return LoadImageAsBitmap(path, kCodeIcon, nullptr);
     if (head.StartsWith("BM", 2)) {
         dib = ReadBmpFile(path);
     } else if (head.StartsWith("\x89PNG", 4)) {

@@ -7,13 +7,16 @@
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/AviFrame.h"
 #include "app/imagefiles/LoadDispatcher.h"
-#include "app/imagefiles/RawDecoder.h"
 #include "app/imagefiles/PhotoCdFile.h"
+#include "app/imagefiles/RawDecoder.h"
 #include "platform/archive.h"
 #include "platform/exif.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/pathnames.h"
+#include "platform/pcx.h"
+#include "platform/tga.h"
+#include "platform/wmf.h"
 
 #include <atomic>
 #include <cstring>
@@ -33,6 +36,8 @@ enum : FileTypeCode {
     kCodeTiff = 208,
     kCodeCameraRaw = 219,
     kCodePhotoCd = 204,
+    kCodePcx = 205,
+    kCodeTarga = 207,
 };
 
 std::atomic<ForeignPictureReader> g_foreignReader { nullptr };
@@ -43,9 +48,12 @@ bool isMetafile(FileTypeCode type)
     return type == kCodeWmf || type == kCodeEmf;
 }
 
-// Metafiles go to the metafile renderer alone: the general picture readers read none.
-platform::HGLOBAL readMetafile(const std::string& path)
+// Metafiles go to the metafile readers alone: the general picture readers read none. Windows
+// metafiles are drawn by plain code; enhanced ones by the renderer the windows install.
+platform::HGLOBAL readMetafile(const std::string& path, FileTypeCode type)
 {
+    if (type == kCodeWmf)
+        return platform::ReadWindowsMetafileFile(path);
     ForeignPictureReader reader = g_metafileReader.load();
     return reader ? reader(path) : nullptr;
 }
@@ -180,9 +188,30 @@ platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platfo
         // The smallest size: a thumbnail asks the user for nothing.
         dib = LoadPhotoCd(path, 0);
         break;
+    case kCodePcx:
+    case kCodeTarga:
+        // Read here rather than through the picture loader, so that a thumbnail no longer wanted
+        // stops between rows.
+        if (type == kCodePcx) {
+            dib = platform::ReadPcxFile(path, continueFlag);
+        } else {
+            platform::CTga reader;
+            dib = reader.Read(path, continueFlag);
+        }
+        if (stopped(continueFlag)) {
+            platform::GlobalFree(dib);
+            return nullptr;
+        }
+        if (!dib) {
+            // Not a picture of its name's kind: the picture loader's road, which reads by content.
+            CDibImage image;
+            if (image.LoadFile(path, type, 1))
+                dib = image.Detach();
+        }
+        break;
     case kCodeWmf:
     case kCodeEmf:
-        dib = readMetafile(path);
+        dib = readMetafile(path, type);
         if (dib)
             fullSize = { DibHandleWidth(dib), DibHandleHeight(dib) };
         return dib;
@@ -254,7 +283,7 @@ platform::HGLOBAL LoadImageAsBitmap(const std::string& path, FileTypeCode type, 
         break;
     default:
         if (isMetafile(type))
-            dib = readMetafile(path);
+            dib = readMetafile(path, type);
         else if (ForeignPictureReader reader = g_foreignReader.load())
             dib = reader(path);
         if (dib)

@@ -67,7 +67,7 @@ int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, i
 
     auto document = std::make_unique<CImageDoc>();
     LookupFileTypeByExtension(first);
-    if (!document->OnOpenDocument(first))
+    if (!document->OnOpenDocument(first, 1))
         return 0;
     CDibImage& image = *document->GetImage();
     const platform::SIZE size = image.GetSize();

@@ -153,6 +153,9 @@ platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type,
     // is tested again after them.
     const int keepGoing = 1;
     const int* stop = &keepGoing;
+    // The readers that stop between rows read the run flag itself.
+    static const std::atomic<std::int32_t> running { 1 };
+    const std::atomic<std::int32_t>& run = cancel ? *cancel : running;
     platform::HGLOBAL dib = nullptr;
     switch (type) {
     case 201:
@@ -182,11 +185,11 @@ platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type,
         if (image)
             dib = image->Detach();
         if (!dib && type == 208 && !stopped(cancel))
-            dib = ReadTiffSimple(path, stop);
+            dib = ReadTiffSimple(path, run);
         break;
     }
     case 209:
-        dib = ReadPngThumbnail(path, nullptr, nullptr, nullptr, stop);
+        dib = ReadPngThumbnail(path, nullptr, nullptr, nullptr, run);
         break;
     default:
         break;

@@ -18,6 +18,7 @@
 #include "platform/bmp.h"
 #include "platform/msgbox.h"
 #include "platform/photocd.h"
+#include "platform/wmf.h"
 
 #include <fstream>
 #include <cstring>
@@ -29,6 +30,7 @@ namespace {
 
 // The codes of the image group that have a reader here.
 enum : ImageFileType {
+    kTypeWindowsMetafile = 21,
     kTypeBitmap = 201,
     kTypeGif = 202,
     kTypeJpeg = 203,
@@ -234,6 +236,9 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             break;
         case kTypeCameraRaw:
             read.image.reset(LoadCameraRaw(path));
+            break;
+        case kTypeWindowsMetafile:
+            read.dib = platform::ReadWindowsMetafileFile(path);
             break;
         default:
             outcome = Outcome::Stop;

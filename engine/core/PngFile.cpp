@@ -5,6 +5,7 @@
 #include "engine/core/Services.h"
 #include "platform/png.h"
 
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -23,7 +24,10 @@ public:
     }
     std::uint8_t* ColorRow(int y) override { return image_->GetPixelAddress(0, y); }
     std::uint8_t* AlphaRow(int y) override { return image_->alpha + std::size_t(y) * std::size_t(width_); }
+    bool Stopped() const override { return stopped && stopped(); }
     CDibImage* Take() { return image_.release(); }
+
+    std::function<bool()> stopped;
 
 private:
     std::unique_ptr<CDibImage> image_;
@@ -49,16 +53,20 @@ CDibImage* ReadPngFile(const std::string& path, int* interlace, platform::COLORR
     return sink.Take();
 }
 
-HGLOBAL ReadPngThumbnail(
-    const std::string& path, COLORREF* colour, int* interlace, int* transparency, const int* stop)
+namespace {
+
+// A stop asked for while the file is read ends it at the next row.
+HGLOBAL readPngThumbnail(
+    const std::string& path, COLORREF* colour, int* interlace, int* transparency, const std::function<bool()>& stopped)
 {
     if (colour)
         *colour = COLORREF(-1);
-    if (stop && *stop == 0)
+    if (stopped())
         return nullptr;
     ImageSink sink;
+    sink.stopped = stopped;
     platform::PngFileFacts facts;
-    if (!platform::ReadPngPicture(path, sink, facts) || (stop && *stop == 0))
+    if (!platform::ReadPngPicture(path, sink, facts) || stopped())
         return nullptr;
     constexpr int kRgb = 2, kPalette = 3;
     if (facts.fileColorType != kRgb && facts.fileColorType != kPalette)
@@ -78,6 +86,19 @@ HGLOBAL ReadPngThumbnail(
     if (transparency)
         *transparency = facts.hasTransparency ? 1 : 0;
     return image->Detach();
+}
+
+} // namespace
+
+HGLOBAL ReadPngThumbnail(const std::string& path, COLORREF* colour, int* interlace, int* transparency, const int* stop)
+{
+    return readPngThumbnail(path, colour, interlace, transparency, [stop] { return stop && *stop == 0; });
+}
+
+HGLOBAL ReadPngThumbnail(
+    const std::string& path, COLORREF* colour, int* interlace, int* transparency, const std::atomic<std::int32_t>& stop)
+{
+    return readPngThumbnail(path, colour, interlace, transparency, [&stop] { return stop.load() == 0; });
 }
 
 int WritePngFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, int interlace,

@@ -4,6 +4,7 @@
 #include "platform/gdi.h"
 #include "platform/memory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,10 +23,13 @@ CDibImage* ReadPngFile(const std::string& path, int* interlace, platform::COLORR
 // The picture of an RGB or palette file (others give null) for a thumbnail, as a new 24-bit packed
 // DIB without alpha; palette pixels made clear take the file's background colour when it names
 // one. `colour` receives the transparent colour of an RGB file, else the background colour, else
-// -1; `transparency` whether the file has a tRNS chunk. A stop flag that reads 0 (before or
-// after the read) gives null.
+// -1; `transparency` whether the file has a tRNS chunk. A stop flag that reads 0 (before, during
+// or after the read: it is asked after every row) gives null.
 platform::HGLOBAL ReadPngThumbnail(const std::string& path, platform::COLORREF* colour, int* interlace,
     int* transparency, const int* stop);
+// The same for the browser's thumbnail workers, whose run flag is atomic.
+platform::HGLOBAL ReadPngThumbnail(const std::string& path, platform::COLORREF* colour, int* interlace,
+    int* transparency, const std::atomic<std::int32_t>& stop);
 
 // Writes a palette DIB (with the palette entry nearest the transparent colour marked transparent
 // when transparency is set) or a 24-bit DIB, as RGBA with an alpha buffer. With a document, pHYs

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,7 @@ public:
         }
     }
     bool WantsExtraChannels() const override { return wantExtras_; }
+    bool Stopped() const override { return stopped && stopped(); }
     void StoreExtra(int channel, int x, int y, int count, const std::uint8_t* values) override
     {
         if (channel < 0 || std::size_t(channel) >= extras.size() || y < 0 || y >= layout_.height || x < 0
@@ -72,6 +74,7 @@ public:
     }
 
     std::vector<std::vector<std::uint8_t>> extras;
+    std::function<bool()> stopped;
 
 private:
     void* header_;
@@ -132,8 +135,8 @@ void Orient(CDibImage& image, int orientation, std::vector<std::vector<std::uint
 
 // The opened file's first image, turned as its orientation says, with its samples past colour
 // and alpha in `extras` when asked for; null when any pixel cannot be read.
-std::unique_ptr<CDibImage> DecodeFirstImage(
-    platform::TiffFileReader& reader, bool wantExtras, std::vector<std::vector<std::uint8_t>>& extras)
+std::unique_ptr<CDibImage> DecodeFirstImage(platform::TiffFileReader& reader, bool wantExtras,
+    std::vector<std::vector<std::uint8_t>>& extras, const std::function<bool()>& stopped = {})
 {
     const platform::TiffLayout& l = reader.Layout();
     const bool indexed = !l.rgbaPath && l.photometric == kPhotometricPalette;
@@ -171,6 +174,7 @@ std::unique_ptr<CDibImage> DecodeFirstImage(
                 sink.reset();
             }
             if (sink) {
+                sink->stopped = stopped;
                 read = reader.ReadPixels(*sink);
                 sinkSeen = sink.get();
             }
@@ -228,9 +232,12 @@ CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document)
     return image.release();
 }
 
-HGLOBAL ReadTiffSimple(const std::string& path, const int* stop)
+namespace {
+
+// A stop asked for while the file is read ends it at the next strip or tile.
+HGLOBAL readTiffSimple(const std::string& path, const std::function<bool()>& stopped)
 {
-    if (stop && *stop == 0)
+    if (stopped())
         return nullptr;
     platform::TiffFileReader reader;
     if (!reader.Open(path))
@@ -239,11 +246,22 @@ HGLOBAL ReadTiffSimple(const std::string& path, const int* stop)
     if (l.rgbaPath || l.photometric > kPhotometricPalette)
         return nullptr;
     std::vector<std::vector<std::uint8_t>> extras;
-    std::unique_ptr<CDibImage> image = DecodeFirstImage(reader, false, extras);
-    // A stop asked for while the file was read gives no thumbnail.
-    if (!image || (stop && *stop == 0))
+    std::unique_ptr<CDibImage> image = DecodeFirstImage(reader, false, extras, stopped);
+    if (!image || stopped())
         return nullptr;
     return image->Detach();
+}
+
+} // namespace
+
+HGLOBAL ReadTiffSimple(const std::string& path, const int* stop)
+{
+    return readTiffSimple(path, [stop] { return stop && *stop == 0; });
+}
+
+HGLOBAL ReadTiffSimple(const std::string& path, const std::atomic<std::int32_t>& stop)
+{
+    return readTiffSimple(path, [&stop] { return stop.load() == 0; });
 }
 
 int WriteTiffFile(const std::string& path, platform::HGLOBAL image, const std::uint8_t* alpha, CImageDoc* document)

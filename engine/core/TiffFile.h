@@ -3,6 +3,7 @@
 
 #include "platform/memory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,9 +21,11 @@ CDibImage* ReadTiffFile(const std::string& path, CImageDoc* document);
 
 // The first image of a file for a thumbnail: grey, palette or RGB files only (others, and files
 // libtiff decodes only as RGBA, give null), as a new packed DIB of 8 bits (grey or the colour
-// map) or 24, turned as the orientation tag says; alpha is dropped. A stop flag that reads 0 (before
-// or after the read) gives null.
+// map) or 24, turned as the orientation tag says; alpha is dropped. A stop flag that reads 0 (before,
+// during or after the read: it is asked before every strip or tile) gives null.
 platform::HGLOBAL ReadTiffSimple(const std::string& path, const int* stop);
+// The same for the browser's thumbnail workers, whose run flag is atomic.
+platform::HGLOBAL ReadTiffSimple(const std::string& path, const std::atomic<std::int32_t>& stop);
 
 // Writes a palette image (one index a byte, a 256-entry colour map) or a 24-bit image with red
 // first (RGBA with associated alpha when an alpha buffer is given) in the document's compression,

@@ -3,7 +3,9 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace player {
 
@@ -11,5 +13,27 @@ namespace player {
 // found from the file's content, not its name. Decoding goes through Qt's image reader until
 // the project's own readers can stand in for it here.
 QImage LoadPictureFile(const std::string& path);
+
+// One picture of the show: a photo, or a metafile (enhanced or Windows) that is drawn afresh at
+// whatever size the screen gives it rather than stretched from its own size.
+class ShowPicture {
+public:
+    // The file's picture, told apart by its content; null when nothing reads it.
+    static ShowPicture Load(const std::string& path);
+
+    bool IsNull() const { return size_.isEmpty(); }
+    // Its own size; a metafile's at 96 dots per inch.
+    QSize Size() const { return size_; }
+    // The whole picture stretched to the size. Where a metafile draws nothing it stays clear, so
+    // the show's colour shows through.
+    QImage Render(QSize size) const;
+
+private:
+    enum class Kind { Photo, Enhanced, Windows };
+    Kind kind_ = Kind::Photo;
+    QImage photo_;
+    std::vector<std::uint8_t> metafile_;
+    QSize size_;
+};
 
 } // namespace player

@@ -53,10 +53,10 @@ void PictureWindow::Advance()
     StopTimer(fadeTimer_);
     MatchFrameToWindow();
     const AdvanceResult result = show_.Advance([this](const std::string& path) {
-        picture_ = QImage();
+        picture_ = ShowPicture();
         scaled_ = QImage();
-        picture_ = LoadPictureFile(PictureFilePath(show_.ScriptPath(), path));
-        return !picture_.isNull();
+        picture_ = ShowPicture::Load(PictureFilePath(show_.ScriptPath(), path));
+        return !picture_.IsNull();
     });
     if (result != AdvanceResult::Shown) {
         Quit();
@@ -133,14 +133,15 @@ void PictureWindow::ComposeFrame()
     const QColor background(platform::GetRValue(show_.Settings().color), platform::GetGValue(show_.Settings().color),
                             platform::GetBValue(show_.Settings().color));
     frame_.fill(background);
-    if (picture_.isNull())
+    if (picture_.IsNull())
         return;
-    const platform::RECT fit = FitPicture(picture_.width(), picture_.height(), frame_.width(), frame_.height());
+    const platform::RECT fit
+        = FitPicture(picture_.Size().width(), picture_.Size().height(), frame_.width(), frame_.height());
     const QRect target(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
     if (target.isEmpty())
         return;
     if (scaled_.size() != target.size())
-        scaled_ = picture_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_ = picture_.Render(target.size());
     QPainter painter(&frame_);
     if (show_.Settings().fadeIn)
         painter.setOpacity(fadeLevel_ / 255.0);

@@ -5,6 +5,7 @@
 #include "player/outline.h"
 #include "player/slideshow.h"
 #include "player/transitions.h"
+#include "player/ui/loadpicture.h"
 
 #include <QImage>
 #include <QTimer>
@@ -46,7 +47,7 @@ public:
 
     bool IsTimerActive(int id) const;
     bool IsTransitionRunning() const { return transition_ != nullptr; }
-    bool HasPicture() const { return !picture_.isNull(); }
+    bool HasPicture() const { return !picture_.IsNull(); }
     int FadeLevel() const { return fadeLevel_; }
     // A copy of the frame on screen.
     QImage Frame() const { return frame_.copy(); }
@@ -81,7 +82,7 @@ private:
     Slideshow& show_;
     bool manualTimers_ = false;
     bool quitting_ = false;
-    QImage picture_;
+    ShowPicture picture_;
     QImage scaled_; // the picture at its fitted size, made once per picture and size
     QImage frame_; // what the window shows
     int fadeLevel_ = 255;

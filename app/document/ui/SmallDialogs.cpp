@@ -43,7 +43,7 @@ public:
 };
 
 CPCDDlg::CPCDDlg(QWidget* parent)
-    : platform::CPCDDlg(parent, res::IDD_PCD, "Kodak PhotoCD", false)
+    : platform::CPCDDlg(parent, res::IDD_PCD, "Kodak PhotoCD", true)
 {
 }
 

@@ -16,19 +16,28 @@ namespace {
 
 constexpr int kMaxSide = 65500;
 
-} // namespace
-
-platform::HGLOBAL ReadPictureWithQt(const std::string& path)
+// The picture through the reader its name picks, or the one its first bytes pick; refused from
+// its header when it is past what a picture may be.
+bool readWithin(const std::string& path, bool byContent, QImage& image)
 {
     QImageReader reader(QString::fromStdString(path));
+    reader.setDecideFormatFromContent(byContent);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > kMaxSide || size.height() > kMaxSide
             || std::int64_t(size.width()) * size.height() > platform::kMaxPicturePixels))
-        return nullptr;
+        return false;
+    return reader.read(&image) && !image.isNull();
+}
+
+} // namespace
+
+platform::HGLOBAL ReadPictureWithQt(const std::string& path)
+{
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    // A picture under another format's name (an icon named .jpg) is read by its bytes.
+    if (!readWithin(path, false, image) && !readWithin(path, true, image))
         return nullptr;
     // Transparent parts come out on white, painted straight into the DIB's byte order.
     QImage opaque(image.size(), QImage::Format_BGR888);

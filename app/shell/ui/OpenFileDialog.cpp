@@ -1,6 +1,9 @@
 // The open-file dialog.
 #include "app/shell/ui/OpenFileDialog.h"
 
+#include "app/image/resstring.h"
+#include "app/res/resource.h"
+
 #include <QFileDialog>
 
 namespace app {
@@ -38,6 +41,19 @@ bool ChooseFilesToOpen(QWidget* owner, const QString& title, const std::string& 
     for (const QString& file : dialog.selectedFiles())
         files.push_back(QFile::encodeName(file).toStdString());
     return true;
+}
+
+QStringList OpenImageFilters()
+{
+    const QStringList parts = QString::fromStdString(LoadResString(res::IDS_OPEN_IMAGE_FILTER)).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        // The dialog reads its patterns from the last parentheses; the shown text is kept whole.
+        filters << parts[i] + " (" + patterns + ")";
+    }
+    return filters;
 }
 
 } // namespace app

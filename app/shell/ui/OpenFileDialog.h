@@ -16,4 +16,8 @@ namespace app {
 bool ChooseFilesToOpen(QWidget* owner, const QString& title, const std::string& folder, const QStringList& filters,
                        bool multiple, bool hideDetails, int& filterIndex, std::vector<std::string>& files);
 
+// The program's list of picture types that open (its open-image filter string): each shown text
+// with its patterns.
+QStringList OpenImageFilters();
+
 } // namespace app

@@ -1,7 +1,6 @@
 // The pattern picker button and its drop-down grid.
 #include "app/shell/ui/PatternPicker.h"
 
-#include "app/image/FileTypeTable.h"
 #include "app/image/folders.h"
 #include "app/image/paths.h"
 #include "app/image/ui/DibImageUi.h"
@@ -20,8 +19,6 @@
 namespace app {
 namespace {
 
-// Cells of the image strip's pictures and of the image files' group of the file-type table.
-constexpr int kImageFileGroup = 3;
 constexpr int kDefaultPatternFilterIndex = 9;
 
 CButtonCombo2::MenuChooser& menuChooser()
@@ -39,13 +36,11 @@ CButtonCombo2::MenuChooser& menuChooser()
 CButtonCombo2::FileChooser& fileChooser()
 {
     static CButtonCombo2::FileChooser chooser = [](QWidget* owner, const std::string& folder, int& filterIndex,
-                                                   std::string& file) {
-        QStringList filters;
-        for (const FileTypeGroupItem& item : FileTypeGroupItems(kImageFileGroup))
-            filters << QString::fromStdString(item.name) + " ("
-                           + QString::fromStdString(item.patterns).replace(';', ' ') + ")";
+                                                    std::string& file) {
+        // The program's open-image list, so the saved index 9 stands for the same entry as ever.
         std::vector<std::string> files;
-        if (!ChooseFilesToOpen(owner, "Get File Name", folder, filters, false, false, filterIndex, files) || files.empty())
+        if (!ChooseFilesToOpen(owner, "Get File Name", folder, OpenImageFilters(), false, true, filterIndex, files)
+            || files.empty())
             return false;
         file = files.front();
         return true;

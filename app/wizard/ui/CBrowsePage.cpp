@@ -254,7 +254,7 @@ void CBrowsePage::ShowBannerImage(bool report)
         CImageDoc document;
         // The document reads the file as the type its name gives.
         LookupFileTypeByExtension(bannerImage);
-        if (IsImageFileType(FindFileTypeCode(bannerImage)) && document.OnOpenDocument(bannerImage))
+        if (IsImageFileType(FindFileTypeCode(bannerImage)) && document.OnOpenDocument(bannerImage, 1))
             shown = CreateBitmap(*document.GetImage());
         if (shown.isNull() && report)
             platform::MessageBox("Failed to load " + bannerImage, {}, platform::MB_OK);

@@ -47,23 +47,6 @@ QString id(unsigned controlId)
     return QString::number(controlId);
 }
 
-} // namespace
-
-QStringList OpenImageFilters()
-{
-    const QStringList parts = QString::fromStdString(LoadResString(res::IDS_OPEN_IMAGE_FILTER)).split('|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        // The dialog reads its patterns from the last parentheses; the shown text is kept whole.
-        filters << parts[i] + " (" + patterns + ")";
-    }
-    return filters;
-}
-
-namespace {
-
 bool chooseWithFileDialog(QWidget* owner, const std::string& folder, int& filterIndex, std::vector<std::string>& files)
 {
     return ChooseFilesToOpen(owner, QString::fromStdString(LoadResString(res::IDS_GET_FILE_NAME)), folder,

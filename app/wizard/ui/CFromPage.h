@@ -24,8 +24,6 @@ namespace app {
 // Takes and dispatches the waiting window events; 0 when the program is shutting down (the
 // caller then stops its work), else 1.
 int PumpMessages();
-// The open dialog's list of picture types: each shown text with its patterns.
-QStringList OpenImageFilters();
 
 class CCustomDrawSliderCtrl;
 class CFileDropListCtrl;

@@ -916,7 +916,7 @@ void CStylePage::ShowBackgroundImage(bool report)
         const bool known = FindFileTypeCode(backgroundImage_) != 0;
         LookupFileTypeByExtension(backgroundImage_);
         CImageDoc document;
-        bool loaded = known && document.OnOpenDocument(backgroundImage_);
+        bool loaded = known && document.OnOpenDocument(backgroundImage_, 1);
         CDibImage& image = *document.GetImage();
         if (loaded) {
             const platform::SIZE size = image.GetSize();

@@ -503,6 +503,11 @@ int CBaseListView::PrintFileList(QPrinter& printer)
         page.setLeft(page.left() + margin);
     else
         page.setTop(page.top() + margin);
+    // Tractor-feed paper loses an inch at each end to its perforated strips.
+    if (printer.paperSource() == QPrinter::Tractor) {
+        page.setTop(page.top() + printer.logicalDpiY());
+        page.setBottom(page.bottom() - printer.logicalDpiY());
+    }
     page.setRight(page.right() - charWidth);
 
     const int linesPerPage = LinesPerPage(page.height(), lineHeight);

@@ -4,11 +4,11 @@
 #include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ShellMenus.h"
 #include "engine/browser/ui/CBrowserJobHost.h"
-#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/browser/ui/ItemDisplay.h"
+#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/core/BrowserSettings.h"
-#include "engine/core/EngineSettings.h"
 #include "engine/core/Dib.h"
+#include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/core/Resample.h"
 #include "engine/core/Utilities.h"
@@ -16,6 +16,7 @@
 #include "engine/res/resource.h"
 #include "platform/profile.h"
 #include "platform/ui/metafilerender.h"
+#include "platform/wmf.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -40,6 +41,7 @@ namespace {
 constexpr unsigned kDefaultSection = 111;
 constexpr int kIconSide = 32;
 constexpr int kItemGap = 5;
+constexpr ImageFileType kWindowsMetafileType = 21;
 constexpr ImageFileType kEnhancedMetafileType = 22;
 
 bool regularFile(const std::string& path)
@@ -143,9 +145,10 @@ bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic
     bool drawn = false;
     if (type == 201 || type == 202) {
         drawn = DrawPictureFileFitted(path, thumbnail, cancel);
-    } else if (type == kEnhancedMetafileType) {
-        // Qt reads no metafile: the renderer both programs share draws it at its own size.
-        if (platform::HGLOBAL picture = platform::ReadEnhMetafileFile(path)) {
+    } else if (type == kEnhancedMetafileType || type == kWindowsMetafileType) {
+        // Qt reads no metafile: the readers both programs share draw it at its own size.
+        if (platform::HGLOBAL picture = type == kWindowsMetafileType ? platform::ReadWindowsMetafileFile(path)
+                                                                     : platform::ReadEnhMetafileFile(path)) {
             if (cancel && cancel->load() == 0) {
                 platform::GlobalFree(picture);
                 return false;

@@ -327,11 +327,12 @@ TEST(PhotoCommands, SmartSharpenRecordsItsStepAndOnlyTheUnsharpMaskTitleRuns)
 
     document.OnSmartSharpen();
     EXPECT_NE(dibBytes(*document.GetImage()), before);
-    ASSERT_FALSE(document.UndoList().empty());
+    // One step: a single Undo brings the photo back and leaves nothing more to undo.
+    ASSERT_EQ(document.UndoList().size(), 1u);
     EXPECT_EQ(document.UndoList().front().name, "Sharpen");
-    while (document.CanUndo())
-        document.OnUndo();
+    document.OnUndo();
     EXPECT_EQ(dibBytes(*document.GetImage()), before);
+    EXPECT_FALSE(document.CanUndo());
 }
 
 TEST(PhotoCommands, RedEyeChangesOnlyMaskedRedAndRecordsOneStep)

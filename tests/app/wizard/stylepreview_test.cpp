@@ -156,6 +156,17 @@ TEST_F(StylePreview, HoldsTheFirstPhotoShrunkToTheArea)
     EXPECT_FALSE(sample.HasSample());
 }
 
+TEST_F(StylePreview, AMultiPagePhotoGivesItsFirstPageAlone)
+{
+    StyleSample sample;
+    // Two pages: 23 x 9, then 15 x 11.
+    ASSERT_EQ(sample.LoadSample(std::string(TESS_TEST_DATA) + "/pcx/two.dcx|", 404, 254), 1);
+    const CDibImage& image = *sample.document()->GetImage();
+    EXPECT_EQ(image.GetSize().cx, 23);
+    EXPECT_EQ(image.GetSize().cy, 9);
+    EXPECT_EQ(image.GetNextPage(), nullptr);
+}
+
 TEST_F(StylePreview, FramedSampleIsThePipelinesFramingOfTheScaledSettings)
 {
     StyleSample sample;

@@ -149,6 +149,18 @@ protected:
     ServiceWindows* previousWindows_ = nullptr;
 };
 
+TEST_F(DocumentRoads, AWindowsMetafileOpensAsItsPicture)
+{
+    // 100 x 50: a red rectangle from (25, 12) to (75, 38) on a blue ground.
+    picture = (folder / "rect.wmf").string();
+    fs::copy_file(std::string(TESS_TEST_DATA) + "/metafile/rect.wmf", picture);
+    open();
+    EXPECT_EQ(doc->canvasWidth, 100);
+    EXPECT_EQ(doc->canvasHeight, 50);
+    EXPECT_EQ(pixel(50, 25), platform::RGB(255, 0, 0));
+    EXPECT_EQ(pixel(3, 3), platform::RGB(0, 0, 255));
+}
+
 TEST_F(DocumentRoads, ReloadOfAFileThatNoLongerReadsKeepsTheDocumentAndNamesTheFile)
 {
     paint("red");

@@ -1,6 +1,8 @@
 // One metafile renderer for both programs: the main program loads an enhanced metafile file with
-// the pixels the engine draws the same picture with, and refuses a Windows metafile.
+// the pixels the engine draws the same picture with, and both read a Windows metafile alike.
 #include "engine/ui/MetafilePlayer.h"
+
+#include "engine/core/DibImage.h"
 
 #include "app/image/CDibImage.h"
 #include "app/imagefiles/ThumbnailLoader.h"
@@ -13,14 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
-
-#include <unistd.h>
 
 TEST(MetafileInBothPrograms, TheMainProgramLoadsAnEnhancedMetafileAsTheEngineDrawsIt)
 {
@@ -76,17 +74,34 @@ TEST(MetafileInBothPrograms, TheMainProgramLoadsAnEnhancedMetafileAsTheEngineDra
     EXPECT_EQ(full.cx, 100);
     EXPECT_EQ(thumb.cy, 50);
 
-    // A Windows metafile (placeable header, then the standard one) is read by no library here.
-    const std::string wmf = std::string("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x64\0\x32\0\x60\0\0\0\0\0\0\0", 22)
-        + std::string("\x01\0\x09\0\0\x03\x0C\0\0\0\0\0\0\0\0\0\0\0\x03\0\0\0\0\0", 24);
-    const std::string wmfPath
-        = (std::filesystem::temp_directory_path() / ("tess-metafile-" + std::to_string(::getpid()) + ".wmf")).string();
-    std::ofstream(wmfPath, std::ios::binary) << wmf;
-    app::CDibImage refused;
-    EXPECT_EQ(refused.LoadFile(wmfPath, 21, 0), 0);
-    EXPECT_EQ(refused.GetHandle(), nullptr);
-    EXPECT_EQ(app::CreateThumbnailImage(wmfPath, nullptr, 21, &full, &thumb), nullptr);
-    std::remove(wmfPath.c_str());
+    // A Windows metafile: both programs read it through the one reader, to the same pixels, and
+    // the main program's thumbnail is the picture at its own size.
+    const std::string wmfPath = std::string(TESS_TEST_DATA) + "/metafile/rect.wmf";
+    app::CDibImage mainProgram;
+    ASSERT_EQ(mainProgram.LoadFile(wmfPath, 21, 0), 1);
+    engine::CDibImage editor;
+    ASSERT_EQ(editor.LoadFile(wmfPath, 21), 1);
+    ASSERT_EQ(mainProgram.GetSize().cx, 100);
+    ASSERT_EQ(mainProgram.GetSize().cy, 50);
+    ASSERT_EQ(editor.width, 100);
+    ASSERT_EQ(editor.height, 50);
+    int wmfDiffering = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            platform::COLORREF ours = 0, theirs = 0;
+            ASSERT_TRUE(mainProgram.GetPixelRGB(x, y, ours));
+            ASSERT_TRUE(editor.GetPixelRGB(x, y, &theirs));
+            wmfDiffering += ours != theirs;
+        }
+    EXPECT_EQ(wmfDiffering, 0);
+    platform::COLORREF wmfMiddle = 0;
+    mainProgram.GetPixelRGB(50, 25, wmfMiddle);
+    EXPECT_EQ(wmfMiddle, platform::RGB(255, 0, 0));
+    platform::HGLOBAL wmfThumbnail = app::CreateThumbnailImage(wmfPath, nullptr, 21, &full, &thumb);
+    ASSERT_NE(wmfThumbnail, nullptr);
+    platform::GlobalFree(wmfThumbnail);
+    EXPECT_EQ(full.cx, 100);
+    EXPECT_EQ(thumb.cy, 50);
 
     // Files whose sizes and offsets lie, which once made the converter read past them.
     for (const auto& entry : std::filesystem::directory_iterator(std::string(TESS_TEST_DATA) + "/emf/crashers")) {

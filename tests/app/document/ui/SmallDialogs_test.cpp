@@ -65,13 +65,20 @@ TEST(PhotoCdDialog, PreselectsTheMiddleSizeAndReturnsTheChoice)
         EXPECT_EQ(dialog.m_selectedIndex, 3);
     }
     {
+        MessageRecorder boxes;
         CPCDDlg dialog;
         dialog.show();
-        // The main program refuses no size at OK, not even 64Base: the open fails instead.
+        // 64Base lies outside the file and can never be read: OK says so and the dialog stays.
         dialog.findChild<QComboBox*>("1019")->setCurrentIndex(6);
         QTest::mouseClick(buttonOf(dialog, 1), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("4096 x 6144"), std::string::npos);
+        dialog.findChild<QComboBox*>("1019")->setCurrentIndex(5);
+        QTest::mouseClick(buttonOf(dialog, 1), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(dialog.m_selectedIndex, 6);
+        EXPECT_EQ(dialog.m_selectedIndex, 5);
     }
     {
         CPCDDlg dialog;

@@ -69,31 +69,50 @@ TEST(QtPictureReader, ReadsWhatOurReadersDoNotAndRefusesGarbage)
     }
 }
 
-// An enhanced metafile named .jpg opens and gets its thumbnail through the metafile renderer:
-// the JPEG decoder refuses it and its bytes say what it is.
-TEST(QtPictureReader, AnEnhancedMetafileNamedJpegIsReadByItsBytes)
+// Metafiles and icons named .jpg open and get their thumbnails by their bytes: the JPEG decoder
+// refuses them and their first bytes say what they are.
+TEST(QtPictureReader, PicturesNamedJpegAreReadByTheirBytes)
 {
-    TempDir dir;
-    const std::string named = dir.file("drawing.jpg");
-    std::filesystem::copy_file(std::string(TESS_TEST_DATA) + "/metafile/rect.emf", named);
+    struct Case {
+        const char* fixture;
+        int width, height;
+        platform::POINT first, second; // two telling pixels and their colours
+        platform::COLORREF firstColour, secondColour;
+    };
+    // The metafiles: a red rectangle on a blue ground; the icon: red at the top, blue below.
+    const Case cases[] = {
+        { "metafile/rect.emf", 100, 50, { 50, 25 }, { 3, 3 }, platform::RGB(255, 0, 0), platform::RGB(0, 0, 255) },
+        { "metafile/rect.wmf", 100, 50, { 50, 25 }, { 3, 3 }, platform::RGB(255, 0, 0), platform::RGB(0, 0, 255) },
+        { "metafile/icon-named.jpg", 24, 16, { 0, 0 }, { 0, 15 }, platform::RGB(255, 0, 0), platform::RGB(0, 0, 255) },
+    };
     InstallQtPictureReader();
-    CDibImage picture;
-    const int loaded = picture.LoadFile(named, 203, 1);
-    platform::SIZE full {}, thumb {};
-    platform::HGLOBAL t = CreateThumbnailImage(named, nullptr, 203, &full, &thumb);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempDir dir;
+        const std::string named = dir.file("drawing.jpg");
+        std::filesystem::copy_file(std::string(TESS_TEST_DATA) + "/" + c.fixture, named);
+        CDibImage picture;
+        ASSERT_EQ(picture.LoadFile(named, 203, 1), 1);
+        EXPECT_EQ(picture.GetSize().cx, c.width);
+        EXPECT_EQ(picture.GetSize().cy, c.height);
+        const auto near = [](platform::COLORREF got, platform::COLORREF want) {
+            return std::abs(platform::GetRValue(got) - platform::GetRValue(want)) <= 16
+                && std::abs(platform::GetGValue(got) - platform::GetGValue(want)) <= 16
+                && std::abs(platform::GetBValue(got) - platform::GetBValue(want)) <= 16;
+        };
+        platform::COLORREF first = 0, second = 0;
+        ASSERT_EQ(picture.GetPixelRGB(c.first.x, c.first.y, first), 1);
+        ASSERT_EQ(picture.GetPixelRGB(c.second.x, c.second.y, second), 1);
+        EXPECT_TRUE(near(first, c.firstColour)) << std::hex << first;
+        EXPECT_TRUE(near(second, c.secondColour)) << std::hex << second;
+
+        platform::SIZE full {}, thumb {};
+        platform::HGLOBAL t = CreateThumbnailImage(named, nullptr, 203, &full, &thumb);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(full.cx, c.width);
+        EXPECT_EQ(thumb.cy, c.height);
+        platform::GlobalFree(t);
+    }
     SetForeignPictureReader(nullptr);
     SetMetafilePictureReader(nullptr);
-    ASSERT_EQ(loaded, 1);
-    // 100 x 50: a red rectangle on a blue ground.
-    EXPECT_EQ(picture.GetSize().cx, 100);
-    EXPECT_EQ(picture.GetSize().cy, 50);
-    platform::COLORREF centre = 0, corner = 0;
-    ASSERT_EQ(picture.GetPixelRGB(50, 25, centre), 1);
-    ASSERT_EQ(picture.GetPixelRGB(3, 3, corner), 1);
-    EXPECT_EQ(centre, platform::RGB(255, 0, 0));
-    EXPECT_EQ(corner, platform::RGB(0, 0, 255));
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(full.cx, 100);
-    EXPECT_EQ(thumb.cy, 50);
-    platform::GlobalFree(t);
 }

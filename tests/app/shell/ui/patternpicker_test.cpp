@@ -15,6 +15,8 @@
 
 #include <QCursor>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QFileDialog>
 #include <QSet>
 #include <QTest>
 
@@ -129,6 +131,31 @@ TEST_F(PatternPicker, OpeningAndChoosingACell)
     EXPECT_EQ(button->CurrentCell(), 3);
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(platform::GetProfileInt("pattern", "index", 0), 10);
+}
+
+TEST_F(PatternPicker, ChangePatternOffersTheProgramsOpenImageListAtEntryNine)
+{
+    CButtonCombo2* button = makeButton(9018);
+    CButtonCombo2::SetMenuChooser([](QWidget*, QPoint) { return ID_CHANGE_PATTERN; });
+    CButtonCombo2::SetFileChooser(previousFile); // the program's own dialog
+    QStringList filters;
+    QString title, selected;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    button->OnPatternMenu(3, QPoint(100, 100));
+    EXPECT_EQ(title, "Get File Name");
+    // The open-image list, every picture type the program opens, not the file-type table's group.
+    ASSERT_EQ(filters.size(), 11);
+    EXPECT_TRUE(filters.value(0).startsWith("Image Quillory (*.vka)")) << filters.value(0).toStdString();
+    EXPECT_TRUE(filters.value(5).startsWith("JPEG (*.jpg, *.jpeg, *.jpe)")) << filters.value(5).toStdString();
+    EXPECT_TRUE(selected.startsWith("Digital Camera Raw Files")) << selected.toStdString();
+    EXPECT_EQ(platform::GetProfileInt("open", "pattern index", 0), 0); // Cancel writes nothing
 }
 
 TEST_F(PatternPicker, ChangePatternReplacesTheCellAndResetBringsTheBuiltInsBack)

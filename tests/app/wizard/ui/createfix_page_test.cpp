@@ -1,15 +1,17 @@
 // Step 4 driven as a user would: a run with an unreadable photo skipped, cancelled and resumed,
 // Skip All kept for the project, Abort in the middle of a run, and the lists Next hands to the project.
-#include "app/shell/ui/StaticControls.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/PackedDib.h"
+#include "app/imagefiles/ThumbnailLoader.h"
+#include "app/imagefiles/ui/QtPictureReader.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/projectsettings.h"
+#include "app/shell/ui/CMainFrame.h"
+#include "app/shell/ui/StaticControls.h"
 #include "app/wizard/CreateFixRun.h"
 #include "app/wizard/FramePipeline.h"
-#include "app/shell/ui/CMainFrame.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/COutputPage.h"
 #include "app/wizard/ui/CResizePage.h"
@@ -206,6 +208,32 @@ TEST_F(CreateAndFixStep, SkippingAnUnreadablePhoto)
     EXPECT_EQ(working.back(), (work / "photo4.jpg").string());
     EXPECT_EQ(sources.back(), "/photos/photo4.jpg");
     EXPECT_EQ(sources.front(), "/photos/photo1.jpg");
+    expectOnlyWholeFiles();
+}
+
+// A Windows metafile and an icon saved under a JPEG name are framed like any photo: the icon
+// is read by its bytes, the metafile by the reader both programs share.
+TEST_F(CreateAndFixStep, FramesAWindowsMetafileAndAnIconNamedJpeg)
+{
+    InstallQtPictureReader();
+    ProjectSettings& p = record();
+    for (const auto& [fixture, name] :
+        { std::pair { "rect.wmf", "drawing.wmf" }, std::pair { "icon-named.jpg", "icon.jpg" } }) {
+        const fs::path path = work / name;
+        fs::copy_file(fs::path(TESS_TEST_DATA) / "metafile" / fixture, path, fs::copy_options::overwrite_existing);
+        p.workingFileList += path.string() + "|";
+        p.sourcePathList += std::string("/photos/") + name + "|";
+    }
+    p.photoCount = 2;
+    const int started = page->OnStartCreate();
+    SetForeignPictureReader(nullptr);
+    SetMetafilePictureReader(nullptr);
+    ASSERT_EQ(started, 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(status(), "Done");
+    EXPECT_EQ(page->doneCount(), 2);
+    EXPECT_EQ(listed().size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(resize), fs::directory_iterator {}), 2);
     expectOnlyWholeFiles();
 }
 

@@ -251,6 +251,27 @@ TEST_F(ListViewTest, HundredItemsPrintOnThreePagesOfForty)
     }
 }
 
+TEST_F(ListViewTest, TractorFeedPaperLosesAnInchAtTopAndBottom)
+{
+    fill(90);
+    view->SetColumns();
+    const std::string pdf = (std::filesystem::path(TESS_BUILD_DIR) / "browser_list_tractor.pdf").string();
+    for (const auto& [source, pages] : { std::pair { QPrinter::Auto, 2 }, std::pair { QPrinter::Tractor, 3 } }) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(72);
+        printer.setFullPage(true);
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        printer.setPaperSource(source);
+        const int lineHeight = QFontMetrics(QFont(view->font(), &printer)).height();
+        // 40 rows a page once the two inches (144 points) are gone; 50 or more with them.
+        printer.setPageSize(QPageSize(QSizeF(612, 48 * lineHeight + lineHeight / 2 + 144), QPageSize::Point));
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        EXPECT_EQ(view->PrintFileList(printer), pages) << int(source);
+    }
+    std::remove(pdf.c_str());
+}
+
 TEST_F(ListViewTest, APrintJobThatCannotStartIsSaid)
 {
     fill(3);

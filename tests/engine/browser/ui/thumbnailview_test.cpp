@@ -205,19 +205,23 @@ TEST_F(ThumbnailViewTest, EveryReadFormatIsFittedAndCentredInItsExactColour)
     save(view, "thumbnails.png");
 }
 
-TEST_F(ThumbnailViewTest, AnEnhancedMetafileIsDrawnNotShownAsAnIcon)
+TEST_F(ThumbnailViewTest, MetafilesAreDrawnNotShownAsAnIcon)
 {
-    // 100 x 50: a red rectangle on a blue ground, fitted to 96 x 48 in the middle of the frame.
-    fs::copy_file(std::string(TESS_TEST_DATA) + "/metafile/rect.emf", file("rect.emf"));
-    CThumbnailView view;
-    show(view);
-    const QImage thumb = thumbnailOf(view, "rect.emf");
-    ASSERT_FALSE(thumb.isNull());
-    EXPECT_EQ(thumb.pixel(50, 50), 0xFFFF0000u);
-    EXPECT_EQ(thumb.pixel(8, 50), 0xFF0000FFu);
-    EXPECT_EQ(thumb.pixel(50, 30), 0xFF0000FFu);
-    EXPECT_EQ(thumb.pixel(50, 15), kWhite); // above the picture: the frame's inside
-    save(view, "thumbnail-metafile.png");
+    // 100 x 50: a red rectangle on a blue ground, fitted to 96 x 48 in the middle of the frame;
+    // the same picture as an enhanced and as a Windows metafile.
+    for (const char* name : { "rect.emf", "rect.wmf" }) {
+        SCOPED_TRACE(name);
+        fs::copy_file(std::string(TESS_TEST_DATA) + "/metafile/" + name, file(name));
+        CThumbnailView view;
+        show(view);
+        const QImage thumb = thumbnailOf(view, name);
+        ASSERT_FALSE(thumb.isNull());
+        EXPECT_EQ(thumb.pixel(50, 50), 0xFFFF0000u);
+        EXPECT_EQ(thumb.pixel(8, 50), 0xFF0000FFu);
+        EXPECT_EQ(thumb.pixel(50, 30), 0xFF0000FFu);
+        EXPECT_EQ(thumb.pixel(50, 15), kWhite); // above the picture: the frame's inside
+        save(view, std::string(name) == "rect.emf" ? "thumbnail-metafile.png" : "thumbnail-wmf.png");
+    }
 }
 
 TEST_F(ThumbnailViewTest, WhatCannotBeReadShowsItsIcon)
