@@ -448,7 +448,12 @@ CDibImage* CImageDoc::MakeOptimizeImage()
         return nullptr;
     copy->recording = false;
     const CDibImage* result = copy->RunExportPlan(plan);
-    return result ? new CDibImage(*result, true) : nullptr;
+    if (!result)
+        return nullptr;
+    // The copy belongs to this document: the duplicate it was made in goes now.
+    auto* image = new CDibImage(*result, true);
+    image->document = this;
+    return image;
 }
 
 // ---- saving ----

@@ -47,6 +47,8 @@ void desaturateStep(CDibImage* target)
 void ApplyOldPhoto(CImageDoc& document)
 {
     resetDarkRoomBar();
+    // The layers are what the user edits; the optimize view's copy is thrown away on return.
+    document.SetViewMode(kViewEdit);
     CDibImage* target = document.GetActiveImage();
     if (!target)
         return;
@@ -113,6 +115,7 @@ namespace {
 
 void runBacklighting(CImageDoc& document, int mode)
 {
+    document.SetViewMode(kViewEdit);
     if (!document.GetActiveImage() || !document.EnsureRasterLayer(true))
         return;
     resetDarkRoomBar();
@@ -134,6 +137,7 @@ void runBacklighting(CImageDoc& document, int mode)
 
 void CImageDoc::OnOldPhoto()
 {
+    SetViewMode(kViewEdit);
     if (!EnsureRasterLayer(true))
         return;
     ApplyOldPhoto(*this);

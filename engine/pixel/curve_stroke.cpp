@@ -113,6 +113,9 @@ void Finish(CurveStroke* stroke, CImageObjectView* view)
         RedrawWith(stroke, false, true);
         RedrawWith(stroke, false, false);
     }
+    // The outline overlay keeps what is drawn on it: the preview comes off before the curve is
+    // painted, or it would stay over the painted curve.
+    RedrawWith(stroke, false, false);
     int count = 0;
     const std::vector<double>& points = CurveStrokeFlatten(stroke, &count);
     if (count > 0) {
@@ -275,6 +278,24 @@ void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* v
     RedrawWith(stroke, false, polygon);
     CurveStrokeInsertPoint(stroke, p.x, p.y, -1);
     RedrawWith(stroke, false, polygon);
+}
+
+void CurveStrokeAbandon(CImageObjectView* view, bool showing)
+{
+    CurveStroke* stroke = g_current ? g_current : g_pending;
+    if (!stroke || (view && stroke->view != view))
+        return;
+    if (showing) {
+        const CurveStrokeOptions& options = GetCurveStrokeOptions();
+        // A single point has drawn nothing yet.
+        if (stroke->points.size() >= 2) {
+            DrawCircleMarker(stroke, options.showMarkers);
+            RedrawWith(stroke, false, options.showPolygon);
+        }
+        GetPaintCoreServices().CaptureMouse(stroke->view, false);
+    }
+    CurveStrokeFree(stroke);
+    g_current = g_pending = nullptr;
 }
 
 } // namespace engine

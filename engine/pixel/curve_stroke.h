@@ -43,6 +43,10 @@ void CurveStrokeTrack(platform::POINT point, CImageObjectView* view);
 // true: paints the curve with the view's tool and ends the stroke). A stroke of fewer than two
 // points is left as it is.
 void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* view);
+// Drops the unfinished curve being made on the view unpainted (on any view when null), so that
+// nothing keeps the view once the user turns to another tool or the view goes. showing: the
+// view is still on screen, and the curve's preview is taken off it and the mouse let go.
+void CurveStrokeAbandon(CImageObjectView* view, bool showing);
 // Inserts a point before `position`, or at the end for -1.
 void CurveStrokeInsertPoint(CurveStroke* stroke, int x, int y, int position);
 // The curve cut into 32 parts, as x, y pairs of the start and end of every line segment (the

@@ -323,6 +323,9 @@ void MeasureToolFree(ToolRecord* tool)
     if (tool->state != kToolInactive)
         DrawCoreStop(m->core, tool);
     DrawCoreFree(m->core);
+    // The panel outlives the tool: it must not hand the freed tool back when its unit changes.
+    if (MeasurePanel* panel = g_panel ? g_panel : g_panelSource ? g_panelSource() : nullptr)
+        panel->ForgetMeasure(tool);
     g_panel = nullptr;
     delete m;
     tool->privateRecord = nullptr;

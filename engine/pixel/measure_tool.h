@@ -39,6 +39,8 @@ class MeasurePanel {
 public:
     virtual ~MeasurePanel() = default;
     virtual void ShowMeasure(ToolRecord* tool, const std::string& distance, const std::string& angle) = 0;
+    // The tool is being freed: the panel lets go of it.
+    virtual void ForgetMeasure(ToolRecord* tool) = 0;
 };
 // The tool-options bar's current measure panel; without a bar (null) the texts are only kept.
 void SetMeasurePanelSource(MeasurePanel* (*source)());

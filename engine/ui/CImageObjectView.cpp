@@ -10,6 +10,7 @@
 #include "engine/core/ui/DibPaint.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/curve_stroke.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -135,6 +136,8 @@ void CImageObjectView::OnActivateView(bool activate)
 
 void CImageObjectView::OnDestroy()
 {
+    // A curve still being clicked on this view goes with it.
+    CurveStrokeAbandon(this, false);
     // A tool started by a command (the adjustments) has no view until its first press, but
     // works on this document's picture all the same: it goes with the view.
     ToolRecord* tool = ActiveTool();

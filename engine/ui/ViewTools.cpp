@@ -12,6 +12,7 @@
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/curve_stroke.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
@@ -466,6 +467,8 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
     }
     if (tool == m_nTool)
         return true;
+    // A curve left open ends unpainted with the tool it belongs to.
+    CurveStrokeAbandon(this, true);
     if (command->steps & kIdOnly) {
         m_nTool = tool;
         GetDocument().toolId = m_nTool;

@@ -232,14 +232,23 @@ void FolderTreeModel::fetchMore(const QModelIndex& parent)
         FillChildren(node);
 }
 
+void FolderTreeModel::RemoveChildren(FolderNode* node, int first, int last)
+{
+    if (onRemoving)
+        for (int r = first; r <= last; ++r)
+            onRemoving(node->children[std::size_t(r)].get());
+    removing_ = true;
+    beginRemoveRows(IndexOf(node), first, last);
+    node->children.erase(node->children.begin() + first, node->children.begin() + last + 1);
+    endRemoveRows();
+    removing_ = false;
+}
+
 void FolderTreeModel::ForgetChildren(FolderNode* node, bool keepButton)
 {
     const QModelIndex index = IndexOf(node);
-    if (!node->children.empty()) {
-        beginRemoveRows(index, 0, int(node->children.size()) - 1);
-        node->children.clear();
-        endRemoveRows();
-    }
+    if (!node->children.empty())
+        RemoveChildren(node, 0, int(node->children.size()) - 1);
     node->filled = node->partial = false;
     node->flags = std::uint16_t(keepButton ? node->flags | kTreeHasSubfolders : node->flags & ~kTreeHasSubfolders);
     emit dataChanged(index, index);
@@ -408,11 +417,8 @@ void FolderTreeModel::RefreshChildren(FolderNode* node)
     for (int r = int(node->children.size()) - 1; r >= 0; --r) {
         const std::string& text = node->children[std::size_t(r)]->text;
         const bool there = std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return f.first == text; });
-        if (!there) {
-            beginRemoveRows(parent, r, r);
-            node->children.erase(node->children.begin() + r);
-            endRemoveRows();
-        }
+        if (!there)
+            RemoveChildren(node, r, r);
     }
     FillChildren(node);
     node->flags = std::uint16_t(node->children.empty() ? node->flags & ~kTreeHasSubfolders : node->flags | kTreeHasSubfolders);
@@ -520,6 +526,7 @@ CFolderTreeView::CFolderTreeView(QWidget* parent) : QTreeView(parent), link_(std
     });
     checkDriveReady = [](const std::string& path) { return CheckDriveReady(path); };
     isDriveReady = [](const std::string& path) { return IsDriveReady(path); };
+    model_.onRemoving = [this](FolderNode* node) { OnFolderRemoving(node); };
     model_.canRead = [this](FolderNode* node) {
         if (DriveReady(node))
             return true;
@@ -669,9 +676,29 @@ bool CFolderTreeView::DriveReady(FolderNode* node)
     return true;
 }
 
+void CFolderTreeView::OnFolderRemoving(FolderNode* node)
+{
+    const auto within = [node](const FolderNode* held) {
+        for (const FolderNode* up = held; up; up = up->parent)
+            if (up == node)
+                return true;
+        return false;
+    };
+    if (within(current_)) {
+        // The list shows a folder that is no more: it empties rather than jump elsewhere.
+        if (list_ && !busy_)
+            list_->ClearFolder();
+        current_ = nullptr;
+    }
+    if (within(previous_))
+        previous_ = nullptr;
+    if (within(dropHighlight_))
+        dropHighlight_ = nullptr;
+}
+
 void CFolderTreeView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (busy_)
+    if (busy_ || model_.Removing())
         return;
     if (skipSelection_) {
         skipSelection_ = false;

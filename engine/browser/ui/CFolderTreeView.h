@@ -88,15 +88,23 @@ public:
     std::function<bool(const FolderNode& parent, const std::string& path)> isRemovableDrive;
     // Asked before a folder is read when it opens; false leaves it unread.
     std::function<bool(FolderNode*)> canRead;
+    // Told of each folder (with all below it) just before it leaves the tree, while it is
+    // still whole.
+    std::function<void(FolderNode*)> onRemoving;
+    // Set while rows leave the tree: the selection moving off them is no choice of the user's.
+    bool Removing() const { return removing_; }
     // The folder of the user's share files, read again with each new root.
     std::string userSharesFolder = kUserSharesFolder;
 
 private:
+    // Takes the children first..last of the node out of the tree.
+    void RemoveChildren(FolderNode* node, int first, int last);
     std::unique_ptr<FolderNode> MakeChild(FolderNode* parent, const std::string& text, const std::string& path);
     bool HasSubFolders(const std::string& path);
     std::vector<std::pair<std::string, std::string>> ChildFolders(const FolderNode* node, const std::string& onlyName);
     std::unique_ptr<FolderNode> root_;
     std::vector<std::string> sharedFolders_;
+    bool removing_ = false;
 };
 
 // The icon with the share mark at its lower left, at the sizes the tree and menus draw.
@@ -188,6 +196,8 @@ private:
     void UpdateWatches();
     void OnFoldersChanged(const QStringList& folders);
     void Select(FolderNode* node);
+    // A folder leaves the tree: nothing here may keep it, and a list showing it empties.
+    void OnFolderRemoving(FolderNode* node);
     std::uint32_t DragOver(const QPoint& point, Qt::KeyboardModifiers keys, FolderNode** target);
     void ClearDropHighlight();
     // Drags the folder with the left or the right button (a right-button drop asks what to do).

@@ -5,9 +5,13 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorAdjustments.h"
+#include "engine/document/DocumentEvents.h"
 #include "engine/document/EffectHelpers.h"
+#include "engine/document/ImageMap.h"
 #include "engine/document/Levels.h"
 #include "engine/document/PhotoCommands.h"
+#include "engine/document/Sprite.h"
+#include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 #include "platform/profile.h"
 #include "platform/waitcursor.h"
@@ -44,6 +48,22 @@ bool levelsKind(int kind)
     return kind == kDarkRoomBacklighting || kind == kDarkRoomFillFlash;
 }
 
+// Whether the image is still one of the document's, in whichever view mode.
+bool documentHolds(const CImageDoc& document, const CDibImage* image)
+{
+    if (!image)
+        return false;
+    if (image == document.optimizeImage.get())
+        return true;
+    for (const CSprite* layer : document.layers.layers)
+        if (layer->image == image || (layer->mask && layer->mask->mask == image))
+            return true;
+    for (const CChannel* channel : document.savedChannels)
+        if (channel->mask == image)
+            return true;
+    return false;
+}
+
 } // namespace
 
 const DarkRoomAxis& DarkRoomAxisOf(int value)
@@ -56,6 +76,37 @@ DarkRoomAdjustments::DarkRoomAdjustments()
     interactive = platform::GetProfileInt("dark room", "interactive", 1) != 0;
     for (int k = kDarkRoomColorBalance; k <= kDarkRoomFillFlash; ++k)
         ResetKind(k);
+    closingListener_ = AddDocumentClosingListener([this](CImageDoc* document) { OnDocumentClosing(document); });
+}
+
+DarkRoomAdjustments::~DarkRoomAdjustments()
+{
+    RemoveDocumentClosingListener(closingListener_);
+}
+
+void DarkRoomAdjustments::OnDocumentClosing(CImageDoc* document)
+{
+    if (document != document_ || active == kDarkRoomNone)
+        return;
+    ForgetIfLayerGone();
+    Undo();
+    document_ = nullptr;
+}
+
+void DarkRoomAdjustments::ForgetIfLayerGone()
+{
+    AdjustmentRecord* r = Record(active);
+    if (!r || !r->imageMap || (document_ && documentHolds(*document_, r->layer)))
+        return;
+    // The map would write its kept pixels back into the layer that went.
+    ImageMapFree(r->imageMap);
+    r->imageMap = nullptr;
+    if (document_)
+        document_->recording = true;
+    const int kind = active;
+    active = kDarkRoomNone;
+    document_ = nullptr;
+    ResetKind(kind);
 }
 
 DarkRoomTarget DarkRoomAdjustments::Editable()
@@ -97,6 +148,7 @@ void DarkRoomAdjustments::Label(int value)
 
 void DarkRoomAdjustments::Activate(int kind, const DarkRoomTarget& where)
 {
+    ForgetIfLayerGone();
     const bool sameFamily = active == kind || (levelsKind(kind) && levelsKind(active));
     if (active != kDarkRoomNone && !sameFamily)
         Commit();
@@ -110,6 +162,7 @@ void DarkRoomAdjustments::Activate(int kind, const DarkRoomTarget& where)
         return;
     active = kind;
     busy = 1;
+    document_ = where.document;
     CDibImage* layer = where.document->GetActiveImage();
     switch (kind) {
     case kDarkRoomColorBalance: {
@@ -172,6 +225,7 @@ void DarkRoomAdjustments::ApplyValue(int value)
 
 void DarkRoomAdjustments::SetValue(int value, int amount)
 {
+    ForgetIfLayerGone();
     if (value < 0 || value >= kDarkRoomValueCount)
         return;
     const DarkRoomAxis& axis = kAxes[value];
@@ -186,6 +240,7 @@ void DarkRoomAdjustments::SetValue(int value, int amount)
 
 void DarkRoomAdjustments::Commit()
 {
+    ForgetIfLayerGone();
     const int kind = active;
     AdjustmentRecord* r = Record(kind);
     switch (kind) {
@@ -197,11 +252,13 @@ void DarkRoomAdjustments::Commit()
     default: return;
     }
     active = kDarkRoomNone;
+    document_ = nullptr;
     ResetKind(kind);
 }
 
 void DarkRoomAdjustments::Undo()
 {
+    ForgetIfLayerGone();
     const int kind = active;
     AdjustmentRecord* r = Record(kind);
     switch (kind) {
@@ -213,11 +270,13 @@ void DarkRoomAdjustments::Undo()
     default: return;
     }
     active = kDarkRoomNone;
+    document_ = nullptr;
     ResetKind(kind);
 }
 
 void DarkRoomAdjustments::PreviewNow()
 {
+    ForgetIfLayerGone();
     AdjustmentRecord* r = Record(active);
     busy = 1;
     switch (active) {
@@ -233,6 +292,7 @@ void DarkRoomAdjustments::PreviewNow()
 
 void DarkRoomAdjustments::SetInteractive(bool on)
 {
+    ForgetIfLayerGone();
     interactive = on;
     AdjustmentRecord* r = Record(active);
     switch (active) {
@@ -247,6 +307,7 @@ void DarkRoomAdjustments::SetInteractive(bool on)
 
 void DarkRoomAdjustments::SetBalanceRange(int range)
 {
+    ForgetIfLayerGone();
     balanceRange = std::clamp(range, 0, 2);
     const DarkRoomTarget where = Editable();
     if (!where.document)
@@ -258,6 +319,7 @@ void DarkRoomAdjustments::SetBalanceRange(int range)
 
 void DarkRoomAdjustments::SetHueRange(int range)
 {
+    ForgetIfLayerGone();
     hueRange = std::clamp(range, 0, kHueSaturationRanges - 1);
     const DarkRoomTarget where = Editable();
     if (!where.document)
@@ -269,6 +331,7 @@ void DarkRoomAdjustments::SetHueRange(int range)
 
 void DarkRoomAdjustments::SetPreserveLuminosity(bool on)
 {
+    ForgetIfLayerGone();
     const DarkRoomTarget where = Editable();
     if (!where.document)
         return;
@@ -291,6 +354,9 @@ bool DarkRoomAdjustments::BeforeCommand()
 
 void DarkRoomAdjustments::ApplyColorCast(const std::uint8_t sample[3])
 {
+    // The pending adjustment is made permanent first, as the bar's other buttons do: left
+    // pending, its next preview or commit would start again from the picture before the cast.
+    Commit();
     const DarkRoomTarget where = DarkRoomTargetSource() ? DarkRoomTargetSource()() : DarkRoomTarget {};
     if (!where.document || !where.document->GetActiveImage())
         return;

@@ -56,8 +56,11 @@ struct DarkRoomTarget {
 
 class DarkRoomAdjustments {
 public:
-    // Reads "dark room"/"interactive" (default on); nothing else happens at construction.
+    // Reads "dark room"/"interactive" (default on) and listens for documents closing.
     DarkRoomAdjustments();
+    ~DarkRoomAdjustments();
+    DarkRoomAdjustments(const DarkRoomAdjustments&) = delete;
+    DarkRoomAdjustments& operator=(const DarkRoomAdjustments&) = delete;
 
     int active = kDarkRoomNone;
     int busy = 0;
@@ -98,6 +101,8 @@ public:
 
     // A kind's values to 0 and its labels to rest.
     void ResetKind(int kind);
+    // The document goes: an adjustment pending on it ends, the layer put back.
+    void OnDocumentClosing(CImageDoc* document);
 
 private:
     // The document that can take a change now: it exists and its layer is, or becomes, raster.
@@ -106,8 +111,14 @@ private:
     AdjustmentRecord* Record(int kind) const;
     void ApplyValue(int value);
     void Label(int value);
+    // An adjustment whose layer left its document (deleted, its creation undone, the optimize
+    // copy replaced) ends without touching the layer again.
+    void ForgetIfLayerGone();
 
     std::array<AdjustmentRecord*, 5> records_ {};
+    // The document whose layer the pending adjustment holds.
+    CImageDoc* document_ = nullptr;
+    int closingListener_ = 0;
 };
 
 // Where the dark room works now (the windows install the answer); without one, or with a null

@@ -633,6 +633,12 @@ void CMeasureOptions::ShowMeasure(ToolRecord* tool, const std::string& distance,
     SetTexts(distance, angle);
 }
 
+void CMeasureOptions::ForgetMeasure(ToolRecord* tool)
+{
+    if (tool_ == tool)
+        tool_ = nullptr;
+}
+
 void CMeasureOptions::SetTexts(const std::string& distance, const std::string& angle)
 {
     distance_ = distance;
@@ -646,8 +652,11 @@ void CMeasureOptions::SetTexts(const std::string& distance, const std::string& a
 void CMeasureOptions::OnUnitChanged()
 {
     WriteInt("unit", std::clamp(units_->currentIndex(), 0, 2));
-    if (!tool_)
+    if (!tool_) {
+        // No line measured yet: the next one is measured in the new unit.
+        MeasureUnitChanged(nullptr);
         return;
+    }
     g_calls.measureUnit(tool_);
     SetTexts(MeasureDistanceText(), angle_);
 }

@@ -232,6 +232,7 @@ public:
     explicit CMeasureOptions(QWidget* parent = nullptr);
 
     void ShowMeasure(ToolRecord* tool, const std::string& distance, const std::string& angle) override;
+    void ForgetMeasure(ToolRecord* tool) override;
     void SetTexts(const std::string& distance, const std::string& angle);
     const std::string& Distance() const { return distance_; }
     PanelPositionMemory& Position() { return position_; }

@@ -9,6 +9,7 @@
 #include "engine/pixel/bezier_tool.h"
 #include "engine/pixel/brush.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/curve_stroke.h"
 #include "engine/pixel/paint_core.h"
 #include "engine/pixel/paths.h"
 #include "engine/pixel/tools.h"
@@ -384,6 +385,37 @@ TEST_F(ViewShapes, CurveToolAndPathStrokePaintWithThePencilExactlyAlongThePoints
     EXPECT_EQ(doc.undoRecords().back()->description, "Draw Curve");
     doc.UndoSteps(true, true, nullptr);
     EXPECT_EQ(PixelsOf(*image), before);
+}
+
+// The curve's inverted preview lives on the view's outline layer: painting the curve, or turning
+// to another tool with the curve open, takes it off, and nothing of the open curve is kept.
+TEST_F(ViewShapes, TheCurvePreviewGoesWhenTheCurveIsPaintedOrItsToolIsLeft)
+{
+    for (const bool switchTool : { false, true }) {
+        SCOPED_TRACE(switchTool);
+        CImageDoc& doc = Document();
+        CImageObjectView& view = View(doc, 8787);
+        CDibImage* image = doc.GetActiveImage();
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 20));
+        Hover(view, QPoint(40, 50));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(40, 50));
+        Hover(view, QPoint(80, 20));
+        ASSERT_GT(view.outlineInverted_, 0) << "the open curve shows";
+        if (switchTool) {
+            ASSERT_TRUE(view.OnToolCommand(43638));
+            EXPECT_TRUE(Painted(*image).empty()) << "a curve left open is not painted";
+            EXPECT_FALSE(view.hasCapture());
+            EXPECT_EQ(CurveStrokeCurrent(), nullptr);
+            EXPECT_EQ(CurveStrokePending(), nullptr);
+        } else {
+            QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(80, 20));
+            EXPECT_FALSE(Painted(*image).empty());
+        }
+        EXPECT_EQ(view.outlineInverted_, 0);
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x)
+                ASSERT_FALSE(view.OutlineInverted(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(ViewShapes, SelectionStrokeOfTwoAreasIsOneStrokeStep)

@@ -1152,5 +1152,31 @@ TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesOnePressOnTheView)
     EXPECT_EQ(doc->undoRecords().size(), steps);
 }
 
+// A bar move still pending when the colour cast is picked is made permanent first: the next
+// move and the bar's Undo leave the cast where it is.
+TEST_F(AdjustmentDialogsTest, DarkRoomColourCastKeepsTheMovePendingBeforeIt)
+{
+    CImageDoc* doc = Open();
+    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
+    bar->show();
+    frame->resize(1200, 1000);
+    static_cast<CDockChildWnd*>(doc->frame)->resize(500, 400);
+    QApplication::processEvents();
+    bar->edits[kBrightness]->setText("50");
+    ASSERT_EQ(TheDarkRoom().active, kDarkRoomBrightnessContrast);
+    QTest::mouseClick(bar->findChild<QToolButton*>("1626"), Qt::LeftButton);
+    CImageObjectView* view = View(doc);
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->mapFromGlobal(view->mapToGlobal(view->CanvasToClient(12, 8))));
+    EXPECT_EQ(doc->GetUndoText(), "Color Cast");
+    EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone);
+    const std::vector<platform::COLORREF> cast = ImagePixels(*doc->GetActiveImage());
+    // Another move, thrown away with the bar's Undo: the picture is the cast one again.
+    bar->edits[kHue]->setText("60");
+    EXPECT_NE(ImagePixels(*doc->GetActiveImage()), cast);
+    QTest::mouseClick(bar->undoButton, Qt::LeftButton);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), cast);
+    EXPECT_EQ(doc->GetUndoText(), "Color Cast");
+}
+
 } // namespace
 } // namespace engine
