@@ -670,6 +670,12 @@ bool CImageObjectView::SetToolCursor()
     return true;
 }
 
+void CImageObjectView::OnSetCursor()
+{
+    if (!SetToolCursor())
+        unsetCursor();
+}
+
 void CImageObjectView::RefreshToolOptions()
 {
     m_bKeysHeld = 1;
@@ -761,6 +767,9 @@ void CImageObjectView::mouseReleaseEvent(QMouseEvent* event)
 void CImageObjectView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
+    // A drag holds the mouse: its tool decides the cursor until the button comes up.
+    if (event->buttons() == Qt::NoButton)
+        OnSetCursor();
     OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
 }
 
@@ -790,7 +799,10 @@ void CImageObjectView::keyPressEvent(QKeyEvent* event)
         CancelTracking();
         return;
     }
-    if (HandleKeyPress(event))
+    const bool handled = HandleKeyPress(event);
+    if (!QApplication::mouseButtons())
+        OnSetCursor();
+    if (handled)
         return;
     COffScreenObjectDIBView::keyPressEvent(event);
 }
@@ -800,6 +812,8 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
     if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
         NoteKeyEvent(key, false);
     HandleKeyRelease(event);
+    if (!QApplication::mouseButtons())
+        OnSetCursor();
     COffScreenObjectDIBView::keyReleaseEvent(event);
 }
 
