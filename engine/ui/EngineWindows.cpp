@@ -2,6 +2,7 @@
 #include "engine/ui/EngineWindows.h"
 
 #include "engine/core/Services.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -203,6 +204,13 @@ bool StartEngineWithWindows(bool applicationComplete)
     }
     gWindows.reset();
     return false;
+}
+
+bool SaveModifiedInItsFrame(CImageDoc& document)
+{
+    if (document.IsModified() && gWindows && gWindows->mainFrame() && FrameOf(document))
+        gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
+    return SaveModified(document);
 }
 
 void StopEngineWithWindows()
