@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
+#include "platform/ui/helpkey.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -187,6 +188,11 @@ const char kResourceInstance = 0;
 
 } // namespace
 
+void AnswerHelpKeyInProgramWindows()
+{
+    platform::AnswerHelpKeyInEveryWindow("app::", [] { ShowProgramHelp(); }, true);
+}
+
 CTessalineApp::CTessalineApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Tessaline");
@@ -208,6 +214,7 @@ bool CTessalineApp::InitInstance()
     platform::SetTaskDialogHandler(
         [](const platform::TaskDialogRequest& request) { return askOnUiThread(showTaskDialog, request); });
     platform::SetScreenSizeProvider(primaryScreenSize);
+    AnswerHelpKeyInProgramWindows();
 
     platform::SetRegistryKey("Korvelline");
     platform::SetProfileName("Tessaline");
