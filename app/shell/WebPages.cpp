@@ -1,8 +1,10 @@
 // The maker's web pages: addresses and opening them in the default browser.
 #include "app/shell/WebPages.h"
 
+#include "app/image/paths.h"
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
+#include "platform/helpfile.h"
 #include "platform/spawn.h"
 
 namespace app {
@@ -42,6 +44,16 @@ std::string HomePageAddress()
 bool OpenWebPage(const std::string& address)
 {
     return !address.empty() && platform::StartProcess("xdg-open", {address});
+}
+
+std::string ProgramHelpFile()
+{
+    return JoinPath(GetModuleFolder(), "tessaline.chm");
+}
+
+bool ShowProgramHelp()
+{
+    return platform::ShowHelpFile(ProgramHelpFile());
 }
 
 } // namespace app

@@ -1,4 +1,5 @@
-// The maker's web pages that the Help menu opens: support, update check and home page.
+// The maker's web pages that the Help menu opens (support, update check and home page), and the
+// program's help file.
 #pragma once
 
 #include <string>
@@ -14,5 +15,10 @@ std::string HomePageAddress();
 // Hands the address to the desktop's opener (the default browser). False when the opener
 // cannot be started; a browser that later fails to load the page is not noticed.
 bool OpenWebPage(const std::string& address);
+
+// The program's one help answer, for its Help menu, its Help buttons and F1 in any of its
+// windows: the help file beside the program, or a message saying why it cannot be shown.
+std::string ProgramHelpFile();
+bool ShowProgramHelp();
 
 } // namespace app

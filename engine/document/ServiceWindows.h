@@ -277,6 +277,9 @@ public:
     // The document's Color Table window, made on first need, reloads the master palette and
     // shows.
     virtual void ShowColorTableWindow(CImageDoc& document) { (void)document; }
+    // The document's Color Table window, when it exists, is hidden (the document went back to the
+    // Edit Mode).
+    virtual void HideColorTableWindow(CImageDoc& document) { (void)document; }
     // The document's optimize view takes over the converted picture (freed here without one);
     // transparent: the view lays its checkerboard under the transparent parts.
     virtual void ShowOptimizedPicture(CImageDoc& document, platform::HGLOBAL dib, bool transparent)

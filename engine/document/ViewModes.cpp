@@ -3,6 +3,8 @@
 #include "engine/core/Utilities.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/OptimizeSettings.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
 
 #include <memory>
@@ -112,6 +114,14 @@ bool CImageDoc::showOptimizeView()
 
 bool CImageDoc::ShowEditView()
 {
+    // The optimize windows do not stay over the editing view: its picker would mark the palette
+    // entry nearest to each colour it takes, and make that the foreground colour.
+    if (viewMode != kViewEdit) {
+        if (optimize && optimize->window && optimize->window->IsShown())
+            optimize->window->HideWindow();
+        if (ServiceWindows* windows = GetServiceWindows())
+            windows->HideColorTableWindow(*this);
+    }
     const bool shown = viewMode != kViewEdit && CreateViewOfClass(kViewEdit);
     if (shown) {
         viewMode = kViewEdit;

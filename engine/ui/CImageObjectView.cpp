@@ -803,9 +803,11 @@ QImage& CImageObjectView::AntsOverlay()
 
 void CImageObjectView::ShowMarchingAnts()
 {
-    // Ants that already march (or are held by a paused tool) are left as they are, so that a
-    // repaint does not start them over.
-    if (selection_ && (selection_->pauseCount() > 0 || selection_->running()))
+    // Ants held by a paused tool are left alone. Ants that march along the outline of the
+    // selection as it is now are left marching, so that the repaints their own steps ask for do
+    // not start them over; any change of the outline (a Select command, a gesture, an undo, a
+    // zoom or a scroll) starts them afresh on the new one.
+    if (selection_ && (selection_->pauseCount() > 0 || (selection_->running() && selection_->ShowsCurrentOutline())))
         return;
     HideMarchingAnts();
     Selection()->Start(true);

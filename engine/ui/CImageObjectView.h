@@ -165,6 +165,9 @@ public:
     // The cursor of the current tool (or of a held zoom key or a pending pick); false when the
     // tool has none and the window's own is kept.
     bool SetToolCursor();
+    // The cursor asked for as the mouse moves over the view without a button held, and as a key
+    // goes down or up: the tool's, or the window's own when the tool has none.
+    void OnSetCursor();
     bool HasScrollBars() const;
     // A paint tool drawing a shape with its brush while quick paint is on, by the brush type.
     bool IsQuickFreehand() const;

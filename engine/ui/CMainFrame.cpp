@@ -174,6 +174,11 @@ void CMainFrame::ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible)
 {
     if (frame->view())
         frame->view()->OnInitialUpdate();
+    BringDocumentFrameForward(frame, makeVisible);
+}
+
+void CMainFrame::BringDocumentFrameForward(CDockChildWnd* frame, bool makeVisible)
+{
     // In a shown client, showing the frame already makes it the active one.
     if (makeVisible)
         frame->show();

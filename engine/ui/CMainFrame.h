@@ -72,7 +72,10 @@ public:
 
     // A document frame inside the MDI client, and its removal.
     CDockChildWnd* AddDocumentFrame(CImageDoc& document);
+    // Brought forward after its view's initial update, as a document that was just opened.
     void ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible);
+    // Made the active frame, shown when asked, its view kept as it is.
+    void BringDocumentFrameForward(CDockChildWnd* frame, bool makeVisible);
     void RemoveDocumentFrame(CDockChildWnd* frame);
     // The frame whose view was last activated: switching to another deactivates that view
     // (editing or image-map) and activates the new frame's.

@@ -4,6 +4,8 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/CImageObjectView.h"
 
+#include <algorithm>
+
 namespace engine {
 
 CSelection::CSelection(CImageObjectView* view)
@@ -34,6 +36,9 @@ void CSelection::Start(bool recomputeOutline)
 bool CSelection::StartMarching()
 {
     if (recompute_) {
+        // The dots of the outline as it was (before a scroll, say) go with it.
+        if (view_)
+            view_->AntsOverlay().fill(Qt::transparent);
         FreeBuffers();
         GenerateSegments();
         recompute_ = false;
@@ -98,17 +103,33 @@ void CSelection::KillTimers()
     march_.stop();
 }
 
-void CSelection::GenerateSegments()
+std::vector<ScreenSegment> CSelection::CurrentSegments() const
 {
     const std::vector<BoundarySegment>* inside = nullptr;
     const std::vector<BoundarySegment>* outside = nullptr;
     if (!view_ || !view_->GetDocument().GetSelectionBoundary(&inside, &outside) || !inside)
-        return;
-    segments_ = TransformSegments(*inside, [this](int x, int y) {
+        return {};
+    return TransformSegments(*inside, [this](int x, int y) {
         const QPoint p = view_->CanvasToClient(x, y);
         return AntsPoint { p.x(), p.y() };
     });
+}
+
+void CSelection::GenerateSegments()
+{
+    segments_ = CurrentSegments();
     buckets_ = RenderPoints(segments_);
+}
+
+bool CSelection::ShowsCurrentOutline() const
+{
+    if (recompute_)
+        return true;
+    const std::vector<ScreenSegment> now = CurrentSegments();
+    return std::equal(
+        now.begin(), now.end(), segments_.begin(), segments_.end(), [](const ScreenSegment& a, const ScreenSegment& b) {
+            return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+        });
 }
 
 void CSelection::FreeBuffers()

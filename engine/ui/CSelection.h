@@ -29,6 +29,9 @@ public:
     void Stop();
     void ToggleHidden();
     void KillTimers();
+    // False when the outline drawn is not the one the selection, the zoom and the scroll
+    // position give now; true while a rebuild is pending anyway.
+    bool ShowsCurrentOutline() const;
 
     bool running() const { return running_; }
     bool hidden() const { return hidden_; }
@@ -43,6 +46,7 @@ public:
 
 private:
     void GenerateSegments();
+    std::vector<ScreenSegment> CurrentSegments() const;
     void FreeBuffers();
     void Draw();
 

@@ -2,6 +2,8 @@
 #include "engine/ui/EngineWindows.h"
 
 #include "engine/core/Services.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -9,7 +11,9 @@
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/HistogramView.h"
 #include "engine/ui/ImageMapPages.h"
+#include "platform/helpfile.h"
 #include "platform/ui/beep.h"
+#include "platform/ui/helpkey.h"
 #include "platform/waitcursor.h"
 
 #include <QApplication>
@@ -201,11 +205,21 @@ bool StartEngineWithWindows(bool applicationComplete)
     if (StartEngine(gWindows.get())) {
         // The histogram's record lives with the windows, so its tool is known only with them.
         RegisterHistogramTool();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            platform::AnswerHelpKeyInEveryWindow(
+                "engine::", [] { platform::ShowHelpFile(GetHelpFilePath()); }, false);
         gPreviousWaitCursor = platform::SetWaitCursorHandler(ShowWaitCursor);
         return true;
     }
     gWindows.reset();
     return false;
+}
+
+bool SaveModifiedInItsFrame(CImageDoc& document)
+{
+    if (document.IsModified() && gWindows && gWindows->mainFrame() && FrameOf(document))
+        gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
+    return SaveModified(document);
 }
 
 void StopEngineWithWindows()

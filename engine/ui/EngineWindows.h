@@ -60,4 +60,9 @@ QtEngineWindowHost* EngineWindows();
 bool StartEngineWithWindows(bool applicationComplete = true);
 void StopEngineWithWindows();
 
+// The "save it first?" question of closing a modified document, asked with the document's frame
+// made the active one, so that the user sees which picture it is about. False when the user
+// cancels.
+bool SaveModifiedInItsFrame(CImageDoc& document);
+
 } // namespace engine

@@ -18,6 +18,7 @@
 #include "engine/ui/CMDITabCtrl.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameDialogs.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/FrameMembers.h"
@@ -721,7 +722,7 @@ void CMainFrame::OnCommand(unsigned id)
         if (app && app->docManager()) {
             bool agreed = true;
             for (const auto& each : app->docTemplate()->documents())
-                agreed = agreed && SaveModified(*each);
+                agreed = agreed && SaveModifiedInItsFrame(*each);
             if (agreed)
                 app->docManager()->CloseAllDocuments();
         }

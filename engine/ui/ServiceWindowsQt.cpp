@@ -179,6 +179,12 @@ void QtServiceWindows::ShowColorTableWindow(CImageDoc& document)
         dialogs->ShowColorTableWindow(document);
 }
 
+void QtServiceWindows::HideColorTableWindow(CImageDoc& document)
+{
+    if (QtServiceWindows* dialogs = effectDialogsBesides(this))
+        dialogs->HideColorTableWindow(document);
+}
+
 void QtServiceWindows::MarkColorTableColor(CImageDoc& document, platform::COLORREF colour, bool nearest)
 {
     if (QtServiceWindows* dialogs = effectDialogsBesides(this))

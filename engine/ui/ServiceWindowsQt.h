@@ -101,6 +101,7 @@ public:
     // ---- optimized export ----
     // The Color Table window lives in the dialogs' layer, which answers; nothing without it.
     void ShowColorTableWindow(CImageDoc& document) override;
+    void HideColorTableWindow(CImageDoc& document) override;
     // The document's optimize view takes the picture (freed when the document has none).
     void ShowOptimizedPicture(CImageDoc& document, platform::HGLOBAL dib, bool transparent) override;
     bool GetOptimizedPalette(CImageDoc& document, platform::LOGPALETTE& palette) override;

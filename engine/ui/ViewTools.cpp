@@ -673,6 +673,12 @@ bool CImageObjectView::SetToolCursor()
     return true;
 }
 
+void CImageObjectView::OnSetCursor()
+{
+    if (!SetToolCursor())
+        unsetCursor();
+}
+
 void CImageObjectView::RefreshToolOptions()
 {
     m_bKeysHeld = 1;
@@ -764,6 +770,9 @@ void CImageObjectView::mouseReleaseEvent(QMouseEvent* event)
 void CImageObjectView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
+    // A drag holds the mouse: its tool decides the cursor until the button comes up.
+    if (event->buttons() == Qt::NoButton)
+        OnSetCursor();
     OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), POINT { at.x(), at.y() });
 }
 
@@ -793,7 +802,10 @@ void CImageObjectView::keyPressEvent(QKeyEvent* event)
         CancelTracking();
         return;
     }
-    if (HandleKeyPress(event))
+    const bool handled = HandleKeyPress(event);
+    if (!QApplication::mouseButtons())
+        OnSetCursor();
+    if (handled)
         return;
     COffScreenObjectDIBView::keyPressEvent(event);
 }
@@ -803,6 +815,8 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
     if (const int key = VirtualKeyOf(event->key()); key != 0 && !event->isAutoRepeat())
         NoteKeyEvent(key, false);
     HandleKeyRelease(event);
+    if (!QApplication::mouseButtons())
+        OnSetCursor();
     COffScreenObjectDIBView::keyReleaseEvent(event);
 }
 

@@ -182,6 +182,11 @@ TEST(ColorTriples, WorkedValues)
         for (int hue = 0; hue < 360; hue += 7)
             EXPECT_EQ((HsvTripleToRgb(HsvTriple { hue, 0, 93 }, arithmetic)), (RgbTriple { 93, 93, 93 })) << hue;
     EXPECT_EQ(CColorHls::FromHls(200, 0.5f, 0).GetRGB(), RGB(127, 127, 127));
+    // Green of hues up to 60 in both programs: chroma times the hue's sixths. Hue 6, saturation
+    // 170, brightness 5 is exactly green 2, which chroma times the hue, then a sixtieth, misses
+    // by a rounding error below it.
+    for (auto arithmetic : { ColorArithmetic::Reciprocal, ColorArithmetic::Quotient })
+        EXPECT_EQ((HsvTripleToRgb(HsvTriple { 6, 170, 5 }, arithmetic)), (RgbTriple { 5, 2, 1 }));
 }
 
 TEST(ColorTriples, AgreeWithPythonColorsys)

@@ -8,6 +8,7 @@
 #include "app/image/ui/DibImageUi.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
+#include "app/shell/WebPages.h"
 #include "app/shell/ui/NumEdit.h"
 #include "app/shell/ui/StaticControls.h"
 #include "platform/numbertext.h"
@@ -330,6 +331,7 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     connect(reset, &QPushButton::clicked, this, [] { LevelsReset(LevelsDialogState()); });
     connect(load, &QPushButton::clicked, this, &CLevelsDlg::OnLoadScript);
     connect(store, &QPushButton::clicked, this, &CLevelsDlg::OnSaveScript);
+    connect(help, &QPushButton::clicked, this, [] { ShowProgramHelp(); });
     const std::pair<QLineEdit*, int> edits[] = { { m_lowInputEdit, kIdLowInput }, { m_gammaEdit, kIdGamma },
         { m_highInputEdit, kIdHighInput }, { m_lowOutputEdit, kIdLowOutput }, { m_highOutputEdit, kIdHighOutput } };
     for (const auto& [edit, id] : edits) {

@@ -7,6 +7,7 @@
 #include "app/imagefiles/LoadDispatcher.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
+#include "app/shell/WebPages.h"
 #include "platform/numbertext.h"
 #include "app/shell/ui/NumEdit.h"
 #include "platform/msgbox.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
-constexpr unsigned kOneValueHelpContext = 3101;
 
 } // namespace
 
@@ -205,7 +205,7 @@ void COneValueFloatDlg::OnUndo()
 
 void COneValueFloatDlg::OnHelp()
 {
-    emit helpRequestedFor(kOneValueHelpContext);
+    ShowProgramHelp();
 }
 
 void COneValueFloatDlg::closeEvent(QCloseEvent* event)

@@ -72,10 +72,6 @@ public:
     QString m_secondLabel;
     int m_secondMin = 0, m_secondMax = 500;
 
-signals:
-    // The help at the dialog's context (3101) was asked for.
-    void helpRequestedFor(unsigned context);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 

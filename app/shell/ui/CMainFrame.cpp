@@ -7,6 +7,7 @@
 #include "app/res/resource.h"
 #include "app/shell/MailSender.h"
 #include "app/shell/ProjectFileServices.h"
+#include "app/shell/WebPages.h"
 #include "app/shell/messages.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/Artwork.h"
@@ -16,7 +17,6 @@
 #include "app/shell/ui/CTessalineView.h"
 #include "app/shell/ui/HostedWizard.h"
 #include "app/shell/ui/VisualStyle.h"
-#include "platform/helpfile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 
@@ -441,7 +441,7 @@ void CMainFrame::ShowHelp(unsigned topic)
 {
     // The desktop's opener takes a file, not a topic in it.
     (void)topic;
-    platform::ShowHelpFile(JoinPath(GetModuleFolder(), "tessaline.chm"));
+    ShowProgramHelp();
 }
 
 void CMainFrame::ToggleOutlookBar()

@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
+#include "platform/ui/helpkey.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -200,6 +201,11 @@ const char kResourceInstance = 0;
 
 } // namespace
 
+void AnswerHelpKeyInProgramWindows()
+{
+    platform::AnswerHelpKeyInEveryWindow("app::", [] { ShowProgramHelp(); }, true);
+}
+
 CTessalineApp::CTessalineApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Tessaline");
@@ -221,6 +227,7 @@ bool CTessalineApp::InitInstance()
     platform::SetTaskDialogHandler(
         [](const platform::TaskDialogRequest& request) { return askOnUiThread(showTaskDialog, request); });
     platform::SetScreenSizeProvider(primaryScreenSize);
+    AnswerHelpKeyInProgramWindows();
 
     platform::SetRegistryKey("Korvelline");
     platform::SetProfileName("Tessaline");

@@ -7,6 +7,10 @@ namespace app {
 
 class CMainFrame;
 
+// F1 in any window of the program, and in a window of no program's own, shows the program's help
+// (or clicks the window's Help button, which does the same). Part of the start-up.
+void AnswerHelpKeyInProgramWindows();
+
 class CTessalineApp : public QApplication {
     Q_OBJECT
 public:

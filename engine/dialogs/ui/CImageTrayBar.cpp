@@ -308,7 +308,7 @@ void CImageTrayBar::OnCloseDocuments()
 {
     // The list is taken first, so removing a row never skips the document after it.
     for (CImageDoc* document : SelectedDocuments(true)) {
-        if (!SaveModified(*document))
+        if (!SaveModifiedInItsFrame(*document))
             continue;
         if (CEngineApp* app = TheEngineApp(); app && app->docTemplate())
             app->docTemplate()->CloseDocument(document);

@@ -1,6 +1,7 @@
 // The layer window.
 #include "engine/dialogs/ui/CLayerBar.h"
 
+#include "engine/browser/ui/Controls.h"
 #include "engine/core/EngineTables.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CImageListBox.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/FrameMembers.h"
 #include "engine/ui/ViewCommands.h"
 #include "platform/profile.h"
-#include "platform/ui/slideredit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -229,7 +229,7 @@ bool CLayerBar::OnInitDialogBar()
     modeLabel->setBuddy(mode_);
     auto* opacityLabel = new QLabel(QStringLiteral("&Opacity:"), group_);
     opacityLabel->setObjectName(QStringLiteral("1439"));
-    opacity_ = new platform::wcSliderButton(group_);
+    opacity_ = new wcSliderButton(group_);
     opacity_->setObjectName(QString::number(kOpacityEdit));
     opacity_->SetRange(0, 100);
     opacity_->setFixedWidth(56);

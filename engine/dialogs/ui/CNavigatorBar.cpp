@@ -39,7 +39,7 @@ std::string DefaultSection() { return LoadResCString(res::IDS_DEFAULT_SECTION); 
 
 } // namespace
 
-// The thumbnail area: white, the picture at its corner, and the view's rectangle inverted over
+// The thumbnail area: white, the picture filling it, and the view's rectangle inverted over
 // it; presses and drags over it move the view.
 class NavigatorFrame : public QWidget {
 public:
@@ -94,9 +94,12 @@ bool CNavigatorBar::OnInitDialogBar()
 {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    frame_ = new NavigatorFrame(*this, content);
-    frame_->setFixedSize(box_);
-    layout->addWidget(frame_, 0, Qt::AlignHCenter);
+    // The box keeps its place and size; the frame inside it takes the thumbnail's size.
+    auto* box = new QWidget(content);
+    box->setFixedSize(box_);
+    frame_ = new NavigatorFrame(*this, box);
+    frame_->setGeometry(QRect(QPoint(0, 0), box_));
+    layout->addWidget(box, 0, Qt::AlignHCenter);
     auto* zoomRow = new QHBoxLayout;
     zoomBar_ = new platform::CPercentageCtrl(content);
     zoomBar_->setObjectName("1653");
@@ -217,10 +220,20 @@ void CNavigatorBar::Update(bool full)
     rect_ = NavigatorViewRect(scrollX, scrollY, visibleWidth, visibleHeight, thumb_.scale, zoom, thumb_);
     cachedWidth_ = w;
     cachedHeight_ = h;
-    if (moved)
+    if (moved) {
+        PlaceFrame();
         RebuildThumbnail();
-    else if (frame_)
+    } else if (frame_)
         frame_->update();
+}
+
+void CNavigatorBar::PlaceFrame()
+{
+    // Centred across the box, at its top, so the picture has no white strip beside or below it.
+    if (!frame_)
+        return;
+    const int width = std::max(2, thumb_.width), height = std::max(2, thumb_.height);
+    frame_->setGeometry((box_.width() - width) / 2, 0, width, height);
 }
 
 void CNavigatorBar::RebuildThumbnail()

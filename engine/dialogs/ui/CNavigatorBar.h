@@ -67,6 +67,7 @@ private:
     friend class NavigatorFrame;
     void Update(bool full);
     void RebuildThumbnail();
+    void PlaceFrame();
     void ScrollViewTo(const NavigatorRect& rect);
     void ShowZoom(float zoom);
     CImageObjectView* ShownView() const;

@@ -19,6 +19,12 @@ void EffectDialogWindows::ShowColorTableWindow(CImageDoc& document)
     window->raise();
 }
 
+void EffectDialogWindows::HideColorTableWindow(CImageDoc& document)
+{
+    if (CColorTableDlg* window = ColorTableWindow(document))
+        window->hide();
+}
+
 CColorTableDlg* EffectDialogWindows::ColorTableWindow(const CImageDoc& document) const
 {
     const auto found = colorTables_.find(&document);

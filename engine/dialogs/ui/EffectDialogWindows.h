@@ -64,6 +64,7 @@ public:
     // The document's Color Table window, made on first need and closed with the document's
     // contents.
     void ShowColorTableWindow(CImageDoc& document) override;
+    void HideColorTableWindow(CImageDoc& document) override;
     CColorTableDlg* ColorTableWindow(const CImageDoc& document) const;
 
     // ---- convert and optimize dialog ----

@@ -1,6 +1,7 @@
 // What every tool-option panel shares.
 #include "engine/dialogs/ui/ToolPanel.h"
 
+#include "engine/browser/ui/Controls.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CPopupTipWnd.h"
@@ -13,7 +14,6 @@
 #include "engine/ui/FrameCommands.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
-#include "platform/ui/slideredit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -347,7 +347,8 @@ QComboBox* CToolPanel::AddPaintModeCombo(unsigned id)
 
 platform::wcSliderButton* CToolPanel::AddSliderEdit(unsigned id, int minimum, int maximum, int width)
 {
-    auto* edit = new platform::wcSliderButton(this);
+    // The editor's slider edit: its pop-up opens at the edit, not under the mouse.
+    auto* edit = new wcSliderButton(this);
     edit->setObjectName(QString::number(id));
     edit->SetRange(minimum, maximum);
     Place(edit, width);

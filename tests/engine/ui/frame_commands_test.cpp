@@ -8,6 +8,8 @@
 #include "engine/core/ui/DibImageUi.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/core/Utilities.h"
+#include "engine/dialogs/ui/CImageTrayBar.h"
+#include "engine/document/DocTemplate.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocumentCommands.h"
@@ -25,6 +27,7 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameCommands.h"
 #include "engine/ui/ToolPictures.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -39,12 +42,14 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QStatusBar>
@@ -1329,6 +1334,44 @@ TEST_F(FrameCommandsTest, TheTrayIconComesFromTheMenuAndBringsTheWindowBack)
     EXPECT_FALSE(frame->trayIcon().visible());
     EXPECT_TRUE(frame->isVisible());
     CTrayIcon::trayAvailable() = trayBefore;
+}
+
+// Close All and the tray's Close ask "save it first?" about each modified document with that
+// document's frame made the active one, so the user sees which picture the question is about.
+TEST_F(FrameCommandsTest, CloseAllAndTheTraysCloseAskAboutEachDocumentInItsOwnFrame)
+{
+    std::vector<CImageDoc*> askedWithActive;
+    platform::SetMessageBoxHandler([&](const std::string&, const std::string&, unsigned) {
+        CDockChildWnd* active = frame->ActiveDocumentFrame();
+        askedWithActive.push_back(active ? &active->document() : nullptr);
+        return platform::IDNO;
+    });
+    const struct {
+        const char* road;
+        std::function<void()> close;
+    } roads[] = {
+        { "Close All", [&] { frame->OnCommand(43396); } },
+        { "tray's Close",
+            [&] {
+                auto* tray = dynamic_cast<CImageTrayBar*>(frame->EnsurePanelWindow(kPanelTray));
+                ASSERT_NE(tray, nullptr);
+                tray->Rebuild();
+                tray->list()->selectAll();
+                tray->findChild<QPushButton*>("1711")->click();
+            } },
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        CImageDoc* first = OpenFocused();
+        CImageDoc* second = OpenFocused();
+        first->SetModifiedFlag(true);
+        second->SetModifiedFlag(true);
+        ASSERT_EQ(&frame->ActiveDocumentFrame()->document(), second);
+        askedWithActive.clear();
+        road.close();
+        EXPECT_EQ(askedWithActive, (std::vector<CImageDoc*> { first, second }));
+        EXPECT_TRUE(TheEngineApp()->docTemplate()->documents().empty());
+    }
 }
 
 } // namespace

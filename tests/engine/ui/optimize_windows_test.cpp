@@ -8,6 +8,7 @@
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/EngineWindows.h"
 #include "tests/engine/engine_fixture.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <filesystem>
 #include <string>
@@ -86,6 +88,52 @@ TEST_F(OptimizeWindowsTest, ViewShowsThePreviewFileAndTheColourTableItsPalette)
     ASSERT_TRUE(TheEngineApp()->CloseDocument(doc));
     EXPECT_FALSE(table) << "the window went with its document";
     fs::remove_all(scratch);
+}
+
+// Back in the Edit Mode the Color Table window hides, and the editing view's picker takes the
+// colour under it, not the palette entry nearest to it.
+TEST_F(OptimizeWindowsTest, BackInTheEditModeTheColourTableHidesAndThePickerTakesTheColourItself)
+{
+    QApplication application(g_argc, g_argv);
+    ASSERT_TRUE(StartEngineWithWindows());
+    EngineSettings& s = GetEngineSettings();
+    s.newDocumentSource = 2;
+    s.newCanvasWidth = 40, s.newCanvasHeight = 30;
+    CImageDoc* doc = TheEngineApp()->NewImageDocument();
+    ASSERT_NE(doc, nullptr);
+    CDibImage* image = doc->GetActiveImage();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            image->SetPixelRGB(x, y, platform::RGB(x * 6, y * 8, (x * y) & 255));
+    const platform::COLORREF picked = platform::RGB(10 * 6, 7 * 8, 70);
+    auto* frame = static_cast<CDockChildWnd*>(doc->frame);
+    frame->resize(300, 200);
+    frame->show();
+    DocumentCommandTarget commands(*doc);
+    commands.OnCommand(10846);
+    OptimizeSettings& o = *doc->optimize;
+    o.format = kOptimizeGif;
+    o.indexMode = 1;
+    o.colorCount = 16;
+    o.UpdateBitDepth();
+    ASSERT_FALSE(doc->SaveOptimizedPreviewFile(true).empty());
+    commands.OnCommand(43687);
+    QPointer<CColorTableDlg> table = effects::EffectDialogWindows::Instance().ColorTableWindow(*doc);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->isVisible());
+
+    commands.OnCommand(10847);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->viewMode, kViewEdit);
+    EXPECT_FALSE(table->isVisible());
+    CImageObjectView* view = frame->view();
+    ASSERT_NE(view, nullptr);
+    (void)view->grab();
+    ASSERT_TRUE(view->OnToolCommand(43642));
+    const platform::POINT at = view->LayerToClient(10, 7, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(at.x, at.y));
+    EXPECT_EQ(s.foregroundColor, picked);
+    ASSERT_TRUE(TheEngineApp()->CloseDocument(doc));
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -825,6 +826,117 @@ TEST_F(ViewSelectionTest, PathAndIntelligentLassoWithNothingToCloseLetADoubleCli
         QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(40, 30));
         EXPECT_TRUE(Mask().IsEmpty());
     }
+}
+
+// The display walk of the editing view: for each state it shows (the selection's ants, the zoom,
+// the tool's cursor), each road that changes it leaves the view showing, after its next repaint,
+// what a view made fresh for the new state shows: the Select commands, a Shift and a Ctrl gesture,
+// undo and redo, the zoom commands (one of them keeping the scroll position) and tool commands.
+TEST_F(ViewSelectionTest, AfterEveryRoadTheViewShowsWhatAFreshViewShows)
+{
+    CImageObjectView& view = Open(100, 60);
+    std::set<int> held;
+    platform::SetKeyStateSource([&held](int key) { return held.count(key) > 0; });
+    PutInFrame();
+    view.ToolAction(43646)->trigger();
+    dialogs_.answer = [](unsigned, CImageObjectView::SelectionDialogValues& v) {
+        v.pixels = 3;
+        return true;
+    };
+    // What the view shows after a repaint, its ants drawn at their first tick.
+    auto shown = [](CImageObjectView& each) {
+        (void)each.grab();
+        each.OnTimer(CSelection::kWaitTimer);
+        return each.grab().toImage();
+    };
+    auto cursorImage = [](CImageObjectView& each) {
+        QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), each.mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(&each, &move);
+        const QCursor cursor = each.cursor();
+        return cursor.shape() == Qt::BitmapCursor ? cursor.pixmap().toImage() : QImage();
+    };
+    // A view made now for the document, at the zoom and scroll position of the one shown.
+    auto fresh = [&](QImage* cursor) {
+        CImageObjectView made(*doc_);
+        made.resize(view.size());
+        made.OnInitialUpdate();
+        made.SetZoom(view.m_fScale);
+        made.ScrollToPosition(view.m_ptScroll);
+        made.m_nTool = view.m_nTool;
+        *cursor = cursorImage(made);
+        return shown(made);
+    };
+    auto drag = [&view](QPoint from, QPoint to, Qt::KeyboardModifiers keys) {
+        QTest::mousePress(&view, Qt::LeftButton, keys, from);
+        QTest::mouseMove(&view, to);
+        QTest::mouseRelease(&view, Qt::LeftButton, keys, to);
+    };
+    auto holding = [&](int virtualKey, Qt::Key key, Qt::KeyboardModifier modifier, QPoint from, QPoint to) {
+        held.insert(virtualKey);
+        QTest::keyPress(&view, key, modifier);
+        drag(from, to, modifier);
+        held.clear();
+        QTest::keyRelease(&view, key, {});
+    };
+    drag(QPoint(20, 15), QPoint(50, 40), {});
+    (void)shown(view);
+    const struct {
+        const char* road;
+        std::function<void()> change;
+    } roads[] = {
+        { "Select Inverse", [&] { view.OnViewCommand(43825); } },
+        { "Select Grow", [&] { view.OnViewCommand(43051); } },
+        { "Select Feather", [&] { view.OnViewCommand(43049); } },
+        { "Select Shrink", [&] { view.OnViewCommand(43050); } },
+        { "Select Border", [&] { view.OnViewCommand(8654); } },
+        { "Select Sharpen", [&] { view.OnViewCommand(8655); } },
+        { "Undo", [&] { view.OnViewCommand(57643); } },
+        { "Redo", [&] { view.OnViewCommand(57644); } },
+        { "Shift marquee",
+            [&] { holding(platform::kVkShift, Qt::Key_Shift, Qt::ShiftModifier, QPoint(60, 10), QPoint(80, 30)); } },
+        { "Ctrl marquee",
+            [&] {
+                holding(platform::kVkControl, Qt::Key_Control, Qt::ControlModifier, QPoint(25, 20), QPoint(70, 25));
+            } },
+        { "Zoom In, scroll kept at the origin", [&] { view.OnViewCommand(42804); } },
+        { "Zoom 300%", [&] { view.OnViewCommand(42806); } },
+        { "Scroll", [&] { view.OnHScroll(CImageObjectView::kSbPageDown); } },
+        { "Zoom Out", [&] { view.OnViewCommand(42885); } },
+        { "Actual Pixel", [&] { view.OnViewCommand(42802); } },
+        { "Select All", [&] { view.OnViewCommand(43777); } },
+        { "Deselect", [&] { view.OnViewCommand(43740); } },
+        { "Elliptical marquee tool", [&] { view.ToolAction(42982)->trigger(); } },
+        { "Lasso tool", [&] { view.ToolAction(43647)->trigger(); } },
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        road.change();
+        const QImage after = shown(view);
+        const QImage cursor = cursorImage(view);
+        QImage freshCursor;
+        const QImage made = fresh(&freshCursor);
+        EXPECT_TRUE(after == made);
+        EXPECT_TRUE(cursor == freshCursor);
+        if (!(after == made) && after.size() == made.size()) {
+            int differing = 0;
+            QPoint first(-1, -1);
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (after.pixel(x, y) != made.pixel(x, y) && differing++ == 0)
+                        first = QPoint(x, y);
+            ADD_FAILURE() << differing << " pixels differ, the first at " << first.x() << "," << first.y()
+                          << " scroll " << view.m_ptScroll.x << "," << view.m_ptScroll.y << " scale " << view.m_fScale
+                          << " colours " << std::hex << after.pixel(first) << " " << made.pixel(first);
+        }
+    }
+    // Ctrl+I of a rectangle: the ants go round the canvas's edge too.
+    drag(QPoint(20, 15), QPoint(50, 40), {});
+    (void)shown(view);
+    view.OnViewCommand(43825);
+    (void)shown(view);
+    EXPECT_NE(qAlpha(view.AntsOverlay().pixel(0, 30)), 0);
+    SaveGrab(view, "inverted_rectangle_ants");
 }
 
 } // namespace

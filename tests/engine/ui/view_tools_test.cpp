@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -521,6 +522,64 @@ TEST_F(ViewToolsTest, EngineToolEventsAndClickZoom)
     EXPECT_EQ(view.m_ptScroll.x, static_cast<int>(150 * s - 100));
     EXPECT_EQ(view.m_ptScroll.y, static_cast<int>(70 * s - 50));
     EXPECT_TRUE(doc.selection->IsEmpty());
+}
+
+// The cursor is asked for again as the mouse moves and as keys go down and up: the one-time pick,
+// a Ctrl+Space click zoom and held zoom keys give way to the tool's cursor once they are over.
+TEST_F(ViewToolsTest, TheCursorFollowsTheMouseAndTheKeys)
+{
+    CImageDoc& doc = document(40, 30);
+    CImageObjectView view(doc);
+    view.resize(200, 200);
+    view.OnInitialUpdate();
+    (void)view.grab();
+    ASSERT_TRUE(view.OnToolCommand(43646));
+    auto shows = [&view](CursorRole role) {
+        const QCursor& wanted = view.cursorFor(role);
+        const QCursor shown = view.cursor();
+        return shown.shape() == wanted.shape()
+            && (wanted.shape() != Qt::BitmapCursor || shown.pixmap().toImage() == wanted.pixmap().toImage());
+    };
+    auto hover = [&view](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+    };
+    auto hold
+        = [](std::set<int> keys) { platform::SetKeyStateSource([keys](int key) { return keys.count(key) > 0; }); };
+    hover(QPoint(15, 15));
+    EXPECT_TRUE(shows(kCursorRectMarquee));
+
+    // The one-time pick (Ctrl+Shift+J), then its click: the next move shows the marquee again.
+    ASSERT_TRUE(view.OnViewCommand(10884));
+    EXPECT_TRUE(shows(kCursorPick));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20));
+    hover(QPoint(25, 22));
+    EXPECT_TRUE(shows(kCursorRectMarquee));
+
+    // Ctrl and Space held show the zoom-in cursor; letting go gives the marquee back.
+    hold({ platform::kVkControl });
+    QTest::keyPress(&view, Qt::Key_Control, Qt::ControlModifier);
+    hold({ platform::kVkControl, 0x20 });
+    QTest::keyPress(&view, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(shows(kCursorZoomIn));
+    hold({ platform::kVkControl });
+    QTest::keyRelease(&view, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(shows(kCursorRectMarquee));
+    hold({});
+    QTest::keyRelease(&view, Qt::Key_Control, {});
+
+    // A click zoom with Alt and Space: its cursor stays only while the keys do.
+    hold({ platform::kVkMenu, 0x20 });
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::AltModifier, QPoint(30, 30));
+    EXPECT_TRUE(shows(kCursorZoomOut));
+    hold({});
+    QTest::keyRelease(&view, Qt::Key_Space, {});
+    EXPECT_TRUE(shows(kCursorRectMarquee));
+    hold({ platform::kVkMenu, 0x20 });
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::AltModifier, QPoint(30, 30));
+    hold({});
+    hover(QPoint(40, 40));
+    EXPECT_TRUE(shows(kCursorRectMarquee));
 }
 
 } // namespace

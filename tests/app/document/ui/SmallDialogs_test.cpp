@@ -4,6 +4,7 @@
 
 #include "../../shell/ui/qt_application.h"
 #include "app/document/CImageDoc.h"
+#include "app/shell/WebPages.h"
 #include "app/shell/ui/NumEdit.h"
 #include "platform/msgbox.h"
 
@@ -163,9 +164,10 @@ TEST(OneValueDialog, OutOfRangeNumberIsRefusedAndOtherTitlesApplyNothing)
         QTest::mouseClick(buttonOf(dialog, 1), Qt::LeftButton);
         EXPECT_EQ(dibBytes(*doc.GetImage()), original);
         EXPECT_TRUE(doc.UndoList().empty());
-        unsigned context = 0;
-        QObject::connect(&dialog, &COneValueFloatDlg::helpRequestedFor, [&](unsigned c) { context = c; });
+        // Help gives the program's help answer.
+        MessageRecorder boxes;
         QTest::mouseClick(buttonOf(dialog, 57670), Qt::LeftButton);
-        EXPECT_EQ(context, 3101u);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].rfind("Help is not installed: the help file " + ProgramHelpFile(), 0), 0u);
     }
 }

@@ -17,6 +17,8 @@
 #include "platform/ui/slideredit.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 
+#include "tests/support/slider_popup.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -320,6 +322,9 @@ TEST_F(LayerBar, ModeOpacityLocksAndButtonsActOnTheActiveLayer)
     QTest::keyClicks(opacity, "40");
     EXPECT_EQ(diskLayer->opacity, 40);
     EXPECT_EQ(platform::GetProfileInt("image", "opacity", -1), 40);
+    // Its pop-up opens at the edit, for a press anywhere on the button and for Ctrl+".".
+    const std::vector<std::string> popupsElsewhere = testsupport::PopupRoadsAwayFromTheEdit(*opacity);
+    EXPECT_TRUE(popupsElsewhere.empty()) << ::testing::PrintToString(popupsElsewhere);
 
     // On the boxes themselves, at the left of each check box.
     auto* lockTransparency = bar->findChild<QCheckBox*>("1339");

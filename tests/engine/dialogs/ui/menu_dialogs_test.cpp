@@ -1,18 +1,23 @@
 // The editor's dialog commands reached as a person reaches them: each menu item opens its own
 // dialog, and Cancel leaves the picture as it was.
 #include "engine/core/DibImage.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentCommands.h"
+#include "engine/document/OptimizeSettings.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/channel.h"
 #include "engine/ui/CImageObjectView.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
+#include "platform/ui/helpkey.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/ui/command_effects.h"
 #include "tests/support/dead_buttons.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
@@ -29,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -438,16 +444,14 @@ TEST_F(MenuDialogs, EveryKeyAMenuItemNamesSendsThatItemsCommand)
     EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 
-// Every dialog the editor's menus open (the items that end in "..."), each found as it runs, and
-// every push or tool button on it: none is connected to nothing.
-TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
+// Every window the editor shows: each dialog its menus open (the items that end in "..."), found
+// as it runs, however deep it opens, or beside the picture; every side panel of the frame; and the
+// frame itself. Each is handed to look while it shows, then closed; the captions are returned.
+std::vector<std::string> WalkEveryEditorWindow(
+    CMainFrame* frame, CImageDoc* doc, const std::function<void(QWidget&)>& look)
 {
-    OpenView(60, 40);
-    std::vector<std::string> dead, opened;
+    std::vector<std::string> opened;
     std::set<QWidget*> seen;
-    const auto previous = platform::SetMessageBoxHandler(
-        [](const std::string&, const std::string&, unsigned flags) { return platform::DefaultMessageBoxAnswer(flags); });
-    // Whatever runs modally is looked at and closed, however deep it opens.
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -457,8 +461,7 @@ TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
         if (seen.insert(modal).second && !modal->inherits("QFileDialog") && !modal->inherits("QMessageBox")
             && !modal->inherits("QPrintDialog") && !modal->inherits("QColorDialog")) {
             opened.push_back(modal->windowTitle().toStdString());
-            for (const std::string& each : testsupport::DeadButtons(*modal))
-                dead.push_back(each);
+            look(*modal);
         }
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
@@ -489,8 +492,7 @@ TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
                 if (top->isVisible() && !windowsBefore.contains(top) && top != frame && seen.insert(top).second
                     && !qobject_cast<QMenu*>(top)) {
                     opened.push_back(top->windowTitle().toStdString());
-                    for (const std::string& each : testsupport::DeadButtons(*top))
-                        dead.push_back(each);
+                    look(*top);
                     top->close();
                 }
         }
@@ -498,6 +500,7 @@ TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
     for (QAction* top : frame->menuBar()->actions())
         if (QMenu* menu = top->menu())
             walk(menu);
+    watch.stop();
     // The frame's own bars and every side panel it shows.
     for (int kind = 0; kind < kPanelCount; ++kind)
         if (QWidget* panel = frame->EnsurePanelWindow(kind)) {
@@ -506,19 +509,87 @@ TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
             if (panel->windowTitle().isEmpty())
                 panel->setWindowTitle(QString("panel %1").arg(kind));
             opened.push_back(panel->windowTitle().toStdString());
-            for (const std::string& each : testsupport::DeadButtons(*panel))
-                dead.push_back(each);
+            look(*panel);
         }
-    for (const std::string& each : testsupport::DeadButtons(*frame))
-        dead.push_back(each);
-    watch.stop();
-    platform::SetMessageBoxHandler(previous);
+    enginetest::ShowAndFocus(frame, doc);
+    opened.push_back(frame->windowTitle().toStdString());
+    look(*frame);
     std::string list;
     for (const std::string& each : opened)
         list += each + "; ";
     std::cout << "[ walked ] " << opened.size() << " windows: " << list << std::endl;
+    return opened;
+}
+
+// Every button of every window the editor shows reaches its handler: none is connected to nothing.
+TEST_F(MenuDialogs, EveryButtonOfEveryMenuDialogReachesItsHandler)
+{
+    OpenView(60, 40);
+    std::vector<std::string> dead;
+    const auto previous = platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned flags) {
+        return platform::DefaultMessageBoxAnswer(flags);
+    });
+    const std::vector<std::string> opened = WalkEveryEditorWindow(frame, doc, [&dead](QWidget& window) {
+        for (const std::string& each : testsupport::DeadButtons(window))
+            dead.push_back(each);
+    });
+    platform::SetMessageBoxHandler(previous);
     EXPECT_GE(opened.size(), 20u);
     EXPECT_TRUE(dead.empty()) << ::testing::PrintToString(dead);
+}
+
+// F1 in every window the editor shows, and every Help button in it, gives the editor's one help
+// answer: with no help file installed, the message that says so, once.
+TEST_F(MenuDialogs, F1AndEveryHelpButtonAnswerInEveryEditorWindow)
+{
+    OpenView(60, 40);
+    std::vector<std::string> told, silent;
+    const auto previous
+        = platform::SetMessageBoxHandler([&told](const std::string& text, const std::string&, unsigned flags) {
+              told.push_back(text);
+              return platform::DefaultMessageBoxAnswer(flags);
+          });
+    const std::string expected = "Help is not installed: the help file " + GetHelpFilePath() + " was not found.";
+    auto answered = [&] { return told.size() == 1 && told[0].rfind(expected, 0) == 0; };
+    auto look = [&](QWidget& window) {
+        const std::string name = window.windowTitle().toStdString();
+        told.clear();
+        QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_F1);
+        if (!answered())
+            silent.push_back(name + ": F1");
+        for (QAbstractButton* help : window.findChildren<QAbstractButton*>(QString::number(platform::kHelpButtonId))) {
+            if (help->window() != &window || !help->isVisible() || !help->isEnabled())
+                continue;
+            told.clear();
+            help->click();
+            if (!answered())
+                silent.push_back(name + ": Help button");
+        }
+    };
+    std::vector<std::string> opened = WalkEveryEditorWindow(frame, doc, look);
+    // The windows of the optimize mode: its Convert and Optimize window and the Color Table.
+    const QWidgetList before = QApplication::topLevelWidgets();
+    DocumentCommandTarget(*doc).OnCommand(10846);
+    // A 16-colour GIF preview gives the Color Table its palette.
+    OptimizeSettings& optimize = *doc->optimize;
+    optimize.format = kOptimizeGif;
+    optimize.indexMode = 1;
+    optimize.colorCount = 16;
+    optimize.UpdateBitDepth();
+    ASSERT_FALSE(doc->SaveOptimizedPreviewFile(true).empty());
+    DocumentCommandTarget(*doc).OnCommand(43687);
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !before.contains(top) && !qobject_cast<QMenu*>(top)) {
+            opened.push_back(top->windowTitle().toStdString());
+            look(*top);
+        }
+    EXPECT_TRUE(std::find(opened.begin(), opened.end(), "Color Table") != opened.end())
+        << ::testing::PrintToString(opened);
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_GE(opened.size(), 20u);
+    EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
 }
 
 } // namespace

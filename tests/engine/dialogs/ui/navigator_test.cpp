@@ -2,6 +2,7 @@
 // the thumbnail and the view's rectangle, and dragging the rectangle to scroll the view.
 #include "engine/dialogs/ui/CNavigatorBar.h"
 
+#include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
@@ -147,6 +148,35 @@ TEST_F(Navigator, ThumbnailAndRectangleFollowTheViewAndADragScrollsIt)
     // A closing document is forgotten.
     TheEngineApp()->docTemplate()->CloseDocument(&view->GetDocument());
     EXPECT_EQ(bar_->shownDocument(), nullptr);
+}
+
+// The thumbnail's frame takes the thumbnail's size and sits centred across the 160 x 120 box at
+// its top: the picture fills it, with no white beside or below it.
+TEST_F(Navigator, TheFrameTakesTheThumbnailsSizeCentredInTheBox)
+{
+    MakeBar();
+    const struct {
+        int width, height;
+        QRect frame;
+    } cases[] = {
+        { 400, 100, QRect(0, 0, 160, 40) },
+        { 100, 400, QRect(65, 0, 30, 120) },
+        { 400, 300, QRect(0, 0, 160, 120) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width * 1000 + c.height);
+        CImageObjectView* view = OpenView(c.width, c.height);
+        view->GetDocument().GetActiveImage()->FillColor(platform::RGB(30, 60, 90));
+        bar_->FollowView(view);
+        EXPECT_EQ(bar_->frame()->geometry(), c.frame);
+        const QImage shown = bar_->frame()->grab().toImage();
+        ASSERT_EQ(shown.size(), c.frame.size());
+        // The picture reaches every side of the frame.
+        for (const QPoint corner : { QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1) })
+            EXPECT_NE(shown.pixelColor(corner.x() + (corner.x() ? -2 : 2), corner.y() + (corner.y() ? -2 : 2)),
+                QColor(Qt::white));
+    }
+    bar_->grab().save(QString(TESS_BUILD_DIR) + "/navigator_tall.png");
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "tests/engine/ui/view_fixture.h"
 #include "tests/support/slider_moves.h"
 
+#include "tests/support/slider_popup.h"
 #include "tests/support/window_waits.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,36 @@ TEST_F(ToolPanels, NoButtonOfAnyPanelIsConnectedToNothing)
         }
     EXPECT_GE(walked, 18);
     EXPECT_TRUE(dead.empty()) << ::testing::PrintToString(dead);
+}
+
+// Every slider edit of every panel opens its pop-up at the edit, for a press anywhere on its
+// button and for Ctrl+".", not under the mouse.
+TEST_F(ToolPanels, EverySliderPopupOpensAtItsEdit)
+{
+    QMainWindow frame;
+    CToolOptionsWnd* window = EnsureToolOptionsWindow(&frame);
+    ASSERT_TRUE(window);
+    frame.show();
+    std::vector<std::string> wrong;
+    int edits = 0;
+    for (unsigned id : ToolPanelOrder()) {
+        CToolPanel* panel = window->Panel(id);
+        if (!panel)
+            continue;
+        window->ShowPanel(static_cast<int>(id));
+        window->show();
+        QApplication::processEvents();
+        for (auto* edit : panel->findChildren<platform::wcSliderButton*>()) {
+            if (!edit->isVisible() || !edit->isEnabled())
+                continue;
+            ++edits;
+            edit->SetPos((edit->GetMinimum() + edit->GetMaximum()) / 2);
+            for (const std::string& road : testsupport::PopupRoadsAwayFromTheEdit(*edit))
+                wrong.push_back(std::to_string(id) + "/" + edit->objectName().toStdString() + ": " + road);
+        }
+    }
+    EXPECT_GE(edits, 15);
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 
 TEST_F(ToolPanels, EachResetWritesItsKeysInOrder)
