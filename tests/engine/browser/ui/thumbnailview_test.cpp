@@ -510,7 +510,7 @@ TEST_F(ThumbnailViewTest, PicturesAreDraggedOutAndFilesDroppedInAsInTheList)
     EXPECT_EQ(dropOnView(background, c, {}), Qt::CopyAction);
     EXPECT_TRUE(fs::exists(file("c.png")));
     EXPECT_TRUE(fs::exists(c)) << "copied";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowIn(view.Items(), "c.png") >= 0; }, 5000)) << "and shown";
+    ASSERT_TRUE(testwait::Until([&] { return rowIn(view.Items(), "c.png") >= 0; }, 5000)) << "and shown";
 
     const std::string d = scratch.write("elsewhere/d.png");
     EXPECT_EQ(dropOnView(background, d, Qt::ShiftModifier), Qt::MoveAction);
@@ -518,7 +518,7 @@ TEST_F(ThumbnailViewTest, PicturesAreDraggedOutAndFilesDroppedInAsInTheList)
     EXPECT_FALSE(fs::exists(d)) << "Shift moves";
 
     const std::string e = scratch.write("elsewhere/e.png");
-    QTest::qWaitFor([&] { return rowIn(view.Items(), "sub") >= 0 && rowIn(view.Items(), "d.png") >= 0; }, 5000);
+    testwait::Until([&] { return rowIn(view.Items(), "sub") >= 0 && rowIn(view.Items(), "d.png") >= 0; }, 5000);
     EXPECT_EQ(dropOnView(centreIn(view, view.Items(), "sub"), e, {}), Qt::CopyAction);
     EXPECT_TRUE(fs::exists(file("sub/e.png"))) << "into the folder's picture";
 

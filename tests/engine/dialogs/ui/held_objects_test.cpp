@@ -22,6 +22,8 @@
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -201,7 +203,7 @@ void folderTreeWalk(HeldObjects&)
         ASSERT_EQ(list->CurrentFolder(), folder.string());
         roads[i].second(folder);
         EXPECT_FALSE(fs::exists(folder));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->Folders().FindPath(folder.string()) == nullptr; }, 5000));
+        EXPECT_TRUE(testwait::Until([&] { return tree->Folders().FindPath(folder.string()) == nullptr; }, 5000));
         // The list empties rather than jump to a neighbour.
         EXPECT_EQ(list->CurrentFolder(), "");
         EXPECT_EQ(tree->CurrentFolder(), nullptr);
