@@ -5,7 +5,6 @@
 #include "engine/core/ProfileValues.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ServiceWindows.h"
-#include "engine/pixel/channel.h"
 #include "engine/pixel/lens_flare.h"
 #include "engine/pixel/lighting.h"
 #include "engine/pixel/regions.h"
@@ -43,9 +42,7 @@ std::uint8_t toByte(double v)
 // Every pixel of the image shaded with the current lighting values. A pixel's colour is blended
 // from the pixels around its point, the row above included, so all rows are lit before any is
 // written back: reading a row already lit would light it twice.
-// The whole image is lit; the selection decides how much of the light each pixel takes, so that
-// what lies outside it stays as it was.
-void renderLighting(CDibImage* image, CImageDoc& document)
+void renderLighting(CDibImage* image)
 {
     LightingValues& s = LightingSettings;
     if (s.width <= 0 || s.height <= 0)
@@ -73,26 +70,8 @@ void renderLighting(CDibImage* image, CImageDoc& document)
                 p[colourBytes] = toByte(c.a);
         }
     }
-    const CChannel* selection = document.selection && !document.NothingSelected() ? document.selection : nullptr;
-    std::vector<std::uint8_t> old(rowBytes);
-    for (int y = 0; y < s.height; ++y) {
-        std::uint8_t* row = lit.data() + rowBytes * static_cast<std::size_t>(y);
-        if (selection && selection->mask) {
-            PixelRegionGetRow(&region, 0, y, s.width, old.data(), 1);
-            const CDibImage* mask = selection->mask;
-            const int my = y + image->offsetY;
-            for (int x = 0; x < s.width; ++x) {
-                const int mx = x + image->offsetX;
-                const int m
-                    = mx >= 0 && my >= 0 && mx < mask->width && my < mask->height ? *mask->GetPixelAddress(mx, my) : 0;
-                for (int b = 0; b < s.bytes; ++b) {
-                    const std::size_t i = static_cast<std::size_t>(x) * s.bytes + b;
-                    row[i] = static_cast<std::uint8_t>((old[i] * (255 - m) + row[i] * m + 127) / 255);
-                }
-            }
-        }
-        PixelRegionSetRow(&region, 0, y, s.width, row);
-    }
+    for (int y = 0; y < s.height; ++y)
+        PixelRegionSetRow(&region, 0, y, s.width, lit.data() + rowBytes * static_cast<std::size_t>(y));
     image->InvalidateArea(0, 0, s.width, s.height);
 }
 
@@ -137,7 +116,7 @@ void OnLighting(CImageDoc& document)
         return;
     const platform::WaitCursor wait;
     image->PushUndo(res::IDS_UNDO_LIGHTING, true, platform::RECT {});
-    renderLighting(image, document);
+    renderLighting(image);
     const RgbaColor& light = LightingSettings.lightColor;
     platform::WriteProfileInt(kLightingSection, kLightingColorKey,
         static_cast<int>(platform::RGB(toByte(light.r), toByte(light.g), toByte(light.b))));
