@@ -109,6 +109,15 @@ bool HasTrailingPalette(const std::string& data)
         && static_cast<std::uint8_t>(data[data.size() - kPcxPaletteSize - 1]) == kPcxPaletteMarker;
 }
 
+// A two-colour file written with its colours in the first two header entries and nothing after
+// them: a light page stays light. Files that leave the header empty, or carry a 16-colour
+// display palette there whatever the depth, show black and white.
+bool HasTwoHeaderColours(const std::uint8_t* palette)
+{
+    return std::memcmp(palette, palette + 3, 3) != 0
+        && std::all_of(palette + 6, palette + 48, [](std::uint8_t b) { return b == 0; });
+}
+
 void SetEntry(RGBQUAD* table, int index, const std::uint8_t* rgb)
 {
     table[index] = RGBQUAD { rgb[2], rgb[1], rgb[0], 0 };
@@ -239,7 +248,9 @@ HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* continueFlag)
         decoded = colours != 256 || dataEnd <= data->size() - kPcxPaletteSize - 1;
         auto* table = reinterpret_cast<RGBQUAD*>(lock.bytes() + sizeof(BITMAPINFOHEADER));
         if (colours == 2) {
-            table[1] = RGBQUAD { 255, 255, 255, 0 };
+            const bool ownColours = HasTwoHeaderColours(h.palette);
+            SetEntry(table, 0, ownColours ? h.palette : kDefaultPalette[0]);
+            SetEntry(table, 1, ownColours ? h.palette + 3 : kDefaultPalette[15]);
         } else if (colours == 16) {
             for (int i = 0; i < 16; ++i)
                 SetEntry(table, i, h.version == 3 ? kDefaultPalette[i] : h.palette + 3 * i);

@@ -124,7 +124,7 @@ bool Walker::Attributes(PspCursor in, const BlockHeader& block)
     a.compression = static_cast<PspCompression>(compression);
     a.grey = greyscale != 0;
     if (unit == 2)
-        a.resolution /= 2.54;
+        a.resolution *= 2.54; // dots per centimetre to dots per inch
     return visitor_.Attributes(a);
 }
 

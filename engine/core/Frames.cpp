@@ -201,7 +201,7 @@ bool writeFrame(const CDibImage& image, CDibImage& framed, const FrameSpec& spec
     }
     for (int imageRow = 0; imageRow < height; ++imageRow) {
         if (alpha)
-            std::memcpy(framed.alpha + static_cast<std::size_t>(y) * newWidth + left + inner,
+            std::memcpy(framed.alpha + static_cast<std::size_t>(y) * newWidth + left,
                 alpha + static_cast<std::size_t>(imageRow) * width, static_cast<std::size_t>(width));
         RowWriter row = nextRow();
         row.put(s.light2, outer);

@@ -99,12 +99,14 @@ public:
     // ---- document services ----
     // What the Fill dialog returned: the fill choice (0 white, 1 black, 2 the custom colour,
     // 3 the foreground colour, 5 the current pattern, 6 clear, others the background colour),
-    // the index in its paint-mode list and the opacity in percent.
+    // the index in its paint-mode list, the opacity in percent and whether the fill keeps the
+    // layer's transparency.
     struct FillChoice {
         int fill = 0;
         COLORREF customColour = 0;
         int modeIndex = 0;
         double opacity = 100;
+        bool preserveTransparency = false;
     };
     // Fills the selection (all of the edit target with nothing selected).
     void OnFill(const FillChoice& choice);

@@ -19,7 +19,8 @@ void OnFillCommand(CImageDoc& document)
     if (!windows || !windows->RunFillDialog(document, values))
         return;
     platform::WaitCursor wait;
-    document.OnFill(CImageDoc::FillChoice { values.content, values.colour, values.blend, double(values.opacity) });
+    document.OnFill(CImageDoc::FillChoice {
+        values.content, values.colour, values.blend, double(values.opacity), values.preserveTransparency });
 }
 
 void OnTrimCommand(CImageDoc& document)

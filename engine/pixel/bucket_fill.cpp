@@ -170,23 +170,27 @@ bool FillImageArea(CDibImage* image, const platform::RECT& rect, const FillMask&
     return CombineRegions(&target, &fill, &target, nullptr, nullptr, opacity, paintMode, kAffectAll, type);
 }
 
-void ClearImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask)
+void ClearImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const FillMask& selection)
 {
     platform::RECT area;
     if (!image || !image->alpha || !clipToImage(*image, rect, &area))
         return;
     const int width = area.right - area.left;
-    std::vector<std::uint8_t> weights;
-    if (mask.channel && mask.channel->mask)
-        weights = maskUnder(mask, area);
+    std::vector<std::uint8_t> weights(std::size_t(width) * (area.bottom - area.top), 255);
+    for (const FillMask* m : { &mask, &selection }) {
+        if (!m->channel || !m->channel->mask)
+            continue;
+        const std::vector<std::uint8_t> under = maskUnder(*m, area);
+        for (std::size_t i = 0; i < weights.size(); ++i)
+            weights[i] = std::uint8_t((weights[i] * under[i] + 127) / 255);
+    }
     for (int y = area.top; y < area.bottom; ++y) {
         std::uint8_t* alpha = image->GetAlphaPtr(area.left, y);
         if (!alpha)
             continue;
-        const std::uint8_t* weight = weights.empty() ? nullptr : &weights[std::size_t(y - area.top) * width];
+        const std::uint8_t* weight = &weights[std::size_t(y - area.top) * width];
         for (int i = 0; i < width; ++i)
-            if (alpha[i] != 0)
-                alpha[i] = std::uint8_t(255 - (weight ? weight[i] : 255));
+            alpha[i] = std::min(alpha[i], std::uint8_t(255 - weight[i]));
     }
 }
 

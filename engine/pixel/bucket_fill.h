@@ -53,9 +53,11 @@ PixelRegion FillBufferRegion(TempBuf* buffer, int colourBytes);
 // paint mode. False when nothing could be filled.
 bool FillImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const std::uint8_t* colour,
     const CDibImage* pattern, int fillMode, int opacity, int paintMode);
-// Clears rect of image towards transparency: alpha becomes 255 - mask (0 all over without a
-// mask) for every pixel not already fully transparent. The image needs an alpha plane.
-void ClearImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask);
+// Clears rect of image towards transparency through the mask and the selection (each all of rect
+// when it has no channel): a pixel's alpha falls to 255 - weight, weight being the product of the
+// two, and never rises, so a pixel they leave out keeps its alpha and its colour stays hidden
+// where it was. The image needs an alpha plane.
+void ClearImageArea(CDibImage* image, const platform::RECT& rect, const FillMask& mask, const FillMask& selection = {});
 
 // The transparency weight of one alpha value: with antialias and threshold above 0 a soft ramp,
 // else 255 for alpha at or below the threshold.

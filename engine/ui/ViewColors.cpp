@@ -188,6 +188,10 @@ bool CImageObjectView::OnColorCommand(unsigned id)
     ActiveToolFree();
     ActiveToolNew(command->engineType);
     ActiveToolInit(command->engineType, this, doc.GetActiveImage());
+    // The curves tool works on this view from now on: a click on the image picks a colour into
+    // the curves being edited instead of starting them again.
+    if (ToolRecord* tool = ActiveTool(); tool && command->engineType == kToolCurves)
+        tool->view = this;
     EndFeedback();
     return true;
 }

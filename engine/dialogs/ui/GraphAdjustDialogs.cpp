@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -456,7 +457,7 @@ void CCurvesDlg::Redraw(int flags)
     const CurvesRecord* record = CurvesDialogRecord();
     const int channel = CurvesDrawnChannel(record->state, record->colour != 0);
     if (flags & kCurvesUpdateGraph)
-        graph_ = CurvesGraphPicture(record->state, channel, font());
+        graph_ = CurvesGraphPicture(record->state, channel, font(), dragPosition_ ? &*dragPosition_ : nullptr);
     CurvesDrawLowerBar(&lowerBar_, record->state, channel, flags);
     graphFrame->update();
     horizontalBar->update();
@@ -490,6 +491,7 @@ void CCurvesDlg::mouseMoveEvent(QMouseEvent* event)
     if (!dragging)
         return;
     const QPoint at = event->position().toPoint() - graphFrame->ClientIn(this).topLeft();
+    dragPosition_ = QPoint(std::clamp(at.x() - 3, 0, 255), 255 - std::clamp(at.y() - 3, 0, 255));
     CurvesGraphMotion(CurvesDialogRecord(), eventAt(kWidgetDrag, at));
     CAdjustmentDlg::mouseMoveEvent(event);
 }
@@ -499,6 +501,8 @@ void CCurvesDlg::mouseReleaseEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (dragging) {
         dragging = 0;
+        if (std::exchange(dragPosition_, std::nullopt))
+            Redraw(kCurvesRedrawGraph);
         // Let go outside the graph, the drag ends without a release for the tool.
         if (graphFrame->WindowIn(this).contains(at))
             CurvesGraphEvent(CurvesDialogRecord(), eventAt(kWidgetRelease, at - graphFrame->ClientIn(this).topLeft()));

@@ -130,6 +130,7 @@ public:
     void OnCancel() override;
     // The tool's redraw request.
     void Redraw(int flags);
+    const QImage& GraphPicture() const { return graph_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -139,6 +140,8 @@ protected:
 private:
     QImage graph_;
     QImage lowerBar_;
+    // While a point is dragged: the column and the value under the cursor, written on the graph.
+    std::optional<QPoint> dragPosition_;
 };
 
 // A dialog whose histogram frame takes a dragged range of levels.

@@ -159,6 +159,26 @@ TEST_F(PcxFileTest, LayoutsPalettesAndRuns)
         }
     }
 
+    // 1 bit: a header holding just two colours gives them; an empty header, or one carrying a
+    // 16-colour display palette whatever the depth, gives black and white.
+    std::vector<std::uint8_t> two(48), display(48);
+    for (int i = 0; i < 6; ++i)
+        two[i] = static_cast<std::uint8_t>(i < 3 ? 240 + i : 60 + i);
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            display[3 * i + c] = static_cast<std::uint8_t>(i * 16 + c);
+    struct OneBit {
+        std::vector<std::uint8_t> header;
+        COLORREF zero, one;
+    } oneBit[] = { { two, RGB(240, 241, 242), RGB(63, 64, 65) }, { {}, RGB(0, 0, 0), RGB(255, 255, 255) },
+        { display, RGB(0, 0, 0), RGB(255, 255, 255) } };
+    for (const OneBit& c : oneBit) {
+        Handle dib(Read(Pcx({ 5, 1, 1, 1, 2, 1, 2, c.header }, { 0x40, 0 })));
+        ASSERT_NE(dib.h, nullptr);
+        EXPECT_EQ(DibColourAt(dib.h, 0, 0), c.zero);
+        EXPECT_EQ(DibColourAt(dib.h, 1, 0), c.one);
+    }
+
     // 8 bits: the colours are the last 768 bytes behind the marker 12; a count of 0 gives
     // nothing; a run crosses from one line into the next.
     PcxSpec eight { 5, 1, 8, 1, 2, 2, 2, {} };
@@ -303,7 +323,8 @@ TEST_F(PcxFileTest, DcxPagesOfEveryLayout)
 TEST_F(PcxFileTest, WrittenFilesReadBackInImageMagick)
 {
     ASSERT_TRUE(HaveTool("convert"));
-    std::vector<COLORREF> grey, sixteen, two = { RGB(0, 0, 0), RGB(255, 255, 255) };
+    std::vector<COLORREF> grey, sixteen, two = { RGB(0, 0, 0), RGB(255, 255, 255) },
+                                         page = { RGB(250, 246, 232), RGB(70, 40, 110) };
     for (int i = 0; i < 256; ++i)
         grey.push_back(RGB(i, 255 - i, (i * 7) & 0xFF));
     for (int i = 0; i < 16; ++i)
@@ -311,7 +332,7 @@ TEST_F(PcxFileTest, WrittenFilesReadBackInImageMagick)
     struct Case {
         int bits, width;
         std::vector<COLORREF> table;
-    } cases[] = { { 1, 10, two }, { 4, 5, sixteen }, { 8, 13, grey }, { 24, 5, {} }, { 24, 70, {} } };
+    } cases[] = { { 1, 10, two }, { 1, 10, page }, { 4, 5, sixteen }, { 8, 13, grey }, { 24, 5, {} }, { 24, 70, {} } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits * 1000 + c.width);
         Handle dib(MakeDib(c.bits, c.width, 3, c.table, [&](int x, int y) -> std::uint32_t {

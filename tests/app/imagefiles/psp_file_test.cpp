@@ -162,12 +162,13 @@ TEST_F(PspFileTest, DocumentGetsResolutionCommentAndTube)
         return t;
     };
     PspBuilder file(5, kNone);
-    file.Attributes(400, 100, 24, 0, 118, 2).Add(1, creator).Add(11, tube(4, 2));
+    // 28.35 per centimetre is 72 per inch.
+    file.Attributes(400, 100, 24, 0, 28.35, 2).Add(1, creator).Add(11, tube(4, 2));
     file.Layers({ RgbLayer(0, 0, 400, 100, Pattern) });
     CImageDoc document;
     ASSERT_TRUE(Read(file.Data(), &document));
-    EXPECT_EQ(document.m_resolutionX, 46);
-    EXPECT_EQ(document.m_resolutionY, 46);
+    EXPECT_EQ(document.m_resolutionX, 72);
+    EXPECT_EQ(document.m_resolutionY, 72);
     const NamedDataBlock* comment = document.FindMetadataBlock("comment");
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->flags, 1);

@@ -336,13 +336,20 @@ namespace {
 struct DepthCase {
     const char* name;
     int bits;
-    int entries; // colour-table entries; 0 for 24 bits
+    int entries; // colour-table entries; for 24 bits the colours painted, 0 for a dozen of its own
     bool grey;
     bool alpha;
+    std::vector<COLORREF> colours = {}; // the table, when not the generated one
+    int sourceDepth = 0; // the depth the photo came in, when not its own
 };
+
+// A scanned page: a light paper colour and a dark ink, neither of them black or white.
+const std::vector<COLORREF> kPage = { RGB(250, 246, 232), RGB(70, 40, 110) };
 
 std::vector<COLORREF> TableOf(const DepthCase& d)
 {
+    if (!d.colours.empty())
+        return d.colours;
     std::vector<COLORREF> table;
     for (int i = 0; i < d.entries; ++i) {
         if (d.grey)
@@ -354,6 +361,7 @@ std::vector<COLORREF> TableOf(const DepthCase& d)
 }
 
 constexpr int kWalkWidth = 67, kWalkHeight = 64; // an odd width: rows are padded
+constexpr int kReducedToSource = 8; // what a reduction to the source depth moves a channel by, at most
 
 // A palette DIB whose table holds just the given entries (biClrUsed), as a colour reduction
 // leaves it.
@@ -380,17 +388,30 @@ HGLOBAL ShortTableDib(int bits, const std::vector<COLORREF>& table, const std::f
     return dib;
 }
 
-// A picture of the given depth in blocks of 4 by 4 pixels that between them use every entry of its
-// table (24 bits: a dozen colours, so that a writer reducing it to a palette can keep them all).
+// The table entry of a pixel of the walk's pictures, in blocks of 4 by 4 that between them use
+// every entry; in a true-colour picture of a few colours the first is used most, as the paper of
+// a page is.
+int EntryAt(const DepthCase& d, int x, int y)
+{
+    const int block = x / 4 + (y / 4) * 17;
+    if (d.bits != 24)
+        return block % d.entries;
+    const int index = block % (d.entries + 3);
+    return index < d.entries ? index : 0;
+}
+
+// A picture of the given depth (24 bits: a dozen colours, so that a writer reducing it to a
+// palette can keep them all, or the case's few colours).
 void MakeDepthPicture(const DepthCase& d, CDibImage& image)
 {
-    const int entries = d.entries;
-    HGLOBAL dib = entries
-        ? ShortTableDib(d.bits, TableOf(d), [entries](int x, int y) { return std::uint32_t((x / 4 + (y / 4) * 17) % entries); })
-        : MakeDib(24, kWalkWidth, kWalkHeight, {},
-              [](int x, int y) { return RGB((x / 17) * 60, (y / 22) * 90, 30 + (x / 17) * 40); });
+    const std::vector<COLORREF> table = TableOf(d);
+    HGLOBAL dib = d.bits != 24
+        ? ShortTableDib(d.bits, table, [&d](int x, int y) { return std::uint32_t(EntryAt(d, x, y)); })
+        : d.entries ? MakeDib(24, kWalkWidth, kWalkHeight, {}, [&](int x, int y) { return table[EntryAt(d, x, y)]; })
+                    : MakeDib(24, kWalkWidth, kWalkHeight, {},
+                        [](int x, int y) { return RGB((x / 17) * 60, (y / 22) * 90, 30 + (x / 17) * 40); });
     ASSERT_EQ(image.Attach(dib), 1);
-    image.SetSourceDepth(d.bits);
+    image.SetSourceDepth(d.sourceDepth ? d.sourceDepth : d.bits);
     if (d.alpha) {
         image.CreateAlpha(255);
         for (int y = 0; y < kWalkHeight; ++y)
@@ -405,12 +426,13 @@ int Channel(COLORREF colour, int shift) { return int((colour >> shift) & 0xFF); 
 
 // Every format the main program saves, at every depth its writers take, read back by the same
 // program: what was written must open, with the same size and colours. Both save roads are walked
-// (the editor's Save As keeps the picture's depth; the framing run keeps the photo's source depth).
-// What a format cannot keep is named in its row.
+// (the editor's Save As keeps the picture's depth; the framing run reduces the framed photo to its
+// source depth). What a format cannot keep is named in its row.
 TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
 {
     const DepthCase depths[] = {
         { "1 bit, 2 colours", 1, 2, false, false },
+        { "1 bit, a light page", 1, 2, false, false, kPage },
         { "4 bits, 2 colours", 4, 2, false, false },
         { "4 bits, 16 colours", 4, 16, false, false },
         { "8 bits, 2 colours", 8, 2, false, false },
@@ -420,6 +442,8 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
         { "8 bits, grey", 8, 256, true, false },
         { "24 bits", 24, 0, false, false },
         { "24 bits with alpha", 24, 0, false, true },
+        { "24 bits of a 1-bit page", 24, 2, false, false, kPage, 1 },
+        { "24 bits of 16 colours from 4 bits", 24, 16, false, false, {}, 4 },
     };
     enum Alpha { kFlattened, kKept, kPremultiplied };
     struct FormatCase {
@@ -430,18 +454,16 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
         const char* independentDecoder;
         // GIF: a true-colour picture is reduced to a palette, each channel within this much.
         int reducedFromTrueColour;
-        // PCX: a 1-bit file has no colours of its own, it reads back black and white.
-        bool oneBitIsBlackAndWhite;
     } formats[] = {
-        { kSaveBmp, "bmp", kFlattened, nullptr, 0, false },
-        { kSaveDib, "dib", kFlattened, nullptr, 0, false },
-        { kSaveRle, "rle", kFlattened, nullptr, 0, false },
-        { kSavePcx, "pcx", kFlattened, nullptr, 0, true },
-        { kSaveTga, "tga", kFlattened, nullptr, 0, false },
-        { kSaveGif, "gif", kFlattened, nullptr, 8, false },
-        { kSaveJpeg, "jpg", kFlattened, "djpeg -pnm", 0, false },
-        { kSavePng, "png", kKept, nullptr, 0, false },
-        { kSaveTiff, "tif", kPremultiplied, nullptr, 0, false },
+        { kSaveBmp, "bmp", kFlattened, nullptr, 0 },
+        { kSaveDib, "dib", kFlattened, nullptr, 0 },
+        { kSaveRle, "rle", kFlattened, nullptr, 0 },
+        { kSavePcx, "pcx", kFlattened, nullptr, 0 },
+        { kSaveTga, "tga", kFlattened, nullptr, 0 },
+        { kSaveGif, "gif", kFlattened, nullptr, 8 },
+        { kSaveJpeg, "jpg", kFlattened, "djpeg -pnm", 0 },
+        { kSavePng, "png", kKept, nullptr, 0 },
+        { kSaveTiff, "tif", kPremultiplied, nullptr, 0 },
     };
     ScratchFolder scratch;
     BuildFileTypeTable();
@@ -490,7 +512,11 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                     continue;
                 }
 
-                const int tolerance = d.bits == 24 ? f.reducedFromTrueColour : 0;
+                // A true-colour picture reduced to a palette, by the format or to the photo's source
+                // depth, keeps each channel within the reduction's rounding.
+                const int tolerance = d.bits != 24   ? 0
+                    : keepingSource && d.sourceDepth ? kReducedToSource
+                                                     : f.reducedFromTrueColour;
                 int wrong = 0, worst = 0;
                 for (int y = 0; y < kWalkHeight; ++y)
                     for (int x = 0; x < kWalkWidth; ++x) {
@@ -500,11 +526,7 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                             continue;
                         if (a == 0)
                             continue; // no colour to keep
-                        COLORREF expected = DibColourAt(image->GetHandle(), x, y);
-                        if (f.oneBitIsBlackAndWhite && d.bits == 1) {
-                            const std::uint32_t index = std::uint32_t((x / 4 + (y / 4) * 17) % d.entries);
-                            expected = index ? RGB(255, 255, 255) : RGB(0, 0, 0);
-                        }
+                        const COLORREF expected = DibColourAt(image->GetHandle(), x, y);
                         const COLORREF read = DibColourAt(back->GetHandle(), x, y);
                         for (int shift : { 0, 8, 16 }) {
                             int want = Channel(expected, shift);

@@ -108,7 +108,7 @@ TEST_F(PspReaderTest, DocumentGetsResolutionCommentTubeAndAlphaChannels)
     Bytes creator = CreatorField(0, "Harbour");
     Append(creator, CreatorField(5, "Evening light"));
     PspBuilder file(5, kRle);
-    // 28.35 per centimetre: 11.16 per inch.
+    // 28.35 per centimetre: 72.01 per inch.
     file.Attributes(300, 200, 24, 0, 28.35, 2).Add(1, creator).Add(11, Tube(50, 3, 2, 6, 1, 1));
     file.Layers({ RgbLayer(0, 0, 300, 200, Pattern) });
     // An alpha channel named "Sky" over the rectangle (2, 1) to (4, 2).
@@ -129,8 +129,8 @@ TEST_F(PspReaderTest, DocumentGetsResolutionCommentTubeAndAlphaChannels)
     file.Add(7, PspBuilder::Block(false, 8, alpha));
 
     ASSERT_TRUE(Read(file.Data(), true));
-    EXPECT_EQ(document.x, 11);
-    EXPECT_EQ(document.y, 11);
+    EXPECT_EQ(document.x, 72);
+    EXPECT_EQ(document.y, 72);
     EXPECT_EQ(NamedBlockText(document, "comment"), std::string("Harbour\nEvening light\n") + '\0');
     EXPECT_EQ(document.blocks.FindBlock("comment")->flags, 1);
     EXPECT_EQ(NamedBlockText(document, "brush-pipe-parameters"),

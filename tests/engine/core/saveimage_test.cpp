@@ -559,18 +559,32 @@ TEST(EngineFormats, AnimationProbeLooksAtTheFirstBlockOnly)
 namespace {
 
 constexpr int kWalkWidth = 67, kWalkHeight = 64; // an odd width: rows are padded
+constexpr int kReducedToSource = 8; // what a reduction to the source depth moves a channel by, at most
+
+// The table entry of a pixel of the walk's pictures, in blocks of 4 by 4 that between them use
+// every entry; in a true-colour picture of a few colours the first is used most, as the paper of
+// a page is.
+int EntryAt(int bits, int entries, int x, int y)
+{
+    const int block = x / 4 + (y / 4) * 17;
+    if (bits != 24)
+        return block % entries;
+    const int index = block % (entries + 3);
+    return index < entries ? index : 0;
+}
 
 // A palette DIB whose table holds just the entries given (biClrUsed), as a colour reduction leaves
-// it, painted in blocks of 4 by 4 that between them use every entry; or a 24-bit one of a dozen
-// colours.
+// it; or a 24-bit one of the table's colours, or of a dozen colours without a table.
 HGLOBAL WalkPicture(int bits, const std::vector<COLORREF>& table)
 {
-    if (table.empty()) {
+    if (bits == 24) {
         HGLOBAL dib = CreateEmptyDib(kWalkWidth, kWalkHeight, 24);
         GlobalLockGuard lock(dib);
         for (int y = 0; y < kWalkHeight; ++y)
             for (int x = 0; x < kWalkWidth; ++x)
-                SetDibPixel(lock.data(), x, y, RGB((x / 17) * 60, (y / 22) * 90, 30 + (x / 17) * 40));
+                SetDibPixel(lock.data(), x, y,
+                    table.empty() ? RGB((x / 17) * 60, (y / 22) * 90, 30 + (x / 17) * 40)
+                                  : table[EntryAt(24, int(table.size()), x, y)]);
         return dib;
     }
     const std::size_t stride = ((std::size_t(kWalkWidth) * bits + 31) / 32) * 4;
@@ -592,7 +606,7 @@ HGLOBAL WalkPicture(int bits, const std::vector<COLORREF>& table)
     for (int y = 0; y < kWalkHeight; ++y) {
         std::uint8_t* row = lock.bytes() + sizeof(BITMAPINFOHEADER) + table.size() * 4 + stride * (kWalkHeight - 1 - y);
         for (int x = 0; x < kWalkWidth; ++x) {
-            const unsigned index = unsigned((x / 4 + (y / 4) * 17) % int(table.size()));
+            const unsigned index = unsigned(EntryAt(bits, int(table.size()), x, y));
             const int perByte = 8 / bits;
             const int shift = (perByte - 1 - x % perByte) * bits;
             row[x / perByte] = static_cast<std::uint8_t>(row[x / perByte] | (index << shift));
@@ -615,20 +629,32 @@ int Channel(COLORREF colour, int shift) { return int((colour >> shift) & 0xFF); 
 
 // Every format the engine saves, at every depth its writers take, read back by the engine's own
 // loader: what was written must open, with the same size and colours. Both roads are walked (Save
-// As keeps the picture's depth; the framing road keeps the source depth). What a format cannot
-// keep is named in its row.
+// As keeps the picture's depth; the framing road reduces the picture to the source depth). What a
+// format cannot keep is named in its row.
 TEST_F(EngineSave, EveryWriterReadsBackWhatItWroteAtEveryDepth)
 {
+    // A scanned page: a light paper colour and a dark ink, neither of them black or white.
+    const std::vector<COLORREF> page = { RGB(250, 246, 232), RGB(70, 40, 110) };
     struct DepthCase {
         const char* name;
-        int bits, entries;
+        int bits, entries; // for 24 bits the colours painted, 0 for a dozen of its own
         bool grey, alpha;
+        std::vector<COLORREF> colours = {}; // the table, when not the generated one
+        int sourceDepth = 0; // the depth the photo came in, when not its own
     } depths[] = {
-        { "1 bit, 2 colours", 1, 2, false, false }, { "4 bits, 2 colours", 4, 2, false, false },
-        { "4 bits, 16 colours", 4, 16, false, false }, { "8 bits, 2 colours", 8, 2, false, false },
-        { "8 bits, 16 colours", 8, 16, false, false }, { "8 bits, 17 colours", 8, 17, false, false },
-        { "8 bits, 256 colours", 8, 256, false, false }, { "8 bits, grey", 8, 256, true, false },
-        { "24 bits", 24, 0, false, false }, { "24 bits with alpha", 24, 0, false, true },
+        { "1 bit, 2 colours", 1, 2, false, false },
+        { "1 bit, a light page", 1, 2, false, false, page },
+        { "4 bits, 2 colours", 4, 2, false, false },
+        { "4 bits, 16 colours", 4, 16, false, false },
+        { "8 bits, 2 colours", 8, 2, false, false },
+        { "8 bits, 16 colours", 8, 16, false, false },
+        { "8 bits, 17 colours", 8, 17, false, false },
+        { "8 bits, 256 colours", 8, 256, false, false },
+        { "8 bits, grey", 8, 256, true, false },
+        { "24 bits", 24, 0, false, false },
+        { "24 bits with alpha", 24, 0, false, true },
+        { "24 bits of a 1-bit page", 24, 2, false, false, page, 1 },
+        { "24 bits of 16 colours from 4 bits", 24, 16, false, false, {}, 4 },
     };
     enum Alpha { kFlattened, kKept, kPremultiplied };
     struct FormatCase {
@@ -640,17 +666,16 @@ TEST_F(EngineSave, EveryWriterReadsBackWhatItWroteAtEveryDepth)
         // The depths a Save As of the picture as it stands is refused at: the document converts
         // first (its save plan), the writer never writes them wrong.
         std::function<bool(int bits)> refusedOnSaveAs;
-        bool oneBitIsBlackAndWhite; // PCX: a 1-bit file has no colours of its own
     } formats[] = {
-        { kSaveBmp, "bmp", kFlattened, nullptr, 0, nullptr, false },
-        { kSaveDib, "dib", kFlattened, nullptr, 0, nullptr, false },
-        { kSaveRle, "rle", kFlattened, nullptr, 0, nullptr, false },
-        { kSavePcx, "pcx", kFlattened, nullptr, 0, nullptr, true },
-        { kSaveTga, "tga", kFlattened, nullptr, 0, nullptr, false },
-        { kSaveGif, "gif", kFlattened, nullptr, 8, [](int bits) { return bits > 8; }, false },
-        { kSaveJpeg, "jpg", kFlattened, "djpeg -pnm", 0, [](int bits) { return bits < 24; }, false },
-        { kSavePng, "png", kKept, nullptr, 0, nullptr, false },
-        { kSaveTiff, "tif", kPremultiplied, nullptr, 0, nullptr, false },
+        { kSaveBmp, "bmp", kFlattened, nullptr, 0, nullptr },
+        { kSaveDib, "dib", kFlattened, nullptr, 0, nullptr },
+        { kSaveRle, "rle", kFlattened, nullptr, 0, nullptr },
+        { kSavePcx, "pcx", kFlattened, nullptr, 0, nullptr },
+        { kSaveTga, "tga", kFlattened, nullptr, 0, nullptr },
+        { kSaveGif, "gif", kFlattened, nullptr, 8, [](int bits) { return bits > 8; } },
+        { kSaveJpeg, "jpg", kFlattened, "djpeg -pnm", 0, [](int bits) { return bits < 24; } },
+        { kSavePng, "png", kKept, nullptr, 0, nullptr },
+        { kSaveTiff, "tif", kPremultiplied, nullptr, 0, nullptr },
     };
     BuildFileTypeTables();
     int file = 0;
@@ -658,13 +683,13 @@ TEST_F(EngineSave, EveryWriterReadsBackWhatItWroteAtEveryDepth)
         for (const DepthCase& d : depths)
             for (bool keepingSource : { false, true }) {
                 SCOPED_TRACE(std::string(f.extension) + ", " + d.name + (keepingSource ? ", framing road" : ", Save As"));
-                std::vector<COLORREF> table;
-                for (int i = 0; i < d.entries; ++i)
+                std::vector<COLORREF> table = d.colours;
+                for (int i = int(table.size()); i < d.entries; ++i)
                     table.push_back(d.grey ? RGB(i, i, i)
                                            : RGB((i * 37 + 11) & 0xFF, (i * 91 + 200) & 0xFF, (i * 13 + 60) & 0xFF));
                 CDibImage image;
                 ASSERT_EQ(image.Attach(WalkPicture(d.bits, table)), 1);
-                image.sourceDepth = d.bits;
+                image.sourceDepth = d.sourceDepth ? d.sourceDepth : d.bits;
                 if (d.alpha) {
                     ASSERT_TRUE(image.CreateAlpha(255));
                     for (int y = 0; y < kWalkHeight; ++y)
@@ -711,16 +736,18 @@ TEST_F(EngineSave, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                     continue;
                 }
 
-                const int tolerance = d.bits == 24 ? f.reducedFromTrueColour : 0;
+                // A true-colour picture reduced to a palette, by the format or to the photo's source
+                // depth, keeps each channel within the reduction's rounding.
+                const int tolerance = d.bits != 24   ? 0
+                    : keepingSource && d.sourceDepth ? kReducedToSource
+                                                     : f.reducedFromTrueColour;
                 int wrong = 0, worst = 0;
                 for (int y = 0; y < kWalkHeight; ++y)
                     for (int x = 0; x < kWalkWidth; ++x) {
                         const int a = d.alpha ? image.GetAlpha(x, y) : 255;
                         if ((a != 255 && f.alpha == kFlattened) || a == 0)
                             continue; // flattened onto the matte, or no colour to keep
-                        COLORREF expected = ColourAt(image, x, y);
-                        if (f.oneBitIsBlackAndWhite && d.bits == 1)
-                            expected = (x / 4 + (y / 4) * 17) % d.entries ? RGB(255, 255, 255) : RGB(0, 0, 0);
+                        const COLORREF expected = ColourAt(image, x, y);
                         for (int shift : { 0, 8, 16 }) {
                             int want = Channel(expected, shift);
                             if (f.alpha == kPremultiplied && a != 255)

@@ -4,11 +4,11 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/AdjustmentDialogs.h"
+#include "engine/dialogs/ui/CAdjustmentDlg.h"
 #include "engine/dialogs/ui/CBacklightingDlg.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
-#include "engine/dialogs/document/DarkRoomAdjustments.h"
-#include "engine/dialogs/ui/CAdjustmentDlg.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/GraphAdjustDialogs.h"
 #include "engine/dialogs/ui/ValueAdjustDialogs.h"
@@ -23,6 +23,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CurvesGraph.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
@@ -732,6 +733,25 @@ TEST_F(AdjustmentDialogsTest, CurvesFramesHaveTheirSizesAndTheFileKeepsEveryPoin
     }
     EXPECT_EQ(lines, 5);
     EXPECT_GT(unused, 0);
+    dialog->OnCancel();
+}
+
+// While a point is dragged the graph writes the column and the value under the cursor; letting go
+// takes the figures away.
+TEST_F(AdjustmentDialogsTest, CurvesShowsThePositionWhileAPointIsDragged)
+{
+    Open();
+    auto* dialog = static_cast<CCurvesDlg*>(Start(8696, kToolCurves));
+    const CurvesState& state = CurvesDialogRecord()->state;
+    const QPoint from = dialog->graphFrame->mapTo(dialog, QPoint(3 + 64, 3 + 192));
+    QTest::mousePress(dialog, Qt::LeftButton, {}, from);
+    EXPECT_EQ(dialog->GraphPicture(), CurvesGraphPicture(state, 0, dialog->font()));
+    QTest::mouseMove(dialog, from + QPoint(0, -40));
+    const QPoint position(64, 255 - 152);
+    EXPECT_EQ(dialog->GraphPicture(), CurvesGraphPicture(state, 0, dialog->font(), &position));
+    EXPECT_NE(dialog->GraphPicture(), CurvesGraphPicture(state, 0, dialog->font()));
+    QTest::mouseRelease(dialog, Qt::LeftButton, {}, from + QPoint(0, -40));
+    EXPECT_EQ(dialog->GraphPicture(), CurvesGraphPicture(state, 0, dialog->font()));
     dialog->OnCancel();
 }
 

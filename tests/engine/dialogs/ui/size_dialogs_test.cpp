@@ -27,6 +27,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -140,20 +141,25 @@ TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
     struct Case {
         int content;
         int blend;
-        COLORREF expected; // at pixel (3, 2) of the patterned picture (3, 2, 7)
+        COLORREF expected; // at pixel (3, 2) of the patterned picture (3, 2, 7), alpha 132
         int alpha;
+        bool preserve; // "Preserve Transparency" ticked
     };
     const COLORREF foreground = platform::RGB(1, 2, 3), background = platform::RGB(200, 100, 50);
     const Case cases[] = {
-        { 0, 0, platform::RGB(255, 255, 255), 255 },
-        { 1, 0, platform::RGB(0, 0, 0), 255 },
-        { 2, 0, platform::RGB(10, 20, 30), 255 },
-        { 3, 0, foreground, 255 },
-        { 4, 0, background, 255 },
-        { 6, 0, platform::RGB(3, 2, 7), 0 },
+        { 0, 0, platform::RGB(255, 255, 255), 255, false },
+        { 1, 0, platform::RGB(0, 0, 0), 255, false },
+        { 2, 0, platform::RGB(10, 20, 30), 255, false },
+        { 3, 0, foreground, 255, false },
+        { 4, 0, background, 255, false },
+        { 6, 0, platform::RGB(3, 2, 7), 0, false },
+        // Ticked, the fill keeps each pixel's alpha; a clear is about alpha alone.
+        { 0, 0, platform::RGB(255, 255, 255), 132, true },
+        { 3, 0, foreground, 132, true },
+        { 6, 0, platform::RGB(3, 2, 7), 0, true },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.content) + "/" + std::to_string(c.blend));
+        SCOPED_TRACE(std::to_string(c.content) + "/" + std::to_string(c.blend) + (c.preserve ? " preserving" : ""));
         CDibImage* image = patternedCanvas(8, 6, true);
         GetEngineSettings().foregroundColor = foreground;
         GetEngineSettings().backgroundColor = background;
@@ -163,6 +169,10 @@ TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
         ASSERT_TRUE(open<CFillDlg>(43053, [&](CFillDlg& dialog) {
             control<QRadioButton>(dialog, std::vector { 980, 982, 1541, 8759, 8760, 981, 983 }[c.content])->click();
             control<QComboBox>(dialog, IDC_FILL_BLEND)->setCurrentIndex(c.blend);
+            QCheckBox* preserve = control<QCheckBox>(dialog, IDC_FILL_PRESERVE);
+            ASSERT_TRUE(preserve->isVisible());
+            if (preserve->isChecked() != c.preserve)
+                QTest::mouseClick(preserve, Qt::LeftButton, {}, QPoint(4, preserve->height() / 2));
             ok(dialog);
         }));
         image = doc.GetActiveImage();
@@ -173,6 +183,7 @@ TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
         EXPECT_TRUE(layertest::Snapshot(doc) == before);
         EXPECT_EQ(platform::GetProfileInt(kFillSection, "content", -1), c.content);
         EXPECT_EQ(platform::GetProfileInt(kFillSection, "blend", -1), c.blend);
+        EXPECT_EQ(platform::GetProfileInt(kFillSection, "trans", -1), c.preserve ? 1 : 0);
     }
 
     // The blend list's index picks the fill's paint mode: list index 7 (Difference) fills as
@@ -206,7 +217,9 @@ TEST_F(SizeDialogs, FillOpensWithItsDefaultsAndKeepsItsPlaceInItsOwnSection)
     EXPECT_EQ(control<QLineEdit>(dialog, IDC_FILL_OPACITY)->text(), "100");
     EXPECT_EQ(control<QComboBox>(dialog, IDC_FILL_BLEND)->currentText(), "Normal");
     EXPECT_EQ(dialog.findChild<effects::CColorButton*>()->Colour(), 0xFFFFFFu);
+    EXPECT_TRUE(control<QCheckBox>(dialog, IDC_FILL_PRESERVE)->isChecked());
     dialog.show();
+    EXPECT_TRUE(control<QCheckBox>(dialog, IDC_FILL_PRESERVE)->isVisible());
     dialog.grab().save(QString(TESS_BUILD_DIR) + "/fill_dialog.png");
     dialog.move(120, 90);
     EXPECT_EQ(platform::GetProfileInt("fill", "x", 0), 120);
@@ -261,6 +274,46 @@ TEST_F(SizeDialogs, FillUsesThePatternPickedInTheDialogOrSaysThereIsNone)
     EXPECT_EQ(doc.undoStepCount(), 0);
     FreePatternList();
     CurrentPatternIndex() = kDefaultPatternIndex;
+}
+
+// Fill > Transparent through a soft selection: each pixel's alpha falls to at most 255 less the
+// selection's value there and never rises, so what lies outside keeps its alpha (and its hidden
+// colour stays hidden) and a half-transparent edge pixel gets no more opaque.
+TEST_F(SizeDialogs, FillTransparentClearsThroughTheSelectionsShape)
+{
+    CDibImage* image = patternedCanvas(8, 6, true); // alpha 100 + 10 x + y
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            image->SetAlpha(x, y, static_cast<std::uint8_t>(x == 0 ? 50 : 100 + 10 * x + y));
+    // A soft disc: 255 in the middle, 100 around it, 0 beyond.
+    auto selected = [](int x, int y) {
+        const int d = std::abs(x - 3) + std::abs(y - 3);
+        return d <= 1 ? 255 : d <= 3 ? 100 : 0;
+    };
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            doc.selection->mask->SetPixel(x, y, static_cast<std::uint8_t>(selected(x, y)));
+    doc.selection->InvalidateBounds();
+    const std::string before = layertest::Snapshot(doc);
+    std::vector<int> alphas;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            alphas.push_back(image->GetAlpha(x, y));
+    ASSERT_TRUE(open<CFillDlg>(43053, [&](CFillDlg& dialog) {
+        control<QRadioButton>(dialog, IDC_FILL_TRANSPARENT)->click();
+        ok(dialog);
+    }));
+    image = doc.GetActiveImage();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int was = alphas[std::size_t(y) * 8 + x];
+            EXPECT_EQ(image->GetAlpha(x, y), std::min(was, 255 - selected(x, y))) << x << "," << y;
+            EXPECT_EQ(pixel(image, x, y), platform::RGB(x, y, 7));
+        }
+    EXPECT_EQ(image->GetAlpha(0, 3), 50) << "an edge pixel of alpha 50 under 100 stays 50";
+    EXPECT_EQ(doc.undoStepCount(), 1);
+    doc.UndoSteps(true, true, nullptr);
+    EXPECT_TRUE(layertest::Snapshot(doc) == before);
 }
 
 // ---- Trim ----
