@@ -9,6 +9,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -35,11 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was accepted stores again, and the stored form reads back.
     engine::CImageDoc second;
     second.recording = false;
-    platform::CArchive in(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(again.data()), again.size()));
+    platform::CArchive in(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(again.data()), again.size()));
     try {
         second.Serialize(in);
     } catch (const platform::ArchiveException&) {
         std::abort();
     }
+    // The floating layer comes back at its own place, over the same base.
+    const auto placeOf = [](const engine::CImageDoc& d) {
+        if (!d.floatingLayer)
+            return std::pair { -1, -1 };
+        int base = 0;
+        for (const engine::CSprite* each : d.layers.layers) {
+            if (each->image == d.floatingLayer->base)
+                break;
+            ++base;
+        }
+        return std::pair { d.layers.IndexOf(d.floatingLayer), base };
+    };
+    if (placeOf(doc) != placeOf(second))
+        std::abort();
     return 0;
 }

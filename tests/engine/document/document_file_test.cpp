@@ -354,8 +354,11 @@ TEST_F(DocumentFileTest, LyingFilesAreRefusedWithNoDocumentLeftOpen)
         { "base-5", kInvalidFormat },
         { "baseself", kInvalidFormat },
         { "floating99", kInvalidFormat },
+        // One past the last of the four layers, and the text layer, which has no picture to float.
+        { "floating4", kInvalidFormat },
         { "floating-5", kInvalidFormat },
         { "floatingbase", kInvalidFormat },
+        { "floatingtext", kInvalidFormat },
         { "channelname", kOpenFailed },
         { "layers2^31", kOpenFailed },
         { "textlength", kOpenFailed },

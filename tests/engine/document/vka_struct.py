@@ -212,8 +212,8 @@ def settings_rows(wr, palette_length=1032):
 
 W, H = 8, 6
 FAULTS = ["marker", "palette1031", "palette5000", "active99", "active-5", "base99", "base-5", "baseself",
-          "floating99", "floating-5", "floatingbase", "channelname", "layers2^31", "textlength", "block-1",
-          "path10^9", "kind7"]
+          "floating99", "floating4", "floating-5", "floatingbase", "floatingtext", "channelname", "layers2^31",
+          "textlength", "block-1", "path10^9", "kind7"]
 
 
 def build(path, fault=None):
@@ -272,7 +272,8 @@ def build(path, fault=None):
 
     wr.i32({"base99": 99, "base-5": -5, "baseself": 0}.get(f, 2))
     if f != "old":
-        wr.i32({"floating99": 99, "floating-5": -5, "floatingbase": 2}.get(f, 0))
+        wr.i32({"floating99": 99, "floating4": 4, "floating-5": -5, "floatingbase": 2,
+                "floatingtext": 1}.get(f, 0))
     with open(path, "wb") as out:
         out.write(wr.out)
 
