@@ -1,7 +1,7 @@
 // The layer window.
 #include "engine/dialogs/ui/CLayerBar.h"
 
-#include "engine/browser/ui/Controls.h"
+#include "engine/core/ui/Controls.h"
 #include "engine/core/EngineTables.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CImageListBox.h"

@@ -1,7 +1,7 @@
 // What every tool-option panel shares.
 #include "engine/dialogs/ui/ToolPanel.h"
 
-#include "engine/browser/ui/Controls.h"
+#include "engine/core/ui/Controls.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CPopupTipWnd.h"

@@ -1,5 +1,5 @@
 // The numeric edit and spin of the engine's dialogs: typing, steps, precision, refused values.
-#include "engine/browser/ui/Controls.h"
+#include "engine/core/ui/Controls.h"
 
 #include "widget_test.h"
 

@@ -1,6 +1,6 @@
 // The engine's percentage bar: stops, drags and their signals, label colours and formats, and
 // bars with nothing in them.
-#include "engine/browser/ui/Controls.h"
+#include "engine/core/ui/Controls.h"
 
 #include "widget_test.h"
 

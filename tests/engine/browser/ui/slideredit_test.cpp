@@ -1,6 +1,6 @@
 // The engine's slider edit: the pop-up's place, its mapping of the track onto the range, its
 // signals, keys and closing.
-#include "engine/browser/ui/Controls.h"
+#include "engine/core/ui/Controls.h"
 
 #include "widget_test.h"
 
