@@ -1055,31 +1055,40 @@ DropTarget CFileListView::JudgeDrop(const QPoint& point, int* row, bool* sameFil
     return JudgeListPaneDrop(model_.Row(*row), folder_, sameFileSystem);
 }
 
-void CFileListView::ClearDropHighlight()
+void ClearListPaneDropHighlight(QAbstractItemView& pane, const FileListModel& model)
 {
     BrowserDragState& drag = DragState();
     if (drag.dropHighlightItem >= 0) {
         const int row = drag.dropHighlightItem;
         drag.dropHighlightItem = -1;
-        if (model_.Row(row))
-            viewport()->update(visualRect(model_.index(row, 0)));
+        if (model.Row(row))
+            pane.viewport()->update(pane.visualRect(model.index(row, 0)));
     }
 }
 
-std::uint32_t CFileListView::DragOver(const QPoint& point, Qt::KeyboardModifiers keys)
+std::uint32_t ListPaneDragOver(QAbstractItemView& pane, const FileListModel& model, const std::string& folder,
+    DragAutoScroll& scroll, const QPoint& point, Qt::KeyboardModifiers keys)
 {
-    ClearDropHighlight();
-    int row = -1;
+    ClearListPaneDropHighlight(pane, model);
+    const QModelIndex index = pane.indexAt(point);
+    const int row = index.isValid() ? index.row() : -1;
     bool same = false;
-    const DropTarget target = JudgeDrop(point, &row, &same);
+    const DropTarget target = JudgeListPaneDrop(model.Row(row), folder, &same);
     if (target == DropTarget::ListFolderItem || target == DropTarget::ListDropTargetItem) {
         DragState().dropHighlightItem = row;
-        viewport()->update(visualRect(model_.index(row, 0)));
+        pane.viewport()->update(pane.visualRect(model.index(row, 0)));
     }
     std::uint32_t effect = ListPaneDropEffect(target, same, keys);
-    if (ScrollPaneForDrag(*this, autoScroll_, point))
+    if (ScrollPaneForDrag(pane, scroll, point))
         effect |= kDropEffectScroll;
     return effect;
+}
+
+void CFileListView::ClearDropHighlight() { ClearListPaneDropHighlight(*this, model_); }
+
+std::uint32_t CFileListView::DragOver(const QPoint& point, Qt::KeyboardModifiers keys)
+{
+    return ListPaneDragOver(*this, model_, folder_, autoScroll_, point, keys);
 }
 
 void CFileListView::dragEnterEvent(QDragEnterEvent* event)

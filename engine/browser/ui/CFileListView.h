@@ -126,6 +126,11 @@ void StartListPaneDrag(
 DropTarget JudgeListPaneDrop(const FileListRow* row, const std::string& folder, bool* sameFileSystem);
 // The effect a drag over that target offers under the keys.
 std::uint32_t ListPaneDropEffect(DropTarget target, bool sameFileSystem, Qt::KeyboardModifiers keys);
+// A pane listing the folder's rows (the list, the thumbnails) under a drag: the row the drop would
+// land on highlighted, the effect offered, the pane scrolled near its edge.
+void ClearListPaneDropHighlight(QAbstractItemView& pane, const FileListModel& model);
+std::uint32_t ListPaneDragOver(QAbstractItemView& pane, const FileListModel& model, const std::string& folder,
+    DragAutoScroll& scroll, const QPoint& point, Qt::KeyboardModifiers keys);
 // Carries out the drop of the files on the target: into the pane's folder or the folder row, or
 // handed to the program row. The effect carried out.
 std::uint32_t DropOnListPane(CBrowserJobHost& jobs, DropTarget target, const FileListRow* row,

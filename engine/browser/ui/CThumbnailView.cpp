@@ -608,31 +608,11 @@ DropTarget CThumbnailView::JudgeDrop(const QPoint& point, int* row, bool* sameFi
     return JudgeListPaneDrop(model_.Row(*row), folder_, sameFileSystem);
 }
 
-void CThumbnailView::ClearDropHighlight()
-{
-    BrowserDragState& drag = DragState();
-    if (drag.dropHighlightItem >= 0) {
-        const int row = drag.dropHighlightItem;
-        drag.dropHighlightItem = -1;
-        if (model_.Row(row))
-            viewport()->update(visualRect(model_.index(row, 0)));
-    }
-}
+void CThumbnailView::ClearDropHighlight() { ClearListPaneDropHighlight(*this, model_); }
 
 std::uint32_t CThumbnailView::DragOver(const QPoint& point, Qt::KeyboardModifiers keys)
 {
-    ClearDropHighlight();
-    int row = -1;
-    bool same = false;
-    const DropTarget target = JudgeDrop(point, &row, &same);
-    if (target == DropTarget::ListFolderItem || target == DropTarget::ListDropTargetItem) {
-        DragState().dropHighlightItem = row;
-        viewport()->update(visualRect(model_.index(row, 0)));
-    }
-    std::uint32_t effect = ListPaneDropEffect(target, same, keys);
-    if (ScrollPaneForDrag(*this, autoScroll_, point))
-        effect |= kDropEffectScroll;
-    return effect;
+    return ListPaneDragOver(*this, model_, folder_, autoScroll_, point, keys);
 }
 
 void CThumbnailView::dragEnterEvent(QDragEnterEvent* event)
