@@ -1084,7 +1084,10 @@ std::uint32_t ListPaneDragOver(QAbstractItemView& pane, const FileListModel& mod
     return effect;
 }
 
-void CFileListView::ClearDropHighlight() { ClearListPaneDropHighlight(*this, model_); }
+void CFileListView::ClearDropHighlight()
+{
+    ClearListPaneDropHighlight(*this, model_);
+}
 
 std::uint32_t CFileListView::DragOver(const QPoint& point, Qt::KeyboardModifiers keys)
 {

@@ -608,7 +608,10 @@ DropTarget CThumbnailView::JudgeDrop(const QPoint& point, int* row, bool* sameFi
     return JudgeListPaneDrop(model_.Row(*row), folder_, sameFileSystem);
 }
 
-void CThumbnailView::ClearDropHighlight() { ClearListPaneDropHighlight(*this, model_); }
+void CThumbnailView::ClearDropHighlight()
+{
+    ClearListPaneDropHighlight(*this, model_);
+}
 
 std::uint32_t CThumbnailView::DragOver(const QPoint& point, Qt::KeyboardModifiers keys)
 {
