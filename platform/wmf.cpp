@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -236,6 +237,75 @@ void NarrowPens(std::vector<std::uint8_t>& copy, int width, int height)
             PutU16(copy.data() + at, std::uint16_t(widest));
 }
 
+// The library fills an ellipse as a chord from its rightmost point round to that same point,
+// which encloses nothing: every ellipse would show its outline only. Pies it fills whole. Each
+// ellipse of the copy becomes a full pie drawn with no pen, between a saved and a restored
+// device context, and then a full arc drawn with the pen of the picture; the pie's pen needs a
+// place of its own in the object table, which grows by one for it.
+void FillableEllipses(std::vector<std::uint8_t>& copy)
+{
+    constexpr std::uint16_t kEllipse = 0x0418, kDeleteObject = 0x01F0;
+    constexpr std::uint16_t kCreatesObject[] = { 0x00F7, 0x01F9, 0x02FA, 0x02FB, 0x02FC, 0x06FF, 0x0142 };
+    const std::size_t header = HasPlaceableHeader(copy) ? kPlaceableBytes : 0;
+    const std::uint16_t objects = ReadU16(copy.data() + header + 10);
+    if (objects == 0xFFFF)
+        return; // no room for one more
+    const std::size_t slots = std::size_t(objects) + 1;
+    std::vector<bool> taken(slots, false);
+    const auto lowestFree
+        = [&taken] { return std::size_t(std::find(taken.begin(), taken.end(), false) - taken.begin()); };
+    std::vector<std::uint8_t> out(copy.begin(), copy.begin() + std::ptrdiff_t(header + kHeaderBytes));
+    const auto add = [&out](std::uint16_t function, std::initializer_list<std::int16_t> parameters) {
+        std::uint8_t head[kRecordHeadBytes];
+        PutU32(head, std::uint32_t(3 + parameters.size()));
+        PutU16(head + 4, function);
+        out.insert(out.end(), head, head + kRecordHeadBytes);
+        for (const std::int16_t value : parameters) {
+            out.push_back(std::uint8_t(std::uint16_t(value)));
+            out.push_back(std::uint8_t(std::uint16_t(value) >> 8));
+        }
+    };
+    bool changed = false;
+    for (std::size_t at = header + kHeaderBytes; copy.size() - at >= kRecordHeadBytes;) {
+        const std::size_t bytes = std::size_t(ReadU32(copy.data() + at)) * 2;
+        const std::uint16_t function = ReadU16(copy.data() + at + 4);
+        const std::uint8_t* parameters = copy.data() + at + kRecordHeadBytes;
+        const std::size_t free = lowestFree();
+        if (function == kEllipse && bytes >= kRecordHeadBytes + 8 && free < slots) {
+            const std::int16_t bottom = ReadI16(parameters), right = ReadI16(parameters + 2);
+            const std::int16_t top = ReadI16(parameters + 4), left = ReadI16(parameters + 6);
+            const auto middle = std::int16_t((std::int32_t(top) + bottom) / 2);
+            add(0x001E, {}); // META_SAVEDC
+            add(0x02FA, { 5, 0, 0, 0, 0 }); // META_CREATEPENINDIRECT: PS_NULL
+            add(0x012D, { std::int16_t(free) }); // META_SELECTOBJECT
+            // META_PIE and META_ARC: end point, start point (both the rightmost: all the way round), box.
+            add(0x081A, { middle, right, middle, right, bottom, right, top, left });
+            add(0x0127, { -1 }); // META_RESTOREDC: the picture's pen again
+            add(0x01F0, { std::int16_t(free) }); // META_DELETEOBJECT
+            add(0x0817, { middle, right, middle, right, bottom, right, top, left });
+            changed = true;
+        } else {
+            out.insert(out.end(), copy.begin() + std::ptrdiff_t(at), copy.begin() + std::ptrdiff_t(at + bytes));
+            if (std::find(std::begin(kCreatesObject), std::end(kCreatesObject), function) != std::end(kCreatesObject)) {
+                if (free < slots)
+                    taken[free] = true;
+            } else if (function == kDeleteObject && bytes >= kRecordHeadBytes + 2) {
+                const std::size_t index = ReadU16(parameters);
+                if (index < slots)
+                    taken[index] = false;
+            }
+        }
+        at += bytes;
+    }
+    if (!changed)
+        return;
+    std::uint8_t* head = out.data() + header;
+    PutU16(head + 10, std::uint16_t(slots));
+    PutU32(head + 6, std::uint32_t((out.size() - header) / 2));
+    PutU32(head + 12, std::max<std::uint32_t>(ReadU32(head + 12), 11));
+    copy = std::move(out);
+}
+
 bool WithinPictureBounds(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide && width * height <= kLargestArea;
@@ -379,6 +449,7 @@ HGLOBAL RenderWindowsMetafile(std::span<const std::uint8_t> picture, int width, 
             return nullptr;
     }
     NarrowPens(copy, width, height);
+    FillableEllipses(copy);
     std::vector<char> png;
     int drawnWidth = width, drawnHeight = height;
     {

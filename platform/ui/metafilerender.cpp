@@ -6,6 +6,8 @@
 
 #include <emf2svg.h>
 
+#include <dlfcn.h>
+
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
@@ -80,9 +82,27 @@ std::span<const std::uint8_t> SoundRecords(std::span<const std::uint8_t> picture
     return {};
 }
 
+using ConverterFunction = decltype(&emf2svg);
+
+// The converter's library is opened apart from the rest of the program, its symbols kept out of
+// the global scope: the library it comes with (libuemf) exports names of libwmf's own, and
+// linked in it would take libwmf's calls to them whenever the program happens to name it first.
+// Null when the library cannot be loaded; every enhanced metafile is then refused.
+ConverterFunction Converter()
+{
+    static const ConverterFunction converter = [] {
+        void* library = dlopen(TESS_EMF2SVG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<ConverterFunction>(dlsym(library, "emf2svg")) : nullptr;
+    }();
+    return converter;
+}
+
 // The SVG text of the picture at the given size; empty when the converter cannot read it.
 QByteArray ConvertToSvg(std::span<const std::uint8_t> picture, int width, int height)
 {
+    const ConverterFunction convert = Converter();
+    if (!convert)
+        return {};
     // The converter takes its input as writable characters; it gets a copy.
     std::vector<char> contents(picture.begin(), picture.end());
     char emptyNamespace[] = "";
@@ -94,7 +114,7 @@ QByteArray ConvertToSvg(std::span<const std::uint8_t> picture, int width, int he
     options.imgHeight = height;
     char* svg = nullptr;
     std::size_t length = 0;
-    const int ok = emf2svg(contents.data(), contents.size(), &svg, &length, &options);
+    const int ok = convert(contents.data(), contents.size(), &svg, &length, &options);
     std::unique_ptr<char, decltype(&std::free)> owned(svg, &std::free);
     if (!ok || !svg)
         return {};

@@ -92,6 +92,42 @@ TEST(WindowsMetafile, DrawsThePictureAtItsOwnSizeAndStretched)
     EXPECT_EQ(platform::RenderWindowsMetafile(picture, 100, 50, &stop), nullptr);
 }
 
+// The library by itself fills no ellipse: it is drawn filled with its brush and outlined with
+// its pen, and nothing else of the pen shows inside it.
+TEST(WindowsMetafile, FillsEllipsesAndOutlinesThemWithTheirPen)
+{
+    const auto bytes = platform::ReadFileBytes(std::string(TESS_TEST_DATA) + "/metafile/ellipse.wmf");
+    ASSERT_TRUE(bytes);
+    Bytes picture(bytes->begin(), bytes->end());
+    // A red ellipse from (20, 10) to (80, 40) on a blue ground; its pen (the fourth record: style,
+    // width and colour after the record's head) has no style, and then a green one.
+    constexpr std::size_t kPen = kFirstRecord + 10 + 10 + 14 + 6;
+    ASSERT_EQ(picture[kPen - 2], 0xFA);
+    for (const bool outlined : { false, true }) {
+        if (outlined) {
+            put16(picture, kPen, 0);
+            put16(picture, kPen + 2, 1);
+            put32(picture, kPen + 6, 0x0000FF00);
+        }
+        for (const int scale : { 1, 4 }) {
+            SCOPED_TRACE(testing::Message() << (outlined ? "green pen, " : "no pen, ") << "scale " << scale);
+            platform::HGLOBAL dib = platform::RenderWindowsMetafile(picture, 100 * scale, 50 * scale);
+            ASSERT_NE(dib, nullptr);
+            const int middle = 25 * scale;
+            EXPECT_EQ(colourAt(dib, 3, 3), 0x0000FFu);
+            EXPECT_EQ(colourAt(dib, 10 * scale, middle), 0x0000FFu);
+            int notRed = 0, green = 0;
+            for (int x = 24 * scale; x < 76 * scale; ++x)
+                notRed += colourAt(dib, x, middle) != 0xFF0000u;
+            EXPECT_EQ(notRed, 0);
+            for (int x = 17 * scale; x < 24 * scale; ++x)
+                green += colourAt(dib, x, middle) == 0x00FF00u;
+            EXPECT_EQ(green > 0, outlined);
+            platform::GlobalFree(dib);
+        }
+    }
+}
+
 TEST(WindowsMetafile, RefusesLyingFilesBeforeTheLibraryReadsThem)
 {
     const Bytes sound = fixture();

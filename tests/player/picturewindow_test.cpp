@@ -185,12 +185,13 @@ TEST_F(PictureWindowTest, NamesOfTheScriptAreFoundBesideItWhateverTheWorkingFold
 
 TEST_F(PictureWindowTest, ShowsEnhancedAndWindowsMetafilesDrawnAtTheScreensSize)
 {
-    // 100 x 50, a red rectangle (25..75 by 12..38) on a blue ground, as both kinds of metafile;
-    // on the 320 x 180 screen it is drawn 320 x 160 between black bars of 10.
+    // 100 x 50, a red rectangle (25..75 by 12..38) on a blue ground, as both kinds of metafile,
+    // and a red ellipse (20..80 by 10..40) on the same ground; on the 320 x 180 screen each is
+    // drawn 320 x 160 between black bars of 10.
     const std::string metafiles = std::string(TESS_TEST_DATA) + "/metafile/";
-    ASSERT_TRUE(StartShow(
-        { { "Count", "2" }, { "FadeIn", "0" }, { "1", metafiles + "rect.emf" }, { "2", metafiles + "rect.wmf" } }));
-    for (const char* name : { "rect.emf", "rect.wmf" }) {
+    ASSERT_TRUE(StartShow({ { "Count", "3" }, { "FadeIn", "0" }, { "1", metafiles + "rect.emf" },
+        { "2", metafiles + "rect.wmf" }, { "3", metafiles + "ellipse.wmf" } }));
+    for (const char* name : { "rect.emf", "rect.wmf", "ellipse.wmf" }) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(window_->HasPicture());
         EXPECT_EQ(At(160, 5), QColor(0, 0, 0));
@@ -198,7 +199,7 @@ TEST_F(PictureWindowTest, ShowsEnhancedAndWindowsMetafilesDrawnAtTheScreensSize)
         EXPECT_TRUE(Near(At(20, 90), QColor(0, 0, 255))) << At(20, 90).name().toStdString();
         EXPECT_TRUE(Near(At(160, 90), QColor(255, 0, 0))) << At(160, 90).name().toStdString();
         EXPECT_TRUE(Near(At(160, 20), QColor(0, 0, 255))) << At(160, 20).name().toStdString();
-        SaveFrame(window_->grab().toImage(), std::string("metafile_") + (name + 5) + ".png");
+        SaveFrame(window_->grab().toImage(), std::string("metafile_") + name + ".png");
         window_->OnTimer(PictureWindow::kNextPictureTimer);
     }
 }
