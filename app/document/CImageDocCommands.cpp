@@ -210,12 +210,16 @@ void CImageDoc::SharpenWithDialogValues(const SharpenSettings& settings)
     RunFilter(
         [this, &settings](CDibImage& target) {
             // The "Sharpen" step already holds the photo as it was; the mask's own unnamed step
-            // would leave a second Undo that changes nothing.
+            // would leave a second Undo that changes nothing. Its change is not counted either:
+            // one Undo takes the photo back, and then it must read as unmodified again.
             const bool enabled = m_undoEnabled;
+            const int changes = m_changeCount;
             m_undoEnabled = false;
             const int result = target.UnsharpMask(
                 settings.value, 1.0, settings.firstNumber / 100.0, settings.secondNumber / 255.0, nullptr);
             m_undoEnabled = enabled;
+            while (m_changeCount > changes)
+                UnmarkChange();
             return result;
         },
         res::IDS_UNDO_SHARPEN, res::IDS_UNDO_SHARPEN, res::IDS_SHARPEN_FAILED);

@@ -330,9 +330,11 @@ TEST(PhotoCommands, SmartSharpenRecordsItsStepAndOnlyTheUnsharpMaskTitleRuns)
     // One step: a single Undo brings the photo back and leaves nothing more to undo.
     ASSERT_EQ(document.UndoList().size(), 1u);
     EXPECT_EQ(document.UndoList().front().name, "Sharpen");
+    EXPECT_TRUE(document.IsModified());
     document.OnUndo();
     EXPECT_EQ(dibBytes(*document.GetImage()), before);
     EXPECT_FALSE(document.CanUndo());
+    EXPECT_FALSE(document.IsModified());
 }
 
 TEST(PhotoCommands, RedEyeChangesOnlyMaskedRedAndRecordsOneStep)

@@ -312,6 +312,9 @@ TEST_F(FixView, AnUnchangedPhotoIsNotWrittenAgain)
     for (int n = 1; n <= 3; ++n)
         before[n] = stampOf(framed(n));
     view();
+    // A fix taken back leaves the photo as it was: Smart Sharpen, then Undo.
+    click(res::IDC_FIX_AUTO_SHARPEN);
+    click(res::IDC_FIX_UNDO);
     click(res::IDC_RECREATE); // Next
     drag(res::IDC_BRIGHTNESS_BAR, 200);
     click(res::IDC_FIX_UNDO);
@@ -323,6 +326,7 @@ TEST_F(FixView, AnUnchangedPhotoIsNotWrittenAgain)
     EXPECT_EQ(page->runState(), 0);
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(stampOf(framed(n)), before[n]) << n;
+    EXPECT_TRUE(CurrentProject()->fixedFiles.empty());
 }
 
 TEST_F(FixView, AChangedPhotoIsSavedOnceWhenLeft)
