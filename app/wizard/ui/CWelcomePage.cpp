@@ -217,12 +217,13 @@ void CWelcomePage::OnDeleteProject()
     if (entry < 0 || !DeleteProject(name.toStdString()))
         return;
     combo_->removeItem(entry);
-    combo_->SaveHistory(true);
-    // The box is emptied too: showing the next project there would let a second click of
-    // Delete take that one as well.
+    // The box is emptied before the history is saved: the entry Qt makes current in place of the
+    // deleted one was not chosen, and saved first it would be offered as the last project. An
+    // empty box also keeps a second click of Delete from taking that project as well.
     name.clear();
     combo_->setCurrentIndex(-1);
     combo_->setEditText(name);
+    combo_->SaveHistory(true);
 }
 
 } // namespace app

@@ -147,8 +147,12 @@ TEST_F(WelcomeStep, CopyAndDeleteKeepTheHistory)
     EXPECT_FALSE(fs::exists(projectFile("Home")));
     EXPECT_FALSE(fs::exists(data / "Home"));
     EXPECT_EQ(entries().indexOf("Home"), -1);
-    EXPECT_EQ(platform::GetProfileString("Settings", "Project0"), "Trip9");
+    // The history keeps its order and offers no project as the last one: the entry that took
+    // the deleted one's place was not used.
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project0"), "Trip10");
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project1"), "Trip9");
     EXPECT_EQ(platform::GetProfileString("Settings", "Project2"), "");
+    EXPECT_EQ(platform::GetProfileString("Settings", "Project"), "");
     EXPECT_TRUE(page->name.isEmpty());
     // The box is empty, not showing the next project: a second click deletes nothing.
     EXPECT_EQ(combo->currentText(), "");
