@@ -22,8 +22,8 @@ public:
     virtual bool DeleteFileForced(const std::string& path, bool allowUndo) = 0;
     // Deletes, silently, the output's temporary files and folders and empties their list.
     virtual void DeleteTempFiles() = 0;
-    // The project's changes are dropped unsaved: its framed files made since with settings other
-    // than the saved ones are removed, so that the project frames them again when it is opened.
+    // The project's changes are dropped unsaved: its framed files go back to those it had when
+    // it was last saved.
     virtual void RemoveUnsavedFrames(const ProjectSettings& record) = 0;
 
 protected:

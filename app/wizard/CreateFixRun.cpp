@@ -8,6 +8,7 @@
 #include "app/image/PackedDib.h"
 #include "app/image/paths.h"
 #include "app/imagefiles/ThumbnailLoader.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/saveformats.h"
 #include "platform/threads.h"
@@ -42,10 +43,88 @@ bool openPicture(CImageDoc& document, const std::string& path)
     return document.OnOpenDocument(path);
 }
 
+// Where a Resize folder's framed files as last saved are kept: a folder beside it, out of the
+// way of everything that reads the Resize folder. A file that did not exist at the save is noted
+// by an empty file of its name with this ending (framed names end in a picture's extension).
+std::string savedFramesFolder(const std::string& resizeFolder)
+{
+    return resizeFolder + " as saved";
+}
+constexpr const char* kNoSavedFrame = ".none";
+
 } // namespace
+
+void KeepSavedFrame(const std::string& framedPath)
+{
+    namespace fs = std::filesystem;
+    const std::string resizeFolder = GetFolderPart(framedPath);
+    if (resizeFolder.empty())
+        return;
+    const fs::path kept = fs::path(savedFramesFolder(resizeFolder)) / FindFileName(framedPath);
+    fs::path none = kept;
+    none += kNoSavedFrame;
+    std::error_code error;
+    if (fs::exists(kept, error) || fs::exists(none, error))
+        return; // kept already since the last save
+    fs::create_directories(kept.parent_path(), error);
+    if (!fs::is_regular_file(framedPath, error)) {
+        platform::WriteFileReplacing(none.string(), {});
+        return;
+    }
+    // Framed files are replaced by renaming a new file over them, so a second link keeps the old
+    // contents; a copy where the file system has no links.
+    fs::create_hard_link(framedPath, kept, error);
+    if (error)
+        fs::copy_file(framedPath, kept, error);
+}
+
+void RestoreSavedFrames(const std::string& resizeFolder)
+{
+    namespace fs = std::filesystem;
+    if (resizeFolder.empty())
+        return;
+    const fs::path folder = savedFramesFolder(resizeFolder);
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    bool whole = !error;
+    for (const fs::path& entry : entries) {
+        std::string name = entry.filename().string();
+        const std::string none = kNoSavedFrame;
+        const bool wasNone
+            = name.size() > none.size() && name.compare(name.size() - none.size(), none.size(), none) == 0;
+        if (wasNone)
+            name.resize(name.size() - none.size());
+        const fs::path framed = fs::path(resizeFolder) / name;
+        std::error_code step;
+        if (wasNone) {
+            fs::remove(framed, step);
+            if (!step)
+                fs::remove(entry, step);
+        } else {
+            fs::rename(entry, framed, step);
+        }
+        whole = whole && !step;
+    }
+    // What could not be put back stays kept, to be put back the next time.
+    if (whole)
+        fs::remove(folder, error);
+}
+
+void DropSavedFrames(const std::string& resizeFolder)
+{
+    if (resizeFolder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::remove_all(savedFramesFolder(resizeFolder), error);
+}
 
 bool WriteFramedFile(CImageDoc& document, const std::string& path, int format, int jpegQuality)
 {
+    KeepSavedFrame(path);
     CDibImage& image = *document.GetImage();
     if (jpegQuality > 0) {
         document.m_jpegQuality = jpegQuality;
@@ -166,6 +245,9 @@ void ForgetFramedFile(ProjectSettings& settings, std::vector<std::string> workin
     const std::string framed = AssignFramedFiles(settings, std::move(workingFiles)).at(workingFile).path;
     // A photo not framed yet has nothing to forget.
     std::error_code error;
+    if (!std::filesystem::is_regular_file(framed, error))
+        return;
+    KeepSavedFrame(framed);
     if (!std::filesystem::remove(framed, error))
         return;
     // No framing settings give an empty fingerprint.

@@ -83,6 +83,16 @@ private:
 enum SkipRetryCancel : int { kSkipPhoto = 0, kSkipAllPhotos = 1, kCancelRun = 2, kRetryPhoto = 3 };
 int AskSkipRetryCancel(const std::string& message);
 
+// The framed files as the project file last saved knows them are kept until the project is saved
+// again, so that No to saving gives them back, fixes and all. `KeepSavedFrame` is called before a
+// framed file is written or removed: the first time since the save it keeps the file as it is (a
+// second link to it, beside the Resize folder), or notes that there was none. `RestoreSavedFrames`
+// puts every kept file back and removes the framed files that were new since; `DropSavedFrames`
+// lets go of them once the project is saved. Both take the project's Resize folder.
+void KeepSavedFrame(const std::string& framedPath);
+void RestoreSavedFrames(const std::string& resizeFolder);
+void DropSavedFrames(const std::string& resizeFolder);
+
 // Writes the document's picture to the path; like every picture writer it writes beside the path
 // and renames into place, so nothing half written ever carries the framed file's name.
 // `jpegQuality` 0 keeps the picture's own depth and quality 100. False leaves the old file as it was.

@@ -6,6 +6,7 @@
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
+#include "app/wizard/CreateFixRun.h"
 #include "app/wizard/MessageText.h"
 #include "app/wizard/projectfiles.h"
 #include "platform/files.h"
@@ -180,6 +181,9 @@ bool StartProject(const std::string& name, int& mode, int sheetType)
     record->workFolder = GetProjectWorkFolder(name);
     record->resizeFolder = JoinPath(record->workFolder, LoadResString(res::IDS_RESIZE_FOLDER));
     CreateFolderPath(record->resizeFolder);
+    // Frames kept for a save that was never answered (the program ended first) go back: the
+    // project file describes them, not what was made after.
+    RestoreSavedFrames(record->resizeFolder);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "app/image/resstring.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
-#include "app/wizard/FramePipeline.h"
+#include "app/wizard/CreateFixRun.h"
 #include "app/wizard/MessageText.h"
 #include "app/wizard/ProjectFileFormat.h"
 #include "platform/files.h"
@@ -245,8 +245,11 @@ int SaveProjectFile(const std::string& name, int style)
             error));
         return 0;
     }
-    if (!style)
+    if (!style) {
         record->unchanged = 1;
+        // The frames the file now describes are the saved ones.
+        DropSavedFrames(record->resizeFolder);
+    }
     return 1;
 }
 
@@ -270,24 +273,7 @@ int LoadProjectFile(ProjectSettings& record, const std::string& name, int style,
 
 void RemoveUnsavedFrames(const ProjectSettings& record)
 {
-    if (record.projectName.empty() || record.resizeFolder.empty() || record.framedWith.empty())
-        return;
-    ProjectSettings saved;
-    LoadProjectSettings(saved, CurrentPatternIndex());
-    if (!LoadProjectFile(saved, record.projectName, 0))
-        return;
-    const std::string savedSettings = FramingFingerprint(saved);
-    const std::string inside = record.resizeFolder + "/";
-    for (const auto& [path, fingerprint] : record.framedWith) {
-        // Only the project's own framed files: the record's paths are not the user's files.
-        if (path.compare(0, inside.size(), inside) != 0 || path.find("/../") != std::string::npos)
-            continue;
-        const auto recorded = saved.framedWith.find(path);
-        if (fingerprint == savedSettings || (recorded != saved.framedWith.end() && recorded->second == fingerprint))
-            continue;
-        std::error_code error;
-        std::filesystem::remove(path, error);
-    }
+    RestoreSavedFrames(record.resizeFolder);
 }
 
 std::vector<StyleFileEntry> ListStyleFiles()

@@ -58,10 +58,9 @@ int SaveProjectFile(const std::string& name, int style);
 int LoadProjectFile(ProjectSettings& record, const std::string& name, int style,
                     EntriesOutsideProject* outside = nullptr);
 
-// The record's changes are dropped without saving: each framed file in its Resize folder that
-// was made with settings other than those of its saved project file (neither with what the file
-// records for it nor with the file's settings) is removed, so that the reopened project frames it
-// again instead of showing a refused run's picture. Nothing without a readable project file.
+// The record's changes are dropped without saving: the framed files go back to what the saved
+// project file describes (the files kept since the save are put back, those made since removed),
+// so that the reopened project shows its saved frames and the fixes made to them.
 void RemoveUnsavedFrames(const ProjectSettings& record);
 
 // The style file "<Styles folder>/<name>.tqs"; empty when the name cannot stand as a file name.

@@ -559,10 +559,11 @@ TEST_F(ClosingTheProgram, EveryChangeIsOfferedForSavingAndComesBackWithTheProjec
     EXPECT_EQ(platform::ReadFileBytes(projectFile("Trip")).value_or(""), stored);
 }
 
-// Step 4 frames the photos again after a change on Step 1, and the user then closes answering No
-// to saving: the refused run's frames do not outlive it. The reopened project, which has its
-// saved size, frames the photo again at that size instead of showing the refused one.
-TEST_F(ClosingTheProgram, NoToSavingLeavesNoFramesOfTheRefusedSettings)
+// A saved project whose photo was fixed on Step 4 is framed again after a change on Step 1 (the
+// user agreeing to lose the fix), and the program is closed answering No to saving: the refused
+// run's frames do not outlive it, and the saved frame comes back with its fix. The reopened
+// project has its saved size and takes that frame up as it is.
+TEST_F(ClosingTheProgram, NoToSavingGivesBackTheSavedFramesAndTheirFixes)
 {
     startProject("Trip", false);
     next();
@@ -571,6 +572,14 @@ TEST_F(ClosingTheProgram, NoToSavingLeavesNoFramesOfTheRefusedSettings)
     const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
     const QSize saved = QImage(QString::fromStdString(framed.string())).size();
     ASSERT_EQ(saved.width(), 160);
+    CResizePage* step = sheet->createAndFixPage();
+    const auto click = [&step](unsigned id) { step->findChild<QPushButton*>(QString::number(id))->click(); };
+    click(res::IDC_VIEW_AND_EDIT);
+    click(res::IDC_FIX_NEGATIVE);
+    click(res::IDC_VIEW_AND_EDIT); // back to the thumbnails: the fixed photo is written
+    const std::string fixed = platform::ReadFileBytes(framed.string()).value_or("");
+    ASSERT_FALSE(fixed.empty());
+    ASSERT_EQ(record().fixedFiles, std::set<std::string> { framed.string() });
     closeProgram(platform::IDYES);
 
     restartAndReopen("Trip");
@@ -580,15 +589,21 @@ TEST_F(ClosingTheProgram, NoToSavingLeavesNoFramesOfTheRefusedSettings)
     next();
     toCreateAndFix();
     ASSERT_EQ(QImage(QString::fromStdString(framed.string())).width(), 320) << "the run framed it at the new size";
+    ASSERT_TRUE(record().fixedFiles.empty()) << "the user agreed to lose the fix";
     closeProgram(platform::IDNO);
     EXPECT_TRUE(askedToSave());
 
     restartAndReopen("Trip");
     EXPECT_EQ(control<QLineEdit>(sheet->outputRequirementsPage(), res::IDC_FRAME_WIDTH)->text(), "160");
+    EXPECT_EQ(platform::ReadFileBytes(framed.string()).value_or(""), fixed);
+    EXPECT_EQ(record().fixedFiles, std::set<std::string> { framed.string() });
     next();
     toCreateAndFix();
     EXPECT_EQ(createAndFixList(), (Names { "t1.jpg" }));
-    EXPECT_EQ(QImage(QString::fromStdString(framed.string())).size(), saved);
+    EXPECT_EQ(platform::ReadFileBytes(framed.string()).value_or(""), fixed);
+    EXPECT_EQ(record().fixedFiles, std::set<std::string> { framed.string() });
+    // Nothing stays kept once the frames are as saved.
+    EXPECT_FALSE(fs::exists(resizeFolderOf("Trip").string() + " as saved"));
 }
 
 // The final page's settings, typed and not yet used by a run, are kept when the program closes.
