@@ -15,8 +15,14 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export TESSALINE_PROFILE_DIR="$work/profile" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$TESSALINE_PROFILE_DIR"
-export LD_BIND_NOW=1 LD_DEBUG=bindings
 failures=0
+
+# Runs a program with every symbol bound at its start and the bindings logged under the name.
+traced() {
+    local name="$1"
+    shift
+    env LD_BIND_NOW=1 LD_DEBUG=bindings LD_DEBUG_OUTPUT="$work/bindings.$name" "$@"
+}
 
 fail() {
     echo "FAILED: $*"
@@ -26,7 +32,7 @@ fail() {
 # A program that runs until it is closed: it must still be running after a while.
 starts() {
     local name="$1" program="$2"
-    LD_DEBUG_OUTPUT="$work/bindings.$name" "$program" >"$work/$name.out" 2>&1 &
+    traced "$name" "$program" >"$work/$name.out" 2>&1 &
     local pid=$!
     sleep 8
     if kill -0 "$pid" 2>/dev/null; then
@@ -47,7 +53,8 @@ show="$work/show"
 mkdir -p "$show"
 printf '[Settings]\nCount=4\nFadeIn=0\n1=%s\n2=%s\n3=%s\n4=%s\n' "$data/metafile/rect.wmf" \
     "$data/metafile/rect-plain.wmf" "$data/metafile/ellipse.wmf" "$data/metafile/rect.emf" >"$show/show.ini"
-if LD_DEBUG_OUTPUT="$work/bindings.orvix" timeout 120 "$build/player/orvix" "$show/show.ini" >"$work/orvix.out" 2>&1; then
+if timeout 120 env LD_BIND_NOW=1 LD_DEBUG=bindings LD_DEBUG_OUTPUT="$work/bindings.orvix" "$build/player/orvix" \
+    "$show/show.ini" >"$work/orvix.out" 2>&1; then
     echo "played: orvix, a show of $(grep -c '^[0-9]=' "$show/show.ini") metafiles"
 else
     fail "orvix ended the show with status $?: $(tail -n 5 "$work/orvix.out")"
@@ -61,9 +68,9 @@ while read -r who path; do
     main) main+=("$data/$path") ;;
     esac
 done < <(grep -E '^[a-z]' "$here/pictures.txt")
-LD_DEBUG_OUTPUT="$work/bindings.main-reads" "$build/tests/smoke/smoke_main_program_reads" "${main[@]}" \
+traced main-reads "$build/tests/smoke/smoke_main_program_reads" "${main[@]}" \
     || fail "the main program's load roads (above)"
-LD_DEBUG_OUTPUT="$work/bindings.player-reads" "$build/tests/smoke/smoke_player_reads" "${player[@]}" \
+traced player-reads "$build/tests/smoke/smoke_player_reads" "${player[@]}" \
     || fail "the player's load road (above)"
 
 # libwmf's own functions bind inside libwmf's two libraries, also in the runs that loaded
