@@ -662,7 +662,11 @@ void MoveToolStartGuide(ToolRecord* tool, CImageObjectView* view, bool vertical)
     if (move->guide)
         viewServices().DrawGuide(move->guideView, move->guide, true);
     CImageDoc::Guide* guide = vertical ? doc->AddVerticalGuide() : doc->AddHorizontalGuide();
+    // The drag holds the new, still unplaced guide: a step freed at once (no undo kept) must not
+    // take it away under the drag.
+    ++guide->references;
     doc->AddGuidesUndo(guide);
+    --guide->references;
     holdGuide(move, view, guide);
     tool->view = view;
     tool->state = kToolActive;

@@ -101,7 +101,12 @@ bool OnFileSaveAs(CImageDoc& document)
     SaveFileRequest request;
     request.title = LoadResCString(res::IDS_SAVE_MAP_AS);
     request.filter = LoadResCString(res::IDS_SAVE_AS_FILTERS);
-    request.startName = document.GetPathName();
+    // A picture not yet on disk (File > New names it "Untitled" in the working folder) has no
+    // folder of its own: only its name is offered, in the stored folder.
+    const std::string current = document.GetPathName();
+    std::error_code missing;
+    request.startName
+        = std::filesystem::exists(current, missing) ? current : std::filesystem::path(current).filename().string();
     request.folder = platform::GetProfileString("save", "original folder");
     int entry = SaveAsFilterFromFileType(document.fileType, document.GetPathName()) + 1;
     const std::optional<std::string> chosen = windows->ChooseSaveImageAs(request, entry);

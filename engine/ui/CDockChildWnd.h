@@ -90,6 +90,11 @@ public:
     // disk, once the changes have settled.
     void WatchDocumentFile(const std::string& path);
 
+protected:
+    // The frame hands the focus on to its active view, as a person's click on the frame's
+    // border, title or status bar activates the picture.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void OnDocumentFileChanged();
     QFileSystemWatcher* fileWatch_ = nullptr;

@@ -286,6 +286,9 @@ CMapListWnd::CMapListWnd(QWidget* parent)
     setObjectName("323");
     setWindowTitle("Map List");
     setModal(false);
+    // The list shows beside the picture each time its view is activated: the picture keeps the
+    // keyboard, and a click on the list gives it the keyboard when the person wants it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new CMapListCtrl(this);

@@ -42,9 +42,10 @@ inline bool Exposed(QWidget* widget)
     });
 }
 
-// The widget's window made the active one. Another window that a busy machine shows late (a
-// popup closing, a dialog of an earlier step) can take the activation after it was asked for,
-// so it is asked for again until it holds.
+// The widget's window made the active one, asked of the window system as a person's click on it
+// asks (the application's own idea of the active window is never set by hand). Another window
+// that a busy machine shows late (a popup closing, a dialog of an earlier step) can take the
+// activation after it was asked for, so it is asked for again until it holds.
 inline bool Active(QWidget* widget)
 {
     QWidget* top = widget->window();
@@ -55,7 +56,6 @@ inline bool Active(QWidget* widget)
             top->show();
         top->raise();
         top->activateWindow();
-        QApplication::setActiveWindow(top);
         return false;
     });
 }

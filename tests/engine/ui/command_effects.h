@@ -6,6 +6,8 @@
 #include "engine/document/DocumentCommands.h"
 #include "engine/ui/CMainFrame.h"
 #include "platform/msgbox.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/support/keyboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,7 +17,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -107,6 +111,48 @@ inline std::vector<std::string> RunWatchingWindows(const std::function<void()>& 
     platform::SetMessageBoxHandler(previous);
     qApp->removeEventFilter(&filter);
     return shown;
+}
+
+// The road a person takes to a command of the frame: its item in the menu bar (the texts down
+// to it), else its key pressed where the keyboard is, else its button on a shown bar. The name
+// says which; an empty function when the frame offers the command on none of them.
+inline std::function<void()> PersonsRoad(engine::CMainFrame& frame, unsigned id, std::string* name)
+{
+    QStringList found;
+    std::function<bool(QMenu*, QStringList)> walk = [&](QMenu* menu, QStringList path) {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu()) {
+                if (walk(sub, path + QStringList { action->text() }))
+                    return true;
+            } else if (!action->isSeparator() && action->data().toUInt() == id) {
+                found = path + QStringList { action->text() };
+                return true;
+            }
+        }
+        return false;
+    };
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->menu() && walk(top->menu(), { top->text() }))
+            break;
+    if (!found.isEmpty()) {
+        *name = "menu " + found.join(" > ").toStdString();
+        return [&frame, found] { ChooseFromMenuBar(&frame, found); };
+    }
+    for (QShortcut* key : frame.findChildren<QShortcut*>())
+        if (key->isEnabled() && key->property("command").toUInt() == id) {
+            const QKeyCombination combination = key->key()[0];
+            *name = "key " + key->key().toString().toStdString();
+            return [combination] { testkeys::Click(combination.key(), combination.keyboardModifiers()); };
+        }
+    for (QToolBar* bar : frame.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->data().toUInt() == id && bar->isVisible() && bar->widgetForAction(action)
+                && bar->widgetForAction(action)->isVisible()) {
+                *name = "button " + action->text().toStdString();
+                return [bar, id] { ClickBarButton(bar, id); };
+            }
+    *name = "no road";
+    return {};
 }
 
 // One command or key that may be sent, and the command it reaches.

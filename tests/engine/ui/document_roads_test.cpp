@@ -204,7 +204,6 @@ TEST_F(DocumentRoads, AutomaticReloadOfACutFileKeepsTheDocument)
     elsewhere = std::make_unique<QWidget>();
     elsewhere->resize(200, 100);
     elsewhere->show();
-    QApplication::setActiveWindow(elsewhere.get());
     ASSERT_TRUE(testwait::Active(elsewhere.get()));
 
     cutPicture();

@@ -47,7 +47,6 @@ protected:
         elsewhere = std::make_unique<QWidget>();
         elsewhere->resize(200, 100);
         elsewhere->show();
-        QApplication::setActiveWindow(elsewhere.get());
         ASSERT_TRUE(testwait::Active(elsewhere.get()));
         ASSERT_FALSE(frame->isActiveWindow());
     }
@@ -99,7 +98,7 @@ TEST_F(FileChange, WithChangeNotesTheFrameFlashesUntilItIsFocusedAndThePictureSt
     EXPECT_EQ(pixel(), platform::RGB(255, 0, 0));
     QTest::qWait(600);
     EXPECT_TRUE(frame->Flashing());
-    QApplication::setActiveWindow(frame);
+    EXPECT_TRUE(testwait::Active(frame));
     EXPECT_TRUE(waitFor([&] { return !frame->Flashing(); }));
 }
 
@@ -136,7 +135,7 @@ TEST_F(FileChange, NeitherPreferenceChangesNothingAndTheEditorsOwnSaveIsNoOutsid
     frame->UpdateCommandUI(57603);
     save.front()->trigger();
     EXPECT_FALSE(doc->IsModified());
-    QApplication::setActiveWindow(elsewhere.get());
+    ASSERT_TRUE(testwait::Active(elsewhere.get()));
     ASSERT_FALSE(frame->isActiveWindow());
     QTest::qWait(700);
     EXPECT_FALSE(frame->Flashing());

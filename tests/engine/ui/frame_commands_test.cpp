@@ -87,12 +87,15 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
+        // The editor's own New Image dialog, which a test may stand in for, is put back after.
+        newImageDialog_ = SetNewImageDialog({});
+        SetNewImageDialog(newImageDialog_);
         frame = enginetest::StartEditorFrame();
         ASSERT_NE(frame, nullptr);
     }
     void TearDown() override
     {
-        SetNewImageDialog({});
+        SetNewImageDialog(newImageDialog_);
         StopEngineWithWindows();
         UiFixture::TearDown();
     }
@@ -112,6 +115,7 @@ protected:
     }
 
     CMainFrame* frame = nullptr;
+    NewImageDialog newImageDialog_;
 };
 
 TEST_F(FrameCommandsTest, EveryIdReachesAHandlerOrWaitsForTheIssueThatBuildsIt)
@@ -175,7 +179,7 @@ TEST_F(FrameCommandsTest, ToolCommandsFollowTheEditingAndRasterRules)
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "By &Color..." }));
     auto* dialog = frame->findChild<QWidget*>(QStringLiteral("387"));
     ASSERT_NE(dialog, nullptr);
-    ShowAndFocus(doc); // back into the picture, as a click there does
+    enginetest::ClickPicture(frame, doc); // back into the picture
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_TRUE(Update(43646).enabled) << "the view answers";
     EXPECT_FALSE(Update(43052).enabled);
@@ -199,9 +203,11 @@ TEST_F(FrameCommandsTest, AFocusedFileListAnswersTheBrowserCommandsAndNothingEls
     list.ShowFolderInList(folder.string());
     list.setGeometry(0, 0, 300, 200);
     list.show();
-    list.setFocus();
+    // A click on the list's empty space gives it the keyboard.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.viewport()->rect().bottomRight() - QPoint(3, 3));
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), &list);
+    ASSERT_EQ(QApplication::focusWidget(), &list)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(Update(57642).enabled);
     EXPECT_TRUE(frame->RouteCommand(57642));
     EXPECT_EQ(list.SelectedRows().size(), 2u);
@@ -230,7 +236,8 @@ TEST_F(FrameCommandsTest, AFocusedThumbnailViewAnswersTheSelectionsCommandsAsThe
     thumbnails.FillThumbnails(folder.string());
     thumbnails.setGeometry(0, 0, 300, 200);
     thumbnails.show();
-    thumbnails.setFocus();
+    QTest::mouseClick(
+        thumbnails.viewport(), Qt::LeftButton, {}, thumbnails.viewport()->rect().bottomRight() - QPoint(3, 3));
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), &thumbnails);
     EXPECT_TRUE(frame->RouteCommand(57642)) << "Select All";
@@ -293,7 +300,7 @@ TEST_F(FrameCommandsTest, TheFocusedViewAndItsDocumentComeFirstTheFrameOnlyWitho
     EXPECT_EQ(beeps_, beeps + 2);
 
     // Back in the view, Save reaches the document and writes the file.
-    ShowAndFocus(doc);
+    enginetest::ClickPicture(frame, doc);
     EXPECT_TRUE(frame->RouteCommand(57603));
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(doc->IsModified());
@@ -484,9 +491,9 @@ TEST_F(FrameCommandsTest, DropDownMenusChooseTheVariantAndTheButtonSendsItFromTh
             menu->close();
         });
         QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(tool->width() - 3, tool->height() / 2), 500);
-        // The offscreen platform gives the activation back to no window when a popup closes.
-        QApplication::setActiveWindow(frame);
-        view->setFocus();
+        // The offscreen platform gives the activation back to no window when a popup closes; a
+        // window system leaves it with the frame, and the frame's focus with it.
+        EXPECT_TRUE(testwait::Active(frame));
         QApplication::processEvents();
         return seen;
     };
@@ -518,7 +525,7 @@ TEST_F(FrameCommandsTest, DropDownMenusChooseTheVariantAndTheButtonSendsItFromTh
     QTest::mouseClick(button(4), Qt::LeftButton, {}, QPoint(4, button(4)->height() / 2), 500);
     EXPECT_EQ(view->m_nTool, 1);
     // The transform button follows the skew tool chosen by its key.
-    QTest::keyClick(view, Qt::Key_Q, Qt::ShiftModifier);
+    enginetest::PressKey(Qt::Key_Q, Qt::ShiftModifier);
     EXPECT_EQ(view->m_nTool, 41);
     EXPECT_EQ(bar->actions().at(11)->property("image").toInt(), 14);
     // The buttons name what they run now.
@@ -540,8 +547,8 @@ TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
 {
     CImageDoc* doc = OpenFocused(40, 30);
     QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
-    QTest::keyClick(view, Qt::Key_X, Qt::ShiftModifier); // the pixel tool strokes
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_X, Qt::ShiftModifier); // the pixel tool strokes
+    enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(doc->selection && !doc->selection->IsEmpty());
     std::size_t steps = doc->undoRecords().size();
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "S&election Stroke" }));
@@ -565,8 +572,8 @@ TEST_F(FrameCommandsTest, CopyCutAndPasteFollowTheEditKeysAndMenu)
     CImageDoc* doc = OpenFocused(20, 10);
     QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
     QApplication::clipboard()->clear();
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(20, 10));
 
     const std::size_t layers = doc->layers.layers.size();
@@ -574,9 +581,9 @@ TEST_F(FrameCommandsTest, CopyCutAndPasteFollowTheEditKeysAndMenu)
     EXPECT_EQ(doc->layers.layers.size(), layers + 1);
 
     ShowAndFocus(doc); // the offscreen platform leaves no window active after the menu
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); // the paste left nothing selected
+    enginetest::PressKey(Qt::Key_A, Qt::ControlModifier); // the paste left nothing selected
     const int steps = doc->undoStepCount();
-    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(doc->undoStepCount(), steps + 1);
     EXPECT_NE(doc->GetUndoText().find("Cut/Clear"), std::string::npos) << doc->GetUndoText();
 }
@@ -586,7 +593,7 @@ TEST_F(FrameCommandsTest, ZoomFollowsItsKeyAndTheViewMenu)
 {
     CImageDoc* doc = OpenFocused(20, 10);
     auto* view = static_cast<CImageObjectView*>(static_cast<CDockChildWnd*>(doc->frame)->activeView());
-    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_FLOAT_EQ(view->m_fScale, 2.0f);
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "&Actual Pixel\tCtrl+Shift+N" }));
     EXPECT_FLOAT_EQ(view->m_fScale, 1.0f);
@@ -606,7 +613,7 @@ TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)
     EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "Paste Into &Selection" }));
 
     // A marquee from (30, 10) to (50, 30) on the canvas; the picture lands centred on it.
-    QTest::keyClick(view, Qt::Key_R, Qt::ShiftModifier);
+    enginetest::PressKey(Qt::Key_R, Qt::ShiftModifier);
     const QPoint from = view->CanvasToClient(30, 10), to = view->CanvasToClient(50, 30);
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     QTest::mouseMove(view, (from + to) / 2);
@@ -639,18 +646,18 @@ TEST_F(FrameCommandsTest, ToolsAreReadyWhenChosenAndGuidesComeOutOfTheRulers)
     child->resize(520, 380);
     QApplication::processEvents();
     CImageObjectView* view = child->view();
-    QTest::keyClick(view, Qt::Key_I, Qt::ShiftModifier);
+    enginetest::PressKey(Qt::Key_I, Qt::ShiftModifier);
     ASSERT_EQ(view->m_nTool, 39);
     ASSERT_NE(ActiveTool(), nullptr);
     EXPECT_EQ(ActiveTool()->state, kToolActive) << "the rotate frame shows before any click";
     EXPECT_EQ(ActiveTool()->view, view);
     QApplication::processEvents();
     SaveGrab(*view, "rotate_tool_chosen");
-    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_M, Qt::ControlModifier);
     ASSERT_EQ(view->m_nTool, 10);
     EXPECT_EQ(ActiveTool()->state, kToolActive) << "the move outline is up";
     EXPECT_EQ(ActiveTool()->flag1, 1);
-    QTest::keyClick(view, Qt::Key_R, Qt::ShiftModifier); // back to the marquee
+    enginetest::PressKey(Qt::Key_R, Qt::ShiftModifier); // back to the marquee
 
     CRulerView* ruler = child->rulerSplitter()->horizontalRuler();
     // View > Rulers turns them on when they are off; hidden rulers are shrunk to nothing.
@@ -754,10 +761,10 @@ TEST_F(FrameCommandsTest, ALayerMovedNearAGuideSnapsOnlyWhileSnapToGuidesIsOn)
     ASSERT_TRUE(snapChecked());
     // The whole picture selected is lifted by each drag and moved as a floating layer; Ctrl+Z
     // puts it back for the next one.
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
     ASSERT_FALSE(doc->NothingSelected());
     const auto undo = [&] {
-        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier);
         ASSERT_TRUE(!doc->floatingLayer || doc->floatingLayer->GetPosition().y == 0);
     };
 
@@ -828,8 +835,7 @@ TEST_F(FrameCommandsTest, EveryKeyOfBothTablesSendsItsCommand)
     CImageDoc* doc = OpenFocused();
     EXPECT_TRUE(frame->documentMenusInUse());
     const int steps = doc->undoStepCount();
-    QTest::keyClick(static_cast<CDockChildWnd*>(doc->frame)->activeView(), Qt::Key_E,
-        Qt::ControlModifier | Qt::ShiftModifier);
+    enginetest::PressKey(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(doc->undoStepCount(), steps + 1);
 }
 
@@ -946,7 +952,7 @@ TEST_F(FrameCommandsTest, TheIdleStepFollowsPeoplesEventsNotMouseMovesAndUpdates
     ASSERT_NE(undoButton, nullptr);
     EXPECT_FALSE(undoButton->isEnabled());
     // A filter by its key: the Undo button is enabled once the events have settled.
-    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    enginetest::PressKey(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(frame->idlePending());
     QApplication::processEvents();
     EXPECT_FALSE(frame->idlePending());
@@ -1264,7 +1270,6 @@ TEST_F(FrameCommandsTest, TheTrayIconComesFromTheMenuAndBringsTheWindowBack)
     const std::function<bool()> trayBefore = CTrayIcon::trayAvailable();
     frame->resize(800, 600);
     frame->show();
-    QApplication::setActiveWindow(frame);
     ASSERT_TRUE(testwait::Active(frame));
     // An item of the menu bar as its menu shows it: enabled, checked.
     const auto item = [this](const QString& top, const QString& text) {
@@ -1328,7 +1333,7 @@ TEST_F(FrameCommandsTest, TheTrayIconComesFromTheMenuAndBringsTheWindowBack)
     frame->showNormal();
 
     // Turned off from the menu, the icon goes and the window stays.
-    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(testwait::Active(frame));
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "Toggle Tray Icon" }));
     EXPECT_FALSE(frame->trayIconOn());
     EXPECT_FALSE(frame->trayIcon().visible());

@@ -9,6 +9,7 @@
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <QApplication>
@@ -22,24 +23,24 @@ protected:
     void OpenImageMap(int width, int height)
     {
         using namespace engine;
-        StopEngine();
-        ASSERT_TRUE(StartEngineWithWindows());
-        frame = EngineWindows()->EnsureMainFrame();
+        frame = StartEditorFrame();
         ASSERT_NE(frame, nullptr);
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = 0;
-        s.newDocumentSource = 0;
-        s.newCanvasWidth = width, s.newCanvasHeight = height;
-        doc = TheEngineApp()->NewImageDocument();
-        ASSERT_NE(doc, nullptr);
         frame->resize(1100, 800);
-        frame->show();
+        doc = OpenFocused(frame, width, height);
+        ASSERT_NE(doc, nullptr);
         auto* child = static_cast<CDockChildWnd*>(doc->frame);
+        child->showNormal();
         child->resize(760, 620);
-        doc->OnImageMapMode();
+        // The general bar's Image Map button, as a person enters the mode.
+        ASSERT_TRUE(ClickBarButton(frame->generalToolBar(), 10848));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         view = child->mapView();
         ASSERT_NE(view, nullptr);
+        // The map list shows beside the picture without taking the activation; the offscreen
+        // platform activates every window it shows, where a window system leaves the frame active.
+        ShowFrame(frame);
+        ASSERT_EQ(QApplication::focusWidget(), view) << "the image-map view takes the picture's keyboard";
         CurrentDrawShape = kDrawSelect;
     }
     void TearDown() override

@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -285,13 +286,12 @@ TEST_F(ImageMapViewTest, SwitchingDocumentFramesDeactivatesAndActivatesTheMapVie
 {
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
-    QApplication::setActiveWindow(frame);
     ASSERT_TRUE(testwait::Active(frame));
     auto* mapFrame = static_cast<CDockChildWnd*>(doc->frame);
     frame->ActivateDocumentFrame(mapFrame, true);
     ASSERT_TRUE(view->m_bActive);
     ASSERT_FALSE(frame->imageMapToolBar()->isHidden());
-    CImageDoc* other = TheEngineApp()->NewImageDocument();
+    CImageDoc* other = enginetest::OpenFocused(frame, 40, 30);
     ASSERT_NE(other, nullptr);
     auto* otherFrame = static_cast<CDockChildWnd*>(other->frame);
     QApplication::processEvents();
@@ -411,11 +411,7 @@ TEST_F(ImageMapViewTest, ActivationAndScrollingRepaintTheInformationBar)
 
 TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
 {
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
-    view->setFocus();
-    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
     EXPECT_TRUE(frame->RouteCommand(43512));
     EXPECT_EQ(CurrentDrawShape, kDrawRectangle);
     CDrawRect* a = AddRect(RECT { 10, 10, 50, 50 });
@@ -438,11 +434,7 @@ TEST_F(ImageMapViewTest, TheFrameRoutesCommandsToTheFocusedMapView)
 TEST_F(ImageMapViewTest, EveryCommandOfTheViewIsAnswered)
 {
     frame->BuildEditorWindow();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
-    view->setFocus();
-    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
     // An area selected, so that the commands on the selection are on.
     CDrawRect* area = AddRect(RECT { 10, 10, 50, 50 });
     view->SelectArea(area, false);
@@ -459,8 +451,19 @@ TEST_F(ImageMapViewTest, EveryCommandOfTheViewIsAnswered)
     // changes something a person sees, or shows a window or a message.
     const std::vector<unsigned> ids(std::begin(commands), std::end(commands));
     std::vector<enginetest::Stroke> strokes;
-    for (unsigned id : ids)
-        strokes.push_back({ "command " + std::to_string(id), id, [this, id] { frame->RouteCommand(id); } });
+    // Each command from its menu item, bar button or key, as a person sends it.
+    std::vector<unsigned> roadless; // commands of the view that the frame offers nowhere
+    for (unsigned id : ids) {
+        std::string road;
+        std::function<void()> send = enginetest::PersonsRoad(*frame, id, &road);
+        if (!send) {
+            // Still walked, through the frame's routing as a panel's button sends it.
+            roadless.push_back(id);
+            send = [this, id] { frame->RouteCommand(id); };
+        }
+        strokes.push_back({ "command " + std::to_string(id), id, send });
+    }
+    std::cout << "[ walked ] no menu, button or key sends " << ::testing::PrintToString(roadless) << std::endl;
     const auto prepare = [&] {
         while (!doc->drawObjects.empty())
             doc->DeleteDrawObject(doc->drawObjects.front());
@@ -470,10 +473,7 @@ TEST_F(ImageMapViewTest, EveryCommandOfTheViewIsAnswered)
         view->SelectArea(AddRect(RECT { 30, 30, 80, 80 }), false);
         AddRect(RECT { 60, 60, 120, 120 });
         CurrentDrawShape = kDrawArrow;
-        QApplication::setActiveWindow(frame);
-        frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
-        view->setFocus();
-        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
     };
     const auto state = [&] {
         std::ostringstream out;
@@ -515,11 +515,7 @@ TEST_F(ImageMapViewTest, ImageToolbarAndTheMenuKeyReachTheMapView)
 {
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    frame->ActivateDocumentFrame(static_cast<CDockChildWnd*>(doc->frame), true);
-    view->setFocus();
-    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
     ASSERT_FALSE(frame->imageMapToolBar()->isHidden());
     for (bool shownAfter : { false, true }) {
         CCmdUI ui;
@@ -540,7 +536,7 @@ TEST_F(ImageMapViewTest, ImageToolbarAndTheMenuKeyReachTheMapView)
                 menu->close();
             }
     });
-    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    enginetest::PressKey(Qt::Key_F10, Qt::ShiftModifier);
     QTest::qWait(50);
     EXPECT_EQ(shown.toStdString(), "385") << "the view's own context menu";
 }
@@ -551,12 +547,7 @@ TEST_F(ImageMapViewTest, TheToolbarsButtonsChooseTheAreaToolsAndCopyTheSnippets)
 {
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
-    view->OnActivateView(true);
-    view->setFocus();
-    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
     CNGenericToolBar* bar = frame->imageMapToolBar();
     ASSERT_FALSE(bar->isHidden());
     const auto press = [bar](unsigned id) {
@@ -604,10 +595,8 @@ TEST_F(ImageMapViewTest, TheToolbarsButtonsChooseTheAreaToolsAndCopyTheSnippets)
     GetEngineSettings().foregroundColor = platform::RGB(0x12, 0x34, 0xAB);
     const auto copied = [&](unsigned id, bool copy) {
         QApplication::clipboard()->setText("before");
-        // The focus back on the map view, as a click into it after the last dialog leaves it.
-        QApplication::setActiveWindow(frame);
-        view->setFocus();
-        QApplication::processEvents();
+        // The frame active again after the last dialog, as the window system leaves it.
+        enginetest::ShowAndFocus(frame, doc);
         std::string shown;
         QTimer::singleShot(0, [&shown, copy] {
             QWidget* dialog = QApplication::activeModalWidget();

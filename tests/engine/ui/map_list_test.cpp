@@ -163,12 +163,7 @@ TEST_F(MapListTest, TheToolbarsButtonBringsAClosedListBack)
 {
     frame->BuildEditorWindow();
     frame->imageMapButtons = 1;
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(doc->frame));
-    view->OnActivateView(true);
-    view->setFocus();
-    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
     CNGenericToolBar* bar = frame->imageMapToolBar();
     ASSERT_FALSE(bar->isHidden());
     QAction* button = nullptr;
@@ -190,10 +185,8 @@ TEST_F(MapListTest, TheToolbarsButtonBringsAClosedListBack)
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->m_list->topLevelItemCount(), 5) << "the list is rebuilt as it comes back";
     // The offscreen platform leaves the activation with the list; a person's next click on the
-    // frame gives it back, with the focus in the view.
-    QApplication::setActiveWindow(frame);
-    view->setFocus();
-    QApplication::processEvents();
+    // frame gives it back, and the frame its focus.
+    enginetest::ShowAndFocus(frame, doc);
     frame->OnIdle();
     EXPECT_TRUE(button->isChecked());
     QTest::mouseClick(bar->widgetForAction(button), Qt::LeftButton);

@@ -18,6 +18,7 @@
 #include "engine/ui/ViewScrolling.h"
 #include "platform/memory.h"
 #include "tests/engine/ui/command_effects.h"
+#include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include "tests/support/window_waits.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 
 #include <cstring>
@@ -89,31 +91,25 @@ protected:
     // shown in the optimize mode under the settings the test set up first.
     void OpenOptimized(int width, int height, COLORREF fill)
     {
-        StopEngine();
-        ASSERT_TRUE(StartEngineWithWindows());
-        frame = EngineWindows()->EnsureMainFrame();
+        frame = enginetest::StartEditorFrame();
         ASSERT_NE(frame, nullptr);
-        EngineSettings& s = GetEngineSettings();
-        s.undoMode = 0;
-        s.newDocumentSource = 0;
-        s.newCanvasWidth = width, s.newCanvasHeight = height;
-        s.mainWindow = &main;
-        doc = TheEngineApp()->NewImageDocument();
-        ASSERT_NE(doc, nullptr);
+        GetEngineSettings().mainWindow = &main;
         frame->resize(900, 700);
-        frame->show();
+        doc = enginetest::OpenFocused(frame, width, height);
+        ASSERT_NE(doc, nullptr);
         child = static_cast<CDockChildWnd*>(doc->frame);
+        child->showNormal();
         child->resize(500, 400);
         ASSERT_NE(doc->GetActiveImage(), nullptr);
         doc->GetActiveImage()->FillColor(fill);
         optimize(*doc);
-        doc->OnOptimizeMode();
+        // The general bar's Optimize button, as a person enters the mode.
+        ASSERT_TRUE(enginetest::ClickBarButton(frame->generalToolBar(), 10846));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         view = child->imageViewIndex();
         ASSERT_NE(view, nullptr);
-        view->setFocus();
-        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), view) << "the optimize view takes the picture's keyboard";
     }
     void TearDown() override
     {
@@ -275,7 +271,7 @@ TEST_F(OptimizeViewTest, OptimizeMenuAndDoubleClick)
     EXPECT_EQ(items, (QStringList { "43800 Optimize...", "-", "43810 Preview in &Browser" }));
     menu.reset();
 
-    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    enginetest::PressKey(Qt::Key_F10, Qt::ShiftModifier);
     auto* opened = view->findChild<QMenu*>("336");
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->isVisible());
@@ -438,16 +434,25 @@ TEST_F(OptimizeViewTest, EveryEnabledCommandChangesSomething)
 {
     OpenOptimized(60, 40, RGB(200, 40, 40));
     const std::vector<unsigned> ids { 43642u, 57634u, 57607u, 57608u, 57609u, 43737u, 8796u, 43800u, 43810u };
-    std::vector<enginetest::Stroke> strokes;
-    for (unsigned id : ids)
-        strokes.push_back({ "command " + std::to_string(id), id, [this, id] { frame->RouteCommand(id); } });
     const auto prepare = [&] {
         QApplication::clipboard()->clear();
-        QApplication::setActiveWindow(frame);
-        frame->ActivateDocumentFrame(child, true);
-        view->setFocus();
-        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
     };
+    // Each command from its menu item, bar button or key, as a person sends it.
+    prepare();
+    std::vector<enginetest::Stroke> strokes;
+    std::vector<unsigned> roadless; // commands of the view that the frame offers nowhere
+    for (unsigned id : ids) {
+        std::string road;
+        std::function<void()> send = enginetest::PersonsRoad(*frame, id, &road);
+        if (!send) {
+            // Still walked, through the frame's routing as a panel's button sends it.
+            roadless.push_back(id);
+            send = [this, id] { frame->RouteCommand(id); };
+        }
+        strokes.push_back({ "command " + std::to_string(id), id, send });
+    }
+    std::cout << "[ walked ] no menu, button or key sends " << ::testing::PrintToString(roadless) << std::endl;
     const auto state = [&] {
         return "zoom " + std::to_string(view->m_fZoom) + " tool " + std::to_string(view->m_nToolMode) + " scroll "
             + std::to_string(view->m_ptScroll.x) + "," + std::to_string(view->m_ptScroll.y);
@@ -468,10 +473,6 @@ TEST_F(OptimizeViewTest, EveryEnabledCommandChangesSomething)
 TEST_F(OptimizeViewTest, TheToolbarsButtonsAndTheOptimizeWindowStayWithTheirView)
 {
     OpenOptimized(60, 40, RGB(200, 40, 40));
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    view->setFocus();
-    QApplication::processEvents();
     CNGenericToolBar* bar = frame->imageIndexToolBar();
     ASSERT_FALSE(bar->isHidden());
     QStringList ids;
@@ -498,10 +499,8 @@ TEST_F(OptimizeViewTest, TheToolbarsButtonsAndTheOptimizeWindowStayWithTheirView
     EXPECT_TRUE(window->IsShown());
 
     // Another document becomes the active one: the first one's window goes.
-    CImageDoc* other = TheEngineApp()->NewImageDocument();
+    CImageDoc* other = enginetest::OpenFocused(frame, 60, 40);
     ASSERT_NE(other, nullptr);
-    frame->mdiClient()->setActiveSubWindow(static_cast<CDockChildWnd*>(other->frame));
-    QApplication::processEvents();
     EXPECT_FALSE(window->IsShown());
     EXPECT_TRUE(bar->isHidden());
 }

@@ -11,6 +11,8 @@
 
 #include <QGridLayout>
 #include <QPaintEvent>
+#include "tests/support/window_waits.h"
+
 #include <QTest>
 
 namespace engine {
@@ -132,8 +134,9 @@ TEST_F(Rulers, NothingIsDrawnWhileTheViewHoldsTheMouseAndTheFocusStaysWithTheVie
     EXPECT_NE(ruler->grab().toImage().pixel(50, 5), qRgb(255, 255, 255));
     frame_->view()->releaseMouse();
 
-    frame_->activateWindow();
-    ruler->setFocus();
+    // A click on the ruler, which takes no keyboard itself, gives it to the picture.
+    testwait::Active(frame_.get());
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(50, 5));
     QApplication::processEvents();
     EXPECT_TRUE(frame_->view()->hasFocus());
 }

@@ -24,6 +24,8 @@
 
 #include "tests/support/window_waits.h"
 
+#include "tests/support/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -180,7 +182,8 @@ TEST_F(ViewInput, ScrollKeysAndBarSteps)
     for (const Row& row : rows) {
         SCOPED_TRACE(QKeySequence(row.key | row.modifiers).toString().toStdString());
         view.ScrollToPosition(row.from);
-        QTest::keyClick(&view, row.key, row.modifiers);
+        testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+        testkeys::Click(row.key, row.modifiers);
         EXPECT_EQ(view.m_ptScroll.x, row.to.x);
         EXPECT_EQ(view.m_ptScroll.y, row.to.y);
     }
@@ -309,14 +312,15 @@ TEST_F(ViewInput, HeldKeysHideTheAntsAndGoToTheCropAndMoveTools)
     // Ctrl+Alt over a selection hides the ants; a second press while held does nothing; any
     // key going up shows them again.
     Keys({ platform::kVkControl, platform::kVkMenu });
-    QTest::keyPress(&view, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+    testkeys::Press(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(ants->hidden());
     EXPECT_EQ(ants->pauseCount(), 1);
-    QTest::keyPress(&view, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    testkeys::Press(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(ants->hidden());
     EXPECT_EQ(ants->pauseCount(), 1);
     Keys({});
-    QTest::keyRelease(&view, Qt::Key_Alt, Qt::NoModifier);
+    testkeys::Release(Qt::Key_Alt, Qt::NoModifier);
     EXPECT_FALSE(ants->hidden());
     EXPECT_EQ(ants->pauseCount(), 0);
     EXPECT_EQ(view.m_bKeysHeld, 0);
@@ -324,7 +328,7 @@ TEST_F(ViewInput, HeldKeysHideTheAntsAndGoToTheCropAndMoveTools)
     // Without a selection the keys leave the ants alone.
     doc.selection->Clear(false);
     Keys({ platform::kVkControl, platform::kVkMenu });
-    QTest::keyPress(&view, Qt::Key_Control, Qt::ControlModifier | Qt::AltModifier);
+    testkeys::Press(Qt::Key_Control, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(view.m_bKeysHeld, 0);
 
     // Arrow keys go to the crop tool with Ctrl 2 + Shift 1, and to the move tool with Alt 4.
@@ -348,7 +352,7 @@ TEST_F(ViewInput, HeldKeysHideTheAntsAndGoToTheCropAndMoveTools)
         ActiveTool()->arrowKeys = RecordKey;
         g_keyCalls = 0;
         Keys(row.held);
-        QTest::keyClick(&view, row.key);
+        testkeys::Click(row.key);
         ASSERT_EQ(g_keyCalls, 1);
         EXPECT_EQ(g_key.state, row.state);
         EXPECT_EQ(g_key.key, row.virtualKey);
@@ -357,7 +361,7 @@ TEST_F(ViewInput, HeldKeysHideTheAntsAndGoToTheCropAndMoveTools)
     view.OnToolCommand(43640);
     ActiveTool()->arrowKeys = RecordKey;
     g_keyCalls = 0;
-    QTest::keyClick(&view, Qt::Key_Left);
+    testkeys::Click(Qt::Key_Left);
     EXPECT_EQ(g_keyCalls, 0);
 }
 
@@ -414,7 +418,8 @@ TEST_F(ViewInput, ShiftF10OpensTheContextMenuAtTheViewsCorner)
         z->adjustSize();
         SaveGrab(*z, "view_context_menu_zoom");
     };
-    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+    testkeys::Click(Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_EQ(runs, 1);
     EXPECT_EQ(shownAt, view.mapToGlobal(QPoint(5, 5)));
     EXPECT_EQ(top,
@@ -656,7 +661,8 @@ TEST_F(ViewInput, GuidesAreHitSnappedAndDrawn)
     EXPECT_FALSE(view.SnapPointToGuides(41, 5, &x, &y));
     EXPECT_EQ(view.grab().toImage().pixel(40, 2) & 0xFFFFFF, 0xFFFFFFu);
     // Ctrl+Shift+D is the Guides key.
-    QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+    testkeys::Click(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(view.m_bShowGuides, 1);
 }
 

@@ -22,6 +22,8 @@
 #include "tests/engine/ui/view_fixture.h"
 #include "tests/platform/picture_memory.h"
 
+#include "tests/support/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -511,17 +513,18 @@ TEST_F(ViewSelectionTest, TheMoveToolsArrowKeysMoveTheLayerOrWithAltTheOutline)
     };
     EXPECT_EQ(outline(), std::pair(200, 10));
     held = { platform::kVkMenu };
-    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+    testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+    testkeys::Click(Qt::Key_Left, Qt::AltModifier);
     EXPECT_LE(outline().first, 200) << "the outline moves, nothing is added to it";
     ASSERT_NE(doc_->floatingLayer, nullptr);
     EXPECT_EQ(doc_->floatingLayer->GetPosition().x, 10) << "the layer stays";
 
     held.clear();
-    QTest::keyClick(&view, Qt::Key_Right);
+    testkeys::Click(Qt::Key_Right);
     EXPECT_EQ(doc_->floatingLayer->GetPosition().x, 11);
     EXPECT_EQ(doc_->GetUndoText(), "Move");
     held = { platform::kVkShift };
-    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    testkeys::Click(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(doc_->floatingLayer->GetPosition().x, 36);
     EXPECT_EQ(doc_->floatingLayer->GetPosition().y, 10);
 }
@@ -766,14 +769,15 @@ TEST_F(ViewSelectionTest, HeldShiftAddsHeldCtrlSubtractsAndBothIntersect)
         for (const Key& key : keys) {
             held.insert(key.virtualKey);
             modifiers |= key.modifier;
-            QTest::keyPress(&view, key.qt, modifiers);
+            testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+            testkeys::Press(key.qt, modifiers);
         }
         EXPECT_TRUE(panel->ModeButtonPushed(shownMode));
         drag(from, to, modifiers);
         for (const Key& key : keys) {
             held.erase(key.virtualKey);
             modifiers &= ~key.modifier;
-            QTest::keyRelease(&view, key.qt, modifiers);
+            testkeys::Release(key.qt, modifiers);
         }
         EXPECT_EQ(SelectionCombineMode, kChannelReplace);
         EXPECT_TRUE(panel->ModeButtonPushed(kChannelReplace));
@@ -794,10 +798,10 @@ TEST_F(ViewSelectionTest, HeldShiftAddsHeldCtrlSubtractsAndBothIntersect)
     // With the bar's switch off the keys leave the mode alone.
     GetEngineSettings().toolOptions = 0;
     held.insert(platform::kVkShift);
-    QTest::keyPress(&view, Qt::Key_Shift, Qt::ShiftModifier);
+    testkeys::Press(Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_EQ(SelectionCombineMode, kChannelReplace);
     held.clear();
-    QTest::keyRelease(&view, Qt::Key_Shift, {});
+    testkeys::Release(Qt::Key_Shift, {});
 }
 
 TEST_F(ViewSelectionTest, PathAndIntelligentLassoWithNothingToCloseLetADoubleClickDeselect)
@@ -874,10 +878,11 @@ TEST_F(ViewSelectionTest, AfterEveryRoadTheViewShowsWhatAFreshViewShows)
     };
     auto holding = [&](int virtualKey, Qt::Key key, Qt::KeyboardModifier modifier, QPoint from, QPoint to) {
         held.insert(virtualKey);
-        QTest::keyPress(&view, key, modifier);
+        testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+        testkeys::Press(key, modifier);
         drag(from, to, modifier);
         held.clear();
-        QTest::keyRelease(&view, key, {});
+        testkeys::Release(key, {});
     };
     drag(QPoint(20, 15), QPoint(50, 40), {});
     (void)shown(view);

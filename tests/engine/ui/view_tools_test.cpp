@@ -18,6 +18,8 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/ui/view_fixture.h"
 
+#include "tests/support/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -438,7 +440,8 @@ TEST_F(PaintbrushDrag, MarqueeSelectsTheDraggedRectangleAndAClickDeselects)
     // Esc cancels a band: the selection stays as it was.
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(70, 5));
     QTest::mouseMove(&view, QPoint(90, 30));
-    QTest::keyClick(&view, Qt::Key_Escape);
+    testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+    testkeys::Click(Qt::Key_Escape);
     EXPECT_FALSE(view.tracking());
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(90, 30));
     int count = 0;
@@ -558,22 +561,23 @@ TEST_F(ViewToolsTest, TheCursorFollowsTheMouseAndTheKeys)
 
     // Ctrl and Space held show the zoom-in cursor; letting go gives the marquee back.
     hold({ platform::kVkControl });
-    QTest::keyPress(&view, Qt::Key_Control, Qt::ControlModifier);
+    testkeys::BringForward(&view); // the view takes the keyboard as its window comes forward
+    testkeys::Press(Qt::Key_Control, Qt::ControlModifier);
     hold({ platform::kVkControl, 0x20 });
-    QTest::keyPress(&view, Qt::Key_Space, Qt::ControlModifier);
+    testkeys::Press(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(shows(kCursorZoomIn));
     hold({ platform::kVkControl });
-    QTest::keyRelease(&view, Qt::Key_Space, Qt::ControlModifier);
+    testkeys::Release(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(shows(kCursorRectMarquee));
     hold({});
-    QTest::keyRelease(&view, Qt::Key_Control, {});
+    testkeys::Release(Qt::Key_Control, {});
 
     // A click zoom with Alt and Space: its cursor stays only while the keys do.
     hold({ platform::kVkMenu, 0x20 });
     QTest::mouseClick(&view, Qt::LeftButton, Qt::AltModifier, QPoint(30, 30));
     EXPECT_TRUE(shows(kCursorZoomOut));
     hold({});
-    QTest::keyRelease(&view, Qt::Key_Space, {});
+    testkeys::Release(Qt::Key_Space, {});
     EXPECT_TRUE(shows(kCursorRectMarquee));
     hold({ platform::kVkMenu, 0x20 });
     QTest::mouseClick(&view, Qt::LeftButton, Qt::AltModifier, QPoint(30, 30));

@@ -446,10 +446,8 @@ TEST_F(BrowserBarsTest, TheFramesBrowserCommands)
     EXPECT_TRUE(frame->RouteCommand(41073));
     EXPECT_EQ(list->fileList()->CurrentFolder(), other);
     fs::rename(folder + " moved", folder);
-    auto* child = static_cast<CDockChildWnd*>(doc->frame);
-    frame->mdiClient()->setActiveSubWindow(child);
-    child->activeView()->setFocus();
-    QApplication::processEvents();
+    // A click in the picture gives it the keyboard.
+    enginetest::ClickPicture(frame, doc);
     EXPECT_FALSE(Update(frame, 40998).enabled);
 }
 
@@ -677,7 +675,6 @@ TEST_F(BrowserBarsTest, TheBrowserIsOpenedAndSteeredFromTheMenus)
     std::snprintf(GetEngineSettings().browserFolder, sizeof GetEngineSettings().browserFolder, "%s", folder.c_str());
     frame->resize(1100, 700);
     frame->show();
-    QApplication::setActiveWindow(frame);
     ASSERT_TRUE(testwait::Active(frame));
     EXPECT_FALSE(MenuItemState(frame, "&View", "&File Browser").second);
 
@@ -720,10 +717,7 @@ TEST_F(BrowserBarsTest, TheBrowserIsOpenedAndSteeredFromTheMenus)
     ASSERT_EQ(list->fileList()->CurrentFolder(), other);
     CImageDoc* doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
     ASSERT_NE(doc, nullptr);
-    auto* child = static_cast<CDockChildWnd*>(doc->frame);
-    frame->mdiClient()->setActiveSubWindow(child);
-    child->activeView()->setFocus();
-    QApplication::processEvents();
+    enginetest::ClickPicture(frame, doc);
     ASSERT_TRUE(frame->documentMenusInUse());
     EXPECT_TRUE(MenuItemState(frame, "&View", "File List").second);
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "Go to Document &Folder" }));

@@ -228,8 +228,8 @@ TEST_F(ChannelBar, TheEyeHidesAChannelInThePictureAndASelectedChannelLimitsAFilt
         QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, row, 100));
     ASSERT_EQ((std::vector<int> { doc->IsChannelEditable(0), doc->IsChannelEditable(1), doc->IsChannelEditable(2) }),
         (std::vector<int> { 1, 0, 0 }));
-    // The picture's window takes the focus back, as the click on its menu would.
-    enginetest::ShowAndFocus(frame, doc);
+    // A click in the picture takes the keyboard back from the channel list.
+    enginetest::ClickPicture(frame, doc);
     QAction* invert = frame->findChild<QAction*>("32807");
     ASSERT_NE(invert, nullptr);
     invert->trigger();

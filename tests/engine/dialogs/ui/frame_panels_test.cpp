@@ -45,10 +45,7 @@ protected:
     CImageDoc* Open(int width, int height) { return enginetest::OpenFocused(frame, width, height); }
     void Activate(CImageDoc* doc)
     {
-        auto* child = static_cast<CDockChildWnd*>(doc->frame);
-        frame->ActivateDocumentFrame(child, true);
-        child->activeView()->setFocus();
-        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
         frame->OnIdle();
     }
     bool Checked(unsigned id)

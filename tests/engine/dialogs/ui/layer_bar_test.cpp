@@ -88,8 +88,6 @@ protected:
         linked->linked = 1;
         doc->AddLayer(linked, 0);
         doc->SetActiveLayer(diskLayer);
-        auto* child = static_cast<CDockChildWnd*>(doc->frame);
-        child->activeView()->setFocus();
         ASSERT_TRUE(frame->RouteCommand(8810));
         ASSERT_NE(diskLayer->mask, nullptr);
     }

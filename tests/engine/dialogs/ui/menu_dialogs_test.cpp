@@ -381,9 +381,21 @@ TEST_F(MenuDialogs, EveryEnabledCommandAndKeyOfTheEditingViewChangesSomething)
         enginetest::ShowAndFocus(frame, doc);
     };
     std::vector<enginetest::Stroke> strokes;
-    for (unsigned id : commands)
-        strokes.push_back({ "command " + std::to_string(id), id, [this, id] { frame->RouteCommand(id); } });
     prepare();
+    // Each command from its menu item, bar button or key, as a person sends it.
+    std::vector<std::string> roadless;
+    for (unsigned id : commands) {
+        std::string road;
+        std::function<void()> send = enginetest::PersonsRoad(*frame, id, &road);
+        if (!send) {
+            // Still walked, through the frame's routing as a panel's button sends it.
+            roadless.push_back(std::to_string(id));
+            send = [this, id] { frame->RouteCommand(id); };
+        }
+        strokes.push_back({ "command " + std::to_string(id), id, send });
+    }
+    std::cout << "[ walked ] commands the frame offers on no menu, bar or key (routed): "
+              << ::testing::PrintToString(roadless) << std::endl;
     for (QShortcut* key : frame->findChildren<QShortcut*>())
         if (key->isEnabled() && key->property("command").isValid()) {
             const QKeyCombination combination = key->key()[0];

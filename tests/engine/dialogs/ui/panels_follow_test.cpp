@@ -72,12 +72,13 @@ protected:
         QCursor::setPos(global);
         QTest::qWait(300);
     }
-    // The frame active again with the document's view focused, as a click into it leaves it.
+    // The frame active again, as the window system leaves it after a panel or dialog, with the
+    // focus it had: the picture's.
     void BackToView(CImageObjectView* view)
     {
-        QApplication::setActiveWindow(frame);
-        view->setFocus();
+        ASSERT_TRUE(testwait::Active(frame));
         QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), view);
     }
 };
 

@@ -145,10 +145,7 @@ TEST_F(SaveAsDialog, TheOptimizedExportAsksThroughTheEditorsDialog)
     QApplication::processEvents();
     ASSERT_EQ(doc->viewMode, kViewOptimize);
     // The person goes back to the picture, now in its optimize view.
-    auto* child = static_cast<CDockChildWnd*>(doc->frame);
-    QApplication::setActiveWindow(frame);
-    child->activeView()->setFocus();
-    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
     platform::WriteProfileString("save", "optimized folder", folder.string());
     std::string proposed;
     SaveAsFromMenu([&](BXFileDialog& dialog) {
