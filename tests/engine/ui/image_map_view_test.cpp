@@ -16,6 +16,7 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "tests/engine/ui/command_effects.h"
+#include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
 #include "tests/support/window_waits.h"
@@ -699,6 +700,43 @@ TEST_F(ImageMapViewTest, SelectedAreasRepaintWithRoomForTheirHandles)
     EXPECT_EQ(picture.pixelColor(120, 100), QColor(0, 0, 255));
     EXPECT_NE(picture.pixelColor(97, 97), picture.pixelColor(95, 95));
     SaveGrab(*view, "image_map_view_selected");
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// View › Rulers shows the rulers at the zoom and scroll of now, as the editing and optimize views
+// do, also after a zoom made while they were hidden: what they show is what a refresh from the
+// view draws.
+TEST_F(ImageMapViewTest, RulersShownAgainTakeTheZoomMadeWhileTheyWereHidden)
+{
+    frame->BuildEditorWindow();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(testwait::Active(frame));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
+    CRulerSplitterWnd* splitter = static_cast<CDockChildWnd*>(doc->frame)->rulerSplitter();
+    ASSERT_NE(splitter, nullptr);
+    CRulerView* ruler = splitter->horizontalRuler();
+    const QStringList rulers { "&View", "&Rulers" };
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, rulers));
+    QApplication::processEvents();
+    ASSERT_EQ(ruler->height(), 16);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, rulers));
+    QApplication::processEvents();
+    ASSERT_EQ(ruler->height(), 0);
+    const float before = view->m_fZoom;
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&View", "Zoom &In\tCtrl++" }));
+    ASSERT_GT(view->m_fZoom, before);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, rulers));
+    QApplication::processEvents();
+    ASSERT_EQ(ruler->height(), 16);
+    const QImage shown = ruler->grab().toImage();
+    enginetest::UiFixture::SaveGrab(*static_cast<CDockChildWnd*>(doc->frame), "map_view_rulers_after_zoom");
+    view->RefreshRulers();
+    EXPECT_EQ(ruler->grab().toImage(), shown) << "the rulers kept the scale they last showed";
 }
 
 } // namespace
