@@ -125,6 +125,8 @@ public:
     // (another panel's combine mode, the tool's kind chosen from a menu), as its refresh would.
     void OnPanelShown() override
     {
+        if (!ControlsExist())
+            return;
         UpdateIcon();
         SendMessage(WM_REFRESHTOOLOPTIONS);
     }

@@ -1,7 +1,8 @@
 // The editor's windows that follow the documents and the view, driven as a person works: the
 // Text window closing when another tool is chosen, the tray and the navigator following new,
-// edited, scrolled and zoomed documents, the Color Table window marking a picked colour, and the
-// information bar over the optimize view and while a rectangle is dragged.
+// edited, scrolled and zoomed documents, the Color Table window marking a picked colour, the
+// information bar over the optimize view and while a rectangle is dragged, the selection panels'
+// shared combine mode, the text panel's colour, and the tray bringing pictures forward.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CColorTableDlg.h"
@@ -17,6 +18,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
