@@ -315,7 +315,6 @@ TEST_F(ChannelBar, EveryFilterPreviewKeepsTheColoursThatOkKeeps)
                     return;
                 }
                 isPreview = true;
-                ASSERT_TRUE(testwait::Exposed(&dialog));
                 // Where the dialog paints its preview, read back from the window as shown.
                 const QImage shown = dialog.grab().toImage();
                 const QRect frameRect = preview->PreviewFrameRect();

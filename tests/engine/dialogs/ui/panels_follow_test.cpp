@@ -312,7 +312,9 @@ namespace {
 TEST_F(PanelsFollow, EverySelectionPanelShowsTheModeItsNextSelectionUses)
 {
     CImageObjectView* view = OpenView(160, 100);
-    Press(43646); // the rectangle marquee
+    // A new picture starts with the rectangle marquee, chosen again to show its panel.
+    Press(42982);
+    Press(43646);
     Settle();
     CToolOptionsWnd* window = ToolOptionsWindow();
     ASSERT_NE(window, nullptr);
@@ -454,6 +456,8 @@ TEST_F(PanelsFollow, TheTrayBringsAPictureForwardAsItWasLeftAndRefillsAfterTheOp
         EXPECT_EQ(view->m_ptScroll.y, scroll.y);
     };
     QTest::mouseClick(tray->list()->viewport(), Qt::LeftButton, {}, rowOf(doc));
+    ASSERT_EQ(tray->list()->selectedItems().size(), 1);
+    ASSERT_TRUE(tray->findChild<QPushButton*>("1710")->isEnabled());
     QTest::mouseClick(tray->findChild<QPushButton*>("1710"), Qt::LeftButton);
     Settle();
     broughtBack("Select");
@@ -463,10 +467,16 @@ TEST_F(PanelsFollow, TheTrayBringsAPictureForwardAsItWasLeftAndRefillsAfterTheOp
         if (item->document != doc)
             second = item->document;
     ASSERT_NE(second, nullptr);
-    QTest::mouseDClick(tray->list()->viewport(), Qt::LeftButton, {}, rowOf(second));
+    // A double click as the window system delivers it, through the tray's top-level window.
+    const auto doubleClick = [tray, &rowOf](CImageDoc* document) {
+        QWidget* top = tray->window();
+        QTest::mouseDClick(
+            top->windowHandle(), Qt::LeftButton, {}, tray->list()->viewport()->mapTo(top, rowOf(document)));
+    };
+    doubleClick(second);
     Settle();
     ASSERT_EQ(frame->ActiveDocumentFrame(), second->frame);
-    QTest::mouseDClick(tray->list()->viewport(), Qt::LeftButton, {}, rowOf(doc));
+    doubleClick(doc);
     Settle();
     broughtBack("double click");
 
