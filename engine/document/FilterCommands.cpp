@@ -52,25 +52,6 @@ template <typename T> std::string rangeLabel(unsigned id, T low, T high)
     return text;
 }
 
-// Puts back, from the image as it was, the colour bytes of the channels that are not editable.
-void restoreLockedChannels(CDibImage& image, CDibImage& before, const std::array<std::uint8_t, 4>& editable)
-{
-    PixelRegion now, was;
-    PixelRegionInit(&now, &image, 0, 0, image.width, image.height, true);
-    PixelRegionInit(&was, &before, 0, 0, before.width, before.height, false);
-    const RegionAccess to(now), from(was);
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* d = to.color(0, y);
-        const std::uint8_t* s = from.color(0, y);
-        if (!d || !s)
-            continue;
-        for (int x = 0; x < image.width; ++x)
-            for (int k = 0; k < 3; ++k)
-                if (!editable[static_cast<std::size_t>(k)])
-                    d[x * 3 + k] = s[x * 3 + k];
-    }
-}
-
 void showFailure(unsigned message)
 {
     if (message)
@@ -152,6 +133,33 @@ int MotionBlurAngle(double degrees)
     return angle < 0 ? angle + 360 : angle;
 }
 
+bool LocksColourChannels(const CImageDoc& document, const CDibImage& image)
+{
+    const auto& editable = document.channelEditable;
+    return image.bitsPerPixel == 24
+        && !std::all_of(editable.begin(), editable.begin() + 3, [](std::uint8_t on) { return on; });
+}
+
+void RestoreLockedChannels(const CImageDoc& document, CDibImage& image, CDibImage& before)
+{
+    const auto& editable = document.channelEditable;
+    PixelRegion now, was;
+    PixelRegionInit(&now, &image, 0, 0, image.width, image.height, true);
+    PixelRegionInit(&was, &before, 0, 0, before.width, before.height, false);
+    const RegionAccess to(now), from(was);
+    const int width = std::min(image.width, before.width), height = std::min(image.height, before.height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* d = to.color(0, y);
+        const std::uint8_t* s = from.color(0, y);
+        if (!d || !s)
+            continue;
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k)
+                if (!editable[static_cast<std::size_t>(k)])
+                    d[x * 3 + k] = s[x * 3 + k];
+    }
+}
+
 bool RunFilterCall(const FilterCall& call, CDibImage& image, CImageDoc* document)
 {
     if (filterHook())
@@ -220,8 +228,7 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
     // A colour channel left out of editing in the channels window keeps its bytes: the filter
     // runs on the whole image, and those bytes are then put back as they were.
     std::unique_ptr<CDibImage> before;
-    if (!selected && active->bitsPerPixel == 24
-        && !std::all_of(channelEditable.begin(), channelEditable.begin() + 3, [](std::uint8_t on) { return on; }))
+    if (!selected && LocksColourChannels(*this, *active))
         before = std::make_unique<CDibImage>(*active, true);
 
     bool filtered = false;
@@ -232,7 +239,7 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
         if (filtered && selected)
             BlendBackThroughSelection(working, left, top, right - left, bottom - top, run.blendText);
         if (filtered && before)
-            restoreLockedChannels(*active, *before, channelEditable);
+            RestoreLockedChannels(*this, *active, *before);
     }
     if (!filtered) {
         // The step is dropped, not kept for redo: redoing it would bring the failed pixels back.

@@ -6,6 +6,7 @@
 #include "engine/document/FilterDialogs.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace engine {
@@ -56,6 +57,12 @@ struct FilterCall {
 // Runs the call on the image; true on success, and always for the filters that report nothing.
 // The document is given to the filters that read its selection, or null.
 bool RunFilterCall(const FilterCall& call, CDibImage& image, CImageDoc* document);
+
+// Whether the document keeps colour channels of the image out of editing (the channels window),
+// so that a filter must leave their bytes as they were.
+bool LocksColourChannels(const CImageDoc& document, const CDibImage& image);
+// Puts back, from the image as it was, the colour bytes of the channels that are not editable.
+void RestoreLockedChannels(const CImageDoc& document, CDibImage& image, CDibImage& before);
 
 // Stands in for RunFilterCall while installed (tests watch the calls through it); an empty
 // hook restores the engine's filters. Returns the hook installed before.

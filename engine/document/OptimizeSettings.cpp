@@ -444,6 +444,8 @@ void OptimizeSettings::pushSnapshotOf(unsigned textId, const OptimizeSettings& s
             s->target->AssignSettings(*s->saved);
             // The settings put back are where any next change starts.
             s->target->beforeChange_.reset();
+            if (s->target->window)
+                s->target->window->SettingsReplaced();
             delete s->saved;
             s->saved = now;
             return 1;

@@ -39,6 +39,9 @@ public:
     virtual bool IsShown() const = 0;
     // Shows the members in the controls.
     virtual void RefreshControls() = 0;
+    // The settings were replaced whole (undo or redo): the window arranges itself for them, so
+    // that it shows, and its next read takes, the settings as they now are.
+    virtual void SettingsReplaced() { RefreshControls(); }
     virtual void SelectPaletteTypeInList(int type) = 0;
     // Makes the preview afresh (the window's "Preview" command).
     virtual void OnPreview() {}

@@ -848,8 +848,9 @@ void CImageMapView::OnCommand(unsigned id)
         update();
         break;
     case kRulers:
-        if (CDockChildWnd* frame = ParentFrame())
-            frame->ToggleRulers();
+        // Rulers shown again take the scroll and zoom of now, not those they last showed.
+        if (CDockChildWnd* frame = ParentFrame(); frame && frame->ToggleRulers())
+            RefreshRulers();
         break;
     case res::ID_FILE_PRINT:
     case res::ID_FILE_PRINT_DIRECT: OnFilePrint(id); break;

@@ -207,6 +207,8 @@ public:
     bool hasCapture() const { return capture_; }
     // A rubber band being dragged out (the marquees); Esc or a right click cancels it.
     bool tracking() const { return tracker_.active; }
+    // The rubber band as it stands, in canvas pixels.
+    RECT TrackedCanvasRect() const;
     void CancelTracking();
     // The current selection combine mode as a channel operation.
     int GetSelectionMode() const;

@@ -932,13 +932,18 @@ platform::RECT CImageObjectView::MarqueeRect(POINT from, POINT to) const
     return r;
 }
 
+platform::RECT CImageObjectView::TrackedCanvasRect() const
+{
+    const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
+    return ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+}
+
 void CImageObjectView::FinishTracking(unsigned, POINT point)
 {
     tracker_.at = point;
     tracker_.active = false;
     SetCapture(false);
-    const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
-    const RECT canvas = ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+    const RECT canvas = TrackedCanvasRect();
     if (FinishShapeTracking(canvas))
         return;
     SelectMarquee(canvas, false);
@@ -1077,8 +1082,7 @@ void CImageObjectView::OnMouseMove(unsigned flags, POINT point)
     if (tracker_.active) {
         tracker_.at = point;
         // The information bar reads out the rectangle being dragged, in canvas pixels.
-        const RECT band = MarqueeRect(tracker_.anchor, tracker_.at);
-        const RECT canvas = ClientRectToCanvasSorted(band.left, band.top, band.right, band.bottom);
+        const RECT canvas = TrackedCanvasRect();
         if (ServiceWindows* windows = GetServiceWindows())
             windows->ShowRectInfo(&canvas);
         update();

@@ -51,6 +51,7 @@ RECT PreviewDestination(const RECT& frame, int width, int height)
 bool FilterPreview::SetUp(CImageDoc& document, int frameWidth, int frameHeight)
 {
     source_.reset(), result_.reset(), tile_.reset();
+    document_ = &document;
     CDibImage* active = document.GetActiveImage();
     if (!active || !active->dib)
         return false;
@@ -78,7 +79,11 @@ bool FilterPreview::Compute(const std::function<bool(CDibImage&)>& filter)
         return false;
     const platform::WaitCursor wait;
     result_ = copyOf(*source_);
-    return filter(*result_);
+    const bool done = filter(*result_);
+    // Read as the preview is made: the channels window may have changed since the set-up.
+    if (document_ && LocksColourChannels(*document_, *result_))
+        RestoreLockedChannels(*document_, *result_, *source_);
+    return done;
 }
 
 bool FilterPreview::Compute(const FilterCall& call)

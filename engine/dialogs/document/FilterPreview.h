@@ -24,8 +24,9 @@ public:
     // Copies the crop for a frame of the size around the selection of the document's active
     // image. False, with no source, when there is no image or the copy fails.
     bool SetUp(CImageDoc& document, int frameWidth, int frameHeight);
-    // The result becomes a fresh copy of the source with the filter run on it; false when the
-    // filter failed (the result is then as far as it got) or there is no source.
+    // The result becomes a fresh copy of the source with the filter run on it, and the colour
+    // channels that the document keeps out of editing put back, as OK leaves them; false when
+    // the filter failed (the result is then as far as it got) or there is no source.
     bool Compute(const std::function<bool(CDibImage&)>& filter);
     bool Compute(const FilterCall& call);
 
@@ -37,6 +38,7 @@ public:
     std::unique_ptr<CDibImage> PaintedResult() const;
 
 private:
+    const CImageDoc* document_ = nullptr;
     std::unique_ptr<CDibImage> source_;
     std::unique_ptr<CDibImage> result_;
     std::unique_ptr<CDibImage> tile_;

@@ -34,22 +34,25 @@ NavigatorThumbnail NavigatorThumbnailOf(int w, int h, int boxWidth, int boxHeigh
     NavigatorThumbnail t;
     if (w <= 0 || h <= 0)
         return t;
-    // The scale is matched to the shorter side's whole pixels; a side that rounds to nothing
-    // keeps one pixel and the box's scale, which would otherwise become 0.
-    if (h < w) {
+    // The side that fills the box is the one whose canvas side is longer relative to the box's
+    // (a box that is not square would otherwise cut off a picture a little less wide than the
+    // box); the scale is matched to the other side's whole pixels, and a side that rounds to
+    // nothing keeps one pixel and the box's scale, which would otherwise become 0.
+    if (static_cast<long long>(w) * boxHeight >= static_cast<long long>(h) * boxWidth) {
         t.scale = double(boxWidth) / w;
         t.height = rounded(t.scale * h);
         if (t.height > 0)
             t.scale = double(t.height) / h;
         t.height = std::max(1, t.height);
-        t.width = rounded(w * t.scale);
+        // A height rounded up would widen the picture past the box.
+        t.width = std::min(boxWidth, rounded(w * t.scale));
     } else {
         t.scale = double(boxHeight) / h;
         t.width = rounded(w * t.scale);
         if (t.width > 0)
             t.scale = double(t.width) / w;
         t.width = std::max(1, t.width);
-        t.height = rounded(h * t.scale);
+        t.height = std::min(boxHeight, rounded(h * t.scale));
     }
     return t;
 }

@@ -19,7 +19,7 @@ struct NavigatorThumbnail {
     int width = 0;
     int height = 0;
 };
-// The canvas fitted into the box along its longer side, the scale matched to whole pixels.
+// The canvas fitted whole into the box, the scale matched to whole pixels.
 NavigatorThumbnail NavigatorThumbnailOf(int canvasWidth, int canvasHeight, int boxWidth, int boxHeight);
 
 struct NavigatorRect {

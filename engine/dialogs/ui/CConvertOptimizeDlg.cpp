@@ -306,6 +306,13 @@ void CConvertOptimizeDlg::RefreshControls()
     refreshing_ = false;
 }
 
+void CConvertOptimizeDlg::SettingsReplaced()
+{
+    ArrangeForFormat();
+    EnablePaletteControls(settings_.indexMode != 0);
+    RefreshControls();
+}
+
 bool CConvertOptimizeDlg::ReadControls(bool prompt)
 {
     // A list that selects nothing (the document's own kind, say) leaves its setting alone.

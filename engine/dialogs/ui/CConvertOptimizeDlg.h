@@ -28,6 +28,7 @@ public:
     bool IsShown() const override { return isVisible(); }
     void HideWindow() override { hide(); }
     void RefreshControls() override;
+    void SettingsReplaced() override;
     void SelectPaletteTypeInList(int type) override;
 
     // Before the document shows the hidden window again: the controls arranged for the

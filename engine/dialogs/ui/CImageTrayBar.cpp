@@ -215,6 +215,9 @@ void CImageTrayBar::OnIdleUpdate(CImageDoc* active)
 {
     activeDocument = active;
     if (!active) {
+        // Emptied while no editing view is active (an optimize or image-map view, say), the
+        // tray is filled again as soon as one is.
+        rebuildPending = 1;
         Clear();
         UpdateButtons();
         return;
@@ -263,7 +266,8 @@ void CImageTrayBar::OnSelect()
     if (documents.empty())
         return;
     if (QtEngineWindowHost* host = EngineWindows(); host && host->mainFrame() && documents.front()->frame)
-        host->mainFrame()->ActivateDocumentFrame(static_cast<CDockChildWnd*>(documents.front()->frame), true);
+        // Brought forward as it stands: its view keeps its zoom and scroll.
+        host->mainFrame()->BringDocumentFrameForward(static_cast<CDockChildWnd*>(documents.front()->frame), true);
 }
 
 void CImageTrayBar::MoveRow(int from, int to)

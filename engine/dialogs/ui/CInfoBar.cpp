@@ -157,6 +157,13 @@ void CInfoBar::ReadOut(QPoint cursor)
     QWidget* view = child ? child->activeView() : nullptr;
     if (!view)
         return;
+    // While a marquee is dragged, wherever the cursor is, the bar shows the rectangle that the
+    // release selects.
+    if (auto* editing = qobject_cast<CImageObjectView*>(view); editing && editing->tracking()) {
+        const platform::RECT band = editing->TrackedCanvasRect();
+        OnShowRectInfo(&band);
+        return;
+    }
     // While the cursor is over the document's Color Table window (while it shows), else over the
     // bar itself, the read-out stays empty.
     QWidget* excluded = effects::EffectDialogWindows::Instance().ColorTableWindow(child->document());

@@ -373,8 +373,9 @@ bool CSwatchBar::LoadSwatches(const std::string& path)
     if (!ShowPaletteFileStatus(ReadEntriesFromFile(path)))
         return false;
     rememberFile(path);
-    drawAllCells();
+    // No swatch of the loaded set is the current one; the buttons drawn next show it.
     currentEntry = -1;
+    drawAllCells();
     ApplyRemap();
     return true;
 }

@@ -50,9 +50,9 @@ int twipsOfHeight(std::int32_t height)
 // The owner-drawn colour button: the item's rectangle, one pixel wider and taller, in its colour.
 class TextColourButton : public QAbstractButton {
 public:
-    TextColourButton(const platform::COLORREF* colour, QWidget* parent)
+    TextColourButton(const CTextOptions& panel, QWidget* parent)
         : QAbstractButton(parent)
-        , colour_(colour)
+        , panel_(panel)
     {
         setObjectName(QString::number(IDC_TEXT_COLOR));
     }
@@ -61,11 +61,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect().adjusted(0, 0, 1, 1), ToQColor(*colour_));
+        painter.fillRect(rect().adjusted(0, 0, 1, 1), ToQColor(panel_.Colour()));
     }
 
 private:
-    const platform::COLORREF* colour_;
+    const CTextOptions& panel_;
 };
 
 [[maybe_unused]] const bool kRegistered
@@ -274,7 +274,7 @@ void CTextOptions::BuildControls()
         group->addButton(alignButtons_[i], i);
     }
     antialiasBox_ = AddCheck(IDC_TEXT_ANTIALIAS, "&Antialiasing");
-    colourButton_ = new TextColourButton(&colour_, this);
+    colourButton_ = new TextColourButton(*this, this);
     colourButton_->setGeometry(ReserveBox(22, 22));
     const std::pair<unsigned, const char*> commands[3]
         = { { ID_TEXT_NEW, "Starts new text" }, { ID_TEXT_DROP_SHADOW, "Add Drop Shadow" },
@@ -315,7 +315,6 @@ void CTextOptions::InitControls()
     if (!ReadStoredTextFont(font_))
         font_ = DefaultTextFont();
     const StoredTextSettings stored = ReadStoredTextSettings();
-    colour_ = stored.colour;
     align_ = stored.alignment;
     antialias_ = stored.antialias;
     angle_ = font_.escapement / 10;
@@ -444,7 +443,7 @@ void CTextOptions::OnAntialiasChanged(bool on)
 
 void CTextOptions::OnColorButton()
 {
-    platform::COLORREF colour = colour_;
+    platform::COLORREF colour = Colour();
     if (!ChooseColorSheet(&colour))
         return;
     OnShowColorInfo(colour);
@@ -456,10 +455,14 @@ CTextOptions* TextPanel()
     return window ? dynamic_cast<CTextOptions*>(window->Panel(IDD_TEXT_OPTIONS)) : nullptr;
 }
 
+platform::COLORREF CTextOptions::Colour() const
+{
+    return ReadStoredTextSettings().colour;
+}
+
 bool CTextOptions::OnShowColorInfo(platform::COLORREF colour)
 {
-    colour_ = colour;
-    WriteInt("color", static_cast<int>(colour_));
+    WriteInt("color", static_cast<int>(colour));
     if (colourButton_)
         colourButton_->update();
     ApplyToText();
@@ -485,11 +488,10 @@ void CTextOptions::LoadFromLayer(const LogFont& font, int antialias, int alignme
     font_ = font;
     font_.faceName[sizeof font_.faceName - 1] = '\0';
     antialias_ = antialias ? 1 : 0;
-    colour_ = colour;
     align_ = std::clamp(alignment, 0, 2);
     // The layer's values become the stored ones, which the Text dialog renders with.
     WriteInt("antialias", antialias_);
-    WriteInt("color", static_cast<int>(colour_));
+    WriteInt("color", static_cast<int>(colour));
     WriteInt("align", align_);
     angle_ = font_.escapement / 10;
     Updating quiet(*this);
@@ -526,7 +528,7 @@ void CTextOptions::ApplyToDocument(CImageDoc& document)
     params.font = font_;
     params.text = layer->GetText();
     params.alignment = align_;
-    params.colour = colour_;
+    params.colour = Colour();
     params.x = layer->anchorX;
     params.y = layer->anchorY;
     params.outlineOnly = layer->outlineOnly;

@@ -96,7 +96,9 @@ public:
     explicit CTextOptions(QWidget* parent = nullptr);
 
     const LogFont& Font() const { return font_; }
-    platform::COLORREF Colour() const { return colour_; }
+    // The text colour, read from the stored settings each time, as the Text dialog reads it:
+    // a foreground taken while the panel was hidden shows here as it renders.
+    platform::COLORREF Colour() const;
     int Alignment() const { return align_; }
     int Antialias() const { return antialias_; }
     int Style() const { return style_; }
@@ -130,7 +132,6 @@ private:
     void ToControls();
 
     LogFont font_ {};
-    platform::COLORREF colour_ = 0;
     platform::COLORREF secondColour_ = 0;
     int align_ = 0;
     int antialias_ = 1;

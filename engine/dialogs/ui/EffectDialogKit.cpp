@@ -43,6 +43,15 @@ bool ReadIntField(QLineEdit* edit, int low, int high, int* value, bool prompt)
     return false;
 }
 
+void SliderFollowsEdit(QLineEdit* edit, QAbstractSlider* slider)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, slider, [edit, slider] {
+        int typed = 0;
+        if (ReadIntField(edit, slider->minimum(), slider->maximum(), &typed, false))
+            slider->setValue(typed);
+    });
+}
+
 // ---- position ----
 
 CPositionedDialog::CPositionedDialog(QWidget* parent, std::string section)

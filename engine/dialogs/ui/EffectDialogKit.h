@@ -11,6 +11,7 @@
 
 #include <string>
 
+class QAbstractSlider;
 class QLineEdit;
 class QSlider;
 
@@ -47,6 +48,10 @@ template <typename W> W* WithControlId(W* widget, int id)
 // Reads a whole number within [low, high] from the edit. With prompt set a refused text shows
 // the range prompt and takes the focus; the value is left alone whenever the text is refused.
 bool ReadIntField(QLineEdit* edit, int low, int high, int* value, bool prompt);
+
+// A whole number typed or spun into the edit, within the slider's range, moves the slider to it,
+// so the slider always shows the value that OK reads from the edit.
+void SliderFollowsEdit(QLineEdit* edit, QAbstractSlider* slider);
 
 // A dialog that keeps its screen position in its own profile section ("x", "y"): restored
 // when it lies on the screen, remembered on every move away from the screen's edges.

@@ -178,6 +178,7 @@ CTrimDlg::CTrimDlg(TrimDialogValues& values)
     layout->addLayout(fuzzRow);
     layout->addWidget(ButtonRow(true));
     platform::SliderPairing::Pair(slider_, fuzz_);
+    effects::SliderFollowsEdit(fuzz_, slider_);
     RestorePosition();
 }
 

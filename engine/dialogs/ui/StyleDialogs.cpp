@@ -181,11 +181,7 @@ CDropShadowDlg::CDropShadowDlg(QWidget* parent, engine::CDropShadowDlg& values)
     // Where the slider settles shows in the edit, which OK reads; a typed opacity moves the
     // slider, so both always show the opacity that OK keeps.
     platform::SliderPairing::Pair(slider, opacity);
-    connect(opacity, &QLineEdit::textChanged, slider, [opacity, slider] {
-        int typed = 0;
-        if (ReadIntField(opacity, slider->minimum(), slider->maximum(), &typed, false))
-            slider->setValue(typed);
-    });
+    SliderFollowsEdit(opacity, slider);
     FinishLayout();
 }
 

@@ -121,6 +121,16 @@ public:
     void WriteInt(const std::string& key, int value) const;
     void WriteString(const std::string& key, const std::string& value) const;
 
+    // A panel coming back into its window shows what changed elsewhere while it was hidden
+    // (another panel's combine mode, the tool's kind chosen from a menu), as its refresh would.
+    void OnPanelShown() override
+    {
+        if (!ControlsExist())
+            return;
+        UpdateIcon();
+        SendMessage(WM_REFRESHTOOLOPTIONS);
+    }
+
     // Sends the command to the editing view of the main window's active document frame and
     // gives it the focus; false (nothing done) without such a view.
     static bool ForwardToActiveView(unsigned command);

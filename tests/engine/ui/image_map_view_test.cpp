@@ -16,15 +16,15 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "tests/engine/ui/command_effects.h"
+#include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/image_map_fixture.h"
 
 #include "tests/support/window_waits.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QPushButton>
-#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
@@ -32,10 +32,12 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -688,6 +690,62 @@ TEST_F(ImageMapViewTest, SelectedAreasRepaintWithRoomForTheirHandles)
     EXPECT_EQ(picture.pixelColor(120, 100), QColor(0, 0, 255));
     EXPECT_NE(picture.pixelColor(97, 97), picture.pixelColor(95, 95));
     SaveGrab(*view, "image_map_view_selected");
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// View › Rulers shows the rulers at the scroll of now, as the editing and optimize views do, also
+// after a scroll made while they were hidden: what they show is what a refresh from the view
+// draws.
+TEST_F(ImageMapViewTest, RulersShownAgainTakeTheScrollMadeWhileTheyWereHidden)
+{
+    frame->BuildEditorWindow();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(testwait::Active(frame));
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    frame->ActivateDocumentFrame(child, true);
+    // A window smaller than the picture, so that it scrolls.
+    child->resize(360, 280);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
+    QApplication::processEvents();
+    CRulerSplitterWnd* splitter = child->rulerSplitter();
+    ASSERT_NE(splitter, nullptr);
+    const QStringList rulers { "&View", "&Rulers" };
+    // Shown (the stored choice may have shown them already), then hidden.
+    if (!child->rulersVisible())
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, rulers));
+    QApplication::processEvents();
+    ASSERT_EQ(splitter->verticalRuler()->width(), 16);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, rulers));
+    QApplication::processEvents();
+    ASSERT_EQ(splitter->verticalRuler()->width(), 0);
+    // The wheel scrolls the picture down.
+    const QPoint at(view->width() / 2, view->height() / 2);
+    QWheelEvent wheel(
+        at, view->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    QApplication::processEvents();
+    ASSERT_GT(view->m_ptScroll.y, 0);
+    // The offscreen platform gives the activation back to no window after a menu closes.
+    ASSERT_TRUE(testwait::Active(frame));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
+    QApplication::processEvents();
+    CCmdUI state;
+    ASSERT_TRUE(frame->RouteUpdate(res::ID_VIEW_RULERS, state))
+        << "focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << " active " << (frame->ActiveDocumentFrame() == child) << " picks " << view->m_nPickMode;
+    ASSERT_TRUE(state.enabled) << "zoom " << view->m_fZoom;
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, rulers));
+    QApplication::processEvents();
+    ASSERT_EQ(splitter->verticalRuler()->width(), 16);
+    const QImage shown = splitter->verticalRuler()->grab().toImage();
+    enginetest::UiFixture::SaveGrab(*child, "map_view_rulers_after_scroll");
+    view->RefreshRulers();
+    EXPECT_EQ(splitter->verticalRuler()->grab().toImage(), shown) << "the rulers kept the scroll they last showed";
 }
 
 } // namespace

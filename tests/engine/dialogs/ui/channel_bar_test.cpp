@@ -6,6 +6,7 @@
 #include "engine/dialogs/ui/CAdjustmentDlg.h"
 #include "engine/dialogs/ui/CChannelBar.h"
 #include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/dialogs/ui/EffectDialogKit.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/preview_cache.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -259,6 +261,97 @@ TEST_F(ChannelBar, TheEyeHidesAChannelInThePictureAndASelectedChannelLimitsAFilt
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->IsChannelEditable(1), 0);
     EXPECT_EQ(copy->IsChannelEditable(0), 1);
+}
+
+// Every filter dialog with a preview, found on the Filters menu, shows the colours left out of
+// editing as they are, as its OK leaves them: with only Red selected, the preview's green and
+// blue are the picture's own, and OK changes no more than the preview showed.
+TEST_F(ChannelBar, EveryFilterPreviewKeepsTheColoursThatOkKeeps)
+{
+    CChannelBar* bar = Show(60, 40, [](CDibImage& image) {
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                image.SetPixelRGB(x, y, platform::RGB((x * 37) % 256, (y * 53 + x * 11) % 256, (x * y * 7) % 256));
+    });
+    ASSERT_NE(bar, nullptr);
+    for (int row : { 1, 2 })
+        QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, row, 100));
+    ASSERT_EQ((std::vector<int> { doc->IsChannelEditable(0), doc->IsChannelEditable(1), doc->IsChannelEditable(2) }),
+        (std::vector<int> { 1, 0, 0 }));
+    QMenu* filters = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->text() == "Filte&rs")
+            filters = top->menu();
+    ASSERT_NE(filters, nullptr);
+    // The picture as it is, pixel by pixel.
+    const auto pixels = [this] {
+        std::vector<platform::COLORREF> all;
+        const CDibImage* image = doc->GetActiveImage();
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                platform::COLORREF c = 0;
+                image->GetPixelRGB(x, y, &c);
+                all.push_back(c);
+            }
+        return all;
+    };
+    const auto greenAndBlue = [](platform::COLORREF c) { return c & 0xFFFF00u; };
+    int previews = 0;
+    for (QAction* group : filters->actions()) {
+        if (!group->menu())
+            continue;
+        for (QAction* item : group->menu()->actions()) {
+            if (!item->text().contains("..."))
+                continue;
+            SCOPED_TRACE(item->text().toStdString());
+            const std::vector<platform::COLORREF> before = pixels();
+            std::vector<platform::COLORREF> previewed;
+            bool isPreview = false;
+            enginetest::ShowAndFocus(frame, doc);
+            enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
+                auto* preview = dynamic_cast<effects::CFilterPreviewDlg*>(&dialog);
+                if (!preview || preview->Preview().Tile()) {
+                    dialog.reject();
+                    return;
+                }
+                isPreview = true;
+                // Where the dialog paints its preview, read back from the window as shown.
+                const QImage shown = dialog.grab().toImage();
+                const QRect frameRect = preview->PreviewFrameRect();
+                const CDibImage* source = preview->Preview().Source();
+                ASSERT_TRUE(source);
+                ASSERT_EQ(source->width, 60);
+                const RECT to = PreviewDestination(
+                    RECT { frameRect.left(), frameRect.top(), frameRect.right() + 1, frameRect.bottom() + 1 },
+                    source->width, source->height);
+                for (int y = 0; y < source->height; ++y)
+                    for (int x = 0; x < source->width; ++x) {
+                        const QColor c = shown.pixelColor(to.left + x, to.top + y);
+                        previewed.push_back(platform::RGB(c.red(), c.green(), c.blue()));
+                    }
+                QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+            const std::vector<QString> path { "Filte&rs", group->text(), item->text() };
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { path[0], path[1], path[2] }));
+            QApplication::processEvents();
+            if (!isPreview)
+                continue;
+            ++previews;
+            ASSERT_EQ(previewed.size(), before.size());
+            const std::vector<platform::COLORREF> after = pixels();
+            int shownOff = 0, appliedOff = 0;
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                shownOff += greenAndBlue(previewed[i]) != greenAndBlue(before[i]);
+                appliedOff += greenAndBlue(after[i]) != greenAndBlue(before[i]);
+            }
+            EXPECT_EQ(shownOff, 0) << "pixels whose green or blue the preview changed";
+            EXPECT_EQ(appliedOff, 0) << "pixels whose green or blue OK changed";
+        }
+    }
+    // One-value, two-value, noise, motion blur and emboss dialogs: at least one of each kind.
+    EXPECT_GE(previews, 5);
 }
 
 TEST_F(ChannelBar, AClickRightAfterItsDocumentClosesTouchesNothingOfIt)

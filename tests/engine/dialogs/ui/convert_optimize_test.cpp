@@ -233,8 +233,13 @@ TEST_F(ConvertOptimize, UndoOfOptimizeGivesBackTheSettingsAsTheyWereBeforeTheCha
     ASSERT_EQ(doc.GetUndoText(), "Optimize");
     undo();
     EXPECT_EQ(settings().quality, 60);
+    // The window shows the settings the undo gave back, and its next Optimize keeps them.
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "60");
+    click(1);
+    EXPECT_EQ(settings().quality, 60);
     redo();
     EXPECT_EQ(settings().quality, 80);
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "80");
 
     // A change, then a script loaded over it: the load commits the change as a step of the
     // settings before it, and "Optimize" commits the script as a step of the change.
@@ -253,11 +258,32 @@ TEST_F(ConvertOptimize, UndoOfOptimizeGivesBackTheSettingsAsTheyWereBeforeTheCha
     click(1256);
     ASSERT_EQ(settings().quality, 42);
     click(1);
+    ASSERT_EQ(at<QComboBox>(1304)->currentIndex(), kOptimizeBmp);
+    ASSERT_FALSE(at<QGroupBox>(1445)->isVisible());
     undo();
     EXPECT_EQ(settings().format, kOptimizeJpg);
     EXPECT_EQ(settings().quality, 33);
+    // Shown as the JPEG settings they are again, quality group and all.
+    EXPECT_EQ(at<QComboBox>(1304)->currentIndex(), kOptimizeJpg);
+    EXPECT_TRUE(at<QGroupBox>(1445)->isVisible());
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "33");
     undo();
     EXPECT_EQ(settings().quality, 80);
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "80");
+    // Saving the settings as a script reads the window: what it writes is what the undo left.
+    const std::filesystem::path saved = std::filesystem::path(TESS_BUILD_DIR) / "convert_optimize_after_undo.opt";
+    QTimer::singleShot(0, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            files->selectFile(QString::fromStdString(saved.string()));
+            QMetaObject::invokeMethod(files, "accept");
+        }
+    });
+    click(1442);
+    OptimizeSettings read;
+    ASSERT_TRUE(read.ReadScript(saved.string()));
+    EXPECT_EQ(read.format, kOptimizeJpg);
+    EXPECT_EQ(read.quality, 80);
+    std::filesystem::remove(saved);
     std::filesystem::remove(script);
 }
 

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QStringList>
 #include <QTest>
+#include <QToolButton>
 
 #include <string>
 
@@ -100,6 +101,7 @@ TEST_F(EffectSliders, ATypedValueTurnsItsSliderOrDialToTheSameValue)
         { { "Filte&rs", "&Blur", "&Motion Blur..." }, "118", "1460", "-200.5", 160 },
         { { "Filte&rs", "&Blur", "&Motion Blur..." }, "101", "1461", "42", 42 },
         { { "&Layers", "&Style Layer", "&Drop Shadow..." }, "1426", "1460", "42", 42 },
+        { { "Filte&rs", "St&ylize", "Tri&m..." }, "101", "1460", "42", 42 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.menu.back().toStdString() + " " + row.edit);
@@ -118,6 +120,29 @@ TEST_F(EffectSliders, ATypedValueTurnsItsSliderOrDialToTheSameValue)
         ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
         EXPECT_EQ(shown, row.shown);
     }
+
+    // Trim's spin arrows step the edit, and the slider follows them too.
+    QApplication::processEvents();
+    enginetest::ShowAndFocus(frame, doc);
+    QString before, stepped;
+    int slid = -1;
+    enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>("101");
+        auto* slider = dialog.findChild<QAbstractSlider*>("1460");
+        QWidget* spin = dialog.findChild<QWidget*>("1260");
+        ASSERT_TRUE(edit && slider && spin);
+        const QList<QToolButton*> arrows = spin->findChildren<QToolButton*>();
+        ASSERT_FALSE(arrows.isEmpty());
+        before = edit->text();
+        QTest::mouseClick(arrows.front(), Qt::LeftButton);
+        QTest::mouseClick(arrows.front(), Qt::LeftButton);
+        stepped = edit->text();
+        slid = slider->value();
+        dialog.reject();
+    });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "Tri&m..." }));
+    EXPECT_NE(stepped, before) << "the arrows did not step the edit";
+    EXPECT_EQ(QString::number(slid), stepped);
 }
 
 } // namespace

@@ -151,7 +151,8 @@ TEST_F(Navigator, ThumbnailAndRectangleFollowTheViewAndADragScrollsIt)
 }
 
 // The thumbnail's frame takes the thumbnail's size and sits centred across the 160 x 120 box at
-// its top: the picture fills it, with no white beside or below it.
+// its top: the picture fills it, with no white beside or below it, and the bar shows all of it,
+// whatever the canvas's shape.
 TEST_F(Navigator, TheFrameTakesTheThumbnailsSizeCentredInTheBox)
 {
     MakeBar();
@@ -162,6 +163,10 @@ TEST_F(Navigator, TheFrameTakesTheThumbnailsSizeCentredInTheBox)
         { 400, 100, QRect(0, 0, 160, 40) },
         { 100, 400, QRect(65, 0, 30, 120) },
         { 400, 300, QRect(0, 0, 160, 120) },
+        // A little less wide than the box: fitted by the height, not cut off at the bottom.
+        { 1280, 1024, QRect(5, 0, 150, 120) },
+        { 1000, 999, QRect(20, 0, 120, 120) },
+        { 300, 7, QRect(0, 0, 160, 4) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width * 1000 + c.height);
@@ -175,6 +180,11 @@ TEST_F(Navigator, TheFrameTakesTheThumbnailsSizeCentredInTheBox)
         for (const QPoint corner : { QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1) })
             EXPECT_NE(shown.pixelColor(corner.x() + (corner.x() ? -2 : 2), corner.y() + (corner.y() ? -2 : 2)),
                 QColor(Qt::white));
+        // What the bar shows: the picture's last row and column, inside the rectangle's ink.
+        const QImage seen = bar_->grab().toImage();
+        const QPoint lastPixel = bar_->frame()->mapTo(bar_.get(), QPoint(shown.width() - 1, shown.height() - 1));
+        EXPECT_EQ(seen.pixelColor(lastPixel), shown.pixelColor(shown.width() - 1, shown.height() - 1))
+            << "the picture's far corner is cut off";
     }
     bar_->grab().save(QString(TESS_BUILD_DIR) + "/navigator_tall.png");
 }

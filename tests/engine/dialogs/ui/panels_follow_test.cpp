@@ -1,7 +1,8 @@
 // The editor's windows that follow the documents and the view, driven as a person works: the
 // Text window closing when another tool is chosen, the tray and the navigator following new,
-// edited, scrolled and zoomed documents, the Color Table window marking a picked colour, and the
-// information bar over the optimize view and while a rectangle is dragged.
+// edited, scrolled and zoomed documents, the Color Table window marking a picked colour, the
+// information bar over the optimize view and while a rectangle is dragged, the selection panels'
+// shared combine mode, the text panel's colour, and the tray bringing pictures forward.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CColorTableDlg.h"
@@ -9,11 +10,15 @@
 #include "engine/dialogs/ui/CInfoBar.h"
 #include "engine/dialogs/ui/CNavigatorBar.h"
 #include "engine/dialogs/ui/CTextDlg.h"
+#include "engine/dialogs/ui/CTextOptions.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/EffectDialogWindows.h"
+#include "engine/dialogs/ui/SelectionToolPanels.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -26,10 +31,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace engine {
 namespace {
@@ -218,11 +227,24 @@ TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
     QTest::mousePress(view, Qt::LeftButton, {}, view->CanvasToClient(10, 20));
     QTest::mouseMove(view, view->CanvasToClient(30, 25));
     QTest::mouseMove(view, view->CanvasToClient(50, 45));
+    QCursor::setPos(view->mapToGlobal(view->CanvasToClient(50, 45)));
+    // Read after the bar's own read-out has run, as a person reads it while dragging.
+    auto* readOut = bar->findChild<QTimer*>();
+    ASSERT_NE(readOut, nullptr);
+    ASSERT_TRUE(readOut->isActive());
+    QSignalSpy ticks(readOut, &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(10000));
+    QApplication::processEvents();
     EXPECT_EQ(bar->FieldText(5114), "10");
     EXPECT_EQ(bar->FieldText(5116), "20");
     EXPECT_EQ(bar->FieldText(5115), "40");
     EXPECT_EQ(bar->FieldText(5117), "25");
     QTest::mouseRelease(view, Qt::LeftButton, {}, view->CanvasToClient(50, 45));
+    // The release selected that rectangle: the read-out over it now gives its size.
+    ticks.clear();
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_EQ(bar->FieldText(5115), "40");
+    EXPECT_EQ(bar->FieldText(5117), "25");
 
     // Over the optimize view (a palette picture), the palette index is read out too.
     Press(10846);
@@ -277,6 +299,197 @@ TEST_F(PanelsFollow, ThePanelsDocumentCommandsReachTheDocument)
     for (int wait = 0; wait < 200 && shown.isEmpty(); ++wait)
         QApplication::processEvents();
     EXPECT_EQ(shown.toStdString(), "Drop Shadow");
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// The combine mode chosen in one selection tool's panel is what every other selection tool's
+// panel shows once its tool is chosen (drawn as its refresh draws it), and what that tool's next
+// selection does.
+TEST_F(PanelsFollow, EverySelectionPanelShowsTheModeItsNextSelectionUses)
+{
+    CImageObjectView* view = OpenView(160, 100);
+    // A new picture starts with the rectangle marquee, chosen again to show its panel.
+    Press(42982);
+    Press(43646);
+    Settle();
+    CToolOptionsWnd* window = ToolOptionsWindow();
+    ASSERT_NE(window, nullptr);
+    const auto current = [window] { return dynamic_cast<CSelectionToolPanel*>(window->CurrentPanel()); };
+    ASSERT_NE(current(), nullptr);
+    const auto drag = [view](QPoint from, QPoint to) {
+        QTest::mousePress(view, Qt::LeftButton, {}, view->CanvasToClient(from.x(), from.y()));
+        QTest::mouseMove(view, view->CanvasToClient((from.x() + to.x()) / 2, (from.y() + to.y()) / 2));
+        QTest::mouseMove(view, view->CanvasToClient(to.x(), to.y()));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, view->CanvasToClient(to.x(), to.y()));
+    };
+    drag(QPoint(10, 10), QPoint(80, 60));
+    ASSERT_NE(doc->selection, nullptr);
+    ASSERT_EQ(doc->selection->Value(20, 20), 255);
+
+    // Each mode, chosen in one panel, shows in every other one when its tool is chosen.
+    const unsigned tools[] = { 43646, 42982, 43647, 10855, 10860 };
+    for (int mode : { 1, 0, 3 }) {
+        for (unsigned chooser : tools) {
+            Press(chooser);
+            Settle();
+            ASSERT_NE(current(), nullptr) << chooser;
+            QTest::mouseClick(current()->Control<QWidget>(kSelectionModeButtons[std::size_t(mode)]), Qt::LeftButton);
+            ASSERT_EQ(SelectionCombineMode, mode);
+            for (unsigned tool : tools) {
+                SCOPED_TRACE(
+                    std::to_string(mode) + " from " + std::to_string(chooser) + " shown in " + std::to_string(tool));
+                Press(tool);
+                Settle();
+                CSelectionToolPanel* panel = current();
+                ASSERT_NE(panel, nullptr);
+                for (int each = 0; each < 4; ++each)
+                    EXPECT_EQ(panel->ModeButtonPushed(each), each == mode) << each;
+                const QImage shown = panel->grab().toImage();
+                panel->SendMessage(WM_REFRESHTOOLOPTIONS);
+                EXPECT_EQ(panel->grab().toImage(), shown) << "the panel showed another mode than its refresh";
+            }
+        }
+    }
+    // Intersect left chosen: the elliptic marquee's next drag keeps only the overlap.
+    Press(42982);
+    Settle();
+    drag(QPoint(40, 30), QPoint(140, 90));
+    EXPECT_EQ(doc->selection->Value(65, 50), 255) << "inside both";
+    EXPECT_EQ(doc->selection->Value(15, 15), 0) << "inside the rectangle only";
+    EXPECT_EQ(doc->selection->Value(110, 60), 0) << "inside the ellipse only";
+}
+
+// The text panel's swatch is the colour the next text comes out in, also when the foreground
+// changed while the panel was hidden.
+TEST_F(PanelsFollow, TheTextPanelShowsTheColourTheNextTextTakes)
+{
+    CImageObjectView* view = OpenView(160, 100, [](CDibImage& image) {
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                image.SetPixelRGB(x, y, platform::RGB(200, 30, 40));
+    });
+    Press(43693); // the text tool: its panel is made and shown
+    Settle();
+    CTextOptions* panel = TextPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    QWidget* swatch = panel->Control<QWidget>(IDC_TEXT_COLOR);
+    ASSERT_NE(swatch, nullptr);
+    const auto swatchColour = [swatch] {
+        const QColor c = swatch->grab().toImage().pixelColor(swatch->width() / 2, swatch->height() / 2);
+        return platform::RGB(c.red(), c.green(), c.blue());
+    };
+    // The colour picker takes the red of the picture as the foreground, with the text panel
+    // hidden behind the picker's own.
+    Press(43642);
+    Settle();
+    ASSERT_FALSE(panel->isVisible());
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(5, 5));
+    ASSERT_EQ(GetEngineSettings().foregroundColor, platform::RGB(200, 30, 40));
+    Press(43693);
+    Settle();
+    ASSERT_TRUE(panel->isVisible());
+    const platform::COLORREF shown = swatchColour();
+
+    // New text: a click with the text tool, then typing into the Text window.
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(30, 40));
+    Settle();
+    CTextDlg* dialog = TextDialogOf(*doc);
+    ASSERT_NE(dialog, nullptr);
+    auto* entry = dialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY));
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, "Hi");
+    ASSERT_TRUE(dialog->hasLayer);
+    EXPECT_EQ(dialog->layer->textColour, shown);
+
+    // A change in the panel (antialiasing) renders the layer again in the colour it shows.
+    auto* antialias = panel->Control<QCheckBox>(IDC_TEXT_ANTIALIAS);
+    ASSERT_NE(antialias, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    ASSERT_FALSE(dialog->isVisible());
+    QTest::mouseClick(antialias, Qt::LeftButton);
+    ASSERT_EQ(doc->activeLayer->kind, kLayerText);
+    EXPECT_EQ(doc->activeLayer->textColour, swatchColour());
+}
+
+// The tray's Select and a double click bring a picture forward as it was left (zoom and
+// scroll), and the tray, emptied while the optimize view was active, fills again after it.
+TEST_F(PanelsFollow, TheTrayBringsAPictureForwardAsItWasLeftAndRefillsAfterTheOptimizeView)
+{
+    CImageObjectView* view = OpenView(600, 500);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "S&election Tray" }));
+    Settle();
+    auto* tray = qobject_cast<CImageTrayBar*>(frame->PanelWindow(kPanelTray));
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(tray->isVisible());
+    BackToView(view);
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    Settle();
+    const float zoom = view->m_fScale;
+    const POINT scroll = view->m_ptScroll;
+    ASSERT_GT(zoom, 1.0f);
+    ASSERT_GT(scroll.y, 0);
+
+    NewImageChoice choice { 30, 50, 2, "second", 72 };
+    SetNewImageDialog([&choice](int, int) { return std::optional(choice); });
+    BackToView(view);
+    QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(tray->list()->count(), 2);
+    ASSERT_NE(frame->ActiveDocumentFrame(), doc->frame);
+    const auto rowOf = [tray](CImageDoc* document) {
+        for (int row = 0; row < tray->list()->count(); ++row)
+            if (tray->ItemOfRow(row)->document == document)
+                return tray->list()->visualItemRect(tray->list()->item(row)).center();
+        return QPoint(-1, -1);
+    };
+    const auto broughtBack = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(frame->ActiveDocumentFrame(), doc->frame);
+        EXPECT_EQ(view->m_fScale, zoom);
+        EXPECT_EQ(view->m_ptScroll.x, scroll.x);
+        EXPECT_EQ(view->m_ptScroll.y, scroll.y);
+    };
+    QTest::mouseClick(tray->list()->viewport(), Qt::LeftButton, {}, rowOf(doc));
+    ASSERT_EQ(tray->list()->selectedItems().size(), 1);
+    ASSERT_TRUE(tray->findChild<QPushButton*>("1710")->isEnabled());
+    QTest::mouseClick(tray->findChild<QPushButton*>("1710"), Qt::LeftButton);
+    Settle();
+    broughtBack("Select");
+
+    CImageDoc* second = nullptr;
+    for (const auto& item : tray->items())
+        if (item->document != doc)
+            second = item->document;
+    ASSERT_NE(second, nullptr);
+    // A double click as the window system delivers it, through the tray's top-level window.
+    const auto doubleClick = [tray, &rowOf](CImageDoc* document) {
+        QWidget* top = tray->window();
+        QTest::mouseDClick(
+            top->windowHandle(), Qt::LeftButton, {}, tray->list()->viewport()->mapTo(top, rowOf(document)));
+    };
+    doubleClick(second);
+    Settle();
+    ASSERT_EQ(frame->ActiveDocumentFrame(), second->frame);
+    doubleClick(doc);
+    Settle();
+    broughtBack("double click");
+
+    // The optimize view empties the tray; back in the editing view it lists both again.
+    BackToView(view);
+    Press(10846);
+    Settle();
+    EXPECT_EQ(tray->list()->count(), 0);
+    Press(10847);
+    Settle();
+    EXPECT_EQ(tray->list()->count(), 2);
+    enginetest::UiFixture::SaveGrab(*tray, "tray_after_the_optimize_view");
 }
 
 } // namespace

@@ -4,14 +4,17 @@
 #include "engine/dialogs/ui/CSwatchBar.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -226,6 +229,69 @@ TEST_F(SwatchBar, PaletteFilesSaveAndLoadBackAndRefuseWhatIsNoPalette)
     EXPECT_FALSE(bar->LoadSwatches(path("missing.pal")));
     EXPECT_EQ(messages_, (std::vector<std::string> { "Unable to open file for reading" }));
     EXPECT_EQ(bar->entryCount, 256u);
+}
+
+// Answers the palette file choosers with one path each.
+class PaletteFileAnswers : public CFileDialogProvider {
+public:
+    std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
+    {
+        return FileDialogAnswer { { open }, 1 };
+    }
+    std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override
+    {
+        return FileDialogAnswer { { save }, 1 };
+    }
+    std::string open, save;
+};
+
+// After every choice of the ">" menu, with a swatch clicked before it, the Add, Delete and Web
+// buttons are enabled exactly when their commands would act: a set loaded from a file has no
+// current swatch, so Delete cannot take the old mark's place in the new set.
+TEST_F(SwatchBar, AfterEveryMenuChoiceTheButtonsShowWhatTheirCommandsWouldDo)
+{
+    auto bar = openBar();
+    PaletteFileAnswers files;
+    files.save = path("saved.pal");
+    files.open = path("three.pal");
+    {
+        std::ofstream out(files.open, std::ios::binary);
+        out.write("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9);
+    }
+    SetFileDialogProvider(&files);
+    const std::shared_ptr<void> restore(nullptr, [](void*) { SetFileDialogProvider(nullptr); });
+    QWidget* more = bar->findChild<QWidget*>(QString::number(ID_SWATCH_MORE));
+    ASSERT_NE(more, nullptr);
+    // The menu's items, read from the menu itself.
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    items << action->text();
+            menu->close();
+        }
+    });
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_GE(items.size(), 10);
+    for (const QString& item : items) {
+        SCOPED_TRACE(item.toStdString());
+        bar->OnCommand(ID_SWATCH_LOAD_WEB);
+        QTest::mouseClick(bar->Grid(), Qt::LeftButton, {}, cellCentre(2));
+        ASSERT_EQ(bar->currentEntry, 2);
+        QTimer::singleShot(0, [item] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                for (QAction* action : menu->actions())
+                    if (action->text() == item)
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        for (unsigned id : { ID_SWATCH_ADD, ID_SWATCH_DELETE, ID_SWATCH_WEB }) {
+            auto* button = bar->findChild<QAbstractButton*>(QString::number(id));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->isEnabled(), bar->IsCommandEnabled(id)) << id;
+        }
+    }
 }
 
 // Reverting takes back only what the swatches did to the linked document: its optimize palette
