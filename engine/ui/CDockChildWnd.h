@@ -90,8 +90,13 @@ public:
     // disk, once the changes have settled.
     void WatchDocumentFile(const std::string& path);
 
+protected:
+    // Closing the frame closes its document, after asking whether to save it.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void OnDocumentFileChanged();
+    bool closing_ = false;
     QFileSystemWatcher* fileWatch_ = nullptr;
     QTimer* fileSettle_ = nullptr;
     CImageDoc& document_;

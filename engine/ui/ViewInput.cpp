@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -401,6 +402,7 @@ void CImageObjectView::OnKeyDown(int virtualKey)
         return;
     if (ctrl && alt) {
         m_bKeysHeld = 1;
+        antsHeldByKeys_ = true;
         selection_->Pause();
         selection_->ToggleHidden();
     }
@@ -434,7 +436,7 @@ void CImageObjectView::OnKeyUp(int)
     }
     if (m_bKeysHeld) {
         m_bKeysHeld = 0;
-        if (selection_) {
+        if (std::exchange(antsHeldByKeys_, false) && selection_) {
             selection_->Resume();
             selection_->ToggleHidden();
         }

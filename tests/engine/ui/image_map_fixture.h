@@ -13,13 +13,18 @@
 
 #include <QApplication>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace enginetest {
 
 class ImageMapFixture : public UiFixture {
 protected:
-    void OpenImageMap(int width, int height)
+    // The document (transparent when asked) is made, given to prepare (when there is one), then
+    // shown in its image-map view.
+    void OpenImageMap(
+        int width, int height, const std::function<void(engine::CImageDoc&)>& prepare = {}, bool transparent = false)
     {
         using namespace engine;
         StopEngine();
@@ -30,8 +35,12 @@ protected:
         s.undoMode = 0;
         s.newDocumentSource = 0;
         s.newCanvasWidth = width, s.newCanvasHeight = height;
+        s.transparencyFlag = transparent ? 1 : 0;
+        s.transparentColor = -1;
         doc = TheEngineApp()->NewImageDocument();
         ASSERT_NE(doc, nullptr);
+        if (prepare)
+            prepare(*doc);
         frame->resize(1100, 800);
         frame->show();
         auto* child = static_cast<CDockChildWnd*>(doc->frame);
