@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QFileSystemWatcher>
+#include <QFocusEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -180,6 +181,13 @@ void CDockChildWnd::UpdateView(int hint, void* hintObject)
         index_->OnUpdate(hint, hintObject);
     else if (mapView_)
         mapView_->OnUpdate(hint, hintObject);
+}
+
+void CDockChildWnd::focusInEvent(QFocusEvent* event)
+{
+    QMdiSubWindow::focusInEvent(event);
+    if (activeView_ && activeView_->isVisible() && activeView_->focusPolicy() != Qt::NoFocus && !isMinimized())
+        activeView_->setFocus(event->reason());
 }
 
 CDockChildWnd::~CDockChildWnd()

@@ -57,6 +57,9 @@ CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
     , m_bShowGrid(GetEngineSettings().showGrid)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A click in the picture, or its window's activation, gives the view the keyboard: its keys
+    // and the commands of the view and its document go where the focus is.
+    setFocusPolicy(Qt::StrongFocus);
     // The rulers and the tools' cursors follow the mouse with no button down too.
     setMouseTracking(true);
     m_brBackground = QBrush(kViewMarginColour);

@@ -602,6 +602,7 @@ public:
     // through the editor's service windows; without them every one counts as cancelled.
     void OnSelectByColor();
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;

@@ -10,6 +10,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CSelection.h"
+#include "engine/ui/ContextMenuKey.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/ToolOptionsHost.h"
@@ -340,7 +341,7 @@ bool CImageObjectView::HandleKeyPress(QKeyEvent* event)
 {
     const int key = VirtualKeyOfEvent(event->key());
     const Qt::KeyboardModifiers held = event->modifiers();
-    if (key == kVkF10 && (held & Qt::ShiftModifier)) {
+    if (IsContextMenuKey(*event)) {
         OnContextMenu(mapToGlobal(QPoint(5, 5)));
         return true;
     }
@@ -449,6 +450,12 @@ std::function<void(QMenu&, QPoint)>& CImageObjectView::ContextMenuRunner()
 {
     static std::function<void(QMenu&, QPoint)> runner;
     return runner;
+}
+
+bool CImageObjectView::event(QEvent* event)
+{
+    // The view takes Shift+F10 for its own menu before the frame's window keys see it.
+    return ClaimContextMenuKey(event) || COffScreenObjectDIBView::event(event);
 }
 
 void CImageObjectView::contextMenuEvent(QContextMenuEvent* event)
