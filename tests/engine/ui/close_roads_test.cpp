@@ -1,10 +1,10 @@
 // Every road that closes a window holding a document: a modified document is asked about
 // first; Yes saves it (and the file reads back as edited), No drops it, Cancel keeps every
 // document and window as they were; after Yes or No the document is gone from every list.
+#include "engine/core/DibImage.h"
 #include "engine/dialogs/ui/CImageTrayBar.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
-#include "engine/core/DibImage.h"
 #include "engine/document/DocTemplate.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
@@ -34,9 +34,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <vector>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -251,8 +251,9 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
                 ASSERT_TRUE(second->GetActiveImage()->GetPixelRGB(p.x(), p.y(), &colour));
                 edited.push_back(colour);
             }
-            ASSERT_NE(edited[1], platform::RGB(qRed(picture.pixel(samples[1])), qGreen(picture.pixel(samples[1])),
-                                     qBlue(picture.pixel(samples[1]))));
+            ASSERT_NE(edited[1],
+                platform::RGB(qRed(picture.pixel(samples[1])), qGreen(picture.pixel(samples[1])),
+                    qBlue(picture.pixel(samples[1]))));
             QPointer<CDockChildWnd> firstFrame = static_cast<CDockChildWnd*>(first->frame);
             QPointer<CDockChildWnd> secondFrame = static_cast<CDockChildWnd*>(second->frame);
 

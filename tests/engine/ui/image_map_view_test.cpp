@@ -23,11 +23,10 @@
 #include "tests/support/window_waits.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
-#include <QPushButton>
-#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -36,8 +35,9 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -704,7 +704,6 @@ TEST_F(ImageMapViewTest, SelectedAreasRepaintWithRoomForTheirHandles)
     EXPECT_NE(picture.pixelColor(97, 97), picture.pixelColor(95, 95));
     SaveGrab(*view, "image_map_view_selected");
 }
-
 
 // Areas partly off the picture's left or top edge, each opened with a double click (Edit Area
 // Info) and confirmed with OK with nothing edited, keep their place and shape.
