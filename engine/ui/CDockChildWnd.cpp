@@ -3,17 +3,21 @@
 
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CRulerView.h"
+#include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMdiArea>
+#include <QPointer>
 #include <QLabel>
 #include <QFileSystemWatcher>
 #include <QFocusEvent>
@@ -190,6 +194,24 @@ CDockChildWnd::~CDockChildWnd()
 {
     if (DocumentFrameCount > 0)
         --DocumentFrameCount;
+}
+
+void CDockChildWnd::closeEvent(QCloseEvent* event)
+{
+    // The frame never only hides: it goes with its document. Whoever asked for the close (the
+    // title bar's button, the system menu) still works on the frame once close() returns, so the
+    // document and with it the frame go when the event loop turns next.
+    event->ignore();
+    if (closing_ || !SaveModifiedInItsFrame(document_))
+        return;
+    closing_ = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [frame = QPointer<CDockChildWnd>(this)] {
+            if (CEngineApp* app = TheEngineApp(); frame && app)
+                app->CloseDocument(&frame->document());
+        },
+        Qt::QueuedConnection);
 }
 
 platform::LRESULT CDockChildWnd::SendMessage(platform::UINT message, platform::WPARAM, platform::LPARAM)

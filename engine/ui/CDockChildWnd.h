@@ -91,12 +91,15 @@ public:
     void WatchDocumentFile(const std::string& path);
 
 protected:
+    // Closing the frame closes its document, after asking whether to save it.
+    void closeEvent(QCloseEvent* event) override;
     // The frame hands the focus on to its active view, as a person's click on the frame's
     // border, title or status bar activates the picture.
     void focusInEvent(QFocusEvent* event) override;
 
 private:
     void OnDocumentFileChanged();
+    bool closing_ = false;
     QFileSystemWatcher* fileWatch_ = nullptr;
     QTimer* fileSettle_ = nullptr;
     CImageDoc& document_;

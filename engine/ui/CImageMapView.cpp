@@ -322,7 +322,10 @@ void CImageMapView::OnInitialUpdate()
     m_pMapImage = doc.GetCompositeImage();
     if (m_pMapImage && m_pMapImage->dib) {
         auto copy = std::make_unique<CDibImage>();
-        if (copy->Create(m_pMapImage->width, m_pMapImage->height, 24)) {
+        // A canvas with transparent pixels gets a copy that keeps them: the checkerboard then
+        // shows under them, and the information bar reads no colour there.
+        if (copy->Create(m_pMapImage->width, m_pMapImage->height, 24)
+            && (!m_pMapImage->alpha || copy->CreateAlpha(0))) {
             copy->FillColor(platform::RGB(255, 255, 255));
             m_pOffScreen = std::move(copy);
             UpdateOffScreen(m_pMapImage, 0, nullptr);
@@ -397,8 +400,12 @@ void CImageMapView::OnUpdate(int hint, void* hintObject)
         CImageDoc& doc = GetDocument();
         doc.CompositeArea(0, 0, doc.canvasWidth, doc.canvasHeight);
         const CDibImage* image = doc.GetCompositeImage();
-        if (image != m_pMapImage || !m_pOffScreen || (image && (image->width != m_pOffScreen->width
-                                                                   || image->height != m_pOffScreen->height)))
+        // A new canvas, one of another size or one that gained or lost its transparency gets a
+        // new copy.
+        if (image != m_pMapImage || !m_pOffScreen
+            || (image
+                && (image->width != m_pOffScreen->width || image->height != m_pOffScreen->height
+                    || !image->alpha != !m_pOffScreen->alpha)))
             OnInitialUpdate();
         else
             UpdateOffScreen(m_pMapImage, 0, nullptr);

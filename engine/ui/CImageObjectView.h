@@ -291,6 +291,9 @@ public:
     int m_bFeedback = 0;
     int m_bShowGrid = 0;
     int m_bKeysHeld = 0;
+    // Ctrl+Alt paused and hid the ants: the next key release gives them back. A selection mode
+    // set by the path tools also holds the keys, but leaves the ants as they are.
+    bool antsHeldByKeys_ = false;
     int m_bModeOverride = 0;
     int m_nTool = 1;
     // Set by the print commands and left set: the view then keeps printer changes to itself.
@@ -611,6 +614,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void OnDraw(QPainter& dc, const QRect& exposed, bool printing);

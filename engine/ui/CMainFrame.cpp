@@ -12,10 +12,12 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMDITabCtrl.h"
+#include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameColorBars.h"
 #include "engine/ui/FrameMembers.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QTimer>
 #include <QMdiArea>
@@ -131,6 +133,18 @@ void CMainFrame::changeEvent(QEvent* event)
             },
             Qt::QueuedConnection);
     }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!CloseAllDocumentsAsking()) {
+        event->ignore();
+        return;
+    }
+    // The window hides and is kept: the engine opens its later documents inside it.
+    frameVisible_ = false;
+    minimisedToTray_ = false;
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::RecalcLayout()

@@ -4,6 +4,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/combine.h"
+#include "engine/pixel/fills.h"
 #include "engine/pixel/paint_funcs.h"
 #include "engine/pixel/regions.h"
 
@@ -43,9 +44,15 @@ void COffScreenMapDIBView::UpdateOffScreen(const CDibImage* image, int unused, c
     }
     const int affect[4] { 1, 1, 1, 1 };
     const bool underAlpha = m_pOffScreen->alpha != nullptr, overAlpha = image->alpha != nullptr;
-    const int type = underAlpha ? (overAlpha ? kCombineAlphaAlpha : kCombineOntoIntensityAlpha)
-                                : (overAlpha ? kCombineIntensityAlphaOnto : kCombineIntensity);
-    CombineRegions(&under, &over, &under, overAlpha ? &mask : nullptr, nullptr, 255, kPaintReplace, affect, type);
+    if (underAlpha && overAlpha) {
+        // A copy that keeps the transparency takes the pixels with their alpha as they are,
+        // as the editing view's copy does; the checkerboard goes under them below.
+        CopyRegion(&over, &under);
+    } else {
+        const int type
+            = underAlpha ? kCombineOntoIntensityAlpha : (overAlpha ? kCombineIntensityAlphaOnto : kCombineIntensity);
+        CombineRegions(&under, &over, &under, overAlpha ? &mask : nullptr, nullptr, 255, kPaintReplace, affect, type);
+    }
     const CDibImage* canvas = GetDocument().GetCompositeImage();
     if (canvas && canvas->alpha)
         m_pOffScreen->UnderlayTiledImage(r.left, r.top, w, h, m_pCheckerTile.get());

@@ -3,6 +3,7 @@
 
 #include "engine/core/Services.h"
 #include "engine/document/CEngineApp.h"
+#include "engine/document/DocTemplate.h"
 #include "engine/document/DocumentCommands.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -24,6 +25,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -220,6 +222,30 @@ bool SaveModifiedInItsFrame(CImageDoc& document)
     if (document.IsModified() && gWindows && gWindows->mainFrame() && FrameOf(document))
         gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
     return SaveModified(document);
+}
+
+bool CloseDocumentAsking(CImageDoc& document)
+{
+    if (!SaveModifiedInItsFrame(document))
+        return false;
+    if (CEngineApp* app = TheEngineApp())
+        app->CloseDocument(&document);
+    return true;
+}
+
+bool CloseAllDocumentsAsking()
+{
+    CEngineApp* app = TheEngineApp();
+    if (!app || !app->docTemplate() || !app->docManager())
+        return true;
+    std::vector<CImageDoc*> documents;
+    for (const auto& each : app->docTemplate()->documents())
+        documents.push_back(each.get());
+    for (CImageDoc* document : documents)
+        if (!SaveModifiedInItsFrame(*document))
+            return false;
+    app->docManager()->CloseAllDocuments();
+    return true;
 }
 
 void StopEngineWithWindows()

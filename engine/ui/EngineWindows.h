@@ -64,5 +64,10 @@ void StopEngineWithWindows();
 // made the active one, so that the user sees which picture it is about. False when the user
 // cancels.
 bool SaveModifiedInItsFrame(CImageDoc& document);
+// Closes the document after that question; false, with the document kept, when the user cancels.
+bool CloseDocumentAsking(CImageDoc& document);
+// Asks about every document in turn and, unless the user cancels one of the questions, closes
+// them all; after a Cancel every document stays open.
+bool CloseAllDocumentsAsking();
 
 } // namespace engine

@@ -715,17 +715,11 @@ void CMainFrame::OnCommand(unsigned id)
         break;
     case ID_CLOSE:
     case ID_CLOSE_ACTIVE:
-        if (CDockChildWnd* frame = ActiveDocumentFrame(); frame && app && SaveModified(frame->document()))
-            app->CloseDocument(&frame->document());
+        if (CDockChildWnd* frame = ActiveDocumentFrame())
+            CloseDocumentAsking(frame->document());
         break;
     case ID_CLOSE_ALL:
-        if (app && app->docManager()) {
-            bool agreed = true;
-            for (const auto& each : app->docTemplate()->documents())
-                agreed = agreed && SaveModifiedInItsFrame(*each);
-            if (agreed)
-                app->docManager()->CloseAllDocuments();
-        }
+        CloseAllDocumentsAsking();
         break;
     case ID_PREVIOUS:
         if (mdiClient_->subWindowList().size() < 2)

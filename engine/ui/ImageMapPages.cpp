@@ -60,13 +60,29 @@ bool startsWithIgnoringCase(const std::string& text, const char* prefix)
 QString text(const std::string& s) { return QString::fromStdString(s); }
 std::string text(const QString& s) { return s.toStdString(); }
 
-QSpinBox* numberEdit(QWidget* parent, int id, int value)
+// A size is never negative; a position may be: an area may lie partly off the picture's left
+// or top edge, and an OK with nothing edited must leave it where it is.
+enum class NumberKind { size, position };
+
+QSpinBox* numberEdit(QWidget* parent, int id, int value, NumberKind kind)
 {
     auto* edit = new QSpinBox(parent);
     edit->setObjectName(QString::number(id));
-    edit->setRange(0, kLargestEditValue);
-    edit->setValue(std::clamp(value, 0, kLargestEditValue));
+    const int lowest = kind == NumberKind::position ? -kLargestEditValue : 0;
+    edit->setRange(lowest, kLargestEditValue);
+    edit->setValue(std::clamp(value, lowest, kLargestEditValue));
     return edit;
+}
+
+// A point of the polygon page's list as it shows it, and back.
+QString pointText(int x, int y)
+{
+    return QString::asprintf("%d,%d", x, y);
+}
+
+int pointCoordinate(const QString& text)
+{
+    return std::clamp(text.trimmed().toInt(), -kLargestEditValue, kLargestEditValue);
 }
 
 QLineEdit* lineEdit(QWidget* parent, int id, const std::string& value)
@@ -230,10 +246,10 @@ CImageMapRect::CImageMapRect(CDrawObj* area, QWidget* parent)
     // An area drawn towards its top left shows its box the usual way round.
     const RECT r = normalizedPosition(area);
     auto* form = new QFormLayout(this);
-    x = numberEdit(this, 1524, r.left);
-    y = numberEdit(this, 1525, r.top);
-    width = numberEdit(this, 1389, r.right - r.left);
-    height = numberEdit(this, 1308, r.bottom - r.top);
+    x = numberEdit(this, 1524, r.left, NumberKind::position);
+    y = numberEdit(this, 1525, r.top, NumberKind::position);
+    width = numberEdit(this, 1389, r.right - r.left, NumberKind::size);
+    height = numberEdit(this, 1308, r.bottom - r.top, NumberKind::size);
     form->addRow("X:", x);
     form->addRow("Y:", y);
     form->addRow("Width:", width);
@@ -257,9 +273,9 @@ CImageMapCircle::CImageMapCircle(CDrawObj* area, QWidget* parent)
     const RECT r = normalizedPosition(area);
     const int radius = std::min(r.right - r.left, r.bottom - r.top) / 2;
     auto* form = new QFormLayout(this);
-    centreX = numberEdit(this, 1528, r.left + radius);
-    centreY = numberEdit(this, 1529, r.top + radius);
-    this->radius = numberEdit(this, 1390, radius);
+    centreX = numberEdit(this, 1528, r.left + radius, NumberKind::position);
+    centreY = numberEdit(this, 1529, r.top + radius, NumberKind::position);
+    this->radius = numberEdit(this, 1390, radius, NumberKind::size);
     form->addRow("Center X:", centreX);
     form->addRow("Center Y:", centreY);
     form->addRow("Radius:", this->radius);
@@ -285,14 +301,14 @@ CImageMapPoly::CImageMapPoly(CDrawObj* area, QWidget* parent)
     list->setObjectName("1363");
     layout->addWidget(list);
     auto* form = new QFormLayout;
-    x = numberEdit(this, 1538, 0);
-    y = numberEdit(this, 1539, 0);
+    x = numberEdit(this, 1538, 0, NumberKind::position);
+    y = numberEdit(this, 1539, 0, NumberKind::position);
     form->addRow("X:", x);
     form->addRow("Y:", y);
     layout->addLayout(form);
     if (auto* poly = dynamic_cast<CDrawPoly*>(area))
         for (const POINT& p : poly->Points())
-            list->addItem(QString::asprintf("%u,%u", static_cast<unsigned>(p.x), static_cast<unsigned>(p.y)));
+            list->addItem(pointText(p.x, p.y));
     connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { SelectItem(list->row(item)); });
     list->viewport()->installEventFilter(this);
     connect(x, &QSpinBox::valueChanged, this, [this] { onEditChanged(); });
@@ -321,8 +337,8 @@ void CImageMapPoly::SelectItem(int index)
     const QString item = list->item(index)->text();
     const int comma = static_cast<int>(item.indexOf(','));
     filling_ = true;
-    x->setValue(item.left(comma).toInt());
-    y->setValue(item.mid(comma + 1).toInt());
+    x->setValue(pointCoordinate(item.left(comma)));
+    y->setValue(pointCoordinate(item.mid(comma + 1)));
     filling_ = false;
     m_nSelected = index;
 }
@@ -332,8 +348,7 @@ void CImageMapPoly::onEditChanged()
     if (filling_ || m_nSelected < 0 || m_nSelected >= list->count())
         return;
     SetModified();
-    list->item(m_nSelected)->setText(QString::asprintf("%u,%u", static_cast<unsigned>(x->value()),
-        static_cast<unsigned>(y->value())));
+    list->item(m_nSelected)->setText(pointText(x->value(), y->value()));
 }
 
 void CImageMapPoly::OnOK()
@@ -347,9 +362,7 @@ void CImageMapPoly::OnOK()
         const qsizetype comma = item.indexOf(',');
         if (comma < 0)
             continue;
-        const int px = std::clamp(item.left(comma).toInt(), 0, kLargestEditValue);
-        const int py = std::clamp(item.mid(comma + 1).toInt(), 0, kLargestEditValue);
-        poly->AddPoint(POINT { px, py }, nullptr);
+        poly->AddPoint(POINT { pointCoordinate(item.left(comma)), pointCoordinate(item.mid(comma + 1)) }, nullptr);
     }
 }
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -402,6 +403,7 @@ void CImageObjectView::OnKeyDown(int virtualKey)
         return;
     if (ctrl && alt) {
         m_bKeysHeld = 1;
+        antsHeldByKeys_ = true;
         selection_->Pause();
         selection_->ToggleHidden();
     }
@@ -435,7 +437,7 @@ void CImageObjectView::OnKeyUp(int)
     }
     if (m_bKeysHeld) {
         m_bKeysHeld = 0;
-        if (selection_) {
+        if (std::exchange(antsHeldByKeys_, false) && selection_) {
             selection_->Resume();
             selection_->ToggleHidden();
         }

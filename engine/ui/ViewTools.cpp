@@ -707,6 +707,20 @@ void CImageObjectView::EndFeedback()
 void CImageObjectView::SetCapture(bool capture)
 {
     capture_ = capture;
+    // While the view holds the mouse every press comes here, also one outside the view (an
+    // armed pick's, the next corner of a polygon lasso).
+    if (capture && isVisible() && QWidget::mouseGrabber() != this)
+        grabMouse();
+    else if (!capture && QWidget::mouseGrabber() == this)
+        releaseMouse();
+}
+
+void CImageObjectView::hideEvent(QHideEvent* event)
+{
+    // A hidden view lets the mouse go: nothing could end the hold on the screen.
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+    COffScreenObjectDIBView::hideEvent(event);
 }
 
 // ---- click zoom ----
@@ -1245,7 +1259,8 @@ bool CImageObjectView::BeginGuideDrag(bool horizontalGuide)
     MoveToolStartGuide(tool, this, !horizontalGuide);
     m_bDragging = 1;
     m_ptPrev = POINT { -1, -1 };
-    SetCapture(true);
+    // The ruler pressed keeps the mouse while its button is down and hands the moves on.
+    capture_ = true;
     return true;
 }
 

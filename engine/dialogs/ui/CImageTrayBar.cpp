@@ -312,11 +312,8 @@ void CImageTrayBar::OnCloseDocuments()
 {
     // The list is taken first, so removing a row never skips the document after it.
     for (CImageDoc* document : SelectedDocuments(true)) {
-        if (!SaveModifiedInItsFrame(*document))
-            continue;
-        if (CEngineApp* app = TheEngineApp(); app && app->docTemplate())
-            app->docTemplate()->CloseDocument(document);
-        RemoveTrayDocument(document);
+        if (CloseDocumentAsking(*document))
+            RemoveTrayDocument(document);
     }
 }
 

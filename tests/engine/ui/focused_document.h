@@ -119,13 +119,13 @@ inline void ClickPicture(engine::CMainFrame* frame, engine::CImageDoc* doc, QPoi
 
 // A new white document of the size, made by File > New as a person makes one: the size typed into
 // the New Image dialog, white contents, OK. Null when no new document came.
-inline engine::CImageDoc* OpenFocused(engine::CMainFrame* frame, int width, int height)
+inline engine::CImageDoc* OpenFocused(engine::CMainFrame* frame, int width, int height, bool transparent = false)
 {
     ShowFrame(frame);
     engine::CDockChildWnd* before = frame->ActiveDocumentFrame();
     bool answered = false;
     QObject waiting;
-    AnswerWhenModal(&waiting, [&answered, width, height](QDialog& dialog) {
+    AnswerWhenModal(&waiting, [&answered, width, height, transparent](QDialog& dialog) {
         testwait::Active(&dialog);
         for (const auto& [id, value] : { std::pair { "1386", width }, std::pair { "1307", height } }) {
             auto* edit = dialog.findChild<QLineEdit*>(id);
@@ -135,8 +135,9 @@ inline engine::CImageDoc* OpenFocused(engine::CMainFrame* frame, int width, int 
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(QApplication::focusWidget(), QString::number(value));
         }
-        if (auto* white = dialog.findChild<QAbstractButton*>("1322"))
-            QTest::mouseClick(white, Qt::LeftButton, {}, QPoint(4, white->height() / 2));
+        // White, or Transparent when asked.
+        if (auto* contents = dialog.findChild<QAbstractButton*>(transparent ? "980" : "1322"))
+            QTest::mouseClick(contents, Qt::LeftButton, {}, QPoint(4, contents->height() / 2));
         auto* ok = dialog.findChild<QAbstractButton*>("1");
         answered = ok != nullptr;
         if (ok)

@@ -14,20 +14,28 @@
 
 #include <QApplication>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace enginetest {
 
 class ImageMapFixture : public UiFixture {
 protected:
-    void OpenImageMap(int width, int height)
+    // The document (transparent when asked) is made, given to prepare (when there is one), then
+    // shown in its image-map view.
+    void OpenImageMap(
+        int width, int height, const std::function<void(engine::CImageDoc&)>& prepare = {}, bool transparent = false)
     {
         using namespace engine;
         frame = StartEditorFrame();
         ASSERT_NE(frame, nullptr);
+        GetEngineSettings().transparentColor = -1;
         frame->resize(1100, 800);
-        doc = OpenFocused(frame, width, height);
+        doc = OpenFocused(frame, width, height, transparent);
         ASSERT_NE(doc, nullptr);
+        if (prepare)
+            prepare(*doc);
         auto* child = static_cast<CDockChildWnd*>(doc->frame);
         child->showNormal();
         child->resize(760, 620);

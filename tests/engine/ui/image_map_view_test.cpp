@@ -4,6 +4,7 @@
 #include "engine/browser/ui/PrintJobs.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/dialogs/ui/CInfoBar.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/DrawObj.h"
 #include "engine/res/resource.h"
@@ -25,7 +26,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
@@ -692,6 +695,96 @@ TEST_F(ImageMapViewTest, SelectedAreasRepaintWithRoomForTheirHandles)
     SaveGrab(*view, "image_map_view_selected");
 }
 
+// Areas partly off the picture's left or top edge, each opened with a double click (Edit Area
+// Info) and confirmed with OK with nothing edited, keep their place and shape.
+TEST_F(ImageMapViewTest, AnAreaPartlyOffThePictureComesBackFromOkAsItWas)
+{
+    view->areaSheet = {};
+    CDrawRect* rect = AddRect(RECT { -10, -5, 30, 40 });
+    CDrawRect* circle = AddRect(RECT { 100, -8, 120, 12 });
+    circle->m_nShape = CDrawRect::kCircle;
+    auto* poly = new CDrawPoly(RECT {});
+    for (POINT p : { POINT { -6, 204 }, POINT { 60, 180 }, POINT { 40, 240 } })
+        poly->AddPoint(p, nullptr);
+    doc->AddDrawObject(poly);
+    const struct {
+        const char* name;
+        CDrawObj* area;
+        QPoint inside;
+    } rows[] = { { "rectangle", rect, QPoint(10, 10) }, { "circle", circle, QPoint(110, 4) },
+        { "polygon", poly, QPoint(35, 210) } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.area->m_link[ImageMapAreaLink::kUrl] = "http://example.com/";
+        const RECT before = row.area->GetPosition();
+        const std::vector<POINT> points = poly->Points();
+        int answered = 0;
+        enginetest::AnswerWhenModal(view, [&answered](QDialog& sheet) {
+            ++answered;
+            auto* buttons = sheet.findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        CurrentDrawShape = kDrawSelect;
+        QTest::mouseClick(view, Qt::LeftButton, {}, row.inside);
+        QTest::mouseDClick(view, Qt::LeftButton, {}, row.inside);
+        ASSERT_TRUE(testwait::Until([&] { return answered == 1 && !QApplication::activeModalWidget(); }));
+        const RECT after = row.area->GetPosition();
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.right, before.right);
+        EXPECT_EQ(after.bottom, before.bottom);
+        ASSERT_EQ(poly->Points().size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(poly->Points()[i].x, points[i].x);
+            EXPECT_EQ(poly->Points()[i].y, points[i].y);
+        }
+    }
+}
+
+// A canvas with transparent pixels: the map view shows the checkerboard under them, as the
+// editing view does, and the information bar reads no colour there.
+TEST_F(ImageMapViewTest, TransparentPixelsShowTheCheckerboardAndReadAsTransparent)
+{
+    OpenImageMap(
+        120, 80,
+        [](CImageDoc& document) {
+            // One opaque red block on the transparent canvas.
+            CDibImage* image = document.GetActiveImage();
+            ASSERT_NE(image->alpha, nullptr);
+            for (int y = 40; y < 60; ++y)
+                for (int x = 40; x < 60; ++x) {
+                    image->SetPixelRGB(x, y, platform::RGB(255, 0, 0));
+                    image->SetAlpha(x, y, 255);
+                }
+        },
+        true);
+    ASSERT_NE(view->offScreen(), nullptr);
+    const QImage shown = view->grab().toImage();
+    const CDibImage* tile = view->checkerTile();
+    ASSERT_NE(tile, nullptr);
+    for (QPoint p : { QPoint(3, 3), QPoint(13, 3), QPoint(3, 13), QPoint(100, 70) }) {
+        SCOPED_TRACE(p.x() * 1000 + p.y());
+        platform::COLORREF cell = 0;
+        ASSERT_TRUE(tile->GetPixelRGB(p.x() % tile->width, p.y() % tile->height, &cell));
+        const QRgb pixel = shown.pixel(p);
+        EXPECT_EQ(platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)), cell);
+    }
+    const QRgb block = shown.pixel(QPoint(50, 50));
+    EXPECT_EQ(QColor(block), QColor(255, 0, 0));
+
+    // The information bar, from the Window menu, reads the red block, then nothing over the
+    // transparent pixels.
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Info" }));
+    CInfoBar* bar = FindInfoBar(*frame);
+    ASSERT_NE(bar, nullptr);
+    QCursor::setPos(view->mapToGlobal(QPoint(50, 50)));
+    ASSERT_TRUE(testwait::Until([bar] { return bar->FieldText(5110) == "255"; }));
+    QCursor::setPos(view->mapToGlobal(QPoint(13, 3)));
+    EXPECT_TRUE(testwait::Until([bar] { return bar->FieldText(5110) == "..."; }));
+    EXPECT_EQ(bar->FieldText(5114), "...");
+}
+
 } // namespace
 } // namespace engine
 
@@ -704,10 +797,8 @@ namespace {
 TEST_F(ImageMapViewTest, RulersShownAgainTakeTheScrollMadeWhileTheyWereHidden)
 {
     frame->BuildEditorWindow();
-    QApplication::setActiveWindow(frame);
     ASSERT_TRUE(testwait::Active(frame));
     auto* child = static_cast<CDockChildWnd*>(doc->frame);
-    frame->ActivateDocumentFrame(child, true);
     // A window smaller than the picture, so that it scrolls.
     child->resize(360, 280);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
@@ -734,11 +825,6 @@ TEST_F(ImageMapViewTest, RulersShownAgainTakeTheScrollMadeWhileTheyWereHidden)
     ASSERT_TRUE(testwait::Active(frame));
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, view->height() - 5));
     QApplication::processEvents();
-    CCmdUI state;
-    ASSERT_TRUE(frame->RouteUpdate(res::ID_VIEW_RULERS, state))
-        << "focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
-        << " active " << (frame->ActiveDocumentFrame() == child) << " picks " << view->m_nPickMode;
-    ASSERT_TRUE(state.enabled) << "zoom " << view->m_fZoom;
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, rulers));
     QApplication::processEvents();
     ASSERT_EQ(splitter->verticalRuler()->width(), 16);

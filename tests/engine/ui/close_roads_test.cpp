@@ -1,0 +1,317 @@
+// Every road that closes a window holding a document: a modified document is asked about
+// first; Yes saves it (and the file reads back as edited), No drops it, Cancel keeps every
+// document and window as they were; after Yes or No the document is gone from every list.
+#include "engine/core/DibImage.h"
+#include "engine/dialogs/ui/CImageTrayBar.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/DocTemplate.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/CTrayIcon.h"
+#include "engine/ui/EngineWindows.h"
+#include "engine/ui/FrameFileRoads.h"
+#include "platform/msgbox.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/window_waits.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The open dialog answers with the next file asked for.
+class OpenAnswer : public CFileDialogProvider {
+public:
+    std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
+    {
+        return FileDialogAnswer { { next }, 1 };
+    }
+    std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+    std::string next;
+};
+
+class CloseRoads : public enginetest::UiFixture {
+public:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        root_ = fs::temp_directory_path() / ("tess-close-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        SetFileDialogProvider(&dialog_);
+        trayBefore_ = CTrayIcon::trayAvailable();
+        CTrayIcon::trayAvailable() = [] { return true; };
+    }
+    void TearDown() override
+    {
+        CTrayIcon::trayAvailable() = trayBefore_;
+        StopEngineWithWindows();
+        SetFileDialogProvider(nullptr);
+        fs::remove_all(root_);
+        UiFixture::TearDown();
+    }
+
+    // A copy of a 24-bit picture opened through File > Open, clicked and cleared with its keys,
+    // as a person edits it.
+    CImageDoc* OpenAndEdit(const std::string& name)
+    {
+        const fs::path path = root_ / name;
+        fs::copy_file(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp", path, fs::copy_options::overwrite_existing);
+        dialog_.next = path.string();
+        EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Open...\tCtrl+O" }));
+        CImageDoc* doc = TheEngineApp()->FindOpenDocument(path.string());
+        if (!doc)
+            return nullptr;
+        auto* child = static_cast<CDockChildWnd*>(doc->frame);
+        // The offscreen platform gives the activation back to no window when a menu closes;
+        // the window manager would, as the click lands.
+        EXPECT_TRUE(testwait::Active(frame));
+        QTest::mouseClick(child->activeView(), Qt::LeftButton, {}, QPoint(5, 5));
+        // Select All, then Delete: the picture is cleared.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        EXPECT_TRUE(doc->IsModified());
+        return doc;
+    }
+    // The tray panel, shown from the Window menu the first time.
+    CImageTrayBar* Tray()
+    {
+        auto* tray = dynamic_cast<CImageTrayBar*>(frame->PanelWindow(kPanelTray));
+        if (!tray || !tray->isVisible()) {
+            EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "S&election Tray" }));
+            tray = dynamic_cast<CImageTrayBar*>(frame->PanelWindow(kPanelTray));
+        }
+        return tray;
+    }
+    // The rows of the tray that show the document.
+    int TrayRows(const CImageDoc* doc) const
+    {
+        auto* tray = dynamic_cast<CImageTrayBar*>(frame->PanelWindow(kPanelTray));
+        int rows = 0;
+        for (int row = 0; tray && row < tray->list()->count(); ++row)
+            rows += tray->ItemOfRow(row) && tray->ItemOfRow(row)->document == doc ? 1 : 0;
+        return rows;
+    }
+
+    CMainFrame* frame = nullptr;
+    bool closeAllKeepsTheWindow = false; // Close All leaves the main window open
+    fs::path root_;
+    OpenAnswer dialog_;
+    std::function<bool()> trayBefore_;
+};
+
+// A click on the close button of the document window's title bar.
+void ClickTitleBarClose(CDockChildWnd* child)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(child);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = child->windowFlags();
+    option.titleBarState = child->windowState();
+    const int height = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child);
+    option.rect = QRect(0, 0, child->width(), height);
+    const QPoint at
+        = child->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, child).center();
+    // The pointer comes from elsewhere: the title bar's buttons light up as it arrives.
+    QTest::mouseMove(child, child->rect().center());
+    QTest::mouseMove(child, at);
+    QTest::mouseClick(child, Qt::LeftButton, {}, at);
+}
+
+// The item of the tray icon's menu with the text, chosen.
+void ChooseFromTrayMenu(CMainFrame* frame, const QString& text)
+{
+    auto* icon = frame->trayIcon().findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    emit icon->activated(QSystemTrayIcon::Context);
+    QMenu* menu = frame->trayIcon().openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions())
+        if (item->text() == text) {
+            menu->close();
+            item->trigger();
+            return;
+        }
+    ADD_FAILURE() << "no item " << text.toStdString();
+}
+
+TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
+{
+    const auto key = [](QKeyCombination keys) {
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+    };
+    struct Road {
+        const char* name;
+        bool closesAll; // the main window or every document goes, not only the active one
+        std::function<void(CloseRoads&)> close;
+    };
+    const Road roads[] = {
+        { "the document window's close button", false,
+            [](CloseRoads& t) { ClickTitleBarClose(static_cast<CDockChildWnd*>(t.frame->ActiveDocumentFrame())); } },
+        { "File > Close", false,
+            [](CloseRoads& t) {
+                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "&Close" }));
+            } },
+        { "Window > Close Active", false,
+            [](CloseRoads& t) {
+                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Cl&ose Active" }));
+            } },
+        { "the tray panel's Close", false,
+            [](CloseRoads& t) {
+                CImageTrayBar* tray = t.Tray();
+                ASSERT_NE(tray, nullptr);
+                CImageDoc* active = &t.frame->ActiveDocumentFrame()->document();
+                for (int row = 0; row < tray->list()->count(); ++row)
+                    if (tray->ItemOfRow(row) && tray->ItemOfRow(row)->document == active)
+                        QTest::mouseClick(tray->list()->viewport(), Qt::LeftButton, {},
+                            tray->list()->visualItemRect(tray->list()->item(row)).center());
+                QTest::mouseClick(tray->findChild<QPushButton*>("1711"), Qt::LeftButton);
+            } },
+        { "File > Close All", true,
+            [](CloseRoads& t) {
+                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "Close A&ll" }));
+                t.closeAllKeepsTheWindow = true;
+            } },
+        { "Window > Close (tray icon on)", true,
+            [](CloseRoads& t) {
+                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Toggle Tray Icon" }));
+                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Close" }));
+            } },
+        { "the tray icon's Exit", true,
+            [](CloseRoads& t) {
+                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Toggle Tray Icon" }));
+                ChooseFromTrayMenu(t.frame, "E&xit Image Quillory");
+            } },
+        { "File > Exit", true,
+            [](CloseRoads& t) {
+                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "E&xit" }));
+            } },
+        { "the main window's close button", true, [](CloseRoads& t) { t.frame->windowHandle()->close(); } },
+    };
+    const struct {
+        const char* name;
+        int answer;
+    } answers[] = { { "Yes", platform::IDYES }, { "No", platform::IDNO }, { "Cancel", platform::IDCANCEL } };
+
+    for (const Road& road : roads)
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(road.name) + ", " + answer.name);
+            frame = enginetest::StartEditorFrame();
+            ASSERT_NE(frame, nullptr);
+            frame->resize(1100, 700);
+            frame->show();
+            QApplication::setActiveWindow(frame);
+            ASSERT_TRUE(testwait::Active(frame));
+            CImageDoc* first = OpenAndEdit("first.bmp");
+            CImageDoc* second = OpenAndEdit("second.bmp");
+            ASSERT_TRUE(first && second);
+            ASSERT_EQ(&frame->ActiveDocumentFrame()->document(), second);
+            const std::string original = bytesOf(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp");
+            const QImage picture(QString::fromStdString((fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp").string()));
+            ASSERT_NE(Tray(), nullptr);
+            EXPECT_TRUE(testwait::Until([&] { return TrayRows(first) + TrayRows(second) == 2; }));
+            // What a save must write: the edited pixels, which differ from the file's.
+            const QPoint samples[] = { QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),
+                QPoint(picture.width() - 1, picture.height() - 1) };
+            std::vector<platform::COLORREF> edited;
+            for (QPoint p : samples) {
+                platform::COLORREF colour = 0;
+                ASSERT_TRUE(second->GetActiveImage()->GetPixelRGB(p.x(), p.y(), &colour));
+                edited.push_back(colour);
+            }
+            ASSERT_NE(edited[1],
+                platform::RGB(qRed(picture.pixel(samples[1])), qGreen(picture.pixel(samples[1])),
+                    qBlue(picture.pixel(samples[1]))));
+            QPointer<CDockChildWnd> firstFrame = static_cast<CDockChildWnd*>(first->frame);
+            QPointer<CDockChildWnd> secondFrame = static_cast<CDockChildWnd*>(second->frame);
+
+            int questions = 0;
+            platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+                ++questions;
+                EXPECT_EQ(text, "The file is modified.  Do you want to save it first?");
+                return answer.answer;
+            });
+            road.close(*this);
+            // A window closed from its own title bar goes once the event loop turns.
+            QApplication::processEvents();
+            platform::SetMessageBoxHandler(
+                [](const std::string&, const std::string&, unsigned) { return platform::IDOK; });
+
+            const bool cancelled = answer.answer == platform::IDCANCEL;
+            // Cancel ends the questions; otherwise each closing document is asked about once.
+            EXPECT_EQ(questions, cancelled || !road.closesAll ? 1 : 2);
+            const int closed = cancelled ? 0 : road.closesAll ? 2 : 1;
+            EXPECT_EQ(DocumentFrameCount, 2 - closed);
+            EXPECT_EQ(TheEngineApp()->docTemplate()->documents().size(), 2u - closed);
+            EXPECT_EQ(frame->mdiClient()->subWindowList().size(), 2 - closed);
+            EXPECT_EQ(frame->isVisible(), !(road.closesAll && !cancelled && !closeAllKeepsTheWindow))
+                << "the main window closes with its documents";
+            closeAllKeepsTheWindow = false;
+            const std::string names[] = { "first.bmp", "second.bmp" };
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(names[i]);
+                const bool goes = !cancelled && (road.closesAll || i == 1);
+                const fs::path path = root_ / names[i];
+                CImageDoc* open = TheEngineApp()->FindOpenDocument(path.string());
+                EXPECT_EQ(open == nullptr, goes);
+                EXPECT_EQ((i == 0 ? firstFrame : secondFrame).isNull(), goes);
+                if (!goes) {
+                    ASSERT_NE(open, nullptr);
+                    EXPECT_TRUE(open->IsModified());
+                    EXPECT_TRUE((i == 0 ? firstFrame : secondFrame)->isVisible());
+                    EXPECT_TRUE(testwait::Until([&] { return TrayRows(open) == 1; }));
+                }
+                if (goes && answer.answer == platform::IDYES) {
+                    // Saved: the file reads back as edited.
+                    const QImage saved(QString::fromStdString(path.string()));
+                    ASSERT_EQ(saved.size(), picture.size());
+                    for (std::size_t k = 0; k < std::size(samples); ++k) {
+                        const QRgb after = saved.pixel(samples[k]);
+                        EXPECT_EQ(platform::RGB(qRed(after), qGreen(after), qBlue(after)), edited[k]);
+                    }
+                } else {
+                    EXPECT_EQ(bytesOf(path), original) << "the file is as it was";
+                }
+            }
+            if (auto* tray = dynamic_cast<CImageTrayBar*>(frame->PanelWindow(kPanelTray))) {
+                EXPECT_TRUE(testwait::Until([&] { return tray->list()->count() == 2 - closed; }))
+                    << "the tray lists only open documents";
+            }
+            StopEngineWithWindows();
+        }
+}
+
+} // namespace
+} // namespace engine
