@@ -166,7 +166,7 @@ HGLOBAL ReadJpegTries(const std::string& path, ImageDocument* document, bool& op
         return nullptr;
     file.reset();
     int progressive = 0, orientation = 1;
-    HGLOBAL dib = ReadJpegFile(path, &progressive, &orientation);
+    HGLOBAL dib = ReadJpegFile(path, &progressive, &orientation, document);
     if (dib && document)
         document->m_interlaced = progressive;
     // A camera that was held upright records the turn instead of making it; the photo is shown,
