@@ -127,6 +127,8 @@ struct DecodeJob {
     int densityUnit = 0;
     int densityX = 0;
     int densityY = 0;
+    double exifDpiX = 0;
+    double exifDpiY = 0;
 };
 
 // Composites red, green, blue, alpha over black into blue, green, red. Decoded CMYK data comes
@@ -227,6 +229,7 @@ bool DecodeJpegStream(DecodeJob* job)
     job->densityUnit = cinfo.density_unit;
     job->densityX = cinfo.X_density;
     job->densityY = cinfo.Y_density;
+    SavedMarkersDotsPerInch(cinfo.marker_list, job->exifDpiX, job->exifDpiY);
     // Every row is decoded into its place, or the picture is dropped.
     job->dib = NewCodecDib(job->width, job->height, 24, false);
     if (!job->dib) {
@@ -801,6 +804,15 @@ void JpegMarkerPlan::AddStoredBlocks(const NamedBlockStore& store, bool keepApp2
     }
 }
 
+bool SavedMarkersDotsPerInch(const jpeg_marker_struct* markers, double& x, double& y)
+{
+    for (const jpeg_marker_struct* marker = markers; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length == marker->original_length
+            && ExifDotsPerInch(marker->data, marker->data_length, x, y))
+            return true;
+    return false;
+}
+
 int SavedMarkersOrientation(const jpeg_marker_struct* markers)
 {
     for (const jpeg_marker_struct* marker = markers; marker; marker = marker->next)
@@ -828,6 +840,8 @@ HGLOBAL reportDecode(const DecodeJob& job, HGLOBAL dib, JpegStreamFacts* facts, 
         facts->densityUnit = job.densityUnit;
         facts->densityX = job.densityX;
         facts->densityY = job.densityY;
+        facts->exifDpiX = job.exifDpiX;
+        facts->exifDpiY = job.exifDpiY;
     }
     return dib;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -61,6 +62,20 @@ void TakeJfifDensity(const platform::JpegStreamFacts& facts, ImageDocument* docu
     document->m_resolutionY = static_cast<int>(facts.densityY * scale);
 }
 
+// The density a photo declares: its JFIF density with a unit, else the resolution its camera
+// recorded in the Exif segment.
+void TakeSourceDensity(const platform::JpegStreamFacts& facts, ImageDocument* document)
+{
+    if (!document)
+        return;
+    if (facts.sawJfif && facts.densityUnit != 0) {
+        TakeJfifDensity(facts, document);
+    } else if (facts.exifDpiX >= 1 && facts.exifDpiY >= 1 && facts.exifDpiX < 65536 && facts.exifDpiY < 65536) {
+        document->m_resolutionX = static_cast<int>(std::lround(facts.exifDpiX));
+        document->m_resolutionY = static_cast<int>(std::lround(facts.exifDpiY));
+    }
+}
+
 // The density a written file declares: the resolution in dots per inch when both values are
 // known, otherwise no unit at all (the library then writes an aspect of 1:1). A JFIF density
 // of 0 is not allowed, and a larger one than its 16 bits hold is kept at their top.
@@ -96,7 +111,7 @@ platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive, int* o
     bool allocationFailed = false;
     platform::HGLOBAL dib = platform::DecodeJpegFile(path, &facts, &allocationFailed);
     if (dib)
-        TakeJfifDensity(facts, document);
+        TakeSourceDensity(facts, document);
     return FinishDecode(dib, allocationFailed, facts, progressive, orientation);
 }
 

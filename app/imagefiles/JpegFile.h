@@ -15,8 +15,8 @@ class ImageDocument;
 
 // Decodes the file into a new 24-bit packed DIB, or null, with the pixels as stored.
 // `progressive` receives 1 for a progressive file, else 0, and `orientation` the Exif
-// orientation (both only on success). With a document, a JFIF density that names its unit
-// becomes the document's resolution. A failed DIB allocation is told to the user once until
+// orientation (both only on success). With a document, a JFIF density that names its unit, or
+// else the Exif resolution, becomes the document's resolution. A failed DIB allocation is told to the user once until
 // the next one succeeds.
 platform::HGLOBAL ReadJpegFile(
     const std::string& path, int* progressive = nullptr, int* orientation = nullptr, ImageDocument* document = nullptr);

@@ -216,15 +216,17 @@ static std::optional<std::array<int, 3>> jfifDensity(const fs::path& path)
     return std::array<int, 3> { head[13], head[14] << 8 | head[15], head[16] << 8 | head[17] };
 }
 
-// A framed photo declares the density its source declared; one whose source declared none (as
-// photo.jpg, JFIF without a unit) declares none either, at the aspect 1:1.
+// A framed photo declares the density its source declared, in its JFIF marker or as its camera
+// recorded it in the Exif segment; one whose source declared none (as photo.jpg, JFIF without a
+// unit) declares none either, at the aspect 1:1.
 TEST_F(CreateFixRun, FramedJpegsKeepTheirSourceDensityOrDeclareNone)
 {
     fs::copy_file(kData / "dense.jpg", work / "dense.jpg");
     fs::copy_file(kData / "photo.jpg", work / "plain.jpg");
+    fs::copy_file(kData / "camera.jpg", work / "camera.jpg");
     FramingRun run(settings, 2);
     run.Start({ { "/photos/dense.jpg", (work / "dense.jpg").string() },
-        { "/photos/plain.jpg", (work / "plain.jpg").string() } });
+        { "/photos/plain.jpg", (work / "plain.jpg").string() }, { "/photos/camera.jpg", (work / "camera.jpg").string() } });
     FramingRun::Outcome outcome;
     std::map<std::string, std::array<int, 3>> written;
     while (run.Next(outcome, {})) {
@@ -236,6 +238,7 @@ TEST_F(CreateFixRun, FramedJpegsKeepTheirSourceDensityOrDeclareNone)
     const std::map<std::string, std::array<int, 3>> expected {
         { "dense.jpg", { 1, 300, 150 } }, // dots per inch, as the source
         { "plain.jpg", { 0, 1, 1 } }, // no unit
+        { "camera.jpg", { 1, 240, 180 } }, // the camera's Exif resolution
     };
     EXPECT_EQ(written, expected);
 }

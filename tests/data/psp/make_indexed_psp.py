@@ -31,6 +31,8 @@ COLOURS = [(200, 30, 10), (10, 30, 200), (250, 128, 0), (0, 128, 250),
 WIDTH, HEIGHT = 4, 2
 
 
+# A block's initial data is its own record; what follows it (sub-blocks, a channel's samples)
+# counts only in the total length.
 def block(block_id, initial, children=b""):
     return b"~BK\0" + struct.pack("<HII", block_id, len(initial), len(initial) + len(children)) + initial + children
 
@@ -52,7 +54,7 @@ layer += bytes((255, 0, 1, 0, 0)) + rectangle + rectangle + bytes((0, 0))
 layer += bytes((0,)) + struct.pack("<H", 5) + b"\0" * 40
 layer += struct.pack("<HH", 1, 1)
 samples = bytes(range(WIDTH * HEIGHT))
-channel = block(5, struct.pack("<IIHH", len(samples), len(samples), 0, 0) + samples)
+channel = block(5, struct.pack("<IIHH", len(samples), len(samples), 0, 0), samples)
 
 data = header + block(0, attributes) + block(2, palette) + block(3, b"", block(4, layer, channel))
 with open("indexed8.psp", "wb") as out:
