@@ -33,10 +33,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace app {
 

@@ -2,7 +2,6 @@
 #include "engine/dialogs/ui/CEmbossDlg.h"
 
 #include "engine/core/Utilities.h"
-#include "engine/core/ui/DibPaint.h"
 #include "engine/dialogs/document/EmbossValues.h"
 #include "engine/document/FilterCommands.h"
 #include "engine/pixel/paths.h"
