@@ -143,8 +143,9 @@ TEST_F(BumpMapInTheEditor, TheEditorsOwnClipboardKeepsItsTransparencyInTheMap)
 {
     constexpr int kWidth = 24, kHeight = 12;
     OpenView(kWidth, kHeight, [](CDibImage& image) {
-        if (!image.alpha)
+        if (!image.alpha) {
             ASSERT_TRUE(image.CreateAlpha(255));
+        }
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 const bool hidden = x >= kWidth / 2;
