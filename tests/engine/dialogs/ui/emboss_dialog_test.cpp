@@ -154,6 +154,7 @@ TEST_F(BumpMapInTheEditor, TheEditorsOwnClipboardKeepsItsTransparencyInTheMap)
             }
     });
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "Select &All\tCtrl+A" }));
+    enginetest::ShowAndFocus(frame, doc);
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "&Copy\tCtrl+C" }));
     OpenView(kWidth, kHeight, [](CDibImage& image) {
         for (int y = 0; y < kHeight; ++y)
