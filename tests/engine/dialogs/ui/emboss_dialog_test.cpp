@@ -137,8 +137,9 @@ TEST_F(BumpMapInTheEditor, AnotherProgramsPictureIsTheMapAndTheChoiceIsNotRememb
     }
 }
 
-// The editor's Copy of a half-transparent layer, whose hidden colours are a fine checkerboard:
-// the map keeps the transparency, so the hidden colours give no relief on a flat grey picture.
+// The editor's Copy of a layer whose right half is transparent, its hidden colours a scatter of
+// greys: the map keeps the transparency, so the hidden colours give no relief on a flat grey
+// picture.
 TEST_F(BumpMapInTheEditor, TheEditorsOwnClipboardKeepsItsTransparencyInTheMap)
 {
     constexpr int kWidth = 24, kHeight = 12;
@@ -148,8 +149,10 @@ TEST_F(BumpMapInTheEditor, TheEditorsOwnClipboardKeepsItsTransparencyInTheMap)
         }
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const bool hidden = x >= kWidth / 2;
-                image.SetPixelRGB(x, y, hidden && (x + y) % 2 ? platform::RGB(255, 255, 255) : platform::RGB(0, 0, 0));
+                // An opaque frame keeps the copy at the whole picture's size.
+                const bool hidden = x >= kWidth / 2 && x < kWidth - 1 && y > 0 && y < kHeight - 1;
+                const auto grey = static_cast<std::uint8_t>(hidden ? (x * 53 + y * 97) % 256 : 0);
+                image.SetPixelRGB(x, y, platform::RGB(grey, grey, grey));
                 image.alpha[std::size_t(y) * kWidth + std::size_t(x)] = hidden ? 0 : 255;
             }
     });
