@@ -11,7 +11,12 @@
 #include "engine/core/PngFile.h"
 #include "engine/core/TiffFile.h"
 
+#include <atomic>
+
 namespace {
+
+// The browser's workers hand the GIF, PCX and TGA readers their run flag; it stays set here.
+const std::atomic<std::int32_t> kRunning { 1 };
 
 void Free(platform::HGLOBAL dib)
 {
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int index = -1, transparency = 0, interlace = 0;
         char comment[260] = {};
         platform::COLORREF colour = 0;
-        Free(engine::ReadGifFile(path.c_str(), &index, &transparency, nullptr, &interlace, comment, &colour));
+        Free(engine::ReadGifFile(path.c_str(), &index, &transparency, &kRunning, &interlace, comment, &colour));
         engine::IsAnimatedGif(path.c_str());
         break;
     }
@@ -47,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 2:
-        Free(engine::ReadPcxFile(path));
+        Free(engine::ReadPcxFile(path, &kRunning));
         break;
     case 3: {
         engine::CTga tga;
-        Free(tga.Read(path));
+        Free(tga.Read(path, &kRunning));
         break;
     }
     case 4: {

@@ -1,5 +1,5 @@
-// The orientation a camera records in a JPEG's Exif segment: how the stored picture has to be
-// turned and mirrored to show upright.
+// The orientation a camera records in a JPEG's Exif segment (how the stored picture has to be
+// turned and mirrored to show upright), and the resolution it records.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,11 @@ constexpr int kOrientationCount = 8;
 // NULs, then the TIFF structure in either byte order). 1 when the payload is no Exif segment,
 // carries no such tag, or names a value outside 1 to 8; every offset is checked against the size.
 int ExifOrientation(const std::uint8_t* payload, std::size_t size);
+
+// The XResolution and YResolution of the first directory in dots per inch, by its
+// ResolutionUnit (2 inches, also without the tag; 3 centimetres). False when the payload is no
+// Exif segment, either value is missing or not above 0, or the unit is another.
+bool ExifDotsPerInch(const std::uint8_t* payload, std::size_t size, double& x, double& y);
 
 // Whether a picture of this orientation has its width and height exchanged when shown upright.
 constexpr bool OrientationSwapsAxes(int orientation)

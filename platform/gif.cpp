@@ -64,7 +64,7 @@ private:
 // Where decoded pixels go: rows from the top, in the interlaced pass order when asked.
 class RowWriter {
 public:
-    RowWriter(BITMAPINFOHEADER* header, bool interlaced, const int* continueFlag)
+    RowWriter(BITMAPINFOHEADER* header, bool interlaced, ContinueFlag continueFlag)
         : header_(header), width_(header->biWidth), height_(header->biHeight), bitCount_(header->biBitCount),
           interlaced_(interlaced), continueFlag_(continueFlag)
     {
@@ -112,7 +112,7 @@ private:
             complete_ = true;
             return;
         }
-        if (continueFlag_ && *continueFlag_ == 0) {
+        if (continueFlag_.Stopped()) {
             abandoned_ = true;
             return;
         }
@@ -122,7 +122,7 @@ private:
     BITMAPINFOHEADER* header_;
     int width_, height_, bitCount_;
     bool interlaced_;
-    const int* continueFlag_;
+    ContinueFlag continueFlag_;
     int pass_ = 1;
     int x_ = 0, y_ = 0;
     std::uint8_t* row_;
@@ -254,7 +254,7 @@ bool IsAnimatedGif(const char* path)
     return data[pos] == '!' && data[pos + 1] == 0xFF && data[pos + 2] == 0x0B;
 }
 
-HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, const int* continueFlag,
+HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, ContinueFlag continueFlag,
     int* interlace, char* comment, COLORREF* transparentColour)
 {
     if (!path)

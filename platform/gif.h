@@ -1,6 +1,7 @@
 // GIF files: the first image of a file into a 1-, 4- or 8-bit packed DIB, and single-image writing.
 #pragma once
 
+#include "platform/continueflag.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 
@@ -11,7 +12,7 @@ namespace platform {
 // while the file is parsed; the transparent index (-1 when no table entry matched) and the
 // transparency flag only on success. A continue flag that reads 0 after a row abandons the read.
 // Returns a packed DIB owned by the caller, or null.
-HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, const int* continueFlag,
+HGLOBAL ReadGifFile(const char* path, int* transparentIndex, int* transparency, ContinueFlag continueFlag,
     int* interlace, char* comment, COLORREF* transparentColour);
 
 // True when the first block after the global colour table is an application extension of 11

@@ -122,6 +122,13 @@ struct DecodeJob {
     // Out: the picture's own size (width and height above are the decoded size).
     int fullWidth;
     int fullHeight;
+    // Out: the JFIF marker's density, when the stream has one.
+    bool sawJfif = false;
+    int densityUnit = 0;
+    int densityX = 0;
+    int densityY = 0;
+    double exifDpiX = 0;
+    double exifDpiY = 0;
 };
 
 // Composites red, green, blue, alpha over black into blue, green, red. Decoded CMYK data comes
@@ -218,6 +225,11 @@ bool DecodeJpegStream(DecodeJob* job)
     job->width = static_cast<int>(cinfo.output_width);
     job->height = static_cast<int>(cinfo.output_height);
     job->progressive = cinfo.progressive_mode ? 1 : 0;
+    job->sawJfif = cinfo.saw_JFIF_marker != 0;
+    job->densityUnit = cinfo.density_unit;
+    job->densityX = cinfo.X_density;
+    job->densityY = cinfo.Y_density;
+    SavedMarkersDotsPerInch(cinfo.marker_list, job->exifDpiX, job->exifDpiY);
     // Every row is decoded into its place, or the picture is dropped.
     job->dib = NewCodecDib(job->width, job->height, 24, false);
     if (!job->dib) {
@@ -792,6 +804,15 @@ void JpegMarkerPlan::AddStoredBlocks(const NamedBlockStore& store, bool keepApp2
     }
 }
 
+bool SavedMarkersDotsPerInch(const jpeg_marker_struct* markers, double& x, double& y)
+{
+    for (const jpeg_marker_struct* marker = markers; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length == marker->original_length
+            && ExifDotsPerInch(marker->data, marker->data_length, x, y))
+            return true;
+    return false;
+}
+
 int SavedMarkersOrientation(const jpeg_marker_struct* markers)
 {
     for (const jpeg_marker_struct* marker = markers; marker; marker = marker->next)
@@ -815,6 +836,12 @@ HGLOBAL reportDecode(const DecodeJob& job, HGLOBAL dib, JpegStreamFacts* facts, 
         facts->height = job.fullHeight;
         facts->progressive = job.progressive;
         facts->orientation = job.orientation;
+        facts->sawJfif = job.sawJfif;
+        facts->densityUnit = job.densityUnit;
+        facts->densityX = job.densityX;
+        facts->densityY = job.densityY;
+        facts->exifDpiX = job.exifDpiX;
+        facts->exifDpiY = job.exifDpiY;
     }
     return dib;
 }

@@ -24,6 +24,9 @@ struct JpegStreamFacts {
     int densityX = 0;
     int densityY = 0;
     int orientation = 1; // the Exif orientation (platform/exif.h); 1 without one
+    // The Exif resolution in dots per inch, 0 by 0 without one (only a decode reports it).
+    double exifDpiX = 0;
+    double exifDpiY = 0;
 };
 
 // Decodes a complete stream into a new 24-bit packed DIB, or null. Grey and YCbCr streams come
@@ -44,6 +47,8 @@ HGLOBAL DecodeJpegFileReduced(const std::string& path, int wantedWidth, int want
 // The orientation of the first Exif segment, with one, among the APP1 markers a libjpeg decoder
 // kept whole (jpeg_save_markers); 1 without one.
 int SavedMarkersOrientation(const jpeg_marker_struct* markers);
+// The resolution of the first Exif segment that has one, in dots per inch; false without one.
+bool SavedMarkersDotsPerInch(const jpeg_marker_struct* markers, double& x, double& y);
 
 // Reads the file's header up to the first scan, its Exif orientation included. With a store, COM segments become "comment"
 // blocks, APP13 segments with the Photoshop signature a "jpeg_iptc_profile" block, all APP2

@@ -73,7 +73,7 @@ int PcxLayoutBits(const PcxHeader& h)
 // Decodes the scan lines into the DIB's rows (the file's first line is the top row). Data that
 // ends before the last row is a failure: a picture with made-up rows is no picture. `end` is the
 // position after the last byte the rows took.
-bool DecodePcxRows(const std::string& data, void* header, const PcxHeader& h, const std::int32_t* continueFlag,
+bool DecodePcxRows(const std::string& data, void* header, const PcxHeader& h, ContinueFlag continueFlag,
     std::size_t& end)
 {
     const std::size_t lineLength = std::size_t(h.bytesPerLine) * h.planes;
@@ -91,7 +91,7 @@ bool DecodePcxRows(const std::string& data, void* header, const PcxHeader& h, co
             PcxRowPlanesToBgr(line.data(), row, h.width, h.bytesPerLine);
         else
             PcxRowPlanesToNibbles(line.data(), row, h.width, h.bytesPerLine);
-        if (continueFlag && *continueFlag == 0)
+        if (continueFlag.Stopped())
             return false;
     }
     end = runs.Position();
@@ -107,15 +107,6 @@ bool HasTrailingPalette(const std::string& data)
 {
     return data.size() >= kPcxHeaderSize + 1 + kPcxPaletteSize
         && static_cast<std::uint8_t>(data[data.size() - kPcxPaletteSize - 1]) == kPcxPaletteMarker;
-}
-
-// A two-colour file written with its colours in the first two header entries and nothing after
-// them: a light page stays light. Files that leave the header empty, or carry a 16-colour
-// display palette there whatever the depth, show black and white.
-bool HasTwoHeaderColours(const std::uint8_t* palette)
-{
-    return std::memcmp(palette, palette + 3, 3) != 0
-        && std::all_of(palette + 6, palette + 48, [](std::uint8_t b) { return b == 0; });
 }
 
 void SetEntry(RGBQUAD* table, int index, const std::uint8_t* rgb)
@@ -222,7 +213,16 @@ unsigned PcxPlanarIndex(const std::uint8_t* line, int bytesPerLine, int planes, 
     return index;
 }
 
-HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* continueFlag)
+// A two-colour file written with its colours in the first two header entries and nothing after
+// them: a light page stays light. Files that leave the header empty, or carry a 16-colour
+// display palette there whatever the depth, show black and white.
+bool HasTwoHeaderColours(const std::uint8_t* palette)
+{
+    return std::memcmp(palette, palette + 3, 3) != 0
+        && std::all_of(palette + 6, palette + 48, [](std::uint8_t b) { return b == 0; });
+}
+
+HGLOBAL ReadPcxFile(const std::string& path, ContinueFlag continueFlag)
 {
     std::optional<std::string> data = ReadFileBytes(path);
     PcxHeader h;

@@ -2,6 +2,7 @@
 // program's DCX reader builds on.
 #pragma once
 
+#include "platform/continueflag.h"
 #include "platform/memory.h"
 
 #include <cstddef>
@@ -52,10 +53,14 @@ std::size_t PcxBytesFor(int width, int bits);
 // Pixel x's colour index of planar 1-bit data: bit k from plane k.
 unsigned PcxPlanarIndex(const std::uint8_t* line, int bytesPerLine, int planes, int x);
 
+// Whether a 1-bit picture's 48-byte header palette holds its own two colours: entries 0 and 1
+// differ and the rest is empty. Otherwise the picture is black on white.
+bool HasTwoHeaderColours(const std::uint8_t* palette);
+
 // Reads a PCX file into a new packed DIB of 1, 4, 8 or 24 bits, or null. A 1-bit file shows the
 // two colours of its header when the header holds just those, else black and white. With a
 // continue flag, the read gives up (null) as soon as the flag reads 0 after a scan line.
-HGLOBAL ReadPcxFile(const std::string& path, const std::int32_t* continueFlag = nullptr);
+HGLOBAL ReadPcxFile(const std::string& path, ContinueFlag continueFlag = nullptr);
 
 // Writes a 1, 4, 8 or 24-bit packed DIB as a run-length coded version-5 PCX file. 1 on success.
 int WritePcxFile(HGLOBAL dib, const std::string& path);

@@ -138,8 +138,15 @@ bool Walker::Palette(PspCursor in)
         return false;
     if (count > kMaxPaletteEntries)
         return false;
+    // Each entry is a colour table quad: blue, green, red, then a spare byte.
     std::vector<std::uint8_t> entries(std::size_t(count) * 4);
-    return in.Read(entries.data(), entries.size()) && visitor_.Palette(entries);
+    if (!in.Read(entries.data(), entries.size()))
+        return false;
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(std::size_t(count) * 3);
+    for (std::size_t i = 0; i < entries.size(); i += 4)
+        rgb.insert(rgb.end(), { entries[i + 2], entries[i + 1], entries[i] });
+    return visitor_.Palette(rgb);
 }
 
 bool Walker::LayerBank(PspCursor in)

@@ -126,7 +126,7 @@ class PspVisitor {
 public:
     virtual ~PspVisitor() = default;
     virtual bool Attributes(const PspAttributes& attributes) = 0;
-    virtual bool Palette(const std::vector<std::uint8_t>& rgb) = 0; // red, green, blue per entry
+    virtual bool Palette(const std::vector<std::uint8_t>& rgb) = 0; // red, green, blue per entry, at most 256
     // Whether layer banks are still wanted (not after a composite was taken).
     virtual bool WantsLayers() = 0;
     // A raster layer with its channels; other layer types are passed over without a call.

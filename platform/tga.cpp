@@ -91,7 +91,7 @@ bool CTga::ReadRgb16Row(std::uint8_t* row, int width)
     return true;
 }
 
-HGLOBAL CTga::Read(const std::string& path, const std::int32_t* continueFlag)
+HGLOBAL CTga::Read(const std::string& path, ContinueFlag continueFlag)
 {
     std::optional<std::string> file = ReadFileBytes(path);
     if (!file || file->size() < kHeaderSize)
@@ -165,7 +165,7 @@ HGLOBAL CTga::Read(const std::string& path, const std::int32_t* continueFlag)
         }
         complete = true;
         for (int y = 0; y < height && complete; ++y) {
-            if (continueFlag && *continueFlag == 0) {
+            if (continueFlag.Stopped()) {
                 complete = false;
                 break;
             }

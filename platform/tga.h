@@ -2,6 +2,7 @@
 // run-length coded.
 #pragma once
 
+#include "platform/continueflag.h"
 #include "platform/memory.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@ public:
 
     // A new packed DIB of 1, 4, 8 or 24 bits (alpha is dropped), or null. With a continue flag
     // the read gives up (null) when the flag reads 0 before a row.
-    HGLOBAL Read(const std::string& path, const std::int32_t* continueFlag = nullptr);
+    HGLOBAL Read(const std::string& path, ContinueFlag continueFlag = nullptr);
 
 private:
     const std::uint8_t* ReadPixel(int bytes);

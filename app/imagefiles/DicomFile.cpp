@@ -215,7 +215,8 @@ bool UseValue(std::uint32_t tag, const std::vector<std::uint8_t>& value, PixelFo
             f.badBitDepth = true;
             break;
         }
-        f.sampleWidth = number <= 8 ? 1 : 2;
+        // The bits used within each sample: the sample's width is the bits allocated to it, so
+        // eight or fewer bits stored in 16-bit cells are still read a word at a time.
         f.mask = (1u << number) - 1;
         break;
     case kPixelRepresentation:
@@ -584,10 +585,11 @@ std::vector<std::vector<Fragment>> EncapsulatedFrames(ByteStream* stream, const 
 CDibImage* ReadLosslessJpeg(ByteStream* stream, const std::string& data, PixelFormat& f, ImageDocument* document,
     int firstPageOnly)
 {
-    // The decoded samples are bytes or whole words; the header must ask for the same.
-    const unsigned sampleBytes = f.bitsAllocated == 8 ? 1 : 2;
-    if (!f.encapsulated || f.badBitDepth || f.bitsAllocated == 12 || f.sampleWidth != sampleBytes)
+    // The decoded samples are bytes or whole words, as wide as the cells the header allocates;
+    // the decoder refuses a stream whose precision does not fit them.
+    if (!f.encapsulated || f.badBitDepth || f.bitsAllocated == 12)
         return nullptr;
+    const unsigned sampleBytes = f.sampleWidth;
     f.planar = false;
     const LosslessJpegShape shape { f.columns, f.rows, f.samples, sampleBytes };
     const std::vector<std::vector<Fragment>> frames = EncapsulatedFrames(stream, data);

@@ -9,7 +9,9 @@
 #include "platform/jpeg.h"
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -49,6 +51,41 @@ private:
     ImageDocument* document_;
 };
 
+// A JFIF density that names a unit becomes the document's resolution in dots per inch; one
+// without a unit gives only the pixels' aspect and leaves the resolution as it was.
+void TakeJfifDensity(const platform::JpegStreamFacts& facts, ImageDocument* document)
+{
+    if (!document || !facts.sawJfif || facts.densityUnit == 0)
+        return;
+    double scale = facts.densityUnit == 2 ? 2.54 : 1.0; // dots per centimetre, else per inch
+    document->m_resolutionX = static_cast<int>(facts.densityX * scale);
+    document->m_resolutionY = static_cast<int>(facts.densityY * scale);
+}
+
+// The density a photo declares: its JFIF density with a unit, else the resolution its camera
+// recorded in the Exif segment.
+void TakeSourceDensity(const platform::JpegStreamFacts& facts, ImageDocument* document)
+{
+    if (!document)
+        return;
+    if (facts.sawJfif && facts.densityUnit != 0) {
+        TakeJfifDensity(facts, document);
+    } else if (facts.exifDpiX >= 1 && facts.exifDpiY >= 1 && facts.exifDpiX < 65536 && facts.exifDpiY < 65536) {
+        document->m_resolutionX = static_cast<int>(std::lround(facts.exifDpiX));
+        document->m_resolutionY = static_cast<int>(std::lround(facts.exifDpiY));
+    }
+}
+
+// The density a written file declares: the resolution in dots per inch when both values are
+// known, otherwise no unit at all (the library then writes an aspect of 1:1). A JFIF density
+// of 0 is not allowed, and a larger one than its 16 bits hold is kept at their top.
+platform::JpegEncodeOptions EncodeOptions(int quality, int progressive, int densityX, int densityY)
+{
+    if (densityX <= 0 || densityY <= 0)
+        return { quality, progressive, 0, 0, 0 };
+    return { quality, progressive, 1, std::min(densityX, 0xFFFF), std::min(densityY, 0xFFFF) };
+}
+
 } // namespace
 
 // The low-memory message is shown once until a decode succeeds again.
@@ -68,11 +105,13 @@ static platform::HGLOBAL FinishDecode(platform::HGLOBAL dib, bool allocationFail
     return dib;
 }
 
-platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive, int* orientation)
+platform::HGLOBAL ReadJpegFile(const std::string& path, int* progressive, int* orientation, ImageDocument* document)
 {
     platform::JpegStreamFacts facts;
     bool allocationFailed = false;
     platform::HGLOBAL dib = platform::DecodeJpegFile(path, &facts, &allocationFailed);
+    if (dib)
+        TakeSourceDensity(facts, document);
     return FinishDecode(dib, allocationFailed, facts, progressive, orientation);
 }
 
@@ -117,11 +156,7 @@ bool ReadJpegMarkerBytes(const std::uint8_t* data, std::size_t length, ImageDocu
     if (!platform::ReadJpegHeaderBytes(data, length, &blocks, &facts))
         return false;
     StoreJpegInfo(facts);
-    if (document && facts.sawJfif && facts.densityUnit != 0) {
-        double scale = facts.densityUnit == 2 ? 2.54 : 1.0; // dots per centimetre, else per inch
-        document->m_resolutionX = static_cast<int>(facts.densityX * scale);
-        document->m_resolutionY = static_cast<int>(facts.densityY * scale);
-    }
+    TakeJfifDensity(facts, document);
     return true;
 }
 
@@ -141,9 +176,7 @@ int WriteJpegToFile(platform::HGLOBAL dib, const std::string& path, int quality,
     platform::JpegMarkerPlan plan;
     if (comment)
         plan.AddComment(reinterpret_cast<const std::uint8_t*>(comment), std::strlen(comment));
-    const bool density = densityX != 0 && densityY != 0;
-    return platform::EncodeJpegFile(
-        dib, path, platform::JpegEncodeOptions { quality, progressive, density ? 1 : 0, densityX, densityY }, plan);
+    return platform::EncodeJpegFile(dib, path, EncodeOptions(quality, progressive, densityX, densityY), plan);
 }
 
 int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int quality, int progressive,
@@ -152,9 +185,9 @@ int WriteJpegWithMarkers(const std::string& path, platform::HGLOBAL dib, int qua
     if (!dib)
         return 0;
     platform::JpegMarkerPlan plan;
-    platform::JpegEncodeOptions options { quality, progressive, 0, 0, 0 };
+    platform::JpegEncodeOptions options = EncodeOptions(quality, progressive, 0, 0);
     if (document) {
-        options = { quality, progressive, 1, document->m_resolutionX, document->m_resolutionY };
+        options = EncodeOptions(quality, progressive, document->m_resolutionX, document->m_resolutionY);
         plan.AddStoredBlocks(DocumentBlocks(document), keepColorProfile != 0);
     }
     return platform::EncodeJpegFile(dib, path, options, plan);

@@ -25,6 +25,7 @@
 #include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
 #include "platform/archive.h"
+#include "platform/exif.h"
 #include "platform/files.h"
 #include "platform/wmf.h"
 
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace app {
 
@@ -166,13 +168,17 @@ HGLOBAL ReadJpegTries(const std::string& path, ImageDocument* document, bool& op
         return nullptr;
     file.reset();
     int progressive = 0, orientation = 1;
-    HGLOBAL dib = ReadJpegFile(path, &progressive, &orientation);
+    HGLOBAL dib = ReadJpegFile(path, &progressive, &orientation, document);
     if (dib && document)
         document->m_interlaced = progressive;
     // A camera that was held upright records the turn instead of making it; the photo is shown,
     // framed and saved as the camera's user saw it.
-    if (dib)
+    if (dib) {
+        // Turned on its side, the picture's density across is the one the file gave down.
+        if (document && platform::OrientationSwapsAxes(orientation))
+            std::swap(document->m_resolutionX, document->m_resolutionY);
         return TurnDibUpright(dib, orientation);
+    }
     std::lock_guard guard(DecoderLock);
     dib = DecodePictureByContent(path);
     if (!dib)

@@ -87,7 +87,9 @@ std::unique_ptr<CDibImage> ReadDcxPage(const std::string& data, std::size_t offs
     std::memcpy(palette, h.palette, 48);
     const int bits = h.bitsPerPixel * h.planes;
     if (!layout.trueColour && (h.version == 5 || bits == 1)) {
-        if (bits == 1) {
+        if (bits == 1 && !HasTwoHeaderColours(h.palette)) {
+            // Black and white, as a plain PCX file of one bit reads.
+            std::memset(palette, 0, 3);
             std::memset(palette + 3, 255, 3);
         } else if (layout.colours > 16) {
             // A marker byte, then the colours.

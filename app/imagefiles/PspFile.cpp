@@ -93,14 +93,10 @@ public:
         }
         return true;
     }
-    bool Palette(const std::vector<std::uint8_t>& entries) override
+    bool Palette(const std::vector<std::uint8_t>& rgb) override
     {
-        // Bytes 0, 1 and 2 of an entry are taken as red, green and blue.
-        std::vector<std::uint8_t> map;
-        for (std::size_t i = 0; i + 3 < entries.size(); i += 4)
-            map.insert(map.end(), entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(i + 3));
-        SetColormap(image, static_cast<int>(map.size()), map.data());
-        image->colorCount = static_cast<int>(entries.size() / 4);
+        SetColormap(image, static_cast<int>(rgb.size()), rgb.data());
+        image->colorCount = static_cast<int>(rgb.size() / 3);
         return true;
     }
     bool WantsLayers() override { return !compositeTaken; }

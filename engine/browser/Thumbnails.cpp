@@ -144,25 +144,16 @@ platform::HGLOBAL ReadOwnFormatPreview(const std::string& path)
     return ReadOwnFormatPreviewBytes(bytes.data(), bytes.size());
 }
 
-platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type,
-    const std::atomic<std::int32_t>* cancel, int wantedWidth, int wantedHeight)
+platform::HGLOBAL ReadThumbnailPicture(const std::string& path, ImageFileType type,
+    const std::atomic<std::int32_t>& run, int wantedWidth, int wantedHeight)
 {
-    if (stopped(cancel) || !isRegularFile(path))
-        return nullptr;
-    // The readers that take a plain flag get one that stays set: the run flag is atomic, and
-    // is tested again after them.
-    const int keepGoing = 1;
-    const int* stop = &keepGoing;
-    // The readers that stop between rows read the run flag itself.
-    static const std::atomic<std::int32_t> running { 1 };
-    const std::atomic<std::int32_t>& run = cancel ? *cancel : running;
     platform::HGLOBAL dib = nullptr;
     switch (type) {
     case 201:
         dib = ReadBmpFile(path, nullptr, nullptr);
         break;
     case 202:
-        dib = ReadGifFile(path.c_str(), nullptr, nullptr, stop, nullptr, nullptr, nullptr);
+        dib = ReadGifFile(path.c_str(), nullptr, nullptr, &run, nullptr, nullptr, nullptr);
         break;
     case 203:
         dib = platform::DecodeJpegFileReduced(path, wantedWidth, wantedHeight, nullptr, nullptr);
@@ -171,20 +162,20 @@ platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type,
         dib = LoadPhotoCdImage(path, 1);
         break;
     case 205:
-        dib = ReadPcxFile(path, &keepGoing);
+        dib = ReadPcxFile(path, &run);
         break;
     case 207: {
         CTga reader;
-        dib = reader.Read(path, &keepGoing);
+        dib = reader.Read(path, &run);
         break;
     }
     case 208:
     case 212: {
         RawDecoderObject decoder;
-        std::unique_ptr<CDibImage> image(LoadRawImageEx(decoder, path, cancel, nullptr, nullptr));
+        std::unique_ptr<CDibImage> image(LoadRawImageEx(decoder, path, &run, nullptr, nullptr));
         if (image)
             dib = image->Detach();
-        if (!dib && type == 208 && !stopped(cancel))
+        if (!dib && type == 208 && !stopped(&run))
             dib = ReadTiffSimple(path, run);
         break;
     }
@@ -194,6 +185,17 @@ platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type,
     default:
         break;
     }
+    return dib;
+}
+
+platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type, const std::atomic<std::int32_t>* cancel,
+    int wantedWidth, int wantedHeight)
+{
+    if (stopped(cancel) || !isRegularFile(path))
+        return nullptr;
+    // Without a worker's run flag the read goes to its end.
+    static const std::atomic<std::int32_t> running { 1 };
+    platform::HGLOBAL dib = ReadThumbnailPicture(path, type, cancel ? *cancel : running, wantedWidth, wantedHeight);
     if (dib && stopped(cancel)) {
         platform::GlobalFree(dib);
         dib = nullptr;

@@ -44,5 +44,9 @@ platform::HGLOBAL ReadOwnFormatPreviewBytes(const std::uint8_t* data, std::size_
 // the wanted size.
 platform::HGLOBAL ReadThumbnailDib(const std::string& path, ImageFileType type,
     const std::atomic<std::int32_t>* cancel, int wantedWidth = 0, int wantedHeight = 0);
+// The reader of the type under way: every reader that reads row by row stops at the next row
+// once the run flag reads 0, and gives null.
+platform::HGLOBAL ReadThumbnailPicture(const std::string& path, ImageFileType type,
+    const std::atomic<std::int32_t>& run, int wantedWidth = 0, int wantedHeight = 0);
 
 } // namespace engine

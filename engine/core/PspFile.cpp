@@ -58,13 +58,9 @@ public:
             services_->SetResolution(document_, int(a.resolution), int(a.resolution));
         return true;
     }
-    bool Palette(const std::vector<std::uint8_t>& entries) override
+    bool Palette(const std::vector<std::uint8_t>& rgb) override
     {
-        // Entries are stored blue, green, red, reserved.
-        std::vector<std::uint8_t> map;
-        for (std::size_t i = 0; i + 3 < entries.size(); i += 4)
-            map.insert(map.end(), { entries[i + 2], entries[i + 1], entries[i] });
-        SetImportColormap(image_, map.data(), int(map.size()));
+        SetImportColormap(image_, rgb.data(), int(rgb.size()));
         return true;
     }
     bool WantsLayers() override { return !composite_; }

@@ -2,16 +2,15 @@
 #include "engine/dialogs/ui/CEmbossDlg.h"
 
 #include "engine/core/Utilities.h"
-#include "engine/core/ui/DibPaint.h"
 #include "engine/dialogs/document/EmbossValues.h"
 #include "engine/document/FilterCommands.h"
+#include "engine/pixel/paths.h"
+#include "engine/ui/CImageObjectView.h"
 #include "platform/ui/numedit.h"
 #include "platform/ui/roundslider.h"
 #include "platform/ui/sliderpairing.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +19,8 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace engine::effects {
 
@@ -37,18 +38,16 @@ QString text(unsigned id)
 
 } // namespace
 
-std::unique_ptr<CDibImage> ClipboardImageAsDib()
+std::unique_ptr<CDibImage> ClipboardBumpMap(CImageDoc& document)
 {
-    const QImage picture = QApplication::clipboard()->image();
-    if (picture.isNull())
+    CImageObjectView* view = GetPathServices().DocumentView(&document);
+    if (!view)
         return nullptr;
-    HGLOBAL dib = BitmapToDib(picture.convertToFormat(QImage::Format_RGB32), 0, 24, nullptr);
-    if (!dib)
+    try {
+        return std::unique_ptr<CDibImage>(view->GetClipboardImage());
+    } catch (const std::exception&) {
         return nullptr;
-    auto image = std::make_unique<CDibImage>();
-    if (!image->Attach(dib))
-        return nullptr;
-    return image;
+    }
 }
 
 CEmbossDlg::CEmbossDlg(QWidget* parent, CImageDoc& document, engine::CEmbossDlg& values)
@@ -196,7 +195,7 @@ void CEmbossDlg::computePreview()
         return;
     }
     // The clipboard's picture is taken for this one preview; without one the image is its map.
-    std::unique_ptr<CDibImage> clipboard = mapChoice_ == 1 ? ClipboardImageAsDib() : nullptr;
+    std::unique_ptr<CDibImage> clipboard = mapChoice_ == 1 ? ClipboardBumpMap(document_) : nullptr;
     engine::CEmbossDlg bump = values_;
     bump.source = clipboard ? 2 : 0;
     bump.map = clipboard.get();

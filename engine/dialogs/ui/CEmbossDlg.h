@@ -19,8 +19,10 @@ namespace engine::effects {
 
 constexpr unsigned IDD_EMBOSS = 30283;
 
-// The clipboard's picture as a 24-bit image (any format Qt reads), null without one.
-std::unique_ptr<CDibImage> ClipboardImageAsDib();
+// The height map the clipboard holds, read as the document's editing view pastes it: the editor's
+// own record with its transparency, else the plain picture. Null without a picture on the
+// clipboard or a view of the document.
+std::unique_ptr<CDibImage> ClipboardBumpMap(CImageDoc& document);
 
 class CEmbossDlg : public CFilterPreviewDlg {
 public:

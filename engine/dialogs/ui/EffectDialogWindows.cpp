@@ -106,7 +106,7 @@ bool EffectDialogWindows::RunEmbossDialog(CImageDoc& document, engine::CEmbossDl
     if (window.DoModal() != 1)
         return false;
     dialog.source = 0, dialog.map = nullptr;
-    if (dialog.mode == 1 && window.MapChoice() == 1 && (bumpMap_ = ClipboardImageAsDib()))
+    if (dialog.mode == 1 && window.MapChoice() == 1 && (bumpMap_ = ClipboardBumpMap(document)))
         dialog.source = 2, dialog.map = bumpMap_.get();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/image/NamedDataBlock.h"
+#include "app/image/PackedDib.h"
 #include "image_file_test_support.h"
 #include "image_test_support.h"
 #include "platform/files.h"
@@ -234,6 +235,23 @@ TEST_F(DicomFileTest, TwelveBitSamplesAreScaledThenAutoContrasted)
     EXPECT_EQ(DibColourAt(chain.first->GetHandle(), 0, 0), RGB(0, 0, 0));
     EXPECT_EQ(DibColourAt(chain.first->GetHandle(), 0, 4), RGB(126, 126, 126));
     EXPECT_EQ(DibColourAt(chain.first->GetHandle(), 0, 9), RGB(254, 254, 254));
+}
+
+// Eight bits stored in 16-bit words, with other bits set above them in some words: each word is
+// one sample, masked to its stored bits, as dcm2pnm shows it. Opened as the program opens a
+// picture; the page's indices are the samples (automatic contrast changes only its colours).
+TEST_F(DicomFileTest, EightStoredBitsInWordsAreOneSampleAWord)
+{
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(DataFile("dicom/grey8-in-words.dcm"), 215, 0), 1);
+    const RgbImage reference = ReadRgbPnm(DataFile("dicom/grey8-in-words.pgm"));
+    ASSERT_EQ(document.GetImage()->GetSize().cx, reference.width);
+    ASSERT_EQ(document.GetImage()->GetSize().cy, reference.height);
+    ASSERT_EQ(document.GetImage()->GetDepth(), 8);
+    GlobalLockGuard lock(document.GetImage()->GetHandle());
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+            EXPECT_EQ(*DibPixelAddress(lock.data(), x, y), GetRValue(reference.At(x, y))) << x << "," << y;
 }
 
 TEST_F(DicomFileTest, PackedTwelveBitSamplesReadAsTheirWords)

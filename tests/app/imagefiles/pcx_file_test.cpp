@@ -137,6 +137,19 @@ TEST_F(PcxFileTest, DcxOfTwoPagesGivesTwoPages)
     EXPECT_TRUE(SamePixels(single.GetImage()->GetHandle(), ReadRgbPnm(DataFile("pcx/rgb24.ppm"))));
 }
 
+// One-bit pages as netpbm writes them: white then black in the header (a light page), and two
+// other colours. Each opens as pcxtoppm shows it, never as one colour.
+TEST_F(PcxFileTest, OneBitDcxPagesShowTheirTwoColours)
+{
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(DataFile("pcx/onebit.dcx"), 210, 0), 1);
+    Chain pages { document.GetImage()->GetNextPage() };
+    document.GetImage()->SetNextPage(nullptr);
+    ASSERT_EQ(pages.Count(), 1);
+    EXPECT_TRUE(SamePixels(document.GetImage()->GetHandle(), ReadRgbPnm(DataFile("pcx/mono.ppm"))));
+    EXPECT_TRUE(SamePixels(pages.first->GetHandle(), ReadRgbPnm(DataFile("pcx/onebit-1.ppm"))));
+}
+
 TEST_F(PcxFileTest, LayoutsPalettesAndRuns)
 {
     // Four planes of 1 bit: pixel 0 has index 1 + 4, pixel 1 index 2 + 8. Version 3 shows the

@@ -109,7 +109,7 @@ TEST_F(PspFileTest, GreyAndIndexedPictures)
     EXPECT_EQ(greyImage->GetDepth(), 8);
     EXPECT_EQ(DibColourAt(greyImage->GetHandle(), 1, 0), RGB(128, 128, 128));
 
-    // The palette's entries: bytes 0, 1 and 2 are red, green and blue.
+    // The palette's entries: bytes 0, 1 and 2 are blue, green and red.
     auto palette = [](bool old, std::uint32_t count) {
         Bytes p;
         if (!old) {
@@ -132,12 +132,26 @@ TEST_F(PspFileTest, GreyAndIndexedPictures)
         std::unique_ptr<CDibImage> image = Read(indexed.Data());
         ASSERT_TRUE(image);
         EXPECT_EQ(image->GetDepth(), 8);
-        EXPECT_EQ(DibColourAt(image->GetHandle(), 1, 0), RGB(5, 250, 7));
-        EXPECT_EQ(DibColourAt(image->GetHandle(), 2, 0), RGB(255, 0, 7));
+        EXPECT_EQ(DibColourAt(image->GetHandle(), 1, 0), RGB(7, 250, 5));
+        EXPECT_EQ(DibColourAt(image->GetHandle(), 2, 0), RGB(7, 0, 255));
         PspBuilder tooMany(major, kNone);
         tooMany.Attributes(3, 1, 8).Add(2, palette(major < 4, 257)).Layers({ l });
         EXPECT_FALSE(Read(tooMany.Data()));
     }
+}
+
+// A file laid out by the format's own description, not by this program's builder: its palette
+// entries are colour table quads, blue first. Opened as the program opens a picture.
+TEST_F(PspFileTest, AnIndexedFileOpensInItsPaletteColours)
+{
+    const COLORREF colours[8] = { RGB(200, 30, 10), RGB(10, 30, 200), RGB(250, 128, 0), RGB(0, 128, 250),
+        RGB(255, 0, 255), RGB(20, 220, 90), RGB(120, 60, 30), RGB(255, 255, 255) };
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(DataFile("psp/indexed8.psp"), 213, 0), 1);
+    const HGLOBAL dib = document.GetImage()->GetHandle();
+    EXPECT_EQ(document.GetImage()->GetDepth(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(DibColourAt(dib, i % 4, i / 4), colours[i]) << "index " << i;
 }
 
 TEST_F(PspFileTest, DocumentGetsResolutionCommentAndTube)

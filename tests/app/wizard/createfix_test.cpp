@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -201,6 +203,44 @@ TEST_F(CreateFixRun, JpegOnlyMakesAJpegOfAPng)
     EXPECT_EQ(outcome.record->outputPath, (resize / "IMG_1.jpg").string());
     EXPECT_EQ(identify(resize / "IMG_1.jpg"), "JPEG 200 150");
     EXPECT_EQ(resizeFolderNames(), std::vector<std::string> {"IMG_1.jpg"});
+}
+
+// The JFIF marker's density of a written JPEG: unit, then X and Y; nothing without the marker.
+static std::optional<std::array<int, 3>> jfifDensity(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[18] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[2] != 0xFF || head[3] != 0xE0
+        || std::string(reinterpret_cast<char*>(head + 6), 5) != std::string("JFIF", 5))
+        return std::nullopt;
+    return std::array<int, 3> { head[13], head[14] << 8 | head[15], head[16] << 8 | head[17] };
+}
+
+// A framed photo declares the density its source declared, in its JFIF marker or as its camera
+// recorded it in the Exif segment; one whose source declared none (as photo.jpg, JFIF without a
+// unit) declares none either, at the aspect 1:1.
+TEST_F(CreateFixRun, FramedJpegsKeepTheirSourceDensityOrDeclareNone)
+{
+    fs::copy_file(kData / "dense.jpg", work / "dense.jpg");
+    fs::copy_file(kData / "photo.jpg", work / "plain.jpg");
+    fs::copy_file(kData / "camera.jpg", work / "camera.jpg");
+    FramingRun run(settings, 2);
+    run.Start({ { "/photos/dense.jpg", (work / "dense.jpg").string() },
+        { "/photos/plain.jpg", (work / "plain.jpg").string() }, { "/photos/camera.jpg", (work / "camera.jpg").string() } });
+    FramingRun::Outcome outcome;
+    std::map<std::string, std::array<int, 3>> written;
+    while (run.Next(outcome, {})) {
+        ASSERT_NE(outcome.record, nullptr);
+        const auto density = jfifDensity(outcome.record->outputPath);
+        ASSERT_TRUE(density) << outcome.record->outputPath;
+        written[fs::path(outcome.record->outputPath).filename().string()] = *density;
+    }
+    const std::map<std::string, std::array<int, 3>> expected {
+        { "dense.jpg", { 1, 300, 150 } }, // dots per inch, as the source
+        { "plain.jpg", { 0, 1, 1 } }, // no unit
+        { "camera.jpg", { 1, 240, 180 } }, // the camera's Exif resolution
+    };
+    EXPECT_EQ(written, expected);
 }
 
 // TIFF photos kept in a coding the writer cannot use for the framed picture (JPEG in strips of

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -154,4 +155,27 @@ TEST(ThumbnailLock, TheRawDecoderAndTheWorkersShutEachOtherOut)
         }).join();
     }
     EXPECT_FALSE(rawGotIn);
+}
+
+// Every reader that reads a picture row by row takes the worker's run flag: once the browser
+// stops its workers (the flag reads 0), the read under way gives up and hands back nothing.
+TEST(ThumbnailReaders, EveryRowReaderStopsOnTheWorkersRunFlag)
+{
+    struct Case {
+        const char* file;
+        ImageFileType type;
+    };
+    for (const Case& c : { Case { "gif/gradient16.gif", 202 }, Case { "pcx/rgb24.pcx", 205 },
+             Case { "tga/palette8.tga", 207 }, Case { "tiff/rgb.tif", 208 }, Case { "png/rgb16_trns.png", 209 } }) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(TESS_TEST_DATA) + "/" + c.file;
+        std::atomic<std::int32_t> run { 1 };
+        platform::HGLOBAL whole = ReadThumbnailPicture(path, c.type, run);
+        EXPECT_NE(whole, nullptr);
+        platform::GlobalFree(whole);
+        run = 0;
+        platform::HGLOBAL stopped = ReadThumbnailPicture(path, c.type, run);
+        EXPECT_EQ(stopped, nullptr);
+        platform::GlobalFree(stopped);
+    }
 }

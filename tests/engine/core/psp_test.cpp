@@ -103,6 +103,18 @@ TEST_F(PspReaderTest, OldAndNewLayoutsGiveTheSamePicture)
     }
 }
 
+// A file laid out by the format's own description, not by the test builder, opened as the
+// editor opens a picture: the colours the main program shows for the same file.
+TEST_F(PspReaderTest, AnIndexedFileOpensInItsPaletteColours)
+{
+    const COLORREF colours[8] = { RGB(200, 30, 10), RGB(10, 30, 200), RGB(250, 128, 0), RGB(0, 128, 250),
+        RGB(255, 0, 255), RGB(20, 220, 90), RGB(120, 60, 30), RGB(255, 255, 255) };
+    CDibImage image;
+    ASSERT_EQ(image.LoadFile(TESS_TEST_DATA "/psp/indexed8.psp", 211, 0), 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(At(image, i % 4, i / 4), colours[i]) << "index " << i;
+}
+
 TEST_F(PspReaderTest, DocumentGetsResolutionCommentTubeAndAlphaChannels)
 {
     Bytes creator = CreatorField(0, "Harbour");
