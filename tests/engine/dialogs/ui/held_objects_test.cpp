@@ -11,6 +11,7 @@
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/AdjustmentDialogs.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
+#include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/ui/CLayerBar.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/GraphAdjustDialogs.h"
@@ -381,7 +382,7 @@ void polygonWalk(HeldObjects& t)
         { "the map list's delete",
             [](HeldObjects& t, CImageDoc*, CImageMapView* map) {
                 ASSERT_TRUE(t.frame->RouteCommand(kToggleMapList));
-                CMapListWnd* list = MapListWindow;
+                CMapListWnd* list = dynamic_cast<CMapListWnd*>(MapListWindow);
                 ASSERT_NE(list, nullptr);
                 list->activeViewOverride = [map] { return map; };
                 list->SendMessage(kMapListRebuild, 0, 0);
@@ -477,12 +478,15 @@ void curveScrollWalk(HeldObjects& t)
         { "Zoom In", [](HeldObjects& t, CImageObjectView*) { ASSERT_TRUE(t.frame->RouteCommand(kZoomIn)); } },
         { "a scroll",
             [](HeldObjects& t, CImageObjectView* view) {
-                ASSERT_TRUE(t.frame->RouteCommand(kZoomIn));
-                ASSERT_TRUE(t.frame->RouteCommand(kZoomIn));
+                // The picture larger than its window, as a person makes it to scroll.
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_TRUE(t.frame->RouteCommand(kZoomIn));
+                view->window()->findChild<CDockChildWnd*>()->resize(170, 150);
+                QApplication::processEvents();
                 (void)view->grab();
                 QScrollBar* bar = nullptr;
-                for (QScrollBar* each : view->parentWidget()->parentWidget()->findChildren<QScrollBar*>())
-                    if (each->orientation() == Qt::Horizontal && each->maximum() > 0)
+                for (QScrollBar* each : view->window()->findChildren<QScrollBar*>())
+                    if (each->orientation() == Qt::Horizontal && each->maximum() > 0 && each->isVisible())
                         bar = each;
                 ASSERT_NE(bar, nullptr);
                 const auto was = view->m_ptScroll;
@@ -532,7 +536,7 @@ void outlineCanvasWalk(HeldObjects& t)
         EXPECT_EQ(HeldObjects::OutlinePixels(other), 0) << "a guide line on the other picture";
         QTest::mouseRelease(view, Qt::LeftButton, {}, to);
         EXPECT_EQ(HeldObjects::OutlinePixels(view), 0);
-        EXPECT_EQ(doc->GetUndoText(), "Blend");
+        EXPECT_EQ(doc->GetUndoText(), "Gradient");
     }
 }
 
@@ -542,6 +546,7 @@ void curvesLayerWalk(HeldObjects& t)
 {
     CImageDoc* doc = t.Open(true);
     CSprite* top = doc->activeLayer;
+    const std::vector<COLORREF> topBefore = pixelsOf(*top->GetImage());
     ASSERT_TRUE(t.frame->RouteCommand(kCurves));
     auto* curves = static_cast<CCurvesDlg*>(AdjustmentDialogOf(kToolCurves));
     ASSERT_NE(curves, nullptr);
@@ -566,11 +571,10 @@ void curvesLayerWalk(HeldObjects& t)
             row = r;
     ASSERT_GE(row, 0);
     const QRect rect = bar->List()->visualItemRect(bar->List()->item(row));
-    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, {}, QPoint(60, rect.center().y()));
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, {}, rect.center());
     QApplication::processEvents();
     CSprite* bottom = doc->activeLayer;
     ASSERT_NE(bottom, top);
-    const std::vector<COLORREF> topBefore = pixelsOf(*top->GetImage());
 
     CImageObjectView* view = HeldObjects::View(doc);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(12, 8));

@@ -432,9 +432,9 @@ TEST_F(PixelRoads, PaintingStillPaintsAfterAltArrow)
         QTest::keyPress(focused, Qt::Key_Alt, Qt::AltModifier);
         QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
         QTest::keyRelease(focused, Qt::Key_Alt, Qt::NoModifier);
-        EXPECT_TRUE(doc->selection->IsEmpty() || !selected);
-        if (doc->selection->IsEmpty()) {
-            // Nothing selected: nothing of the outline counts as selected.
+        if (!selected) {
+            // Nothing was selected: nothing is now.
+            EXPECT_TRUE(doc->selection->IsEmpty());
             int anything = 0;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x)
