@@ -471,7 +471,7 @@ TEST_F(OptimizeExportTest, OptimizeFromTheImageMapModeShowsAndWritesThePicture)
             doc.OnDuplicateLayer();
         ASSERT_EQ(doc.layers.layers.size(), twoLayers ? 2u : 1u);
         DocumentCommandTarget target(doc);
-        SetOutput(doc, kOptimizeGif, 0, kPaletteOptimized);
+        SetOutput(doc, kOptimizeGif, 16, kPaletteOptimized);
         target.OnCommand(10848);
         ASSERT_EQ(doc.viewMode, kViewImageMap);
         target.OnCommand(10846);
