@@ -40,7 +40,7 @@ DISPOSITIONS = [
     ('engine/ui/CMapListWnd.(cpp|h)', '', 'lets go: the image-map view\'s destructor sends kMapListForgetDocument'),
     ('engine/ui/CMainFrame.h', '', 'lets go: a QPointer'),
     ('engine/dialogs/ui/CTextDlg.cpp', 'made', 'lets go: QPointer values; the key is compared only'),
-    ('engine/dialogs/ui/EffectDialogWindows.cpp', '', 'lets go: the entry is erased when its document closes (ForgetDocument)'),
+    ('engine/dialogs/ui/EffectDialogWindows.cpp', '', 'lets go: DocumentContentsDeleted deletes the window and erases the entry when its document closes'),
     ('engine/dialogs/ui/CSwatchBar.h', '', 'unreachable: nothing sets the linked document'),
     ('engine/ui/ViewShapes.cpp', 'g_borrowed', 'unreachable: set and given back inside one stroke call'),
     ('engine/pixel/lighting.(cpp|h)', '', 'unreachable: the lighting dialog is modal'),

@@ -372,13 +372,15 @@ void DrawCoreStart(DrawCore* core, CImageObjectView* view, ToolRecord* tool)
 {
     if (core->visible)
         DrawCoreStop(core, tool);
+    // The canvas draws on the window of the view this start is for, not on the first one's.
+    if (core->canvas && core->view != view) {
+        delete core->canvas;
+        core->canvas = nullptr;
+    }
     core->view = view;
     core->tool = tool;
     core->pausedCount = 0;
-    // The canvas draws on the window of the view this start is for, not on the first one's.
-    delete core->canvas;
-    core->canvas = nullptr;
-    if (g_canvasFactory)
+    if (!core->canvas && g_canvasFactory)
         core->canvas = g_canvasFactory(view);
     if (core->canvas)
         core->canvas->PrepareInvert();

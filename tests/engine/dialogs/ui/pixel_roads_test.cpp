@@ -21,6 +21,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "platform/keystate.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
 #include "tests/engine/ui/focused_document.h"
@@ -427,11 +428,12 @@ TEST_F(PixelRoads, PaintingStillPaintsAfterAltArrow)
             ASSERT_FALSE(doc->selection->IsEmpty());
         }
         ASSERT_TRUE(view->OnToolCommand(43798)); // the move tool
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        QTest::keyPress(focused, Qt::Key_Alt, Qt::AltModifier);
-        QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
-        QTest::keyRelease(focused, Qt::Key_Alt, Qt::NoModifier);
+        // Alt held while the arrow key goes to the view (the offscreen platform reports no
+        // modifier keys of its own).
+        const platform::KeyStateSource kept
+            = platform::SetKeyStateSource([](int key) { return key == platform::kVkMenu; });
+        QTest::keyClick(view, Qt::Key_Left, Qt::AltModifier);
+        platform::SetKeyStateSource(kept);
         if (!selected) {
             // Nothing was selected: nothing is now.
             EXPECT_TRUE(doc->selection->IsEmpty());
