@@ -366,6 +366,7 @@ FileOperationResult RunFileOperation(FileOperation operation, const std::vector<
         else
             run.transfer(source, targetFolder, operation == FileOperation::Move);
     }
+    run.result.operation = operation;
     return run.result;
 }
 

@@ -26,6 +26,7 @@ public:
 };
 
 struct FileOperationResult {
+    FileOperation operation = FileOperation::Copy; // what was run (a send to a trash trashes)
     int done = 0;         // items copied, moved or trashed
     bool cancelled = false;
     // "path: reason" for each item that failed; the item itself is where it was.

@@ -12,9 +12,7 @@
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace engine {
 
@@ -25,23 +23,6 @@ void colourToPixel(const CDibImage* image, std::int32_t colour, std::uint8_t* pi
     const auto c = static_cast<std::uint32_t>(colour);
     const std::uint8_t bgr[3] { std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16) };
     CImageDoc::ColorToPixel(image, bgr, pixel, 0);
-}
-
-// The alpha bytes of a rectangle of the image, row after row; and putting them back.
-std::vector<std::uint8_t> alphaRows(CDibImage& image, int x, int y, int width, int height)
-{
-    std::vector<std::uint8_t> rows(std::size_t(width) * height);
-    for (int r = 0; r < height; ++r)
-        if (const std::uint8_t* alpha = image.GetAlphaPtr(x, y + r))
-            std::copy_n(alpha, width, rows.begin() + std::ptrdiff_t(r) * width);
-    return rows;
-}
-
-void setAlphaRows(CDibImage& image, int x, int y, int width, int height, const std::vector<std::uint8_t>& rows)
-{
-    for (int r = 0; r < height; ++r)
-        if (std::uint8_t* alpha = image.GetAlphaPtr(x, y + r))
-            std::copy_n(rows.begin() + std::ptrdiff_t(r) * width, width, alpha);
 }
 
 } // namespace
@@ -141,14 +122,8 @@ void BucketFill(BucketFillParams p)
     // the transparency lock and quick paint's colour mask all hold for it.
     const PaintColorMask colorMask = ReadPaintColorMask();
     SetPaintColorMask(colorMask);
-    std::vector<std::uint8_t> keptAlpha;
-    const bool keepAlpha = p.preserveTransparency && image->alpha;
-    if (keepAlpha)
-        keptAlpha = alphaRows(*image, buffer->x, buffer->y, buffer->width, buffer->height);
     ApplyRegionToImage(image, document, &fill, true, res::IDS_UNDO_FILL, opacity, p.paintMode, buffer->x, buffer->y,
         nullptr, colorMask.type);
-    if (keepAlpha)
-        setAlphaRows(*image, buffer->x, buffer->y, buffer->width, buffer->height, keptAlpha);
     image->InvalidateArea(x1, y1, x2 - x1, y2 - y1);
 }
 

@@ -26,9 +26,6 @@ struct BucketFillParams {
     CChannel* region = nullptr; // a region in the image's coordinates found by the caller, or null
     std::int32_t byAlpha = 0; // the region came from transparency
     std::int32_t antialias = 0;
-    // The fill keeps every pixel's alpha (the Fill dialog's "Preserve Transparency"); a clear
-    // to transparency changes nothing but alpha and does not look at it.
-    std::int32_t preserveTransparency = 0;
 };
 
 void BucketFill(BucketFillParams params);

@@ -440,7 +440,11 @@ CDibImage* CImageDoc::MakeOptimizeImage()
 {
     const std::vector<int> plan = OptimizeImagePlan();
     if (plan.empty()) {
+        // The edit target as the edit mode has it, from whichever mode (another mode's active
+        // image is the copy itself).
+        const int mode = std::exchange(viewMode, kViewEdit);
         const CDibImage* active = GetActiveImage();
+        viewMode = mode;
         return active ? new CDibImage(*active, true) : nullptr;
     }
     std::unique_ptr<CImageDoc> copy(DuplicateDocument());

@@ -1,6 +1,8 @@
 // The image-map areas: geometry, hit tests, drawing, their stored form and the document's list.
 #include "engine/document/DrawObj.h"
 
+#include "engine/document/DrawToolState.h"
+
 #include "engine/document/CImageDoc.h"
 
 #include <algorithm>
@@ -188,7 +190,11 @@ CDrawObj::CDrawObj(const RECT& position) : CDrawObj()
     m_position = position;
 }
 
-CDrawObj::~CDrawObj() = default;
+CDrawObj::~CDrawObj()
+{
+    // Whatever road deletes an area, the tool drawing it lets go of it.
+    ForgetDrawToolArea(this);
+}
 
 void CDrawObj::Serialize(CArchive& ar)
 {

@@ -2,6 +2,7 @@
 // gesture at a time, so their state is shared.
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DrawObj.h"
+#include "engine/document/DrawToolState.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,9 @@ struct GestureState {
     unsigned downFlags = 0;
     RECT focus {};
     bool focusShown = false;
+    // The polygon being drawn and the view it is drawn in.
     CDrawPoly* polygon = nullptr;
+    DrawObjView* polygonView = nullptr;
 };
 GestureState gesture;
 
@@ -265,9 +268,16 @@ public:
         if (!doc)
             return;
         POINT local = view.ClientToImage(point);
+        // A polygon left open in another view stays there as it is; this press starts one here.
+        if (gesture.polygon && gesture.polygonView != &view) {
+            gesture.polygonView->ReleaseCapture();
+            gesture.polygon = nullptr;
+            gesture.polygonView = nullptr;
+        }
         CDrawTool::OnLButtonDown(view, flags, point);
         if (!gesture.polygon) {
             gesture.polygon = new CDrawPoly(RECT { local.x, local.y, local.x, local.y });
+            gesture.polygonView = &view;
             doc->AddDrawObject(gesture.polygon);
             view.SelectArea(gesture.polygon, false);
             gesture.polygon->AddPoint(local, &view);
@@ -275,6 +285,7 @@ public:
             // Closed on its first point.
             view.ReleaseCapture();
             CDrawPoly* polygon = std::exchange(gesture.polygon, nullptr);
+            gesture.polygonView = nullptr;
             polygon->DropLastPoint();
             if (polygon->PointCount() <= 1) {
                 doc->RemoveDrawObject(polygon);
@@ -298,7 +309,9 @@ public:
     void OnLButtonDblClk(DrawObjView& view, unsigned, POINT) override
     {
         view.ReleaseCapture();
-        CDrawPoly* polygon = std::exchange(gesture.polygon, nullptr);
+        CDrawPoly* polygon = gesture.polygonView == &view ? gesture.polygon : nullptr;
+        gesture.polygon = nullptr;
+        gesture.polygonView = nullptr;
         gesture.mode = SelectMode::None;
         CurrentDrawShape = kDrawSelect;
         if (!polygon)
@@ -323,7 +336,7 @@ public:
 
     void OnMouseMove(DrawObjView& view, unsigned flags, POINT point) override
     {
-        if (gesture.polygon && (flags & kDrawKeyButton)) {
+        if (gesture.polygon && gesture.polygonView == &view && (flags & kDrawKeyButton)) {
             gesture.polygon->AddPoint(view.ClientToImage(point), &view);
             gesture.handle = gesture.polygon->PointCount();
             gesture.last = point;
@@ -338,6 +351,7 @@ public:
     {
         CDrawTool::OnCancel(view);
         gesture.polygon = nullptr;
+        gesture.polygonView = nullptr;
     }
 };
 
@@ -407,6 +421,19 @@ CDrawTool* FindDrawTool(int shape)
 void ResetDrawTools()
 {
     gesture = GestureState {};
+}
+
+void ForgetDrawToolArea(const CDrawObj* area)
+{
+    if (!area || area != gesture.polygon)
+        return;
+    // The polygon being drawn went (Delete, the map list's delete): its drawing ends, and the
+    // polygon tool stays current for the next one.
+    if (gesture.polygonView)
+        gesture.polygonView->ReleaseCapture();
+    gesture.polygon = nullptr;
+    gesture.polygonView = nullptr;
+    gesture.mode = SelectMode::None;
 }
 
 } // namespace engine

@@ -47,7 +47,6 @@ void CImageDoc::OnFill(const FillChoice& choice)
         | platform::GetBValue(colour));
     fill.paintMode = PaintModeFromList(choice.modeIndex, kPaintNormal);
     fill.opacity = choice.opacity;
-    fill.preserveTransparency = choice.preserveTransparency ? 1 : 0;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     GetSelectionBox(&x1, &y1, &x2, &y2);
     fill.x = x1 - image->offsetX;

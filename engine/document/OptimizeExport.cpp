@@ -165,8 +165,12 @@ platform::HGLOBAL CImageDoc::SaveOptimized(const std::string& path, bool preview
     if (o.format != kOptimizeJpg && o.bitDepth <= 8 && !BuildPaletteByType(o.paletteType))
         return nullptr;
     CDibImage* image = GetActiveImage();
-    if (!image || !image->dib)
+    if (!image || !image->dib) {
+        // Nothing to write: the user who asked for the file is told it was not written.
+        if (!preview)
+            platform::MessageBox(LoadResCString(res::IDS_SAVE_FAILED), {}, platform::MB_ICONERROR);
         return nullptr;
+    }
     image->document = this;
     if (!preview && !AskSaveOptions())
         return nullptr;

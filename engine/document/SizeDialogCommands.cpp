@@ -19,8 +19,7 @@ void OnFillCommand(CImageDoc& document)
     if (!windows || !windows->RunFillDialog(document, values))
         return;
     platform::WaitCursor wait;
-    document.OnFill(CImageDoc::FillChoice {
-        values.content, values.colour, values.blend, double(values.opacity), values.preserveTransparency });
+    document.OnFill(CImageDoc::FillChoice { values.content, values.colour, values.blend, double(values.opacity) });
 }
 
 void OnTrimCommand(CImageDoc& document)

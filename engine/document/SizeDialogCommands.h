@@ -16,6 +16,7 @@ struct FillDialogValues {
     // 6 transparent, 7 another open image.
     int content = 0;
     int opacity = 100;
+    // "Preserve Transparency": stored, and taking no part in the fill.
     bool preserveTransparency = true;
     platform::COLORREF colour = 0xFFFFFF;
     // Index of the dialog's paint mode list.

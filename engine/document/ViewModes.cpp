@@ -41,16 +41,15 @@ void CImageDoc::OnOptimizeMode()
     if (layers.layers.empty())
         return;
     const int previous = viewMode;
-    if (previous == kViewEdit) {
-        std::unique_ptr<CDibImage> made(MakeOptimizeImage());
-        if (!made)
-            return;
-        optimizeImage = std::move(made);
-    }
+    // The copy is made from the layers as they are, from whichever mode: the image-map mode
+    // shows the layers too, and keeps no copy of its own that the optimize view could show.
+    std::unique_ptr<CDibImage> made(MakeOptimizeImage());
+    if (!made)
+        return;
+    std::unique_ptr<CDibImage> kept = std::exchange(optimizeImage, std::move(made));
     if (!ShowOptimizeView()) {
-        // The edit mode keeps no optimize image.
-        if (previous == kViewEdit)
-            optimizeImage.reset();
+        // A failed switch leaves the mode as it was, with the copy it had (none in the edit mode).
+        optimizeImage = std::move(kept);
         return;
     }
     // The optimized file starts unmodified; recording the step does not change that.
@@ -96,9 +95,10 @@ bool CImageDoc::showOptimizeView()
 {
     if (viewMode == kViewOptimize)
         return false;
-    // Undoing the return to the edit mode comes back here after its image went.
+    // Undoing the return to the edit mode comes back here after its image went; a mode that
+    // never had a copy gets one too.
     std::unique_ptr<CDibImage> made;
-    if (!optimizeImage && viewMode == kViewEdit) {
+    if (!optimizeImage) {
         made.reset(MakeOptimizeImage());
         if (!made)
             return false;

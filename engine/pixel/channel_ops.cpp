@@ -337,6 +337,9 @@ void CChannel::Translate(int dx, int dy, int fillWidth, int fillHeight, bool rec
     if (recordUndo)
         PushUndo(res::IDS_UNDO_SELECT_TRANSLATE);
     Bounds(nullptr, nullptr, nullptr, nullptr);
+    // An empty channel's bounds are the whole mask: moving them moves nothing, and the channel
+    // stays empty unless a fill rectangle puts something in it.
+    const bool wasEmpty = empty != 0;
     const int W = Width(), H = Height();
     int mx1 = std::clamp(x1 + dx, 0, W), my1 = std::clamp(y1 + dy, 0, H);
     int mx2 = std::clamp(x2 + dx, 0, W), my2 = std::clamp(y2 + dy, 0, H);
@@ -350,11 +353,15 @@ void CChannel::Translate(int dx, int dy, int fillWidth, int fillHeight, bool rec
     }
     fillMask(0, 0, W, H, 0);
     int fx2 = mx2, fy2 = my2;
-    if (fillWidth != 0 && fillHeight != 0) {
+    const bool filled = fillWidth != 0 && fillHeight != 0;
+    if (filled) {
         fx2 = std::clamp(mx1 + fillWidth, 0, W), fy2 = std::clamp(my1 + fillHeight, 0, H);
         fillMask(mx1, my1, fx2 - mx1, fy2 - my1, 255);
     }
-    if (moved) {
+    if (moved && wasEmpty && !filled) {
+        empty = 1;
+        x1 = 0, y1 = 0, x2 = W, y2 = H;
+    } else if (moved) {
         PixelRegion src = regionOf(moved->mask, 0, 0, w, h, false);
         PixelRegion dst = regionOf(mask, mx1, my1, w, h, true);
         CopyRegion(&src, &dst);

@@ -239,6 +239,10 @@ void CurveStrokeRedraw(const CurveStroke* stroke)
 
 void CurveStrokeBegin(platform::POINT point, CImageObjectView* view)
 {
+    // A curve left open in another view ends there unpainted: its points belong to that
+    // view's picture, and that view lets go of the mouse.
+    if (g_current && g_current->view != view)
+        CurveStrokeAbandon(g_current->view, true);
     if (!g_current) {
         const platform::POINT p = ToLayer(point, view);
         g_current = g_pending = CurveStrokeNew(p.x, p.y, view);
@@ -249,7 +253,7 @@ void CurveStrokeBegin(platform::POINT point, CImageObjectView* view)
 void CurveStrokeTrack(platform::POINT point, CImageObjectView* view)
 {
     CurveStroke* stroke = g_pending;
-    if (!stroke || stroke->points.empty())
+    if (!stroke || stroke->points.empty() || stroke->view != view)
         return;
     const CurveStrokeOptions& options = GetCurveStrokeOptions();
     const platform::POINT p = ToLayer(point, view);
@@ -267,7 +271,7 @@ void CurveStrokeTrack(platform::POINT point, CImageObjectView* view)
 void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* view)
 {
     CurveStroke* stroke = g_current ? g_current : g_pending;
-    if (!stroke || stroke->points.size() < 2)
+    if (!stroke || stroke->points.size() < 2 || stroke->view != view)
         return;
     const platform::POINT p = ToLayer(point, view);
     if (finish) {
@@ -278,6 +282,22 @@ void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* v
     RedrawWith(stroke, false, polygon);
     CurveStrokeInsertPoint(stroke, p.x, p.y, -1);
     RedrawWith(stroke, false, polygon);
+}
+
+bool CurveStrokeOpenOn(const CImageObjectView* view)
+{
+    const CurveStroke* stroke = g_current ? g_current : g_pending;
+    return stroke && stroke->view == view;
+}
+
+void CurveStrokeShowPreview(CImageObjectView* view)
+{
+    const CurveStroke* stroke = g_current ? g_current : g_pending;
+    if (!stroke || stroke->view != view || stroke->points.size() < 2)
+        return;
+    const CurveStrokeOptions& options = GetCurveStrokeOptions();
+    RedrawWith(stroke, false, options.showPolygon);
+    DrawCircleMarker(stroke, options.showMarkers);
 }
 
 void CurveStrokeAbandon(CImageObjectView* view, bool showing)

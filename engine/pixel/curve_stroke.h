@@ -37,7 +37,8 @@ CurveStroke* CurveStrokePending();
 void CurveStrokeBegin(platform::POINT point, CImageObjectView* view);
 // A stroke with its first point (layer coordinates) and its overlay on the view.
 CurveStroke* CurveStrokeNew(int x, int y, CImageObjectView* view);
-// Mouse move: the last point follows the pointer (a second point is added after the first).
+// Mouse move: the last point follows the pointer (a second point is added after the first);
+// only a curve made on this view follows it.
 void CurveStrokeTrack(platform::POINT point, CImageObjectView* view);
 // Left click with capture (finish false: adds a point) or right click / double click (finish
 // true: paints the curve with the view's tool and ends the stroke). A stroke of fewer than two
@@ -47,6 +48,11 @@ void FreehandStrokeTrack(platform::POINT point, bool finish, CImageObjectView* v
 // nothing keeps the view once the user turns to another tool or the view goes. showing: the
 // view is still on screen, and the curve's preview is taken off it and the mouse let go.
 void CurveStrokeAbandon(CImageObjectView* view, bool showing);
+// True while a curve is being made on the view.
+bool CurveStrokeOpenOn(const CImageObjectView* view);
+// Draws the open curve of the view as a mouse move leaves it (after the view's outlines were
+// laid out afresh for a new scroll position or zoom).
+void CurveStrokeShowPreview(CImageObjectView* view);
 // Inserts a point before `position`, or at the end for -1.
 void CurveStrokeInsertPoint(CurveStroke* stroke, int x, int y, int position);
 // The curve cut into 32 parts, as x, y pairs of the start and end of every line segment (the

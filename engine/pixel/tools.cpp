@@ -1,13 +1,17 @@
 // The tool framework: tool records, the active tool, paint-tool options and outlines.
 #include "engine/pixel/tools.h"
 
+#include "engine/pixel/outline_redraw.h"
+
 #include "engine/core/ProfileValues.h"
 #include "engine/pixel/paint_funcs.h"
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace engine {
 
@@ -346,10 +350,21 @@ OutlineCanvas* NewOutlineCanvas(CImageObjectView* view)
     return canvas;
 }
 
+namespace {
+
+std::vector<DrawCore*>& liveCores()
+{
+    static std::vector<DrawCore*> cores;
+    return cores;
+}
+
+} // namespace
+
 DrawCore* DrawCoreNew(DrawCoreFunc draw)
 {
     auto* core = new DrawCore;
     core->draw = draw;
+    liveCores().push_back(core);
     return core;
 }
 
@@ -357,6 +372,11 @@ void DrawCoreStart(DrawCore* core, CImageObjectView* view, ToolRecord* tool)
 {
     if (core->visible)
         DrawCoreStop(core, tool);
+    // The canvas draws on the window of the view this start is for, not on the first one's.
+    if (core->canvas && core->view != view) {
+        delete core->canvas;
+        core->canvas = nullptr;
+    }
     core->view = view;
     core->tool = tool;
     core->pausedCount = 0;
@@ -399,8 +419,18 @@ void DrawCoreFree(DrawCore* core)
 {
     if (!core)
         return;
+    auto& cores = liveCores();
+    cores.erase(std::remove(cores.begin(), cores.end(), core), cores.end());
     delete core->canvas;
     delete core;
+}
+
+void DrawCoreRedrawShown(CImageObjectView* view)
+{
+    const std::vector<DrawCore*> cores = liveCores();
+    for (DrawCore* core : cores)
+        if (core->view == view && core->visible && core->pausedCount == 0 && core->canvas)
+            core->draw(core, core->tool);
 }
 
 } // namespace engine

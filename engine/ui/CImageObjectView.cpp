@@ -1,6 +1,7 @@
 // The editing view of a document frame.
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/PainterSurface.h"
+#include "engine/ui/ViewOutline.h"
 
 #include "engine/core/DibImage.h"
 #include "engine/core/DrawLine.h"
@@ -314,7 +315,10 @@ void CImageObjectView::paintEvent(QPaintEvent* event)
 
 void CImageObjectView::OnDraw(QPainter& dc, const QRect& exposed, bool printing)
 {
-    // The active tool's outlines come off while the picture is drawn, and go back on after.
+    // The outlines follow a scroll or zoom; the active tool's outlines come off while the
+    // picture is drawn, and go back on after.
+    if (!printing)
+        FollowOutlineGeometry(*this);
     ActiveToolControl(kToolPause, this);
     PaintCanvas(dc, exposed);
     if (!printing) {

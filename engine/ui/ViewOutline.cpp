@@ -2,7 +2,11 @@
 // pixels it touches, so drawing the same figure twice takes it off again. The inverted pixels
 // are kept as a mask over the client area and painted after the picture, so a repaint of the
 // view keeps what the tools believe is shown.
+#include "engine/ui/ViewOutline.h"
+
 #include "engine/core/DrawLine.h"
+#include "engine/pixel/curve_stroke.h"
+#include "engine/pixel/outline_redraw.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
 
@@ -11,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace engine {
 
@@ -65,7 +70,46 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
     return true;
 }
 
+// Where a view's outline pixels were drawn: its scroll position, zoom and size.
+struct OutlineGeometry {
+    platform::POINT scroll { 0, 0 };
+    float scale = 0;
+    QSize size;
+    bool operator==(const OutlineGeometry& o) const
+    {
+        return scroll.x == o.scroll.x && scroll.y == o.scroll.y && scale == o.scale && size == o.size;
+    }
+};
+
+std::map<const CImageObjectView*, OutlineGeometry>& drawnGeometries()
+{
+    static std::map<const CImageObjectView*, OutlineGeometry> geometries;
+    return geometries;
+}
+
 } // namespace
+
+void FollowOutlineGeometry(CImageObjectView& view)
+{
+    const OutlineGeometry now { view.m_ptScroll, view.m_fScale, view.size() };
+    auto& drawn = drawnGeometries();
+    const auto found = drawn.find(&view);
+    if (found == drawn.end()) {
+        drawn.emplace(&view, now);
+        QObject::connect(&view, &QObject::destroyed, [key = &view] { drawnGeometries().erase(key); });
+        return;
+    }
+    if (found->second == now)
+        return;
+    found->second = now;
+    if (view.outlineMask_.isNull() || view.outlineInverted_ == 0)
+        return;
+    view.outlineMask_.fill(0);
+    view.outlineInverted_ = 0;
+    view.update();
+    DrawCoreRedrawShown(&view);
+    CurveStrokeShowPreview(&view);
+}
 
 void CImageObjectView::InstallOutlineCanvas()
 {
@@ -76,6 +120,8 @@ void CImageObjectView::InvertOutlineLine(int x1, int y1, int x2, int y2)
 {
     if (width() <= 0 || height() <= 0)
         return;
+    // A drawing that erases an outline erases it where the outline lies now.
+    FollowOutlineGeometry(*this);
     if (outlineMask_.size() != size()) {
         outlineMask_ = QImage(size(), QImage::Format_Grayscale8);
         outlineMask_.fill(0);

@@ -665,7 +665,8 @@ bool CImageObjectView::ShapeButtonDown(unsigned, POINT point)
 {
     if (m_nTool == 46 || IsQuickFreehand()) {
         InstallEditingViewServices();
-        if (hasCapture()) {
+        // A curve is continued only in the view it was begun in.
+        if (CurveStrokeOpenOn(this)) {
             FreehandStrokeTrack(point, false, this);
         } else {
             GetDocument().NewLayerOverTextLayer(true);

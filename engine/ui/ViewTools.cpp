@@ -1202,7 +1202,9 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     }
     if (!tool)
         return;
-    if (tool->drawable != image || tool->view != this)
+    // An adjustment (tool id 31) keeps what was edited in its dialog: its press takes a new
+    // layer itself, reopening only its image map there.
+    if (m_nTool != 31 && (tool->drawable != image || tool->view != this))
         ActiveToolInit(tool->type, this, image);
     if (label != 0)
         image->PushUndo(label, true, RECT {}); // an empty rectangle keeps the whole image

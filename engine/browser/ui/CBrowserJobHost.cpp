@@ -29,6 +29,25 @@ QString fromBytes(const std::string& text)
 
 } // namespace
 
+std::string FileOperationFailureText(const FileOperationResult& result)
+{
+    const char* verb = result.operation == FileOperation::Move ? "moved"
+        : result.operation == FileOperation::Trash             ? "moved to the Trash"
+                                                               : "copied";
+    std::string text = (result.failures.size() == 1 ? std::string("This item could not be ")
+                                                    : std::string("These items could not be "))
+        + verb + ":\n";
+    // A long list is cut, so that the message still fits on the screen.
+    constexpr std::size_t kShown = 10;
+    for (std::size_t i = 0; i < result.failures.size() && i < kShown; ++i)
+        text += "\n" + result.failures[i];
+    if (result.failures.size() > kShown)
+        text += "\n... and " + std::to_string(result.failures.size() - kShown) + " more.";
+    text += "\n\nThey are where they were. Check that they exist and that the folder can be written to, then try "
+            "again.";
+    return text;
+}
+
 CBrowserJobHost::CBrowserJobHost(QWidget* view, BrowserJobs::StartThread startThread)
     : QObject(view), view_(view), jobs_(postToApplication, std::move(startThread))
 {
@@ -124,6 +143,8 @@ void CBrowserJobHost::OnJobDone(const FileOperationJob& job)
     }
     if (dialogs_.empty())
         progressTimer_->stop();
+    if (!job.result.failures.empty())
+        platform::MessageBox(FileOperationFailureText(job.result), {}, platform::MB_OK | platform::MB_ICONWARNING);
     emit jobDone(job.outcome);
 }
 

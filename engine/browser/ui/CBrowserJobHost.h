@@ -17,6 +17,9 @@ class QWidget;
 
 namespace engine {
 
+// The message that names the items a job could not handle and why.
+std::string FileOperationFailureText(const FileOperationResult& result);
+
 class CBrowserJobHost : public QObject {
     Q_OBJECT
 public:

@@ -85,9 +85,10 @@ CFillDlg::CFillDlg(CImageDoc& document, FillDialogValues& values)
     auto* spin = WithControlId(new platform::CIntSpinButton(opacity_, blending), IDC_FILL_OPACITY_SPIN);
     spin->SetRange(0, 100);
     form->addWidget(spin, 1, 2, Qt::AlignLeft);
-    // Shown: the fill keeps the layer's transparency while it is ticked, so the user must be able
-    // to untick it to fill transparent pixels.
+    // Kept hidden: its stored value goes back to the profile as it came, and the fill does not
+    // look at it, so a fill on a transparent layer is never held back by a box no one sees.
     preserve_ = WithControlId(new QCheckBox(QStringLiteral("Preserve Transparency"), blending), IDC_FILL_PRESERVE);
+    preserve_->hide();
     form->addWidget(preserve_, 2, 0, 1, 3);
     layout->addWidget(blending);
     layout->addWidget(ButtonRow(false));

@@ -459,6 +459,40 @@ bool WritesStandardDcTable(const fs::path& path)
     return std::equal(standard, standard + 16, reinterpret_cast<const unsigned char*>(bytes.data() + at + 5));
 }
 
+// Image Map, then Optimize: the optimize view gets the flattened picture of the layers (one layer
+// and two), and Save Optimized Image As writes it.
+TEST_F(OptimizeExportTest, OptimizeFromTheImageMapModeShowsAndWritesThePicture)
+{
+    for (bool twoLayers : { false, true }) {
+        SCOPED_TRACE(twoLayers ? "two layers" : "one layer");
+        CImageDoc doc;
+        Paint(doc);
+        if (twoLayers)
+            doc.OnDuplicateLayer();
+        ASSERT_EQ(doc.layers.layers.size(), twoLayers ? 2u : 1u);
+        DocumentCommandTarget target(doc);
+        SetOutput(doc, kOptimizeGif, 16, kPaletteOptimized);
+        target.OnCommand(10848);
+        ASSERT_EQ(doc.viewMode, kViewImageMap);
+        target.OnCommand(10846);
+        ASSERT_EQ(doc.viewMode, kViewOptimize);
+        const CDibImage* shown = doc.GetActiveImage();
+        ASSERT_NE(shown, nullptr) << "the optimize view shows nothing";
+        ASSERT_EQ(shown->width, 48);
+        ASSERT_EQ(shown->height, 40);
+        platform::COLORREF pixel = 0;
+        shown->GetPixelRGB(10, 20, &pixel);
+        EXPECT_EQ(pixel, platform::RGB(50, 120, (70 + 60) & 255));
+        platform::WriteProfileString("save", "optimized folder", folder_.string());
+        doc.optimizedPath.clear();
+        target.OnCommand(43801);
+        ASSERT_FALSE(doc.optimizedPath.empty());
+        EXPECT_TRUE(fs::is_regular_file(doc.optimizedPath));
+        EXPECT_GT(fs::file_size(doc.optimizedPath), 100u);
+        fs::remove(doc.optimizedPath);
+    }
+}
+
 TEST_F(OptimizeExportTest, TheOptimizedChoiceDecidesTheTablesOfTheJpegExportAlone)
 {
     CImageDoc doc;

@@ -151,6 +151,9 @@ TEST(DrawCore, OutlineIsErasedOnceAndRedrawnAfterTheLastResume)
     EXPECT_EQ(g_draws, 6);
     EXPECT_EQ(RecordingCanvas::made, 1) << "the canvas is made at the first start and kept";
     EXPECT_EQ(RecordingCanvas::prepared, 2);
+    // A start on another view draws on that view's window.
+    DrawCoreStart(core, fakeView(1), &tool);
+    EXPECT_EQ(RecordingCanvas::made, 2);
     DrawCoreFree(core);
     SetOutlineCanvasFactory(nullptr);
 }

@@ -3,6 +3,7 @@
 // and the column layout written at destruction.
 #include "engine/browser/ui/CFileListView.h"
 
+#include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ui/CBrowserJobHost.h"
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/Services.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <sys/stat.h>
@@ -534,6 +536,75 @@ TEST_F(FileListTest, DeleteTrashesAndShiftDeleteAsksThenDeletesForGood)
     QTest::qWait(20);
     EXPECT_FALSE(fs::exists(folder / "b.jpg"));
     EXPECT_FALSE(fs::exists(root / "data" / "Trash" / "files" / "b.jpg")) << "for good, not to the Trash";
+}
+
+// A drop, a Paste, a Send To and a Delete that cannot handle an item each end with one message
+// that names the item and why; the item stays where it was.
+TEST_F(FileListTest, AFailedDropPasteSendToOrDeleteSaysWhichFilesFailedAndWhy)
+{
+    GetEngineSettings().fileFilters = "*.*";
+    const fs::path source = root / "source";
+    fs::create_directories(source);
+    fs::create_directories(root / "target");
+    // A pipe is no file that can be copied, whoever runs the test.
+    const std::string pipe = (source / "pipe.jpg").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string gone = write(source / "gone.jpg");
+    struct Road {
+        const char* name;
+        std::function<void()> run;
+        std::string failed; // the item named
+        const char* verb;
+    };
+    const std::vector<Road> roads = {
+        { "drop",
+            [&] {
+                show(folder);
+                drop(background(), { pipe });
+            },
+            pipe, "copied" },
+        { "Paste",
+            [&] {
+                show(source);
+                selectOnly("pipe.jpg");
+                view->OnCommand(res::ID_EDIT_COPY);
+                show(folder);
+                view->OnCommand(res::ID_EDIT_PASTE);
+                view->JobHost().WaitForBrowserJobs();
+            },
+            pipe, "copied" },
+        { "Send To",
+            [&] {
+                show(source);
+                ASSERT_TRUE(RunSendToTarget((root / "target").string(), { pipe }, view->JobHost().Jobs()));
+                view->JobHost().WaitForBrowserJobs();
+            },
+            pipe, "copied" },
+        { "Delete",
+            [&] {
+                show(source);
+                view->setFocus();
+                selectOnly("gone.jpg");
+                // Another program takes the file away before the key.
+                fs::remove(gone);
+                QTest::keyClick(view.get(), Qt::Key_Delete);
+                view->JobHost().WaitForBrowserJobs();
+            },
+            gone, "moved to the Trash" },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        boxes.clear();
+        road.run();
+        ASSERT_TRUE(testwait::Until([&] { return !boxes.empty(); }, 3000));
+        QTest::qWait(20);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(std::string("could not be ") + road.verb), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(road.failed + ": "), std::string::npos) << boxes[0];
+        EXPECT_FALSE(fs::exists(folder / "pipe.jpg"));
+        EXPECT_FALSE(fs::exists(root / "target" / "pipe.jpg"));
+    }
+    EXPECT_TRUE(fs::exists(pipe)) << "the pipe stays where it was";
 }
 
 TEST_F(FileListTest, DestructionWritesTheColumnLayoutUnlessTold)

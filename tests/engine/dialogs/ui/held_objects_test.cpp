@@ -1,24 +1,34 @@
-// Nothing deleted is used again: for every window, panel, bar, tool or pending operation that keeps
-// a folder node, a document, a layer, a view or a tool, the held object is deleted by each road that
-// deletes it, and the holder is then used as the user would next. In the sanitizer build a read of
-// freed memory fails the test; the checks after each use say what the user must see instead.
+// Nothing deleted is used again and no tool works on a view it was not begun in: for every window,
+// panel, bar, tool or pending operation that keeps a folder node, a document, a layer, a view, a
+// tool or an image-map area, the held object is deleted (or the user turns to another view or
+// layer) by each road that does it, and the holder is then used as the user would next. In the
+// sanitizer build a read of freed memory fails the test; the checks after each use say what the
+// user must see instead.
 #include "engine/browser/ui/CBrowserJobHost.h"
 #include "engine/browser/ui/CFolderTreeView.h"
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/dialogs/ui/AdjustmentDialogs.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
+#include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/dialogs/ui/CLayerBar.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/dialogs/ui/GraphAdjustDialogs.h"
 #include "engine/dialogs/ui/TransformPanels.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/CurvesTool.h"
+#include "engine/document/DrawObj.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/curve_stroke.h"
 #include "engine/pixel/measure_tool.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CMapListWnd.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -32,9 +42,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +74,14 @@ enum : unsigned {
     kBacklighting = 8831,
     kFillFlash = 8832,
     kTreeDelete = 41080,
+    kImageMapMode = 10848,
+    kPolygonTool = 43506,
+    kEraseArea = 57632,
+    kToggleMapList = 30228,
+    kGradientTool = 10806,
+    kCurves = 8696,
+    kLayersWindow = 8800,
+    kZoomIn = 42804,
 };
 
 std::vector<COLORREF> pixelsOf(const CDibImage& image)
@@ -111,10 +131,19 @@ public:
         return doc;
     }
     static CImageObjectView* View(CImageDoc* doc) { return static_cast<CDockChildWnd*>(doc->frame)->view(); }
-    static void Hover(CImageObjectView* view, QPoint at)
+    static void Hover(QWidget* view, QPoint at, Qt::MouseButtons held = Qt::NoButton)
     {
-        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
+    }
+    // The client pixels the view's outline layer inverts now.
+    static int OutlinePixels(CImageObjectView* view)
+    {
+        int count = 0;
+        for (int y = 0; y < view->height(); ++y)
+            for (int x = 0; x < view->width(); ++x)
+                count += view->OutlineInverted(x, y) ? 1 : 0;
+        return count;
     }
     // File › Close Active on the document.
     void Close(CImageDoc* doc)
@@ -343,6 +372,225 @@ void optimizeCopyWalk(HeldObjects& t)
     }
 }
 
+// ---- the image-map polygon being drawn ----
+
+void polygonWalk(HeldObjects& t)
+{
+    const std::vector<std::pair<const char*, std::function<void(HeldObjects&, CImageDoc*, CImageMapView*)>>> roads = {
+        { "Delete",
+            [](HeldObjects& t, CImageDoc*, CImageMapView*) { ASSERT_TRUE(t.frame->RouteCommand(kEraseArea)); } },
+        { "the map list's delete",
+            [](HeldObjects& t, CImageDoc*, CImageMapView* map) {
+                ASSERT_TRUE(t.frame->RouteCommand(kToggleMapList));
+                CMapListWnd* list = dynamic_cast<CMapListWnd*>(MapListWindow);
+                ASSERT_NE(list, nullptr);
+                list->activeViewOverride = [map] { return map; };
+                list->SendMessage(kMapListRebuild, 0, 0);
+                QApplication::processEvents();
+                ASSERT_EQ(list->m_list->topLevelItemCount(), 1);
+                QTreeWidgetItem* row = list->m_list->topLevelItem(0);
+                QTest::mouseClick(
+                    list->m_list->viewport(), Qt::LeftButton, {}, list->m_list->visualItemRect(row).center());
+                QAction* del = nullptr;
+                for (QAction* action : list->actions())
+                    if (action->shortcut() == QKeySequence(QKeySequence::Delete))
+                        del = action;
+                ASSERT_NE(del, nullptr);
+                platform::SetMessageBoxHandler(
+                    [](const std::string&, const std::string&, unsigned) { return platform::IDYES; });
+                del->trigger();
+                platform::SetMessageBoxHandler(
+                    [](const std::string&, const std::string&, unsigned) { return platform::IDNO; });
+                list->activeViewOverride = {};
+            } },
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        CImageDoc* doc = t.Open();
+        ASSERT_TRUE(t.frame->RouteCommand(kImageMapMode));
+        CImageMapView* map = static_cast<CDockChildWnd*>(doc->frame)->mapView();
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(t.frame->RouteCommand(kPolygonTool));
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(90, 30));
+        ASSERT_EQ(doc->drawObjects.size(), 1u);
+        road(t, doc, map);
+        ASSERT_TRUE(doc->drawObjects.empty());
+        // The user goes on with the polygon tool: a drag, then a new polygon closed on its first
+        // point.
+        HeldObjects::Hover(map, QPoint(60, 60), Qt::LeftButton);
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(30, 70));
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(80, 90));
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(30, 70));
+        ASSERT_EQ(doc->drawObjects.size(), 1u) << "a new polygon is drawn";
+        auto* polygon = dynamic_cast<CDrawPoly*>(doc->drawObjects.front());
+        ASSERT_NE(polygon, nullptr);
+        EXPECT_EQ(polygon->PointCount(), 2);
+        EXPECT_EQ(CurrentDrawShape, kDrawSelect) << "closing the polygon ends the drawing";
+        CurrentDrawShape = kDrawSelect;
+        DestroyMapListWindow();
+        t.Close(doc);
+    }
+}
+
+// ---- the open curve: another view, a scroll or a zoom while it is open ----
+
+void curveOtherViewWalk(HeldObjects& t)
+{
+    CImageDoc* first = t.Open();
+    CImageDoc* second = t.Open();
+    CImageObjectView* a = HeldObjects::View(first);
+    CImageObjectView* b = HeldObjects::View(second);
+    for (CImageObjectView* view : { a, b }) {
+        ASSERT_TRUE(view->OnToolCommand(kCurveTool));
+        (void)view->grab();
+    }
+    const std::vector<COLORREF> firstBefore = pixelsOf(*first->GetActiveImage());
+    QTest::mouseClick(a, Qt::LeftButton, {}, a->CanvasToClient(5, 5));
+    HeldObjects::Hover(a, a->CanvasToClient(30, 25));
+    ASSERT_GT(HeldObjects::OutlinePixels(a), 0);
+
+    // The curve goes on in the other picture: it starts there afresh, and the first picture's
+    // open curve ends unpainted.
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->CanvasToClient(5, 20));
+    ASSERT_NE(CurveStrokeCurrent(), nullptr);
+    EXPECT_EQ(CurveStrokeCurrent()->view, b);
+    EXPECT_EQ(CurveStrokeCurrent()->points.size(), 1u) << "none of the first picture's points";
+    EXPECT_EQ(HeldObjects::OutlinePixels(a), 0) << "the first picture's preview stays";
+    HeldObjects::Hover(b, b->CanvasToClient(35, 20));
+    QTest::mouseClick(b, Qt::RightButton, {}, b->CanvasToClient(35, 20));
+    EXPECT_EQ(second->GetUndoText(), "Draw Curve");
+    EXPECT_EQ(pixelsOf(*first->GetActiveImage()), firstBefore);
+    EXPECT_EQ(first->undoStepCount(), 0);
+
+    // The first picture's next click begins a curve there.
+    QTest::mouseClick(a, Qt::LeftButton, {}, a->CanvasToClient(5, 5));
+    ASSERT_NE(CurveStrokeCurrent(), nullptr);
+    EXPECT_EQ(CurveStrokeCurrent()->view, a);
+    HeldObjects::Hover(a, a->CanvasToClient(30, 25));
+    QTest::mouseClick(a, Qt::RightButton, {}, a->CanvasToClient(30, 25));
+    EXPECT_EQ(first->GetUndoText(), "Draw Curve");
+}
+
+void curveScrollWalk(HeldObjects& t)
+{
+    const std::vector<std::pair<const char*, std::function<void(HeldObjects&, CImageObjectView*)>>> roads = {
+        { "Zoom In", [](HeldObjects& t, CImageObjectView*) { ASSERT_TRUE(t.frame->RouteCommand(kZoomIn)); } },
+        { "a scroll",
+            [](HeldObjects& t, CImageObjectView* view) {
+                // The picture larger than its window, as a person makes it to scroll.
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_TRUE(t.frame->RouteCommand(kZoomIn));
+                view->window()->findChild<CDockChildWnd*>()->resize(170, 150);
+                QApplication::processEvents();
+                (void)view->grab();
+                QScrollBar* bar = nullptr;
+                for (QScrollBar* each : view->window()->findChildren<QScrollBar*>())
+                    if (each->orientation() == Qt::Horizontal && each->maximum() > 0 && each->isVisible())
+                        bar = each;
+                ASSERT_NE(bar, nullptr);
+                const auto was = view->m_ptScroll;
+                bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                QApplication::processEvents();
+                ASSERT_NE(view->m_ptScroll.x, was.x);
+            } },
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        CImageDoc* doc = t.Open();
+        CImageObjectView* view = HeldObjects::View(doc);
+        ASSERT_TRUE(view->OnToolCommand(kCurveTool));
+        (void)view->grab();
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(5, 5));
+        HeldObjects::Hover(view, view->CanvasToClient(20, 12));
+        ASSERT_GT(HeldObjects::OutlinePixels(view), 0);
+        road(t, view);
+        (void)view->grab();
+        HeldObjects::Hover(view, view->CanvasToClient(22, 14));
+        QTest::mouseClick(view, Qt::RightButton, {}, view->CanvasToClient(22, 14));
+        (void)view->grab();
+        EXPECT_EQ(doc->GetUndoText(), "Draw Curve");
+        EXPECT_EQ(HeldObjects::OutlinePixels(view), 0) << "an old preview stays inverted over the picture";
+        t.Close(doc);
+    }
+}
+
+// ---- the tools' outline canvas ----
+
+void outlineCanvasWalk(HeldObjects& t)
+{
+    CImageDoc* first = t.Open();
+    CImageDoc* second = t.Open();
+    // The gradient's guide line, drawn while its drag goes on, in each picture in turn.
+    for (CImageDoc* doc : { first, second, first }) {
+        enginetest::ShowAndFocus(t.frame, doc);
+        CImageObjectView* view = HeldObjects::View(doc);
+        CImageObjectView* other = HeldObjects::View(doc == first ? second : first);
+        ASSERT_TRUE(view->OnToolCommand(kGradientTool));
+        (void)view->grab();
+        (void)other->grab();
+        const QPoint from = view->CanvasToClient(4, 4), to = view->CanvasToClient(30, 20);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        HeldObjects::Hover(view, to, Qt::LeftButton);
+        EXPECT_GT(HeldObjects::OutlinePixels(view), 0) << "no guide line on the dragged picture";
+        EXPECT_EQ(HeldObjects::OutlinePixels(other), 0) << "a guide line on the other picture";
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        EXPECT_EQ(HeldObjects::OutlinePixels(view), 0);
+        EXPECT_EQ(doc->GetUndoText(), "Gradient");
+    }
+}
+
+// ---- the curves of an adjustment, after another layer is chosen ----
+
+void curvesLayerWalk(HeldObjects& t)
+{
+    CImageDoc* doc = t.Open(true);
+    CSprite* top = doc->activeLayer;
+    const std::vector<COLORREF> topBefore = pixelsOf(*top->GetImage());
+    ASSERT_TRUE(t.frame->RouteCommand(kCurves));
+    auto* curves = static_cast<CCurvesDlg*>(AdjustmentDialogOf(kToolCurves));
+    ASSERT_NE(curves, nullptr);
+    curves->channelList->setCurrentIndex(1);
+    const QPoint from = curves->graphFrame->mapTo(curves, QPoint(3 + 128, 3 + 128));
+    QTest::mousePress(curves, Qt::LeftButton, {}, from);
+    QTest::mouseMove(curves, from + QPoint(0, -60));
+    QTest::mouseRelease(curves, Qt::LeftButton, {}, from + QPoint(0, -60));
+    const int edited = CurvesDialogRecord()->state.curve[1][128];
+    ASSERT_NE(edited, 128);
+
+    // The other layer, chosen in the Layers window.
+    ASSERT_TRUE(t.frame->RouteCommand(kLayersWindow));
+    auto* bar = qobject_cast<CLayerBar*>(t.frame->PanelWindow(kPanelLayerWindow));
+    ASSERT_NE(bar, nullptr);
+    bar->resize(420, 360);
+    QApplication::processEvents();
+    t.frame->OnIdle();
+    int row = -1;
+    for (int r = 0; r < bar->RowCount(); ++r)
+        if (bar->Item(r)->layer && bar->Item(r)->layer != top)
+            row = r;
+    ASSERT_GE(row, 0);
+    const QRect rect = bar->List()->visualItemRect(bar->List()->item(row));
+    QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, {}, rect.center());
+    QApplication::processEvents();
+    CSprite* bottom = doc->activeLayer;
+    ASSERT_NE(bottom, top);
+
+    CImageObjectView* view = HeldObjects::View(doc);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(12, 8));
+    EXPECT_TRUE(curves->isVisible());
+    EXPECT_EQ(curves->channelList->currentIndex(), 1);
+    EXPECT_EQ(CurvesDialogRecord()->state.curve[1][128], edited) << "the click reset the curves";
+    EXPECT_NE(CurvesDialogRecord()->state.picked[1], 0) << "the click picks a colour";
+    // OK applies the curves to the layer chosen, as one step.
+    const std::vector<COLORREF> bottomBefore = pixelsOf(*bottom->GetImage());
+    const int steps = doc->undoStepCount();
+    QTest::mouseClick(curves->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    EXPECT_NE(pixelsOf(*bottom->GetImage()), bottomBefore);
+    EXPECT_EQ(pixelsOf(*top->GetImage()), topBefore) << "the layer left keeps its pixels";
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+}
+
 const std::vector<std::pair<std::string, std::function<void(HeldObjects&)>>>& Walks()
 {
     static const std::vector<std::pair<std::string, std::function<void(HeldObjects&)>>> walks = {
@@ -351,6 +599,11 @@ const std::vector<std::pair<std::string, std::function<void(HeldObjects&)>>>& Wa
         { "MeasurePanel", measurePanelWalk },
         { "DarkRoom", darkRoomWalk },
         { "OptimizeCopy", optimizeCopyWalk },
+        { "ImageMapPolygon", polygonWalk },
+        { "CurveInAnotherView", curveOtherViewWalk },
+        { "CurveThroughScrollAndZoom", curveScrollWalk },
+        { "OutlineCanvas", outlineCanvasWalk },
+        { "CurvesAfterALayerChange", curvesLayerWalk },
     };
     return walks;
 }
@@ -364,7 +617,8 @@ TEST_P(HeldObjects, TheHolderWorksOnAfterWhatItHeldIsDeleted)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHolder, HeldObjects,
-    testing::Values("FolderTree", "CurveStroke", "MeasurePanel", "DarkRoom", "OptimizeCopy"),
+    testing::Values("FolderTree", "CurveStroke", "MeasurePanel", "DarkRoom", "OptimizeCopy", "ImageMapPolygon",
+        "CurveInAnotherView", "CurveThroughScrollAndZoom", "OutlineCanvas", "CurvesAfterALayerChange"),
     [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

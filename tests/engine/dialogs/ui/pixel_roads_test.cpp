@@ -21,6 +21,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "platform/keystate.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
 #include "tests/engine/ui/focused_document.h"
@@ -156,6 +157,9 @@ struct Road {
     std::function<QPoint(PixelRoads&, CImageDoc*)> run;
     // False for a dialog whose values as it opens change nothing.
     bool changesInside = true;
+    // A fill with a colour or pattern: every fully selected pixel that was not opaque ends more
+    // opaque (a fill on transparent pixels fills them).
+    bool fillsTransparentPixels = false;
 };
 
 } // namespace
@@ -173,7 +177,8 @@ TEST_F(PixelRoads, EveryRoadKeepsThePixelsOutsideTheSelection)
     const auto fill = [](int content) {
         return [content](PixelRoads& t, CImageDoc*) {
             platform::WriteProfileInt("fill", "content", content);
-            platform::WriteProfileInt("fill", "trans", 0);
+            // "Preserve Transparency" as it is stored by default: ticked, and taking no part.
+            platform::WriteProfileInt("fill", "trans", 1);
             platform::WriteProfileInt("fill", "opacity", 70);
             t.Run(43053);
             return QPoint();
@@ -217,12 +222,12 @@ TEST_F(PixelRoads, EveryRoadKeepsThePixelsOutsideTheSelection)
         };
     };
     const std::vector<Road> roads = {
-        { "Fill white", fill(0) },
-        { "Fill black", fill(1) },
-        { "Fill colour", fill(2) },
-        { "Fill foreground", fill(3) },
-        { "Fill background", fill(4) },
-        { "Fill pattern", fill(5) },
+        { "Fill white", fill(0), true, true },
+        { "Fill black", fill(1), true, true },
+        { "Fill colour", fill(2), true, true },
+        { "Fill foreground", fill(3), true, true },
+        { "Fill background", fill(4), true, true },
+        { "Fill pattern", fill(5), true, true },
         { "Fill transparent", fill(6) },
         { "Bucket, contiguous", bucket(0, 1) },
         { "Bucket, by colour", bucket(0, 0) },
@@ -322,6 +327,12 @@ TEST_F(PixelRoads, EveryRoadKeepsThePixelsOutsideTheSelection)
                 EXPECT_EQ(outside, 0) << "pixels outside the selection changed";
                 if (road.changesInside)
                     EXPECT_GT(inside, 0) << "the road changed nothing";
+                if (road.fillsTransparentPixels) {
+                    int kept = 0;
+                    for (std::size_t i = 0; i < before.size(); ++i)
+                        kept += selected[i] == 255 && before[i].alpha < 255 && after[i].alpha <= before[i].alpha;
+                    EXPECT_EQ(kept, 0) << "selected pixels the fill left as transparent as they were";
+                }
             }
             ActiveToolFree();
             TheDarkRoom().Undo();
@@ -392,6 +403,58 @@ TEST_F(PixelRoads, EveryAdjustmentKeepsItsEditsThroughAClickOnThePicture)
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(PixelsOf(*doc->GetActiveImage()), edited);
         EXPECT_EQ(doc->undoRecords().size(), 1u);
+        doc->SetModifiedFlag(false);
+        TheEngineApp()->docTemplate()->CloseDocument(doc);
+        QApplication::processEvents();
+    }
+}
+
+// Alt with an arrow key, with the move tool: the outline moves (a selection is floated first, which
+// leaves the outline empty). An empty outline stays empty, so the pencil then paints as it does
+// with nothing selected, and its step changes the picture.
+TEST_F(PixelRoads, PaintingStillPaintsAfterAltArrow)
+{
+    for (bool selected : { false, true }) {
+        SCOPED_TRACE(selected ? "a rectangle selected" : "nothing selected");
+        CImageDoc* doc = enginetest::OpenFocused(frame, kWidth, kHeight);
+        CImageObjectView* view = View(doc);
+        const QPoint from = ClientOf(doc, 5, 5), to = ClientOf(doc, 30, 20);
+        (void)view->grab();
+        if (selected) {
+            ASSERT_TRUE(view->OnToolCommand(43646)); // the rectangle marquee
+            QTest::mousePress(view, Qt::LeftButton, {}, ClientOf(doc, 10, 8));
+            QTest::mouseMove(view, ClientOf(doc, 20, 16));
+            QTest::mouseRelease(view, Qt::LeftButton, {}, ClientOf(doc, 20, 16));
+            ASSERT_FALSE(doc->selection->IsEmpty());
+        }
+        ASSERT_TRUE(view->OnToolCommand(43798)); // the move tool
+        // Alt held while the arrow key goes to the view (the offscreen platform reports no
+        // modifier keys of its own).
+        const platform::KeyStateSource kept
+            = platform::SetKeyStateSource([](int key) { return key == platform::kVkMenu; });
+        QTest::keyClick(view, Qt::Key_Left, Qt::AltModifier);
+        platform::SetKeyStateSource(kept);
+        if (!selected) {
+            // Nothing was selected: nothing is now.
+            EXPECT_TRUE(doc->selection->IsEmpty());
+            int anything = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    anything += *doc->selection->mask->GetPixelAddress(x, y) != 0;
+            EXPECT_EQ(anything, 0);
+        }
+
+        ASSERT_TRUE(view->OnToolCommand(43638)); // the pencil
+        platform::WriteProfileInt("pencil", "opacity", 100);
+        GetEngineSettings().foregroundColor = platform::RGB(250, 10, 10);
+        CDibImage* image = doc->GetActiveImage();
+        const std::vector<Pixel> before = PixelsOf(*image);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        EXPECT_NE(PixelsOf(*doc->GetActiveImage()), before) << "the stroke painted nothing";
+        EXPECT_EQ(doc->GetUndoText(), "Pencil");
+        ActiveToolFree();
         doc->SetModifiedFlag(false);
         TheEngineApp()->docTemplate()->CloseDocument(doc);
         QApplication::processEvents();

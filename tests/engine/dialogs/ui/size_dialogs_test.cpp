@@ -134,6 +134,38 @@ TEST_F(FillTrimMenus, FillAndTrimRunFromTheirMenuLines)
     EXPECT_EQ(pixel(3, 2), platform::RGB(0, 0, 0));
 }
 
+// Layers > New gives a transparent layer; Edit > Fill with white fills every pixel of it, with
+// "Preserve Transparency" stored ticked as it is by default.
+TEST_F(FillTrimMenus, EditFillOnANewTransparentLayerFillsIt)
+{
+    OpenView(20, 10, [](CDibImage& image) { image.FillColor(platform::RGB(0, 0, 255)); });
+    enginetest::AnswerWhenModal(
+        frame, [](QDialog& dialog) { dialog.findChild<QPushButton*>(QStringLiteral("1"))->click(); });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "&New" }));
+    ASSERT_EQ(doc->layers.layers.size(), 2u);
+    CDibImage* layer = doc->GetActiveImage();
+    ASSERT_NE(layer->alpha, nullptr);
+    ASSERT_EQ(layer->GetAlpha(5, 5), 0) << "the new layer is transparent";
+    platform::WriteProfileInt("fill", "trans", 1);
+    platform::WriteProfileInt("fill", "opacity", 100);
+    enginetest::AnswerWhenModal(frame, [](QDialog& dialog) {
+        ASSERT_NE(dynamic_cast<CFillDlg*>(&dialog), nullptr);
+        dialog.findChild<QRadioButton*>(QString::number(IDC_FILL_WHITE))->setChecked(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "F&ill..." }));
+    layer = doc->GetActiveImage();
+    int unfilled = 0;
+    for (int y = 0; y < layer->height; ++y)
+        for (int x = 0; x < layer->width; ++x) {
+            COLORREF value = 0;
+            layer->GetPixel(x, y, &value);
+            unfilled += value != platform::RGB(255, 255, 255) || layer->GetAlpha(x, y) != 255;
+        }
+    EXPECT_EQ(unfilled, 0);
+    EXPECT_EQ(platform::GetProfileInt("fill", "trans", -1), 1) << "the stored value is kept";
+}
+
 // ---- Fill ----
 
 TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
@@ -143,23 +175,24 @@ TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
         int blend;
         COLORREF expected; // at pixel (3, 2) of the patterned picture (3, 2, 7), alpha 132
         int alpha;
-        bool preserve; // "Preserve Transparency" ticked
+        int preserve; // the stored "Preserve Transparency": kept as it is, taking no part
     };
     const COLORREF foreground = platform::RGB(1, 2, 3), background = platform::RGB(200, 100, 50);
     const Case cases[] = {
-        { 0, 0, platform::RGB(255, 255, 255), 255, false },
-        { 1, 0, platform::RGB(0, 0, 0), 255, false },
-        { 2, 0, platform::RGB(10, 20, 30), 255, false },
-        { 3, 0, foreground, 255, false },
-        { 4, 0, background, 255, false },
-        { 6, 0, platform::RGB(3, 2, 7), 0, false },
-        // Ticked, the fill keeps each pixel's alpha; a clear is about alpha alone.
-        { 0, 0, platform::RGB(255, 255, 255), 132, true },
-        { 3, 0, foreground, 132, true },
-        { 6, 0, platform::RGB(3, 2, 7), 0, true },
+        { 0, 0, platform::RGB(255, 255, 255), 255, 0 },
+        { 1, 0, platform::RGB(0, 0, 0), 255, 0 },
+        { 2, 0, platform::RGB(10, 20, 30), 255, 0 },
+        { 3, 0, foreground, 255, 0 },
+        { 4, 0, background, 255, 0 },
+        { 6, 0, platform::RGB(3, 2, 7), 0, 0 },
+        { 0, 0, platform::RGB(255, 255, 255), 255, 1 },
+        { 3, 0, foreground, 255, 1 },
+        { 6, 0, platform::RGB(3, 2, 7), 0, 1 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.content) + "/" + std::to_string(c.blend) + (c.preserve ? " preserving" : ""));
+        SCOPED_TRACE(
+            std::to_string(c.content) + "/" + std::to_string(c.blend) + " trans " + std::to_string(c.preserve));
+        platform::WriteProfileInt(kFillSection, "trans", c.preserve);
         CDibImage* image = patternedCanvas(8, 6, true);
         GetEngineSettings().foregroundColor = foreground;
         GetEngineSettings().backgroundColor = background;
@@ -169,10 +202,7 @@ TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
         ASSERT_TRUE(open<CFillDlg>(43053, [&](CFillDlg& dialog) {
             control<QRadioButton>(dialog, std::vector { 980, 982, 1541, 8759, 8760, 981, 983 }[c.content])->click();
             control<QComboBox>(dialog, IDC_FILL_BLEND)->setCurrentIndex(c.blend);
-            QCheckBox* preserve = control<QCheckBox>(dialog, IDC_FILL_PRESERVE);
-            ASSERT_TRUE(preserve->isVisible());
-            if (preserve->isChecked() != c.preserve)
-                QTest::mouseClick(preserve, Qt::LeftButton, {}, QPoint(4, preserve->height() / 2));
+            EXPECT_FALSE(control<QCheckBox>(dialog, IDC_FILL_PRESERVE)->isVisible());
             ok(dialog);
         }));
         image = doc.GetActiveImage();
@@ -183,7 +213,7 @@ TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
         EXPECT_TRUE(layertest::Snapshot(doc) == before);
         EXPECT_EQ(platform::GetProfileInt(kFillSection, "content", -1), c.content);
         EXPECT_EQ(platform::GetProfileInt(kFillSection, "blend", -1), c.blend);
-        EXPECT_EQ(platform::GetProfileInt(kFillSection, "trans", -1), c.preserve ? 1 : 0);
+        EXPECT_EQ(platform::GetProfileInt(kFillSection, "trans", -1), c.preserve);
     }
 
     // The blend list's index picks the fill's paint mode: list index 7 (Difference) fills as
@@ -219,7 +249,7 @@ TEST_F(SizeDialogs, FillOpensWithItsDefaultsAndKeepsItsPlaceInItsOwnSection)
     EXPECT_EQ(dialog.findChild<effects::CColorButton*>()->Colour(), 0xFFFFFFu);
     EXPECT_TRUE(control<QCheckBox>(dialog, IDC_FILL_PRESERVE)->isChecked());
     dialog.show();
-    EXPECT_TRUE(control<QCheckBox>(dialog, IDC_FILL_PRESERVE)->isVisible());
+    EXPECT_FALSE(control<QCheckBox>(dialog, IDC_FILL_PRESERVE)->isVisible());
     dialog.grab().save(QString(TESS_BUILD_DIR) + "/fill_dialog.png");
     dialog.move(120, 90);
     EXPECT_EQ(platform::GetProfileInt("fill", "x", 0), 120);
