@@ -428,11 +428,12 @@ TEST_F(PixelRoads, PaintingStillPaintsAfterAltArrow)
             ASSERT_FALSE(doc->selection->IsEmpty());
         }
         ASSERT_TRUE(view->OnToolCommand(43798)); // the move tool
-        // Alt held while the arrow key goes to the view (the offscreen platform reports no
-        // modifier keys of its own).
+        // Alt held while the arrow key goes to the focused picture (the offscreen platform
+        // reports no modifier keys of its own).
+        ASSERT_EQ(QApplication::focusWidget(), view);
         const platform::KeyStateSource kept
             = platform::SetKeyStateSource([](int key) { return key == platform::kVkMenu; });
-        QTest::keyClick(view, Qt::Key_Left, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
         platform::SetKeyStateSource(kept);
         if (!selected) {
             // Nothing was selected: nothing is now.
