@@ -1,0 +1,327 @@
+// A dark room move still pending when the user turns to something else: whatever is done next (a
+// command of any menu, key or toolbar, a dialog's OK, a tool's press on the picture, the bar's own
+// buttons and pick) stays when the bar moves again, and Undo takes each back on its own.
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/dialogs/ui/CDarkRoomBar.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/pixel/tools.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "platform/msgbox.h"
+#include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/document/layer_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr unsigned kUndo = 57643;
+
+class PendingAdjustment : public enginetest::EditorFrameFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFrameFixture::SetUp();
+        // A changed picture closed by the walk is not saved.
+        previousBox_ = platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned flags) {
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+    }
+    void TearDown() override
+    {
+        TheDarkRoom().Undo();
+        ActiveToolFree();
+        platform::SetMessageBoxHandler(previousBox_);
+        EditorFrameFixture::TearDown();
+    }
+    // Colour ramps, with a second layer over the picture so that layer commands have one to act on.
+    CImageObjectView* openRamps()
+    {
+        CImageObjectView* view = OpenView(40, 30, [](CDibImage& image) {
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    image.SetPixelRGB(x, y, platform::RGB(x * 6, y * 8, 90 + (x + y) % 60));
+        });
+        (void)view->grab(); // the first paint makes the picture a press works on
+        bar = EnsureDarkRoomBar(*frame);
+        return view;
+    }
+    // The value typed into the bar's edit, as its spin sets it.
+    void move(int value, int amount)
+    {
+        bar->edits[static_cast<std::size_t>(value)]->setText(QString::number(amount));
+        QApplication::processEvents();
+    }
+    // The pending move made permanent as a person does: a bar of another kind moved (which commits
+    // it) and that one thrown away with the bar's Undo button.
+    void commitByAnotherKind(int value)
+    {
+        const int other = DarkRoomAxisOf(value).kind == kDarkRoomBrightnessContrast ? kHue : kBrightness;
+        move(other, 30);
+        QTest::mouseClick(bar->undoButton, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    bool undo()
+    {
+        enginetest::ShowAndFocus(frame, doc);
+        return frame->RouteCommand(kUndo);
+    }
+    // The picture a person sees, without the addresses of the objects that hold it.
+    static std::string picture(const CImageDoc& document)
+    {
+        static const std::regex address("0x[0-9a-f]+");
+        return std::regex_replace(layertest::Snapshot(document), address, "@");
+    }
+    static std::size_t openDocuments() { return TheEngineApp()->docTemplate()->documents().size(); }
+    void closeAll()
+    {
+        while (openDocuments() != 0) {
+            CImageDoc* each = TheEngineApp()->docTemplate()->documents().front().get();
+            each->SetModifiedFlag(false);
+            TheEngineApp()->CloseDocument(each);
+        }
+        QApplication::processEvents();
+    }
+    static int amountFor(int value, int round) { return DarkRoomAxisOf(value).minimum < 0 ? 25 + round : 35 + round; }
+
+    CDarkRoomBar* bar = nullptr;
+    platform::MessageBoxHandler previousBox_;
+};
+
+// Runs the action with every modal dialog it opens answered OK once (file and print dialogs are
+// cancelled: they would write or print elsewhere) and a dialog that stays open closed.
+void RunAnsweringOk(const std::function<void()>& run)
+{
+    std::set<QWidget*> answered;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&answered] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        const bool elsewhere = qobject_cast<QFileDialog*>(modal) || modal->inherits("QPrintDialog")
+            || modal->inherits("QAbstractPrintDialog") || modal->inherits("QPageSetupDialog");
+        if (dialog && !elsewhere && answered.insert(modal).second)
+            dialog->accept();
+        else if (dialog)
+            dialog->reject();
+        else
+            modal->close();
+    });
+    watch.start();
+    run();
+    for (int settle = 0; settle < 3; ++settle)
+        QApplication::processEvents();
+    watch.stop();
+}
+
+// Every command id of the frame's menus and toolbars.
+std::vector<unsigned> FrameCommandIds(CMainFrame& frame)
+{
+    std::set<unsigned> ids;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu())
+                walk(sub);
+            else if (const unsigned id = action->data().toUInt(); id != 0)
+                ids.insert(id);
+        }
+    };
+    for (QAction* top : frame.menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            walk(menu);
+    for (QToolBar* toolbar : frame.findChildren<QToolBar*>())
+        for (QAction* action : toolbar->actions())
+            if (const unsigned id = action->data().toUInt(); id != 0)
+                ids.insert(id);
+    return { ids.begin(), ids.end() };
+}
+
+// The commands that leave the picture itself rather than change it: quitting, closing it, and
+// those whose effect is outside the program.
+bool LeavesTheProgram(unsigned id)
+{
+    static const std::set<unsigned> leaving = {
+        41028, // Exit
+        57665, // Close (the frame)
+        57602, // Close Active
+        10782, // Toggle Tray Icon: the frame goes to the tray
+    };
+    return leaving.count(id) != 0;
+}
+
+// For every bar of the dark room: a move, then each command, tool press, button and pick the
+// window offers, then a second move committed. The command's effect stays, its own undo step takes
+// it back, and Undo of the first move gives the picture before it.
+TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOwn)
+{
+    struct Stroke {
+        std::string name;
+        std::function<void(CImageObjectView*)> before; // ahead of the first move
+        std::function<void(CImageObjectView*)> run;
+    };
+    std::vector<Stroke> strokes;
+    openRamps();
+    const std::vector<unsigned> ids = FrameCommandIds(*frame);
+    CImageObjectView* first = static_cast<CDockChildWnd*>(doc->frame)->view();
+    for (unsigned id : ids) {
+        bool checked = false, enabled = false;
+        if (LeavesTheProgram(id))
+            continue;
+        if (first->OnUpdateToolCommand(id, &checked, &enabled)) {
+            // A tool: chosen first, then its press and drag on the picture.
+            strokes.push_back(
+                { "press of tool " + std::to_string(id), [id, this](CImageObjectView*) { frame->RouteCommand(id); },
+                    [](CImageObjectView* view) {
+                        const QPoint from = view->CanvasToClient(6, 5), to = view->CanvasToClient(30, 22);
+                        QTest::mousePress(view, Qt::LeftButton, {}, from);
+                        QTest::mouseMove(view, view->CanvasToClient(18, 12));
+                        QTest::mouseMove(view, to);
+                        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+                    } });
+            continue;
+        }
+        strokes.push_back({ "command " + std::to_string(id), {}, [id, this](CImageObjectView*) {
+                               CCmdUI ui;
+                               if (frame->RouteUpdate(id, ui) && ui.enabled)
+                                   frame->RouteCommand(id);
+                           } });
+    }
+    for (const char* button : { "1620", "1669", "1617", "1633", "1540", "1619", "1713", "1632", "1618" })
+        strokes.push_back({ std::string("bar button ") + button, {}, [this, button](CImageObjectView*) {
+                               QTest::mouseClick(bar->findChild<QToolButton*>(button), Qt::LeftButton);
+                           } });
+    strokes.push_back({ "bar's colour-cast pick", {}, [this](CImageObjectView* view) {
+                           QTest::mouseClick(bar->findChild<QToolButton*>("1626"), Qt::LeftButton);
+                           QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(view, view->CanvasToClient(12, 9)));
+                       } });
+    closeAll();
+
+    // Per value, the picture after its first move committed on its own.
+    std::vector<std::string> movedAlone(kDarkRoomValueCount);
+    for (int value = 0; value < kDarkRoomValueCount; ++value) {
+        openRamps();
+        move(value, amountFor(value, 0));
+        commitByAnotherKind(value);
+        movedAlone[std::size_t(value)] = picture(*doc);
+        closeAll();
+    }
+
+    std::vector<std::string> faults;
+    int walked = 0, left = 0;
+    for (int value = 0; value < kDarkRoomValueCount; ++value) {
+        for (const Stroke& stroke : strokes) {
+            const std::string where = stroke.name + " with bar " + std::to_string(value);
+            CImageObjectView* view = openRamps();
+            QPointer<CImageObjectView> alive(view);
+            CImageDoc* ours = doc;
+            const std::string before = picture(*doc);
+            if (stroke.before)
+                stroke.before(view);
+            move(value, amountFor(value, 0));
+            RunAnsweringOk([&] { stroke.run(view); });
+            // A command that closed the picture, opened another or put another view in the editing
+            // view's place has left the dark room nothing of this picture to work on.
+            const DarkRoomTarget target = DarkRoomTargetSource()();
+            if (!alive || target.document != ours || target.view != view || openDocuments() != 1) {
+                ++left;
+                TheDarkRoom().Undo();
+                closeAll();
+                continue;
+            }
+            ++walked;
+            const std::string done = picture(*doc);
+            const int steps = doc->undoStepCount();
+            move(value, amountFor(value, 7));
+            commitByAnotherKind(value);
+            if (doc->undoStepCount() != steps + 1)
+                faults.push_back(where + ": the second move is not one step of its own");
+            else if (!undo() || picture(*doc) != done)
+                faults.push_back(where + ": the second move's undo does not give back what the command did");
+            else {
+                while (doc->undoStepCount() > 1 && undo()) { }
+                if (picture(*doc) != movedAlone[std::size_t(value)])
+                    faults.push_back(where + ": the command's undo does not give back the moved picture");
+                else if (!undo() || picture(*doc) != before)
+                    faults.push_back(where + ": undo of the first move does not give back the picture");
+            }
+            closeAll();
+        }
+    }
+    std::cout << "[ walked ] " << walked << " strokes over " << kDarkRoomValueCount << " bars, " << strokes.size()
+              << " strokes each; " << left << " left the picture" << std::endl;
+    EXPECT_GE(walked, 1000);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
+}
+
+// A filter, an adjustment dialog's OK and Delete Layer, chosen from the menus while a Brightness
+// move is pending: each survives the next move and undoes on its own, and the move's own Undo
+// gives back the picture before it.
+TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUndoOnTheirOwn)
+{
+    const struct {
+        const char* name;
+        QStringList menu;
+        bool dialog;
+    } rows[] = {
+        { "filter", { "Filte&rs", "&Blur", "&Blur" }, false },
+        { "dialog's OK", { "&Adjust/Enhance", "A&djust", "&Threshold..." }, true },
+        { "Delete Layer", { "&Layers", "&Delete" }, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openRamps();
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+        ASSERT_EQ(doc->layers.layers.size(), 2u);
+        const std::string before = picture(*doc);
+        move(kBrightness, 40);
+        ASSERT_NE(picture(*doc), before) << "the move shows on the picture";
+        if (row.dialog)
+            enginetest::AnswerWhenModal(frame, [](QDialog& dialog) { dialog.accept(); });
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+        if (row.dialog)
+            ASSERT_TRUE(testwait::Until([] { return QApplication::activeModalWidget() == nullptr; }));
+        QApplication::processEvents();
+        const std::string done = picture(*doc);
+        const int steps = doc->undoStepCount();
+        ASSERT_EQ(steps, 3) << "the layer, the move and the command";
+        move(kBrightness, 70);
+        commitByAnotherKind(kBrightness);
+        EXPECT_EQ(doc->undoStepCount(), steps + 1);
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(layertest::FirstDifference(picture(*doc), done), "") << "the command's effect stays";
+        ASSERT_TRUE(undo());
+        EXPECT_NE(picture(*doc), done) << "the command undoes on its own";
+        EXPECT_EQ(doc->layers.layers.size(), 2u);
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(layertest::FirstDifference(picture(*doc), before), "") << "the move's undo";
+        closeAll();
+    }
+}
+
+} // namespace
+} // namespace engine
