@@ -57,8 +57,9 @@ protected:
         platform::SetMessageBoxHandler(previousBox_);
         EditorFrameFixture::TearDown();
     }
-    // Colour ramps, with a second layer over the picture so that layer commands have one to act on.
-    CImageObjectView* openRamps()
+    // Colour ramps; on request with a second layer over them, so that layer commands have one to
+    // act on.
+    CImageObjectView* openRamps(bool twoLayers = false)
     {
         CImageObjectView* view = OpenView(40, 30, [](CDibImage& image) {
             for (int y = 0; y < 30; ++y)
@@ -67,6 +68,8 @@ protected:
         });
         (void)view->grab(); // the first paint makes the picture a press works on
         bar = EnsureDarkRoomBar(*frame);
+        if (twoLayers)
+            EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
         return view;
     }
     // The value typed into the bar's edit, as its spin sets it.
@@ -123,8 +126,8 @@ void RunAnsweringOk(const std::function<void()>& run)
         if (!modal)
             return;
         auto* dialog = qobject_cast<QDialog*>(modal);
-        const bool elsewhere = qobject_cast<QFileDialog*>(modal) || modal->inherits("QPrintDialog")
-            || modal->inherits("QAbstractPrintDialog") || modal->inherits("QPageSetupDialog");
+        const bool elsewhere = qobject_cast<QFileDialog*>(modal)
+            || QString(modal->metaObject()->className()).contains("Print") || modal->inherits("QPageSetupDialog");
         if (dialog && !elsewhere && answered.insert(modal).second)
             dialog->accept();
         else if (dialog)
@@ -224,7 +227,7 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
     // Per value, the picture after its first move committed on its own.
     std::vector<std::string> movedAlone(kDarkRoomValueCount);
     for (int value = 0; value < kDarkRoomValueCount; ++value) {
-        openRamps();
+        openRamps(true);
         move(value, amountFor(value, 0));
         commitByAnotherKind(value);
         movedAlone[std::size_t(value)] = picture(*doc);
@@ -233,17 +236,25 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
 
     std::vector<std::string> faults;
     int walked = 0, left = 0;
+    CImageObjectView* view = nullptr;
+    std::string original;
     for (int value = 0; value < kDarkRoomValueCount; ++value) {
         for (const Stroke& stroke : strokes) {
             const std::string where = stroke.name + " with bar " + std::to_string(value);
-            CImageObjectView* view = openRamps();
+            // The picture of the last round serves again once every step of it is undone.
+            if (!view || openDocuments() != 1 || picture(*doc) != original) {
+                closeAll();
+                view = openRamps(true);
+                original = picture(*doc);
+            }
             QPointer<CImageObjectView> alive(view);
             CImageDoc* ours = doc;
-            const std::string before = picture(*doc);
+            const int base = doc->undoStepCount();
             if (stroke.before)
                 stroke.before(view);
             move(value, amountFor(value, 0));
             RunAnsweringOk([&] { stroke.run(view); });
+            GetEngineSettings().undoMode = 0; // as a preferences dialog answered OK may have left it
             // A command that closed the picture, opened another or put another view in the editing
             // view's place has left the dark room nothing of this picture to work on.
             const DarkRoomTarget target = DarkRoomTargetSource()();
@@ -251,6 +262,7 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
                 ++left;
                 TheDarkRoom().Undo();
                 closeAll();
+                view = nullptr;
                 continue;
             }
             ++walked;
@@ -258,18 +270,19 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
             const int steps = doc->undoStepCount();
             move(value, amountFor(value, 7));
             commitByAnotherKind(value);
-            if (doc->undoStepCount() != steps + 1)
+            if (doc->undoStepCount() != steps + 1) {
                 faults.push_back(where + ": the second move is not one step of its own");
-            else if (!undo() || picture(*doc) != done)
+            } else if (!undo() || picture(*doc) != done) {
                 faults.push_back(where + ": the second move's undo does not give back what the command did");
-            else {
-                while (doc->undoStepCount() > 1 && undo()) { }
+            } else {
+                for (int guard = 0; guard < 16 && doc->undoStepCount() > base + 1 && undo(); ++guard) { }
                 if (picture(*doc) != movedAlone[std::size_t(value)])
                     faults.push_back(where + ": the command's undo does not give back the moved picture");
-                else if (!undo() || picture(*doc) != before)
+                else if (!undo() || picture(*doc) != original)
                     faults.push_back(where + ": undo of the first move does not give back the picture");
             }
-            closeAll();
+            if (doc->undoStepCount() != base)
+                view = nullptr;
         }
     }
     std::cout << "[ walked ] " << walked << " strokes over " << kDarkRoomValueCount << " bars, " << strokes.size()
@@ -294,8 +307,7 @@ TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUn
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        openRamps();
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+        openRamps(true);
         ASSERT_EQ(doc->layers.layers.size(), 2u);
         const std::string before = picture(*doc);
         move(kBrightness, 40);
