@@ -97,7 +97,7 @@ inline std::vector<UndoKindCase> UndoKindCases()
         { "delete channel (12)", none,
             [](UndoKindDocument& t) { t.doc->RemoveChannelWithUndo(t.doc->savedChannels.front()); } },
         { "add channel (13)", none,
-            [](UndoKindDocument& t) { t.doc->AddChannelWithUndo(NewChannel(30, 20, "C", 50, nullptr, &t.doc)); } },
+            [](UndoKindDocument& t) { t.doc->AddChannelWithUndo(NewChannel(30, 20, "C", 50, nullptr, t.doc)); } },
         { "move channel (14)", none,
             [](UndoKindDocument& t) { t.doc->MoveChannelWithUndo(t.doc->savedChannels.back()); } },
         { "canvas size (19)", none,
@@ -115,7 +115,7 @@ inline std::vector<UndoKindCase> UndoKindCases()
         { "anchor (24)", none, [](UndoKindDocument& t) { t.floating->FloatingToLayer(); } },
         { "add layer (25)", none,
             [](UndoKindDocument& t) {
-                t.doc->AddLayer(CreateLayer(layertest::Patterned(4, 4, true), "New", 100, 0, &t.doc), -1);
+                t.doc->AddLayer(CreateLayer(layertest::Patterned(4, 4, true), "New", 100, 0, t.doc), -1);
             } },
         { "delete floating layer (26)", none, [](UndoKindDocument& t) { t.doc->OnDeleteLayer(); } },
         { "delete layer (26)", topActive, [](UndoKindDocument& t) { t.doc->OnDeleteLayer(); } },
@@ -129,7 +129,7 @@ inline std::vector<UndoKindCase> UndoKindCases()
             [](UndoKindDocument& t) {
                 t.top->MoveBy(5, -1, true);
                 GetPathServices().ReplaceDocumentPath(
-                    &t.doc, PathNew(1, { { 1, 3.0, 4.0 }, { 2, 6.0, 8.0 } }, true, 4, 0));
+                    t.doc, PathNew(1, { { 1, 3.0, 4.0 }, { 2, 6.0, 8.0 } }, true, 4, 0));
             } },
         { "layer properties (33)", none,
             [](UndoKindDocument& t) {

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -30,6 +31,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -68,6 +70,8 @@ protected:
         });
         (void)view->grab(); // the first paint makes the picture a press works on
         bar = EnsureDarkRoomBar(*frame);
+        if (!bar->isVisible())
+            frame->RouteCommand(8807); // View › Darkroom
         if (twoLayers)
             EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
         return view;
@@ -77,6 +81,8 @@ protected:
     {
         bar->edits[static_cast<std::size_t>(value)]->setText(QString::number(amount));
         QApplication::processEvents();
+        // Back to the picture's window (its frame, not the picture: a press there is a tool's).
+        enginetest::ShowAndFocus(frame, doc);
     }
     // The pending move made permanent as a person does: a bar of another kind moved (which commits
     // it) and that one thrown away with the bar's Undo button.
@@ -114,32 +120,41 @@ protected:
     platform::MessageBoxHandler previousBox_;
 };
 
-// Runs the action with every modal dialog it opens answered OK once (file and print dialogs are
-// cancelled: they would write or print elsewhere) and a dialog that stays open closed.
+// Runs the action with every dialog it opens, modal or not, answered OK (file and print dialogs
+// are cancelled: they would write or print elsewhere); a dialog that refuses its values three
+// times is cancelled.
 void RunAnsweringOk(const std::function<void()>& run)
 {
-    std::set<QWidget*> answered;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&answered] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        const bool elsewhere = qobject_cast<QFileDialog*>(modal)
-            || QString(modal->metaObject()->className()).contains("Print") || modal->inherits("QPageSetupDialog");
-        if (dialog && !elsewhere && answered.insert(modal).second)
-            dialog->accept();
-        else if (dialog)
-            dialog->reject();
-        else
+    std::map<QDialog*, int> pressed;
+    const auto confirm = [&pressed] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            const bool elsewhere = qobject_cast<QFileDialog*>(dialog)
+                || QString(dialog->metaObject()->className()).contains("Print") || dialog->inherits("QPageSetupDialog");
+            if (elsewhere || ++pressed[dialog] > 3) {
+                dialog->reject();
+                continue;
+            }
+            if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1")))
+                ok->click();
+            else
+                dialog->accept();
+        }
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !qobject_cast<QDialog*>(modal))
             modal->close();
-    });
-    watch.start();
+    };
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, confirm);
+    poll.start();
     run();
+    poll.stop();
+    QApplication::processEvents();
+    confirm();
     for (int settle = 0; settle < 3; ++settle)
         QApplication::processEvents();
-    watch.stop();
 }
 
 // Every command id of the frame's menus and toolbars.
@@ -299,11 +314,10 @@ TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUn
     const struct {
         const char* name;
         QStringList menu;
-        bool dialog;
     } rows[] = {
-        { "filter", { "Filte&rs", "&Blur", "&Blur" }, false },
-        { "dialog's OK", { "&Adjust/Enhance", "A&djust", "&Threshold..." }, true },
-        { "Delete Layer", { "&Layers", "&Delete" }, false },
+        { "filter", { "Filte&rs", "St&ylize", "&Find Edges" } },
+        { "dialog's OK", { "&Adjust/Enhance", "A&djust", "&Posterize..." } },
+        { "Delete Layer", { "&Layers", "&Delete" } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -312,12 +326,9 @@ TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUn
         const std::string before = picture(*doc);
         move(kBrightness, 40);
         ASSERT_NE(picture(*doc), before) << "the move shows on the picture";
-        if (row.dialog)
-            enginetest::AnswerWhenModal(frame, [](QDialog& dialog) { dialog.accept(); });
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
-        if (row.dialog)
-            ASSERT_TRUE(testwait::Until([] { return QApplication::activeModalWidget() == nullptr; }));
-        QApplication::processEvents();
+        bool chosen = false;
+        RunAnsweringOk([&] { chosen = enginetest::ChooseFromMenuBar(frame, row.menu); });
+        ASSERT_TRUE(chosen);
         const std::string done = picture(*doc);
         const int steps = doc->undoStepCount();
         ASSERT_EQ(steps, 3) << "the layer, the move and the command";

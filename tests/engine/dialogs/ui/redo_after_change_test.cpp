@@ -70,8 +70,7 @@ protected:
     }
     CHistoryBar* history()
     {
-        if (!frame->PanelVisible(kPanelHistoryWindow))
-            EXPECT_TRUE(frame->RouteCommand(8869));
+        EXPECT_TRUE(frame->RouteCommand(8869)); // Window › Undo History
         return qobject_cast<CHistoryBar*>(frame->PanelWindow(kPanelHistoryWindow));
     }
 };
