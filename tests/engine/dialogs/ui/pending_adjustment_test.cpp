@@ -192,8 +192,8 @@ bool LeavesTheProgram(unsigned id)
     return leaving.count(id) != 0;
 }
 
-// For every bar of the dark room: a move, then each command, tool press, button and pick the
-// window offers, then a second move committed. The command's effect stays, its own undo step takes
+// For every adjustment of the dark room's bars: a move, then each command, tool press, button and
+// pick the window offers, then a second move committed. The command's effect stays, its own undo step takes
 // it back, and Undo of the first move gives the picture before it.
 TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOwn)
 {
@@ -235,7 +235,8 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
                            } });
     strokes.push_back({ "bar's colour-cast pick", {}, [this](CImageObjectView* view) {
                            QTest::mouseClick(bar->findChild<QToolButton*>("1626"), Qt::LeftButton);
-                           QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(view, view->CanvasToClient(12, 9)));
+                           QTest::mouseClick(bar, Qt::LeftButton, {},
+                               bar->mapFromGlobal(view->mapToGlobal(view->CanvasToClient(12, 9))));
                        } });
     closeAll();
 
@@ -253,8 +254,14 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
     int walked = 0, left = 0;
     CImageObjectView* view = nullptr;
     std::string original;
-    for (int value = 0; value < kDarkRoomValueCount; ++value) {
-        for (const Stroke& stroke : strokes) {
+    // Every stroke with each of the five adjustments; the bars of one adjustment share its state
+    // and differ only in the value they set, so each stroke takes them in turn.
+    const int firstBarOfKind[] = { kCyanRed, kBrightness, kHue, kBacklightingAmount, kFillFlashAmount };
+    const int barsOfKind[] = { 3, 2, 3, 1, 1 };
+    for (std::size_t s = 0; s < strokes.size(); ++s) {
+        const Stroke& stroke = strokes[s];
+        for (int kind = kDarkRoomColorBalance; kind <= kDarkRoomFillFlash; ++kind) {
+            const int value = firstBarOfKind[kind] + int(s % std::size_t(barsOfKind[kind]));
             const std::string where = stroke.name + " with bar " + std::to_string(value);
             // The picture of the last round serves again once every step of it is undone.
             if (!view || openDocuments() != 1 || picture(*doc) != original) {
@@ -285,6 +292,7 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
             const int steps = doc->undoStepCount();
             move(value, amountFor(value, 7));
             commitByAnotherKind(value);
+            const std::size_t found = faults.size();
             if (doc->undoStepCount() != steps + 1) {
                 faults.push_back(where + ": the second move is not one step of its own");
             } else if (!undo() || picture(*doc) != done) {
@@ -296,13 +304,15 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
                 else if (!undo() || picture(*doc) != original)
                     faults.push_back(where + ": undo of the first move does not give back the picture");
             }
+            if (faults.size() != found)
+                std::cout << "[ fault ] " << faults.back() << std::endl;
             if (doc->undoStepCount() != base)
                 view = nullptr;
         }
     }
-    std::cout << "[ walked ] " << walked << " strokes over " << kDarkRoomValueCount << " bars, " << strokes.size()
-              << " strokes each; " << left << " left the picture" << std::endl;
-    EXPECT_GE(walked, 1000);
+    std::cout << "[ walked ] " << walked << " of " << strokes.size() << " strokes times five adjustments; " << left
+              << " left the picture" << std::endl;
+    EXPECT_GE(walked, 900);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
