@@ -321,7 +321,8 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
                 { "command 8656", "Save to Channel keeps no undo step: its channel stays after Undo" },
                 { "command 8798", "Merge Down's undo does not give back the layers exactly after some adjustments" },
                 { "command 8799", "Merge Visible's undo does not give back the layers exactly after some adjustments" },
-                { "press of tool 10860", "this tool's press changes the picture beyond what its own step gives back" },
+                { "press of tool 10860",
+                    "the path tool keeps its curve as the document's path with no step of its own" },
             };
             if (faults.size() != found && ownUndo.count(stroke.name)
                 && faults.back() == where + ": the command's undo does not give back the moved picture") {
