@@ -120,6 +120,7 @@ public:
     int UnmarkChange();
     void EnableUndo() { m_undoEnabled = true; }
     void DisableUndo() { m_undoEnabled = false; }
+    bool UndoEnabled() const { return m_undoEnabled; }
     const std::deque<UndoStep>& UndoList() const { return m_undo; }
     const std::deque<UndoStep>& RedoList() const { return m_redo; }
     int GetChangeCount() const { return m_changeCount; }

@@ -40,9 +40,11 @@ CImageDoc* PhotoDocumentOf(CDibImage* image)
 
 ImageMap* ImageMapNew(CImageDoc* document, CDibImage* image, unsigned undoStringId, bool recordUndo)
 {
-    if (document)
-        document->DisableUndo();
     auto* map = new ImageMap;
+    if (document) {
+        map->undoWasEnabled = document->UndoEnabled();
+        document->DisableUndo();
+    }
     map->document = document;
     map->image = image;
     map->undoStringId = undoStringId;
@@ -116,7 +118,7 @@ void ImageMapCommit(ImageMap* map)
 {
     if (!map)
         return;
-    if (map->document)
+    if (map->document && map->undoWasEnabled)
         map->document->EnableUndo();
     if (map->saved && map->recordUndo && map->document) {
         map->document->PushRegionUndo(
@@ -132,7 +134,7 @@ void ImageMapAbort(ImageMap* map)
         return;
     if (map->saved && restoreSaved(map))
         map->image->InvalidateArea(map->left, map->top, map->right - map->left, map->bottom - map->top);
-    if (map->document)
+    if (map->document && map->undoWasEnabled)
         map->document->EnableUndo();
     ImageMapFree(map);
 }

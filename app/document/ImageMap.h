@@ -26,6 +26,9 @@ struct ImageMap {
     bool applied = false;
     unsigned undoStringId = 0;
     bool recordUndo = false;
+    // Whether the document recorded undo steps when the map was made: a map made while another
+    // adjustment is pending leaves recording off for that one when it ends.
+    bool undoWasEnabled = true;
 };
 
 // The photo document that owns the picture, or null.
@@ -38,10 +41,11 @@ ImageMap* ImageMapNew(CImageDoc* document, CDibImage* image, unsigned undoString
 void ImageMapApply(ImageMap* map, ImageMapCallback callback, void* data);
 // ImageMapApply with LutProcess of the tables.
 void ImageMapApplyLut(ImageMap* map, const Lut* lut);
-// Undo recording on again; the change becomes one undo step when there is one and recording was
-// asked for. Frees the map.
+// Undo recording back as the map found it; the change becomes one undo step when there is one,
+// recording was asked for and the document records. Frees the map.
 void ImageMapCommit(ImageMap* map);
-// The picture as it was before the first application; undo recording on again. Frees the map.
+// The picture as it was before the first application; undo recording back as the map found it.
+// Frees the map.
 void ImageMapAbort(ImageMap* map);
 // Frees the map and its saved copy, leaving the picture as it stands.
 void ImageMapFree(ImageMap* map);

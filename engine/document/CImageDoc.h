@@ -853,6 +853,8 @@ private:
 
     void freeHistory();
     void dropOldestStep();
+    // Frees every step the redo array holds: a new change starts a new line of history.
+    void dropRedoSteps();
 
     // Tells the views of the mode entered (with the image they show) and takes the mode's path
     // name; the title stays when that mode has no path yet.
@@ -891,6 +893,8 @@ private:
     int stepCount_ = 0;
     int groupDepth_ = 0;
     int changeCount_ = 0;
+    // Set while an undo or a redo runs its steps: what they record is not a new change.
+    bool replaying_ = false;
 };
 
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first

@@ -48,6 +48,15 @@ bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
         ui.id = id;
         if (!target->OnUpdateCommand(id, ui))
             continue;
+        if (target->WorksOnDocument()) {
+            // The user turns from the dark room to a command: its adjustment becomes a step of
+            // its own first, and the command is asked again about the document that leaves
+            // (Undo is offered once recording is back).
+            CommitPendingAdjustment();
+            ui = CCmdUI {};
+            ui.id = id;
+            target->OnUpdateCommand(id, ui);
+        }
         // The target that has the handler decides; a disabled command goes no further.
         if (!ui.enabled)
             return false;

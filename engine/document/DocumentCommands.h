@@ -31,6 +31,9 @@ public:
     virtual bool OnUpdateCommand(unsigned id, CCmdUI& ui) = 0;
     // Runs the handler. The chain calls it only after OnUpdateCommand claimed the id enabled.
     virtual void OnCommand(unsigned id) = 0;
+    // True for the links that work on a document or its view: a pending adjustment is committed
+    // before their commands run.
+    virtual bool WorksOnDocument() const { return false; }
 };
 
 // The first target of the chain (null links are skipped) that has a handler fills the record;
@@ -64,6 +67,7 @@ public:
     }
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnCommand(unsigned id) override;
+    bool WorksOnDocument() const override { return true; }
 
 private:
     CImageDoc& document_;

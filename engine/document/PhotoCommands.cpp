@@ -28,12 +28,6 @@ void desaturateRegion(PixelRegion* source, PixelRegion* destination, void*)
     DesaturateRegion(source, destination);
 }
 
-void resetDarkRoomBar()
-{
-    if (ServiceWindows* windows = GetServiceWindows())
-        windows->ResetDarkRoomBar();
-}
-
 // The image map limits the change to the selection, as every adjustment does.
 void desaturateStep(CDibImage* target)
 {
@@ -46,7 +40,7 @@ void desaturateStep(CDibImage* target)
 
 void ApplyOldPhoto(CImageDoc& document)
 {
-    resetDarkRoomBar();
+    CommitPendingAdjustment();
     // The layers are what the user edits; the optimize view's copy is thrown away on return.
     document.SetViewMode(kViewEdit);
     CDibImage* target = document.GetActiveImage();
@@ -118,7 +112,7 @@ void runBacklighting(CImageDoc& document, int mode)
     document.SetViewMode(kViewEdit);
     if (!document.GetActiveImage() || !document.EnsureRasterLayer(true))
         return;
-    resetDarkRoomBar();
+    CommitPendingAdjustment();
     BacklightingAdjustment adjustment(document, mode);
     if (mode == kFillFlashLighter) {
         adjustment.title = LoadResCString(res::IDS_FILL_FLASH);

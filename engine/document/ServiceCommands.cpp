@@ -60,6 +60,12 @@ ServiceWindows* GetServiceWindows()
     return installedServiceWindows;
 }
 
+void CommitPendingAdjustment()
+{
+    if (ServiceWindows* windows = GetServiceWindows())
+        windows->ResetDarkRoomBar();
+}
+
 // ---- sound ----
 
 const std::vector<std::uint8_t>* CImageDoc::WaveSound() const

@@ -313,4 +313,9 @@ public:
 ServiceWindows* SetServiceWindows(ServiceWindows* windows);
 ServiceWindows* GetServiceWindows();
 
+// The dark room bar's pending adjustment made permanent (its ResetDarkRoomBar), before anything
+// else changes the picture it previews on: left pending, its next move or its Undo would copy
+// back the pixels from before it over what was done meanwhile.
+void CommitPendingAdjustment();
+
 } // namespace engine

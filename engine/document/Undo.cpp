@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace engine {
 
@@ -70,12 +71,18 @@ UndoRecord* CImageDoc::AddUndo(
 UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data, int plain, int kind, int extra,
     int counts, UndoApply apply, UndoFree free)
 {
-    if (counts && kind != kUndoGroupOpen && kind != kUndoGroupClose) {
+    const bool change = counts && kind != kUndoGroupOpen && kind != kUndoGroupClose;
+    if (change) {
         RaiseChangeCount();
     }
     const EngineSettings& settings = GetEngineSettings();
     bool limited = settings.undoMode != 0;
-    if (!KeepsUndoSteps()) {
+    // A new change leaves what was undone behind: redone over it, a step would put back pixels,
+    // layers or sizes the change has replaced, or read an image the level limit freed since.
+    const bool keeps = KeepsUndoSteps();
+    if ((keeps || change) && !replaying_)
+        dropRedoSteps();
+    if (!keeps) {
         if (free)
             free(0, kind, data);
         return nullptr;
@@ -108,6 +115,14 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     return kept;
 }
 
+void CImageDoc::dropRedoSteps()
+{
+    // Newest first, the reverse of their making, as the undo side drops its own.
+    for (auto it = redo_.rbegin(); it != redo_.rend(); ++it)
+        freeRecord(**it, 1);
+    redo_.clear();
+}
+
 void CImageDoc::dropOldestStep()
 {
     std::size_t count = 0;
@@ -129,6 +144,7 @@ void CImageDoc::dropOldestStep()
 
 int CImageDoc::UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt)
 {
+    const bool wasReplaying = std::exchange(replaying_, true);
     int depth = 0;
     int result = 1;
     for (;;) {
@@ -157,6 +173,7 @@ int CImageDoc::UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt)
         if (stopAt ? (handledStop && depth <= 0) : depth <= 0)
             break;
     }
+    replaying_ = wasReplaying;
     tellHistoryWindow(this, 2);
     if (refresh) {
         documentChanged = true;
@@ -167,6 +184,7 @@ int CImageDoc::UndoSteps(bool refresh, bool toRedo, const UndoRecord* stopAt)
 
 int CImageDoc::Redo()
 {
+    const bool wasReplaying = std::exchange(replaying_, true);
     int depth = 0;
     while (!redo_.empty()) {
         std::unique_ptr<UndoRecord> record = std::move(redo_.back());
@@ -187,12 +205,14 @@ int CImageDoc::Redo()
             --depth;
         undo_.push_back(std::move(record));
         if (depth <= 0) {
+            replaying_ = wasReplaying;
             tellHistoryWindow(this, 3);
             documentChanged = true;
             RedrawImageView(false);
             return 1;
         }
     }
+    replaying_ = wasReplaying;
     return 0;
 }
 

@@ -85,6 +85,7 @@ public:
     // ---- commands ----
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnCommand(unsigned id) override;
+    bool WorksOnDocument() const override { return true; }
     // Runs the command when its update handler enables it; false otherwise.
     bool RunCommand(unsigned id);
     void OnEditAreaInfo();

@@ -627,6 +627,8 @@ void CMainFrame::RunFocusedDocumentCommand(unsigned id)
         return;
     }
     CImageDoc& document = view->GetDocument();
+    // The frame answers these itself, but they work on the document as the chain's commands do.
+    CommitPendingAdjustment();
     switch (id) {
     case ID_FILE_SAVE:
         if (!document.IsModified() || !OnFileSave(document))

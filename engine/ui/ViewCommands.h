@@ -15,6 +15,7 @@ public:
     }
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnCommand(unsigned id) override;
+    bool WorksOnDocument() const override { return true; }
 
 private:
     CImageObjectView& view_;

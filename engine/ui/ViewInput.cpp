@@ -4,6 +4,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
@@ -389,8 +390,10 @@ void CImageObjectView::OnKeyDown(int virtualKey)
         event.state = (ctrl ? kToolKeyCtrl : 0) | (shift ? kToolKeyShift : 0);
         if (m_nTool == 10 && alt)
             event.state |= kToolKeyAlt;
-        if (tool->arrowKeys)
+        if (tool->arrowKeys) {
+            CommitPendingAdjustment();
             tool->arrowKeys(tool, &event, this);
+        }
     }
     if (IsSelectionTool(m_nTool) && !alt && (ctrl || shift))
         OverrideSelectionMode(ctrl, shift);

@@ -836,6 +836,8 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
 
 void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
 {
+    // A press on the picture turns the user from the dark room to a tool.
+    CommitPendingAdjustment();
     if (m_bPickLensFlare) {
         LensFlarePick(point);
         return;
@@ -1049,6 +1051,7 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 
 void CImageObjectView::OnRButtonDown(unsigned flags, POINT point)
 {
+    CommitPendingAdjustment();
     m_bLeftButton = 0;
     if (m_bPickColor) {
         PickBackgroundColor(point);
@@ -1070,6 +1073,7 @@ bool CImageObjectView::OnRButtonUp(unsigned, POINT)
 
 void CImageObjectView::OnLButtonDblClk(unsigned flags, POINT point)
 {
+    CommitPendingAdjustment();
     if (SelectionToolDblClk(flags, point))
         return;
     if (FreehandFinish(point))

@@ -751,6 +751,9 @@ void CResizePage::startPick(int mode)
 {
     if (!currentImage_ || clickMode_ != kClickNone)
         return;
+    // The pick's fix works on the picture the slider previews on: left pending, the slider's next
+    // move or the commit on leaving the photo would copy the pixels from before it back over it.
+    CommitAdjustment();
     clickMode_ = mode;
     QApplication::setOverrideCursor(mode == kClickColorCast ? colorCastCursor_ : redEyeCursor_);
     // The next left click anywhere in the program ends the pick, as with a captured mouse.

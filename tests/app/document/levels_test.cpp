@@ -124,6 +124,24 @@ TEST(ImageMap, ApplyTwiceThenAbortRestoresTheExactBytesAndCommitIsOneUndoStep)
     EXPECT_EQ(dibBytes(*image), inverted);
 }
 
+// Automatic levels run while a slider's adjustment is pending leave the document's recording as
+// that adjustment needs it: off until it ends, so that no Undo can reach under the preview.
+TEST(ImageMap, AMapEndedWhileAnotherIsPendingLeavesRecordingOffUntilThatOneEnds)
+{
+    CImageDoc doc;
+    CDibImage* image = doc.GetImage();
+    paintGradient(*image, 12, 8);
+    image->PushUndo(1025, 1, { 0, 0, 0, 0 });
+    LevelsState* pending = LevelsInit(image, true);
+    LevelsSetGamma(2.0, pending);
+    ASSERT_FALSE(doc.CanUndo());
+    ASSERT_TRUE(AutoLevels(image, nullptr, nullptr));
+    EXPECT_FALSE(doc.CanUndo());
+    LevelsCommit(pending);
+    EXPECT_TRUE(doc.CanUndo());
+    EXPECT_EQ(doc.UndoList().size(), 2u);
+}
+
 TEST(ImageMap, WorksOnlyInsideTheSelection)
 {
     CImageDoc doc;

@@ -506,3 +506,113 @@ TEST_F(FixView, GrabsBeforeAndAfterAFix)
     SaveShot(*page, "fixview_old_photo.png");
     click(res::IDC_VIEW_AND_EDIT);
 }
+
+// A colour cast picked while a Brightness move is pending is in the photo that Next saves, over the
+// brightened picture; Undo takes the cast and the move back one at a time.
+TEST_F(FixView, APickAfterAPendingMoveIsKeptAndSaved)
+{
+    view();
+    type(res::IDC_BRIGHTNESS_SPIN, "40");
+    ASSERT_EQ(page->pendingAdjustment(), kBrightnessContrast);
+    click(res::IDC_FIX_COLOR_CAST);
+    clickPicture(kCastPoint);
+    const QRgb grey = pixelOf(*page->currentImage(), kCastPoint);
+    ASSERT_LE(std::abs(qRed(grey) - qGreen(grey)), 2);
+    ASSERT_LE(std::abs(qBlue(grey) - qGreen(grey)), 2);
+    EXPECT_EQ(page->currentDocument()->GetStepCount(), 2) << "the move, then the cast";
+    const std::vector<std::uint8_t> fixed = pixelsOf(*page->currentImage());
+
+    click(res::IDC_RECREATE); // Next saves the photo
+    const QImage written(QString::fromStdString(framed(1).string()));
+    const QRgb saved = written.pixel(kCastPoint);
+    EXPECT_LE(std::abs(qRed(saved) - qGreen(saved)), 2);
+    EXPECT_LE(std::abs(qBlue(saved) - qGreen(saved)), 2);
+    click(res::IDC_CREATE_ABORT); // Prev: the saved photo again
+    EXPECT_EQ(pixelsOf(*page->currentImage()), fixed);
+}
+
+// For every slider: moved, then each fix button and pick the view offers, then moved again and
+// committed. The fix stays, its own Undo takes it back, and Undo of the first move gives the
+// photo as it was.
+TEST_F(FixView, WhateverIsDoneWhileASliderMoveIsPendingStaysAndUndoesOnItsOwn)
+{
+    view();
+    click(res::IDC_RECREATE); // a small photo: the walk runs every fix many times
+    const struct Slider {
+        const char* name;
+        unsigned spin;
+        int kind;
+        const char* first;
+        const char* second;
+    } sliders[] = {
+        { "temperature", res::IDC_TEMPERATURE_SPIN, kWhiteBalance, "70", "20" },
+        { "green", res::IDC_GREEN_SPIN, kWhiteBalance, "80", "10" },
+        { "brightness", res::IDC_BRIGHTNESS_SPIN, kBrightnessContrast, "40", "-30" },
+        { "contrast", res::IDC_CONTRAST_SPIN, kBrightnessContrast, "40", "-20" },
+        { "backlighting", res::IDC_BACKLIGHT_SPIN, kBacklighting, "60", "30" },
+        { "fill flash", res::IDC_FILL_FLASH_SPIN, kFillFlash, "60", "30" },
+    };
+    const QPoint somewhere(120, 90);
+    std::vector<std::pair<std::string, std::function<void()>>> actions;
+    for (unsigned id :
+        { res::IDC_FIX_AUTO_LEVEL, res::IDC_FIX_AUTO_CONTRAST, res::IDC_FIX_AUTO_SMOOTH, res::IDC_FIX_AUTO_SHARPEN,
+            res::IDC_FIX_BLUR, res::IDC_FIX_NEGATIVE, res::IDC_FIX_BLACK_AND_WHITE, res::IDC_FIX_OLD_PHOTO })
+        actions.push_back({ "button " + std::to_string(id), [this, id] { click(id); } });
+    actions.push_back({ "colour-cast pick", [&] {
+                           click(res::IDC_FIX_COLOR_CAST);
+                           clickPicture(somewhere);
+                       } });
+    actions.push_back({ "red-eye pick", [&] {
+                           click(res::IDC_FIX_RED_EYE);
+                           clickPicture(somewhere);
+                       } });
+    // The pending move made permanent as a person does: a slider of another kind moved (which
+    // commits it) and that one thrown away with Undo.
+    const auto commitByAnotherKind = [this](const Slider& slider) {
+        type(slider.kind == kBrightnessContrast ? res::IDC_FILL_FLASH_SPIN : res::IDC_BRIGHTNESS_SPIN, "20");
+        click(res::IDC_FIX_UNDO);
+    };
+    const auto steps = [this] { return page->currentDocument()->GetStepCount(); };
+    const auto pixels = [this] { return pixelsOf(*page->currentImage()); };
+    std::vector<std::string> faults;
+    int walked = 0;
+    for (const Slider& slider : sliders) {
+        click(res::IDC_VIEW_REVERT);
+        const std::vector<std::uint8_t> original = pixels();
+        type(slider.spin, slider.first);
+        commitByAnotherKind(slider);
+        const std::vector<std::uint8_t> movedAlone = pixels();
+        ASSERT_NE(movedAlone, original) << slider.name;
+        for (const auto& [name, act] : actions) {
+            const std::string where = name + " after " + slider.name;
+            click(res::IDC_VIEW_REVERT);
+            ASSERT_EQ(steps(), 0);
+            ASSERT_EQ(pixels(), original);
+            type(slider.spin, slider.first);
+            act();
+            const std::vector<std::uint8_t> done = pixels();
+            const int count = steps();
+            type(slider.spin, slider.second);
+            commitByAnotherKind(slider);
+            ++walked;
+            if (steps() != count + 1) {
+                faults.push_back(where + ": the second move is not one step of its own");
+                continue;
+            }
+            click(res::IDC_FIX_UNDO);
+            if (pixels() != done) {
+                faults.push_back(where + ": the second move's undo does not give back what the fix did");
+                continue;
+            }
+            for (int guard = 0; guard < 8 && steps() > 1; ++guard)
+                click(res::IDC_FIX_UNDO);
+            if (pixels() != movedAlone)
+                faults.push_back(where + ": the fix's undo does not give back the moved photo");
+            click(res::IDC_FIX_UNDO);
+            if (pixels() != original)
+                faults.push_back(where + ": undo of the first move does not give back the photo");
+        }
+    }
+    EXPECT_EQ(walked, 6 * 10);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
