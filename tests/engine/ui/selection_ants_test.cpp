@@ -1,12 +1,21 @@
 // The marching ants of an editing view: drawn on the overlay along the selection outline,
-// moving with the timer, held while paused, not drawn while hidden and erased when stopped.
+// moving with the timer, held while paused, not drawn while hidden and erased when stopped; and
+// an outline too large for memory, kept as far as it goes.
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/boundary.h"
+#include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
 #include "engine/ui/CSelection.h"
+#include "engine/ui/EngineWindows.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/window_waits.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 
@@ -77,6 +86,50 @@ TEST_F(SelectionAntsTest, AntsFollowTheOutlineAndTheirTimers)
     QTest::qWait(40);
     EXPECT_FALSE(drawn(view.AntsOverlay(), 5, 6)); // hidden ants are not drawn
     EXPECT_TRUE(ants->running()); // but their timers run
+}
+
+// When the outline's arrays cannot grow (here held to three elements, as memory running out
+// would), the boundary keeps the segments it found, the ants march along the points their
+// buckets hold, and the user is told once.
+class OutlineMemoryTest : public enginetest::UiFixture {
+protected:
+    void TearDown() override
+    {
+        LimitOutlineArrays(0);
+        StopEngineWithWindows();
+        UiFixture::TearDown();
+    }
+};
+
+TEST_F(OutlineMemoryTest, AnOutlineThatCannotGrowKeepsWhatItHasAndSaysSo)
+{
+    CMainFrame* frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(900, 600);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(testwait::Active(frame));
+    testwait::WhenModal([](QWidget& dialog) { dialog.findChild<QAbstractButton*>("1")->click(); });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&New...\tCtrl+N" }));
+    ASSERT_TRUE(testwait::Until([frame] { return frame->ActiveDocumentFrame() != nullptr; }));
+    CDockChildWnd* child = frame->ActiveDocumentFrame();
+    ASSERT_NE(child->view(), nullptr);
+    CSelection* ants = child->view()->Selection();
+
+    LimitOutlineArrays(3);
+    messages_.clear();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "Select &All\tCtrl+A" }));
+    ASSERT_TRUE(testwait::Until([ants] { return !ants->buckets()[0].empty() && !ants->recompute(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(messages_, std::vector<std::string> { "Computer memory is too low." });
+    const std::vector<BoundarySegment>* inside = nullptr;
+    const std::vector<BoundarySegment>* outside = nullptr;
+    ASSERT_TRUE(child->document().GetSelectionBoundary(&inside, &outside));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->size(), 3u) << "three of the rectangle's four edges";
+    for (const auto& bucket : ants->buckets())
+        EXPECT_EQ(bucket.size(), 3u);
+    EXPECT_TRUE(ants->running());
 }
 
 } // namespace
