@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 
 #include <filesystem>
@@ -105,21 +106,17 @@ TEST_F(OutlineMemoryTest, AnOutlineThatCannotGrowKeepsWhatItHasAndSaysSo)
 {
     CMainFrame* frame = enginetest::StartEditorFrame();
     ASSERT_NE(frame, nullptr);
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    testwait::WhenModal([](QWidget& dialog) { dialog.findChild<QAbstractButton*>("1")->click(); });
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&New...\tCtrl+N" }));
-    ASSERT_TRUE(testwait::Until([frame] { return frame->ActiveDocumentFrame() != nullptr; }));
-    CDockChildWnd* child = frame->ActiveDocumentFrame();
-    ASSERT_NE(child->view(), nullptr);
-    CSelection* ants = child->view()->Selection();
-
+    CImageDoc* doc = enginetest::OpenFocused(frame, 60, 40);
+    ASSERT_NE(doc, nullptr);
+    CDockChildWnd* child = static_cast<CDockChildWnd*>(doc->frame);
+    // The view makes its ants afresh for a new selection: asked for each time.
+    CImageObjectView* view = child->view();
     LimitOutlineArrays(3);
     messages_.clear();
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "Select &All\tCtrl+A" }));
-    ASSERT_TRUE(testwait::Until([ants] { return !ants->buckets()[0].empty() && !ants->recompute(); }));
+    ASSERT_TRUE(testwait::Until(
+        [view] { return !view->Selection()->buckets()[0].empty() && !view->Selection()->recompute(); }));
+    CSelection* ants = view->Selection();
     QTest::qWait(50);
     EXPECT_EQ(messages_, std::vector<std::string> { "Computer memory is too low." });
     const std::vector<BoundarySegment>* inside = nullptr;

@@ -67,14 +67,7 @@ TEST_F(PrinterSetupTest, TheChosenPrinterIsWhereTheDocumentAndPhotoPrintPrint)
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path chosen = folder / "chosen.pdf";
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(testwait::Active(frame));
-    testwait::WhenModal([](QWidget& dialog) { dialog.findChild<QAbstractButton*>("1")->click(); });
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&New...\tCtrl+N" }));
-    ASSERT_TRUE(testwait::Until([this] { return frame->ActiveDocumentFrame() != nullptr; }));
-
+    OpenView(40, 30);
     // File > Print: Setup in the sheet's General page, the file chosen there, then OK.
     bool setUp = false;
     testwait::WhenModal([&](QWidget& sheet) {
