@@ -118,21 +118,6 @@ CDibImage& CDibImage::CopyFrom(const CDibImage& source)
     return *this;
 }
 
-int CDibImage::AttachCopy()
-{
-    const platform::HGLOBAL waiting = ReadAppGlobalBlock().imageInfo.dib;
-    if (!waiting)
-        return 0;
-    HGLOBAL copy = DuplicateDib(waiting);
-    if (!copy)
-        return 0;
-    if (!Attach(copy)) {
-        platform::GlobalFree(copy);
-        return 0;
-    }
-    return 1;
-}
-
 void CDibImage::SwapContents(CDibImage& other)
 {
     if (&other == this)
@@ -535,10 +520,8 @@ void CDibImage::TakeAlpha(CDibImage& other)
     if (&other == this)
         return;
     FreeAlpha();
-    m_pAlpha = other.m_pAlpha;
     m_alphaSize = other.m_alphaSize;
-    other.m_pAlpha = nullptr;
-    other.m_alphaSize = 0;
+    m_pAlpha = other.DetachAlpha();
 }
 
 std::uint8_t* CDibImage::DetachAlpha()
@@ -574,36 +557,6 @@ int CDibImage::SetTransparentIndex(std::uint8_t alpha, int index)
     }
     UnlockBits();
     return matched ? index : -1;
-}
-
-int CDibImage::MakeColorTransparent(std::uint8_t alpha, COLORREF color, int tolerance)
-{
-    if (!PixelsAddressable() || m_bitCount != 24)
-        return 0;
-    if (!m_pAlpha || m_alphaSize != m_width * m_height)
-        if (!CreateAlpha(255))
-            return 0;
-    std::uint8_t* bits = LockBits();
-    if (!bits)
-        return 0;
-    const int r = platform::GetRValue(color), g = platform::GetGValue(color), b = platform::GetBValue(color);
-    for (int y = 0; y < m_height; ++y) {
-        const std::uint8_t* p = RowAddress(y, bits);
-        std::uint8_t* a = m_pAlpha + std::int64_t(y) * m_width;
-        for (int x = 0; x < m_width; ++x, p += 3) {
-            if (tolerance <= 0) {
-                // An exact match keeps a transparency that an earlier pass already gave.
-                if (p[2] == r && p[1] == g && p[0] == b && a[x] == 255)
-                    a[x] = alpha;
-            } else {
-                int distance = std::max({ std::abs(p[2] - r), std::abs(p[1] - g), std::abs(p[0] - b) });
-                if (distance <= tolerance)
-                    a[x] = alpha;
-            }
-        }
-    }
-    UnlockBits();
-    return 1;
 }
 
 void CDibImage::BuildPalette()

@@ -58,9 +58,6 @@ public:
     // handle, a block that cannot be locked, or a block that does not hold a whole DIB; on 0 the
     // picture is unchanged and the caller keeps the handles.
     int Attach(HGLOBAL dib, HPALETTE palette = nullptr);
-    // Attaches a copy of the packed DIB waiting in the settings block's image-information area;
-    // the area keeps its own. 0 when none waits or the copy cannot be made.
-    int AttachCopy();
     // Hands the DIB back to the caller; palette and cached sizes stay.
     HGLOBAL Detach();
 
@@ -166,7 +163,6 @@ public:
 
     // Transparency.
     int SetTransparentIndex(std::uint8_t alpha, int index);
-    int MakeColorTransparent(std::uint8_t alpha, COLORREF color, int tolerance);
 
     // Palettes.
     void BuildPalette();

@@ -342,12 +342,14 @@ std::string SafeOutputName(const std::string& name)
             safe[i] = '_';
         i += length == 0 ? 1 : length;
     }
-    // The script and the list trim the names they read, so blanks at either end would be lost.
-    const std::size_t first = safe.find_first_not_of(' ');
-    safe = first == std::string::npos ? std::string() : safe.substr(first, safe.find_last_not_of(' ') - first + 1);
     if (safe.find_first_not_of('.') == std::string::npos)
-        safe.assign(safe.empty() ? 1 : safe.size(), '_');
-    return safe;
+        return std::string(safe.empty() ? 1 : safe.size(), '_');
+    // A name that starts with a dot is hidden: the folder would look empty. The script and the
+    // list trim the names they read, so blanks at either end would be lost.
+    const std::size_t first = safe.find_first_not_of(". ");
+    if (first == std::string::npos)
+        return "_";
+    return safe.substr(first, safe.find_last_not_of(' ') - first + 1);
 }
 
 bool ExtractEmbeddedProgram(const std::string& path, int which)

@@ -76,8 +76,8 @@ RenameMask PrepareRenameMask(const std::string& mask, const std::string& project
 // plain file name (see SafeOutputName).
 std::string ApplyRenameMask(const std::string& sourceName, const RenameMask& mask, int number);
 // The text as one file name that stays inside its folder and reads as UTF-8: '/', '\', control
-// characters and each byte that is no part of a UTF-8 character become '_', and a name that is
-// empty or only dots has them made '_' too.
+// characters and each byte that is no part of a UTF-8 character become '_', leading dots and
+// blanks and trailing blanks go, and a name that is empty or only dots has them made '_'.
 std::string SafeOutputName(const std::string& name);
 
 // Writes the built-in program or file (0 the player, 1 the viewer, 2 the viewer's settings) to

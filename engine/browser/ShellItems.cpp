@@ -287,10 +287,7 @@ std::string FormatDecimal(double value, int decimals, bool group)
         InsertThousandsSeparators(text);
     if (text[0] == '.')
         text.insert(0, 1, '0');
-    const char decimal = GetEngineSettings().decimalSeparator;
-    if (decimal != '.')
-        if (const std::size_t dot = text.rfind('.'); dot != std::string::npos)
-            text[dot] = decimal;
+    LocalizeDecimalPoint(text);
     return text;
 }
 

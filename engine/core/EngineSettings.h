@@ -72,8 +72,9 @@ struct EngineSettings {
     char textFontName[kFaceNameChars + 1] = "Courier New";
 
     // ---- locale ----
-    char decimalSeparator = '.';
-    char thousandsSeparator = ',';
+    // One character each, as UTF-8: a French locale groups thousands with U+202F, three bytes.
+    std::string decimalSeparator = ".";
+    std::string thousandsSeparator = ",";
     // The locale's short date: 0 month, day, year; 1 day, month, year; 2 year, month, day.
     int dateOrder = 0;
     char dateSeparator = '/';
@@ -113,10 +114,12 @@ struct EngineSettings {
     std::int32_t undoLevels = 0; // never stored; 0 on every start
 
     // ---- printing ----
-    // The printer chosen in Printer Setup (empty: the system's default printer), its paper (a
-    // page size id of the window system, -1 for the printer's own) and its orientation (0 until
-    // known, 1 portrait, 2 landscape).
+    // The printer chosen in Printer Setup (empty: the system's default printer), or the PDF file
+    // it prints into when the user chose printing to a file; its paper (a page size id of the
+    // window system, -1 for the printer's own) and its orientation (0 until known, 1 portrait,
+    // 2 landscape).
     std::string printerName;
+    std::string printerFile;
     std::int32_t printerPaper = -1;
     std::int32_t printerOrientation = 0;
     std::int16_t printCopies = 0; // 0 until a print sheet or Photo Print sets it

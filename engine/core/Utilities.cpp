@@ -94,15 +94,24 @@ std::string ApplicationTitle()
 
 int LocalizeNumberSeparators(std::string& text)
 {
-    char thousands = GetEngineSettings().thousandsSeparator;
-    char decimal = GetEngineSettings().decimalSeparator;
+    const std::string& thousands = GetEngineSettings().thousandsSeparator;
+    const std::string& decimal = GetEngineSettings().decimalSeparator;
+    // From the end, so that what a separator puts in is never looked at again.
     for (std::size_t i = text.size(); i-- > 0;) {
-        if (text[i] == ',' && thousands != ',')
-            text[i] = thousands;
-        else if (text[i] == '.' && decimal != '.')
-            text[i] = decimal;
+        if (text[i] == ',' && thousands != ",")
+            text.replace(i, 1, thousands);
+        else if (text[i] == '.' && decimal != ".")
+            text.replace(i, 1, decimal);
     }
     return -1;
+}
+
+void LocalizeDecimalPoint(std::string& text)
+{
+    const std::string& decimal = GetEngineSettings().decimalSeparator;
+    if (decimal != ".")
+        if (const std::size_t dot = text.rfind('.'); dot != std::string::npos)
+            text.replace(dot, 1, decimal);
 }
 
 std::string FormatFixed(double value, int decimals)
@@ -129,23 +138,20 @@ std::string FormatFileSize(std::uint64_t bytes)
     const std::uint64_t whole = bytes >> step->shift, part = bytes & ((std::uint64_t { 1 } << step->shift) - 1);
     const double value = static_cast<double>(whole) + static_cast<double>(part) / (std::uint64_t { 1 } << step->shift);
     std::string result = FormatFixed(value, 2);
-    const char decimal = GetEngineSettings().decimalSeparator;
-    if (decimal != '.')
-        if (const std::size_t dot = result.rfind('.'); dot != std::string::npos)
-            result[dot] = decimal;
+    LocalizeDecimalPoint(result);
     return result + LoadResCString(step->unit);
 }
 
 void InsertThousandsSeparators(std::string& text)
 {
-    char separator = GetEngineSettings().thousandsSeparator;
+    const std::string& separator = GetEngineSettings().thousandsSeparator;
     std::size_t end = text.find('.');
     if (end == std::string::npos)
         end = text.size();
     // A sign is no digit: "-123" stays as it is.
     std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     for (std::size_t digits = 3; end > first + digits; digits += 3)
-        text.insert(end - digits, 1, separator);
+        text.insert(end - digits, separator);
 }
 
 std::string GetShortDateText(const std::tm& date)

@@ -27,6 +27,8 @@ std::string ApplicationTitle();
 
 // Turns ',' and '.' of a number text into the locale's separators; returns -1.
 int LocalizeNumberSeparators(std::string& text);
+// The text's last '.' becomes the locale's decimal separator.
+void LocalizeDecimalPoint(std::string& text);
 // Inserts the locale's thousands separator every third digit left of the '.'.
 void InsertThousandsSeparators(std::string& text);
 // A number with the given decimals as printf's "%.*f" writes it in the C locale.

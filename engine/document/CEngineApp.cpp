@@ -33,6 +33,7 @@
 #include "platform/muldiv.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
+#include "platform/strings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,18 +60,26 @@ std::string DefaultSection()
     return LoadResCString(res::IDS_DEFAULT_SECTION);
 }
 
+// The first character of a separator text, whole (U+202F is three bytes); empty when the text
+// starts with no UTF-8 character.
+std::string FirstCharacter(const char* text)
+{
+    if (!text)
+        return {};
+    const std::string_view view(text);
+    return std::string(view.substr(0, platform::Utf8CharLength(view)));
+}
+
 // The first characters of the locale's monetary separators, as the environment sets them.
 void ReadLocaleSeparators(EngineSettings& settings)
 {
     locale_t locale = newlocale(LC_MONETARY_MASK, "", nullptr);
     if (!locale)
         return;
-    const char* decimal = nl_langinfo_l(MON_DECIMAL_POINT, locale);
-    const char* thousands = nl_langinfo_l(MON_THOUSANDS_SEP, locale);
-    if (decimal && *decimal)
-        settings.decimalSeparator = *decimal;
-    if (thousands && *thousands)
-        settings.thousandsSeparator = *thousands;
+    if (std::string decimal = FirstCharacter(nl_langinfo_l(MON_DECIMAL_POINT, locale)); !decimal.empty())
+        settings.decimalSeparator = std::move(decimal);
+    if (std::string thousands = FirstCharacter(nl_langinfo_l(MON_THOUSANDS_SEP, locale)); !thousands.empty())
+        settings.thousandsSeparator = std::move(thousands);
     freelocale(locale);
     // The short dates of the file lists follow the locale's date format as well.
     if (locale_t time = newlocale(LC_TIME_MASK, "", nullptr)) {

@@ -11,28 +11,6 @@
 
 namespace engine {
 
-namespace {
-
-std::vector<BoundarySegment> rectOutline(const RECT& r)
-{
-    return {
-        BoundarySegment { r.left, r.top, r.right, r.top, 1, 0 },
-        BoundarySegment { r.left, r.top, r.left, r.bottom, 1, 0 },
-        BoundarySegment { r.right, r.top, r.right, r.bottom, 0, 0 },
-        BoundarySegment { r.left, r.bottom, r.right, r.bottom, 0, 0 },
-    };
-}
-
-// A layer's own outline: its rectangle, or nothing for a layer floating over a channel.
-std::vector<BoundarySegment> layerOutline(const CSprite* layer)
-{
-    if (!layer || !layer->GetImage() || (layer->base && layer->base->channel))
-        return {};
-    return rectOutline(layer->GetRect());
-}
-
-} // namespace
-
 InternalClipboard& InternalClipboardImage()
 {
     static InternalClipboard clipboard;
@@ -108,15 +86,6 @@ bool CImageDoc::GetSelectionBoundary(
     } else
         return false;
     return selection->Boundary(inside, outside, clip.left, clip.top, clip.right, clip.bottom);
-}
-
-bool CImageDoc::GetActiveLayerBoundary(std::vector<BoundarySegment>* segments)
-{
-    segments->clear();
-    if (!activeLayer)
-        return false;
-    *segments = layerOutline(activeLayer);
-    return true;
 }
 
 void CImageDoc::ResetSelectionOutline()
@@ -289,12 +258,6 @@ void CImageDoc::ForegroundColorToPixel(const CDibImage* image, std::uint8_t* out
 void CImageDoc::BackgroundColorToPixel(const CDibImage* image, std::uint8_t* out)
 {
     colourRefToPixel(image, GetEngineSettings().backgroundColor, out);
-}
-
-void CImageDoc::ColorBytesToPixel(const CDibImage* image, std::uint8_t* inOut)
-{
-    const std::uint8_t bgr[3] { inOut[0], inOut[1], inOut[2] };
-    ColorToPixel(image, bgr, inOut, 0);
 }
 
 void CImageDoc::ConvertRegionPixels(

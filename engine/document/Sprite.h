@@ -91,15 +91,11 @@ public:
     void Glue();
     void DropFloating();
     void FloatingToLayer();
-    void ActivateBase();
     // Forgets the base image's cached state and the outline.
     void InvalidateFloating();
 
-    // Outlines in document coordinates, as the selection outline draws them: the four edges of
-    // the layer's rectangle (a floating layer: of the layer its base belongs to; none over a
-    // channel's mask), and the edges of the opaque pixels at the layer's position, traced again
-    // after InvalidateFloating or a new image.
-    std::vector<BoundarySegment> GetFrameOutline() const;
+    // The outline in document coordinates, as the selection outline draws it: the edges of the
+    // opaque pixels at the layer's position, traced again after InvalidateFloating or a new image.
     const std::vector<BoundarySegment>& GetOutline();
 
     // Masks.
@@ -186,7 +182,6 @@ public:
     CSpriteList(const CSpriteList&) = delete;
     CSpriteList& operator=(const CSpriteList&) = delete;
     bool InsertSorted(CSprite* layer);
-    bool AddHead(CSprite* layer);
     // Before the given layer; at the bottom when it is null or not listed.
     bool InsertBefore(CSprite* layer, CSprite* before);
     bool InsertAt(CSprite* layer, int position);

@@ -124,7 +124,14 @@ private:
     {
         closeVertical(a, y, open ? 0 : 1, out);
         closeVertical(b, y, open, out);
-        out.push_back(BoundarySegment { a, y, b, y, open, 0 });
+        add(BoundarySegment { a, y, b, y, open, 0 }, out);
+    }
+
+    // A segment the output has no room for is dropped; what was found stays.
+    static void add(const BoundarySegment& segment, std::vector<BoundarySegment>& out)
+    {
+        if (RoomForOneMore(out))
+            out.push_back(segment);
     }
 
     // A column's first horizontal edge opens a vertical edge there; its second closes it.
@@ -132,7 +139,7 @@ private:
     {
         std::int32_t& start = buffers.verticalEdge[static_cast<std::size_t>(x)];
         if (start != -1) {
-            out.push_back(BoundarySegment { x, start, x, y, open, 0 });
+            add(BoundarySegment { x, start, x, y, open, 0 }, out);
             start = -1;
         } else
             start = y;
@@ -145,12 +152,24 @@ private:
     bool fromAlpha_ = false;
 };
 
+std::size_t gOutlineArrayLimit = 0;
+
 std::uint64_t pointKey(std::int32_t x, std::int32_t y)
 {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
 }
 
 } // namespace
+
+void LimitOutlineArrays(std::size_t elements)
+{
+    gOutlineArrayLimit = elements;
+}
+
+std::size_t OutlineArrayLimit()
+{
+    return gOutlineArrayLimit;
+}
 
 std::vector<BoundarySegment> FindMaskBoundary(
     const PixelRegion* region, BoundaryMode mode, int x1, int y1, int x2, int y2)

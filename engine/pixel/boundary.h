@@ -4,10 +4,41 @@
 
 #include "engine/pixel/regions.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace engine {
+
+// The outline's arrays (the finder's segments, the ants' dash buckets) grow this many elements
+// at a time.
+constexpr std::size_t kOutlineGrowthStep = 2048;
+
+// Tests make the outline's arrays unable to hold more than `elements` (0: only memory limits
+// them), to reach what happens when memory runs out.
+void LimitOutlineArrays(std::size_t elements);
+std::size_t OutlineArrayLimit();
+
+// Makes room for one more element, growing a full array by the step; false, with the array as
+// it was, when it cannot grow.
+template <typename T> bool RoomForOneMore(std::vector<T>& array)
+{
+    const std::size_t limit = OutlineArrayLimit();
+    if (limit != 0 && array.size() >= limit)
+        return false;
+    if (array.size() < array.capacity())
+        return true;
+    std::size_t wanted = array.capacity() + kOutlineGrowthStep;
+    if (limit != 0 && wanted > limit)
+        wanted = limit;
+    try {
+        array.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 // One horizontal or vertical stretch of an outline, in pixel-corner coordinates of the
 // region's image (column x is the left edge of pixel x). `open` tells on which side the
@@ -25,7 +56,7 @@ enum BoundaryMode : int { kBoundaryIgnoreBounds = 0, kBoundaryWithinBounds = 1 }
 
 // The outline of the pixels above 127 of the region (1 byte per pixel read directly; wider
 // pixels read from the image's alpha plane, or their first byte without one). Empty when
-// nothing is selected.
+// nothing is selected. When the output cannot grow, the segments found so far are kept.
 std::vector<BoundarySegment> FindMaskBoundary(
     const PixelRegion* region, BoundaryMode mode, int x1, int y1, int x2, int y2);
 

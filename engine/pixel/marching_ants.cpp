@@ -2,6 +2,10 @@
 // of each dash step.
 #include "engine/pixel/marching_ants.h"
 
+#include "engine/core/Utilities.h"
+#include "engine/res/resource.h"
+#include "platform/msgbox.h"
+
 #include <cstdlib>
 
 namespace engine {
@@ -30,9 +34,15 @@ std::vector<ScreenSegment> TransformSegments(
 AntsBuckets RenderPoints(const std::vector<ScreenSegment>& segments)
 {
     AntsBuckets buckets;
-    for (auto& each : buckets)
-        each.reserve(2048);
-    auto put = [&](int x, int y) { buckets[static_cast<std::size_t>((x - y) & 7)].push_back(AntsPoint { x, y }); };
+    // A point a full bucket has no room for is dropped; the ants march along what is kept.
+    bool dropped = false;
+    auto put = [&](int x, int y) {
+        std::vector<AntsPoint>& bucket = buckets[static_cast<std::size_t>((x - y) & 7)];
+        if (RoomForOneMore(bucket))
+            bucket.push_back(AntsPoint { x, y });
+        else
+            dropped = true;
+    };
     for (const ScreenSegment& s : segments) {
         const int dx = std::abs(s.x2 - s.x1), dy = std::abs(s.y2 - s.y1);
         const int sx = s.x2 > s.x1 ? 1 : -1, sy = s.y2 > s.y1 ? 1 : -1;
@@ -58,6 +68,8 @@ AntsBuckets RenderPoints(const std::vector<ScreenSegment>& segments)
             }
         }
     }
+    if (dropped)
+        platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW));
     return buckets;
 }
 

@@ -25,7 +25,7 @@ std::vector<ScreenSegment> TransformSegments(
     const std::vector<BoundarySegment>& segments, const std::function<AntsPoint(int x, int y)>& canvasToClient);
 
 // The outline's pixels, each segment walked from its start up to (not including) its end, in
-// bucket (x - y) & 7.
+// bucket (x - y) & 7. Points a bucket has no room for are dropped, and the user is told once.
 using AntsBuckets = std::array<std::vector<AntsPoint>, 8>;
 AntsBuckets RenderPoints(const std::vector<ScreenSegment>& segments);
 

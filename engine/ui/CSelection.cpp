@@ -36,12 +36,14 @@ void CSelection::Start(bool recomputeOutline)
 bool CSelection::StartMarching()
 {
     if (recompute_) {
+        // Cleared first: an outline too large for memory is told of in a message box, whose
+        // loop must not start the same outline again.
+        recompute_ = false;
         // The dots of the outline as it was (before a scroll, say) go with it.
         if (view_)
             view_->AntsOverlay().fill(Qt::transparent);
         FreeBuffers();
         GenerateSegments();
-        recompute_ = false;
     }
     if (segments_.empty())
         return false;

@@ -90,10 +90,14 @@ int CTrayIcon::SetIcon(const QIcon& icon, const QString& tip)
     }
     if (!tray_) {
         tray_ = new QSystemTrayIcon(this);
+        // The desktop's notification area reports a click as Trigger, and many (those that speak
+        // D-Bus) never report a double click; where one is reported, its first click already came
+        // as Trigger. So the click is the icon's double click, and a double click adds nothing:
+        // answering both would show the window and hide it again.
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Context)
                 OnTrayNotification(kTrayIconId, kTrayRightButtonUp);
-            else if (reason == QSystemTrayIcon::DoubleClick)
+            else if (reason == QSystemTrayIcon::Trigger)
                 OnTrayNotification(kTrayIconId, kTrayDoubleClick);
         });
     }

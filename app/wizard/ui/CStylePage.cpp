@@ -970,10 +970,17 @@ void CStylePage::OnSaveStyle()
         return;
     std::string name = record->styleName;
     std::string text = record->styleText;
-    if (!(hook<StyleNamer>() ? hook<StyleNamer>()(this, name, text) : AskStyleName(this, name, text)))
-        return;
-    if (GetStyleFilePath(name).empty()) {
-        platform::MessageBox(FormatMessageText("\"%s\" cannot be used as a style name.", name), {}, platform::MB_OK);
+    const auto usable = [](const std::string& candidate) {
+        if (!GetStyleFilePath(candidate).empty())
+            return true;
+        platform::MessageBox(
+            FormatMessageText("\"%s\" cannot be used as a style name.", candidate), {}, platform::MB_OK);
+        return false;
+    };
+    if (hook<StyleNamer>()) {
+        if (!hook<StyleNamer>()(this, name, text) || !usable(name))
+            return;
+    } else if (!AskStyleName(this, name, text, usable)) {
         return;
     }
     SavePanel();

@@ -13,7 +13,7 @@
 
 namespace app {
 
-bool AskStyleName(QWidget* owner, std::string& name, std::string& text)
+bool AskStyleName(QWidget* owner, std::string& name, std::string& text, const StyleNameCheck& check)
 {
     QDialog dialog(owner);
     dialog.setWindowTitle("Save Style");
@@ -35,7 +35,14 @@ bool AskStyleName(QWidget* owner, std::string& name, std::string& text)
     const auto offerOk = [nameEdit, ok] { ok->setEnabled(!nameEdit->text().trimmed().isEmpty()); };
     offerOk();
     QObject::connect(nameEdit, &QLineEdit::textChanged, &dialog, offerOk);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, nameEdit, &check] {
+        if (check && !check(nameEdit->text().trimmed().toStdString())) {
+            nameEdit->setFocus();
+            nameEdit->selectAll();
+            return;
+        }
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     nameEdit->selectAll();
     if (dialog.exec() != QDialog::Accepted || nameEdit->text().trimmed().isEmpty())

@@ -3,6 +3,7 @@
 
 #include "app/wizard/projectfiles.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,13 @@ class QWidget;
 
 namespace app {
 
+// Whether a style may take the name; it tells the user why not.
+using StyleNameCheck = std::function<bool(const std::string& name)>;
+
 // "Save Style": the style's name and its description, starting from the given ones. True on OK,
-// which is offered only with a name; the name comes back without blanks around it.
-bool AskStyleName(QWidget* owner, std::string& name, std::string& text);
+// which is offered only with a name; the name comes back without blanks around it. A name the
+// check refuses keeps the dialog open with the name selected, ready to be typed over.
+bool AskStyleName(QWidget* owner, std::string& name, std::string& text, const StyleNameCheck& check = {});
 
 // "Load Style": the saved styles with the description of the one selected. True on OK (or a
 // double click) with a style chosen.

@@ -18,9 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPageSetupDialog>
 #include <QPointer>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -93,12 +93,19 @@ std::unique_ptr<QPrinter> CreatePrinterDC()
     if (InstalledFactory())
         return InstalledFactory()();
     const EngineSettings& settings = GetEngineSettings();
-    const QPrinterInfo info = settings.printerName.empty()
-        ? QPrinterInfo::defaultPrinter()
-        : QPrinterInfo::printerInfo(QString::fromStdString(settings.printerName));
-    if (info.isNull())
-        return nullptr;
-    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    std::unique_ptr<QPrinter> printer;
+    if (!settings.printerFile.empty()) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(settings.printerFile));
+    } else {
+        const QPrinterInfo info = settings.printerName.empty()
+            ? QPrinterInfo::defaultPrinter()
+            : QPrinterInfo::printerInfo(QString::fromStdString(settings.printerName));
+        if (info.isNull())
+            return nullptr;
+        printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    }
     if (settings.printerPaper >= 0 && settings.printerPaper < QPageSize::LastPageSize)
         printer->setPageSize(QPageSize(QPageSize::PageSizeId(settings.printerPaper)));
     if (settings.printerOrientation == 1 || settings.printerOrientation == 2)
@@ -259,16 +266,21 @@ bool PrinterSetup(QWidget* owner)
     std::unique_ptr<QPrinter> printer = CreatePrinterDC();
     if (!printer)
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPageSetupDialog dialog(printer.get(), owner);
-    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    // The print dialog lists the printers (and printing to a file) and holds their paper and
+    // orientation; which pages and how many copies are the printing commands' own choice.
+    QPrintDialog dialog(printer.get(), owner);
+    dialog.setWindowTitle("Print Setup");
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
     EngineSettings& settings = GetEngineSettings();
-    settings.printerName = printer->printerName().toStdString();
-    if (confirmed) {
-        const QPageLayout layout = printer->pageLayout();
-        settings.printerPaper = layout.pageSize().id();
-        settings.printerOrientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
-    }
-    return confirmed;
+    const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+    settings.printerName = toFile ? std::string() : printer->printerName().toStdString();
+    settings.printerFile = toFile ? printer->outputFileName().toStdString() : std::string();
+    const QPageLayout layout = printer->pageLayout();
+    settings.printerPaper = layout.pageSize().id();
+    settings.printerOrientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+    return true;
 }
 
 // ---- the "Print" sheet ----

@@ -52,7 +52,8 @@ void PrintHeader(QPainter& dc, const PrinterMetrics& printer, int page, const st
 // The part of the picture stretched onto dest that lies in clip; the rows drawn, 0 for none.
 int DrawDibToRect(QPainter& dc, const platform::RECT& dest, const platform::RECT& clip, int unused, bool enabled,
     const QImage& picture);
-// The printer setup dialog over the remembered printer; on OK the choice is remembered.
+// The printer setup dialog over the remembered printer: it chooses the printer (or a PDF file),
+// its paper and orientation; on OK the choice is remembered and every print goes there.
 bool PrinterSetup(QWidget* owner);
 // The "Print" sheet with its General and Image pages; true for OK.
 bool RunPrintSheet(QWidget* owner);

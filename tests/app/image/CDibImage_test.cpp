@@ -310,7 +310,7 @@ TEST(CDibImageCopy, WithAndWithoutPixels)
     EXPECT_TRUE(target.GetPixel(1, 1, value) && value == 42) << "copying onto itself keeps the picture";
 }
 
-TEST(CDibImageTransparency, IndexAndColour)
+TEST(CDibImageTransparency, IndexGetsTheAlpha)
 {
     CDibImage indexed;
     ASSERT_EQ(indexed.Create(3, 2, 8), 1);
@@ -322,24 +322,6 @@ TEST(CDibImageTransparency, IndexAndColour)
     EXPECT_EQ(indexed.SetTransparentIndex(0, 9), 9);
     EXPECT_EQ(indexed.GetAlpha(2, 1), 0);
     EXPECT_EQ(indexed.GetAlpha(1, 1), 255);
-
-    CDibImage rgb;
-    ASSERT_EQ(rgb.Create(4, 1, 24), 1);
-    rgb.SetPixelRGB(0, 0, RGB(100, 100, 100));
-    rgb.SetPixelRGB(1, 0, RGB(110, 100, 100));
-    rgb.SetPixelRGB(2, 0, RGB(100, 89, 100));
-    rgb.SetPixelRGB(3, 0, RGB(100, 100, 100));
-    rgb.CreateAlpha(255);
-    rgb.SetAlphaAt(3, 0, 200);
-    ASSERT_EQ(rgb.MakeColorTransparent(0, RGB(100, 100, 100), 0), 1);
-    EXPECT_EQ(rgb.GetAlpha(0, 0), 0);
-    EXPECT_EQ(rgb.GetAlpha(1, 0), 255);
-    EXPECT_EQ(rgb.GetAlpha(3, 0), 200) << "an exact match keeps an earlier transparency";
-    ASSERT_EQ(rgb.MakeColorTransparent(10, RGB(100, 100, 100), 10), 1);
-    EXPECT_EQ(rgb.GetAlpha(1, 0), 10) << "10 away is within a tolerance of 10";
-    EXPECT_EQ(rgb.GetAlpha(2, 0), 255) << "11 away is not";
-    EXPECT_EQ(rgb.GetAlpha(3, 0), 10);
-    EXPECT_EQ(indexed.MakeColorTransparent(0, 0, 0), 0);
 }
 
 TEST(CDibImagePalette, ExactPaletteGivesUpAtTheLimit)

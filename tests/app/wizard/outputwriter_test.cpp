@@ -208,7 +208,8 @@ TEST(RenameMask, NamesAsTheMaskSays)
         {"%p-%n", "%n%f", "a.jpg", 4, "%n%f-4.jpg"},
         {"%f", "", "a%n.jpg", 4, "a%n.jpg"},
         // Every name stays one plain name inside the folder.
-        {"../%f", "", "Beach.JPG", 1, ".._Beach.JPG"},
+        {"../%f", "", "Beach.JPG", 1, "_Beach.JPG"},
+        {"..%f", "", ".. Beach.JPG", 1, "Beach.JPG"}, // a name with a leading dot is hidden
         {"%p", "a/../b", "Beach.JPG", 1, "a_.._b.JPG"},
         {"%p", "..", "scan", 1, "__"},
         {"/etc/passwd", "", "a.jpg", 1, "_etc_passwd - 1.jpg"},
@@ -579,17 +580,17 @@ TEST_F(OutputWriterTest, NamesNeverLeaveTheOutputFolder)
     fs::create_symlink(root / "victim.jpg", out / "Beach.jpg");
 
     ASSERT_EQ(write(1, kOutputSlideshow), 1);
-    EXPECT_EQ(folderNames(out), (std::set<std::string> {"Beach.jpg", "Beach (2).jpg", "..jpg", "Beach (3).jpg", "orvix",
-                                                         "orvix.ini", ".._.._Trip Tessaline Slideshow.sh"}));
+    EXPECT_EQ(folderNames(out), (std::set<std::string> {"Beach.jpg", "Beach (2).jpg", "jpg", "Beach (3).jpg", "orvix",
+                                                         "orvix.ini", "_.._Trip Tessaline Slideshow.sh"}));
     EXPECT_EQ(fileText(root / "victim.jpg"), "keep");
-    EXPECT_EQ(fileText(out / "..jpg"), fileText(framed[1]->outputPath));
+    EXPECT_EQ(fileText(out / "jpg"), fileText(framed[1]->outputPath));
 
     project.toRename = 1;
     project.renameMask = "../%p/%f";
     fs::remove_all(out);
     ASSERT_EQ(write(1, kOutputFiles), 1);
-    EXPECT_EQ(folderNames(out), (std::set<std::string> {".._.._.._Trip_Beach.jpg", ".._.._.._Trip_Beach (2).jpg",
-                                                         ".._.._.._Trip_..jpg"}));
+    EXPECT_EQ(folderNames(out), (std::set<std::string> {"_.._.._Trip_Beach.jpg", "_.._.._Trip_Beach (2).jpg",
+                                                         "_.._.._Trip_..jpg"}));
     EXPECT_EQ(folderNames(root / "a"), std::set<std::string> {"b"});
     EXPECT_EQ(folderNames(root / "a" / "b"), std::set<std::string> {"out"});
 }

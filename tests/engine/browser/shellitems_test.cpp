@@ -59,8 +59,8 @@ TEST(ShellItemTexts, FileSizeAndDecimalsFollowTheSeparator)
     EXPECT_EQ(FormatDecimal(0.5, 2, false), "0.50");
     EXPECT_EQ(FormatDecimal(1234567.0, 0, true), "1,234,567");
     EngineSettings& s = GetEngineSettings();
-    const char old = s.decimalSeparator;
-    s.decimalSeparator = ',';
+    const std::string old = s.decimalSeparator;
+    s.decimalSeparator = ",";
     EXPECT_EQ(FormatFileSize(1500), "1,46KB");
     EXPECT_EQ(FormatDecimal(2.25, 2, false), "2,25");
     s.decimalSeparator = old;

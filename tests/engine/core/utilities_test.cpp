@@ -118,8 +118,8 @@ TEST(EngineText, NumbersAndDates)
         EXPECT_EQ(text, out);
     }
     EngineSettings saved = GetEngineSettings();
-    GetEngineSettings().thousandsSeparator = '.';
-    GetEngineSettings().decimalSeparator = ',';
+    GetEngineSettings().thousandsSeparator = ".";
+    GetEngineSettings().decimalSeparator = ",";
     std::string number = "1,234,567.89";
     EXPECT_EQ(LocalizeNumberSeparators(number), -1);
     EXPECT_EQ(number, "1.234.567,89");
@@ -144,7 +144,7 @@ TEST(EngineText, FileSizeTexts)
     for (auto [bytes, text] : sizes)
         EXPECT_EQ(FormatFileSize(bytes), text) << bytes;
     EngineSettings saved = GetEngineSettings();
-    GetEngineSettings().decimalSeparator = ',';
+    GetEngineSettings().decimalSeparator = ",";
     EXPECT_EQ(FormatFileSize(1500), "1,46KB");
     EXPECT_EQ(FormatFileSize(999), "999 bytes");
     GetEngineSettings() = saved;

@@ -94,7 +94,7 @@ TEST_F(MeasureToolTest, DistancesInInchesAndCentimetresUseTheLocaleSeparator)
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     ASSERT_TRUE(StartEngine());
     before ? ::setenv("LC_ALL", saved.c_str(), 1) : ::unsetenv("LC_ALL");
-    if (GetEngineSettings().decimalSeparator != ',')
+    if (GetEngineSettings().decimalSeparator != ",")
         GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/deps makes it)";
     GetEngineSettings().screenResolution = GetEngineSettings().screenResolutionY = 300;
     setUnit(2);
@@ -102,7 +102,7 @@ TEST_F(MeasureToolTest, DistancesInInchesAndCentimetresUseTheLocaleSeparator)
     ActiveToolControl(kToolHalt, nullptr);
     drag(10, 10, 310, 310);
     EXPECT_EQ(MeasureAngleText(), "45,00 degrees");
-    GetEngineSettings().decimalSeparator = '.';
+    GetEngineSettings().decimalSeparator = ".";
 }
 
 TEST_F(MeasureToolTest, TwoArmsGiveTheAngleNumpyGives)

@@ -2,13 +2,18 @@
 // choice in the profile and leaves the desktop's own defaults alone.
 #include "engine/core/Utilities.h"
 #include "engine/ui/AboutDialogs.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
+#include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/window_waits.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +98,37 @@ TEST_F(AboutDialogs, TheAboutBoxShowsTheVersionAndTheRows)
     const std::vector<AboutRow> rows = AboutRows(ReadSystemFacts());
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[3], (AboutRow { "OS Folder", "/" }));
+}
+
+// Under a French locale the engine groups thousands with U+202F, three bytes of UTF-8: the
+// About box that Help opens shows the separator whole between the groups.
+TEST_F(AboutDialogs, TheAboutBoxGroupsThousandsWithTheLocalesWholeSeparator)
+{
+    const char* before = std::getenv("LC_ALL");
+    const std::string saved = before ? before : "";
+    ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    CMainFrame* frame = enginetest::StartEditorFrame(); // the engine reads the locale as it starts
+    before ? ::setenv("LC_ALL", saved.c_str(), 1) : ::unsetenv("LC_ALL");
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(testwait::Active(frame));
+    QStringList memory;
+    testwait::WhenModal([&memory](QWidget& modal) {
+        auto* dialog = qobject_cast<CAboutDlg*>(&modal);
+        ASSERT_NE(dialog, nullptr);
+        for (int i = 0; i < dialog->list()->topLevelItemCount(); ++i)
+            if (dialog->list()->topLevelItem(i)->text(0).endsWith("Physical Memory"))
+                memory << dialog->list()->topLevelItem(i)->text(1);
+        SaveGrab(*dialog, "about_box_french");
+        dialog->accept();
+    });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Help", "&About Image Quillory" }));
+    ASSERT_TRUE(testwait::Until([&memory] { return !memory.isEmpty(); }));
+    const QRegularExpression grouped(QString::fromUtf8("^\\d{1,3}(\u202F\\d{3})+KB$"));
+    for (const QString& value : memory)
+        EXPECT_TRUE(grouped.match(value).hasMatch()) << value.toStdString();
+    StopEngineWithWindows();
 }
 
 TEST_F(AboutDialogs, AssociationsAreRecordedInTheProfileOnly)

@@ -1263,7 +1263,7 @@ TEST_F(FrameCommandsTest, TheEditorWindowWithItsMenusToolbarsAndPanelTabs)
 }
 
 // The tray icon is turned on from the View menu where the desktop has a notification area; once
-// on, minimising puts the window into the tray and the icon's double click, its menu and its
+// on, minimising puts the window into the tray and a click on the icon, its menu and its
 // message bring it back.
 TEST_F(FrameCommandsTest, TheTrayIconComesFromTheMenuAndBringsTheWindowBack)
 {
@@ -1302,6 +1302,16 @@ TEST_F(FrameCommandsTest, TheTrayIconComesFromTheMenuAndBringsTheWindowBack)
     frame->showMinimized();
     QApplication::processEvents();
     ASSERT_FALSE(frame->isVisible());
+    // A click on the icon, as every notification area reports one, brings the window back; a
+    // double click is reported as its first click and then the double click, and restores once.
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+    frame->showMinimized();
+    QApplication::processEvents();
+    ASSERT_FALSE(frame->isVisible());
+    emit icon->activated(QSystemTrayIcon::Trigger);
     emit icon->activated(QSystemTrayIcon::DoubleClick);
     QApplication::processEvents();
     EXPECT_TRUE(frame->isVisible());

@@ -1,13 +1,23 @@
 // The marching ants of an editing view: drawn on the overlay along the selection outline,
-// moving with the timer, held while paused, not drawn while hidden and erased when stopped.
+// moving with the timer, held while paused, not drawn while hidden and erased when stopped; and
+// an outline too large for memory, kept as far as it goes.
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/boundary.h"
+#include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
 #include "engine/ui/CSelection.h"
+#include "engine/ui/EngineWindows.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/window_waits.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 
 #include <filesystem>
@@ -77,6 +87,46 @@ TEST_F(SelectionAntsTest, AntsFollowTheOutlineAndTheirTimers)
     QTest::qWait(40);
     EXPECT_FALSE(drawn(view.AntsOverlay(), 5, 6)); // hidden ants are not drawn
     EXPECT_TRUE(ants->running()); // but their timers run
+}
+
+// When the outline's arrays cannot grow (here held to three elements, as memory running out
+// would), the boundary keeps the segments it found, the ants march along the points their
+// buckets hold, and the user is told once.
+class OutlineMemoryTest : public enginetest::UiFixture {
+protected:
+    void TearDown() override
+    {
+        LimitOutlineArrays(0);
+        StopEngineWithWindows();
+        UiFixture::TearDown();
+    }
+};
+
+TEST_F(OutlineMemoryTest, AnOutlineThatCannotGrowKeepsWhatItHasAndSaysSo)
+{
+    CMainFrame* frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    CImageDoc* doc = enginetest::OpenFocused(frame, 60, 40);
+    ASSERT_NE(doc, nullptr);
+    CDockChildWnd* child = static_cast<CDockChildWnd*>(doc->frame);
+    // The view makes its ants afresh for a new selection: asked for each time.
+    CImageObjectView* view = child->view();
+    LimitOutlineArrays(3);
+    messages_.clear();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "Select &All\tCtrl+A" }));
+    ASSERT_TRUE(testwait::Until(
+        [view] { return !view->Selection()->buckets()[0].empty() && !view->Selection()->recompute(); }));
+    CSelection* ants = view->Selection();
+    QTest::qWait(50);
+    EXPECT_EQ(messages_, std::vector<std::string> { "Computer memory is too low." });
+    const std::vector<BoundarySegment>* inside = nullptr;
+    const std::vector<BoundarySegment>* outside = nullptr;
+    ASSERT_TRUE(child->document().GetSelectionBoundary(&inside, &outside));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->size(), 3u) << "three of the rectangle's four edges";
+    for (const auto& bucket : ants->buckets())
+        EXPECT_EQ(bucket.size(), 3u);
+    EXPECT_TRUE(ants->running());
 }
 
 } // namespace

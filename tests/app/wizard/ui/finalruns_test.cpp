@@ -475,6 +475,20 @@ TEST_F(FinalRun, TheProposedRenameTextNamesThePhotosAfterTheProject)
     }
 }
 
+// A rename text that climbs out of the folder names files inside it that the folder shows: no
+// name starts with a dot, which would hide it.
+TEST_F(FinalRun, ARenameTextWithLeadingDotsNamesFilesTheFolderShows)
+{
+    answer = platform::IDNO;
+    auto sheet = open(19872);
+    page->findChild<QCheckBox*>(QString::number(res::IDC_RENAME_FILES))->click();
+    auto* mask = page->findChild<QLineEdit*>(QString::number(res::IDC_RENAME_MASK));
+    mask->selectAll();
+    QTest::keyClicks(mask, "../esc");
+    finishAndWait(*sheet);
+    EXPECT_EQ(namesIn(outputFolder), (std::set<std::string> { "_esc - 1.JPG", "_esc - 2.jpg", "_esc - 3.jpg" }));
+}
+
 TEST_F(FinalRun, StopInTheMiddleKeepsWhatWasWrittenAndReturnsToTheStart)
 {
     addPhotosUpTo(12); // enough that the stop lands among them

@@ -830,6 +830,30 @@ TEST_F(StyleStep, StyleFileStepsThatStopChangeNothing)
     EXPECT_FALSE(fs::exists(styles / "a"));
 }
 
+// A name no style file can take is refused inside the Save Style dialog, which stays open with
+// the name selected, so that the next keys type over it and an Escape leaves only the dialog.
+TEST_F(StyleStep, ARefusedStyleNameKeepsTheDialogOpenWithTheNameSelected)
+{
+    messages.clear();
+    QTimer::singleShot(0, [this] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>("name");
+        edit->selectAll();
+        QTest::keyClicks(edit, "a/b");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(messages, std::vector<std::string> { "\"a/b\" cannot be used as a style name." });
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(edit->selectedText(), "a/b");
+        QTest::keyClicks(edit, "Warm");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    click(res::IDC_SAVE_STYLE);
+    EXPECT_EQ(record().styleName, "Warm");
+    EXPECT_TRUE(fs::is_regular_file(data / "Styles" / "Warm.tqs"));
+    EXPECT_FALSE(fs::exists(data / "Styles" / "a"));
+}
+
 TEST_F(StyleStep, StyleDialogsNameAndOfferTheStyles)
 {
     // Naming: OK waits for a name; blanks around it are dropped.

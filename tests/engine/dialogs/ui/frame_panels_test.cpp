@@ -63,7 +63,7 @@ protected:
 TEST_F(FramePanels, TheFramesPanelCommandsMakeSetUpAndShowTheirBars)
 {
     Open(40, 30);
-    auto* darkRoom = qobject_cast<CDarkRoomBar*>(frame->GetDarkRoomBar());
+    auto* darkRoom = qobject_cast<CDarkRoomBar*>(frame->PanelWindow(kPanelDarkroom));
     auto* navigator = qobject_cast<CNavigatorBar*>(frame->GetNavigatorBar());
     ASSERT_NE(darkRoom, nullptr);
     ASSERT_NE(navigator, nullptr);
