@@ -54,6 +54,7 @@ DISPOSITIONS = [
     ('engine/ui/(ImageMapPages|HtmlCodeDialogs).h', '', 'unreachable: modal sheet or dialog'),
     ('engine/dialogs/ui/(CFrameDlg|CImageInfoDlg|CLightingDlg|CSaveImageDlg|CNewImageDlg|SelectionDialogs|EffectDialogKit|CPhotoPrintDlg).(h|cpp)', '', 'unreachable: modal dialog'),
     ('engine/document/FilterDialogs.h', '', 'unreachable: modal dialog'),
+    ('engine/dialogs/document/FilterPreview.h', 'preview_\\.document_', 'unreachable: the filter dialogs that own a preview are modal'),
     ('engine/document/ImageMap.h', 'CBacklightingDlg', 'unreachable: modal dialog'),
     ('engine/pixel/regions.h', 'CBacklightingDlg', 'unreachable: modal dialog'),
     ('engine/dialogs/ui/CConvertOptimizeDlg.h', '', 'lets go: one per document, owned by its optimize settings'),

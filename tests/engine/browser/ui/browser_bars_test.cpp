@@ -27,6 +27,7 @@
 
 #include "tests/support/window_waits.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -296,8 +297,11 @@ TEST_F(BrowserBarsTest, TheTreeBarsMenuIsTheFoldersUnderThePointOrTheCurrentOne)
         return nullptr;
     });
     // The menu key: the current folder's menu at the bar's corner, not the frame's key.
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    // A click on the current folder gives the tree the keyboard.
+    const QModelIndex current = view->Folders().IndexOf(view->CurrentFolder());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(current).center());
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].first, folder);
     EXPECT_EQ(menus[0].second, tree->mapToGlobal(view->geometry().topLeft() + QPoint(5, 5)));

@@ -501,9 +501,8 @@ TEST_F(FileListTest, ClicksAndEnterOpenAsTheNoPreviewSwitchSays)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centreOf(rowOf("photo.jpg")));
     EXPECT_EQ(host.opens, std::vector<std::string> { photo });
     host.opens.clear();
-    view->setFocus();
-    selectOnly("photo.jpg");
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centreOf(rowOf("photo.jpg")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(host.opens, std::vector<std::string> { photo }) << "Enter opens";
     selectOnly("sub");
     QTest::keyClick(view.get(), Qt::Key_Return);
@@ -515,9 +514,8 @@ TEST_F(FileListTest, DeleteTrashesAndShiftDeleteAsksThenDeletesForGood)
     write(folder / "a.jpg");
     write(folder / "b.jpg");
     show(folder);
-    view->setFocus();
-    selectOnly("a.jpg");
-    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centreOf(rowOf("a.jpg")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     ASSERT_TRUE(testwait::Until([&] { return !fs::exists(folder / "a.jpg"); }, 3000));
     view->JobHost().WaitForBrowserJobs();
     EXPECT_TRUE(fs::exists(root / "data" / "Trash" / "files" / "a.jpg"));
@@ -583,11 +581,10 @@ TEST_F(FileListTest, AFailedDropPasteSendToOrDeleteSaysWhichFilesFailedAndWhy)
         { "Delete",
             [&] {
                 show(source);
-                view->setFocus();
-                selectOnly("gone.jpg");
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centreOf(rowOf("gone.jpg")));
                 // Another program takes the file away before the key.
                 fs::remove(gone);
-                QTest::keyClick(view.get(), Qt::Key_Delete);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
                 view->JobHost().WaitForBrowserJobs();
             },
             gone, "moved to the Trash" },
@@ -771,7 +768,8 @@ TEST_F(FileListTest, TheMenuKeyOpensTheSelectionsMenuOrTheListsOwn)
     write(folder / "a.jpg");
     write(folder / "b.jpg");
     show(folder);
-    view->setFocus();
+    // A click on the list gives it the keyboard.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centreOf(rowOf("a.jpg")));
     MenuRecord menu;
     menu.Install();
     QStringList& shown = menu.shown;
@@ -789,7 +787,7 @@ TEST_F(FileListTest, TheMenuKeyOpensTheSelectionsMenuOrTheListsOwn)
         for (const std::string& name : c.selected)
             view->selectionModel()->select(view->Items().index(rowOf(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         shown.clear();
-        QTest::keyClick(view.get(), c.key, c.keys);
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.keys);
         ASSERT_FALSE(shown.isEmpty()) << c.selected.size();
         EXPECT_EQ(shown.front(), c.itemMenu ? "&Open" : "Large Ico&ns") << c.selected.size();
         const int first = c.selected.empty() ? -1 : rowOf(c.selected.front());
