@@ -230,11 +230,12 @@ TEST_F(LayerUndoTest, ScalingAndResizingPlaceTheLayer)
 TEST_F(LayerUndoTest, TheChangeNotifierResortsALayer)
 {
     // A layer whose priority rises goes below the others once it tells its list.
-    ASSERT_EQ(doc.layers.IndexOf(top), 1);
+    ASSERT_EQ(doc.layers.IndexOf(top), 0);
+    ASSERT_EQ(doc.layers.IndexOf(background), 1);
     top->priority = 60;
     top->notifier->Notify(top, LayerChangeNotifier::kResort, nullptr, nullptr);
-    EXPECT_EQ(doc.layers.IndexOf(top), 2);
-    EXPECT_EQ(doc.layers.IndexOf(background), 1);
+    EXPECT_EQ(doc.layers.IndexOf(top), 1);
+    EXPECT_EQ(doc.layers.IndexOf(background), 0);
 }
 
 } // namespace

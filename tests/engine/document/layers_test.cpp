@@ -276,7 +276,9 @@ TEST_F(LayersTest, OutlinesFollowTheOpaquePixelsAndAreKeptUntilInvalidated)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 2; ++x)
             picture->SetAlpha(x, y, 0);
-    CSprite* layer = CreateLayer(picture, "Shape", 100, 0, doc.get());
+    // Made for the document, not put in its list: the test owns it.
+    std::unique_ptr<CSprite> owned(CreateLayer(picture, "Shape", 100, 0, doc.get()));
+    CSprite* layer = owned.get();
     layer->SetPosition(10, 4);
     // The traced outline of a rectangle of opaque pixels, as the selection outline finds one.
     const auto rectangle = [](int l, int t, int r, int b) {

@@ -111,7 +111,6 @@ TEST_F(AboutDialogs, TheAboutBoxGroupsThousandsWithTheLocalesWholeSeparator)
     before ? ::setenv("LC_ALL", saved.c_str(), 1) : ::unsetenv("LC_ALL");
     ASSERT_NE(frame, nullptr);
     frame->show();
-    QApplication::setActiveWindow(frame);
     ASSERT_TRUE(testwait::Active(frame));
     QStringList memory;
     testwait::WhenModal([&memory](QWidget& modal) {

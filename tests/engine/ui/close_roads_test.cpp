@@ -219,6 +219,8 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
                 EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "E&xit" }));
             } },
         { "the main window's close button", true, [](CloseRoads& t) { t.frame->windowHandle()->close(); } },
+        { "Ctrl+Shift+O on the picture", false, [&key](CloseRoads&) { key(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_O); } },
+        { "Alt+F4 on the picture", true, [&key](CloseRoads&) { key(Qt::AltModifier | Qt::Key_F4); } },
     };
     const struct {
         const char* name;
@@ -232,7 +234,6 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
             ASSERT_NE(frame, nullptr);
             frame->resize(1100, 700);
             frame->show();
-            QApplication::setActiveWindow(frame);
             ASSERT_TRUE(testwait::Active(frame));
             CImageDoc* first = OpenAndEdit("first.bmp");
             CImageDoc* second = OpenAndEdit("second.bmp");

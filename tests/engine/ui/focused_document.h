@@ -185,7 +185,9 @@ inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path
     const auto giveBack = [frame] {
         QApplication::processEvents();
         QWidget* active = QApplication::activeWindow();
-        if (!QApplication::activeModalWidget() && (!active || !active->isVisible() || qobject_cast<QMenu*>(active)))
+        // A frame the command closed or hid stays so.
+        if (frame->isVisible() && !QApplication::activeModalWidget()
+            && (!active || !active->isVisible() || qobject_cast<QMenu*>(active)))
             testwait::Active(frame);
         QApplication::processEvents();
     };

@@ -547,6 +547,7 @@ TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
 {
     CImageDoc* doc = OpenFocused(40, 30);
     QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
+    ASSERT_EQ(QApplication::focusWidget(), view) << "the keys go to the picture";
     enginetest::PressKey(Qt::Key_X, Qt::ShiftModifier); // the pixel tool strokes
     enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(doc->selection && !doc->selection->IsEmpty());
@@ -571,6 +572,7 @@ TEST_F(FrameCommandsTest, CopyCutAndPasteFollowTheEditKeysAndMenu)
 {
     CImageDoc* doc = OpenFocused(20, 10);
     QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
+    ASSERT_EQ(QApplication::focusWidget(), view) << "the keys go to the picture";
     QApplication::clipboard()->clear();
     enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
     enginetest::PressKey(Qt::Key_C, Qt::ControlModifier);

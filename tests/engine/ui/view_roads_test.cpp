@@ -34,7 +34,6 @@ protected:
         ASSERT_NE(frame, nullptr);
         frame->resize(1100, 700);
         frame->show();
-        QApplication::setActiveWindow(frame);
         ASSERT_TRUE(testwait::Active(frame));
         SetNewImageDialog([](int, int) { return std::optional(NewImageChoice { 100, 80, 0, "picture", 72 }); });
         ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&New...\tCtrl+N" }));

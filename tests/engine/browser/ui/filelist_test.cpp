@@ -111,6 +111,8 @@ protected:
             view->SetStatusBar(&status);
             view->resize(640, 360);
             view->show();
+            // Shown as the window a person works in: the active one, so a click gives it the keys.
+            EXPECT_TRUE(testwait::Active(view.get()));
         }
         view->ShowFolderInList(shownFolder.string());
         return *view;

@@ -304,10 +304,11 @@ TEST_F(ChannelBar, EveryFilterPreviewKeepsTheColoursThatOkKeeps)
             if (!item->text().contains("..."))
                 continue;
             SCOPED_TRACE(item->text().toStdString());
+            // A click on the picture takes the keyboard back from the channel list.
+            enginetest::ClickPicture(frame, doc);
             const std::vector<platform::COLORREF> before = pixels();
             std::vector<platform::COLORREF> previewed;
             bool isPreview = false;
-            enginetest::ShowAndFocus(frame, doc);
             enginetest::AnswerWhenModal(frame, [&](QDialog& dialog) {
                 auto* preview = dynamic_cast<effects::CFilterPreviewDlg*>(&dialog);
                 if (!preview || preview->Preview().Tile()) {
