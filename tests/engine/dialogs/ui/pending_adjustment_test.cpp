@@ -195,8 +195,12 @@ bool LeavesTheProgram(unsigned id)
 // For every adjustment of the dark room's bars: a move, then each command, tool press, button and
 // pick the window offers, then a second move committed. The command's effect stays, its own undo step takes
 // it back, and Undo of the first move gives the picture before it.
-TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOwn)
+// One adjustment kind a test, so that the kinds run side by side.
+class PendingAdjustmentOfKind : public PendingAdjustment, public ::testing::WithParamInterface<int> { };
+
+TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOwn)
 {
+    const int walkedKind = GetParam();
     struct Stroke {
         std::string name;
         std::function<void(CImageObjectView*)> before; // ahead of the first move
@@ -260,7 +264,7 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
     const int barsOfKind[] = { 3, 2, 3, 1, 1 };
     for (std::size_t s = 0; s < strokes.size(); ++s) {
         const Stroke& stroke = strokes[s];
-        for (int kind = kDarkRoomColorBalance; kind <= kDarkRoomFillFlash; ++kind) {
+        for (int kind = walkedKind; kind == walkedKind; ++kind) {
             const int value = firstBarOfKind[kind] + int(s % std::size_t(barsOfKind[kind]));
             const std::string where = stroke.name + " with bar " + std::to_string(value);
             // The picture of the last round serves again once every step of it is undone.
@@ -330,11 +334,14 @@ TEST_F(PendingAdjustment, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOw
                 view = nullptr;
         }
     }
-    std::cout << "[ walked ] " << walked << " of " << strokes.size() << " strokes times five adjustments; " << left
-              << " left the picture, " << untouched << " kept the move pending" << std::endl;
-    EXPECT_GE(walked, 900);
+    std::cout << "[ walked ] " << walked << " of " << strokes.size() << " strokes with adjustment " << walkedKind
+              << "; " << left << " left the picture, " << untouched << " kept the move pending" << std::endl;
+    EXPECT_GE(walked, 140);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryAdjustment, PendingAdjustmentOfKind, ::testing::Range(int(kDarkRoomColorBalance), int(kDarkRoomFillFlash) + 1));
 
 // A filter, an adjustment dialog's OK and Delete Layer, chosen from the menus while a Brightness
 // move is pending: each survives the next move and undoes on its own, and the move's own Undo
