@@ -249,6 +249,9 @@ void CImageMapView::DuplicateSelection()
     const std::vector<CDrawObj*> selection = m_selection;
     for (CDrawObj* area : selection)
         area->Clone(area->m_pDocument);
+    // The list shows every area of the document: the copies join it.
+    if (!selection.empty())
+        RefreshToolPanels();
 }
 
 // ---- what the tools show ----
@@ -928,6 +931,8 @@ void CImageMapView::OnArrange(unsigned id)
     }
     }
     InvalidateArea(area);
+    // The list numbers the areas in the document's order.
+    RefreshToolPanels();
 }
 
 void CImageMapView::OnSelectAll()

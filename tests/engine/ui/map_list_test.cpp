@@ -221,5 +221,70 @@ TEST_F(MapListTest, DeleteAsksAndADocumentThatGoesLeavesNoRows)
     EXPECT_EQ(list->m_list->topLevelItemCount(), 0);
 }
 
+// The list opened by the view's own activation follows the stacking and the areas the view's
+// commands change: a rebuilt list numbers the areas as the document orders them.
+class MapListBesideTheView : public enginetest::ImageMapFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        MapListFlag() = 1;
+        OpenImageMap(320, 240, [](CImageDoc& document) {
+            for (int i = 0; i < 3; ++i) {
+                auto* area = new CDrawRect(RECT { 10 + 60 * i, 10, 50 + 60 * i, 50 });
+                area->m_link[ImageMapAreaLink::kUrl] = "http://a/" + std::to_string(i + 1);
+                document.AddDrawObject(area);
+            }
+        });
+        ASSERT_NE(view, nullptr);
+        list = dynamic_cast<CMapListWnd*>(MapListWindow);
+        ASSERT_NE(list, nullptr) << "activation shows the list";
+    }
+    void TearDown() override
+    {
+        DestroyMapListWindow();
+        ImageMapFixture::TearDown();
+    }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->m_list->topLevelItemCount(); ++i)
+            rows.push_back(list->m_list->topLevelItem(i)->text(1).toStdString());
+        return rows;
+    }
+    std::vector<std::string> DocumentUrls() const
+    {
+        std::vector<std::string> urls;
+        for (CDrawObj* area : doc->drawObjects)
+            urls.push_back(area->m_link[ImageMapAreaLink::kUrl]);
+        return urls;
+    }
+
+    CMapListWnd* list = nullptr;
+};
+
+TEST_F(MapListBesideTheView, TheListFollowsArrangeAndDuplicate)
+{
+    ASSERT_EQ(Rows(), (std::vector<std::string> { "http://a/1", "http://a/2", "http://a/3" }));
+    const struct {
+        QStringList menu;
+        std::vector<std::string> urls;
+    } steps[] = {
+        { { "&Layers", "Arrang&e", "Bring to &Top" }, { "http://a/2", "http://a/3", "http://a/1" } },
+        { { "&Layers", "Arrang&e", "Bring to &Bottom" }, { "http://a/1", "http://a/2", "http://a/3" } },
+        { { "&Layers", "Arrang&e", "Move &Up" }, { "http://a/2", "http://a/1", "http://a/3" } },
+        { { "&Layers", "Arrang&e", "Move &Down" }, { "http://a/1", "http://a/2", "http://a/3" } },
+        { { "&Image", "&Duplicate Canvas" }, { "http://a/1", "http://a/2", "http://a/3", "" } },
+    };
+    for (const auto& step : steps) {
+        // The first area, selected by a click on it with the select tool.
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_EQ(view->m_selection.size(), 1u);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, step.menu)) << step.menu.join(" > ").toStdString();
+        ASSERT_EQ(DocumentUrls(), step.urls) << step.menu.join(" > ").toStdString();
+        EXPECT_EQ(Rows(), step.urls) << step.menu.join(" > ").toStdString();
+    }
+}
+
 } // namespace
 } // namespace engine
