@@ -31,6 +31,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string>
+
 namespace engine {
 
 namespace {
@@ -243,8 +246,8 @@ bool CChannelBar::OnInitDialogBar()
     const struct {
         unsigned id;
         const char* label;
-    } kButtons[5] = { { kNew, "New" }, { kUp, "Up" }, { kDown, "Down" }, { kDuplicate, "Duplicate" },
-        { kDelete, "Delete" } };
+    } kButtons[5]
+        = { { kNew, "New" }, { kUp, "Up" }, { kDown, "Down" }, { kDuplicate, "Duplicate" }, { kDelete, "Delete" } };
     for (int i = 0; i < 5; ++i) {
         buttons_[i] = new QPushButton(QString::fromUtf8(kButtons[i].label), content);
         buttons_[i]->setObjectName(QString::number(kButtons[i].id));
@@ -262,8 +265,8 @@ bool CChannelBar::OnInitDialogBar()
         const char* label;
     } kItems[] = { { kDelete, "&Delete" }, { kDuplicate, "Du&plicate" }, { kUp, "Move &Up" }, { kDown, "&Move Down" },
         { kReplaceSelection, "&Replace Selection" }, { kAddToSelection, "&Add to Selection" },
-        { kSubtractFromSelection, "&Subtract from Selection" }, { kIntersectWithSelection, "&Intersect with Selection" },
-        { kEdit, "&Edit..." } };
+        { kSubtractFromSelection, "&Subtract from Selection" },
+        { kIntersectWithSelection, "&Intersect with Selection" }, { kEdit, "&Edit..." } };
     for (const auto& item : kItems) {
         QAction* action = menu_->addAction(QString::fromUtf8(item.label));
         action->setObjectName(QString::number(item.id));
@@ -407,9 +410,9 @@ void CChannelBar::SetRowShown(int row, bool shown)
 
 void CChannelBar::DrawVisibilityBox(ChannelListItem& item, bool selected)
 {
-    const int row = static_cast<int>(std::find_if(items_.begin(), items_.end(),
-                                         [&item](const auto& each) { return each.get() == &item; })
-        - items_.begin());
+    const int row = static_cast<int>(std::find_if(items_.begin(), items_.end(), [&item](const auto& each) {
+        return each.get() == &item;
+    }) - items_.begin());
     if (RowShown(row)) {
         const int state = !item.enabled ? kEyeDisabled : selected ? kEyeSelected : kEyeEnabled;
         BlitBitmap(&item.row, &eyeImage(state), 0, 0, ThumbBoxSize, ThumbBoxSize);
@@ -442,8 +445,10 @@ void CChannelBar::DrawThumbnail(ChannelListItem& item)
             // The channel's own size at the document's scale.
             const long long larger = std::max(builtWidth_, builtHeight_);
             if (larger > 0) {
-                width = std::max(1, static_cast<int>(item.channel->Width() * static_cast<long long>(ThumbBoxSize) / larger));
-                height = std::max(1, static_cast<int>(item.channel->Height() * static_cast<long long>(ThumbBoxSize) / larger));
+                width = std::max(
+                    1, static_cast<int>(item.channel->Width() * static_cast<long long>(ThumbBoxSize) / larger));
+                height = std::max(
+                    1, static_cast<int>(item.channel->Height() * static_cast<long long>(ThumbBoxSize) / larger));
             }
             source = item.channel->GetListPreview(width, height);
         }
@@ -522,8 +527,8 @@ void CChannelBar::RefreshRows()
         ChannelListItem& item = *items_[static_cast<std::size_t>(row)];
         const bool saved = item.kind == ChannelListItem::kSaved;
         item.enabled = !((floating_ && saved) || (!floating_ && activeChannel_ && !saved));
-        const bool selected = saved ? item.channel == activeChannel_ && activeChannel_
-                                    : document->IsChannelEditable(item.kind) != 0;
+        const bool selected
+            = saved ? item.channel == activeChannel_ && activeChannel_ : document->IsChannelEditable(item.kind) != 0;
         QListWidgetItem* listRow = list_->item(row);
         if (listRow) {
             ++ListUpdateDepth;
@@ -670,11 +675,20 @@ bool CChannelBar::EditOptions(CChannel* channel)
     dialog.m_strName = QString::fromUtf8(channel->GetName());
     if (dialog.DoModal() != 1)
         return false;
+    const std::string oldName = channel->GetName();
+    const auto oldOpacity = channel->opacity;
+    const std::uint8_t oldColour[3] { channel->colour[0], channel->colour[1], channel->colour[2] };
     channel->opacity = ChannelOpacityFromPercent(dialog.m_nOpacity);
     channel->colour[0] = platform::GetRValue(dialog.m_color);
     channel->colour[1] = platform::GetGValue(dialog.m_color);
     channel->colour[2] = platform::GetBValue(dialog.m_color);
     channel->SetName(dialog.m_strName.toUtf8().constData());
+    // The file keeps the name, opacity and colour: a change of them is unsaved work, which closing
+    // the document must ask about.
+    if (document_
+        && (oldName != channel->GetName() || oldOpacity != channel->opacity
+            || !std::equal(oldColour, oldColour + 3, channel->colour)))
+        document_->RaiseChangeCount();
     if (channel->mask && ImageVisible(*channel->mask))
         channel->mask->InvalidateArea(0, 0, channel->mask->width, channel->mask->height);
     rebuild_ = true;
