@@ -165,16 +165,11 @@ QWidget* CBrushMaskBar::control(unsigned id) const
 platform::CPercentageCtrl* CBrushMaskBar::Bar(unsigned id) const
 {
     switch (id) {
-    case IDC_BMB_OPACITY_BAR:
-        return bars_[0];
-    case IDC_BMB_TOLERANCE_BAR:
-        return bars_[1];
-    case IDC_BMB_HARDNESS_BAR:
-        return bars_[2];
-    case IDC_BMB_ANGLE_BAR:
-        return bars_[3];
-    default:
-        return nullptr;
+    case IDC_BMB_OPACITY_BAR: return bars_[0];
+    case IDC_BMB_TOLERANCE_BAR: return bars_[1];
+    case IDC_BMB_HARDNESS_BAR: return bars_[2];
+    case IDC_BMB_ANGLE_BAR: return bars_[3];
+    default: return nullptr;
     }
 }
 
@@ -191,8 +186,8 @@ bool CBrushMaskBar::OnInitDialogBar()
     const QRect label = presetLabel->geometry();
     // Without a strip of the preset brushes there is no picker; the rest of the bar works.
     if (const PickerServices& pickers = GetPickerServices(); pickers.make)
-        picker_ = pickers.make(
-            PickerKind::Brush, content_, QRect(label.right() + 1 + 2, label.top() - 2, 40, 32), IDD_BRUSH_MASK_BAR);
+        picker_ = pickers.make(PickerKind::Brush, content_,
+            QRect(label.right() + 1 + 2, label.top() - 2, 40, 32), IDD_BRUSH_MASK_BAR);
 
     opacityText_ = WithControlId(new QLabel(content_), IDC_BMB_OPACITY_LABEL);
     opacityText_->setGeometry(4, 42, 90, 16);
@@ -228,7 +223,8 @@ bool CBrushMaskBar::OnInitDialogBar()
 
     auto* pressure = new QGroupBox("Pressure Sensitive", content_);
     pressure->setGeometry(220, 0, 116, 100);
-    const unsigned checkIds[4] = { IDC_BMB_MASK_ANTIALIAS, IDC_BMB_SIZE, IDC_BMB_PRESSURE_OPACITY, IDC_BMB_PRESSURE };
+    const unsigned checkIds[4]
+        = { IDC_BMB_MASK_ANTIALIAS, IDC_BMB_SIZE, IDC_BMB_PRESSURE_OPACITY, IDC_BMB_PRESSURE };
     const char* const checkTexts[4] = { "&Antialias", "&Size", "&Opacity", "&Pressure" };
     for (int i = 0; i < 4; ++i) {
         checks_[i] = WithControlId(new QCheckBox(checkTexts[i], content_), checkIds[i]);
@@ -387,17 +383,12 @@ void CBrushMaskBar::OnCheck(unsigned id)
         TheBrushMaskState().maskAntialias = values_.antialias;
         platform::WriteProfileInt(kBrushMaskSection, "mask antialias", values_.antialias);
         break;
-    case IDC_BMB_SIZE:
-        platform::WriteProfileInt(kBrushMaskSection, "size", values_.size);
-        break;
+    case IDC_BMB_SIZE: platform::WriteProfileInt(kBrushMaskSection, "size", values_.size); break;
     case IDC_BMB_PRESSURE_OPACITY:
         platform::WriteProfileInt(kBrushMaskSection, "pressure opacity", values_.pressureOpacity);
         break;
-    case IDC_BMB_PRESSURE:
-        platform::WriteProfileInt(kBrushMaskSection, "pressure", values_.pressure);
-        break;
-    default:
-        break;
+    case IDC_BMB_PRESSURE: platform::WriteProfileInt(kBrushMaskSection, "pressure", values_.pressure); break;
+    default: break;
     }
 }
 
@@ -524,12 +515,9 @@ void CBrushMaskBar::PreviewRelease(QPoint point, bool shift)
 bool CBrushMaskBar::CommandEnabled(unsigned id) const
 {
     switch (id) {
-    case ID_BRUSH_SAVE:
-        return CustomBrush && CustomBrush->saved;
-    case ID_BRUSH_SAVE_AS:
-        return CustomBrush != nullptr;
-    default:
-        return true;
+    case ID_BRUSH_SAVE: return CustomBrush && CustomBrush->saved;
+    case ID_BRUSH_SAVE_AS: return CustomBrush != nullptr;
+    default: return true;
     }
 }
 
@@ -551,17 +539,10 @@ void CBrushMaskBar::OnBrushMenu()
         place = QPoint(topRight.x() - menu.sizeHint().width(), topRight.y());
     }
     switch (g_menuChooser(menu, place)) {
-    case ID_BRUSH_SELECT:
-        OnSelect();
-        break;
-    case ID_BRUSH_SAVE:
-        OnSave();
-        break;
-    case ID_BRUSH_SAVE_AS:
-        OnSaveAs();
-        break;
-    default:
-        break;
+    case ID_BRUSH_SELECT: OnSelect(); break;
+    case ID_BRUSH_SAVE: OnSave(); break;
+    case ID_BRUSH_SAVE_AS: OnSaveAs(); break;
+    default: break;
     }
 }
 

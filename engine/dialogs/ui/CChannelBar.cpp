@@ -246,8 +246,8 @@ bool CChannelBar::OnInitDialogBar()
     const struct {
         unsigned id;
         const char* label;
-    } kButtons[5]
-        = { { kNew, "New" }, { kUp, "Up" }, { kDown, "Down" }, { kDuplicate, "Duplicate" }, { kDelete, "Delete" } };
+    } kButtons[5] = { { kNew, "New" }, { kUp, "Up" }, { kDown, "Down" }, { kDuplicate, "Duplicate" },
+        { kDelete, "Delete" } };
     for (int i = 0; i < 5; ++i) {
         buttons_[i] = new QPushButton(QString::fromUtf8(kButtons[i].label), content);
         buttons_[i]->setObjectName(QString::number(kButtons[i].id));
@@ -265,8 +265,8 @@ bool CChannelBar::OnInitDialogBar()
         const char* label;
     } kItems[] = { { kDelete, "&Delete" }, { kDuplicate, "Du&plicate" }, { kUp, "Move &Up" }, { kDown, "&Move Down" },
         { kReplaceSelection, "&Replace Selection" }, { kAddToSelection, "&Add to Selection" },
-        { kSubtractFromSelection, "&Subtract from Selection" },
-        { kIntersectWithSelection, "&Intersect with Selection" }, { kEdit, "&Edit..." } };
+        { kSubtractFromSelection, "&Subtract from Selection" }, { kIntersectWithSelection, "&Intersect with Selection" },
+        { kEdit, "&Edit..." } };
     for (const auto& item : kItems) {
         QAction* action = menu_->addAction(QString::fromUtf8(item.label));
         action->setObjectName(QString::number(item.id));
@@ -410,9 +410,9 @@ void CChannelBar::SetRowShown(int row, bool shown)
 
 void CChannelBar::DrawVisibilityBox(ChannelListItem& item, bool selected)
 {
-    const int row = static_cast<int>(std::find_if(items_.begin(), items_.end(), [&item](const auto& each) {
-        return each.get() == &item;
-    }) - items_.begin());
+    const int row = static_cast<int>(std::find_if(items_.begin(), items_.end(),
+                                         [&item](const auto& each) { return each.get() == &item; })
+        - items_.begin());
     if (RowShown(row)) {
         const int state = !item.enabled ? kEyeDisabled : selected ? kEyeSelected : kEyeEnabled;
         BlitBitmap(&item.row, &eyeImage(state), 0, 0, ThumbBoxSize, ThumbBoxSize);
@@ -445,10 +445,8 @@ void CChannelBar::DrawThumbnail(ChannelListItem& item)
             // The channel's own size at the document's scale.
             const long long larger = std::max(builtWidth_, builtHeight_);
             if (larger > 0) {
-                width = std::max(
-                    1, static_cast<int>(item.channel->Width() * static_cast<long long>(ThumbBoxSize) / larger));
-                height = std::max(
-                    1, static_cast<int>(item.channel->Height() * static_cast<long long>(ThumbBoxSize) / larger));
+                width = std::max(1, static_cast<int>(item.channel->Width() * static_cast<long long>(ThumbBoxSize) / larger));
+                height = std::max(1, static_cast<int>(item.channel->Height() * static_cast<long long>(ThumbBoxSize) / larger));
             }
             source = item.channel->GetListPreview(width, height);
         }
@@ -527,8 +525,8 @@ void CChannelBar::RefreshRows()
         ChannelListItem& item = *items_[static_cast<std::size_t>(row)];
         const bool saved = item.kind == ChannelListItem::kSaved;
         item.enabled = !((floating_ && saved) || (!floating_ && activeChannel_ && !saved));
-        const bool selected
-            = saved ? item.channel == activeChannel_ && activeChannel_ : document->IsChannelEditable(item.kind) != 0;
+        const bool selected = saved ? item.channel == activeChannel_ && activeChannel_
+                                    : document->IsChannelEditable(item.kind) != 0;
         QListWidgetItem* listRow = list_->item(row);
         if (listRow) {
             ++ListUpdateDepth;

@@ -29,30 +29,13 @@
 namespace engine {
 
 const std::array<platform::COLORREF, kQuickColorCount> kDefaultQuickColors = {
-    platform::RGB(0, 0, 0),
-    platform::RGB(255, 255, 255),
-    platform::RGB(66, 66, 66),
-    platform::RGB(132, 0, 0),
-    platform::RGB(115, 41, 0),
-    platform::RGB(165, 41, 41),
-    platform::RGB(255, 0, 0),
-    platform::RGB(213, 0, 123),
-    platform::RGB(247, 165, 189),
-    platform::RGB(255, 222, 206),
-    platform::RGB(247, 156, 115),
-    platform::RGB(255, 206, 140),
-    platform::RGB(255, 255, 0),
-    platform::RGB(173, 165, 0),
-    platform::RGB(255, 165, 0),
-    platform::RGB(0, 132, 0),
-    platform::RGB(0, 156, 99),
-    platform::RGB(0, 255, 0),
-    platform::RGB(0, 0, 255),
-    platform::RGB(0, 181, 239),
-    platform::RGB(0, 255, 255),
-    platform::RGB(132, 0, 132),
-    platform::RGB(107, 74, 156),
-    platform::RGB(132, 0, 255),
+    platform::RGB(0, 0, 0), platform::RGB(255, 255, 255), platform::RGB(66, 66, 66), platform::RGB(132, 0, 0),
+    platform::RGB(115, 41, 0), platform::RGB(165, 41, 41), platform::RGB(255, 0, 0), platform::RGB(213, 0, 123),
+    platform::RGB(247, 165, 189), platform::RGB(255, 222, 206), platform::RGB(247, 156, 115),
+    platform::RGB(255, 206, 140), platform::RGB(255, 255, 0), platform::RGB(173, 165, 0),
+    platform::RGB(255, 165, 0), platform::RGB(0, 132, 0), platform::RGB(0, 156, 99), platform::RGB(0, 255, 0),
+    platform::RGB(0, 0, 255), platform::RGB(0, 181, 239), platform::RGB(0, 255, 255), platform::RGB(132, 0, 132),
+    platform::RGB(107, 74, 156), platform::RGB(132, 0, 255),
 };
 
 namespace {
@@ -80,16 +63,12 @@ constexpr BarColours kBarColours[4] = {
 };
 constexpr BarColours kBrightnessAfterDrag { platform::RGB(128, 128, 128), platform::RGB(222, 222, 255) };
 
-QColor qcolor(platform::COLORREF c)
-{
-    return QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c));
-}
+QColor qcolor(platform::COLORREF c) { return QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)); }
 
 int brightnessOf(platform::COLORREF c)
 {
     double h = 0, s = 0, v = 0;
-    RgbToHsv(
-        platform::GetRValue(c) / 255.0, platform::GetGValue(c) / 255.0, platform::GetBValue(c) / 255.0, &h, &s, &v);
+    RgbToHsv(platform::GetRValue(c) / 255.0, platform::GetGValue(c) / 255.0, platform::GetBValue(c) / 255.0, &h, &s, &v);
     return std::min(static_cast<int>(v * 100), 100);
 }
 
@@ -159,8 +138,8 @@ CColorBar::CColorBar(QWidget* parent)
     x_ = platform::GetProfileInt("qpaint", "x", 0);
     y_ = platform::GetProfileInt("qpaint", "y", 0);
     for (int i = 0; i < kQuickColorCount; ++i)
-        quick_[std::size_t(i)] = static_cast<platform::COLORREF>(platform::GetProfileInt(
-            "qpaint", std::to_string(i), static_cast<int>(kDefaultQuickColors[std::size_t(i)])));
+        quick_[std::size_t(i)] = static_cast<platform::COLORREF>(
+            platform::GetProfileInt("qpaint", std::to_string(i), static_cast<int>(kDefaultQuickColors[std::size_t(i)])));
 }
 
 CColorBar::~CColorBar() = default;
@@ -168,16 +147,11 @@ CColorBar::~CColorBar() = default;
 platform::CPercentageCtrl* CColorBar::Bar(unsigned id) const
 {
     switch (id) {
-    case IDC_COLOR_BAR_RED_BAR:
-        return bars_[0];
-    case IDC_COLOR_BAR_GREEN_BAR:
-        return bars_[1];
-    case IDC_COLOR_BAR_BLUE_BAR:
-        return bars_[2];
-    case IDC_COLOR_BAR_BRIGHTNESS_BAR:
-        return bars_[3];
-    default:
-        return nullptr;
+    case IDC_COLOR_BAR_RED_BAR: return bars_[0];
+    case IDC_COLOR_BAR_GREEN_BAR: return bars_[1];
+    case IDC_COLOR_BAR_BLUE_BAR: return bars_[2];
+    case IDC_COLOR_BAR_BRIGHTNESS_BAR: return bars_[3];
+    default: return nullptr;
     }
 }
 
@@ -206,16 +180,16 @@ bool CColorBar::OnInitDialogBar()
     });
     background->setGeometry(50, 4, 30, 30);
     background->setToolTip("Click to select background color and click again to choose color");
-    auto* swap
-        = new ColourButton(IDC_COLOR_BAR_SWAP, this, content_, [face](QPainter& p, QRect r) { drawSwap(p, r, face); });
+    auto* swap = new ColourButton(
+        IDC_COLOR_BAR_SWAP, this, content_, [face](QPainter& p, QRect r) { drawSwap(p, r, face); });
     swap->setGeometry(35, 12, 14, 14);
     swap->setToolTip("Click to swap background and foreground colors");
     auto* white = new ColourButton(IDC_COLOR_BAR_WHITE, this, content_,
         [](QPainter& p, QRect r) { drawColour(p, r, platform::RGB(255, 255, 255)); });
     white->setGeometry(110, 4, 16, 16);
     white->setToolTip("Select white color");
-    auto* black
-        = new ColourButton(IDC_COLOR_BAR_BLACK, this, content_, [](QPainter& p, QRect r) { drawColour(p, r, 0); });
+    auto* black = new ColourButton(
+        IDC_COLOR_BAR_BLACK, this, content_, [](QPainter& p, QRect r) { drawColour(p, r, 0); });
     black->setGeometry(130, 4, 16, 16);
     black->setToolTip("Select black color");
     auto* hint = new QLabel("Click + Shift to set", content_);
@@ -244,8 +218,8 @@ bool CColorBar::OnInitDialogBar()
                 OnColorPicked(notify.colour);
         });
 
-    const unsigned barIds[4]
-        = { IDC_COLOR_BAR_RED_BAR, IDC_COLOR_BAR_GREEN_BAR, IDC_COLOR_BAR_BLUE_BAR, IDC_COLOR_BAR_BRIGHTNESS_BAR };
+    const unsigned barIds[4] = { IDC_COLOR_BAR_RED_BAR, IDC_COLOR_BAR_GREEN_BAR, IDC_COLOR_BAR_BLUE_BAR,
+        IDC_COLOR_BAR_BRIGHTNESS_BAR };
     const char* const tips[4] = { "Slide to change red value of the selected color",
         "Slide to change green value of the selected color", "Slide to change blue value of the selected color",
         "Slide to change value or brightness of the selected color" };
@@ -379,8 +353,7 @@ void CColorBar::ApplyBrightness()
 {
     const platform::COLORREF k = edited();
     double h = 0, s = 0, v = 0;
-    RgbToHsv(
-        platform::GetRValue(k) / 255.0, platform::GetGValue(k) / 255.0, platform::GetBValue(k) / 255.0, &h, &s, &v);
+    RgbToHsv(platform::GetRValue(k) / 255.0, platform::GetGValue(k) / 255.0, platform::GetBValue(k) / 255.0, &h, &s, &v);
     const platform::COLORREF changed = HsvToColorRef(h, s, brightness_ * 0.01);
     storeEdited(changed);
     showChannels(changed);
@@ -433,10 +406,7 @@ void CColorBar::OnPercentageChanged(platform::CPercentageCtrl* bar, int stop)
     refreshSwatches();
 }
 
-void CColorBar::OnColorPicked(platform::COLORREF colour)
-{
-    SetColor(colour, false, false, false);
-}
+void CColorBar::OnColorPicked(platform::COLORREF colour) { SetColor(colour, false, false, false); }
 
 void CColorBar::OnCommand(unsigned id, Qt::KeyboardModifiers modifiers)
 {
@@ -474,14 +444,9 @@ void CColorBar::OnCommand(unsigned id, Qt::KeyboardModifiers modifiers)
         tellTextPanel();
         SetColor(edited(), true, false, false);
         return;
-    case IDC_COLOR_BAR_WHITE:
-        SetColor(platform::RGB(255, 255, 255), true, false, false);
-        return;
-    case IDC_COLOR_BAR_BLACK:
-        SetColor(platform::RGB(0, 0, 0), true, false, false);
-        return;
-    default:
-        break;
+    case IDC_COLOR_BAR_WHITE: SetColor(platform::RGB(255, 255, 255), true, false, false); return;
+    case IDC_COLOR_BAR_BLACK: SetColor(platform::RGB(0, 0, 0), true, false, false); return;
+    default: break;
     }
     if (id < IDC_COLOR_BAR_QUICK_FIRST || id > IDC_COLOR_BAR_QUICK_LAST)
         return;

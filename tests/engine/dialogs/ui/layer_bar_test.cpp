@@ -35,11 +35,11 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace engine {
@@ -124,7 +124,10 @@ protected:
         QTest::mouseClick(bar.List()->viewport(), Qt::LeftButton, keys, RowPoint(bar, row, x));
         Idle();
     }
-    static QRgb RowPixel(const CLayerBar& bar, int row, int x, int y) { return bar.Item(row)->row.pixel(x, y); }
+    static QRgb RowPixel(const CLayerBar& bar, int row, int x, int y)
+    {
+        return bar.Item(row)->row.pixel(x, y);
+    }
     // Whether the box of the row starting at x holds anything but the key colour.
     static bool BoxDrawn(const CLayerBar& bar, int row, int x)
     {

@@ -217,8 +217,7 @@ TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
 {
     // The optimize settings ask for indexed colours: the optimize view shows a palette picture.
     platform::WriteProfileInt(kOptimizeSection, "index", 1);
-    CImageObjectView* view
-        = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
+    CImageObjectView* view = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Info" }));
     CInfoBar* bar = FindInfoBar(*frame);
     ASSERT_NE(bar, nullptr);
