@@ -564,7 +564,17 @@ void CBrushMaskBar::OnSelect()
 void CBrushMaskBar::OnSave()
 {
     if (CustomBrush && CustomBrush->saved && !CustomBrush->brush.fileName.empty())
-        CustomBrush->Save(CustomBrush->brush.fileName);
+        saveBrushTo(CustomBrush->brush.fileName);
+}
+
+bool CBrushMaskBar::saveBrushTo(const std::string& path)
+{
+    // A brush that could not be written is said so: the person would otherwise count on a file
+    // that is not there, or not changed.
+    if (CustomBrush->Save(path))
+        return true;
+    platform::MessageBox("Unable to open file for writing " + path);
+    return false;
 }
 
 void CBrushMaskBar::OnSaveAs()
@@ -584,7 +594,8 @@ void CBrushMaskBar::OnSaveAs()
     const std::size_t slash = path.rfind('/');
     if (path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
         path += ".br";
-    CustomBrush->Save(path);
+    if (!saveBrushTo(path))
+        return;
     platform::WriteProfileString("brush", "dir", slash == std::string::npos ? std::string() : path.substr(0, slash));
 }
 

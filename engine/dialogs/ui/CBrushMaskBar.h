@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -105,6 +107,8 @@ private:
     bool shapeFromPoint(QPoint point, bool shift);
     void refreshPreview();
     void toControls();
+    // Writes the custom brush there; a failure is told, and false.
+    bool saveBrushTo(const std::string& path);
 
     BrushMaskValues values_;
     QString opacityLabel_;

@@ -31,6 +31,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string>
+
 namespace engine {
 
 namespace {
@@ -670,11 +673,20 @@ bool CChannelBar::EditOptions(CChannel* channel)
     dialog.m_strName = QString::fromUtf8(channel->GetName());
     if (dialog.DoModal() != 1)
         return false;
+    const std::string oldName = channel->GetName();
+    const auto oldOpacity = channel->opacity;
+    const std::uint8_t oldColour[3] { channel->colour[0], channel->colour[1], channel->colour[2] };
     channel->opacity = ChannelOpacityFromPercent(dialog.m_nOpacity);
     channel->colour[0] = platform::GetRValue(dialog.m_color);
     channel->colour[1] = platform::GetGValue(dialog.m_color);
     channel->colour[2] = platform::GetBValue(dialog.m_color);
     channel->SetName(dialog.m_strName.toUtf8().constData());
+    // The file keeps the name, opacity and colour: a change of them is unsaved work, which closing
+    // the document must ask about.
+    if (document_
+        && (oldName != channel->GetName() || oldOpacity != channel->opacity
+            || !std::equal(oldColour, oldColour + 3, channel->colour)))
+        document_->RaiseChangeCount();
     if (channel->mask && ImageVisible(*channel->mask))
         channel->mask->InvalidateArea(0, 0, channel->mask->width, channel->mask->height);
     rebuild_ = true;

@@ -4,6 +4,7 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CPainterPaletteWnd.h"
 #include "engine/dialogs/ui/CTextOptions.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/document/ColorTable.h"
 #include "engine/pixel/colorspace.h"
 #include "engine/pixel/tools.h"
@@ -465,6 +466,11 @@ void CColorBar::closeEvent(QCloseEvent* event)
 {
     hide();
     QuickPaintOn = 0;
+    // The brush panel on show gives back its own brush, mode and opacity at once, which the
+    // strokes now take; the hidden panels follow when their tool is chosen.
+    if (CToolOptionsWnd* window = ToolOptionsWindow())
+        if (CToolPanel* panel = window->CurrentPanel())
+            panel->FollowQuickPaint();
     event->accept();
     emit barClosed();
 }

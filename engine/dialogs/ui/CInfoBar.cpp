@@ -128,10 +128,12 @@ void CInfoBar::OnShowColorInfo(platform::COLORREF colour, int index)
     ClearFields();
     ShowColour(colour);
     SetField(kIndex, QString::number(index));
+    reported_ = true;
 }
 
 void CInfoBar::OnShowRectInfo(const platform::RECT* rect)
 {
+    reported_ = false;
     ClearFields();
     if (!rect)
         return;
@@ -148,6 +150,25 @@ void CInfoBar::OnIdleUpdate()
 
 void CInfoBar::ReadOut(QPoint cursor)
 {
+    if (!reported_) {
+        LiveReadOut(cursor);
+        return;
+    }
+    // A colour another window reported (a Color Table or swatch pick) stays until the cursor is
+    // read over a picture again; otherwise the next tick would take it away as it is shown.
+    QString shown[9];
+    for (int i = 0; i < 9; ++i)
+        shown[i] = FieldText(kFieldIds[i]);
+    if (LiveReadOut(cursor)) {
+        reported_ = false;
+        return;
+    }
+    for (int i = 0; i < 9; ++i)
+        SetField(kFieldIds[i], shown[i]);
+}
+
+bool CInfoBar::LiveReadOut(QPoint cursor)
+{
     // Every field but the hexadecimal colour starts empty; that one keeps its last text when no
     // pixel is read.
     for (int id : kFieldIds)
@@ -156,13 +177,13 @@ void CInfoBar::ReadOut(QPoint cursor)
     CDockChildWnd* child = frame_ ? frame_->ActiveDocumentFrame() : nullptr;
     QWidget* view = child ? child->activeView() : nullptr;
     if (!view)
-        return;
+        return false;
     // While a marquee is dragged, wherever the cursor is, the bar shows the rectangle that the
     // release selects.
     if (auto* editing = qobject_cast<CImageObjectView*>(view); editing && editing->tracking()) {
         const platform::RECT band = editing->TrackedCanvasRect();
         OnShowRectInfo(&band);
-        return;
+        return true;
     }
     // While the cursor is over the document's Color Table window (while it shows), else over the
     // bar itself, the read-out stays empty.
@@ -170,37 +191,38 @@ void CInfoBar::ReadOut(QPoint cursor)
     if (!excluded || !excluded->isVisible())
         excluded = this;
     if (excluded->isVisible() && excluded->rect().contains(excluded->mapFromGlobal(cursor)))
-        return;
+        return false;
     const QPoint client = view->mapFromGlobal(cursor);
     if (!view->rect().contains(client))
-        return;
+        return false;
     platform::COLORREF colour = 0;
     int x = 0, y = 0;
     if (auto* editing = qobject_cast<CImageObjectView*>(view)) {
         if (!editing->GetColorAt(client, &colour, &x, &y))
-            return;
+            return false;
         CChannel* selection = editing->GetDocument().selection;
         const platform::RECT bounds = selection ? selection->GetBoundsRect() : platform::RECT {};
         SetField(kW, QString::number(bounds.right - bounds.left));
         SetField(kH, QString::number(bounds.bottom - bounds.top));
     } else if (auto* map = qobject_cast<CImageMapView*>(view)) {
         if (!map->GetColorUnderCursor(&colour, &x, &y))
-            return;
+            return false;
     } else if (auto* index = qobject_cast<CImageViewIndex*>(view)) {
         const std::optional<platform::COLORREF> shown = index->GetColorUnderCursor(client);
         if (!shown)
-            return;
+            return false;
         colour = *shown;
         x = client.x() + index->m_ptScroll.x, y = client.y() + index->m_ptScroll.y;
         // A palette picture also reads out the palette entry nearest to the colour.
         if (const CDibImage* picture = index->preview(); picture && picture->bitsPerPixel <= 8 && picture->palette)
             SetField(kIndex, QString::number(platform::GetNearestPaletteIndex(picture->palette, colour)));
     } else {
-        return;
+        return false;
     }
     ShowColour(colour);
     SetField(kX, QString::number(x));
     SetField(kY, QString::number(y));
+    return true;
 }
 
 void CInfoBar::showEvent(QShowEvent* event)

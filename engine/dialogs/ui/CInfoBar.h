@@ -42,10 +42,14 @@ private:
     void SetField(int id, const QString& text);
     void ClearFields();
     void ShowColour(platform::COLORREF colour);
+    // The read-out itself; true when it showed a pixel or a dragged rectangle.
+    bool LiveReadOut(QPoint cursor);
 
     CMainFrame* frame_;
     QLabel* fields_[9] {};
     QTimer* idle_ = nullptr;
+    // A colour message is shown and no picture has been read since.
+    bool reported_ = false;
 };
 
 // The frame's information bar, made (docked, hidden) on the first call.

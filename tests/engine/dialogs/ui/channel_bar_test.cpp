@@ -13,6 +13,7 @@
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/FrameColorBars.h"
+#include "platform/profile.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace engine {
 namespace {
@@ -154,6 +157,43 @@ TEST_F(ChannelBar, ShiftOnTheOnlyShownEyeShowsEveryRowAndColourRowsIgnoreDoubleC
         QApplication::processEvents();
     }
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(ChannelBar, ChangedChannelOptionsAreUnsavedWorkAndUnchangedOnesAreNot)
+{
+    CChannelBar* bar = Show(60, 40);
+    ASSERT_NE(bar, nullptr);
+    CChannel* saved = AddChannel(0, 0, 10, 10);
+    bar->OnIdleUpdate();
+    ASSERT_EQ(bar->RowCount(), 4);
+    const std::filesystem::path file
+        = std::filesystem::path(platform::ProfileFilePath()).parent_path() / "channel_options.vka";
+    ASSERT_TRUE(doc->OnSaveDocument(file.string()));
+    ASSERT_FALSE(doc->IsModified());
+
+    // A double click on the saved row: OK without a change, then each value changed in turn.
+    const struct {
+        const char* field;
+        const char* text;
+        bool changed;
+    } kEdits[] = { { "1306", nullptr, false }, { "1306", "Sky", true }, { "1426", "40", true } };
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit.field + std::string(edit.text ? edit.text : ""));
+        ASSERT_TRUE(doc->OnSaveDocument(file.string()));
+        ASSERT_FALSE(doc->IsModified());
+        Answer([&](QDialog& dialog) {
+            if (edit.text)
+                dialog.findChild<QLineEdit*>(edit.field)->setText(edit.text);
+            dialog.accept();
+        });
+        QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, 3, 100));
+        QTest::mouseDClick(bar->List()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(*bar, 3, 100));
+        QApplication::processEvents();
+        EXPECT_EQ(doc->IsModified(), edit.changed);
+    }
+    EXPECT_STREQ(saved->GetName(), "Sky");
+    EXPECT_EQ(saved->opacity, 102);
+    std::filesystem::remove(file);
 }
 
 TEST_F(ChannelBar, TheMenuCombinesTheChannelWithTheSelectionAsOneStep)

@@ -13,6 +13,7 @@
 #include "engine/document/Sprite.h"
 #include "engine/pixel/brush.h"
 #include "engine/pixel/channel.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "platform/profile.h"
 #include "platform/ui/slideredit.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
@@ -36,6 +37,10 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -559,6 +564,57 @@ TEST_F(BrushMaskPanel, TheCommandShowsTheBarAndSelectOpensTheBrushesDialog)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(platform::GetProfileInt("Default", "brushmask", -1), 0);
     EXPECT_TRUE(frame->HasPanelTab(kPanelBrushMask));
+}
+
+// Where the brush cannot be written, Save and Save As say so, and Save As keeps the folder it
+// offered last.
+unsigned g_brushMenuAnswer = 0;
+
+class AnswerSaveAs : public CFileDialogProvider {
+public:
+    std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override
+    {
+        return FileDialogAnswer { { path }, 1 };
+    }
+    std::string path;
+};
+
+TEST_F(BrushMaskPanel, ABrushThatCannotBeWrittenIsToldAndNoFolderIsKept)
+{
+    OpenView(60, 40);
+    ASSERT_TRUE(frame->RouteCommand(8870));
+    auto* bar = qobject_cast<CBrushMaskBar*>(frame->PanelWindow(kPanelBrushMask));
+    ASSERT_NE(bar, nullptr);
+    const fs::path folder = GetBrushesFolder();
+    std::unique_ptr<CGBrushGenerated> saved(CGBrushGenerated::New(9, 0.5f, 30, 2));
+    ASSERT_TRUE(saved->Save((folder / "oval.br").string()));
+    Answer([&](QDialog& dialog) {
+        dialog.findChild<QListWidget*>(QString::number(IDC_BRUSHES_LIST))->setCurrentRow(0);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    QWidget* menuButton = bar->findChild<QWidget*>(QString::number(IDC_BMB_MENU_BUTTON));
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    ASSERT_TRUE(bar->CommandEnabled(ID_BRUSH_SAVE));
+    fs::remove_all(folder);
+    CBrushMaskBar::SetMenuChooser([](QMenu&, QPoint) { return g_brushMenuAnswer; });
+    AnswerSaveAs saveAs;
+    saveAs.path = (home_ / "gone" / "wide.br").string();
+    SetFileDialogProvider(&saveAs);
+    const struct {
+        unsigned command;
+        std::string path;
+    } kRows[] = { { ID_BRUSH_SAVE, (folder / "oval.br").string() }, { ID_BRUSH_SAVE_AS, saveAs.path } };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.command);
+        messages_.clear();
+        g_brushMenuAnswer = row.command;
+        QTest::mouseClick(menuButton, Qt::LeftButton);
+        EXPECT_FALSE(fs::exists(row.path));
+        EXPECT_EQ(messages_, std::vector<std::string> { "Unable to open file for writing " + row.path });
+    }
+    SetFileDialogProvider(nullptr);
+    EXPECT_EQ(platform::GetProfileString("brush", "dir"), "");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The editor's windows that follow the documents and the view, driven as a person works: the
 // Text window closing when another tool is chosen, the tray and the navigator following new,
 // edited, scrolled and zoomed documents, the Color Table window marking a picked colour, the
-// information bar over the optimize view and while a rectangle is dragged, the selection panels'
-// shared combine mode, the text panel's colour, and the tray bringing pictures forward.
+// information bar over the optimize view, while a rectangle is dragged and after a Color Table
+// pick, the selection panels' shared combine mode, the text panel's colour, the brush panel when
+// quick paint ends, and the tray bringing pictures forward.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CColorTableDlg.h"
@@ -20,6 +21,7 @@
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
@@ -268,6 +270,71 @@ TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
     table->move(index->mapToGlobal(QPoint(0, 0)));
     HoverAt(table->mapToGlobal(QPoint(20, 20)));
     EXPECT_EQ(bar->FieldText(5110), "...");
+}
+
+TEST_F(PanelsFollow, TheShownBrushPanelGivesBackItsOwnControlsWhenTheColourBarCloses)
+{
+    CImageObjectView* view = OpenView(40, 30);
+    ASSERT_TRUE(frame->RouteCommand(8786));
+    auto* colours = frame->PanelWindow(kPanelPaint);
+    ASSERT_NE(colours, nullptr);
+    ASSERT_TRUE(colours->isVisible());
+    ASSERT_TRUE(QuickPaintOn);
+    BackToView(view);
+    QTest::keyClick(view, Qt::Key_A, Qt::ShiftModifier);
+    CToolOptionsWnd* window = ToolOptionsWindow();
+    ASSERT_NE(window, nullptr);
+    CToolPanel* air = window->CurrentPanel();
+    ASSERT_NE(air, nullptr);
+    ASSERT_EQ(air->templateId(), 30259u);
+    ASSERT_TRUE(air->Control<QWidget>(1426)->isHidden());
+
+    // Quick paint ends with the colour bar: the strokes take the panel's own opacity, mode and
+    // brush, which the panel on show now offers without the tool being chosen again.
+    colours->close();
+    ASSERT_FALSE(QuickPaintOn);
+    for (unsigned id : { 1578u, 1683u, 1439u, 1426u, 11018u })
+        EXPECT_FALSE(air->Control<QWidget>(id)->isHidden()) << id;
+}
+
+TEST_F(PanelsFollow, AColourPickedInTheColorTableStaysOnTheInformationBarUntilAPictureIsRead)
+{
+    platform::WriteProfileInt(kOptimizeSection, "index", 1);
+    CImageObjectView* view
+        = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Info" }));
+    CInfoBar* bar = FindInfoBar(*frame);
+    ASSERT_NE(bar, nullptr);
+    BackToView(view);
+    Press(10846);
+    Settle();
+    effects::EffectDialogWindows::Instance().ShowColorTableWindow(*doc);
+    CColorTableDlg* table = effects::EffectDialogWindows::Instance().ColorTableWindow(*doc);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_GT(doc->colorTable->entryCount, 1u);
+
+    // The person clicks the second cell and keeps the pointer there while reading the bar.
+    const QPoint cell(10 + 16 + 8, 10 + 8);
+    ASSERT_EQ(CColorTableDlg::CellAt(cell), 1);
+    QCursor::setPos(table->mapToGlobal(cell));
+    QTest::mouseClick(table, Qt::LeftButton, {}, cell);
+    const platform::PALETTEENTRY picked = doc->colorTable->entries[1];
+    auto* readOut = bar->findChild<QTimer*>();
+    ASSERT_NE(readOut, nullptr);
+    QSignalSpy ticks(readOut, &QTimer::timeout);
+    ASSERT_TRUE(testwait::Until([&ticks] { return ticks.count() >= 2; }));
+    EXPECT_EQ(bar->FieldText(5110), QString::number(picked.peRed));
+    EXPECT_EQ(bar->FieldText(5112), QString::number(picked.peBlue));
+    EXPECT_EQ(bar->FieldText(5113), "1");
+
+    // Over the picture the live read-out takes over again.
+    CImageViewIndex* index = static_cast<CDockChildWnd*>(doc->frame)->imageViewIndex();
+    ASSERT_NE(index, nullptr);
+    table->move(index->mapToGlobal(QPoint(index->width() + 40, 0)));
+    QCursor::setPos(index->mapToGlobal(QPoint(5 - index->m_ptScroll.x, 5 - index->m_ptScroll.y)));
+    ASSERT_TRUE(testwait::Until([bar] { return bar->FieldText(5114) == "5"; }));
+    EXPECT_NE(bar->FieldText(5110), "...");
 }
 
 } // namespace
