@@ -481,8 +481,11 @@ bool CImageDoc::SaveWithPreparation(int capabilities, const std::string& path, b
             return false;
         if (!saveAs) {
             const std::string& own = GetPathName().empty() ? path : GetPathName();
-            if (active->SaveKeepingSourceFormat(own, format) == 0)
+            // A write that failed is told, as on the other roads; the document stays modified.
+            if (active->SaveKeepingSourceFormat(own, format) == 0) {
+                reportSaveFailure();
                 return false;
+            }
             RemoveAutoSaveFile();
             RememberFileStamp();
             return true;

@@ -3,7 +3,9 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/DocumentEvents.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace engine {
 
@@ -27,6 +30,8 @@ namespace {
 constexpr platform::UINT kMessageDocumentClosing = 1128;
 constexpr unsigned kHistoryCountText = 48143;
 constexpr std::int32_t kHistoryPurged = 4;
+constexpr unsigned kRedoCommand = 57644;
+constexpr unsigned kPurgeUndoCommand = 8727;
 
 } // namespace
 
@@ -140,8 +145,10 @@ void CHistoryBar::OnIdleUpdate(CImageDoc* active)
     if (active != document_) {
         document_ = active;
         Fill();
-        UpdateButtons();
     }
+    // What the document can undo also changes without a change of its steps (a dark room move
+    // holds it until it is kept or thrown away), so the buttons follow it at every idle step.
+    UpdateButtons();
 }
 
 void CHistoryBar::UpdateButtons()
@@ -156,10 +163,15 @@ void CHistoryBar::UpdateButtons()
 
 void CHistoryBar::OnUndo()
 {
-    if (!document_)
-        return;
     const int row = list_->currentRow();
     UndoRecord* record = row >= 0 && row < list_->count() - 1 ? RecordOfRow(row) : nullptr;
+    // As the Edit menu's Undo: a pending dark room move becomes a step of its own first, and
+    // nothing is undone while the document cannot undo.
+    CommitPendingAdjustment();
+    if (!document_ || !document_->CanUndo()) {
+        UpdateButtons();
+        return;
+    }
     const auto& records = document_->undoRecords();
     // Only a record the document still holds is a target.
     const bool held = record
@@ -170,16 +182,26 @@ void CHistoryBar::OnUndo()
         document_->UndoSteps(true, true, nullptr);
 }
 
+// Redo and Purge are the document's own commands, taken by the road the menus take, which
+// keeps a pending dark room move first and runs nothing the document refuses.
+void CHistoryBar::RunDocumentCommand(unsigned command)
+{
+    if (!document_)
+        return;
+    DocumentCommandTarget target(*document_);
+    CCmdTarget* chain[1] = { &target };
+    if (!RouteCommand(std::span<CCmdTarget* const>(chain), command))
+        UpdateButtons();
+}
+
 void CHistoryBar::OnRedo()
 {
-    if (document_)
-        document_->Redo();
+    RunDocumentCommand(kRedoCommand);
 }
 
 void CHistoryBar::OnPurge()
 {
-    if (document_)
-        document_->ClearHistory();
+    RunDocumentCommand(kPurgeUndoCommand);
 }
 
 void CHistoryBar::closeEvent(QCloseEvent* event)

@@ -45,6 +45,7 @@ protected:
 private:
     void Fill();
     void Forget();
+    void RunDocumentCommand(unsigned command);
 
     CImageDoc* document_ = nullptr;
     QLabel* label_;

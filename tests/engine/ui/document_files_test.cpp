@@ -307,6 +307,27 @@ TEST_F(DocumentFiles, SaveInTheOptimizeViewWritesTheOptimizedExport)
     EXPECT_EQ(beeps_, 0);
 }
 
+// A Save that writes at once (one opaque layer, in the file's own format) and cannot write says
+// so, and the picture stays modified.
+TEST_F(DocumentFiles, ASaveThatCannotWriteSaysSoAndThePictureStaysModified)
+{
+    fs::create_directories(root_ / "gone");
+    const std::string path = Copy("imagefiles/jpeg_dpi.jpg", "gone/photo.jpg");
+    CImageDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(frame->RouteCommand(32807)); // Invert, so that there is something to save
+    fs::remove_all(root_ / "gone");
+    messages_.clear();
+    {
+        ModalAnswerer answer;
+        ASSERT_TRUE(Click(57603));
+        EXPECT_TRUE(answer.titles.empty());
+    }
+    EXPECT_EQ(messages_, std::vector<std::string> { "Failed to save document." });
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(DocumentFiles, ASaveKeepsTheSourceFilesInterlacingAndTheExportStartsFromItsFormat)
 {
     struct Case {

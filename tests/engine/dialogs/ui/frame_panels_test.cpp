@@ -3,6 +3,7 @@
 // document's history command show them, how they follow the active document at idle time, and
 // the tray going with the engine's shut-down.
 #include "engine/core/EngineTables.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
 #include "engine/dialogs/ui/CHistoryBar.h"
 #include "engine/dialogs/ui/CImageTrayBar.h"
@@ -13,12 +14,14 @@
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
+#include "platform/ui/numedit.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -168,6 +171,56 @@ TEST_F(FramePanels, TheHistoryCommandShowsTheUndoHistoryWindow)
     EXPECT_FALSE(Checked(8869));
     EXPECT_TRUE(frame->HasPanelTab(kPanelHistoryWindow));
     EXPECT_EQ(platform::GetProfileInt("Default", "undo history", -1), 0);
+}
+
+// A dark room move still pending holds the document, as it holds the Edit menu's Undo: the
+// history's three buttons are greyed and take back, give again or forget nothing; once the bar
+// throws the move away they act on the steps again.
+TEST_F(FramePanels, TheHistoryButtonsWaitWhileADarkroomMoveIsPending)
+{
+    CImageDoc* doc = Open(40, 30);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+    enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier); // Edit › Undo
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&History " }));
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Darkroom" }));
+    auto* history = qobject_cast<CHistoryBar*>(frame->PanelWindow(kPanelHistoryWindow));
+    auto* darkRoom = qobject_cast<CDarkRoomBar*>(frame->PanelWindow(kPanelDarkroom));
+    ASSERT_NE(history, nullptr);
+    ASSERT_NE(darkRoom, nullptr);
+    QApplication::processEvents();
+    const auto button = [history](const char* id) { return history->findChild<QPushButton*>(id); };
+    for (const char* id : { "1718", "1719", "37996" })
+        EXPECT_TRUE(button(id)->isEnabled()) << id;
+    const std::size_t steps = doc->undoRecords().size(), redoable = doc->redoRecords().size();
+    ASSERT_EQ(doc->layers.layers.size(), 2u);
+
+    // Brightness raised by the arrows beside its value, as a person does.
+    QToolButton* up = nullptr;
+    for (auto* arrow : darkRoom->spins[kBrightness]->findChildren<QToolButton*>())
+        if (arrow->arrowType() == Qt::UpArrow)
+            up = arrow;
+    ASSERT_NE(up, nullptr);
+    for (int click = 0; click < 5; ++click)
+        QTest::mouseClick(up, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(darkRoom->edits[kBrightness]->text(), "5");
+    for (const char* id : { "1718", "1719", "37996" }) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(button(id)->isEnabled());
+        QTest::mouseClick(button(id), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(doc->layers.layers.size(), 2u);
+        EXPECT_EQ(doc->undoRecords().size(), steps);
+        EXPECT_EQ(doc->redoRecords().size(), redoable);
+    }
+
+    QTest::mouseClick(darkRoom->undoButton, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(button("1718")->isEnabled());
+    QTest::mouseClick(button("1718"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(doc->layers.layers.size(), 1u);
 }
 
 // The tray and the navigator follow the active editing view at idle time; the tray, shown by its
