@@ -197,8 +197,10 @@ void CTextDlg::accept()
         return;
     }
     document.recording = true;
-    if (document.activeLayer)
-        document.activeLayer->SetText(text);
+    // The text is kept by the layer it was typed into: another layer made active meanwhile
+    // keeps the text it shows.
+    if (hasLayer && document.layers.Contains(layer) && layer->kind == kLayerText)
+        layer->SetText(text);
     QDialog::accept();
     OnDestroy();
 }
