@@ -47,7 +47,7 @@ DISPOSITIONS = [
     ('engine/document/SelectionOps.cpp', 'clipboard', 'lets go: the clipboard holds its own copy of the picture'),
     ('engine/pixel/paint_core.cpp', 'g_strokeStart', 'no holder: the stroke\'s own copy of the image as it was'),
     ('engine/ui/ViewOutline.cpp', 'geometries', 'lets go: the entry is erased when its view is destroyed'),
-    ('engine/dialogs/ui/CTextDlg.h', '', 'not walked this round: the modeless text dialog keeps its text layer'),
+    ('engine/dialogs/ui/CTextDlg.h', '', 'lets go: the modeless text dialog compares its layer with the document\'s before any use; a layer that left the document is made again as a step of its own (PanelsFollow.WorkBesideTheOpenTextWindowIsUndoneStepByStep)'),
     ('engine/ui/HistogramView.cpp', '', 'lets go: the histogram is counted at init; the layer is not read after'),
     # windows that hold their document: owned by the document's frame, or modal
     ('engine/ui/(COffScreenDIBViewIndex|COffScreenObjectDIBView|CSelection|CImageMapView).h', '', 'lets go: the view (or its part) is owned by the document\'s frame and goes before the document'),
@@ -59,7 +59,7 @@ DISPOSITIONS = [
     ('engine/pixel/regions.h', 'CBacklightingDlg', 'unreachable: modal dialog'),
     ('engine/dialogs/ui/CConvertOptimizeDlg.h', '', 'lets go: one per document, owned by its optimize settings'),
     ('engine/document/(OptimizeSettings|ColorTable).h', '', 'lets go: per-document optimize and colour-table windows go with their document'),
-    ('engine/dialogs/(ui/CLayerLocationDlg.cpp|document/LayerLocation.h)', '', 'not walked this round: the modeless Layer Location dialog keeps its layer'),
+    ('engine/dialogs/(ui/CLayerLocationDlg.cpp|document/LayerLocation.h)', '', 'unreachable: the Layer Location dialog is modal (exec, application-modal), so nothing deletes its layer while it runs'),
     ('engine/dialogs/ui/(CLayerBar|CChannelBar|CHistoryBar|CImageTrayBar|CNavigatorBar).(h|cpp)', '', 'not walked this round (panels\' refreshes are another developer\'s): the panel is told of document and layer changes'),
 ]
 

@@ -113,7 +113,9 @@ void TypeResolution(Resolution& resolution, ResolutionUnit unit, const std::stri
         resolution.res = ParseLeadingInt(text);
         resolution.resCm = resolution.res * kInchesPerCm;
     }
-    if (resolution.res == 0)
+    // No picture has fewer than one pixel per inch: a resolution below that, which would turn
+    // every physical size negative and reach the files written, is used as 1, like no number.
+    if (resolution.res <= 0)
         resolution.res = 1;
 }
 

@@ -123,13 +123,21 @@ void CTextDlg::OnTextChanged()
 {
     text = editText();
     if (!text.empty()) {
+        // A layer that left the document meanwhile (deleted, or no longer text) is made again,
+        // and that is a step of its own.
+        if (hasLayer && !(document.layers.Contains(layer) && layer->kind == kLayerText))
+            hasLayer = false;
         // Once the text has its layer, later changes are not recorded: undoing the step that
         // made or first changed the layer takes all the typing. Until then each change is
         // recorded, so a layer made after a change that showed nothing is a step of its own.
+        // Only the typing is kept out: the window stays open while the person works on, and
+        // what is done beside it is recorded as usual.
         const bool joins = !firstChange && hasLayer;
         firstChange = false;
-        document.recording = !joins;
+        const bool recording = document.recording;
+        document.recording = recording && !joins;
         Render();
+        document.recording = recording;
         return;
     }
     if (hasLayer && document.activeLayer == layer) {
@@ -189,8 +197,10 @@ void CTextDlg::accept()
         return;
     }
     document.recording = true;
-    if (document.activeLayer)
-        document.activeLayer->SetText(text);
+    // The text is kept by the layer it was typed into: another layer made active meanwhile
+    // keeps the text it shows.
+    if (hasLayer && document.layers.Contains(layer) && layer->kind == kLayerText)
+        layer->SetText(text);
     QDialog::accept();
     OnDestroy();
 }
@@ -243,7 +253,8 @@ public:
         if (!panel)
             return;
         CTextDlg* dialog = ensureDialog(document, layer.anchorX, layer.anchorY);
-        panel->LoadFromLayer(LogFontFromBytes(layer.logFont.data()), layer.antialias, layer.alignment, layer.textColour);
+        panel->LoadFromLayer(
+            LogFontFromBytes(layer.logFont.data()), layer.antialias, layer.alignment, layer.textColour);
         dialog->Open(true, layer.anchorX, layer.anchorY, &layer, layer.GetText());
     }
     bool IsTextDialogOpen(const CImageDoc& document) const override

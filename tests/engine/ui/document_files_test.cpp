@@ -191,7 +191,8 @@ TEST_F(DocumentFiles, SendMailAttachesTheDocumentsFileAfterAskingAboutUnsavedCha
         messages_.clear();
         answer_ = c.answer;
         ASSERT_TRUE(Click(43821));
-        const std::vector<std::string> asked = c.modified ? std::vector<std::string> { question } : std::vector<std::string> {};
+        const std::vector<std::string> asked
+            = c.modified ? std::vector<std::string> { question } : std::vector<std::string> {};
         const std::vector<std::string> sent
             = c.sent ? std::vector<std::string> { "--utf8", "--attach", path } : std::vector<std::string> {};
         EXPECT_EQ(messages_, asked);
@@ -359,6 +360,30 @@ TEST_F(DocumentFiles, ASaveKeepsTheSourceFilesInterlacingAndTheExportStartsFromI
         EXPECT_EQ(testsupport::CommandOutput("identify -format '%[interlace]' '" + path + "'"), c.interlace);
         TheEngineApp()->docManager()->CloseAllDocuments();
     }
+}
+
+// A picture made by File > New has only a proposed name: a plain Save asks where it goes and
+// writes nothing into the working folder under that name.
+TEST_F(DocumentFiles, ThePlainSaveOfANewPictureAsksWhereItGoes)
+{
+    struct WorkingFolder {
+        fs::path was = fs::current_path();
+        ~WorkingFolder() { fs::current_path(was); }
+    } working;
+    fs::current_path(root_);
+    CImageDoc* doc = enginetest::OpenFocused(frame, 40, 30);
+    ASSERT_NE(doc, nullptr);
+    const fs::path proposed = fs::path(doc->GetPathName()).filename();
+    EXPECT_EQ(proposed.string().rfind("Untitled-", 0), 0u) << proposed;
+    const fs::path chosen = root_ / "kept" / "picture.vka";
+    fs::create_directories(chosen.parent_path());
+    ModalAnswerer answer(chosen.string());
+    ASSERT_TRUE(Click(57603));
+    EXPECT_EQ(answer.fileDialogs, 1);
+    EXPECT_FALSE(fs::exists(root_ / proposed)) << "written under its proposed name unasked";
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_EQ(doc->GetPathName(), chosen.string());
+    EXPECT_FALSE(doc->IsModified());
 }
 
 } // namespace

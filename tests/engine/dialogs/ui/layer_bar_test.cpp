@@ -8,6 +8,7 @@
 #include "engine/dialogs/ui/CBrushesDlg.h"
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/ui/CLayerBar.h"
+#include "engine/dialogs/ui/CTextDlg.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
@@ -29,18 +30,20 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -124,10 +127,7 @@ protected:
         QTest::mouseClick(bar.List()->viewport(), Qt::LeftButton, keys, RowPoint(bar, row, x));
         Idle();
     }
-    static QRgb RowPixel(const CLayerBar& bar, int row, int x, int y)
-    {
-        return bar.Item(row)->row.pixel(x, y);
-    }
+    static QRgb RowPixel(const CLayerBar& bar, int row, int x, int y) { return bar.Item(row)->row.pixel(x, y); }
     // Whether the box of the row starting at x holds anything but the key colour.
     static bool BoxDrawn(const CLayerBar& bar, int row, int x)
     {
@@ -615,6 +615,43 @@ TEST_F(BrushMaskPanel, ABrushThatCannotBeWrittenIsToldAndNoFolderIsKept)
     }
     SetFileDialogProvider(nullptr);
     EXPECT_EQ(platform::GetProfileString("brush", "dir"), "");
+}
+
+// Another text layer made active in the window while the Text window is open: OK keeps the
+// text with the layer it was typed into, and the other layer's stored text stays what it shows.
+TEST_F(LayerBar, OkOfTheTextWindowKeepsTheTextWithItsOwnLayer)
+{
+    CImageObjectView* view = OpenView(160, 100);
+    CLayerBar* bar = ShowLayers();
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClick(view, Qt::Key_T, Qt::ShiftModifier);
+    const auto typeText = [&](int y, const char* text) -> CTextDlg* {
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(10, y));
+        Idle();
+        CTextDlg* dialog = TextDialogOf(*doc);
+        if (dialog)
+            QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), text);
+        return dialog;
+    };
+    CTextDlg* dialog = typeText(5, "Hello");
+    ASSERT_NE(dialog, nullptr);
+    CSprite* first = dialog->layer;
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    ASSERT_FALSE(dialog->isVisible());
+    ASSERT_EQ(typeText(75, "World"), dialog);
+    CSprite* second = dialog->layer;
+    ASSERT_NE(second, first);
+
+    Idle();
+    int row = 0;
+    while (bar->Item(row) && bar->Item(row)->layer != first)
+        ++row;
+    ASSERT_NE(bar->Item(row), nullptr);
+    Click(*bar, row, 2 * 32 + 10);
+    ASSERT_EQ(doc->activeLayer, first);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    EXPECT_EQ(first->GetText(), "Hello");
+    EXPECT_EQ(second->GetText(), "World");
 }
 
 } // namespace

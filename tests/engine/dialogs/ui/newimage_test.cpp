@@ -2,8 +2,8 @@
 // what OK writes to the profile, and the refusal of a size no picture can have.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
-#include "engine/document/CEngineApp.h"
 #include "engine/dialogs/ui/CNewImageDlg.h"
+#include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
 #include "engine/ui/ApplicationCommands.h"
@@ -14,8 +14,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QImage>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,11 +213,22 @@ TEST_F(NewImageDialog, ZeroOrNegativeSizesKeepTheDialogOpen)
         EXPECT_EQ(messages_[0], "No zero width or height");
         EXPECT_EQ(platform::GetProfileInt("image", "new w", -1), -1) << width;
     }
-    // A resolution with no number is used as 1.
-    CNewImageDlg dialog(nullptr, false, 0, 0, nullptr);
-    dialog.show();
-    type(control<QLineEdit>(dialog, 1389), "x");
-    EXPECT_EQ(dialog.resolution.res, 1);
+    // A resolution with no number is used as 1, and so is one below 1, in either unit: the
+    // document made takes it.
+    const struct {
+        const char* typed;
+        int unit;
+    } resolutions[] = { { "x", 0 }, { "0", 0 }, { "-72", 0 }, { "-5", 1 } };
+    for (const auto& r : resolutions) {
+        SCOPED_TRACE(r.typed);
+        CNewImageDlg dialog(nullptr, false, 0, 0, nullptr);
+        dialog.show();
+        control<QComboBox>(dialog, 33032)->setCurrentIndex(r.unit);
+        type(control<QLineEdit>(dialog, 1389), r.typed);
+        EXPECT_EQ(dialog.resolution.res, 1);
+        clickOk(dialog);
+        EXPECT_EQ(platform::GetProfileInt("image", "resolution", 0), 1);
+    }
 }
 
 } // namespace

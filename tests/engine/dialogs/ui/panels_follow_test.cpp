@@ -217,7 +217,8 @@ TEST_F(PanelsFollow, TheInformationBarReadsTheOptimizeViewAndADraggedRectangle)
 {
     // The optimize settings ask for indexed colours: the optimize view shows a palette picture.
     platform::WriteProfileInt(kOptimizeSection, "index", 1);
-    CImageObjectView* view = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
+    CImageObjectView* view
+        = OpenView(80, 60, [](CDibImage& image) { image.SetPixelRGB(5, 5, platform::RGB(255, 0, 0)); });
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Info" }));
     CInfoBar* bar = FindInfoBar(*frame);
     ASSERT_NE(bar, nullptr);
@@ -482,6 +483,60 @@ TEST_F(PanelsFollow, TheTextPanelShowsTheColourTheNextTextTakes)
     QTest::mouseClick(antialias, Qt::LeftButton);
     ASSERT_EQ(doc->activeLayer->kind, kLayerText);
     EXPECT_EQ(doc->activeLayer->textColour, swatchColour());
+}
+
+// While the Text window stays open the person goes on working: what is done beside the typing
+// is a step of its own, and a text layer deleted meanwhile is made again as a step of its own.
+TEST_F(PanelsFollow, WorkBesideTheOpenTextWindowIsUndoneStepByStep)
+{
+    CImageObjectView* view = OpenView(160, 100);
+    QTest::keyClick(view, Qt::Key_T, Qt::ShiftModifier);
+    ASSERT_EQ(view->m_nTool, 11);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(20, 30));
+    Settle();
+    CTextDlg* dialog = TextDialogOf(*doc);
+    ASSERT_NE(dialog, nullptr);
+    auto* entry = dialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY));
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, "ab");
+    ASSERT_TRUE(dialog->hasLayer);
+    CSprite* typed = dialog->layer;
+    CSprite* background = doc->layers.layers.back();
+    ASSERT_NE(typed, background);
+    // The person goes back to the editor's window for its menus, the Text window left open.
+    const auto choose = [this](const QStringList& path) {
+        enginetest::ShowFrame(frame);
+        return enginetest::ChooseFromMenuBar(frame, path);
+    };
+    // Edit's first line names the step it undoes.
+    const auto undo = [this, &choose] {
+        ASSERT_TRUE(choose({ "&Edit", QString::fromStdString(doc->OnUpdateEditUndo().text) }));
+        Settle();
+    };
+    const auto holds = [this](const CSprite* layer) { return doc->layers.Contains(layer); };
+
+    ASSERT_TRUE(choose({ "&Layers", "&Delete" }));
+    Settle();
+    ASSERT_FALSE(holds(typed));
+    QTest::keyClicks(entry, "cd");
+    ASSERT_TRUE(dialog->hasLayer);
+    CSprite* remade = dialog->layer;
+    ASSERT_TRUE(holds(remade));
+    EXPECT_EQ(remade->GetText(), "abcd");
+    EXPECT_EQ(doc->layers.layers.size(), 2u);
+
+    // Each undo takes back one thing: the layer made again, the deletion, the first typing.
+    undo();
+    EXPECT_FALSE(holds(remade)) << "the layer made after the deletion is a step of its own";
+    EXPECT_FALSE(holds(typed));
+    EXPECT_EQ(doc->layers.layers.size(), 1u);
+    undo();
+    EXPECT_TRUE(holds(typed)) << "the deletion done beside the typing is a step of its own";
+    EXPECT_EQ(doc->layers.layers.size(), 2u);
+    undo();
+    EXPECT_FALSE(holds(typed));
+    EXPECT_EQ(doc->layers.layers.size(), 1u);
+    EXPECT_TRUE(holds(background));
 }
 
 // The tray's Select and a double click bring a picture forward as it was left (zoom and

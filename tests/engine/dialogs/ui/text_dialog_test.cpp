@@ -120,7 +120,8 @@ TEST_F(TextDialog, OkRefusesAnEmptyTextAndStoresTheText)
     EXPECT_TRUE(dialog.isVisible());
     QTest::keyClicks(edit(dialog), "Hi");
     QTest::keyClicks(edit(dialog), "!");
-    EXPECT_FALSE(doc.recording) << "later changes join the first step";
+    EXPECT_EQ(doc.FillHistoryList().size(), 1u) << "later changes join the first step";
+    EXPECT_TRUE(doc.recording) << "only the typing is kept out of the history";
     doc.activeLayer->SetText("stale");
     QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
@@ -191,8 +192,9 @@ TEST_F(TextDialog, TheEditorOpensAndClosesItAndThePanelRendersThroughIt)
     EXPECT_EQ(dialog->layer->textColour, platform::RGB(255, 0, 0));
     EXPECT_EQ(dialog->layer->GetText(), "Gone");
 
+    const std::size_t steps = doc.FillHistoryList().size();
     QTest::keyClicks(edit(*dialog), "!");
-    EXPECT_FALSE(doc.recording);
+    EXPECT_EQ(doc.FillHistoryList().size(), steps) << "the typing joins the step before";
     editor->CloseTextDialog(doc);
     EXPECT_FALSE(editor->IsTextDialogOpen(doc));
     EXPECT_TRUE(doc.recording) << "closing by another tool turns recording back on";
