@@ -2,6 +2,7 @@
 #include "engine/document/DocumentCommands.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/EffectCommands.h"
@@ -330,8 +331,13 @@ bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
 
 void DocumentCommandTarget::OnCommand(unsigned id)
 {
-    if (const DocumentCommand* command = FindDocumentCommand(id); command && command->handler)
-        command->handler(document_);
+    const DocumentCommand* command = FindDocumentCommand(id);
+    if (!command || !command->handler)
+        return;
+    // An adjustment dialog still open on this document ends first, as when another tool is
+    // chosen: left open, it would put its untouched pixels back over what the command did.
+    HaltOpenAdjustment(&document_);
+    command->handler(document_);
 }
 
 } // namespace engine
