@@ -383,49 +383,76 @@ TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUn
     }
 }
 
-// An adjustment dialog still open when a bar of the dark room moves: the dialog's adjustment ends as
-// its Cancel ends it, so that the picture shows the move alone, and neither puts its untouched pixels
-// back over the other when it ends; Undo of the move gives the picture before both.
-TEST_F(PendingAdjustment, ADialogsOpenAdjustmentEndsWhenABarMoves)
+// An adjustment dialog still open when the dark room is turned to (a bar moved, Old Photo, the
+// colour-cast pick): the dialog's adjustment ends as its Cancel ends it, so that the picture shows
+// the bar's work alone, and neither puts its untouched pixels back over the other when it ends;
+// Undo of the bar's work gives the picture before both.
+TEST_F(PendingAdjustment, ADialogsOpenAdjustmentEndsWhenTheDarkRoomIsTurnedTo)
 {
     const struct {
         const char* title;
         QStringList menu;
         int edit;
         const char* typed;
-    } rows[] = {
+    } dialogs[] = {
         { "Threshold", { "&Adjust/Enhance", "A&djust", "&Threshold..." }, 1560, "60" },
         { "Levels", { "&Adjust/Enhance", "Le&vels..." }, 1561, "60" },
         { "Color Balance", { "&Adjust/Enhance", "&Color", "C&olor Balance..." }, 101, "80" },
     };
-    openRamps();
-    const std::string original = picture(*doc);
-    move(kBrightness, 40);
-    const std::string movedAlone = picture(*doc);
-    TheDarkRoom().Undo();
-    closeAll();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
-        openRamps();
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
-        QDialog* dialog = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle() == row.title)
-                dialog = qobject_cast<QDialog*>(window);
-        ASSERT_NE(dialog, nullptr);
-        auto* edit = dialog->findChild<QLineEdit*>(QString::number(row.edit));
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        QTest::keyClicks(edit, row.typed);
-        ASSERT_NE(picture(*doc), original) << "the dialog previews";
-        move(kBrightness, 40);
-        EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(layertest::FirstDifference(picture(*doc), movedAlone), "");
-        commitByAnotherKind(kBrightness);
-        EXPECT_EQ(layertest::FirstDifference(picture(*doc), movedAlone), "") << "the move made permanent";
-        ASSERT_TRUE(undo());
-        EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "the move's undo";
+    // Each action of the bar and how it becomes one undo step.
+    const struct {
+        const char* name;
+        std::function<void(CImageObjectView*)> act;
+        std::function<void()> finish;
+    } actions[] = {
+        { "a move", [this](CImageObjectView*) { move(kBrightness, 40); },
+            [this] { commitByAnotherKind(kBrightness); } },
+        { "Old Photo",
+            [this](CImageObjectView*) {
+                QTest::mouseClick(bar->findChild<QToolButton*>("1713"), Qt::LeftButton);
+                QApplication::processEvents();
+            },
+            [] {} },
+        { "the colour-cast pick",
+            [this](CImageObjectView* view) {
+                QTest::mouseClick(bar->findChild<QToolButton*>("1626"), Qt::LeftButton);
+                QTest::mouseClick(
+                    bar, Qt::LeftButton, {}, bar->mapFromGlobal(view->mapToGlobal(view->CanvasToClient(12, 9))));
+                QApplication::processEvents();
+            },
+            [] {} },
+    };
+    for (const auto& action : actions) {
+        CImageObjectView* view = openRamps();
+        const std::string original = picture(*doc);
+        action.act(view);
+        const std::string alone = picture(*doc);
+        ASSERT_NE(alone, original) << action.name << " changes the picture";
+        TheDarkRoom().Undo();
         closeAll();
+        for (const auto& row : dialogs) {
+            SCOPED_TRACE(std::string(row.title) + ", then " + action.name);
+            view = openRamps();
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+            QDialog* dialog = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowTitle() == row.title)
+                    dialog = qobject_cast<QDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>(QString::number(row.edit));
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            QTest::keyClicks(edit, row.typed);
+            ASSERT_NE(picture(*doc), original) << "the dialog previews";
+            action.act(view);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), alone), "");
+            action.finish();
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), alone), "") << "made permanent";
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "its undo";
+            closeAll();
+        }
     }
 }
 
