@@ -334,9 +334,11 @@ void DocumentCommandTarget::OnCommand(unsigned id)
     const DocumentCommand* command = FindDocumentCommand(id);
     if (!command || !command->handler)
         return;
-    // An adjustment dialog still open on this document ends first, as when another tool is
-    // chosen: left open, it would put its untouched pixels back over what the command did.
-    HaltOpenAdjustment(&document_);
+    // A command that changes the layer's pixels ends an adjustment dialog still open on this
+    // document first, as when another tool is chosen: left open, the adjustment would put its
+    // untouched pixels back over what the command did. Panels, files and views leave it open.
+    if (command->update == ruleA || command->update == ruleB)
+        HaltOpenAdjustment(&document_);
     command->handler(document_);
 }
 
