@@ -2,6 +2,7 @@
 // tool chosen, the view closing) cancels the open adjustment and puts the layer back.
 #include "engine/document/AdjustmentTools.h"
 
+#include "engine/core/DibImage.h"
 #include "engine/document/ColorAdjustments.h"
 #include "engine/document/CurvesTool.h"
 #include "engine/document/ImageMap.h"
@@ -98,6 +99,18 @@ void AdjustmentToolFreePrivate(ToolRecord* tool)
 {
     delete[] static_cast<std::uint8_t*>(tool->privateRecord);
     tool->privateRecord = nullptr;
+}
+
+bool HaltOpenAdjustment(const CImageDoc* document)
+{
+    ToolRecord* tool = ActiveTool();
+    if (!tool || tool->type < kToolColorBalance || tool->type > kToolLevels || !tool->control)
+        return false;
+    if (document && (!tool->drawable || tool->drawable->document != document))
+        return false;
+    tool->state = kToolInactive;
+    tool->control(tool, kToolHalt, tool->view);
+    return true;
 }
 
 AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host)

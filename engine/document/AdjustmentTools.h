@@ -6,6 +6,8 @@
 
 namespace engine {
 
+class CImageDoc;
+
 // A tool record of an adjustment: its options (only a title) made once for the type, a private
 // record of 8 zero bytes, and the control callback, which answers halt.
 ToolRecord* AdjustmentToolNew(int type, const char* title, ToolControlFunc control);
@@ -15,6 +17,11 @@ void AdjustmentToolFreePrivate(ToolRecord* tool);
 // Fills the tool table's rows of the adjustment tools: init opens the adjustment on the view's
 // active image; halt and free cancel it. The curves tool also picks colours on the view.
 void RegisterAdjustmentTools();
+
+// Ends the adjustment that an adjustment dialog holds open, as the tool's halt does: the layer
+// comes back and the dialog goes. Given a document, only an adjustment of one of its images. The
+// histogram, which changes nothing, is left open. False when nothing was ended.
+bool HaltOpenAdjustment(const CImageDoc* document = nullptr);
 
 // The modeless dialogs of the adjustment tools (types 17 to 24). The windows install their host;
 // without one the tools work on their records alone.

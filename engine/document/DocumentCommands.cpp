@@ -2,6 +2,7 @@
 #include "engine/document/DocumentCommands.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/EffectCommands.h"
@@ -330,8 +331,15 @@ bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
 
 void DocumentCommandTarget::OnCommand(unsigned id)
 {
-    if (const DocumentCommand* command = FindDocumentCommand(id); command && command->handler)
-        command->handler(document_);
+    const DocumentCommand* command = FindDocumentCommand(id);
+    if (!command || !command->handler)
+        return;
+    // A command that changes the layer's pixels ends an adjustment dialog still open on this
+    // document first, as when another tool is chosen: left open, the adjustment would put its
+    // untouched pixels back over what the command did. Panels, files and views leave it open.
+    if (command->update == ruleA || command->update == ruleB)
+        HaltOpenAdjustment(&document_);
+    command->handler(document_);
 }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/document/PhotoCommands.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorAdjustments.h"
 #include "engine/document/EffectHelpers.h"
@@ -41,6 +42,8 @@ void desaturateStep(CDibImage* target)
 void ApplyOldPhoto(CImageDoc& document)
 {
     CommitPendingAdjustment();
+    // Also from the dark room's own button, which no command chain precedes.
+    HaltOpenAdjustment(&document);
     // The layers are what the user edits; the optimize view's copy is thrown away on return.
     document.SetViewMode(kViewEdit);
     CDibImage* target = document.GetActiveImage();

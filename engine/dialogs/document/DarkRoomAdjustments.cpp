@@ -3,6 +3,7 @@
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorAdjustments.h"
 #include "engine/document/DocumentEvents.h"
@@ -160,6 +161,9 @@ void DarkRoomAdjustments::Activate(int kind, const DarkRoomTarget& where)
     }
     if (active != kDarkRoomNone)
         return;
+    // One adjustment holds a layer at a time: a dialog's adjustment left open would put its
+    // untouched pixels back over this one, or this one's over its own, when either ends.
+    HaltOpenAdjustment();
     active = kind;
     busy = 1;
     document_ = where.document;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
@@ -297,6 +298,9 @@ void CDarkRoomBar::OnCommandButton(unsigned command)
 
 void CDarkRoomBar::StartPick()
 {
+    // The colour is picked from the picture as it will stay: a dialog's preview would go once
+    // the cast is applied.
+    HaltOpenAdjustment();
     picking = 1;
     savedCursor_ = cursor();
     setCursor(Qt::CrossCursor);

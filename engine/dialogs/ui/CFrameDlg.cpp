@@ -3,6 +3,8 @@
 
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
+#include "engine/document/ServiceWindows.h"
 #include "platform/ui/numedit.h"
 
 #include <QComboBox>
@@ -153,6 +155,10 @@ void CFrameDlg::accept()
 {
     if (!readValues(true))
         return;
+    // The dialog stays open beside the picture: an adjustment begun since it opened keeps a copy
+    // of the picture before the frame, which it would later put back over the framed one.
+    CommitPendingAdjustment();
+    HaltOpenAdjustment();
     if (ApplyFrame(document_, settings_) == FrameOutcome::StayOpen)
         return;
     CPositionedDialog::accept();

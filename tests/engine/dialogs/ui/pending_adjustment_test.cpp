@@ -383,5 +383,138 @@ TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUn
     }
 }
 
+// An adjustment dialog still open when the dark room is turned to (a bar moved, Old Photo, the
+// colour-cast pick): the dialog's adjustment ends as its Cancel ends it, so that the picture shows
+// the bar's work alone, and neither puts its untouched pixels back over the other when it ends;
+// Undo of the bar's work gives the picture before both.
+TEST_F(PendingAdjustment, ADialogsOpenAdjustmentEndsWhenTheDarkRoomIsTurnedTo)
+{
+    const struct {
+        const char* title;
+        QStringList menu;
+        int edit;
+        const char* typed;
+    } dialogs[] = {
+        { "Threshold", { "&Adjust/Enhance", "A&djust", "&Threshold..." }, 1560, "60" },
+        { "Levels", { "&Adjust/Enhance", "Le&vels..." }, 1561, "60" },
+        { "Color Balance", { "&Adjust/Enhance", "&Color", "C&olor Balance..." }, 101, "80" },
+    };
+    // Each action of the bar and how it becomes one undo step.
+    const struct {
+        const char* name;
+        std::function<void(CImageObjectView*)> act;
+        std::function<void()> finish;
+    } actions[] = {
+        { "a move", [this](CImageObjectView*) { move(kBrightness, 40); },
+            [this] { commitByAnotherKind(kBrightness); } },
+        { "Old Photo",
+            [this](CImageObjectView*) {
+                QTest::mouseClick(bar->findChild<QToolButton*>("1713"), Qt::LeftButton);
+                QApplication::processEvents();
+            },
+            [] {} },
+        { "the colour-cast pick",
+            [this](CImageObjectView* view) {
+                QTest::mouseClick(bar->findChild<QToolButton*>("1626"), Qt::LeftButton);
+                QTest::mouseClick(
+                    bar, Qt::LeftButton, {}, bar->mapFromGlobal(view->mapToGlobal(view->CanvasToClient(12, 9))));
+                QApplication::processEvents();
+            },
+            [] {} },
+    };
+    for (const auto& action : actions) {
+        CImageObjectView* view = openRamps();
+        const std::string original = picture(*doc);
+        action.act(view);
+        const std::string alone = picture(*doc);
+        ASSERT_NE(alone, original) << action.name << " changes the picture";
+        TheDarkRoom().Undo();
+        closeAll();
+        for (const auto& row : dialogs) {
+            SCOPED_TRACE(std::string(row.title) + ", then " + action.name);
+            view = openRamps();
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+            QDialog* dialog = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowTitle() == row.title)
+                    dialog = qobject_cast<QDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>(QString::number(row.edit));
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            QTest::keyClicks(edit, row.typed);
+            ASSERT_NE(picture(*doc), original) << "the dialog previews";
+            action.act(view);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), alone), "");
+            action.finish();
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), alone), "") << "made permanent";
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "its undo";
+            closeAll();
+        }
+    }
+}
+
+// The Frame dialog, open beside the picture, given OK while a move is pending: the move becomes a
+// step of its own first, the frame stays through the next move, and each undoes on its own.
+TEST_F(PendingAdjustment, FrameOkWhileAMoveIsPendingKeepsTheFrameThroughTheNextMove)
+{
+    openRamps();
+    const std::string original = picture(*doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "&Frame..." }));
+    QDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == "Frame")
+            dialog = qobject_cast<QDialog*>(window);
+    ASSERT_NE(dialog, nullptr);
+    move(kBrightness, 40);
+    const std::string moved = picture(*doc);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    ASSERT_EQ(doc->canvasWidth, 40 + 2 * 6);
+    const std::string framed = picture(*doc);
+    move(kBrightness, 70);
+    commitByAnotherKind(kBrightness);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(layertest::FirstDifference(picture(*doc), framed), "") << "the second move's undo";
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(layertest::FirstDifference(picture(*doc), moved), "") << "the frame's undo";
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "the first move's undo";
+}
+
+// A command of the menus given while an adjustment dialog holds its preview on the picture: the
+// dialog's adjustment ends first, as when another tool is chosen, so that the command's effect is
+// not wiped when the adjustment would end later, and the command's own Undo gives the picture back.
+TEST_F(PendingAdjustment, AMenuCommandEndsADialogsOpenAdjustmentFirst)
+{
+    const QStringList findEdges { "Filte&rs", "St&ylize", "&Find Edges" };
+    openRamps();
+    const std::string original = picture(*doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, findEdges));
+    const std::string filtered = picture(*doc);
+    closeAll();
+
+    openRamps();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }));
+    QDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == "Levels")
+            dialog = qobject_cast<QDialog*>(window);
+    ASSERT_NE(dialog, nullptr);
+    auto* lowInput = dialog->findChild<QLineEdit*>(QStringLiteral("1561"));
+    ASSERT_NE(lowInput, nullptr);
+    lowInput->selectAll();
+    QTest::keyClicks(lowInput, "60");
+    ASSERT_NE(picture(*doc), original) << "the dialog previews";
+    // Back to the picture's window, as in move().
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, findEdges));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(layertest::FirstDifference(picture(*doc), filtered), "");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "the filter's undo";
+}
+
 } // namespace
 } // namespace engine
