@@ -481,5 +481,21 @@ TEST_F(DocumentRoads, UndoOfEachMergeGivesBackTheLayersAndTheActiveLayer)
     }
 }
 
+// A layer whose adding was undone is gone from the picture: deleting the layer made active
+// after the undo activates one that the document still holds.
+TEST_F(DocumentRoads, ALayerWhoseAddingIsUndoneIsNeverMadeActiveAgain)
+{
+    doc = enginetest::OpenFocused(frame, 8, 6);
+    ASSERT_NE(doc, nullptr);
+    CSprite* background = doc->activeLayer;
+    for (int copy = 0; copy < 2; ++copy)
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+    ASSERT_TRUE(undoFromMenu());
+    ASSERT_EQ(doc->layers.layers.size(), 2u);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "&Delete" }));
+    EXPECT_EQ(doc->activeLayer, background);
+    EXPECT_TRUE(doc->layers.Contains(doc->activeLayer));
+}
+
 } // namespace
 } // namespace engine
