@@ -437,6 +437,9 @@ public:
     void AddLayerMoveUndo(CSprite* layer);
     void AddLayerRepositionUndo(CSprite* layer);
     void AddLayerRenameUndo(CSprite* layer);
+    // The active layer and saved channel, given back when the steps recorded after it are undone
+    // (undoing deletions and additions leaves the layer last put back active).
+    void AddActiveLayerUndo(unsigned id);
     // As AddRegionUndo with a copy of the rectangle the caller made (taken over).
     void AddRegionUndoFrom(CDibImage* image, int x1, int y1, int x2, int y2, CDibImage* savedCopy,
         std::uint8_t flag, unsigned id);

@@ -49,6 +49,11 @@ struct RenameStep {
     std::string name;
 };
 
+struct ActiveStep {
+    CSprite* layer;
+    CChannel* channel;
+};
+
 struct RegionFromStep {
     CDibImage* image;
     CDibImage* saved;
@@ -122,6 +127,23 @@ void CImageDoc::AddLayerRepositionUndo(CSprite* layer)
             PtrListInsertAt(doc->layers.layers, s->layer, s->position);
             invalidateLayer(doc, s->layer);
             s->position = now;
+            return 1;
+        });
+}
+
+void CImageDoc::AddActiveLayerUndo(unsigned id)
+{
+    record(this, id, kUndoKindRegion, new ActiveStep { activeLayer, activeChannel },
+        [](CImageDoc* doc, int, int, void* data) {
+            auto* s = static_cast<ActiveStep*>(data);
+            const ActiveStep now { doc->activeLayer, doc->activeChannel };
+            // A layer the history no longer lists, or a channel deleted since, is not made the
+            // edit target.
+            doc->SetActiveLayer(doc->layers.Contains(s->layer) ? s->layer : now.layer);
+            const auto& channels = doc->savedChannels;
+            if (s->channel && std::find(channels.begin(), channels.end(), s->channel) != channels.end())
+                doc->activeChannel = s->channel;
+            *s = now;
             return 1;
         });
 }

@@ -255,6 +255,7 @@ CSprite* CImageDoc::MergeLayers(const std::list<CSprite*>* list, int mergeMode)
     bottom->paintMode = restore.mode;
 
     BeginUndoGroup(res::IDS_UNDO_MERGE);
+    AddActiveLayerUndo(res::IDS_UNDO_MERGE);
     for (CSprite* each : work)
         DeleteLayer(each);
     if (flatten)

@@ -1,6 +1,7 @@
 // The undo steps the layer operations record: a rectangle of pixels, a floating layer's saved
 // background, anchoring, adding and deleting layers, layer masks and moves.
 #include "engine/document/CImageDoc.h"
+#include "engine/document/PtrList.h"
 #include "engine/pixel/fills.h"
 #include "engine/pixel/paths.h"
 #include "engine/res/resource.h"
@@ -106,6 +107,8 @@ void removeLayer(CImageDoc* doc, LayerStep* s)
 {
     s->below = doc->layers.Next(s->layer);
     doc->layers.Remove(s->layer);
+    // Out of the activation list too: a layer that is gone is never the one made active next.
+    PtrListRemove(doc->activationList, s->layer);
     if (doc->floatingLayer == s->layer)
         doc->floatingLayer = nullptr;
     CSprite* active = s->active;

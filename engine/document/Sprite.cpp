@@ -898,7 +898,9 @@ void CSprite::Serialize(platform::CArchive& ar)
     std::swap(kind, fresh.kind);
     std::swap(boxLeft, fresh.boxLeft), std::swap(boxTop, fresh.boxTop);
     std::swap(logFont, fresh.logFont), std::swap(text, fresh.text), std::swap(name, fresh.name);
-    priority = fresh.priority, lockTransparency = fresh.lockTransparency, opacity = fresh.opacity;
+    // An opacity is a percentage: a file's value beyond it would weigh the layer past full or
+    // below none wherever it is composited.
+    priority = fresh.priority, lockTransparency = fresh.lockTransparency, opacity = std::clamp(fresh.opacity, 0, 100);
     alignment = fresh.alignment, value5 = fresh.value5, textColour = fresh.textColour;
     outlineOnly = fresh.outlineOnly, hardShadow = fresh.hardShadow, hardShadowColour = fresh.hardShadowColour;
     softShadow = fresh.softShadow, value2 = fresh.value2, value4 = fresh.value4, value3 = fresh.value3;

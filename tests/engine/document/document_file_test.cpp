@@ -187,6 +187,25 @@ TEST_F(DocumentFileTest, ScriptBuiltFileOpensWithItsContentAndSavesBackByteForBy
     EXPECT_NE(RunScript("parse '" + path + "'").find("\nend "), std::string::npos);
 }
 
+// A layer's opacity is a percentage: a file that says more or less opens with the nearest one,
+// so that no composite weighs the layer past full or below none.
+TEST_F(DocumentFileTest, AnOpacityBeyondAPercentageOpensAsTheNearestOne)
+{
+    const struct {
+        const char* fault;
+        int opacity;
+    } rows[] = { { "opacity300", 100 }, { "opacity-40", 0 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const std::string path = Built("build", std::string(row.fault) + ".vka", row.fault);
+        CImageDoc* doc = app_->OpenImageFile(path, 200);
+        ASSERT_NE(doc, nullptr) << testing::PrintToString(messages_);
+        ASSERT_EQ(LayerAt(doc, 2)->name, "Texture");
+        EXPECT_EQ(LayerAt(doc, 2)->opacity, row.opacity);
+        ASSERT_TRUE(app_->CloseDocument(doc));
+    }
+}
+
 TEST_F(DocumentFileTest, WhatTheEngineWritesParsesFieldByField)
 {
     EngineSettings& settings = GetEngineSettings();

@@ -6,7 +6,8 @@
 #   vka_struct.py build OUT [FAULT]   a version 4 file with every kind of content; its document
 #                                     path is OUT itself. FAULT names one lie to put in it, or
 #                                     is "old": the file as written before the floating layer's
-#                                     own position followed its base's
+#                                     own position followed its base's; "opacity300" and
+#                                     "opacity-40" give a layer an opacity beyond a percentage
 #   vka_struct.py faults FOLDER      every lying file, as FOLDER/<FAULT>.vka
 #   vka_struct.py v3 OUT              a version 3 file holding one image
 #   vka_struct.py empty OUT           a version 4 file with no layers, selection, channels,
@@ -230,7 +231,8 @@ def build(path, fault=None):
 
     layers = [
         layer(1, "Background", image_content(rgb_image(W, H, 1, (0, 0), False)), (0, 0)),
-        layer(1, "Texture", image_content(rgb_image(5, 4, 2, (2, 1), True)), (2, 1), opacity=70, paint_mode=3,
+        layer(1, "Texture", image_content(rgb_image(5, 4, 2, (2, 1), True)), (2, 1),
+              opacity={"opacity300": 300, "opacity-40": -40}.get(f, 70), paint_mode=3,
               kind_field=7 if f == "kind7" else None),
         layer(2, "Caption", text_content("Hello", 1 << 30 if f == "textlength" else None), (0, 0),
               texts=[rgb_image(4, 3, 3, (0, 0), True)], text_colour=0x0000FF, anchor_x=1, anchor_y=2),

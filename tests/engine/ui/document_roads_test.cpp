@@ -13,6 +13,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/ServiceWindowsQt.h"
 #include "platform/waitcursor.h"
+#include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -446,6 +447,54 @@ TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
     shows("merge all", [&] { return choose(43744); });
     shows("duplicate canvas", [&] { return choose(43731); });
     platform::SetWaitCursorHandler(previous);
+}
+
+// Each merge chosen from the Layers menu, then Edit > Undo: the layers come back as they were,
+// with the layer that was active active again, and Redo merges again.
+TEST_F(DocumentRoads, UndoOfEachMergeGivesBackTheLayersAndTheActiveLayer)
+{
+    const QStringList merge { "&Layers", "Mer&ge" };
+    const struct {
+        const char* item;
+    } rows[] = { { "Merge &Down" }, { "Merge &Visible" }, { "Merge &All\tCtrl+Shift+G" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        doc = enginetest::OpenFocused(frame, 8, 6);
+        ASSERT_NE(doc, nullptr);
+        // Three layers, each a colour of its own; the top one active.
+        for (int copy = 1; copy <= 2; ++copy) {
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+            doc->activeLayer->GetImage()->SetPixelRGB(copy, copy, platform::RGB(40 * copy, 0, 0));
+        }
+        ASSERT_EQ(doc->layers.layers.size(), 3u);
+        const std::string before = layertest::Snapshot(*doc);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, merge + QStringList { row.item }));
+        const std::string merged = layertest::Snapshot(*doc);
+        ASSERT_NE(merged, before);
+        ASSERT_TRUE(undoFromMenu());
+        EXPECT_EQ(layertest::FirstDifference(layertest::Snapshot(*doc), before), "");
+        ASSERT_TRUE(choose(57644));
+        EXPECT_EQ(layertest::FirstDifference(layertest::Snapshot(*doc), merged), "");
+        doc->SetModifiedFlag(false);
+        TheEngineApp()->CloseDocument(doc);
+        QApplication::processEvents();
+    }
+}
+
+// A layer whose adding was undone is gone from the picture: deleting the layer made active
+// after the undo activates one that the document still holds.
+TEST_F(DocumentRoads, ALayerWhoseAddingIsUndoneIsNeverMadeActiveAgain)
+{
+    doc = enginetest::OpenFocused(frame, 8, 6);
+    ASSERT_NE(doc, nullptr);
+    CSprite* background = doc->activeLayer;
+    for (int copy = 0; copy < 2; ++copy)
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+    ASSERT_TRUE(undoFromMenu());
+    ASSERT_EQ(doc->layers.layers.size(), 2u);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "&Delete" }));
+    EXPECT_EQ(doc->activeLayer, background);
+    EXPECT_TRUE(doc->layers.Contains(doc->activeLayer));
 }
 
 } // namespace
