@@ -458,5 +458,91 @@ TEST_F(ConvertOptimize, TheMatteMenuAndTheHollowSwatch)
     dialog->grab().save(QString(TESS_BUILD_DIR) + "/convert_optimize.png");
 }
 
+// Answers the next file dialog with the path, or refuses it with an empty path; counts the
+// dialogs that came up.
+void answerNextFileDialog(const std::string& path, int* seen = nullptr)
+{
+    QTimer::singleShot(0, [path, seen] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        if (seen)
+            ++*seen;
+        if (path.empty()) {
+            files->reject();
+            return;
+        }
+        files->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+}
+
+TEST_F(ConvertOptimize, ALoadedScriptExportsTheColourCountItsListShows)
+{
+    patternedCanvas(40, 4);
+    settings().colorCountChoice = 8;
+    CConvertOptimizeDlg* dialog = open(colours(40));
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(settings().colorCount, 256);
+    const std::filesystem::path script = std::filesystem::path(TESS_BUILD_DIR) / "convert_optimize_count.opt";
+    // Choice in the script, then the count the export's palette takes and the depth.
+    const struct {
+        int choice, count, depth;
+    } cases[] = { { 1, 2, 1 }, { 2, 4, 4 }, { 0, 40, 8 }, { 5, 32, 8 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        OptimizeSettings written;
+        written.format = kOptimizePng;
+        written.indexMode = 1;
+        written.colorCountChoice = c.choice;
+        ASSERT_TRUE(written.WriteScript(script.string()));
+        answerNextFileDialog(script.string());
+        click(1256);
+        EXPECT_EQ(at<QComboBox>(1379)->currentIndex(), c.choice);
+        EXPECT_EQ(settings().colorCount, c.count);
+        EXPECT_EQ(settings().bitDepth, c.depth);
+    }
+    std::filesystem::remove(script);
+}
+
+TEST_F(ConvertOptimize, CloseAfterAnUndoKeepsWhatTheUndoGaveBack)
+{
+    settings().format = kOptimizeJpg;
+    settings().quality = 60;
+    ASSERT_TRUE(open());
+    const auto type = [&](const char* quality) {
+        at<QLineEdit>(1433)->selectAll();
+        QTest::keyClicks(at<QLineEdit>(1433), quality);
+    };
+    type("80");
+    click(1);
+    // A change not committed, then the undo of the committed one, then Close.
+    type("70");
+    FindDocumentCommand(57643)->handler(doc);
+    ASSERT_EQ(settings().quality, 60);
+    click(2);
+    EXPECT_EQ(settings().quality, 60);
+    runCommand();
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "60");
+}
+
+TEST_F(ConvertOptimize, SaveAfterARefusedQualitySavesNothing)
+{
+    settings().format = kOptimizeJpg;
+    ASSERT_TRUE(open());
+    for (int button : { 1456, 1455 }) {
+        SCOPED_TRACE(button);
+        messages_.clear();
+        at<QLineEdit>(1433)->selectAll();
+        QTest::keyClicks(at<QLineEdit>(1433), "300");
+        int dialogs = 0;
+        answerNextFileDialog({}, &dialogs);
+        click(button);
+        QApplication::processEvents();
+        EXPECT_EQ(messages_.size(), 1u) << "the range, and nothing more";
+        EXPECT_EQ(dialogs, 0) << "no file is asked for";
+    }
+}
+
 } // namespace
 } // namespace engine
