@@ -311,6 +311,10 @@ void CConvertOptimizeDlg::SettingsReplaced()
     ArrangeForFormat();
     EnablePaletteControls(settings_.indexMode != 0);
     RefreshControls();
+    // The colour table shows the palette the settings now make, so that its next change starts
+    // there rather than from the palette they no longer have.
+    if (colorTableShown())
+        document_.ShowColorTableByType();
 }
 
 bool CConvertOptimizeDlg::ReadControls(bool prompt)

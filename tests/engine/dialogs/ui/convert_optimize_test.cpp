@@ -1,11 +1,13 @@
 // The Convert and Optimize window: made by the document's command and then only shown and
 // hidden, its arrangement for each format, "Auto" colours, Close dropping uncommitted changes,
 // the custom palette's start, palette files, scripts and the JPEG preview of any depth.
-#include "engine/dialogs/ui/CConvertOptimizeDlg.h"
 #include "engine/core/Dib.h"
 #include "engine/core/SaveImage.h"
 #include "engine/core/SizeText.h"
 #include "engine/core/Utilities.h"
+#include "engine/dialogs/ui/CColorTableDlg.h"
+#include "engine/dialogs/ui/CConvertOptimizeDlg.h"
+#include "engine/dialogs/ui/EffectDialogWindows.h"
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/Sprite.h"
@@ -542,6 +544,34 @@ TEST_F(ConvertOptimize, SaveAfterARefusedQualitySavesNothing)
         EXPECT_EQ(messages_.size(), 1u) << "the range, and nothing more";
         EXPECT_EQ(dialogs, 0) << "no file is asked for";
     }
+}
+
+TEST_F(ConvertOptimize, AnUndoShowsThePaletteItGaveBackInTheColourTable)
+{
+    patternedCanvas(40, 4);
+    settings().format = kOptimizePng;
+    settings().indexMode = 1;
+    settings().paletteType = kPaletteOptimized;
+    settings().colorCountChoice = 8;
+    ASSERT_TRUE(open(colours(40)));
+    click(1000);
+    CColorTableDlg* table = effects::EffectDialogWindows::Instance().ColorTableWindow(doc);
+    ASSERT_TRUE(table && table->isVisible());
+    ASSERT_EQ(doc.colorTable->entryCount, 40u);
+    // A colour deleted in the table and another change, committed together.
+    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(10 + 8, 10 + 8));
+    QTest::mouseClick(table->findChild<QPushButton*>(QString::number(37996)), Qt::LeftButton);
+    ASSERT_EQ(doc.colorTable->entryCount, 39u);
+    QTest::mouseClick(at<QCheckBox>(1447), Qt::LeftButton);
+    click(1);
+    FindDocumentCommand(57643)->handler(doc);
+    ASSERT_EQ(settings().paletteType, kPaletteOptimized);
+    // The table shows the palette the settings now make, so that its next change starts there.
+    EXPECT_EQ(doc.colorTable->entryCount, 40u);
+    GetEngineSettings().foregroundColor = platform::RGB(1, 2, 3);
+    QTest::mouseClick(table->findChild<QPushButton*>(QString::number(37999)), Qt::LeftButton);
+    ASSERT_TRUE(settings().customPalette);
+    EXPECT_EQ(settings().customPalette->palNumEntries, 41);
 }
 
 } // namespace
