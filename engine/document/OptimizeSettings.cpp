@@ -236,6 +236,11 @@ void OptimizeSettings::SaveProfileSettings() const
     platform::WriteProfileString(s, "mask", namingMask);
 }
 
+void OptimizeSettings::TakeColorCountOfChoice()
+{
+    colorCount = colorCountChoice == 0 ? std::min(colorsUsed, 256) : colorCountOfChoice(colorCountChoice);
+}
+
 void OptimizeSettings::UpdateBitDepth()
 {
     if (format == kOptimizeJpg) {
@@ -310,6 +315,8 @@ bool OptimizeSettings::TakeScriptBytes(const std::string& bytes)
             return false;
     if (!in.atEnd() || !read.valuesSound())
         return false;
+    // The export takes as many colours as the list shows for the choice read.
+    read.TakeColorCountOfChoice();
     AssignSettings(read);
     UpdateBitDepth();
     return true;
@@ -372,6 +379,7 @@ void OptimizeSettings::Serialize(platform::CArchive& ar)
     const int depth = read.bitDepth;
     if (!read.valuesSound() || (depth != 1 && depth != 4 && depth != 8 && depth != 24))
         refuse("optimize settings: values out of range");
+    read.TakeColorCountOfChoice();
     AssignSettings(read);
 }
 
@@ -442,8 +450,10 @@ void OptimizeSettings::pushSnapshotOf(unsigned textId, const OptimizeSettings& s
             auto* s = static_cast<OptimizeSnapshot*>(data);
             auto* now = new OptimizeSettings(*s->target);
             s->target->AssignSettings(*s->saved);
-            // The settings put back are where any next change starts.
+            // The settings put back are where any next change starts; the changes not yet
+            // committed went into the record, so Close has nothing of them left to drop.
             s->target->beforeChange_.reset();
+            s->target->dirty = 0;
             if (s->target->window)
                 s->target->window->SettingsReplaced();
             delete s->saved;

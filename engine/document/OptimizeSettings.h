@@ -80,6 +80,9 @@ public:
     // Depth of the result from format, index mode and colour count; clears what the format
     // cannot keep.
     void UpdateBitDepth();
+    // The number of colours the colour list's choice gives: 2^choice, or for "Auto" the colours
+    // the image uses (at most 256).
+    void TakeColorCountOfChoice();
 
     // Script files; each shows its own message on failure. A script is taken whole or not at
     // all.

@@ -311,6 +311,10 @@ void CConvertOptimizeDlg::SettingsReplaced()
     ArrangeForFormat();
     EnablePaletteControls(settings_.indexMode != 0);
     RefreshControls();
+    // The colour table shows the palette the settings now make, so that its next change starts
+    // there rather than from the palette they no longer have.
+    if (colorTableShown())
+        document_.ShowColorTableByType();
 }
 
 bool CConvertOptimizeDlg::ReadControls(bool prompt)
@@ -465,8 +469,7 @@ void CConvertOptimizeDlg::OnColorCountChange()
         return;
     settings_.BeginChange();
     ReadControls(false);
-    settings_.colorCount
-        = settings_.colorCountChoice == 0 ? std::min(settings_.colorsUsed, 256) : 1 << settings_.colorCountChoice;
+    settings_.TakeColorCountOfChoice();
     settings_.UpdateBitDepth();
     settings_.dirty = 1;
 }
@@ -579,15 +582,16 @@ bool CConvertOptimizeDlg::colorTableShown() const
 
 // ---- commands ----
 
-void CConvertOptimizeDlg::OnOptimize()
+bool CConvertOptimizeDlg::OnOptimize()
 {
     // The undo step gives back the settings as they were before the changes it commits.
     settings_.BeginChange();
     if (!ReadControls(true))
-        return;
+        return false;
     settings_.SaveProfileSettings();
     settings_.CommitChange(res::IDS_UNDO_OPTIMIZE);
     OnPreview();
+    return true;
 }
 
 void CConvertOptimizeDlg::OnPreview()
@@ -631,7 +635,9 @@ void CConvertOptimizeDlg::OnPreview()
 
 void CConvertOptimizeDlg::OnSave()
 {
-    OnOptimize();
+    // A value the window refused is not saved as the one before it.
+    if (!OnOptimize())
+        return;
     if (!document_.optimizedPath.empty())
         document_.OnSaveOptimized();
     else
@@ -642,7 +648,8 @@ void CConvertOptimizeDlg::OnSave()
 
 void CConvertOptimizeDlg::OnSaveAs()
 {
-    OnOptimize();
+    if (!OnOptimize())
+        return;
     document_.SaveOptimizedImage();
     setOptimizedCaption();
     RefreshControls();

@@ -47,7 +47,8 @@ public:
     // The optimize view shows the export as the settings make it.
     void OnPreview();
     // Commits the settings (profile, one undo step when changed) and previews.
-    void OnOptimize();
+    // False, with the refusal shown, when a control holds a value out of its range.
+    bool OnOptimize();
     // Drops the changes not committed by "Optimize" and hides the window.
     void OnClose();
     void OnSave();

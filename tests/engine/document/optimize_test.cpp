@@ -286,6 +286,7 @@ TEST_F(OptimizeTest, DocumentFileOrderRoundTripsAndRefusesUnsoundValues)
     OptimizeSettings o;
     o.quality = 61, o.format = kOptimizeTiff, o.matteColor = -1, o.bitDepth = 8, o.namingMask = "n%n";
     o.paletteFile = "warm.pal";
+    o.colorCountChoice = 3;
     platform::LOGPALETTE palette {};
     palette.palVersion = 0x300;
     palette.palNumEntries = 1;
@@ -309,6 +310,7 @@ TEST_F(OptimizeTest, DocumentFileOrderRoundTripsAndRefusesUnsoundValues)
     back.Serialize(in);
     EXPECT_EQ(back.ScriptBytes(), o.ScriptBytes());
     EXPECT_EQ(back.bitDepth, 8);
+    EXPECT_EQ(back.colorCount, 8) << "the count the colour list shows";
 
     struct Case {
         const char* what;

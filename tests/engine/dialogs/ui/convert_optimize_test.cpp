@@ -1,11 +1,13 @@
 // The Convert and Optimize window: made by the document's command and then only shown and
 // hidden, its arrangement for each format, "Auto" colours, Close dropping uncommitted changes,
 // the custom palette's start, palette files, scripts and the JPEG preview of any depth.
-#include "engine/dialogs/ui/CConvertOptimizeDlg.h"
 #include "engine/core/Dib.h"
 #include "engine/core/SaveImage.h"
 #include "engine/core/SizeText.h"
 #include "engine/core/Utilities.h"
+#include "engine/dialogs/ui/CColorTableDlg.h"
+#include "engine/dialogs/ui/CConvertOptimizeDlg.h"
+#include "engine/dialogs/ui/EffectDialogWindows.h"
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/Sprite.h"
@@ -456,6 +458,120 @@ TEST_F(ConvertOptimize, TheMatteMenuAndTheHollowSwatch)
     const QImage filled = at<QPushButton>(1403)->grab().toImage();
     EXPECT_EQ(filled.pixelColor(filled.width() / 2, filled.height() / 2), QColor(4, 5, 6));
     dialog->grab().save(QString(TESS_BUILD_DIR) + "/convert_optimize.png");
+}
+
+// Answers the next file dialog with the path, or refuses it with an empty path; counts the
+// dialogs that came up.
+void answerNextFileDialog(const std::string& path, int* seen = nullptr)
+{
+    QTimer::singleShot(0, [path, seen] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        if (seen)
+            ++*seen;
+        if (path.empty()) {
+            files->reject();
+            return;
+        }
+        files->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+}
+
+TEST_F(ConvertOptimize, ALoadedScriptExportsTheColourCountItsListShows)
+{
+    patternedCanvas(40, 4);
+    settings().colorCountChoice = 8;
+    CConvertOptimizeDlg* dialog = open(colours(40));
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(settings().colorCount, 256);
+    const std::filesystem::path script = std::filesystem::path(TESS_BUILD_DIR) / "convert_optimize_count.opt";
+    // Choice in the script, then the count the export's palette takes and the depth.
+    const struct {
+        int choice, count, depth;
+    } cases[] = { { 1, 2, 1 }, { 2, 4, 4 }, { 0, 40, 8 }, { 5, 32, 8 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        OptimizeSettings written;
+        written.format = kOptimizePng;
+        written.indexMode = 1;
+        written.colorCountChoice = c.choice;
+        ASSERT_TRUE(written.WriteScript(script.string()));
+        answerNextFileDialog(script.string());
+        click(1256);
+        EXPECT_EQ(at<QComboBox>(1379)->currentIndex(), c.choice);
+        EXPECT_EQ(settings().colorCount, c.count);
+        EXPECT_EQ(settings().bitDepth, c.depth);
+    }
+    std::filesystem::remove(script);
+}
+
+TEST_F(ConvertOptimize, CloseAfterAnUndoKeepsWhatTheUndoGaveBack)
+{
+    settings().format = kOptimizeJpg;
+    settings().quality = 60;
+    ASSERT_TRUE(open());
+    const auto type = [&](const char* quality) {
+        at<QLineEdit>(1433)->selectAll();
+        QTest::keyClicks(at<QLineEdit>(1433), quality);
+    };
+    type("80");
+    click(1);
+    // A change not committed, then the undo of the committed one, then Close.
+    type("70");
+    FindDocumentCommand(57643)->handler(doc);
+    ASSERT_EQ(settings().quality, 60);
+    click(2);
+    EXPECT_EQ(settings().quality, 60);
+    runCommand();
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "60");
+}
+
+TEST_F(ConvertOptimize, SaveAfterARefusedQualitySavesNothing)
+{
+    settings().format = kOptimizeJpg;
+    ASSERT_TRUE(open());
+    for (int button : { 1456, 1455 }) {
+        SCOPED_TRACE(button);
+        messages_.clear();
+        at<QLineEdit>(1433)->selectAll();
+        QTest::keyClicks(at<QLineEdit>(1433), "300");
+        int dialogs = 0;
+        answerNextFileDialog({}, &dialogs);
+        click(button);
+        QApplication::processEvents();
+        EXPECT_EQ(messages_.size(), 1u) << "the range, and nothing more";
+        EXPECT_EQ(dialogs, 0) << "no file is asked for";
+    }
+}
+
+TEST_F(ConvertOptimize, AnUndoShowsThePaletteItGaveBackInTheColourTable)
+{
+    patternedCanvas(40, 4);
+    settings().format = kOptimizePng;
+    settings().indexMode = 1;
+    settings().paletteType = kPaletteOptimized;
+    settings().colorCountChoice = 8;
+    ASSERT_TRUE(open(colours(40)));
+    click(1000);
+    CColorTableDlg* table = effects::EffectDialogWindows::Instance().ColorTableWindow(doc);
+    ASSERT_TRUE(table && table->isVisible());
+    ASSERT_EQ(doc.colorTable->entryCount, 40u);
+    // A colour deleted in the table and another change, committed together.
+    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(10 + 8, 10 + 8));
+    QTest::mouseClick(table->findChild<QPushButton*>(QString::number(37996)), Qt::LeftButton);
+    ASSERT_EQ(doc.colorTable->entryCount, 39u);
+    QTest::mouseClick(at<QCheckBox>(1447), Qt::LeftButton);
+    click(1);
+    FindDocumentCommand(57643)->handler(doc);
+    ASSERT_EQ(settings().paletteType, kPaletteOptimized);
+    // The table shows the palette the settings now make, so that its next change starts there.
+    EXPECT_EQ(doc.colorTable->entryCount, 40u);
+    GetEngineSettings().foregroundColor = platform::RGB(1, 2, 3);
+    QTest::mouseClick(table->findChild<QPushButton*>(QString::number(37999)), Qt::LeftButton);
+    ASSERT_TRUE(settings().customPalette);
+    EXPECT_EQ(settings().customPalette->palNumEntries, 41);
 }
 
 } // namespace

@@ -258,8 +258,10 @@ TEST_F(SwatchBar, AfterEveryMenuChoiceTheButtonsShowWhatTheirCommandsWouldDo)
         std::ofstream out(files.open, std::ios::binary);
         out.write("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9);
     }
+    // The provider found is put back, so that later tests get the editor's own dialogs.
+    CFileDialogProvider* found = &GetFileDialogProvider();
     SetFileDialogProvider(&files);
-    const std::shared_ptr<void> restore(nullptr, [](void*) { SetFileDialogProvider(nullptr); });
+    const std::shared_ptr<void> restore(nullptr, [found](void*) { SetFileDialogProvider(found); });
     QWidget* more = bar->findChild<QWidget*>(QString::number(ID_SWATCH_MORE));
     ASSERT_NE(more, nullptr);
     // The menu's items, read from the menu itself.
