@@ -6,12 +6,12 @@
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
 #include "engine/ui/ApplicationCommands.h"
-#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMDITabCtrl.h"
+#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameColorBars.h"
 #include "engine/ui/FrameMembers.h"
@@ -19,12 +19,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QTimer>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMenu>
-#include <QShortcut>
 #include <QPointer>
+#include <QShortcut>
 #include <QThread>
+#include <QTimer>
 
 namespace engine {
 
@@ -189,6 +190,19 @@ void CMainFrame::ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible)
     if (frame->view())
         frame->view()->OnInitialUpdate();
     BringDocumentFrameForward(frame, makeVisible);
+    // A window shown for the first time opens as large as its picture, within the room the
+    // client has; left to itself it would open too small to show any of the picture.
+    if (makeVisible && isVisible() && frame->isVisible() && !frame->sizedToPicture && !frame->isMaximized()) {
+        const QSize room = mdiClient_->viewport()->size();
+        // The layouts still hold the sizes from before the picture was known.
+        for (QLayout* layout : frame->findChildren<QLayout*>())
+            layout->invalidate();
+        const QSize wanted = frame->sizeHint().expandedTo(frame->minimumSizeHint());
+        if (!room.isEmpty()) {
+            frame->resize(wanted.boundedTo(room));
+            frame->sizedToPicture = true;
+        }
+    }
 }
 
 void CMainFrame::BringDocumentFrameForward(CDockChildWnd* frame, bool makeVisible)
