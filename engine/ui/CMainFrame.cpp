@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QLayout>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
@@ -190,19 +189,6 @@ void CMainFrame::ActivateDocumentFrame(CDockChildWnd* frame, bool makeVisible)
     if (frame->view())
         frame->view()->OnInitialUpdate();
     BringDocumentFrameForward(frame, makeVisible);
-    // A window shown for the first time opens as large as its picture, within the room the
-    // client has; left to itself it would open too small to show any of the picture.
-    if (makeVisible && isVisible() && frame->isVisible() && !frame->sizedToPicture && !frame->isMaximized()) {
-        const QSize room = mdiClient_->viewport()->size();
-        // The layouts still hold the sizes from before the picture was known.
-        for (QLayout* layout : frame->findChildren<QLayout*>())
-            layout->invalidate();
-        const QSize wanted = frame->sizeHint().expandedTo(frame->minimumSizeHint());
-        if (!room.isEmpty()) {
-            frame->resize(wanted.boundedTo(room));
-            frame->sizedToPicture = true;
-        }
-    }
 }
 
 void CMainFrame::BringDocumentFrameForward(CDockChildWnd* frame, bool makeVisible)
