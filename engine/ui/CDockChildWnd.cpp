@@ -15,12 +15,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
-#include <QMdiArea>
-#include <QPointer>
-#include <QLabel>
 #include <QFileSystemWatcher>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,6 +75,7 @@ void CDockChildWnd::SetStatusPaneText(int pane, const QString& text)
     if (!label)
         return;
     label->setText(text);
+    statusPanesWritten_ = true;
     const int width = QFontMetrics(statusBar_->font()).horizontalAdvance(text);
     if (label->minimumWidth() != width)
         label->setMinimumWidth(width);

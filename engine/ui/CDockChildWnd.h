@@ -59,6 +59,8 @@ public:
     QStatusBar* statusBar() const { return statusBar_; }
     // Shows the text in status pane 0 to 3, the pane as wide as the text in the bar's font.
     void SetStatusPaneText(int pane, const QString& text);
+    // Whether a view has written the status panes since the frame was made.
+    bool StatusPanesWritten() const { return statusPanesWritten_; }
 
     // Stores the flag and shows or hides the rulers.
     void ShowRulers(bool visible);
@@ -78,6 +80,7 @@ public:
     static CDockChildWnd* FrameOf(const QWidget* view);
 
     ImageFileType fileType = 0; // type of the document's source file
+    bool sizedToPicture = false; // the frame took its picture's size when first shown
 
     // Message 1140 deletes the attached object, when one is held, and forgets it; any message
     // answers 1 when handled, 0 otherwise.
@@ -110,6 +113,7 @@ private:
     QStatusBar* statusBar_ = nullptr;
     CRulerSplitterWnd* splitter_ = nullptr;
     bool rulersVisible_ = true;
+    bool statusPanesWritten_ = false;
 };
 
 // The optimize view in the document's frame; null without a frame or while another view shows.

@@ -123,6 +123,8 @@ void CImageObjectView::OnInitialUpdate()
         COffScreenObjectDIBView::OnInitialUpdate();
     }
     m_nTool = doc.toolId;
+    KeepStatusPanesCurrent();
+    updateGeometry();
 }
 
 void CImageObjectView::OnActivateView(bool activate)
@@ -303,6 +305,21 @@ void CImageObjectView::RefreshLayout()
     update();
     // The rulers' scale goes with the zoom.
     RefreshRulers();
+    KeepStatusPanesCurrent();
+}
+
+void CImageObjectView::KeepStatusPanesCurrent()
+{
+    // Blank until a click zoom fills them; from then on a zoom or canvas change by any road, or
+    // this view taking the place of another, must not leave the old values showing.
+    if (CDockChildWnd* frame = GetParentFrame(); frame && frame->StatusPanesWritten())
+        UpdateStatusPanes(0);
+}
+
+QSize CImageObjectView::sizeHint() const
+{
+    const QSize canvas = CanvasScrollSize();
+    return canvas.isEmpty() ? COffScreenObjectDIBView::sizeHint() : canvas;
 }
 
 // ---- painting ----
@@ -455,7 +472,8 @@ void CImageObjectView::resizeEvent(QResizeEvent*)
 
 platform::POINT CImageObjectView::ClientToCanvas(int x, int y) const
 {
-    return POINT { trunc((x + m_ptScroll.x - m_ptOrigin.x) / m_fScale), trunc((y + m_ptScroll.y - m_ptOrigin.y) / m_fScale) };
+    return POINT { trunc((x + m_ptScroll.x - m_ptOrigin.x) / m_fScale),
+        trunc((y + m_ptScroll.y - m_ptOrigin.y) / m_fScale) };
 }
 
 platform::RECT CImageObjectView::ClientRectToCanvas(const RECT& r) const
@@ -686,7 +704,8 @@ bool CImageObjectView::IsZoomCommandChecked(unsigned id) const
 void CImageObjectView::OnFilePrint(unsigned id)
 {
     m_bPrinting = 1;
-    RunPrintCommand(this, id != res::ID_FILE_PRINT_DIRECT, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
+    RunPrintCommand(
+        this, id != res::ID_FILE_PRINT_DIRECT, [this](QPainter& dc, const QRect& page) { OnPrint(dc, page); });
 }
 
 void CImageObjectView::OnFilePrintPreview()
@@ -702,8 +721,8 @@ void CImageObjectView::OnPrint(QPainter& dc, const QRect& pageRect)
     const QRect fitted = picture ? FitPictureToPage(picture->width, picture->height, pageRect) : QRect();
     if (fitted.isEmpty())
         return;
-    DrawOffScreen(&dc, RECT { fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height() },
-        nullptr);
+    DrawOffScreen(&dc,
+        RECT { fitted.left(), fitted.top(), fitted.left() + fitted.width(), fitted.top() + fitted.height() }, nullptr);
 }
 
 // ---- tablet ----

@@ -127,6 +127,8 @@ public:
     void UpdateStatusPanes(double percent);
     // The rulers follow the scroll position, zoom and canvas size.
     void RefreshRulers();
+    // A window opened on the picture shows all of it at the view's zoom, as room allows.
+    QSize sizeHint() const override;
     void UpdateRulers(int reason, int scrollX, int scrollY, int x, int y, int forceRepaint);
     // The colour of the canvas pixel under the mouse and that pixel; false over a clear pixel,
     // off the canvas or without a picture.
@@ -603,6 +605,7 @@ public:
     // by each later command. The Feather, Shrink, Grow and Border commands ask their dialogs
     // through the editor's service windows; without them every one counts as cancelled.
     void OnSelectByColor();
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -628,6 +631,8 @@ private:
     void OnLargeSize();
     // After every zoom change: the scrolled size of the zoomed canvas, and a repaint.
     void RefreshLayout();
+    // Once a view has written the frame's status panes, they follow this view's zoom and canvas.
+    void KeepStatusPanesCurrent();
     // The scroll range the canvas takes at the current zoom.
     QSize CanvasScrollSize() const;
     // After a click zoom: the canvas point at the middle of the client area.

@@ -6,12 +6,12 @@
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
 #include "engine/ui/ApplicationCommands.h"
-#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CImageViewIndex.h"
 #include "engine/ui/CMDITabCtrl.h"
+#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameColorBars.h"
 #include "engine/ui/FrameMembers.h"
@@ -19,12 +19,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QTimer>
 #include <QMdiArea>
 #include <QMenu>
-#include <QShortcut>
 #include <QPointer>
+#include <QShortcut>
 #include <QThread>
+#include <QTimer>
 
 namespace engine {
 

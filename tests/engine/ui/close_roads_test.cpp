@@ -219,8 +219,11 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
                 EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "E&xit" }));
             } },
         { "the main window's close button", true, [](CloseRoads& t) { t.frame->windowHandle()->close(); } },
-        { "Ctrl+Shift+O on the picture", false, [&key](CloseRoads&) { key(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_O); } },
+        { "Ctrl+Shift+O on the picture", false,
+            [&key](CloseRoads&) { key(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_O); } },
         { "Alt+F4 on the picture", true, [&key](CloseRoads&) { key(Qt::AltModifier | Qt::Key_F4); } },
+        // The document window's own key, as its system menu's Close names it.
+        { "Ctrl+F4 on the picture", false, [&key](CloseRoads&) { key(Qt::ControlModifier | Qt::Key_F4); } },
     };
     const struct {
         const char* name;
