@@ -2,6 +2,7 @@
 #include "engine/document/DocumentCommands.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/EffectCommands.h"
@@ -330,8 +331,14 @@ bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
 
 void DocumentCommandTarget::OnCommand(unsigned id)
 {
-    if (const DocumentCommand* command = FindDocumentCommand(id); command && command->handler)
-        command->handler(document_);
+    const DocumentCommand* command = FindDocumentCommand(id);
+    if (!command || !command->handler)
+        return;
+    // The user turns from an adjustment dialog to a command on its document: the adjustment is
+    // made a step first, so that the command records its own and stays.
+    if (!CommitAdjustmentOn(&document_))
+        return;
+    command->handler(document_);
 }
 
 } // namespace engine
