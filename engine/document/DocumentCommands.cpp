@@ -335,8 +335,11 @@ void DocumentCommandTarget::OnCommand(unsigned id)
     if (!command || !command->handler)
         return;
     // The user turns from an adjustment dialog to a command on its document: the adjustment is
-    // made a step first, so that the command records its own and stays.
-    if (!CommitAdjustmentOn(&document_))
+    // made a step first, so that the command records its own and stays. The toolbox's window
+    // switches only show or hide a panel (the layers window among them, where another layer may
+    // be chosen for the open adjustment).
+    const bool showsAWindow = id == 8800 || id == 8687 || id == 8869;
+    if (!showsAWindow && !CommitAdjustmentOn(&document_))
         return;
     command->handler(document_);
 }
