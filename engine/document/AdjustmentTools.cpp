@@ -2,7 +2,6 @@
 // tool chosen, the view closing) cancels the open adjustment and puts the layer back.
 #include "engine/document/AdjustmentTools.h"
 
-#include "engine/core/DibImage.h"
 #include "engine/document/ColorAdjustments.h"
 #include "engine/document/CurvesTool.h"
 #include "engine/document/ImageMap.h"
@@ -109,34 +108,6 @@ AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host)
 AdjustmentDialogHost* GetAdjustmentDialogHost()
 {
     return g_dialogHost;
-}
-
-bool CommitAdjustmentOn(const CImageDoc* document)
-{
-    const struct {
-        int type;
-        AdjustmentRecord* record;
-        void (*apply)();
-    } open[] = {
-        { kToolBrightnessContrast, BrightnessContrastDialogRecord(),
-            [] { BrightnessContrastApply(BrightnessContrastDialogRecord()); } },
-        { kToolLevels, LevelsDialogRecord(), [] { LevelsApply(LevelsDialogRecord()); } },
-        { kToolColorBalance, ColorBalanceDialogRecord(), [] { ColorBalanceApply(ColorBalanceDialogRecord()); } },
-        { kToolHueSaturation, HueSaturationDialogRecord(), [] { HueSaturationApply(HueSaturationDialogRecord()); } },
-        { kToolPosterize, PosterizeDialogRecord(), PosterizeApply },
-        { kToolThreshold, ThresholdDialogRecord(), ThresholdApply },
-        { kToolCurves, CurvesDialogRecord(), [] { CurvesApply(CurvesDialogRecord()); } },
-    };
-    for (const auto& each : open) {
-        const ImageMap* map = each.record->imageMap;
-        if (!document || !map || !map->layer || map->layer->document != document)
-            continue;
-        if (!g_dialogHost || !g_dialogHost->Ok(each.type))
-            each.apply();
-        if (each.record->imageMap)
-            return false;
-    }
-    return true;
 }
 
 void RegisterAdjustmentTools()

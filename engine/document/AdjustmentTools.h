@@ -6,8 +6,6 @@
 
 namespace engine {
 
-class CImageDoc;
-
 // A tool record of an adjustment: its options (only a title) made once for the type, a private
 // record of 8 zero bytes, and the control callback, which answers halt.
 ToolRecord* AdjustmentToolNew(int type, const char* title, ToolControlFunc control);
@@ -30,18 +28,9 @@ public:
     virtual void Show(int toolType) = 0;
     // The tool ended (OK, Cancel, another tool): the dialog goes out of sight.
     virtual void Hide(int toolType) = 0;
-    // The dialog's OK, as its button gives it: the values checked, the adjustment made one step
-    // and the dialog hidden; a refused value leaves it open. False when the tool has no dialog.
-    virtual bool Ok(int toolType) = 0;
 };
 // Installs the host (null: none); returns the one installed before.
 AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host);
 AdjustmentDialogHost* GetAdjustmentDialogHost();
-
-// Ends the adjustment a dialog holds open on the document as its OK ends it, before a command
-// changes the document: held open, the adjustment keeps the document from recording the command,
-// and its next preview would put the layer back under it. False when the dialog refused a value
-// and keeps the adjustment open.
-bool CommitAdjustmentOn(const CImageDoc* document);
 
 } // namespace engine

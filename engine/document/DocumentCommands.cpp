@@ -2,7 +2,6 @@
 #include "engine/document/DocumentCommands.h"
 
 #include "engine/core/DibImage.h"
-#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/EffectCommands.h"
@@ -331,17 +330,8 @@ bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
 
 void DocumentCommandTarget::OnCommand(unsigned id)
 {
-    const DocumentCommand* command = FindDocumentCommand(id);
-    if (!command || !command->handler)
-        return;
-    // The user turns from an adjustment dialog to a command on its document: the adjustment is
-    // made a step first, so that the command records its own and stays. The toolbox's window
-    // switches only show or hide a panel (the layers window among them, where another layer may
-    // be chosen for the open adjustment).
-    const bool showsAWindow = id == 8800 || id == 8687 || id == 8869;
-    if (!showsAWindow && !CommitAdjustmentOn(&document_))
-        return;
-    command->handler(document_);
+    if (const DocumentCommand* command = FindDocumentCommand(id); command && command->handler)
+        command->handler(document_);
 }
 
 } // namespace engine

@@ -101,13 +101,6 @@ public:
         if (CAdjustmentDlg* dialog = AdjustmentDialogOf(type))
             dialog->hide();
     }
-    bool Ok(int type) override
-    {
-        CAdjustmentDlg* dialog = AdjustmentDialogOf(type);
-        if (dialog)
-            dialog->OnOK();
-        return dialog != nullptr;
-    }
 };
 
 QtAdjustmentDialogs g_host;

@@ -461,64 +461,6 @@ TEST_F(PixelRoads, AClickAfterAnAdjustmentsOkLeavesTheNextCommandItsUndo)
     }
 }
 
-// A document command chosen while an adjustment dialog is open on the document: the adjustment
-// ends as its OK ends it, and the command is a step of its own after it, which no later preview
-// wipes.
-TEST_F(PixelRoads, ACommandWhileAnAdjustmentIsOpenIsAStepOfItsOwnAfterIt)
-{
-    const struct {
-        int type;
-        QStringList menu;
-        int editId;
-        const char* value;
-    } rows[] = {
-        { kToolBrightnessContrast, { "&Adjust/Enhance", "&Brightness/Contrast", "&Brightness/Contrast..." }, 101,
-            "40" },
-        { kToolPosterize, { "&Adjust/Enhance", "A&djust", "&Posterize..." }, 101, "4" },
-        { kToolLevels, { "&Adjust/Enhance", "Le&vels..." }, 1561, "60" },
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.type);
-        CImageDoc* doc = enginetest::OpenFocused(frame, kWidth, kHeight);
-        CDibImage* image = doc->GetActiveImage();
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                image->SetPixelRGB(x, y, platform::RGB(x * 6, y * 8, (x * 7 + y * 13) % 256));
-        doc->ClearHistory();
-        const std::vector<Pixel> original = PixelsOf(*image);
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
-        CAdjustmentDlg* dialog = AdjustmentDialogOf(row.type);
-        ASSERT_NE(dialog, nullptr);
-        auto* edit = dialog->findChild<QLineEdit*>(QString::number(row.editId));
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        QTest::keyClicks(edit, row.value);
-        const std::vector<Pixel> adjusted = PixelsOf(*doc->GetActiveImage());
-        ASSERT_NE(adjusted, original);
-
-        // Back to the picture, which the dialog leaves open, and a command from the menu.
-        enginetest::ClickPicture(frame, doc, ClientOf(doc, 12, 8));
-        ASSERT_TRUE(dialog->isVisible());
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "A&djust", "&Invert" }));
-        const std::vector<Pixel> inverted = PixelsOf(*doc->GetActiveImage());
-        EXPECT_TRUE(inverted != adjusted);
-        EXPECT_FALSE(dialog->isVisible());
-        // The dialog's edit moved again, as a person might after the command: nothing is open
-        // any more to wipe the command.
-        edit->selectAll();
-        QTest::keyClicks(edit, "7");
-        EXPECT_TRUE(PixelsOf(*doc->GetActiveImage()) == inverted);
-        EXPECT_EQ(doc->undoStepCount(), 2);
-        enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_TRUE(PixelsOf(*doc->GetActiveImage()) == adjusted);
-        enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_TRUE(PixelsOf(*doc->GetActiveImage()) == original);
-        doc->SetModifiedFlag(false);
-        TheEngineApp()->docTemplate()->CloseDocument(doc);
-        QApplication::processEvents();
-    }
-}
-
 // The gradient tool chosen by its key and dragged on the picture: left of the start the
 // foreground colour, past the end the background colour, half-way between them in the middle, as
 // one "Gradient" step; with Ctrl a drag a few degrees off the vertical runs straight down.
