@@ -376,8 +376,8 @@ bool insideMask(const BezierCurve* curve, double x, double y)
     return mask->Value(static_cast<int>(x), static_cast<int>(y)) != 0;
 }
 
-bool pressEditing(ToolRecord* tool, BezierCurve* curve, ToolEvent* event, CImageObjectView* view, double x, double y,
-    double radius)
+bool pressEditing(
+    ToolRecord* tool, BezierCurve* curve, ToolEvent* event, CImageObjectView* view, double x, double y, double radius)
 {
     const bool paused = pauseDrawing(curve, tool);
     curve->draw = kBezierDrawCurve | kBezierDrawHandles;
@@ -731,6 +731,9 @@ void BezierSelectClose(ToolRecord* tool)
         curve->state = kBezierEditing;
         curve->draw = kBezierDrawCurve | kBezierDrawHandles;
         BezierConvertToMask(curve, view, kBezierSubdivisions, false);
+        // Closed by a double or right click, no release of the tool follows: the document's
+        // path, which is saved, stroked and shown again, is closed here.
+        BezierStoreAsPath(curve, view);
     }
     GetPaintCoreServices().InvalidateView(view);
     resumeDrawing(curve, tool, paused);

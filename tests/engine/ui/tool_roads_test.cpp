@@ -115,6 +115,28 @@ TEST_F(ToolRoads, APathClosedOnItsFirstAnchorSelectsItsInsideAndUndoGivesBackThe
     EXPECT_TRUE(PixelsOf(doc->GetActiveImage()) == pixels) << "the path tool selects; it paints nothing";
 }
 
+// A double click closes the path as a click on its first anchor does, and the document's path,
+// which is saved, stroked and shown again, is closed with it.
+TEST_F(ToolRoads, ADoubleClickClosesThePathTheDocumentKeeps)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    enginetest::PressKey(Qt::Key_P, Qt::ShiftModifier);
+    ASSERT_NE(ActiveTool(), nullptr);
+    ASSERT_EQ(ActiveTool()->type, kToolBezierSelection);
+    ClickCanvas(view, 20, 20);
+    ClickCanvas(view, 120, 20);
+    // A person's double click: a click, then the second press that comes as the double click.
+    ClickCanvas(view, 70, 100);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->CanvasToClient(70, 100));
+    QApplication::processEvents();
+    ASSERT_NE(doc->pathRecord, nullptr);
+    EXPECT_TRUE(doc->pathRecord->closed);
+    ClickCanvas(view, 70, 50);
+    EXPECT_EQ(SelectedAt(doc, { { 70, 50 }, { 5, 140 } }), (std::vector<int> { 255, 0 }));
+}
+
 // The clone tool takes its source from a Ctrl+click on the picture; each stroke of the default,
 // non-aligned mode copies from that source point, wherever the stroke starts.
 TEST_F(ToolRoads, ACtrlClickSetsTheCloneSourceThatEveryStrokeCopiesFrom)
