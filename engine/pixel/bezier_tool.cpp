@@ -376,8 +376,8 @@ bool insideMask(const BezierCurve* curve, double x, double y)
     return mask->Value(static_cast<int>(x), static_cast<int>(y)) != 0;
 }
 
-bool pressEditing(
-    ToolRecord* tool, BezierCurve* curve, ToolEvent* event, CImageObjectView* view, double x, double y, double radius)
+bool pressEditing(ToolRecord* tool, BezierCurve* curve, ToolEvent* event, CImageObjectView* view, double x, double y,
+    double radius)
 {
     const bool paused = pauseDrawing(curve, tool);
     curve->draw = kBezierDrawCurve | kBezierDrawHandles;
