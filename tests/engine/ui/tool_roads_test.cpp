@@ -137,6 +137,40 @@ TEST_F(ToolRoads, ADoubleClickClosesThePathTheDocumentKeeps)
     EXPECT_EQ(SelectedAt(doc, { { 70, 50 }, { 5, 140 } }), (std::vector<int> { 255, 0 }));
 }
 
+// The scale tool's frame stands round the picture as the tool is chosen; its corner dragged with
+// Shift held on the release scales the layer, and Ctrl+Z gives the layer back as it was.
+TEST_F(ToolRoads, AScaleFrameDraggedAndReleasedWithShiftScalesTheLayerAndUndoesBack)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    CDibImage* image = doc->GetActiveImage();
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            image->SetPixelRGB(x, y, platform::RGB(x, y, 90));
+    const std::vector<platform::COLORREF> before = PixelsOf(image);
+
+    enginetest::PressKey(Qt::Key_S, Qt::ShiftModifier);
+    ASSERT_NE(ActiveTool(), nullptr);
+    ASSERT_EQ(ActiveTool()->type, kToolScale);
+    QTest::mousePress(view, Qt::LeftButton, {}, view->CanvasToClient(200, 150));
+    QTest::mouseMove(view, view->CanvasToClient(150, 120));
+    QTest::mouseMove(view, view->CanvasToClient(100, 75));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, view->CanvasToClient(100, 75));
+    QApplication::processEvents();
+    CDibImage* scaled = doc->GetActiveImage();
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->width, 100);
+    EXPECT_EQ(scaled->height, 75);
+
+    enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier);
+    CDibImage* back = doc->GetActiveImage();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->width, 200);
+    EXPECT_EQ(back->height, 150);
+    EXPECT_TRUE(PixelsOf(back) == before) << "the undo gives the layer back pixel for pixel";
+}
+
 // The clone tool takes its source from a Ctrl+click on the picture; each stroke of the default,
 // non-aligned mode copies from that source point, wherever the stroke starts.
 TEST_F(ToolRoads, ACtrlClickSetsTheCloneSourceThatEveryStrokeCopiesFrom)
