@@ -104,13 +104,24 @@ bool OnFileSave(CImageDoc& document)
 
 bool SaveModified(CImageDoc& document)
 {
-    if (!document.IsModified())
+    // The optimize and image-map modes keep their own file's flag; changes to the layers made
+    // before such a mode was entered would otherwise go without a question.
+    const bool imageUnsaved = document.ImageUnsavedOutsideEditMode();
+    if (!document.IsModified() && !imageUnsaved)
         return true;
     const int answer = platform::MessageBox("The file is modified.  Do you want to save it first?", {},
         platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
     if (answer == platform::IDCANCEL)
         return false;
-    return answer != platform::IDYES || OnFileSave(document);
+    if (answer != platform::IDYES)
+        return true;
+    // Yes keeps the layered image: back in the edit mode, Save writes the image's own file.
+    if (imageUnsaved) {
+        document.SetViewMode(kViewEdit);
+        if (document.viewMode != kViewEdit)
+            return false;
+    }
+    return OnFileSave(document);
 }
 
 namespace {

@@ -219,7 +219,8 @@ bool StartEngineWithWindows(bool applicationComplete)
 
 bool SaveModifiedInItsFrame(CImageDoc& document)
 {
-    if (document.IsModified() && gWindows && gWindows->mainFrame() && FrameOf(document))
+    if ((document.IsModified() || document.ImageUnsavedOutsideEditMode()) && gWindows && gWindows->mainFrame()
+        && FrameOf(document))
         gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
     return SaveModified(document);
 }

@@ -317,5 +317,41 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
         }
 }
 
+// Edits made before the optimize view was shown are the image's: closing in that view asks
+// about them, and Yes writes the edited picture to its own file, not the export.
+TEST_F(CloseRoads, ClosingInTheOptimizeViewAsksAboutTheImageAndYesSavesIt)
+{
+    frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1100, 700);
+    frame->show();
+    ASSERT_TRUE(testwait::Active(frame));
+    CImageDoc* doc = OpenAndEdit("picture.bmp");
+    ASSERT_NE(doc, nullptr);
+    platform::COLORREF edited = 0;
+    ASSERT_TRUE(doc->GetActiveImage()->GetPixelRGB(1, 1, &edited));
+    const QList<QAction*> optimize = frame->ActionsOf(10846);
+    ASSERT_FALSE(optimize.isEmpty());
+    frame->UpdateCommandUI(10846);
+    optimize.front()->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+
+    int questions = 0;
+    platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        questions += text == "The file is modified.  Do you want to save it first?";
+        return platform::IDYES;
+    });
+    EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Close" }));
+    QApplication::processEvents();
+    platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return platform::IDOK; });
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(TheEngineApp()->FindOpenDocument((root_ / "picture.bmp").string()), nullptr);
+    const QImage saved(QString::fromStdString((root_ / "picture.bmp").string()));
+    ASSERT_FALSE(saved.isNull());
+    const QRgb after = saved.pixel(1, 1);
+    EXPECT_EQ(platform::RGB(qRed(after), qGreen(after), qBlue(after)), edited);
+}
+
 } // namespace
 } // namespace engine
