@@ -102,12 +102,27 @@ bool OnFileSave(CImageDoc& document)
     return true;
 }
 
-bool SaveModified(CImageDoc& document)
+bool HasUnsavedWork(const CImageDoc& document)
 {
     // The optimize and image-map modes keep their own file's flag; changes to the layers made
-    // before such a mode was entered would otherwise go without a question.
-    const bool imageUnsaved = document.ImageUnsavedOutsideEditMode();
-    if (!document.IsModified() && !imageUnsaved)
+    // before such a mode was entered would otherwise count as saved.
+    return document.IsModified() || document.ImageUnsavedOutsideEditMode();
+}
+
+bool SaveUnsavedWork(CImageDoc& document)
+{
+    // The layered image comes first: back in the edit mode, Save writes the image's own file.
+    if (document.ImageUnsavedOutsideEditMode()) {
+        document.SetViewMode(kViewEdit);
+        if (document.viewMode != kViewEdit)
+            return false;
+    }
+    return OnFileSave(document);
+}
+
+bool SaveModified(CImageDoc& document)
+{
+    if (!HasUnsavedWork(document))
         return true;
     const int answer = platform::MessageBox("The file is modified.  Do you want to save it first?", {},
         platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
@@ -115,13 +130,7 @@ bool SaveModified(CImageDoc& document)
         return false;
     if (answer != platform::IDYES)
         return true;
-    // Yes keeps the layered image: back in the edit mode, Save writes the image's own file.
-    if (imageUnsaved) {
-        document.SetViewMode(kViewEdit);
-        if (document.viewMode != kViewEdit)
-            return false;
-    }
-    return OnFileSave(document);
+    return SaveUnsavedWork(document);
 }
 
 namespace {

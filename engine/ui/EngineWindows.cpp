@@ -219,8 +219,7 @@ bool StartEngineWithWindows(bool applicationComplete)
 
 bool SaveModifiedInItsFrame(CImageDoc& document)
 {
-    if ((document.IsModified() || document.ImageUnsavedOutsideEditMode()) && gWindows && gWindows->mainFrame()
-        && FrameOf(document))
+    if (HasUnsavedWork(document) && gWindows && gWindows->mainFrame() && FrameOf(document))
         gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
     return SaveModified(document);
 }

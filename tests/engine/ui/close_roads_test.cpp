@@ -8,6 +8,7 @@
 #include "engine/document/DocTemplate.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/CTrayIcon.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameFileRoads.h"
@@ -351,6 +352,36 @@ TEST_F(CloseRoads, ClosingInTheOptimizeViewAsksAboutTheImageAndYesSavesIt)
     ASSERT_FALSE(saved.isNull());
     const QRgb after = saved.pixel(1, 1);
     EXPECT_EQ(platform::RGB(qRed(after), qGreen(after), qBlue(after)), edited);
+}
+
+// Save All with a document shown in the optimize view: the edits made before the view was
+// entered are the image's, and its own file gets them (not the export, nor nothing).
+TEST_F(CloseRoads, SaveAllInTheOptimizeViewWritesTheEditedImageToItsOwnFile)
+{
+    frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1100, 700);
+    frame->show();
+    ASSERT_TRUE(testwait::Active(frame));
+    const fs::path path = root_ / "picture.bmp";
+    CImageDoc* doc = OpenAndEdit(path.filename().string());
+    ASSERT_NE(doc, nullptr);
+    platform::COLORREF edited = 0;
+    ASSERT_TRUE(doc->GetActiveImage()->GetPixelRGB(1, 1, &edited));
+    const std::string original = bytesOf(path);
+    ASSERT_TRUE(enginetest::ClickBarButton(frame->generalToolBar(), 10846));
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+    ASSERT_FALSE(doc->IsModified());
+
+    EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "Save A&ll" }));
+    QApplication::processEvents();
+    ASSERT_TRUE(bytesOf(path) != original) << "the image's own file was not written";
+    const QImage saved(QString::fromStdString(path.string()));
+    ASSERT_FALSE(saved.isNull());
+    const QRgb after = saved.pixel(1, 1);
+    EXPECT_EQ(platform::RGB(qRed(after), qGreen(after), qBlue(after)), edited);
+    EXPECT_FALSE(doc->IsModified() || doc->ImageUnsavedOutsideEditMode());
+    EXPECT_EQ(doc->GetPathName(), path.string());
 }
 
 } // namespace
