@@ -577,6 +577,13 @@ void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
         OpenListItem(index.row());
 }
 
+bool CThumbnailView::event(QEvent* event)
+{
+    if (state() != QAbstractItemView::EditingState && TakeMovingKey(event))
+        return true;
+    return QListView::event(event);
+}
+
 void CThumbnailView::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::AltModifier)
