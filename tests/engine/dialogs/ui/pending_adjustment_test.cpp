@@ -139,6 +139,20 @@ protected:
         return nullptr;
     }
 
+    // Levels chosen from the menu bar with 60 typed as its low input, so that it previews.
+    QDialog* openLevelsPreviewing()
+    {
+        if (!enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }))
+            return nullptr;
+        QDialog* dialog = openDialog("Levels");
+        auto* lowInput = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("1561")) : nullptr;
+        if (!lowInput)
+            return nullptr;
+        lowInput->selectAll();
+        QTest::keyClicks(lowInput, "60");
+        return dialog;
+    }
+
     CDarkRoomBar* bar = nullptr;
     platform::MessageBoxHandler previousBox_;
 };
@@ -519,16 +533,8 @@ TEST_F(PendingAdjustment, AMenuCommandEndsADialogsOpenAdjustmentFirst)
     closeAll();
 
     openRamps();
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }));
-    QDialog* dialog = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == "Levels")
-            dialog = qobject_cast<QDialog*>(window);
+    QDialog* dialog = openLevelsPreviewing();
     ASSERT_NE(dialog, nullptr);
-    auto* lowInput = dialog->findChild<QLineEdit*>(QStringLiteral("1561"));
-    ASSERT_NE(lowInput, nullptr);
-    lowInput->selectAll();
-    QTest::keyClicks(lowInput, "60");
     ASSERT_NE(picture(*doc), original) << "the dialog previews";
     // Back to the picture's window, as in move().
     enginetest::ShowAndFocus(frame, doc);
@@ -606,13 +612,8 @@ TEST_F(PendingAdjustment, ALayerCommandEndsADialogsOpenAdjustmentFirst)
         for (const char* button : { "1", "2" }) {
             SCOPED_TRACE(std::string(command.name) + ", then button " + button);
             openRamps(true);
-            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }));
-            QDialog* dialog = openDialog("Levels");
+            QDialog* dialog = openLevelsPreviewing();
             ASSERT_NE(dialog, nullptr);
-            auto* lowInput = dialog->findChild<QLineEdit*>(QStringLiteral("1561"));
-            ASSERT_NE(lowInput, nullptr);
-            lowInput->selectAll();
-            QTest::keyClicks(lowInput, "60");
             ASSERT_NE(picture(*doc), original) << "the dialog previews";
             enginetest::ShowAndFocus(frame, doc);
             ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, command.menu));
