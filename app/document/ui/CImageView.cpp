@@ -11,10 +11,10 @@
 #include "app/document/ui/OutlineOverlay.h"
 #include "app/image/CChannel.h"
 #include "app/image/openwith.h"
-#include "app/shell/ui/Artwork.h"
 #include "app/image/ui/DibImageUi.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
+#include "app/shell/ui/Artwork.h"
 #include "platform/msgbox.h"
 
 #include <QApplication>
@@ -268,6 +268,8 @@ void CImageView::ActualSize()
 
 void CImageView::ZoomInStep()
 {
+    // A step is the user's own zoom: the window no longer fits it, nor is it Large Size.
+    m_fit = m_large = false;
     if (!m_magnify && m_reduction > 1) {
         m_reduction -= 1;
         m_zoom = 1.0 / m_reduction;
@@ -282,6 +284,7 @@ void CImageView::ZoomInStep()
 
 void CImageView::ZoomOutStep()
 {
+    m_fit = m_large = false;
     if (m_magnify && m_magnification > 1) {
         m_magnification = std::max(m_magnification - 1, 1.0);
         m_zoom = m_magnification;
@@ -310,13 +313,22 @@ void CImageView::FitToWindow()
         return;
     if (zoom > 1)
         zoom = std::floor(zoom);
+    TakeFreeZoom(zoom);
+    SetZoomAndRecalc(zoom);
+}
+
+void CImageView::TakeFreeZoom(double zoom)
+{
+    // The next zoom step goes on from the zoom on show, not from a magnification set before it.
     if (zoom >= 1) {
         m_magnify = true;
+        m_magnification = zoom;
+        m_reduction = 1.0;
     } else {
         m_magnify = false;
         m_reduction = 1.0 / zoom;
+        m_magnification = 1.0;
     }
-    SetZoomAndRecalc(zoom);
 }
 
 void CImageView::ScrollToCentre(platform::POINT image)
@@ -765,12 +777,8 @@ void CImageView::wheelEvent(QWheelEvent* event)
         if (zoom <= 0)
             return;
         const platform::POINT under = ToImage({ int(event->position().x()), int(event->position().y()) }, nullptr);
-        if (zoom >= 1) {
-            m_magnify = true;
-        } else {
-            m_magnify = false;
-            m_reduction = 1 / zoom;
-        }
+        m_fit = m_large = false;
+        TakeFreeZoom(zoom);
         m_zoom = zoom;
         RecalcScrollSizes();
         ScrollToCentre(under);

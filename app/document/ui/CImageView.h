@@ -132,6 +132,8 @@ private:
     // Fit, or the magnification or reduction, then the scroll sizes.
     void ApplyZoomState();
     void SetZoomAndRecalc(double zoom);
+    // A zoom reached by fitting or by the wheel, as the magnification or reduction it is.
+    void TakeFreeZoom(double zoom);
     // The rectangle of the display copy (whole when null) taken afresh from the document.
     void RefreshDisplayCopy(const platform::RECT* rect);
     void DrawImage(QPainter& painter, const QRect& area);

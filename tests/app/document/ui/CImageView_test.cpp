@@ -581,3 +581,44 @@ TEST(ImageViewTools, TheLevelsToolOpensItsDialogAndItsSaveGivesTheUndoBack)
     EXPECT_NE(darkroomtest::dibBytes(*f.document.GetImage()), before);
     ActiveToolFree();
 }
+
+// Each case: Fit to Window or turns of the wheel in the zoom tool, then one step of the context
+// menu; the step goes on from the zoom on show and leaves Fit to Window unticked.
+TEST(ImageViewZoom, AStepGoesOnFromTheZoomFitOrTheWheelShows)
+{
+    struct Case {
+        int wheelNotches; // 0: Fit to Window instead
+        unsigned step;
+        double zoom;
+    };
+    const Case cases[] = {
+        { 0, id::ID_VIEW_ZOOM_IN, 4 }, // fitted at 3
+        { 0, id::ID_VIEW_ZOOM_OUT, 2 },
+        { 5, id::ID_VIEW_ZOOM_IN, 1.2 * 1.2 * 1.2 * 1.2 * 1.2 + 1 }, // five notches towards the user, one at a time
+    };
+    for (const Case& c : cases) {
+        ViewFixture f;
+        f.open(100, 100, 350, 350);
+        if (c.wheelNotches == 0) {
+            std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+            menuAction(*menu, id::ID_VIEW_FIT_TO_WINDOW)->trigger();
+            ASSERT_DOUBLE_EQ(f.view->GetZoom(), 3);
+        } else {
+            f.view->OnCommand(id::ID_ZOOM_TOOL);
+            for (int i = 0; i < c.wheelNotches; ++i) {
+                QWheelEvent wheel(QPointF(50, 50), f.view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(f.view->viewport(), &wheel);
+            }
+        }
+        std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+        menuAction(*menu, c.step)->trigger();
+        EXPECT_NEAR(f.view->GetZoom(), c.zoom, 1e-9) << c.wheelNotches << " " << c.step;
+        std::unique_ptr<QMenu> after(f.view->CreateContextMenu(f.view.get()));
+        EXPECT_FALSE(menuAction(*after, id::ID_VIEW_FIT_TO_WINDOW)->isChecked()) << c.wheelNotches << " " << c.step;
+        // The window growing later keeps the zoom the user chose.
+        f.view->resize(500, 500);
+        QApplication::processEvents();
+        EXPECT_NEAR(f.view->GetZoom(), c.zoom, 1e-9) << c.wheelNotches << " " << c.step;
+    }
+}
