@@ -130,9 +130,21 @@ CImageView* CImageView::GetActiveView()
     return g_activeView;
 }
 
+namespace {
+
+// The histogram window shows the picture of the active view: it counts again after a change.
+void tellHistogramWindow(const CImageView* view)
+{
+    if (view == CImageView::GetActiveView() && CHistogramDlg::Exists())
+        CHistogramDlg::Instance()->PostItemChanged();
+}
+
+} // namespace
+
 void CImageView::focusInEvent(QFocusEvent* event)
 {
     g_activeView = this;
+    tellHistogramWindow(this);
     QAbstractScrollArea::focusInEvent(event);
 }
 
@@ -179,6 +191,7 @@ void CImageView::OnUpdate(CImageDocView*, int hint, const platform::RECT* area)
         }
         if (!region.isEmpty())
             viewport()->repaint(region);
+        tellHistogramWindow(this);
         return;
     }
     case 5:
@@ -188,6 +201,8 @@ void CImageView::OnUpdate(CImageDocView*, int hint, const platform::RECT* area)
     default:
         return;
     }
+    if (hint != 0)
+        tellHistogramWindow(this);
     viewport()->update();
 }
 

@@ -14,8 +14,10 @@
 
 #include "tests/support/window_waits.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -460,4 +462,33 @@ TEST(HistogramWindow, FollowsTheActiveViewOnlyWhileShown)
     document.GetImage()->FillColor(nullptr, platform::RGB(255, 255, 255));
     EXPECT_EQ(window->OnItemChanged(), 1);
     EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 0), 80 * 60);
+}
+
+// A command of the view's menu changes the picture: the histogram on show counts it again, as it
+// does when another view takes the keyboard.
+TEST(HistogramWindow, CountsThePictureAgainAfterTheViewsCommandChangesIt)
+{
+    testsupport::TestApplication application;
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->Create(80, 60, 24), 1);
+    document.GetImage()->FillColor(nullptr, platform::RGB(128, 128, 128));
+    CImageView view(&document);
+    view.resize(200, 200);
+    view.show();
+    auto choose = [&](unsigned id) {
+        std::unique_ptr<QMenu> menu(view.CreateContextMenu(&view));
+        QAction* action = menu->findChild<QAction*>(QString::number(id));
+        ASSERT_NE(action, nullptr) << id;
+        action->trigger();
+        QApplication::processEvents();
+    };
+    choose(res::ID_HISTOGRAM_TOOL);
+    ASSERT_TRUE(CHistogramDlg::Instance()->isVisible());
+    HistogramToolState* state = HistogramToolGetState();
+    ASSERT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 128), 80 * 60);
+    choose(res::ID_NEGATIVE);
+    EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 127), 80 * 60);
+    choose(res::ID_EDIT_UNDO_PHOTO);
+    EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 128), 80 * 60);
+    choose(res::ID_HISTOGRAM_TOOL);
 }
