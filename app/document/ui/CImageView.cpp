@@ -3,6 +3,7 @@
 #include "app/document/ui/CImageView.h"
 
 #include "app/document/ColorAdjust.h"
+#include "app/document/ColorBalance.h"
 #include "app/document/CropTool.h"
 #include "app/document/DarkroomTools.h"
 #include "app/document/HistogramWidget.h"
@@ -565,6 +566,8 @@ bool CImageView::OnCommand(unsigned id)
         return true;
     default:
         // What the view does not handle goes on to its document.
+        if (m_document && CImageDoc::HasCommand(id) && m_document->IsCommandEnabled(id))
+            CommitPendingAdjustment();
         return m_document && m_document->OnCmdMsg(id);
     }
 }
@@ -713,11 +716,13 @@ void CImageView::ClickAt(QPoint view, Qt::KeyboardModifiers modifiers)
     const platform::POINT point = ToImage({ view.x(), view.y() }, nullptr);
     if (m_pickMode == kPickRedEye) {
         EndPick();
+        CommitPendingAdjustment();
         PickRedEye(point);
         return;
     }
     if (m_pickMode == kPickColorCast) {
         EndPick();
+        CommitPendingAdjustment();
         PickColorCast(view);
         return;
     }
@@ -1051,6 +1056,20 @@ void CImageView::ToolRelease(QPoint view, Qt::KeyboardModifiers modifiers)
     }
 }
 
+void CImageView::CommitPendingAdjustment()
+{
+    if (!m_document)
+        return;
+    const CDibImage* image = m_document->GetImage();
+    if (LevelsState* levels = LevelsDialogState(); levels && levels->imageMap && levels->image == image)
+        LevelsDialogOK();
+    if (BrightnessContrastState* tones = BrightnessContrastToolState();
+        tones && tones->imageMap && tones->image == image)
+        BrightnessContrastApply(tones);
+    if (ColorBalanceState* balance = ColorBalanceToolState(); balance && balance->imageMap && balance->image == image)
+        ColorBalanceCommit(balance);
+}
+
 void CImageView::StartCropTool()
 {
     if (m_mode == kModeCrop) {
@@ -1061,6 +1080,7 @@ void CImageView::StartCropTool()
         UpdateCursor();
         return;
     }
+    CommitPendingAdjustment();
     ActiveToolFree();
     m_mode = kModeCrop;
     ActiveToolNew(kToolCrop);

@@ -138,6 +138,10 @@ private:
     void RefreshDisplayCopy(const platform::RECT* rect);
     void DrawImage(QPainter& painter, const QRect& area);
     void ScrollToCentre(platform::POINT image);
+    // An adjustment of the editor's tools still previewing on this picture is kept (one undo
+    // step) before anything else changes the picture: left open, its next preview, Save or Cancel
+    // would put the pixels it saved back over the change.
+    void CommitPendingAdjustment();
     void StartPick(int pickMode);
     void EndPick();
     void PickRedEye(platform::POINT image);

@@ -622,3 +622,38 @@ TEST(ImageViewZoom, AStepGoesOnFromTheZoomFitOrTheWheelShows)
         EXPECT_NEAR(f.view->GetZoom(), c.zoom, 1e-9) << c.wheelNotches << " " << c.step;
     }
 }
+
+// Levels previewing in their dialog, then one of the photo's commands from the view's menu: the
+// levels are kept as their own step first, so neither their Save nor their next preview puts the
+// pixels from before them back over the command, and each Undo takes back one of the two.
+TEST(ImageViewTools, ACommandKeepsTheLevelsPreviewingBeforeItChangesThePicture)
+{
+    ViewFixture f;
+    f.open(30, 20, 200, 200, 24, ramp);
+    const auto original = darkroomtest::dibBytes(*f.document.GetImage());
+    ActiveToolNew(kToolLevels);
+    ActiveToolInit(kToolLevels, f.document.GetImage());
+    CLevelsDlg* dialog = CLevelsDlg::Instance();
+    dialog->findChild<QLineEdit*>("1561")->setText("40");
+    const auto leveled = darkroomtest::dibBytes(*f.document.GetImage());
+    ASSERT_NE(leveled, original);
+    auto choose = [&](unsigned id) {
+        std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+        QAction* action = menuAction(*menu, id);
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    };
+    choose(id::ID_NEGATIVE);
+    EXPECT_FALSE(dialog->isVisible());
+    const auto negative = darkroomtest::dibBytes(*f.document.GetImage());
+    EXPECT_NE(negative, leveled);
+    // The dialog's Save, pressed late, has nothing left to put back.
+    dialog->findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), negative);
+    choose(id::ID_EDIT_UNDO_PHOTO);
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), leveled);
+    choose(id::ID_EDIT_UNDO_PHOTO);
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), original);
+    ActiveToolFree();
+}
