@@ -657,3 +657,44 @@ TEST(ImageViewTools, ACommandKeepsTheLevelsPreviewingBeforeItChangesThePicture)
     EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), original);
     ActiveToolFree();
 }
+
+namespace {
+
+// The colour of the pixel at (0, 0) of a picture of one byte a pixel, through its colour table.
+platform::COLORREF tableColourAtOrigin(CDibImage& image)
+{
+    std::uint8_t* bits = image.LockBits();
+    const int index = bits ? image.RowAddress(0, bits)[0] : 0;
+    if (bits)
+        image.UnlockBits();
+    platform::GlobalLockGuard lock(image.GetHandle());
+    const auto* table = reinterpret_cast<const platform::RGBQUAD*>(lock.bytes() + 40);
+    return platform::RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+}
+
+} // namespace
+
+// Old Photo from the view's menu on pictures of one byte a pixel: a grey picture's levels change,
+// while a picture of a colour table keeps its colours (its indices are no levels to map).
+TEST(ImageViewCommands, OldPhotoChangesGreyLevelsButNoColourTableIndices)
+{
+    testsupport::TestApplication application;
+    for (const bool grey : { true, false }) {
+        CImageDoc document;
+        CDibImage& image = *document.GetImage();
+        ASSERT_EQ(grey ? image.CreateGray8(8, 6) : image.Create(8, 6, 8), 1);
+        std::uint8_t* bits = image.LockBits();
+        for (int y = 0; y < 6; ++y)
+            std::fill_n(image.RowAddress(y, bits), 8, std::uint8_t(40));
+        image.UnlockBits();
+        const platform::COLORREF before = tableColourAtOrigin(image);
+        CImageView view(&document);
+        view.resize(100, 100);
+        view.show();
+        std::unique_ptr<QMenu> menu(view.CreateContextMenu(&view));
+        QAction* oldPhoto = menu->findChild<QAction*>(QString::number(id::ID_OLD_PHOTO));
+        ASSERT_NE(oldPhoto, nullptr);
+        oldPhoto->trigger();
+        EXPECT_EQ(tableColourAtOrigin(image) != before, grey) << (grey ? "grey" : "colour table");
+    }
+}
