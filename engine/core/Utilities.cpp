@@ -3,9 +3,9 @@
 
 #include "engine/res/resource.h"
 #include "engine/res/strings.h"
-#include "platform/files.h"
 #include "platform/beep.h"
 #include "platform/desktopentry.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
