@@ -232,4 +232,57 @@ std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::v
     return args;
 }
 
+namespace {
+
+// A value as an entry line holds it: escapes for the backslash and the control characters that
+// would end or change the line.
+std::string escapeValue(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string DesktopLinkEntryText(const std::string& name, const std::string& comment, const std::string& target)
+{
+    std::string text = "[Desktop Entry]\nType=Link\nName=" + escapeValue(name) + "\n";
+    if (!comment.empty())
+        text += "Comment=" + escapeValue(comment) + "\n";
+    return text + "URL=" + fileUrl(target) + "\n";
+}
+
+std::string DesktopEntryTarget(const DesktopEntry& entry)
+{
+    const std::string type = entry.value("Type");
+    if (type == "Link") {
+        const std::vector<std::string> paths = LocalPathsFromUriList(entry.value("URL"));
+        return paths.empty() ? std::string() : paths.front();
+    }
+    if (type == "Application") {
+        const std::vector<std::string> args = ExpandDesktopExec(entry.value("Exec"), {});
+        return args.empty() ? std::string() : args.front();
+    }
+    return {};
+}
+
 } // namespace platform

@@ -24,6 +24,15 @@ struct DesktopEntry {
 // Nothing when the file cannot be read, is over 256 KiB or has no "[Desktop Entry]" group.
 std::optional<DesktopEntry> ReadDesktopEntry(const std::string& path);
 
+// The text of a desktop entry that links to a local file or folder, as file managers write and
+// read one: the name and comment escaped as entry values, the target as a percent-encoded file
+// URL (a raw path would lose a '#', a '%' or a blank to the next program that reads it).
+std::string DesktopLinkEntryText(const std::string& name, const std::string& comment, const std::string& target);
+
+// The local path a desktop entry leads to: the file of a link's URL, or the program that an
+// application entry's Exec line starts; empty for anything else.
+std::string DesktopEntryTarget(const DesktopEntry& entry);
+
 // The argument vector of an Exec value for the given files: words split at blanks, quoted
 // words kept whole, %f and %u the first file, %F and %U every file as its own argument, %c the
 // name, %k the entry's own path, %% a '%', the other codes dropped. Each file name stays one

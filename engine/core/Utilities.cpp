@@ -3,8 +3,9 @@
 
 #include "engine/res/resource.h"
 #include "engine/res/strings.h"
-#include "platform/files.h"
 #include "platform/beep.h"
+#include "platform/desktopentry.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
@@ -836,9 +837,7 @@ int CreateShellLink(const std::string& linkPath, const std::string& targetPath, 
 {
     if (linkPath.empty() || targetPath.empty())
         return kShellError;
-    std::string title = GetFileTitleOnly(linkPath);
-    std::string text = "[Desktop Entry]\nType=Link\nName=" + entryValue(title) + "\nComment=" + entryValue(description)
-        + "\nURL=file://" + entryValue(targetPath) + "\n";
+    const std::string text = platform::DesktopLinkEntryText(GetFileTitleOnly(linkPath), description, targetPath);
     if (!platform::WriteFileReplacing(linkPath, text))
         return kShellError;
     ::chmod(linkPath.c_str(), 0755);
@@ -924,11 +923,8 @@ int ResolveShellLink(platform::MessageTarget*, const std::string& linkPath, std:
     target.clear();
     if (!FileExists(linkPath))
         return kShellError;
-    std::string url = desktopEntryKey(linkPath, "URL");
-    if (url.rfind("file://", 0) == 0)
-        target = url.substr(7);
-    else
-        target = desktopEntryKey(linkPath, "Exec");
+    if (const auto entry = platform::ReadDesktopEntry(linkPath))
+        target = platform::DesktopEntryTarget(*entry);
     return target.empty() ? kShellError : 0;
 }
 

@@ -37,8 +37,8 @@ std::string ResolveShortcut(const std::string& name)
     const auto entry = platform::ReadDesktopEntry(name);
     if (!entry || entry->value("Type") != "Link")
         return name;
-    const std::vector<std::string> target = platform::LocalPathsFromUriList(entry->value("URL"));
-    return target.empty() ? name : target.front();
+    const std::string target = platform::DesktopEntryTarget(*entry);
+    return target.empty() ? name : target;
 }
 
 CFileDropListCtrl::CFileDropListCtrl(QWidget* parent) : QListWidget(parent)

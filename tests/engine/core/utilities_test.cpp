@@ -7,6 +7,7 @@
 #include "platform/desktopentry.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/urilist.h"
 
 #include <gtest/gtest.h>
 
@@ -407,6 +408,25 @@ TEST_F(EngineUtilities, ShortcutsAreDesktopEntriesThatResolve)
     EXPECT_FALSE(HasDesktopShortcut());
     EXPECT_TRUE(AddStartMenuShortcut());
     EXPECT_TRUE(FileExists(path("home/.local/share/applications/Image Quillory.desktop")));
+}
+
+TEST_F(EngineUtilities, ShortcutsNameTheirTargetsAsOtherDesktopProgramsReadThem)
+{
+    // Each name holds what a file URL must encode: a blank, a '#' (a URL's fragment), a '%'
+    // followed by hex digits, a '?' (a URL's query), bytes beyond ASCII.
+    for (const std::string name : { "My Beach #1.jpg", "100%25 done?.png", "Str\xc3\xa4nde.jpg" }) {
+        SCOPED_TRACE(name);
+        const std::string target = "/pictures/" + name;
+        std::string link;
+        ASSERT_EQ(CreateFileShortcut(dir.string(), target, link), 0);
+        const auto entry = platform::ReadDesktopEntry(link);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->value("Type"), "Link");
+        EXPECT_EQ(platform::LocalPathsFromUriList(entry->value("URL")), std::vector<std::string> { target });
+        std::string resolved;
+        EXPECT_EQ(ResolveShellLink(nullptr, link, resolved), 0);
+        EXPECT_EQ(resolved, target);
+    }
 }
 
 TEST_F(EngineUtilities, ApplicationShortcutsStartTheProgramWhateverItsPathHolds)

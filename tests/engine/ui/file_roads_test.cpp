@@ -4,6 +4,7 @@
 
 #include "engine/core/FileTypes.h"
 #include "engine/core/Utilities.h"
+#include "platform/urilist.h"
 #include "tests/engine/ui/mail_stub.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -206,6 +207,21 @@ TEST_F(FileRoads, ShortcutsAreFollowedToTheirTarget)
     ASSERT_EQ(calls_.size(), 2u);
     EXPECT_EQ(calls_[1].file, fake);
     EXPECT_FALSE(calls_[1].shortcut);
+}
+
+TEST_F(FileRoads, ALinkThatAFileManagerWroteOpensItsTarget)
+{
+    // File managers write the target as a percent-encoded file URL and may escape the values.
+    const std::string target = file("My Beach #1 (100%).png");
+    const std::string link = (root_ / "Beach.desktop").string();
+    std::ofstream(link) << "[Desktop Entry]\nType=Link\nName=My\\sBeach\nIcon=image-png\nURL=file://"
+                        << platform::PercentEncodePath(target) << "\n";
+    engine::CFrameFileRoads roads(frame_.get());
+    engine::SetOpenRequest(link, link);
+    roads.OnOpenRequestedFile();
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].file, target);
+    EXPECT_TRUE(calls_[0].shortcut);
 }
 
 using enginetest::MailStub;
