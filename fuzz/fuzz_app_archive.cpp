@@ -4,6 +4,7 @@
 #include "app/image/CDibImage.h"
 #include "platform/archive.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: {
             app::CDibImage image;
             image.Serialize(ar);
+            // An accepted alpha plane covers the picture: the pixel walks index it by its size.
+            if (image.HasAlpha()
+                && std::int64_t(image.GetAlphaSize()) != std::int64_t(image.GetSize().cx) * image.GetSize().cy)
+                __builtin_trap();
             // What was accepted must store again.
             std::vector<std::uint8_t> again;
             platform::CArchive out(again);

@@ -84,6 +84,15 @@ bool CImageDoc::RunFilter(const std::function<int(CDibImage&)>& operation, unsig
     bool recorded = false;
     if (!HasSelection()) {
         recorded = PushWholeImageUndo(wholeName);
+        // The filters work on true colour and leave a palette picture as it was (a framed GIF
+        // reopens as one): such a photo is filtered in true colour, and the step just recorded
+        // gives the palette picture back. Saving keeps the depth it came with.
+        if (image->GetHandle() && image->GetDepth() != 24 && !image->ConvertTo24Bit()) {
+            TakeBackFailedStep(recorded, redoBefore);
+            if (failureMessage)
+                showMessage(failureMessage);
+            return false;
+        }
     } else {
         copy = std::make_unique<CDibImage>();
         const platform::RECT area { left, top, right, bottom };

@@ -152,7 +152,7 @@ void CDibImage::SwapContents(CDibImage& other)
     swap(m_rowsAddressable, other.m_rowsAddressable);
     // The following pages now belong to the other first page, and to its document.
     for (CDibImage* self : { this, &other })
-        for (CDibImage* page = self->m_pNextPage, *prev = self; page; prev = page, page = page->m_pNextPage) {
+        for (CDibImage *page = self->m_pNextPage, *prev = self; page; prev = page, page = page->m_pNextPage) {
             page->m_pPrevPage = prev;
             page->m_pDocument = self->m_pDocument;
         }
@@ -344,8 +344,9 @@ int CDibImage::CreateGrayBlock(int width, int height, bool zeroPixels)
     m_bitCount = 8;
     m_rowLength = static_cast<int>(rowLength);
     const std::size_t tableEnd = sizeof header + 256 * sizeof(RGBQUAD);
-    HGLOBAL dib = zeroPixels ? platform::GlobalAlloc(platform::GHND, std::size_t(rowLength) * std::size_t(height) + tableEnd)
-                             : AllocDibForWriting(tableEnd, width, height, 8);
+    HGLOBAL dib = zeroPixels
+        ? platform::GlobalAlloc(platform::GHND, std::size_t(rowLength) * std::size_t(height) + tableEnd)
+        : AllocDibForWriting(tableEnd, width, height, 8);
     if (!dib)
         return 0;
     void* data = platform::GlobalLock(dib);
@@ -576,8 +577,8 @@ void CDibImage::BuildPalette()
             // More colours than a palette holds: the median cut picks the 256 that serve best.
             GlobalLockGuard lock(m_hDib);
             if (lock && IsDibBlockSound(lock.data(), GlobalSize(m_hDib)))
-                m_hPalette = BuildMedianCutPalette(static_cast<BITMAPINFOHEADER*>(lock.data()), nullptr, block, 256,
-                                                   kReserveNone);
+                m_hPalette = BuildMedianCutPalette(
+                    static_cast<BITMAPINFOHEADER*>(lock.data()), nullptr, block, 256, kReserveNone);
         }
     } else {
         GlobalLockGuard lock(m_hDib);
@@ -808,6 +809,10 @@ void CDibImage::Serialize(platform::CArchive& ar)
     if (alphaBytes != 0) {
         if (alphaBytes > ar.Remaining() || alphaBytes > INT_MAX)
             throw platform::ArchiveException(platform::ArchiveException::endOfFile, "stored alpha plane ends early");
+        // Every pixel walk indexes the plane by the picture's width and height: a plane of
+        // another size would be read and written past its end.
+        if (std::int64_t(alphaBytes) != std::int64_t(m_width) * m_height)
+            throwBadStoredImage("stored alpha plane does not match the picture");
         auto* alpha = static_cast<std::uint8_t*>(std::malloc(alphaBytes));
         if (!alpha) {
             ShowLowMemoryMessage();

@@ -187,6 +187,57 @@ TEST(PhotoCommands, AFailedOrImpossibleFilterLeavesPictureAndHistoryAsTheyWere)
     }
 }
 
+// A GIF or 8-bit photo (as a framed GIF reopens for its fixes) is filtered like the same photo in
+// true colour, and one Undo gives the palette picture back.
+TEST(PhotoCommands, APalettePhotoIsFilteredInTrueColourAndUndoGivesItBack)
+{
+    auto colourAt = [](const CDibImage& image, int x, int y) {
+        const DWORD value = pixel(image, x, y);
+        if (image.GetDepth() == 24)
+            return value;
+        platform::PALETTEENTRY entry {};
+        platform::GetPaletteEntries(image.GetPalette(), value, 1, &entry);
+        return DWORD(platform::RGB(entry.peRed, entry.peGreen, entry.peBlue));
+    };
+    struct Case {
+        const char* name;
+        void (CImageDoc::*command)();
+    } cases[] = {
+        { "negative", &CImageDoc::OnNegative },
+        { "black and white", &CImageDoc::OnBlackAndWhite },
+        { "blur", &CImageDoc::OnBlur },
+        { "reduce noise", &CImageDoc::OnReduceNoise },
+        { "sharpen", &CImageDoc::OnSmartSharpen },
+        { "auto contrast", &CImageDoc::OnAutoContrast },
+    };
+    for (const Case& c : cases) {
+        CImageDoc document, trueColour;
+        paintPhoto(document, 8);
+        CDibImage& image = *document.GetImage();
+        trueColour.GetImage()->CopyFrom(image);
+        trueColour.GetImage()->SetDocument(&trueColour);
+        ASSERT_EQ(trueColour.GetImage()->ConvertTo24Bit(), 1);
+        const auto original = dibBytes(image);
+
+        MessageRecorder messages;
+        (document.*c.command)();
+        (trueColour.*c.command)();
+        EXPECT_TRUE(messages.texts.empty()) << c.name;
+        bool same = true;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 13; ++x)
+                same = same && colourAt(image, x, y) == colourAt(*trueColour.GetImage(), x, y);
+        EXPECT_TRUE(same) << c.name;
+        EXPECT_NE(dibBytes(image), original) << c.name;
+        EXPECT_EQ(document.UndoList().size(), 1u) << c.name;
+        EXPECT_TRUE(document.IsModified()) << c.name;
+
+        document.OnUndo();
+        EXPECT_EQ(image.GetDepth(), 8) << c.name;
+        EXPECT_EQ(dibBytes(image), original) << c.name;
+    }
+}
+
 TEST(PhotoCommands, FlipAndMirrorTurnThePictureAndCanBeUndone)
 {
     CImageDoc document, plain;
@@ -309,8 +360,8 @@ TEST(PhotoCommands, RevertOfAFileThatNoLongerReadsKeepsThePhotoAndItsSteps)
         EXPECT_EQ(document.GetUndoName(), "Invert Image");
         EXPECT_NE(document.GetSelectionChannel(), nullptr);
         ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0],
-            path + " could not be read again. The photo and its undo steps are kept as they were.");
+        EXPECT_EQ(
+            messages.texts[0], path + " could not be read again. The photo and its undo steps are kept as they were.");
     }
     // The steps still work after the failed reload.
     document.OnUndo();

@@ -6,15 +6,18 @@
 #include "app/document/CImageDoc.h"
 #include "app/image/CDibImage.h"
 #include "app/imagefiles/GifFile.h"
+#include "app/imagefiles/ThumbnailLoader.h"
 #include "image_file_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 
 using namespace app;
@@ -35,7 +38,7 @@ TEST(LoadFile, EachCodeReachesItsReaderAndArrivesAtAPlainDepth)
     struct Case {
         const char* file;
         std::uint16_t code;
-        int depth;               // of the picture after the load
+        int depth; // of the picture after the load
         std::uint32_t sourceCompression;
         const char* reference;
     } cases[] = {
@@ -223,20 +226,19 @@ TEST(LoadFile, VideoFirstFrames)
 // store them: a 2 by 2 frame, bottom row first in the file.
 static std::string BottomUpVideo()
 {
-    auto le32 = [](std::uint32_t v) {
-        return std::string { char(v), char(v >> 8), char(v >> 16), char(v >> 24) };
-    };
+    auto le32 = [](std::uint32_t v) { return std::string { char(v), char(v >> 8), char(v >> 16), char(v >> 24) }; };
     auto chunk = [&](const std::string& id, const std::string& body) {
         return id + le32(std::uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
     };
     auto list = [&](const std::string& type, const std::string& body) { return chunk("LIST", type + body); };
     std::string strh = "vids" + std::string(4, '\0') + std::string(48, '\0');
-    std::string strf = le32(40) + le32(2) + le32(2) + std::string { 1, 0, 24, 0 } + le32(0) + le32(16)
-        + std::string(16, '\0');
+    std::string strf
+        = le32(40) + le32(2) + le32(2) + std::string { 1, 0, 24, 0 } + le32(0) + le32(16) + std::string(16, '\0');
     // Rows of 2 pixels padded to 8 bytes; blue, green, red.
     const std::string bottom = std::string { 0, 0, char(255), 0, char(255), 0 } + std::string(2, '\0');
     const std::string top = std::string { char(255), 0, 0, char(255), char(255), char(255) } + std::string(2, '\0');
-    const std::string body = "AVI " + list("hdrl", chunk("avih", std::string(56, '\0')) + list("strl", chunk("strh", strh) + chunk("strf", strf)))
+    const std::string body = "AVI "
+        + list("hdrl", chunk("avih", std::string(56, '\0')) + list("strl", chunk("strh", strh) + chunk("strf", strf)))
         + list("movi", chunk("00db", bottom + top));
     return "RIFF" + le32(std::uint32_t(body.size())) + body;
 }
@@ -304,6 +306,50 @@ TEST(LoadFile, LayeredFilesThroughTheDocumentAndWithoutOne)
     }
 }
 
+TEST(LoadFile, ALayeredFileKeepsAnAlphaPlaneOnlyWhenItCoversThePicture)
+{
+    // The 37 x 21 picture of the sample file, given a stored alpha plane of a chosen byte count.
+    const std::string whole = ReadBytes(DataFile("layered/picture.vka"));
+    std::uint32_t dibBytes = 0;
+    std::memcpy(&dibBytes, whole.data() + 23, 4);
+    const std::size_t alphaCount = 27 + std::size_t(dibBytes) + 8;
+    auto withAlpha = [&](std::uint32_t count) {
+        std::string bytes = whole;
+        bytes.replace(alphaCount, 4, reinterpret_cast<const char*>(&count), 4);
+        bytes.insert(alphaCount + 4, std::string(count, char(128)));
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t count;
+        bool reads;
+    } cases[] = {
+        { "covering.vka", 37 * 21, true },
+        { "one-byte.vka", 1, false },
+        { "one-row-short.vka", 37 * 20, false },
+        { "one-byte-over.vka", 37 * 21 + 1, false },
+    };
+    ScratchFolder scratch;
+    for (const Case& c : cases) {
+        WriteBytes(scratch.File(c.name), withAlpha(c.count));
+        CImageDoc document;
+        ASSERT_EQ(document.GetImage()->LoadFile(DataFile("layered/picture.vka"), 200, 0), 1);
+        HGLOBAL before = document.GetImage()->GetHandle();
+        EXPECT_EQ(document.GetImage()->LoadFile(scratch.File(c.name), 200, 0), c.reads ? 1 : 0) << c.name;
+        std::unique_ptr<CDibImage> thumbnailSource = ReadVkaArchiveImage(scratch.File(c.name));
+        EXPECT_EQ(thumbnailSource != nullptr, c.reads) << c.name;
+        if (c.reads) {
+            EXPECT_EQ(document.GetImage()->GetAlpha(36, 20), 128) << c.name;
+            EXPECT_EQ(document.GetImage()->GetAlphaSize(), 37 * 21) << c.name;
+        } else {
+            // Every pixel walk indexes the plane by the picture's size: a plane of another size
+            // would be read and written past its end.
+            EXPECT_EQ(document.GetImage()->GetHandle(), before) << c.name;
+            EXPECT_FALSE(document.GetImage()->HasAlpha()) << c.name;
+        }
+    }
+}
+
 TEST(LoadFile, BrokenFilesFailWithoutHarm)
 {
     ScratchFolder scratch;
@@ -320,7 +366,7 @@ TEST(LoadFile, BrokenFilesFailWithoutHarm)
         { { 'n', 'o', 't', ' ', 'j', 'p', '2' }, 211 },
         { std::vector<std::uint8_t>(wbmp.begin(), wbmp.end() - 1), 214 },
         { { 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1 }, 214 }, // width past the limit
-        { { 1, 0, 2, 2, 0, 0 }, 214 },                 // type 1
+        { { 1, 0, 2, 2, 0, 0 }, 214 }, // type 1
         { { 'G', 'I', 'F', '8', '9', 'a' }, 202 },
         { { 'B', 'M', 1, 2 }, 201 },
     };

@@ -1,12 +1,12 @@
 // Step 4's viewing mode driven as a user would: the adjustment labels, dragging and typing,
 // picks on a scrolled photo, saving only what changed, the batch fixes, and grabs of the view.
-#include "app/shell/ui/StaticControls.h"
 #include "app/document/CImageDoc.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/projectsettings.h"
 #include "app/shell/ui/CBitmapCtrl.h"
 #include "app/shell/ui/PercentageCtrl.h"
+#include "app/shell/ui/StaticControls.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 
@@ -28,8 +28,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -89,7 +90,7 @@ struct FileStamp {
 
 FileStamp stampOf(const fs::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     stat(path.c_str(), &info);
     return { info.st_ino, fs::last_write_time(path) };
 }
@@ -142,8 +143,7 @@ protected:
     }
 
     fs::path framed(int n) const { return resize / ("photo" + std::to_string(n) + ".png"); }
-    template <typename T = QPushButton>
-    T* control(unsigned id) const
+    template <typename T = QPushButton> T* control(unsigned id) const
     {
         return page->findChild<T*>(QString::number(id));
     }
@@ -266,21 +266,21 @@ TEST_F(FixView, FixesAreTakenBackAndRepeated)
     QAbstractButton* undo = control(res::IDC_FIX_UNDO);
     EXPECT_FALSE(undo->isEnabled());
     const std::vector<std::uint8_t> original = pixelsOf(image);
-    auto key = [this](const QKeySequence& sequence) {
-        QTest::keySequence(page->preview(), sequence);
-    };
+    auto key = [this](const QKeySequence& sequence) { QTest::keySequence(page->preview(), sequence); };
     const std::pair<const char*, std::function<void()>> fixes[] = {
-        { "red eye", [this] {
-             click(res::IDC_FIX_RED_EYE);
-             clickPicture(kEyePoint);
-         } },
+        { "red eye",
+            [this] {
+                click(res::IDC_FIX_RED_EYE);
+                clickPicture(kEyePoint);
+            } },
         { "auto level", [this] { click(res::IDC_FIX_AUTO_LEVEL); } },
         { "negative", [this] { click(res::IDC_FIX_NEGATIVE); } },
-        { "brightness", [this] {
-             type(res::IDC_BRIGHTNESS_SPIN, "60");
-             page->CommitAdjustment();
-             page->preview()->setFocus();
-         } },
+        { "brightness",
+            [this] {
+                type(res::IDC_BRIGHTNESS_SPIN, "60");
+                page->CommitAdjustment();
+                page->preview()->setFocus();
+            } },
     };
     for (const auto& [name, apply] : fixes) {
         const std::vector<std::uint8_t> before = pixelsOf(image);
@@ -344,8 +344,8 @@ TEST_F(FixView, AChangedPhotoIsSavedOnceWhenLeft)
     const QImage written(QString::fromStdString(framed(1).string()));
     ASSERT_EQ(written.size(), original.size());
     for (QPoint at : { QPoint(0, 0), kCastPoint, kEyePoint, QPoint(899, 699) })
-        EXPECT_EQ(written.pixel(at), qRgb(255 - qRed(original.pixel(at)), 255 - qGreen(original.pixel(at)),
-                                         255 - qBlue(original.pixel(at))));
+        EXPECT_EQ(written.pixel(at),
+            qRgb(255 - qRed(original.pixel(at)), 255 - qGreen(original.pixel(at)), 255 - qBlue(original.pixel(at))));
     const QImage newThumbnail = page->resultList()->item(0)->data(kPhotoThumbnailRole).value<QImage>();
     EXPECT_NE(newThumbnail, oldThumbnail);
 
@@ -615,4 +615,120 @@ TEST_F(FixView, WhateverIsDoneWhileASliderMoveIsPendingStaysAndUndoesOnItsOwn)
     }
     EXPECT_EQ(walked, 6 * 10);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+namespace {
+
+// One photo framed as a palette picture, as a GIF (always 8 bits) reopens for its fixes.
+class PaletteFixView : public ResizeStepFixture {
+protected:
+    void SetUp() override
+    {
+        ResizeStepFixture::SetUp();
+        ProjectSettings& p = record();
+        p.jpegOnly = 0;
+        QImage photo(240, 180, QImage::Format_Indexed8);
+        photo.setColorTable({ qRgb(200, 40, 40), qRgb(40, 160, 60), qRgb(30, 60, 200), qRgb(230, 220, 90) });
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, uint((x / 20 + y / 15) % 4));
+        ASSERT_TRUE(photo.save(QString::fromStdString(framed().string())));
+        fs::copy_file(framed(), work / "photo1.bmp");
+        p.workingFileList = (work / "photo1.bmp").string() + "|";
+        p.sourcePathList = "/photos/photo1.bmp|";
+        p.photoCount = 1;
+        page = std::make_unique<CResizePage>();
+        page->resize(900, 640);
+        page->show();
+        page->OnInitDialog();
+        ASSERT_EQ(page->OnStartCreate(), 1);
+        ASSERT_EQ(page->resultList()->count(), 1);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ResizeStepFixture::TearDown();
+    }
+    fs::path framed() const { return resize / "photo1.bmp"; }
+    void click(unsigned id) const { page->findChild<QPushButton*>(QString::number(id))->click(); }
+
+    std::unique_ptr<CResizePage> page;
+};
+
+QRgb colourAt(const CDibImage& image, int x, int y)
+{
+    platform::DWORD value = 0;
+    image.GetPixel(x, y, value);
+    if (image.GetDepth() <= 8) {
+        platform::PALETTEENTRY entry {};
+        platform::GetPaletteEntries(image.GetPalette(), value, 1, &entry);
+        return qRgb(entry.peRed, entry.peGreen, entry.peBlue);
+    }
+    return qRgb(platform::GetRValue(value), platform::GetGValue(value), platform::GetBValue(value));
+}
+
+} // namespace
+
+TEST_F(PaletteFixView, FixesChangeAPalettePhotoAndUndoGivesItBack)
+{
+    std::vector<std::string> messages;
+    const auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return platform::IDOK;
+    });
+    click(res::IDC_VIEW_AND_EDIT);
+    ASSERT_NE(page->currentImage(), nullptr);
+    CDibImage& image = *page->currentImage();
+    const int depth = image.GetDepth();
+    ASSERT_LE(depth, 8);
+    const std::vector<std::uint8_t> original = pixelsOf(image);
+    std::vector<QRgb> colours;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 240; ++x)
+            colours.push_back(colourAt(image, x, y));
+    auto inverse = [](QRgb c) { return qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)); };
+    auto grey = [](QRgb c) {
+        const int g = int(0.3 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c));
+        return qRgb(g, g, g);
+    };
+    struct Fix {
+        const char* name;
+        unsigned button;
+        std::function<QRgb(QRgb)> expected; // of every pixel; none where neighbours count
+    } fixes[] = {
+        { "negative", res::IDC_FIX_NEGATIVE, inverse },
+        { "black and white", res::IDC_FIX_BLACK_AND_WHITE, grey },
+        { "blur", res::IDC_FIX_BLUR, nullptr },
+        { "sharpen", res::IDC_FIX_AUTO_SHARPEN, nullptr },
+    };
+    for (const Fix& fix : fixes) {
+        click(fix.button);
+        int changed = 0, wrong = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const QRgb was = colours[std::size_t(y * 240 + x)], now = colourAt(image, x, y);
+                changed += now != was;
+                wrong += fix.expected && now != fix.expected(was);
+            }
+        EXPECT_GT(changed, 0) << fix.name;
+        EXPECT_EQ(wrong, 0) << fix.name;
+        click(res::IDC_FIX_UNDO);
+        EXPECT_EQ(image.GetDepth(), depth) << fix.name;
+        EXPECT_EQ(pixelsOf(image), original) << fix.name;
+    }
+    EXPECT_EQ(messages, std::vector<std::string> {});
+
+    // Saved as it came: a palette picture again, of the negated colours.
+    click(res::IDC_FIX_NEGATIVE);
+    click(res::IDC_RECREATE);
+    const QImage written(QString::fromStdString(framed().string()));
+    EXPECT_GT(written.colorCount(), 0);
+    for (QPoint at : { QPoint(0, 0), QPoint(25, 5), QPoint(45, 20), QPoint(239, 179) }) {
+        const QRgb want = inverse(colours[std::size_t(at.y() * 240 + at.x())]), got = written.pixel(at);
+        EXPECT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want))
+                + std::abs(qBlue(got) - qBlue(want)),
+            24)
+            << at.x() << "," << at.y();
+    }
+    platform::SetMessageBoxHandler(previous);
 }
