@@ -5,8 +5,8 @@
 #include "app/image/FileTypeTable.h"
 #include "app/image/paths.h"
 #include "app/imagefiles/ThumbnailLoader.h"
-#include "app/shell/RecentFileList.h"
 #include "app/res/strings.h"
+#include "app/shell/RecentFileList.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -64,6 +64,9 @@ CImageDoc::CImageDoc()
 CImageDoc::~CImageDoc()
 {
     ReleaseHistory();
+    // The later pages of a multi-page file are the document's; the picture itself does not free them.
+    FreeDibImageChain(m_image.GetNextPage());
+    m_image.SetNextPage(nullptr);
 }
 
 void CImageDoc::SetSelectionChannel(CChannel* channel)
