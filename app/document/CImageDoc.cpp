@@ -64,6 +64,9 @@ CImageDoc::CImageDoc()
 CImageDoc::~CImageDoc()
 {
     ReleaseHistory();
+    // The later pages of a multi-page file are the document's; the picture itself does not free them.
+    FreeDibImageChain(m_image.GetNextPage());
+    m_image.SetNextPage(nullptr);
 }
 
 void CImageDoc::SetSelectionChannel(CChannel* channel)

@@ -650,18 +650,31 @@ int ApplyTransparencyMatte(HGLOBAL dib, std::int32_t colour, const std::uint8_t*
     std::vector<PALETTEENTRY> entries(GetPaletteEntryCount(palette.get()));
     if (palette)
         GetPaletteEntries(palette.get(), 0, static_cast<unsigned>(entries.size()), entries.data());
+    // The matte's entry is the one a writer marks transparent (the first of its colour). Where
+    // another entry has that colour too, pixels that stay visible take the other one, so that
+    // they do not vanish with the transparent ones.
+    int visibleTwin = -1;
+    for (int i = 0; i < int(entries.size()) && visibleTwin < 0; ++i)
+        if (i != matteIndex && RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue) == matte)
+            visibleTwin = i;
+    auto visibleIndex
+        = [&](DWORD index) { return visibleTwin >= 0 && index == DWORD(matteIndex) ? DWORD(visibleTwin) : index; };
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = DibPixelAddress(header, 0, y);
         const std::uint8_t* a = alpha + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
-            if (a[x] == 255)
+            if (a[x] == 255 || (!given && a[x] >= 128)) {
+                if (visibleTwin >= 0) {
+                    DWORD value = 0;
+                    ReadRowPixel(x, value, row, bitCount);
+                    WriteRowPixel(x, visibleIndex(value), row, bitCount);
+                }
                 continue;
+            }
             if (a[x] == 0 || (!given && a[x] < 128)) {
                 WriteRowPixel(x, bitCount <= 8 ? DWORD(matteIndex) : matte, row, bitCount);
                 continue;
             }
-            if (!given)
-                continue;
             DWORD value = 0;
             ReadRowPixel(x, value, row, bitCount);
             COLORREF pixel = value;
@@ -672,7 +685,7 @@ int ApplyTransparencyMatte(HGLOBAL dib, std::int32_t colour, const std::uint8_t*
             auto blend = [&](int p, int m) { return (p * a[x] + m * (255 - a[x])) / 255; };
             COLORREF mixed = RGB(blend(GetRValue(pixel), GetRValue(matte)), blend(GetGValue(pixel), GetGValue(matte)),
                 blend(GetBValue(pixel), GetBValue(matte)));
-            WriteRowPixel(x, bitCount <= 8 ? DWORD(GetNearestPaletteIndex(palette.get(), mixed)) : mixed, row,
+            WriteRowPixel(x, bitCount <= 8 ? visibleIndex(GetNearestPaletteIndex(palette.get(), mixed)) : mixed, row,
                 bitCount);
         }
     }

@@ -109,17 +109,6 @@ HGLOBAL OnWhite24(HGLOBAL dib, int transparentIndex)
     return wide;
 }
 
-// A picture object's pixels with its transparent parts on white, as a screen bitmap shows them.
-HGLOBAL DetachOnWhite(std::unique_ptr<CDibImage> picture)
-{
-    if (!picture)
-        return nullptr;
-    HGLOBAL wide = picture->Detach();
-    if (wide && picture->HasAlpha())
-        ApplyTransparencyMatte(wide, static_cast<std::int32_t>(RGB(255, 255, 255)), picture->GetAlphaBuffer());
-    return wide;
-}
-
 // The pictures the system's own decoders read, told apart by their first bytes: a photo whose
 // name says one format while its bytes are another opens all the same.
 HGLOBAL DecodePictureByContent(const std::string& path)
@@ -127,8 +116,10 @@ HGLOBAL DecodePictureByContent(const std::string& path)
     HGLOBAL dib = nullptr;
     int transparentIndex = -1, transparency = 0;
     const FileHead head(path);
-    if (head.StartsWith("II*\0", 4) || head.StartsWith("MM\0*", 4))
-        return DetachOnWhite(std::unique_ptr<CDibImage>(ReadTiffFile(path, nullptr)));
+    if (head.StartsWith("II*\0", 4) || head.StartsWith("MM\0*", 4)) {
+        std::unique_ptr<CDibImage> picture(ReadTiffFile(path, nullptr));
+        return picture ? DetachOnWhite(*picture) : nullptr;
+    }
     // An enhanced metafile: its header record (type 1) carries the signature " EMF" at byte 40.
     if (head.StartsWith("\1\0\0\0", 4) && head.Has(40, " EMF", 4))
         return LoadImageAsBitmap(path, kCodeEmf, nullptr);
@@ -143,8 +134,8 @@ HGLOBAL DecodePictureByContent(const std::string& path)
     } else if (head.StartsWith("\x89PNG", 4)) {
         int interlaced = 0, depth = 0;
         COLORREF transparentColour = 0;
-        return DetachOnWhite(
-            std::unique_ptr<CDibImage>(ReadPngFile(path, &interlaced, &transparentColour, &depth, nullptr)));
+        std::unique_ptr<CDibImage> picture(ReadPngFile(path, &interlaced, &transparentColour, &depth, nullptr));
+        return picture ? DetachOnWhite(*picture) : nullptr;
     } else if (head.StartsWith("GIF", 3)) {
         dib = ReadGifFile(path.c_str(), &transparentIndex, &transparency, nullptr, nullptr, nullptr, nullptr);
         if (!transparency)
@@ -251,6 +242,24 @@ CDibImage* ReadLayeredIntoDocument(const std::string& path, ImageDocument& docum
 }
 
 } // namespace
+
+HGLOBAL DetachOnWhite(CDibImage& picture)
+{
+    const bool alpha = picture.HasAlpha() && picture.GetAlphaSize() == picture.GetSize().cx * picture.GetSize().cy;
+    HGLOBAL dib = picture.Detach();
+    if (!dib || !alpha)
+        return dib;
+    // On a palette, white may have no entry of its own: the picture is widened first.
+    BITMAPINFOHEADER header {};
+    if (GetDibInfoHeader(dib, header) && header.biBitCount != 24) {
+        if (HGLOBAL wide = ConvertDibDepth(dib, BI_RGB, 24, 0, kPaletteMedianCut, 0, nullptr)) {
+            GlobalFree(dib);
+            dib = wide;
+        }
+    }
+    ApplyTransparencyMatte(dib, static_cast<std::int32_t>(RGB(255, 255, 255)), picture.GetAlphaBuffer());
+    return dib;
+}
 
 HGLOBAL LoadOlePicture(const std::string& path)
 {

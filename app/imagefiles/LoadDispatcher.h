@@ -22,4 +22,8 @@ void SetPhotoCdSizeChooser(PhotoCdSizeChooser chooser);
 // DIB, alpha plane and following pages, and the object is deleted. 1 when a picture arrived.
 int AdoptLoadedImage(CDibImage& target, CDibImage* loaded);
 
+// Hands the picture's pixels to the caller with its transparent parts on white, as a screen
+// bitmap shows them: a picture with an alpha plane arrives at 24 bits, any other as it was.
+platform::HGLOBAL DetachOnWhite(CDibImage& picture);
+
 } // namespace app

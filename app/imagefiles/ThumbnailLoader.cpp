@@ -206,7 +206,7 @@ platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platfo
             // Not a picture of its name's kind: the picture loader's road, which reads by content.
             CDibImage image;
             if (image.LoadFile(path, type, 1))
-                dib = image.Detach();
+                dib = DetachOnWhite(image);
         }
         break;
     case kCodeWmf:
@@ -217,8 +217,9 @@ platform::HGLOBAL readPicture(const std::string& path, FileTypeCode type, platfo
         return dib;
     default: {
         CDibImage image;
+        // Transparent parts on white, as a photo named for another format shows them.
         if (image.LoadFile(path, type, 1))
-            dib = image.Detach();
+            dib = DetachOnWhite(image);
         break;
     }
     }

@@ -2,6 +2,7 @@
 #include "app/document/CImageDoc.h"
 
 #include "../../platform/tempdir.h"
+#include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "platform/msgbox.h"
@@ -227,6 +228,31 @@ TEST(CImageDocFile, LayeredFileReadsItsValuesAndPicture)
     ASSERT_NE(doc.GetSelectionChannel(), nullptr);
     EXPECT_FALSE(doc.HasSelection());
     EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(CImageDocFile, PagesOfAMultiPageFileBelongToTheDocument)
+{
+    // Opened the way the framing run opens a photo: the type from the name, then the document's open.
+    const std::string path = std::string(TESS_TEST_DATA) + "/pcx/two.dcx";
+    BuildFileTypeTable(); // as the program does at start-up
+    LookupFileTypeByExtension(path);
+    ASSERT_EQ(GetCurrentFileType(), 210);
+    auto doc = std::make_unique<CImageDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_EQ(doc->m_pageCount, 2);
+    CDibImage* second = doc->GetImage()->GetNextPage();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetPrevPage(), doc->GetImage());
+    EXPECT_EQ(second->GetDocument(), doc.get());
+    EXPECT_EQ(second->GetPageIndex(), 1);
+    EXPECT_EQ(second->GetNextPage(), nullptr);
+    // Opening another file in its place and closing the document both let go of every page; the
+    // leak check at the end of this test's process sees any page left behind.
+    LookupFileTypeByExtension(path);
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_NE(doc->GetImage()->GetNextPage(), nullptr);
+    doc.reset();
+    FreeFileTypeTable();
 }
 
 TEST(CImageDocFile, BadLayeredFilesAreRefusedWithTheirMessageAndLeaveNothing)

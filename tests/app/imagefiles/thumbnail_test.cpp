@@ -6,6 +6,8 @@
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/AviFrame.h"
+#include "platform/files.h"
+#include "platform/gif.h"
 
 #include "../../support/command_output.h"
 #include "image_file_test_support.h"
@@ -173,6 +175,39 @@ TEST(Thumbnail, OtherSourcesAndFailures)
     ASSERT_NE(w.dib, nullptr);
     EXPECT_EQ(wanted.cx, 200);
     EXPECT_EQ(wanted.cy, 50);
+}
+
+// Transparent parts of a thumbnail are white whatever colour the file keeps under them, as they
+// are for a photo whose name says another format.
+TEST(Thumbnail, TransparentPartsAreWhite)
+{
+    TempDir dir;
+    const std::string gif = dir.file("clip.gif");
+    platform::HGLOBAL dib = testsupport::MakeDib(8, 3, 2,
+        { platform::RGB(0, 0, 0), platform::RGB(255, 0, 0), platform::RGB(255, 0, 255) },
+        [](int x, int) { return std::uint32_t(x); });
+    ASSERT_EQ(platform::WriteGifFile(gif.c_str(), dib, 0, 0, 0, nullptr), 1);
+    platform::GlobalFree(dib);
+    // Entry 2 (magenta) made transparent by a graphic control extension.
+    std::string bytes = *platform::ReadFileBytes(gif);
+    bytes.replace(3, 3, "89a");
+    const char control[8] = { '!', '\xF9', 4, 1, 0, 0, 2, 0 };
+    bytes.insert(6 + 7 + 3 * 256, control, sizeof control);
+    ASSERT_TRUE(platform::WriteFileReplacing(gif, bytes));
+    // Red in the middle column, transparent black around it.
+    const std::string png = dir.file("clip.png");
+    run("convert -size 3x2 xc:none -fill red -draw 'line 1,0 1,1' png32:'" + png + "'");
+
+    for (const auto& [path, type] : { std::pair<std::string, FileTypeCode> { gif, 202 }, { png, 209 } }) {
+        SCOPED_TRACE(path);
+        platform::SIZE full {}, thumb {};
+        DibHolder t { CreateThumbnailImage(path, nullptr, type, &full, &thumb) };
+        ASSERT_NE(t.dib, nullptr);
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(testsupport::DibColourAt(t.dib, 1, y), platform::RGB(255, 0, 0));
+            EXPECT_EQ(testsupport::DibColourAt(t.dib, 2, y), platform::RGB(255, 255, 255));
+        }
+    }
 }
 
 // A photo named .jpg whose bytes are another format gets its thumbnail by its bytes, as

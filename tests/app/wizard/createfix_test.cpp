@@ -266,6 +266,23 @@ TEST_F(CreateFixRun, TiffPhotosInJpegOrFaxCodingAreFramedIntoTiffs)
     EXPECT_EQ(identify(resize / "fax.tif"), "TIFF 200 150");
 }
 
+// A photo of several pages is framed from its first page; its other pages are let go with the
+// photo (the leak check at the end of this test's process sees any page kept).
+TEST_F(CreateFixRun, AMultiPagePhotoIsFramedFromItsFirstPage)
+{
+    const fs::path working = work / "pages.dcx";
+    fs::copy_file(fs::path(TESS_TEST_DATA) / "pcx" / "two.dcx", working);
+    FramingRun run(settings, 2);
+    run.Start({{"/photos/pages.dcx", working.string()}});
+    FramingRun::Outcome outcome;
+    ASSERT_TRUE(run.Next(outcome, {}));
+    ASSERT_NE(outcome.record, nullptr);
+    EXPECT_EQ(outcome.record->framed, 1);
+    EXPECT_EQ(outcome.record->imageSize.cx, 200);
+    EXPECT_EQ(outcome.record->imageSize.cy, 150);
+    EXPECT_TRUE(fs::exists(outcome.record->outputPath));
+}
+
 // A framed file of an earlier run is taken as it is; a folder in its place fails the photo.
 TEST_F(CreateFixRun, EarlierFramedFilesAndFolders)
 {

@@ -4,9 +4,12 @@
 #include "app/base/AppGlobals.h"
 #include "app/image/CDibImage.h"
 #include "app/image/FileTypeTable.h"
+#include "app/image/PackedDib.h"
 #include "app/imagefiles/JpegFile.h"
 #include "app/wizard/CreateFixRun.h"
 #include "app/wizard/ProcessedPhoto.h"
+#include "platform/files.h"
+#include "platform/gif.h"
 
 #include "project_fixture.h"
 
@@ -149,4 +152,56 @@ TEST_F(Orientation, TheUsersTurnsTurnWhatIsShown)
             expectQuarters(pictureQuarters(shown), expected, what);
         }
     }
+}
+
+// A GIF whose transparent entry has the colour of an opaque entry before it (both black here, as
+// many GIFs have): turned in Add Photos and written back, its opaque black stays opaque and its
+// transparent pixels stay transparent.
+TEST_F(Orientation, TurnedGifKeepsWhichPixelsAreTransparent)
+{
+    constexpr int kBlack = 0, kWhite = 1, kTransparent = 2;
+    HGLOBAL dib = CreateDib(4, 2, 8);
+    {
+        platform::GlobalLockGuard lock(dib);
+        ASSERT_TRUE(lock);
+        auto* table = reinterpret_cast<platform::RGBQUAD*>(lock.bytes() + sizeof(platform::BITMAPINFOHEADER));
+        table[kWhite] = { 255, 255, 255, 0 };
+        for (int y = 0; y < 2; ++y) {
+            auto* row = const_cast<std::uint8_t*>(DibPixelAddress(lock.data(), 0, y));
+            row[0] = kBlack;
+            row[1] = kWhite;
+            row[2] = kTransparent;
+            row[3] = kBlack;
+        }
+    }
+    const std::string working = (root / "work" / "clip.gif").string();
+    ASSERT_EQ(platform::WriteGifFile(working.c_str(), dib, 0, 0, 0, nullptr), 1);
+    platform::GlobalFree(dib);
+    // The same file with a graphic control extension that makes entry 2 transparent.
+    std::string bytes = *platform::ReadFileBytes(working);
+    bytes.replace(3, 3, "89a");
+    const char control[8] = { '!', '\xF9', 4, 1, 0, 0, kTransparent, 0 };
+    bytes.insert(6 + 7 + 3 * 256, control, sizeof control);
+    ASSERT_TRUE(platform::WriteFileReplacing(working, bytes));
+
+    BuildFileTypeTable();
+    ASSERT_EQ(TransformPhotoFile(working, kMirrorPhoto), 1);
+    FreeFileTypeTable();
+    int transparentIndex = -1, transparency = 0;
+    HGLOBAL turned
+        = platform::ReadGifFile(working.c_str(), &transparentIndex, &transparency, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(turned, nullptr);
+    ASSERT_EQ(transparency, 1);
+    {
+        platform::GlobalLockGuard lock(turned);
+        for (int y = 0; y < 2; ++y) {
+            const std::uint8_t* row = DibPixelAddress(lock.data(), 0, y);
+            // Mirrored: black, transparent, white, black.
+            EXPECT_NE(row[0], transparentIndex) << "row " << y;
+            EXPECT_EQ(row[1], transparentIndex) << "row " << y;
+            EXPECT_NE(row[2], transparentIndex) << "row " << y;
+            EXPECT_NE(row[3], transparentIndex) << "row " << y;
+        }
+    }
+    platform::GlobalFree(turned);
 }
