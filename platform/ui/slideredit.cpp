@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-constexpr int kTrackLeft = 12;   // the track runs from x 12 to x 112 of the pop-up
+constexpr int kTrackLeft = 12; // the track runs from x 12 to x 112 of the pop-up
 constexpr int kTrackLength = 100;
 constexpr QSize kPopupSize { 124, 20 };
 
@@ -34,7 +34,10 @@ wcSliderButton::wcSliderButton(QWidget* parent, bool buttonOnLeft)
     layoutButton();
 }
 
-int wcSliderButton::controlId() const { return objectName().toInt(); }
+int wcSliderButton::controlId() const
+{
+    return objectName().toInt();
+}
 
 QRect wcSliderButton::ButtonRect() const
 {
@@ -79,7 +82,10 @@ void wcSliderButton::SetPos(int value)
     setText(QString::number(value));
 }
 
-int wcSliderButton::Validate() const { return CheckIntegerText(text().toStdString(), m_min, m_max); }
+int wcSliderButton::Validate() const
+{
+    return CheckIntegerText(text().toStdString(), m_min, m_max);
+}
 
 void wcSliderButton::followText(const QString& text)
 {
@@ -155,9 +161,12 @@ void wcSliderButton::mouseMoveEvent(QMouseEvent* event)
         int state = ButtonRect().contains(event->position().toPoint()) ? 1 : 0;
         if (state != m_buttonState)
             DrawButton(state);
-        return;
     }
-    QLineEdit::mouseMoveEvent(event);
+    // The pop-up takes the release of the press that opened it, so the pressed flag outlasts it
+    // until the edit's own next release: the moves of a drag over the text in between still
+    // select.
+    if (!m_popup)
+        QLineEdit::mouseMoveEvent(event);
 }
 
 void wcSliderButton::mouseReleaseEvent(QMouseEvent* event)
@@ -407,6 +416,9 @@ void wcSliderPopup::focusOutEvent(QFocusEvent* event)
     releaseMouse();
 }
 
-void wcSliderPopup::Close() { close(); }
+void wcSliderPopup::Close()
+{
+    close();
+}
 
 } // namespace platform

@@ -123,12 +123,15 @@ TEST(LastJpegInfo, BelongsToTheThreadThatLooked)
 
 TEST(DecimalSeparator, FirstCharacterOrDot)
 {
-    EXPECT_EQ(DecimalSeparatorFrom(","), ',');
-    EXPECT_EQ(DecimalSeparatorFrom(".,"), '.');
-    EXPECT_EQ(DecimalSeparatorFrom(""), '.');
-    EXPECT_EQ(DecimalSeparatorFrom(nullptr), '.');
-    char fromEnvironment = ReadLocaleDecimalSeparator();
-    EXPECT_NE(fromEnvironment, '\0');
+    EXPECT_EQ(DecimalSeparatorFrom(","), ",");
+    EXPECT_EQ(DecimalSeparatorFrom(".,"), ".");
+    EXPECT_EQ(DecimalSeparatorFrom(""), ".");
+    EXPECT_EQ(DecimalSeparatorFrom(nullptr), ".");
+    EXPECT_EQ(DecimalSeparatorFrom("\xD9\xAB,"), "\xD9\xAB") << "a character of two bytes is kept whole";
+    EXPECT_EQ(DecimalSeparatorFrom("\xD9"), ".") << "a broken character is no separator";
+    std::string fromEnvironment = ReadLocaleDecimalSeparator();
+    EXPECT_FALSE(fromEnvironment.empty());
+    EXPECT_NE(fromEnvironment[0], '\0');
 }
 
 TEST(DecoderLock, IsReentrantOnItsThread)

@@ -59,10 +59,10 @@ TEST_F(SliderEdit, TypingThatIsNotANumberInRangeBringsThePreviousValueBack)
         const char* text; // after typing
         int value;
     } cases[] = {
-        { "40", "5", "40", 40 },   // 405 is out of range
-        { "4", "a", "4", 4 },      // a letter after the digits
-        { "4", " ", "4", 4 },      // a space is swallowed
-        { "", "-", "-", 0 },       // a lone sign is allowed and reads as 0
+        { "40", "5", "40", 40 }, // 405 is out of range
+        { "4", "a", "4", 4 }, // a letter after the digits
+        { "4", " ", "4", 4 }, // a space is swallowed
+        { "", "-", "-", 0 }, // a lone sign is allowed and reads as 0
         { "2", "0", "20", 20 },
     };
     for (const Case& c : cases) {
@@ -126,7 +126,11 @@ TEST_F(SliderEdit, PopupMapsItsTrackOntoTheRange)
         int x; // pop-up x of the drag
         int value;
     } cases[] = {
-        { 0, 100, -40, 0 }, { 0, 100, 300, 100 }, { 10, 20, 12 + 50, 15 }, { 10, 20, 12 + 99, 19 }, { -50, 50, 12 + 25, -25 },
+        { 0, 100, -40, 0 },
+        { 0, 100, 300, 100 },
+        { 10, 20, 12 + 50, 15 },
+        { 10, 20, 12 + 99, 19 },
+        { -50, 50, 12 + 25, -25 },
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(edit->SetRange(c.minimum, c.maximum));
@@ -139,7 +143,7 @@ TEST_F(SliderEdit, PopupMapsItsTrackOntoTheRange)
         EXPECT_EQ(popup->size(), QSize(124, 20));
         EXPECT_EQ(edit->ButtonState(), 1);
         QMouseEvent move(QEvent::MouseMove, QPointF(c.x, 10), popup->mapToGlobal(QPointF(c.x, 10)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+            Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(popup, &move);
         EXPECT_EQ(popup->Value(), c.value) << c.minimum << ".." << c.maximum << " at " << c.x;
         EXPECT_EQ(edit->GetPos(), c.value);
@@ -243,4 +247,29 @@ TEST_F(SliderEdit, AnEditOnceTallAsksOnlyForTheRoomOfANumber)
     once->setParent(&panel);
     EXPECT_LT(once->minimumSizeHint().width(), 100);
     EXPECT_LE(once->minimumSizeHint().width(), 2 * ordinary->minimumSizeHint().width());
+}
+
+// The pop-up opened by a press on the arrow takes that press's release, so the edit never sees
+// it; the next drag over the text still selects it.
+TEST_F(SliderEdit, TheTextSelectsByDraggingAfterTheArrowWasUsed)
+{
+    edit->SetPos(88);
+    QTest::mousePress(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
+    wcSliderPopup* popup = edit->Popup();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, QPoint(40, 10));
+    QApplication::processEvents();
+    ASSERT_EQ(edit->Popup(), nullptr);
+    ASSERT_EQ(edit->text().toStdString(), "88");
+
+    const int middle = edit->height() / 2;
+    const int textEnd = edit->ButtonRect().left() - 2;
+    for (int drag = 0; drag < 2; ++drag) {
+        edit->deselect();
+        QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(3, middle));
+        QTest::mouseMove(edit, QPoint(textEnd, middle));
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(textEnd, middle));
+        EXPECT_EQ(edit->selectedText().toStdString(), "88") << "drag " << drag + 1 << " after the slider closed";
+        EXPECT_EQ(edit->ButtonState(), 0);
+    }
 }
