@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -604,6 +605,65 @@ TEST_F(ClosingTheProgram, NoToSavingGivesBackTheSavedFramesAndTheirFixes)
     EXPECT_EQ(record().fixedFiles, std::set<std::string> { framed.string() });
     // Nothing stays kept once the frames are as saved.
     EXPECT_FALSE(fs::exists(resizeFolderOf("Trip").string() + " as saved"));
+}
+
+// A saved project reopened in a later run of the program: what Step 4 then writes over its framed
+// files (a second fix of a photo fixed before, Recreate) is a change offered for saving, and
+// once saved it is what the project reopens with.
+TEST_F(ClosingTheProgram, FramesWrittenAfterAReopenAreOfferedForSavingAndKept)
+{
+    startProject("Trip", false);
+    next();
+    addPhotos(photos("trip", { "t1.jpg" }));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
+    // The framed file's contents, told apart by their hash (a picture's bytes make a long message).
+    const auto contents
+        = [&framed] { return std::hash<std::string> {}(platform::ReadFileBytes(framed.string()).value_or("")); };
+    const auto click
+        = [this](unsigned id) { sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(id))->click(); };
+    const auto fix = [&click](unsigned id) {
+        click(res::IDC_VIEW_AND_EDIT);
+        click(id);
+        click(res::IDC_VIEW_AND_EDIT); // back to the thumbnails: the fixed photo is written
+    };
+    fix(res::IDC_FIX_NEGATIVE);
+    closeProgram(platform::IDYES);
+    const std::size_t firstFix = contents();
+    ASSERT_TRUE(fs::file_size(framed) > 0);
+
+    const struct {
+        const char* road;
+        std::function<void()> write;
+    } roads[] = {
+        { "a second fix", [&] { fix(res::IDC_FIX_BLACK_AND_WHITE); } },
+        { "Recreate",
+            [&] {
+                QListWidget* list = sheet->createAndFixPage()->resultList();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                ASSERT_TRUE(list->item(0)->isSelected());
+                click(res::IDC_RECREATE);
+                settle();
+            } },
+    };
+    std::size_t before = firstFix;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        restartAndReopen("Trip");
+        next();
+        toCreateAndFix();
+        ASSERT_EQ(contents(), before);
+        road.write();
+        const std::size_t written = contents();
+        ASSERT_NE(written, before);
+        closeProgram(platform::IDYES);
+        EXPECT_TRUE(askedToSave());
+
+        restartAndReopen("Trip");
+        EXPECT_EQ(contents(), written) << "the reopened project has the frame as it was saved";
+        closeProgram(platform::IDYES);
+        before = written;
+    }
 }
 
 // The final page's settings, typed and not yet used by a run, are kept when the program closes.
