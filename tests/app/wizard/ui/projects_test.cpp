@@ -2,6 +2,7 @@
 // project's steps list, write and store is its own and nothing of the project before.
 #include "app/shell/ui/StaticControls.h"
 #include "app/base/AppGlobals.h"
+#include "app/document/CImageDoc.h"
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
@@ -17,6 +18,7 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/CToPage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
@@ -708,6 +710,33 @@ TEST_F(ClosingTheProgram, SaveProjectKeepsWhatTheStepShows)
 
 // A photo turned on Step 2 after Step 4 framed it is framed again when Step 4 comes back, once
 // the user agreed to lose what was fixed on its framed picture.
+// A photo turned on Step 2 after the Layout and Style step showed it is shown turned there too:
+// the sample is read again when its file changed, not only when another photo comes first.
+TEST_F(ProjectsInTheProgram, TheStyleSampleShowsAPhotoTurnedOnStepTwo)
+{
+    startProject("Sample", false);
+    next();
+    addPhotos(photos("sample", { "s1.jpg" }));
+    next();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    const CStylePage* style = sheet->stylePage();
+    const auto sampleSize = [style] {
+        const CImageDoc* sample = style->sample().document();
+        return sample ? sample->GetImage()->GetSize() : platform::SIZE {};
+    };
+    ASSERT_GT(sampleSize().cx, sampleSize().cy);
+
+    back();
+    ASSERT_EQ(sheet->currentId(), kAddPhotosPageId);
+    QListWidget* list = sheet->addPhotosPage()->photoList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(list->item(0)->isSelected());
+    sheet->addPhotosPage()->findChild<QPushButton*>(QString::number(res::IDC_ROTATE_RIGHT))->click();
+    next();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    EXPECT_GT(sampleSize().cy, sampleSize().cx) << "the sample shows the photo as it is turned now";
+}
+
 TEST_F(ProjectsInTheProgram, ATurnedPhotoIsFramedAgain)
 {
     startProject("Turn", false);
