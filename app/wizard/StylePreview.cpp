@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace app {
 
 float PreviewScaleFactor(const ProjectSettings& current, int viewWidth, int viewHeight)
@@ -44,6 +46,16 @@ platform::RECT PlacePreview(const platform::RECT& placed, int imageWidth, int im
     return { left, top, left + imageWidth, top + imageHeight };
 }
 
+StyleSample::FileStamp StyleSample::stampOf(const std::string& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return { static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+        static_cast<unsigned long long>(info.st_size), static_cast<unsigned long long>(info.st_ctim.tv_sec),
+        static_cast<unsigned long long>(info.st_ctim.tv_nsec) };
+}
+
 StyleSample::StyleSample() = default;
 StyleSample::~StyleSample() = default;
 
@@ -53,8 +65,11 @@ int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, i
     if (bar == std::string::npos)
         return 0;
     const std::string first = workingFileList.substr(0, bar);
-    // A sample shrunk for another area would be framed blurred (a larger area) or wastefully.
-    if (!path_.empty() && path_ == first && document_ && areaWidth == areaWidth_ && areaHeight == areaHeight_)
+    // A sample shrunk for another area would be framed blurred (a larger area) or wastefully;
+    // one whose file was replaced since (turned, reverted) shows the photo as it was.
+    const FileStamp stamp = stampOf(first);
+    if (!path_.empty() && path_ == first && document_ && areaWidth == areaWidth_ && areaHeight == areaHeight_
+        && stamp == stamp_)
         return 1;
     // Reading and shrinking a whole photo keeps the window waiting.
     const platform::WaitCursor wait;
@@ -62,6 +77,7 @@ int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, i
         document_->DeleteContents();
     document_.reset();
     path_ = first;
+    stamp_ = stamp;
     areaWidth_ = areaWidth;
     areaHeight_ = areaHeight;
 

@@ -41,7 +41,16 @@ public:
                         std::unique_ptr<CImageDoc>& framed) const;
 
 private:
+    // What tells the file held from another one put in its place under the same name: a photo
+    // turned or reverted on Add Photos is replaced keeping its modification time.
+    struct FileStamp {
+        unsigned long long device = 0, inode = 0, size = 0, changeSeconds = 0, changeNanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const std::string& path);
+
     std::string path_;
+    FileStamp stamp_;
     // The photo's own size before it was shrunk for the area.
     platform::SIZE photoSize_ {};
     int areaWidth_ = 0;

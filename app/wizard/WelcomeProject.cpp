@@ -246,7 +246,13 @@ bool DeleteProject(const std::string& name)
     if (path.empty())
         return false;
     // The folder first: when it has to stay, the project stays whole.
-    return removeWorkFolder(name) && DeleteFileForced(path, true);
+    if (!removeWorkFolder(name) || !DeleteFileForced(path, true))
+        return false;
+    // The project open now, when it is the one deleted, has nothing left to save: saving it on
+    // the way out, or before the next project, would bring back what the user deleted.
+    if (ProjectSettings* record = CurrentProject(); record && record->projectName == name)
+        record->unchanged = 1;
+    return true;
 }
 
 } // namespace app

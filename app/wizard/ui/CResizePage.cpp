@@ -342,9 +342,12 @@ int CResizePage::OnStartCreate()
             if (outcome.record) {
                 // Framed now, or taken up as made with these settings.
                 project->framedWith[outcome.record->outputPath] = fingerprint;
-                // Made anew, or taken up as made: what counts is the run's file.
-                if (outcome.workDone)
+                // Made anew, or taken up as made: what counts is the run's file. A file made
+                // anew is a change to save, or the saved one comes back at the next opening.
+                if (outcome.workDone) {
                     project->fixedFiles.erase(outcome.record->outputPath);
+                    project->unchanged = 0;
+                }
                 QListWidgetItem* item = NewPhotoItem(outcome.record);
                 ShowPhotoThumbnail(item, *outcome.record);
                 list_->addItem(item);
@@ -500,6 +503,8 @@ void CResizePage::OnRecreate()
         record.framed = outcome.record->framed;
         project->framedWith[record.outputPath] = fingerprint;
         project->fixedFiles.erase(record.outputPath);
+        // The file framed again is a change to save, as every write over a framed file is.
+        project->unchanged = 0;
         ShowPhotoThumbnail(items[outcome.index], record);
         progress_->setValue(progress_->value() + 1);
         ++framedAgain;

@@ -254,11 +254,13 @@ bool saveFramedPhoto(CImageDoc& document, const std::string& outputPath)
 }
 
 // A fix is part of the project: the project file keeps the list, so that a style change after
-// a reopen still asks before framing the photo again.
+// a reopen still asks before framing the photo again. The framed file as last saved is kept
+// until the project is saved or the change refused, so every fix, also one more of a photo
+// fixed before, is a change the user is asked to save.
 void noteFixed(ProjectSettings& project, const std::string& framedFile)
 {
-    if (project.fixedFiles.insert(framedFile).second)
-        project.unchanged = 0;
+    project.fixedFiles.insert(framedFile);
+    project.unchanged = 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // project's steps list, write and store is its own and nothing of the project before.
 #include "app/shell/ui/StaticControls.h"
 #include "app/base/AppGlobals.h"
+#include "app/document/CImageDoc.h"
 #include "app/image/FileTypeTable.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
@@ -17,6 +18,7 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CResizePage.h"
 #include "app/wizard/ui/CSequencePage.h"
+#include "app/wizard/ui/CStylePage.h"
 #include "app/wizard/ui/CToPage.h"
 #include "app/wizard/ui/CWelcomePage.h"
 #include "app/wizard/ui/CWelcomePage1.h"
@@ -42,6 +44,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -606,6 +609,65 @@ TEST_F(ClosingTheProgram, NoToSavingGivesBackTheSavedFramesAndTheirFixes)
     EXPECT_FALSE(fs::exists(resizeFolderOf("Trip").string() + " as saved"));
 }
 
+// A saved project reopened in a later run of the program: what Step 4 then writes over its framed
+// files (a second fix of a photo fixed before, Recreate) is a change offered for saving, and
+// once saved it is what the project reopens with.
+TEST_F(ClosingTheProgram, FramesWrittenAfterAReopenAreOfferedForSavingAndKept)
+{
+    startProject("Trip", false);
+    next();
+    addPhotos(photos("trip", { "t1.jpg" }));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Trip") / "t1.jpg";
+    // The framed file's contents, told apart by their hash (a picture's bytes make a long message).
+    const auto contents
+        = [&framed] { return std::hash<std::string> {}(platform::ReadFileBytes(framed.string()).value_or("")); };
+    const auto click
+        = [this](unsigned id) { sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(id))->click(); };
+    const auto fix = [&click](unsigned id) {
+        click(res::IDC_VIEW_AND_EDIT);
+        click(id);
+        click(res::IDC_VIEW_AND_EDIT); // back to the thumbnails: the fixed photo is written
+    };
+    fix(res::IDC_FIX_NEGATIVE);
+    closeProgram(platform::IDYES);
+    const std::size_t firstFix = contents();
+    ASSERT_TRUE(fs::file_size(framed) > 0);
+
+    const struct {
+        const char* road;
+        std::function<void()> write;
+    } roads[] = {
+        { "a second fix", [&] { fix(res::IDC_FIX_BLACK_AND_WHITE); } },
+        { "Recreate",
+            [&] {
+                QListWidget* list = sheet->createAndFixPage()->resultList();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                ASSERT_TRUE(list->item(0)->isSelected());
+                click(res::IDC_RECREATE);
+                settle();
+            } },
+    };
+    std::size_t before = firstFix;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        restartAndReopen("Trip");
+        next();
+        toCreateAndFix();
+        ASSERT_EQ(contents(), before);
+        road.write();
+        const std::size_t written = contents();
+        ASSERT_NE(written, before);
+        closeProgram(platform::IDYES);
+        EXPECT_TRUE(askedToSave());
+
+        restartAndReopen("Trip");
+        EXPECT_EQ(contents(), written) << "the reopened project has the frame as it was saved";
+        closeProgram(platform::IDYES);
+        before = written;
+    }
+}
+
 // The final page's settings, typed and not yet used by a run, are kept when the program closes.
 TEST_F(ClosingTheProgram, TheFinalPagesSettingsAreKept)
 {
@@ -648,6 +710,33 @@ TEST_F(ClosingTheProgram, SaveProjectKeepsWhatTheStepShows)
 
 // A photo turned on Step 2 after Step 4 framed it is framed again when Step 4 comes back, once
 // the user agreed to lose what was fixed on its framed picture.
+// A photo turned on Step 2 after the Layout and Style step showed it is shown turned there too:
+// the sample is read again when its file changed, not only when another photo comes first.
+TEST_F(ProjectsInTheProgram, TheStyleSampleShowsAPhotoTurnedOnStepTwo)
+{
+    startProject("Sample", false);
+    next();
+    addPhotos(photos("sample", { "s1.jpg" }));
+    next();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    const CStylePage* style = sheet->stylePage();
+    const auto sampleSize = [style] {
+        const CImageDoc* sample = style->sample().document();
+        return sample ? sample->GetImage()->GetSize() : platform::SIZE {};
+    };
+    ASSERT_GT(sampleSize().cx, sampleSize().cy);
+
+    back();
+    ASSERT_EQ(sheet->currentId(), kAddPhotosPageId);
+    QListWidget* list = sheet->addPhotosPage()->photoList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(list->item(0)->isSelected());
+    sheet->addPhotosPage()->findChild<QPushButton*>(QString::number(res::IDC_ROTATE_RIGHT))->click();
+    next();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    EXPECT_GT(sampleSize().cy, sampleSize().cx) << "the sample shows the photo as it is turned now";
+}
+
 TEST_F(ProjectsInTheProgram, ATurnedPhotoIsFramedAgain)
 {
     startProject("Turn", false);

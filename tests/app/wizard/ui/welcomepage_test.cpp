@@ -1,11 +1,13 @@
 // The welcome step driven as a user would: the proposed name, reopening the last project,
 // Copy and Delete with the combo's history, and the project-type pictures.
 #include "app/res/resource.h"
+#include "app/shell/projectsession.h"
 #include "app/shell/ui/CHistoryCombo.h"
 #include "app/wizard/WelcomeProject.h"
 #include "app/wizard/projectfiles.h"
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/CWelcomePage.h"
+#include "app/wizard/ui/CWelcomePage1.h"
 
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
@@ -309,4 +311,40 @@ TEST_F(WelcomeStep, CopyOffersTheOpenProjectsChangesForSaving)
     ASSERT_EQ(LoadProjectFile(home, "Home", 0), 1);
     EXPECT_EQ(home.title, "changed");
     EXPECT_EQ(record().projectName, "Trip1");
+}
+
+// The project open in the wizard, changed and then deleted from the welcome page, is gone: the
+// way out of the program neither asks to save it nor writes it back.
+TEST_F(WelcomeStep, DeletingTheOpenProjectLeavesNothingToSave)
+{
+    int mode = 0;
+    ASSERT_TRUE(StartProject("Home", mode));
+    platform::WriteProfileString("Settings", "Project0", "Home");
+    auto sheet = makeSheet();
+    type("Trip");
+    page->findChild<QRadioButton*>("984")->click(); // Start a new project
+    sheet->button(QWizard::NextButton)->click();
+    ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+    auto* width = sheet->outputRequirementsPage()->findChild<QLineEdit*>("1014");
+    width->selectAll();
+    QTest::keyClicks(width, "320");
+    sheet->button(QWizard::BackButton)->click();
+    ASSERT_EQ(sheet->currentId(), kWelcomePageId);
+    ASSERT_EQ(record().projectName, "Trip");
+    ASSERT_EQ(record().unchanged, 0);
+
+    combo->setCurrentIndex(combo->findText("Home"));
+    combo->setCurrentIndex(combo->findText("Trip"));
+    click("25011"); // Delete
+    ASSERT_FALSE(fs::exists(projectFile("Trip")));
+
+    messages.clear();
+    answer = platform::IDYES; // were it asked, saving would write the project back
+    ProjectClosedFlag = 0;
+    sheet->button(QWizard::CancelButton)->click();
+    EXPECT_EQ(ProjectClosedFlag, 1);
+    EXPECT_EQ(messages, std::vector<std::string> {});
+    EXPECT_FALSE(fs::exists(projectFile("Trip")));
+    EXPECT_FALSE(fs::exists(data / "Trip"));
+    ProjectClosedFlag = 0;
 }
