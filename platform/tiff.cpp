@@ -362,13 +362,16 @@ bool FaxRowsDecode(TIFF* tif, std::uint32_t height, const int& errors)
     return true;
 }
 
-// Any other kind through libtiff's own RGBA decoding, top row first; a strip or tile that fails
-// ends the read.
+// Any other kind through libtiff's own RGBA decoding, in the file's stored row order as the other
+// kinds come (asked for in the file's own orientation, libtiff turns nothing); a strip or tile
+// that fails ends the read.
 bool TiffLoadRgba(TIFF* tif, const TiffLayout& l, TiffPixelSink& sink)
 {
     std::vector<std::uint32_t> raster(std::size_t(l.width) * l.height);
-    if (!TIFFReadRGBAImageOriented(tif, std::uint32_t(l.width), std::uint32_t(l.height), raster.data(),
-            ORIENTATION_TOPLEFT, 1))
+    const int stored = l.orientation >= ORIENTATION_TOPLEFT && l.orientation <= ORIENTATION_LEFTBOT
+        ? l.orientation
+        : ORIENTATION_TOPLEFT;
+    if (!TIFFReadRGBAImageOriented(tif, std::uint32_t(l.width), std::uint32_t(l.height), raster.data(), stored, 1))
         return false;
     std::vector<std::uint8_t> row(std::size_t(l.width) * 4);
     for (int y = 0; y < l.height; ++y) {

@@ -22,7 +22,7 @@ struct TiffLayout {
     int colorSamples = 0; // 3 for RGB (and the RGBA path), else 1
     int layerBytes = 0; // colour bytes and alpha
     int extraChannels = 0; // samples past colour and alpha
-    int orientation = 1;
+    int orientation = 1; // the Orientation tag; pixels come in stored order whatever it says
 };
 
 // Tags a document keeps.

@@ -294,6 +294,10 @@ void FreeDibImageChain(CDibImage* first);
 // that it shows upright. The DIB is consumed; null when the turned picture cannot be made.
 platform::HGLOBAL TurnDibUpright(platform::HGLOBAL dib, int orientation);
 
+// The picture, its alpha plane with it, turned and mirrored in place as an orientation of 1 to 8
+// asks (any other value leaves it as it is); false when the turned picture cannot be made.
+bool TurnPictureUpright(CDibImage& image, int orientation);
+
 // A 24-bit picture of the image over the transparency checkerboard, made from a copy of the
 // image flattened through its alpha plane onto its document's transparent value (the image itself
 // is left as it is). The caller owns the result; null without an owner document or when the

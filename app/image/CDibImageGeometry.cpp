@@ -402,6 +402,21 @@ CDibImage* CDibImage::Rotate180(int returnCopy)
     return turnImage(*this, Turn::half, returnCopy, false);
 }
 
+bool TurnPictureUpright(CDibImage& image, int orientation)
+{
+    // The mirrored orientations are their neighbours' turns followed by a mirror.
+    switch (orientation) {
+    case 2: return image.FlipHorizontal(nullptr) != 0;
+    case 3: return image.Rotate180(0) != nullptr;
+    case 4: return image.FlipVertical(nullptr) != 0;
+    case 5: return image.RotateRight(0) && image.FlipHorizontal(nullptr);
+    case 6: return image.RotateRight(0) != nullptr;
+    case 7: return image.RotateRight(0) && image.FlipVertical(nullptr);
+    case 8: return image.RotateLeft(0) != nullptr;
+    default: return true;
+    }
+}
+
 HGLOBAL TurnDibUpright(HGLOBAL dib, int orientation)
 {
     if (!dib || orientation <= 1 || orientation > 8)
@@ -411,18 +426,7 @@ HGLOBAL TurnDibUpright(HGLOBAL dib, int orientation)
         platform::GlobalFree(dib);
         return nullptr;
     }
-    // The mirrored orientations are their neighbours' turns followed by a mirror.
-    bool turned = true;
-    switch (orientation) {
-    case 2: turned = image.FlipHorizontal(nullptr) != 0; break;
-    case 3: turned = image.Rotate180(0) != nullptr; break;
-    case 4: turned = image.FlipVertical(nullptr) != 0; break;
-    case 5: turned = image.RotateRight(0) && image.FlipHorizontal(nullptr); break;
-    case 6: turned = image.RotateRight(0) != nullptr; break;
-    case 7: turned = image.RotateRight(0) && image.FlipVertical(nullptr); break;
-    case 8: turned = image.RotateLeft(0) != nullptr; break;
-    }
-    return turned ? image.Detach() : nullptr;
+    return TurnPictureUpright(image, orientation) ? image.Detach() : nullptr;
 }
 
 int CDibImage::FlipHorizontal(const RECT* rect)

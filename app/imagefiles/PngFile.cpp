@@ -51,8 +51,10 @@ CDibImage* ReadPngFile(const std::string& path, int* interlaced, platform::COLOR
 int WritePngFile(const std::string& path, platform::HGLOBAL dib, const std::uint8_t* alpha, int interlace,
     int transparency, platform::COLORREF transparentColor, ImageDocument* document)
 {
-    return platform::WritePngPicture(
-        path, dib, alpha, interlace, transparency, transparentColor, document ? document->m_resolutionX : -1);
+    // A document that knows no density (a photo without one starts at 0) declares none: a pHYs
+    // chunk of 0 pixels a metre would give every reader a resolution of 0.
+    const int density = document && document->m_resolutionX > 0 ? document->m_resolutionX : -1;
+    return platform::WritePngPicture(path, dib, alpha, interlace, transparency, transparentColor, density);
 }
 
 } // namespace app

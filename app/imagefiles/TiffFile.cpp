@@ -9,10 +9,12 @@
 #include "app/imagefiles/LayeredImage.h"
 #include "app/imagefiles/PixelRegion.h"
 #include "app/imagefiles/SaveDispatcher.h"
+#include "platform/exif.h"
 #include "platform/tiff.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -96,7 +98,14 @@ CDibImage* ReadTiffFile(const std::string& path, ImageDocument* document)
         FreeLayeredImage(image);
         return nullptr;
     }
-    return TakeFlattenedPicture(image);
+    // A picture is shown, framed and saved as its orientation says it stands, whichever road
+    // decoded it; turned on its side, its density across is the one the file gave down.
+    std::unique_ptr<CDibImage> picture(TakeFlattenedPicture(image));
+    if (!picture || !TurnPictureUpright(*picture, l.orientation))
+        return nullptr;
+    if (document && OrientationSwapsAxes(l.orientation))
+        std::swap(document->m_resolutionX, document->m_resolutionY);
+    return picture.release();
 }
 
 int CTif::Write(const SaveImageParams& params, HGLOBAL dib, const std::uint8_t* alpha, ImageDocument* document)

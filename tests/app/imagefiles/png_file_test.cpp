@@ -205,6 +205,11 @@ TEST(PngFile, DensityBothWays)
     ASSERT_EQ(
         WritePngFile(dir.file("none.png"), image->GetHandle(), nullptr, 0, 0, platform::COLORREF(-1), nullptr), 1);
     EXPECT_EQ(FindChunk(Chunks(ReadBytes(dir.file("none.png"))), "pHYs"), nullptr);
+    // A document without a density (a photo whose file gave none) declares none either.
+    document.m_resolutionX = document.m_resolutionY = 0;
+    ASSERT_EQ(
+        WritePngFile(dir.file("zero.png"), image->GetHandle(), nullptr, 0, 0, platform::COLORREF(-1), &document), 1);
+    EXPECT_EQ(FindChunk(Chunks(ReadBytes(dir.file("zero.png"))), "pHYs"), nullptr);
 }
 
 TEST(PngFile, WrittenFilesDecodeAlikeWithNetpbm)

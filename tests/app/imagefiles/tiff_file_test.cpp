@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,55 @@ TEST(TiffFile, PictureSizedFilesReadTheSameIntoReusedMemory)
         EXPECT_TRUE(testsupport::RowPaddingIsZero(reused->GetHandle(), tableBytes));
     }
     platform::ReleaseKeptPictureMemory();
+}
+
+// A picture stands as its Orientation tag says, whichever road decodes it: the direct one (RGB,
+// with and without alpha) and libtiff's RGBA one (CMYK) alike, the turned sides with their
+// densities exchanged.
+TEST(TiffFile, OrientationTurnsThePictureOnEveryRoad)
+{
+    ScratchFolder scratch;
+    struct Case {
+        const char* name;
+        int orientation;
+    };
+    for (Case c : { Case { "rgb", 3 }, Case { "rgb", 6 }, Case { "rgba", 8 }, Case { "cmyk", 3 }, Case { "cmyk", 5 } }) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.orientation));
+        const std::string source = DataFile(std::string("tiff/") + c.name + ".tif");
+        const std::string turned = scratch.File("turned.tif");
+        ASSERT_EQ(std::system(("tiffcp " + Quoted(source) + " " + Quoted(turned) + " && tiffset -s 274 "
+                                  + std::to_string(c.orientation) + " " + Quoted(turned) + " && tiffset -s 282 300 "
+                                  + Quoted(turned) + " && tiffset -s 283 150 " + Quoted(turned))
+                                  .c_str()),
+            0);
+        CImageDoc plainDocument, turnedDocument;
+        std::unique_ptr<CDibImage> stored(ReadTiffFile(source, &plainDocument));
+        std::unique_ptr<CDibImage> upright(ReadTiffFile(turned, &turnedDocument));
+        ASSERT_NE(stored, nullptr);
+        ASSERT_NE(upright, nullptr);
+        const int w = stored->GetSize().cx, h = stored->GetSize().cy;
+        const bool sideways = c.orientation >= 5;
+        ASSERT_EQ(upright->GetSize().cx, sideways ? h : w);
+        ASSERT_EQ(upright->GetSize().cy, sideways ? w : h);
+        ASSERT_EQ(upright->HasAlpha(), stored->HasAlpha());
+        EXPECT_EQ(turnedDocument.m_resolutionX, sideways ? 150 : 300);
+        EXPECT_EQ(turnedDocument.m_resolutionY, sideways ? 300 : 150);
+        int wrong = 0;
+        for (int y = 0; y < upright->GetSize().cy; ++y)
+            for (int x = 0; x < upright->GetSize().cx; ++x) {
+                // Where the shown pixel (x, y) lies in the stored rows.
+                int sx = x, sy = y;
+                switch (c.orientation) {
+                case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+                case 5: sx = y, sy = x; break;
+                case 6: sx = y, sy = h - 1 - x; break;
+                case 8: sx = w - 1 - y, sy = x; break;
+                }
+                wrong += std::memcmp(upright->GetPixelAddress(x, y), stored->GetPixelAddress(sx, sy), 3) != 0
+                    || (stored->HasAlpha() && upright->GetAlpha(x, y) != stored->GetAlpha(sx, sy));
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(TiffFile, DescriptionIsCutAndBadFilesFail)

@@ -327,6 +327,24 @@ TEST_F(EnginePngTiff, TiffExtraSamplesOrientationAndDescription)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(comment->Bytes().data())), std::string(240, 'x'));
 }
 
+// The RGBA road (CMYK here) turns by the tag as the direct road does, and only once.
+TEST_F(EnginePngTiff, TiffOrientationTurnsTheRgbaRoadOnce)
+{
+    const std::string turned = File("cmyk3.tif");
+    std::filesystem::copy_file(Data("tiff/cmyk.tif"), turned, std::filesystem::copy_options::overwrite_existing);
+    testsupport::CommandOutput("tiffset -s 274 3 " + Quoted(turned) + " 2>&1");
+    std::unique_ptr<CDibImage> plain(ReadTiffFile(Data("tiff/cmyk.tif"), kDocument));
+    std::unique_ptr<CDibImage> half(ReadTiffFile(turned, kDocument));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(half, nullptr);
+    const Rgba stored = Pixels(*plain);
+    Rgba expected = stored;
+    const std::size_t n = std::size_t(stored.width) * stored.height;
+    for (std::size_t i = 0; i < n; ++i)
+        std::copy_n(stored.px.begin() + std::ptrdiff_t(4 * (n - 1 - i)), 4, expected.px.begin() + std::ptrdiff_t(4 * i));
+    EXPECT_EQ(LargestDifference(Pixels(*half), expected), 0);
+}
+
 TEST_F(EnginePngTiff, TiffWriterPredictorCompressionAndRoundTrip)
 {
     HGLOBAL picture = Picture(19, 11);
