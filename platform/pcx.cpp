@@ -285,6 +285,9 @@ int WritePcxFile(HGLOBAL dib, const std::string& path)
     // an 8-bit file always ends in its 256-entry palette, even for a table of two.
     const bool headerPalette = planes == 1 && bits <= 4;
     const int bytesPerLine = ((bits * width + 15) / 16) * 2;
+    // The header keeps the line length in 16 bits: a longer line would be written as another.
+    if (bytesPerLine > 0xFFFF)
+        return 0;
 
     std::string out(kPcxHeaderSize, '\0');
     auto put16 = [&](std::size_t at, int v) {

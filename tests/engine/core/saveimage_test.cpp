@@ -466,6 +466,30 @@ TEST_F(EngineSave, FailedWritesLeaveTheOldFile)
     GlobalFree(picture);
 }
 
+// GIF, PCX and TGA keep a picture's sides in 16-bit fields: a side they cannot hold fails the
+// save and leaves the file as it was, rather than writing a picture of another size.
+TEST_F(EngineSave, SidesPastTheFormatsSixteenBitFieldsAreRefused)
+{
+    const std::string target = File("old.bin");
+    struct Case {
+        int format, depth, width, height;
+    };
+    // A PCX line of 65535 pixels of a byte each is 65536 bytes once made even.
+    for (Case c : { Case { kSaveGif, 8, 65536, 2 }, Case { kSaveTga, 8, 2, 65536 }, Case { kSavePcx, 24, 65536, 2 },
+             Case { kSavePcx, 8, 65535, 2 }, Case { kSavePcx, 24, 65535, 2 } }) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.depth << "-bit " << c.width << "x" << c.height);
+        {
+            std::ofstream(target, std::ios::binary | std::ios::trunc) << "the user's file";
+        }
+        HGLOBAL picture = Picture(c.width, c.height);
+        SaveImageParams p = Record(target, c.format, c.depth);
+        EXPECT_EQ(Save(p, picture), 0);
+        GlobalFree(p.image);
+        GlobalFree(picture);
+        EXPECT_TRUE(FileBytes(target) == "the user's file");
+    }
+}
+
 TEST_F(EngineSave, JpegStreamsOfTwoChannelsAreRefused)
 {
     HGLOBAL picture = Picture(16, 16);
