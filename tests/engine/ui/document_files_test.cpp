@@ -345,6 +345,7 @@ TEST_F(DocumentFiles, ASaveKeepsTheSourceFilesInterlacingAndTheExportStartsFromI
     };
     const Case cases[] = {
         { "gif/interlaced.gif", "GIF", kOptimizeGif },
+        { "gif/interlaced_transparent.gif", "GIF", kOptimizeGif },
         { "gif/gradient16.gif", "None", kOptimizeGif },
         { "imagefiles/png_interlaced.png", "PNG", kOptimizePng },
         { "imagefiles/png_phys.png", "None", kOptimizePng },
