@@ -168,6 +168,8 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
                     if (services) {
                         services->SetSourceTransparency(document, transparency, colour);
                         services->SetSourceDepth(document, sourceDepth);
+                        // A save in the file's own format interlaces as the file did.
+                        services->SetSourceInterlace(document, interlace);
                     }
                     ConvertTo24Bit();
                     return 1;

@@ -463,13 +463,21 @@ int CDibImage::SaveKeepingSourceFormat(const std::string& path, int format)
     SaveImageParams p = StartRecord(*this, path, format, values);
     p.quality = 100;
     p.keepApp2 = 1;
-    p.targetCompression = sourceCompression;
     int depth = sourceDepth;
     if (format == kSaveJpeg)
         depth = 24;
     else if ((format == kSavePng && sourceDepth < 8) || (format == kSaveGif && sourceDepth > 8))
         depth = 8;
     p.targetDepth = static_cast<std::int16_t>(depth);
+    // Only a bitmap file stores its rows as they are; every other writer takes plain rows. A
+    // compression the depth cannot have (bit fields of a picture read at 24 bits) would refuse
+    // the save outright, so such a picture is written uncompressed.
+    const bool bitmapFile = format == kSaveBmp || format == kSaveDib || format == kSaveRle;
+    int allowedDepth = depth;
+    p.targetCompression
+        = bitmapFile && depth > 0 && platform::ConversionTargetAllowed(GetBitCount(), sourceCompression, allowedDepth)
+        ? sourceCompression
+        : static_cast<std::uint32_t>(BI_RGB);
     return Finish(p);
 }
 

@@ -50,8 +50,10 @@ std::string bytesOf(const fs::path& path)
 // Cancel without one), any other dialog with OK. It notes the titles it answered.
 class ModalAnswerer {
 public:
-    explicit ModalAnswerer(std::string saveTo = {})
+    // With filterByName the file dialog's type is the one whose pattern the name's extension fits.
+    explicit ModalAnswerer(std::string saveTo = {}, bool filterByName = false)
         : saveTo_(std::move(saveTo))
+        , filterByName_(filterByName)
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -65,6 +67,10 @@ public:
                     files->reject();
                     return;
                 }
+                const QString pattern = "*" + QString::fromStdString(fs::path(saveTo_).extension().string());
+                for (const QString& filter : files->nameFilters())
+                    if (filterByName_ && filter.contains(pattern))
+                        files->selectNameFilter(filter);
                 files->selectFile(QString::fromStdString(saveTo_));
             }
             dialog->accept();
@@ -76,6 +82,7 @@ public:
 
 private:
     std::string saveTo_;
+    bool filterByName_;
     QTimer timer_;
 };
 
@@ -338,6 +345,7 @@ TEST_F(DocumentFiles, ASaveKeepsTheSourceFilesInterlacingAndTheExportStartsFromI
     };
     const Case cases[] = {
         { "gif/interlaced.gif", "GIF", kOptimizeGif },
+        { "gif/interlaced_transparent.gif", "GIF", kOptimizeGif },
         { "gif/gradient16.gif", "None", kOptimizeGif },
         { "imagefiles/png_interlaced.png", "PNG", kOptimizePng },
         { "imagefiles/png_phys.png", "None", kOptimizePng },
@@ -358,6 +366,54 @@ TEST_F(DocumentFiles, ASaveKeepsTheSourceFilesInterlacingAndTheExportStartsFromI
         }
         EXPECT_FALSE(doc->IsModified());
         EXPECT_EQ(testsupport::CommandOutput("identify -format '%[interlace]' '" + path + "'"), c.interlace);
+        TheEngineApp()->docManager()->CloseAllDocuments();
+    }
+}
+
+// A picture read from a compressed bitmap is saved again however it goes out: a bitmap file keeps
+// the compression where its depth can have it, every other format is written from plain rows.
+TEST_F(DocumentFiles, APictureReadFromACompressedBitmapIsSavedInItsOwnAndInOtherFormats)
+{
+    struct Case {
+        const char* fixture;
+        const char* saveAs; // Save As to this name first; empty: only the plain Save
+        int compression; // of the bitmap the plain Save writes; -1: no bitmap
+    };
+    const Case cases[] = {
+        { "imagefiles/bmp8rle.bmp", "", 1 }, // RLE8 kept
+        { "imagefiles/bmp16.bmp", "", 0 }, // read at 24 bits: bit fields cannot stay
+        { "imagefiles/bmp8rle.bmp", "picture.gif", -1 },
+        { "imagefiles/bmp4rle.bmp", "picture.png", -1 },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.saveAs);
+        std::string path = Copy(c.fixture, std::to_string(++n) + ".bmp");
+        CImageDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        messages_.clear();
+        if (*c.saveAs) {
+            path = (root_ / (std::to_string(n) + c.saveAs)).string();
+            ModalAnswerer answer(path, true); // the file, the Save Image and the options dialogs
+            ASSERT_TRUE(Click(57604));
+            EXPECT_EQ(messages_, std::vector<std::string> {});
+            EXPECT_FALSE(doc->IsModified());
+            // The offscreen windows give no activation back when a modal dialog closes.
+            enginetest::ShowAndFocus(frame, doc);
+        }
+        ASSERT_TRUE(frame->RouteCommand(32807)); // Invert, so that there is something to save
+        {
+            ModalAnswerer answer;
+            ASSERT_TRUE(Click(57603));
+        }
+        EXPECT_EQ(messages_, std::vector<std::string> {});
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(testsupport::CommandOutput("identify -format %wx%h '" + path + "'"), "13x7");
+        if (c.compression >= 0) {
+            const std::string bytes = bytesOf(path);
+            ASSERT_GE(bytes.size(), 34u);
+            EXPECT_EQ(static_cast<unsigned char>(bytes[30]), c.compression);
+        }
         TheEngineApp()->docManager()->CloseAllDocuments();
     }
 }
