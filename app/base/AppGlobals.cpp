@@ -1,6 +1,8 @@
 // The settings block and the process-wide values of the main program.
 #include "app/base/AppGlobals.h"
 
+#include "platform/strings.h"
+
 #include <langinfo.h>
 #include <locale.h>
 
@@ -15,7 +17,7 @@ thread_local JpegInfo t_lastJpegInfo;
 
 platform::CriticalSection DecoderLock;
 int g_osVersionCode = GetOsVersionCode();
-char g_decimalSeparator = '.';
+std::string g_decimalSeparator = ".";
 int g_applicationLook = kDefaultApplicationLook;
 platform::MessageTarget* g_mainWindow = nullptr;
 std::vector<std::string> g_outputFileArray;
@@ -113,18 +115,20 @@ int GetOsVersionCode()
     return OsVersionCodeFor(true, 2, 6, 0);
 }
 
-char DecimalSeparatorFrom(const char* separator)
+std::string DecimalSeparatorFrom(const char* separator)
 {
-    return separator && separator[0] ? separator[0] : '.';
+    const std::string_view text = separator ? separator : "";
+    const std::size_t length = platform::Utf8CharLength(text);
+    return length ? std::string(text.substr(0, length)) : std::string(".");
 }
 
-char ReadLocaleDecimalSeparator()
+std::string ReadLocaleDecimalSeparator()
 {
     // The user's locale from the environment, read without changing the process locale.
     locale_t user = newlocale(LC_MONETARY_MASK, "", static_cast<locale_t>(0));
     if (user == static_cast<locale_t>(0))
-        return '.';
-    char result = DecimalSeparatorFrom(nl_langinfo_l(MON_DECIMAL_POINT, user));
+        return ".";
+    std::string result = DecimalSeparatorFrom(nl_langinfo_l(MON_DECIMAL_POINT, user));
     freelocale(user);
     return result;
 }

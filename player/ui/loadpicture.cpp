@@ -33,7 +33,8 @@ QImage DibToImage(platform::HGLOBAL dib)
         platform::GlobalLockGuard lock(dib);
         platform::BITMAPFILEHEADER file {};
         if (lock && platform::IsPlainCodecDib(lock.data(), platform::GlobalSize(dib))
-            && platform::MakeBmpFileHeader(lock.data(), &file)) {
+            && platform::MakeBmpFileHeader(lock.data(), &file)
+            && file.bfSize - sizeof file <= platform::GlobalSize(dib)) {
             static_assert(sizeof file == 14);
             QByteArray bytes(reinterpret_cast<const char*>(&file), sizeof file);
             bytes.append(static_cast<const char*>(lock.data()), qsizetype(file.bfSize - sizeof file));
