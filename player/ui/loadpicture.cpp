@@ -5,7 +5,9 @@
 #include "platform/bmp.h"
 #include "platform/codecdib.h"
 #include "platform/files.h"
+#include "platform/pathnames.h"
 #include "platform/pcx.h"
+#include "platform/strings.h"
 #include "platform/tga.h"
 #include "platform/tiff.h"
 #include "platform/ui/metafilerender.h"
@@ -97,15 +99,18 @@ QImage ReadTiffImage(const std::string& path)
     return reader.ReadPixels(sink) ? image : QImage();
 }
 
-bool EndsWithNoCase(const std::string& text, const char* tail)
+// TGA has no signature: it is known by the names the main program gives Targa files.
+bool HasTargaName(const std::string& path)
 {
-    const std::size_t n = std::strlen(tail);
-    return text.size() >= n
-        && QString::fromStdString(text.substr(text.size() - n)).compare(tail, Qt::CaseInsensitive) == 0;
+    const std::string extension = platform::GetFileExtension(path);
+    for (const char* targa : { "tga", "vda", "icb", "vst" })
+        if (platform::EqualsIgnoreCase(extension, targa))
+            return true;
+    return false;
 }
 
-// The formats the main program writes framed photos in that Qt reads without plug-ins of its
-// own: TIFF and PCX told by their first bytes, TGA (which has no signature) by its name.
+// The formats the main program may write framed photos in that Qt has no reader for here: TIFF
+// and PCX told by their first bytes, TGA by its name.
 QImage ReadWithSharedReaders(const std::string& path)
 {
     std::optional<std::string> bytes = platform::ReadFileBytes(path);
@@ -116,7 +121,7 @@ QImage ReadWithSharedReaders(const std::string& path)
         return ReadTiffImage(path);
     if (static_cast<unsigned char>(b[0]) == 0x0A)
         return DibToImage(platform::ReadPcxFile(path));
-    if (EndsWithNoCase(path, ".tga"))
+    if (HasTargaName(path))
         return DibToImage(platform::CTga().Read(path));
     return {};
 }

@@ -133,6 +133,11 @@ TEST(LoadPictureFile, ReadsTheTiffPcxAndTgaFilesThatFramedPhotosAreWrittenIn)
         EXPECT_LE(worst, 1) << name;
     }
     EXPECT_TRUE(LoadPictureFile(data + "pcx/corners8-cut.pcx").isNull());
+    // A Targa file under another of its names, in capitals, reads too.
+    const fs::path renamed = fs::path(TESS_BUILD_DIR) / "tests" / "player" / "targa.VST";
+    fs::create_directories(renamed.parent_path());
+    fs::copy_file(data + "tga/rgb24.tga", renamed, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(LoadPictureFile(renamed.string()).size(), QImage(QString::fromStdString(data + "tga/rgb24.ppm")).size());
 }
 
 TEST_F(PictureWindowTest, PlaysTheScriptFittedOnTheColourFadingEachPictureIn)
