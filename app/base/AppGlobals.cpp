@@ -1,8 +1,6 @@
 // The settings block and the process-wide values of the main program.
 #include "app/base/AppGlobals.h"
 
-#include "platform/strings.h"
-
 #include <langinfo.h>
 #include <locale.h>
 
@@ -17,7 +15,7 @@ thread_local JpegInfo t_lastJpegInfo;
 
 platform::CriticalSection DecoderLock;
 int g_osVersionCode = GetOsVersionCode();
-std::string g_decimalSeparator = ".";
+char g_decimalSeparator = '.';
 int g_applicationLook = kDefaultApplicationLook;
 platform::MessageTarget* g_mainWindow = nullptr;
 std::vector<std::string> g_outputFileArray;
@@ -115,20 +113,18 @@ int GetOsVersionCode()
     return OsVersionCodeFor(true, 2, 6, 0);
 }
 
-std::string DecimalSeparatorFrom(const char* separator)
+char DecimalSeparatorFrom(const char* separator)
 {
-    const std::string_view text = separator ? separator : "";
-    const std::size_t length = platform::Utf8CharLength(text);
-    return length ? std::string(text.substr(0, length)) : std::string(".");
+    return separator && separator[0] ? separator[0] : '.';
 }
 
-std::string ReadLocaleDecimalSeparator()
+char ReadLocaleDecimalSeparator()
 {
     // The user's locale from the environment, read without changing the process locale.
     locale_t user = newlocale(LC_MONETARY_MASK, "", static_cast<locale_t>(0));
     if (user == static_cast<locale_t>(0))
-        return ".";
-    std::string result = DecimalSeparatorFrom(nl_langinfo_l(MON_DECIMAL_POINT, user));
+        return '.';
+    char result = DecimalSeparatorFrom(nl_langinfo_l(MON_DECIMAL_POINT, user));
     freelocale(user);
     return result;
 }

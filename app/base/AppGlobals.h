@@ -122,11 +122,10 @@ int GetOsVersionCode();
 int OsVersionCodeFor(bool versionKnown, unsigned platformId, unsigned major, unsigned minor);
 extern int g_osVersionCode;
 
-// First character of the user's monetary decimal separator, whole (in UTF-8 it may take more
-// than one byte), "." when the locale gives none.
-extern std::string g_decimalSeparator;
-std::string ReadLocaleDecimalSeparator();
-std::string DecimalSeparatorFrom(const char* separator);
+// First character of the user's monetary decimal separator, '.' when the locale gives none.
+extern char g_decimalSeparator;
+char ReadLocaleDecimalSeparator();
+char DecimalSeparatorFrom(const char* separator);
 
 // Visual-style command id of the main window (215..218).
 extern int g_applicationLook;

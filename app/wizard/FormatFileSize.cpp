@@ -16,11 +16,6 @@ std::string FormatFileSize(std::uint64_t bytes)
 
 std::string FormatFileSize(std::uint64_t bytes, char decimalSeparator)
 {
-    return FormatFileSize(bytes, std::string_view(&decimalSeparator, 1));
-}
-
-std::string FormatFileSize(std::uint64_t bytes, std::string_view decimalSeparator)
-{
     const platform::StringTable& strings = AppStringTable();
     if (bytes < 1000)
         return std::to_string(bytes) + " " + strings.Get(res::IDS_SIZE_BYTES);
@@ -44,10 +39,10 @@ std::string FormatFileSize(std::uint64_t bytes, std::string_view decimalSeparato
     auto result = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 2);
     std::string text(number, result.ptr);
     text += strings.Get(unitId);
-    if (decimalSeparator != ".") {
+    if (decimalSeparator != '.') {
         std::size_t dot = text.rfind('.');
         if (dot != std::string::npos)
-            text.replace(dot, 1, decimalSeparator);
+            text[dot] = decimalSeparator;
     }
     return text;
 }

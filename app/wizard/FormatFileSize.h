@@ -3,14 +3,12 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace app {
 
 // Thresholds go by powers of 1000, units by powers of 1024, two decimals above 999 bytes; the
 // last '.' becomes the given decimal separator (by default the one start-up read from the locale).
 std::string FormatFileSize(std::uint64_t bytes);
-std::string FormatFileSize(std::uint64_t bytes, std::string_view decimalSeparator);
 std::string FormatFileSize(std::uint64_t bytes, char decimalSeparator);
 
 } // namespace app

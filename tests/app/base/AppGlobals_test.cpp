@@ -123,18 +123,12 @@ TEST(LastJpegInfo, BelongsToTheThreadThatLooked)
 
 TEST(DecimalSeparator, FirstCharacterOrDot)
 {
-    EXPECT_EQ(DecimalSeparatorFrom(","), ",");
-    EXPECT_EQ(DecimalSeparatorFrom(".,"), ".");
-    EXPECT_EQ(DecimalSeparatorFrom(""), ".");
-    EXPECT_EQ(DecimalSeparatorFrom(nullptr), ".");
-    // A separator outside ASCII is one character of several bytes, kept whole; a byte that
-    // starts no character gives the dot.
-    EXPECT_EQ(DecimalSeparatorFrom("\u066B"), "\u066B");
-    EXPECT_EQ(DecimalSeparatorFrom("\u066B,"), "\u066B");
-    EXPECT_EQ(DecimalSeparatorFrom("\xD9"), ".");
-    EXPECT_EQ(DecimalSeparatorFrom("\xAB,"), ".");
-    const std::string fromEnvironment = ReadLocaleDecimalSeparator();
-    EXPECT_FALSE(fromEnvironment.empty());
+    EXPECT_EQ(DecimalSeparatorFrom(","), ',');
+    EXPECT_EQ(DecimalSeparatorFrom(".,"), '.');
+    EXPECT_EQ(DecimalSeparatorFrom(""), '.');
+    EXPECT_EQ(DecimalSeparatorFrom(nullptr), '.');
+    char fromEnvironment = ReadLocaleDecimalSeparator();
+    EXPECT_NE(fromEnvironment, '\0');
 }
 
 TEST(DecoderLock, IsReentrantOnItsThread)

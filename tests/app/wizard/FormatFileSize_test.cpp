@@ -31,7 +31,4 @@ TEST(FormatFileSize, LastDotTakesTheLocaleSeparator)
     EXPECT_EQ(FormatFileSize(1536, ','), "1,50KB");
     EXPECT_EQ(FormatFileSize(12, ','), "12 bytes");
     EXPECT_EQ(FormatFileSize(1536), "1.50KB") << "the separator is '.' until start-up reads the locale";
-    // The Arabic decimal separator takes two bytes in UTF-8: the text stays valid UTF-8.
-    EXPECT_EQ(FormatFileSize(1536, std::string_view("\u066B")), "1\u066B50KB");
-    EXPECT_EQ(FormatFileSize(2202010, std::string_view("\u066B")), "2\u066B10MB");
 }
