@@ -10,8 +10,9 @@
 namespace player {
 
 // The picture in the file, or a null image when it cannot be opened or decoded. The format is
-// found from the file's content, not its name. Decoding goes through Qt's image reader until
-// the project's own readers can stand in for it here.
+// found from the file's content, not its name (TGA, which has no signature, from its Targa name).
+// Qt's image reader decodes what it knows; the TIFF, PCX and TGA files that the main program
+// writes as framed photos go through the readers both programs share.
 QImage LoadPictureFile(const std::string& path);
 
 // One picture of the show: a photo, or a metafile (enhanced or Windows) that is drawn afresh at

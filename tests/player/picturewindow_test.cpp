@@ -107,6 +107,39 @@ TEST(LoadPictureFile, ReadsByContentAndRefusesBrokenFiles)
     EXPECT_TRUE(LoadPictureFile(std::string(TESS_TEST_DATA) + "/player").isNull());
 }
 
+// Framed photos keep their source's format, so a show lists TIFF, PCX and TGA files too; each
+// must read as the independent tools' rendering of it.
+TEST(LoadPictureFile, ReadsTheTiffPcxAndTgaFilesThatFramedPhotosAreWrittenIn)
+{
+    const std::string data = std::string(TESS_TEST_DATA) + "/";
+    for (const char* name : { "tiff/rgb", "tiff/palette", "tiff/rgb_lzw", "tiff/mono", "pcx/rgb24", "pcx/palette8",
+             "pcx/packed4", "tga/rgb24rle", "tga/palette8", "tga/grey" }) {
+        const std::string stem = data + name;
+        const std::string file = stem
+            + (stem.find("tiff/") != std::string::npos       ? ".tif"
+                    : stem.find("pcx/") != std::string::npos ? ".pcx"
+                                                             : ".tga");
+        const QImage picture = LoadPictureFile(file).convertToFormat(QImage::Format_RGB32);
+        const QImage expected = QImage(QString::fromStdString(stem + ".ppm")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull()) << name;
+        ASSERT_EQ(picture.size(), expected.size()) << name;
+        int worst = 0; // a TIFF colour map's 16-bit entries may round either way
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor a = picture.pixelColor(x, y), b = expected.pixelColor(x, y);
+                worst = std::max({ worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                    std::abs(a.blue() - b.blue()) });
+            }
+        EXPECT_LE(worst, 1) << name;
+    }
+    EXPECT_TRUE(LoadPictureFile(data + "pcx/corners8-cut.pcx").isNull());
+    // A Targa file under another of its names, in capitals, reads too.
+    const fs::path renamed = fs::path(TESS_BUILD_DIR) / "tests" / "player" / "targa.VST";
+    fs::create_directories(renamed.parent_path());
+    fs::copy_file(data + "tga/rgb24.tga", renamed, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(LoadPictureFile(renamed.string()).size(), QImage(QString::fromStdString(data + "tga/rgb24.ppm")).size());
+}
+
 TEST_F(PictureWindowTest, PlaysTheScriptFittedOnTheColourFadingEachPictureIn)
 {
     ASSERT_TRUE(StartShow({{"Count", "3"}, {"Color", kBlueColorRef}, {"1", Fixture("landscape.jpg")},
@@ -217,6 +250,20 @@ TEST_F(PictureWindowTest, SkipsEmptyMissingAndBrokenEntriesWithinOneAdvance)
     EXPECT_EQ(At(5, 90), QColor(0, 0, 0)); // the default colour is black
     window_->OnTimer(PictureWindow::kNextPictureTimer);
     EXPECT_EQ(quits_->count(), 1);
+}
+
+TEST_F(PictureWindowTest, ShowsFramedPhotosWrittenAsTiffPcxAndTga)
+{
+    const std::string data = std::string(TESS_TEST_DATA) + "/";
+    ASSERT_TRUE(StartShow({ { "Count", "3" }, { "FadeIn", "0" }, { "1", data + "tiff/rgb.tif" },
+        { "2", data + "pcx/rgb24.pcx" }, { "3", data + "tga/rgb24.tga" } }));
+    for (const char* name : { "tiff/rgb", "pcx/rgb24", "tga/rgb24" }) {
+        EXPECT_TRUE(window_->HasPicture()) << name;
+        const QImage expected(QString::fromStdString(data + name + ".ppm"));
+        EXPECT_TRUE(Near(At(160, 90), expected.pixelColor(expected.width() / 2, expected.height() / 2))) << name;
+        window_->OnTimer(PictureWindow::kNextPictureTimer);
+    }
+    EXPECT_EQ(quits_->count(), 1); // all three were shown: the end of the list comes after the third
 }
 
 TEST_F(PictureWindowTest, LoopingShowWithNoLoadablePictureEndsWithItsMessage)
