@@ -358,9 +358,11 @@ TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesO
             }
             // A command whose own undo does not give the whole picture back is short in its own
             // step, not wiped by the move: named for the note and left to that command's
-            // code (seen: Save to Channel, Merge Down and Visible, Threshold, Frame, Trim, 43744,
-            // 43746, the path tool's press).
-            if (faults.size() != found
+            // code (seen: Merge Down and Visible, Threshold, Frame, Trim, 43744, 43746; and the
+            // path tool's press, whose curve is kept as the document's path with no step of its
+            // own). Save to Channel's own step gives its channel back: a shortfall there is a fault.
+            static const std::set<std::string> undoesWhole = { "command 8656" };
+            if (faults.size() != found && undoesWhole.count(stroke.name) == 0
                 && faults.back() == where + ": the command's undo does not give back the moved picture") {
                 std::cout << "[ left ] " << faults.back() << std::endl;
                 faults.pop_back();
