@@ -405,11 +405,15 @@ void BXFileDialog::OnPreviewToggled(bool on)
     platform::WriteProfileInt(kSection, kPreviewKey, on ? 1 : 0);
     if (preview_)
         preview_->SetShowing(on);
+    // Switched on, the pane shows the file chosen while it was off.
+    if (on)
+        OnSelectionChanged(QString::fromStdString(currentPath_));
 }
 
 void BXFileDialog::OnSelectionChanged(const QString& path)
 {
     const std::string chosen = path.toStdString();
+    currentPath_ = chosen;
     if (!chosen.empty() && GetPathType(chosen) == 1) {
         std::string target = chosen;
         // A shortcut that cannot be followed shows itself.

@@ -76,7 +76,8 @@ public:
         QWidget* parent = nullptr);
     ~BXFileDialog() override;
 
-    // The "&Preview" box: the preview is on while it is checked, remembered at once.
+    // The "&Preview" box: the preview is on while it is checked, remembered at once; switched on,
+    // it shows the item chosen meanwhile.
     void OnPreviewToggled(bool on);
     // The current item moved: a file (a shortcut's target for a shortcut) becomes the preview.
     void OnSelectionChanged(const QString& path);
@@ -109,6 +110,8 @@ private:
     bool previewOn_ = false;
     bool previewPane_ = false;
     std::string previewPath_;
+    // The item the dialog reported last, whether the preview was on or not.
+    std::string currentPath_;
     std::vector<QPixmap> images_;
     std::array<CFlatImageButton*, 5> places_ {};
     QCheckBox* previewCheck_ = nullptr;
