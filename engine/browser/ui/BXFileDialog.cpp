@@ -130,6 +130,13 @@ void BXFilePreview::SetPath(const std::string& path)
     startRead();
 }
 
+void BXFilePreview::StopReading()
+{
+    wanted_.store(++generation_);
+    workers_.Stop();
+    pending_ = false;
+}
+
 void BXFilePreview::SetShowing(bool showing)
 {
     showing_ = showing;
@@ -230,7 +237,13 @@ BXFileDialog::BXFileDialog(bool open, bool previewPane, const std::string& initi
     markInitialFolder();
 }
 
-BXFileDialog::~BXFileDialog() = default;
+BXFileDialog::~BXFileDialog()
+{
+    // Before the windows go: a read still running is waited for now, not halfway through their
+    // destruction.
+    if (preview_)
+        preview_->StopReading();
+}
 
 void BXFileDialog::buildPlaces()
 {

@@ -42,6 +42,9 @@ public:
     // to show it at all.
     void SetPath(const std::string& path);
     void SetShowing(bool showing);
+    // Waits for the read under way, if any, and drops its picture. The dialog calls it while its
+    // windows are still whole: waiting lets their queued events run.
+    void StopReading();
 
     // The fitted picture, sized as the frame's inside; null while there is none.
     const QImage& Picture() const { return picture_; }

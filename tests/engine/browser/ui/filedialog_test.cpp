@@ -238,6 +238,17 @@ TEST_F(FileDialogTest, SwitchingThePreviewOnShowsTheFileChosenWhileItWasOff)
     EXPECT_EQ(pictureRect(*d->Preview()).size(), QSize(40, 30));
 }
 
+TEST_F(FileDialogTest, ClosingWhileAPictureIsBeingReadIsSafe)
+{
+    const std::string big = picture("big.png", 3000, 2000);
+    for (int round = 0; round < 3; ++round) {
+        auto d = dialog(root / "pictures");
+        d->OnSelectionChanged(QString::fromStdString(big));
+        ASSERT_TRUE(d->Preview()->Pending());
+        d.reset();
+    }
+}
+
 TEST_F(FileDialogTest, APictureIsFittedKeepingItsAspectAndCentred)
 {
     auto d = dialog(root / "pictures");
