@@ -423,7 +423,8 @@ std::uint32_t QueryFileSize(const std::string& path)
 
 int RemoveFileForced(const std::string& path)
 {
-    ::chmod(path.c_str(), 0600);
+    // A read-only file goes as any other: removal asks only the folder's permission. The file's
+    // own mode is left alone, as is that of whatever a link leads to or another name shares.
     return ::unlink(path.c_str()) == 0 ? 0 : -1;
 }
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QPrinter>
 
 namespace engine {
 
@@ -313,7 +314,11 @@ void QtServiceWindows::PrintImageWithOptions(const CDibImage& image, const std::
 {
     constexpr int kErrorPrintingFile = 48007;
     const PrintServices& print = GetPrintServices();
-    if (print.printImageWithLayout && image.dib && print.printImageWithLayout(image.dib, path) == kErrorPrintingFile)
+    if (!print.printImageWithLayout || !image.dib)
+        return;
+    // Without a printer the printing gives up before any job: said, not passed over in silence.
+    const bool printer = print.createPrinter && print.createPrinter();
+    if (!printer || print.printImageWithLayout(image.dib, path) == kErrorPrintingFile)
         platform::MessageBox(LoadResCString(kErrorPrintingFile));
 }
 

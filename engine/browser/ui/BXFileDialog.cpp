@@ -130,6 +130,13 @@ void BXFilePreview::SetPath(const std::string& path)
     startRead();
 }
 
+void BXFilePreview::StopReading()
+{
+    wanted_.store(++generation_);
+    workers_.Stop();
+    pending_ = false;
+}
+
 void BXFilePreview::SetShowing(bool showing)
 {
     showing_ = showing;
@@ -230,7 +237,13 @@ BXFileDialog::BXFileDialog(bool open, bool previewPane, const std::string& initi
     markInitialFolder();
 }
 
-BXFileDialog::~BXFileDialog() = default;
+BXFileDialog::~BXFileDialog()
+{
+    // Before the windows go: a read still running is waited for now, not halfway through their
+    // destruction.
+    if (preview_)
+        preview_->StopReading();
+}
 
 void BXFileDialog::buildPlaces()
 {
@@ -405,11 +418,15 @@ void BXFileDialog::OnPreviewToggled(bool on)
     platform::WriteProfileInt(kSection, kPreviewKey, on ? 1 : 0);
     if (preview_)
         preview_->SetShowing(on);
+    // Switched on, the pane shows the file chosen while it was off.
+    if (on)
+        OnSelectionChanged(QString::fromStdString(currentPath_));
 }
 
 void BXFileDialog::OnSelectionChanged(const QString& path)
 {
     const std::string chosen = path.toStdString();
+    currentPath_ = chosen;
     if (!chosen.empty() && GetPathType(chosen) == 1) {
         std::string target = chosen;
         // A shortcut that cannot be followed shows itself.

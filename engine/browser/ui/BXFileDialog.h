@@ -42,6 +42,9 @@ public:
     // to show it at all.
     void SetPath(const std::string& path);
     void SetShowing(bool showing);
+    // Waits for the read under way, if any, and drops its picture. The dialog calls it while its
+    // windows are still whole: waiting lets their queued events run.
+    void StopReading();
 
     // The fitted picture, sized as the frame's inside; null while there is none.
     const QImage& Picture() const { return picture_; }
@@ -76,7 +79,8 @@ public:
         QWidget* parent = nullptr);
     ~BXFileDialog() override;
 
-    // The "&Preview" box: the preview is on while it is checked, remembered at once.
+    // The "&Preview" box: the preview is on while it is checked, remembered at once; switched on,
+    // it shows the item chosen meanwhile.
     void OnPreviewToggled(bool on);
     // The current item moved: a file (a shortcut's target for a shortcut) becomes the preview.
     void OnSelectionChanged(const QString& path);
@@ -109,6 +113,8 @@ private:
     bool previewOn_ = false;
     bool previewPane_ = false;
     std::string previewPath_;
+    // The item the dialog reported last, whether the preview was on or not.
+    std::string currentPath_;
     std::vector<QPixmap> images_;
     std::array<CFlatImageButton*, 5> places_ {};
     QCheckBox* previewCheck_ = nullptr;

@@ -18,7 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -208,6 +210,43 @@ TEST_F(FileDialogTest, ThePreviewSwitchIsRememberedAndHidesThePicture)
     EXPECT_TRUE(pictureRect(*d->Preview()).isEmpty());
     // The frame stays.
     EXPECT_TRUE(d->Preview()->isVisible());
+}
+
+TEST_F(FileDialogTest, SwitchingThePreviewOnShowsTheFileChosenWhileItWasOff)
+{
+    const std::string red = picture("red.png", 40, 30);
+    platform::WriteProfileInt("Open File", "Preview", 0);
+    auto d = dialog(root / "pictures");
+    auto* list = d->findChild<QListView*>("listView");
+    ASSERT_TRUE(list);
+    auto* files = qobject_cast<QFileSystemModel*>(list->model());
+    ASSERT_TRUE(files);
+    QModelIndex item;
+    ASSERT_TRUE(testwait::Until(
+        [&] {
+            item = files->index(QString::fromStdString(red));
+            return item.isValid() && !list->visualRect(item).isEmpty();
+        },
+        10000));
+    // The file chosen with a click while the preview is off, then the box ticked.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    EXPECT_TRUE(d->Preview()->Picture().isNull());
+    QTest::mouseClick(d->PreviewCheck(), Qt::LeftButton);
+    ASSERT_TRUE(d->PreviewOn());
+    ASSERT_TRUE(testwait::Until([&] { return !d->Preview()->Pending(); }, 10000));
+    EXPECT_EQ(d->PreviewPath(), red);
+    EXPECT_EQ(pictureRect(*d->Preview()).size(), QSize(40, 30));
+}
+
+TEST_F(FileDialogTest, ClosingWhileAPictureIsBeingReadIsSafe)
+{
+    const std::string big = picture("big.png", 3000, 2000);
+    for (int round = 0; round < 3; ++round) {
+        auto d = dialog(root / "pictures");
+        d->OnSelectionChanged(QString::fromStdString(big));
+        ASSERT_TRUE(d->Preview()->Pending());
+        d.reset();
+    }
 }
 
 TEST_F(FileDialogTest, APictureIsFittedKeepingItsAspectAndCentred)

@@ -538,6 +538,23 @@ TEST_F(FileListTest, DeleteTrashesAndShiftDeleteAsksThenDeletesForGood)
     EXPECT_FALSE(fs::exists(root / "data" / "Trash" / "files" / "b.jpg")) << "for good, not to the Trash";
 }
 
+TEST_F(FileListTest, ShiftDeleteOfALinkLeavesWhatItLeadsToAsItWas)
+{
+    const fs::path target = root / "kept.jpg";
+    write(target);
+    fs::permissions(target, fs::perms(0755));
+    fs::create_symlink(target, folder / "link.jpg");
+    show(folder);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centreOf(rowOf("link.jpg")));
+    answer = platform::IDYES;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::qWait(20);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(fs::is_symlink(folder / "link.jpg"));
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755)) << "the linked file lost its permissions";
+}
+
 // A drop, a Paste, a Send To and a Delete that cannot handle an item each end with one message
 // that names the item and why; the item stays where it was.
 TEST_F(FileListTest, AFailedDropPasteSendToOrDeleteSaysWhichFilesFailedAndWhy)

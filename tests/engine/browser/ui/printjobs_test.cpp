@@ -4,13 +4,18 @@
 
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
 #include "engine/core/ui/DibPaint.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
 #include "engine/ui/PrintServices.h"
 #include "platform/memory.h"
 
 #include "../../pdf_printer.h"
+#include "tests/engine/ui/focused_document.h"
 #include "widget_test.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDate>
 #include <QLabel>
@@ -194,6 +199,47 @@ TEST_F(PrintJobsTest, NoPrinterAndJobsThatCannotStart)
     EXPECT_EQ(PrintImageWithLayout(nullptr, "a.png"), 1);
     SetPrinterFactory({});
     platform::GlobalFree(dib);
+}
+
+TEST_F(PrintJobsTest, FilePrintInTheEditorPrintsOrSaysWhyNot)
+{
+    CMainFrame* frame = enginetest::StartEditorFrame();
+    ASSERT_TRUE(frame);
+    const std::string picture = std::string(TESS_BUILD_DIR) + "/print-from-editor.png";
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+    CImageDoc* doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
+    ASSERT_TRUE(doc);
+    enginetest::ShowAndFocus(frame, doc);
+    // File > Print..., the sheet confirmed with its OK.
+    const auto print = [frame] {
+        bool confirmed = false;
+        QObject waiting;
+        enginetest::AnswerWhenModal(&waiting, [&confirmed](QDialog& sheet) {
+            auto* ok = sheet.findChild<QAbstractButton*>("1");
+            confirmed = ok && sheet.findChild<CPrint1Dlg*>() && sheet.findChild<CPrint2Dlg*>();
+            if (confirmed)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                sheet.reject();
+        });
+        EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Print...\tCtrl+P" }));
+        EXPECT_TRUE(confirmed) << "no Print sheet came";
+    };
+    {
+        PdfPrinters printers("editor", 100);
+        boxes.clear();
+        print();
+        EXPECT_EQ(printers.jobs(), 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    SetPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    boxes.clear();
+    print();
+    EXPECT_EQ(boxes, std::vector<std::string> { "Error printing file" }) << "no printer passed over in silence";
+    SetPrinterFactory({});
+    StopEngineWithWindows();
 }
 
 TEST_F(PrintJobsTest, TheEditorReachesThePrintingThroughItsServices)
