@@ -89,7 +89,9 @@ struct DispatchRow {
     unsigned failure;
 };
 constexpr DispatchRow kOneValueRows[] = {
-    { res::IDS_TITLE_GAUSSIAN_BLUR, kFilterGaussianBlur, res::IDS_UNDO_GAUSSIAN_BLUR, 0 },
+    // The blur fails only short of working memory, before it has changed a pixel: said like the
+    // other blurs' failures, with the step taken back.
+    { res::IDS_TITLE_GAUSSIAN_BLUR, kFilterGaussianBlur, res::IDS_UNDO_GAUSSIAN_BLUR, res::IDS_BLUR_FAILED },
     { res::IDS_TITLE_SHARPEN, kFilterSharpen, res::IDS_UNDO_SHARPEN, res::IDS_SHARPEN_FAILED },
     { res::IDS_TITLE_UNSHARP_MASK, kFilterUnsharpMask, res::IDS_UNDO_UNSHARP_MASK, res::IDS_SHARPEN_FAILED },
     { res::IDS_TITLE_PINCH, kFilterPinch, res::IDS_UNDO_PINCH, res::IDS_PINCH_FAILED },
@@ -181,7 +183,7 @@ bool RunFilterCall(const FilterCall& call, CDibImage& image, CImageDoc* document
     case kFilterMotionLinear: return image.MotionBlurLinear(whole(call.a), whole(call.b), 0) != 0;
     case kFilterMotionRadial: return image.MotionBlurRadial(whole(call.a), whole(call.b), 0) != 0;
     case kFilterMotionZoom: return image.MotionBlurZoom(whole(call.a), whole(call.b), 0) != 0;
-    case kFilterGaussianBlur: GaussianBlurIIR(document, &image, call.a, call.b); return true;
+    case kFilterGaussianBlur: return GaussianBlurIIR(document, &image, call.a, call.b);
     case kFilterSharpen: return image.Sharpen(whole(call.a)) != 0;
     case kFilterUnsharpMask: return image.UnsharpMask(call.a, call.b, call.c, call.d) != 0;
     case kFilterPinch: return image.Pinch(call.a, call.colour) != 0;

@@ -458,6 +458,14 @@ void LevelsAuto(LevelsRecord* r)
     refreshAndPreview(r, kLevelsRefreshAll);
 }
 
+void LevelsResetChannel(LevelsRecord* r)
+{
+    if (!r)
+        return;
+    LevelsResetChannel(r, r->channel);
+    refreshAndPreview(r, kLevelsRefreshAll);
+}
+
 void LevelsReset(LevelsRecord* r)
 {
     if (!r)

@@ -120,7 +120,10 @@ void LevelsSetHighInput(int value, LevelsRecord* record);
 void LevelsSetLowOutput(int value, LevelsRecord* record);
 void LevelsSetHighOutput(int value, LevelsRecord* record);
 void LevelsSetChannel(int choice, LevelsRecord* record);
-// The Reset button: value, red, green and blue back to their defaults, alpha stretched.
+// The Levels dialog's Reset button: the channel shown back to input 0..255, gamma 1.0 and output
+// 0..255; the other channels keep what was set on them. Redraws and previews.
+void LevelsResetChannel(LevelsRecord* record);
+// Value, red, green and blue back to their defaults, alpha stretched.
 void LevelsReset(LevelsRecord* record);
 // The "[LEVEL]" file text into the record's values (false, values unchanged, for a text that is
 // not a levels file), and the record's values as that text.

@@ -270,7 +270,7 @@ CLevelsDlg::CLevelsDlg(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(autoLevels, &QPushButton::clicked, this, [] { LevelsAuto(LevelsDialogRecord()); });
-    connect(reset, &QPushButton::clicked, this, [] { LevelsReset(LevelsDialogRecord()); });
+    connect(reset, &QPushButton::clicked, this, [] { LevelsResetChannel(LevelsDialogRecord()); });
     ConnectFileButtons(load, save, res::IDS_LEVELS_FILTER, "lev");
     record->window = this;
     record->dialog = this;

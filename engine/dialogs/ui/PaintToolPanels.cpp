@@ -2,6 +2,7 @@
 #include "engine/dialogs/ui/PaintToolPanels.h"
 
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/PickerStrips.h"
 #include "platform/msgbox.h"
@@ -117,6 +118,10 @@ void CPaintToolPanel::LayOut(bool quick)
 void CPaintToolPanel::ResetPicker()
 {
     platform::WriteProfileInt("brush", std::to_string(pickerId_), kFirstBrush);
+    // The brush in use goes back with the stored one, so that the picker shows the brush the
+    // tool paints with; with quick paint on, the brush in use belongs to the colour bar.
+    if (!QuickPaintOn)
+        CurrentBrushIndex = kFirstBrush;
     if (picker_ && GetPickerServices().refreshCurrent)
         GetPickerServices().refreshCurrent(picker_);
 }

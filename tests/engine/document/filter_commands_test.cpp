@@ -2,6 +2,7 @@
 // feathered selection against numpy, failed and cancelled runs, and which filter each command
 // runs with which values.
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/regions.h"
 #include "engine/res/resource.h"
 #include "tests/engine/document/canvas_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
@@ -235,6 +236,35 @@ TEST_F(FilterCommandTest, FailedOrCancelledRunsLeaveBytesAndHistory)
         command();
     EXPECT_EQ(bytes(image), before);
     EXPECT_FALSE(doc.CanUndo());
+}
+
+// Gaussian Blur short of working memory, at each of its buffers in turn, leaves the picture and
+// the history as they were and says so; with memory to spare the same run blurs in one step.
+TEST_F(FilterCommandTest, GaussianBlurShortOfMemoryLeavesPictureAndHistory)
+{
+    CDibImage* image = background->image;
+    const std::vector<std::uint8_t> before = bytes(image);
+    int failures = 0;
+    for (int k = 0; k < 50; ++k) {
+        SCOPED_TRACE(k);
+        messages_.clear();
+        TempBufFailAllocation(k);
+        doc.OnGaussianBlur();
+        TempBufFailAllocation(-1);
+        if (bytes(image) != before) {
+            EXPECT_EQ(doc.undoStepCount(), 1);
+            EXPECT_EQ(doc.GetUndoText(), "Gaussian Blur");
+            EXPECT_TRUE(messages_.empty());
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(doc.CanUndo());
+        EXPECT_FALSE(doc.CanRedo());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "Failed to blur");
+    }
+    EXPECT_GT(failures, 0) << "no blur buffer was made to fail";
+    EXPECT_NE(bytes(image), before);
 }
 
 TEST_F(FilterCommandTest, EachCommandRunsItsFilterWithItsValues)

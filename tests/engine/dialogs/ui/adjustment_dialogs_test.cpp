@@ -18,6 +18,7 @@
 #include "engine/document/ColorAdjustments.h"
 #include "engine/document/CurvesTool.h"
 #include "engine/document/DocumentCommands.h"
+#include "engine/document/Levels.h"
 #include "engine/document/PhotoCommands.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -636,6 +637,30 @@ TEST_F(AdjustmentDialogsTest, LevelsFilesRoundTripAndTheirFolderIsRemembered)
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Error in reading file " + folder + "/bad.lev");
     EXPECT_EQ(Child(dialog, 1561)->text(), "20");
+    dialog->OnCancel();
+}
+
+// Reset puts back the channel shown and leaves what was set on the other channels.
+TEST_F(AdjustmentDialogsTest, LevelsResetPutsBackOnlyTheChannelShown)
+{
+    Open();
+    auto* dialog = static_cast<CLevelsDlg*>(Start(8698, kToolLevels));
+    const LevelsRecord* record = LevelsDialogRecord();
+    Type(dialog, 1561, "20");
+    Type(dialog, 1313, "200");
+    dialog->channelList->setCurrentIndex(1);
+    Type(dialog, 1561, "30");
+    Type(dialog, 1314, "220");
+    QTest::mouseClick(Child<QPushButton>(dialog, 48147), Qt::LeftButton);
+    EXPECT_EQ(Child(dialog, 1561)->text(), "0");
+    EXPECT_EQ(Child(dialog, 1314)->text(), "255");
+    EXPECT_EQ(record->values.lowInput[1], 0);
+    EXPECT_EQ(record->values.highInput[1], 255);
+    dialog->channelList->setCurrentIndex(0);
+    EXPECT_EQ(Child(dialog, 1561)->text(), "20");
+    EXPECT_EQ(Child(dialog, 1313)->text(), "200");
+    EXPECT_EQ(record->values.lowInput[0], 20);
+    EXPECT_EQ(record->values.highOutput[0], 200);
     dialog->OnCancel();
 }
 

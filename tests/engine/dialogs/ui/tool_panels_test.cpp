@@ -1,6 +1,7 @@
 // The tool-option panels themselves: every control's section, key, default and range; what each
 // reset writes and in which order; the shared values the tools read; quick paint; the round
 // ratio's text; the window holding every panel; and the view's tool commands reaching them.
+#include "engine/browser/ui/CSelectors.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/ui/CPopupTipWnd.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
@@ -444,6 +445,31 @@ TEST_F(ToolPanels, FillResetLeavesThePatternInUseToQuickPaint)
         EXPECT_EQ(BucketAntialias, 1);
         EXPECT_EQ(BucketContiguous, 0);
     }
+}
+
+// A paint panel's reset brings its picker's brush back to the first preset in use and on show,
+// as in the profile; with quick paint on the brush in use belongs to the colour bar and stays.
+TEST_F(ToolPanels, PaintResetShowsAndUsesTheFirstBrush)
+{
+    const std::pair<unsigned, unsigned> panels[] = { { 30259, 10873 }, { 30260, 10853 }, { 30261, 10877 },
+        { 30262, 10874 }, { 30264, 10876 }, { 30265, 10875 }, { 30266, 10884 }, { 30275, 10878 } };
+    for (int quick : { 0, 1 })
+        for (auto [id, pickerId] : panels) {
+            SCOPED_TRACE(testing::Message() << id << " quick " << quick);
+            QuickPaintOn = quick;
+            std::unique_ptr<CToolPanel> panel = open(id);
+            auto* picker = panel->Control<CSelectorBase>(pickerId);
+            if (picker)
+                picker->OnCellPicked(12, 12);
+            else
+                CurrentBrushIndex = 12;
+            panel->SendMessage(WM_RESETTOOLOPTIONS);
+            EXPECT_EQ(platform::GetProfileInt("brush", std::to_string(pickerId), -1), 5);
+            EXPECT_EQ(CurrentBrushIndex, quick ? 12 : 5);
+            if (picker)
+                EXPECT_EQ(picker->Current(), CurrentBrushIndex);
+            EXPECT_TRUE(picker || quick) << "no brush picker";
+        }
 }
 
 TEST_F(ToolPanels, AirBrushSettingsReachTheNextStroke)
