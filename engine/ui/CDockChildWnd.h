@@ -80,7 +80,6 @@ public:
     static CDockChildWnd* FrameOf(const QWidget* view);
 
     ImageFileType fileType = 0; // type of the document's source file
-    bool sizedToPicture = false; // the frame took its picture's size when first shown
 
     // Message 1140 deletes the attached object, when one is held, and forgets it; any message
     // answers 1 when handled, 0 otherwise.
