@@ -852,6 +852,8 @@ bool CDibImage::FlipVertical(const RECT* rect)
                 alpha + static_cast<std::size_t>(a) * width + r.right,
                 alpha + static_cast<std::size_t>(b) * width + r.left);
     }
+    // Previews of the pixels as they were must not be handed out again.
+    ClearCachedState();
     return true;
 }
 
@@ -878,6 +880,7 @@ bool CDibImage::FlipHorizontal(const RECT* rect)
                     alpha[static_cast<std::size_t>(y) * width + a], alpha[static_cast<std::size_t>(y) * width + b]);
         }
     }
+    ClearCachedState();
     return true;
 }
 

@@ -35,7 +35,7 @@ void loadOptions()
     const char* section = PaintToolSection(kToolBucketFill);
     options.fillSetting = ReadProfileChoice(section, "fill", 0, kLastFillSetting);
     options.opacity = ReadPaintToolOpacity(section);
-    options.paintMode = ReadPaintToolMode(section, 0);
+    options.paintMode = ReadPaintToolMode(section, options.paintMode);
 }
 
 void bucketPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)

@@ -525,7 +525,7 @@ int CEngineApp::SaveAllModified()
         return 0;
     int saved = 0;
     for (CImageDoc* document : docManager_->ModifiedDocuments())
-        saved += OnFileSave(*document) ? 1 : 0;
+        saved += SaveUnsavedWork(*document) ? 1 : 0;
     return saved;
 }
 

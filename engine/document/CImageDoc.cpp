@@ -7,6 +7,7 @@
 #include "engine/document/BucketFill.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/ColorTable.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/DrawObj.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/ServiceWindows.h"
@@ -338,7 +339,9 @@ void CImageDoc::OnFileChanged()
         return;
     fileStamp_ = now;
     const EngineSettings& settings = GetEngineSettings();
-    if (settings.autoReload && !IsModified() && now.second >= 0) {
+    // In the optimize and image-map modes the watched file is that mode's, and reading it would
+    // replace layers that still hold unsaved changes.
+    if (settings.autoReload && !HasUnsavedWork(*this) && now.second >= 0) {
         OnReload();
         return;
     }

@@ -168,6 +168,9 @@ public:
     void SetTitle(const std::string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    // Out of the edit mode the modified flag is the other mode's file's: whether the layered
+    // image still holds changes it had when the edit mode was left.
+    bool ImageUnsavedOutsideEditMode() const { return viewMode != kViewEdit && imageModified_; }
 
     // ---- layers, selection and channels ----
     // Adds the layer before the layer at the position from the top (-1: the active layer's

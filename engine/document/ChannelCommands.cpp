@@ -108,7 +108,10 @@ void CImageDoc::OnSaveToChannel()
         return;
     if (copy->mask)
         SetImageVisible(*copy->mask, false);
+    // Saved at the tail, and as a step of its own: Undo takes the channel back, and the document
+    // counts as changed, so closing it asks before the channel is lost.
     savedChannels.push_back(copy);
+    AddChannelWithUndo(copy);
     if (IsPanelShown(kPanelChannels))
         UpdateAllViews(kHintRefreshImage, nullptr);
 }

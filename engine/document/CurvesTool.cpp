@@ -169,7 +169,9 @@ void CurvesToolPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     CurvesRecord* r = CurvesDialogRecord();
     CDibImage* active = GetPaintCoreServices().ActiveImage(view);
-    if (!active)
+    // Once OK or Cancel has ended the curves, a press opens nothing: a hidden adjustment would
+    // keep the document from recording every later change.
+    if (!active || !r->imageMap)
         return;
     if (active != tool->drawable) {
         tool->drawable = active;

@@ -63,6 +63,9 @@ std::string ReadImageComment(const CImageDoc& document)
 
 void StoreImageComment(CImageDoc& document, const std::string& comment)
 {
+    // The comment is written with the file: a new one is unsaved work that closing must ask about.
+    if (ReadImageComment(document) != comment)
+        document.RaiseChangeCount();
     if (document.FindDataBlock(kCommentBlock))
         document.SetDataBlockData(kCommentBlock, comment.c_str(), comment.size() + 1);
     else

@@ -2,6 +2,7 @@
 #include "engine/document/DocTemplate.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/DocumentEvents.h"
 #include "engine/res/resource.h"
 #include "platform/msgbox.h"
@@ -165,7 +166,7 @@ std::vector<CImageDoc*> CMyDocManager::ModifiedDocuments() const
     std::vector<CImageDoc*> modified;
     for (const auto& t : templates_) {
         for (const auto& d : t->documents()) {
-            if (d->IsModified())
+            if (HasUnsavedWork(*d))
                 modified.push_back(d.get());
         }
     }

@@ -102,15 +102,35 @@ bool OnFileSave(CImageDoc& document)
     return true;
 }
 
+bool HasUnsavedWork(const CImageDoc& document)
+{
+    // The optimize and image-map modes keep their own file's flag; changes to the layers made
+    // before such a mode was entered would otherwise count as saved.
+    return document.IsModified() || document.ImageUnsavedOutsideEditMode();
+}
+
+bool SaveUnsavedWork(CImageDoc& document)
+{
+    // The layered image comes first: back in the edit mode, Save writes the image's own file.
+    if (document.ImageUnsavedOutsideEditMode()) {
+        document.SetViewMode(kViewEdit);
+        if (document.viewMode != kViewEdit)
+            return false;
+    }
+    return OnFileSave(document);
+}
+
 bool SaveModified(CImageDoc& document)
 {
-    if (!document.IsModified())
+    if (!HasUnsavedWork(document))
         return true;
     const int answer = platform::MessageBox("The file is modified.  Do you want to save it first?", {},
         platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
     if (answer == platform::IDCANCEL)
         return false;
-    return answer != platform::IDYES || OnFileSave(document);
+    if (answer != platform::IDYES)
+        return true;
+    return SaveUnsavedWork(document);
 }
 
 namespace {
@@ -329,6 +349,27 @@ bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
     return true;
 }
 
+namespace {
+
+// Layer commands that delete, merge or repaint a layer: an adjustment left open would write its
+// kept pixels back into a layer that went or changed under it. Those that only add, rename, move
+// or select leave the dialog open, as the Layers window's choosing does.
+bool RemovesOrRepaintsLayers(unsigned id)
+{
+    static constexpr unsigned kIds[] = {
+        43753, // Delete
+        10867, // Anchor
+        8872, // Image Layer
+        8740, 8741, 8742, // Create Transparency
+        8766, // Delete Transparency
+        8811, 8808, 8810, 8812, 8813, // the layer mask's Add, Delete and Apply
+        8798, 8799, 8873, 43744, // Merge Down, Visible, Linked, All
+    };
+    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
+}
+
+} // namespace
+
 void DocumentCommandTarget::OnCommand(unsigned id)
 {
     const DocumentCommand* command = FindDocumentCommand(id);
@@ -337,7 +378,7 @@ void DocumentCommandTarget::OnCommand(unsigned id)
     // A command that changes the layer's pixels ends an adjustment dialog still open on this
     // document first, as when another tool is chosen: left open, the adjustment would put its
     // untouched pixels back over what the command did. Panels, files and views leave it open.
-    if (command->update == ruleA || command->update == ruleB)
+    if (command->update == ruleA || command->update == ruleB || RemovesOrRepaintsLayers(id))
         HaltOpenAdjustment(&document_);
     command->handler(document_);
 }

@@ -83,5 +83,12 @@ bool OnFileSaveAs(CImageDoc& document);
 // Before a document closes: a modified one asks whether to save it first. False when the user
 // cancels or the save fails.
 bool SaveModified(CImageDoc& document);
+// Whether the document holds anything unsaved: its mode's own file, or the layered image kept
+// unsaved while the optimize or image-map mode is shown.
+bool HasUnsavedWork(const CImageDoc& document);
+// Saves what the document holds unsaved. An image left unsaved behind another mode is saved in
+// the edit mode, to the image's own file; the document then stays in the edit mode. False when
+// the mode cannot be left or the save fails.
+bool SaveUnsavedWork(CImageDoc& document);
 
 } // namespace engine

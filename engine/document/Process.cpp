@@ -120,8 +120,9 @@ platform::HGLOBAL process(const ProcessParams& p, OwnedHandles& owned)
     // Without a photo there is nothing to frame: no document is built from anything else.
     if (!p.Image)
         return nullptr;
-    // A background-image canvas without its image would be asked of the clipboard.
-    if (p.Op == platform::kProcessMatCanvas && p.Value1 == 1 && !p.BackImage)
+    // A background-image canvas without its image, or a canvas mode below 0, would be asked of
+    // the clipboard.
+    if (p.Op == platform::kProcessMatCanvas && (p.Value1 < 0 || (p.Value1 == 1 && !p.BackImage)))
         return nullptr;
     CEngineApp* app = TheEngineApp();
     if (!app)

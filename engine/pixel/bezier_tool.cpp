@@ -731,6 +731,9 @@ void BezierSelectClose(ToolRecord* tool)
         curve->state = kBezierEditing;
         curve->draw = kBezierDrawCurve | kBezierDrawHandles;
         BezierConvertToMask(curve, view, kBezierSubdivisions, false);
+        // Closed by a double or right click, no release of the tool follows: the document's
+        // path, which is saved, stroked and shown again, is closed here.
+        BezierStoreAsPath(curve, view);
     }
     GetPaintCoreServices().InvalidateView(view);
     resumeDrawing(curve, tool, paused);

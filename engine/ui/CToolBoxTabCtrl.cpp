@@ -375,12 +375,13 @@ void CToolBoxTabCtrl::UpdateLayout(int request, int index)
 
 void CToolBoxTabCtrl::PositionLabelEditor(int x0, int)
 {
-    if (!renameBox_ || m_nSelected < 0)
+    const int renamed = renameIndex_;
+    if (!renameBox_ || renamed < 0 || renamed >= GetItemCount())
         return;
     const QFontMetrics metrics(boldFont_);
-    const int line = metrics.boundingRect(tabs_[m_nSelected]->caption + "X").height();
+    const int line = metrics.boundingRect(tabs_[renamed]->caption + "X").height();
     auto boxRect = [&] {
-        platform::RECT r = tabs_[m_nSelected]->textRect;
+        platform::RECT r = tabs_[renamed]->textRect;
         if (line < r.bottom - r.top) {
             r.top += (r.bottom - r.top - line) / 2;
             r.bottom = r.top + line;
@@ -389,7 +390,7 @@ void CToolBoxTabCtrl::PositionLabelEditor(int x0, int)
         return r;
     };
     platform::RECT r = boxRect();
-    while (r.right > clientWidth() && m_nFirstVisible < m_nSelected) {
+    while (r.right > clientWidth() && m_nFirstVisible < renamed) {
         ++m_nFirstVisible;
         MeasureTabs();
         PositionTabs(x0);
@@ -401,6 +402,13 @@ void CToolBoxTabCtrl::PositionLabelEditor(int x0, int)
         renameBox_->setCursorPosition(0);
         renameBox_->end(false);
     }
+}
+
+void CToolBoxTabCtrl::followRename()
+{
+    // An open rename box stays over its tab when the tabs before it come and go.
+    if (renameBox_)
+        UpdateLayout(6, renameIndex_);
 }
 
 int CToolBoxTabCtrl::Notify(unsigned code, int index, int x, int y)
@@ -445,7 +453,10 @@ int CToolBoxTabCtrl::InsertItem(int index, const QString& caption, std::uint32_t
         ++m_nSelected;
     if (m_nLastReported >= index)
         ++m_nLastReported;
+    if (renameIndex_ >= index)
+        ++renameIndex_;
     UpdateLayout(3, 0);
+    followRename();
     repaint();
     return index;
 }
@@ -455,7 +466,7 @@ int CToolBoxTabCtrl::DeleteItem(int index)
     const int count = GetItemCount();
     if (index < 0 || index >= count)
         return TBERR_RANGE;
-    if (renameBox_ && index == m_nSelected)
+    if (renameBox_ && index == renameIndex_)
         CancelRename();
     if (count == 1)
         m_nSelected = -1;
@@ -473,7 +484,10 @@ int CToolBoxTabCtrl::DeleteItem(int index)
         --m_nLastReported;
     if (m_nPressed >= GetItemCount())
         m_nPressed = TBHT_NOWHERE;
+    if (renameIndex_ > index)
+        --renameIndex_;
     UpdateLayout(3, 0);
+    followRename();
     repaint();
     return 0;
 }
@@ -597,11 +611,14 @@ int CToolBoxTabCtrl::MoveItem(int from, int to, bool notify)
     };
     if (m_nLastReported >= 0)
         m_nLastReported = follow(m_nLastReported);
+    if (renameIndex_ >= 0)
+        renameIndex_ = follow(renameIndex_);
     if (m_nSelected >= 0)
         tabs_[follow(m_nSelected)]->selected = false;
     m_nSelected = dest;
     tabs_[dest]->selected = true;
     UpdateLayout(2, dest);
+    followRename();
     repaint();
     if (notify)
         Notify(TBTN_MOVED, dest);
@@ -926,11 +943,12 @@ int CToolBoxTabCtrl::EditLabel(int index, bool byMouse)
     box->show();
     box->setFocus();
     box->selectAll();
+    // The box writes into the tab it renames, wherever the owner's changes have put that tab.
     connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (m_nSelected < 0)
+        if (renameIndex_ < 0 || renameIndex_ >= GetItemCount())
             return;
-        tabs_[m_nSelected]->caption = text;
-        UpdateLayout(6, m_nSelected);
+        tabs_[renameIndex_]->caption = text;
+        UpdateLayout(6, renameIndex_);
         repaint();
     });
     auto* filter = new RenameFilter(this);

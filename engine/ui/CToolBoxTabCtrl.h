@@ -154,6 +154,8 @@ private:
     void PositionTabs(int x0);
     void RebuildRegion(ToolBoxTabItem& tab) const;
     void PositionLabelEditor(int x0, int index);
+    // Places an open rename box over the tab it renames again.
+    void followRename();
     int Notify(unsigned code, int index, int x = 0, int y = 0);
     int PressAt(int hit, int x, int y);
     void Step(int hit);

@@ -219,7 +219,7 @@ bool StartEngineWithWindows(bool applicationComplete)
 
 bool SaveModifiedInItsFrame(CImageDoc& document)
 {
-    if (document.IsModified() && gWindows && gWindows->mainFrame() && FrameOf(document))
+    if (HasUnsavedWork(document) && gWindows && gWindows->mainFrame() && FrameOf(document))
         gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
     return SaveModified(document);
 }

@@ -665,11 +665,14 @@ bool CImageObjectView::ShapeButtonDown(unsigned, POINT point)
 {
     if (m_nTool == 46 || IsQuickFreehand()) {
         InstallEditingViewServices();
-        // A curve is continued only in the view it was begun in.
-        if (CurveStrokeOpenOn(this)) {
+        // A curve is continued only in the view it was begun in. A curve left open by a right
+        // click on its single point has let go of the mouse: this click takes it back, so that
+        // a right click can end the curve.
+        if (CurveStrokeOpenOn(this) && hasCapture()) {
             FreehandStrokeTrack(point, false, this);
         } else {
-            GetDocument().NewLayerOverTextLayer(true);
+            if (!CurveStrokeOpenOn(this))
+                GetDocument().NewLayerOverTextLayer(true);
             CurveStrokeBegin(point, this);
             // The curve's last point follows the pointer with no button held.
             setMouseTracking(true);

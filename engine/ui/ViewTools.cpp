@@ -1206,6 +1206,12 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     }
     if (!tool)
         return;
+    // A painting tool asks for a text layer to become pixels before its undo step is taken: the
+    // conversion gives the layer a new image, and the step and the stroke belong on that one.
+    if (label != 0) {
+        if (!doc.EnsureRasterLayer(true) || !(image = doc.GetActiveImage()))
+            return;
+    }
     // An adjustment (tool id 31) keeps what was edited in its dialog: its press takes a new
     // layer itself, reopening only its image map there.
     if (m_nTool != 31 && (tool->drawable != image || tool->view != this))

@@ -178,7 +178,11 @@ void wcSliderButton::focusInEvent(QFocusEvent* event)
 
 void wcSliderButton::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Period) {
+    // The keypad's decimal key types a comma under some keyboard layouts; it opens the slider all
+    // the same.
+    const bool keypadDecimal = (event->modifiers() & Qt::KeypadModifier)
+        && (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma);
+    if ((event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_Period || keypadDecimal)) {
         OpenSlider();
         QLineEdit::keyPressEvent(event);
         return;

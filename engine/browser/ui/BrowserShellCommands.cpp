@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
@@ -141,6 +142,26 @@ void ShowRenameRefused(const std::string& text, const std::string& oldName)
     platform::MessageBox("\"" + text + "\" cannot be the new name of \"" + oldName
             + "\". Type a name that is not used in this folder and holds no \"/\" and is not \".\" or \"..\".",
         ApplicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+bool TakeMovingKey(QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers keys = key->modifiers() & ~Qt::KeypadModifier;
+    if (keys & ~(Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PostPaneCommand(QObject* pane, CCmdTarget& target, unsigned id)

@@ -17,6 +17,7 @@ class QAction;
 class QDrag;
 class QDragMoveEvent;
 class QDropEvent;
+class QEvent;
 class QMenu;
 class QObject;
 class QWidget;
@@ -50,6 +51,11 @@ public:
     // Whether the list's Open With submenu is offered (the tree has none).
     virtual bool OffersOpenWith() const { return false; }
 };
+
+// Takes a shortcut override for a key the pane moves its current item by (Home, End, Page Up,
+// Page Down, alone or with Shift or Ctrl): the editor's keys of those names scroll the picture,
+// and would otherwise take them from the focused pane. True when the event was taken.
+bool TakeMovingKey(QEvent* event);
 
 // Shows a menu at a screen point and returns the chosen action; tests put a chooser in place
 // of the real menu loop (an empty function restores it).

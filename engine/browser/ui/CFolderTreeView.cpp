@@ -929,6 +929,13 @@ void CFolderTreeView::OnFoldersChanged(const QStringList& folders)
 
 // ---- keys and commands ----
 
+bool CFolderTreeView::event(QEvent* event)
+{
+    if (state() != QAbstractItemView::EditingState && TakeMovingKey(event))
+        return true;
+    return QTreeView::event(event);
+}
+
 void CFolderTreeView::keyPressEvent(QKeyEvent* event)
 {
     if (state() == QAbstractItemView::EditingState || (event->modifiers() & Qt::AltModifier)) {

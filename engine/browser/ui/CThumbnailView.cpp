@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -193,6 +194,14 @@ CThumbnailView::CThumbnailView(QWidget* parent)
 {
     ThumbnailLock(); // made before the first worker can want it
     jobs_ = new CBrowserJobHost(this);
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setObjectName("65177");
+    previewTimer_->setSingleShot(true);
+    connect(previewTimer_, &QTimer::timeout, this, [this] {
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+        if (!selected.isEmpty())
+            PreviewItem(selected.front().row());
+    });
     model_.image = [this](int row) { return ImageOfRow(row); };
     // Names are edited by F2 and the menu's Rename, never by a click.
     model_.onRename = [this](int row, const std::string& text) { return model_.RenameRow(row, text); };
@@ -577,6 +586,13 @@ void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
         OpenListItem(index.row());
 }
 
+bool CThumbnailView::event(QEvent* event)
+{
+    if (state() != QAbstractItemView::EditingState && TakeMovingKey(event))
+        return true;
+    return QListView::event(event);
+}
+
 void CThumbnailView::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::AltModifier)
@@ -592,6 +608,29 @@ void CThumbnailView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListView::keyPressEvent(event);
+    if ((event->modifiers() & Qt::AltModifier) || state() == QAbstractItemView::EditingState
+        || event->key() == Qt::Key_Menu)
+        return;
+    // As in the plain list: an arrow opens the picture it reaches at once, the other keys once
+    // they pause.
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        previewTimer_->stop();
+        PreviewItem(currentIndex().row());
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+        previewTimer_->start(100);
+        return;
+    default:
+        previewTimer_->start(500);
+        return;
+    }
 }
 
 // ---- dragging and dropping ----

@@ -16,6 +16,8 @@
 
 class QPainter;
 
+class QTimer;
+
 namespace engine {
 
 // The rows of the file list, each asking for its picture the first time it is shown.
@@ -88,6 +90,7 @@ public:
     void dropEvent(QDropEvent* event) override;
 
 protected:
+    bool event(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -131,6 +134,8 @@ private:
     QPoint pressPoint_;
     Qt::MouseButton pressButton_ = Qt::NoButton;
     bool reloadAfterDrop_ = false; // a drop's job puts files into the shown folder
+    // Opens the picture reached by a paging key or a typed name once the keys pause.
+    QTimer* previewTimer_ = nullptr;
     ThumbnailWorkers workers_;
 };
 

@@ -133,6 +133,8 @@ bool CFileListView::event(QEvent* event)
         event->accept();
         return true;
     }
+    if (state() != QAbstractItemView::EditingState && TakeMovingKey(event))
+        return true;
     return CBaseListView::event(event);
 }
 

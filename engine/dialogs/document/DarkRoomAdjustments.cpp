@@ -110,6 +110,18 @@ void DarkRoomAdjustments::ForgetIfLayerGone()
     ResetKind(kind);
 }
 
+void DarkRoomAdjustments::CommitIfTargetChanged()
+{
+    const AdjustmentRecord* r = Record(active);
+    if (!r || !DarkRoomTargetSource())
+        return;
+    const DarkRoomTarget now = DarkRoomTargetSource()();
+    // Without a picture to work on, changes only move the controls and the adjustment stays.
+    if (!now.document || (now.document == document_ && now.document->GetActiveImage() == r->layer))
+        return;
+    Commit();
+}
+
 DarkRoomTarget DarkRoomAdjustments::Editable()
 {
     DarkRoomTarget where = DarkRoomTargetSource() ? DarkRoomTargetSource()() : DarkRoomTarget {};
@@ -233,6 +245,7 @@ void DarkRoomAdjustments::SetValue(int value, int amount)
     if (value < 0 || value >= kDarkRoomValueCount)
         return;
     const DarkRoomAxis& axis = kAxes[value];
+    CommitIfTargetChanged();
     values[static_cast<std::size_t>(value)] = std::clamp(amount, axis.minimum, axis.maximum);
     Label(value);
     const DarkRoomTarget where = Editable();
@@ -312,6 +325,7 @@ void DarkRoomAdjustments::SetInteractive(bool on)
 void DarkRoomAdjustments::SetBalanceRange(int range)
 {
     ForgetIfLayerGone();
+    CommitIfTargetChanged();
     balanceRange = std::clamp(range, 0, 2);
     const DarkRoomTarget where = Editable();
     if (!where.document)
@@ -324,6 +338,7 @@ void DarkRoomAdjustments::SetBalanceRange(int range)
 void DarkRoomAdjustments::SetHueRange(int range)
 {
     ForgetIfLayerGone();
+    CommitIfTargetChanged();
     hueRange = std::clamp(range, 0, kHueSaturationRanges - 1);
     const DarkRoomTarget where = Editable();
     if (!where.document)
@@ -336,6 +351,7 @@ void DarkRoomAdjustments::SetHueRange(int range)
 void DarkRoomAdjustments::SetPreserveLuminosity(bool on)
 {
     ForgetIfLayerGone();
+    CommitIfTargetChanged();
     const DarkRoomTarget where = Editable();
     if (!where.document)
         return;

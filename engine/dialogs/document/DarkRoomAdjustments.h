@@ -114,6 +114,9 @@ private:
     // An adjustment whose layer left its document (deleted, its creation undone, the optimize
     // copy replaced) ends without touching the layer again.
     void ForgetIfLayerGone();
+    // The person chose another layer or picture while an adjustment was pending: it is committed
+    // on the layer it was made on, so that what comes next works on the one now active.
+    void CommitIfTargetChanged();
 
     std::array<AdjustmentRecord*, 5> records_ {};
     // The document whose layer the pending adjustment holds.

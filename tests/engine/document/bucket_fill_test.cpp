@@ -6,6 +6,7 @@
 #include "engine/document/BucketTool.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/paint_funcs.h"
 #include "engine/res/resource.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
@@ -379,6 +380,13 @@ protected:
 TEST_F(BucketToolTest, InitReadsTheStoredSettingAndAClickFillsTheFloodRegion)
 {
     ASSERT_NE(GetToolTableRow(kToolBucketFill)->create, nullptr);
+    // A stored paint mode outside the list keeps the mode the tool had.
+    for (const auto [stored, mode] : { std::pair { 5, kPaintScreen }, std::pair { 16, kPaintScreen },
+             std::pair { -1, kPaintScreen }, std::pair { 3, kPaintMultiply }, std::pair { 0, kPaintNormal } }) {
+        platform::WriteProfileInt("fill", "paint mode", stored);
+        ActiveToolInit(kToolBucketFill, nullptr, image);
+        EXPECT_EQ(TheBucketOptions().paintMode, mode) << stored;
+    }
     platform::WriteProfileInt("fill", "fill", 4);
     platform::WriteProfileInt("fill", "opacity", 100);
     platform::WriteProfileInt("fill", "paint mode", 0);

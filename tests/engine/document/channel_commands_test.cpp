@@ -93,6 +93,8 @@ TEST_F(ChannelCommandsTest, MovingChannelsStopsAtTheEndsAndUndoes)
     CChannel* b = saveRect(2, 0);
     CChannel* c = saveRect(4, 0);
     using List = std::vector<CChannel*>;
+    // Each save is a step of its own; from here on only the moves may add steps.
+    doc.ClearHistory();
 
     EXPECT_EQ(doc.MoveChannelUp(a), nullptr);
     EXPECT_EQ(doc.MoveChannelDown(c), nullptr);
@@ -487,6 +489,8 @@ TEST_F(ChannelCommandsTest, CreateTransparencyThroughASelectionChangesTheLayerNo
     doc.selection->CombineRect(kChannelAdd, 3, 2, 6, 4);
     doc.optimize->transparency = 0;
     const std::vector<std::uint8_t> before = layerBytes(image);
+    // The saved channel is a step of its own; the command's step is then the only one.
+    doc.ClearHistory();
 
     OnMakeForegroundTransparent(doc);
     ASSERT_NE(image->alpha, nullptr);

@@ -440,13 +440,11 @@ TEST_F(CurvesRecordTest, ToolPicksOnTheViewAndCtrlReleaseAddsPointsEverywhere)
     layer->GetPixelRGB(5, 4, &c);
     EXPECT_EQ(platform::GetRValue(c), 240);
 
-    // A press after OK starts a new adjustment on the view's active image.
+    // A press after OK opens nothing that no dialog shows: the document keeps recording.
     tool->state = kToolInactive;
     CurvesToolPress(tool, &at, nullptr);
-    EXPECT_EQ(tool->drawable, layer);
-    ASSERT_NE(r->imageMap, nullptr);
-    EXPECT_FALSE(doc.recording);
-    CurvesCancelActive(r);
+    EXPECT_EQ(tool->state, kToolInactive);
+    EXPECT_EQ(r->imageMap, nullptr);
     EXPECT_TRUE(doc.recording);
 
     // A view without an active image makes a press do nothing.

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
-#include <malloc.h>
 
 #include <array>
 #include <climits>
@@ -93,7 +93,8 @@ protected:
         const std::size_t size = platform::GlobalSize(dib);
         platform::BITMAPINFOHEADER info {};
         std::memcpy(&info, data, sizeof info);
-        const std::uint32_t colours = info.biBitCount <= 8 ? (info.biClrUsed ? info.biClrUsed : 1u << info.biBitCount) : 0;
+        const std::uint32_t colours
+            = info.biBitCount <= 8 ? (info.biClrUsed ? info.biClrUsed : 1u << info.biBitCount) : 0;
         platform::BITMAPFILEHEADER head {};
         head.bfType = 0x4D42;
         head.bfSize = static_cast<std::uint32_t>(sizeof head + size);
@@ -252,6 +253,11 @@ TEST_F(ProcessTest, CallsWithoutAUsablePhotoReturnNull)
     platform::GlobalFree(mat.Image);
     mat.Image = nullptr;
     EXPECT_EQ(call(mat), nullptr);
+    // A canvas mode below 0 names no canvas: refused before anything is built, without asking
+    // the clipboard (whose failure the engine would report in a message box from inside the call).
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(matParams(-1)), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Fails to paste"), std::string::npos);
     // A block whose header lies about its size is refused, and taken all the same.
     ProcessParams lying {};
     lying.Image = platform::GlobalAlloc(platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT, 64);
@@ -282,8 +288,8 @@ TEST_F(ProcessTest, PatternCanvasIsThePatternTiledFromTheTopLeft)
                 .write(reinterpret_cast<const char*>(art.data()), static_cast<std::streamsize>(art.size()));
             ground = "tile:" + file("art.bmp");
         }
-        magick("-size 600x400 " + ground + " " + file("small.bmp") + " -geometry +450+330 -composite -type TrueColor BMP3:"
-            + file("pattern-want.bmp"));
+        magick("-size 600x400 " + ground + " " + file("small.bmp")
+            + " -geometry +450+330 -composite -type TrueColor BMP3:" + file("pattern-want.bmp"));
         EXPECT_EQ(differingPixels(file("pattern-mat.bmp"), file("pattern-want.bmp")), 0) << c.index;
     }
 }
@@ -386,8 +392,8 @@ TEST_F(ProcessTest, DropShadowGrowsTheCanvasToHoldTheShadow)
     struct Refused {
         int radius, dx, dy;
     };
-    for (const Refused& r : { Refused { 40000, 0, 0 }, Refused { 3, 70000, 0 }, Refused { 3, 0, -70000 },
-             Refused { 3, 9000, 9000 } }) {
+    for (const Refused& r :
+        { Refused { 40000, 0, 0 }, Refused { 3, 70000, 0 }, Refused { 3, 0, -70000 }, Refused { 3, 9000, 9000 } }) {
         SCOPED_TRACE(testing::Message() << r.radius << " " << r.dx << "," << r.dy);
         ProcessParams p {};
         p.Op = platform::kProcessDropShadow;
@@ -647,8 +653,8 @@ TEST_F(ProcessTest, BordersWiderThanThePhotoCoverItWithoutHugeWork)
         EXPECT_EQ(sizeOf(file(c.out)), "400x300");
         for (const auto& [x, y] : { std::pair { 0, 0 }, { 200, 150 }, { 399, 299 } }) {
             const std::array<int, 3> rgb = rgbOf(pixelAt(file(c.out), x, y));
-            EXPECT_TRUE(rgb[0] >= 200 && rgb[1] <= 60 && rgb[2] <= 60) << x << "," << y << " " << rgb[0] << ","
-                                                                       << rgb[1] << "," << rgb[2];
+            EXPECT_TRUE(rgb[0] >= 200 && rgb[1] <= 60 && rgb[2] <= 60)
+                << x << "," << y << " " << rgb[0] << "," << rgb[1] << "," << rgb[2];
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/document/DocTemplate.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/CTrayIcon.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameFileRoads.h"
@@ -315,6 +316,72 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
             }
             StopEngineWithWindows();
         }
+}
+
+// Edits made before the optimize view was shown are the image's: closing in that view asks
+// about them, and Yes writes the edited picture to its own file, not the export.
+TEST_F(CloseRoads, ClosingInTheOptimizeViewAsksAboutTheImageAndYesSavesIt)
+{
+    frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1100, 700);
+    frame->show();
+    ASSERT_TRUE(testwait::Active(frame));
+    CImageDoc* doc = OpenAndEdit("picture.bmp");
+    ASSERT_NE(doc, nullptr);
+    platform::COLORREF edited = 0;
+    ASSERT_TRUE(doc->GetActiveImage()->GetPixelRGB(1, 1, &edited));
+    const QList<QAction*> optimize = frame->ActionsOf(10846);
+    ASSERT_FALSE(optimize.isEmpty());
+    frame->UpdateCommandUI(10846);
+    optimize.front()->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+
+    int questions = 0;
+    platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        questions += text == "The file is modified.  Do you want to save it first?";
+        return platform::IDYES;
+    });
+    EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Close" }));
+    QApplication::processEvents();
+    platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return platform::IDOK; });
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(TheEngineApp()->FindOpenDocument((root_ / "picture.bmp").string()), nullptr);
+    const QImage saved(QString::fromStdString((root_ / "picture.bmp").string()));
+    ASSERT_FALSE(saved.isNull());
+    const QRgb after = saved.pixel(1, 1);
+    EXPECT_EQ(platform::RGB(qRed(after), qGreen(after), qBlue(after)), edited);
+}
+
+// Save All with a document shown in the optimize view: the edits made before the view was
+// entered are the image's, and its own file gets them (not the export, nor nothing).
+TEST_F(CloseRoads, SaveAllInTheOptimizeViewWritesTheEditedImageToItsOwnFile)
+{
+    frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1100, 700);
+    frame->show();
+    ASSERT_TRUE(testwait::Active(frame));
+    const fs::path path = root_ / "picture.bmp";
+    CImageDoc* doc = OpenAndEdit(path.filename().string());
+    ASSERT_NE(doc, nullptr);
+    platform::COLORREF edited = 0;
+    ASSERT_TRUE(doc->GetActiveImage()->GetPixelRGB(1, 1, &edited));
+    const std::string original = bytesOf(path);
+    ASSERT_TRUE(enginetest::ClickBarButton(frame->generalToolBar(), 10846));
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+    ASSERT_FALSE(doc->IsModified());
+
+    EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "Save A&ll" }));
+    QApplication::processEvents();
+    ASSERT_TRUE(bytesOf(path) != original) << "the image's own file was not written";
+    const QImage saved(QString::fromStdString(path.string()));
+    ASSERT_FALSE(saved.isNull());
+    const QRgb after = saved.pixel(1, 1);
+    EXPECT_EQ(platform::RGB(qRed(after), qGreen(after), qBlue(after)), edited);
+    EXPECT_FALSE(doc->IsModified() || doc->ImageUnsavedOutsideEditMode());
+    EXPECT_EQ(doc->GetPathName(), path.string());
 }
 
 } // namespace

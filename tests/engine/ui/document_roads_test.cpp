@@ -405,6 +405,30 @@ TEST_F(DocumentRoads, CreateTransparencyWithNothingSelectedUndoesTheExportSettin
     EXPECT_EQ(doc->optimize->transparency, 1);
 }
 
+// Select > To Channel keeps the selection as a step of its own: the document counts as changed,
+// the later channel goes to the tail, and Undo and Redo take it back and give it again.
+TEST_F(DocumentRoads, SaveToChannelIsAStepThatUndoTakesBack)
+{
+    doc = enginetest::OpenFocused(frame, 8, 6);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(false);
+    ASSERT_TRUE(choose(43777)); // Select All
+    const std::size_t steps = doc->undoRecords().size();
+    ASSERT_TRUE(choose(8656));
+    ASSERT_TRUE(choose(8656));
+    ASSERT_EQ(doc->savedChannels.size(), 2u);
+    CChannel* first = doc->savedChannels[0];
+    CChannel* second = doc->savedChannels[1];
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->undoRecords().size(), steps + 2);
+    ASSERT_TRUE(undoFromMenu());
+    ASSERT_EQ(doc->savedChannels.size(), 1u);
+    EXPECT_EQ(doc->savedChannels[0], first);
+    ASSERT_TRUE(choose(57644));
+    ASSERT_EQ(doc->savedChannels.size(), 2u);
+    EXPECT_EQ(doc->savedChannels[1], second);
+}
+
 TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
 {
     int begun = 0, ended = 0;

@@ -7,6 +7,8 @@
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/CMainFrame.h"
+#include "engine/ui/CNGenericToolBar.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +57,7 @@ protected:
     {
         GetEngineSettings().notifyChange = 0;
         GetEngineSettings().autoReload = 0;
+        SetFileDialogProvider(nullptr);
         elsewhere.reset();
         StopEngineWithWindows();
         fs::remove_all(folder);
@@ -139,6 +143,51 @@ TEST_F(FileChange, NeitherPreferenceChangesNothingAndTheEditorsOwnSaveIsNoOutsid
     ASSERT_FALSE(frame->isActiveWindow());
     QTest::qWait(700);
     EXPECT_FALSE(frame->Flashing());
+}
+
+// In the optimize view the watched file is the export's. Its change on disk, with automatic
+// reload on, must not read the export over layers whose edits are not saved yet.
+TEST_F(FileChange, AutomaticReloadInTheOptimizeViewKeepsTheImagesUnsavedEdits)
+{
+    // The save dialog names the export's file.
+    struct SaveAnswer : CFileDialogProvider {
+        std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+        std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override
+        {
+            return FileDialogAnswer { { path }, 1 };
+        }
+        std::string path;
+    } dialog;
+    dialog.path = (folder / "export.bmp").string();
+    SetFileDialogProvider(&dialog);
+    GetEngineSettings().autoReload = 1;
+
+    // Select All, then Delete: the red picture is cleared.
+    enginetest::ClickPicture(frame, doc);
+    enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
+    enginetest::PressKey(Qt::Key_Delete);
+    ASSERT_TRUE(doc->IsModified());
+    const auto layerPixel = [&] {
+        platform::COLORREF colour = 0;
+        doc->activeLayer->GetImage()->GetPixelRGB(2, 2, &colour);
+        return colour;
+    };
+    const platform::COLORREF edited = layerPixel();
+    ASSERT_NE(edited, platform::RGB(255, 0, 0));
+    ASSERT_TRUE(enginetest::ClickBarButton(frame->generalToolBar(), 10846));
+    ASSERT_EQ(doc->viewMode, kViewOptimize);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "Save Optimized Image As..." }));
+    ASSERT_EQ(doc->GetPathName(), dialog.path);
+
+    // The person goes to another window, where another program writes the export anew.
+    ASSERT_TRUE(testwait::Active(elsewhere.get()));
+    const std::string own = picture;
+    picture = dialog.path;
+    paint("blue");
+    picture = own;
+    EXPECT_TRUE(waitFor([&] { return frame->Flashing(); }));
+    EXPECT_EQ(layerPixel(), edited);
+    EXPECT_TRUE(doc->ImageUnsavedOutsideEditMode());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,50 @@ TEST_F(ToolBoxTabs, RenamingCommitsOnEnterRestoresOnEscapeAndHonoursARefusal)
     EXPECT_EQ(strip_.GetCurSel(), 1);
     ASSERT_NE(strip_.renameBox(), nullptr);
     EXPECT_EQ(strip_.renameBox()->text(), "Channels");
+}
+
+// The owner may add, remove or move tabs while a rename box is open: the box keeps to the tab
+// it renames, so Escape gives back that tab's caption and Enter renames that tab, never the
+// tab now standing at its old place.
+TEST_F(ToolBoxTabs, ARenameKeepsToItsTabWhileTheOwnerChangesTheTabs)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CToolBoxTabCtrl&)> change;
+        std::vector<std::string> afterEscape;
+        std::vector<std::string> afterEnter;
+    };
+    const std::vector<Case> cases = {
+        { "a tab inserted before it", [](CToolBoxTabCtrl& s) { s.InsertItem(0, "New", 7); },
+            { "New", "Layers", "Channels", "Brushes" }, { "New", "Layers", "Paths", "Brushes" } },
+        { "a tab deleted before it", [](CToolBoxTabCtrl& s) { s.DeleteItem(0); }, { "Channels", "Brushes" },
+            { "Paths", "Brushes" } },
+        { "another tab moved before it", [](CToolBoxTabCtrl& s) { s.MoveItem(2, 0, false); },
+            { "Brushes", "Layers", "Channels" }, { "Brushes", "Layers", "Paths" } },
+        { "the selection moved away", [](CToolBoxTabCtrl& s) { s.SelectItem(2); }, { "Layers", "Channels", "Brushes" },
+            { "Layers", "Paths", "Brushes" } },
+        { "its own tab deleted", [](CToolBoxTabCtrl& s) { s.DeleteItem(1); }, { "Layers", "Brushes" },
+            { "Layers", "Brushes" } },
+    };
+    create();
+    for (const Case& c : cases) {
+        for (const bool commit : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (commit ? ", Enter" : ", Escape"));
+            while (strip_.GetItemCount())
+                strip_.DeleteItem(0);
+            add({ "Layers", "Channels", "Brushes" });
+            QTest::mouseDClick(strip_.window(), Qt::LeftButton, {}, centreOf(1));
+            ASSERT_NE(strip_.renameBox(), nullptr);
+            QTest::keyClicks(strip_.renameBox(), "Pa");
+            c.change(strip_);
+            if (QLineEdit* box = strip_.renameBox()) {
+                QTest::keyClicks(box, "ths");
+                QTest::keyClick(box, commit ? Qt::Key_Return : Qt::Key_Escape);
+            }
+            EXPECT_EQ(strip_.renameBox(), nullptr);
+            EXPECT_EQ(captions(), commit ? c.afterEnter : c.afterEscape);
+        }
+    }
 }
 
 TEST_F(ToolBoxTabs, DraggingATabMovesItAndCtrlDraggingCopiesIt)

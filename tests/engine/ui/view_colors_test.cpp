@@ -514,6 +514,37 @@ TEST_F(PaintToolsInTheViewTest, MovesAfterADeclinedTextLayerPaintNothing)
     EXPECT_EQ(layertest::Snapshot(doc), painted);
 }
 
+// Agreeing to turn the text layer into pixels paints the stroke on the pixels it became, for
+// every painting tool, and the stroke's undo step is the last one, taken on those pixels.
+TEST_F(PaintToolsInTheViewTest, APressOnATextLayerPaintsOnThePixelsItBecomes)
+{
+    const std::pair<unsigned, const char*> tools[] = {
+        { 43638u, "Pencil" }, { 43640u, "Paint Brush" }, { 8769u, "Air Brush" } };
+    for (const auto& [command, caption] : tools) {
+        SCOPED_TRACE(caption);
+        document(60, 40);
+        CSprite* text = addText(doc);
+        CImageObjectView& v = view(doc);
+        ASSERT_TRUE(v.OnToolCommand(command));
+        answer(platform::IDYES);
+        Press(v, At(v, 30, 30));
+        Move(v, At(v, 50, 30));
+        Release(v, At(v, 50, 30));
+        EXPECT_EQ(messages_.size(), 1u);
+        ASSERT_EQ(doc.activeLayer, text);
+        EXPECT_EQ(text->kind, kLayerImage);
+        CDibImage* image = doc.GetActiveImage();
+        ASSERT_NE(image, nullptr);
+        COLORREF c = 0;
+        image->GetPixelRGB(40 - image->offsetX, 30 - image->offsetY, &c);
+        EXPECT_EQ(c, RGB(1, 2, 3));
+        ASSERT_FALSE(doc.undoRecords().empty());
+        EXPECT_EQ(doc.undoRecords().back()->description, caption);
+        messages_.clear();
+        view_.reset();
+    }
+}
+
 // Ctrl+click picks the foreground colour, Alt+click the background colour, through the view's
 // picking (its averaging over "pick"/"sample"), and the main window hears of it; nothing is painted.
 TEST_F(PaintToolsInTheViewTest, CtrlAndAltClicksPickColoursWithThePaintingTools)

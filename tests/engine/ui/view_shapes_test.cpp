@@ -387,6 +387,33 @@ TEST_F(ViewShapes, CurveToolAndPathStrokePaintWithThePencilExactlyAlongThePoints
     EXPECT_EQ(PixelsOf(*image), before);
 }
 
+// A right click after a single point leaves the curve open and lets go of the mouse; the next
+// left click takes the mouse again, and a right click then paints the curve.
+TEST_F(ViewShapes, ACurveLeftOpenByAnEarlyRightClickCanStillBeFinished)
+{
+    CImageDoc& doc = Document();
+    CImageObjectView& view = View(doc, 8787);
+    ASSERT_EQ(view.m_nTool, 46);
+    CDibImage* image = doc.GetActiveImage();
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(10, 20));
+    EXPECT_TRUE(Painted(*image).empty());
+    EXPECT_TRUE(CurveStrokeOpenOn(&view));
+    Hover(view, QPoint(40, 20));
+    Hover(view, QPoint(60, 20));
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(60, 20));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(60, 20));
+    EXPECT_TRUE(view.hasCapture());
+    QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(60, 20));
+    EXPECT_FALSE(view.hasCapture());
+    EXPECT_FALSE(CurveStrokeOpenOn(&view));
+    std::set<std::pair<int, int>> expected;
+    for (int x = 10; x <= 60; ++x)
+        expected.insert({ x, 20 });
+    EXPECT_EQ(Painted(*image), expected);
+}
+
 // The curve's inverted preview lives on the view's outline layer: painting the curve, or turning
 // to another tool with the curve open, takes it off, and nothing of the open curve is kept.
 TEST_F(ViewShapes, TheCurvePreviewGoesWhenTheCurveIsPaintedOrItsToolIsLeft)

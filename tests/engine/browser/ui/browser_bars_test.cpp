@@ -496,6 +496,43 @@ TEST_F(BrowserBarsTest, TheFramesStatusBarCountsTheShownFolderAndTheSelection)
     save(*bar, "browser_status_bar.png");
 }
 
+TEST_F(BrowserBarsTest, WithAPictureOpenTheFocusedPaneKeepsItsMovingKeys)
+{
+    for (const char* name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+        scratch.write(std::string("pictures/") + name);
+    fs::create_directories(fs::path(folder) / "sub");
+    GetBrowserSettings().noPreview = 1;
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    const std::string picture = (scratch.path / "open.png").string();
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 16x12 xc:teal " + picture).c_str()), 0);
+    CImageDoc* doc = TheEngineApp()->OpenImageFile(picture, FindImageFileType(picture));
+    ASSERT_NE(doc, nullptr);
+    enginetest::ClickPicture(frame, doc);
+    ASSERT_TRUE(frame->documentMenusInUse());
+
+    // The keys the picture scrolls by move the current item of the pane that has the keyboard.
+    const auto walk = [](QAbstractItemView* view, const char* pane) {
+        const QModelIndex start = view->currentIndex().isValid() ? view->currentIndex() : view->model()->index(0, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(start).center());
+        ASSERT_EQ(QApplication::focusWidget(), view) << pane;
+        for (const Qt::Key key : { Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp }) {
+            const QModelIndex before = view->currentIndex();
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_NE(view->currentIndex(), before) << pane << " " << QKeySequence(key).toString().toStdString();
+        }
+        EXPECT_EQ(view->currentIndex(), view->model()->index(0, 0)) << pane;
+    };
+    walk(list->thumbnailView(), "thumbnails");
+    EXPECT_TRUE(frame->RouteCommand(res::ID_VIEW_DETAILS));
+    ASSERT_EQ(Shown(), list->fileList());
+    walk(list->fileList(), "list");
+    walk(tree->tree(), "tree");
+    TheEngineApp()->docManager()->CloseAllDocuments();
+    QApplication::processEvents();
+}
+
 TEST_F(BrowserBarsTest, AThumbnailIsResizedByStepping)
 {
     // A one-pixel checkerboard at half its size: stepping keeps one colour of the two, where

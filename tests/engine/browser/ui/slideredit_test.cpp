@@ -147,6 +147,16 @@ TEST_F(SliderEdit, PopupOpensFromTheButtonHoldingTheMouse)
     EXPECT_EQ(edit->Popup()->pos(), expectedPopupPlace(20));
     edit->Popup()->Close();
     QApplication::processEvents();
+    // So does Ctrl with the keypad's decimal key, whichever character the keyboard's layout
+    // gives that key; Ctrl with the main keyboard's comma does not.
+    for (Qt::Key key : { Qt::Key_Period, Qt::Key_Comma }) {
+        QTest::keyClick(edit, key, Qt::ControlModifier | Qt::KeypadModifier);
+        ASSERT_NE(edit->Popup(), nullptr) << key;
+        edit->Popup()->Close();
+        QApplication::processEvents();
+    }
+    QTest::keyClick(edit, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(edit->Popup(), nullptr);
     QTest::mousePress(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
     ASSERT_NE(edit->Popup(), nullptr);
     EXPECT_EQ(edit->Popup()->pos(), expectedPopupPlace(20));

@@ -19,6 +19,7 @@
 
 #include "tests/support/window_waits.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDrag>
@@ -369,6 +370,39 @@ TEST_F(ThumbnailViewTest, ClicksAndEnterOpenAsTheNoPreviewSwitchSays)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf("sub"));
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(host.navigations, std::vector<std::string> { file("sub") });
+    GetBrowserSettings().noPreview = noPreview;
+}
+
+TEST_F(ThumbnailViewTest, MovingByKeysOpensThePictureReachedAsInTheList)
+{
+    for (const char* name : { "a.png", "b.png", "c.png" })
+        magick("-size 8x8 xc:red PNG24:" + file(name));
+    CThumbnailView view;
+    OpenRecorder host;
+    view.SetHost(&host);
+    show(view);
+    ASSERT_TRUE(testwait::Active(&view));
+    const bool noPreview = GetBrowserSettings().noPreview;
+    GetBrowserSettings().noPreview = 0;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.Items().index(0, 0)).center());
+    ASSERT_EQ(QApplication::focusWidget(), &view);
+    ASSERT_EQ(host.requests, std::vector<std::string> { file("a.png") });
+    // Arrows open the picture reached at once, the paging keys and a typed name after a pause.
+    const struct {
+        Qt::Key key;
+        const char* reached;
+        bool atOnce;
+    } cases[] = { { Qt::Key_Right, "b.png", true }, { Qt::Key_Left, "a.png", true }, { Qt::Key_End, "c.png", false },
+        { Qt::Key_Home, "a.png", false }, { Qt::Key_B, "b.png", false } };
+    for (const auto& c : cases) {
+        host.requests.clear();
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        if (!c.atOnce) {
+            EXPECT_TRUE(host.requests.empty()) << c.reached;
+            testwait::Until([&] { return !host.requests.empty(); }, 3000);
+        }
+        EXPECT_EQ(host.requests, std::vector<std::string> { file(c.reached) }) << c.reached;
+    }
     GetBrowserSettings().noPreview = noPreview;
 }
 

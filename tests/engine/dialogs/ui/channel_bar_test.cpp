@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -415,6 +416,62 @@ TEST_F(ChannelBar, AClickRightAfterItsDocumentClosesTouchesNothingOfIt)
     bar->findChild<QPushButton*>("37997")->click();
     QApplication::processEvents();
     EXPECT_EQ(bar->RowCount(), 0);
+}
+
+// Flipping or mirroring the canvas turns each saved channel's mask where it lies; the channel's
+// thumbnail and the previews its mask keeps must turn with it, and come back with Undo.
+TEST_F(ChannelBar, ASavedChannelsThumbnailTurnsWithTheCanvas)
+{
+    CChannelBar* bar = Show(40, 40);
+    ASSERT_NE(bar, nullptr);
+    CChannel* saved = AddChannel(0, 0, 10, 30);
+    doc->ClearActiveChannel();
+    auto* idle = bar->findChild<QTimer*>();
+    ASSERT_NE(idle, nullptr);
+    // Two passes of the window's own idle timer after each change.
+    auto idlePasses = [&] {
+        QSignalSpy ticks(idle, &QTimer::timeout);
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_TRUE(ticks.wait(10000));
+    };
+    idlePasses();
+    ASSERT_EQ(bar->RowCount(), 4);
+    ASSERT_EQ(bar->Item(3)->channel, saved);
+    const QImage before = bar->Item(3)->thumbnail.copy();
+    ASSERT_FALSE(before.isNull());
+    const QRgb band = before.pixel(3, 5), rest = before.pixel(28, 5);
+    ASSERT_NE(band, rest);
+    ASSERT_EQ(before.pixel(3, 28), rest) << "the band ends above the bottom";
+
+    enginetest::ClickPicture(frame, doc);
+    struct Turn {
+        const char* command;
+        QPoint bandAt, restAt;
+    };
+    for (const Turn& turn :
+        { Turn { "8720", QPoint(28, 5), QPoint(3, 5) }, Turn { "8719", QPoint(3, 28), QPoint(3, 5) } }) {
+        SCOPED_TRACE(turn.command);
+        QAction* action = frame->findChild<QAction*>(turn.command);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        idlePasses();
+        const QImage after = bar->Item(3)->thumbnail;
+        EXPECT_EQ(after.pixel(turn.bandAt), band);
+        EXPECT_EQ(after.pixel(turn.restAt), rest);
+        // The preview the mask hands out is the turned one too.
+        CDibImage* preview = saved->GetPreview(20, 20);
+        ASSERT_NE(preview, nullptr);
+        const int bx = turn.bandAt.x() * 20 / 32, by = turn.bandAt.y() * 20 / 32;
+        const int rx = turn.restAt.x() * 20 / 32, ry = turn.restAt.y() * 20 / 32;
+        EXPECT_GT(preview->GetPixelAddress(bx, by)[0], preview->GetPixelAddress(rx, ry)[0]);
+
+        QAction* undo = frame->findChild<QAction*>("57643");
+        ASSERT_NE(undo, nullptr);
+        undo->trigger();
+        idlePasses();
+        EXPECT_EQ(bar->Item(3)->thumbnail.pixel(3, 5), band);
+        EXPECT_EQ(bar->Item(3)->thumbnail.pixel(28, 5), rest);
+    }
 }
 
 } // namespace

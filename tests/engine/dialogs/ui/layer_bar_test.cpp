@@ -528,6 +528,43 @@ protected:
     CBrushMaskBar::MenuChooser previous_ = nullptr;
 };
 
+// A layer turned where it lies (the canvas or the layer flipped or mirrored) shows its turned
+// pixels in its row, and its untouched pixels again after Undo.
+TEST_F(LayerBar, ALayersPictureTurnsWithTheLayer)
+{
+    // Red in the top left quarter, blue elsewhere.
+    OpenView(40, 40, [](CDibImage& background) {
+        for (int y = 0; y < background.height; ++y)
+            for (int x = 0; x < background.width; ++x)
+                background.SetPixel(x, y, x < 20 && y < 20 ? platform::RGB(255, 0, 0) : platform::RGB(0, 0, 255));
+    });
+    CLayerBar* bar = ShowLayers();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->RowCount(), 1);
+    auto picture = [&](int x, int y) { return bar->Item(0)->layerPreview.pixel(x, y); };
+    const QRgb red = picture(4, 4), blue = picture(27, 27);
+    ASSERT_NE(red, blue);
+    enginetest::ClickPicture(frame, doc);
+    struct Turn {
+        const char* command;
+        QPoint red;
+    };
+    for (const Turn& turn : { Turn { "8719", QPoint(4, 27) }, Turn { "8720", QPoint(27, 4) },
+             Turn { "33002", QPoint(4, 27) }, Turn { "33001", QPoint(27, 4) } }) {
+        SCOPED_TRACE(turn.command);
+        QAction* action = frame->findChild<QAction*>(turn.command);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        Idle();
+        EXPECT_EQ(picture(turn.red.x(), turn.red.y()), red);
+        EXPECT_EQ(picture(4, 4), blue);
+        frame->findChild<QAction*>("57643")->trigger();
+        Idle();
+        EXPECT_EQ(picture(4, 4), red);
+        EXPECT_EQ(picture(turn.red.x(), turn.red.y()), blue);
+    }
+}
+
 TEST_F(BrushMaskPanel, TheCommandShowsTheBarAndSelectOpensTheBrushesDialog)
 {
     OpenView(60, 40);

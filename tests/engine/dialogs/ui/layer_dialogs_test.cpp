@@ -180,10 +180,15 @@ TEST_F(LayerDialogs, ImageInformationOkKeepsTheCommentThatAJpegThenCarries)
     }));
     EXPECT_NE(std::string(reinterpret_cast<const char*>(doc.FindDataBlock("comment"))), "first light")
         << "Cancel keeps the comment";
+    // As after a save: only a comment that OK changes is unsaved work.
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(drive<CImageInfoDlg>([&] { run(8762); }, [&](CImageInfoDlg& dialog) { click(dialog, 1); }));
+    EXPECT_FALSE(doc.IsModified());
     ASSERT_TRUE(drive<CImageInfoDlg>([&] { run(8762); }, [&](CImageInfoDlg& dialog) {
         control<QPlainTextEdit>(dialog, IDC_INFO_COMMENT)->setPlainText("first light");
         click(dialog, 1);
     }));
+    EXPECT_TRUE(doc.IsModified()) << "closing must ask before the new comment is lost";
     int size = 0;
     const std::uint8_t* bytes = doc.FindDataBlock("comment", &size);
     ASSERT_NE(bytes, nullptr);

@@ -5,8 +5,11 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/dialogs/ui/CDarkRoomBar.h"
+#include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/dialogs/ui/CLayerBar.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
@@ -115,6 +118,40 @@ protected:
         QApplication::processEvents();
     }
     static int amountFor(int value, int round) { return DarkRoomAxisOf(value).minimum < 0 ? 25 + round : 35 + round; }
+    static std::vector<platform::COLORREF> pixelsOf(const CSprite* layer)
+    {
+        std::vector<platform::COLORREF> pixels;
+        const CDibImage* image = layer->GetImage();
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                platform::COLORREF c = 0;
+                image->GetPixelRGB(x, y, &c);
+                pixels.push_back(c);
+            }
+        return pixels;
+    }
+    // The dialog of that title the menu opened.
+    static QDialog* openDialog(const QString& title)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle() == title)
+                return qobject_cast<QDialog*>(window);
+        return nullptr;
+    }
+
+    // Levels chosen from the menu bar with 60 typed as its low input, so that it previews.
+    QDialog* openLevelsPreviewing()
+    {
+        if (!enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }))
+            return nullptr;
+        QDialog* dialog = openDialog("Levels");
+        auto* lowInput = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("1561")) : nullptr;
+        if (!lowInput)
+            return nullptr;
+        lowInput->selectAll();
+        QTest::keyClicks(lowInput, "60");
+        return dialog;
+    }
 
     CDarkRoomBar* bar = nullptr;
     platform::MessageBoxHandler previousBox_;
@@ -340,8 +377,8 @@ TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesO
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryAdjustment, PendingAdjustmentOfKind, ::testing::Range(int(kDarkRoomColorBalance), int(kDarkRoomFillFlash) + 1));
+INSTANTIATE_TEST_SUITE_P(EveryAdjustment, PendingAdjustmentOfKind,
+    ::testing::Range(int(kDarkRoomColorBalance), int(kDarkRoomFillFlash) + 1));
 
 // A filter, an adjustment dialog's OK and Delete Layer, chosen from the menus while a Brightness
 // move is pending: each survives the next move and undoes on its own, and the move's own Undo
@@ -496,16 +533,8 @@ TEST_F(PendingAdjustment, AMenuCommandEndsADialogsOpenAdjustmentFirst)
     closeAll();
 
     openRamps();
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }));
-    QDialog* dialog = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == "Levels")
-            dialog = qobject_cast<QDialog*>(window);
+    QDialog* dialog = openLevelsPreviewing();
     ASSERT_NE(dialog, nullptr);
-    auto* lowInput = dialog->findChild<QLineEdit*>(QStringLiteral("1561"));
-    ASSERT_NE(lowInput, nullptr);
-    lowInput->selectAll();
-    QTest::keyClicks(lowInput, "60");
     ASSERT_NE(picture(*doc), original) << "the dialog previews";
     // Back to the picture's window, as in move().
     enginetest::ShowAndFocus(frame, doc);
@@ -514,6 +543,90 @@ TEST_F(PendingAdjustment, AMenuCommandEndsADialogsOpenAdjustmentFirst)
     EXPECT_EQ(layertest::FirstDifference(picture(*doc), filtered), "");
     ASSERT_TRUE(undo());
     EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "the filter's undo";
+}
+
+// A move pending on the top layer when the person chooses the other layer's row in the Layers
+// window: the next move works on the layer chosen, the first stays on its own layer alone, and
+// Undo takes each back on its own.
+TEST_F(PendingAdjustment, ChoosingAnotherLayerWhileAMoveIsPendingMovesTheLayerChosen)
+{
+    openRamps(true);
+    const std::string original = picture(*doc);
+    CSprite* top = doc->activeLayer;
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }));
+    auto* layers = qobject_cast<CLayerBar*>(frame->PanelWindow(kPanelLayerWindow));
+    ASSERT_NE(layers, nullptr);
+    layers->resize(420, 360);
+    QApplication::processEvents();
+    frame->OnIdle();
+    int row = -1;
+    for (int r = 0; r < layers->RowCount(); ++r)
+        if (layers->Item(r)->layer && layers->Item(r)->layer != top)
+            row = r;
+    ASSERT_GE(row, 0);
+    move(kBrightness, 40);
+    const std::vector<platform::COLORREF> topMoved = pixelsOf(top);
+    QTest::mouseClick(layers->List()->viewport(), Qt::LeftButton, {},
+        layers->List()->visualItemRect(layers->List()->item(row)).center());
+    QApplication::processEvents();
+    CSprite* bottom = doc->activeLayer;
+    ASSERT_NE(bottom, top);
+    const std::vector<platform::COLORREF> bottomBefore = pixelsOf(bottom);
+
+    move(kBrightness, 70);
+    EXPECT_EQ(pixelsOf(top), topMoved) << "the layer left keeps the first move, and only it";
+    EXPECT_NE(pixelsOf(bottom), bottomBefore) << "the move works on the layer chosen";
+    commitByAnotherKind(kBrightness);
+    EXPECT_EQ(pixelsOf(top), topMoved);
+    // The keyboard back from the Layers window to the picture's window, as a click on its status
+    // bar gives it.
+    auto* child = static_cast<CDockChildWnd*>(doc->frame);
+    QTest::mouseClick(child->statusBar(), Qt::LeftButton, {}, QPoint(4, child->statusBar()->height() / 2));
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(pixelsOf(bottom), bottomBefore) << "the second move's undo";
+    EXPECT_EQ(pixelsOf(top), topMoved) << "the second move's undo leaves the first";
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "the first move's undo";
+}
+
+// A command of the Layers menu that deletes, merges or repaints the layer, chosen while the Levels
+// dialog previews on it: the dialog's adjustment ends first, so that neither its Cancel nor its OK
+// works on a layer that went, the command does what it does alone, and its Undo gives the picture
+// back.
+TEST_F(PendingAdjustment, ALayerCommandEndsADialogsOpenAdjustmentFirst)
+{
+    const struct {
+        const char* name;
+        QStringList menu;
+    } commands[] = {
+        { "Delete Layer", { "&Layers", "&Delete" } },
+        { "Merge Down", { "&Layers", "Mer&ge", "Merge &Down" } },
+        { "Create Transparency", { "&Layers", "&Create Transparency", "&Background Color\tCtrl+Shift+B" } },
+    };
+    for (const auto& command : commands) {
+        openRamps(true);
+        const std::string original = picture(*doc);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, command.menu)) << command.name;
+        const std::string alone = picture(*doc);
+        closeAll();
+        for (const char* button : { "1", "2" }) {
+            SCOPED_TRACE(std::string(command.name) + ", then button " + button);
+            openRamps(true);
+            QDialog* dialog = openLevelsPreviewing();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_NE(picture(*doc), original) << "the dialog previews";
+            enginetest::ShowAndFocus(frame, doc);
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, command.menu));
+            EXPECT_FALSE(dialog->isVisible());
+            if (dialog->isVisible())
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QString(button)), Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), alone), "");
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "the command's undo";
+            closeAll();
+        }
+    }
 }
 
 } // namespace

@@ -409,6 +409,104 @@ TEST_F(PixelRoads, EveryAdjustmentKeepsItsEditsThroughAClickOnThePicture)
     }
 }
 
+// Once an adjustment dialog's OK has made its step, a click on the picture starts nothing hidden:
+// a command after it records its own step, and Undo takes that step and then the adjustment's
+// back.
+TEST_F(PixelRoads, AClickAfterAnAdjustmentsOkLeavesTheNextCommandItsUndo)
+{
+    const struct {
+        int type;
+        QStringList menu;
+    } rows[] = {
+        { kToolCurves, { "&Adjust/Enhance", "&Curves..." } },
+        { kToolThreshold, { "&Adjust/Enhance", "A&djust", "&Threshold..." } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        CImageDoc* doc = enginetest::OpenFocused(frame, kWidth, kHeight);
+        CDibImage* image = doc->GetActiveImage();
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                image->SetPixelRGB(x, y, platform::RGB(x * 6, y * 8, (x * 7 + y * 13) % 256));
+        doc->ClearHistory();
+        const std::vector<Pixel> original = PixelsOf(*image);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, row.menu));
+        CAdjustmentDlg* dialog = AdjustmentDialogOf(row.type);
+        ASSERT_NE(dialog, nullptr);
+        if (row.type == kToolCurves) {
+            auto* curves = static_cast<CCurvesDlg*>(dialog);
+            const QPoint from = curves->graphFrame->mapTo(curves, QPoint(3 + 128, 3 + 128));
+            QTest::mousePress(curves, Qt::LeftButton, {}, from);
+            QTest::mouseMove(curves, from + QPoint(0, -60));
+            QTest::mouseRelease(curves, Qt::LeftButton, {}, from + QPoint(0, -60));
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        ASSERT_FALSE(dialog->isVisible());
+        const std::vector<Pixel> adjusted = PixelsOf(*doc->GetActiveImage());
+        ASSERT_NE(adjusted, original);
+
+        // The click is the current tool's (a paint tool paints its own step).
+        enginetest::ClickPicture(frame, doc, ClientOf(doc, 12, 8));
+        EXPECT_FALSE(dialog->isVisible());
+        const std::vector<Pixel> clicked = PixelsOf(*doc->GetActiveImage());
+        const int steps = doc->undoStepCount();
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "A&djust", "&Invert" }));
+        EXPECT_NE(PixelsOf(*doc->GetActiveImage()), clicked);
+        EXPECT_EQ(doc->undoStepCount(), steps + 1) << "the command after the click recorded no step";
+        enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(PixelsOf(*doc->GetActiveImage()) == clicked) << "Undo did not take the command back";
+        doc->SetModifiedFlag(false);
+        TheEngineApp()->docTemplate()->CloseDocument(doc);
+        QApplication::processEvents();
+    }
+}
+
+// The gradient tool chosen by its key and dragged on the picture: left of the start the
+// foreground colour, past the end the background colour, half-way between them in the middle, as
+// one "Gradient" step; with Ctrl a drag a few degrees off the vertical runs straight down.
+TEST_F(PixelRoads, TheGradientToolLaysADraggedGradientAsOneStep)
+{
+    CImageDoc* doc = enginetest::OpenFocused(frame, kWidth, kHeight);
+    doc->ClearHistory();
+    GetEngineSettings().foregroundColor = platform::RGB(0, 0, 0);
+    GetEngineSettings().backgroundColor = platform::RGB(255, 255, 255);
+    enginetest::ClickPicture(frame, doc, ClientOf(doc, 1, 1));
+    enginetest::PressKey(Qt::Key_G, Qt::ShiftModifier);
+    ASSERT_TRUE(ActiveTool() && ActiveTool()->type == kToolBlend);
+    CImageObjectView* view = View(doc);
+    const auto drag = [view, doc, this](QPoint from, QPoint to, Qt::KeyboardModifiers keys) {
+        QTest::mousePress(view, Qt::LeftButton, keys, ClientOf(doc, from.x(), from.y()));
+        // The moves carry the keys held, as the moves of a hand holding them do.
+        QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, keys,
+            ClientOf(doc, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2));
+        QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, keys, ClientOf(doc, to.x(), to.y()));
+        QTest::mouseRelease(view, Qt::LeftButton, keys, ClientOf(doc, to.x(), to.y()));
+        QApplication::processEvents();
+    };
+    const auto grey = [doc](int x, int y) {
+        platform::COLORREF c = 0;
+        doc->GetActiveImage()->GetPixelRGB(x, y, &c);
+        return int(platform::GetGValue(c));
+    };
+    const int steps = doc->undoStepCount();
+    drag({ 10, 15 }, { 30, 15 }, {});
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+    EXPECT_EQ(doc->GetUndoText(), "Gradient");
+    EXPECT_EQ(grey(2, 3), 0);
+    EXPECT_EQ(grey(38, 27), 255);
+    EXPECT_NEAR(grey(20, 9), 127, 1);
+    EXPECT_EQ(grey(20, 0), grey(20, 29)) << "a horizontal drag shades columns";
+
+    drag({ 20, 2 }, { 22, 27 }, Qt::ControlModifier);
+    EXPECT_EQ(doc->undoStepCount(), steps + 2);
+    EXPECT_EQ(grey(0, 14), grey(39, 14)) << "the snapped drag shades rows";
+    EXPECT_LT(grey(5, 3), grey(5, 25));
+    ActiveToolFree();
+    doc->SetModifiedFlag(false);
+    TheEngineApp()->docTemplate()->CloseDocument(doc);
+    QApplication::processEvents();
+}
+
 // Alt with an arrow key, with the move tool: the outline moves (a selection is floated first, which
 // leaves the outline empty). An empty outline stays empty, so the pencil then paints as it does
 // with nothing selected, and its step changes the picture.

@@ -1,0 +1,217 @@
+// Editing tools worked as a person works them: the tool chosen by its key on the picture, its
+// points clicked on the picture, the result undone with Ctrl+Z.
+#include "engine/core/DibImage.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/CloneSmudgeTools.h"
+#include "engine/pixel/channel.h"
+#include "engine/pixel/tools.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/EngineWindows.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <vector>
+
+namespace engine {
+namespace {
+
+class ToolRoads : public enginetest::UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        frame = enginetest::StartEditorFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override
+    {
+        StopEngineWithWindows();
+        UiFixture::TearDown();
+    }
+    static CImageObjectView* ViewOf(CImageDoc* doc) { return static_cast<CDockChildWnd*>(doc->frame)->view(); }
+    // A new picture opened by File > New, its window made large enough to work in by Maximize
+    // Image, and the picture shown in it.
+    CImageDoc* OpenPicture(int width, int height)
+    {
+        CImageDoc* doc = enginetest::OpenFocused(frame, width, height);
+        if (!doc)
+            return nullptr;
+        enginetest::PressKey(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        CImageObjectView* view = ViewOf(doc);
+        return view && testwait::Until([view] { return view->offScreen() != nullptr; }) ? doc : nullptr;
+    }
+    // A click at a canvas point of the picture, with the keys held.
+    static void ClickCanvas(CImageObjectView* view, int x, int y, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mouseClick(view, Qt::LeftButton, keys, view->CanvasToClient(x, y));
+        QApplication::processEvents();
+    }
+    // The selection's values at the points; 0 where there is no selection.
+    static std::vector<int> SelectedAt(CImageDoc* doc, const std::vector<QPoint>& points)
+    {
+        std::vector<int> values;
+        for (const QPoint& p : points)
+            values.push_back(doc->selection && !doc->selection->IsEmpty() ? doc->selection->Value(p.x(), p.y()) : 0);
+        return values;
+    }
+    static std::vector<platform::COLORREF> PixelsOf(const CDibImage* image)
+    {
+        std::vector<platform::COLORREF> out;
+        for (int y = 0; image && y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                platform::COLORREF c = 0;
+                image->GetPixelRGB(x, y, &c);
+                out.push_back(c);
+            }
+        return out;
+    }
+
+    CMainFrame* frame = nullptr;
+};
+
+// A triangle drawn with the path tool and closed on its first anchor becomes the selection at a
+// click inside it, replacing the one there was; Ctrl+Z gives the earlier selection back.
+TEST_F(ToolRoads, APathClosedOnItsFirstAnchorSelectsItsInsideAndUndoGivesBackTheSelection)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    // A selection first, in the picture's corner, so that the replacement can be seen.
+    enginetest::PressKey(Qt::Key_A, Qt::ControlModifier);
+    const std::vector<QPoint> probes { { 70, 50 }, { 5, 140 }, { 190, 5 } };
+    const std::vector<int> all = SelectedAt(doc, probes);
+    ASSERT_EQ(all, (std::vector<int> { 255, 255, 255 }));
+
+    const std::vector<platform::COLORREF> pixels = PixelsOf(doc->GetActiveImage());
+    enginetest::PressKey(Qt::Key_P, Qt::ShiftModifier);
+    ASSERT_NE(ActiveTool(), nullptr);
+    ASSERT_EQ(ActiveTool()->type, kToolBezierSelection);
+    ClickCanvas(view, 20, 20);
+    ClickCanvas(view, 120, 20);
+    ClickCanvas(view, 70, 100);
+    ClickCanvas(view, 20, 20); // the first anchor closes the path
+    ASSERT_NE(doc->pathRecord, nullptr);
+    EXPECT_TRUE(doc->pathRecord->closed);
+
+    ClickCanvas(view, 70, 50);
+    EXPECT_EQ(SelectedAt(doc, probes), (std::vector<int> { 255, 0, 0 })) << "the path's inside replaces Select All";
+
+    // Undo until the selection is back as it was before the click inside; the steps taken must
+    // give back all of it.
+    int steps = 0;
+    while (SelectedAt(doc, probes) != all && doc->CanUndo() && steps < 3) {
+        enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier);
+        ++steps;
+    }
+    EXPECT_EQ(SelectedAt(doc, probes), all);
+    EXPECT_TRUE(PixelsOf(doc->GetActiveImage()) == pixels) << "the path tool selects; it paints nothing";
+}
+
+// A double click closes the path as a click on its first anchor does, and the document's path,
+// which is saved, stroked and shown again, is closed with it.
+TEST_F(ToolRoads, ADoubleClickClosesThePathTheDocumentKeeps)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    enginetest::PressKey(Qt::Key_P, Qt::ShiftModifier);
+    ASSERT_NE(ActiveTool(), nullptr);
+    ASSERT_EQ(ActiveTool()->type, kToolBezierSelection);
+    ClickCanvas(view, 20, 20);
+    ClickCanvas(view, 120, 20);
+    // A person's double click: a click, then the second press that comes as the double click.
+    ClickCanvas(view, 70, 100);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->CanvasToClient(70, 100));
+    QApplication::processEvents();
+    ASSERT_NE(doc->pathRecord, nullptr);
+    EXPECT_TRUE(doc->pathRecord->closed);
+    ClickCanvas(view, 70, 50);
+    EXPECT_EQ(SelectedAt(doc, { { 70, 50 }, { 5, 140 } }), (std::vector<int> { 255, 0 }));
+}
+
+// The scale tool's frame stands round the picture as the tool is chosen; its corner dragged with
+// Shift held on the release scales the layer, and Ctrl+Z gives the layer back as it was.
+TEST_F(ToolRoads, AScaleFrameDraggedAndReleasedWithShiftScalesTheLayerAndUndoesBack)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    CDibImage* image = doc->GetActiveImage();
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            image->SetPixelRGB(x, y, platform::RGB(x, y, 90));
+    const std::vector<platform::COLORREF> before = PixelsOf(image);
+
+    enginetest::PressKey(Qt::Key_S, Qt::ShiftModifier);
+    ASSERT_NE(ActiveTool(), nullptr);
+    ASSERT_EQ(ActiveTool()->type, kToolScale);
+    QTest::mousePress(view, Qt::LeftButton, {}, view->CanvasToClient(200, 150));
+    QTest::mouseMove(view, view->CanvasToClient(150, 120));
+    QTest::mouseMove(view, view->CanvasToClient(100, 75));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, view->CanvasToClient(100, 75));
+    QApplication::processEvents();
+    CDibImage* scaled = doc->GetActiveImage();
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->width, 100);
+    EXPECT_EQ(scaled->height, 75);
+
+    enginetest::PressKey(Qt::Key_Z, Qt::ControlModifier);
+    CDibImage* back = doc->GetActiveImage();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->width, 200);
+    EXPECT_EQ(back->height, 150);
+    EXPECT_TRUE(PixelsOf(back) == before) << "the undo gives the layer back pixel for pixel";
+}
+
+// The clone tool takes its source from a Ctrl+click on the picture; each stroke of the default,
+// non-aligned mode copies from that source point, wherever the stroke starts.
+TEST_F(ToolRoads, ACtrlClickSetsTheCloneSourceThatEveryStrokeCopiesFrom)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    CDibImage* image = doc->GetActiveImage();
+    ASSERT_NE(image, nullptr);
+    const platform::COLORREF red = platform::RGB(220, 10, 10), white = platform::RGB(255, 255, 255);
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 50; ++x)
+            image->SetPixelRGB(x, y, red);
+    // The picture is worked on once the window has shown it.
+
+    enginetest::PressKey(Qt::Key_N, Qt::ShiftModifier);
+    ASSERT_NE(ActiveTool(), nullptr);
+    ASSERT_EQ(ActiveTool()->type, kToolClone);
+    ClickCanvas(view, 30, 30, Qt::ControlModifier);
+    EXPECT_EQ(TheCloneState().sourceImage, image);
+    const auto stroke = [view](QPoint from, QPoint to) {
+        QTest::mousePress(view, Qt::LeftButton, {}, view->CanvasToClient(from.x(), from.y()));
+        QTest::mouseMove(view, view->CanvasToClient(to.x(), to.y()));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, view->CanvasToClient(to.x(), to.y()));
+        QApplication::processEvents();
+    };
+    const auto at = [image](int x, int y) {
+        platform::COLORREF c = 0;
+        image->GetPixelRGB(x, y, &c);
+        return c;
+    };
+    // The first stroke runs past the red square's copy, so that a source left where the stroke
+    // ended would copy white.
+    stroke(QPoint(120, 30), QPoint(150, 30));
+    EXPECT_EQ(at(121, 30), red) << "the first stroke copies the source";
+    EXPECT_EQ(at(148, 30), white) << "and runs on past the square";
+    stroke(QPoint(120, 110), QPoint(122, 110));
+    EXPECT_EQ(at(121, 110), red) << "a stroke elsewhere copies from the same source point";
+    EXPECT_EQ(at(160, 70), white);
+}
+
+} // namespace
+} // namespace engine
