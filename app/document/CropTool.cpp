@@ -107,7 +107,9 @@ void CropStart(ToolRecord* tool, CropState* state)
     DrawCoreStart(state->outline, tool->view->GetOutlineWindow(), tool);
 }
 
-void ignoreEvent(ToolRecord*, const ToolEvent*, ToolView*) { }
+void ignoreEvent(ToolRecord*, const ToolEvent*, ToolView*)
+{
+}
 
 // The pixels of the source block land at (toX, toY) of the destination, colour and alpha.
 void copyBlock(CDibImage& from, int fromX, int fromY, CDibImage& to, int toX, int toY, int width, int height)
@@ -254,7 +256,7 @@ void CropMotion(ToolRecord* tool, const ToolEvent* event, ToolView* view)
         state->pressX = point.x;
         state->pressY = point.y;
     }
-    CropApplyProportion(state->x1, state->y1, state->x2, state->y2, state->imageProportion);
+    CropApplyProportion(state->x1, state->y1, state->x2, state->y2, state->imageProportion, imageSize(tool).cy);
     putCornersInOrder(state);
     state->lastX = point.x;
     state->lastY = point.y;
@@ -315,7 +317,7 @@ void CropArrowKeys(ToolRecord* tool, const ToolEvent* event, ToolView*)
     } else {
         moveInside(state, dx, dy, size);
     }
-    CropApplyProportion(state->x1, state->y1, state->x2, state->y2, state->imageProportion);
+    CropApplyProportion(state->x1, state->y1, state->x2, state->y2, state->imageProportion, imageSize(tool).cy);
     computeScreenCorners(tool, state);
     DrawCoreResume(state->outline, tool);
 }
@@ -393,7 +395,7 @@ void CropFollowProportion()
     if (!state || !tool->view)
         return;
     DrawCorePause(state->outline, tool);
-    CropApplyProportion(state->x1, state->y1, state->x2, state->y2, state->imageProportion);
+    CropApplyProportion(state->x1, state->y1, state->x2, state->y2, state->imageProportion, imageSize(tool).cy);
     computeScreenCorners(tool, state);
     DrawCoreResume(state->outline, tool);
 }
@@ -413,7 +415,7 @@ void CropExecute(ToolRecord* tool)
     CropToolStop(tool);
 }
 
-void CropApplyProportion(int& x1, int& y1, int& x2, int& y2, double imageProportion)
+void CropApplyProportion(int& x1, int& y1, int& x2, int& y2, double imageProportion, int imageHeight)
 {
     const int w = x2 - x1, h = y2 - y1;
     const bool upright = w < h;
@@ -438,6 +440,16 @@ void CropApplyProportion(int& x1, int& y1, int& x2, int& y2, double imageProport
         break;
     default:
         return;
+    }
+    // A rectangle that reached past the photo's top or bottom would crop rows the photo does not
+    // have (a drag up and to the left gives a negative width and height until the corners are
+    // put in order).
+    if (imageHeight > 0 && w != 0 && height != 0) {
+        const double limited = std::clamp(y1 + height, 0.0, double(imageHeight)) - y1;
+        if (limited != height) {
+            x2 = x1 + static_cast<int>(limited / (height / w));
+            height = limited;
+        }
     }
     y2 = y1 + static_cast<int>(height);
 }

@@ -76,8 +76,9 @@ void CropFollowProportion();
 void CropExecute(ToolRecord* tool);
 
 // The height follows the width in the proportion of the crop type from the profile: a rectangle
-// narrower than tall stays upright, any other one lies on its side.
-void CropApplyProportion(int& x1, int& y1, int& x2, int& y2, double imageProportion);
+// narrower than tall stays upright, any other one lies on its side. Where that height would reach
+// below a picture of the given height, the width gives way instead, in the same proportion.
+void CropApplyProportion(int& x1, int& y1, int& x2, int& y2, double imageProportion, int imageHeight);
 // The picture cut to the rectangle (right and bottom exclusive) as one undo step "Resize".
 void CropImage(CImageDoc* document, int x1, int y1, int x2, int y2);
 // The picture becomes width by height with the old one placed at the offset; what the old one

@@ -4,8 +4,10 @@
 #include "app/document/CImageDoc.h"
 #include "app/image/CChannel.h"
 #include "app/image/CDibImage.h"
+#include "app/image/PackedDib.h"
 #include "app/imagefiles/BlendModes.h"
 
+#include <cstring>
 #include <memory>
 
 namespace app {
@@ -28,6 +30,32 @@ bool restoreSaved(ImageMap* map)
     PixelRegionInit(&to, map->image, map->left, map->top, width, height, 1);
     CopyRegion(&from, &to);
     map->applied = false;
+    return true;
+}
+
+// The tables map each byte of a pixel as a level. A picture of one byte a pixel is made of levels
+// only when every index of its colour table stands for the grey of its own value; the indices of
+// any other table mapped as levels would give each pixel an unrelated colour of the table.
+bool bytesAreLevels(const CDibImage& image)
+{
+    if (image.GetBytesPerPixel() != 1)
+        return true;
+    platform::GlobalLockGuard lock(image.GetHandle());
+    const auto* header = static_cast<const std::uint8_t*>(lock.data());
+    if (!header)
+        return false;
+    platform::DWORD headerSize = 0;
+    std::memcpy(&headerSize, header, sizeof headerSize);
+    const std::size_t entrySize = headerSize == sizeof(platform::BITMAPCOREHEADER) ? 3 : 4;
+    const int count = DibNumColors(header);
+    if (headerSize + std::size_t(count) * entrySize > platform::GlobalSize(image.GetHandle()))
+        return false;
+    const std::uint8_t* table = header + headerSize;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* entry = table + std::size_t(i) * entrySize;
+        if (entry[0] != i || entry[1] != i || entry[2] != i)
+            return false;
+    }
     return true;
 }
 
@@ -58,7 +86,7 @@ void ImageMapApply(ImageMap* map, ImageMapCallback callback, void* data)
         return;
     CDibImage& image = *map->image;
     const int bytes = image.GetBytesPerPixel();
-    if (!image.GetHandle() || (bytes != 1 && bytes != 3))
+    if (!image.GetHandle() || (bytes != 1 && bytes != 3) || !bytesAreLevels(image))
         return;
     map->callback = callback;
     map->data = data;

@@ -375,25 +375,49 @@ CImageObjectView* CMainFrame::FocusedDocumentView() const
 
 namespace {
 
-// The links of one routing: the focused view and its document, then the frame and the
-// application. The view and document take part only while the focus is in the active view;
-// elsewhere a focused browser pane (the file list, the folder tree) comes first.
+// Commands that reach the picture only while it has the keyboard: the clipboard commands, which
+// a focused browser pane answers for its files instead, and the document commands the frame
+// beeps at when the picture is not focused.
+bool FollowsTheFocus(unsigned id)
+{
+    switch (id) {
+    case 57632: // Clear
+    case 57634: // Copy
+    case 57635: // Cut
+    case 57637: // Paste
+    case ID_FILE_SAVE:
+    case ID_MODE_BUTTON:
+    case ID_OPTIMIZE_MODE:
+    case ID_EDIT_MODE:
+    case ID_IMAGE_MAP_MODE:
+    case ID_SEND_MAIL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The links of one routing: a focused browser pane (the file list, the folder tree) when the
+// picture does not have the keyboard, the active document window's view and its document, then
+// the frame and the application. As in any multi-document frame, the active window's view and
+// document answer wherever the keyboard is (a click in a panel does not grey Undo), except for
+// the commands that follow the focus.
 struct Chain {
     std::optional<ViewCommandTarget> view;
     std::optional<DocumentCommandTarget> document;
     CCmdTarget* links[5] = {};
 
-    Chain(CDockChildWnd* frame, CImageObjectView* focusedView, bool focusInView, CCmdTarget* mainFrame,
-        CCmdTarget* application)
+    Chain(unsigned id, CDockChildWnd* frame, bool focusInView, CCmdTarget* mainFrame, CCmdTarget* application)
     {
-        if (frame && focusInView) {
-            if (focusedView)
-                view.emplace(*focusedView);
+        const bool documentAnswers = frame && (focusInView || !FollowsTheFocus(id));
+        if (documentAnswers) {
+            if (CImageObjectView* editingView = frame->view())
+                view.emplace(*editingView);
             document.emplace(frame->document());
         }
         // The image-map and optimize views answer their own commands as the editing view does.
-        CCmdTarget* mapView = frame && focusInView ? frame->mapView() : nullptr;
-        CCmdTarget* indexView = frame && focusInView ? frame->imageViewIndex() : nullptr;
+        CCmdTarget* mapView = documentAnswers ? frame->mapView() : nullptr;
+        CCmdTarget* indexView = documentAnswers ? frame->imageViewIndex() : nullptr;
         links[0] = focusInView ? nullptr : focusedBrowserPane(mainFrame);
         links[1] = view ? &*view : mapView ? mapView : indexView;
         links[2] = document ? &*document : nullptr;
@@ -422,7 +446,7 @@ bool focusInActiveView(CDockChildWnd* frame)
 bool CMainFrame::RouteCommand(unsigned id)
 {
     CDockChildWnd* frame = ActiveDocumentFrame();
-    Chain chain(frame, FocusedDocumentView(), focusInActiveView(frame), this, appCommands_.get());
+    Chain chain(id, frame, focusInActiveView(frame), this, appCommands_.get());
     const bool ran = engine::RouteCommand(chain.links, id);
     if (idleTimer_)
         idleTimer_->start();
@@ -432,7 +456,7 @@ bool CMainFrame::RouteCommand(unsigned id)
 bool CMainFrame::RouteUpdate(unsigned id, CCmdUI& ui)
 {
     CDockChildWnd* frame = ActiveDocumentFrame();
-    Chain chain(frame, FocusedDocumentView(), focusInActiveView(frame), this, appCommands_.get());
+    Chain chain(id, frame, focusInActiveView(frame), this, appCommands_.get());
     return engine::RouteUpdate(chain.links, id, ui);
 }
 

@@ -3,6 +3,7 @@
 #include "app/document/ui/CImageView.h"
 
 #include "app/document/ColorAdjust.h"
+#include "app/document/ColorBalance.h"
 #include "app/document/CropTool.h"
 #include "app/document/DarkroomTools.h"
 #include "app/document/HistogramWidget.h"
@@ -11,10 +12,10 @@
 #include "app/document/ui/OutlineOverlay.h"
 #include "app/image/CChannel.h"
 #include "app/image/openwith.h"
-#include "app/shell/ui/Artwork.h"
 #include "app/image/ui/DibImageUi.h"
 #include "app/res/resource.h"
 #include "app/res/strings.h"
+#include "app/shell/ui/Artwork.h"
 #include "platform/msgbox.h"
 
 #include <QApplication>
@@ -130,9 +131,21 @@ CImageView* CImageView::GetActiveView()
     return g_activeView;
 }
 
+namespace {
+
+// The histogram window shows the picture of the active view: it counts again after a change.
+void tellHistogramWindow(const CImageView* view)
+{
+    if (view == CImageView::GetActiveView() && CHistogramDlg::Exists())
+        CHistogramDlg::Instance()->PostItemChanged();
+}
+
+} // namespace
+
 void CImageView::focusInEvent(QFocusEvent* event)
 {
     g_activeView = this;
+    tellHistogramWindow(this);
     QAbstractScrollArea::focusInEvent(event);
 }
 
@@ -179,6 +192,7 @@ void CImageView::OnUpdate(CImageDocView*, int hint, const platform::RECT* area)
         }
         if (!region.isEmpty())
             viewport()->repaint(region);
+        tellHistogramWindow(this);
         return;
     }
     case 5:
@@ -188,6 +202,8 @@ void CImageView::OnUpdate(CImageDocView*, int hint, const platform::RECT* area)
     default:
         return;
     }
+    if (hint != 0)
+        tellHistogramWindow(this);
     viewport()->update();
 }
 
@@ -268,6 +284,8 @@ void CImageView::ActualSize()
 
 void CImageView::ZoomInStep()
 {
+    // A step is the user's own zoom: the window no longer fits it, nor is it Large Size.
+    m_fit = m_large = false;
     if (!m_magnify && m_reduction > 1) {
         m_reduction -= 1;
         m_zoom = 1.0 / m_reduction;
@@ -282,6 +300,7 @@ void CImageView::ZoomInStep()
 
 void CImageView::ZoomOutStep()
 {
+    m_fit = m_large = false;
     if (m_magnify && m_magnification > 1) {
         m_magnification = std::max(m_magnification - 1, 1.0);
         m_zoom = m_magnification;
@@ -310,13 +329,22 @@ void CImageView::FitToWindow()
         return;
     if (zoom > 1)
         zoom = std::floor(zoom);
+    TakeFreeZoom(zoom);
+    SetZoomAndRecalc(zoom);
+}
+
+void CImageView::TakeFreeZoom(double zoom)
+{
+    // The next zoom step goes on from the zoom on show, not from a magnification set before it.
     if (zoom >= 1) {
         m_magnify = true;
+        m_magnification = zoom;
+        m_reduction = 1.0;
     } else {
         m_magnify = false;
         m_reduction = 1.0 / zoom;
+        m_magnification = 1.0;
     }
-    SetZoomAndRecalc(zoom);
 }
 
 void CImageView::ScrollToCentre(platform::POINT image)
@@ -538,6 +566,8 @@ bool CImageView::OnCommand(unsigned id)
         return true;
     default:
         // What the view does not handle goes on to its document.
+        if (m_document && CImageDoc::HasCommand(id) && m_document->IsCommandEnabled(id))
+            CommitPendingAdjustment();
         return m_document && m_document->OnCmdMsg(id);
     }
 }
@@ -686,11 +716,13 @@ void CImageView::ClickAt(QPoint view, Qt::KeyboardModifiers modifiers)
     const platform::POINT point = ToImage({ view.x(), view.y() }, nullptr);
     if (m_pickMode == kPickRedEye) {
         EndPick();
+        CommitPendingAdjustment();
         PickRedEye(point);
         return;
     }
     if (m_pickMode == kPickColorCast) {
         EndPick();
+        CommitPendingAdjustment();
         PickColorCast(view);
         return;
     }
@@ -765,12 +797,8 @@ void CImageView::wheelEvent(QWheelEvent* event)
         if (zoom <= 0)
             return;
         const platform::POINT under = ToImage({ int(event->position().x()), int(event->position().y()) }, nullptr);
-        if (zoom >= 1) {
-            m_magnify = true;
-        } else {
-            m_magnify = false;
-            m_reduction = 1 / zoom;
-        }
+        m_fit = m_large = false;
+        TakeFreeZoom(zoom);
         m_zoom = zoom;
         RecalcScrollSizes();
         ScrollToCentre(under);
@@ -1028,6 +1056,20 @@ void CImageView::ToolRelease(QPoint view, Qt::KeyboardModifiers modifiers)
     }
 }
 
+void CImageView::CommitPendingAdjustment()
+{
+    if (!m_document)
+        return;
+    const CDibImage* image = m_document->GetImage();
+    if (LevelsState* levels = LevelsDialogState(); levels && levels->imageMap && levels->image == image)
+        LevelsDialogOK();
+    if (BrightnessContrastState* tones = BrightnessContrastToolState();
+        tones && tones->imageMap && tones->image == image)
+        BrightnessContrastApply(tones);
+    if (ColorBalanceState* balance = ColorBalanceToolState(); balance && balance->imageMap && balance->image == image)
+        ColorBalanceCommit(balance);
+}
+
 void CImageView::StartCropTool()
 {
     if (m_mode == kModeCrop) {
@@ -1038,6 +1080,7 @@ void CImageView::StartCropTool()
         UpdateCursor();
         return;
     }
+    CommitPendingAdjustment();
     ActiveToolFree();
     m_mode = kModeCrop;
     ActiveToolNew(kToolCrop);

@@ -132,10 +132,16 @@ private:
     // Fit, or the magnification or reduction, then the scroll sizes.
     void ApplyZoomState();
     void SetZoomAndRecalc(double zoom);
+    // A zoom reached by fitting or by the wheel, as the magnification or reduction it is.
+    void TakeFreeZoom(double zoom);
     // The rectangle of the display copy (whole when null) taken afresh from the document.
     void RefreshDisplayCopy(const platform::RECT* rect);
     void DrawImage(QPainter& painter, const QRect& area);
     void ScrollToCentre(platform::POINT image);
+    // An adjustment of the editor's tools still previewing on this picture is kept (one undo
+    // step) before anything else changes the picture: left open, its next preview, Save or Cancel
+    // would put the pixels it saved back over the change.
+    void CommitPendingAdjustment();
     void StartPick(int pickMode);
     void EndPick();
     void PickRedEye(platform::POINT image);

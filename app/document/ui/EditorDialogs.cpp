@@ -769,6 +769,20 @@ int CHistogramDlg::OnItemChanged()
     return 1;
 }
 
+void CHistogramDlg::PostItemChanged()
+{
+    if (!isVisible() || m_itemChangedPosted)
+        return;
+    m_itemChangedPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_itemChangedPosted = false;
+            OnItemChanged();
+        },
+        Qt::QueuedConnection);
+}
+
 void CHistogramDlg::Show()
 {
     show();

@@ -140,6 +140,9 @@ public:
     bool OnInitDialog();
     // The picture of the active editor view changed: recomputed while shown. Returns 1.
     int OnItemChanged();
+    // Sends the window the item-changed message: it comes once the events of the moment are
+    // through, however many changes asked for it meanwhile. Nothing while the window is hidden.
+    void PostItemChanged();
 
     void Show() override;
     void Hide() override;
@@ -158,6 +161,7 @@ private:
     CXColorStatic* m_title;
     HistogramWidget* m_widget = nullptr;
     bool m_initialized = false;
+    bool m_itemChangedPosted = false;
 };
 
 // What the crop tool holds as its window: it reaches the crop dialog while one exists, so that

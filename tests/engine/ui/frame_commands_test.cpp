@@ -9,6 +9,8 @@
 #include "engine/core/MasterPalette.h"
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CImageTrayBar.h"
+#include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/dialogs/ui/CLayerBar.h"
 #include "engine/document/DocTemplate.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
@@ -32,6 +34,7 @@
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
+#include "tests/support/keyboard.h"
 #include "tests/support/window_waits.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +319,42 @@ TEST_F(FrameCommandsTest, TheFocusedViewAndItsDocumentComeFirstTheFrameOnlyWitho
     doc->viewMode = 3;
     // Unknown ids are ignored.
     EXPECT_FALSE(frame->RouteCommand(12345));
+}
+
+// A click in a panel takes the keyboard out of the picture, but the active picture's window
+// still answers the editing commands: Undo from the menu and by its key, and the Layers menu.
+TEST_F(FrameCommandsTest, AfterAClickInTheLayersWindowThePicturesCommandsStillWork)
+{
+    CImageDoc* doc = OpenFocused();
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+    ASSERT_EQ(doc->layers.layers.size(), 3u);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }));
+    auto* layers = qobject_cast<CLayerBar*>(frame->PanelWindow(kPanelLayerWindow));
+    ASSERT_NE(layers, nullptr);
+    layers->resize(420, 360);
+    QApplication::processEvents();
+    frame->OnIdle();
+    ASSERT_GE(layers->List()->count(), 3);
+    QTest::mouseClick(layers->List()->viewport(), Qt::LeftButton, {},
+        layers->List()->visualItemRect(layers->List()->item(1)).center());
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && layers->isAncestorOf(focus)) << "the click gives the Layers window the keyboard";
+    ASSERT_EQ(frame->FocusedDocumentView(), nullptr);
+
+    const CCmdUI undo = Update(57643);
+    EXPECT_TRUE(undo.enabled) << "Edit > Undo";
+    // The item names the step it takes back.
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", QString::fromStdString(undo.text.value_or("")) }));
+    EXPECT_EQ(doc->layers.layers.size(), 2u) << "Undo from the menu";
+    testkeys::Click(Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(doc->layers.layers.size(), 1u) << "Ctrl+Z in the Layers window";
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
+    EXPECT_EQ(doc->layers.layers.size(), 2u) << "Layers > Duplicate";
+    // The commands that follow the keyboard still do: Save names no mode outside the picture.
+    EXPECT_EQ(Update(57603).text.value_or(""), "Save");
 }
 
 TEST_F(FrameCommandsTest, PanelTogglesWriteTheirKeysAndTabsFollowTheirPanels)

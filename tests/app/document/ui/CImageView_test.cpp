@@ -581,3 +581,120 @@ TEST(ImageViewTools, TheLevelsToolOpensItsDialogAndItsSaveGivesTheUndoBack)
     EXPECT_NE(darkroomtest::dibBytes(*f.document.GetImage()), before);
     ActiveToolFree();
 }
+
+// Each case: Fit to Window or turns of the wheel in the zoom tool, then one step of the context
+// menu; the step goes on from the zoom on show and leaves Fit to Window unticked.
+TEST(ImageViewZoom, AStepGoesOnFromTheZoomFitOrTheWheelShows)
+{
+    struct Case {
+        int wheelNotches; // 0: Fit to Window instead
+        unsigned step;
+        double zoom;
+    };
+    const Case cases[] = {
+        { 0, id::ID_VIEW_ZOOM_IN, 4 }, // fitted at 3
+        { 0, id::ID_VIEW_ZOOM_OUT, 2 },
+        { 5, id::ID_VIEW_ZOOM_IN, 1.2 * 1.2 * 1.2 * 1.2 * 1.2 + 1 }, // five notches towards the user, one at a time
+    };
+    for (const Case& c : cases) {
+        ViewFixture f;
+        f.open(100, 100, 350, 350);
+        if (c.wheelNotches == 0) {
+            std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+            menuAction(*menu, id::ID_VIEW_FIT_TO_WINDOW)->trigger();
+            ASSERT_DOUBLE_EQ(f.view->GetZoom(), 3);
+        } else {
+            f.view->OnCommand(id::ID_ZOOM_TOOL);
+            for (int i = 0; i < c.wheelNotches; ++i) {
+                QWheelEvent wheel(QPointF(50, 50), f.view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(f.view->viewport(), &wheel);
+            }
+        }
+        std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+        menuAction(*menu, c.step)->trigger();
+        EXPECT_NEAR(f.view->GetZoom(), c.zoom, 1e-9) << c.wheelNotches << " " << c.step;
+        std::unique_ptr<QMenu> after(f.view->CreateContextMenu(f.view.get()));
+        EXPECT_FALSE(menuAction(*after, id::ID_VIEW_FIT_TO_WINDOW)->isChecked()) << c.wheelNotches << " " << c.step;
+        // The window growing later keeps the zoom the user chose.
+        f.view->resize(500, 500);
+        QApplication::processEvents();
+        EXPECT_NEAR(f.view->GetZoom(), c.zoom, 1e-9) << c.wheelNotches << " " << c.step;
+    }
+}
+
+// Levels previewing in their dialog, then one of the photo's commands from the view's menu: the
+// levels are kept as their own step first, so neither their Save nor their next preview puts the
+// pixels from before them back over the command, and each Undo takes back one of the two.
+TEST(ImageViewTools, ACommandKeepsTheLevelsPreviewingBeforeItChangesThePicture)
+{
+    ViewFixture f;
+    f.open(30, 20, 200, 200, 24, ramp);
+    const auto original = darkroomtest::dibBytes(*f.document.GetImage());
+    ActiveToolNew(kToolLevels);
+    ActiveToolInit(kToolLevels, f.document.GetImage());
+    CLevelsDlg* dialog = CLevelsDlg::Instance();
+    dialog->findChild<QLineEdit*>("1561")->setText("40");
+    const auto leveled = darkroomtest::dibBytes(*f.document.GetImage());
+    ASSERT_NE(leveled, original);
+    auto choose = [&](unsigned id) {
+        std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(f.view.get()));
+        QAction* action = menuAction(*menu, id);
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    };
+    choose(id::ID_NEGATIVE);
+    EXPECT_FALSE(dialog->isVisible());
+    const auto negative = darkroomtest::dibBytes(*f.document.GetImage());
+    EXPECT_NE(negative, leveled);
+    // The dialog's Save, pressed late, has nothing left to put back.
+    dialog->findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), negative);
+    choose(id::ID_EDIT_UNDO_PHOTO);
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), leveled);
+    choose(id::ID_EDIT_UNDO_PHOTO);
+    EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()), original);
+    ActiveToolFree();
+}
+
+namespace {
+
+// The colour of the pixel at (0, 0) of a picture of one byte a pixel, through its colour table.
+platform::COLORREF tableColourAtOrigin(CDibImage& image)
+{
+    std::uint8_t* bits = image.LockBits();
+    const int index = bits ? image.RowAddress(0, bits)[0] : 0;
+    if (bits)
+        image.UnlockBits();
+    platform::GlobalLockGuard lock(image.GetHandle());
+    const auto* table = reinterpret_cast<const platform::RGBQUAD*>(lock.bytes() + 40);
+    return platform::RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+}
+
+} // namespace
+
+// Old Photo from the view's menu on pictures of one byte a pixel: a grey picture's levels change,
+// while a picture of a colour table keeps its colours (its indices are no levels to map).
+TEST(ImageViewCommands, OldPhotoChangesGreyLevelsButNoColourTableIndices)
+{
+    testsupport::TestApplication application;
+    for (const bool grey : { true, false }) {
+        CImageDoc document;
+        CDibImage& image = *document.GetImage();
+        ASSERT_EQ(grey ? image.CreateGray8(8, 6) : image.Create(8, 6, 8), 1);
+        std::uint8_t* bits = image.LockBits();
+        for (int y = 0; y < 6; ++y)
+            std::fill_n(image.RowAddress(y, bits), 8, std::uint8_t(40));
+        image.UnlockBits();
+        const platform::COLORREF before = tableColourAtOrigin(image);
+        CImageView view(&document);
+        view.resize(100, 100);
+        view.show();
+        std::unique_ptr<QMenu> menu(view.CreateContextMenu(&view));
+        QAction* oldPhoto = menu->findChild<QAction*>(QString::number(id::ID_OLD_PHOTO));
+        ASSERT_NE(oldPhoto, nullptr);
+        oldPhoto->trigger();
+        EXPECT_EQ(tableColourAtOrigin(image) != before, grey) << (grey ? "grey" : "colour table");
+    }
+}

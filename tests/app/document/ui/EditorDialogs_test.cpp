@@ -14,8 +14,10 @@
 
 #include "tests/support/window_waits.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -120,38 +122,70 @@ TEST(CropWindow, EachTypeHoldsTheRectangleToItsProportion)
     EXPECT_EQ(f.crop()->y2 - f.crop()->y1, 300);
 
     // The height follows the width of 400 (a rectangle wider than tall lies on its side).
+    // A height that would reach below the photo stays in it, and the width gives way instead.
     struct Case {
         int radioId;
         int type;
+        int width;
         int height;
     };
     const Case cases[] = {
-        { 980, 0, 280 },
-        { 981, 1, 266 },
-        { 982, 2, 285 },
-        { 983, 4, 285 },
-        { 984, 5, 300 },
-        { 985, 3, 320 },
+        { 980, 0, 400, 280 },
+        { 981, 1, 400, 266 },
+        { 982, 2, 400, 285 },
+        { 983, 4, 400, 285 },
+        { 984, 5, 400, 300 },
+        { 985, 3, 375, 300 },
     };
     for (const Case& c : cases) {
         ASSERT_NE(f.radio(c.radioId), nullptr);
         f.radio(c.radioId)->click();
         EXPECT_EQ(platform::GetProfileInt("crop", "type", -1), c.type) << c.radioId;
-        EXPECT_EQ(f.crop()->x2 - f.crop()->x1, 400) << c.radioId;
+        EXPECT_EQ(f.crop()->x2 - f.crop()->x1, c.width) << c.radioId;
         EXPECT_EQ(f.crop()->y2 - f.crop()->y1, c.height) << c.radioId;
     }
-    // Crop carries it out under the busy pointer: the photo becomes 400 by 320 and the tool ends.
+    // Crop carries it out under the busy pointer: the photo becomes 375 by 300 and the tool ends.
     std::vector<bool> waits;
     const platform::WaitCursorHandler previous = platform::SetWaitCursorHandler([&](bool on) { waits.push_back(on); });
     cropButton->click();
     platform::SetWaitCursorHandler(previous);
     EXPECT_EQ(waits, (std::vector<bool> { true, false }));
-    EXPECT_EQ(f.document.GetImage()->GetSize().cx, 400);
-    EXPECT_EQ(f.document.GetImage()->GetSize().cy, 320);
+    EXPECT_EQ(f.document.GetImage()->GetSize().cx, 375);
+    EXPECT_EQ(f.document.GetImage()->GetSize().cy, 300);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(f.view->GetMode(), CImageView::kModeNone);
     // A new window starts on the stored type.
     EXPECT_EQ(platform::GetProfileInt("crop", "type", -1), 3);
+}
+
+// A drag of the 400 by 300 photo under each crop type; the rectangle keeps its proportion and
+// never holds rows the photo does not have, so a crop never adds black ones.
+TEST(CropWindow, ADraggedRectangleKeepsItsProportionInsideThePhoto)
+{
+    struct Case {
+        int radioId;
+        int fromX, fromY, toX, toY;
+        platform::RECT rect;
+    };
+    const Case cases[] = {
+        { 983, 10, 10, 110, 60, { 10, 10, 110, 60 } }, // free
+        { 981, 10, 10, 110, 60, { 10, 10, 110, 76 } }, // 4 x 6 on its side
+        { 981, 10, 10, 250, 290, { 10, 10, 203, 300 } }, // upright 4 x 6 would reach row 370
+        { 985, 300, 100, 100, 80, { 220, 0, 300, 100 } }, // up and to the left, 8 x 10 past the top
+    };
+    for (const Case& c : cases) {
+        CropFixture f;
+        f.radio(c.radioId)->click();
+        f.drag(c.fromX, c.fromY, c.toX, c.toY);
+        ASSERT_NE(f.crop(), nullptr);
+        const platform::RECT got { f.crop()->x1, f.crop()->y1, f.crop()->x2, f.crop()->y2 };
+        EXPECT_EQ(std::vector<int>({ int(got.left), int(got.top), int(got.right), int(got.bottom) }),
+            std::vector<int>({ int(c.rect.left), int(c.rect.top), int(c.rect.right), int(c.rect.bottom) }))
+            << c.radioId << " " << c.toX << "," << c.toY;
+        CCropDlg::Instance()->findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(f.document.GetImage()->GetSize().cx, c.rect.right - c.rect.left) << c.radioId;
+        EXPECT_EQ(f.document.GetImage()->GetSize().cy, c.rect.bottom - c.rect.top) << c.radioId;
+    }
 }
 
 TEST(CropWindow, ProfileKeysAreWrittenOnlyWhenTheirValuesChange)
@@ -428,4 +462,33 @@ TEST(HistogramWindow, FollowsTheActiveViewOnlyWhileShown)
     document.GetImage()->FillColor(nullptr, platform::RGB(255, 255, 255));
     EXPECT_EQ(window->OnItemChanged(), 1);
     EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 0), 80 * 60);
+}
+
+// A command of the view's menu changes the picture: the histogram on show counts it again, as it
+// does when another view takes the keyboard.
+TEST(HistogramWindow, CountsThePictureAgainAfterTheViewsCommandChangesIt)
+{
+    testsupport::TestApplication application;
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->Create(80, 60, 24), 1);
+    document.GetImage()->FillColor(nullptr, platform::RGB(128, 128, 128));
+    CImageView view(&document);
+    view.resize(200, 200);
+    view.show();
+    auto choose = [&](unsigned id) {
+        std::unique_ptr<QMenu> menu(view.CreateContextMenu(&view));
+        QAction* action = menu->findChild<QAction*>(QString::number(id));
+        ASSERT_NE(action, nullptr) << id;
+        action->trigger();
+        QApplication::processEvents();
+    };
+    choose(res::ID_HISTOGRAM_TOOL);
+    ASSERT_TRUE(CHistogramDlg::Instance()->isVisible());
+    HistogramToolState* state = HistogramToolGetState();
+    ASSERT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 128), 80 * 60);
+    choose(res::ID_NEGATIVE);
+    EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 127), 80 * 60);
+    choose(res::ID_EDIT_UNDO_PHOTO);
+    EXPECT_DOUBLE_EQ(HistogramGetValue(&state->histogram, 0, 128), 80 * 60);
+    choose(res::ID_HISTOGRAM_TOOL);
 }
