@@ -57,6 +57,9 @@ public:
     // Passes a change notice of the document to the view in the pane.
     void UpdateView(int hint, void* hintObject);
     QStatusBar* statusBar() const { return statusBar_; }
+    // Shows the document's title (its file's name, or the name given to a new picture) on the
+    // window's title bar.
+    void UpdateFrameTitle();
     // Shows the text in status pane 0 to 3, the pane as wide as the text in the bar's font.
     void SetStatusPaneText(int pane, const QString& text);
     // Whether a view has written the status panes since the frame was made.

@@ -59,6 +59,9 @@ TEST_F(DocumentFrameRoads, ANewPictureOpensInADefaultWindowThatShowsItAndTakesTh
         // The first at the top left, the next one step down and right of it.
         EXPECT_EQ(child->x(), child->y());
         EXPECT_EQ(child->x() > 0, opened > 0);
+        // Its title bar names the picture as the New dialog named it.
+        ASSERT_FALSE(doc->GetTitle().empty());
+        EXPECT_EQ(child->windowTitle().toStdString(), doc->GetTitle());
         SaveGrab(*frame, "new_picture_window_" + std::to_string(opened));
         enginetest::PressKey(Qt::Key_Z, Qt::ShiftModifier); // the zoom tool
         ASSERT_EQ(view->m_nTool, 4);
