@@ -288,11 +288,11 @@ void CImageDoc::SetPathName(const std::string& path, bool addToRecent)
     const std::string full = FullPathName(path);
     path_ = full;
     if (full.empty()) {
-        title_.clear();
+        SetTitle(std::string());
         return;
     }
     embedded = false;
-    title_ = ShortenPathTitle(full);
+    SetTitle(ShortenPathTitle(full));
     RememberFileStamp();
     if (CEngineApp* app = TheEngineApp(); app && addToRecent)
         app->AddToRecentFileList(full);
@@ -318,6 +318,14 @@ DocumentFrameHost* frameHost()
 }
 
 } // namespace
+
+void CImageDoc::SetTitle(const std::string& title)
+{
+    title_ = title;
+    if (frame)
+        if (DocumentFrameHost* host = frameHost())
+            host->DocumentTitleChanged(*this);
+}
 
 void CImageDoc::RememberFileStamp()
 {

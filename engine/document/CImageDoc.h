@@ -165,7 +165,7 @@ public:
     // path goes first in the editor's recent-file list.
     void SetPathName(const std::string& path, bool addToRecent = true);
     const std::string& GetTitle() const { return title_; }
-    void SetTitle(const std::string& title) { title_ = title; }
+    void SetTitle(const std::string& title);
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
     // Out of the edit mode the modified flag is the other mode's file's: whether the layered

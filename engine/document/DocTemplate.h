@@ -33,6 +33,8 @@ public:
     // document's saved view state, and back into a new editing view.
     virtual void SaveViewState(CImageDoc& document) { (void)document; }
     virtual void RestoreViewState(CImageDoc& document) { (void)document; }
+    // The document's title or path changed: its window shows the new title.
+    virtual void DocumentTitleChanged(CImageDoc& document) { (void)document; }
     // The short warning sound.
     virtual void Beep() { }
     // Presses the main frame's button of the focused document's view mode and releases the

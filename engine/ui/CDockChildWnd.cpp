@@ -67,6 +67,13 @@ CDockChildWnd::CDockChildWnd(CImageDoc& document, QWidget* parent)
     ++DocumentFrameCount;
 }
 
+void CDockChildWnd::UpdateFrameTitle()
+{
+    const QString title = QString::fromStdString(document_.GetTitle());
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
 void CDockChildWnd::SetStatusPaneText(int pane, const QString& text)
 {
     if (pane < 0 || pane > 3)

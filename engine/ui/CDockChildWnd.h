@@ -57,6 +57,9 @@ public:
     // Passes a change notice of the document to the view in the pane.
     void UpdateView(int hint, void* hintObject);
     QStatusBar* statusBar() const { return statusBar_; }
+    // Shows the document's title (its file's name, or the name given to a new picture) on the
+    // window's title bar.
+    void UpdateFrameTitle();
     // Shows the text in status pane 0 to 3, the pane as wide as the text in the bar's font.
     void SetStatusPaneText(int pane, const QString& text);
     // Whether a view has written the status panes since the frame was made.
@@ -80,7 +83,6 @@ public:
     static CDockChildWnd* FrameOf(const QWidget* view);
 
     ImageFileType fileType = 0; // type of the document's source file
-    bool sizedToPicture = false; // the frame took its picture's size when first shown
 
     // Message 1140 deletes the attached object, when one is held, and forgets it; any message
     // answers 1 when handled, 0 otherwise.

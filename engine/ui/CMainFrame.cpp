@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QThread>
 #include <QTimer>
 
@@ -177,10 +179,41 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+
+// Where and how large the MDI client makes a new document window when the frames already opened
+// in it number `opened`; empty when the client has no room for one.
+QRect DefaultDocumentFrameGeometry(const QMdiArea& client, const QMdiSubWindow& frame, int opened)
+{
+    // A document window comes where an MDI child of default size and place does: each one a
+    // title bar's height further down and right of the last, starting over at the top left once
+    // a third of the client's height is used up, and as large as the last of those steps leaves.
+    const QSize room = client.viewport()->size();
+    QStyleOptionTitleBar title;
+    title.initFrom(&frame);
+    const int step = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, &frame)
+        + frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame) - 1;
+    if (step <= 0 || room.height() < 3 * step)
+        return {};
+    const int steps = room.height() / (3 * step);
+    const QSize size(room.width() - steps * step, room.height() - steps * step);
+    if (size.width() <= 0)
+        return {};
+    const int at = step * (opened % (steps + 1));
+    return QRect(QPoint(at, at), size);
+}
+
+} // namespace
+
 CDockChildWnd* CMainFrame::AddDocumentFrame(CImageDoc& document)
 {
     auto* frame = new CDockChildWnd(document);
+    const int opened = static_cast<int>(mdiClient_->subWindowList().size());
     mdiClient_->addSubWindow(frame);
+    // Left to the MDI client, the window would take the size its contents ask for before the
+    // picture is known: too small to show any of it.
+    if (const QRect placed = DefaultDocumentFrameGeometry(*mdiClient_, *frame, opened); !placed.isEmpty())
+        frame->setGeometry(placed);
     return frame;
 }
 

@@ -107,6 +107,8 @@ bool QtEngineWindowHost::CreateDocumentFrame(CImageDoc& document)
 
 void QtEngineWindowHost::InitialUpdateFrame(CImageDoc& document, bool makeVisible)
 {
+    if (CDockChildWnd* frame = FrameOf(document))
+        frame->UpdateFrameTitle();
     if (mainFrame_ && FrameOf(document)) {
         mainFrame_->ActivateDocumentFrame(FrameOf(document), makeVisible);
         // A document new or just opened gets its row in the tray.
@@ -185,6 +187,12 @@ void QtEngineWindowHost::FlashUntilFocused()
 {
     if (mainFrame_ && QThread::currentThread() == mainFrame_->thread())
         mainFrame_->FlashUntilFocused();
+}
+
+void QtEngineWindowHost::DocumentTitleChanged(CImageDoc& document)
+{
+    if (CDockChildWnd* frame = FrameOf(document))
+        frame->UpdateFrameTitle();
 }
 
 void QtEngineWindowHost::UpdateViewModeButtons()

@@ -32,6 +32,7 @@ public:
     void RestoreViewState(CImageDoc& document) override;
     void Beep() override;
     void UpdateViewModeButtons() override;
+    void DocumentTitleChanged(CImageDoc& document) override;
     void WatchDocumentFile(CImageDoc& document) override;
     void FlashUntilFocused() override;
     int EditingViewTool(CImageDoc& document) override;

@@ -96,6 +96,9 @@ public:
         if (!doc)
             return nullptr;
         auto* child = static_cast<CDockChildWnd*>(doc->frame);
+        // The window's title bar names the file.
+        EXPECT_EQ(child->windowTitle().toStdString(), doc->GetTitle());
+        EXPECT_TRUE(child->windowTitle().endsWith(QString::fromStdString(name))) << child->windowTitle().toStdString();
         // The offscreen platform gives the activation back to no window when a menu closes;
         // the window manager would, as the click lands.
         EXPECT_TRUE(testwait::Active(frame));
@@ -240,12 +243,14 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
             frame->show();
             ASSERT_TRUE(testwait::Active(frame));
             CImageDoc* first = OpenAndEdit("first.bmp");
+            // The tray before the window whose close button is clicked: a window opened before
+            // the panel reaches under it, its close button out of sight.
+            ASSERT_NE(Tray(), nullptr);
             CImageDoc* second = OpenAndEdit("second.bmp");
             ASSERT_TRUE(first && second);
             ASSERT_EQ(&frame->ActiveDocumentFrame()->document(), second);
             const std::string original = bytesOf(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp");
             const QImage picture(QString::fromStdString((fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp").string()));
-            ASSERT_NE(Tray(), nullptr);
             EXPECT_TRUE(testwait::Until([&] { return TrayRows(first) + TrayRows(second) == 2; }));
             // What a save must write: the edited pixels, which differ from the file's.
             const QPoint samples[] = { QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),

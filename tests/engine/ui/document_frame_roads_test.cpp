@@ -43,6 +43,33 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
+// A picture made by File > New opens in a window of the client's default size, below and right
+// of the one before, that shows all of a small picture; the zoom tool's first click zooms it.
+TEST_F(DocumentFrameRoads, ANewPictureOpensInADefaultWindowThatShowsItAndTakesTheFirstClick)
+{
+    for (int opened = 0; opened < 2; ++opened) {
+        SCOPED_TRACE(opened);
+        CImageDoc* doc = enginetest::OpenFocused(frame, 200, 150);
+        ASSERT_NE(doc, nullptr);
+        auto* child = static_cast<CDockChildWnd*>(doc->frame);
+        CImageObjectView* view = ViewOf(doc);
+        EXPECT_TRUE(frame->mdiClient()->viewport()->rect().contains(child->geometry()));
+        EXPECT_GE(view->width(), 200);
+        EXPECT_GE(view->height(), 150);
+        // The first at the top left, the next one step down and right of it.
+        EXPECT_EQ(child->x(), child->y());
+        EXPECT_EQ(child->x() > 0, opened > 0);
+        // Its title bar names the picture as the New dialog named it.
+        ASSERT_FALSE(doc->GetTitle().empty());
+        EXPECT_EQ(child->windowTitle().toStdString(), doc->GetTitle());
+        SaveGrab(*frame, "new_picture_window_" + std::to_string(opened));
+        enginetest::PressKey(Qt::Key_Z, Qt::ShiftModifier); // the zoom tool
+        ASSERT_EQ(view->m_nTool, 4);
+        enginetest::ClickPicture(frame, doc, view->CanvasToClient(100, 75));
+        EXPECT_EQ(view->m_fScale, 2.0f);
+    }
+}
+
 // The status panes of the picture's window: the zoom, the canvas size and the view's name.
 std::vector<std::string> PaneTexts(CImageDoc* doc)
 {

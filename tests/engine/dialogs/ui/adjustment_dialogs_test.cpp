@@ -43,8 +43,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -56,8 +56,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -99,6 +99,9 @@ protected:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 image->SetPixelRGB(x, y, RGB(x * 255 / width, y * 255 / height, (x * 7 + y * 13) % 256));
+        // Told to the views as an edit tells its change: the window shows the ramp, not the white
+        // it was made with.
+        doc->UpdateAllViews(kHintRefreshImage, nullptr);
         return doc;
     }
     CImageObjectView* View(CImageDoc* doc) { return static_cast<CDockChildWnd*>(doc->frame)->view(); }
@@ -196,9 +199,9 @@ TEST_F(AdjustmentDialogsTest, EveryPreviewStartsFromTheUntouchedLayer)
         unsigned command;
         int editId;
     };
-    const Row rows[] = { { kToolBrightnessContrast, 8704, 101 }, { kToolColorBalance, 8700, 101 },
-        { kToolHueSaturation, 8705, 102 }, { kToolPosterize, 8729, 101 }, { kToolLevels, 8698, 1561 },
-        { kToolThreshold, 43714, 1560 } };
+    const Row rows[]
+        = { { kToolBrightnessContrast, 8704, 101 }, { kToolColorBalance, 8700, 101 }, { kToolHueSaturation, 8705, 102 },
+              { kToolPosterize, 8729, 101 }, { kToolLevels, 8698, 1561 }, { kToolThreshold, 43714, 1560 } };
     CImageDoc* doc = Open();
     const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
     for (const Row& row : rows) {
@@ -946,7 +949,8 @@ TEST_F(AdjustmentDialogsTest, BacklightingAndFillFlashPreviewTheirGammaAndOkIsOn
         EXPECT_EQ(dialog->prompt->text(), "Slides to adjust backlighting darker.");
         dialog->amountEdit->setText("100");
         EXPECT_EQ(reds(), mapped(BacklightingGamma(kBacklightingDarker, 100)));
-        const std::vector<platform::COLORREF> fifty = (dialog->amountEdit->setText("50"), ImagePixels(*doc->GetActiveImage()));
+        const std::vector<platform::COLORREF> fifty
+            = (dialog->amountEdit->setText("50"), ImagePixels(*doc->GetActiveImage()));
         // Two keystrokes: the second preview starts from the untouched layer again.
         dialog->amountEdit->clear();
         QTest::keyClicks(dialog->amountEdit, "50");
@@ -956,8 +960,8 @@ TEST_F(AdjustmentDialogsTest, BacklightingAndFillFlashPreviewTheirGammaAndOkIsOn
         // The bar's boundary dragged to 37 of 100 shows 37.
         platform::CPercentageCtrl* bar = dialog->amountBar;
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(0, 8));
-        QMouseEvent move(QEvent::MouseMove, QPointF(74, 8), bar->mapToGlobal(QPointF(74, 8)), Qt::NoButton,
-            Qt::LeftButton, {});
+        QMouseEvent move(
+            QEvent::MouseMove, QPointF(74, 8), bar->mapToGlobal(QPointF(74, 8)), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(bar, &move);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(74, 8));
         EXPECT_EQ(dialog->amountEdit->text(), "37");
@@ -1026,7 +1030,8 @@ TEST_F(AdjustmentDialogsTest, DarkRoomCommitsOneKindWhenTheUserTurnsToAnother)
     EXPECT_EQ(doc->GetUndoText(), "Color Balance");
     room.SetValue(kSaturation, 20);
     room.Undo();
-    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), (doc->UndoSteps(true, true, nullptr), doc->Redo(), ImagePixels(*doc->GetActiveImage())));
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()),
+        (doc->UndoSteps(true, true, nullptr), doc->Redo(), ImagePixels(*doc->GetActiveImage())));
     for (int v : { kHue, kSaturation, kLuminosity })
         EXPECT_EQ(room.labels[static_cast<std::size_t>(v)], "0");
     EXPECT_EQ(room.active, kDarkRoomNone);
