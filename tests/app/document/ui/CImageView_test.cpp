@@ -674,9 +674,10 @@ platform::COLORREF tableColourAtOrigin(CDibImage& image)
 
 } // namespace
 
-// Old Photo from the view's menu on pictures of one byte a pixel: a grey picture's levels change,
-// while a picture of a colour table keeps its colours (its indices are no levels to map).
-TEST(ImageViewCommands, OldPhotoChangesGreyLevelsButNoColourTableIndices)
+// Old Photo from the view's menu on pictures of one byte a pixel: a grey picture's levels change;
+// a picture of a colour table ages as a true-colour photo of the same colours does (its indices
+// are never mapped as levels).
+TEST(ImageViewCommands, OldPhotoAgesOneBytePicturesAsTrueColourPhotos)
 {
     testsupport::TestApplication application;
     for (const bool grey : { true, false }) {
@@ -688,6 +689,17 @@ TEST(ImageViewCommands, OldPhotoChangesGreyLevelsButNoColourTableIndices)
             std::fill_n(image.RowAddress(y, bits), 8, std::uint8_t(40));
         image.UnlockBits();
         const platform::COLORREF before = tableColourAtOrigin(image);
+        // The same colours as a true-colour photo, aged for comparison.
+        CImageDoc reference;
+        ASSERT_EQ(reference.GetImage()->Create(8, 6, 24), 1);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                reference.GetImage()->SetPixelRGB(x, y, before);
+        reference.OnOldPhoto();
+        platform::COLORREF expected = 0;
+        reference.GetImage()->GetPixelRGB(0, 0, expected);
+        ASSERT_NE(expected, before);
+
         CImageView view(&document);
         view.resize(100, 100);
         view.show();
@@ -695,6 +707,14 @@ TEST(ImageViewCommands, OldPhotoChangesGreyLevelsButNoColourTableIndices)
         QAction* oldPhoto = menu->findChild<QAction*>(QString::number(id::ID_OLD_PHOTO));
         ASSERT_NE(oldPhoto, nullptr);
         oldPhoto->trigger();
-        EXPECT_EQ(tableColourAtOrigin(image) != before, grey) << (grey ? "grey" : "colour table");
+        if (grey) {
+            // A grey picture keeps its byte a pixel and its levels change.
+            ASSERT_EQ(document.GetImage()->GetBitCount(), 8);
+            EXPECT_NE(tableColourAtOrigin(*document.GetImage()), before);
+        } else {
+            platform::COLORREF shown = 0;
+            ASSERT_EQ(document.GetImage()->GetPixelRGB(0, 0, shown), 1);
+            EXPECT_EQ(shown, expected) << "colour table";
+        }
     }
 }
