@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/EngineSettings.h"
+#include "engine/dialogs/ui/CLayerBar.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/ui/CDockChildWnd.h"
@@ -232,6 +233,20 @@ inline bool ChooseFromMenuBar(engine::CMainFrame* frame, const QStringList& path
     }
     giveBack();
     return true;
+}
+
+// The Layers window opened from the menu bar, large enough to show its rows, once the frame's idle
+// step has filled it with the document's layers.
+inline engine::CLayerBar* OpenLayersWindow(engine::CMainFrame* frame, int rows)
+{
+    if (!ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }))
+        return nullptr;
+    auto* layers = qobject_cast<engine::CLayerBar*>(frame->PanelWindow(engine::kPanelLayerWindow));
+    if (!layers)
+        return nullptr;
+    layers->resize(420, 360);
+    EXPECT_TRUE(testwait::Until([&] { return layers->RowCount() >= rows; })) << layers->RowCount();
+    return layers;
 }
 
 } // namespace enginetest

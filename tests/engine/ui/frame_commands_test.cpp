@@ -329,13 +329,8 @@ TEST_F(FrameCommandsTest, AfterAClickInTheLayersWindowThePicturesCommandsStillWo
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
     ASSERT_EQ(doc->layers.layers.size(), 3u);
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }));
-    auto* layers = qobject_cast<CLayerBar*>(frame->PanelWindow(kPanelLayerWindow));
+    CLayerBar* layers = enginetest::OpenLayersWindow(frame, 3);
     ASSERT_NE(layers, nullptr);
-    layers->resize(420, 360);
-    QApplication::processEvents();
-    frame->OnIdle();
-    ASSERT_GE(layers->List()->count(), 3);
     QTest::mouseClick(layers->List()->viewport(), Qt::LeftButton, {},
         layers->List()->visualItemRect(layers->List()->item(1)).center());
     QApplication::processEvents();

@@ -555,12 +555,8 @@ TEST_F(PendingAdjustment, ChoosingAnotherLayerWhileAMoveIsPendingMovesTheLayerCh
     openRamps(true);
     const std::string original = picture(*doc);
     CSprite* top = doc->activeLayer;
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }));
-    auto* layers = qobject_cast<CLayerBar*>(frame->PanelWindow(kPanelLayerWindow));
+    CLayerBar* layers = enginetest::OpenLayersWindow(frame, 2);
     ASSERT_NE(layers, nullptr);
-    layers->resize(420, 360);
-    QApplication::processEvents();
-    frame->OnIdle();
     int row = -1;
     for (int r = 0; r < layers->RowCount(); ++r)
         if (layers->Item(r)->layer && layers->Item(r)->layer != top)
