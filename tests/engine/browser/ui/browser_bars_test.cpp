@@ -515,6 +515,11 @@ TEST_F(BrowserBarsTest, WithAPictureOpenTheFocusedPaneKeepsItsMovingKeys)
     // The keys the picture scrolls by move the current item of the pane that has the keyboard.
     const auto walk = [](QAbstractItemView* view, const char* pane) {
         const QModelIndex start = view->currentIndex().isValid() ? view->currentIndex() : view->model()->index(0, 0);
+        // Folders that other programs make beside the scratch folder appear in the tree above
+        // the current one and can push it out of sight: it is scrolled to the middle, as a
+        // person scrolls to an item before clicking it, and clicked before the tree takes more.
+        QApplication::processEvents();
+        view->scrollTo(start, QAbstractItemView::PositionAtCenter);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(start).center());
         ASSERT_EQ(QApplication::focusWidget(), view) << pane;
         for (const Qt::Key key : { Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp }) {
