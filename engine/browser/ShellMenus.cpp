@@ -105,7 +105,7 @@ bool deleteForGood(const std::string& path)
 {
     if (GetPathType(path) == 2)
         return ShellDeleteFile(path, false);
-    return RemoveFileForced(path) != 0;
+    return RemoveFileForced(path) == 0;
 }
 
 } // namespace
