@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -536,6 +537,65 @@ int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* al
         return 0;
     return WriteFileReplacing(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) ? 1
                                                                                                                : 0;
+}
+
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+
+// Walks the chunks from the signature on. `header` fills 8 bytes at an offset and says whether
+// it could; `size` is the whole length.
+template <typename ReadHeader> bool ChunksFit(std::uint64_t size, ReadHeader header)
+{
+    std::uint8_t head[8];
+    if (size < 8 || !header(0, head) || std::memcmp(head, kPngSignature, 8) != 0)
+        return true;
+    std::uint64_t at = 8;
+    // A header cut short ends the walk: libpng then fails on the missing bytes without first
+    // setting aside anything for them.
+    while (size - at >= 8) {
+        if (!header(at, head))
+            return false;
+        const std::uint64_t length = std::uint64_t { head[0] } << 24 | std::uint64_t { head[1] } << 16
+            | std::uint64_t { head[2] } << 8 | head[3];
+        // Length, type, data and check value.
+        if (length > 0x7FFFFFFFu || length + 12 > size - at)
+            return false;
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+            return true;
+        at += length + 12;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PngChunksFit(std::span<const std::uint8_t> bytes)
+{
+    return ChunksFit(bytes.size(), [bytes](std::uint64_t at, std::uint8_t* head) {
+        std::memcpy(head, bytes.data() + at, 8);
+        return true;
+    });
+}
+
+bool PngChunksFitFile(const std::string& path)
+{
+    // Only a regular file: a pipe would hold the walk until something writes to it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::uint64_t size = 0;
+    if (fseeko(file, 0, SEEK_END) == 0)
+        if (const off_t end = ftello(file); end > 0)
+            size = static_cast<std::uint64_t>(end);
+    const bool fit = ChunksFit(size, [file](std::uint64_t at, std::uint8_t* head) {
+        return fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(head, 1, 8, file) == 8;
+    });
+    std::fclose(file);
+    return fit;
 }
 
 } // namespace platform

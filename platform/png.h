@@ -6,6 +6,7 @@
 #include "platform/memory.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -57,6 +58,15 @@ struct PngFileFacts {
 // RGB file becomes alpha. False for a file that cannot be read whole (what the sink holds then is
 // not a picture).
 bool ReadPngPicture(const std::string& path, PngPixelSink& sink, PngFileFacts& facts);
+
+// False for a PNG one of whose chunks claims more bytes than follow it; true for anything else,
+// other formats included. Qt's readers lift libpng's cap on chunk sizes, so libpng sets aside
+// what a chunk claims (gigabytes in a small lying file) before it finds the file too short:
+// every road that lets Qt read an outside picture asks this first.
+bool PngChunksFit(std::span<const std::uint8_t> bytes);
+// The same for a file, read chunk header by chunk header. False also for what is not a regular
+// file or cannot be opened.
+bool PngChunksFitFile(const std::string& path);
 
 // Writes a 1, 4 or 8-bit palette DIB, or a 24-bit DIB as RGB, or RGBA with an alpha plane of
 // width x height bytes from the top row. With transparency set, the palette entry nearest to the

@@ -11,6 +11,7 @@
 #include "engine/ui/ServiceWindowsQt.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/png.h"
 #include "platform/profile.h"
 #include "platform/waitcursor.h"
 
@@ -197,7 +198,7 @@ void CAddImageCodeDlg::BuildImageCode()
     if (qtext(m_strImageSource).compare(qtext(m_strMeasured), Qt::CaseInsensitive) != 0) {
         // The picture's own size; a file that cannot be read leaves the fields as they are.
         QImageReader reader(qtext(m_strImageSource));
-        const QSize size = reader.size();
+        const QSize size = platform::PngChunksFitFile(m_strImageSource) ? reader.size() : QSize();
         if (size.isValid() && size.width() > 0 && size.height() > 0) {
             m_nWidth = static_cast<unsigned>(size.width());
             m_nHeight = static_cast<unsigned>(size.height());

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/pathnames.h"
 #include "platform/pcx.h"
+#include "platform/png.h"
 #include "platform/strings.h"
 #include "platform/tga.h"
 #include "platform/tiff.h"
@@ -130,6 +131,8 @@ QImage ReadWithSharedReaders(const std::string& path)
 
 QImage LoadPictureFile(const std::string& path)
 {
+    if (!platform::PngChunksFitFile(path))
+        return {};
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);

@@ -2,6 +2,7 @@
 #include "player/ui/loadpicture.h"
 #include "player/ui/picturewindow.h"
 #include "support.h"
+#include "tests/crashers.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -105,6 +106,17 @@ TEST(LoadPictureFile, ReadsByContentAndRefusesBrokenFiles)
     for (const char* broken : {"truncated.jpg", "notapicture.png", "no-such-file.jpg"})
         EXPECT_TRUE(LoadPictureFile(Fixture(broken)).isNull()) << broken;
     EXPECT_TRUE(LoadPictureFile(std::string(TESS_TEST_DATA) + "/player").isNull());
+}
+
+// A PNG whose text chunk claims 1.7 GB: refused before Qt's reader sets the memory aside.
+TEST(LoadPictureFile, APngClaimingMoreThanItHoldsIsRefusedWithoutTheMemory)
+{
+    QImage picture;
+    const auto largest = testsupport::LargestAllocation(
+        [&picture] { picture = LoadPictureFile(std::string(TESS_TEST_DATA) + "/png/crashers/png-text-length-beyond-file.png"); });
+    EXPECT_TRUE(picture.isNull());
+    if (largest)
+        EXPECT_LT(*largest, testsupport::kCrasherAllocationLimit);
 }
 
 // Framed photos keep their source's format, so a show lists TIFF, PCX and TGA files too; each

@@ -8,6 +8,7 @@
 
 #include "../app/wizard/project_fixture.h"
 
+#include "tests/crashers.h"
 #include "tests/support/window_waits.h"
 
 #include <QApplication>
@@ -205,6 +206,25 @@ TEST_F(ViewerWindowTest, ImageBannerShowsTheLogoAndAKeyGoesOnToTheWall)
     // A wall that fits shows its cells at the list's size (at the middle of its depth), not larger.
     const QRectF middle = window.CellQuad(2).boundingRect().united(window.CellQuad(3).boundingRect());
     EXPECT_NEAR(middle.height(), 75, 6);
+}
+
+// A photo and a logo that are PNGs whose text chunk claims 1.7 GB: the wall shows without them,
+// and no reader set the memory aside.
+TEST_F(ViewerWindowTest, PicturesClaimingMoreThanTheyHoldAreLeftOutWithoutTheMemory)
+{
+    WritePhotos(2);
+    const fs::path lying = fs::path(TESS_TEST_DATA) / "png" / "crashers" / "png-text-length-beyond-file.png";
+    fs::copy_file(lying, folder_ / "photo0.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(lying, folder_ / "banner.png");
+    WriteList(2, "logo=\"banner.png\" width=\"100\" height=\"75\" columns=\"6\" rows=\"1\" flip=\"1\"");
+    const auto largest = testsupport::LargestAllocation([this] {
+        ViewerWindow& window = Open();
+        QTest::keyClick(&window, Qt::Key_Space);
+        window.grab();
+    });
+    EXPECT_EQ(window_->CurrentMode(), Mode::Wall);
+    if (largest)
+        EXPECT_LT(*largest, testsupport::kCrasherAllocationLimit);
 }
 
 TEST_F(ViewerWindowTest, KeysAndWheelTurnPagesWithinTheList)

@@ -1,6 +1,9 @@
 // The viewer's window: banner, perspective wall with page turns, and the full-size photo.
 #include "viewer/ui/ViewerWindow.h"
 
+#include "platform/png.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -38,6 +41,8 @@ QColor Mix(const QColor& a, const QColor& b, double share)
 // Reads a picture, scaled down on reading to fit `limit` when it is larger.
 QImage ReadPicture(const QString& path, QSize limit)
 {
+    if (!platform::PngChunksFitFile(QFile::encodeName(path).toStdString()))
+        return {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();

@@ -4,6 +4,7 @@
 #include "app/image/ui/DibPaint.h"
 #include "app/imagefiles/ThumbnailLoader.h"
 #include "platform/codecdib.h"
+#include "platform/png.h"
 #include "platform/ui/metafilerender.h"
 
 #include <QImage>
@@ -20,6 +21,8 @@ constexpr int kMaxSide = 65500;
 // its header when it is past what a picture may be.
 bool readWithin(const std::string& path, bool byContent, QImage& image)
 {
+    if (!platform::PngChunksFitFile(path))
+        return false;
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(byContent);
     reader.setAutoTransform(true);

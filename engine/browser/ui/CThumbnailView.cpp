@@ -14,6 +14,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/res/resource.h"
+#include "platform/png.h"
 #include "platform/profile.h"
 #include "platform/ui/metafilerender.h"
 #include "platform/wmf.h"
@@ -124,7 +125,7 @@ void DrawDibFitted(platform::HGLOBAL dib, QImage& thumbnail)
 
 bool DrawPictureFileFitted(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel)
 {
-    if (!regularFile(path))
+    if (!regularFile(path) || !platform::PngChunksFitFile(path))
         return false;
     QImageReader reader(QString::fromLocal8Bit(path.c_str()));
     QImage picture;

@@ -4,6 +4,7 @@
 #include "engine/core/ui/DibPaint.h"
 
 #include "platform/clipboardformat.h"
+#include "platform/png.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -49,6 +50,12 @@ const QString kPngType = QStringLiteral("image/png");
 
 QImage clipboardPicture(const QMimeData& data)
 {
+    // The window system turns offered PNG bytes into the image with Qt's reader.
+    if (data.hasFormat(kPngType)) {
+        const QByteArray bytes = data.data(kPngType);
+        if (!platform::PngChunksFit({ reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) }))
+            return {};
+    }
     if (data.hasImage()) {
         QImage picture = qvariant_cast<QImage>(data.imageData());
         if (!picture.isNull())

@@ -3,6 +3,7 @@
 #include "engine/core/ImageLoad.h"
 #include "engine/core/ui/DibPaint.h"
 #include "platform/codecdib.h"
+#include "platform/png.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -14,6 +15,8 @@ namespace {
 
 platform::HGLOBAL LoadWithImageReaders(const std::string& path)
 {
+    if (!platform::PngChunksFitFile(path))
+        return nullptr;
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > platform::kMaxPicturePixels)

@@ -9,6 +9,7 @@
 #include "engine/ui/HtmlCodeDialogs.h"
 #include "platform/profile.h"
 #include "platform/ui/colorpages.h"
+#include "tests/crashers.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/command_output.h"
 
@@ -144,6 +145,26 @@ TEST_F(HtmlCodeTest, APictureSourceGivesItsOwnSizeAndTheProfileKeysAreUsed)
     EXPECT_NE(dialog.m_strCode.find("picture%20640.png\" width=640 height=480>"), std::string::npos)
         << dialog.m_strCode;
     EXPECT_EQ(platform::GetProfileString("APP", "Open Directory", ""), Dir().string());
+}
+
+// A PNG whose text chunk claims 1.7 GB gives no size: the fields keep theirs, and the reader
+// set nothing aside for the claim.
+TEST_F(HtmlCodeTest, APictureSourceClaimingMoreThanItHoldsLeavesTheSize)
+{
+    CAddImageCodeDlg dialog;
+    dialog.m_nWidth = 50;
+    dialog.m_nHeight = 40;
+    dialog.OnInitDialog();
+    ChosenFile chooser;
+    chooser.path = std::string(TESS_TEST_DATA) + "/png/crashers/png-text-length-beyond-file.png";
+    SetFileDialogProvider(&chooser);
+    const auto largest
+        = testsupport::LargestAllocation([&dialog] { dialog.findChild<QPushButton*>("1016")->click(); });
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(dialog.m_nWidth, 50u);
+    EXPECT_EQ(dialog.m_nHeight, 40u);
+    if (largest)
+        EXPECT_LT(*largest, testsupport::kCrasherAllocationLimit);
 }
 
 // The path types chosen are kept by Copy for the next dialog; Cancel keeps the stored ones.

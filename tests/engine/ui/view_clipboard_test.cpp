@@ -11,6 +11,7 @@
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
 #include "platform/clipboardformat.h"
+#include "tests/crashers.h"
 #include "tests/engine/document/layer_test_util.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -438,6 +439,21 @@ TEST_F(ViewClipboardTest, PngFromAnotherProgramPastesAsItsDecode)
     // What a person sees: the picture over the canvas, the canvas through its clear parts.
     view_->update();
     view_->grab().save(QStringLiteral(TESS_BUILD_DIR "/view_clipboard_png_paste.png"));
+}
+
+TEST_F(ViewClipboardTest, PngFromAnotherProgramClaimingMoreThanItHoldsPastesNothing)
+{
+    CImageDoc& doc = document();
+    QFile png(QString::fromLatin1(TESS_TEST_DATA "/png/crashers/png-text-length-beyond-file.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png.readAll());
+    QApplication::clipboard()->setMimeData(data);
+    const std::size_t layers = doc.layers.layers.size();
+    const auto largest = testsupport::LargestAllocation([this] { view_->OnClipboardCommand(res::ID_EDIT_PASTE); });
+    EXPECT_EQ(doc.layers.layers.size(), layers);
+    if (largest)
+        EXPECT_LT(*largest, testsupport::kCrasherAllocationLimit);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/image/CDibImage.h"
 #include "app/image/PackedDib.h"
 #include "app/imagefiles/ThumbnailLoader.h"
+#include "tests/crashers.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +116,22 @@ TEST(QtPictureReader, PicturesNamedJpegAreReadByTheirBytes)
     }
     SetForeignPictureReader(nullptr);
     SetMetafilePictureReader(nullptr);
+}
+
+// A PNG whose text chunk claims 1.7 GB, under its own name and under one our readers have no
+// reader for: Qt's reader is not asked to set the memory aside.
+TEST(QtPictureReader, APngClaimingMoreThanItHoldsIsRefusedWithoutTheMemory)
+{
+    TempDir dir;
+    const std::string renamed = dir.file("lying.xyz");
+    std::filesystem::copy_file(std::string(TESS_TEST_DATA) + "/png/crashers/png-text-length-beyond-file.png", renamed);
+    for (const std::string& path : { std::string(TESS_TEST_DATA) + "/png/crashers/png-text-length-beyond-file.png", renamed }) {
+        SCOPED_TRACE(path);
+        platform::HGLOBAL dib = nullptr;
+        const auto largest = testsupport::LargestAllocation([&dib, &path] { dib = ReadPictureWithQt(path); });
+        EXPECT_EQ(dib, nullptr);
+        platform::GlobalFree(dib);
+        if (largest)
+            EXPECT_LT(*largest, testsupport::kCrasherAllocationLimit);
+    }
 }

@@ -14,6 +14,7 @@
 #include "engine/res/resource.h"
 #include "platform/archive.h"
 #include "platform/profile.h"
+#include "tests/crashers.h"
 #include "tests/engine/browser/scratch.h"
 #include "widget_test.h"
 
@@ -245,6 +246,21 @@ TEST_F(ThumbnailViewTest, WhatCannotBeReadShowsItsIcon)
         expectIcon(thumbnailOf(view, name), name);
     // A FIFO has no icon of its own here: it keeps the blank frame, and its worker came back.
     EXPECT_EQ(thumbnailOf(view, "pipe.png"), MakeBlankFrame(100, 100));
+}
+
+// A PNG whose text chunk claims 1.7 GB, under its own name and under those whose pictures Qt
+// reads: its icon, and no reader set the memory aside.
+TEST_F(ThumbnailViewTest, APngClaimingMoreThanItHoldsShowsItsIconWithoutTheMemory)
+{
+    const std::string lying = std::string(TESS_TEST_DATA) + "/png/crashers/png-text-length-beyond-file.png";
+    for (const char* name : { "lying.png", "lying.gif", "lying.bmp" })
+        fs::copy_file(lying, file(name));
+    CThumbnailView view;
+    const auto largest = testsupport::LargestAllocation([&] { show(view); });
+    for (const char* name : { "lying.png", "lying.gif", "lying.bmp" })
+        expectIcon(thumbnailOf(view, name), name);
+    if (largest)
+        EXPECT_LT(*largest, testsupport::kCrasherAllocationLimit);
 }
 
 TEST_F(ThumbnailViewTest, OnePixelWideAndHighPicturesAreDrawn)

@@ -5,6 +5,7 @@
 #include "engine/core/ui/DibPaint.h"
 #include "platform/runlength.h"
 #include "tests/engine/core/fixtures.h"
+#include "tests/crashers.h"
 
 #include <gtest/gtest.h>
 
@@ -225,5 +226,20 @@ TEST(PictureLoader, AJpegNamedFileOfAnotherFormatStillOpens)
         }
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "neither a JPEG nor anything else";
     EXPECT_EQ(LoadPictureAsDib(file.string()), nullptr);
+    std::filesystem::remove(file);
+}
+
+// A PNG whose text chunk claims 1.7 GB, named as a JPEG: the JPEG reader refuses it and the
+// window system's readers are not asked to set the memory aside.
+TEST(PictureLoader, APngClaimingMoreThanItHoldsIsRefusedWithoutTheMemory)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tess-picture-loader-lying.jpg";
+    std::filesystem::copy_file(std::string(TESS_TEST_DATA) + "/png/crashers/png-text-length-beyond-file.png", file, std::filesystem::copy_options::overwrite_existing);
+    CDibImage image;
+    int loaded = -1;
+    const auto largest = testsupport::LargestAllocation([&] { loaded = image.LoadFile(file.string(), 203, 0); });
+    EXPECT_NE(loaded, 1);
+    if (largest)
+        EXPECT_LT(*largest, testsupport::kCrasherAllocationLimit);
     std::filesystem::remove(file);
 }
