@@ -42,24 +42,48 @@ ThumbnailWorkers::ThumbnailWorkers(Post post, Render render, Pump pump)
 
 ThumbnailWorkers::~ThumbnailWorkers()
 {
-    Stop();
+    // No events are handled here: the done calls are not waited for, only the workers, which
+    // see the run flag and stop early.
+    std::unique_lock lock(ThumbnailLock());
+    run_.store(0);
+    finished_.wait(lock, [this] { return counts_->running == 0; });
 }
 
 int ThumbnailWorkers::Pending() const
 {
     std::lock_guard lock(ThumbnailLock());
-    return pending_;
+    return counts_->pending;
+}
+
+std::function<void()> ThumbnailWorkers::DoneCall(ThumbnailJob* job) const
+{
+    return [counts = counts_, owned = std::shared_ptr<ThumbnailJob>(job)] {
+        std::lock_guard lock(ThumbnailLock());
+        --counts->pending;
+    };
+}
+
+void ThumbnailWorkers::Finished()
+{
+    std::lock_guard lock(ThumbnailLock());
+    // The destructor may go on once the lock is free again: nothing of these workers is
+    // touched after this.
+    if (--counts_->running == 0)
+        finished_.notify_all();
 }
 
 void ThumbnailWorkers::Start(std::unique_ptr<ThumbnailJob> job)
 {
     {
         std::lock_guard lock(ThumbnailLock());
-        ++pending_;
+        ++counts_->pending;
+        ++counts_->running;
     }
     ThumbnailJob* raw = job.release();
-    if (!pool().InsertWorkItem(new platform::FunctionWorkItem([this, raw] { Run(raw); })))
-        post_([this, raw] { Done(raw); });
+    if (!pool().InsertWorkItem(new platform::FunctionWorkItem([this, raw] { Run(raw); }))) {
+        post_(DoneCall(raw));
+        Finished();
+    }
 }
 
 void ThumbnailWorkers::Run(ThumbnailJob* job)
@@ -79,21 +103,15 @@ void ThumbnailWorkers::Run(ThumbnailJob* job)
         };
         render_(*job, deliver, run_);
     }
-    post_([this, job] { Done(job); });
-}
-
-void ThumbnailWorkers::Done(ThumbnailJob* job)
-{
-    delete job;
-    std::lock_guard lock(ThumbnailLock());
-    --pending_;
+    post_(DoneCall(job));
+    Finished();
 }
 
 void ThumbnailWorkers::Stop()
 {
     {
         std::lock_guard lock(ThumbnailLock());
-        if (pending_ <= 0)
+        if (counts_->pending <= 0)
             return;
         run_.store(0);
     }
@@ -102,7 +120,7 @@ void ThumbnailWorkers::Stop()
         pump_();
     std::lock_guard lock(ThumbnailLock());
     run_.store(1);
-    pending_ = 0;
+    counts_->pending = 0;
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "platform/threads.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +32,8 @@ struct ThumbnailJob {
 
 // A view's workers. Every job is counted from the moment it is made until its done call ran on
 // the view's thread; Stop waits for all of them, so a job may read its item until then. The
-// run flag is tested under the thumbnail lock before every delivery.
+// run flag is tested under the thumbnail lock before every delivery. A done call that never
+// runs (its view went first) still frees its job.
 class ThumbnailWorkers {
 public:
     // Runs a function on the view's thread, later.
@@ -45,7 +47,9 @@ public:
     using Pump = std::function<void()>;
 
     ThumbnailWorkers(Post post, Render render, Pump pump);
-    // Stops the workers first.
+    // Stops delivery and waits, without handling any event, until no worker runs a job of
+    // these workers any more: the view is then being torn down, and its events must not run.
+    // The done calls still on their way do nothing but free their jobs.
     ~ThumbnailWorkers();
     ThumbnailWorkers(const ThumbnailWorkers&) = delete;
     ThumbnailWorkers& operator=(const ThumbnailWorkers&) = delete;
@@ -59,14 +63,23 @@ public:
     static unsigned PoolThreads();
 
 private:
+    // Under ThumbnailLock(), shared with the done calls, which may arrive after the workers went.
+    struct Counts {
+        int pending = 0; // jobs whose done call has not run
+        int running = 0; // jobs a worker of the pool has not finished with
+    };
     void Run(ThumbnailJob* job);
-    void Done(ThumbnailJob* job);
+    // The job's done call, which frees the job whether it runs or is dropped.
+    std::function<void()> DoneCall(ThumbnailJob* job) const;
+    // A worker is finished with a job.
+    void Finished();
 
     Post post_;
     Render render_;
     Pump pump_;
     std::atomic<std::int32_t> run_ { 1 };
-    int pending_ = 0; // under ThumbnailLock()
+    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
+    std::condition_variable_any finished_;
 };
 
 } // namespace engine

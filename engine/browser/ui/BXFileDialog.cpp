@@ -118,7 +118,7 @@ BXFilePreview::BXFilePreview(QWidget* parent)
 
 BXFilePreview::~BXFilePreview()
 {
-    workers_.Stop();
+    // The workers' own end waits for them without handling events, as the dialog goes.
 }
 
 void BXFilePreview::SetPath(const std::string& path)

@@ -235,7 +235,8 @@ CThumbnailView::CThumbnailView(QWidget* parent)
 
 CThumbnailView::~CThumbnailView()
 {
-    StopThumbnailWorkers();
+    // The workers' own end waits for them without handling events: the view goes with the
+    // bar and the frame around it, and their queued events must not run half-destroyed.
 }
 
 void CThumbnailView::ApplyThumbnailSize()

@@ -43,6 +43,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -777,3 +779,54 @@ TEST_F(BrowserBarsTest, TheBrowserIsOpenedAndSteeredFromTheMenus)
 }
 
 } // namespace
+
+// Records the events that only an event loop delivers (timers, queued calls, paints, layouts,
+// deferred deletes), and who received them, while it is on.
+class LoopEventSpy : public QObject {
+public:
+    bool on = false;
+    std::vector<std::string> seen;
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::MetaCall:
+        case QEvent::Paint:
+        case QEvent::UpdateRequest:
+        case QEvent::LayoutRequest:
+        case QEvent::DeferredDelete:
+            if (on)
+                seen.push_back(
+                    std::string(receiver->metaObject()->className()) + " " + std::to_string(int(event->type())));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+TEST_F(BrowserBarsTest, StoppingTheEngineWhileThumbnailsAreMadeRunsNoEventsInsideItsWindowsTeardown)
+{
+    // Large pictures take a while each, so the workers are still busy when the engine stops.
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 2400x1800 gradient:red-blue " + folder + "/p0.gif").c_str()), 0);
+    for (int i = 1; i < 16; ++i)
+        fs::copy_file(folder + "/p0.gif", folder + "/p" + std::to_string(i) + ".gif");
+    LoopEventSpy spy;
+    qApp->installEventFilter(&spy);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    OpenBrowser(frame);
+    CThumbnailView* view = list->thumbnailView();
+    view->grab();
+    ASSERT_GT(view->PendingWorkers(), 0);
+    // A file arriving in the shown folder: the bar is due to read it again.
+    scratch.write("pictures/arrived.txt");
+    // The frame, its bars and views are torn down at once: nothing of theirs runs half-destroyed
+    // (a relayout or paint of the frame, the bar re-reading its folder).
+    spy.on = true;
+    StopEngineWithWindows();
+    spy.on = false;
+    qApp->removeEventFilter(&spy);
+    EXPECT_EQ(spy.seen, std::vector<std::string> {});
+}
