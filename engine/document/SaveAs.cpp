@@ -114,8 +114,13 @@ bool OnFileSaveAs(CImageDoc& document)
         return false;
     platform::WriteProfileString("save", "original folder", std::filesystem::path(*chosen).parent_path().string());
     int format = SaveFormatFromSaveAsFilter(entry);
-    if (entry == 1 || format == kSaveFormatNone)
-        format = SaveFormatFromFileType(FindImageFileType(*chosen), *chosen);
+    // A name typed with the extension of another type this list writes is saved in that type, not
+    // in the chosen one: the picture is opened again by its name, and a GIF name over Bitmap bytes
+    // would not open. Names of other extensions keep the chosen type.
+    const ImageFileType named = FindImageFileType(*chosen);
+    const bool namedWritable = named == kFileTypeOwn || SaveFormatFromFileType(named, *chosen) != kSaveFormatNone;
+    if (entry == 1 || format == kSaveFormatNone || (namedWritable && named != FileTypeFromSaveFormat(format)))
+        format = SaveFormatFromFileType(named, *chosen);
     GetEngineSettings().saveFormat = format;
     const std::string path = EnsureSaveExtension(*chosen, format);
     if (format == kSaveFormatNone) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -550,4 +551,55 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                     EXPECT_EQ(alphaWrong, 0);
                 }
             }
+}
+
+// The GIF, TGA and PCX headers keep sides (and a PCX its line length) in 16 bits: on the road the
+// framing run and the photo turns save by, a picture past them is refused before anything is
+// written, so the file the save would replace stays as it was; one that just fits is written with
+// its true sides.
+TEST(SaveKeepingSourceFormat, SidesPastTheFormatsSixteenBitFieldsAreRefused)
+{
+    ScratchFolder scratch;
+    const std::string target = scratch.File("old.bin");
+    struct Case {
+        int format, depth, width, height;
+        std::size_t field; // offset of the 16-bit side or line length that a written file holds
+        std::uint32_t value;
+    } cases[] = {
+        { kSaveGif, 8, 65536, 2, 0, 0 },
+        { kSaveGif, 24, 65536, 2, 0, 0 }, // reduced to 8 bits first
+        { kSaveTga, 8, 2, 65536, 0, 0 },
+        { kSaveTga, 24, 65536, 2, 0, 0 },
+        { kSavePcx, 24, 65536, 2, 0, 0 },
+        { kSavePcx, 8, 65535, 2, 0, 0 }, // 65535 bytes a line, 65536 once made even
+        { kSavePcx, 24, 65535, 2, 0, 0 },
+        { kSaveGif, 8, 65535, 2, 6, 65535 },
+        { kSaveTga, 8, 2, 65535, 14, 65535 },
+        { kSavePcx, 8, 65534, 2, 66, 65534 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.depth << "-bit " << c.width << "x" << c.height);
+        {
+            std::ofstream(target, std::ios::binary | std::ios::trunc) << "the user's file";
+        }
+        CDibImage picture;
+        auto pixel = [&](int x, int y) {
+            return c.depth == 24 ? RGB(x & 0xFF, y * 80, 7) : std::uint32_t((x + y) & 1);
+        };
+        ASSERT_EQ(picture.Attach(MakeDib(c.depth, c.width, c.height, { RGB(0, 0, 0), RGB(250, 20, 90) }, pixel)), 1);
+        const bool fits = c.field != 0;
+        EXPECT_EQ(picture.SaveKeepingSourceFormat(target, c.format), fits ? 1 : 0);
+        const std::string bytes = ReadBytes(target);
+        if (fits) {
+            ASSERT_GT(bytes.size(), c.field + 1);
+            EXPECT_EQ(Le(bytes, c.field, 2), c.value);
+        } else {
+            EXPECT_TRUE(bytes == "the user's file") << bytes.size() << " bytes written over the old file";
+        }
+        const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, 1) << "a temporary file was left beside the target";
+    }
 }

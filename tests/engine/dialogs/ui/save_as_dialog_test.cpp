@@ -133,6 +133,44 @@ TEST_F(SaveAsDialog, TheEditedPictureIsSavedThroughTheEditorsDialogWhoseNameFoll
     EXPECT_EQ(doc->GetPathName(), written.string());
 }
 
+// A person who picks one type and then types a name with the extension of another type the list
+// writes gets that other type: the picture is found again by its name. An extension the list does
+// not write leaves the chosen type.
+TEST_F(SaveAsDialog, ATypedExtensionOfAnotherWritableTypeDecidesTheFormat)
+{
+    OpenView(36, 24, [](CDibImage& image) {
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 36; ++x)
+                image.SetPixel(x, y, platform::RGB(x * 7, 200 - y * 8, (x + y) & 1 ? 30 : 220));
+    });
+    platform::WriteProfileString("save", "original folder", folder.string());
+    struct Case {
+        const char* type;
+        const char* name;
+        std::string head;
+    } cases[] = {
+        // Each row picks a type other than the one the dialog starts on, the previous row's.
+        { "BMP", "typed.xyz", "BM" },
+        { "PNG", "typed.jpg", "\xFF\xD8\xFF" },
+        { "BMP", "typed.gif", "GIF8" },
+        { "TIFF", "typed.png", "\x89PNG" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " chosen, " + c.name + " typed");
+        SaveAsFromMenu([&](BXFileDialog& dialog) {
+            ChooseType(dialog, c.type);
+            QLineEdit* name = NameEdit(dialog);
+            ASSERT_NE(name, nullptr);
+            name->setText(c.name);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const fs::path written = folder / c.name;
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_EQ(Head(written, c.head.size()), c.head);
+        EXPECT_EQ(doc->GetPathName(), written.string());
+    }
+}
+
 TEST_F(SaveAsDialog, TheOptimizedExportAsksThroughTheEditorsDialog)
 {
     OpenView(40, 30, [](CDibImage& image) {
