@@ -360,8 +360,11 @@ TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesO
             // step, not wiped by the move: named for the note and left to that command's
             // code (seen: Merge Down and Visible, Frame, Trim, 43744, 43746; and the
             // path tool's press, whose curve is kept as the document's path with no step of its
-            // own). Save to Channel's own step gives its channel back: a shortfall there is a fault.
-            static const std::set<std::string> undoesWhole = { "command 8656" };
+            // own). Save to Channel's own step gives its channel back, and Threshold's gives back
+            // all it did (its shortfall was a selection that the Select By Color window, left open
+            // by an earlier stroke, made unrecorded while Threshold previewed): a shortfall there
+            // is a fault.
+            static const std::set<std::string> undoesWhole = { "command 8656", "command 43714" };
             if (faults.size() != found && undoesWhole.count(stroke.name) == 0
                 && faults.back() == where + ": the command's undo does not give back the moved picture") {
                 std::cout << "[ left ] " << faults.back() << std::endl;
