@@ -296,9 +296,13 @@ void CColorTable::ApplyToDocument()
     modified = true;
     if (document) {
         CopyEntriesToMasterPalette(*this);
-        // The palette becomes the export's custom one: a change the next "Optimize" can undo.
+        // The palette becomes the export's custom one: a change of the settings like any other,
+        // which the next "Optimize" commits as a step that Undo takes back and Close drops.
+        // Every change counts, not only a recoloured entry: a deletion or a new order changes
+        // the export as much.
         document->optimize->BeginChange();
         document->ApplyMasterPalette();
+        document->optimize->dirty = 1;
     }
     SetForegroundFromEntry(currentEntry);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/DrawLine.h"
 #include "engine/core/ProfileValues.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ScissorsTool.h"
 #include "engine/document/Sprite.h"
@@ -63,6 +64,11 @@ bool BeginGesture(CImageObjectView& view, unsigned label, int mode)
     CImageDoc& doc = view.GetDocument();
     if (!doc.selection)
         return false;
+    // An adjustment dialog still open on the picture (Select By Color's Apply reaches here while
+    // one is) ends first, as when another tool is chosen: it holds the document's undo record off,
+    // so the selection would change with no step of its own, and it would be picked from the
+    // adjustment's preview rather than the picture.
+    HaltOpenAdjustment(&doc);
     if (doc.floatingLayer)
         doc.floatingLayer->Glue();
     if (mode == kChannelReplace)

@@ -20,12 +20,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -572,6 +574,62 @@ TEST_F(ConvertOptimize, AnUndoShowsThePaletteItGaveBackInTheColourTable)
     QTest::mouseClick(table->findChild<QPushButton*>(QString::number(37999)), Qt::LeftButton);
     ASSERT_TRUE(settings().customPalette);
     EXPECT_EQ(settings().customPalette->palNumEntries, 41);
+}
+
+// Every change the colour table hands to the document, not only a recoloured entry, is a change
+// of the export settings: "Optimize" commits it as one step, and Undo gives back the palette
+// the settings had before it, with the table showing it.
+TEST_F(ConvertOptimize, EveryChangeOfTheColourTableIsCommittedAsAStepThatUndoGivesBack)
+{
+    settings().format = kOptimizePng;
+    settings().indexMode = 1;
+    settings().paletteType = kPaletteOptimized;
+    settings().colorCountChoice = 8;
+    ASSERT_TRUE(open(colours(40)));
+    click(1000);
+    CColorTableDlg* table = effects::EffectDialogWindows::Instance().ColorTableWindow(doc);
+    ASSERT_TRUE(table && table->isVisible());
+    ASSERT_EQ(doc.colorTable->entryCount, 40u);
+    const auto button = [table](int id) {
+        QTest::mouseClick(table->findChild<QPushButton*>(QString::number(id)), Qt::LeftButton);
+    };
+    const auto cell = [table](int k) {
+        QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(10 + (k % 16) * 16 + 8, 10 + (k / 16) * 16 + 8));
+    };
+    // An item of "More >" chosen as a person chooses it, once the menu runs.
+    const auto more = [table, &button](const QString& item) {
+        QTimer::singleShot(0, [item] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+                if (action->text() == item)
+                    return QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            if (menu)
+                menu->close();
+        });
+        button(37995);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        { "Delete", [&] { cell(0), button(37996); } },
+        { "Add", [&] { GetEngineSettings().foregroundColor = platform::RGB(1, 2, 3), button(37999); } },
+        { "Web", [&] { cell(1), button(38000); } },
+        { "32 Colors", [&] { more("32 Colors"); } },
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        const int steps = doc.undoStepCount();
+        c.make();
+        ASSERT_EQ(settings().paletteType, kPaletteCustom) << "the change reached the document";
+        click(1);
+        EXPECT_EQ(doc.undoStepCount(), steps + 1);
+        EXPECT_EQ(doc.GetUndoText(), "Optimize");
+        FindDocumentCommand(57643)->handler(doc);
+        EXPECT_EQ(settings().paletteType, kPaletteOptimized);
+        EXPECT_FALSE(settings().customPalette);
+        EXPECT_EQ(doc.colorTable->entryCount, 40u);
+    }
 }
 
 } // namespace

@@ -358,10 +358,13 @@ TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesO
             }
             // A command whose own undo does not give the whole picture back is short in its own
             // step, not wiped by the move: named for the note and left to that command's
-            // code (seen: Merge Down and Visible, Threshold, Frame, Trim, 43744, 43746; and the
+            // code (seen: Merge Down and Visible, Frame, Trim, 43744, 43746; and the
             // path tool's press, whose curve is kept as the document's path with no step of its
-            // own). Save to Channel's own step gives its channel back: a shortfall there is a fault.
-            static const std::set<std::string> undoesWhole = { "command 8656" };
+            // own). Save to Channel's own step gives its channel back, and Threshold's gives back
+            // all it did (its shortfall was a selection that the Select By Color window, left open
+            // by an earlier stroke, made unrecorded while Threshold previewed): a shortfall there
+            // is a fault.
+            static const std::set<std::string> undoesWhole = { "command 8656", "command 43714" };
             if (faults.size() != found && undoesWhole.count(stroke.name) == 0
                 && faults.back() == where + ": the command's undo does not give back the moved picture") {
                 std::cout << "[ left ] " << faults.back() << std::endl;
@@ -545,6 +548,31 @@ TEST_F(PendingAdjustment, AMenuCommandEndsADialogsOpenAdjustmentFirst)
     EXPECT_EQ(layertest::FirstDifference(picture(*doc), filtered), "");
     ASSERT_TRUE(undo());
     EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "") << "the filter's undo";
+}
+
+// Select By Color stays open after its Apply; applied while an adjustment dialog previews, it
+// ends that adjustment first, as another tool does, so that the selection it makes has a step of
+// its own: Undo of everything gives back the picture as it was, with nothing selected.
+TEST_F(PendingAdjustment, SelectByColorsApplyEndsADialogsOpenAdjustmentFirst)
+{
+    openRamps();
+    const std::string original = picture(*doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "By &Color..." }));
+    QDialog* byColor = openDialog("Select By Color");
+    ASSERT_NE(byColor, nullptr);
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "A&djust", "&Threshold..." }));
+    QDialog* threshold = openDialog("Threshold");
+    ASSERT_NE(threshold, nullptr);
+    ASSERT_NE(picture(*doc), original) << "the dialog previews";
+    QTest::mouseClick(byColor->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(threshold->isVisible());
+    // Left open, the person ends it with OK, which has its own step.
+    if (threshold->isVisible())
+        QTest::mouseClick(threshold->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    for (int guard = 0; guard < 8 && doc->CanUndo() && undo(); ++guard) { }
+    EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "");
 }
 
 // A move pending on the top layer when the person chooses the other layer's row in the Layers
