@@ -163,7 +163,15 @@ QRect Bounds(POINT a, POINT b)
 
 bool CImageObjectView::OnSelectionCommand(unsigned id)
 {
+    static constexpr unsigned kCommands[] = { kSelectAll, kDeselect, kDeselectAlso, kInverse, kFeather, kShrink, kGrow,
+        kBorder, kSharpen, kFloat, kMoveLeft, kMoveRight, kMoveUp, kMoveDown };
+    if (std::find(std::begin(kCommands), std::end(kCommands), id) == std::end(kCommands))
+        return false;
     CImageDoc& doc = GetDocument();
+    // Each changes the selection or what lies under it. An adjustment dialog still open on the
+    // picture ends first, as when another tool is chosen: while it is open the document records
+    // no step, and its OK would then work inside the new selection.
+    HaltOpenAdjustment(&doc);
     CChannel* mask = doc.selection;
     SelectionDialogValues values;
     auto ask = [&values, id] {

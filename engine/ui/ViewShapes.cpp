@@ -5,6 +5,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/PaintTools.h"
@@ -519,6 +520,10 @@ bool CImageObjectView::OnStrokeCommand(unsigned id)
         return false;
     if (!enabled)
         return true;
+    // All but saving the path change the picture, its selection or its mask: an adjustment
+    // dialog still open on it ends first, since while it is open the document records no step.
+    if (id != kSavePath)
+        HaltOpenAdjustment(&doc);
     switch (id) {
     case kSelectionStroke:
         StrokeSelection(doc.GetActiveImage(), m_nTool, true);

@@ -655,5 +655,37 @@ TEST_F(PendingAdjustment, ALayerCommandEndsADialogsOpenAdjustmentFirst)
     }
 }
 
+// A Select-menu command chosen while Threshold previews: the dialog ends first, so the command
+// works on the picture and gets its own step, and undoing everything gives the picture back.
+TEST_F(PendingAdjustment, SelectMenuCommandsEndADialogsOpenAdjustmentFirst)
+{
+    struct Road {
+        bool selectFirst;
+        QString item;
+    };
+    for (const Road& road : { Road { false, "Select &All\tCtrl+A" }, Road { true, "&Inverse\tCtrl+I" },
+             Road { true, "S&harpen" }, Road { true, "&Float\tCtrl+F" }, Road { true, "To C&hannel\tCtrl+H" },
+             Road { true, "S&election Stroke" } }) {
+        SCOPED_TRACE(road.item.toStdString());
+        openRamps();
+        const std::string original = picture(*doc);
+        if (road.selectFirst)
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", "Select &All\tCtrl+A" }));
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "A&djust", "&Threshold..." }));
+        QDialog* threshold = openDialog("Threshold");
+        ASSERT_NE(threshold, nullptr);
+        enginetest::ShowAndFocus(frame, doc);
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Select", road.item }));
+        QApplication::processEvents();
+        EXPECT_FALSE(threshold->isVisible());
+        // Left open, the person ends it with OK, which has its own step.
+        if (threshold->isVisible())
+            QTest::mouseClick(threshold->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        for (int guard = 0; guard < 8 && doc->CanUndo() && undo(); ++guard) { }
+        EXPECT_EQ(layertest::FirstDifference(picture(*doc), original), "");
+        closeAll();
+    }
+}
+
 } // namespace
 } // namespace engine
