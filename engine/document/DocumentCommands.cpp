@@ -351,15 +351,15 @@ bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
 
 namespace {
 
-// Select › To Channel: its step would go unrecorded while a dialog holds the record off.
-constexpr unsigned kSaveToChannel = 8656;
-
-// Layer commands that delete, merge or repaint a layer: an adjustment left open would write its
-// kept pixels back into a layer that went or changed under it. Those that only add, rename, move
-// or select leave the dialog open, as the Layers window's choosing does.
-bool RemovesOrRepaintsLayers(unsigned id)
+// Commands outside the pixel rules that still end an open adjustment: layer commands that
+// delete, merge or repaint a layer (an adjustment left open would write its kept pixels back into
+// a layer that went or changed under it), and To Channel, whose step would go unrecorded while a
+// dialog holds the record off. Layer commands that only add, rename, move or select leave the
+// dialog open, as the Layers window's choosing does.
+bool EndsAnOpenAdjustment(unsigned id)
 {
     static constexpr unsigned kIds[] = {
+        8656, // To Channel
         43753, // Delete
         10867, // Anchor
         8872, // Image Layer
@@ -381,7 +381,7 @@ void DocumentCommandTarget::OnCommand(unsigned id)
     // A command that changes the layer's pixels ends an adjustment dialog still open on this
     // document first, as when another tool is chosen: left open, the adjustment would put its
     // untouched pixels back over what the command did. Panels, files and views leave it open.
-    if (command->update == ruleA || command->update == ruleB || RemovesOrRepaintsLayers(id) || id == kSaveToChannel)
+    if (command->update == ruleA || command->update == ruleB || EndsAnOpenAdjustment(id))
         HaltOpenAdjustment(&document_);
     command->handler(document_);
 }

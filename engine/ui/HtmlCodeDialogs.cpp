@@ -197,8 +197,8 @@ void CAddImageCodeDlg::BuildImageCode()
     takeControls();
     if (qtext(m_strImageSource).compare(qtext(m_strMeasured), Qt::CaseInsensitive) != 0) {
         // The picture's own size; a file that cannot be read leaves the fields as they are.
-        QImageReader reader(qtext(m_strImageSource));
-        const QSize size = platform::PngChunksFitFile(m_strImageSource) ? reader.size() : QSize();
+        const QSize size
+            = platform::PngChunksFitFile(m_strImageSource) ? QImageReader(qtext(m_strImageSource)).size() : QSize();
         if (size.isValid() && size.width() > 0 && size.height() > 0) {
             m_nWidth = static_cast<unsigned>(size.width());
             m_nHeight = static_cast<unsigned>(size.height());

@@ -50,18 +50,17 @@ const QString kPngType = QStringLiteral("image/png");
 
 QImage clipboardPicture(const QMimeData& data)
 {
-    // The window system turns offered PNG bytes into the image with Qt's reader.
-    if (data.hasFormat(kPngType)) {
-        const QByteArray bytes = data.data(kPngType);
-        if (!platform::PngChunksFit({ reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) }))
-            return {};
-    }
+    // The window system turns offered PNG bytes into the image with Qt's reader: they are
+    // fetched once, and looked at before any reader sees them.
+    const QByteArray png = data.hasFormat(kPngType) ? data.data(kPngType) : QByteArray();
+    if (!platform::PngChunksFit({ reinterpret_cast<const std::uint8_t*>(png.constData()), std::size_t(png.size()) }))
+        return {};
     if (data.hasImage()) {
         QImage picture = qvariant_cast<QImage>(data.imageData());
         if (!picture.isNull())
             return picture;
     }
-    return data.hasFormat(kPngType) ? QImage::fromData(data.data(kPngType), "PNG") : QImage();
+    return png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
 }
 
 // The picture, with the record beside it when there is one, replacing what the clipboard held.
