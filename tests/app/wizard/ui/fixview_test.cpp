@@ -366,9 +366,8 @@ TEST_F(FixView, AChangedPhotoIsSavedOnceWhenLeft)
 // photos follow.
 TEST_F(FixView, AFixTakenBackAfterNextSavedItLeavesTheFileToo)
 {
-    const auto written = [this] {
-        return QImage(QString::fromStdString(framed(3).string())).convertToFormat(QImage::Format_RGB32);
-    };
+    const auto written
+        = [this] { return QImage(QString::fromStdString(framed(3).string())).convertToFormat(QImage::Format_RGB32); };
     const auto thumbnail = [this] { return page->resultList()->item(2)->data(kPhotoThumbnailRole).value<QImage>(); };
     const QImage original = written();
     const QImage oldThumbnail = thumbnail();
@@ -659,6 +658,11 @@ protected:
     void SetUp() override
     {
         ResizeStepFixture::SetUp();
+        // Every message is answered OK and kept.
+        previousHandler = platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return platform::IDOK;
+        });
         ProjectSettings& p = record();
         p.jpegOnly = 0;
         ASSERT_TRUE(photo().save(QString::fromStdString(framed().string())));
@@ -676,6 +680,7 @@ protected:
     void TearDown() override
     {
         page.reset();
+        platform::SetMessageBoxHandler(previousHandler);
         ResizeStepFixture::TearDown();
     }
     // Blocks of four colours.
@@ -692,6 +697,8 @@ protected:
     void click(unsigned id) const { page->findChild<QPushButton*>(QString::number(id))->click(); }
 
     std::unique_ptr<CResizePage> page;
+    std::vector<std::string> messages;
+    platform::MessageBoxHandler previousHandler;
 };
 
 QRgb colourAt(const CDibImage& image, int x, int y)
@@ -710,11 +717,6 @@ QRgb colourAt(const CDibImage& image, int x, int y)
 
 TEST_F(PaletteFixView, FixesChangeAPalettePhotoAndUndoGivesItBack)
 {
-    std::vector<std::string> messages;
-    const auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
-        messages.push_back(text);
-        return platform::IDOK;
-    });
     click(res::IDC_VIEW_AND_EDIT);
     ASSERT_NE(page->currentImage(), nullptr);
     CDibImage& image = *page->currentImage();
@@ -769,7 +771,6 @@ TEST_F(PaletteFixView, FixesChangeAPalettePhotoAndUndoGivesItBack)
             24)
             << at.x() << "," << at.y();
     }
-    platform::SetMessageBoxHandler(previous);
 }
 
 namespace {
@@ -832,11 +833,6 @@ protected:
 // before it was made permanent gives it back as well.
 TEST_F(ColourTableFixView, EveryFixChangesTheColourTablePhotoAndOneUndoGivesItBack)
 {
-    std::vector<std::string> messages;
-    const auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
-        messages.push_back(text);
-        return platform::IDOK;
-    });
     click(res::IDC_VIEW_AND_EDIT);
     ASSERT_NE(page->currentImage(), nullptr);
     CImageDoc& document = *page->currentDocument();
@@ -906,7 +902,6 @@ TEST_F(ColourTableFixView, EveryFixChangesTheColourTablePhotoAndOneUndoGivesItBa
         backAsItCame("after one Undo");
     }
     EXPECT_EQ(messages, std::vector<std::string> {});
-    platform::SetMessageBoxHandler(previous);
 }
 
 // A fix that finds nothing to change leaves no step and no change to write: a red-eye click
