@@ -101,6 +101,8 @@ NamedDataBlock* CImageDoc::FindMetadataBlock(std::string_view name) const
 
 void CImageDoc::DeleteContents()
 {
+    // The picture goes with its history; whether the document counts as changed stays.
+    const bool modified = IsModified();
     FreeDibImageChain(m_image.GetNextPage());
     m_image.SetNextPage(nullptr);
     m_image.Release();
@@ -115,6 +117,10 @@ void CImageDoc::DeleteContents()
     m_stepCount = 0;
     m_groupDepth = 0;
     m_undoEnabled = true;
+    // No state of the picture before is one of its states now.
+    ++m_run;
+    m_baseStep = 0;
+    SetModifiedFlag(modified);
 }
 
 void CImageDoc::UpdateImageArea(const platform::RECT* first, const platform::RECT* second)
@@ -196,7 +202,7 @@ bool CImageDoc::OnOpenDocument(const std::string& path, int firstPageOnly)
     DisableUndo();
     SetPathName(path);
     m_pSelection.reset(CreateSelectionChannel(m_image.GetSize().cx, m_image.GetSize().cy, this));
-    m_modified = false;
+    SetModifiedFlag(false);
     EnableUndo();
     return true;
 }
@@ -252,7 +258,7 @@ CurrentColors& GetCurrentColors()
 
 bool CImageDoc::SaveModified()
 {
-    if (!m_modified)
+    if (!IsModified())
         return true;
     std::string text = loadString(kStringSaveChanges);
     if (const auto at = text.find("%1"); at != std::string::npos)
@@ -263,7 +269,7 @@ bool CImageDoc::SaveModified()
     case platform::IDYES:
         return DoSave(m_pathName);
     default:
-        m_modified = false;
+        SetModifiedFlag(false);
         return true;
     }
 }
@@ -292,7 +298,7 @@ bool CImageDoc::Save()
         reportSaveFailure();
         return false;
     }
-    m_modified = false;
+    SetModifiedFlag(false);
     return true;
 }
 
@@ -326,7 +332,7 @@ bool CImageDoc::SaveAsTo(const std::string& chosen, int filterIndex)
         reportSaveFailure();
         return false;
     }
-    m_modified = false;
+    SetModifiedFlag(false);
     return true;
 }
 

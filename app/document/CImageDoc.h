@@ -120,8 +120,23 @@ public:
     const std::deque<UndoStep>& RedoList() const { return m_redo; }
     int GetChangeCount() const { return m_changeCount; }
     int GetStepCount() const { return m_stepCount; }
-    bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified) { m_modified = modified; }
+
+    // A state of the picture in its history: the newest step it stands on, within the run of
+    // states that Undo and Redo move between. A change that no step can take back starts a new
+    // run, so that no state of before it is taken for the picture again.
+    struct HistoryPoint {
+        std::uint64_t run = 0;
+        std::uint64_t step = 0;
+        bool operator==(const HistoryPoint&) const = default;
+    };
+    HistoryPoint CurrentPoint() const;
+    // Whether the picture stands elsewhere than where its file was last read or written: Undo
+    // and Redo back to that point make it unchanged again, and a new step after undoing past
+    // it leaves that point behind for good.
+    bool IsModified() const { return CurrentPoint() != m_savePoint; }
+    // False takes the present state for the file's; true marks the document changed until it
+    // is saved.
+    void SetModifiedFlag(bool modified);
 
     // Select All: the whole picture is always the working area, so there is nothing to do.
     void OnSelectAll() { }
@@ -158,6 +173,29 @@ public:
     // Puts out red where the mask is set, as one undo step of the whole picture. The caller
     // keeps the mask.
     void RemoveRedEyeAt(CChannel* mask);
+    // The red-eye click: the reddish pixels around the point that join it, within the box and
+    // the tolerance, lose their red, as one undo step of the whole picture (none when nothing
+    // there is red).
+    void RemoveRedEyeAround(int x, int y, const platform::RECT& box, int tolerance);
+
+    // A change of the whole picture, recorded as one undo step.
+    struct PictureChange {
+        bool begun = false; // the picture is ready for the change
+        bool recorded = false; // a step holds the picture as it was
+        bool converted = false; // it had a colour table and is in true colour now
+        std::uint64_t serial = 0; // of the step
+        std::size_t redoBefore = 0;
+    };
+    // Records the whole picture under the name, then turns a picture of a colour table into true
+    // colour, which the fixes work on; the step gives the colour-table picture back. Not begun,
+    // with nothing left recorded, when the picture cannot be turned.
+    PictureChange BeginPictureChange(unsigned nameId);
+    // A change that left every pixel as it was is taken back: it leaves no step, the picture as
+    // it came (colour table included) and the document as changed or unchanged as before.
+    // True when the picture changed (or nothing was recorded to tell).
+    bool EndPictureChange(const PictureChange& change);
+    // Takes back a change that failed or was given up.
+    void CancelPictureChange(const PictureChange& change);
     // Runs only for the Unsharp Mask dialog's title.
     void SharpenWithDialogValues(const SharpenSettings& settings);
     // Composites the processed copy of the area back through the selection, recording the area
@@ -203,10 +241,17 @@ protected:
     std::deque<UndoStep> m_undo;
     std::deque<UndoStep> m_redo;
     bool m_undoEnabled = true;
+    // While on, a change recorded inside a step that already holds the picture as it was is
+    // neither recorded nor counted (the sharpen worker's own step).
+    bool m_withinRecordedStep = false;
     int m_changeCount = 0;
     int m_stepCount = 0;
     int m_groupDepth = 0;
-    bool m_modified = false;
+    // Step numbers are never used twice; the base is the state below the oldest step kept.
+    std::uint64_t m_run = 0;
+    std::uint64_t m_lastSerial = 0;
+    std::uint64_t m_baseStep = 0;
+    HistoryPoint m_savePoint;
     std::string m_pathName;
     std::string m_title;
     std::vector<CImageDocView*> m_views;

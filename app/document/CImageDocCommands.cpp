@@ -5,6 +5,7 @@
 #include "app/document/ColorBalance.h"
 #include "app/document/Levels.h"
 #include "app/image/CChannel.h"
+#include "app/image/ImageUndo.h"
 #include "app/imagefiles/BlendModes.h"
 #include "app/imagefiles/PixelRegion.h"
 #include "app/res/resource.h"
@@ -65,9 +66,70 @@ bool CImageDoc::PushWholeImageUndo(unsigned nameId)
 
 void CImageDoc::TakeBackFailedStep(bool recorded, std::size_t redoBefore)
 {
-    if (recorded)
+    if (recorded) {
+        // A step recorded inside an open group was never counted on its own.
+        const int steps = m_stepCount;
         UndoSteps(1, 0, nullptr);
+        if (m_groupDepth > 0)
+            m_stepCount = steps;
+    }
     DropRedoSteps(redoBefore);
+}
+
+CImageDoc::PictureChange CImageDoc::BeginPictureChange(unsigned nameId)
+{
+    PictureChange change;
+    change.redoBefore = m_redo.size();
+    change.recorded = PushWholeImageUndo(nameId);
+    if (change.recorded)
+        change.serial = m_undo.back().serial;
+    // The fixes work on true colour and leave a palette picture as it was (a framed GIF reopens
+    // as one): such a photo is fixed in true colour, and the step just recorded gives the
+    // palette picture back. Saving keeps the depth it came with.
+    CDibImage* image = GetImage();
+    if (image->GetHandle() && image->GetDepth() != 24) {
+        if (!image->ConvertTo24Bit()) {
+            CancelPictureChange(change);
+            return {};
+        }
+        change.converted = true;
+    }
+    change.begun = true;
+    return change;
+}
+
+bool CImageDoc::EndPictureChange(const PictureChange& change)
+{
+    if (!change.recorded || m_undo.empty() || m_undo.back().serial != change.serial)
+        return true;
+    const auto* record = static_cast<const ImageUndoData*>(m_undo.back().data);
+    if (!record || !record->saved)
+        return true;
+    // The picture as it was, in the true colour it is in now.
+    std::unique_ptr<CDibImage> turned;
+    CDibImage* before = record->saved;
+    if (change.converted) {
+        turned = std::make_unique<CDibImage>(*record->saved, 1);
+        if (!turned->ConvertTo24Bit())
+            return true;
+        before = turned.get();
+    }
+    const platform::SIZE size = m_image.GetSize();
+    if (before->GetSize().cx != size.cx || before->GetSize().cy != size.cy)
+        return true;
+    PixelRegion was, now;
+    PixelRegionInit(&was, before, 0, 0, size.cx, size.cy, 0);
+    PixelRegionInit(&now, &m_image, 0, 0, size.cx, size.cy, 0);
+    if (!RegionsEqual(&was, &now))
+        return true;
+    CancelPictureChange(change);
+    return false;
+}
+
+void CImageDoc::CancelPictureChange(const PictureChange& change)
+{
+    const bool newest = change.recorded && !m_undo.empty() && m_undo.back().serial == change.serial;
+    TakeBackFailedStep(newest, change.redoBefore);
 }
 
 bool CImageDoc::RunFilter(const std::function<int(CDibImage&)>& operation, unsigned wholeName, unsigned selectionName,
@@ -77,18 +139,13 @@ bool CImageDoc::RunFilter(const std::function<int(CDibImage&)>& operation, unsig
     int left = 0, top = 0, right = 0, bottom = 0;
     image->GetSelectionBounds(this, left, top, right, bottom);
     const int width = right - left, height = bottom - top;
-    const std::size_t redoBefore = m_redo.size();
 
     std::unique_ptr<CDibImage> copy;
     CDibImage* target = image;
-    bool recorded = false;
+    PictureChange change;
     if (!HasSelection()) {
-        recorded = PushWholeImageUndo(wholeName);
-        // The filters work on true colour and leave a palette picture as it was (a framed GIF
-        // reopens as one): such a photo is filtered in true colour, and the step just recorded
-        // gives the palette picture back. Saving keeps the depth it came with.
-        if (image->GetHandle() && image->GetDepth() != 24 && !image->ConvertTo24Bit()) {
-            TakeBackFailedStep(recorded, redoBefore);
+        change = BeginPictureChange(wholeName);
+        if (!change.begun) {
             if (failureMessage)
                 showMessage(failureMessage);
             return false;
@@ -106,13 +163,16 @@ bool CImageDoc::RunFilter(const std::function<int(CDibImage&)>& operation, unsig
     if (!operation(*target)) {
         // A failed filter leaves no step of its own: it is undone and forgotten, and nothing it
         // took back on the way stays to be redone.
-        TakeBackFailedStep(recorded, redoBefore);
+        if (!copy)
+            CancelPictureChange(change);
         if (failureMessage)
             showMessage(failureMessage);
         return false;
     }
     if (copy)
         PasteThroughSelection(copy.get(), left, top, width, height, selectionName);
+    else if (!EndPictureChange(change))
+        return true;
     image->InvalidateArea(left, top, width, height);
     return true;
 }
@@ -221,14 +281,11 @@ void CImageDoc::SharpenWithDialogValues(const SharpenSettings& settings)
             // The "Sharpen" step already holds the photo as it was; the mask's own unnamed step
             // would leave a second Undo that changes nothing. Its change is not counted either:
             // one Undo takes the photo back, and then it must read as unmodified again.
-            const bool enabled = m_undoEnabled;
-            const int changes = m_changeCount;
-            m_undoEnabled = false;
+            const bool within = m_withinRecordedStep;
+            m_withinRecordedStep = true;
             const int result = target.UnsharpMask(
                 settings.value, 1.0, settings.firstNumber / 100.0, settings.secondNumber / 255.0, nullptr);
-            m_undoEnabled = enabled;
-            while (m_changeCount > changes)
-                UnmarkChange();
+            m_withinRecordedStep = within;
             return result;
         },
         res::IDS_UNDO_SHARPEN, res::IDS_UNDO_SHARPEN, res::IDS_SHARPEN_FAILED);
@@ -307,10 +364,8 @@ void CImageDoc::OnRevert()
         platform::MessageBox(menuText(res::IDS_REVERT_FAILED, m_pathName), {}, platform::MB_OK);
         return;
     }
-    const bool modified = m_modified;
     DeleteContents();
     TakeOverFileContents(loaded);
-    m_modified = modified;
     RefreshImageViews();
     m_pSelection.reset(CreateSelectionChannel(GetImage()->GetSize().cx, GetImage()->GetSize().cy, this));
 }
@@ -341,13 +396,13 @@ void CImageDoc::OnFileSaveAs()
     SaveAs();
 }
 
-void CImageDoc::RemoveRedEyeAt(CChannel* mask)
+namespace {
+
+// Red goes out of the pixels the mask sets, within its box and the picture.
+void putOutRed(CImageDoc& document, CChannel* mask)
 {
-    CDibImage* image = GetImage();
-    if (!mask || !mask->GetMask())
-        return;
+    CDibImage* image = document.GetImage();
     const platform::RECT box = mask->GetBounds();
-    PushWholeImageUndo(res::IDS_UNDO_RED_EYE);
     const platform::SIZE size = image->GetSize();
     const platform::SIZE maskSize = mask->GetMask()->GetSize();
     // Only where both the picture and the mask have pixels.
@@ -361,7 +416,33 @@ void CImageDoc::RemoveRedEyeAt(CChannel* mask)
     PixelRegionInit(&maskRegion, mask->GetMask(), left, top, right - left, bottom - top, 0);
     RedEyePixels(&pixels, &maskRegion);
     const platform::RECT area { left, top, right, bottom };
-    UpdateImageArea(&area, nullptr);
+    document.UpdateImageArea(&area, nullptr);
+}
+
+} // namespace
+
+void CImageDoc::RemoveRedEyeAt(CChannel* mask)
+{
+    if (!mask || !mask->GetMask())
+        return;
+    const PictureChange change = BeginPictureChange(res::IDS_UNDO_RED_EYE);
+    if (!change.begun)
+        return;
+    putOutRed(*this, mask);
+    EndPictureChange(change);
+}
+
+void CImageDoc::RemoveRedEyeAround(int x, int y, const platform::RECT& box, int tolerance)
+{
+    // The red test reads true colour: a picture of a colour table is turned first.
+    const PictureChange change = BeginPictureChange(res::IDS_UNDO_RED_EYE);
+    if (!change.begun)
+        return;
+    std::unique_ptr<CChannel> mask(
+        CreateRedEyeMask(this, GetImage(), 0, tolerance, x, y, box.left, box.top, box.right, box.bottom, 1));
+    if (mask && mask->GetMask())
+        putOutRed(*this, mask.get());
+    EndPictureChange(change);
 }
 
 namespace {
@@ -432,7 +513,7 @@ bool CImageDoc::IsCommandEnabled(unsigned id) const
     case res::ID_FILE_REVERT:
         return !m_pathName.empty();
     case res::ID_FILE_SAVE:
-        return m_modified;
+        return IsModified();
     default:
         return true;
     }

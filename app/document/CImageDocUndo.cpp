@@ -81,16 +81,26 @@ void CImageDoc::UpdateHistogram()
 
 int CImageDoc::MarkChange()
 {
-    ++m_changeCount;
-    m_modified = m_changeCount > 0;
-    return m_changeCount;
+    return ++m_changeCount;
 }
 
 int CImageDoc::UnmarkChange()
 {
-    --m_changeCount;
-    m_modified = m_changeCount > 0;
-    return m_changeCount;
+    return --m_changeCount;
+}
+
+CImageDoc::HistoryPoint CImageDoc::CurrentPoint() const
+{
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        if (it->serial)
+            return { m_run, it->serial };
+    return { m_run, m_baseStep };
+}
+
+void CImageDoc::SetModifiedFlag(bool modified)
+{
+    // A changed document's save point is one that no state of the picture ever stands at.
+    m_savePoint = modified ? HistoryPoint { ~std::uint64_t(0), 0 } : CurrentPoint();
 }
 
 void CImageDoc::ReleaseHistory()
@@ -115,10 +125,20 @@ UndoStep* CImageDoc::PushUndoById(unsigned nameId, void* data, int flags, int ki
 UndoStep* CImageDoc::PushUndo(const std::string& name, void* data, int flags, int kind, int extra, int modify,
     UndoCallback apply, UndoFreeCallback release)
 {
-    if (modify && kind != kUndoGroupStart && kind != kUndoGroupEnd)
+    if (m_withinRecordedStep) {
+        if (release)
+            release(0, kind, data);
+        return nullptr;
+    }
+    const bool change = modify && kind != kUndoGroupStart && kind != kUndoGroupEnd;
+    if (change)
         MarkChange();
     const bool recording = m_undoEnabled && !(s_undoLevelLimitOn && s_undoLevelLimit == 0);
     if (!recording) {
+        // A change that no step takes back: Undo and Redo can no longer bring the picture to a
+        // state it had before it, the saved one included.
+        if (change)
+            ++m_run;
         if (release)
             release(0, kind, data);
         return nullptr;
@@ -129,16 +149,31 @@ UndoStep* CImageDoc::PushUndo(const std::string& name, void* data, int flags, in
         ++m_groupDepth;
     } else if (kind == kUndoGroupEnd) {
         --m_groupDepth;
+        // A group that came to hold nothing (its changes all taken back) is no step.
+        if (!m_undo.empty() && isGroupMarker(m_undo.back()) && m_undo.back().kind == kUndoGroupStart) {
+            UndoStep& start = m_undo.back();
+            if (start.free)
+                start.free(0, start.kind, start.data);
+            m_undo.pop_back();
+            if (m_groupDepth <= 0)
+                --m_stepCount;
+            if (release)
+                release(0, kind, data);
+            return nullptr;
+        }
     } else if (m_groupDepth <= 0) {
         ++m_stepCount;
     }
     // A new step starts a new line of history: what was undone before it no longer fits the
     // picture, and redoing it would bring back a state the user has left.
     DropRedoSteps(0);
-    m_undo.push_back(UndoStep { name, data, flags, kind, extra, apply, release });
+    m_undo.push_back(UndoStep { name, data, flags, kind, extra, apply, release, change ? ++m_lastSerial : 0 });
     if (s_undoLevelLimitOn)
         while (m_undo.size() > std::size_t(s_undoLevelLimit)) {
             UndoStep& oldest = m_undo.front();
+            // Undone to the bottom, the picture keeps the change of every step let go.
+            if (oldest.serial)
+                m_baseStep = oldest.serial;
             if (oldest.free)
                 oldest.free(0, oldest.kind, oldest.data);
             m_undo.pop_front();

@@ -59,6 +59,23 @@ bool bytesAreLevels(const CDibImage& image)
     return true;
 }
 
+// Whether the tables can map the picture's bytes as they are.
+bool mappable(const CDibImage& image)
+{
+    const int bytes = image.GetBytesPerPixel();
+    return (bytes == 1 || bytes == 3) && bytesAreLevels(image);
+}
+
+// Whether the working area still holds the saved pixels.
+bool areaUnchanged(ImageMap* map)
+{
+    const int width = map->right - map->left, height = map->bottom - map->top;
+    PixelRegion saved, area;
+    PixelRegionInit(&saved, map->saved, 0, 0, width, height, 0);
+    PixelRegionInit(&area, map->image, map->left, map->top, width, height, 0);
+    return RegionsEqual(&saved, &area);
+}
+
 } // namespace
 
 CImageDoc* PhotoDocumentOf(CDibImage* image)
@@ -69,6 +86,11 @@ CImageDoc* PhotoDocumentOf(CDibImage* image)
 ImageMap* ImageMapNew(CImageDoc* document, CDibImage* image, unsigned undoStringId, bool recordUndo)
 {
     auto* map = new ImageMap;
+    // The one road of the fixes to true colour, taken before the adjustment reads the picture
+    // (its histogram, the tables' count): left as it is, such a picture would not change at all.
+    if (document && recordUndo && document->UndoEnabled() && image == document->GetImage() && image->GetHandle()
+        && !mappable(*image))
+        map->turned = document->BeginPictureChange(undoStringId);
     if (document) {
         map->undoWasEnabled = document->UndoEnabled();
         document->DisableUndo();
@@ -85,8 +107,7 @@ void ImageMapApply(ImageMap* map, ImageMapCallback callback, void* data)
     if (!map || !map->image || !callback)
         return;
     CDibImage& image = *map->image;
-    const int bytes = image.GetBytesPerPixel();
-    if (!image.GetHandle() || (bytes != 1 && bytes != 3) || !bytesAreLevels(image))
+    if (!image.GetHandle() || !mappable(image))
         return;
     map->callback = callback;
     map->data = data;
@@ -148,7 +169,13 @@ void ImageMapCommit(ImageMap* map)
         return;
     if (map->document && map->undoWasEnabled)
         map->document->EnableUndo();
-    if (map->saved && map->recordUndo && map->document) {
+    const bool changed = map->saved && !areaUnchanged(map);
+    if (map->turned.begun) {
+        // The step that turned the picture holds it as it came; with nothing changed the
+        // picture goes back to its colour table and no step stays.
+        if (!changed)
+            map->document->CancelPictureChange(map->turned);
+    } else if (changed && map->recordUndo && map->document) {
         map->document->PushRegionUndo(
             map->image, map->left, map->top, map->right, map->bottom, map->saved, 1, map->undoStringId);
         map->saved = nullptr;
@@ -164,6 +191,8 @@ void ImageMapAbort(ImageMap* map)
         map->image->InvalidateArea(map->left, map->top, map->right - map->left, map->bottom - map->top);
     if (map->document && map->undoWasEnabled)
         map->document->EnableUndo();
+    if (map->turned.begun)
+        map->document->CancelPictureChange(map->turned);
     ImageMapFree(map);
 }
 

@@ -157,8 +157,14 @@ bool PickedColourAt(const CDibImage& image, int x, int y, std::uint8_t colour[4]
         colour[0] = platform::GetRValue(value);
         colour[1] = platform::GetGValue(value);
         colour[2] = platform::GetBValue(value);
-    } else if (image.GetDepth() == 8) {
-        colour[0] = colour[1] = colour[2] = std::uint8_t(value);
+    } else if (image.GetDepth() <= 8) {
+        // The colour the index stands for, which the photo shows.
+        platform::PALETTEENTRY entry {};
+        if (!image.GetPalette() || !platform::GetPaletteEntries(image.GetPalette(), value, 1, &entry))
+            return false;
+        colour[0] = entry.peRed;
+        colour[1] = entry.peGreen;
+        colour[2] = entry.peBlue;
     } else {
         return false;
     }
@@ -294,7 +300,8 @@ void LevelsAdjustByColour(LevelsState* state, int c, const std::uint8_t colour[4
 
 bool AutoLevels(CDibImage* image, const std::uint8_t* colour, const double* gammas)
 {
-    if (!image || !image->GetHandle() || (image->GetBytesPerPixel() != 1 && image->GetBytesPerPixel() != 3))
+    // A picture of a colour table is turned into true colour by the map when it is made.
+    if (!image || !image->GetHandle())
         return false;
     LevelsState state;
     state.channel = 0;

@@ -100,8 +100,8 @@ struct LevelsState {
 // third byte and channel 3 its first. Levels by colour aims each channel at the colour's
 // luminance (0.30 red, 0.59 green, 0.11 blue), which turns the picked colour grey.
 int ChannelValueOfColour(int channel, const std::uint8_t colour[4]);
-// The picture's own pixel at (x, y) as such a colour (a grey byte three times); false outside
-// the picture or for a depth that levels cannot adjust. A colour pick reads the picture this
+// The picture's own pixel at (x, y) as such a colour (for a picture of a colour table, the
+// colour its index stands for); false outside the picture or for another depth. A colour pick reads the picture this
 // way, never the screen, whose colours a zoom or a display profile would change.
 bool PickedColourAt(const CDibImage& image, int x, int y, std::uint8_t colour[4]);
 // Table count for a picture: its bytes a pixel, plus 1 with an alpha plane.

@@ -5,6 +5,7 @@
 #include "app/image/NamedDataBlock.h"
 #include "platform/gdi.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct UndoStep {
     int value2 = 0;
     UndoCallback undo = nullptr;
     UndoFreeCallback free = nullptr;
+    // Names the state the picture reaches with this step, for the document's save point; the
+    // document numbers its steps, and a step keeps its number between the undo and redo lists.
+    std::uint64_t serial = 0;
 };
 constexpr int kUndoGroupStart = 10;
 constexpr int kUndoGroupEnd = 11;

@@ -196,6 +196,25 @@ void SwapRegions(PixelRegion* first, PixelRegion* second)
     }
 }
 
+bool RegionsEqual(const PixelRegion* first, const PixelRegion* second)
+{
+    if (!first || !second || first->bytesPerPixel != second->bytesPerPixel || first->bytesPerPixel <= 0)
+        return false;
+    RowWalk a = Walk(first, first->x, first->y, first->width, first->height);
+    RowWalk b = Walk(second, second->x, second->y, second->width, second->height);
+    if (a.rows != b.rows || a.width != b.width || !a.color || !b.color || !a.alpha != !b.alpha)
+        return false;
+    const std::size_t width = std::size_t(a.width);
+    const std::size_t colorBytes = width * std::size_t(first->bytesPerPixel);
+    for (int r = 0; r < a.rows; ++r, a.Next(), b.Next()) {
+        if (std::memcmp(a.color, b.color, colorBytes) != 0)
+            return false;
+        if (a.alpha && std::memcmp(a.alpha, b.alpha, width) != 0)
+            return false;
+    }
+    return true;
+}
+
 void RgbPaletteToColorTable(std::uint8_t* table, int count, const std::uint8_t* triples)
 {
     for (int i = 0; i < count; ++i, table += 4, triples += 3) {

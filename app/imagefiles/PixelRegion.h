@@ -40,6 +40,9 @@ void ColorRegion(PixelRegion* region, const std::uint8_t* color);
 // Copy and exchange between two regions of the same size and kind (alpha only when both have it).
 void CopyRegion(const PixelRegion* source, PixelRegion* destination);
 void SwapRegions(PixelRegion* first, PixelRegion* second);
+// Whether two regions of the same size and kind hold the same pixels (alpha included); false for
+// regions that differ in size, kind or alpha, or that cannot be read whole.
+bool RegionsEqual(const PixelRegion* first, const PixelRegion* second);
 
 // Red, green, blue triples into the four-byte entries of a DIB colour table (the fourth byte is kept).
 void RgbPaletteToColorTable(std::uint8_t* table, int count, const std::uint8_t* triples);

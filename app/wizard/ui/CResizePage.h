@@ -3,6 +3,7 @@
 // View and Edit then shows one photo at a time to fix with one click, sliders and click tools.
 #pragma once
 
+#include "app/document/CImageDoc.h"
 #include "app/shell/ui/CBitmapCtrl.h"
 #include "app/wizard/ui/CMyPage.h"
 
@@ -27,7 +28,6 @@ namespace app {
 class CCustomDrawSliderCtrl;
 class CXColorStatic;
 class CDibImage;
-class CImageDoc;
 class FramingRun;
 class CPercentageCtrl;
 class PhotoThumbnailList;
@@ -193,6 +193,10 @@ private:
     int currentItem_ = -1;
     std::unique_ptr<CImageDoc> currentDoc_;
     CDibImage* currentImage_ = nullptr;
+    // Where the photo on view stood when opened, and whether it held a fix then: back at that
+    // point it holds the fixes it came with and no other.
+    CImageDoc::HistoryPoint openedAt_;
+    bool fixedWhenOpened_ = false;
     int clickMode_ = kClickNone;
     int pendingAdjustment_ = kNoAdjustment;
     LevelsState* levels_ = nullptr; // the program's levels state while white balance or a gamma is pending

@@ -8,7 +8,6 @@
 #include "app/document/CImageDoc.h"
 #include "app/document/ColorAdjust.h"
 #include "app/document/Levels.h"
-#include "app/image/CChannel.h"
 #include "app/image/FileTypeTable.h"
 #include "app/image/resstring.h"
 #include "app/image/ui/DibImageUi.h"
@@ -254,12 +253,16 @@ bool saveFramedPhoto(CImageDoc& document, const std::string& outputPath)
 }
 
 // A fix is part of the project: the project file keeps the list, so that a style change after
-// a reopen still asks before framing the photo again. The framed file as last saved is kept
-// until the project is saved or the change refused, so every fix, also one more of a photo
-// fixed before, is a change the user is asked to save.
-void noteFixed(ProjectSettings& project, const std::string& framedFile)
+// a reopen still asks before framing the photo again. A photo whose fixes were all taken back
+// leaves the list, as it has nothing to lose. The framed file as last saved is kept until the
+// project is saved or the change refused, so every write of a framed file, also one more of a
+// photo fixed before, is a change the user is asked to save.
+void noteFixed(ProjectSettings& project, const std::string& framedFile, bool fixed)
 {
-    project.fixedFiles.insert(framedFile);
+    if (fixed)
+        project.fixedFiles.insert(framedFile);
+    else
+        project.fixedFiles.erase(framedFile);
     project.unchanged = 0;
 }
 
@@ -488,6 +491,10 @@ void CResizePage::placePreview()
 CDibImage* CResizePage::OpenFramedImage(const ProcessedPhoto& record)
 {
     currentDoc_ = openFramedDocument(record);
+    const ProjectSettings* project = CurrentProject();
+    fixedWhenOpened_ = project && project->fixedFiles.contains(record.outputPath);
+    if (currentDoc_)
+        openedAt_ = currentDoc_->CurrentPoint();
     return currentDoc_ ? currentDoc_->GetImage() : nullptr;
 }
 
@@ -560,10 +567,11 @@ void CResizePage::SaveCurrentPhoto()
         return;
     QListWidgetItem* item = list_->item(currentItem_);
     PhotoRecordPtr record = RecordOfItem(item);
+    const bool asOpened = currentDoc_->CurrentPoint() == openedAt_;
     if (!record || !saveFramedPhoto(*currentDoc_, record->outputPath))
         return;
     if (ProjectSettings* project = CurrentProject())
-        noteFixed(*project, record->outputPath);
+        noteFixed(*project, record->outputPath, fixedWhenOpened_ || !asOpened);
     MakeFramedThumbnail(*currentImage_, *record);
     ShowPhotoThumbnail(item, *record);
 }
@@ -584,10 +592,13 @@ void CResizePage::OnBatchFix(unsigned buttonId)
         if (!document)
             continue;
         runDocumentCommand(*document, buttonId);
+        // A fix that changed nothing leaves the file and the project's list as they are.
+        if (!document->IsModified())
+            continue;
         if (!saveFramedPhoto(*document, record->outputPath))
             return;
         if (ProjectSettings* project = CurrentProject())
-            noteFixed(*project, record->outputPath);
+            noteFixed(*project, record->outputPath, true);
         MakeFramedThumbnail(*document->GetImage(), *record);
         ShowPhotoThumbnail(item, *record);
     }
@@ -800,12 +811,8 @@ void CResizePage::OnPickClick(QPoint pagePoint)
     const int top = std::max(at.y() - kRedEyeReach, 0);
     const int right = std::min(at.x() + kRedEyeReach, int(size.cx));
     const int bottom = std::min(at.y() + kRedEyeReach, int(size.cy));
-    if (right > left && bottom > top) {
-        std::unique_ptr<CChannel> mask(CreateRedEyeMask(
-            currentDoc_.get(), currentImage_, 0, kRedEyeTolerance, at.x(), at.y(), left, top, right, bottom, 1));
-        if (mask)
-            currentDoc_->RemoveRedEyeAt(mask.get());
-    }
+    if (right > left && bottom > top)
+        currentDoc_->RemoveRedEyeAround(at.x(), at.y(), platform::RECT { left, top, right, bottom }, kRedEyeTolerance);
     refreshPreview();
 }
 

@@ -395,8 +395,10 @@ TEST(PhotoCommands, RedEyeChangesOnlyMaskedRedAndRecordsOneStep)
     const platform::SIZE size = document.GetImage()->GetSize();
     std::unique_ptr<CChannel> mask(CreateSelectionChannel(size.cx, size.cy, &document));
     const auto before = dibBytes(*document.GetImage());
+    // A mask that selects nothing changes nothing, and leaves no step to undo.
     document.RemoveRedEyeAt(mask.get());
-    EXPECT_EQ(document.GetUndoName(), "Red Eye");
+    EXPECT_FALSE(document.CanUndo());
+    EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(dibBytes(*document.GetImage()), before);
 
     mask->GetMask()->SetPixel(4, 3, 255);
@@ -410,7 +412,8 @@ TEST(PhotoCommands, RedEyeChangesOnlyMaskedRedAndRecordsOneStep)
     CImageDoc plain;
     paintPhoto(plain);
     EXPECT_EQ(pixel(*document.GetImage(), 5, 3), pixel(*plain.GetImage(), 5, 3));
-    EXPECT_EQ(document.UndoList().size(), 2u);
+    EXPECT_EQ(document.UndoList().size(), 1u);
+    EXPECT_EQ(document.GetUndoName(), "Red Eye");
 }
 
 TEST(PhotoCommands, AutoLevelsRecordsOneLevelStep)

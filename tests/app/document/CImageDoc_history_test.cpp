@@ -5,6 +5,7 @@
 #include "app/base/AppGlobals.h"
 #include "app/image/FileTypeTable.h"
 #include "app/imagefiles/ThumbnailLoader.h"
+#include "app/res/resource.h"
 #include "platform/msgbox.h"
 
 #include "../../support/command_output.h"
@@ -424,4 +425,92 @@ TEST(CImageDocHistory, RegionStepSwapsTheSavedCopyBackAndForth)
     ASSERT_TRUE(image.CopyRect(*other, &area, 0));
     doc.PushRegionUndo(&image, 1, 1, 4, 3, other, 0, 0);
     EXPECT_EQ(doc.UndoList().size(), 1u);
+}
+
+// The document reads as changed exactly when its picture stands elsewhere than where it was last
+// saved (or opened): letters c a change recorded as a step, x a change with recording off (no step
+// takes it back), u Undo, r Redo, s Save, v Revert. A changed document is then saved with Save As.
+TEST(CImageDocHistory, ChangedExactlyAwayFromTheSavePoint)
+{
+    struct Case {
+        const char* walk;
+        bool modified;
+    };
+    const Case cases[] = {
+        { "", false },
+        { "c", true },
+        { "cu", false }, // back where it was opened
+        { "cs", false },
+        { "csu", true }, // the file holds the change Undo took back
+        { "csur", false },
+        { "ccsu", true },
+        { "ccsuu", true },
+        { "ccsuurr", false },
+        { "ccsuur", true },
+        { "cscu", false },
+        { "cscur", true },
+        { "cus", false },
+        { "cusr", true },
+        { "cusru", false },
+        { "csuu", true }, // Undo with nothing left stays where it is
+        { "csuc", true },
+        { "csucu", true }, // the saved state was left for good by the new step
+        { "cx", true },
+        { "sxcu", true }, // the change without a step is still in the picture
+        { "csxs", false },
+        { "csv", false }, // Revert keeps the flag as it was
+        { "cv", true },
+    };
+    TempDir dir;
+    BuildFileTypeTable();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walk);
+        const std::string path = dir.file("walk" + std::to_string(n++) + ".bmp");
+        {
+            CDibImage picture;
+            ASSERT_TRUE(picture.Create(6, 4, 24));
+            paint(picture, 0x203040);
+            ASSERT_TRUE(picture.SaveFile(path, 0));
+        }
+        CImageDoc doc;
+        LookupFileTypeByExtension(path);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        CDibImage& image = *doc.GetImage();
+        std::uint32_t colour = 0x010101;
+        for (const char* step = c.walk; *step; ++step) {
+            switch (*step) {
+            case 'c':
+                image.PushUndo(0, 1, platform::RECT { 0, 0, 0, 0 });
+                paint(image, colour += 0x111111);
+                break;
+            case 'x':
+                doc.DisableUndo();
+                image.PushUndo(0, 1, platform::RECT { 0, 0, 0, 0 });
+                doc.EnableUndo();
+                paint(image, colour += 0x111111);
+                break;
+            case 'u':
+                doc.OnUndo();
+                break;
+            case 'r':
+                doc.OnRedo();
+                break;
+            case 's':
+                ASSERT_TRUE(doc.Save());
+                break;
+            case 'v':
+                doc.OnRevert();
+                break;
+            }
+        }
+        EXPECT_EQ(doc.IsModified(), c.modified);
+        EXPECT_EQ(doc.IsCommandEnabled(res::ID_FILE_SAVE), c.modified);
+        // Save As is a save too.
+        if (doc.IsModified()) {
+            ASSERT_TRUE(doc.SaveAsTo(dir.file("copy.bmp"), 1));
+            EXPECT_FALSE(doc.IsModified());
+        }
+    }
+    FreeFileTypeTable();
 }

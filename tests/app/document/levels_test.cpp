@@ -190,7 +190,9 @@ TEST(AutoLevels, FlatGreyPhotoStaysAsItIs)
     }
     ASSERT_TRUE(AutoLevels(image, nullptr, nullptr));
     EXPECT_EQ(dibBytes(*image), before);
-    EXPECT_EQ(doc.GetUndoName(), "Level");
+    // Nothing changed, so there is nothing to undo and nothing to save.
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.IsModified());
 
     // An empty histogram gives points 0 and 0.
     Histogram empty;

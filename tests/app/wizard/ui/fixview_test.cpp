@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -360,6 +361,35 @@ TEST_F(FixView, AChangedPhotoIsSavedOnceWhenLeft)
     EXPECT_EQ(names, (std::vector<std::string> { "photo1.png", "photo2.png", "photo3.png" }));
 }
 
+// Next at the last photo writes the fix and stays; Undo then makes the photo differ from its file
+// again, so leaving it writes what is on view, and its thumbnail and the project's list of fixed
+// photos follow.
+TEST_F(FixView, AFixTakenBackAfterNextSavedItLeavesTheFileToo)
+{
+    const auto written
+        = [this] { return QImage(QString::fromStdString(framed(3).string())).convertToFormat(QImage::Format_RGB32); };
+    const auto thumbnail = [this] { return page->resultList()->item(2)->data(kPhotoThumbnailRole).value<QImage>(); };
+    const QImage original = written();
+    const QImage oldThumbnail = thumbnail();
+    view();
+    click(res::IDC_RECREATE);
+    click(res::IDC_RECREATE);
+    ASSERT_EQ(page->currentItem(), 2);
+    click(res::IDC_FIX_NEGATIVE);
+    click(res::IDC_RECREATE); // Next at the last photo: written, and still on view
+    ASSERT_EQ(page->currentItem(), 2);
+    ASSERT_NE(written(), original);
+    ASSERT_NE(thumbnail(), oldThumbnail);
+    ASSERT_EQ(CurrentProject()->fixedFiles, std::set<std::string> { framed(3).string() });
+
+    click(res::IDC_FIX_UNDO);
+    click(res::IDC_VIEW_AND_EDIT); // back to the thumbnails
+    ASSERT_EQ(page->runState(), 0);
+    EXPECT_EQ(written(), original);
+    EXPECT_EQ(thumbnail(), oldThumbnail);
+    EXPECT_TRUE(CurrentProject()->fixedFiles.empty());
+}
+
 // The clicks land on a scrolled preview: what they act on is the picture's pixel under them.
 TEST_F(FixView, PicksReadThePicture)
 {
@@ -595,11 +625,14 @@ TEST_F(FixView, WhateverIsDoneWhileASliderMoveIsPendingStaysAndUndoesOnItsOwn)
             type(slider.spin, slider.second);
             commitByAnotherKind(slider);
             ++walked;
-            if (steps() != count + 1) {
+            // A move that changes nothing (the fix may have left it nothing to change) is no step.
+            const bool moved = pixels() != done;
+            if (steps() != count + (moved ? 1 : 0)) {
                 faults.push_back(where + ": the second move is not one step of its own");
                 continue;
             }
-            click(res::IDC_FIX_UNDO);
+            if (moved)
+                click(res::IDC_FIX_UNDO);
             if (pixels() != done) {
                 faults.push_back(where + ": the second move's undo does not give back what the fix did");
                 continue;
@@ -625,14 +658,14 @@ protected:
     void SetUp() override
     {
         ResizeStepFixture::SetUp();
+        // Every message is answered OK and kept.
+        previousHandler = platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return platform::IDOK;
+        });
         ProjectSettings& p = record();
         p.jpegOnly = 0;
-        QImage photo(240, 180, QImage::Format_Indexed8);
-        photo.setColorTable({ qRgb(200, 40, 40), qRgb(40, 160, 60), qRgb(30, 60, 200), qRgb(230, 220, 90) });
-        for (int y = 0; y < photo.height(); ++y)
-            for (int x = 0; x < photo.width(); ++x)
-                photo.setPixel(x, y, uint((x / 20 + y / 15) % 4));
-        ASSERT_TRUE(photo.save(QString::fromStdString(framed().string())));
+        ASSERT_TRUE(photo().save(QString::fromStdString(framed().string())));
         fs::copy_file(framed(), work / "photo1.bmp");
         p.workingFileList = (work / "photo1.bmp").string() + "|";
         p.sourcePathList = "/photos/photo1.bmp|";
@@ -647,12 +680,25 @@ protected:
     void TearDown() override
     {
         page.reset();
+        platform::SetMessageBoxHandler(previousHandler);
         ResizeStepFixture::TearDown();
+    }
+    // Blocks of four colours.
+    virtual QImage photo() const
+    {
+        QImage photo(240, 180, QImage::Format_Indexed8);
+        photo.setColorTable({ qRgb(200, 40, 40), qRgb(40, 160, 60), qRgb(30, 60, 200), qRgb(230, 220, 90) });
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, uint((x / 20 + y / 15) % 4));
+        return photo;
     }
     fs::path framed() const { return resize / "photo1.bmp"; }
     void click(unsigned id) const { page->findChild<QPushButton*>(QString::number(id))->click(); }
 
     std::unique_ptr<CResizePage> page;
+    std::vector<std::string> messages;
+    platform::MessageBoxHandler previousHandler;
 };
 
 QRgb colourAt(const CDibImage& image, int x, int y)
@@ -671,11 +717,6 @@ QRgb colourAt(const CDibImage& image, int x, int y)
 
 TEST_F(PaletteFixView, FixesChangeAPalettePhotoAndUndoGivesItBack)
 {
-    std::vector<std::string> messages;
-    const auto previous = platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
-        messages.push_back(text);
-        return platform::IDOK;
-    });
     click(res::IDC_VIEW_AND_EDIT);
     ASSERT_NE(page->currentImage(), nullptr);
     CDibImage& image = *page->currentImage();
@@ -730,5 +771,182 @@ TEST_F(PaletteFixView, FixesChangeAPalettePhotoAndUndoGivesItBack)
             24)
             << at.x() << "," << at.y();
     }
-    platform::SetMessageBoxHandler(previous);
+}
+
+namespace {
+
+const QPoint kPaletteEye(180, 120);
+const QPoint kPaletteGround(60, 60);
+
+// A warm, soft photo of one colour table (48 close shades, a dark patch and a red eye in it): every
+// fix of the step has something to change in it.
+class ColourTableFixView : public PaletteFixView {
+protected:
+    QImage photo() const override
+    {
+        QImage photo(240, 180, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        for (int i = 0; i < 48; ++i)
+            table.push_back(qRgb(150 + i, 110 + i / 2, 80 + i / 3));
+        table.push_back(qRgb(40, 40, 40));
+        table.push_back(kRedEye);
+        photo.setColorTable(table);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x) {
+                const int dx = x - kPaletteEye.x(), dy = y - kPaletteEye.y();
+                uint index = uint((x * 7 + y * 13 + (x * y) % 5) % 48);
+                if (std::abs(dx) <= 12 && std::abs(dy) <= 12)
+                    index = dx * dx + dy * dy <= 25 ? 49 : 48;
+                photo.setPixel(x, y, index);
+            }
+        return photo;
+    }
+    template <typename T = QPushButton> T* control(unsigned id) const
+    {
+        return page->findChild<T*>(QString::number(id));
+    }
+    void type(unsigned spinId, const char* text) const
+    {
+        auto* spin = control<QSpinBox>(spinId);
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+    }
+    // The photo is smaller than the preview, which centres it.
+    void clickPicture(QPoint at) const
+    {
+        QTest::mouseClick(page->preview(), Qt::LeftButton, {}, at - page->preview()->Offset());
+    }
+    std::vector<QRgb> colours(const CDibImage& image) const
+    {
+        std::vector<QRgb> out;
+        for (int y = 0; y < image.GetSize().cy; ++y)
+            for (int x = 0; x < image.GetSize().cx; ++x)
+                out.push_back(colourAt(image, x, y));
+        return out;
+    }
+};
+
+} // namespace
+
+// Every fix the view offers, on a photo whose framed file keeps a colour table: the photo
+// changes, and one Undo gives the colour-table photo back. A slider move given up with Undo
+// before it was made permanent gives it back as well.
+TEST_F(ColourTableFixView, EveryFixChangesTheColourTablePhotoAndOneUndoGivesItBack)
+{
+    click(res::IDC_VIEW_AND_EDIT);
+    ASSERT_NE(page->currentImage(), nullptr);
+    CImageDoc& document = *page->currentDocument();
+    CDibImage& image = *page->currentImage();
+    const int depth = image.GetDepth();
+    ASSERT_EQ(depth, 8);
+    const std::vector<std::uint8_t> original = pixelsOf(image);
+    const std::vector<QRgb> originalColours = colours(image);
+
+    struct Fix {
+        const char* name;
+        std::function<void()> act;
+        bool slider;
+    };
+    const auto button = [this](unsigned id) { return [this, id] { click(id); }; };
+    const auto slider = [this](unsigned spin, const char* value) { return [this, spin, value] { type(spin, value); }; };
+    const Fix fixes[] = {
+        { "auto level", button(res::IDC_FIX_AUTO_LEVEL), false },
+        { "auto contrast", button(res::IDC_FIX_AUTO_CONTRAST), false },
+        { "auto smooth", button(res::IDC_FIX_AUTO_SMOOTH), false },
+        { "auto sharpen", button(res::IDC_FIX_AUTO_SHARPEN), false },
+        { "blur", button(res::IDC_FIX_BLUR), false },
+        { "negative", button(res::IDC_FIX_NEGATIVE), false },
+        { "black and white", button(res::IDC_FIX_BLACK_AND_WHITE), false },
+        { "old photo", button(res::IDC_FIX_OLD_PHOTO), false },
+        { "colour cast",
+            [this] {
+                click(res::IDC_FIX_COLOR_CAST);
+                clickPicture(kPaletteGround);
+            },
+            false },
+        { "red eye",
+            [this] {
+                click(res::IDC_FIX_RED_EYE);
+                clickPicture(kPaletteEye);
+            },
+            false },
+        { "temperature", slider(res::IDC_TEMPERATURE_SPIN, "70"), true },
+        { "green", slider(res::IDC_GREEN_SPIN, "80"), true },
+        { "brightness", slider(res::IDC_BRIGHTNESS_SPIN, "40"), true },
+        { "contrast", slider(res::IDC_CONTRAST_SPIN, "40"), true },
+        { "backlighting", slider(res::IDC_BACKLIGHT_SPIN, "60"), true },
+        { "fill flash", slider(res::IDC_FILL_FLASH_SPIN, "60"), true },
+    };
+    const auto backAsItCame = [&](const char* when) {
+        EXPECT_EQ(image.GetDepth(), depth) << when;
+        EXPECT_EQ(pixelsOf(image), original) << when;
+        EXPECT_EQ(colours(image), originalColours) << when;
+        EXPECT_EQ(document.GetStepCount(), 0) << when;
+    };
+    for (const Fix& fix : fixes) {
+        SCOPED_TRACE(fix.name);
+        if (fix.slider) {
+            fix.act();
+            EXPECT_NE(colours(image), originalColours);
+            click(res::IDC_FIX_UNDO); // the move given up
+            backAsItCame("after the move was given up");
+        }
+        fix.act();
+        click(res::IDC_RECREATE); // Next at the only photo: the move made permanent, the photo written
+        const std::vector<QRgb> fixed = colours(image);
+        const auto changed = std::inner_product(fixed.begin(), fixed.end(), originalColours.begin(), std::size_t(0),
+            std::plus<>(), [](QRgb a, QRgb b) { return std::size_t(a != b); });
+        EXPECT_GT(changed, 0u);
+        EXPECT_EQ(document.GetStepCount(), 1);
+        click(res::IDC_FIX_UNDO);
+        backAsItCame("after one Undo");
+    }
+    EXPECT_EQ(messages, std::vector<std::string> {});
+}
+
+// A fix that finds nothing to change leaves no step and no change to write: a red-eye click
+// beside the eye, and a batch fix over a photo it leaves as it is.
+TEST_F(ColourTableFixView, AFixThatChangesNothingLeavesNoStepAndNoFixedPhoto)
+{
+    click(res::IDC_VIEW_AND_EDIT);
+    ASSERT_NE(page->currentImage(), nullptr);
+    const std::vector<std::uint8_t> original = pixelsOf(*page->currentImage());
+    click(res::IDC_FIX_RED_EYE);
+    clickPicture(kPaletteEye + QPoint(9, 0)); // on the dark ground beside the eye
+    EXPECT_EQ(page->currentDocument()->GetStepCount(), 0);
+    EXPECT_FALSE(page->currentDocument()->IsModified());
+    EXPECT_EQ(page->currentImage()->GetDepth(), 8);
+    EXPECT_EQ(pixelsOf(*page->currentImage()), original);
+    click(res::IDC_VIEW_AND_EDIT);
+    ASSERT_EQ(page->runState(), 0);
+
+    // One flat colour: smoothing gives every pixel its own colour back.
+    QImage flat(240, 180, QImage::Format_Indexed8);
+    flat.setColorTable({ qRgb(120, 90, 60), qRgb(0, 0, 0) });
+    flat.fill(0);
+    ASSERT_TRUE(flat.save(QString::fromStdString(framed().string())));
+    const auto stamp = fs::last_write_time(framed());
+    page->resultList()->item(0)->setSelected(true);
+    click(res::IDC_BATCH_AUTO_SMOOTH);
+    EXPECT_EQ(fs::last_write_time(framed()), stamp);
+    EXPECT_TRUE(CurrentProject()->fixedFiles.empty());
+}
+
+// The batch fixes change the colour-table photo as the view's buttons do.
+TEST_F(ColourTableFixView, BatchFixesChangeTheColourTablePhoto)
+{
+    const QImage original = QImage(QString::fromStdString(framed().string())).convertToFormat(QImage::Format_RGB32);
+    const fs::path kept = work / "kept.bmp";
+    fs::copy_file(framed(), kept);
+    page->resultList()->item(0)->setSelected(true);
+    for (unsigned batch : { res::IDC_BATCH_AUTO_LEVEL, res::IDC_BATCH_AUTO_CONTRAST, res::IDC_BATCH_AUTO_SMOOTH,
+             res::IDC_BATCH_AUTO_SHARPEN }) {
+        SCOPED_TRACE(batch);
+        fs::copy_file(kept, framed(), fs::copy_options::overwrite_existing);
+        CurrentProject()->fixedFiles.clear();
+        click(batch);
+        const QImage written = QImage(QString::fromStdString(framed().string())).convertToFormat(QImage::Format_RGB32);
+        EXPECT_NE(written, original);
+        EXPECT_EQ(CurrentProject()->fixedFiles, std::set<std::string> { framed().string() });
+    }
 }
