@@ -455,6 +455,12 @@ protected:
         sheet = frame->wizard();
         startProject(name, true);
     }
+    // Step 4's View and Edit, the fix, and back to the thumbnails, where the fixed photo is written.
+    void fixOnStepFour(unsigned fix)
+    {
+        for (unsigned id : { res::IDC_VIEW_AND_EDIT, fix, res::IDC_VIEW_AND_EDIT })
+            sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(id))->click();
+    }
     bool askedToSave() const
     {
         return std::count(messages.begin(), messages.end(), "Do you want to save the project?") == 1;
@@ -680,11 +686,7 @@ TEST_F(ClosingTheProgram, AStyleTakenAwayAndBackKeepsTheFix)
     addPhotos(photos("send", { "s1.jpg" }));
     toCreateAndFix();
     const fs::path framed = resizeFolderOf("Send") / "s1.jpg";
-    const auto click
-        = [this](unsigned id) { sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(id))->click(); };
-    click(res::IDC_VIEW_AND_EDIT);
-    click(res::IDC_FIX_NEGATIVE);
-    click(res::IDC_VIEW_AND_EDIT); // back to the thumbnails: the fixed photo is written
+    fixOnStepFour(res::IDC_FIX_NEGATIVE);
     const std::string fixed = platform::ReadFileBytes(framed.string()).value_or("");
     ASSERT_FALSE(fixed.empty());
     ASSERT_EQ(record().fixedFiles, std::set<std::string> { framed.string() });
@@ -755,11 +757,7 @@ TEST_F(ClosingTheProgram, AStyleChangeTakenBackLeavesNothingToSave)
     addPhotos(files);
     taskAnswer = 101; // Skip All
     toCreateAndFix();
-    const auto click
-        = [this](unsigned id) { sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(id))->click(); };
-    click(res::IDC_VIEW_AND_EDIT);
-    click(res::IDC_FIX_NEGATIVE);
-    click(res::IDC_VIEW_AND_EDIT);
+    fixOnStepFour(res::IDC_FIX_NEGATIVE);
     ASSERT_EQ(record().fixedFiles.size(), 1u);
     closeProgram(platform::IDYES);
 

@@ -533,12 +533,21 @@ TEST_F(StyleStep, ARoundTripAwayAndBackKeepsTheFixes)
                              click(layoutRadios[other]);
                              click(layoutRadios[layout]);
                          } });
-    const auto background = [&](std::string what, std::function<void()> away) {
-        trips.push_back({ "background: " + what + ", Solid Color", onMat, [&, away](int) {
-                             click(res::IDC_PANEL_BACKGROUND);
-                             away();
-                             click(res::IDC_BACKGROUND_SOLID);
-                         } });
+    // The roads of one panel: the panel opened, then the way away and back.
+    const auto onPanel = [&](std::string name, unsigned panel, std::set<int> layouts) {
+        return [&, name, panel, layouts](std::string what, std::function<void()> away) {
+            trips.push_back({ name + ": " + what, layouts, [&, panel, away](int) {
+                                 click(panel);
+                                 away();
+                             } });
+        };
+    };
+    const auto background = [&, road = onPanel("background", res::IDC_PANEL_BACKGROUND, onMat)](
+                                std::string what, std::function<void()> away) {
+        road(what + ", Solid Color", [&, away] {
+            away();
+            click(res::IDC_BACKGROUND_SOLID);
+        });
     };
     background("Image", [&] { click(res::IDC_BACKGROUND_IMAGE); });
     background("Pattern", [&] { click(res::IDC_BACKGROUND_PATTERN); });
@@ -557,12 +566,7 @@ TEST_F(StyleStep, ARoundTripAwayAndBackKeepsTheFixes)
         type(res::IDC_BACKGROUND_OPACITY, "40");
         type(res::IDC_BACKGROUND_OPACITY, "100");
     });
-    const auto picture = [&](std::string what, std::function<void()> away) {
-        trips.push_back({ "picture: " + what, pictureFrame, [&, away](int) {
-                             click(res::IDC_PANEL_PICTURE);
-                             away();
-                         } });
-    };
+    const auto picture = onPanel("picture", res::IDC_PANEL_PICTURE, pictureFrame);
     picture("Customized and Center again", [&] {
         click(res::IDC_PICTURE_CUSTOM);
         click(res::IDC_PICTURE_CENTER);
@@ -581,14 +585,14 @@ TEST_F(StyleStep, ARoundTripAwayAndBackKeepsTheFixes)
         type(res::IDC_PICTURE_HEIGHT, height);
     });
     for (unsigned panel : { res::IDC_PANEL_FRAME, res::IDC_PANEL_BORDER }) {
-        const std::string name = panel == res::IDC_PANEL_FRAME ? "frame: " : "border: ";
-        const auto style = [&, panel, name](std::string what, std::function<void(int type)> away) {
-            trips.push_back({ name + what, withAndWithoutMat, [&, panel, away](int) {
-                                 click(panel);
-                                 const int type = control<QComboBox>(res::IDC_STYLE_TYPE)->currentIndex();
-                                 away(type);
-                                 chooseStyle(type);
-                             } });
+        // Each road ends on the type the panel showed.
+        const auto style = [&, road = onPanel(panel == res::IDC_PANEL_FRAME ? "frame" : "border", panel,
+                                   withAndWithoutMat)](std::string what, std::function<void(int type)> away) {
+            road(what, [&, away] {
+                const int type = control<QComboBox>(res::IDC_STYLE_TYPE)->currentIndex();
+                away(type);
+                chooseStyle(type);
+            });
         };
         style("every other type and back", [&](int type) {
             for (int other = 0; other < kBorderTypeCount; ++other) {
@@ -632,12 +636,7 @@ TEST_F(StyleStep, ARoundTripAwayAndBackKeepsTheFixes)
             }
         });
     }
-    const auto shadow = [&](std::string what, std::function<void()> away) {
-        trips.push_back({ "shadow: " + what, withAndWithoutMat, [&, away](int) {
-                             click(res::IDC_PANEL_SHADOW);
-                             away();
-                         } });
-    };
+    const auto shadow = onPanel("shadow", res::IDC_PANEL_SHADOW, withAndWithoutMat);
     shadow("on and off", [&] {
         click(res::IDC_SHADOW_ON);
         click(res::IDC_SHADOW_ON);
