@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -407,45 +408,26 @@ namespace {
 // style keeps for the other types does not count. A type that draws nothing reads nothing.
 BorderGroup readByDrawing(const BorderGroup& g)
 {
+    using B = BorderGroup;
+    using Fields = std::initializer_list<int B::*>;
+    static const Fields kRead[kBorderTypeCount] = {
+        {},                                             // borderless
+        { &B::width, &B::inner, &B::outer, &B::color }, // 3D
+        { &B::width, &B::color },                       // flat
+        { &B::width, &B::up },                          // bevel
+        { &B::fuzzyWidth, &B::fuzzy, &B::color },       // fuzzy
+        { &B::patternWidth, &B::pattern },              // decorative pattern, drawn without a colour
+        { &B::neonWidth, &B::color },                   // neon
+        { &B::glowWidth, &B::color },                   // frosted glass
+        { &B::roundCorner, &B::color },                 // round corners
+        { &B::width, &B::color },                       // polaroid
+    };
     BorderGroup read {};
+    if (g.type <= 0 || g.type >= kBorderTypeCount)
+        return read;
     read.type = g.type;
-    switch (g.type) {
-    case kBorder3D:
-        read.inner = g.inner;
-        read.outer = g.outer;
-        [[fallthrough]];
-    case kBorderFlat:
-    case kBorderPolaroid:
-        read.width = g.width;
-        read.color = g.color;
-        break;
-    case kBorderBevel:
-        read.width = g.width;
-        read.up = g.up;
-        break;
-    case kBorderFuzzy:
-        read.fuzzyWidth = g.fuzzyWidth;
-        read.fuzzy = g.fuzzy;
-        read.color = g.color;
-        break;
-    case kBorderPattern:
-        read.patternWidth = g.patternWidth;
-        read.pattern = g.pattern;
-        break;
-    case kBorderNeon:
-        read.neonWidth = g.neonWidth;
-        read.color = g.color;
-        break;
-    case kBorderFrostedGlass:
-        read.glowWidth = g.glowWidth;
-        read.color = g.color;
-        break;
-    case kBorderRoundCorners:
-        read.roundCorner = g.roundCorner;
-        read.color = g.color;
-        break;
-    default: read.type = 0; break;
-    }
+    for (int B::*field : kRead[g.type])
+        read.*field = g.*field;
     return read;
 }
 
