@@ -184,15 +184,48 @@ void KeepSkippedPhotos(ProjectSettings& project, const std::string& earlierWorki
     const std::set<std::string>& framed)
 {
     const std::vector<std::string> written = SplitPhotoList(project.workingFileList);
+    const std::vector<std::string> writtenSources = SplitPhotoList(project.sourcePathList);
     const std::set<std::string> listed(written.begin(), written.end());
     const std::vector<std::string> working = SplitPhotoList(earlierWorking);
     const std::vector<std::string> sources = SplitPhotoList(earlierSources);
+    // Each photo to keep goes back after the listed photo it followed in the earlier lists (the
+    // empty key: before all of them), so that a reopened project lists its photos as they stood.
+    std::map<std::string, std::vector<std::size_t>> following;
+    std::string previous;
+    bool keeping = false;
     for (std::size_t i = 0; i < working.size(); ++i) {
-        if (working[i].empty() || listed.count(working[i]) || framed.count(working[i]))
+        if (working[i].empty())
             continue;
-        project.workingFileList += working[i] + "|";
-        project.sourcePathList += (i < sources.size() ? sources[i] : std::string()) + "|";
+        if (listed.count(working[i]))
+            previous = working[i];
+        else if (!framed.count(working[i])) {
+            following[previous].push_back(i);
+            keeping = true;
+        }
     }
+    if (!keeping)
+        return;
+    std::string workingList;
+    std::string sourceList;
+    const auto keepFollowing = [&](const std::string& photo) {
+        const auto kept = following.find(photo);
+        if (kept == following.end())
+            return;
+        for (std::size_t i : kept->second) {
+            workingList += working[i] + "|";
+            sourceList += (i < sources.size() ? sources[i] : std::string()) + "|";
+        }
+        following.erase(kept); // a photo listed twice is followed once
+    };
+    keepFollowing({});
+    for (std::size_t j = 0; j < written.size(); ++j) {
+        workingList += written[j] + "|";
+        sourceList += (j < writtenSources.size() ? writtenSources[j] : std::string()) + "|";
+        if (!written[j].empty())
+            keepFollowing(written[j]);
+    }
+    project.workingFileList = std::move(workingList);
+    project.sourcePathList = std::move(sourceList);
 }
 
 std::map<std::string, FramedTarget> AssignFramedFiles(const ProjectSettings& settings,
@@ -339,7 +372,7 @@ private:
 };
 
 FramingRun::FramingRun(const ProjectSettings& settings, unsigned workers, int jpegQuality)
-    : settings_(settings), fingerprint_(FramingFingerprint(settings)), jpegQuality_(jpegQuality)
+    : settings_(settings), jpegQuality_(jpegQuality)
 {
     // The record's photo pointers belong to the page, never to the run.
     settings_.photos.clear();
@@ -429,7 +462,7 @@ void FramingRun::CreateProcessedPhoto(Job& job)
     if (type == kPathFolder)
         return finish(job, false);
     const auto made = settings_.framedWith.find(target.path);
-    const bool madeWithOthers = made != settings_.framedWith.end() && made->second != fingerprint_;
+    const bool madeWithOthers = made != settings_.framedWith.end() && !FramedAlike(made->second, settings_);
     if (type == kPathFile && !madeWithOthers && job.photo.framedFile.empty()) {
         // A framed file of an earlier run is taken as it is.
         CImageDoc framed;

@@ -39,10 +39,11 @@ FramedTarget FramedFileFor(const ProjectSettings& settings, const std::string& p
 // The entries of one of the project's photo lists, where each entry ends in '|'.
 std::vector<std::string> SplitPhotoList(const std::string& list);
 
-// Appends to the project's working and source lists the photos of the earlier lists that the
+// Puts back into the project's working and source lists the photos of the earlier lists that the
 // lists just written do not hold: photos skipped as unreadable by a run stay in the project
-// (and on Add Photos), after the framed ones. Photos among `framed` (framed, then taken out of the
-// sequence) are not brought back. photoCount still counts only the framed photos.
+// (and on Add Photos), each after the photo it followed before, so the project keeps the order
+// the user gave its photos. Photos among `framed` (framed, then taken out of the sequence) are
+// not brought back. photoCount still counts only the framed photos.
 void KeepSkippedPhotos(ProjectSettings& project, const std::string& earlierWorking, const std::string& earlierSources,
     const std::set<std::string>& framed = {});
 
@@ -164,7 +165,6 @@ private:
     class StepLog;
 
     ProjectSettings settings_;
-    std::string fingerprint_; // of settings_
     int jpegQuality_;
     unsigned window_;
     CWorkQueue queue_;

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 // The engine library's one export, which the program links against.
@@ -399,22 +402,83 @@ int FramePhotoEffects(const ProjectSettings& s, CImageDoc& document, FramingStat
     return 1;
 }
 
-std::string FramingFingerprint(const ProjectSettings& s)
+namespace {
+
+// The fields of a Border or Frame group that drawing it reads; the others are 0, so that what a
+// style keeps for the other types does not count. A type that draws nothing reads nothing.
+BorderGroup readByDrawing(const BorderGroup& g)
 {
+    using B = BorderGroup;
+    using Fields = std::initializer_list<int B::*>;
+    static const Fields kRead[kBorderTypeCount] = {
+        {},                                             // borderless
+        { &B::width, &B::inner, &B::outer, &B::color }, // 3D
+        { &B::width, &B::color },                       // flat
+        { &B::width, &B::up },                          // bevel
+        { &B::fuzzyWidth, &B::fuzzy, &B::color },       // fuzzy
+        { &B::patternWidth, &B::pattern },              // decorative pattern, drawn without a colour
+        { &B::neonWidth, &B::color },                   // neon
+        { &B::glowWidth, &B::color },                   // frosted glass
+        { &B::roundCorner, &B::color },                 // round corners
+        { &B::width, &B::color },                       // polaroid
+    };
+    BorderGroup read {};
+    if (g.type <= 0 || g.type >= kBorderTypeCount)
+        return read;
+    read.type = g.type;
+    for (int B::*field : kRead[g.type])
+        read.*field = g.*field;
+    return read;
+}
+
+// FNV-1a over the style's values and the background picture's path, ended by its length so that
+// no two different paths run into the same bytes. `onlyRead` leaves out (as 0 and an empty path)
+// every value that framing with these settings does not read: what the layout sets by itself,
+// the offsets of a centred picture, a background or border style's values for another type, a
+// shadow that is off. Without it every value counts, as in the fingerprints that projects saved
+// by earlier versions keep.
+std::string fingerprintOf(const ProjectSettings& s, bool onlyRead)
+{
+    const bool mat = hasMat(s.layoutType);
     // The picture's own size counts only where framing reads it: the style step sets it to the
-    // frame size for the other layouts, which must not look like a change of style.
+    // frame size for the other layouts.
     const bool pictureSized = s.layoutType == kLayoutPictureFrame;
-    const int values[] = { s.layoutType, s.backgroundType, s.backgroundColor, s.backgroundPattern, s.backgroundScale,
-        s.backgroundOpacity, s.resolutionX, s.resolutionY, pictureSized ? s.pictureX : 0,
-        pictureSized ? s.pictureY : 0, s.picturePos, s.pictureIX,
-        s.pictureIY, s.frameType, s.frameWidth, s.frameOuter, s.frameInner, s.frameUp, s.frameFuzzy,
-        s.frameFuzzyWidth, s.frameNeonWidth, s.frameGlowWidth, s.frameRoundCorner, s.framePattern,
-        s.framePatternWidth, s.frameColor, s.borderType, s.borderWidth, s.borderOuter, s.borderInner, s.borderUp,
-        s.borderFuzzy, s.borderFuzzyWidth, s.borderNeonWidth, s.borderGlowWidth, s.borderRoundCorner,
-        s.borderPattern, s.borderPatternWidth, s.borderColor, s.shadowOn, s.shadowOpacity, s.shadowX, s.shadowY,
-        s.shadowSize, s.shadowColor, s.shadowBackgroundColor };
-    // FNV-1a over the values and the background picture's path, ended by its length so that no
-    // two different paths run into the same bytes.
+    BorderGroup frame = MatFrameGroup(s);
+    BorderGroup border = PictureBorderGroup(s);
+    int background[] = { s.backgroundType, s.backgroundColor, s.backgroundPattern, s.backgroundScale,
+        s.backgroundOpacity };
+    int& backgroundPattern = background[2];
+    int& backgroundScale = background[3];
+    int place[] = { s.picturePos, s.pictureIX, s.pictureIY };
+    int shadow[] = { s.shadowOn, s.shadowOpacity, s.shadowX, s.shadowY, s.shadowSize, s.shadowColor,
+        s.shadowBackgroundColor };
+    std::string_view backgroundImage = s.backgroundImage;
+    if (onlyRead) {
+        frame = readByDrawing(frame);
+        border = readByDrawing(border);
+        if (!mat) {
+            std::fill(std::begin(background), std::end(background), 0);
+            std::fill(std::begin(place), std::end(place), 0);
+        }
+        if (place[0] == 0)
+            place[1] = place[2] = 0; // a centred picture
+        if (background[0] == 0 || background[0] == 1)
+            backgroundPattern = 0; // only the pattern canvases fill with one
+        if (background[0] != 1) {
+            backgroundScale = 0;
+            backgroundImage = {};
+        }
+        if (!s.shadowOn)
+            std::fill(std::begin(shadow), std::end(shadow), 0);
+    }
+    const int values[] = { s.layoutType, background[0], background[1], backgroundPattern, backgroundScale,
+        background[4], s.resolutionX, s.resolutionY, pictureSized ? s.pictureX : 0, pictureSized ? s.pictureY : 0,
+        place[0], place[1], place[2], frame.type, frame.width, frame.outer, frame.inner, frame.up, frame.fuzzy,
+        frame.fuzzyWidth, frame.neonWidth, frame.glowWidth, frame.roundCorner, frame.pattern, frame.patternWidth,
+        frame.color, border.type, border.width, border.outer, border.inner, border.up, border.fuzzy,
+        border.fuzzyWidth, border.neonWidth, border.glowWidth, border.roundCorner, border.pattern,
+        border.patternWidth, border.color, shadow[0], shadow[1], shadow[2], shadow[3], shadow[4], shadow[5],
+        shadow[6] };
     std::uint64_t hash = 0xcbf29ce484222325u;
     auto add = [&hash](std::uint8_t byte) {
         hash ^= byte;
@@ -423,13 +487,27 @@ std::string FramingFingerprint(const ProjectSettings& s)
     for (int value : values)
         for (int shift = 0; shift < 32; shift += 8)
             add(std::uint8_t(std::uint32_t(value) >> shift));
-    for (char c : s.backgroundImage)
+    for (char c : backgroundImage)
         add(std::uint8_t(c));
     for (int shift = 0; shift < 64; shift += 8)
-        add(std::uint8_t(std::uint64_t(s.backgroundImage.size()) >> shift));
+        add(std::uint8_t(std::uint64_t(backgroundImage.size()) >> shift));
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+} // namespace
+
+std::string FramingFingerprint(const ProjectSettings& s)
+{
+    return fingerprintOf(s, true);
+}
+
+bool FramedAlike(const std::string& kept, const ProjectSettings& settings)
+{
+    // Settings equal in every value frame alike too: so the fingerprints of every value that
+    // older project files keep still tell their frames as made with these settings.
+    return kept == FramingFingerprint(settings) || kept == fingerprintOf(settings, false);
 }
 
 int FramePhoto(const ProjectSettings& settings, CImageDoc& document, FramingStatus* status)

@@ -74,9 +74,13 @@ public:
     virtual void SetText(const std::string& text) = 0;
 };
 
-// A short text that differs whenever a setting that framing reads differs: kept with each framed
-// file, it tells a file framed with other settings than the current ones.
+// A short text that differs whenever a setting that framing reads differs, and only then: kept
+// with each framed file, it tells a file framed with other settings than the current ones. Values
+// that these settings leave unread (the picture's place in a layout without a mat, the offsets of
+// a centred picture, another border type's sizes, a shadow that is off) do not change it.
 std::string FramingFingerprint(const ProjectSettings& settings);
+// Whether a framed file kept with this fingerprint was framed as these settings frame.
+bool FramedAlike(const std::string& kept, const ProjectSettings& settings);
 
 // The whole framing of the document's picture in place; 1 on success, 0 when the photo cannot
 // be framed (its picture is then in whatever state the failed step left).

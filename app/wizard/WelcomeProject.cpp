@@ -116,6 +116,12 @@ std::string ProposeProjectName()
     return FindFileName(MakeUniqueName("My Project", GetProjectFolder()));
 }
 
+std::string ProjectNameFromText(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of('.');
+    return first == std::string::npos ? text : text.substr(first);
+}
+
 bool StartProject(const std::string& name, int& mode, int sheetType)
 {
     ProjectSettings* record = CurrentProject();

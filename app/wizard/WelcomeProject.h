@@ -22,6 +22,11 @@ int AskDeleteOrOpenProject(const std::string& message);
 // A name for a project that does not exist yet: "My Project1", "My Project2", ...
 std::string ProposeProjectName();
 
+// The project name the welcome step takes from the text typed: leading dots go, as they go from
+// renamed output files, for a name that starts with a dot makes a hidden project file and
+// working folder that file managers do not show. Text of dots only stays as it is.
+std::string ProjectNameFromText(const std::string& text);
+
 // Next on the welcome step: deals with the changes of the current project, resets it from
 // the profile and creates (mode 0) or opens (mode 1) the named project in it, setting up its
 // working and Resize folders. A new project whose file exists asks first; "open" turns the

@@ -259,13 +259,12 @@ void CResizePage::applyRestartRule()
 
 bool CResizePage::listHoldsOtherSettings(const ProjectSettings& project) const
 {
-    const std::string current = FramingFingerprint(project);
     for (int i = 0; i < list_->count(); ++i) {
         PhotoRecordPtr record = RecordOfItem(list_->item(i));
         if (!record)
             continue;
         const auto made = project.framedWith.find(record->outputPath);
-        if (made != project.framedWith.end() && made->second != current)
+        if (made != project.framedWith.end() && !FramedAlike(made->second, project))
             return true;
     }
     return false;

@@ -25,6 +25,7 @@
 #include "app/wizard/ui/StyleFileDialogs.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CMySheet.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/ui/colorpages.h"
@@ -621,8 +622,12 @@ void CStylePage::SavePanel()
     const std::optional<std::string> before = EncodeProjectFile(*record, record->projectName, false);
     switch (panel_) {
     case kLayoutPanel:
+        if (record->layoutType == kLayoutPictureFrame && layout_ != kLayoutPictureFrame)
+            pictureFrameKept_ = PictureValues { record->pictureX, record->pictureY, record->picturePos,
+                record->pictureIX, record->pictureIY };
         record->layoutType = layout_;
         SaveLayoutPanel(*record);
+        SettlePicture(*record);
         break;
     case kBackgroundPanel:
         record->backgroundScale = backgroundScale_;
@@ -657,6 +662,34 @@ void CStylePage::SavePanel()
     }
     if (EncodeProjectFile(*record, record->projectName, false) != before)
         MarkChanged();
+    SettleChanged();
+}
+
+void CStylePage::SettlePicture(ProjectSettings& record)
+{
+    // Only the picture frame layout places the picture itself; the others frame it at the frame
+    // size, centred. What the picture frame had is kept with the page for a way back to it.
+    if (record.layoutType == kLayoutPictureFrame)
+        return;
+    record.picturePos = picturePos_ = 0;
+    record.pictureIX = pictureIX_ = 0;
+    record.pictureIY = pictureIY_ = 0;
+    record.pictureX = pictureX_ = record.resolutionX;
+    record.pictureY = pictureY_ = record.resolutionY;
+}
+
+void CStylePage::SettleChanged()
+{
+    // A project that had nothing to save when the page was entered has nothing to save again
+    // once the record stands as its file holds it, or as the page showed it then while the file
+    // is still the same (a change taken back, a style put back).
+    ProjectSettings* record = CurrentProject();
+    if (!record || record->unchanged || !enteredFile_)
+        return;
+    const std::optional<std::string> now = EncodeProjectFile(*record, record->projectName, false);
+    const std::optional<std::string> file = platform::ReadFileBytes(GetProjectFilePath(record->projectName));
+    if (now && file && (*now == *file || (*file == *enteredFile_ && *now == enteredRecord_)))
+        record->unchanged = 1;
 }
 
 void CStylePage::ShowPanel()
@@ -760,15 +793,22 @@ void CStylePage::OnLayoutClicked()
     if (record && record->layoutType != kLayoutPictureFrame && layoutGroup_->checkedId() == kLayoutPictureFrame
         && record->pictureX == record->resolutionX && record->pictureY == record->resolutionY) {
         // The other layouts hold the picture at the frame size, which here would fill the whole
-        // mat and leave no background on its edges: the picture frame takes the picture its
-        // panel was last given (the size the profile keeps for it).
-        ProjectSettings stored;
-        LoadProjectSettings(stored, CurrentPatternIndex());
-        record->pictureX = pictureX_ = stored.pictureX;
-        record->pictureY = pictureY_ = stored.pictureY;
-        record->picturePos = picturePos_ = stored.picturePos;
-        record->pictureIX = pictureIX_ = stored.pictureIX;
-        record->pictureIY = pictureIY_ = stored.pictureIY;
+        // mat and leave no background on its edges: the picture frame takes the picture it had
+        // before another layout was chosen on this visit, else the one its panel was last given
+        // (the size the profile keeps for it).
+        PictureValues picture;
+        if (pictureFrameKept_) {
+            picture = *pictureFrameKept_;
+        } else {
+            ProjectSettings stored;
+            LoadProjectSettings(stored, CurrentPatternIndex());
+            picture = { stored.pictureX, stored.pictureY, stored.picturePos, stored.pictureIX, stored.pictureIY };
+        }
+        record->pictureX = pictureX_ = picture.x;
+        record->pictureY = pictureY_ = picture.y;
+        record->picturePos = picturePos_ = picture.pos;
+        record->pictureIX = pictureIX_ = picture.ix;
+        record->pictureIY = pictureIY_ = picture.iy;
     }
     Apply();
     EnableControls();
@@ -970,31 +1010,35 @@ void CStylePage::OnSaveStyle()
         return;
     std::string name = record->styleName;
     std::string text = record->styleText;
-    const auto usable = [](const std::string& candidate) {
-        if (!GetStyleFilePath(candidate).empty())
-            return true;
-        platform::MessageBox(
-            FormatMessageText("\"%s\" cannot be used as a style name.", candidate), {}, platform::MB_OK);
-        return false;
+    // The style is written while the name is asked for: a name refused, by the page or by the
+    // disk, or a style not to be replaced, leaves the user in the dialog with name and
+    // description as typed.
+    const auto saveAs = [this, record](const std::string& candidate, const std::string& description) {
+        if (GetStyleFilePath(candidate).empty()) {
+            platform::MessageBox(
+                FormatMessageText("\"%s\" cannot be used as a style name.", candidate), {}, platform::MB_OK);
+            return false;
+        }
+        SavePanel();
+        std::string oldName = std::exchange(record->styleName, candidate);
+        std::string oldText = std::exchange(record->styleText, description);
+        // Only what every style file carries. The output settings, the requirements and the size
+        // group (whose frame resolution is Step 1's) stay with the project: loading a style would
+        // otherwise change them behind the user's back.
+        const int groups = std::exchange(record->fileGroups, 0);
+        const int saved = SaveProjectFile(record->projectName, 1);
+        record->fileGroups = groups;
+        if (!saved) {
+            record->styleName = std::move(oldName);
+            record->styleText = std::move(oldText);
+        }
+        return saved != 0;
     };
     if (hook<StyleNamer>()) {
-        if (!hook<StyleNamer>()(this, name, text) || !usable(name))
-            return;
-    } else if (!AskStyleName(this, name, text, usable)) {
-        return;
-    }
-    SavePanel();
-    std::string oldName = std::exchange(record->styleName, name);
-    std::string oldText = std::exchange(record->styleText, text);
-    // Only what every style file carries. The output settings, the requirements and the size
-    // group (whose frame resolution is Step 1's) stay with the project: loading a style would
-    // otherwise change them behind the user's back.
-    const int groups = std::exchange(record->fileGroups, 0);
-    const int saved = SaveProjectFile(record->projectName, 1);
-    record->fileGroups = groups;
-    if (!saved) {
-        record->styleName = std::move(oldName);
-        record->styleText = std::move(oldText);
+        if (hook<StyleNamer>()(this, name, text))
+            saveAs(name, text);
+    } else {
+        AskStyleName(this, name, text, saveAs);
     }
 }
 
@@ -1018,6 +1062,8 @@ void CStylePage::OnLoadStyle()
     SaveStylePanels(*record);
     MarkChanged();
     layout_ = record->layoutType;
+    SettlePicture(*record);
+    SettleChanged();
     LoadPanel();
     ShowPanel();
     RenderPreview();
@@ -1031,20 +1077,14 @@ void CStylePage::OnSetActive()
     entered_ = std::make_unique<ProjectSettings>();
     CopyProjectSettings(*record, *entered_, true, true, false, false, false);
     enteredProfile_ = ReadStyleProfile();
+    pictureFrameKept_.reset();
     layout_ = record->layoutType;
     LoadPanel();
-    if (layout_ != kLayoutPictureFrame) {
-        // Only the picture frame layout places the picture itself.
-        record->picturePos = 0;
-        record->pictureIX = 0;
-        record->pictureIY = 0;
-        record->pictureX = record->resolutionX;
-        record->pictureY = record->resolutionY;
-        picturePos_ = 0;
-        pictureIX_ = 0;
-        pictureIY_ = 0;
-        pictureX_ = record->pictureX;
-        pictureY_ = record->pictureY;
+    SettlePicture(*record);
+    enteredFile_.reset();
+    if (record->unchanged) {
+        enteredFile_ = platform::ReadFileBytes(GetProjectFilePath(record->projectName));
+        enteredRecord_ = EncodeProjectFile(*record, record->projectName, false).value_or(std::string());
     }
     ShowPanel();
     if (!sample_.HasSample())
@@ -1077,10 +1117,9 @@ bool CStylePage::mayDropFixes()
     ProjectSettings* record = CurrentProject();
     if (!record || record->fixedFiles.empty())
         return true;
-    const std::string now = FramingFingerprint(*record);
     const bool losesFixes = std::any_of(record->fixedFiles.begin(), record->fixedFiles.end(), [&](const std::string& file) {
         const auto made = record->framedWith.find(file);
-        return made != record->framedWith.end() && made->second != now;
+        return made != record->framedWith.end() && !FramedAlike(made->second, *record);
     });
     if (!losesFixes
         || platform::MessageBox("The photos are framed again in Step 4 with the changed settings, and fixes made to "
@@ -1095,6 +1134,8 @@ bool CStylePage::mayDropFixes()
         const int unchanged = record->unchanged;
         CopyProjectSettings(*entered_, *record, true, true, false, false, false);
         record->unchanged = unchanged;
+        SettleChanged();
+        pictureFrameKept_.reset();
         RestoreStyleProfile(enteredProfile_);
         layout_ = record->layoutType;
         LoadPanel();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,19 @@ private:
     std::unique_ptr<ProjectSettings> entered_;
     // The profile's style as it was then, put back with the values above.
     StyleProfileValues enteredProfile_;
+    // When the project had nothing to save then: its file, and the record as the page took it.
+    std::optional<std::string> enteredFile_;
+    std::string enteredRecord_;
+    // The picture frame layout's picture size and place, kept while another layout is chosen.
+    struct PictureValues {
+        int x = 0, y = 0, pos = 0, ix = 0, iy = 0;
+    };
+    std::optional<PictureValues> pictureFrameKept_;
+    // Outside the picture frame layout the picture takes the frame size, centred.
+    void SettlePicture(ProjectSettings& record);
+    // Marks the project unchanged again when its file holds what the record now holds and
+    // nothing was left to save when the page was entered.
+    void SettleChanged();
     void LoadPanel();
     void SavePanel();
     void ShowPanel();

@@ -175,6 +175,10 @@ void CWelcomePage::OnSetActive()
 bool CWelcomePage::OnWizardNext()
 {
     DoDataExchange(true);
+    if (const QString taken = QString::fromStdString(ProjectNameFromText(name.toStdString())); taken != name) {
+        name = taken;
+        combo_->setEditText(name);
+    }
     CMySheet* owner = sheet();
     if (!StartProject(name.toStdString(), mode, owner ? owner->projectType() : 0))
         return false;

@@ -35,8 +35,8 @@ bool AskStyleName(QWidget* owner, std::string& name, std::string& text, const St
     const auto offerOk = [nameEdit, ok] { ok->setEnabled(!nameEdit->text().trimmed().isEmpty()); };
     offerOk();
     QObject::connect(nameEdit, &QLineEdit::textChanged, &dialog, offerOk);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, nameEdit, &check] {
-        if (check && !check(nameEdit->text().trimmed().toStdString())) {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, nameEdit, textEdit, &check] {
+        if (check && !check(nameEdit->text().trimmed().toStdString(), textEdit->toPlainText().toStdString())) {
             nameEdit->setFocus();
             nameEdit->selectAll();
             return;

@@ -11,12 +11,14 @@ class QWidget;
 
 namespace app {
 
-// Whether a style may take the name; it tells the user why not.
-using StyleNameCheck = std::function<bool(const std::string& name)>;
+// What OK does with the name and the description: false when it could not be done (it tells the
+// user why), which keeps the dialog open.
+using StyleNameCheck = std::function<bool(const std::string& name, const std::string& text)>;
 
 // "Save Style": the style's name and its description, starting from the given ones. True on OK,
 // which is offered only with a name; the name comes back without blanks around it. A name the
-// check refuses keeps the dialog open with the name selected, ready to be typed over.
+// check refuses keeps the dialog open with the name and the description as typed and the name
+// selected, ready to be typed over.
 bool AskStyleName(QWidget* owner, std::string& name, std::string& text, const StyleNameCheck& check = {});
 
 // "Load Style": the saved styles with the description of the one selected. True on OK (or a

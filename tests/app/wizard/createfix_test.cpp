@@ -329,43 +329,92 @@ TEST_F(CreateFixRun, AFramedFileOfOtherSettingsIsFramedAgain)
     }
 }
 
+// The fingerprint changes with every value that framing reads, and only with those: a value the
+// settings leave unread (another border type's width, a pattern under a solid mat, the offsets of
+// a centred picture, a shadow that is off, anything of a layout without a mat) changes nothing.
 TEST(FramingFingerprint, FollowsWhatFramingReads)
 {
     ProjectSettings base;
     ResetProjectSettings(base, kDefaultPatternIndex);
     base.layoutType = kLayoutFitOnMat;
-    const std::string fingerprint = FramingFingerprint(base);
-    EXPECT_EQ(fingerprint.size(), 16u);
+    EXPECT_EQ(FramingFingerprint(base).size(), 16u);
+    const auto as = [](auto... tweaks) {
+        return [=](ProjectSettings& p) { (tweaks(p), ...); };
+    };
+    const auto flatBorder = [](ProjectSettings& p) { p.borderType = kBorderFlat; };
+    const auto flatFrame = [](ProjectSettings& p) { p.frameType = kBorderFlat; };
+    const auto shadowOn = [](ProjectSettings& p) { p.shadowOn = 1; };
+    const auto crop = [](ProjectSettings& p) { p.layoutType = kLayoutCropToFit; };
+    const auto placed = [](ProjectSettings& p) { p.picturePos = 1; };
+    const auto background = [](int type) { return [type](ProjectSettings& p) { p.backgroundType = type; }; };
+    const auto nothing = [](ProjectSettings&) {};
     struct Case {
         const char* what;
-        std::function<void(ProjectSettings&)> change;
+        std::function<void(ProjectSettings&)> start, change;
         bool differs;
     };
     const Case cases[] = {
-        { "layout", [](ProjectSettings& p) { p.layoutType = kLayoutMatchPhoto; }, true },
-        { "border", [](ProjectSettings& p) { p.borderType = kBorderNeon; }, true },
-        { "border width", [](ProjectSettings& p) { p.borderWidth += 1; }, true },
-        { "mat frame colour", [](ProjectSettings& p) { p.frameColor ^= 1; }, true },
-        { "mat", [](ProjectSettings& p) { p.backgroundPattern += 1; }, true },
-        { "background picture", [](ProjectSettings& p) { p.backgroundImage = "/pictures/paper.png"; }, true },
-        { "shadow", [](ProjectSettings& p) { p.shadowOn = !p.shadowOn; }, true },
-        { "shadow offset", [](ProjectSettings& p) { p.shadowX += 2; }, true },
-        { "size", [](ProjectSettings& p) { p.resolutionX += 10; }, true },
+        { "layout", nothing, [](ProjectSettings& p) { p.layoutType = kLayoutMatchPhoto; }, true },
+        { "border", nothing, [](ProjectSettings& p) { p.borderType = kBorderNeon; }, true },
+        { "flat border's width", flatBorder, [](ProjectSettings& p) { p.borderWidth += 1; }, true },
+        { "flat border's neon width", flatBorder, [](ProjectSettings& p) { p.borderNeonWidth += 1; }, false },
+        { "no border's width", nothing, [](ProjectSettings& p) { p.borderWidth += 1; }, false },
+        { "flat frame's colour", flatFrame, [](ProjectSettings& p) { p.frameColor ^= 1; }, true },
+        { "flat frame's pattern", flatFrame, [](ProjectSettings& p) { p.framePattern += 1; }, false },
+        { "pattern frame's colour", [](ProjectSettings& p) { p.frameType = kBorderPattern; },
+          [](ProjectSettings& p) { p.frameColor ^= 1; }, false },
+        { "pattern mat's pattern", background(2), [](ProjectSettings& p) { p.backgroundPattern += 1; }, true },
+        { "solid mat's pattern", background(0), [](ProjectSettings& p) { p.backgroundPattern += 1; }, false },
+        { "picture mat's picture", background(1),
+          [](ProjectSettings& p) { p.backgroundImage = "/pictures/paper.png"; }, true },
+        { "picture mat's scale", background(1), [](ProjectSettings& p) { p.backgroundScale ^= 1; }, true },
+        { "solid mat's picture", background(0),
+          [](ProjectSettings& p) {
+              p.backgroundImage = "/pictures/paper.png";
+              p.backgroundScale ^= 1;
+          },
+          false },
+        { "mat colour", nothing, [](ProjectSettings& p) { p.backgroundColor ^= 1; }, true },
+        { "mat colour without a mat", crop, [](ProjectSettings& p) { p.backgroundColor ^= 1; }, false },
+        { "placed picture's offset", placed, [](ProjectSettings& p) { p.pictureIX += 5; }, true },
+        { "centred picture's offset", nothing, [](ProjectSettings& p) { p.pictureIY += 5; }, false },
+        { "picture place without a mat", as(crop, placed), [](ProjectSettings& p) { p.pictureIX += 5; }, false },
+        { "shadow", nothing, [](ProjectSettings& p) { p.shadowOn = !p.shadowOn; }, true },
+        { "shadow offset", shadowOn, [](ProjectSettings& p) { p.shadowX += 2; }, true },
+        { "offset of a shadow that is off", nothing,
+          [](ProjectSettings& p) {
+              p.shadowX += 2;
+              p.shadowColor ^= 1;
+          },
+          false },
+        { "size", nothing, [](ProjectSettings& p) { p.resolutionX += 10; }, true },
         // The picture size is read by the picture frame layout only.
-        { "picture size", [](ProjectSettings& p) { p.pictureX += 10; }, false },
-        { "slideshow options", [](ProjectSettings& p) { p.toEffect += 1; p.title = "Holiday"; }, false },
-        { "photo lists", [](ProjectSettings& p) { p.workingFileList = "/w/a.jpg|"; }, false },
+        { "picture size", nothing, [](ProjectSettings& p) { p.pictureX += 10; }, false },
+        { "picture frame's picture size", [](ProjectSettings& p) { p.layoutType = kLayoutPictureFrame; },
+          [](ProjectSettings& p) { p.pictureX += 10; }, true },
+        { "slideshow options", nothing,
+          [](ProjectSettings& p) {
+              p.toEffect += 1;
+              p.title = "Holiday";
+          },
+          false },
+        { "photo lists", nothing, [](ProjectSettings& p) { p.workingFileList = "/w/a.jpg|"; }, false },
     };
     for (const Case& c : cases) {
-        ProjectSettings changed = base;
+        ProjectSettings start = base;
+        c.start(start);
+        ProjectSettings changed = start;
         c.change(changed);
-        EXPECT_EQ(FramingFingerprint(changed) != fingerprint, c.differs) << c.what;
+        EXPECT_EQ(FramingFingerprint(changed) != FramingFingerprint(start), c.differs) << c.what;
+        EXPECT_EQ(FramedAlike(FramingFingerprint(start), changed), !c.differs) << c.what;
     }
-    ProjectSettings pictureFrame = base;
-    pictureFrame.layoutType = kLayoutPictureFrame;
-    ProjectSettings largerPicture = pictureFrame;
-    largerPicture.pictureX += 10;
-    EXPECT_NE(FramingFingerprint(largerPicture), FramingFingerprint(pictureFrame));
+    // Projects saved before kept the fingerprint of every value: a file framed with settings
+    // equal in every value still counts as framed with them.
+    constexpr const char* kEveryValueOfBase = "7a883df35b0f1aa8";
+    EXPECT_TRUE(FramedAlike(kEveryValueOfBase, base)) << FramingFingerprint(base);
+    ProjectSettings other = base;
+    other.resolutionX += 10;
+    EXPECT_FALSE(FramedAlike(kEveryValueOfBase, other));
 }
 
 TEST_F(CreateFixRun, RetryFramesThePhotoAgain)

@@ -200,14 +200,15 @@ TEST_F(CreateAndFixStep, SkippingAnUnreadablePhoto)
     EXPECT_EQ(record().framedFileList.find((resize / "photo4.jpg").string()), std::string::npos);
     EXPECT_EQ(record().framedFileList.rfind((resize / "photo10.jpg").string() + "|"),
         record().framedFileList.size() - (resize / "photo10.jpg").string().size() - 1);
-    // The skipped photo stays in the project, after the framed ones, to show on Add Photos.
+    // The skipped photo stays in the project, in its place, to show on Add Photos.
     const std::vector<std::string> working = SplitPhotoList(record().workingFileList);
     const std::vector<std::string> sources = SplitPhotoList(record().sourcePathList);
     ASSERT_EQ(working.size(), 10u);
     ASSERT_EQ(sources.size(), 10u);
-    EXPECT_EQ(working.back(), (work / "photo4.jpg").string());
-    EXPECT_EQ(sources.back(), "/photos/photo4.jpg");
+    EXPECT_EQ(working[3], (work / "photo4.jpg").string());
+    EXPECT_EQ(sources[3], "/photos/photo4.jpg");
     EXPECT_EQ(sources.front(), "/photos/photo1.jpg");
+    EXPECT_EQ(sources.back(), "/photos/photo10.jpg");
     expectOnlyWholeFiles();
 }
 

@@ -455,6 +455,12 @@ protected:
         sheet = frame->wizard();
         startProject(name, true);
     }
+    // Step 4's View and Edit, the fix, and back to the thumbnails, where the fixed photo is written.
+    void fixOnStepFour(unsigned fix)
+    {
+        for (unsigned id : { res::IDC_VIEW_AND_EDIT, fix, res::IDC_VIEW_AND_EDIT })
+            sheet->createAndFixPage()->findChild<QPushButton*>(QString::number(id))->click();
+    }
     bool askedToSave() const
     {
         return std::count(messages.begin(), messages.end(), "Do you want to save the project?") == 1;
@@ -666,6 +672,117 @@ TEST_F(ClosingTheProgram, FramesWrittenAfterAReopenAreOfferedForSavingAndKept)
         closeProgram(platform::IDYES);
         before = written;
     }
+}
+
+// A project framed with CROP PHOTO FOR BEST FIT and a photo fixed on Step 4. On Step 3 the picture
+// frame layout, its Picture panel set (Center, offsets 10 and 10), and the first layout again:
+// Next asks nothing and frames nothing again, neither then nor after the project was saved and
+// opened again. The fixed photo keeps its fix.
+TEST_F(ClosingTheProgram, AStyleTakenAwayAndBackKeepsTheFix)
+{
+    platform::WriteProfileInt("Layout", "type", 0);
+    startProject("Send", false);
+    next();
+    addPhotos(photos("send", { "s1.jpg" }));
+    toCreateAndFix();
+    const fs::path framed = resizeFolderOf("Send") / "s1.jpg";
+    fixOnStepFour(res::IDC_FIX_NEGATIVE);
+    const std::string fixed = platform::ReadFileBytes(framed.string()).value_or("");
+    ASSERT_FALSE(fixed.empty());
+    ASSERT_EQ(record().fixedFiles, std::set<std::string> { framed.string() });
+
+    back();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    CStylePage* style = sheet->stylePage();
+    control<QAbstractButton>(style, res::IDC_LAYOUT_FRAME)->click();
+    control<QAbstractButton>(style, res::IDC_PANEL_PICTURE)->click();
+    control<QAbstractButton>(style, res::IDC_PICTURE_CENTER)->click();
+    for (unsigned offset : { res::IDC_PICTURE_OFFSET_X, res::IDC_PICTURE_OFFSET_Y }) {
+        auto* edit = control<QLineEdit>(style, offset);
+        edit->selectAll();
+        QTest::keyClicks(edit, "10");
+    }
+    control<QAbstractButton>(style, res::IDC_PANEL_LAYOUT)->click();
+    control<QAbstractButton>(style, res::IDC_LAYOUT_CROP)->click();
+    messages.clear();
+    next();
+    EXPECT_EQ(sheet->currentId(), kCreateAndFixPageId);
+    EXPECT_EQ(messages, Names {});
+    EXPECT_EQ(platform::ReadFileBytes(framed.string()).value_or(""), fixed);
+    closeProgram(platform::IDYES);
+
+    restartAndReopen("Send");
+    next();
+    next();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    messages.clear();
+    next();
+    EXPECT_EQ(sheet->currentId(), kCreateAndFixPageId);
+    EXPECT_EQ(messages, Names {});
+    EXPECT_EQ(platform::ReadFileBytes(framed.string()).value_or(""), fixed);
+    EXPECT_EQ(record().fixedFiles, std::set<std::string> { framed.string() });
+}
+
+// Photos that Step 4 skipped keep their places among the others when the project is opened again.
+TEST_F(ClosingTheProgram, AProjectReopensWithItsPhotosInTheirOrder)
+{
+    startProject("Order", false);
+    next();
+    const Names names = { "p21.jpg", "p22.jpg", "p23.jpg", "p24.jpg" };
+    const std::vector<std::string> files = photos("order", names);
+    for (int unreadable : { 1, 2 })
+        std::ofstream(files[unreadable], std::ios::trunc) << "not a picture";
+    addPhotos(files);
+    taskAnswer = 101; // Skip All
+    toCreateAndFix();
+    ASSERT_EQ(createAndFixList(), (Names { "p21.jpg", "p24.jpg" }));
+    next();
+    ASSERT_EQ(sheet->currentId(), kSequencePageId);
+    closeProgram(platform::IDYES);
+
+    restartAndReopen("Order");
+    next();
+    EXPECT_EQ(addPhotosList(), names);
+}
+
+// Reopened, Step 3: another layout, and No to framing the fixed photo again, which brings the
+// old style back; then Step 4, where the unreadable photo is skipped. Nothing changed: closing
+// asks nothing, and the project file stays as it was.
+TEST_F(ClosingTheProgram, AStyleChangeTakenBackLeavesNothingToSave)
+{
+    startProject("Kept", false);
+    next();
+    const std::vector<std::string> files = photos("kept", { "k1.jpg", "k2.jpg" });
+    std::ofstream(files[1], std::ios::trunc) << "not a picture";
+    addPhotos(files);
+    taskAnswer = 101; // Skip All
+    toCreateAndFix();
+    fixOnStepFour(res::IDC_FIX_NEGATIVE);
+    ASSERT_EQ(record().fixedFiles.size(), 1u);
+    closeProgram(platform::IDYES);
+
+    restartAndReopen("Kept");
+    const std::string stored = platform::ReadFileBytes(projectFile("Kept")).value_or("");
+    next();
+    next();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    CStylePage* style = sheet->stylePage();
+    control<QAbstractButton>(style, res::IDC_LAYOUT_CROP)->click();
+    platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return text.find("fixes made to them there are lost") != std::string::npos ? platform::IDNO : platform::IDYES;
+    });
+    messages.clear();
+    next();
+    ASSERT_EQ(sheet->currentId(), kStylePageId);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("fixes made to them there are lost"), std::string::npos);
+    EXPECT_TRUE(control<QAbstractButton>(style, res::IDC_LAYOUT_FIT)->isChecked());
+    next();
+    ASSERT_EQ(sheet->currentId(), kCreateAndFixPageId);
+    closeProgram(platform::IDYES);
+    EXPECT_FALSE(askedToSave());
+    EXPECT_EQ(platform::ReadFileBytes(projectFile("Kept")).value_or(""), stored);
 }
 
 // The final page's settings, typed and not yet used by a run, are kept when the program closes.

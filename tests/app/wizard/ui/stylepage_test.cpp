@@ -46,6 +46,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace app;
@@ -491,6 +492,212 @@ TEST_F(StyleStep, AfterAReopenAStyleChangeStillAsksAboutTheFixes)
     EXPECT_EQ(record().frameWidth, 25);
 }
 
+// Every control of the page and every layout, taken away and back again, leaves the style the
+// photos were framed with: the sample is framed as before, and Next does not ask about the fixes,
+// neither then nor once the project was saved and opened again.
+TEST_F(StyleStep, ARoundTripAwayAndBackKeepsTheFixes)
+{
+    // Small frames, as the sample is framed at every click; the picture frame's picture fits.
+    platform::WriteProfileInt("Picture", "x", 160);
+    platform::WriteProfileInt("Picture", "y", 120);
+    const fs::path work = GetProjectWorkFolder("Trip");
+    const fs::path photo = work / "photo.jpg";
+    fs::copy_file(kPhoto, photo);
+    const std::string framed = (work / "Resize" / "photo.jpg").string();
+    const auto previousImage = CStylePage::SetImageChooser([](QWidget*, const std::string&, int&, std::string& file) {
+        file = kPhoto.string();
+        return true;
+    });
+    const auto colour = [this](unsigned swatch, platform::COLORREF c) {
+        colourAnswer = c;
+        click(swatch);
+    };
+    const auto pattern = [this](unsigned picker, int index) {
+        emit control<CButtonCombo2>(picker)->patternChosen(int(picker), index);
+    };
+    const unsigned layoutRadios[] = { res::IDC_LAYOUT_CROP, res::IDC_LAYOUT_FIT, res::IDC_LAYOUT_FRAME,
+        res::IDC_LAYOUT_MATCH };
+    // The frame, border and shadow read no layout's values: one layout without a mat and one
+    // with do for them.
+    const std::set<int> all = { 0, 1, 2, 3 }, onMat = { 1, 2 }, pictureFrame = { 2 }, withAndWithoutMat = { 0, 2 };
+    // Each road starts on the project's layout; the frame is flat, the border 3D.
+    struct RoundTrip {
+        std::string what;
+        std::set<int> layouts;
+        std::function<void(int layout)> go;
+    };
+    std::vector<RoundTrip> trips;
+    for (int other = 0; other < 4; ++other)
+        trips.push_back({ "to layout " + std::to_string(other) + " and back", all, [&, other](int layout) {
+                             click(res::IDC_PANEL_LAYOUT);
+                             click(layoutRadios[other]);
+                             click(layoutRadios[layout]);
+                         } });
+    // The roads of one panel: the panel opened, then the way away and back.
+    const auto onPanel = [&](std::string name, unsigned panel, std::set<int> layouts) {
+        return [&, name, panel, layouts](std::string what, std::function<void()> away) {
+            trips.push_back({ name + ": " + what, layouts, [&, panel, away](int) {
+                                 click(panel);
+                                 away();
+                             } });
+        };
+    };
+    const auto background = [&, road = onPanel("background", res::IDC_PANEL_BACKGROUND, onMat)](
+                                std::string what, std::function<void()> away) {
+        road(what + ", Solid Color", [&, away] {
+            away();
+            click(res::IDC_BACKGROUND_SOLID);
+        });
+    };
+    background("Image", [&] { click(res::IDC_BACKGROUND_IMAGE); });
+    background("Pattern", [&] { click(res::IDC_BACKGROUND_PATTERN); });
+    background("a pattern chosen", [&] { pattern(res::IDC_BACKGROUND_PICKER, 12); });
+    background("a picture chosen", [&] { click(res::IDC_BACKGROUND_IMAGE_BUTTON); });
+    background("Default", [&] { click(res::IDC_BACKGROUND_DEFAULT); });
+    background("Scale twice", [&] {
+        click(res::IDC_BACKGROUND_SCALE);
+        click(res::IDC_BACKGROUND_SCALE);
+    });
+    background("another colour and white again", [&] {
+        colour(res::IDC_BACKGROUND_COLOR, 0x123456);
+        colour(res::IDC_BACKGROUND_COLOR, 0xFFFFFF);
+    });
+    background("opacity 40 and 100 again", [&] {
+        type(res::IDC_BACKGROUND_OPACITY, "40");
+        type(res::IDC_BACKGROUND_OPACITY, "100");
+    });
+    const auto picture = onPanel("picture", res::IDC_PANEL_PICTURE, pictureFrame);
+    picture("Customized and Center again", [&] {
+        click(res::IDC_PICTURE_CUSTOM);
+        click(res::IDC_PICTURE_CENTER);
+    });
+    picture("offsets typed while centred", [&] {
+        type(res::IDC_PICTURE_OFFSET_X, "25");
+        type(res::IDC_PICTURE_OFFSET_Y, "35");
+    });
+    picture("a preset, and the size typed back", [&] {
+        const QString width = control<QLineEdit>(res::IDC_PICTURE_WIDTH)->text();
+        const QString height = control<QLineEdit>(res::IDC_PICTURE_HEIGHT)->text();
+        auto* presets = control<QComboBox>(res::IDC_PICTURE_PRESET);
+        presets->setCurrentIndex(3);
+        emit presets->activated(3);
+        type(res::IDC_PICTURE_WIDTH, width);
+        type(res::IDC_PICTURE_HEIGHT, height);
+    });
+    for (unsigned panel : { res::IDC_PANEL_FRAME, res::IDC_PANEL_BORDER }) {
+        // Each road ends on the type the panel showed.
+        const auto style = [&, road = onPanel(panel == res::IDC_PANEL_FRAME ? "frame" : "border", panel,
+                                   withAndWithoutMat)](std::string what, std::function<void(int type)> away) {
+            road(what, [&, away] {
+                const int type = control<QComboBox>(res::IDC_STYLE_TYPE)->currentIndex();
+                away(type);
+                chooseStyle(type);
+            });
+        };
+        style("every other type and back", [&](int type) {
+            for (int other = 0; other < kBorderTypeCount; ++other) {
+                chooseStyle(other);
+                chooseStyle(type);
+            }
+        });
+        style("size typed and back", [&](int) {
+            const QString size = control<QLineEdit>(res::IDC_STYLE_SIZE)->text();
+            type(res::IDC_STYLE_SIZE, "20");
+            type(res::IDC_STYLE_SIZE, size);
+        });
+        style("another colour and back", [&, panel](int) {
+            const platform::COLORREF was = panel == res::IDC_PANEL_FRAME ? record().frameColor : record().borderColor;
+            colour(res::IDC_STYLE_COLOR, 0x0000FF);
+            colour(res::IDC_STYLE_COLOR, was);
+        });
+        style("a pattern chosen on Decorative Pattern", [&](int) {
+            chooseStyle(kBorderPattern);
+            pattern(res::IDC_STYLE_PICKER, 20);
+        });
+        style("Bevel Down and Up", [&](int) {
+            chooseStyle(kBorderBevel);
+            click(res::IDC_STYLE_DOWN);
+            click(res::IDC_STYLE_UP);
+        });
+        style("fuzziness on Fuzzy", [&](int) {
+            chooseStyle(kBorderFuzzy);
+            type(res::IDC_STYLE_FUZZY, "50");
+        });
+        style("corner radius on Round Corners", [&](int) {
+            chooseStyle(kBorderRoundCorners);
+            type(res::IDC_STYLE_ROUND_CORNER, "30");
+        });
+        style("outer and inner typed on 3D and back", [&](int) {
+            chooseStyle(kBorder3D);
+            for (unsigned edit : { res::IDC_STYLE_OUTER, res::IDC_STYLE_INNER }) {
+                const QString was = control<QLineEdit>(edit)->text();
+                type(edit, "1");
+                type(edit, was);
+            }
+        });
+    }
+    const auto shadow = onPanel("shadow", res::IDC_PANEL_SHADOW, withAndWithoutMat);
+    shadow("on and off", [&] {
+        click(res::IDC_SHADOW_ON);
+        click(res::IDC_SHADOW_ON);
+    });
+    shadow("on, every value changed, off", [&] {
+        click(res::IDC_SHADOW_ON);
+        type(res::IDC_SHADOW_X, "30");
+        type(res::IDC_SHADOW_Y, "-5");
+        type(res::IDC_SHADOW_SIZE, "40");
+        type(res::IDC_SHADOW_OPACITY, "50");
+        colour(res::IDC_SHADOW_COLOR, 0x0000FF);
+        colour(res::IDC_SHADOW_BACKGROUND, 0xFF0000);
+        click(res::IDC_SHADOW_ON);
+    });
+
+    const auto next = [this](const std::string& when) {
+        messages.clear();
+        EXPECT_TRUE(page->OnWizardNext()) << when;
+        EXPECT_EQ(messages, std::vector<std::string> {}) << when;
+    };
+    for (int layout : all) {
+        for (const RoundTrip& trip : trips) {
+            if (!trip.layouts.count(layout))
+                continue;
+            SCOPED_TRACE("layout " + std::to_string(layout) + ", " + trip.what);
+            // The project as Step 4 framed it and a fix was made there, saved.
+            LoadProjectSettings(record(), CurrentPatternIndex());
+            record().projectName = "Trip";
+            record().workingFileList = photo.string() + "|";
+            record().resolutionX = 200;
+            record().resolutionY = 150;
+            record().layoutType = layout;
+            record().frameType = kBorderFlat;
+            record().borderType = kBorder3D;
+            page->OnSetActive();
+            ASSERT_TRUE(page->OnWizardNext());
+            record().framedWith = { { framed, FramingFingerprint(record()) } };
+            record().fixedFiles = { framed };
+            ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+
+            // Back on Step 3: away and back.
+            page->OnSetActive();
+            QCoreApplication::processEvents();
+            const std::vector<unsigned char> sample = sampleBytes();
+            ASSERT_FALSE(sample.empty());
+            trip.go(layout);
+            EXPECT_EQ(sampleBytes(), sample) << "the round trip changed what the photo is framed with";
+            next("after the round trip");
+
+            ASSERT_EQ(SaveProjectFile("Trip", 0), 1);
+            LoadProjectSettings(record(), CurrentPatternIndex());
+            int mode = kUpdateExistingProject;
+            ASSERT_TRUE(StartProject("Trip", mode));
+            ASSERT_EQ(record().fixedFiles, std::set<std::string> { framed });
+            page->OnSetActive();
+            next("after a reopen");
+        }
+    }
+    CStylePage::SetImageChooser(previousImage);
+}
+
 // Panels are saved as the user moves between them and off the page: only a value that differs
 // leaves the project to be saved on the way out.
 TEST_F(StyleStep, OnlyAChangedValueMarksTheProjectChanged)
@@ -852,6 +1059,65 @@ TEST_F(StyleStep, ARefusedStyleNameKeepsTheDialogOpenWithTheNameSelected)
     EXPECT_EQ(record().styleName, "Warm");
     EXPECT_TRUE(fs::is_regular_file(data / "Styles" / "Warm.tqs"));
     EXPECT_FALSE(fs::exists(data / "Styles" / "a"));
+}
+
+// A name the disk refuses, and No to replacing a saved style, leave the user in the Save Style
+// dialog as a refused name does: the name and the description as typed, the name selected.
+TEST_F(StyleStep, AStyleNotWrittenKeepsTheDialogOpen)
+{
+    const fs::path styles = data / "Styles";
+    fs::create_directories(styles);
+    record().styleName = "Kept";
+    ASSERT_EQ(SaveProjectFile("", 1), 1);
+    const std::optional<std::string> kept = platform::ReadFileBytes((styles / "Kept.tqs").string());
+    record().styleName.clear();
+    const std::string tooLong(300, 'x');
+    const struct {
+        const char* what;
+        std::string name;
+        int answer;
+        std::string said;
+    } cases[] = {
+        { "a name the disk refuses", tooLong, platform::IDYES,
+          "Failed to write the style file \"" + (styles / (tooLong + ".tqs")).string() + "\"" },
+        { "No to replacing a saved style", "Kept", platform::IDNO, "The style existed.  Do you want to overwrite it?" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        answer = c.answer;
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>("name");
+            auto* description = dialog->findChild<QPlainTextEdit*>("text");
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromStdString(c.name));
+            QTest::keyClicks(description, "Warm paper");
+            QTest::keyClick(edit, Qt::Key_Return);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].substr(0, c.said.size()), c.said);
+            stayed = dialog->isVisible();
+            EXPECT_EQ(edit->selectedText().toStdString(), c.name);
+            EXPECT_EQ(description->toPlainText(), "Warm paper");
+            answer = platform::IDYES;
+            QTest::keyClicks(edit, "Warm");
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        click(res::IDC_SAVE_STYLE);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(record().styleName, "Warm");
+        ProjectSettings stored;
+        ASSERT_EQ(LoadProjectFile(stored, "Warm", 1), 1);
+        EXPECT_EQ(stored.styleText, "Warm paper");
+        EXPECT_EQ(platform::ReadFileBytes((styles / "Kept.tqs").string()), kept);
+        fs::remove(styles / "Warm.tqs");
+        record().styleName.clear();
+        record().styleText.clear();
+    }
 }
 
 TEST_F(StyleStep, StyleDialogsNameAndOfferTheStyles)

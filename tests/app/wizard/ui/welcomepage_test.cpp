@@ -348,3 +348,24 @@ TEST_F(WelcomeStep, DeletingTheOpenProjectLeavesNothingToSave)
     EXPECT_FALSE(fs::exists(data / "Trip"));
     ProjectClosedFlag = 0;
 }
+
+// A name typed with leading dots would make a hidden project file and working folder that file
+// managers do not show: the dots go, as they go from renamed output files.
+TEST_F(WelcomeStep, LeadingDotsGoFromTheProjectName)
+{
+    for (const auto& [typed, taken] : { std::pair { ".proj", "proj" }, std::pair { "..Trip.2", "Trip.2" } }) {
+        SCOPED_TRACE(typed);
+        auto sheet = makeSheet();
+        page->findChild<QRadioButton*>("984")->click();
+        type(typed);
+        sheet->next();
+        ASSERT_EQ(sheet->currentId(), kOutputRequirementsPageId);
+        EXPECT_EQ(record().projectName, taken);
+        EXPECT_TRUE(fs::is_regular_file(projectFile(taken)));
+        EXPECT_FALSE(fs::exists(projectFile(typed)));
+        EXPECT_TRUE(fs::is_directory(data / taken));
+        EXPECT_FALSE(fs::exists(data / typed));
+        EXPECT_EQ(combo->currentText().toStdString(), taken);
+        EXPECT_EQ(platform::GetProfileString("Settings", "Project"), taken);
+    }
+}
