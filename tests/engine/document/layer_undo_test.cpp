@@ -227,8 +227,12 @@ TEST_F(LayerUndoTest, ScalingAndResizingPlaceTheLayer)
     EXPECT_FALSE(top->ScaleBy(0.0, 1.0));
 }
 
-TEST_F(LayerUndoTest, TheChangeNotifierResortsALayer)
+TEST_F(LayerUndoTest, ActivateBaseAndTheChangeNotifier)
 {
+    CSprite* f = floatOver(background->GetImage());
+    EXPECT_EQ(doc.activeLayer, f);
+    f->ActivateBase();
+    EXPECT_EQ(doc.activeLayer, background);
     // A layer whose priority rises goes below the others once it tells its list.
     ASSERT_EQ(doc.layers.IndexOf(top), 0);
     ASSERT_EQ(doc.layers.IndexOf(background), 1);
