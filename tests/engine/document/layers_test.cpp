@@ -300,13 +300,18 @@ TEST_F(LayersTest, OutlinesFollowTheFrameAndTheOpaquePixelsAndAreKeptUntilInvali
     EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(11, 5, 17, 10));
     // A floating layer's frame is that of the layer its base belongs to, and so is the active
     // layer's boundary; over a channel's mask it has none.
-    layer->MakeFloating(base);
-    EXPECT_EQ(segmentsOf(layer->GetFrameOutline()), rectangle(0, 0, 30, 20));
+    CSprite* floating = CreateLayer(layertest::Patterned(4, 4, true), "Floating", 100, 0, doc.get());
+    floating->SetPosition(2, 3);
+    EXPECT_EQ(segmentsOf(floating->GetFrameOutline()), rectangle(2, 3, 6, 7));
+    floating->MakeFloating(base);
+    EXPECT_EQ(segmentsOf(floating->GetFrameOutline()), rectangle(0, 0, 30, 20));
+    CSprite* wasActive = doc->activeLayer;
+    doc->activeLayer = floating;
     std::vector<BoundarySegment> active;
-    doc->activeLayer = layer;
     ASSERT_TRUE(doc->GetActiveLayerBoundary(&active));
     EXPECT_EQ(segmentsOf(active), rectangle(0, 0, 30, 20));
-    layer->DropFloating();
+    doc->activeLayer = wasActive;
+    floating->DropFloating();
     CSprite* overMask = CreateLayer(layertest::Patterned(3, 3, true), "Over mask", 100, 0, doc.get());
     ASSERT_NE(doc->selection->mask->channel, nullptr);
     overMask->MakeFloating(doc->selection->mask);
