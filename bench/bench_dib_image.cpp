@@ -1,4 +1,4 @@
-// The picture object's hot paths: row-wise pixel loops, stored form, screen images.
+// The picture object's hot paths: row-wise pixel loops, transparency, stored form, screen images.
 #include "app/image/CDibImage.h"
 #include "app/image/ui/DibPaint.h"
 
@@ -49,6 +49,19 @@ void GetPixelWithLockedBits(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(GetPixelWithLockedBits)->Unit(benchmark::kMillisecond);
+
+void MakeColorTransparent(benchmark::State& state)
+{
+    CDibImage image;
+    image.Create(kWidth, kHeight, 24);
+    image.FillCheckerboard();
+    for (auto _ : state) {
+        image.FreeAlpha();
+        image.MakeColorTransparent(0, platform::RGB(255, 255, 255), 10);
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(MakeColorTransparent)->Unit(benchmark::kMillisecond);
 
 void StoredFormRoundTrip(benchmark::State& state)
 {

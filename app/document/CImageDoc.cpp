@@ -256,6 +256,43 @@ CurrentColors& GetCurrentColors()
     return colors;
 }
 
+bool CImageDoc::OnNewDocument()
+{
+    DeleteContents();
+    m_pathName.clear();
+    m_title.clear();
+    m_modified = false;
+    m_fileType = GetCurrentFileType();
+    const AppGlobalBlock& settings = ReadAppGlobalBlock();
+    const ImageInfoArea& info = settings.imageInfo;
+    bool ok = true;
+    if (settings.newDocumentSource == kNewDocumentFromDib) {
+        if (info.dib) {
+            ok = m_image.AttachCopy() != 0;
+            m_transparent = info.transparent;
+            m_transparentValue = info.transparentIndex;
+            m_fileSize = static_cast<std::uint32_t>(info.fileSize);
+        }
+    } else {
+        const platform::COLORREF fill = settings.newDocumentSource == 1 ? GetCurrentColors().first
+            : settings.newDocumentSource == 2                          ? GetCurrentColors().second
+                                                                       : platform::RGB(255, 255, 255);
+        ok = m_image.CreateForWriting(settings.newImageWidth, settings.newImageHeight, 24) != 0
+            && m_image.FillColor(nullptr, fill) != 0;
+        m_transparent = info.transparent;
+        m_transparentValue = info.transparentIndex;
+        m_resolutionX = m_resolutionY = info.resolution;
+    }
+    DisableUndo();
+    if (ok) {
+        if (m_transparent && m_transparentValue == -1)
+            m_image.CreateAlpha(0);
+        m_modified = true;
+    }
+    EnableUndo();
+    return ok;
+}
+
 bool CImageDoc::SaveModified()
 {
     if (!IsModified())

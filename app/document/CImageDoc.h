@@ -59,6 +59,12 @@ public:
     // Frees the picture, the history, the selection and the blocks and resets the per-file values.
     virtual void DeleteContents();
 
+    // A new picture from the settings block: the packed DIB waiting in its image-information
+    // area (source 99; none waiting leaves the document without a picture), else one of the
+    // new-image size in the first or second current colour (sources 1, 2) or white. The new
+    // document counts as modified. False when the picture cannot be made.
+    bool OnNewDocument();
+
     // Opens a file of the calling thread's current file type; false leaves an empty document
     // with no path (a refused layered file also shows "Failed to open document."). With
     // `firstPageOnly` 1 a multi-page file (DCX, PNM, DICOM) gives its first page alone: the

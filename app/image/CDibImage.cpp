@@ -1,6 +1,7 @@
 // The main program's picture object: ownership, pixel and alpha access, palettes, stored form.
 #include "app/image/CDibImage.h"
 #include "app/image/MedianCut.h"
+#include "app/image/PixelFilters.h"
 
 #include "app/base/AppGlobals.h"
 #include "app/image/ImageDocument.h"
@@ -116,6 +117,21 @@ CDibImage& CDibImage::CopyFrom(const CDibImage& source)
             platform::GlobalFree(copy);
     }
     return *this;
+}
+
+int CDibImage::AttachCopy()
+{
+    const platform::HGLOBAL waiting = ReadAppGlobalBlock().imageInfo.dib;
+    if (!waiting)
+        return 0;
+    HGLOBAL copy = DuplicateDib(waiting);
+    if (!copy)
+        return 0;
+    if (!Attach(copy)) {
+        platform::GlobalFree(copy);
+        return 0;
+    }
+    return 1;
 }
 
 void CDibImage::SwapContents(CDibImage& other)
@@ -558,6 +574,31 @@ int CDibImage::SetTransparentIndex(std::uint8_t alpha, int index)
     }
     UnlockBits();
     return matched ? index : -1;
+}
+
+int CDibImage::MakeColorTransparent(std::uint8_t alpha, COLORREF color, int tolerance)
+{
+    if (!PixelsAddressable() || m_bitCount != 24)
+        return 0;
+    if (!m_pAlpha || m_alphaSize != m_width * m_height)
+        if (!CreateAlpha(255))
+            return 0;
+    std::uint8_t* bits = LockBits();
+    if (!bits)
+        return 0;
+    // Pixels are stored blue, green, red.
+    const std::uint8_t key[3] = { platform::GetBValue(color), platform::GetGValue(color), platform::GetRValue(color) };
+    const int within = std::max(tolerance, 0);
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint8_t* p = RowAddress(y, bits);
+        std::uint8_t* a = m_pAlpha + std::int64_t(y) * m_width;
+        for (int x = 0; x < m_width; ++x, p += 3)
+            // An exact match keeps a transparency that an earlier pass already gave.
+            if ((within > 0 || a[x] == 255) && ColorDistanceMax(p, key, 0, 0, within, 3, 0) == 255)
+                a[x] = alpha;
+    }
+    UnlockBits();
+    return 1;
 }
 
 void CDibImage::BuildPalette()

@@ -58,6 +58,9 @@ public:
     // handle, a block that cannot be locked, or a block that does not hold a whole DIB; on 0 the
     // picture is unchanged and the caller keeps the handles.
     int Attach(HGLOBAL dib, HPALETTE palette = nullptr);
+    // Attaches a copy of the packed DIB waiting in the settings block's image-information area;
+    // the area keeps its own. 0 when none waits or the copy cannot be made.
+    int AttachCopy();
     // Hands the DIB back to the caller; palette and cached sizes stay.
     HGLOBAL Detach();
 
@@ -163,6 +166,11 @@ public:
 
     // Transparency.
     int SetTransparentIndex(std::uint8_t alpha, int index);
+    // 24-bit pictures: every pixel of the colour gets the alpha value (an alpha plane of 255 made
+    // first when there is none). With tolerance 0 only exact matches still fully opaque, so an
+    // earlier pass's transparency stays; with a tolerance, every pixel whose largest channel
+    // difference is within it. 0 for other depths or a picture without pixels.
+    int MakeColorTransparent(std::uint8_t alpha, COLORREF color, int tolerance);
 
     // Palettes.
     void BuildPalette();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -109,6 +111,19 @@ void ConvertColorForLayer(const LayeredImage* image, const ImageLayer* layer, co
 // The background (black) in the layer's kind.
 void GetBackgroundForLayer(const LayeredImage* image, const ImageLayer* layer, std::uint8_t* out);
 int NearestColormapIndex(const std::uint8_t* colormap, int count, int red, int green, int blue);
+
+// Calls the function with each item of the list, in list order, and the user value; the last
+// call's result, nothing for an empty or missing list.
+template <class List, class Function, class User>
+auto ForEachListItem(const List* list, Function&& function, User&& user)
+    -> std::optional<decltype(function(*std::begin(*list), user))>
+{
+    std::optional<decltype(function(*std::begin(*list), user))> last;
+    if (list)
+        for (const auto& item : *list)
+            last = function(item, user);
+    return last;
+}
 
 // Flattens the image and hands over the one picture (colour table from the map for 8 bits, blue,
 // green, red bytes for 24), or null when nothing is visible. The layered image is freed either way.

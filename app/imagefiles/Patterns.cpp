@@ -5,6 +5,7 @@
 #include "app/image/folders.h"
 #include "app/image/paths.h"
 #include "app/image/resstring.h"
+#include "app/imagefiles/LayeredImage.h"
 #include "app/imagefiles/SaveDispatcher.h"
 #include "app/res/resource.h"
 #include "platform/msgbox.h"
@@ -206,9 +207,13 @@ std::string GetPatternLabel(int index)
 std::string GetPatternNameList()
 {
     std::string names;
-    if (g_patternList)
-        for (const auto& entry : *g_patternList)
-            names += entry->label + ";";
+    ForEachListItem(
+        g_patternList.get(),
+        [](const std::unique_ptr<PatternEntry>& entry, std::string& into) {
+            into += entry->label + ";";
+            return into.size();
+        },
+        names);
     return names;
 }
 

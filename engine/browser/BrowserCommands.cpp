@@ -211,7 +211,7 @@ std::string ResolveShortcutTarget(const std::string& path)
     return GetPathType(target) ? target : std::string();
 }
 
-bool RunSendToTarget(const std::string& target, const std::vector<std::string>& items, BrowserJobs& jobs)
+bool RunSendToTarget(const std::string& target, const std::vector<std::string>& items, const SendToJobStarter& startJob)
 {
     if (items.empty())
         return false;
@@ -219,7 +219,7 @@ bool RunSendToTarget(const std::string& target, const std::vector<std::string>& 
     if (resolved.empty())
         resolved = target;
     if (IsFolderPath(resolved))
-        return jobs.StartSendToJob(items, resolved);
+        return startJob(items, resolved);
     if (IsProgramFile(resolved))
         return StartProgramWithFiles(resolved, items);
     return false;

@@ -6,6 +6,7 @@
 #include "engine/browser/FileOperations.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,13 @@ bool StartProgramWithFiles(const std::string& program, const std::vector<std::st
 
 // ---- Send To ----
 
+// Starts the Send To job of the sources into the folder (the pane's job host, which says when it
+// cannot); false when it did not start.
+using SendToJobStarter = std::function<bool(const std::vector<std::string>& sources, const std::string& folder)>;
 // Carries out a Send To choice for the items: a folder (a link to one resolved first) gets a
 // copy job, the Trash a trash job, a program (or an application entry) starts with the items
 // as its arguments. False when the target takes nothing or nothing could start.
-bool RunSendToTarget(const std::string& target, const std::vector<std::string>& items, BrowserJobs& jobs);
+bool RunSendToTarget(const std::string& target, const std::vector<std::string>& items, const SendToJobStarter& startJob);
 
 // The target of a shortcut (a symbolic link or a desktop link entry); empty when the path is
 // no shortcut or its target cannot be found.

@@ -415,9 +415,15 @@ struct BrowserJobs::State {
 };
 
 BrowserJobs::BrowserJobs(Post post, StartThread startThread)
-    : state_(std::make_shared<State>()), post_(std::move(post)), startThread_(std::move(startThread))
+    : state_(std::make_shared<State>()), post_(std::move(post))
 {
     state_->owner = this;
+    SetStartThread(std::move(startThread));
+}
+
+void BrowserJobs::SetStartThread(StartThread startThread)
+{
+    startThread_ = std::move(startThread);
     if (!startThread_)
         startThread_ = [](std::function<void()> work) {
             try {

@@ -99,6 +99,8 @@ public:
     ~BrowserJobs();
     BrowserJobs(const BrowserJobs&) = delete;
     BrowserJobs& operator=(const BrowserJobs&) = delete;
+    // Where the next jobs' threads come from; null: a new system thread each.
+    void SetStartThread(StartThread startThread);
 
     bool StartSendToJob(const std::vector<std::string>& sources, const std::string& target);
     bool StartMenuDropJob(const std::vector<std::string>& sources, const std::string& target, FileOperation operation);

@@ -377,6 +377,8 @@ public:
     RECT GetSelectionRectIn(const CDibImage* image);
     // In the edit mode with a floating layer, its rectangle; otherwise the selection's box.
     RECT GetSelectionBounds();
+    // In the edit mode: the layer is one of the document's layers.
+    bool IsDocumentLayer(const CSprite* layer) const;
     // The red-eye tool's fix through the channel (in the active image's coordinates), by the
     // red-eye option, as one "Red Eye" step of the channel's box.
     void RemoveRedEye(CChannel* channel);
@@ -397,6 +399,9 @@ public:
     // layer's outline inside); false with nothing to clip to.
     bool GetSelectionBoundary(const std::vector<BoundarySegment>** inside,
         const std::vector<BoundarySegment>** outside);
+    // The active layer's frame outline (CSprite::GetFrameOutline); false, and no segments,
+    // without an active layer.
+    bool GetActiveLayerBoundary(std::vector<BoundarySegment>* segments);
     void ResetSelectionOutline();
     // The selected part of the image (all of it with nothing selected) as a new image at its
     // place; with cut the part is cleared or the source itself removed. Null for no image or
@@ -421,6 +426,8 @@ public:
     static void ColorToPixel(const CDibImage* image, const std::uint8_t* colour, std::uint8_t* out, int sourceKind);
     static void ForegroundColorToPixel(const CDibImage* image, std::uint8_t* out);
     static void BackgroundColorToPixel(const CDibImage* image, std::uint8_t* out);
+    // The three colour bytes converted in place, as ColorToPixel does a colour.
+    static void ColorBytesToPixel(const CDibImage* image, std::uint8_t* inOut);
     // 0 colour, 1 colour with alpha, 2 grey, 3 grey with alpha; 1 for no image.
     static int ImageFormatClass(const CDibImage* image);
     static void ConvertRegionPixels(

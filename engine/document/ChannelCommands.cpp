@@ -222,6 +222,12 @@ RECT CImageDoc::GetSelectionBounds()
     return box;
 }
 
+bool CImageDoc::IsDocumentLayer(const CSprite* layer) const
+{
+    const auto& list = layers.layers;
+    return viewMode == kViewEdit && !list.empty() && std::find(list.begin(), list.end(), layer) != list.end();
+}
+
 void CImageDoc::RemoveRedEye(CChannel* channel)
 {
     SetViewMode(kViewEdit);

@@ -88,6 +88,15 @@ bool CImageDoc::GetSelectionBoundary(
     return selection->Boundary(inside, outside, clip.left, clip.top, clip.right, clip.bottom);
 }
 
+bool CImageDoc::GetActiveLayerBoundary(std::vector<BoundarySegment>* segments)
+{
+    segments->clear();
+    if (!activeLayer)
+        return false;
+    *segments = activeLayer->GetFrameOutline();
+    return true;
+}
+
 void CImageDoc::ResetSelectionOutline()
 {
     if (selection)
@@ -258,6 +267,12 @@ void CImageDoc::ForegroundColorToPixel(const CDibImage* image, std::uint8_t* out
 void CImageDoc::BackgroundColorToPixel(const CDibImage* image, std::uint8_t* out)
 {
     colourRefToPixel(image, GetEngineSettings().backgroundColor, out);
+}
+
+void CImageDoc::ColorBytesToPixel(const CDibImage* image, std::uint8_t* inOut)
+{
+    const std::uint8_t colour[3] { inOut[0], inOut[1], inOut[2] };
+    ColorToPixel(image, colour, inOut, 0);
 }
 
 void CImageDoc::ConvertRegionPixels(

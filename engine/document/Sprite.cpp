@@ -454,6 +454,23 @@ void CSprite::FloatingToLayer()
     redraw();
 }
 
+void CSprite::ActivateBase()
+{
+    if (!document || !base)
+        return;
+    if (base->channel) {
+        // A channel's mask: that channel becomes the edit target over the most recently active
+        // layer.
+        CChannel* channel = base->channel;
+        CSprite* recent = document->activationList.empty() ? nullptr : document->activationList.front();
+        document->SetActiveLayer(recent);
+        if (document->IndexOfSavedChannel(channel) >= 0)
+            document->activeChannel = channel;
+        return;
+    }
+    document->SetActiveLayer(base->layer && document->layers.Contains(base->layer) ? base->layer : nullptr);
+}
+
 void CSprite::InvalidateFloating()
 {
     clearCachedState(base);
@@ -476,6 +493,15 @@ std::vector<BoundarySegment> rectangleOutline(const RECT& r)
 }
 
 } // namespace
+
+std::vector<BoundarySegment> CSprite::GetFrameOutline() const
+{
+    if (!base)
+        return rectangleOutline(GetRect());
+    if (base->channel || !base->layer)
+        return {};
+    return rectangleOutline(base->layer->GetRect());
+}
 
 const std::vector<BoundarySegment>& CSprite::GetOutline()
 {
@@ -959,6 +985,11 @@ bool CSpriteList::InsertSorted(CSprite* layer)
         layers.begin(), layers.end(), [&](CSprite* each) { return each->GetPriority() >= layer->GetPriority(); });
     layers.insert(at, layer);
     return true;
+}
+
+bool CSpriteList::AddHead(CSprite* layer)
+{
+    return InsertAt(layer, 0);
 }
 
 bool CSpriteList::InsertAt(CSprite* layer, int position)

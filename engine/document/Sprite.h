@@ -91,11 +91,17 @@ public:
     void Glue();
     void DropFloating();
     void FloatingToLayer();
+    // Makes what owns the base image the document's active item: its layer, or a channel's mask's
+    // channel over the most recently active layer; an owner that is gone leaves no active layer.
+    void ActivateBase();
     // Forgets the base image's cached state and the outline.
     void InvalidateFloating();
 
-    // The outline in document coordinates, as the selection outline draws it: the edges of the
-    // opaque pixels at the layer's position, traced again after InvalidateFloating or a new image.
+    // Outlines in document coordinates, as the selection outline draws them: the four edges of
+    // the layer's rectangle (a floating layer: of the layer its base belongs to; none over a
+    // channel's mask), and the edges of the opaque pixels at the layer's position, traced again
+    // after InvalidateFloating or a new image.
+    std::vector<BoundarySegment> GetFrameOutline() const;
     const std::vector<BoundarySegment>& GetOutline();
 
     // Masks.
@@ -182,6 +188,8 @@ public:
     CSpriteList(const CSpriteList&) = delete;
     CSpriteList& operator=(const CSpriteList&) = delete;
     bool InsertSorted(CSprite* layer);
+    // At the top; refused when listed.
+    bool AddHead(CSprite* layer);
     // Before the given layer; at the bottom when it is null or not listed.
     bool InsertBefore(CSprite* layer, CSprite* before);
     bool InsertAt(CSprite* layer, int position);

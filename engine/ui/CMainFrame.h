@@ -250,7 +250,8 @@ public:
     // Shows the panel (made first; a list panel reloads its list) and takes its side tab away,
     // or hides it and puts the tab back. False when the panel has no window.
     bool SetPanelShown(int kind, bool show);
-    // The navigator bar, built with the frame; null when the dialogs that make it are not linked.
+    // The bars built with the frame; null when the dialogs that make them are not linked.
+    CInitDialogBar* GetDarkRoomBar() const;
     CInitDialogBar* GetNavigatorBar() const;
     // The information bar's window (null until one is made) and its repaint, which the views
     // ask for when what it reads out may have changed.

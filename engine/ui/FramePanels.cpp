@@ -90,6 +90,11 @@ bool CMainFrame::SetPanelShown(int kind, bool show)
     return true;
 }
 
+CInitDialogBar* CMainFrame::GetDarkRoomBar() const
+{
+    return qobject_cast<CInitDialogBar*>(PanelWindow(kPanelDarkroom));
+}
+
 CInitDialogBar* CMainFrame::GetNavigatorBar() const
 {
     return qobject_cast<CInitDialogBar*>(PanelWindow(kPanelNavigator));

@@ -248,7 +248,12 @@ int RunItemContextMenu(BrowserPane& pane, const std::vector<std::string>& items,
     if (slotOf(chosen) < 0 && !chosen->menu()) {
         const std::string sendTo = SendToEntryPath(chosen);
         if (!sendTo.empty())
-            return RunSendToTarget(sendTo, items, pane.JobHost().Jobs()) ? 1 : 0;
+            return RunSendToTarget(sendTo, items,
+                       [&pane](const std::vector<std::string>& sources, const std::string& folder) {
+                           return pane.JobHost().StartSendToJob(sources, folder);
+                       })
+                ? 1
+                : 0;
         return RunMenuCommand(chosen, items, &folder) ? 1 : 0;
     }
     switch (slotOf(chosen)) {
@@ -267,7 +272,7 @@ int RunItemContextMenu(BrowserPane& pane, const std::vector<std::string>& items,
     case kVerbPaste:
         return PasteClipboardFiles(pane.JobHost(), pasteFolder) ? 1 : 0;
     case kVerbDelete:
-        return pane.JobHost().Jobs().StartShellCommandJob(items, kVerbDelete) ? 1 : 0;
+        return pane.JobHost().StartShellCommandJob(items, kVerbDelete) ? 1 : 0;
     case kVerbCreateShortcut:
         return CreateShortcutsForDrop(items, GetFolderOfPath(items.front()), true) > 0 ? 1 : 0;
     case kVerbProperties:

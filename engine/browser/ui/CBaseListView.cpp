@@ -83,9 +83,9 @@ int ToolIdColumn(std::uint32_t id)
     return static_cast<int>((id - 1) & 0x1FF);
 }
 
-std::array<int, CBaseListView::kMaxColumns>& SortDirections()
+std::array<int, ListPaneSorting::kMaxColumns>& SortDirections()
 {
-    static std::array<int, CBaseListView::kMaxColumns> directions { 1, 1, 1, 1, 1, 1, 1, 1 };
+    static std::array<int, ListPaneSorting::kMaxColumns> directions { 1, 1, 1, 1, 1, 1, 1, 1 };
     return directions;
 }
 
@@ -106,18 +106,24 @@ CMyListView::CMyListView(QWidget* parent) : QTreeView(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
+bool PaintEmptyListText(QAbstractItemView& view)
+{
+    if (view.model() && view.model()->rowCount(view.rootIndex()) > 0)
+        return false;
+    // The viewport already starts below a header.
+    QWidget* area = view.viewport();
+    QPainter painter(area);
+    painter.fillRect(area->rect(), view.palette().brush(QPalette::Base));
+    painter.setPen(view.palette().color(QPalette::Text));
+    painter.drawText(area->rect().adjusted(0, 10, 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+        resText(res::IDS_EMPTY_VIEW));
+    return true;
+}
+
 void CMyListView::paintEvent(QPaintEvent* event)
 {
-    if (model() && model()->rowCount(rootIndex()) > 0) {
+    if (!PaintEmptyListText(*this))
         QTreeView::paintEvent(event);
-        return;
-    }
-    // The viewport already starts below the header.
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().brush(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Text));
-    const QRect area = viewport()->rect().adjusted(0, 10, 0, 0);
-    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, resText(res::IDS_EMPTY_VIEW));
 }
 
 int CMyListView::HitTestCell(const QPoint& point, int* column) const
@@ -198,13 +204,11 @@ void CBaseListView::changeEvent(QEvent* event)
         ApplyShellSettings();
 }
 
-CBaseListView::CBaseListView(QWidget* parent) : CMyListView(parent)
+CBaseListView::CBaseListView(QWidget* parent) : CMyListView(parent), ListPaneSorting(static_cast<QAbstractItemView&>(*this))
 {
-    directions_.fill(1);
     columnWidths.fill(kDefaultColumnWidth);
     for (int i = 0; i < kMaxColumns; ++i)
         columnOrder[std::size_t(i)] = i;
-    sortColumn_ = LastSortColumn();
     setSortingEnabled(false);
     header()->setSectionsClickable(true);
     header()->setSectionsMovable(true);
@@ -257,38 +261,123 @@ void CBaseListView::SaveColumnLayout()
     }
 }
 
-void CBaseListView::SetSortDirection(int column, int direction)
+// ---- ListPaneSorting ----
+
+ListPaneSorting::ListPaneSorting(QAbstractItemView& view) : view_(view), sortColumn_(LastSortColumn())
+{
+    directions_.fill(1);
+}
+
+void ListPaneSorting::SetSortDirection(int column, int direction)
 {
     if (column >= 0 && column < kMaxColumns)
         directions_[std::size_t(column)] = direction < 0 ? -1 : 1;
 }
 
-void CBaseListView::StartWithSortColumn(int column)
+void ListPaneSorting::StartWithSortColumn(int column)
 {
     sortColumn_ = column >= 0 && column < kMaxColumns ? column : 0;
     LastSortColumn() = sortColumn_;
 }
 
-void CBaseListView::SortByColumn(int column)
+void ListPaneSorting::FollowLastSort()
+{
+    directions_ = SortDirections();
+    sortColumn_ = LastSortColumn() >= 0 && LastSortColumn() < kMaxColumns ? LastSortColumn() : 0;
+}
+
+void ListPaneSorting::SortByColumn(int column)
 {
     if (column < 0 || column >= kMaxColumns)
         return;
     if (markedColumn_ >= 0)
-        header()->setSortIndicatorShown(false);
+        MarkSortColumn(-1, 1);
     sortColumn_ = column;
     const int direction = directions_[std::size_t(column)];
-    header()->setSortIndicator(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
-    header()->setSortIndicatorShown(true);
+    MarkSortColumn(column, direction);
     markedColumn_ = column;
     SortDirections() = directions_;
     LastSortColumn() = column;
     SortItems(column, direction);
 }
 
-void CBaseListView::ReverseSort()
+void ListPaneSorting::ReverseSort()
 {
     directions_[std::size_t(sortColumn_)] = -directions_[std::size_t(sortColumn_)];
     SortByColumn(sortColumn_);
+}
+
+void ListPaneSorting::OnInvertSelection()
+{
+    QAbstractItemModel* items = view_.model();
+    if (!items || !view_.selectionModel())
+        return;
+    const QModelIndex root = view_.rootIndex();
+    const int rows = items->rowCount(root);
+    const int columns = items->columnCount(root);
+    if (rows == 0 || columns == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    view_.setFocus();
+    const QItemSelection all(items->index(0, 0, root), items->index(rows - 1, columns - 1, root));
+    view_.selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    QApplication::restoreOverrideCursor();
+}
+
+bool ListPaneSorting::OnSortCommand(unsigned id)
+{
+    switch (id) {
+    case res::ID_SORT_BY_NAME:
+        SortByColumn(0);
+        return true;
+    case res::ID_SORT_BY_SIZE:
+        SortByColumn(1);
+        return true;
+    case res::ID_SORT_BY_TYPE:
+        SortByColumn(2);
+        return true;
+    case res::ID_SORT_BY_DATE:
+        SortByColumn(3);
+        return true;
+    case res::ID_SORT_REVERSE:
+        ReverseSort();
+        return true;
+    case res::ID_EDIT_INVERT_SELECTION:
+        OnInvertSelection();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ListPaneSorting::UpdateSortCommand(unsigned id, CCmdUI& ui) const
+{
+    switch (id) {
+    case res::ID_SORT_BY_NAME:
+    case res::ID_SORT_BY_SIZE:
+    case res::ID_SORT_BY_TYPE:
+    case res::ID_SORT_BY_DATE:
+    case res::ID_SORT_REVERSE:
+        ui.Enable();
+        return true;
+    case res::ID_EDIT_INVERT_SELECTION:
+        ui.Enable(view_.model() && view_.model()->rowCount(view_.rootIndex()) > 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- CBaseListView's sorting ----
+
+void CBaseListView::MarkSortColumn(int column, int direction)
+{
+    if (column < 0) {
+        header()->setSortIndicatorShown(false);
+        return;
+    }
+    header()->setSortIndicator(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header()->setSortIndicatorShown(true);
 }
 
 void CBaseListView::SortItems(int column, int direction)
@@ -299,7 +388,7 @@ void CBaseListView::SortItems(int column, int direction)
 
 void CBaseListView::OnColumnClick(int column)
 {
-    if (column == sortColumn_)
+    if (column == SortColumn())
         ReverseSort();
     else
         SortByColumn(column);
@@ -364,40 +453,11 @@ void CBaseListView::OnListViews()
     SetListType(next);
 }
 
-void CBaseListView::OnInvertSelection()
-{
-    QAbstractItemModel* items = model();
-    if (!items || !selectionModel())
-        return;
-    const int rows = items->rowCount(rootIndex());
-    const int columns = items->columnCount(rootIndex());
-    if (rows == 0 || columns == 0)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    setFocus();
-    const QItemSelection all(items->index(0, 0, rootIndex()), items->index(rows - 1, columns - 1, rootIndex()));
-    selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    QApplication::restoreOverrideCursor();
-}
-
 bool CBaseListView::OnCommand(unsigned id)
 {
+    if (OnSortCommand(id))
+        return true;
     switch (id) {
-    case res::ID_SORT_BY_NAME:
-        SortByColumn(0);
-        return true;
-    case res::ID_SORT_BY_SIZE:
-        SortByColumn(1);
-        return true;
-    case res::ID_SORT_BY_TYPE:
-        SortByColumn(2);
-        return true;
-    case res::ID_SORT_BY_DATE:
-        SortByColumn(3);
-        return true;
-    case res::ID_SORT_REVERSE:
-        ReverseSort();
-        return true;
     case res::ID_VIEW_LARGE_ICONS:
         SetListType(kLargeIcons);
         return true;
@@ -412,9 +472,6 @@ bool CBaseListView::OnCommand(unsigned id)
         return true;
     case res::ID_VIEW_LIST_VIEWS:
         OnListViews();
-        return true;
-    case res::ID_EDIT_INVERT_SELECTION:
-        OnInvertSelection();
         return true;
     case res::ID_PRINT_FILE_LIST: {
         QPrinter printer;
@@ -441,12 +498,9 @@ bool CBaseListView::OnCommand(unsigned id)
 
 bool CBaseListView::UpdateListCommand(unsigned id, CCmdUI& ui) const
 {
+    if (UpdateSortCommand(id, ui))
+        return true;
     switch (id) {
-    case res::ID_SORT_BY_NAME:
-    case res::ID_SORT_BY_SIZE:
-    case res::ID_SORT_BY_TYPE:
-    case res::ID_SORT_BY_DATE:
-    case res::ID_SORT_REVERSE:
     case res::ID_VIEW_LIST_VIEWS:
     case res::ID_PRINT_FILE_LIST:
     case res::ID_PRINT_FILE_LIST_PREVIEW:

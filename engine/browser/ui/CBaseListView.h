@@ -1,7 +1,8 @@
 // The list-view bases of the file browser. CMyListView: a tree view that says so when it has no
-// items and shows each Details cell's full text as a tip. CBaseListView: the two column sets,
-// sorting by column with a direction per column, the list types shared with the list bar,
-// Invert Selection and printing the list as a paged text listing.
+// items and shows each Details cell's full text as a tip. ListPaneSorting: what both list panes
+// (the file list and the thumbnails) share: sorting by column with a direction per column, the
+// Arrange Icons commands and Invert Selection. CBaseListView: the two column sets, the list types
+// shared with the list bar and printing the list as a paged text listing.
 #pragma once
 
 #include "engine/document/DocumentCommands.h"
@@ -20,6 +21,10 @@ namespace engine {
 std::uint32_t CellToolId(int row, int column);
 int ToolIdRow(std::uint32_t id);
 int ToolIdColumn(std::uint32_t id);
+
+// Paints "There are no items in this view." 10 pixels below the top of the view's viewport when
+// the view has no items, for every list pane alike; false (nothing painted) when it has items.
+bool PaintEmptyListText(QAbstractItemView& view);
 
 class CMyListView : public QTreeView {
     Q_OBJECT
@@ -55,10 +60,50 @@ public:
 // List types: 0 Large Icons, 1 Details, 2 Small Icons, 3 List, 4 Thumbnails.
 enum ListType { kLargeIcons = 0, kDetails = 1, kSmallIcons = 2, kList = 3, kThumbnails = 4 };
 
-class CBaseListView : public CMyListView {
-    Q_OBJECT
+// The sort state and the commands of a list pane: a direction per column (+1 ascending, -1
+// descending), the sort column, "by Name", "by Size", "by Type", "by Date", "Reverse" and
+// "Invert Selection". The file list and the thumbnail view each have one.
+class ListPaneSorting {
 public:
     static constexpr int kMaxColumns = 8;
+    explicit ListPaneSorting(QAbstractItemView& view);
+    virtual ~ListPaneSorting() = default;
+
+    // Marks the column, makes its direction and the view's directions the last sort's, and sorts.
+    void SortByColumn(int column);
+    void ReverseSort();
+    int SortColumn() const { return sortColumn_; }
+    int SortDirection(int column) const { return column >= 0 && column < kMaxColumns ? directions_[column] : 1; }
+    void SetSortDirection(int column, int direction);
+    // Every item's selected state toggled; the view takes the focus.
+    void OnInvertSelection();
+
+    // Runs a sort command or Invert Selection; false for other ids.
+    bool OnSortCommand(unsigned id);
+    // The sort commands are always on, Invert Selection while the pane has items; false for
+    // other ids.
+    bool UpdateSortCommand(unsigned id, CCmdUI& ui) const;
+
+protected:
+    // Puts the items in the column's order in the direction.
+    virtual void SortItems(int column, int direction) = 0;
+    // Shows which column the items are sorted by and which way; -1 takes the mark away.
+    virtual void MarkSortColumn(int /*column*/, int /*direction*/) { }
+    // The column a derived view loaded from its stored layout: the next fill sorts by it.
+    void StartWithSortColumn(int column);
+    // Takes the last sort's column and directions, whichever pane made it.
+    void FollowLastSort();
+
+private:
+    QAbstractItemView& view_;
+    std::array<int, kMaxColumns> directions_ {};
+    int sortColumn_ = 0;
+    int markedColumn_ = -1;
+};
+
+class CBaseListView : public CMyListView, public ListPaneSorting {
+    Q_OBJECT
+public:
     explicit CBaseListView(QWidget* parent = nullptr);
 
     void SetListTypeHost(ListTypeHost* host) { host_ = host; }
@@ -71,12 +116,6 @@ public:
     // Reads the columns' widths and display order back.
     void SaveColumnLayout();
 
-    void SortByColumn(int column);
-    void ReverseSort();
-    int SortColumn() const { return sortColumn_; }
-    int SortDirection(int column) const { return column >= 0 && column < kMaxColumns ? directions_[column] : 1; }
-    void SetSortDirection(int column, int direction);
-
     void SetListType(int type);
     // The bar's list type; the view's own style without a bar.
     int CurrentListType() const;
@@ -84,8 +123,6 @@ public:
     void OnListViews();
     int ViewStyle() const { return viewStyle_; }
     bool ShowsCellTips() const override { return viewStyle_ == kDetails; }
-
-    void OnInvertSelection();
 
     // Takes the desktop's settings for lists of files: whether hidden (dot) files are listed,
     // from the profile's "Default" "show hidden files" (off unless set), and whether a single
@@ -129,9 +166,9 @@ public:
 
 protected:
     // Sorts the rows by the column in its direction; a derived view may compare its own way.
-    virtual void SortItems(int column, int direction);
-    // The column a derived view loaded from its stored layout: the next fill sorts by it.
-    void StartWithSortColumn(int column);
+    void SortItems(int column, int direction) override;
+    // The header's sort indicator.
+    void MarkSortColumn(int column, int direction) override;
 
     bool IconLayout() const { return viewStyle_ != kDetails; }
     void paintEvent(QPaintEvent* event) override;
@@ -157,9 +194,6 @@ private:
     ListTypeHost* host_ = nullptr;
     int columnSet_ = 1;
     int columnCount_ = 0;
-    std::array<int, kMaxColumns> directions_ {};
-    int sortColumn_ = 0;
-    int markedColumn_ = -1;
     int viewStyle_ = kDetails;
     std::string folderText_;
 };
@@ -174,7 +208,7 @@ bool& SingleClickOpen();
 bool IsListedName(const char* name);
 
 // The sort directions and column of the last sort, read by comparison functions during it.
-std::array<int, CBaseListView::kMaxColumns>& SortDirections();
+std::array<int, ListPaneSorting::kMaxColumns>& SortDirections();
 int& LastSortColumn();
 
 } // namespace engine

@@ -73,27 +73,35 @@ CBrowserJobHost::~CBrowserJobHost()
 
 bool CBrowserJobHost::StartJob(std::unique_ptr<FileOperationJob> job)
 {
-    lastStarted_ = nullptr;
-    return Started(jobs_.StartJob(std::move(job)));
+    return Started([&] { return jobs_.StartJob(std::move(job)); });
 }
 
 bool CBrowserJobHost::StartMenuDropJob(
     const std::vector<std::string>& sources, const std::string& target, FileOperation operation)
 {
-    lastStarted_ = nullptr;
-    return Started(jobs_.StartMenuDropJob(sources, target, operation));
+    return Started([&] { return jobs_.StartMenuDropJob(sources, target, operation); });
 }
 
 bool CBrowserJobHost::StartDropJob(
     const std::vector<std::string>& sources, const std::string& target, FileOperation operation)
 {
-    lastStarted_ = nullptr;
-    return Started(jobs_.StartDropJob(sources, target, operation));
+    return Started([&] { return jobs_.StartDropJob(sources, target, operation); });
 }
 
-bool CBrowserJobHost::Started(bool started)
+bool CBrowserJobHost::StartSendToJob(const std::vector<std::string>& sources, const std::string& target)
 {
-    if (started)
+    return Started([&] { return jobs_.StartSendToJob(sources, target); });
+}
+
+bool CBrowserJobHost::StartShellCommandJob(const std::vector<std::string>& items, int command)
+{
+    return Started([&] { return jobs_.StartShellCommandJob(items, command); });
+}
+
+bool CBrowserJobHost::Started(const std::function<bool()>& start)
+{
+    lastStarted_ = nullptr;
+    if (start())
         return true;
     if (const auto it = dialogs_.find(lastStarted_); lastStarted_ && it != dialogs_.end()) {
         delete it->second;

@@ -27,12 +27,18 @@ public:
     explicit CBrowserJobHost(QWidget* view, BrowserJobs::StartThread startThread = {});
     ~CBrowserJobHost() override;
 
-    BrowserJobs& Jobs() { return jobs_; }
-    // Start a job (one made by the caller, or a drop's copy or move of the sources into the
-    // target); when no thread can be had, each says so to the user and returns false.
+    // The jobs as they run; jobs start only through the calls below.
+    const BrowserJobs& Jobs() const { return jobs_; }
+    // Where the next jobs' threads come from; null: a new system thread each.
+    void SetStartThread(BrowserJobs::StartThread startThread) { jobs_.SetStartThread(std::move(startThread)); }
+    // Start a job (one made by the caller, a drop's or a paste's copy or move of the sources into
+    // the target, a Send To copy, the item menu's command); when no thread can be had, each says
+    // so to the user and returns false.
     bool StartJob(std::unique_ptr<FileOperationJob> job);
     bool StartMenuDropJob(const std::vector<std::string>& sources, const std::string& target, FileOperation operation);
     bool StartDropJob(const std::vector<std::string>& sources, const std::string& target, FileOperation operation);
+    bool StartSendToJob(const std::vector<std::string>& sources, const std::string& target);
+    bool StartShellCommandJob(const std::vector<std::string>& items, int command);
     // Returns once every job is done, handling events (paint, done calls) meanwhile.
     void WaitForBrowserJobs();
     // The question about a taken name (on the view's thread).
@@ -44,8 +50,8 @@ signals:
 private:
     void OnJobStarted(FileOperationJob& job);
     void OnJobDone(const FileOperationJob& job);
-    // The outcome of a start: a refused job's progress dialog goes and the user is told.
-    bool Started(bool started);
+    // Every start passes here: a refused job's progress dialog goes and the user is told.
+    bool Started(const std::function<bool()>& start);
 
     QPointer<QWidget> view_;
     BrowserJobs jobs_;

@@ -537,9 +537,9 @@ void CFileListView::RefreshListItems()
     ShowFolderStatus();
 }
 
-void CFileListView::SortItems(int column, int direction)
+std::vector<int> SortedRowOrder(const FileListModel& model, int column, int direction)
 {
-    std::vector<int> order(std::size_t(model_.Count()));
+    std::vector<int> order(std::size_t(model.Count()));
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     if (column == kColumnName) {
@@ -551,7 +551,7 @@ void CFileListView::SortItems(int column, int direction)
         };
         std::vector<Key> keys(order.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            const ShellListItem& item = model_.Row(int(i))->item;
+            const ShellListItem& item = model.Row(int(i))->item;
             keys[i] = { IsFolderItem(item), GetFileNamePart(item.path.c_str()) };
         }
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -562,13 +562,21 @@ void CFileListView::SortItems(int column, int direction)
         });
     } else {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return CompareListItems(model_.Row(a)->item, model_.Row(b)->item, column) * direction < 0;
+            return CompareListItems(model.Row(a)->item, model.Row(b)->item, column) * direction < 0;
         });
     }
     bool same = true;
     for (std::size_t i = 0; i < order.size() && same; ++i)
         same = order[i] == int(i);
-    if (!same)
+    if (same)
+        order.clear();
+    return order;
+}
+
+void CFileListView::SortItems(int column, int direction)
+{
+    const std::vector<int> order = SortedRowOrder(model_, column, direction);
+    if (!order.empty())
         model_.Reorder(order);
 }
 
@@ -906,9 +914,6 @@ bool CFileListView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     if (UpdatePaneFileCommand(id, rows.empty() ? nullptr : model_.Row(rows.front()), model_.Count(), folder_, ui))
         return true;
     switch (id) {
-    case res::ID_EDIT_INVERT_SELECTION:
-        ui.Enable(model_.Count() > 0);
-        return true;
     case ID_SHOW_GRID:
         ui.Enable();
         ui.SetCheck(grid_);

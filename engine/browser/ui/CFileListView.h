@@ -80,8 +80,8 @@ public:
 private:
     std::vector<std::unique_ptr<FileListRow>> rows_;
     int columns_ = 0;
-    std::array<QVariant, CBaseListView::kMaxColumns> titles_ {};
-    std::array<QVariant, CBaseListView::kMaxColumns> alignments_ {};
+    std::array<QVariant, ListPaneSorting::kMaxColumns> titles_ {};
+    std::array<QVariant, ListPaneSorting::kMaxColumns> alignments_ {};
 };
 
 // Names as the browser orders them: without regard to ASCII case, then byte by byte.
@@ -89,6 +89,10 @@ int CompareItemNames(const char* a, const char* b);
 // Orders two items as the list sorts them by the column (folders first, then the column's
 // value, then the name without regard to case): negative, 0 or positive, before the direction.
 int CompareListItems(ShellListItem& a, ShellListItem& b, int column);
+
+// The order (old row numbers, first row first) that sorts the model's rows by the column in the
+// direction, as CompareListItems orders them; empty when they are in that order already.
+std::vector<int> SortedRowOrder(const FileListModel& model, int column, int direction);
 
 // The items of a folder that pass the filter (upper-case patterns; empty: every item), folders
 // too unless filterFolders; names `known` says are listed already are only reported to it.

@@ -188,6 +188,7 @@ QVariant ThumbnailListModel::data(const QModelIndex& index, int role) const
 
 CThumbnailView::CThumbnailView(QWidget* parent)
     : QListView(parent)
+    , ListPaneSorting(static_cast<QAbstractItemView&>(*this))
     , workers_(WidgetThumbnailWorkers(this,
           [this](ThumbnailJob& job, const ThumbnailWorkers::Deliver& deliver, const std::atomic<std::int32_t>& run) {
               RenderJob(job, deliver, run);
@@ -278,8 +279,6 @@ void CThumbnailView::FillThumbnails(const std::string& folder)
         SetBrowserStatusText(*statusBar_, 0, 0, 3);
     // Unless every file is shown, folders too must match the filter here.
     std::vector<std::unique_ptr<FileListRow>> rows = ReadFolderRows(folder, FileFilterPatterns(), true);
-    std::stable_sort(rows.begin(), rows.end(),
-        [](const auto& a, const auto& b) { return CompareListItems(a->item, b->item, 0) < 0; });
     rowImage_.assign(rows.size(), -1);
     std::uint64_t size = 0;
     for (auto& row : rows) {
@@ -287,12 +286,39 @@ void CThumbnailView::FillThumbnails(const std::string& folder)
         size += row->item.size;
     }
     model_.Reset(std::move(rows));
+    // In the order the list was last sorted in, by whichever pane.
+    FollowLastSort();
+    SortByColumn(SortColumn());
     QApplication::restoreOverrideCursor();
     if (statusBar_) {
         SetBrowserStatusText(*statusBar_, static_cast<unsigned long>(model_.Count()), 0, 1);
         statusBar_->SetPaneText(1, FolderSizeStatus(size, folder_));
     }
     setUpdatesEnabled(true);
+}
+
+void CThumbnailView::SortItems(int column, int direction)
+{
+    // Workers name their items by row: none may deliver once the rows move.
+    StopThumbnailWorkers();
+    const std::vector<int> order = SortedRowOrder(model_, column, direction);
+    if (order.empty() || order.size() != rowImage_.size())
+        return;
+    std::vector<int> images(order.size(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // The blank frame may stand for a picture whose worker was stopped: it is asked for again.
+        const int image = rowImage_[std::size_t(order[i])];
+        images[i] = image > 0 ? image : -1;
+    }
+    rowImage_ = std::move(images);
+    model_.Reorder(order);
+    viewport()->update();
+}
+
+void CThumbnailView::paintEvent(QPaintEvent* event)
+{
+    if (!PaintEmptyListText(*this))
+        QListView::paintEvent(event);
 }
 
 int CThumbnailView::UpdateSelectionStatus()
@@ -714,6 +740,8 @@ bool CThumbnailView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.Enable(false);
         return true;
     }
+    if (UpdateSortCommand(id, ui))
+        return true;
     // The selection's file commands, as the plain list answers them.
     const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
     return UpdatePaneFileCommand(id, selected.isEmpty() ? nullptr : model_.Row(selected.front().row()), model_.Count(),
@@ -763,7 +791,13 @@ void CThumbnailView::OnCommand(unsigned id)
         selectAll();
         UpdateSelectionStatus();
         return;
+    case res::ID_EDIT_INVERT_SELECTION:
+        OnInvertSelection();
+        UpdateSelectionStatus();
+        return;
     default:
+        if (OnSortCommand(id))
+            return;
         break;
     }
     for (const ThumbnailSizeChoice& choice : kThumbnailSizes)

@@ -43,7 +43,9 @@ bool DrawPictureFileFitted(const std::string& path, QImage& thumbnail, const std
 // then shown instead).
 bool DrawThumbnail(const std::string& path, QImage& thumbnail, const std::atomic<std::int32_t>* cancel);
 
-class CThumbnailView : public QListView, public CCmdTarget, public BrowserPane {
+// The thumbnail form of the file list: it sorts, inverts its selection and says it is empty as
+// the plain list does.
+class CThumbnailView : public QListView, public CCmdTarget, public BrowserPane, public ListPaneSorting {
     Q_OBJECT
 public:
     // It has no columns, so unlike the plain list it keeps no layout under the bar's list id.
@@ -90,6 +92,9 @@ public:
     void dropEvent(QDropEvent* event) override;
 
 protected:
+    // The order of the column in the direction; the pictures stay with their items.
+    void SortItems(int column, int direction) override;
+    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

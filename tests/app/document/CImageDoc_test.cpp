@@ -72,6 +72,76 @@ TEST(CImageDoc, ResolutionFromTheSettingsBlockAndResetWithTheContents)
     EXPECT_EQ(withoutStart.m_resolutionX, 0);
 }
 
+TEST(CImageDoc, NewDocumentTakesTheWaitingPictureOrFillsTheNewSize)
+{
+    ASSERT_TRUE(AllocAppGlobalBlock(nullptr));
+    AppGlobalBlock& settings = *GetAppGlobalBlock();
+    settings.newImageWidth = 5;
+    settings.newImageHeight = 3;
+    GetCurrentColors().first = platform::RGB(10, 20, 30);
+    CDibImage waiting;
+    ASSERT_EQ(waiting.Create(7, 2, 24), 1);
+    waiting.SetPixel(6, 1, platform::RGB(1, 2, 3));
+
+    struct Case {
+        const char* name;
+        std::uint16_t source;
+        bool dibWaits;
+        int transparent, transparentIndex;
+        int wantWidth; // 0: no picture
+        platform::COLORREF wantColour;
+        bool wantAlpha;
+        int wantResolution; // a picture made from the settings takes the information area's
+    };
+    const Case cases[] = {
+        { "waiting picture", kNewDocumentFromDib, true, 1, 4, 7, platform::RGB(1, 2, 3), false, 72 },
+        { "nothing waits", kNewDocumentFromDib, false, 0, -1, 0, 0, false, 72 },
+        { "first colour", 1, false, 0, -1, 5, platform::RGB(10, 20, 30), false, 150 },
+        { "second colour", 2, false, 0, -1, 5, platform::RGB(0, 0, 0), false, 150 },
+        { "white, transparent", 0, false, 1, -1, 5, platform::RGB(255, 255, 255), true, 150 },
+    };
+    settings.defaultResolutionX = settings.defaultResolutionY = 72;
+    settings.imageInfo.resolution = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.newDocumentSource = c.source;
+        settings.imageInfo.dib = c.dibWaits ? waiting.GetHandle() : nullptr;
+        settings.imageInfo.transparent = c.transparent;
+        settings.imageInfo.transparentIndex = c.transparentIndex;
+        settings.imageInfo.fileSize = 1234;
+        SetCurrentFileType(203);
+        CImageDoc doc;
+        doc.SetPathName("/photos/old.jpg", false);
+        ASSERT_TRUE(doc.OnNewDocument());
+        EXPECT_TRUE(doc.GetPathName().empty());
+        EXPECT_EQ(doc.m_fileType, 203);
+        EXPECT_EQ(doc.m_transparent, c.transparent);
+        EXPECT_EQ(doc.m_transparentValue, c.transparentIndex);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.m_resolutionX, c.wantResolution);
+        EXPECT_EQ(doc.m_resolutionY, c.wantResolution);
+        const CDibImage& image = *doc.GetImage();
+        if (c.wantWidth == 0) {
+            EXPECT_EQ(image.GetHandle(), nullptr);
+            continue;
+        }
+        ASSERT_NE(image.GetHandle(), nullptr);
+        // A copy: the waiting picture stays with whoever put it there.
+        EXPECT_NE(image.GetHandle(), waiting.GetHandle());
+        EXPECT_EQ(image.GetSize().cx, c.wantWidth);
+        DWORD value = 0;
+        image.GetPixel(image.GetSize().cx - 1, image.GetSize().cy - 1, value);
+        EXPECT_EQ(value, c.wantColour);
+        EXPECT_EQ(image.HasAlpha(), c.wantAlpha);
+        if (c.dibWaits) {
+            EXPECT_EQ(doc.m_fileSize, 1234u);
+        }
+    }
+    ASSERT_NE(waiting.GetHandle(), nullptr);
+    settings.imageInfo.dib = nullptr;
+    FreeAppGlobalBlock();
+}
+
 TEST(CImageDoc, TitleIsTheShortenedPathAndOpenedFilesGoToTheRecentList)
 {
     CMyRecentFileList recent(0, "Recent File List", "File%d", 4);

@@ -324,6 +324,40 @@ TEST(CDibImageTransparency, IndexGetsTheAlpha)
     EXPECT_EQ(indexed.GetAlpha(1, 1), 255);
 }
 
+TEST(CDibImageTransparency, AColourWithinTheToleranceGetsTheAlpha)
+{
+    CDibImage rgb;
+    ASSERT_EQ(rgb.Create(5, 1, 24), 1);
+    rgb.SetPixelRGB(0, 0, RGB(100, 100, 100));
+    rgb.SetPixelRGB(1, 0, RGB(110, 100, 100));
+    rgb.SetPixelRGB(2, 0, RGB(100, 89, 100));
+    rgb.SetPixelRGB(3, 0, RGB(100, 100, 100));
+    rgb.SetPixelRGB(4, 0, RGB(100, 100, 90));
+    // Without an alpha plane one of 255 is made first.
+    ASSERT_EQ(rgb.MakeColorTransparent(0, RGB(100, 100, 100), 0), 1);
+    ASSERT_TRUE(rgb.HasAlpha());
+    EXPECT_EQ(rgb.GetAlpha(0, 0), 0);
+    EXPECT_EQ(rgb.GetAlpha(1, 0), 255);
+    EXPECT_EQ(rgb.GetAlpha(4, 0), 255) << "blue 10 away is no exact match";
+    rgb.SetAlphaAt(3, 0, 200);
+    rgb.SetAlphaAt(0, 0, 255);
+    ASSERT_EQ(rgb.MakeColorTransparent(7, RGB(100, 100, 100), 0), 1);
+    EXPECT_EQ(rgb.GetAlpha(0, 0), 7);
+    EXPECT_EQ(rgb.GetAlpha(3, 0), 200) << "an exact match keeps an earlier transparency";
+    ASSERT_EQ(rgb.MakeColorTransparent(10, RGB(100, 100, 100), 10), 1);
+    EXPECT_EQ(rgb.GetAlpha(1, 0), 10) << "red 10 away is within a tolerance of 10";
+    EXPECT_EQ(rgb.GetAlpha(4, 0), 10) << "blue 10 away too";
+    EXPECT_EQ(rgb.GetAlpha(2, 0), 255) << "green 11 away is not";
+    EXPECT_EQ(rgb.GetAlpha(3, 0), 10) << "with a tolerance whatever it was";
+
+    CDibImage indexed;
+    ASSERT_EQ(indexed.Create(2, 2, 8), 1);
+    EXPECT_EQ(indexed.MakeColorTransparent(0, 0, 0), 0);
+    EXPECT_FALSE(indexed.HasAlpha());
+    CDibImage empty;
+    EXPECT_EQ(empty.MakeColorTransparent(0, 0, 0), 0);
+}
+
 TEST(CDibImagePalette, ExactPaletteGivesUpAtTheLimit)
 {
     auto withColours = [](int count) {

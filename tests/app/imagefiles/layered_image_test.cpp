@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace app;
@@ -32,6 +33,24 @@ ImageLayer* SolidLayer(LayeredImage* image, int width, int height, int type, dou
     PixelRegionInit(&region, layer->pixels.get(), 0, 0, width, height, 1);
     PixelRegionSetRect(&region, 0, 0, width, height, pixels.data());
     return layer;
+}
+
+TEST(LayeredImage, ForEachListItemWalksInOrderAndGivesTheLastResult)
+{
+    const std::vector<std::string> list { "b", "a", "c" };
+    std::string seen;
+    const auto visit = [](const std::string& item, std::string& user) {
+        user += item;
+        return int(user.size()) * 10;
+    };
+    const std::optional<int> last = ForEachListItem(&list, visit, seen);
+    EXPECT_EQ(seen, "bac");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(*last, 30);
+    const std::vector<std::string> empty;
+    EXPECT_FALSE(ForEachListItem(&empty, visit, seen).has_value());
+    EXPECT_FALSE(ForEachListItem(static_cast<const std::vector<std::string>*>(nullptr), visit, seen).has_value());
+    EXPECT_EQ(seen, "bac");
 }
 
 TEST(LayeredImage, CreationRulesAndSettings)

@@ -32,6 +32,14 @@ BrowserJobs syncJobs()
     });
 }
 
+// Send To's copies as the jobs start them.
+SendToJobStarter startIn(BrowserJobs& jobs)
+{
+    return [&jobs](const std::vector<std::string>& sources, const std::string& folder) {
+        return jobs.StartSendToJob(sources, folder);
+    };
+}
+
 // A script that writes each argument on a line of its own into the log.
 std::string argvLogger(Scratch& s, const std::string& name, const fs::path& log)
 {
@@ -199,7 +207,7 @@ TEST(SendTo, AProgramGetsEveryPathAsItsOwnArgument)
     const std::vector<std::string> items
         = { s.write("a b.jpg"), s.write("it's \"q\";rm -rf x.jpg"), s.write("line\nbreak.jpg"), s.write("c.jpg") };
     BrowserJobs jobs = syncJobs();
-    ASSERT_TRUE(RunSendToTarget(program, items, jobs));
+    ASSERT_TRUE(RunSendToTarget(program, items, startIn(jobs)));
     std::string expected;
     for (const std::string& item : items)
         expected += item + "\n";
@@ -219,17 +227,17 @@ TEST(SendTo, FoldersAndLinksToThemGetCopies)
     BrowserJobs jobs = syncJobs();
     int done = 0;
     jobs.onJobDone = [&](const FileOperationJob& job) { done += job.result.done; };
-    ASSERT_TRUE(RunSendToTarget((s.path / "SendTo" / "Album").string(), { a, b }, jobs));
-    ASSERT_TRUE(RunSendToTarget((s.path / "SendTo" / "Album2.desktop").string(), { a }, jobs));
+    ASSERT_TRUE(RunSendToTarget((s.path / "SendTo" / "Album").string(), { a, b }, startIn(jobs)));
+    ASSERT_TRUE(RunSendToTarget((s.path / "SendTo" / "Album2.desktop").string(), { a }, startIn(jobs)));
     EXPECT_EQ(done, 3);
     EXPECT_EQ(readAll((s.path / "album" / "b.jpg").string()), "bbb");
     EXPECT_EQ(readAll((s.path / "album2" / "a.jpg").string()), "aaa");
     EXPECT_TRUE(fs::exists(a)) << "Send To copies";
 
     // Nothing is sent to a plain file or to nothing at all.
-    EXPECT_FALSE(RunSendToTarget(s.write("note.txt"), { a }, jobs));
-    EXPECT_FALSE(RunSendToTarget((s.path / "missing").string(), { a }, jobs));
-    EXPECT_FALSE(RunSendToTarget((s.path / "album").string(), {}, jobs));
+    EXPECT_FALSE(RunSendToTarget(s.write("note.txt"), { a }, startIn(jobs)));
+    EXPECT_FALSE(RunSendToTarget((s.path / "missing").string(), { a }, startIn(jobs)));
+    EXPECT_FALSE(RunSendToTarget((s.path / "album").string(), {}, startIn(jobs)));
 }
 
 TEST(Shortcuts, LinksAndDesktopLinksResolveOthersDoNot)

@@ -287,9 +287,15 @@ TEST_F(ChannelCommandsTest, SelectionRectanglesAndDocumentLayers)
     EXPECT_EQ(doc.GetSelectionBounds().right, 20);
     doc.viewMode = kViewOptimize;
     EXPECT_EQ(doc.GetSelectionBounds().right, 9);
+    EXPECT_FALSE(doc.IsDocumentLayer(layer)) << "only in the edit mode";
     doc.viewMode = kViewEdit;
     doc.floatingLayer = nullptr;
     EXPECT_EQ(doc.GetSelectionBounds().right, 9);
+
+    EXPECT_TRUE(doc.IsDocumentLayer(layer));
+    CSprite stranger;
+    EXPECT_FALSE(doc.IsDocumentLayer(&stranger));
+    EXPECT_FALSE(doc.IsDocumentLayer(nullptr));
 }
 
 TEST_F(ChannelCommandsTest, RemoveRedEyeFixesThePixelsUnderItsChannelByTheOption)

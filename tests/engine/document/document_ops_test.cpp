@@ -338,8 +338,24 @@ TEST_F(DocumentOpsTest, SelectionExtractionAndColours)
         std::uint8_t out[3] {};
         CImageDoc::ColorToPixel(&image, bgr, out, 0);
         EXPECT_EQ(out[0], c.want0);
+        // The in-place form gives the same first byte.
+        std::uint8_t inPlace[3] { c.b, c.g, c.r };
+        CImageDoc::ColorBytesToPixel(&image, inPlace);
+        EXPECT_EQ(inPlace[0], c.want0);
     }
+    // The active layer's outline is the four edges of its rectangle; without one there is none.
+    std::vector<BoundarySegment> edges;
     ASSERT_EQ(doc.activeLayer, top);
+    ASSERT_TRUE(doc.GetActiveLayerBoundary(&edges));
+    ASSERT_EQ(edges.size(), 4u);
+    for (const BoundarySegment& e : edges) {
+        EXPECT_TRUE(e.x1 == 3 || e.x1 == 11) << e.x1;
+        EXPECT_TRUE(e.y2 == 2 || e.y2 == 8) << e.y2;
+    }
+    doc.activeLayer = nullptr;
+    EXPECT_FALSE(doc.GetActiveLayerBoundary(&edges));
+    EXPECT_TRUE(edges.empty());
+    doc.activeLayer = top;
     CDibImage colour;
     colour.Create(1, 1, 24);
     const std::uint8_t grey = 128;

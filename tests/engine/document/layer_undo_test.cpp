@@ -227,6 +227,14 @@ TEST_F(LayerUndoTest, ScalingAndResizingPlaceTheLayer)
     EXPECT_FALSE(top->ScaleBy(0.0, 1.0));
 }
 
+TEST_F(LayerUndoTest, ActivateBaseMakesTheLayerUnderTheFloatingOneActive)
+{
+    CSprite* f = floatOver(background->GetImage());
+    EXPECT_EQ(doc.activeLayer, f);
+    f->ActivateBase();
+    EXPECT_EQ(doc.activeLayer, background);
+}
+
 TEST_F(LayerUndoTest, TheChangeNotifierResortsALayer)
 {
     // A layer whose priority rises goes below the others once it tells its list.

@@ -269,9 +269,10 @@ std::vector<std::array<int, 5>> segmentsOf(const std::vector<BoundarySegment>& s
     return out;
 }
 
-TEST_F(LayersTest, OutlinesFollowTheOpaquePixelsAndAreKeptUntilInvalidated)
+TEST_F(LayersTest, OutlinesFollowTheFrameAndTheOpaquePixelsAndAreKeptUntilInvalidated)
 {
     std::unique_ptr<CImageDoc> doc(canvasDoc(30, 20));
+    CDibImage* base = doc->layers.layers.front()->GetImage();
     CDibImage* picture = layertest::Patterned(6, 5, true);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 2; ++x)
@@ -285,6 +286,7 @@ TEST_F(LayersTest, OutlinesFollowTheOpaquePixelsAndAreKeptUntilInvalidated)
         return std::vector<std::array<int, 5>> {
             { l, t, l, b, 1 }, { l, t, r, t, 1 }, { l, b, r, b, 0 }, { r, t, r, b, 0 } };
     };
+    EXPECT_EQ(segmentsOf(layer->GetFrameOutline()), rectangle(10, 4, 16, 9));
     EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(12, 4, 16, 9));
     // Kept until told: a change of the pixels shows only after InvalidateFloating.
     picture->SetAlpha(0, 0, 255);
@@ -296,6 +298,25 @@ TEST_F(LayersTest, OutlinesFollowTheOpaquePixelsAndAreKeptUntilInvalidated)
     // A move shifts the outline with the layer, whichever road moved it.
     layer->MoveTo(11, 5);
     EXPECT_EQ(segmentsOf(layer->GetOutline()), rectangle(11, 5, 17, 10));
+    // A floating layer's frame is that of the layer its base belongs to, and so is the active
+    // layer's boundary; over a channel's mask it has none.
+    CSprite* floating = CreateLayer(layertest::Patterned(4, 4, true), "Floating", 100, 0, doc.get());
+    floating->SetPosition(2, 3);
+    EXPECT_EQ(segmentsOf(floating->GetFrameOutline()), rectangle(2, 3, 6, 7));
+    floating->MakeFloating(base);
+    EXPECT_EQ(segmentsOf(floating->GetFrameOutline()), rectangle(0, 0, 30, 20));
+    CSprite* wasActive = doc->activeLayer;
+    doc->activeLayer = floating;
+    std::vector<BoundarySegment> active;
+    ASSERT_TRUE(doc->GetActiveLayerBoundary(&active));
+    EXPECT_EQ(segmentsOf(active), rectangle(0, 0, 30, 20));
+    doc->activeLayer = wasActive;
+    floating->DropFloating();
+    CSprite* overMask = CreateLayer(layertest::Patterned(3, 3, true), "Over mask", 100, 0, doc.get());
+    ASSERT_NE(doc->selection->mask->channel, nullptr);
+    overMask->MakeFloating(doc->selection->mask);
+    EXPECT_TRUE(overMask->GetFrameOutline().empty());
+    overMask->DropFloating();
 }
 
 TEST_F(LayersTest, DuplicatesAndHitTests)
@@ -502,10 +523,12 @@ TEST_F(LayersTest, LayerListRoundTripsAndALyingRecordLeavesTheListAsItWas)
     words->kind = kLayerText;
     words->name = "Words";
     words->text = "Hello";
-    source.InsertAt(words, 0);
+    source.AddHead(words);
     CSprite* sky = CreateLayer(layertest::Patterned(9, 4, true), "Sky", 64, 3, &doc);
     sky->SetPosition(-3, 12);
-    source.InsertAt(sky, 0);
+    ASSERT_TRUE(source.AddHead(sky));
+    EXPECT_FALSE(source.AddHead(sky)) << "a listed layer is refused";
+    EXPECT_EQ(source.layers.front(), sky);
     const auto bytes = storeList(source);
 
     CImageDoc other;

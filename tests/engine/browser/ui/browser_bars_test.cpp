@@ -778,6 +778,45 @@ TEST_F(BrowserBarsTest, TheBrowserIsOpenedAndSteeredFromTheMenus)
     QApplication::processEvents();
 }
 
+// With the thumbnails holding the keys, the frame's Edit menu offers Invert Selection and it
+// selects every other picture; an empty folder says it has no items.
+TEST_F(BrowserBarsTest, TheEditMenuInvertsTheThumbnailsSelection)
+{
+    for (const char* name : { "a", "b", "c" })
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 16x12 xc:teal " + folder + "/" + name + ".png").c_str()), 0);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    // A click selects a picture without opening it.
+    GetBrowserSettings().noPreview = 1;
+    OpenBrowser(frame);
+    CThumbnailView* view = list->thumbnailView();
+    ASSERT_TRUE(list->ThumbnailsShown());
+    ASSERT_EQ(view->Items().Count(), 3);
+    WaitForThumbnails();
+    // The frame is the window a person works in; a click in the thumbnails gives them the keys.
+    ASSERT_TRUE(testwait::Active(frame));
+    const QModelIndex first = view->Items().index(0, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    EXPECT_TRUE(MenuItemState(frame, "&Edit", "&Invert Selection").first);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Edit", "&Invert Selection" }));
+    EXPECT_FALSE(view->selectionModel()->isSelected(first));
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->Items().index(1, 0)));
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->Items().index(2, 0)));
+
+    // An empty folder: nothing to invert, and the view says why it is blank.
+    const std::string empty = folder + "/empty";
+    fs::create_directories(empty);
+    tree->tree()->SelectPathByDrive(empty);
+    QApplication::processEvents();
+    ASSERT_EQ(view->CurrentFolder(), empty);
+    ASSERT_EQ(view->Items().Count(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(MenuItemState(frame, "&Edit", "&Invert Selection").first);
+    save(*frame, "browser_bars_empty_thumbnails.png");
+    GetBrowserSettings().noPreview = 0;
+}
+
 } // namespace
 
 // Records the events that only an event loop delivers (timers, queued calls, paints, layouts,

@@ -5,6 +5,7 @@
 
 #include "engine/browser/BrowserCommands.h"
 #include "engine/browser/ui/CBrowserJobHost.h"
+#include "engine/browser/ui/ShellContextMenu.h"
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/Services.h"
 #include "engine/core/EngineSettings.h"
@@ -593,7 +594,10 @@ TEST_F(FileListTest, AFailedDropPasteSendToOrDeleteSaysWhichFilesFailedAndWhy)
         { "Send To",
             [&] {
                 show(source);
-                ASSERT_TRUE(RunSendToTarget((root / "target").string(), { pipe }, view->JobHost().Jobs()));
+                ASSERT_TRUE(RunSendToTarget((root / "target").string(), { pipe },
+                    [&](const std::vector<std::string>& sources, const std::string& target) {
+                        return view->JobHost().StartSendToJob(sources, target);
+                    }));
                 view->JobHost().WaitForBrowserJobs();
             },
             pipe, "copied" },
@@ -621,6 +625,91 @@ TEST_F(FileListTest, AFailedDropPasteSendToOrDeleteSaysWhichFilesFailedAndWhy)
         EXPECT_FALSE(fs::exists(root / "target" / "pipe.jpg"));
     }
     EXPECT_TRUE(fs::exists(pipe)) << "the pipe stays where it was";
+}
+
+// Every road that starts a file job (a drop, the drop menu, Paste, the item menu's Delete and
+// Send To) says so when the job cannot start, and nothing moves.
+TEST_F(FileListTest, AJobThatCannotStartIsSaidOnEveryRoad)
+{
+    GetEngineSettings().fileFilters = "*.*";
+    // The Send To folder lies in the user's documents: one folder entry in it.
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "documents");
+    write(root / "config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (root / "documents").string() + "\"\n");
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    const fs::path album = root / "album";
+    fs::create_directories(album);
+    fs::create_directories(GetSendToFolderPath());
+    fs::create_directory_symlink(album, fs::path(GetSendToFolderPath()) / "Album");
+    const fs::path source = root / "source";
+    const std::string mine = write(folder / "mine.jpg", "mine");
+    const std::string theirs = write(source / "theirs.jpg", "theirs");
+    show(source);
+    selectOnly("theirs.jpg");
+    view->OnCommand(res::ID_EDIT_COPY);
+    show(folder);
+    view->JobHost().SetStartThread([](std::function<void()>) { return false; });
+
+    // The item menu of mine.jpg, with the action the road picks from it.
+    std::function<QAction*(QMenu&)> pick;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* { return pick ? pick(menu) : nullptr; });
+    const auto itemMenu = [&](std::function<QAction*(QMenu&)> choose) {
+        pick = std::move(choose);
+        const QPoint at = centreOf(rowOf("mine.jpg"));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        pick = {};
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Road> roads = {
+        { "drop", [&] { drop(background(), { theirs }); } },
+        { "drop menu",
+            [&] {
+                DragState().rightButtonDrag = 1;
+                DragState().dragSourceState = 1;
+                DragState().dragSourceFolder = source.string();
+                pick = [](QMenu& menu) -> QAction* {
+                    for (QAction* action : menu.actions())
+                        if (action->text() == "&Copy Here")
+                            return action;
+                    return nullptr;
+                };
+                drop(background(), { theirs });
+                pick = {};
+                DragState() = BrowserDragState();
+            } },
+        { "Paste", [&] { view->OnCommand(res::ID_EDIT_PASTE); } },
+        { "item menu Delete", [&] { itemMenu([](QMenu& menu) { return FindVerbCommand(menu, kVerbDelete); }); } },
+        { "item menu Send To",
+            [&] {
+                itemMenu([](QMenu& menu) -> QAction* {
+                    QAction* sendTo = FindVerbCommand(menu, kVerbSendTo);
+                    if (!sendTo || !sendTo->menu())
+                        return nullptr;
+                    for (QAction* action : sendTo->menu()->actions())
+                        if (action->text() == "Album")
+                            return action;
+                    return nullptr;
+                });
+            } },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        boxes.clear();
+        road.run();
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("could not be started"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(view->JobHost().Jobs().Idle());
+    }
+    EXPECT_EQ(readAll(mine), "mine");
+    EXPECT_EQ(readAll(theirs), "theirs");
+    EXPECT_FALSE(fs::exists(folder / "theirs.jpg"));
+    EXPECT_TRUE(fs::is_empty(album));
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FileListTest, DestructionWritesTheColumnLayoutUnlessTold)

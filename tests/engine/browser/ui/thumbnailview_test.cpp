@@ -30,9 +30,11 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -342,6 +344,135 @@ TEST_F(ThumbnailViewTest, TheSizeCommandsOfItsMenuRebuildEveryThumbnailAndAreKep
         EXPECT_EQ(view.Image(i).size(), QSize(180, 130)) << i;
     // 640 x 480 fits 176 x 126 as 168 x 126.
     expectPicture(thumbnailOf(view, "a.png"), QRect(6, 2, 168, 126), 0xFF3366CC, "180 x 130");
+}
+
+// The names of the thumbnails in their order.
+std::vector<std::string> thumbnailNames(CThumbnailView& view)
+{
+    std::vector<std::string> names;
+    for (int r = 0; r < view.Items().Count(); ++r)
+        names.push_back(fs::path(view.Items().Row(r)->item.path).filename().string());
+    return names;
+}
+
+// A right click where no picture is, choosing the enabled item of that text from the list's menu
+// or its submenus; false when the menu has none enabled.
+bool chooseFromBackgroundMenu(CThumbnailView& view, const QString& text)
+{
+    bool found = false;
+    SetMenuTracker([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.actions()) {
+            QMenu* sub = action->menu();
+            for (QAction* entry : sub ? sub->actions() : QList<QAction*> { action })
+                if (entry->text() == text && entry->isEnabled() && (!sub || action->isEnabled())) {
+                    found = true;
+                    return entry;
+                }
+        }
+        return nullptr;
+    });
+    const QPoint empty(view.viewport()->width() - 10, view.viewport()->height() - 10);
+    EXPECT_FALSE(view.indexAt(empty).isValid());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, empty, view.viewport()->mapToGlobal(empty));
+    QApplication::sendEvent(view.viewport(), &event);
+    SetMenuTracker({});
+    return found;
+}
+
+// The thumbnails come in the order the list was last sorted in; their own menu's Arrange Icons
+// sorts them by name, size or date either way, and each item keeps its picture.
+TEST_F(ThumbnailViewTest, TheyComeInTheListsOrderAndTheirMenuArrangesThem)
+{
+    // Sizes a < c < b; dates c < a < b.
+    magick("-size 8x8 xc:red PNG24:" + file("a.png"));
+    magick("-size 90x90 xc:blue +noise Random PNG24:" + file("b.png"));
+    magick("-size 40x40 xc:green +noise Random PNG24:" + file("c.png"));
+    ASSERT_LT(fs::file_size(file("a.png")), fs::file_size(file("c.png")));
+    ASSERT_LT(fs::file_size(file("c.png")), fs::file_size(file("b.png")));
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(file("c.png"), now - std::chrono::hours(3));
+    fs::last_write_time(file("a.png"), now - std::chrono::hours(2));
+    fs::last_write_time(file("b.png"), now - std::chrono::hours(1));
+
+    // The list was sorted by size, then that order reversed.
+    {
+        CFileListView list(1);
+        list.ShowFolderInList(folder);
+        list.OnCommand(res::ID_SORT_BY_SIZE);
+        list.OnCommand(res::ID_SORT_REVERSE);
+    }
+    CThumbnailView view;
+    show(view);
+    EXPECT_EQ(thumbnailNames(view), (std::vector<std::string> { "b.png", "c.png", "a.png" }));
+    std::map<std::string, QImage> pictures;
+    for (const std::string& name : thumbnailNames(view))
+        pictures[name] = thumbnailOf(view, name);
+
+    struct Step {
+        const char* choice;
+        std::vector<std::string> order;
+    };
+    const Step steps[] = {
+        { "by &Name", { "a.png", "b.png", "c.png" } },
+        { "&Reverse", { "c.png", "b.png", "a.png" } },
+        { "by &Date", { "c.png", "a.png", "b.png" } },
+        { "by Si&ze", { "b.png", "c.png", "a.png" } }, // size keeps the direction it was left in
+        { "&Reverse", { "a.png", "c.png", "b.png" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.choice);
+        ASSERT_TRUE(chooseFromBackgroundMenu(view, step.choice));
+        EXPECT_EQ(thumbnailNames(view), step.order);
+        for (const auto& [name, picture] : pictures)
+            EXPECT_EQ(thumbnailOf(view, name), picture) << name;
+    }
+    // The next fill keeps the last order.
+    show(view);
+    EXPECT_EQ(thumbnailNames(view), (std::vector<std::string> { "a.png", "c.png", "b.png" }));
+
+    // Invert Selection of the same menu selects what was not selected.
+    view.selectionModel()->select(view.Items().index(1, 0), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(chooseFromBackgroundMenu(view, "&Invert Selection"));
+    EXPECT_TRUE(view.selectionModel()->isSelected(view.Items().index(0, 0)));
+    EXPECT_FALSE(view.selectionModel()->isSelected(view.Items().index(1, 0)));
+    EXPECT_TRUE(view.selectionModel()->isSelected(view.Items().index(2, 0)));
+}
+
+// An empty folder says so, centred near the top, as the plain list does.
+TEST_F(ThumbnailViewTest, AnEmptyFolderSaysThereAreNoItems)
+{
+    CThumbnailView view;
+    view.resize(500, 300);
+    view.FillThumbnails(folder);
+    view.show();
+    const QImage shot = view.viewport()->grab().toImage();
+    save(view, "thumbnails_empty_folder.png");
+    const QRgb paper = view.palette().color(QPalette::Base).rgb();
+    int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != paper) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    // One line of text 10 pixels below the top, as wide as its words, in the middle.
+    ASSERT_GE(right, 0) << "nothing is written";
+    EXPECT_GE(top, 10);
+    EXPECT_LT(bottom, 10 + 2 * view.fontMetrics().height());
+    const int width = view.fontMetrics().horizontalAdvance("There are no items in this view.");
+    EXPECT_NEAR(right - left + 1, width, 4);
+    EXPECT_NEAR(left + right, shot.width() - 1, 4);
+
+    // With an item in the folder the words go.
+    magick("-size 8x8 xc:red PNG24:" + file("a.png"));
+    show(view);
+    const QImage filled = view.viewport()->grab().toImage();
+    const QRect firstItem = view.visualRect(view.Items().index(0, 0));
+    int written = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = std::max(left, firstItem.right() + 1); x <= right; ++x)
+            written += filled.pixel(x, y) != paper;
+    EXPECT_EQ(written, 0);
 }
 
 struct OpenRecorder : FileListHost {

@@ -66,7 +66,7 @@ protected:
 TEST_F(FramePanels, TheFramesPanelCommandsMakeSetUpAndShowTheirBars)
 {
     Open(40, 30);
-    auto* darkRoom = qobject_cast<CDarkRoomBar*>(frame->PanelWindow(kPanelDarkroom));
+    auto* darkRoom = qobject_cast<CDarkRoomBar*>(frame->GetDarkRoomBar());
     auto* navigator = qobject_cast<CNavigatorBar*>(frame->GetNavigatorBar());
     ASSERT_NE(darkRoom, nullptr);
     ASSERT_NE(navigator, nullptr);
