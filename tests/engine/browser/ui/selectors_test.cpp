@@ -3,6 +3,7 @@
 
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/patterns.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -15,6 +16,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -214,6 +220,69 @@ TEST_F(Selectors, PatternPicksAreStoredAsThePatternIndex)
     EXPECT_EQ(asked, std::vector<int> { 12 });
     EXPECT_EQ(CurrentPatternIndex(), 40);
     CPatternSelector::SetMenuChooser(previous);
+}
+
+// "Change Pattern..." and "Reset All Patterns" in one pattern picker reach every other picker
+// made: each shows the new picture and its name at once.
+TEST_F(Selectors, AChangedOrResetPatternShowsInEveryPatternPicker)
+{
+    class Answer : public CFileDialogProvider {
+    public:
+        std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
+        {
+            return FileDialogAnswer { { file }, 1 };
+        }
+        std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+        std::string file;
+    } answer;
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("tess-pickers-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    answer.file = (folder / "sunset.png").string();
+    QImage sunset(20, 20, QImage::Format_RGB32);
+    sunset.fill(QColor(250, 120, 10));
+    ASSERT_TRUE(sunset.save(QString::fromStdString(answer.file)));
+    CFileDialogProvider* previousProvider = &GetFileDialogProvider();
+    SetFileDialogProvider(&answer);
+    unsigned command = ID_CHANGE_PATTERN;
+    auto previous = CPatternSelector::SetMenuChooser([&command](QWidget*, QPoint) { return command; });
+
+    LoadPatterns();
+    const QString names = QString::fromStdString(JoinPatternNames(ThePatternList()));
+    CPatternSelector first, second;
+    ASSERT_TRUE(first.Create(QRect(10, 10, 40, 32), 7, 9, CreatePatternStripBitmap(), PatternCount(), parent_.get(),
+        IDC_PATTERN_SELECTOR, names));
+    ASSERT_TRUE(second.Create(QRect(60, 10, 40, 32), 7, 9, CreatePatternStripBitmap(), PatternCount(), parent_.get(),
+        IDC_PATTERN_SELECTOR, names));
+    const QString builtInName = second.Popup()->Tips()[12];
+    // The picker's grid opened from its arrow, and a right click on the cell.
+    const auto rightClickCell = [](CPatternSelector& picker, int cell) {
+        QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(picker.width() - 4, picker.height() / 2));
+        platform::CSelectorPopup* grid = picker.Popup();
+        ASSERT_TRUE(grid->isVisible());
+        const QPoint at = grid->CellBox(cell).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), grid->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        QTest::mousePress(grid, Qt::RightButton, {}, at);
+        QTest::mouseRelease(grid, Qt::RightButton, {}, at);
+    };
+
+    rightClickCell(first, 12);
+    EXPECT_EQ(first.Current(), 12);
+    for (CPatternSelector* picker : { &first, &second }) {
+        EXPECT_TRUE(picker->Popup()->Tips()[12].startsWith("sunset")) << picker->Popup()->Tips()[12].toStdString();
+        EXPECT_EQ(picker->Strip().pixelColor(12 * 28 + 14, 14), QColor(250, 120, 10));
+    }
+    command = ID_RESET_ALL_PATTERNS;
+    rightClickCell(second, 3);
+    for (CPatternSelector* picker : { &first, &second }) {
+        EXPECT_EQ(picker->Popup()->Tips()[12], builtInName);
+        EXPECT_NE(picker->Strip().pixelColor(12 * 28 + 14, 14), QColor(250, 120, 10));
+    }
+    CPatternSelector::SetMenuChooser(previous);
+    SetFileDialogProvider(previousProvider);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
