@@ -26,6 +26,7 @@
 
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
+#include "tests/support/picker_grid.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -1129,17 +1129,8 @@ TEST_F(StyleStep, BothPatternPickersShowAChangedOrResetPattern)
               chosen = file.string();
               return true;
           });
-    // The picker's grid opened from its arrow, and a right click on the cell.
     const auto rightClickCell = [](CButtonCombo2* picker, int cell) {
-        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
-        CWndCombo* grid = picker->Grid();
-        ASSERT_TRUE(grid->isVisible());
-        const QPoint at = grid->CellBox(cell).center();
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), grid->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-            Qt::NoModifier);
-        QApplication::sendEvent(grid, &move);
-        QTest::mousePress(grid, Qt::RightButton, {}, at);
-        QTest::mouseRelease(grid, Qt::RightButton, {}, at);
+        testsupport::RightClickGridCell(picker, picker->Grid(), cell);
     };
     const auto cellColour = [](CButtonCombo2* picker, int cell) {
         return picker->Strip().pixelColor(cell * kPatternCellSize + kPatternCellSize / 2, kPatternCellSize / 2);

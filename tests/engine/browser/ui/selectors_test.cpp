@@ -7,6 +7,7 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
+#include "tests/support/picker_grid.h"
 #include "tests/support/window_waits.h"
 
 #include <QApplication>
@@ -255,17 +256,8 @@ TEST_F(Selectors, AChangedOrResetPatternShowsInEveryPatternPicker)
     ASSERT_TRUE(second.Create(QRect(60, 10, 40, 32), 7, 9, CreatePatternStripBitmap(), PatternCount(), parent_.get(),
         IDC_PATTERN_SELECTOR, names));
     const QString builtInName = second.Popup()->Tips()[12];
-    // The picker's grid opened from its arrow, and a right click on the cell.
     const auto rightClickCell = [](CPatternSelector& picker, int cell) {
-        QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(picker.width() - 4, picker.height() / 2));
-        platform::CSelectorPopup* grid = picker.Popup();
-        ASSERT_TRUE(grid->isVisible());
-        const QPoint at = grid->CellBox(cell).center();
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), grid->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-            Qt::NoModifier);
-        QApplication::sendEvent(grid, &move);
-        QTest::mousePress(grid, Qt::RightButton, {}, at);
-        QTest::mouseRelease(grid, Qt::RightButton, {}, at);
+        testsupport::RightClickGridCell(&picker, picker.Popup(), cell);
     };
 
     rightClickCell(first, 12);
