@@ -406,9 +406,7 @@ TEST_F(CloseRoads, TheSessionsEndAsksAsExitDoesAndCancelCallsTheLogoutOff)
         SCOPED_TRACE(c.name);
         frame = enginetest::StartEditorFrame();
         ASSERT_NE(frame, nullptr);
-        frame->resize(1100, 700);
-        frame->show();
-        ASSERT_TRUE(testwait::Active(frame));
+        enginetest::ShowFrame(frame);
         CImageDoc* first = OpenAndEdit("first.bmp");
         CImageDoc* second = OpenAndEdit("second.bmp");
         ASSERT_TRUE(first && second);
