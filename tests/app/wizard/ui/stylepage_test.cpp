@@ -48,7 +48,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace app;
@@ -1112,7 +1111,7 @@ TEST_F(StyleStep, StylePickerChoosesTheFramePatternOnly)
 // picker shows the new picture and its name at once, as the one the command came from.
 TEST_F(StyleStep, BothPatternPickersShowAChangedOrResetPattern)
 {
-    const fs::path folder = fs::temp_directory_path() / ("tess-style-pattern-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("tess-style-pattern-" + std::to_string(QCoreApplication::applicationPid()));
     fs::create_directories(folder);
     const fs::path file = folder / "sunset.png";
     {
