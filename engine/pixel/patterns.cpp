@@ -131,6 +131,12 @@ int& CurrentPatternIndex()
     return gCurrentIndex;
 }
 
+void UsePattern(int index)
+{
+    gCurrentIndex = index;
+    platform::WriteProfileInt(kSection, "index", index);
+}
+
 void FreePatternList()
 {
     gList.reset();
@@ -243,8 +249,7 @@ std::string JoinPatternNames(PatternList* list)
 
 void ResetPatterns()
 {
-    gCurrentIndex = kDefaultPatternIndex;
-    platform::WriteProfileInt(kSection, "index", kDefaultPatternIndex);
+    UsePattern(kDefaultPatternIndex);
     for (int slot = 0; slot < kPatternSlots; ++slot)
         platform::WriteProfileString(kSection, slotKey(slot), "");
 }

@@ -34,6 +34,9 @@ using PatternList = std::vector<std::unique_ptr<PatternEntry>>;
 PatternList* ThePatternList();
 int PatternCount();
 int& CurrentPatternIndex();
+// The pattern in use from now on, kept under "pattern"/"index" where the pickers and the next
+// start read it.
+void UsePattern(int index);
 
 // Rebuilds the list from the profile section "pattern" and re-reads the current index.
 void LoadPatterns();

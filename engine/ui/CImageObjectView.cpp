@@ -19,6 +19,7 @@
 #include "engine/ui/CSelection.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/ViewPrinting.h"
+#include "platform/ui/changenews.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -51,6 +52,13 @@ int trunc(double value)
 // it as they would a device's own counts.
 constexpr std::int32_t kPressureSteps = 1023;
 
+// The one place the open editing views hear that the auto-save settings changed.
+platform::ChangeNews& AutoSaveSettingsNews()
+{
+    static platform::ChangeNews news;
+    return news;
+}
+
 } // namespace
 
 CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
@@ -68,11 +76,9 @@ CImageObjectView::CImageObjectView(CImageDoc& document, QWidget* parent)
     LoadCursors();
     InstallEditingViewServices();
     InstallToolViewServices();
-    const EngineSettings& settings = GetEngineSettings();
-    if (settings.autoSave) {
-        connect(&autoSaveTimer_, &QTimer::timeout, this, [this] { OnTimer(kAutoSaveTimer); });
-        autoSaveTimer_.start(std::chrono::minutes(std::max(1, settings.autoSaveMinutes)));
-    }
+    connect(&autoSaveTimer_, &QTimer::timeout, this, [this] { OnTimer(kAutoSaveTimer); });
+    connect(&AutoSaveSettingsNews(), &platform::ChangeNews::changed, this, [this] { RestartAutoSaveTimer(); });
+    RestartAutoSaveTimer();
     // The window exists from here on: the tablet context is opened only when tablets are on.
     if (TabletEnabled) {
         m_hTabletContext = true;
@@ -166,10 +172,24 @@ void CImageObjectView::OnSettingChange(const char* section)
     ForwardSettingChange(m_bPrinting != 0, section);
 }
 
+void CImageObjectView::AutoSaveSettingsChanged() { AutoSaveSettingsNews().Tell(); }
+
+void CImageObjectView::RestartAutoSaveTimer()
+{
+    const EngineSettings& settings = GetEngineSettings();
+    if (settings.autoSave)
+        autoSaveTimer_.start(std::chrono::minutes(std::max(1, settings.autoSaveMinutes)));
+    else
+        autoSaveTimer_.stop();
+}
+
 void CImageObjectView::OnTimer(int id)
 {
     if (id == kAutoSaveTimer) {
-        GetDocument().AutoSave();
+        // The switch is read as the timer fires: turned off since, it saves nothing more.
+        if (GetEngineSettings().autoSave)
+            GetDocument().AutoSave();
+        RestartAutoSaveTimer();
         return;
     }
     if (!selection_)

@@ -117,8 +117,12 @@ public:
     // The view's timers: the ants' start (10826) and step (10824) timers, and auto-save (10882).
     void OnTimer(int id);
     static constexpr int kAutoSaveTimer = 10882;
-    // Runs every "Auto Save Time" minutes while the auto-save switch was on when the view opened.
+    // Runs every "Auto Save Time" minutes while the auto-save switch is on; when it fires it
+    // saves only if the switch is still on.
     const QTimer& autoSaveTimer() const { return autoSaveTimer_; }
+    // The auto-save switch or its minutes changed: every open view starts its timer again from
+    // the settings as they are now (or stops it).
+    static void AutoSaveSettingsChanged();
 
     // The document frame holding the view (null while it has none).
     CDockChildWnd* GetParentFrame() const;
@@ -631,6 +635,9 @@ private:
     void OnLargeSize();
     // After every zoom change: the scrolled size of the zoomed canvas, and a repaint.
     void RefreshLayout();
+    // The auto-save timer from the settings as they are now: started for their minutes, or
+    // stopped with the switch off.
+    void RestartAutoSaveTimer();
     // Once a view has written the frame's status panes, they follow this view's zoom and canvas.
     void KeepStatusPanesCurrent();
     // The scroll range the canvas takes at the current zoom.

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSessionManager>
 #include <QThread>
 
 #include <memory>
@@ -219,6 +220,10 @@ bool StartEngineWithWindows(bool applicationComplete)
             platform::AnswerHelpKeyInEveryWindow(
                 "engine::", [] { platform::ShowHelpFile(GetHelpFilePath()); }, false);
         gPreviousWaitCursor = platform::SetWaitCursorHandler(ShowWaitCursor);
+        // The manager is lent for the call only: the answer must come before it returns.
+        if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QObject::connect(application, &QGuiApplication::commitDataRequest, gWindows.get(),
+                &QtEngineWindowHost::OnCommitDataRequest, Qt::DirectConnection);
         return true;
     }
     gWindows.reset();
@@ -241,10 +246,10 @@ bool CloseDocumentAsking(CImageDoc& document)
     return true;
 }
 
-bool CloseAllDocumentsAsking()
+bool AskAboutEveryDocument()
 {
     CEngineApp* app = TheEngineApp();
-    if (!app || !app->docTemplate() || !app->docManager())
+    if (!app || !app->docTemplate())
         return true;
     std::vector<CImageDoc*> documents;
     for (const auto& each : app->docTemplate()->documents())
@@ -252,8 +257,35 @@ bool CloseAllDocumentsAsking()
     for (CImageDoc* document : documents)
         if (!SaveModifiedInItsFrame(*document))
             return false;
+    return true;
+}
+
+bool CloseAllDocumentsAsking()
+{
+    CEngineApp* app = TheEngineApp();
+    if (!app || !app->docTemplate() || !app->docManager())
+        return true;
+    if (!AskAboutEveryDocument())
+        return false;
     app->docManager()->CloseAllDocuments();
     return true;
+}
+
+void AnswerSessionEnd(const SessionEndManager& manager)
+{
+    if (!manager.allowsInteraction || !manager.allowsInteraction())
+        return;
+    const bool goOn = AskAboutEveryDocument();
+    if (manager.release)
+        manager.release();
+    if (!goOn && manager.cancel)
+        manager.cancel();
+}
+
+void QtEngineWindowHost::OnCommitDataRequest(QSessionManager& manager)
+{
+    AnswerSessionEnd({ [&manager] { return manager.allowsInteraction(); }, [&manager] { manager.release(); },
+        [&manager] { manager.cancel(); } });
 }
 
 void StopEngineWithWindows()

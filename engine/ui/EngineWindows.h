@@ -7,6 +7,10 @@
 
 #include <QObject>
 
+#include <functional>
+
+class QSessionManager;
+
 namespace engine {
 
 class CMainFrame;
@@ -43,6 +47,9 @@ public:
     void DeferMainFrame(bool defer) { deferMainFrame_ = defer; }
     CMainFrame* EnsureMainFrame();
 
+    // The application's commitDataRequest: the desktop ends the session.
+    void OnCommitDataRequest(QSessionManager& manager);
+
 signals:
     // The printer choice changed; listeners connect here.
     void printerChanged();
@@ -67,8 +74,23 @@ void StopEngineWithWindows();
 bool SaveModifiedInItsFrame(CImageDoc& document);
 // Closes the document after that question; false, with the document kept, when the user cancels.
 bool CloseDocumentAsking(CImageDoc& document);
+// Asks about every document in turn, as closing them all does; false, with the questions ended,
+// when the user cancels one.
+bool AskAboutEveryDocument();
 // Asks about every document in turn and, unless the user cancels one of the questions, closes
 // them all; after a Cancel every document stays open.
 bool CloseAllDocumentsAsking();
+
+// The desktop's session manager as the end of a session needs it: whether the user may be asked
+// now, the end of the asking, and the logout called off.
+struct SessionEndManager {
+    std::function<bool()> allowsInteraction;
+    std::function<void()> release;
+    std::function<void()> cancel;
+};
+// The session ends: when the manager lets the program ask, every modified document gets the
+// question that Exit asks, and Cancel calls the logout off. Nothing closes here: another program
+// may still call the logout off, and the documents stay as the answers left them.
+void AnswerSessionEnd(const SessionEndManager& manager);
 
 } // namespace engine

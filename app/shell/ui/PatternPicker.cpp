@@ -50,6 +50,12 @@ CButtonCombo2::FileChooser& fileChooser()
 
 } // namespace
 
+platform::ChangeNews& PatternListNews()
+{
+    static platform::ChangeNews news;
+    return news;
+}
+
 // --- CButtonCombo2
 
 CButtonCombo2::CButtonCombo2(QWidget* owner)
@@ -57,6 +63,10 @@ CButtonCombo2::CButtonCombo2(QWidget* owner)
     , m_grid(new CWndCombo(this))
 {
     setMouseTracking(true);
+    connect(&PatternListNews(), &platform::ChangeNews::changed, this, [this](const QObject* from) {
+        if (from != this)
+            RebuildPatterns();
+    });
     connect(m_grid, &CWndCombo::itemChanged, this, [this](int value, int cell) { OnItemChanged(value, cell); });
     connect(m_grid, &CWndCombo::patternMenu, this, &CButtonCombo2::OnPatternMenu);
     connect(m_grid, &CWndCombo::closedWithoutPick, this, [this] {
@@ -203,6 +213,7 @@ void CButtonCombo2::ResetAllPatternsCommand()
     ResetAllPatterns();
     LoadPatterns();
     RebuildPatterns();
+    PatternListNews().Tell(this);
 }
 
 void CButtonCombo2::ChangePattern()
@@ -227,6 +238,8 @@ void CButtonCombo2::ChangePattern()
     }
     m_grid->SetTipAt(QString::fromStdString(GetPatternLabel(m_menuCell)), m_menuCell);
     update();
+    // The other pickers show the new pattern and its name too.
+    PatternListNews().Tell(this);
     OnItemChanged(m_menuCell, m_menuCell);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/ui/changenews.h"
 #include "platform/ui/selectorpopup.h"
 
 #include <QImage>
@@ -21,6 +22,10 @@ using CWndCombo = platform::CSelectorPopup;
 // Commands of the grid's right-click menu.
 constexpr int ID_CHANGE_PATTERN = 8867;
 constexpr int ID_RESET_ALL_PATTERNS = 8868;
+
+// The one place every picker hears that the pattern list changed (a pattern replaced, or all
+// reset), so that each shows the new pictures and names, not only the one the change came from.
+platform::ChangeNews& PatternListNews();
 
 class CButtonCombo2 : public QWidget {
     Q_OBJECT
@@ -44,7 +49,7 @@ public:
     void OnItemChanged(int cell, int selection);
     // UM_APPLY_SELECTION: show the cell without telling anyone.
     void ApplySelection(int cell, int selection);
-    // UM_REBUILD_PATTERNS.
+    // UM_REBUILD_PATTERNS; every picker does it when the pattern list changes.
     void RebuildPatterns();
     // UM_PATTERN_MENU: the menu for the cell at the screen point.
     void OnPatternMenu(int cell, QPoint screen);

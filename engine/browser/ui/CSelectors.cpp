@@ -297,9 +297,19 @@ void CBrushSelector::onFaceReleased() { OnCellPicked(current_, currentCell_); }
 
 // --- the pattern picker
 
+platform::ChangeNews& PatternListNews()
+{
+    static platform::ChangeNews news;
+    return news;
+}
+
 CPatternSelector::CPatternSelector(QWidget* parent)
     : CSelectorBase(parent)
 {
+    connect(&PatternListNews(), &platform::ChangeNews::changed, this, [this](const QObject* from) {
+        if (from != this)
+            OnRefreshList();
+    });
 }
 
 bool CPatternSelector::Create(const QRect& rect, int columns, int rows, const QImage& strip, int cellCount,
@@ -316,8 +326,7 @@ int CPatternSelector::processIndex() const { return CurrentPatternIndex(); }
 
 void CPatternSelector::applyPick(int value)
 {
-    CurrentPatternIndex() = value;
-    platform::WriteProfileInt("pattern", "index", value);
+    UsePattern(value);
 }
 
 CPatternSelector::MenuChooser CPatternSelector::SetMenuChooser(MenuChooser chooser)
@@ -363,6 +372,8 @@ void CPatternSelector::ChangePattern()
         popup_->SetTipAt(QString::fromStdString(GetPatternName(ThePatternList(), contextCell_)), contextCell_);
     }
     update();
+    // The other pattern pickers show the new pattern and its name too.
+    PatternListNews().Tell(this);
     OnCellPicked(contextCell_, contextCell_);
 }
 
@@ -371,6 +382,7 @@ void CPatternSelector::ResetAllPatterns()
     ResetPatterns();
     LoadPatterns();
     OnRefreshList();
+    PatternListNews().Tell(this);
 }
 
 void CPatternSelector::OnRefreshList()

@@ -5,6 +5,7 @@
 
 #include "platform/gdi.h"
 #include "platform/messages.h"
+#include "platform/ui/changenews.h"
 #include "platform/ui/selectorpopup.h"
 
 #include <QImage>
@@ -97,6 +98,10 @@ protected:
 private:
     void endCustomBrush();
 };
+
+// The one place every pattern picker hears that the pattern list changed (a pattern replaced, or
+// all reset), so that each shows the new pictures and names.
+platform::ChangeNews& PatternListNews();
 
 class CPatternSelector : public CSelectorBase {
     Q_OBJECT

@@ -18,6 +18,7 @@
 #include "platform/waitcursor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -330,6 +331,19 @@ void DarkRoomAdjustments::SetBalanceRange(int range)
     const DarkRoomTarget where = Editable();
     if (!where.document)
         return;
+    if (active == kDarkRoomColorBalance) {
+        // The pending balance goes on in the other range: the controls show what it holds there,
+        // and Preserve Luminosity, which it applies to all three ranges, as it works.
+        auto* r = static_cast<ColorBalanceRecord*>(records_[0]);
+        ColorBalanceSetRange(balanceRange, r);
+        const int shown = std::clamp(r->range, 0, 2);
+        ShowPending({ { kCyanRed, r->cyanRed[shown] }, { kMagentaGreen, r->magentaGreen[shown] },
+            { kYellowBlue, r->yellowBlue[shown] } });
+        preserveLuminosity = r->preserveLuminosity != 0;
+        if (controlsReset)
+            controlsReset(kDarkRoomColorBalance);
+        return;
+    }
     ResetKind(kDarkRoomColorBalance);
     Activate(kDarkRoomColorBalance, where);
     ColorBalanceSetRange(balanceRange, static_cast<ColorBalanceRecord*>(records_[0]));
@@ -343,9 +357,30 @@ void DarkRoomAdjustments::SetHueRange(int range)
     const DarkRoomTarget where = Editable();
     if (!where.document)
         return;
+    if (active == kDarkRoomHueSaturation) {
+        // As for the balance: the pending change goes on, and the controls show its values in
+        // the range chosen.
+        auto* r = static_cast<HueSaturationRecord*>(records_[2]);
+        HueSaturationSetRange(hueRange, r);
+        const int shown = std::clamp(r->range, 0, kHueSaturationRanges - 1);
+        ShowPending({ { kHue, r->hue[shown] }, { kSaturation, r->saturation[shown] },
+            { kLuminosity, r->lightness[shown] } });
+        if (controlsReset)
+            controlsReset(kDarkRoomHueSaturation);
+        return;
+    }
     ResetKind(kDarkRoomHueSaturation);
     Activate(kDarkRoomHueSaturation, where);
     HueSaturationSetRange(hueRange, static_cast<HueSaturationRecord*>(records_[2]));
+}
+
+void DarkRoomAdjustments::ShowPending(std::initializer_list<std::pair<int, double>> held)
+{
+    for (const auto& [value, amount] : held) {
+        const DarkRoomAxis& axis = kAxes[value];
+        values[static_cast<std::size_t>(value)] = std::clamp(static_cast<int>(std::lround(amount)), axis.minimum, axis.maximum);
+        Label(value);
+    }
 }
 
 void DarkRoomAdjustments::SetPreserveLuminosity(bool on)

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -111,6 +113,8 @@ private:
     AdjustmentRecord* Record(int kind) const;
     void ApplyValue(int value);
     void Label(int value);
+    // The values a pending adjustment holds in its range, shown on their controls.
+    void ShowPending(std::initializer_list<std::pair<int, double>> held);
     // An adjustment whose layer left its document (deleted, its creation undone, the optimize
     // copy replaced) ends without touching the layer again.
     void ForgetIfLayerGone();

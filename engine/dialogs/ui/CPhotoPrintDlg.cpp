@@ -448,7 +448,10 @@ namespace {
 
 void RunPhotoPrint(CMainFrame& frame) { OpenPhotoPrint(&frame, OpenDocumentList()); }
 
-[[maybe_unused]] const bool kInstalled = (SetFrameDialogCommand(8836, { RunPhotoPrint, nullptr }), true);
+// The command opens nothing without a document or while its dialog is open: it is greyed then.
+bool PhotoPrintCanOpen(CMainFrame&) { return !TheDialog() && !OpenDocumentList().empty(); }
+
+[[maybe_unused]] const bool kInstalled = (SetFrameDialogCommand(8836, { RunPhotoPrint, PhotoPrintCanOpen }), true);
 
 } // namespace
 

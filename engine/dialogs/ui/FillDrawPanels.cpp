@@ -32,7 +32,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kFirstPattern = 6;
 constexpr unsigned kPatternPicker = 10897;
 
 } // namespace
@@ -102,10 +101,11 @@ bool CFillOptions::OnResetToolOptions()
         SetValue(key, value);
     ShowValues();
     ShareValues();
-    platform::WriteProfileInt("pattern", std::to_string(kPatternPicker), kFirstPattern);
-    // With quick paint on, the pattern in use belongs to the colour bar.
+    // The picker keeps the pattern in use under one key, which the next picker made and the next
+    // start read back; with quick paint on, the pattern in use belongs to the colour bar and
+    // neither changes.
     if (!QuickPaintOn)
-        CurrentPatternIndex() = kFirstPattern;
+        UsePattern(kDefaultPatternIndex);
     if (picker_ && GetPickerServices().refreshCurrent)
         GetPickerServices().refreshCurrent(picker_);
     WriteKeys({ "opacity", "paint mode", "antialias", "fuzz", "contiguous", "fill" });

@@ -257,6 +257,8 @@ void CShowOptions::OnOK()
     }
     WriteOption(kAutoSaveKey, s.autoSave);
     WriteOption("Auto Save Time", s.autoSaveMinutes);
+    // Pictures open now save by the new settings from here on, not only those opened later.
+    CImageObjectView::AutoSaveSettingsChanged();
     WriteOption("Start Partial", s.startPartial);
     WriteOption("Start C:", s.startInFolder);
     WriteOption("One Instance", g.oneInstance);

@@ -389,5 +389,59 @@ TEST_F(CloseRoads, SaveAllInTheOptimizeViewWritesTheEditedImageToItsOwnFile)
     EXPECT_EQ(doc->GetPathName(), path.string());
 }
 
+// The desktop ends the session: the application's commitDataRequest reaches the editor, which
+// asks about each modified picture as Exit does when the session manager lets it ask. Yes saves,
+// No leaves the file, Cancel ends the questions and calls the logout off; without leave to ask
+// nothing is asked. Nothing closes: the logout may still be called off by another program.
+TEST_F(CloseRoads, TheSessionsEndAsksAsExitDoesAndCancelCallsTheLogoutOff)
+{
+    const struct {
+        const char* name;
+        bool mayAsk;
+        int answer;
+    } cases[] = { { "Yes", true, platform::IDYES }, { "No", true, platform::IDNO },
+        { "Cancel", true, platform::IDCANCEL }, { "no leave to ask", false, platform::IDYES } };
+    const std::string original = bytesOf(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame = enginetest::StartEditorFrame();
+        ASSERT_NE(frame, nullptr);
+        enginetest::ShowFrame(frame);
+        CImageDoc* first = OpenAndEdit("first.bmp");
+        CImageDoc* second = OpenAndEdit("second.bmp");
+        ASSERT_TRUE(first && second);
+        // The handler hears the application's own signal (Qt makes no session manager by hand).
+        EXPECT_TRUE(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, EngineWindows(),
+            &QtEngineWindowHost::OnCommitDataRequest));
+
+        int questions = 0, cancels = 0, releases = 0, asked = 0;
+        platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+            ++questions;
+            EXPECT_EQ(text, "The file is modified.  Do you want to save it first?");
+            return c.answer;
+        });
+        AnswerSessionEnd({ [&] { ++asked; return c.mayAsk; }, [&] { ++releases; }, [&] { ++cancels; } });
+        platform::SetMessageBoxHandler(
+            [](const std::string&, const std::string&, unsigned) { return platform::IDOK; });
+
+        const bool cancelled = c.answer == platform::IDCANCEL;
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(questions, !c.mayAsk ? 0 : cancelled ? 1 : 2);
+        EXPECT_EQ(cancels, cancelled ? 1 : 0);
+        EXPECT_EQ(releases, c.mayAsk ? 1 : 0);
+        EXPECT_EQ(TheEngineApp()->docTemplate()->documents().size(), 2u);
+        for (const char* name : { "first.bmp", "second.bmp" }) {
+            SCOPED_TRACE(name);
+            const fs::path path = root_ / name;
+            CImageDoc* open = TheEngineApp()->FindOpenDocument(path.string());
+            ASSERT_NE(open, nullptr);
+            const bool saved = c.mayAsk && c.answer == platform::IDYES;
+            EXPECT_EQ(bytesOf(path) != original, saved);
+            EXPECT_EQ(open->IsModified(), !saved);
+        }
+        StopEngineWithWindows();
+    }
+}
+
 } // namespace
 } // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/dialogs/ui/CImageTrayBar.h"
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/ui/CLayerBar.h"
+#include "engine/dialogs/ui/CPhotoPrintDlg.h"
 #include "engine/document/DocTemplate.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
@@ -1423,6 +1424,30 @@ TEST_F(FrameCommandsTest, CloseAllAndTheTraysCloseAskAboutEachDocumentInItsOwnFr
         EXPECT_EQ(askedWithActive, (std::vector<CImageDoc*> { first, second }));
         EXPECT_TRUE(TheEngineApp()->docTemplate()->documents().empty());
     }
+}
+
+// File > Photo Print opens its dialog for the open pictures. While that dialog is open, or with no
+// picture to print, the command would do nothing: it is greyed then.
+TEST_F(FrameCommandsTest, PhotoPrintIsGreyedWhereItWouldOpenNothing)
+{
+    EXPECT_FALSE(Update(8836).enabled) << "no picture to print";
+    CImageDoc* doc = OpenFocused();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "P&hoto Print..." }));
+    CPhotoPrintDlg* dialog = PhotoPrintDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(enginetest::ChooseFromMenuBar(frame, { "&File", "P&hoto Print..." })) << "greyed while it is open";
+    EXPECT_EQ(PhotoPrintDialog(), dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+    ASSERT_TRUE(testwait::Until([] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return PhotoPrintDialog() == nullptr;
+    }));
+    EXPECT_TRUE(Update(8836).enabled);
+    EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Close" }));
+    EXPECT_EQ(TheEngineApp()->docTemplate()->documents().size(), 0u);
+    EXPECT_FALSE(Update(8836).enabled);
 }
 
 } // namespace

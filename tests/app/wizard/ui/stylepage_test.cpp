@@ -7,6 +7,7 @@
 #include "app/image/FileTypeTable.h"
 #include "app/image/ui/DibImageUi.h"
 #include "app/imagefiles/Patterns.h"
+#include "app/imagefiles/SaveDispatcher.h"
 #include "app/res/resource.h"
 #include "app/shell/projectsession.h"
 #include "app/shell/ui/CBitmapCtrl.h"
@@ -25,6 +26,7 @@
 
 #include "../project_fixture.h"
 #include "wizard_ui_support.h"
+#include "tests/support/picker_grid.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -1369,4 +1371,62 @@ TEST_F(StyleStep, StylePickerChoosesTheFramePatternOnly)
     EXPECT_EQ(platform::GetProfileInt("Frame", "pattern", -1), 17);
     EXPECT_EQ(record().backgroundPattern, 12);
     EXPECT_EQ(record().backgroundType, backgroundType);
+}
+
+// "Change Pattern..." and "Reset All Patterns" in either picker of the page reach both: the other
+// picker shows the new picture and its name at once, as the one the command came from.
+TEST_F(StyleStep, BothPatternPickersShowAChangedOrResetPattern)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tess-style-pattern-" + std::to_string(QCoreApplication::applicationPid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "sunset.png";
+    {
+        CDibImage picture;
+        ASSERT_EQ(picture.Create(20, 20, 24), 1);
+        picture.FillColor(nullptr, platform::RGB(250, 120, 10));
+        ASSERT_EQ(picture.SaveFile(file.string(), kSavePng), 1);
+    }
+    int command = ID_CHANGE_PATTERN;
+    const CButtonCombo2::MenuChooser previousMenu
+        = CButtonCombo2::SetMenuChooser([&command](QWidget*, QPoint) { return command; });
+    const CButtonCombo2::FileChooser previousFile
+        = CButtonCombo2::SetFileChooser([&file](QWidget*, const std::string&, int&, std::string& chosen) {
+              chosen = file.string();
+              return true;
+          });
+    const auto rightClickCell = [](CButtonCombo2* picker, int cell) {
+        testsupport::RightClickGridCell(picker, picker->Grid(), cell);
+    };
+    const auto cellColour = [](CButtonCombo2* picker, int cell) {
+        return picker->Strip().pixelColor(cell * kPatternCellSize + kPatternCellSize / 2, kPatternCellSize / 2);
+    };
+    click(res::IDC_PANEL_FRAME);
+    chooseStyle(kBorderPattern);
+    auto* style = control<CButtonCombo2>(res::IDC_STYLE_PICKER);
+    click(res::IDC_PANEL_BACKGROUND);
+    auto* background = control<CButtonCombo2>(res::IDC_BACKGROUND_PICKER);
+    ASSERT_TRUE(style && background);
+    const QColor builtIn = cellColour(style, 12);
+    const QString builtInName = style->Grid()->Tips()[12];
+
+    rightClickCell(background, 12);
+    EXPECT_EQ(GetPatternLabel(12), "sunset (20, 20)");
+    for (CButtonCombo2* picker : { background, style }) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        EXPECT_EQ(cellColour(picker, 12), QColor(250, 120, 10));
+        EXPECT_EQ(picker->Grid()->Tips()[12], "sunset (20, 20)");
+    }
+
+    // Reset from the other picker.
+    click(res::IDC_PANEL_FRAME);
+    command = ID_RESET_ALL_PATTERNS;
+    rightClickCell(style, 3);
+    for (CButtonCombo2* picker : { background, style }) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        EXPECT_EQ(cellColour(picker, 12), builtIn);
+        EXPECT_EQ(picker->Grid()->Tips()[12], builtInName);
+    }
+    CButtonCombo2::SetMenuChooser(previousMenu);
+    CButtonCombo2::SetFileChooser(previousFile);
+    fs::remove_all(folder);
 }

@@ -3,9 +3,11 @@
 
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/patterns.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 
+#include "tests/support/picker_grid.h"
 #include "tests/support/window_waits.h"
 
 #include <QApplication>
@@ -15,6 +17,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -214,6 +221,60 @@ TEST_F(Selectors, PatternPicksAreStoredAsThePatternIndex)
     EXPECT_EQ(asked, std::vector<int> { 12 });
     EXPECT_EQ(CurrentPatternIndex(), 40);
     CPatternSelector::SetMenuChooser(previous);
+}
+
+// "Change Pattern..." and "Reset All Patterns" in one pattern picker reach every other picker
+// made: each shows the new picture and its name at once.
+TEST_F(Selectors, AChangedOrResetPatternShowsInEveryPatternPicker)
+{
+    class Answer : public CFileDialogProvider {
+    public:
+        std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
+        {
+            return FileDialogAnswer { { file }, 1 };
+        }
+        std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+        std::string file;
+    } answer;
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("tess-pickers-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    answer.file = (folder / "sunset.png").string();
+    QImage sunset(20, 20, QImage::Format_RGB32);
+    sunset.fill(QColor(250, 120, 10));
+    ASSERT_TRUE(sunset.save(QString::fromStdString(answer.file)));
+    CFileDialogProvider* previousProvider = &GetFileDialogProvider();
+    SetFileDialogProvider(&answer);
+    unsigned command = ID_CHANGE_PATTERN;
+    auto previous = CPatternSelector::SetMenuChooser([&command](QWidget*, QPoint) { return command; });
+
+    LoadPatterns();
+    const QString names = QString::fromStdString(JoinPatternNames(ThePatternList()));
+    CPatternSelector first, second;
+    ASSERT_TRUE(first.Create(QRect(10, 10, 40, 32), 7, 9, CreatePatternStripBitmap(), PatternCount(), parent_.get(),
+        IDC_PATTERN_SELECTOR, names));
+    ASSERT_TRUE(second.Create(QRect(60, 10, 40, 32), 7, 9, CreatePatternStripBitmap(), PatternCount(), parent_.get(),
+        IDC_PATTERN_SELECTOR, names));
+    const QString builtInName = second.Popup()->Tips()[12];
+    const auto rightClickCell = [](CPatternSelector& picker, int cell) {
+        testsupport::RightClickGridCell(&picker, picker.Popup(), cell);
+    };
+
+    rightClickCell(first, 12);
+    EXPECT_EQ(first.Current(), 12);
+    for (CPatternSelector* picker : { &first, &second }) {
+        EXPECT_TRUE(picker->Popup()->Tips()[12].startsWith("sunset")) << picker->Popup()->Tips()[12].toStdString();
+        EXPECT_EQ(picker->Strip().pixelColor(12 * 28 + 14, 14), QColor(250, 120, 10));
+    }
+    command = ID_RESET_ALL_PATTERNS;
+    rightClickCell(second, 3);
+    for (CPatternSelector* picker : { &first, &second }) {
+        EXPECT_EQ(picker->Popup()->Tips()[12], builtInName);
+        EXPECT_NE(picker->Strip().pixelColor(12 * 28 + 14, 14), QColor(250, 120, 10));
+    }
+    CPatternSelector::SetMenuChooser(previous);
+    SetFileDialogProvider(previousProvider);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "engine/ui/EngineWindows.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
+#include "platform/ui/numedit.h"
 #include "platform/ui/percentagectrl.h"
 #include "tests/engine/ui/editing_view_fixture.h"
 #include "tests/engine/ui/focused_document.h"
@@ -38,7 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -1226,6 +1229,77 @@ TEST_F(AdjustmentDialogsTest, DarkRoomColourCastKeepsTheMovePendingBeforeIt)
     QTest::mouseClick(bar->undoButton, Qt::LeftButton);
     EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), cast);
     EXPECT_EQ(doc->GetUndoText(), "Color Cast");
+}
+
+// A click on the list opens it; the arrow keys go to the row and Return chooses it.
+void ChooseRow(QComboBox* list, int row)
+{
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView* rows = list->view();
+    ASSERT_TRUE(testwait::Until([rows] { return rows->isVisible(); }));
+    for (int at = list->currentIndex(); at != row; at += row > at ? 1 : -1)
+        QTest::keyClick(QApplication::focusWidget(), row > at ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testwait::Until([rows] { return !rows->isVisible(); }));
+    ASSERT_EQ(list->currentIndex(), row);
+}
+
+// The spin's up or down arrow clicked the number of times.
+void ClickSpin(platform::CIntSpinButton* spin, bool up, int times)
+{
+    for (QToolButton* arrow : spin->findChildren<QToolButton*>())
+        if (arrow->arrowType() == (up ? Qt::UpArrow : Qt::DownArrow))
+            for (int i = 0; i < times; ++i)
+                QTest::mouseClick(arrow, Qt::LeftButton);
+}
+
+// Another tonal range or hue range chosen while the bar's change is pending: the change goes on,
+// and the controls show what it holds in that range, Preserve Luminosity as the picture uses it.
+TEST_F(AdjustmentDialogsTest, DarkRoomRangesShowWhatThePendingChangeHolds)
+{
+    CImageDoc* doc = Open();
+    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
+    bar->show();
+    frame->resize(1200, 1000);
+    QApplication::processEvents();
+    // Shadows, Preserve Luminosity cleared, cyan-red up by 40.
+    ASSERT_TRUE(bar->preserveCheck->isChecked());
+    QTest::mouseClick(bar->preserveCheck, Qt::LeftButton, {}, QPoint(6, bar->preserveCheck->height() / 2));
+    ASSERT_FALSE(bar->preserveCheck->isChecked());
+    ClickSpin(bar->spins[kCyanRed], true, 40);
+    ASSERT_EQ(TheDarkRoom().active, kDarkRoomColorBalance);
+    ASSERT_EQ(bar->labels[kCyanRed]->text(), "40");
+    const std::vector<platform::COLORREF> shadows = ImagePixels(*doc->GetActiveImage());
+
+    ChooseRow(bar->balanceRangeList, 1); // Midtones
+    EXPECT_EQ(TheDarkRoom().active, kDarkRoomColorBalance);
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), shadows) << "choosing a range changes no pixel";
+    EXPECT_FALSE(bar->preserveCheck->isChecked()) << "the box shows what the picture uses";
+    EXPECT_EQ(bar->labels[kCyanRed]->text(), "0");
+    // The box works on the picture from the state it shows: ticking it keeps the luminosity.
+    QTest::mouseClick(bar->preserveCheck, Qt::LeftButton, {}, QPoint(6, bar->preserveCheck->height() / 2));
+    EXPECT_TRUE(bar->preserveCheck->isChecked());
+    const std::vector<platform::COLORREF> kept = ImagePixels(*doc->GetActiveImage());
+    EXPECT_NE(kept, shadows) << "ticking the box changed nothing on the picture";
+    ClickSpin(bar->spins[kMagentaGreen], false, 20);
+    ChooseRow(bar->balanceRangeList, 0); // Shadows again: its move is still there.
+    EXPECT_EQ(bar->labels[kCyanRed]->text(), "40");
+    EXPECT_EQ(bar->labels[kMagentaGreen]->text(), "0");
+    EXPECT_TRUE(bar->preserveCheck->isChecked());
+    ChooseRow(bar->balanceRangeList, 1);
+    EXPECT_EQ(bar->labels[kMagentaGreen]->text(), "-20");
+
+    // The hue ranges likewise: Master's move shows again when Master is chosen again.
+    ClickSpin(bar->spins[kHue], true, 25);
+    ASSERT_EQ(TheDarkRoom().active, kDarkRoomHueSaturation);
+    const std::vector<platform::COLORREF> hue = ImagePixels(*doc->GetActiveImage());
+    ChooseRow(bar->hueRangeList, 1); // Reds
+    EXPECT_EQ(bar->labels[kHue]->text(), "0");
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), hue);
+    ChooseRow(bar->hueRangeList, 0);
+    EXPECT_EQ(bar->labels[kHue]->text(), "25");
+    EXPECT_EQ(bar->edits[kHue]->text(), "25");
+    EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), hue);
 }
 
 } // namespace

@@ -264,7 +264,8 @@ TEST_F(MenuDialogs, PhotoPrintOpensOnceForTheOpenDocuments)
     };
     for (int time = 0; time < 2; ++time) {
         enginetest::ShowAndFocus(frame, doc);
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "P&hoto Print..." }));
+        // While the window is open the item is greyed: no second window.
+        EXPECT_EQ(enginetest::ChooseFromMenuBar(frame, { "&File", "P&hoto Print..." }), time == 0);
         QApplication::processEvents();
         EXPECT_EQ(shownPrintWindows(), 1) << "a second choice opens no second window";
     }

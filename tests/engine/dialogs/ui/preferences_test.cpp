@@ -12,6 +12,9 @@
 #include "engine/browser/ui/CFolderTreeView.h"
 #include "engine/pixel/scale.h"
 #include "engine/res/resource.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameMembers.h"
 #include "tests/engine/ui/focused_document.h"
@@ -310,6 +313,68 @@ TEST_F(PreferencesTest, TheDefaultCommentReachesTheNextNewDocument)
     page.findChild<QPlainTextEdit*>("1355")->setPlainText("");
     page.OnOK();
     EXPECT_EQ(platform::GetProfileString("comment", "string", "none"), "");
+}
+
+// The auto-save settings reach the pictures already open: the Preferences sheet's OK starts,
+// re-times and stops the timer of every open picture, and a timer that fires after the switch
+// went off saves nothing.
+TEST_F(PreferencesTest, AutoSaveSettingsReachThePicturesAlreadyOpen)
+{
+    GetEngineSettings().autoSave = 0;
+    CMainFrame* frame = enginetest::StartEditorFrame();
+    ASSERT_NE(frame, nullptr);
+    CImageDoc* first = enginetest::OpenFocused(frame, 6, 4);
+    CImageDoc* second = enginetest::OpenFocused(frame, 5, 3);
+    ASSERT_TRUE(first && second);
+    CImageObjectView* views[] = { static_cast<CDockChildWnd*>(first->frame)->view(),
+        static_cast<CDockChildWnd*>(second->frame)->view() };
+    ASSERT_TRUE(views[0] && views[1]);
+    for (CImageObjectView* view : views)
+        EXPECT_FALSE(view->autoSaveTimer().isActive());
+
+    // Auto Save ticked or cleared and the minutes typed on the General page, then OK.
+    const auto choose = [frame](bool on, int minutes) {
+        bool answered = false;
+        QObject waiting;
+        enginetest::AnswerWhenModal(&waiting, [&answered, on, minutes](QDialog& sheet) {
+            auto* box = sheet.findChild<QCheckBox*>("1603");
+            auto* spin = sheet.findChild<QSpinBox*>("1355");
+            auto* ok = sheet.findChild<QPushButton*>("1");
+            if (!box || !spin || !ok)
+                return sheet.reject();
+            testwait::Active(&sheet);
+            if (box->isChecked() != on)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(6, spin->height() / 2));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QString::number(minutes));
+            answered = true;
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "P&references", "P&references..." }));
+        EXPECT_TRUE(answered) << "the Preferences sheet did not come";
+    };
+    choose(true, 7);
+    for (CImageObjectView* view : views) {
+        EXPECT_TRUE(view->autoSaveTimer().isActive());
+        EXPECT_EQ(view->autoSaveTimer().interval(), 7 * 60 * 1000);
+    }
+    choose(true, 3);
+    for (CImageObjectView* view : views)
+        EXPECT_EQ(view->autoSaveTimer().interval(), 3 * 60 * 1000);
+    // The timer fires: the picture is saved aside and the timer runs on.
+    views[0]->OnTimer(CImageObjectView::kAutoSaveTimer);
+    EXPECT_TRUE(fs::exists(first->AutoSavePath()));
+    EXPECT_TRUE(views[0]->autoSaveTimer().isActive());
+    fs::remove(first->AutoSavePath());
+    choose(false, 3);
+    for (CImageObjectView* view : views)
+        EXPECT_FALSE(view->autoSaveTimer().isActive());
+    // A timer already due when the switch went off saves nothing.
+    views[1]->OnTimer(CImageObjectView::kAutoSaveTimer);
+    EXPECT_FALSE(fs::exists(second->AutoSavePath()));
+    EXPECT_FALSE(views[1]->autoSaveTimer().isActive());
+    StopEngineWithWindows();
 }
 
 } // namespace

@@ -226,7 +226,7 @@ TEST_F(ToolPanels, EachResetWritesItsKeysInOrder)
         { 30265, "clone", { "opacity", "paint mode", "align" }, { 100, 0, 0 }, "brush", "10875", 5 },
         { 30266, "pencil", { "opacity", "paint mode", "build up" }, { 100, 0, 1 }, "brush", "10884", 5 },
         { 30268, "fill", { "opacity", "paint mode", "antialias", "fuzz", "contiguous", "fill" }, { 100, 0, 1, 15, 0, 0 },
-            "pattern", "10897", 6 },
+            "pattern", "index", 6 },
         { 30276, "blend", { "opacity", "paint mode", "gradient type", "reverse", "offset", "supersampling" },
             { 100, 0, 0, 0, 0, 0 }, nullptr, nullptr, 0 },
         { 30275, "draw", { "opacity", "paint mode", "antialias", "fill", "equal", "round ratio" }, { 100, 0, 1, 1, 0, 1 },
@@ -431,16 +431,35 @@ TEST_F(ToolPanels, RoundRatiosAreStoredAsTwoDecimalsInSixCharacters)
     EXPECT_EQ(CImageObjectView::RoundRectCornerRatio, 0.75);
 }
 
+// The fill reset puts pattern 6 in use and keeps it where the pattern pickers and the next start
+// read it: the next picker made shows it, and so does the list loaded at start. With quick paint
+// on, the pattern in use belongs to the colour bar and stays, in use and stored.
 TEST_F(ToolPanels, FillResetLeavesThePatternInUseToQuickPaint)
 {
     for (int quick : { 1, 0 }) {
+        SCOPED_TRACE(quick);
         QuickPaintOn = quick;
         std::unique_ptr<CToolPanel> fill = open(30268);
-        CurrentPatternIndex() = 3;
+        auto* picker = fill->Control<CSelectorBase>(10897);
+        ASSERT_NE(picker, nullptr);
+        picker->OnCellPicked(3, 3);
+        ASSERT_EQ(CurrentPatternIndex(), 3);
         BucketContiguous = 1;
         fill->SendMessage(WM_RESETTOOLOPTIONS);
-        EXPECT_EQ(platform::GetProfileInt("pattern", "10897", -1), 6);
-        EXPECT_EQ(CurrentPatternIndex(), quick ? 3 : 6) << quick;
+        const int inUse = quick ? 3 : 6;
+        EXPECT_EQ(CurrentPatternIndex(), inUse);
+        EXPECT_EQ(picker->Current(), inUse);
+        EXPECT_EQ(platform::GetProfileInt("pattern", "index", -1), inUse);
+        EXPECT_EQ(platform::GetProfileInt("pattern", "10897", -1), -1) << "a key nothing reads";
+        std::unique_ptr<CToolPanel> next = open(30268);
+        auto* nextPicker = next->Control<CSelectorBase>(10897);
+        ASSERT_NE(nextPicker, nullptr);
+        EXPECT_EQ(nextPicker->Current(), inUse);
+        EXPECT_EQ(CurrentPatternIndex(), inUse);
+        // The next start.
+        FreePatternList();
+        LoadPatterns();
+        EXPECT_EQ(CurrentPatternIndex(), inUse);
         EXPECT_EQ(BucketThreshold, 15);
         EXPECT_EQ(BucketAntialias, 1);
         EXPECT_EQ(BucketContiguous, 0);
