@@ -7,6 +7,7 @@
 #include "engine/document/CurvesTool.h"
 #include "engine/document/ImageMap.h"
 #include "engine/document/Levels.h"
+#include "engine/document/ServiceWindows.h"
 #include "engine/pixel/paint_core.h"
 
 #include <cstdint>
@@ -111,6 +112,14 @@ bool HaltOpenAdjustment(const CImageDoc* document)
     tool->state = kToolInactive;
     tool->control(tool, kToolHalt, tool->view);
     return true;
+}
+
+bool EndAdjustmentInProgress()
+{
+    const bool held = AnyAdjustmentHoldsARecord();
+    const bool halted = HaltOpenAdjustment();
+    CommitPendingAdjustment();
+    return held || halted;
 }
 
 AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host)

@@ -23,6 +23,16 @@ void RegisterAdjustmentTools();
 // histogram, which changes nothing, is left open. False when nothing was ended.
 bool HaltOpenAdjustment(const CImageDoc* document = nullptr);
 
+// The one door of every road that changes a document (a command of any window, a key, a pick, a
+// dialog answered OK): the adjustment in progress ends before the road acts. An adjustment dialog
+// still previewing ends as when another tool is chosen, and a pending dark-room move becomes a
+// step of its own; afterwards no adjustment holds any document's undo record, so the road's own
+// step is recorded and nothing puts kept pixels back over what it did. False when none was in
+// progress.
+bool EndAdjustmentInProgress();
+// True while an adjustment holds the undo record of any document.
+bool AnyAdjustmentHoldsARecord();
+
 // The modeless dialogs of the adjustment tools (types 17 to 24). The windows install their host;
 // without one the tools work on their records alone.
 class AdjustmentDialogHost {

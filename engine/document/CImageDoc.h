@@ -737,6 +737,13 @@ public:
 
     // Off while the document is being opened or built: steps are then refused.
     bool recording = true;
+    // An adjustment previewing on the document (an adjustment dialog, a pending dark-room move)
+    // holds the recording off until it ends. Every road that changes the document ends it first,
+    // so no step but the adjustment's own may arrive meanwhile: one that does is a fault of the
+    // road that let it through.
+    void HoldRecordForAdjustment();
+    void ReleaseRecordOfAdjustment();
+    bool AdjustmentHoldsRecord() const { return adjustmentHolds_ > 0; }
     // Suppresses the image-view redraw after the next undo once.
     bool busy = false;
 
@@ -899,6 +906,7 @@ private:
     std::vector<std::unique_ptr<UndoRecord>> undo_;
     std::vector<std::unique_ptr<UndoRecord>> redo_;
     int stepCount_ = 0;
+    int adjustmentHolds_ = 0;
     int groupDepth_ = 0;
     int changeCount_ = 0;
     // Set while an undo or a redo runs its steps: what they record is not a new change.

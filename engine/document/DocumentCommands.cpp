@@ -40,6 +40,40 @@ bool RouteUpdate(std::span<CCmdTarget* const> chain, unsigned id, CCmdUI& ui)
     return false;
 }
 
+namespace {
+
+// The commands that change no document (how the picture is looked at, windows and panels, help)
+// and those whose dialog ends the adjustment itself once answered. Every other command, one
+// added later included, ends the adjustment in progress before it runs.
+bool LeavesTheAdjustmentInProgress(unsigned id)
+{
+    using namespace res;
+    if ((id >= ID_VIEW_MAGNIFY_FIRST && id <= ID_VIEW_MAGNIFY_LAST)
+        || (id >= ID_VIEW_REDUCE_FIRST && id <= ID_VIEW_REDUCE_LAST)
+        || (id >= ID_SCROLL_HOME && id <= ID_SCROLL_END)
+        || (id >= ID_SCROLL_PAGE_DOWN && id <= ID_SCROLL_PAGE_RIGHT))
+        return true;
+    static constexpr unsigned kIds[] = {
+        // how the picture is looked at
+        ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ACTUAL_PIXEL, ID_VIEW_FIT_TO_WINDOW, ID_VIEW_LARGE_SIZE,
+        43526, 43527, 43529, // the keypad's zoom keys
+        ID_SCROLL_PAGE_UP, ID_VIEW_GRID, ID_VIEW_GUIDES, ID_VIEW_SNAP_TO_GUIDES, ID_VIEW_RULERS,
+        // windows, bars and panels
+        ID_VIEW_IMAGE_TOOLBAR, 43738, 43751, 43862, 43547, 43624, 43385, 43393, ID_VIEW_LIST_VIEWS, 42963,
+        8800, 8687, 8869, 8666, // the Toolbox menu's windows
+        8786, 8870, 8835, 32942, 43022, 8807, 8827, // the Window menu's panels
+        41063, 41062, // the previous and next picture's window
+        // help
+        57670, 57666, 8736, 8788, 41012, ID_APP_ABOUT,
+        // dialogs that end the adjustment themselves once answered, so that Cancel leaves it:
+        43049, 43050, 43051, 8654, // Feather, Shrink, Grow, Border
+        8732, 8733, // Save Path, Load Path
+    };
+    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
+}
+
+} // namespace
+
 bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
 {
     for (CCmdTarget* target : chain) {
@@ -49,11 +83,10 @@ bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
         ui.id = id;
         if (!target->OnUpdateCommand(id, ui))
             continue;
-        if (target->WorksOnDocument()) {
-            // The user turns from the dark room to a command: its adjustment becomes a step of
-            // its own first, and the command is asked again about the document that leaves
-            // (Undo is offered once recording is back).
-            CommitPendingAdjustment();
+        // The command may change a document: the adjustment in progress ends first, and the
+        // command is asked again about the document that leaves (Undo is offered once recording
+        // is back).
+        if (!LeavesTheAdjustmentInProgress(id) && EndAdjustmentInProgress()) {
             ui = CCmdUI {};
             ui.id = id;
             target->OnUpdateCommand(id, ui);
@@ -349,40 +382,11 @@ bool DocumentCommandTarget::OnUpdateCommand(unsigned id, CCmdUI& ui)
     return true;
 }
 
-namespace {
-
-// Commands outside the pixel rules that still end an open adjustment: layer commands that
-// delete, merge or repaint a layer (an adjustment left open would write its kept pixels back into
-// a layer that went or changed under it), and To Channel, whose step would go unrecorded while a
-// dialog holds the record off. Layer commands that only add, rename, move or select leave the
-// dialog open, as the Layers window's choosing does.
-bool EndsAnOpenAdjustment(unsigned id)
-{
-    static constexpr unsigned kIds[] = {
-        8656, // To Channel
-        43753, // Delete
-        10867, // Anchor
-        8872, // Image Layer
-        8740, 8741, 8742, // Create Transparency
-        8766, // Delete Transparency
-        8811, 8808, 8810, 8812, 8813, // the layer mask's Add, Delete and Apply
-        8798, 8799, 8873, 43744, // Merge Down, Visible, Linked, All
-    };
-    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
-}
-
-} // namespace
-
 void DocumentCommandTarget::OnCommand(unsigned id)
 {
     const DocumentCommand* command = FindDocumentCommand(id);
     if (!command || !command->handler)
         return;
-    // A command that changes the layer's pixels ends an adjustment dialog still open on this
-    // document first, as when another tool is chosen: left open, the adjustment would put its
-    // untouched pixels back over what the command did. Panels, files and views leave it open.
-    if (command->update == ruleA || command->update == ruleB || EndsAnOpenAdjustment(id))
-        HaltOpenAdjustment(&document_);
     command->handler(document_);
 }
 

@@ -65,7 +65,7 @@ ImageMap* ImageMapCreate(CImageObjectView* view, CDibImage* layer, unsigned undo
     map->layer = layer;
     map->undoStringId = undoStringId;
     if (layer && layer->document)
-        layer->document->recording = false;
+        layer->document->HoldRecordForAdjustment();
     return map;
 }
 
@@ -121,7 +121,7 @@ void ImageMapCommit(ImageMap* map)
     // Recording comes back on even for a layer deleted meanwhile: the rest of the editor counts
     // on it after every adjustment ends.
     if (map->layer && map->layer->document)
-        map->layer->document->recording = true;
+        map->layer->document->ReleaseRecordOfAdjustment();
     if (CImageDoc* doc = owningDocument(map); doc && map->backup)
         doc->AddRegionUndoFrom(
             map->layer, map->x1, map->y1, map->x2, map->y2, map->backup.release(), 0, map->undoStringId);
@@ -134,7 +134,7 @@ void ImageMapAbort(ImageMap* map)
         return;
     ImageMapClear(map);
     if (map->layer && map->layer->document)
-        map->layer->document->recording = true;
+        map->layer->document->ReleaseRecordOfAdjustment();
     ImageMapFree(map);
 }
 

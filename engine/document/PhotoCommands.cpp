@@ -41,9 +41,8 @@ void desaturateStep(CDibImage* target)
 
 void ApplyOldPhoto(CImageDoc& document)
 {
-    CommitPendingAdjustment();
     // Also from the dark room's own button, which no command chain precedes.
-    HaltOpenAdjustment(&document);
+    EndAdjustmentInProgress();
     // The layers are what the user edits; the optimize view's copy is thrown away on return.
     document.SetViewMode(kViewEdit);
     CDibImage* target = document.GetActiveImage();
@@ -115,7 +114,7 @@ void runBacklighting(CImageDoc& document, int mode)
     document.SetViewMode(kViewEdit);
     if (!document.GetActiveImage() || !document.EnsureRasterLayer(true))
         return;
-    CommitPendingAdjustment();
+    EndAdjustmentInProgress();
     BacklightingAdjustment adjustment(document, mode);
     if (mode == kFillFlashLighter) {
         adjustment.title = LoadResCString(res::IDS_FILL_FLASH);

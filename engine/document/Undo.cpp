@@ -1,12 +1,15 @@
 // The document's undo and redo history: order, groups, the level limit, texts and the change
 // count. What a step saves and how it is reversed belongs to the operation that records it.
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/PathServices.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -57,6 +60,17 @@ void tellHistoryWindow(CImageDoc* document, std::int32_t operation)
             reinterpret_cast<platform::LPARAM>(new std::int32_t(operation)));
 }
 
+// A step made while an adjustment holds the record would be dropped, and the adjustment would
+// later put its kept pixels back over what the step changed. The road that made it should have
+// ended the adjustment first; the debugging build stops there so that the fault is found.
+void stepUnderAdjustment([[maybe_unused]] const std::string& description)
+{
+#ifndef NDEBUG
+    std::fprintf(stderr, "undo step \"%s\" made while an adjustment holds the record\n", description.c_str());
+    std::abort();
+#endif
+}
+
 } // namespace
 
 bool CImageDoc::documentChanged = false;
@@ -71,6 +85,8 @@ UndoRecord* CImageDoc::AddUndo(
 UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data, int plain, int kind, int extra,
     int counts, UndoApply apply, UndoFree free)
 {
+    if (AdjustmentHoldsRecord())
+        stepUnderAdjustment(description);
     const bool change = counts && kind != kUndoGroupOpen && kind != kUndoGroupClose;
     if (change) {
         RaiseChangeCount();
@@ -214,6 +230,31 @@ int CImageDoc::Redo()
     }
     replaying_ = wasReplaying;
     return 0;
+}
+
+namespace {
+int heldRecords = 0; // over every document
+} // namespace
+
+bool AnyAdjustmentHoldsARecord()
+{
+    return heldRecords > 0;
+}
+
+void CImageDoc::HoldRecordForAdjustment()
+{
+    recording = false;
+    ++adjustmentHolds_;
+    ++heldRecords;
+}
+
+void CImageDoc::ReleaseRecordOfAdjustment()
+{
+    recording = true;
+    if (adjustmentHolds_ > 0) {
+        --adjustmentHolds_;
+        --heldRecords;
+    }
 }
 
 bool CImageDoc::KeepsUndoSteps() const

@@ -787,11 +787,8 @@ void CImageMapView::keyPressEvent(QKeyEvent* event)
 
 bool CImageMapView::RunCommand(unsigned id)
 {
-    CCmdUI ui;
-    if (!OnUpdateCommand(id, ui) || !ui.enabled)
-        return false;
-    OnCommand(id);
-    return true;
+    CCmdTarget* const chain[] = { this };
+    return RouteCommand(chain, id);
 }
 
 bool CImageMapView::OnUpdateCommand(unsigned id, CCmdUI& ui)

@@ -5,6 +5,7 @@
 #include "engine/core/BrowserSettings.h"
 #include "engine/core/MasterPalette.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ServiceWindows.h"
@@ -652,7 +653,7 @@ void CMainFrame::RunFocusedDocumentCommand(unsigned id)
     }
     CImageDoc& document = view->GetDocument();
     // The frame answers these itself, but they work on the document as the chain's commands do.
-    CommitPendingAdjustment();
+    EndAdjustmentInProgress();
     switch (id) {
     case ID_FILE_SAVE:
         if (!document.IsModified() || !OnFileSave(document))

@@ -3,6 +3,7 @@
 // Flare and Color Cast, the grid and image toolbar switches, and the text tool's click.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ColorTable.h"
 #include "engine/document/EffectCommands.h"
@@ -236,6 +237,8 @@ bool CImageObjectView::OnUpdateColorCommand(unsigned id, bool* checked, bool* en
 
 void CImageObjectView::LensFlarePick(POINT point)
 {
+    // An adjustment opened since the command was chosen would wipe the flare with its next preview.
+    EndAdjustmentInProgress();
     // A text layer becomes pixels before the point is taken into the image it becomes.
     if (!EndEffectPick(*this, m_bPickLensFlare))
         return;
@@ -249,6 +252,9 @@ void CImageObjectView::LensFlarePick(POINT point)
 
 void CImageObjectView::ColorCastPick(POINT point)
 {
+    // An adjustment opened since the command was chosen holds the record, and its preview is no
+    // part of the picture the correction is taken from.
+    EndAdjustmentInProgress();
     if (!EndEffectPick(*this, m_bPickColorCast))
         return;
     CImageDoc& doc = GetDocument();

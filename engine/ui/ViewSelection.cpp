@@ -64,11 +64,10 @@ bool BeginGesture(CImageObjectView& view, unsigned label, int mode)
     CImageDoc& doc = view.GetDocument();
     if (!doc.selection)
         return false;
-    // An adjustment dialog still open on the picture (Select By Color's Apply reaches here while
-    // one is) ends first, as when another tool is chosen: it holds the document's undo record off,
-    // so the selection would change with no step of its own, and it would be picked from the
-    // adjustment's preview rather than the picture.
-    HaltOpenAdjustment(&doc);
+    // The adjustment in progress (Select By Color's Apply reaches here while one is) ends first:
+    // it holds the document's undo record off, so the selection would change with no step of its
+    // own, and it would be picked from the adjustment's preview rather than the picture.
+    EndAdjustmentInProgress();
     if (doc.floatingLayer)
         doc.floatingLayer->Glue();
     if (mode == kChannelReplace)
@@ -168,15 +167,16 @@ bool CImageObjectView::OnSelectionCommand(unsigned id)
     if (std::find(std::begin(kCommands), std::end(kCommands), id) == std::end(kCommands))
         return false;
     CImageDoc& doc = GetDocument();
-    // Each changes the selection or what lies under it. An adjustment dialog still open on the
-    // picture ends first, as when another tool is chosen: while it is open the document records
-    // no step, and its OK would then work inside the new selection.
-    HaltOpenAdjustment(&doc);
     CChannel* mask = doc.selection;
     SelectionDialogValues values;
+    // The command's routing ended the adjustment in progress for all but the commands asking for
+    // values: those end it once answered, so that a Cancel leaves the adjustment as it was.
     auto ask = [&values, id] {
         auto* windows = dynamic_cast<QtServiceWindows*>(GetServiceWindows());
-        return windows && windows->RunSelectionDialog(id, values.pixels, values.edge);
+        if (!windows || !windows->RunSelectionDialog(id, values.pixels, values.edge))
+            return false;
+        EndAdjustmentInProgress();
+        return true;
     };
     switch (id) {
     case kSelectAll: {

@@ -504,6 +504,8 @@ void LoadOrSavePath(CImageObjectView* view, bool save)
     const std::string file = AskPathFile(view, save);
     if (file.empty())
         return;
+    if (!save)
+        EndAdjustmentInProgress();
     PathLoadSave(file, !save, view);
     platform::WriteProfileString("path", "dir", GetFolderOfPath(file));
     view->update();
@@ -520,10 +522,11 @@ bool CImageObjectView::OnStrokeCommand(unsigned id)
         return false;
     if (!enabled)
         return true;
-    // All but saving the path change the picture, its selection or its mask: an adjustment
-    // dialog still open on it ends first, since while it is open the document records no step.
-    if (id != kSavePath)
-        HaltOpenAdjustment(&doc);
+    // All but saving the path change the picture, its selection or its mask: the adjustment in
+    // progress ends first, since while it holds the record the document records no step. Loading
+    // a path ends it once a file is chosen.
+    if (id != kSavePath && id != kLoadPath)
+        EndAdjustmentInProgress();
     switch (id) {
     case kSelectionStroke:
         StrokeSelection(doc.GetActiveImage(), m_nTool, true);

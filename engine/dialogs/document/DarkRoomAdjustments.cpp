@@ -104,7 +104,7 @@ void DarkRoomAdjustments::ForgetIfLayerGone()
     ImageMapFree(r->imageMap);
     r->imageMap = nullptr;
     if (document_)
-        document_->recording = true;
+        document_->ReleaseRecordOfAdjustment();
     const int kind = active;
     active = kDarkRoomNone;
     document_ = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/windows/ListThumbnails.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ChannelCommands.h"
 #include "engine/document/DocumentEvents.h"
@@ -673,6 +674,7 @@ bool CChannelBar::EditOptions(CChannel* channel)
     dialog.m_strName = QString::fromUtf8(channel->GetName());
     if (dialog.DoModal() != 1)
         return false;
+    EndAdjustmentInProgress();
     const std::string oldName = channel->GetName();
     const auto oldOpacity = channel->opacity;
     const std::uint8_t oldColour[3] { channel->colour[0], channel->colour[1], channel->colour[2] };
@@ -700,6 +702,10 @@ void CChannelBar::OnCommand(unsigned id)
     if (!document_)
         return;
     CImageDoc& document = *document_;
+    // Each changes the document: the adjustment in progress ends first, so that the change has a
+    // step of its own. The two asking for a name and colour end it once answered.
+    if (id != kNew && id != kEdit)
+        EndAdjustmentInProgress();
     switch (id) {
     case kDelete:
         if (target)
@@ -724,6 +730,7 @@ void CChannelBar::OnCommand(unsigned id)
         dialog.m_color = 0;
         if (dialog.DoModal() != 1)
             return;
+        EndAdjustmentInProgress();
         const COLORREF c = dialog.m_color;
         const std::uint8_t colour[3] { platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c) };
         CChannel* made = NewChannel(document.canvasWidth, document.canvasHeight, dialog.m_strName.toUtf8().constData(),

@@ -157,8 +157,7 @@ void CFrameDlg::accept()
         return;
     // The dialog stays open beside the picture: an adjustment begun since it opened keeps a copy
     // of the picture before the frame, which it would later put back over the framed one.
-    CommitPendingAdjustment();
-    HaltOpenAdjustment();
+    EndAdjustmentInProgress();
     if (ApplyFrame(document_, settings_) == FrameOutcome::StayOpen)
         return;
     CPositionedDialog::accept();

@@ -2,6 +2,7 @@
 #include "engine/dialogs/ui/CHistoryBar.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/DocumentEvents.h"
@@ -165,9 +166,9 @@ void CHistoryBar::OnUndo()
 {
     const int row = list_->currentRow();
     UndoRecord* record = row >= 0 && row < list_->count() - 1 ? RecordOfRow(row) : nullptr;
-    // As the Edit menu's Undo: a pending dark room move becomes a step of its own first, and
-    // nothing is undone while the document cannot undo.
-    CommitPendingAdjustment();
+    // As the Edit menu's Undo: the adjustment in progress ends first, and nothing is undone while
+    // the document cannot undo.
+    EndAdjustmentInProgress();
     if (!document_ || !document_->CanUndo()) {
         UpdateButtons();
         return;

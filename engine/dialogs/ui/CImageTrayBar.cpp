@@ -5,6 +5,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CPhotoPrintDlg.h"
 #include "engine/dialogs/ui/ListBitmaps.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocTemplate.h"
@@ -319,6 +320,9 @@ void CImageTrayBar::OnCloseDocuments()
 
 void CImageTrayBar::OnSave()
 {
+    // As the Save command: a pending move or an open adjustment would otherwise stay out of the
+    // file while the document counts as saved.
+    EndAdjustmentInProgress();
     for (CImageDoc* document : SelectedDocuments(true))
         OnFileSave(*document);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/CTextOptions.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
@@ -121,6 +122,8 @@ std::string CTextDlg::editText() const
 
 void CTextDlg::OnTextChanged()
 {
+    // The typing changes the document beside an adjustment left open meanwhile: that ends first.
+    EndAdjustmentInProgress();
     text = editText();
     if (!text.empty()) {
         // A layer that left the document meanwhile (deleted, or no longer text) is made again,

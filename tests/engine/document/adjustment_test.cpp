@@ -3,6 +3,7 @@
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/ImageMap.h"
+#include "engine/document/PtrList.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/lut.h"
@@ -204,14 +205,24 @@ TEST_F(AdjustmentTest, FeatheredSelectionMatchesANumpyBlend)
 
 TEST_F(AdjustmentTest, LayerDeletedOrShrunkWhileTheAdjustmentIsOpen)
 {
-    // Deleted: OK records nothing, yet undo recording is on again and the map is gone.
+    // Deleted: OK records nothing, yet undo recording is on again and the map is gone. The editor
+    // ends the adjustment before anything deletes a layer, and a step made while the adjustment
+    // holds the record stops the debugging build; the layer goes here as the document's teardown
+    // takes it, without a step.
     CSprite* sprite = CreateLayer(NewLayerImage(kW, kH, 24, false).release(), "Doomed", 100, 0, &doc);
     doc.AddLayer(sprite, -1);
     const int steps = undoCount();
     CDibImage* doomed = sprite->GetImage();
     BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, doomed);
     BrightnessContrastSetBrightness(40, r);
-    doc.DeleteLayer(sprite);
+#ifndef NDEBUG
+    EXPECT_DEATH(doc.DeleteLayer(sprite), "made while an adjustment holds the record");
+#endif
+    ASSERT_TRUE(doc.layers.Remove(sprite));
+    PtrListRemove(doc.activationList, sprite);
+    if (doc.activeLayer == sprite)
+        doc.activeLayer = nullptr;
+    doc.removedLayers.push_back(sprite);
     ASSERT_FALSE(doc.OwnsImage(doomed));
     BrightnessContrastApply(r);
     EXPECT_TRUE(doc.recording);

@@ -448,7 +448,8 @@ TEST_F(ViewColorsTextTest, CurvesGoesAboveATextLayerAndLevelsAsksFirst)
     // Agreed: the text becomes pixels and the levels open on them.
     doc.SetActiveLayer(text);
     answer(platform::IDYES);
-    ASSERT_TRUE(v.OnColorCommand(res::ID_LEVELS));
+    // From the menu, whose routing ends the open curves first.
+    ASSERT_TRUE(v.OnViewCommand(res::ID_LEVELS));
     EXPECT_NE(doc.activeLayer->kind, kLayerText);
     ASSERT_NE(ActiveTool(), nullptr);
     EXPECT_EQ(ActiveTool()->type, kToolLevels);
