@@ -261,7 +261,7 @@ bool CImageDoc::OnNewDocument()
     DeleteContents();
     m_pathName.clear();
     m_title.clear();
-    m_modified = false;
+    SetModifiedFlag(false);
     m_fileType = GetCurrentFileType();
     const AppGlobalBlock& settings = ReadAppGlobalBlock();
     const ImageInfoArea& info = settings.imageInfo;
@@ -287,7 +287,7 @@ bool CImageDoc::OnNewDocument()
     if (ok) {
         if (m_transparent && m_transparentValue == -1)
             m_image.CreateAlpha(0);
-        m_modified = true;
+        SetModifiedFlag(true);
     }
     EnableUndo();
     return ok;
