@@ -254,6 +254,27 @@ TEST_F(DicomFileTest, EightStoredBitsInWordsAreOneSampleAWord)
             EXPECT_EQ(*DibPixelAddress(lock.data(), x, y), GetRValue(reference.At(x, y))) << x << "," << y;
 }
 
+// A 16-bit picture whose lookup table lies in a Modality or a VOI LUT sequence of undefined
+// length (its elements then read as if at the top level), with samples that reach the table's
+// last entry: every entry maps its samples as dcm2pnm maps them. Opened as the program opens a
+// picture; the page's indices are the mapped samples.
+TEST(DicomLookupTables, EveryEntryOfTheTableMapsItsSamples)
+{
+    for (const std::string name : { "modality-lut-in-undefined-sequence", "voi-lut-in-undefined-sequence" }) {
+        SCOPED_TRACE(name);
+        CImageDoc document;
+        ASSERT_EQ(document.GetImage()->LoadFile(DataFile("dicom/" + name + ".dcm"), 215, 0), 1);
+        const RgbImage reference = ReadRgbPnm(DataFile("dicom/" + name + ".pgm"));
+        ASSERT_EQ(document.GetImage()->GetSize().cx, reference.width);
+        ASSERT_EQ(document.GetImage()->GetSize().cy, reference.height);
+        ASSERT_EQ(document.GetImage()->GetDepth(), 8);
+        GlobalLockGuard lock(document.GetImage()->GetHandle());
+        for (int y = 0; y < reference.height; ++y)
+            for (int x = 0; x < reference.width; ++x)
+                EXPECT_EQ(*DibPixelAddress(lock.data(), x, y), GetRValue(reference.At(x, y))) << x << "," << y;
+    }
+}
+
 TEST_F(DicomFileTest, PackedTwelveBitSamplesReadAsTheirWords)
 {
     // 0x000, 0xFFF, 0x080, 0x400 and a lone 0x9AB, packed from the lowest bit on as dcm2pnm
