@@ -1,6 +1,7 @@
 // Number texts read in the C locale's manner, whatever the user's locale.
 #include "platform/numbertext.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -101,12 +102,21 @@ int GDecimals(float value)
     return dot == std::string::npos ? 0 : int(text.size() - dot - 1);
 }
 
-std::string FormatFixed(float value, int decimals)
+std::string FormatFixed(double value, int decimals)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::fixed << std::setprecision(decimals) << double(value);
-    return out.str();
+    // Room for the largest double written out in full with its decimals.
+    char text[400];
+    const auto [end, error] = std::to_chars(
+        text, text + sizeof text, value, std::chars_format::fixed, std::clamp(decimals, 0, 60));
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string FormatFixedField(double value, int decimals, int width)
+{
+    std::string text = FormatFixed(value, decimals);
+    if (text.size() < std::size_t(std::max(width, 0)))
+        text.append(std::size_t(width) - text.size(), ' ');
+    return text;
 }
 
 } // namespace platform

@@ -28,7 +28,10 @@ float ReadFloatText(const std::string& text);
 // Characters after the '.' of the value written in the %G manner (six significant digits);
 // 0 when that text has no '.'.
 int GDecimals(float value);
-// The value with that many digits after the '.', in C notation.
-std::string FormatFixed(float value, int decimals);
+// The value with that many digits after the '.' (printf's "%.*f"), in C notation whatever the
+// user's locale: the one form in which numbers are written to files and the profile.
+std::string FormatFixed(double value, int decimals);
+// The same, left-aligned in a field of at least `width` characters (printf's "%-*.*f").
+std::string FormatFixedField(double value, int decimals, int width);
 
 } // namespace platform

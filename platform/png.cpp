@@ -511,7 +511,7 @@ int WritePngPicture(const std::string& path, HGLOBAL dib, const std::uint8_t* al
     }
     if (dotsPerInch >= 0) {
         job->density = true;
-        job->pixelsPerMetre = png_uint_32(dotsPerInch * 39.37);
+        job->pixelsPerMetre = png_uint_32(PixelsPerMetreFromDpi(dotsPerInch));
     }
 
     std::vector<std::uint8_t> bytes;

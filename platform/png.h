@@ -2,6 +2,7 @@
 // file carries transparency, and palette or true-colour packed DIBs written.
 #pragma once
 
+#include "platform/density.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 
@@ -39,8 +40,8 @@ struct PngFileFacts {
     COLORREF trnsColor = COLORREF(-1); // the transparent colour of a grey or RGB file
     COLORREF backgroundColor = COLORREF(-1); // the bKGD colour
 
-    // The density in dots per inch, truncated (0 unless in metres).
-    int DotsPerInch() const { return static_cast<int>(pixelsPerMetre * 0.0254); }
+    // The density in dots per inch (0 unless in metres).
+    int DotsPerInch() const { return DpiFromPixelsPerMetre(pixelsPerMetre); }
     // Hands the facts to a reader's out parameters, each of which may be null: the interlace flag
     // is only ever set, never cleared.
     void Report(int* interlace, COLORREF* transparent, int* depth) const

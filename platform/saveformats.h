@@ -22,6 +22,22 @@ enum SaveFormatCode : std::int32_t {
     kSavePng = 10,
 };
 
+// What a save does with a picture's alpha plane before its writer gets the picture.
+enum class AlphaOnSave {
+    Keep, // the writer stores it (PNG and TIFF in true colour, when the save asks for transparency)
+    MatteOnKeyColour, // flattened onto the transparent colour, which the writer marks (GIF, palette PNG)
+    MatteOnWhite, // the writer keeps no transparency: the picture as it is shown, over white
+};
+
+constexpr AlphaOnSave AlphaOnSaveFor(int format, int targetDepth, bool transparency)
+{
+    if (transparency && targetDepth >= 24 && (format == kSavePng || format == kSaveTiff))
+        return AlphaOnSave::Keep;
+    if (format == kSaveGif || format == kSavePng)
+        return AlphaOnSave::MatteOnKeyColour;
+    return AlphaOnSave::MatteOnWhite;
+}
+
 // Whether a conversion can make the target: 1 and 24 bits uncompressed, 4 and 8 uncompressed or
 // in their run-length form, 16 and 32 uncompressed or with bit fields; depth 0 keeps the
 // source's depth (uncompressed, or run-length for a 4 or 8-bit source) and is replaced by it.

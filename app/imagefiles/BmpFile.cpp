@@ -5,6 +5,7 @@
 #include "app/image/ImageDocument.h"
 #include "app/image/PackedDib.h"
 #include "platform/bmp.h"
+#include "platform/density.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 
@@ -40,7 +41,7 @@ int WriteBmpFile(platform::HGLOBAL dib, const std::string& path, ImageDocument* 
     bool core = info->biSize == sizeof(platform::BITMAPCOREHEADER);
 
     if (!core && document && document->m_resolutionX != ReadAppGlobalBlock().defaultResolutionX) {
-        auto pelsPerMetre = static_cast<std::int32_t>(document->m_resolutionX * 100 / 2.54);
+        const std::int32_t pelsPerMetre = platform::PixelsPerMetreFromDpi(document->m_resolutionX);
         info->biXPelsPerMeter = pelsPerMetre;
         info->biYPelsPerMeter = pelsPerMetre;
     }

@@ -224,7 +224,8 @@ bool UseValue(std::uint32_t tag, const std::vector<std::uint8_t>& value, PixelFo
         break;
     case kGrayLookupTableData:
     case kLutData: {
-        const std::size_t entries = value.size() / 2 / f.sampleWidth;
+        // Every entry the element holds: bytes for 8-bit samples, words for wider ones.
+        const std::size_t entries = value.size() / f.sampleWidth;
         f.greyTable.resize(entries);
         for (std::size_t i = 0; i < entries; ++i)
             f.greyTable[i] = f.sampleWidth == 1 ? value[i] : WordAt(value, i);

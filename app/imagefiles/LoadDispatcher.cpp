@@ -25,6 +25,7 @@
 #include "app/imagefiles/TiffFile.h"
 #include "app/imagefiles/WbmpFile.h"
 #include "platform/archive.h"
+#include "platform/density.h"
 #include "platform/exif.h"
 #include "platform/files.h"
 #include "platform/wmf.h"
@@ -306,7 +307,7 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int fir
             SetSourceBitCount(bitCount);
             BITMAPINFOHEADER header {};
             if (document && GetDibInfoHeader(result.dib, header) && header.biXPelsPerMeter != 0) {
-                int dpi = static_cast<int>(std::int64_t(header.biXPelsPerMeter) * 254 / 10000);
+                const int dpi = DpiFromPixelsPerMetre(header.biXPelsPerMeter);
                 document->m_resolutionX = document->m_resolutionY = dpi;
             }
         }

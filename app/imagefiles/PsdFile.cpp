@@ -5,6 +5,7 @@
 
 #include "app/image/PackedDib.h"
 #include "platform/codecdib.h"
+#include "platform/density.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -254,8 +255,8 @@ int PsdReader::ReadImageData(PsdCursor in)
             return kPsdNoBitmap;
         }
         auto* info = reinterpret_cast<BITMAPINFOHEADER*>(lock.data());
-        info->biXPelsPerMeter = hasResolution_ ? resolutionX_ * 10000 / 254 : kDefaultPixelsPerMetre;
-        info->biYPelsPerMeter = hasResolution_ ? resolutionY_ * 10000 / 254 : kDefaultPixelsPerMetre;
+        info->biXPelsPerMeter = hasResolution_ ? PixelsPerMetreFromDpi(resolutionX_) : kDefaultPixelsPerMetre;
+        info->biYPelsPerMeter = hasResolution_ ? PixelsPerMetreFromDpi(resolutionY_) : kDefaultPixelsPerMetre;
         std::uint8_t* bits = FindDibBits(lock.data());
         const std::size_t stride = static_cast<std::size_t>(DibRowLength(lock.data()));
         Draw(samples.data(), planeCount, used, sampleBytes, bits, stride);

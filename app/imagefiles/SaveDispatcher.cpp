@@ -139,6 +139,15 @@ int SaveImageFile(SaveImageParams& params)
         params.targetDepth = RoundedDepth(params.currentDepth);
     }
 
+    // A writer without room for transparency gets the picture as it is shown, never the colours
+    // hidden under transparent pixels: over white, before any reduction, so that a palette made
+    // for the picture holds the white. Writers that mark a key colour get it after the reduction,
+    // which must find the key among its entries.
+    const AlphaOnSave alphaOnSave = params.alpha
+        ? AlphaOnSaveFor(params.format, params.targetDepth, params.transparency != 0)
+        : AlphaOnSave::Keep;
+    if (alphaOnSave == AlphaOnSave::MatteOnWhite)
+        ApplyTransparencyMatte(params.dib, static_cast<std::int32_t>(RGB(255, 255, 255)), params.alpha);
     if (params.targetDepth != params.currentDepth || params.targetCompression != params.currentCompression) {
         HGLOBAL converted = ConvertDibDepth(params.dib, params.targetCompression, params.targetDepth, params.dither,
             params.paletteKind, params.reservedColours, params.customPalette);
@@ -147,7 +156,7 @@ int SaveImageFile(SaveImageParams& params)
         GlobalFree(params.dib);
         params.dib = converted;
     }
-    if (params.alpha && (params.transparency == 0 || params.targetDepth < 24))
+    if (alphaOnSave == AlphaOnSave::MatteOnKeyColour)
         ApplyTransparencyMatte(params.dib, params.transparentColour, params.alpha);
     if (!params.write)
         return 1;

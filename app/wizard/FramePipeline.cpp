@@ -7,6 +7,7 @@
 #include "app/image/FileTypeTable.h"
 #include "app/image/PackedDib.h"
 #include "app/image/paths.h"
+#include "app/imagefiles/DepthConversion.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,11 +104,91 @@ int attachResult(CDibImage& image, platform::HGLOBAL result)
     return image.GetDepth() == 24 || image.ConvertTo24Bit() ? 1 : 0;
 }
 
+// What shows through the transparent parts of a photo before the mat is under it: the mat's
+// colour where the mat is one colour, else white, as on paper.
+COLORREF shownBehind(const ProjectSettings& s)
+{
+    return hasMat(s.layoutType) && s.backgroundType == 0 ? COLORREF(s.backgroundColor) : platform::RGB(255, 255, 255);
+}
+
+// Whether the true-colour photo has an alpha plane that covers it.
+bool seeThrough(const CDibImage& image)
+{
+    const platform::SIZE size = image.GetSize();
+    return image.HasAlpha() && image.GetDepth() == 24
+        && std::int64_t(image.GetAlphaSize()) == std::int64_t(size.cx) * size.cy;
+}
+
+// The colours under fully transparent pixels are never shown, but scaling the photo would
+// bleed them into its visible edge: they become what shows behind the photo.
+void paintUnderTransparency(CDibImage& image, COLORREF behind)
+{
+    if (!seeThrough(image))
+        return;
+    std::uint8_t* bits = image.LockBits();
+    if (!bits)
+        return;
+    const platform::SIZE size = image.GetSize();
+    for (int y = 0; y < size.cy; ++y) {
+        std::uint8_t* row = image.RowAddress(y, bits);
+        const std::uint8_t* a = image.GetAlphaBuffer() + std::size_t(y) * std::size_t(size.cx);
+        for (int x = 0; x < size.cx; ++x)
+            if (a[x] == 0) {
+                row[3 * x] = platform::GetBValue(behind);
+                row[3 * x + 1] = platform::GetGValue(behind);
+                row[3 * x + 2] = platform::GetRValue(behind);
+            }
+    }
+    image.UnlockBits();
+}
+
+// The true-colour picture with its alpha in each pixel's fourth byte, as the mat takes a photo.
+platform::HGLOBAL withAlphaBytes(const CDibImage& image)
+{
+    const platform::SIZE size = image.GetSize();
+    platform::HGLOBAL dib = CreateDibForWriting(size.cx, size.cy, 32);
+    if (!dib)
+        return nullptr;
+    bool copied = false;
+    {
+        platform::GlobalLockGuard from(image.GetHandle()), to(dib);
+        for (int y = 0; from && to && y < size.cy; ++y) {
+            const std::uint8_t* in = DibPixelAddress(from.data(), 0, y);
+            std::uint8_t* out = DibPixelAddress(to.data(), 0, y);
+            const std::uint8_t* a = image.GetAlphaBuffer() + std::size_t(y) * std::size_t(size.cx);
+            for (int x = 0; x < size.cx; ++x, in += 3, out += 4) {
+                std::copy_n(in, 3, out);
+                out[3] = a[x];
+            }
+        }
+        copied = from && to;
+    }
+    if (!copied) {
+        platform::GlobalFree(dib);
+        return nullptr;
+    }
+    return dib;
+}
+
+// The photo as the engine gets it. The engine keeps a photo's transparency only where it puts
+// the photo on the mat (which then shows through); for every other effect the transparent parts
+// are first flattened over what shows behind them, so that their hidden colours never appear.
+platform::HGLOBAL photoForEngine(const CDibImage& image, int op, COLORREF behind)
+{
+    const bool transparent = seeThrough(image);
+    if (transparent && op == platform::kProcessMatCanvas)
+        return withAlphaBytes(image);
+    platform::HGLOBAL copy = DuplicateDib(image.GetHandle());
+    if (copy && transparent)
+        ApplyTransparencyMatte(copy, static_cast<std::int32_t>(behind), image.GetAlphaBuffer());
+    return copy;
+}
+
 // One engine effect on the picture: the engine takes a copy, and its result replaces the
 // picture. When the engine gives nothing back the picture stays as it was.
-int applyEffect(CDibImage& image, platform::ProcessParams params)
+int applyEffect(CDibImage& image, platform::ProcessParams params, COLORREF behind)
 {
-    params.Image = DuplicateDib(image.GetHandle());
+    params.Image = photoForEngine(image, params.Op, behind);
     if (!params.Image) {
         platform::GlobalFree(params.BackImage);
         return 0;
@@ -115,7 +196,7 @@ int applyEffect(CDibImage& image, platform::ProcessParams params)
     return attachResult(image, CallProcess(params));
 }
 
-int drawBorderGroup(const BorderGroup& g, CDibImage& image)
+int drawBorderGroup(const BorderGroup& g, CDibImage& image, COLORREF behind)
 {
     if (g.type <= 0 || g.type >= kBorderTypeCount)
         return 1;
@@ -141,7 +222,7 @@ int drawBorderGroup(const BorderGroup& g, CDibImage& image)
         p.Value1 = g.roundCorner;
         break;
     }
-    return applyEffect(image, p);
+    return applyEffect(image, p, behind);
 }
 
 // The mat's background picture cut to the mat; null with nothing to show. False when the
@@ -261,12 +342,12 @@ int DrawSimpleBorder(CDibImage& image, int type, COLORREF color, int width, int 
 
 int DrawPictureBorder(const ProjectSettings& settings, CDibImage& image)
 {
-    return drawBorderGroup(PictureBorderGroup(settings), image);
+    return drawBorderGroup(PictureBorderGroup(settings), image, shownBehind(settings));
 }
 
 int DrawMatFrame(const ProjectSettings& settings, CDibImage& image)
 {
-    return drawBorderGroup(MatFrameGroup(settings), image);
+    return drawBorderGroup(MatFrameGroup(settings), image, shownBehind(settings));
 }
 
 FramingState::FramingState(FramingState&& other) noexcept
@@ -298,6 +379,7 @@ int FramePhotoPixels(const ProjectSettings& s, CImageDoc& document, FramingStatu
     // The borders are drawn on true-colour pictures; a palette photo becomes one first.
     if (image.GetDepth() != 24 && !image.ConvertTo24Bit())
         return 0;
+    paintUnderTransparency(image, shownBehind(s));
     const platform::SIZE photo = image.GetSize();
     state.frame = frameSizeOf(s, photo);
     platform::SIZE picture = state.frame;
@@ -375,7 +457,7 @@ int FramePhotoEffects(const ProjectSettings& s, CImageDoc& document, FramingStat
         p.CanvasWidth = mat.cx;
         p.CanvasHeight = mat.cy;
         p.BackImage = s.backgroundType == 1 ? std::exchange(state.background, nullptr) : nullptr;
-        if (!applyEffect(image, p))
+        if (!applyEffect(image, p, shownBehind(s)))
             return 0;
     }
     if (s.frameType != 0) {
@@ -396,7 +478,7 @@ int FramePhotoEffects(const ProjectSettings& s, CImageDoc& document, FramingStat
         p.Value4 = s.shadowY;
         p.CanvasWidth = state.frame.cx;
         p.CanvasHeight = state.frame.cy;
-        if (!applyEffect(image, p))
+        if (!applyEffect(image, p, shownBehind(s)))
             return 0;
     }
     return 1;

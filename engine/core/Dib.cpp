@@ -4,6 +4,7 @@
 #include "engine/core/PaletteFile.h"
 #include "engine/core/Quantizers.h"
 #include "engine/core/Services.h"
+#include "platform/density.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/runlength.h"
@@ -1313,7 +1314,7 @@ bool WriteBmpFile(HGLOBAL dib, const std::string& path, const CImageDoc* documen
         DocumentServices* services = GetDocumentServices();
         int dpi = services ? services->HorizontalResolution(document) : 0;
         if (dpi > 0 && dpi != GetEngineSettings().screenResolution) {
-            auto ppm = static_cast<platform::LONG>(dpi * 39.370078740157474);
+            const platform::LONG ppm = platform::PixelsPerMetreFromDpi(dpi);
             auto* h = static_cast<BITMAPINFOHEADER*>(lock.data());
             h->biXPelsPerMeter = ppm;
             h->biYPelsPerMeter = ppm;

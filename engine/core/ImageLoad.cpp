@@ -16,6 +16,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
 #include "platform/bmp.h"
+#include "platform/density.h"
 #include "platform/msgbox.h"
 #include "platform/photocd.h"
 #include "platform/wmf.h"
@@ -136,7 +137,7 @@ int CDibImage::LoadFile(const std::string& path, std::uint16_t fileType, int /*r
             if (read.dib && services) {
                 BITMAPINFOHEADER header {};
                 if (GetDibInfoHeader(read.dib, &header) && header.biXPelsPerMeter != 0) {
-                    const int dpi = static_cast<int>(header.biXPelsPerMeter * 0.0254);
+                    const int dpi = platform::DpiFromPixelsPerMetre(header.biXPelsPerMeter);
                     services->SetResolution(document, dpi, dpi);
                 }
                 services->SetSourceCompression(document, static_cast<int>(compression));

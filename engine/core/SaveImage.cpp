@@ -346,6 +346,15 @@ int SaveImageToFile(SaveImageParams& p)
             p.targetDepth = static_cast<std::int16_t>(rounded(p.currentDepth));
         }
     }
+    // A writer without room for transparency gets the picture as it is shown, never the colours
+    // hidden under transparent pixels: over white, before any reduction, so that a palette made
+    // for the picture holds the white. Writers that mark a key colour get it after the reduction,
+    // which must find the key among its entries.
+    const platform::AlphaOnSave alphaOnSave = p.image && p.alpha
+        ? platform::AlphaOnSaveFor(p.format, p.targetDepth, p.transparency != 0)
+        : platform::AlphaOnSave::Keep;
+    if (alphaOnSave == platform::AlphaOnSave::MatteOnWhite)
+        ApplyAlphaMatte(p.image, static_cast<long>(platform::RGB(255, 255, 255)), p.alpha);
     if (p.targetDepth != p.currentDepth || p.targetCompression != p.currentCompression) {
         HGLOBAL converted = ConvertDibDepth(p.image, p.targetCompression, p.targetDepth, p.dither, p.paletteKind,
             p.reservedColors, p.customPalette);
@@ -354,7 +363,7 @@ int SaveImageToFile(SaveImageParams& p)
         platform::GlobalFree(p.image);
         p.image = converted;
     }
-    if (p.image && p.alpha && (!p.transparency || p.targetDepth < 24))
+    if (alphaOnSave == platform::AlphaOnSave::MatteOnKeyColour)
         ApplyAlphaMatte(p.image, static_cast<long>(p.transparentColor), p.alpha);
     if (!p.write)
         return 1;

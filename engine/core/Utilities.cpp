@@ -115,13 +115,6 @@ void LocalizeDecimalPoint(std::string& text)
             text.replace(dot, 1, decimal);
 }
 
-std::string FormatFixed(double value, int decimals)
-{
-    char text[128];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(text, end) : std::string();
-}
-
 std::string FormatFileSize(std::uint64_t bytes)
 {
     if (bytes < 1000)

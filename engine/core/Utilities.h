@@ -7,6 +7,7 @@
 #include "platform/gdi.h"
 #include "platform/pathnames.h"
 #include "platform/memory.h"
+#include "platform/numbertext.h"
 
 #include <cstdint>
 #include <ctime>
@@ -32,7 +33,7 @@ void LocalizeDecimalPoint(std::string& text);
 // Inserts the locale's thousands separator every third digit left of the '.'.
 void InsertThousandsSeparators(std::string& text);
 // A number with the given decimals as printf's "%.*f" writes it in the C locale.
-std::string FormatFixed(double value, int decimals);
+using platform::FormatFixed;
 // A byte count as "0 bytes", "999 bytes", "1.46KB", "0.95MB", "4.00GB": thresholds go by powers
 // of 1000, units by powers of 1024; the last '.' becomes the locale's decimal separator.
 std::string FormatFileSize(std::uint64_t bytes);

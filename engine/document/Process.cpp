@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -70,6 +71,38 @@ void requestDocument(const ProcessParams& p, OwnedHandles& owned)
     }
 }
 
+// A photo handed over at 32 bits carries its transparency in each pixel's fourth byte: it
+// becomes a true-colour picture with that alpha, so that the mat shows where the photo is
+// transparent. False when the picture cannot be made.
+bool takeFourthBytesAsAlpha(CDibImage& photo)
+{
+    if (photo.bitsPerPixel != 32 || GetDibCompression(photo.dib) != platform::BI_RGB)
+        return true;
+    const int width = photo.width, height = photo.height;
+    CDibImage colour;
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (!colour.Create(width, height, 24))
+        return false;
+    {
+        platform::GlobalLockGuard from(photo.dib), to(colour.dib);
+        if (!from || !to)
+            return false;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* in = DibPixelAddress(from.data(), 0, y);
+            std::uint8_t* out = DibPixelAddress(to.data(), 0, y);
+            std::uint8_t* a = alpha.data() + static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x, in += 4, out += 3) {
+                std::copy_n(in, 3, out);
+                a[x] = in[3];
+            }
+        }
+    }
+    if (!photo.Attach(colour.Detach(), nullptr) || !photo.CreateAlpha(255))
+        return false;
+    std::copy(alpha.begin(), alpha.end(), photo.alpha);
+    return true;
+}
+
 // Puts the photo on the mat canvas: centred, or with its top left corner at (LayerX, LayerY),
 // cut to the canvas.
 void placePhoto(CImageDoc& document, const ProcessParams& p, OwnedHandles& owned)
@@ -77,7 +110,7 @@ void placePhoto(CImageDoc& document, const ProcessParams& p, OwnedHandles& owned
     if (p.Value2 != 0 && p.Value2 != 100 && document.activeLayer)
         document.activeLayer->opacity = std::clamp(p.Value2, 0, 100);
     auto photo = std::make_unique<CDibImage>();
-    if (!photo->Attach(std::exchange(owned.image, nullptr), nullptr))
+    if (!photo->Attach(std::exchange(owned.image, nullptr), nullptr) || !takeFourthBytesAsAlpha(*photo))
         return;
     CDibImage* image = photo.release();
     if (!InsertImageLayer(&document, nullptr, p.Value3 ? 3 : 1, image, p.LayerX, p.LayerY, true))

@@ -102,11 +102,7 @@ float ReadNavigatorPreset(const std::string& text)
 
 std::string FormatNavigatorPreset(float zoom)
 {
-    // Written in the C notation whatever the user's locale, left-aligned in six places.
-    std::string text = FormatFixed(zoom, 2);
-    if (text.size() < 6)
-        text.append(6 - text.size(), ' ');
-    return text;
+    return platform::FormatFixedField(zoom, 2, 6);
 }
 
 } // namespace engine

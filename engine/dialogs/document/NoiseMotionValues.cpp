@@ -2,12 +2,12 @@
 #include "engine/dialogs/document/NoiseMotionValues.h"
 
 #include "engine/core/ProfileValues.h"
+#include "platform/numbertext.h"
 #include "platform/profile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace engine {
 
@@ -32,9 +32,7 @@ void SaveNoiseValues(const CAddNoiseDlg& v)
 
 std::string FormatMotionAngle(double angle)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%-#6.2f", angle);
-    return text;
+    return platform::FormatFixedField(angle, 2, 6);
 }
 
 double ParseMotionAngle(const std::string& text)

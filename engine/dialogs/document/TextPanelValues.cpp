@@ -1,10 +1,11 @@
 // The text panel's sizes and font record fields.
 #include "engine/dialogs/document/TextPanelValues.h"
 
+#include "platform/numbertext.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -15,12 +16,10 @@ std::string TwipsToPointString(long twips)
     if (twips < 0)
         return {};
     const long halfPoints = (twips + 5) / 10;
-    char text[32];
+    // A half point is written with a '.', which the size box reads back whatever the locale.
     if (halfPoints % 2 == 0)
-        std::snprintf(text, sizeof text, "%ld", halfPoints / 2);
-    else
-        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(halfPoints) * 0.5);
-    return text;
+        return std::to_string(halfPoints / 2);
+    return platform::FormatFixed(static_cast<double>(halfPoints) * 0.5, 1);
 }
 
 int ParseTwipSize(const std::string& text)

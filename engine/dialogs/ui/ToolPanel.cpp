@@ -12,6 +12,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameCommands.h"
+#include "platform/numbertext.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
 
@@ -27,9 +28,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 namespace engine {
 
@@ -427,13 +425,7 @@ void CBoundToolPanel::BindModeAndOpacity(bool withMode)
 
 std::string FormatRoundRatio(double ratio)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::fixed << std::setprecision(2) << ratio;
-    std::string text = out.str();
-    if (text.size() < 6)
-        text.append(6 - text.size(), ' ');
-    return text;
+    return platform::FormatFixedField(ratio, 2, 6);
 }
 
 namespace {

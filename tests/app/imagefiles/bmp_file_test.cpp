@@ -189,7 +189,8 @@ TEST(BmpFile, WriterBuildsTheFileHeaderAndStoresTheDocumentResolution)
         int dpi;
         std::int32_t pelsPerMetre;
     };
-    for (Case c : { Case { 300, 11811 }, Case { 96, 3779 }, Case { 72, 2834 } }) {
+    // Rounded to the nearest: 300 dpi are 11811.02 pixels per metre, 96 are 3779.53, 72 are 2834.65.
+    for (Case c : { Case { 300, 11811 }, Case { 96, 3780 }, Case { 72, 2835 } }) {
         document.m_resolutionX = c.dpi;
         document.m_resolutionY = 1; // the vertical resolution is not used
         ASSERT_EQ(WriteBmpFile(dib.h, dir.file("dpi.bmp"), &document), 1);
@@ -197,10 +198,10 @@ TEST(BmpFile, WriterBuildsTheFileHeaderAndStoresTheDocumentResolution)
         EXPECT_EQ(Field<std::int32_t>(written, 38), c.pelsPerMetre);
         EXPECT_EQ(Field<std::int32_t>(written, 42), c.pelsPerMetre);
     }
-    // At the default resolution the DIB keeps its own values.
+    // At the default resolution the DIB keeps its own values (the last write set them in the DIB).
     document.m_resolutionX = ReadAppGlobalBlock().defaultResolutionX;
     ASSERT_EQ(WriteBmpFile(dib.h, dir.file("default.bmp"), &document), 1);
-    EXPECT_EQ(Field<std::int32_t>(ReadBytes(dir.file("default.bmp")), 38), 2834);
+    EXPECT_EQ(Field<std::int32_t>(ReadBytes(dir.file("default.bmp")), 38), 2835);
     EXPECT_EQ(dir.names(), (std::vector<std::string> { "default.bmp", "dpi.bmp", "out.bmp" }));
 }
 

@@ -107,6 +107,22 @@ protected:
     ScratchFolder scratch_;
 };
 
+// Opens NAME.dcm as the program opens a picture: the page's indices are the samples of
+// dcm2pnm's NAME.pgm (automatic contrast changes only the page's colours).
+void ExpectIndicesAreTheSamples(const std::string& name)
+{
+    CImageDoc document;
+    ASSERT_EQ(document.GetImage()->LoadFile(DataFile(name + ".dcm"), 215, 0), 1);
+    const RgbImage reference = ReadRgbPnm(DataFile(name + ".pgm"));
+    ASSERT_EQ(document.GetImage()->GetSize().cx, reference.width);
+    ASSERT_EQ(document.GetImage()->GetSize().cy, reference.height);
+    ASSERT_EQ(document.GetImage()->GetDepth(), 8);
+    GlobalLockGuard lock(document.GetImage()->GetHandle());
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+            EXPECT_EQ(*DibPixelAddress(lock.data(), x, y), GetRValue(reference.At(x, y))) << x << "," << y;
+}
+
 std::vector<unsigned> Ramp(std::size_t count, unsigned step, unsigned modulo)
 {
     std::vector<unsigned> v(count);
@@ -238,20 +254,21 @@ TEST_F(DicomFileTest, TwelveBitSamplesAreScaledThenAutoContrasted)
 }
 
 // Eight bits stored in 16-bit words, with other bits set above them in some words: each word is
-// one sample, masked to its stored bits, as dcm2pnm shows it. Opened as the program opens a
-// picture; the page's indices are the samples (automatic contrast changes only its colours).
+// one sample, masked to its stored bits, as dcm2pnm shows it.
 TEST_F(DicomFileTest, EightStoredBitsInWordsAreOneSampleAWord)
 {
-    CImageDoc document;
-    ASSERT_EQ(document.GetImage()->LoadFile(DataFile("dicom/grey8-in-words.dcm"), 215, 0), 1);
-    const RgbImage reference = ReadRgbPnm(DataFile("dicom/grey8-in-words.pgm"));
-    ASSERT_EQ(document.GetImage()->GetSize().cx, reference.width);
-    ASSERT_EQ(document.GetImage()->GetSize().cy, reference.height);
-    ASSERT_EQ(document.GetImage()->GetDepth(), 8);
-    GlobalLockGuard lock(document.GetImage()->GetHandle());
-    for (int y = 0; y < reference.height; ++y)
-        for (int x = 0; x < reference.width; ++x)
-            EXPECT_EQ(*DibPixelAddress(lock.data(), x, y), GetRValue(reference.At(x, y))) << x << "," << y;
+    ExpectIndicesAreTheSamples("dicom/grey8-in-words");
+}
+
+// A 16-bit picture whose lookup table lies in a Modality or a VOI LUT sequence of undefined
+// length (its elements then read as if at the top level), with samples that reach the table's
+// last entry: every entry maps its samples as dcm2pnm maps them.
+TEST(DicomLookupTables, EveryEntryOfTheTableMapsItsSamples)
+{
+    for (const std::string name : { "modality-lut-in-undefined-sequence", "voi-lut-in-undefined-sequence" }) {
+        SCOPED_TRACE(name);
+        ExpectIndicesAreTheSamples("dicom/" + name);
+    }
 }
 
 TEST_F(DicomFileTest, PackedTwelveBitSamplesReadAsTheirWords)

@@ -176,8 +176,8 @@ TEST(PngFile, DensityBothWays)
     CImageDoc document;
     Image image(ReadPngFile(Fixture("png_phys.png"), nullptr, nullptr, nullptr, &document));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(document.m_resolutionX, 50); // 2000 pixels a metre; the vertical 4000 is not read
-    EXPECT_EQ(document.m_resolutionY, 50);
+    EXPECT_EQ(document.m_resolutionX, 51); // 2000 pixels a metre are 50.8 dpi; the vertical 4000 is not read
+    EXPECT_EQ(document.m_resolutionY, 51);
     Image unitless(ReadPngFile(Fixture("png_phys_unit0.png"), nullptr, nullptr, nullptr, &document));
     EXPECT_EQ(document.m_resolutionX, 0);
     EXPECT_EQ(document.m_resolutionY, 0);
@@ -187,7 +187,8 @@ TEST(PngFile, DensityBothWays)
         std::uint32_t pixelsPerMetre;
         int readBack;
     };
-    for (Case c : { Case { 72, 2834, 71 }, Case { 50, 1968, 49 }, Case { 300, 11811, 299 } }) {
+    // Rounded to the nearest both ways, so that each density reads back as written.
+    for (Case c : { Case { 72, 2835, 72 }, Case { 50, 1969, 50 }, Case { 300, 11811, 300 } }) {
         document.m_resolutionX = c.dpi;
         document.m_resolutionY = 1;
         ASSERT_EQ(

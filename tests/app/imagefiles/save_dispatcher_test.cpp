@@ -499,6 +499,11 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                 if (f.independentDecoder) {
                     RgbImage reference;
                     ASSERT_TRUE(DecodeWithTool(std::string(f.independentDecoder) + " " + Quoted(path), reference));
+                    // The picture as it is shown: see-through pixels over white.
+                    auto shown = [&](int x, int y, int shift) {
+                        const int a = d.alpha ? image->GetAlpha(x, y) : 255;
+                        return (Channel(DibColourAt(image->GetHandle(), x, y), shift) * a + 255 * (255 - a)) / 255;
+                    };
                     int worst = 0;
                     double sum = 0;
                     for (int y = 0; y < kWalkHeight; ++y)
@@ -506,7 +511,7 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                             for (int shift : { 0, 8, 16 }) {
                                 const COLORREF read = DibColourAt(back->GetHandle(), x, y);
                                 worst = std::max(worst, std::abs(Channel(read, shift) - Channel(reference.At(x, y), shift)));
-                                sum += std::abs(Channel(read, shift) - Channel(DibColourAt(image->GetHandle(), x, y), shift));
+                                sum += std::abs(Channel(read, shift) - shown(x, y, shift));
                             }
                     EXPECT_LE(worst, 3) << "read otherwise than the file holds";
                     EXPECT_LT(sum / (3.0 * kWalkWidth * kWalkHeight), 40.0) << "not the picture that was saved";
@@ -551,6 +556,62 @@ TEST(SaveFile, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                     EXPECT_EQ(alphaWrong, 0);
                 }
             }
+}
+
+// A writer that keeps no transparency gets the picture as it is shown, over white, never the
+// colour hidden under its transparent pixels (lime here, which the document also names as its
+// transparent colour, as a palette PNG's reader does): transparent pixels come out white, half
+// transparent ones lime blended onto white, opaque ones lime. Both save roads: Save As at true
+// colour, and the framing run, which reduces a photo to the 8 bits it came with. The writers
+// that keep transparency keep the alpha plane.
+TEST(SaveFile, WritersWithoutTransparencyGetThePictureAsShownOverWhite)
+{
+    constexpr int kWidth = 48, kHeight = 16;
+    const COLORREF lime = RGB(0, 255, 0), white = RGB(255, 255, 255), half = RGB(127, 255, 127);
+    struct Format {
+        int format;
+        const char* extension;
+        int tolerance; // JPEG: the encoder's
+        bool keepsAlpha;
+    } formats[] = { { kSaveBmp, "bmp", 0, false }, { kSavePcx, "pcx", 0, false }, { kSaveTga, "tga", 0, false },
+        { kSaveJpeg, "jpg", 16, false }, { kSavePng, "png", 0, true }, { kSaveTiff, "tif", 0, true } };
+    ScratchFolder scratch;
+    BuildFileTypeTable();
+    for (const Format& f : formats)
+        for (bool framing : { false, true }) {
+            SCOPED_TRACE(std::string(f.extension) + (framing ? ", framing run from 8 bits" : ", Save As"));
+            CImageDoc document;
+            CDibImage* image = document.GetImage();
+            ASSERT_EQ(image->Attach(MakeDib(24, kWidth, kHeight, {}, [&](int, int) { return lime; })), 1);
+            image->SetSourceDepth(8);
+            image->CreateAlpha(255);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < 32; ++x)
+                    image->SetAlphaAt(x, y, x < 16 ? 0 : 128);
+            document.m_transparentValue = static_cast<int>(lime);
+            const std::string path = scratch.File(std::string(framing ? "framed." : "saved.") + f.extension);
+            ASSERT_EQ(framing ? image->SaveKeepingSourceFormat(path, f.format) : image->SaveFile(path, f.format), 1);
+
+            CImageDoc reread;
+            CDibImage* back = reread.GetImage();
+            ASSERT_EQ(back->LoadFile(path, FindFileTypeCode(path), 0), 1);
+            ASSERT_EQ(back->GetSize().cx, kWidth);
+            if (f.keepsAlpha && !framing) {
+                ASSERT_TRUE(back->HasAlpha());
+                EXPECT_EQ(back->GetAlpha(8, 8), 0);
+                EXPECT_EQ(back->GetAlpha(24, 8), 128);
+                continue;
+            }
+            if (f.format == kSavePng)
+                continue; // reduced to a palette, the key colour marks what is transparent
+            for (const auto& [x, shown] : { std::pair { 8, white }, std::pair { 24, half }, std::pair { 40, lime } }) {
+                const COLORREF read = DibColourAt(back->GetHandle(), x, 8);
+                for (int shift : { 0, 8, 16 })
+                    EXPECT_LE(std::abs(int((read >> shift) & 0xFF) - int((shown >> shift) & 0xFF)),
+                        std::max(f.tolerance, framing ? kReducedToSource : 0))
+                        << "x " << x << " reads " << std::hex << read;
+            }
+        }
 }
 
 // The GIF, TGA and PCX headers keep sides (and a PCX its line length) in 16 bits: on the road the

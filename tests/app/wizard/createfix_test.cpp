@@ -7,6 +7,7 @@
 #include "platform/saveformats.h"
 
 #include "../../support/command_output.h"
+#include "../../support/declared_density.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -241,6 +243,103 @@ TEST_F(CreateFixRun, FramedJpegsKeepTheirSourceDensityOrDeclareNone)
         { "camera.jpg", { 1, 240, 180 } }, // the camera's Exif resolution
     };
     EXPECT_EQ(written, expected);
+}
+
+// A framed file's picture: red, green and blue of each pixel, rows from the top.
+struct Raster {
+    int width = 0, height = 0;
+    std::string rgb;
+    std::array<int, 3> At(int x, int y) const
+    {
+        const std::size_t i = 3 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
+        return { std::uint8_t(rgb[i]), std::uint8_t(rgb[i + 1]), std::uint8_t(rgb[i + 2]) };
+    }
+};
+
+static Raster rasterOf(const fs::path& path)
+{
+    Raster raster;
+    std::istringstream size(testsupport::CommandOutput("identify -format '%w %h' '" + path.string() + "'"));
+    size >> raster.width >> raster.height;
+    raster.rgb = testsupport::CommandOutput("convert '" + path.string() + "' -depth 8 rgb:-");
+    return raster;
+}
+
+static bool near(const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > 24)
+            return false;
+    return true;
+}
+
+// A photo with transparent parts is framed as it is shown: the mat it lies on shows through its
+// transparent parts, or white where nothing lies behind them, and never the colours hidden under
+// them (lime here, around an opaque red disc).
+TEST_F(CreateFixRun, TransparentPartsOfAPhotoAreFramedAsTheyAreShown)
+{
+    struct Case {
+        const char* name;
+        int layout;
+        int photoCornerX, photoCornerY; // where the photo's pixel (2, 2) lands in the frame
+        std::array<int, 3> behind;
+    } cases[] = {
+        // 40 x 30, centred on the 200 x 150 blue mat.
+        { "on-mat", kLayoutFitOnMat, 82, 62, { 0, 0, 255 } },
+        // Scaled five times to fill the frame: nothing behind it.
+        { "cropped", kLayoutCropToFit, 10, 10, { 255, 255, 255 } },
+    };
+    settings.jpegOnly = 1;
+    settings.shadowOn = 0;
+    settings.borderType = 0;
+    settings.frameType = 0;
+    settings.backgroundType = 0;
+    settings.backgroundColor = 0xFF0000; // blue, 0x00BBGGRR
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.layoutType = c.layout;
+        const fs::path working = work / (std::string(c.name) + ".png");
+        fs::copy_file(kData / "transparent-disc.png", working);
+        FramingRun run(settings, 2);
+        run.Start({ { "/photos/" + working.filename().string(), working.string() } });
+        FramingRun::Outcome outcome;
+        ASSERT_TRUE(run.Next(outcome, {}));
+        ASSERT_NE(outcome.record, nullptr);
+        const Raster frame = rasterOf(outcome.record->outputPath);
+        ASSERT_EQ(frame.width, 200);
+        ASSERT_EQ(frame.height, 150);
+        // A copy to look at.
+        testsupport::CommandOutput("convert '" + outcome.record->outputPath + "' '" + std::string(TESS_BUILD_DIR)
+            + "/framed-transparent-" + c.name + ".png'");
+        EXPECT_TRUE(near(frame.At(100, 75), { 255, 0, 0 })) << "the disc";
+        EXPECT_TRUE(near(frame.At(c.photoCornerX, c.photoCornerY), c.behind)) << "the photo's transparent corner";
+        int green = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const std::array<int, 3> p = frame.At(x, y);
+                green += p[1] > p[0] + 64 && p[1] > p[2] + 64;
+            }
+        EXPECT_EQ(green, 0) << "pixels where the hidden lime shows";
+    }
+}
+
+// A photo's density survives framing into its own format: 300-dpi PNG and BMP photos become framed
+// files that declare 300 dpi again (11811 pixels per metre), not a dot fewer.
+TEST_F(CreateFixRun, FramedPngsAndBmpsKeepTheirSourceDensity)
+{
+    for (const char* name : { "dense300.png", "dense300.bmp" }) {
+        SCOPED_TRACE(name);
+        const fs::path working = work / name;
+        fs::copy_file(kData / name, working);
+        ASSERT_EQ(testsupport::DeclaredPixelsPerMetre(working.string()), 11811);
+        FramingRun run(settings, 2);
+        run.Start({ { std::string("/photos/") + name, working.string() } });
+        FramingRun::Outcome outcome;
+        ASSERT_TRUE(run.Next(outcome, {}));
+        ASSERT_NE(outcome.record, nullptr);
+        EXPECT_EQ(fs::path(outcome.record->outputPath).filename(), name);
+        EXPECT_EQ(testsupport::DeclaredPixelsPerMetre(outcome.record->outputPath), 11811);
+    }
 }
 
 // TIFF photos kept in a coding the writer cannot use for the framed picture (JPEG in strips of

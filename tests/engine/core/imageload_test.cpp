@@ -200,8 +200,8 @@ TEST_F(ImageLoadTest, BitmapsOfEveryHeaderKindLoadPixelEqual)
     dense.document = kDocument;
     ASSERT_EQ(dense.LoadFile(Data("bmp/dpi300.bmp"), 201, 0), 1);
     EXPECT_EQ(Rgb(dense), expected);
-    EXPECT_EQ(doc.x, 299);
-    EXPECT_EQ(doc.y, 299);
+    EXPECT_EQ(doc.x, 300); // 11811 pixels a metre are 299.9994 dpi
+    EXPECT_EQ(doc.y, 300);
 }
 
 TEST_F(ImageLoadTest, CutAndLyingBitmapsFail)

@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "tests/crashers.h"
 #include "tests/support/command_output.h"
+#include "tests/support/declared_density.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace engine;
@@ -178,6 +180,34 @@ TEST_F(EnginePngTiff, PngFilesMatchImageMagicksDecode)
     EXPECT_EQ(transparent, RGB(0, 255, 0));
 }
 
+// A 300-dpi picture opened and saved by the editor declares 300 dpi again, in PNG and in BMP:
+// each way of the conversion rounds, where cutting off the fractions lost a dot on every save
+// (11811 pixels per metre read as 299, written as 11771).
+TEST_F(EnginePngTiff, ThreeHundredDotsPerInchOpenAndSaveUnchangedInPngAndBmp)
+{
+    for (const auto& [source, type, format] : { std::tuple { "dense.png", 209, kSavePng },
+             std::tuple { "dense.bmp", 201, kSaveBmp } }) {
+        SCOPED_TRACE(source);
+        const std::string made = File(source);
+        testsupport::CommandOutput("convert -size 8x6 gradient:red-blue -units PixelsPerInch -density 300 "
+            + std::string(format == kSaveBmp ? "BMP3:" : "") + Quoted(made));
+        ASSERT_EQ(testsupport::DeclaredPixelsPerMetre(made), 11811);
+        CDibImage image;
+        image.document = kDocument;
+        document.x = document.y = 0;
+        ASSERT_EQ(image.LoadFile(made, static_cast<std::uint16_t>(type)), 1);
+        EXPECT_EQ(document.x, 300);
+        const std::string saved = File(std::string("saved-") + source);
+        ASSERT_EQ(image.SaveFile(saved, format), 1);
+        EXPECT_EQ(testsupport::DeclaredPixelsPerMetre(saved), 11811);
+        document.x = document.y = 0;
+        CDibImage again;
+        again.document = kDocument;
+        ASSERT_EQ(again.LoadFile(saved, static_cast<std::uint16_t>(type)), 1);
+        EXPECT_EQ(document.x, 300);
+    }
+}
+
 TEST_F(EnginePngTiff, RgbWithAlphaSavesAsRgbaPngThatPngcheckPasses)
 {
     HGLOBAL picture = Picture(17, 9);
@@ -189,9 +219,9 @@ TEST_F(EnginePngTiff, RgbWithAlphaSavesAsRgbaPngThatPngcheckPasses)
     ASSERT_EQ(Save(written, kSavePng, 24, picture, alpha.data()), 1);
     EXPECT_EQ(testsupport::CommandOutput("identify -format '%[channels]' " + Quoted(written)), "srgba");
     const std::string check = testsupport::CommandOutput("pngcheck -v " + Quoted(written) + " 2>&1");
-    EXPECT_NE(check.find("2834x2834 pixels/meter"), std::string::npos) << check;
+    EXPECT_NE(check.find("2835x2835 pixels/meter"), std::string::npos) << check;
     EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
-    // Read back whole: colours and alpha; the density comes back as 71 dots per inch (2834 x 0.0254).
+    // Read back whole: colours and alpha; the density comes back as the 72 dots per inch written.
     document.x = document.y = 0;
     std::unique_ptr<CDibImage> back(ReadPngFile(written, nullptr, nullptr, nullptr, kDocument));
     ASSERT_NE(back, nullptr);
@@ -200,7 +230,7 @@ TEST_F(EnginePngTiff, RgbWithAlphaSavesAsRgbaPngThatPngcheckPasses)
     original.CreateAlpha(255);
     std::copy(alpha.begin(), alpha.end(), original.alpha);
     EXPECT_EQ(LargestDifference(Pixels(*back), Pixels(original), true, true), 0);
-    EXPECT_EQ(document.x, 71);
+    EXPECT_EQ(document.x, 72);
     // 2835 pixels a metre opens at 72.
     const std::string converted = File("b.png");
     testsupport::CommandOutput("convert " + Quoted(written) + " -units PixelsPerCentimeter -density 28.35 " + Quoted(converted));

@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 using namespace engine;
 using namespace platform;
@@ -421,8 +423,9 @@ TEST_F(EngineSave, AlphaIsFlattenedOnlyWhereTheTargetHasNoRoomForIt)
     GlobalFree(read);
     GlobalFree(p.image);
 
-    // At 24 bits with transparency the alpha stays apart from the colours.
+    // At 24 bits with transparency the alpha stays apart from the colours for the PNG writer.
     SaveImageParams keep;
+    keep.format = kSavePng;
     keep.write = 0;
     keep.targetDepth = 24;
     keep.alpha = alpha.data();
@@ -431,6 +434,47 @@ TEST_F(EngineSave, AlphaIsFlattenedOnlyWhereTheTargetHasNoRoomForIt)
     ASSERT_EQ(Save(keep, picture), 1);
     EXPECT_EQ(LargestDifference(ColoursOf(keep.image), ColoursOf(picture)), 0);
     GlobalFree(keep.image);
+    GlobalFree(picture);
+}
+
+// The editor's writers that keep no transparency get the picture as it is shown, over white,
+// never the colour hidden under its transparent pixels (lime here, which is also the document's
+// transparent colour, as the reader of a palette PNG reports it): transparent pixels come out
+// white, half transparent ones lime blended onto white, opaque ones lime.
+TEST_F(EngineSave, WritersWithoutTransparencyGetThePictureAsShownOverWhite)
+{
+    constexpr int kWidth = 48, kHeight = 16;
+    HGLOBAL picture = CreateEmptyDib(kWidth, kHeight, 24);
+    {
+        GlobalLockGuard lock(picture);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                SetDibPixel(lock.data(), x, y, RGB(0, 255, 0));
+    }
+    std::vector<std::uint8_t> alpha(kWidth * kHeight, 255);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < 32; ++x)
+            alpha[std::size_t(y) * kWidth + x] = x < 16 ? 0 : 128;
+    for (const auto& [format, name, tolerance] : { std::tuple { kSaveBmp, "t.bmp", 0 },
+             std::tuple { kSavePcx, "t.pcx", 0 }, std::tuple { kSaveTga, "t.tga", 0 },
+             std::tuple { kSaveJpeg, "t.jpg", 16 } }) {
+        SCOPED_TRACE(name);
+        SaveImageParams p = Record(File(name), format, 24);
+        p.alpha = alpha.data();
+        p.transparency = 1;
+        p.transparentColor = RGB(0, 255, 0);
+        p.quality = 100;
+        ASSERT_EQ(Save(p, picture), 1);
+        GlobalFree(p.image);
+        const Rgb decoded = ParsePpm(testsupport::CommandOutput("convert " + Quoted(p.filePath) + " -depth 8 ppm:-"));
+        ASSERT_EQ(decoded.width, kWidth);
+        for (const auto& [x, shown] : { std::pair { 8, std::array<int, 3> { 255, 255, 255 } },
+                 std::pair { 24, std::array<int, 3> { 127, 255, 127 } },
+                 std::pair { 40, std::array<int, 3> { 0, 255, 0 } } })
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(int(decoded.rgb[(std::size_t(8) * kWidth + x) * 3 + c]) - shown[c]), tolerance)
+                    << "x " << x << ", channel " << c;
+    }
     GlobalFree(picture);
 }
 
@@ -745,6 +789,11 @@ TEST_F(EngineSave, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                     const Rgb reference = ParsePpm(
                         testsupport::CommandOutput(std::string(f.independentDecoder) + " " + Quoted(path) + " 2>/dev/null"));
                     ASSERT_EQ(reference.width, kWalkWidth);
+                    // The picture as it is shown: see-through pixels over white.
+                    auto shown = [&](int x, int y, int shift) {
+                        const int a = d.alpha ? image.GetAlpha(x, y) : 255;
+                        return (Channel(ColourAt(image, x, y), shift) * a + 255 * (255 - a)) / 255;
+                    };
                     int worst = 0;
                     double sum = 0;
                     for (int y = 0; y < kWalkHeight; ++y)
@@ -753,7 +802,7 @@ TEST_F(EngineSave, EveryWriterReadsBackWhatItWroteAtEveryDepth)
                                 const int channel = shift / 8;
                                 const int expected = reference.rgb[(std::size_t(y) * kWalkWidth + x) * 3 + channel];
                                 worst = std::max(worst, std::abs(Channel(ColourAt(back, x, y), shift) - expected));
-                                sum += std::abs(Channel(ColourAt(back, x, y), shift) - Channel(ColourAt(image, x, y), shift));
+                                sum += std::abs(Channel(ColourAt(back, x, y), shift) - shown(x, y, shift));
                             }
                     EXPECT_LE(worst, 3) << "read otherwise than the file holds";
                     EXPECT_LT(sum / (3.0 * kWalkWidth * kWalkHeight), 40.0) << "not the picture that was saved";

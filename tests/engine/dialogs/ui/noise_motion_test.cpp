@@ -1,7 +1,11 @@
 // The Add Noise and Motion Blur dialogs: the profile values (stored form, clamping of what was
 // stored), the angle as the blur gets it, the dial that waits for its release, and OK as one
 // step.
+#include "engine/core/ProfileValues.h"
+#include "engine/dialogs/document/NavigatorMap.h"
 #include "engine/dialogs/document/NoiseMotionValues.h"
+#include "engine/dialogs/document/TextPanelValues.h"
+#include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/dialogs/ui/NoiseMotionDialogs.h"
 #include "engine/document/CImageDoc.h"
 #include "platform/ui/roundslider.h"
@@ -12,6 +16,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+
+#include <clocale>
+#include <cstdio>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -137,6 +145,59 @@ TEST_F(NoiseMotion, AddNoiseStartsFromItsProfileAndOkWritesIt)
     EXPECT_EQ(platform::GetProfileInt("noise", "level", 0), 40);
     EXPECT_EQ(platform::GetProfileInt("noise", "type", 0), 1);
     EXPECT_EQ(doc.GetUndoText(), "Noise Filter");
+}
+
+// Numbers the editor writes as text and reads back, written while a locale with a decimal comma
+// is in force (the program takes the user's locale from the environment at start): each text
+// keeps its '.' and reads back as the value written.
+TEST_F(NoiseMotion, NumbersWrittenUnderACommaLocaleReadBackUnchanged)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/deps makes it)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5"); // the comma locale is in force
+
+    patternedCanvas(40, 30);
+    struct Row {
+        const char* what;
+        std::function<std::string()> write; // the stored text
+        std::function<double()> readBack;
+        std::string text;
+        double value;
+    };
+    const Row rows[] = {
+        { "motion angle, through the dialog's OK",
+            [&] {
+                drive<CFilterPreviewDlg>([&] { doc.OnMotionBlur(); }, [&](CFilterPreviewDlg& dialog) {
+                    type(dialog, 118, "30.5");
+                    ok(dialog);
+                });
+                return platform::GetProfileString("Default", "motion angle");
+            },
+            [] {
+                CMotionBlurDlg values;
+                LoadMotionValues(values);
+                return values.angle;
+            },
+            "30.50 ", 30.5 },
+        { "round ratio",
+            [] {
+                platform::WriteProfileString("draw", "round ratio", FormatRoundRatio(0.75));
+                return platform::GetProfileString("draw", "round ratio");
+            },
+            [] { return ReadProfileReal("draw", "round ratio", 1.0, 0.0, 100.0); }, "0.75  ", 0.75 },
+        { "navigator preset", [] { return FormatNavigatorPreset(1.5f); },
+            [] { return double(ReadNavigatorPreset(FormatNavigatorPreset(1.5f))); }, "1.50  ", 1.5 },
+        { "text size in points", [] { return TwipsToPointString(210); },
+            [] { return double(ParseTwipSize(TwipsToPointString(210))); }, "10.5", 210 },
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.write(), row.text) << row.what;
+        EXPECT_EQ(row.readBack(), row.value) << row.what;
+    }
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 } // namespace
