@@ -321,7 +321,7 @@ class OwnToolOfTwoPictures : public OwnTool, public ::testing::WithParamInterfac
 TEST_P(OwnToolOfTwoPictures, InputOnAIsAsToolAfterBChoseAnother)
 {
     const ToolChoice toolA = GetParam();
-    CImageObjectView* viewB = openRamps(50, 40);
+    openRamps(50, 40);
     CImageDoc* b = doc;
     CImageObjectView* viewA = openRamps();
     CImageDoc* a = doc;
@@ -357,7 +357,6 @@ TEST_P(OwnToolOfTwoPictures, InputOnAIsAsToolAfterBChoseAnother)
             break;
         }
     }
-    (void)viewB;
     EXPECT_GE(walked, 25);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
