@@ -102,6 +102,16 @@ void AdjustmentToolFreePrivate(ToolRecord* tool)
     tool->privateRecord = nullptr;
 }
 
+void EndAdjustmentTool(int type)
+{
+    if (g_dialogHost)
+        g_dialogHost->Hide(type);
+    // The adjustment took the engine's tool from the view it was started on; ended, it lets it go,
+    // and the view makes its own tool current again at its next press.
+    if (ToolRecord* tool = ActiveTool(); tool && tool->type == type)
+        ActiveToolFree();
+}
+
 bool HaltOpenAdjustment(const CImageDoc* document)
 {
     ToolRecord* tool = ActiveTool();

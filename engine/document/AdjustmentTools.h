@@ -18,6 +18,10 @@ void AdjustmentToolFreePrivate(ToolRecord* tool);
 // active image; halt and free cancel it. The curves tool also picks colours on the view.
 void RegisterAdjustmentTools();
 
+// After an adjustment tool's dialog ended its adjustment (OK, Cancel): the dialog goes out of
+// sight, and the tool record the adjustment took as the active tool is freed.
+void EndAdjustmentTool(int type);
+
 // Ends the adjustment that an adjustment dialog holds open, as the tool's halt does: the layer
 // comes back and the dialog goes. Given a document, only an adjustment of one of its images. The
 // histogram, which changes nothing, is left open. False when nothing was ended.

@@ -15,7 +15,8 @@ namespace {
 
 BlendToolRecord* recordOf(ToolRecord* tool)
 {
-    return static_cast<BlendToolRecord*>(tool->privateRecord);
+    // Another tool's private record is something else.
+    return tool && tool->type == kToolBlend ? static_cast<BlendToolRecord*>(tool->privateRecord) : nullptr;
 }
 
 // A layer coordinate as a whole pixel; points far off the layer are held where ints reach.
@@ -34,9 +35,9 @@ void layerPoint(CImageObjectView* view, const ToolEvent* event, std::int32_t* x,
 
 void BlendDrawLine(DrawCore* draw, ToolRecord* tool)
 {
-    if (!draw->canvas || !tool || !tool->privateRecord)
-        return;
     const BlendToolRecord* record = recordOf(tool);
+    if (!draw->canvas || !record)
+        return;
     PaintCoreServices& services = GetPaintCoreServices();
     int sx = 0, sy = 0, ex = 0, ey = 0;
     services.LayerToClient(draw->view, record->startX, record->startY, &sx, &sy);
@@ -50,6 +51,9 @@ void BlendDrawLine(DrawCore* draw, ToolRecord* tool)
 
 void BlendButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
+    BlendToolRecord* record = recordOf(tool);
+    if (!record)
+        return;
     CDibImage* image = tool->drawable;
     CImageDoc* document = image ? image->document : nullptr;
     if (document) {
@@ -59,7 +63,6 @@ void BlendButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view
         if (CDibImage* active = document->GetActiveImage())
             tool->drawable = active;
     }
-    BlendToolRecord* record = recordOf(tool);
     layerPoint(view, event, &record->startX, &record->startY);
     record->endX = record->startX;
     record->endY = record->startY;
@@ -72,6 +75,8 @@ void BlendButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view
 void BlendMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     BlendToolRecord* record = recordOf(tool);
+    if (!record)
+        return;
     DrawCorePause(record->drawCore, tool);
     layerPoint(view, event, &record->endX, &record->endY);
     if (event->state & kToolEventCtrl) {
@@ -87,6 +92,8 @@ void BlendButtonRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
     BlendToolRecord* record = recordOf(tool);
     GetPaintCoreServices().CaptureMouse(view, false);
+    if (!record)
+        return;
     DrawCoreStop(record->drawCore, tool);
     tool->state = kToolInactive;
     CDibImage* image = tool->drawable;
@@ -101,6 +108,8 @@ void BlendButtonRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 void BlendToolControl(ToolRecord* tool, int action, CImageObjectView*)
 {
     BlendToolRecord* record = recordOf(tool);
+    if (!record)
+        return;
     switch (action) {
     case kToolPause:
         DrawCorePause(record->drawCore, tool);

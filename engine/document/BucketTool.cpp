@@ -26,7 +26,8 @@ constexpr int kLastFillSetting = 5;
 
 BucketSeed* seedOf(ToolRecord* tool)
 {
-    return static_cast<BucketSeed*>(tool->privateRecord);
+    // Another tool's private record is something else.
+    return tool && tool->type == kToolBucketFill ? static_cast<BucketSeed*>(tool->privateRecord) : nullptr;
 }
 
 void loadOptions()
@@ -43,6 +44,8 @@ void bucketPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     double x = 0, y = 0;
     GetPaintCoreServices().ClientToLayer(view, event->x, event->y, &x, &y);
     BucketSeed* seed = seedOf(tool);
+    if (!seed)
+        return;
     seed->x = static_cast<std::int32_t>(std::floor(x));
     seed->y = static_cast<std::int32_t>(std::floor(y));
     tool->state = kToolActive;
@@ -88,7 +91,8 @@ void bucketRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     tool->state = kToolInactive;
     CDibImage* image = tool->drawable;
     CImageDoc* document = image ? image->document : nullptr;
-    if (!document || !GetPaintCoreServices().MakeActiveLayerPaintable(view))
+    const BucketSeed* seed = seedOf(tool);
+    if (!document || !seed || !GetPaintCoreServices().MakeActiveLayerPaintable(view))
         return;
     // Making the layer paintable may have replaced its image.
     if (CDibImage* active = document->GetActiveImage())
@@ -97,7 +101,6 @@ void bucketRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     // The stored setting stays as it is, so that every click maps it afresh.
     const FillChoice choice = MapFillSetting(options.fillSetting);
     PatternEntry* pattern = GetPatternAt(ThePatternList(), CurrentPatternIndex());
-    const BucketSeed* seed = seedOf(tool);
 
     BucketFillParams p;
     p.document = document;

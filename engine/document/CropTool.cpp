@@ -74,6 +74,8 @@ void normalise(CropTool* c)
 void cropDraw(DrawCore* core, ToolRecord* tool)
 {
     const CropTool* c = CropToolOf(tool);
+    if (!c)
+        return;
     if (OutlineCanvas* canvas = core->canvas) {
         const CImageDoc* doc = documentOf(core->view);
         const int width = doc ? doc->canvasWidth : 0, height = doc ? doc->canvasHeight : 0;
@@ -104,8 +106,8 @@ void bindPanel(ToolRecord* tool, CImageObjectView* view)
 // Ends the rectangle: the outline goes, the panel shows the image again and the tool rests.
 void releaseBinding(ToolRecord* tool)
 {
-    CropTool* c = CropToolOf(tool);
-    DrawCoreStop(c->core, tool);
+    if (CropTool* c = CropToolOf(tool))
+        DrawCoreStop(c->core, tool);
     if (g_panel) {
         g_panel->SetTool(nullptr);
         g_panel->SetFromImage(documentOf(tool->view));
@@ -121,7 +123,7 @@ class ShownWhileChanging {
 public:
     explicit ShownWhileChanging(ToolRecord* tool)
         : tool_(tool)
-        , shown_(tool->state != kToolInactive)
+        , shown_(tool->state != kToolInactive && CropToolOf(tool))
     {
         if (shown_)
             DrawCorePause(CropToolOf(tool_)->core, tool_);
@@ -160,6 +162,8 @@ int functionAt(const CropTool* c, int cx, int cy)
 void cropPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     CropTool* c = CropToolOf(tool);
+    if (!c)
+        return;
     readLayerOnly();
     const bool shown = tool->state != kToolInactive && tool->view == view;
     c->function = shown ? functionAt(c, event->x, event->y) : kCropCreate;
@@ -185,7 +189,7 @@ void cropPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void cropMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     CropTool* c = CropToolOf(tool);
-    if (tool->state == kToolInactive || c->function == kCropApply)
+    if (!c || tool->state == kToolInactive || c->function == kCropApply)
         return;
     int x = 0, y = 0;
     canvasPoint(view, event, &x, &y);
@@ -227,6 +231,8 @@ void cropMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void cropToRectangle(ToolRecord* tool, CImageObjectView* view)
 {
     CropTool* c = CropToolOf(tool);
+    if (!c)
+        return;
     // The outline goes first: it was drawn over the canvas the crop is about to change.
     DrawCoreStop(c->core, tool);
     const CropOptions& options = TheCropOptions();
@@ -238,7 +244,7 @@ void cropRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
     CropTool* c = CropToolOf(tool);
     GetPaintCoreServices().CaptureMouse(view, false);
-    if (c->function != kCropApply)
+    if (!c || c->function != kCropApply)
         return;
     cropToRectangle(tool, view);
 }
@@ -246,7 +252,7 @@ void cropRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 void cropArrowKeys(ToolRecord* tool, ToolKeyEvent* event, CImageObjectView* view)
 {
     CropTool* c = CropToolOf(tool);
-    if (tool->state == kToolInactive)
+    if (!c || tool->state == kToolInactive)
         return;
     const int step = (event->state & kToolKeyShift) ? 25 : 1;
     int sx = 0, sy = 0;
@@ -285,6 +291,8 @@ void cropArrowKeys(ToolRecord* tool, ToolKeyEvent* event, CImageObjectView* view
 void cropControl(ToolRecord* tool, int action, CImageObjectView* view)
 {
     CropTool* c = CropToolOf(tool);
+    if (!c)
+        return;
     switch (action) {
     case kToolPause:
         DrawCorePause(c->core, tool);
@@ -315,7 +323,8 @@ CropOptions& TheCropOptions()
 
 CropTool* CropToolOf(ToolRecord* tool)
 {
-    return static_cast<CropTool*>(tool->privateRecord);
+    // Another tool's private record is something else.
+    return tool && tool->type == kToolCrop ? static_cast<CropTool*>(tool->privateRecord) : nullptr;
 }
 
 void SetCropPanelSource(CropPanel* (*source)())

@@ -121,7 +121,7 @@ void releaseTool(const LevelsRecord* r)
 {
     if (r->dialogLess)
         return;
-    if (ToolRecord* tool = ActiveTool()) {
+    if (ToolRecord* tool = ActiveTool(); tool && tool->type == kToolLevels) {
         tool->view = nullptr;
         tool->drawable = nullptr;
     }
@@ -331,9 +331,9 @@ void LevelsApply(LevelsRecord* r)
         r->window->Hide();
     if (!r->imageMap)
         return;
-    // A preview on the layer already holds the result.
-    if (!r->preview || !r->imageMap->applied)
-        LevelsPreview(r);
+    // What the values say now is what is kept: a preview shown earlier may be of values changed
+    // since, while the preview was off.
+    LevelsPreview(r);
     ImageMapCommit(r->imageMap);
     r->imageMap = nullptr;
     releaseTool(r);

@@ -143,7 +143,8 @@ void drawNothing(DrawCore*, ToolRecord*)
 
 void drawMoveOutline(DrawCore* core, ToolRecord* tool)
 {
-    frameCanvasRect(core, MoveToolOf(tool)->bounds);
+    if (const MoveTool* move = MoveToolOf(tool))
+        frameCanvasRect(core, move->bounds);
 }
 
 void stopOutline(MoveTool* move, ToolRecord* tool)
@@ -407,6 +408,8 @@ bool anyLinkedLocked(const CImageDoc& doc)
 void movePress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     MoveTool* move = MoveToolOf(tool);
+    if (!move)
+        return;
     tool->view = view;
     releaseGuideCanvas(move);
     move->guide = nullptr;
@@ -463,7 +466,7 @@ void movePress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void moveMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     MoveTool* move = MoveToolOf(tool);
-    if (!move->guide || tool->state != kToolActive)
+    if (!move || !move->guide || tool->state != kToolActive)
         return;
     double x = 0, y = 0;
     paint().ClientToCanvas(view, event->x, event->y, &x, &y);
@@ -475,6 +478,8 @@ void moveMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void moveRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
     MoveTool* move = MoveToolOf(tool);
+    if (!move)
+        return;
     tool->state = kToolInactive;
     paint().PauseMarchingAnts(view, false);
     paint().CaptureMouse(view, false);
@@ -567,6 +572,8 @@ void moveCursor(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void moveControl(ToolRecord* tool, int action, CImageObjectView* view)
 {
     MoveTool* move = MoveToolOf(tool);
+    if (!move)
+        return;
     switch (action) {
     case kToolPause:
         if (move->outline)
@@ -590,7 +597,8 @@ void moveControl(ToolRecord* tool, int action, CImageObjectView* view)
 
 MoveTool* MoveToolOf(ToolRecord* tool)
 {
-    return static_cast<MoveTool*>(tool->privateRecord);
+    // Another tool's private record is something else.
+    return tool && tool->type == kToolMove ? static_cast<MoveTool*>(tool->privateRecord) : nullptr;
 }
 
 ToolRecord* MoveToolNew()
@@ -630,6 +638,8 @@ void MoveToolFree(ToolRecord* tool)
 void MoveToolShowOutline(ToolRecord* tool, CImageObjectView* view)
 {
     MoveTool* move = MoveToolOf(tool);
+    if (!move)
+        return;
     RECT bounds {};
     if (CImageDoc* doc = GetPathServices().ViewDocument(view)) {
         if (!doc->NothingSelected()) {
@@ -658,6 +668,8 @@ void MoveToolStartGuide(ToolRecord* tool, CImageObjectView* view, bool vertical)
     if (!doc)
         return;
     MoveTool* move = MoveToolOf(tool);
+    if (!move)
+        return;
     paint().PauseMarchingAnts(view, true);
     if (move->guide)
         viewServices().DrawGuide(move->guideView, move->guide, true);
@@ -709,7 +721,7 @@ void SelectionDragStart(ToolRecord* tool, CImageObjectView* view, ToolEvent* eve
     d.flag1 = tool->flag1;
     d.flag2 = tool->flag2;
     d.firstMove = true;
-    const MoveTool* move = tool->type == kToolMove ? MoveToolOf(tool) : nullptr;
+    const MoveTool* move = MoveToolOf(tool);
     d.outline = d.snapOutline = move ? move->bounds : RECT {};
 
     snapAt(view, event->x, event->y);

@@ -187,6 +187,8 @@ int operationFromKeys(std::uint32_t state)
 void scissorsPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     ScissorsTool* s = ScissorsToolOf(tool);
+    if (!s)
+        return;
     if (tool->state != kToolInactive && tool->view != view) {
         DrawCoreStop(s->core, tool);
         ScissorsToolReset(s);
@@ -216,7 +218,7 @@ void scissorsPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void scissorsMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     ScissorsTool* s = ScissorsToolOf(tool);
-    if (tool->state == kToolInactive || s->state == 0)
+    if (!s || tool->state == kToolInactive || s->state == 0)
         return;
     if (s->state == 1)
         s->draw = kDrawSeed | kDrawLiveWire;
@@ -236,7 +238,7 @@ void scissorsMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void scissorsRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
     ScissorsTool* s = ScissorsToolOf(tool);
-    if (s->state == 3 || tool->state == kToolInactive)
+    if (!s || s->state == 3 || tool->state == kToolInactive)
         return;
     GetPaintCoreServices().CaptureMouse(view, false);
     s->draw = s->state == 1 ? kDrawSeed | kDrawCurves | kDrawLiveWire : kDrawCurves | kDrawActiveCurve | kDrawLiveWire;
@@ -277,6 +279,8 @@ void scissorsRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 void scissorsControl(ToolRecord* tool, int action, CImageObjectView*)
 {
     ScissorsTool* s = ScissorsToolOf(tool);
+    if (!s)
+        return;
     s->draw = s->state == 1 ? kDrawSeed | kDrawCurves : s->state == 2 ? kDrawCurves | kDrawActiveCurve : kDrawCurves;
     if (action == kToolPause) {
         DrawCorePause(s->core, tool);
@@ -313,7 +317,8 @@ SelectionOptions& TheScissorsOptions()
 
 ScissorsTool* ScissorsToolOf(ToolRecord* tool)
 {
-    return tool ? static_cast<ScissorsTool*>(tool->privateRecord) : nullptr;
+    // Another tool's private record is something else.
+    return tool && tool->type == kToolIntelligentScissors ? static_cast<ScissorsTool*>(tool->privateRecord) : nullptr;
 }
 
 void ScissorsToolReset(ScissorsTool* s)

@@ -176,6 +176,8 @@ bool pointTransformable(CImageDoc* document, const CDibImage* image, int x, int 
 void grabHandle(ToolRecord* tool, const ToolEvent* event, CImageObjectView* view)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     PaintCoreServices& services = GetPaintCoreServices();
     DrawCoreStart(core->drawCore, view, tool);
     auto distance = [&](const std::int32_t* p) {
@@ -239,6 +241,8 @@ void RegisterTransformTools()
 void TransformToolActivate(ToolRecord* tool, CImageObjectView* view)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     tool->view = view;
     tool->drawable = GetPaintCoreServices().ActiveImage(view);
     // A layer with a layer mask is not transformed, however the tool was started.
@@ -259,6 +263,8 @@ void TransformToolActivate(ToolRecord* tool, CImageObjectView* view)
 void TransformToolReset(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     TransformBufferFree(core->cutBuffer);
     core->cutBuffer = nullptr;
     core->handle = kTransformHandleNone;
@@ -271,6 +277,8 @@ void TransformToolReset(ToolRecord* tool)
 void TransformToolButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     PaintCoreServices& services = GetPaintCoreServices();
     core->buttonDown = 1;
     tool->drawable = services.ActiveImage(view);
@@ -303,7 +311,7 @@ void TransformToolButtonPress(ToolRecord* tool, ToolEvent* event, CImageObjectVi
 void TransformToolMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     TransformCore* core = GetTransformCore(tool);
-    if (!core->buttonDown || core->handle == kTransformHandleNone || !core->interactive)
+    if (!core || !core->buttonDown || core->handle == kTransformHandleNone || !core->interactive)
         return;
     DrawCorePause(core->drawCore, tool);
     ClientToCanvasPixel(view, event->x, event->y, &core->currentX, &core->currentY);
@@ -316,6 +324,8 @@ void TransformToolMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* v
 void TransformToolButtonRelease(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     core->buttonDown = 0;
     if (core->handle == kTransformHandleNone && core->interactive)
         return;
@@ -332,7 +342,7 @@ void TransformToolCommit(ToolRecord* tool, CImageObjectView* view)
     PaintCoreServices& services = GetPaintCoreServices();
     CDibImage* drawable = services.ActiveImage(view);
     CImageDoc* document = drawable ? drawable->document : nullptr;
-    if (!document)
+    if (!core || !document)
         return;
     // Resampling the cut pixels takes a while on a big selection.
     const platform::WaitCursor wait;
@@ -391,6 +401,8 @@ void TransformToolCursor(ToolRecord* tool, ToolEvent* event, CImageObjectView* v
 void TransformToolControl(ToolRecord* tool, int action, CImageObjectView* view)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     switch (action) {
     case kToolPause:
         DrawCorePause(core->drawCore, tool);

@@ -34,9 +34,11 @@ int g_editMode = kEditAdd;
 double g_lastDragX = 0;
 double g_lastDragY = 0;
 
+// The curve of a path tool's record; none for a record of another tool, whose private record is
+// something else.
 BezierCurve* curveOf(const ToolRecord* tool)
 {
-    return tool ? static_cast<BezierCurve*>(tool->privateRecord) : nullptr;
+    return tool && tool->type == kToolBezierSelection ? static_cast<BezierCurve*>(tool->privateRecord) : nullptr;
 }
 
 // ---- coordinates ----

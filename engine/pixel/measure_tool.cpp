@@ -117,7 +117,7 @@ void measureDraw(DrawCore* core, ToolRecord* tool)
 {
     OutlineCanvas* canvas = core->canvas;
     const MeasureTool* m = MeasureToolOf(tool);
-    if (!canvas || m->count <= 0)
+    if (!canvas || !m || m->count <= 0)
         return;
     int px[3] = {}, py[3] = {};
     for (int i = 0; i < m->count; ++i)
@@ -169,6 +169,8 @@ void measure(ToolRecord* tool)
 void measurePress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     MeasureTool* m = MeasureToolOf(tool);
+    if (!m)
+        return;
     m->function = kMeasureNone;
     if (tool->state != kToolInactive && tool->view == view) {
         for (int i = 0; i < m->count; ++i) {
@@ -205,7 +207,7 @@ void measurePress(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 void measureMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     MeasureTool* m = MeasureToolOf(tool);
-    if (tool->state == kToolInactive)
+    if (!m || tool->state == kToolInactive)
         return;
     int x = 0, y = 0;
     canvasPoint(view, event, &x, &y);
@@ -239,13 +241,16 @@ void measureMotion(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 
 void measureRelease(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
 {
-    MeasureToolOf(tool)->function = kMeasureFinished;
+    if (MeasureTool* m = MeasureToolOf(tool))
+        m->function = kMeasureFinished;
     GetPaintCoreServices().CaptureMouse(view, false);
 }
 
 void measureControl(ToolRecord* tool, int action, CImageObjectView*)
 {
     MeasureTool* m = MeasureToolOf(tool);
+    if (!m)
+        return;
     if (action == kToolPause)
         DrawCorePause(m->core, tool);
     else if (action == kToolResume)
@@ -270,7 +275,8 @@ MeasureOptions& TheMeasureOptions()
 
 MeasureTool* MeasureToolOf(ToolRecord* tool)
 {
-    return static_cast<MeasureTool*>(tool->privateRecord);
+    // Another tool's private record is something else.
+    return tool && tool->type == kToolMeasure ? static_cast<MeasureTool*>(tool->privateRecord) : nullptr;
 }
 
 void SetMeasurePanelSource(MeasurePanel* (*source)())
@@ -334,7 +340,7 @@ void MeasureToolFree(ToolRecord* tool)
 void MeasureUnitChanged(ToolRecord* tool)
 {
     readUnit();
-    if (const MeasureTool* m = tool ? MeasureToolOf(tool) : nullptr)
+    if (const MeasureTool* m = MeasureToolOf(tool))
         buildDistanceText(m);
 }
 

@@ -249,9 +249,12 @@ void widenAndRedraw(PaintCore* core, CDibImage* image, const TempBuf* canvas)
     g_services->InvalidateArea(image->document, rect);
 }
 
+// The paint core of a painting tool's record (pencil to smudge); none for another tool's, whose
+// private record is something else.
 PaintCore* coreOf(ToolRecord* tool)
 {
-    return static_cast<PaintCore*>(tool->privateRecord);
+    const bool painting = tool && tool->type >= kToolPencil && tool->type <= kToolSmudge;
+    return painting ? static_cast<PaintCore*>(tool->privateRecord) : nullptr;
 }
 
 void copyCurrentToLast(PaintCore* core)
@@ -314,7 +317,7 @@ void pressCallback(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     PaintCore* core = coreOf(tool);
     CDibImage* image = tool->drawable;
-    if (!image || !g_services->MakeActiveLayerPaintable(view))
+    if (!core || !image || !g_services->MakeActiveLayerPaintable(view))
         return;
     double x = 0, y = 0;
     g_services->ClientToLayer(view, event->x, event->y, &x, &y);
@@ -377,7 +380,7 @@ void motionCallback(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     PaintCore* core = coreOf(tool);
     CDibImage* image = tool->drawable;
-    if (!image)
+    if (!core || !image)
         return;
     g_services->ClientToLayer(view, event->x, event->y, &core->curX, &core->curY);
     if (core->pickState) {
@@ -399,6 +402,8 @@ void releaseCallback(ToolRecord* tool, ToolEvent*, CImageObjectView* view)
     CDibImage* image = tool->drawable;
     g_services->PauseMarchingAnts(view, false);
     g_services->CaptureMouse(view, false);
+    if (!core)
+        return;
     if (core->paintFunc && image)
         core->paintFunc(core, image, kPaintStateFinish);
     DrawCoreStop(core->drawCore, tool);
@@ -413,6 +418,8 @@ void controlCallback(ToolRecord* tool, int action, CImageObjectView*)
     if (action != kToolHalt)
         return;
     PaintCore* core = coreOf(tool);
+    if (!core)
+        return;
     if (core->paintFunc && tool->drawable)
         core->paintFunc(core, tool->drawable, kPaintStateFinish);
     DrawCoreStop(core->drawCore, tool);
@@ -424,7 +431,7 @@ void cursorCallback(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 {
     const PaintCore* core = coreOf(tool);
     const int kind = g_services->ActiveLayerKind(view);
-    if (kind < 0)
+    if (!core || kind < 0)
         return;
     const bool shift = (event->state & kToolKeyShift) != 0;
     const bool ctrlOrAlt = (event->state & (kToolKeyCtrl | kToolKeyAlt)) != 0;
@@ -440,9 +447,9 @@ void cursorCallback(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
 // in client coordinates moved to the middle of a zoomed pixel.
 void drawOutline(DrawCore* draw, ToolRecord* tool)
 {
-    if (!draw->canvas || !tool || !tool->privateRecord)
-        return;
     const PaintCore* core = coreOf(tool);
+    if (!draw->canvas || !core)
+        return;
     const double zoom = g_services->Zoom(draw->view);
     const int d = zoom > 1.0 ? static_cast<int>(zoom * 0.5 + 0.5) : 0;
     int lx = 0, ly = 0, cx = 0, cy = 0;

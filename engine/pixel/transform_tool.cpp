@@ -101,6 +101,8 @@ struct KindSteps {
 
 TransformBuffer* runStep(ToolRecord* tool, CImageObjectView* view, int step, const KindSteps& kind)
 {
+    if (!GetTransformCore(tool))
+        return nullptr;
     switch (step) {
     case kTransformStepInit:
         // A fresh frame has nothing to apply yet.
@@ -139,7 +141,9 @@ ToolRecord* kindNew(int type, TransformStepFunc step)
 
 TransformCore* GetTransformCore(ToolRecord* tool)
 {
-    return tool ? static_cast<TransformCore*>(tool->privateRecord) : nullptr;
+    // Another tool's private record is something else.
+    const bool transform = tool && tool->type >= kToolRotate && tool->type <= kToolSkew;
+    return transform ? static_cast<TransformCore*>(tool->privateRecord) : nullptr;
 }
 
 ToolRecord* TransformToolNew(int type, bool interactive)
@@ -173,6 +177,8 @@ void TransformToolFree(ToolRecord* tool)
 void TransformToolBounds(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     if (core->cutBuffer) {
         core->x1 = core->cutBuffer->x, core->y1 = core->cutBuffer->y;
         core->x2 = core->x1 + core->cutBuffer->width, core->y2 = core->y1 + core->cutBuffer->height;
@@ -200,13 +206,18 @@ void TransformToolSetupGuides(TransformCore* core)
 
 void TransformToolRecalc(ToolRecord* tool, CImageObjectView* view)
 {
+    TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     TransformToolBounds(tool);
-    GetTransformCore(tool)->step(tool, view, kTransformStepRecalc);
+    core->step(tool, view, kTransformStepRecalc);
 }
 
 void TransformToolTransformFrame(ToolRecord* tool)
 {
     TransformCore* core = GetTransformCore(tool);
+    if (!core)
+        return;
     const double frame[4][2] = { { double(core->x1), double(core->y1) }, { double(core->x2), double(core->y1) },
         { double(core->x1), double(core->y2) }, { double(core->x2), double(core->y2) } };
     for (int k = 0; k < 4; ++k)

@@ -40,6 +40,7 @@ class CSelection;
 class CSprite;
 struct CCmdUI;
 struct StrokePoint;
+struct ToolRecord;
 
 // Whether the views open a tablet context and take the pen's pressure. Off unless someone turns
 // it on: without it every tool event carries pressure 0.5.
@@ -183,6 +184,13 @@ public:
     bool IsQuickRoundRect() const;
     // Whether the current tool is carried out by the pixel engine's active tool.
     bool IsEngineTool() const;
+    // Whether the engine's active tool is this view's own: of the type its tool drives, bound to
+    // no other view and to no other document's picture (true for a tool the view carries out).
+    bool OwnsActiveTool() const;
+    // Before a press, right click, double click or arrow key reaches the engine's tool: the
+    // view's own tool record, made current afresh when another view's tool or an adjustment
+    // holds the active tool. Null when the view's tool drives no engine tool.
+    ToolRecord* OwnEngineTool();
     void RefreshToolOptions();
     // Clears the selection with an undo step and hides the ants.
     bool Deselect();
@@ -600,6 +608,8 @@ public:
     // ---- tool-option panels ----
     // The chosen tool's panel in the tool-options window (made on the first tool command).
     void ShowToolPanel(unsigned command);
+    // A transform or move tool just bound to the view shows its frame or outline at once.
+    void ShowBoundTool(ToolRecord* tool);
     // Commands 8663 and 8664: the air-brush or paint-brush panel run modally, its tool's options
     // read again after OK; false when no panel window can be had.
     bool RunOptionPanel(unsigned command);

@@ -231,7 +231,7 @@ void HistogramDialogHide()
     HistogramRecord* r = g_histogramRecord;
     if (r && r->dialog)
         r->dialog->Hide();
-    if (ToolRecord* tool = ActiveTool()) {
+    if (ToolRecord* tool = ActiveTool(); tool && tool->type == kToolHistogram) {
         tool->view = nullptr;
         tool->drawable = nullptr;
     }

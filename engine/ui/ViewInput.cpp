@@ -383,17 +383,15 @@ void CImageObjectView::OnKeyDown(int virtualKey)
                alt = KeyDown(platform::kVkMenu);
     if (m_nTool == 4)
         setCursor(m_cursors[alt ? kCursorZoomOut : kCursorZoomIn]);
-    ToolRecord* tool = ActiveTool();
-    if ((m_nTool == 38 || m_nTool == 10) && tool && IsArrowKey(virtualKey)) {
+    if ((m_nTool == 38 || m_nTool == 10) && IsArrowKey(virtualKey)) {
         ToolKeyEvent event;
         event.key = static_cast<std::uint32_t>(virtualKey);
         event.state = (ctrl ? kToolKeyCtrl : 0) | (shift ? kToolKeyShift : 0);
         if (m_nTool == 10 && alt)
             event.state |= kToolKeyAlt;
-        if (tool->arrowKeys) {
-            CommitPendingAdjustment();
+        CommitPendingAdjustment();
+        if (ToolRecord* tool = OwnEngineTool(); tool && tool->arrowKeys)
             tool->arrowKeys(tool, &event, this);
-        }
     }
     if (IsSelectionTool(m_nTool) && !alt && (ctrl || shift))
         OverrideSelectionMode(ctrl, shift);

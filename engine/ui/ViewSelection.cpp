@@ -639,7 +639,7 @@ bool CImageObjectView::FinishPolygon(POINT)
 
 void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
 {
-    ToolRecord* tool = ActiveTool();
+    ToolRecord* tool = OwnEngineTool();
     if (m_nTool == 45 && tool && !LassoSelectIsClosed(tool) && LassoSelectClose(tool)) {
         ToolEvent event;
         event.x = point.x, event.y = point.y;
@@ -654,7 +654,7 @@ void CImageObjectView::SelectionToolRButtonDown(unsigned flags, POINT point)
 
 bool CImageObjectView::SelectionToolDblClk(unsigned flags, POINT point)
 {
-    ToolRecord* tool = ActiveTool();
+    ToolRecord* tool = OwnEngineTool();
     if (m_nTool == 14)
         return m_bFeedback && FinishPolygon(point);
     if (m_nTool == 45 && tool) {

@@ -149,6 +149,38 @@ int LassoTool(int kind) { return kind == 0 ? 14 : kind == 2 ? 45 : 12; }
 
 bool IsPaintTool(int tool) { return tool == 8 || tool == 9 || tool == 16 || tool == 19 || tool == 20 || tool == 21; }
 
+// The engine tool a view's tool drives, and whether choosing it binds the new record to the view
+// and its picture at once.
+struct EngineToolOfView {
+    int type = -1; // none: the view carries the tool out itself
+    bool bind = false;
+};
+
+// The transform tool reads its kind from the profile when it is made: 0 rotate, 1 scale, 2 skew.
+void KeepTransformKind(int tool)
+{
+    if (tool >= 39 && tool <= 41)
+        platform::WriteProfileInt(kDefault, "transform", tool - 39);
+}
+
+EngineToolOfView EngineToolOf(int tool)
+{
+    switch (tool) {
+    case 20:
+        return { BlurKind() == 2 ? kToolSmudge : kToolConvolve, false };
+    case 31:
+        return { kToolCurves, false };
+    case 45:
+        return { kToolIntelligentScissors, false };
+    default:
+        break;
+    }
+    for (const ToolCommand& each : kToolCommands)
+        if (each.tool == tool && each.engineType >= 0)
+            return { each.engineType, (each.steps & kBindTool) != 0 };
+    return {};
+}
+
 int QuickBrushType()
 {
     if (!QuickPaintOn)
@@ -465,7 +497,9 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
         tool = LassoTool(LassoKind());
         engineType = tool == 45 ? kToolIntelligentScissors : -1;
     }
-    if (tool == m_nTool)
+    // The tool already chosen stays as it is, unless something else (an adjustment, another
+    // picture's view) has taken the engine's tool from it: then its record is made afresh.
+    if (tool == m_nTool && OwnsActiveTool())
         return true;
     // A curve left open ends unpainted with the tool it belongs to.
     CurveStrokeAbandon(this, true);
@@ -485,13 +519,13 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
         platform::WriteProfileInt(kDefault, "draw tool", id == 43645 ? 0 : 4);
         break;
     case 43649:
-        platform::WriteProfileInt(kDefault, "rotate", 1), platform::WriteProfileInt(kDefault, "transform", 0);
+        platform::WriteProfileInt(kDefault, "rotate", 1);
         break;
     case 8661:
-        platform::WriteProfileInt(kDefault, "rotate", 0), platform::WriteProfileInt(kDefault, "transform", 1);
+        platform::WriteProfileInt(kDefault, "rotate", 0);
         break;
     case 10869:
-        platform::WriteProfileInt(kDefault, "rotate", 2), platform::WriteProfileInt(kDefault, "transform", 2);
+        platform::WriteProfileInt(kDefault, "rotate", 2);
         break;
     case 10863:
     case 10864:
@@ -505,6 +539,7 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
     if (!keepEngine)
         ActiveToolFree();
     m_nTool = tool;
+    KeepTransformKind(tool);
     if (!keepEngine) {
         if (tool == 20)
             engineType = BlurKind() == 2 ? kToolSmudge : kToolConvolve;
@@ -529,14 +564,53 @@ bool CImageObjectView::OnToolCommand(unsigned commandId)
     // The frame (and the rotate tool's centre) shows at once, in the panel just shown, and the
     // move tool's outline is up before its first press.
     if (ToolRecord* bound = ActiveTool(); bound && (command->steps & kBindTool) && !keepEngine
-        && bound->type == engineType) {
-        if (engineType == kToolRotate || engineType == kToolScale || engineType == kToolSkew)
-            TransformToolActivate(bound, this);
-        else if (engineType == kToolMove)
-            MoveToolShowOutline(bound, this);
-    }
+        && bound->type == engineType)
+        ShowBoundTool(bound);
     RefreshFrameToolButtons();
     return true;
+}
+
+void CImageObjectView::ShowBoundTool(ToolRecord* tool)
+{
+    if (tool->type == kToolRotate || tool->type == kToolScale || tool->type == kToolSkew)
+        TransformToolActivate(tool, this);
+    else if (tool->type == kToolMove)
+        MoveToolShowOutline(tool, this);
+}
+
+bool CImageObjectView::OwnsActiveTool() const
+{
+    const int type = EngineToolOf(m_nTool).type;
+    if (type < 0)
+        return true;
+    const ToolRecord* tool = ActiveTool();
+    if (!tool || tool->type != type)
+        return false;
+    // Bound to no view yet (chosen, not pressed) or to this one, and on none of another
+    // document's pictures.
+    return (!tool->view || tool->view == this) && (!tool->drawable || GetDocument().OwnsImage(tool->drawable));
+}
+
+ToolRecord* CImageObjectView::OwnEngineTool()
+{
+    const EngineToolOfView own = EngineToolOf(m_nTool);
+    if (own.type < 0)
+        return nullptr;
+    if (OwnsActiveTool())
+        return ActiveTool();
+    // Another view's tool, or an adjustment's, would otherwise take this view's press: the
+    // view's own tool is made again, as choosing it does.
+    KeepTransformKind(m_nTool);
+    ToolRecord* tool = ActiveToolNew(own.type);
+    if (!tool)
+        return nullptr;
+    if (m_nTool == 20)
+        tool->toggled = BlurKind() == 1 ? 1 : 0;
+    if (own.bind) {
+        ActiveToolInit(own.type, this, GetDocument().GetActiveImage());
+        ShowBoundTool(tool);
+    }
+    return tool;
 }
 
 void CImageObjectView::RefreshFrameToolButtons()
@@ -1142,49 +1216,45 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
     InstallEditingViewServices();
     CImageDoc& doc = GetDocument();
     CDibImage* image = doc.GetActiveImage();
-    ToolRecord* tool = ActiveTool();
-    if (!tool || !image)
+    if (!image)
         return;
+    const ToolRecord* before = ActiveTool();
+    const int beforeId = before ? before->id : -1;
+    ToolRecord* tool = OwnEngineTool();
+    if (!tool)
+        return;
+    // The view's own tool is current: its options are read again for this press.
     if (m_nTool != 31)
         ActiveToolInit(tool->type, this, image);
-    auto makeCurrent = [&tool](int type) {
-        if (tool->type != type)
-            tool = ActiveToolNew(type);
-        return tool != nullptr;
-    };
     unsigned label = 0;
     switch (m_nTool) {
     case 8:
-        makeCurrent(kToolPencil), label = 8713;
+        label = 8713;
         break;
     case 9:
-        makeCurrent(kToolPaintbrush), label = 8676;
+        label = 8676;
         break;
-    case 16: {
-        const bool wasCurrent = tool->type == kToolEraser;
-        makeCurrent(kToolEraser), label = 8677;
-        if (wasCurrent && !QuickPaintOn)
+    case 16:
+        label = 8677;
+        // An eraser that was current already reads its brush from the profile again.
+        if (tool->id == beforeId && !QuickPaintOn)
             CurrentBrushIndex = platform::GetProfileInt("brush", "10877", 5);
         break;
-    }
     case 19:
-        makeCurrent(kToolAirbrush), label = 8675;
+        label = 8675;
         break;
     case 20: {
         const int kind = BlurKind();
-        makeCurrent(kind == 2 ? kToolSmudge : kToolConvolve);
         label = kind == 1 ? 8679 : kind == 2 ? 8680 : 8678;
         break;
     }
     case 21:
-        makeCurrent(kToolDodgeBurn);
         label = platform::GetProfileInt("db", "type", 0) == 0 ? 8681 : 8682;
         break;
     case 22:
-        makeCurrent(kToolClone), label = 8684;
+        label = 8684;
         break;
     case 23: {
-        makeCurrent(kToolBucketFill);
         const POINT canvas = ClientToCanvas(x, y);
         auto inside = [&doc, canvas] {
             const RECT b = doc.GetSelectionBounds();
@@ -1198,14 +1268,9 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
         }
         break;
     }
-    case 30:
-        makeCurrent(kToolBlend);
-        break;
     default:
         break;
     }
-    if (!tool)
-        return;
     // A painting tool asks for a text layer to become pixels before its undo step is taken: the
     // conversion gives the layer a new image, and the step and the stroke belong on that one.
     if (label != 0) {
@@ -1226,7 +1291,7 @@ void CImageObjectView::StartEngineTool(unsigned flags, int x, int y)
 
 void CImageObjectView::ToolMotion(unsigned flags, int x, int y)
 {
-    ToolRecord* tool = ActiveTool();
+    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
     if (!tool || !m_bDragging || (x == m_ptPrev.x && y == m_ptPrev.y))
         return;
     m_ptEnd = m_ptPrev = POINT { x, y };
@@ -1249,7 +1314,7 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
         return;
     m_bDragging = 0;
     SetCapture(false);
-    ToolRecord* tool = ActiveTool();
+    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
     if (!tool || !GetDocument().GetActiveImage() || tool->state != kToolActive)
         return;
     ToolEvent event;
@@ -1296,7 +1361,8 @@ void CImageObjectView::EndGuideDrag(QPoint point, Qt::MouseButtons buttons, Qt::
 
 void CImageObjectView::ToolCursorUpdate(int x, int y)
 {
-    ToolRecord* tool = ActiveTool();
+    // Passing over the picture takes no tool from another view: only the view's own shows.
+    ToolRecord* tool = OwnsActiveTool() ? ActiveTool() : nullptr;
     if (!tool || !tool->cursorUpdate)
         return;
     ToolEvent event;

@@ -39,12 +39,6 @@ namespace {
 
 AdjustmentFileChooser g_fileChooser;
 
-void hideTool(int toolType)
-{
-    if (AdjustmentDialogHost* host = GetAdjustmentDialogHost())
-        host->Hide(toolType);
-}
-
 AdjustmentWidgetEvent eventAt(int kind, QPoint at)
 {
     return AdjustmentWidgetEvent { kind, at.x(), at.y() };
@@ -316,13 +310,13 @@ void CLevelsDlg::OnOK()
     if (!CheckValues({ lowInput, highInput, lowOutput, highOutput }))
         return;
     LevelsApply(LevelsDialogRecord());
-    hideTool(kToolLevels);
+    EndAdjustmentTool(kToolLevels);
 }
 
 void CLevelsDlg::OnCancel()
 {
     LevelsCancel(LevelsDialogRecord());
-    hideTool(kToolLevels);
+    EndAdjustmentTool(kToolLevels);
 }
 
 void CLevelsDlg::Hide()
@@ -467,13 +461,13 @@ void CCurvesDlg::Redraw(int flags)
 void CCurvesDlg::OnOK()
 {
     CurvesApply(CurvesDialogRecord());
-    hideTool(kToolCurves);
+    EndAdjustmentTool(kToolCurves);
 }
 
 void CCurvesDlg::OnCancel()
 {
     CurvesCancelActive(CurvesDialogRecord());
-    hideTool(kToolCurves);
+    EndAdjustmentTool(kToolCurves);
 }
 
 void CCurvesDlg::mousePressEvent(QMouseEvent* event)
@@ -565,12 +559,14 @@ void CHistogramDlg::OnToolStarted()
 void CHistogramDlg::OnOK()
 {
     HistogramDialogHide();
+    EndAdjustmentTool(kToolHistogram);
 }
 
 void CHistogramDlg::OnCancel()
 {
     // Escape too: the tool keeps running only while its dialog shows.
     HistogramDialogHide();
+    EndAdjustmentTool(kToolHistogram);
 }
 
 void CHistogramDlg::Show()
@@ -719,13 +715,13 @@ void CThresholdDlg::OnOK()
     if (!CheckValues({ low, high }))
         return;
     ThresholdApply();
-    hideTool(kToolThreshold);
+    EndAdjustmentTool(kToolThreshold);
 }
 
 void CThresholdDlg::OnCancel()
 {
     ThresholdCancel();
-    hideTool(kToolThreshold);
+    EndAdjustmentTool(kToolThreshold);
 }
 
 } // namespace engine

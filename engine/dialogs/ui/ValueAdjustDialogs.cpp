@@ -28,12 +28,6 @@ namespace engine {
 
 namespace {
 
-void hideTool(int toolType)
-{
-    if (AdjustmentDialogHost* host = GetAdjustmentDialogHost())
-        host->Hide(toolType);
-}
-
 QComboBox* rangeListOf(QWidget* parent, std::initializer_list<unsigned> names)
 {
     auto* list = new QComboBox(parent);
@@ -81,7 +75,7 @@ void CValueAdjustDlg::AddButtons()
 void CValueAdjustDlg::EndAdjustment(int toolType, void (*end)())
 {
     end();
-    hideTool(toolType);
+    EndAdjustmentTool(toolType);
     ResetValues();
 }
 
@@ -243,13 +237,13 @@ void CPosterizeDlg::OnOK()
     if (!CheckValues(values))
         return;
     PosterizeApply();
-    hideTool(kToolPosterize);
+    EndAdjustmentTool(kToolPosterize);
 }
 
 void CPosterizeDlg::OnCancel()
 {
     PosterizeCancel();
-    hideTool(kToolPosterize);
+    EndAdjustmentTool(kToolPosterize);
 }
 
 // ---- Tolerance ----
