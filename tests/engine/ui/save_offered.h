@@ -33,7 +33,8 @@ inline void SaveThenRemove(engine::CImageDoc* doc, const std::filesystem::path& 
 inline void ExpectSaveOffered(
     engine::CMainFrame* frame, engine::CImageDoc* doc, const std::filesystem::path& file, bool offered)
 {
-    EXPECT_EQ(doc->IsModified(), offered);
+    // Not asserted only: unasked, the close below would take the document away.
+    ASSERT_EQ(doc->IsModified(), offered);
     if (offered) {
         std::vector<std::string> asked;
         const platform::MessageBoxHandler previous
