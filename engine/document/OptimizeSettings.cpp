@@ -437,6 +437,13 @@ void OptimizeSettings::ForgetChange()
     beforeChange_.reset();
 }
 
+void OptimizeSettings::RevertChange()
+{
+    if (beforeChange_)
+        AssignSettings(*beforeChange_);
+    ForgetChange();
+}
+
 void OptimizeSettings::pushSnapshotOf(unsigned textId, const OptimizeSettings& saved)
 {
     if (!document)

@@ -110,6 +110,8 @@ public:
     void CommitChange(unsigned textId);
     // The changes not committed are dropped (Close): no step, and the settings count as unchanged.
     void ForgetChange();
+    // As ForgetChange, and the settings from before those changes come back.
+    void RevertChange();
 
     // Copies the palette into the custom palette block, made when missing; false when memory
     // is short.

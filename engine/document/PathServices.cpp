@@ -22,8 +22,15 @@ public:
     PathRecord* DocumentPath(CImageDoc* document) override { return document ? document->pathRecord.get() : nullptr; }
     void ReplaceDocumentPath(CImageDoc* document, std::unique_ptr<PathRecord> path) override
     {
-        if (document)
-            document->pathRecord = std::move(path);
+        if (!document)
+            return;
+        const PathRecord* old = document->pathRecord.get();
+        const bool changed = old && path ? !(*old == *path) : old != path.get();
+        document->pathRecord = std::move(path);
+        // The file keeps the path, and a new path is no undo step: it is unsaved work all the
+        // same, which Save must write and closing must ask about.
+        if (changed)
+            document->RaiseChangeCount();
     }
     CChannel* DocumentSelection(CImageDoc* document) override { return document ? document->selection : nullptr; }
 };

@@ -468,13 +468,10 @@ void BezierStoreAsPath(BezierCurve* curve, CImageObjectView* view)
     CImageDoc* document = services.ViewDocument(view);
     if (!document)
         return;
-    if (PathRecord* path = services.DocumentPath(document)) {
-        path->points = PathFromBezier(curve);
-        path->closed = curve->closed ? 1 : 0;
-        path->state = curve->state;
-        return;
-    }
-    services.ReplaceDocumentPath(document, PathNew(1, PathFromBezier(curve), curve->closed != 0, curve->state, 0));
+    // Replaced, not edited in place: the document learns of every change of the path it keeps.
+    const PathRecord* path = services.DocumentPath(document);
+    services.ReplaceDocumentPath(document,
+        PathNew(path ? path->kind : 1, PathFromBezier(curve), curve->closed != 0, curve->state, path ? path->reserved : 0));
 }
 
 // ---- the path tool's side ----

@@ -11,6 +11,7 @@ struct PathPoint {
     std::int32_t type = 1; // 1 anchor, 2 control point, 3 anchor starting a new stroke
     double x = 0;
     double y = 0;
+    bool operator==(const PathPoint&) const = default;
 };
 
 struct PathRecord {
@@ -19,6 +20,7 @@ struct PathRecord {
     std::uint8_t closed = 0;
     std::int32_t state = 0; // the bezier tool state to restore
     std::int32_t reserved = 0;
+    bool operator==(const PathRecord&) const = default;
 };
 
 } // namespace engine

@@ -402,8 +402,12 @@ void CChannelBar::SetRowShown(int row, bool shown)
     if (!item || !item->document)
         return;
     if (item->kind == ChannelListItem::kSaved) {
-        if (item->channel && item->channel->mask)
+        // The file keeps whether a saved channel shows, as it keeps its name and colour: a change
+        // is unsaved work. The colour channels' eyes only choose what the view shows.
+        if (item->channel && item->channel->mask && ImageVisible(*item->channel->mask) != shown) {
             SetImageVisible(*item->channel->mask, shown);
+            item->document->RaiseChangeCount();
+        }
     } else {
         item->document->SetChannelVisible(item->kind, shown ? 1 : 0);
     }

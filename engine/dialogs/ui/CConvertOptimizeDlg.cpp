@@ -709,13 +709,11 @@ void CConvertOptimizeDlg::OnLoadScript()
 void CConvertOptimizeDlg::OnClose()
 {
     if (settings_.dirty) {
-        // What "Optimize" did not commit goes: the profile holds the last committed values.
-        settings_.LoadProfileSettings();
-        settings_.ForgetChange();
-        ArrangeForFormat();
-        settings_.UpdateBitDepth();
-        EnablePaletteControls(settings_.indexMode != 0);
-        RefreshControls();
+        // What "Optimize" did not commit goes, and this picture's settings from before it come
+        // back. Not the profile's: every picture's window writes that one section, and an undo
+        // since the last "Optimize" has left the settings elsewhere than the profile says.
+        settings_.RevertChange();
+        SettingsReplaced();
     }
     hide();
 }

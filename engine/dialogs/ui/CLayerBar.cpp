@@ -725,6 +725,7 @@ void CLayerBar::OnListItemClicked(int row, int x)
     if (x < kBox) {
         if (CDibImage* image = layer->GetImage()) {
             SetImageVisible(*image, !ImageVisible(*image));
+            MarkKeptChange();
             item->visible = ImageVisible(*image);
             DrawVisibilityBox(*item);
             InvalidateLayerArea(layer);
@@ -767,10 +768,12 @@ void CLayerBar::BoxClick(LayerListItem& item, int x, bool control, bool alt)
         if (target != kMaskBox)
             return;
         layer->ToggleMaskEnabled();
+        MarkKeptChange();
     } else if (alt) {
         if (target != kMaskBox)
             return;
         layer->ToggleMaskFlag();
+        MarkKeptChange();
     } else {
         if ((target == kMaskBox) == item.maskIsTarget)
             return;
@@ -780,6 +783,15 @@ void CLayerBar::BoxClick(LayerListItem& item, int x, bool control, bool alt)
 }
 
 // ---- the options and buttons ----
+
+// A change the document's file keeps, in the layered file or in the flattened picture, is
+// unsaved work though it is no undo step: Save must write it and closing must ask. The link and
+// lock flags and the mask's edit target are kept by neither and change nothing saved.
+void CLayerBar::MarkKeptChange()
+{
+    if (document_)
+        document_->RaiseChangeCount();
+}
 
 void CLayerBar::InvalidateLayerArea(CSprite* layer)
 {
@@ -799,6 +811,7 @@ void CLayerBar::OnModeChanged()
     const CDibImage* image = layer ? layer->GetImage() : nullptr;
     if (image && image->alpha && layer->paintMode != modeIndex_ && modeIndex_ >= 0) {
         layer->paintMode = modeIndex_;
+        MarkKeptChange();
         InvalidateLayerArea(layer);
     }
 }
@@ -812,6 +825,7 @@ void CLayerBar::OnOpacityChanged()
     CSprite* layer = document_->activeLayer;
     if (layer && layer->opacity != opacityValue_) {
         layer->opacity = opacityValue_;
+        MarkKeptChange();
         InvalidateLayerArea(layer);
     }
 }
@@ -822,8 +836,11 @@ void CLayerBar::OnLockTransparency()
         return;
     lockTransparencyValue_ = lockTransparency_->isChecked() ? 1 : 0;
     platform::WriteProfileInt("image", "lock transparency", lockTransparencyValue_);
-    if (CSprite* layer = document_->activeLayer)
+    CSprite* layer = document_->activeLayer;
+    if (layer && layer->lockTransparency != lockTransparencyValue_) {
         layer->lockTransparency = lockTransparencyValue_;
+        MarkKeptChange();
+    }
 }
 
 void CLayerBar::OnLock()

@@ -120,6 +120,7 @@ private:
     void PostViewCommand(unsigned command);
     void UpdateLayerMenu();
     void InvalidateLayerArea(CSprite* layer);
+    void MarkKeptChange();
 
     CMainFrame* frame_;
     CImageListBox* list_ = nullptr;

@@ -279,12 +279,17 @@ TEST(BezierStoreTest, CurveBecomesTheDocumentsPathWithSubCurveBreaks)
     EXPECT_EQ(services.path->points[13].type, 2);
     EXPECT_EQ(services.path->state, 2);
     EXPECT_EQ(services.path->closed, 0);
-    // The next store changes the path in place.
+    // The next store hands the document a new path too, so that it learns of the change; the
+    // path's own kind and spare value stay.
+    services.path->kind = 5, services.path->reserved = 9;
     curve->closed = 1, curve->state = kBezierEditing;
     BezierStoreAsPath(curve.get(), services.view());
-    EXPECT_EQ(services.replaced, 1);
+    EXPECT_EQ(services.replaced, 2);
     EXPECT_EQ(services.path->closed, 1);
     EXPECT_EQ(services.path->state, 4);
+    EXPECT_EQ(services.path->kind, 5);
+    EXPECT_EQ(services.path->reserved, 9);
+    EXPECT_EQ(services.path->points.size(), 14u);
 }
 
 void drawNothing(DrawCore*, ToolRecord*) {}

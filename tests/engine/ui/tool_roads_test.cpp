@@ -3,13 +3,16 @@
 #include "engine/core/DibImage.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/CloneSmudgeTools.h"
+#include "engine/document/SaveFormats.h"
 #include "engine/pixel/channel.h"
+#include "engine/pixel/paths.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 #include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/save_offered.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +20,19 @@
 #include <QApplication>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace engine {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ToolRoads : public enginetest::UiFixture {
 protected:
@@ -135,6 +147,60 @@ TEST_F(ToolRoads, ADoubleClickClosesThePathTheDocumentKeeps)
     EXPECT_TRUE(doc->pathRecord->closed);
     ClickCanvas(view, 70, 50);
     EXPECT_EQ(SelectedAt(doc, { { 70, 50 }, { 5, 140 } }), (std::vector<int> { 255, 0 }));
+}
+
+// The document's path is saved with the picture, and no change of it is an undo step: drawn with
+// the path tool, made from the selection or loaded from a path file, it is unsaved work that
+// closing asks about and Save writes.
+TEST_F(ToolRoads, EveryNewPathIsUnsavedWork)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    doc->fileType = kFileTypeOwn;
+    const fs::path folder = fs::path(TESS_BUILD_DIR) / ("tool_roads_path_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "picture.vka";
+    const fs::path pathFile = folder / "loaded.pth";
+    {
+        const auto loaded = PathNew(1, { PathPointNew(1, 5, 5), PathPointNew(2, 9, 7), PathPointNew(2, 30, 40) }, false, 2, 0);
+        std::ofstream(pathFile) << PathWriteText(*loaded);
+    }
+    CImageObjectView::PathFileHook = [&](CImageObjectView*, bool, const std::string&) { return pathFile.string(); };
+    struct Row {
+        const char* road;
+        std::function<void()> before; // done before the save
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        { "path tool",
+            [&] { ASSERT_TRUE(frame->RouteCommand(10860)); },
+            [&] {
+                ClickCanvas(view, 20, 20);
+                ClickCanvas(view, 120, 20);
+            } },
+        { "another anchor", [] {}, [&] { ClickCanvas(view, 70, 100); } },
+        { "Selection to Path",
+            [&] {
+                // Greyed while the path tool is the picture's tool: the marquee first.
+                ASSERT_TRUE(frame->RouteCommand(43646));
+                ASSERT_TRUE(frame->RouteCommand(43777)); // Select All
+            },
+            [&] { ASSERT_TRUE(frame->RouteCommand(8731)); } },
+        { "Load Path", [] {}, [&] { ASSERT_TRUE(frame->RouteCommand(8733)); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.road);
+        row.before();
+        enginetest::SaveThenRemove(doc, file);
+        const std::unique_ptr<PathRecord> before = PathCopy(doc->pathRecord.get());
+        row.act();
+        ASSERT_NE(doc->pathRecord, nullptr);
+        ASSERT_TRUE(!before || !(*before == *doc->pathRecord)) << "the path stayed as it was";
+        enginetest::ExpectSaveOffered(frame, doc, file, true);
+    }
+    CImageObjectView::PathFileHook = nullptr;
+    fs::remove_all(folder);
 }
 
 // The scale tool's frame stands round the picture as the tool is chosen; its corner dragged with

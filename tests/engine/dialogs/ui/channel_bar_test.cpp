@@ -8,6 +8,7 @@
 #include "engine/dialogs/ui/CImageListBox.h"
 #include "engine/dialogs/ui/EffectDialogKit.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/SaveFormats.h"
 #include "engine/pixel/channel.h"
 #include "engine/pixel/preview_cache.h"
 #include "engine/pixel/tools.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/FrameColorBars.h"
 #include "platform/profile.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/ui/save_offered.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,84 @@ TEST_F(ChannelBar, ChangedChannelOptionsAreUnsavedWorkAndUnchangedOnesAreNot)
     }
     EXPECT_STREQ(saved->GetName(), "Sky");
     EXPECT_EQ(saved->opacity, 102);
+    std::filesystem::remove(file);
+}
+
+// Every control of the window that changes what the layered file keeps (a saved channel shown or
+// hidden, the channels and their order, the selection) leaves the picture changed, undo step or
+// not: closing asks, and the frame's Save writes. The colour channels' eyes and the rows picked
+// for editing change nothing that is saved.
+TEST_F(ChannelBar, EveryControlThatChangesWhatIsSavedLeavesThePictureChanged)
+{
+    CChannelBar* bar = Show(60, 40);
+    ASSERT_NE(bar, nullptr);
+    AddChannel(0, 0, 10, 10);
+    bar->OnIdleUpdate();
+    ASSERT_EQ(bar->RowCount(), 4);
+    doc->fileType = kFileTypeOwn;
+    const std::filesystem::path file
+        = std::filesystem::path(platform::ProfileFilePath()).parent_path() / "channel_controls.vka";
+    const auto click = [&](int row, int x, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QTest::mouseClick(bar->List()->viewport(), Qt::LeftButton, keys, RowPoint(*bar, row, x));
+        bar->OnIdleUpdate();
+    };
+    const auto button = [&](const char* id) {
+        QTest::mouseClick(bar->findChild<QPushButton*>(id), Qt::LeftButton);
+        QApplication::processEvents();
+        bar->OnIdleUpdate();
+    };
+    const auto state = [&] {
+        std::string text;
+        for (int row = 0; row < bar->RowCount(); ++row)
+            text += bar->RowShown(row) ? 's' : '-';
+        for (int kind = 0; kind < 3; ++kind)
+            text += doc->IsChannelEditable(kind) ? 'e' : '-';
+        text += ' ' + std::to_string(doc->IndexOfSavedChannel(doc->activeChannel));
+        for (const CChannel* each : doc->savedChannels)
+            text += std::string(" ") + each->GetName();
+        text += doc->selection->IsEmpty() ? " none" : " selected";
+        return text;
+    };
+    struct Row {
+        const char* control;
+        std::function<void()> act;
+        bool kept;
+    };
+    // In order, on the document as the rows before left it; row 3 is the first saved channel.
+    const Row rows[] = {
+        { "the saved row left, which lets the colour rows be used", [&] { click(3, 100); }, false },
+        { "Red's eye", [&] { click(0, 10); }, false },
+        { "the saved channel's eye", [&] { click(3, 10); }, true },
+        { "Shift on Red's eye, the saved channel hidden already", [&] { click(0, 10, Qt::ShiftModifier); }, false },
+        { "Shift on Red's eye again, every row shown", [&] { click(0, 10, Qt::ShiftModifier); }, true },
+        { "the saved row picked", [&] { click(3, 100); }, false },
+        { "Duplicate", [&] { button("38003"); }, true },
+        { "Down", [&] { button("37998"); }, true },
+        { "Delete", [&] { button("37996"); }, true },
+        { "New",
+            [&] {
+                Answer([](QDialog& dialog) { dialog.accept(); });
+                button("37999");
+            },
+            true },
+        { "Replace Selection",
+            [&] {
+                QTest::mousePress(bar->List()->viewport(), Qt::RightButton, Qt::NoModifier, RowPoint(*bar, 4, 100));
+                ASSERT_TRUE(bar->ContextMenu()->isVisible());
+                bar->ContextMenu()->findChild<QAction*>("8688")->trigger();
+                bar->ContextMenu()->hide();
+                bar->OnIdleUpdate();
+            },
+            true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        enginetest::SaveThenRemove(doc, file);
+        const std::string before = state();
+        row.act();
+        ASSERT_NE(state(), before) << "the control changed nothing";
+        enginetest::ExpectSaveOffered(frame, doc, file, row.kept);
+    }
     std::filesystem::remove(file);
 }
 

@@ -530,6 +530,63 @@ TEST_F(ConvertOptimize, CloseAfterAnUndoKeepsWhatTheUndoGaveBack)
     EXPECT_EQ(at<QLineEdit>(1433)->text(), "60");
 }
 
+// Close gives back this picture's own settings from before the change it drops, never the
+// profile's: an undo since the last "Optimize" and another picture's "Optimize" both leave the
+// one shared profile section holding other values.
+TEST_F(ConvertOptimize, CloseGivesBackThisPicturesSettingsFromBeforeTheChange)
+{
+    settings().format = kOptimizeJpg;
+    settings().quality = 60;
+    CConvertOptimizeDlg* dialog = open();
+    ASSERT_TRUE(dialog);
+    const auto type = [](QLineEdit* edit, const char* quality) {
+        edit->selectAll();
+        QTest::keyClicks(edit, quality);
+    };
+
+    // Optimize, Undo, another change, Close: the values the undo gave back stay.
+    type(at<QLineEdit>(1433), "80");
+    click(1);
+    FindDocumentCommand(57643)->handler(doc);
+    ASSERT_EQ(settings().quality, 60);
+    type(at<QLineEdit>(1433), "70");
+    const int steps = doc.undoStepCount();
+    click(2);
+    EXPECT_EQ(settings().quality, 60);
+    EXPECT_EQ(settings().format, kOptimizeJpg);
+    EXPECT_EQ(settings().dirty, 0);
+    EXPECT_EQ(doc.undoStepCount(), steps) << "Close makes no step";
+    runCommand();
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "60");
+
+    // Another picture's window commits PNG with its own quality to the shared section.
+    CImageDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    other.optimize->format = kOptimizeJpg;
+    other.optimize->quality = 45;
+    FindDocumentCommand(43800)->handler(other);
+    QApplication::processEvents();
+    auto* otherWindow = dynamic_cast<CConvertOptimizeDlg*>(other.optimize->window.get());
+    ASSERT_TRUE(otherWindow);
+    control<QComboBox>(*otherWindow, 1304)->setCurrentIndex(kOptimizePng);
+    QTest::mouseClick(control<QPushButton>(*otherWindow, 1), Qt::LeftButton);
+    ASSERT_EQ(platform::GetProfileInt(kOptimizeSection, "format", -1), kOptimizePng);
+    QTest::mouseClick(control<QPushButton>(*otherWindow, 2), Qt::LeftButton);
+
+    // This picture's change dropped by Close gives back its own JPEG settings.
+    type(at<QLineEdit>(1433), "30");
+    const int stepsBeforeClose = doc.undoStepCount();
+    click(2);
+    EXPECT_EQ(settings().format, kOptimizeJpg);
+    EXPECT_EQ(settings().quality, 60);
+    EXPECT_EQ(doc.undoStepCount(), stepsBeforeClose);
+    runCommand();
+    EXPECT_EQ(at<QComboBox>(1304)->currentIndex(), kOptimizeJpg);
+    EXPECT_EQ(at<QLineEdit>(1433)->text(), "60");
+    EXPECT_TRUE(at<QGroupBox>(1445)->isVisible());
+    other.optimize->window.reset();
+}
+
 TEST_F(ConvertOptimize, SaveAfterARefusedQualitySavesNothing)
 {
     settings().format = kOptimizeJpg;

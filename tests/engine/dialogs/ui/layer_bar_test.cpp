@@ -11,6 +11,7 @@
 #include "engine/dialogs/ui/CTextDlg.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/SaveFormats.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/brush.h"
 #include "engine/pixel/channel.h"
@@ -18,6 +19,7 @@
 #include "platform/profile.h"
 #include "platform/ui/slideredit.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/ui/save_offered.h"
 
 #include "tests/support/slider_popup.h"
 
@@ -366,6 +368,75 @@ TEST_F(LayerBar, ModeOpacityLocksAndButtonsActOnTheActiveLayer)
     Idle();
     EXPECT_EQ(bar->RowCount(), 4);
     enginetest::UiFixture::SaveGrab(*bar, "layer_bar_options");
+}
+
+// Every control of the window that changes what the saved picture keeps (the layered file, or
+// the flattened picture with its shown layers, modes, opacities and applied masks) leaves the
+// picture changed, though none is an undo step: closing asks, and the frame's Save writes. The
+// link and lock boxes and the mask's edit target change nothing that is saved.
+TEST_F(LayerBar, EveryControlThatChangesWhatIsSavedLeavesThePictureChanged)
+{
+    OpenLayeredDocument();
+    CLayerBar* bar = ShowLayers();
+    ASSERT_NE(bar, nullptr);
+    const fs::path file = fs::path(TESS_BUILD_DIR) / ("layer_bar_kept_" + std::to_string(::getpid()) + ".vka");
+    doc->fileType = kFileTypeOwn;
+    auto* mode = bar->findChild<QComboBox*>("11018");
+    auto* opacity = bar->findChild<platform::wcSliderButton*>("1426");
+    auto* lockTransparency = bar->findChild<QCheckBox*>("1339");
+    auto* lock = bar->findChild<QCheckBox*>("1708");
+    const auto layerState = [&] {
+        std::string state;
+        for (const CSprite* l : doc->layers.layers)
+            state += std::to_string(ImageVisible(*l->GetImage())) + std::to_string(l->linked) + ' '
+                + std::to_string(l->paintMode) + ' ' + std::to_string(l->opacity) + ' '
+                + std::to_string(l->lockTransparency) + std::to_string(l->locked) + std::to_string(l->maskEditing)
+                + std::to_string(l->maskEnabled) + std::to_string(l->maskFlag) + '\n';
+        return state;
+    };
+    struct Row {
+        const char* control;
+        std::function<void()> act;
+        bool kept;
+    };
+    // In order, on the document as the rows before left it: "Disk" (row 2, with its mask) is the
+    // active layer throughout.
+    const Row rows[] = {
+        { "eye", [&] { Click(*bar, 1, 10); }, true },
+        { "link", [&] { Click(*bar, 0, 40); }, false },
+        { "mode",
+            [&] {
+                // Clicked, its list closed again, then the next mode by the arrow key.
+                QTest::mouseClick(mode, Qt::LeftButton);
+                testkeys::Click(Qt::Key_Escape);
+                testkeys::Click(Qt::Key_Down);
+            },
+            true },
+        { "opacity",
+            [&] {
+                QTest::mouseClick(opacity, Qt::LeftButton, {}, QPoint(4, opacity->height() / 2));
+                QTest::keyClick(opacity, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(opacity, "40");
+            },
+            true },
+        { "lock transparency",
+            [&] { QTest::mouseClick(lockTransparency, Qt::LeftButton, {}, QPoint(6, lockTransparency->height() / 2)); },
+            true },
+        { "lock", [&] { QTest::mouseClick(lock, Qt::LeftButton, {}, QPoint(6, lock->height() / 2)); }, false },
+        { "edit target", [&] { Click(*bar, 2, 2 * 32 + 10); }, false },
+        { "apply mask", [&] { Click(*bar, 2, 3 * 32 + 10, Qt::ControlModifier); }, true },
+        { "show mask", [&] { Click(*bar, 2, 3 * 32 + 10, Qt::AltModifier); }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        enginetest::SaveThenRemove(doc, file);
+        const std::string before = layerState();
+        row.act();
+        Idle();
+        ASSERT_NE(layerState(), before) << "the control changed nothing";
+        enginetest::ExpectSaveOffered(frame, doc, file, row.kept);
+    }
+    fs::remove(file);
 }
 
 // A floating layer is the only row that can be picked; Glue anchors it.
