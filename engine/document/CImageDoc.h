@@ -166,8 +166,12 @@ public:
     void SetPathName(const std::string& path, bool addToRecent = true);
     const std::string& GetTitle() const { return title_; }
     void SetTitle(const std::string& title);
-    bool IsModified() const { return modified_; }
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    // Changed exactly when the picture's steps no longer stand where they stood at the last save
+    // or open, Undo and Redo across that point included, or when a change with no step of its
+    // own came since.
+    bool IsModified() const { return savePointLost_ || newestChange() != savePoint_; }
+    // false: the picture as it stands is what its file holds; true: it differs, whatever Undo does.
+    void SetModifiedFlag(bool modified = true);
     // Out of the edit mode the modified flag is the other mode's file's: whether the layered
     // image still holds changes it had when the edit mode was left.
     bool ImageUnsavedOutsideEditMode() const { return viewMode != kViewEdit && imageModified_; }
@@ -898,7 +902,14 @@ private:
     // Makes the image (taken over) the locked "Background" layer and the canvas its size.
     CSprite* addBackgroundLayer(CDibImage* image);
     void storeDocumentFile(platform::CArchive& ar);
-    bool modified_ = false;
+    // The change that stood newest at the last save or open, and whether the picture has since
+    // changed in a way no Undo takes back.
+    std::uint64_t savePoint_ = 0;
+    bool savePointLost_ = false;
+    std::uint64_t lastSerial_ = 0;
+    // The change that the oldest kept step stands on: the newest one of the steps freed before it.
+    std::uint64_t baseChange_ = 0;
+    std::uint64_t newestChange() const;
     // Whether the layered image had unsaved changes when the edit mode was left: the other
     // modes keep a modified flag of their own file.
     bool imageModified_ = false;

@@ -88,9 +88,8 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     if (AdjustmentHoldsRecord())
         stepUnderAdjustment(description);
     const bool change = counts && kind != kUndoGroupOpen && kind != kUndoGroupClose;
-    if (change) {
-        RaiseChangeCount();
-    }
+    if (change)
+        ++changeCount_;
     const EngineSettings& settings = GetEngineSettings();
     bool limited = settings.undoMode != 0;
     // A new change leaves what was undone behind: redone over it, a step would put back pixels,
@@ -101,6 +100,9 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     if (!keeps) {
         if (free)
             free(0, kind, data);
+        // The change stands with no step that could take it back.
+        if (change)
+            savePointLost_ = true;
         return nullptr;
     }
     // Made before any counter moves, so that a failed allocation leaves the history as it was.
@@ -113,6 +115,8 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     record->stamp = static_cast<std::int32_t>(std::time(nullptr));
     record->plain = plain;
     record->kind = kind;
+    if (change)
+        record->serial = ++lastSerial_;
     undo_.reserve(undo_.size() + 1);
 
     if (!plain && kind == kUndoGroupOpen) {
@@ -151,8 +155,11 @@ void CImageDoc::dropOldestStep()
         if (depth <= 0)
             break;
     }
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
+        if (undo_[i]->serial)
+            baseChange_ = undo_[i]->serial;
         freeRecord(*undo_[i], 0);
+    }
     undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(count));
     if (count)
         --stepCount_;
@@ -209,14 +216,14 @@ int CImageDoc::Redo()
             if (depth <= 0)
                 ++stepCount_;
             if (record->apply) {
-                RaiseChangeCount();
+                ++changeCount_;
                 record->apply(this, 1, record->kind, record->data);
             }
         } else if (record->kind == kUndoGroupOpen) {
             if (depth <= 0)
                 ++stepCount_;
             ++depth;
-            RaiseChangeCount();
+            ++changeCount_;
         } else
             --depth;
         undo_.push_back(std::move(record));
@@ -265,14 +272,29 @@ bool CImageDoc::KeepsUndoSteps() const
 
 int CImageDoc::RaiseChangeCount()
 {
-    SetModifiedFlag(++changeCount_ > 0);
-    return changeCount_;
+    // A change made with no undo step: no Undo brings the saved picture back.
+    savePointLost_ = true;
+    return ++changeCount_;
 }
 
 int CImageDoc::LowerChangeCount()
 {
-    SetModifiedFlag(--changeCount_ > 0);
-    return changeCount_;
+    return --changeCount_;
+}
+
+void CImageDoc::SetModifiedFlag(bool modified)
+{
+    savePointLost_ = modified;
+    if (!modified)
+        savePoint_ = newestChange();
+}
+
+std::uint64_t CImageDoc::newestChange() const
+{
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
+        if ((*it)->serial)
+            return (*it)->serial;
+    return baseChange_;
 }
 
 std::string CImageDoc::GetUndoText() const
@@ -306,6 +328,8 @@ std::vector<HistoryEntry> CImageDoc::FillHistoryList() const
 
 void CImageDoc::freeHistory()
 {
+    // The picture stays as it is: it keeps standing on the change it stood on.
+    baseChange_ = newestChange();
     for (auto& r : redo_)
         freeRecord(*r, 1);
     redo_.clear();

@@ -21,6 +21,9 @@ struct UndoRecord {
     std::int32_t stamp = 0; // seconds since 1970
     std::int32_t plain = 0; // self-contained, never listed in the history
     std::int32_t kind = 0;
+    // Which change of its document this step is, counted from 1; 0 for a step that changes
+    // nothing the file keeps. The document compares it with the one standing at its last save.
+    std::uint64_t serial = 0;
 
     std::string GetDescription() const { return description; }
 };

@@ -130,7 +130,8 @@ TEST_F(UndoTest, UndoingEverythingLeavesTheDocumentUnmodified)
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.undoStepCount(), 0);
 
-    // A group redone and undone again leaves the count one higher, the document modified.
+    // A group redone and undone again leaves the count one higher, yet the picture stands where
+    // it was made: it reads unchanged.
     add("g", kUndoGroupOpen);
     add("s", 5);
     add("", kUndoGroupClose);
@@ -139,7 +140,47 @@ TEST_F(UndoTest, UndoingEverythingLeavesTheDocumentUnmodified)
     doc.Redo(); // takes back "g" (the newest undone group)
     doc.UndoSteps(true, true, nullptr);
     EXPECT_EQ(doc.changeCount(), base + 1);
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+// Changed exactly when the steps stand elsewhere than at the last save: c a step, s a save,
+// u Undo, r Redo, o a change with no step of its own, l a step past the level limit.
+TEST_F(UndoTest, ChangedExactlyAwayFromTheSavePoint)
+{
+    struct Row {
+        const char* walk;
+        bool changed;
+    };
+    const Row rows[] = {
+        { "", false }, { "c", true }, { "cs", false }, { "csu", true }, { "csur", false }, { "csuu", true },
+        { "ccsuur", true }, { "ccsuurr", false }, { "csc", true }, { "cscu", false }, { "csucu", true },
+        { "csuc", true }, { "cu", false }, { "cur", true }, { "so", true }, { "cso", true }, { "csou", true },
+        { "scu", false }, { "sccll", true }, { "csllluuu", true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.walk);
+        CImageDoc fresh;
+        int made = 0;
+        for (const char* op = row.walk; *op; ++op) {
+            switch (*op) {
+            case 'c':
+                fresh.AddUndoRecord("c", new Step { &log, "c" }, 0, 5, 0, 1, applyStep, freeStep);
+                ++made;
+                break;
+            case 'l':
+                GetEngineSettings().undoMode = 1;
+                GetEngineSettings().undoLevels = 1;
+                fresh.AddUndoRecord("l", new Step { &log, "l" }, 0, 5, 0, 1, applyStep, freeStep);
+                GetEngineSettings().undoMode = 0;
+                break;
+            case 's': fresh.SetModifiedFlag(false); break;
+            case 'u': fresh.UndoSteps(true, true, nullptr); break;
+            case 'r': fresh.Redo(); break;
+            case 'o': fresh.RaiseChangeCount(); break;
+            }
+        }
+        EXPECT_EQ(fresh.IsModified(), row.changed);
+    }
 }
 
 TEST_F(UndoTest, UndoToStopsAtTheRecordAndKeepsEachForRedo)

@@ -203,6 +203,42 @@ TEST_F(ToolRoads, EveryNewPathIsUnsavedWork)
     fs::remove_all(folder);
 }
 
+// A step taken back after a save leaves the picture changed, since its file holds the step; a
+// redo to where the file stands leaves it unchanged again.
+TEST_F(ToolRoads, UndoAcrossTheSaveFollowsWhatTheFileHolds)
+{
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    doc->fileType = kFileTypeOwn;
+    const fs::path folder = fs::path(TESS_BUILD_DIR) / ("tool_roads_save_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "picture.vka";
+    ASSERT_TRUE(frame->RouteCommand(43638)); // the pencil
+    ClickCanvas(view, 20, 20);
+    ASSERT_TRUE(doc->CanUndo());
+    enginetest::SaveThenRemove(doc, file);
+    ASSERT_TRUE(frame->RouteCommand(57643)); // Undo
+    enginetest::ExpectSaveOffered(frame, doc, file, true); // Save All writes the dot-less picture
+    ASSERT_TRUE(frame->RouteCommand(57644)); // Redo
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(frame->RouteCommand(57643));
+    EXPECT_FALSE(doc->IsModified()) << "back where the file stands";
+    // A new step where the redo stood makes the saved state unreachable by Undo and Redo.
+    ASSERT_TRUE(frame->RouteCommand(57644));
+    ASSERT_TRUE(frame->RouteCommand(57643));
+    ClickCanvas(view, 60, 60);
+    ASSERT_TRUE(frame->RouteCommand(57643));
+    EXPECT_FALSE(doc->IsModified());
+    ClickCanvas(view, 90, 90);
+    enginetest::SaveThenRemove(doc, file);
+    ASSERT_TRUE(frame->RouteCommand(57643));
+    ClickCanvas(view, 100, 40);
+    ASSERT_TRUE(frame->RouteCommand(57643));
+    EXPECT_TRUE(doc->IsModified()) << "the saved step was dropped from the redo list";
+    fs::remove_all(folder);
+}
+
 // The scale tool's frame stands round the picture as the tool is chosen; its corner dragged with
 // Shift held on the release scales the layer, and Ctrl+Z gives the layer back as it was.
 TEST_F(ToolRoads, AScaleFrameDraggedAndReleasedWithShiftScalesTheLayerAndUndoesBack)
