@@ -191,6 +191,9 @@ public:
     // view's own tool record, made current afresh when another view's tool or an adjustment
     // holds the active tool. Null when the view's tool drives no engine tool.
     ToolRecord* OwnEngineTool();
+    // Ends the adjustment in progress before a tool acts on the picture; see the definition.
+    void SettleAdjustmentForTool();
+    bool ToolOnlyLooks() const;
     void RefreshToolOptions();
     // Clears the selection with an undo step and hides the ants.
     bool Deselect();

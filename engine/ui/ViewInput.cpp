@@ -389,7 +389,7 @@ void CImageObjectView::OnKeyDown(int virtualKey)
         event.state = (ctrl ? kToolKeyCtrl : 0) | (shift ? kToolKeyShift : 0);
         if (m_nTool == 10 && alt)
             event.state |= kToolKeyAlt;
-        CommitPendingAdjustment();
+        SettleAdjustmentForTool();
         if (ToolRecord* tool = OwnEngineTool(); tool && tool->arrowKeys)
             tool->arrowKeys(tool, &event, this);
     }

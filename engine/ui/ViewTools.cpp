@@ -3,6 +3,7 @@
 // presses, moves and releases handed to the pixel engine's tools.
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/CImageDoc.h"
@@ -908,10 +909,27 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
     COffScreenObjectDIBView::keyReleaseEvent(event);
 }
 
+bool CImageObjectView::ToolOnlyLooks() const
+{
+    // Picking a colour, zooming, scrolling and Curves' own pick leave the picture as it is.
+    return m_bPickColor || m_nTool == 3 || m_nTool == 4 || m_nTool == 25 || m_nTool == 31 || KeyDown(0x20);
+}
+
+void CImageObjectView::SettleAdjustmentForTool()
+{
+    // A press, double click or nudge turns the user from the dark room to a tool. A tool that
+    // changes the picture ends an open adjustment dialog first, as choosing it does: the dialog
+    // holds the undo record off, so the tool's step would be lost and the dialog's preview would
+    // later be put back over what the tool did.
+    if (ToolOnlyLooks())
+        CommitPendingAdjustment();
+    else
+        EndAdjustmentInProgress();
+}
+
 void CImageObjectView::OnLButtonDown(unsigned flags, POINT point)
 {
-    // A press on the picture turns the user from the dark room to a tool.
-    CommitPendingAdjustment();
+    SettleAdjustmentForTool();
     if (m_bPickLensFlare) {
         LensFlarePick(point);
         return;
@@ -1125,7 +1143,7 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 
 void CImageObjectView::OnRButtonDown(unsigned flags, POINT point)
 {
-    CommitPendingAdjustment();
+    SettleAdjustmentForTool();
     m_bLeftButton = 0;
     if (m_bPickColor) {
         PickBackgroundColor(point);
@@ -1147,7 +1165,7 @@ bool CImageObjectView::OnRButtonUp(unsigned, POINT)
 
 void CImageObjectView::OnLButtonDblClk(unsigned flags, POINT point)
 {
-    CommitPendingAdjustment();
+    SettleAdjustmentForTool();
     if (SelectionToolDblClk(flags, point))
         return;
     if (FreehandFinish(point))

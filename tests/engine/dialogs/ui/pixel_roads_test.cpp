@@ -342,10 +342,11 @@ TEST_F(PixelRoads, EveryRoadKeepsThePixelsOutsideTheSelection)
         }
 }
 
-// Each adjustment dialog: a value edited, a click on the picture, then OK: what was edited before
-// the click is what OK applies, as one step. Curves keeps its curves, its channel and its
-// preview through the click, which picks the colour under it.
-TEST_F(PixelRoads, EveryAdjustmentKeepsItsEditsThroughAClickOnThePicture)
+// Each adjustment dialog: a value edited, then a click on the picture. Curves keeps its curves,
+// its channel and its preview through the click, which picks the colour under it, and OK applies
+// what was edited as one step. Under the other dialogs the click is the marquee's: the dialog
+// ends first, as choosing another tool ends it, and the click's selection step is its own.
+TEST_F(PixelRoads, AClickOnThePictureEndsAnAdjustmentDialogButCurvesPicks)
 {
     struct Row {
         int type;
@@ -391,18 +392,23 @@ TEST_F(PixelRoads, EveryAdjustmentKeepsItsEditsThroughAClickOnThePicture)
 
         CImageObjectView* view = View(doc);
         QTest::mouseClick(view, Qt::LeftButton, {}, ClientOf(doc, 12, 8));
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(PixelsOf(*doc->GetActiveImage()), edited) << "the preview went with the click";
         if (row.type == kToolCurves) {
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(PixelsOf(*doc->GetActiveImage()), edited) << "the preview went with the click";
             auto* curves = static_cast<CCurvesDlg*>(dialog);
             EXPECT_EQ(curves->channelList->currentIndex(), 1);
             EXPECT_NE(CurvesDialogRecord()->state.curve[1][128], 128) << "the curve went back to the diagonal";
             EXPECT_NE(CurvesDialogRecord()->state.picked[1], 0) << "the click picks a colour";
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(PixelsOf(*doc->GetActiveImage()), edited);
+            EXPECT_EQ(doc->undoRecords().size(), 1u);
+        } else {
+            EXPECT_FALSE(dialog->isVisible()) << "the dialog stayed open under the marquee's click";
+            EXPECT_EQ(PixelsOf(*doc->GetActiveImage()), original) << "the preview stayed";
+            ASSERT_EQ(doc->undoRecords().size(), 1u) << "the click's selection step";
+            EXPECT_EQ(doc->undoRecords().back()->description, "Select");
         }
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
-        EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(PixelsOf(*doc->GetActiveImage()), edited);
-        EXPECT_EQ(doc->undoRecords().size(), 1u);
         doc->SetModifiedFlag(false);
         TheEngineApp()->docTemplate()->CloseDocument(doc);
         QApplication::processEvents();
