@@ -5,6 +5,7 @@
 #include "engine/core/Services.h"
 #include "engine/core/Utilities.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/ApplicationCommands.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
@@ -110,6 +111,8 @@ void CMainFrame::BuildEditorWindow()
     idleTimer_->setInterval(0);
     connect(idleTimer_, &QTimer::timeout, this, &CMainFrame::OnIdle);
     qApp->installEventFilter(this);
+    // Whatever a person does in the editor's windows passes the adjustment gate first.
+    qApp->installEventFilter(new AdjustmentInputGuard(*this));
     UseDocumentMenus(ActiveDocumentFrame() != nullptr);
     RecalcLayout();
 }

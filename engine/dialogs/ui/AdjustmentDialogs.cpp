@@ -9,6 +9,7 @@
 #include "engine/document/CurvesTool.h"
 #include "engine/pixel/tools.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CImageObjectView.h"
 
 #include <QApplication>
@@ -87,6 +88,9 @@ public:
         if (std::all_of(g_dialogs.begin(), g_dialogs.end(), [](CAdjustmentDlg* d) { return d == nullptr; }))
             qAddPostRoutine(destroyDialogs);
         g_dialogs[type - kFirstType] = makeDialog(type);
+        // The dialog is the adjustment's own: what is done in it belongs to the adjustment.
+        if (CAdjustmentDlg* dialog = g_dialogs[type - kFirstType])
+            MarkInputEffect(dialog, InputEffect::SettlesItself);
     }
     void Show(int type) override
     {

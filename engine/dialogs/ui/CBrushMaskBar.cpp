@@ -11,6 +11,7 @@
 #include "engine/dialogs/ui/ToolPanel.h"
 #include "engine/document/BuiltInBrushes.h"
 #include "engine/pixel/brush.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "engine/ui/FrameMembers.h"
@@ -153,6 +154,8 @@ CBrushMaskBar::CBrushMaskBar(QWidget* parent)
     : CInitDialogBar(IDD_BRUSH_MASK_BAR, parent)
     , values_(LoadBrushMask())
 {
+    // It only stores the brush's options.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
 }
 
 CBrushMaskBar::~CBrushMaskBar() = default;

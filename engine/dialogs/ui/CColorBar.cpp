@@ -8,6 +8,7 @@
 #include "engine/document/ColorTable.h"
 #include "engine/pixel/colorspace.h"
 #include "engine/pixel/tools.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/ChooseColorSheet.h"
 #include "platform/profile.h"
 #include "platform/ui/percentagectrl.h"
@@ -134,6 +135,8 @@ void drawSwap(QPainter& painter, QRect r, const QColor& face)
 CColorBar::CColorBar(QWidget* parent)
     : CInitDialogBar(IDD_COLOR_BAR, parent)
 {
+    // A colour chosen is the text's colour too while its strip shows.
+    MarkInputEffect(this, InputEffect::ChangesTextLayer);
     setObjectName(QString::number(IDD_COLOR_BAR));
     x_ = platform::GetProfileInt("qpaint", "x", 0);
     y_ = platform::GetProfileInt("qpaint", "y", 0);

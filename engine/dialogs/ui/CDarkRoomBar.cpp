@@ -6,6 +6,7 @@
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/document/AdjustmentTools.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
@@ -100,6 +101,8 @@ QString text(unsigned id)
 CDarkRoomBar::CDarkRoomBar(QWidget* parent)
     : CInitDialogBar(IDD_DARK_ROOM, parent)
 {
+    // The bar commits its pending move itself when another of its kinds is moved.
+    MarkInputEffect(this, InputEffect::SettlesItself);
     setWindowTitle("Darkroom");
 }
 

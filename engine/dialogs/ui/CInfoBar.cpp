@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageMapView.h"
 #include "engine/ui/CImageViewIndex.h"
@@ -55,6 +56,8 @@ CInfoBar::CInfoBar(CMainFrame* frame)
     : CInitDialogBar(kInfoBarTemplate, frame)
     , frame_(frame)
 {
+    // It only shows.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
     setWindowTitle(QStringLiteral("Info"));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocumentEvents.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
@@ -77,6 +78,8 @@ private:
 CNavigatorBar::CNavigatorBar(QWidget* parent)
     : CInitDialogBar(30318, parent)
 {
+    // It only moves and zooms the view.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
     const std::string def = DefaultSection();
     for (int k = 0; k < 5; ++k)
         presets[k] = ReadNavigatorPreset(platform::GetProfileString(def, PresetKey(k + 1), "0.0"));

@@ -9,6 +9,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/PaletteFileDialogs.h"
 #include "engine/ui/CImageViewIndex.h"
@@ -89,6 +90,8 @@ void sendToMainWindow(platform::UINT message, platform::COLORREF colour)
 CSwatchBar::CSwatchBar(QWidget* parent)
     : CInitDialogBar(IDD_SWATCH_BAR, parent)
 {
+    // A colour chosen is the text's colour too while its strip shows.
+    MarkInputEffect(this, InputEffect::ChangesTextLayer);
     setObjectName(QString::number(IDD_SWATCH_BAR));
     x_ = platform::GetProfileInt("swatch", "x", 0);
     y_ = platform::GetProfileInt("swatch", "y", 0);

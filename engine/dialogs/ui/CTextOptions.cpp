@@ -11,6 +11,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
@@ -252,6 +253,8 @@ void CFontSizeCombo::SetTwipSize(int twips)
 CTextOptions::CTextOptions(QWidget* parent)
     : CToolPanel(IDD_TEXT_OPTIONS, kSection, 47920, ResetItems::AllOnly, parent)
 {
+    // Every change of the strip re-renders the active text layer, when there is one.
+    MarkInputEffect(this, InputEffect::ChangesTextLayer);
 }
 
 void CTextOptions::BuildControls()

@@ -5,6 +5,7 @@
 #include "engine/core/Utilities.h"
 #include "engine/dialogs/ui/TransformPanels.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
@@ -161,6 +162,8 @@ CToolOptionsWnd::CToolOptionsWnd(QWidget* parent)
     : CToolOptionsBar(kBarId, parent)
     , position_(kSection)
 {
+    // The window around the tool panels; each panel says what its own controls do.
+    MarkInputEffect(this, InputEffect::ChangesNothing);
     setWindowTitle("Tool Options");
     position_.Load();
     // Floated by its button (not dragged out, which places it under the mouse), the window goes

@@ -7,6 +7,7 @@
 #include "engine/dialogs/ui/CPopupTipWnd.h"
 #include "engine/document/ColorTable.h"
 #include "engine/res/strings.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
@@ -99,6 +100,8 @@ CToolPanel::CToolPanel(unsigned dialogId, std::string section, unsigned tipId, R
     , tipId_(tipId)
     , resets_(reset)
 {
+    // A panel stores its tool's options; its push buttons act (see MarkInputEffect).
+    MarkInputEffect(this, InputEffect::ChangesNothing);
     setWindowFlag(Qt::FramelessWindowHint, parent != nullptr);
     setFixedHeight(kStripHeight);
 }

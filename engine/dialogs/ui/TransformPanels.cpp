@@ -9,6 +9,7 @@
 #include "engine/pixel/transform.h"
 #include "engine/pixel/transform_tool.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CImageObjectView.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/numedit.h"
@@ -230,6 +231,8 @@ void CCropOptions::BuildControls()
     close->setObjectName(QString::number(IDC_CLOSE_BUTTON));
     close->setGeometry(ReserveBox(56, 24));
     close->setAutoDefault(false);
+    // Close drops the tool's rectangle or frame: the picture stays as it was.
+    MarkInputEffect(close, InputEffect::ChangesNothing);
     connect(close, &QPushButton::clicked, this, [this] { haltRunningTool(tool_); });
 }
 
@@ -339,6 +342,8 @@ void CTransformPanel::AddSwitchesAndButtons()
     close->setObjectName(QString::number(IDC_CLOSE_BUTTON));
     close->setGeometry(ReserveBox(56, 24));
     close->setAutoDefault(false);
+    // Close drops the tool's rectangle or frame: the picture stays as it was.
+    MarkInputEffect(close, InputEffect::ChangesNothing);
     connect(close, &QPushButton::clicked, this, &CTransformPanel::OnClose);
 }
 

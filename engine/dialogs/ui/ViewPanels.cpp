@@ -2,6 +2,7 @@
 #include "engine/dialogs/ui/ViewPanels.h"
 
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -33,6 +34,8 @@ QPushButton* addButton(CToolPanel& panel, unsigned id, const QString& text, QRec
     auto* button = new QPushButton(text, &panel);
     button->setObjectName(QString::number(id));
     button->setGeometry(box);
+    // The view panels' buttons only zoom and move the view.
+    MarkInputEffect(button, InputEffect::ChangesNothing);
     QObject::connect(button, &QPushButton::clicked, &panel, [&panel, id] { panel.OnCommand(id); });
     return button;
 }

@@ -1,0 +1,175 @@
+// The editor's gate for presses, keys and wheel turns while an adjustment is in progress. Every
+// widget of the editor passes it, so a button, strip or window that changes a picture can never
+// do so under an adjustment's preview or pending move: the adjustment ends first (a dialog as its
+// Cancel, a pending move committed as its own step). A missing exception costs a cancelled
+// preview, never a lost step.
+#include "engine/ui/AdjustmentInputGuard.h"
+
+#include "engine/document/AdjustmentTools.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageMapView.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/CRulerView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QSplitterHandle>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace engine {
+
+namespace {
+
+constexpr char kEffectProperty[] = "inputEffect";
+
+bool belongsTo(const QWidget* widget, const QWidget* ancestor)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// A window stands for itself, save a popup (a combo's list), which belongs to what opened it.
+bool endsTheWayUp(const QWidget* w)
+{
+    return w->isWindow() && w->windowType() != Qt::Popup;
+}
+
+// The editing views and rulers settle the adjustment for their tool themselves, and menus and
+// command buttons go through the command routing, which decides per command.
+bool decidedElsewhere(const QWidget* receiver)
+{
+    for (const QWidget* w = receiver; w; w = w->parentWidget()) {
+        if (qobject_cast<const CImageObjectView*>(w) || qobject_cast<const CImageMapView*>(w)
+            || qobject_cast<const CRulerView*>(w) || qobject_cast<const QMenu*>(w) || qobject_cast<const QMenuBar*>(w))
+            return true;
+        if (endsTheWayUp(w))
+            break;
+    }
+    if (auto* button = qobject_cast<const QToolButton*>(receiver))
+        if (const QAction* action = button->defaultAction(); action && action->data().toUInt() != 0)
+            return true;
+    return false;
+}
+
+// Window chrome: moving, sizing, scrolling, docking and choosing among windows change no picture.
+bool isChrome(const CMainFrame& frame, const QWidget* receiver)
+{
+    if (receiver == &frame || qobject_cast<const QScrollBar*>(receiver) || qobject_cast<const QSplitterHandle*>(receiver)
+        || qobject_cast<const QSizeGrip*>(receiver) || qobject_cast<const QTabBar*>(receiver)
+        || qobject_cast<const QStatusBar*>(receiver) || qobject_cast<const QDockWidget*>(receiver)
+        || qobject_cast<const QMdiSubWindow*>(receiver) || qobject_cast<const QMdiArea*>(receiver)
+        || qobject_cast<const QToolBar*>(receiver))
+        return true;
+    // A dock's own float and close buttons, and the empty space of the picture area.
+    const QWidget* parent = receiver->parentWidget();
+    if (auto* dock = qobject_cast<const QDockWidget*>(parent); dock && dock->widget() != receiver)
+        return true;
+    if (auto* area = qobject_cast<const QMdiArea*>(parent); area && area->viewport() == receiver)
+        return true;
+    return false;
+}
+
+// The effect the nearest widget up the parents says; a push button inside a widget that only
+// stores settings acts unless it says otherwise itself.
+InputEffect effectOf(const QWidget* receiver)
+{
+    bool pushButtonOnTheWay = false;
+    for (const QWidget* w = receiver; w; w = w->parentWidget()) {
+        const QVariant said = w->property(kEffectProperty);
+        if (said.isValid()) {
+            const auto effect = static_cast<InputEffect>(said.toInt());
+            if (pushButtonOnTheWay && w != receiver && effect != InputEffect::SettlesItself)
+                return InputEffect::ChangesDocument;
+            return effect;
+        }
+        if (qobject_cast<const QPushButton*>(w))
+            pushButtonOnTheWay = true;
+        if (endsTheWayUp(w))
+            break;
+    }
+    return InputEffect::ChangesDocument;
+}
+
+bool activeLayerIsText(const CMainFrame& frame)
+{
+    const CDockChildWnd* child = frame.ActiveDocumentFrame();
+    const CImageObjectView* view = child ? child->view() : nullptr;
+    const CSprite* layer = view ? view->GetDocument().activeLayer : nullptr;
+    return layer && layer->kind == kLayerText;
+}
+
+} // namespace
+
+void MarkInputEffect(QWidget* widget, InputEffect effect)
+{
+    widget->setProperty(kEffectProperty, static_cast<int>(effect));
+}
+
+bool InputLeavesTheAdjustment(const CMainFrame& frame, const QWidget* receiver)
+{
+    // A modal window was opened by something that left the adjustment in progress; what it
+    // changes is answered by its OK, which ends the adjustment itself.
+    if (receiver->window()->isModal() || decidedElsewhere(receiver) || isChrome(frame, receiver))
+        return true;
+    switch (effectOf(receiver)) {
+    case InputEffect::ChangesNothing:
+    case InputEffect::SettlesItself: return true;
+    case InputEffect::ChangesTextLayer: return !activeLayerIsText(frame);
+    case InputEffect::ChangesDocument: break;
+    }
+    return false;
+}
+
+AdjustmentInputGuard::AdjustmentInputGuard(CMainFrame& frame)
+    : QObject(&frame)
+    , frame_(frame)
+{
+}
+
+bool AdjustmentInputGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        // Only where it lands first: the copies handed on to the parents are not spontaneous.
+        if (!event->spontaneous())
+            return false;
+        break;
+    case QEvent::KeyPress:
+        break;
+    default: return false;
+    }
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    if (!receiver || !belongsTo(receiver, &frame_))
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        // A key goes first to the focus widget (or, sent to a widget, to that one), then up its
+        // parents; only its first receiver is judged.
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && receiver != focus && belongsTo(focus, receiver))
+            return false;
+    }
+    if (!InputLeavesTheAdjustment(frame_, receiver))
+        EndAdjustmentInProgress();
+    return false;
+}
+
+} // namespace engine

@@ -1,0 +1,48 @@
+// The editor's one gate for what a person does while an adjustment is in progress (an adjustment
+// dialog previewing, a dark room move not yet committed): a press, double click, key or wheel on
+// any widget of the editor ends the adjustment first, unless that widget is known to change
+// nothing. A window or control added later is covered without being named anywhere.
+#pragma once
+
+#include <QObject>
+
+class QEvent;
+class QWidget;
+
+namespace engine {
+
+class CMainFrame;
+
+// What a widget, and everything inside it that says nothing of its own, does to a document.
+enum class InputEffect {
+    // The default: it may change a document, so the adjustment ends before it acts.
+    ChangesDocument,
+    // It only looks, moves the view or stores settings.
+    ChangesNothing,
+    // It settles the adjustment in progress by its own logic (the adjustment's own dialog, the
+    // dark room bar).
+    SettlesItself,
+    // It re-renders the active text layer when there is one, and otherwise only stores settings.
+    ChangesTextLayer,
+};
+
+// Says what the widget does; the nearest widget up its parents that says something decides.
+// Inside a widget that changes nothing, a push button says ChangesDocument unless it says
+// otherwise itself: a button acts, while the boxes, combos and sliders beside it store options.
+void MarkInputEffect(QWidget* widget, InputEffect effect);
+
+// Whether an input on that widget of the frame's editor leaves the adjustment in progress as it is.
+bool InputLeavesTheAdjustment(const CMainFrame& frame, const QWidget* receiver);
+
+// The application-wide filter that applies the rule to the frame's widgets; widgets of other
+// windows (the main program shares the application) are not looked at.
+class AdjustmentInputGuard : public QObject {
+public:
+    explicit AdjustmentInputGuard(CMainFrame& frame);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CMainFrame& frame_;
+};
+
+} // namespace engine

@@ -1,0 +1,672 @@
+// Whatever a person does in the editor's windows while an adjustment is in progress (a dialog
+// previewing, a dark room move pending): a control that changes a picture ends the adjustment
+// first, so that what it does has its own undo step; a control that changes nothing leaves the
+// adjustment as it was, with its preview and values.
+#include "engine/core/EngineSettings.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/dialogs/ui/CDarkRoomBar.h"
+#include "engine/dialogs/ui/CLayerBar.h"
+#include "engine/dialogs/ui/CImageListBox.h"
+#include "engine/dialogs/ui/CTextDlg.h"
+#include "engine/dialogs/ui/CTextOptions.h"
+#include "engine/dialogs/ui/CToolOptionsWnd.h"
+#include "engine/dialogs/ui/ToolPanel.h"
+#include "engine/dialogs/ui/TransformPanels.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/Sprite.h"
+#include "engine/pixel/tools.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CMainFrame.h"
+#include "engine/ui/FrameCommands.h"
+#include "platform/msgbox.h"
+#include "tests/engine/dialogs/ui/editor_frame_fixture.h"
+#include "tests/engine/document/layer_test_util.h"
+#include "tests/engine/ui/command_effects.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr unsigned kUndo = 57643;
+constexpr unsigned kTextTool = 43693;
+// The walk's entries for tools, one tool each; the last checks that no tool is left over.
+constexpr int kToolEntries = 48;
+
+class AdjustmentInputGuardTest : public enginetest::EditorFrameFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFrameFixture::SetUp();
+        // Undo steps are kept: every test here takes each step back with Undo to see that it was
+        // one of its own.
+        GetEngineSettings().undoMode = 0;
+        previousBox_ = platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned flags) {
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+    }
+    void TearDown() override
+    {
+        TheDarkRoom().Undo();
+        ActiveToolFree();
+        platform::SetMessageBoxHandler(previousBox_);
+        EditorFrameFixture::TearDown();
+    }
+
+    // Colour ramps with the dark room bar shown; on request a text layer written over them with
+    // the text tool, the text tool left chosen.
+    CImageObjectView* openPicture(bool withText = false)
+    {
+        CImageObjectView* view = OpenView(40, 30, [](CDibImage& image) {
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    image.SetPixelRGB(x, y, platform::RGB(x * 6, y * 8, 90 + (x + y) % 60));
+        });
+        (void)view->grab(); // the first paint makes the picture a press works on
+        bar = EnsureDarkRoomBar(*frame);
+        if (!bar->isVisible())
+            choose(8807); // View › Darkroom
+        if (withText)
+            writeText(view);
+        enginetest::ShowAndFocus(frame, doc);
+        return view;
+    }
+    void writeText(CImageObjectView* view)
+    {
+        choose(kTextTool);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(4, 6));
+        QApplication::processEvents();
+        CTextDlg* dialog = TextDialogOf(*doc);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(QString::number(IDC_TEXT_ENTRY)), "Hi");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(doc->activeLayer->kind, kLayerText);
+    }
+    // A command as a person gives it: its menu item, key or toolbar button.
+    void choose(unsigned id)
+    {
+        std::string road;
+        const std::function<void()> send = enginetest::PersonsRoad(*frame, id, &road);
+        ASSERT_TRUE(send) << id;
+        send();
+        QApplication::processEvents();
+    }
+    // The value typed into the bar's edit, as its spin sets it, and the keyboard back to the
+    // picture's window.
+    void move(int value, int amount)
+    {
+        bar->edits[static_cast<std::size_t>(value)]->setText(QString::number(amount));
+        QApplication::processEvents();
+        enginetest::ShowAndFocus(frame, doc);
+    }
+    // Levels chosen from the menu bar with 60 typed as its low input, so that it previews.
+    QDialog* openLevels()
+    {
+        if (!enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }))
+            return nullptr;
+        QDialog* levels = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle() == "Levels")
+                levels = qobject_cast<QDialog*>(window);
+        auto* lowInput = levels ? levels->findChild<QLineEdit*>(QStringLiteral("1561")) : nullptr;
+        if (!lowInput)
+            return nullptr;
+        lowInput->selectAll();
+        QTest::keyClicks(lowInput, "60");
+        enginetest::ShowAndFocus(frame, doc);
+        return levels;
+    }
+    bool undo()
+    {
+        enginetest::ShowAndFocus(frame, doc);
+        return frame->RouteCommand(kUndo);
+    }
+    // What a person can see of every open picture, without the addresses of the objects.
+    static std::string pictures()
+    {
+        static const std::regex address("0x[0-9a-f]+");
+        std::string all;
+        for (const auto& each : TheEngineApp()->docTemplate()->documents())
+            all += std::regex_replace(layertest::Snapshot(*each), address, "@") + "\n----\n";
+        return all;
+    }
+    // The pictures with their change counts: a change that shows nothing still counts. Undo
+    // does not take a count back, so what Undo gives back is compared without them.
+    static std::string changes()
+    {
+        std::string all = pictures();
+        for (const auto& each : TheEngineApp()->docTemplate()->documents())
+            all += " changes " + std::to_string(each->changeCount());
+        return all;
+    }
+    static std::size_t openDocuments() { return TheEngineApp()->docTemplate()->documents().size(); }
+    void closeAll()
+    {
+        TheDarkRoom().Undo();
+        while (openDocuments() != 0) {
+            CImageDoc* each = TheEngineApp()->docTemplate()->documents().front().get();
+            each->SetModifiedFlag(false);
+            TheEngineApp()->CloseDocument(each);
+        }
+        QApplication::processEvents();
+    }
+
+    CDarkRoomBar* bar = nullptr;
+    platform::MessageBoxHandler previousBox_;
+};
+
+// Runs the action with every dialog it opens answered OK (file and print dialogs cancelled: they
+// would write or print elsewhere) and every menu it pops up closed; returns whether any window
+// was shown.
+bool RunAnsweringOk(const std::function<void()>& run)
+{
+    bool shown = false;
+    std::map<QDialog*, int> pressed;
+    const auto answer = [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = true;
+            popup->close();
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (!dialog || !dialog->isVisible() || !dialog->isModal())
+                continue;
+            shown = true;
+            const bool elsewhere = qobject_cast<QFileDialog*>(dialog)
+                || QString(dialog->metaObject()->className()).contains("Print") || dialog->inherits("QPageSetupDialog");
+            if (elsewhere || ++pressed[dialog] > 3)
+                dialog->reject();
+            else if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1")))
+                ok->click();
+            else
+                dialog->accept();
+        }
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !qobject_cast<QDialog*>(modal)) {
+            shown = true;
+            modal->close();
+        }
+    };
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, answer);
+    poll.start();
+    run();
+    for (int settle = 0; settle < 3; ++settle)
+        QApplication::processEvents();
+    poll.stop();
+    answer();
+    QApplication::processEvents();
+    return shown;
+}
+
+// ---- the roads named one by one ----
+
+// A crop rectangle or a transform frame drawn, then a Brightness move on the dark room bar, then
+// the tool panel's own Crop or Apply button: the move is committed first as its own step, the
+// crop or transform is a step of its own, and Undo takes back each alone.
+TEST_F(AdjustmentInputGuardTest, APanelsCropOrApplyUnderAPendingMoveCommitsTheMoveFirst)
+{
+    const struct {
+        unsigned tool;
+        const char* name;
+    } tools[] = { { 10879, "crop" }, { 43649, "rotate" }, { 8661, "scale" }, { 10869, "skew" } };
+    for (const auto& row : tools) {
+        SCOPED_TRACE(row.name);
+        CImageObjectView* view = openPicture();
+        const std::string original = pictures();
+        const int base = doc->undoStepCount();
+        choose(row.tool);
+        const auto drag = [view](QPoint from, QPoint to) {
+            QTest::mousePress(view, Qt::LeftButton, {}, from);
+            QTest::mouseMove(view, (from + to) / 2);
+            QTest::mouseMove(view, to);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        };
+        if (row.tool == 10879) {
+            drag(view->CanvasToClient(5, 5), view->CanvasToClient(30, 25));
+        } else {
+            QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(20, 15));
+            const QPoint corner = view->CanvasToClient(40, 30);
+            drag(corner - QPoint(1, 1), corner + QPoint(12, 18));
+        }
+        auto* panel = ToolOptionsWindow() ? ToolOptionsWindow()->CurrentPanel() : nullptr;
+        ASSERT_NE(panel, nullptr);
+        auto* apply = panel->Control<QPushButton>(IDC_APPLY_BUTTON);
+        ASSERT_NE(apply, nullptr);
+        ASSERT_TRUE(apply->isEnabled());
+        move(kBrightness, 40);
+        const std::string moved = pictures();
+        ASSERT_NE(moved, original) << "the move previews";
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone) << "the move is committed";
+        if (row.tool == 10879) {
+            EXPECT_EQ(doc->canvasWidth, 25);
+        }
+        const std::string done = pictures();
+        EXPECT_NE(done, moved);
+        ASSERT_EQ(doc->undoStepCount(), base + 2) << "the move and the " << row.name;
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(doc->canvasWidth, 40);
+        EXPECT_NE(pictures(), original) << "the " << row.name << "'s undo leaves the move";
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(layertest::FirstDifference(pictures(), original), "") << "the move's undo";
+        closeAll();
+    }
+}
+
+// The text strip changed while Levels previews on the text's picture, or while a move is pending
+// on the layer below it that a click on its row in the Layers window left for the text layer:
+// the adjustment ends first (Levels as its Cancel, the move as its own step) and the text is
+// rendered again in a step of its own, which Undo takes back alone.
+TEST_F(AdjustmentInputGuardTest, TheTextStripAndALayersRowClickEndTheAdjustmentFirst)
+{
+    for (const bool dialog : { true, false }) {
+        SCOPED_TRACE(dialog ? "under Levels" : "under a pending move");
+        CImageObjectView* view = openPicture(true);
+        CSprite* text = doc->activeLayer;
+        // The ramps' row made active in the Layers window, the adjustment started there.
+        if (QWidget* shown = frame->PanelWindow(kPanelLayerWindow); !shown || !shown->isVisible()) {
+            ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Toolbox", "&Layers" }));
+        }
+        auto* layers = qobject_cast<CLayerBar*>(frame->PanelWindow(kPanelLayerWindow));
+        ASSERT_NE(layers, nullptr);
+        layers->resize(420, 360);
+        for (int wait = 0; wait < 50 && layers->RowCount() < 2; ++wait)
+            QTest::qWait(10);
+        ASSERT_EQ(layers->RowCount(), 2);
+        const auto clickRow = [layers](const CSprite* layer) {
+            for (int r = 0; r < layers->RowCount(); ++r)
+                if (layers->Item(r)->layer == layer)
+                    QTest::mouseClick(layers->List()->viewport(), Qt::LeftButton, {},
+                        layers->List()->visualItemRect(layers->List()->item(r)).center());
+            QApplication::processEvents();
+        };
+        CSprite* ramps = nullptr;
+        for (CSprite* layer : doc->layers.layers)
+            if (layer != text)
+                ramps = layer;
+        ASSERT_NE(ramps, nullptr);
+        clickRow(ramps);
+        ASSERT_EQ(doc->activeLayer, ramps);
+        const std::string before = pictures();
+        const int base = doc->undoStepCount();
+        QDialog* levels = nullptr;
+        if (dialog) {
+            levels = openLevels();
+            ASSERT_NE(levels, nullptr);
+            ASSERT_TRUE(doc->AdjustmentHoldsRecord());
+        } else {
+            move(kBrightness, 40);
+        }
+        ASSERT_NE(pictures(), before) << "the adjustment previews";
+        clickRow(text);
+        ASSERT_EQ(doc->activeLayer, text);
+        if (levels) {
+            EXPECT_FALSE(levels->isVisible());
+        }
+        EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+        EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone);
+        const std::string ended = pictures();
+        const int endedSteps = doc->undoStepCount();
+        EXPECT_EQ(endedSteps, base + (dialog ? 0 : 1)) << "a dialog cancelled, a move committed";
+
+        choose(kTextTool);
+        CTextOptions* strip = TextPanel();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(strip->isVisible());
+        QTest::mouseClick(strip->Control<QCheckBox>(IDC_TEXT_ANTIALIAS), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_NE(pictures(), ended) << "the text is rendered again";
+        ASSERT_EQ(doc->undoStepCount(), endedSteps + 1) << "the text's own step";
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(layertest::FirstDifference(pictures(), ended), "") << "the text's undo";
+        if (!dialog) {
+            ASSERT_TRUE(undo());
+            EXPECT_EQ(layertest::FirstDifference(pictures(), before), "") << "the move's undo";
+        }
+        (void)view;
+        closeAll();
+    }
+}
+
+// ---- the walk over every control of the editor's windows ----
+
+// A control a person acts on: a button, check box or radio clicked, a combo entry chosen from
+// its list, a slider or spin box stepped with a key, a number typed into an edit, a list row
+// clicked.
+struct Control {
+    QPointer<QWidget> widget;
+    int entry = -1; // the combo entry or list row
+    std::string name;
+};
+
+std::string describe(const QWidget* w)
+{
+    std::string path;
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        path = std::string(p->metaObject()->className()) + "#" + p->objectName().toStdString() + (path.empty() ? "" : "/")
+            + path;
+    return path;
+}
+
+// Every control of the window that a person can act on now. Command buttons bound to the
+// frame's commands go through the command routing and its own walk; scroll bars only scroll.
+std::vector<Control> ControlsOf(QWidget* window)
+{
+    std::vector<Control> found;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || !w->isVisible())
+            continue;
+        if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->defaultAction()
+            && tool->defaultAction()->data().toUInt() != 0)
+            continue;
+        if (qobject_cast<QScrollBar*>(w) || w->parentWidget()->inherits("QDockWidget"))
+            continue;
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w)
+            || qobject_cast<QAbstractSpinBox*>(w)) {
+            found.push_back({ w, -1, describe(w) });
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->isReadOnly()
+                   && !qobject_cast<QComboBox*>(w->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) {
+            found.push_back({ w, -1, describe(w) });
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            // Up to six entries spread over the list (a font list holds hundreds).
+            const int count = combo->count();
+            std::set<int> entries;
+            for (int k = 0; k < std::min(count, 6); ++k)
+                entries.insert(count <= 6 ? k : k * (count - 1) / 5);
+            for (int entry : entries)
+                found.push_back({ w, entry, describe(w) + " entry " + std::to_string(entry) });
+        } else if (auto* list = qobject_cast<QAbstractItemView*>(w); list && list->model()) {
+            const int rows = std::min(list->model()->rowCount(list->rootIndex()), 4);
+            for (int row = 0; row < rows; ++row)
+                found.push_back({ w, row, describe(w) + " row " + std::to_string(row) });
+        }
+    }
+    return found;
+}
+
+// The person's act on the control.
+void ActOn(const Control& control)
+{
+    QWidget* w = control.widget;
+    if (!w || !w->isEnabled() || !w->isVisible())
+        return;
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        if (!list->isVisible() || control.entry >= combo->count())
+            return;
+        const QModelIndex index = list->model()->index(control.entry, combo->modelColumn(), list->rootIndex());
+        list->scrollTo(index);
+        const QPoint at = list->visualRect(index).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        if (list->isVisible())
+            combo->hidePopup();
+    } else if (auto* items = qobject_cast<QAbstractItemView*>(w)) {
+        const QModelIndex index = items->model()->index(control.entry, 0, items->rootIndex());
+        if (index.isValid())
+            QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(index).center());
+    } else if (qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+        QTest::keyClick(w, Qt::Key_Up);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, "1");
+    } else {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    QApplication::processEvents();
+}
+
+// One window of the editor walked: a tool's option panel with the tool chosen (index into the
+// tools the frame offers), the text strip over a text layer, or a panel of the frame.
+struct WalkedWindow {
+    int tool = -1;
+    int panel = -1;
+    bool text = false;
+};
+
+class EveryControlUnderAnAdjustment : public AdjustmentInputGuardTest,
+                                      public ::testing::WithParamInterface<WalkedWindow> {
+protected:
+    // The tools the frame offers, found from its menus and toolbars.
+    std::vector<unsigned> tools()
+    {
+        std::vector<unsigned> found;
+        CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+        std::set<unsigned> ids;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                if (QMenu* sub = action->menu())
+                    walk(sub);
+                else if (const unsigned id = action->data().toUInt(); id != 0)
+                    ids.insert(id);
+        };
+        for (QAction* top : frame->menuBar()->actions())
+            if (QMenu* menu = top->menu())
+                walk(menu);
+        for (QToolBar* toolbar : frame->findChildren<QToolBar*>())
+            for (QAction* action : toolbar->actions())
+                if (const unsigned id = action->data().toUInt(); id != 0)
+                    ids.insert(id);
+        for (unsigned id : ids) {
+            bool checked = false, enabled = false;
+            if (view->OnUpdateToolCommand(id, &checked, &enabled) && enabled)
+                found.push_back(id);
+        }
+        return found;
+    }
+    // The window walked, made ready on the open picture; null when there is none.
+    QWidget* prepare(unsigned tool)
+    {
+        const WalkedWindow& walked = GetParam();
+        if (walked.text) {
+            choose(kTextTool);
+            return TextPanel();
+        }
+        if (walked.tool >= 0) {
+            choose(tool);
+            CToolOptionsWnd* options = ToolOptionsWindow();
+            return options ? options->CurrentPanel() : nullptr;
+        }
+        // The document's own windows are toggled by its commands in the Toolbox menu.
+        const std::map<int, unsigned> documentWindows
+            = { { kPanelLayerWindow, 8800 }, { kPanelChannelWindow, 8687 }, { kPanelHistoryWindow, 8869 } };
+        const unsigned toggle = documentWindows.count(walked.panel) ? documentWindows.at(walked.panel)
+                                                                    : PanelInfoOf(walked.panel).toggleCommand;
+        if (QWidget* shown = frame->PanelWindow(walked.panel); !shown || !shown->isVisible())
+            choose(toggle);
+        QWidget* panel = frame->PanelWindow(walked.panel);
+        if (panel)
+            panel->resize(std::max(panel->width(), 300), std::max(panel->height(), 300));
+        QApplication::processEvents();
+        return panel;
+    }
+};
+
+TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWithItsOwnStep)
+{
+    const WalkedWindow walked = GetParam();
+    openPicture(walked.text);
+    unsigned tool = 0;
+    if (walked.tool >= 0) {
+        const std::vector<unsigned> offered = tools();
+        ASSERT_GE(offered.size(), 20u);
+        // More tools than entries would go unwalked.
+        if (walked.tool == kToolEntries - 1) {
+            EXPECT_LE(offered.size(), std::size_t(kToolEntries));
+        }
+        if (std::size_t(walked.tool) >= offered.size())
+            GTEST_SKIP() << "no tool " << walked.tool;
+        tool = offered[std::size_t(walked.tool)];
+    }
+    QWidget* window = prepare(tool);
+    if (!window)
+        GTEST_SKIP() << "the tool " << tool << " has no option panel";
+    const std::vector<Control> controls = ControlsOf(window);
+    const std::string where = std::string(window->metaObject()->className()) + " (tool " + std::to_string(tool) + ")";
+    closeAll();
+
+    std::vector<std::string> faults;
+    std::map<std::string, int> kinds;
+    int changed = 0, still = 0;
+    for (const Control& control : controls) {
+        const std::string name = where + " " + control.name;
+        if (!control.widget)
+            continue;
+        ++kinds[control.widget->metaObject()->className()];
+        // Alone, on a fresh picture.
+        openPicture(walked.text);
+        prepare(tool);
+        const std::string before = pictures(), counted = changes();
+        int base = doc->undoStepCount();
+        const bool showed = RunAnsweringOk([&] { ActOn(control); });
+        if (openDocuments() != 1) {
+            closeAll();
+            continue;
+        }
+        const std::string alone = pictures();
+        const int aloneSteps = doc->undoStepCount() - base;
+        const bool changing = changes() != counted;
+        for (int step = 0; step < aloneSteps; ++step)
+            undo();
+        const std::string aloneUndone = pictures();
+        closeAll();
+        changing ? ++changed : ++still;
+        const std::size_t found = faults.size();
+
+        // Under Levels previewing.
+        openPicture(walked.text);
+        prepare(tool);
+        base = doc->undoStepCount();
+        QDialog* levels = openLevels();
+        if (!levels) {
+            faults.push_back(name + ": Levels did not open");
+            closeAll();
+            continue;
+        }
+        const std::string previewed = pictures();
+        RunAnsweringOk([&] { ActOn(control); });
+        const bool kept = levels->isVisible() || doc->AdjustmentHoldsRecord();
+        if (!changing && !kept && !showed) {
+            faults.push_back(name + ": changes nothing, yet ended Levels");
+        } else if (!changing && kept) {
+            if (pictures() != previewed || !levels->isVisible() || !doc->AdjustmentHoldsRecord())
+                faults.push_back(name + ": changes nothing, yet Levels lost its preview");
+            QTest::mouseClick(levels->findChild<QPushButton*>("1"), Qt::LeftButton);
+            if (doc->undoStepCount() != base + 1 || !undo() || pictures() != before)
+                faults.push_back(name + ": Levels' OK afterwards is not one step that Undo takes back");
+        } else if (changing && kept) {
+            faults.push_back(name + ": changed the picture with Levels still open");
+        } else if (changing) {
+            if (pictures() != alone)
+                faults.push_back(name + " under Levels: not what it does alone: " + layertest::FirstDifference(pictures(), alone));
+            else if (doc->undoStepCount() - base != aloneSteps)
+                faults.push_back(name + " under Levels: " + std::to_string(doc->undoStepCount() - base)
+                    + " steps, alone " + std::to_string(aloneSteps));
+            else {
+                for (int step = 0; step < aloneSteps; ++step)
+                    undo();
+                if (pictures() != aloneUndone)
+                    faults.push_back(name + " under Levels: its undo gives back other than alone");
+            }
+        }
+        closeAll();
+
+        // Under a pending Brightness move.
+        openPicture(walked.text);
+        prepare(tool);
+        base = doc->undoStepCount();
+        move(kBrightness, 40);
+        const std::string moved = pictures();
+        RunAnsweringOk([&] { ActOn(control); });
+        const bool pending = TheDarkRoom().active != kDarkRoomNone;
+        if (openDocuments() != 1) {
+        } else if (!changing && !pending && !showed) {
+            faults.push_back(name + ": changes nothing, yet committed the move");
+        } else if (!changing && pending) {
+            if (pictures() != moved)
+                faults.push_back(name + ": changes nothing, yet the moved picture changed");
+        } else if (changing && pending) {
+            faults.push_back(name + ": changed the picture with the move still pending");
+        } else if (changing) {
+            const int steps = doc->undoStepCount() - base;
+            if (steps != aloneSteps + 1) {
+                faults.push_back(name + " under a move: " + std::to_string(steps) + " steps, alone "
+                    + std::to_string(aloneSteps) + " and the move's");
+            } else {
+                for (int step = 0; step < aloneSteps; ++step)
+                    undo();
+                if (pictures() != moved)
+                    faults.push_back(name + " under a move: its undo does not give back the moved picture");
+                else if (!undo() || pictures() != before)
+                    faults.push_back(name + " under a move: the move's undo does not give back the picture");
+            }
+        }
+        closeAll();
+        std::cout << (faults.size() != found ? "[ fault ] " : changing ? "[ ends ] " : "[ leaves ] ") << name
+                  << (faults.size() != found ? ": " + faults.back() : std::string()) << std::endl;
+    }
+    std::cout << "[ walked ] " << where << ": " << controls.size() << " controls (" << changed << " change, " << still
+              << " change nothing);";
+    for (const auto& [kind, count] : kinds)
+        std::cout << ' ' << kind << ' ' << count;
+    std::cout << std::endl;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
+}
+
+std::vector<WalkedWindow> WalkedWindows()
+{
+    std::vector<WalkedWindow> all;
+    for (int tool = 0; tool < kToolEntries; ++tool)
+        all.push_back({ tool, -1, false });
+    all.push_back({ -1, -1, true });
+    for (int panel = 0; panel < kPanelCount; ++panel)
+        if (panel != kPanelDarkroom) // the adjustment's own bar
+            all.push_back({ -1, panel, false });
+    return all;
+}
+
+std::string WalkedName(const ::testing::TestParamInfo<WalkedWindow>& info)
+{
+    if (info.param.text)
+        return "TextStrip";
+    if (info.param.tool >= 0)
+        return "Tool" + std::to_string(info.param.tool);
+    return "Panel" + std::to_string(info.param.panel);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, EveryControlUnderAnAdjustment, ::testing::ValuesIn(WalkedWindows()), WalkedName);
+
+} // namespace
+} // namespace engine
