@@ -86,8 +86,8 @@ bool isChrome(const CMainFrame& frame, const QWidget* receiver)
     return false;
 }
 
-// The effect the nearest widget up the parents says; a push button inside a widget that only
-// stores settings acts unless it says otherwise itself.
+// The effect the nearest widget up the parents says; a push button inside a widget that stores
+// options acts unless it says otherwise itself.
 InputEffect effectOf(const QWidget* receiver)
 {
     bool pushButtonOnTheWay = false;
@@ -95,7 +95,7 @@ InputEffect effectOf(const QWidget* receiver)
         const QVariant said = w->property(kEffectProperty);
         if (said.isValid()) {
             const auto effect = static_cast<InputEffect>(said.toInt());
-            if (pushButtonOnTheWay && w != receiver && effect != InputEffect::SettlesItself)
+            if (pushButtonOnTheWay && effect == InputEffect::StoresOptions)
                 return InputEffect::ChangesDocument;
             return effect;
         }
@@ -122,6 +122,11 @@ void MarkInputEffect(QWidget* widget, InputEffect effect)
     widget->setProperty(kEffectProperty, static_cast<int>(effect));
 }
 
+InputEffect InputEffectOf(const QWidget* widget)
+{
+    return effectOf(widget);
+}
+
 bool InputLeavesTheAdjustment(const CMainFrame& frame, const QWidget* receiver)
 {
     // A modal window was opened by something that left the adjustment in progress; what it
@@ -130,7 +135,9 @@ bool InputLeavesTheAdjustment(const CMainFrame& frame, const QWidget* receiver)
         return true;
     switch (effectOf(receiver)) {
     case InputEffect::ChangesNothing:
-    case InputEffect::SettlesItself: return true;
+    case InputEffect::StoresOptions:
+    case InputEffect::SettlesItself:
+    case InputEffect::GivesCommand: return true;
     case InputEffect::ChangesTextLayer: return !activeLayerIsText(frame);
     case InputEffect::ChangesDocument: break;
     }

@@ -17,19 +17,25 @@ class CMainFrame;
 enum class InputEffect {
     // The default: it may change a document, so the adjustment ends before it acts.
     ChangesDocument,
-    // It only looks, moves the view or stores settings.
+    // It only looks, moves the view or stores settings, and so does everything inside it.
     ChangesNothing,
+    // Its boxes, combos, sliders and edits store a tool's options, while its push buttons act
+    // (a panel's Crop or Apply) unless they say otherwise themselves.
+    StoresOptions,
     // It settles the adjustment in progress by its own logic (the adjustment's own dialog, the
     // dark room bar).
     SettlesItself,
     // It re-renders the active text layer when there is one, and otherwise only stores settings.
     ChangesTextLayer,
+    // It gives one of the editor's commands, whose routing decides per command.
+    GivesCommand,
 };
 
 // Says what the widget does; the nearest widget up its parents that says something decides.
-// Inside a widget that changes nothing, a push button says ChangesDocument unless it says
-// otherwise itself: a button acts, while the boxes, combos and sliders beside it store options.
 void MarkInputEffect(QWidget* widget, InputEffect effect);
+
+// What the widget says, or the nearest widget up its parents that says something.
+InputEffect InputEffectOf(const QWidget* widget);
 
 // Whether an input on that widget of the frame's editor leaves the adjustment in progress as it is.
 bool InputLeavesTheAdjustment(const CMainFrame& frame, const QWidget* receiver);

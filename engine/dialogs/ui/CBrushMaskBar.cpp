@@ -155,7 +155,7 @@ CBrushMaskBar::CBrushMaskBar(QWidget* parent)
     , values_(LoadBrushMask())
 {
     // It only stores the brush's options.
-    MarkInputEffect(this, InputEffect::ChangesNothing);
+    MarkInputEffect(this, InputEffect::StoresOptions);
 }
 
 CBrushMaskBar::~CBrushMaskBar() = default;

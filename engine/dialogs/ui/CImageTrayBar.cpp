@@ -12,6 +12,7 @@
 #include "engine/document/DocumentCommands.h"
 #include "engine/document/DocumentEvents.h"
 #include "engine/res/resource.h"
+#include "engine/ui/AdjustmentInputGuard.h"
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
@@ -70,6 +71,10 @@ CImageTrayBar::CImageTrayBar(QWidget* parent)
         row->addWidget(buttons_[i]);
     }
     layout->addLayout(row);
+    // Choosing rows and moving them in the list change no picture.
+    MarkInputEffect(list_, InputEffect::ChangesNothing);
+    for (const int only : { kUp, kDown, kAll })
+        MarkInputEffect(buttons_[only], InputEffect::ChangesNothing);
     SetContent(content);
     connect(buttons_[kSelect], &QPushButton::clicked, this, &CImageTrayBar::OnSelect);
     connect(buttons_[kUp], &QPushButton::clicked, this, &CImageTrayBar::OnUp);

@@ -287,6 +287,8 @@ void CTextOptions::BuildControls()
         button->setObjectName(QString::number(id));
         button->setText(id == ID_TEXT_NEW ? "New" : id == ID_TEXT_DROP_SHADOW ? "Shadow" : "No Shadow");
         button->setProperty("tip", QString(tip));
+        // The buttons give the view's commands, which their routing decides about.
+        MarkInputEffect(button, InputEffect::GivesCommand);
         button->setGeometry(ReserveBox(button->sizeHint().width(), 24));
         connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     }

@@ -163,7 +163,7 @@ CToolOptionsWnd::CToolOptionsWnd(QWidget* parent)
     , position_(kSection)
 {
     // The window around the tool panels; each panel says what its own controls do.
-    MarkInputEffect(this, InputEffect::ChangesNothing);
+    MarkInputEffect(this, InputEffect::StoresOptions);
     setWindowTitle("Tool Options");
     position_.Load();
     // Floated by its button (not dragged out, which places it under the mouse), the window goes

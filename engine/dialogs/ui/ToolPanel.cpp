@@ -100,8 +100,8 @@ CToolPanel::CToolPanel(unsigned dialogId, std::string section, unsigned tipId, R
     , tipId_(tipId)
     , resets_(reset)
 {
-    // A panel stores its tool's options; its push buttons act (see MarkInputEffect).
-    MarkInputEffect(this, InputEffect::ChangesNothing);
+    // A panel stores its tool's options; its push buttons act.
+    MarkInputEffect(this, InputEffect::StoresOptions);
     setWindowFlag(Qt::FramelessWindowHint, parent != nullptr);
     setFixedHeight(kStripHeight);
 }
