@@ -34,8 +34,8 @@ QPushButton* addButton(CToolPanel& panel, unsigned id, const QString& text, QRec
     auto* button = new QPushButton(text, &panel);
     button->setObjectName(QString::number(id));
     button->setGeometry(box);
-    // The view panels' buttons only zoom and move the view.
-    MarkInputEffect(button, InputEffect::ChangesNothing);
+    // The buttons give the view's commands, which their routing decides about.
+    MarkInputEffect(button, InputEffect::GivesCommand);
     QObject::connect(button, &QPushButton::clicked, &panel, [&panel, id] { panel.OnCommand(id); });
     return button;
 }
