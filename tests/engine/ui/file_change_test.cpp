@@ -4,19 +4,29 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/dialogs/ui/CDarkRoomBar.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/FrameFileRoads.h"
+#include "platform/ui/numedit.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include "tests/support/window_waits.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cstdlib>
@@ -58,6 +68,8 @@ protected:
         GetEngineSettings().notifyChange = 0;
         GetEngineSettings().autoReload = 0;
         SetFileDialogProvider(nullptr);
+        TheDarkRoom().Undo();
+        ActiveToolFree();
         elsewhere.reset();
         StopEngineWithWindows();
         fs::remove_all(folder);
@@ -78,6 +90,13 @@ protected:
         while (!done() && timer.elapsed() < ms)
             QTest::qWait(20);
         return done();
+    }
+    static QDialog* visibleDialog(const QString& title)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle() == title)
+                return qobject_cast<QDialog*>(window);
+        return nullptr;
     }
     platform::COLORREF pixel() const
     {
@@ -143,6 +162,62 @@ TEST_F(FileChange, NeitherPreferenceChangesNothingAndTheEditorsOwnSaveIsNoOutsid
     ASSERT_FALSE(frame->isActiveWindow());
     QTest::qWait(700);
     EXPECT_FALSE(frame->Flashing());
+}
+
+// Levels previews on the picture when another program writes its file anew with Auto Reload
+// on: the dialog ends as its Cancel before the layers go, the picture shows the file's new
+// pixels, and nothing reads the freed images afterwards.
+TEST_F(FileChange, AutomaticReloadUnderAnOpenLevelsEndsItAndShowsTheNewFile)
+{
+    // The undo settings a person starts with: no steps kept.
+    GetEngineSettings().undoMode = 1;
+    GetEngineSettings().undoLevels = 0;
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }));
+    QPointer<QDialog> levels = visibleDialog("Levels");
+    ASSERT_TRUE(levels);
+    auto* lowInput = levels->findChild<QLineEdit*>(QStringLiteral("1561"));
+    ASSERT_NE(lowInput, nullptr);
+    lowInput->selectAll();
+    QTest::keyClicks(lowInput, "60");
+    ASSERT_TRUE(testwait::Active(elsewhere.get()));
+
+    paint("blue");
+    EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); }));
+    EXPECT_TRUE(!levels || !levels->isVisible()) << "Levels stays open over the new layers";
+    // What the dialog still offers, a person may press.
+    if (levels && levels->isVisible())
+        QTest::mouseClick(levels->findChild<QPushButton*>("2"), Qt::LeftButton);
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// A Darkroom move pending when the file changes: the move is the person's work, so it becomes a
+// step of its own, the picture reads changed and the file's new contents do not replace it.
+TEST_F(FileChange, AutomaticReloadKeepsAPendingDarkroomMoveAsWork)
+{
+    GetEngineSettings().undoMode = 1;
+    GetEngineSettings().undoLevels = 0;
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
+    if (!bar->isVisible())
+        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Darkroom" }));
+    for (QToolButton* arrow : bar->spins[kBrightness]->findChildren<QToolButton*>())
+        if (arrow->arrowType() == Qt::UpArrow)
+            for (int i = 0; i < 30; ++i)
+                QTest::mouseClick(arrow, Qt::LeftButton);
+    ASSERT_NE(TheDarkRoom().active, kDarkRoomNone);
+    const platform::COLORREF moved = pixel();
+    ASSERT_NE(moved, platform::RGB(255, 0, 0));
+    ASSERT_TRUE(testwait::Active(elsewhere.get()));
+
+    paint("blue");
+    EXPECT_TRUE(waitFor([&] { return frame->Flashing(); }));
+    EXPECT_EQ(pixel(), moved);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone);
 }
 
 // In the optimize view the watched file is the export's. Its change on disk, with automatic
