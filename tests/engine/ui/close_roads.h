@@ -1,6 +1,7 @@
 // Every road a person takes to close the picture's window or the whole editor, each ending in the
 // "save it first?" question: the title bar's close button, the menus, the tray panel, the tray
-// icon, the main window's close button and the keys on the picture.
+// icon, the main window's close button and the keys on the picture; and File > Open's dialog
+// answered with a chosen file.
 #pragma once
 
 #include "engine/dialogs/ui/CImageTrayBar.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/CDockChildWnd.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CTrayIcon.h"
+#include "engine/ui/FrameFileRoads.h"
 #include "tests/engine/ui/focused_document.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +25,25 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace enginetest {
+
+// The open dialog answers with the next file asked for.
+class OpenAnswer : public engine::CFileDialogProvider {
+public:
+    std::optional<engine::FileDialogAnswer> RunOpen(QWidget*, const engine::FileDialogRequest&) override
+    {
+        return engine::FileDialogAnswer { { next }, 1 };
+    }
+    std::optional<engine::FileDialogAnswer> RunSave(QWidget*, const engine::FileDialogRequest&) override
+    {
+        return std::nullopt;
+    }
+    std::string next;
+};
 
 struct CloseRoad {
     const char* name;

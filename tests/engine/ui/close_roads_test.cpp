@@ -53,17 +53,6 @@ std::string bytesOf(const fs::path& path)
     return out.str();
 }
 
-// The open dialog answers with the next file asked for.
-class OpenAnswer : public CFileDialogProvider {
-public:
-    std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
-    {
-        return FileDialogAnswer { { next }, 1 };
-    }
-    std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
-    std::string next;
-};
-
 class CloseRoads : public enginetest::UiFixture {
 public:
     void SetUp() override
@@ -122,7 +111,7 @@ public:
 
     CMainFrame* frame = nullptr;
     fs::path root_;
-    OpenAnswer dialog_;
+    enginetest::OpenAnswer dialog_;
     std::function<bool()> trayBefore_;
 };
 

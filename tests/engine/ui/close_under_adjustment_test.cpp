@@ -6,7 +6,6 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
-#include "engine/dialogs/ui/CDarkRoomBar.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/DocTemplate.h"
@@ -16,9 +15,8 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CTrayIcon.h"
 #include "engine/ui/EngineWindows.h"
-#include "engine/ui/FrameFileRoads.h"
 #include "platform/msgbox.h"
-#include "platform/ui/numedit.h"
+#include "tests/engine/ui/adjustments_in_progress.h"
 #include "tests/engine/ui/close_roads.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -28,10 +26,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
-#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cctype>
@@ -70,16 +66,6 @@ Pixels filePixels(const fs::path& path)
         }
     return pixels;
 }
-
-class OpenAnswer : public CFileDialogProvider {
-public:
-    std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
-    {
-        return FileDialogAnswer { { next }, 1 };
-    }
-    std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
-    std::string next;
-};
 
 class UnderAdjustment : public enginetest::UiFixture {
 protected:
@@ -140,40 +126,17 @@ protected:
         EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "A&djust", "&Invert" }));
         EXPECT_TRUE(doc->IsModified());
     }
-    static QDialog* VisibleDialog(const QString& title)
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle() == title)
-                return qobject_cast<QDialog*>(window);
-        return nullptr;
-    }
-    // Levels chosen from the menu bar with 60 typed as its low input, so that it previews; then
-    // the picture's window active again, the dialog left open.
+    // Levels left previewing on the picture, its window then active again.
     QDialog* OpenLevelsPreviewing(CImageDoc* doc)
     {
-        if (!enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }))
-            return nullptr;
-        QDialog* dialog = VisibleDialog("Levels");
-        auto* lowInput = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("1561")) : nullptr;
-        if (!lowInput)
-            return nullptr;
-        lowInput->selectAll();
-        QTest::keyClicks(lowInput, "60");
+        QDialog* dialog = enginetest::OpenLevelsPreviewing(frame);
         enginetest::ShowAndFocus(frame, doc);
         return dialog;
     }
-    // The Darkroom's brightness raised with its spin's up arrow: a move left pending.
+    // A Darkroom move left pending on the picture, its window then active again.
     void MoveBrightness(CImageDoc* doc)
     {
-        CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
-        if (!bar->isVisible())
-            EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Darkroom" }));
-        for (QToolButton* arrow : bar->spins[kBrightness]->findChildren<QToolButton*>())
-            if (arrow->arrowType() == Qt::UpArrow)
-                for (int i = 0; i < 30; ++i)
-                    QTest::mouseClick(arrow, Qt::LeftButton);
-        QApplication::processEvents();
-        EXPECT_NE(TheDarkRoom().active, kDarkRoomNone);
+        enginetest::RaiseDarkroomBrightness(frame);
         enginetest::ShowAndFocus(frame, doc);
     }
     // Answers every question with the answers in turn (the last one again after them), counting.
@@ -191,7 +154,7 @@ protected:
     fs::path folder;
     CMainFrame* frame = nullptr;
     int questions = 0;
-    OpenAnswer dialog_;
+    enginetest::OpenAnswer dialog_;
     std::function<bool()> trayBefore_;
 };
 

@@ -5,28 +5,24 @@
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
 #include "engine/dialogs/document/DarkRoomAdjustments.h"
-#include "engine/dialogs/ui/CDarkRoomBar.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/pixel/tools.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/FrameFileRoads.h"
-#include "platform/ui/numedit.h"
+#include "tests/engine/ui/adjustments_in_progress.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include "tests/support/window_waits.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 #include <QWidget>
 
 #include <cstdlib>
@@ -90,13 +86,6 @@ protected:
         while (!done() && timer.elapsed() < ms)
             QTest::qWait(20);
         return done();
-    }
-    static QDialog* visibleDialog(const QString& title)
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle() == title)
-                return qobject_cast<QDialog*>(window);
-        return nullptr;
     }
     platform::COLORREF pixel() const
     {
@@ -174,13 +163,8 @@ TEST_F(FileChange, AutomaticReloadUnderAnOpenLevelsEndsItAndShowsTheNewFile)
     GetEngineSettings().undoLevels = 0;
     GetEngineSettings().autoReload = 1;
     enginetest::ShowAndFocus(frame, doc);
-    ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }));
-    QPointer<QDialog> levels = visibleDialog("Levels");
+    QPointer<QDialog> levels = enginetest::OpenLevelsPreviewing(frame);
     ASSERT_TRUE(levels);
-    auto* lowInput = levels->findChild<QLineEdit*>(QStringLiteral("1561"));
-    ASSERT_NE(lowInput, nullptr);
-    lowInput->selectAll();
-    QTest::keyClicks(lowInput, "60");
     ASSERT_TRUE(testwait::Active(elsewhere.get()));
 
     paint("blue");
@@ -201,13 +185,7 @@ TEST_F(FileChange, AutomaticReloadKeepsAPendingDarkroomMoveAsWork)
     GetEngineSettings().undoLevels = 0;
     GetEngineSettings().autoReload = 1;
     enginetest::ShowAndFocus(frame, doc);
-    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
-    if (!bar->isVisible())
-        ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "&Darkroom" }));
-    for (QToolButton* arrow : bar->spins[kBrightness]->findChildren<QToolButton*>())
-        if (arrow->arrowType() == Qt::UpArrow)
-            for (int i = 0; i < 30; ++i)
-                QTest::mouseClick(arrow, Qt::LeftButton);
+    enginetest::RaiseDarkroomBrightness(frame);
     ASSERT_NE(TheDarkRoom().active, kDarkRoomNone);
     const platform::COLORREF moved = pixel();
     ASSERT_NE(moved, platform::RGB(255, 0, 0));
