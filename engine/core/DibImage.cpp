@@ -1138,12 +1138,21 @@ LOGPALETTE* SortPaletteByFlags(HPALETTE palette)
 
 // ---- undo ----
 
+namespace {
+constexpr int kDibUndoKind = 34; // the kind of an image's own pixel step
+} // namespace
+
 int CDibImage::PushUndo(unsigned descriptionId, bool keepPixels, const RECT& rect)
 {
     DocumentServices* services = GetDocumentServices();
-    // A document that keeps no steps would throw the copy away at once.
-    if (!document || !services || !services->KeepsUndoSteps(document))
+    if (!document || !services)
         return 0;
+    // A document that keeps no steps would throw the copy away at once; it still hears of the
+    // change, so that the picture reads changed and closing it asks about the work.
+    if (!services->KeepsUndoSteps(document)) {
+        services->AddUndoStep(document, descriptionId, nullptr, 0, kDibUndoKind, 0, 1, nullptr, nullptr);
+        return 0;
+    }
     auto* record = new DibUndoRecord { this, nullptr, rect, keepPixels };
     if (IsRectEmpty(rect))
         record->saved = new CDibImage(*this, keepPixels);
@@ -1151,7 +1160,7 @@ int CDibImage::PushUndo(unsigned descriptionId, bool keepPixels, const RECT& rec
         record->saved = new CDibImage;
         CopyRect(*record->saved, &rect, false);
     }
-    if (!services->AddUndo(document, descriptionId, record, 34, &CDibImage::RestoreUndo, &CDibImage::FreeUndo)) {
+    if (!services->AddUndo(document, descriptionId, record, kDibUndoKind, &CDibImage::RestoreUndo, &CDibImage::FreeUndo)) {
         FreeUndo(record);
         return 0;
     }

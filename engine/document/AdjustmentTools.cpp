@@ -3,6 +3,7 @@
 #include "engine/document/AdjustmentTools.h"
 
 #include "engine/core/DibImage.h"
+#include "engine/document/CImageDoc.h"
 #include "engine/document/ColorAdjustments.h"
 #include "engine/document/CurvesTool.h"
 #include "engine/document/ImageMap.h"
@@ -130,6 +131,17 @@ bool EndAdjustmentInProgress()
     const bool halted = HaltOpenAdjustment();
     CommitPendingAdjustment();
     return held || halted;
+}
+
+bool EndAdjustmentOf(const CImageDoc& document)
+{
+    if (!document.AdjustmentHoldsRecord())
+        return false;
+    HaltOpenAdjustment(&document);
+    // One adjustment holds a picture at a time: what still holds it is the dark room's move.
+    if (document.AdjustmentHoldsRecord())
+        CommitPendingAdjustment();
+    return true;
 }
 
 AdjustmentDialogHost* SetAdjustmentDialogHost(AdjustmentDialogHost* host)

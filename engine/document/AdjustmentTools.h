@@ -36,6 +36,10 @@ bool HaltOpenAdjustment(const CImageDoc* document = nullptr);
 bool EndAdjustmentInProgress();
 // True while an adjustment holds the undo record of any document.
 bool AnyAdjustmentHoldsARecord();
+// The same door for a road that reaches one document only (its file watch, its auto-save): the
+// adjustment holding that document's images ends, an adjustment on another picture stays open.
+// False when none held it.
+bool EndAdjustmentOf(const CImageDoc& document);
 
 // The modeless dialogs of the adjustment tools (types 17 to 24). The windows install their host;
 // without one the tools work on their records alone.

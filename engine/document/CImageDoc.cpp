@@ -4,6 +4,7 @@
 
 #include "engine/core/JpegFile.h"
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/BucketFill.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/ColorTable.h"
@@ -167,6 +168,8 @@ void CImageDoc::DeleteContents()
 
 void CImageDoc::RemoveAllLayers()
 {
+    if (!layers.layers.empty())
+        stopIfAdjustmentHolds("layers deleted");
     layers.DeleteAll();
     activationList.clear();
     activeChannel = nullptr;
@@ -350,8 +353,15 @@ void CImageDoc::OnFileChanged()
     // In the optimize and image-map modes the watched file is that mode's, and reading it would
     // replace layers that still hold unsaved changes.
     if (settings.autoReload && !HasUnsavedWork(*this) && now.second >= 0) {
-        OnReload();
-        return;
+        // The file's new contents replace every layer, and an adjustment previewing on one would
+        // go on reading the freed images. It ends first: an open dialog as its Cancel, after
+        // which the picture is still the file's; a pending dark-room move committed, after which
+        // the picture holds work of the person's that the reload must not throw away.
+        EndAdjustmentOf(*this);
+        if (!HasUnsavedWork(*this)) {
+            OnReload();
+            return;
+        }
     }
     // Unsaved work is never thrown away for the file's new contents: the person is told.
     if (settings.notifyChange || settings.autoReload)

@@ -918,6 +918,9 @@ private:
     std::vector<std::unique_ptr<UndoRecord>> redo_;
     int stepCount_ = 0;
     int adjustmentHolds_ = 0;
+    // The debugging build stops when a change that is not the adjustment's reaches the document
+    // while one holds it (`what` names the change).
+    void stopIfAdjustmentHolds(const char* what) const;
     int groupDepth_ = 0;
     int changeCount_ = 0;
     // Set while an undo or a redo runs its steps: what they record is not a new change.

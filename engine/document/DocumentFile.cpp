@@ -4,6 +4,7 @@
 #include "engine/document/DocumentFile.h"
 
 #include "engine/core/Utilities.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/document/SaveFormats.h"
@@ -401,6 +402,9 @@ bool CImageDoc::ReloadDocument(const std::string& filePath)
             platform::MessageBox(LoadResCStringWith(res::IDS_RELOAD_FAILED, filePath), {}, platform::MB_ICONERROR);
         return false;
     }
+    // An adjustment previewing on the picture ends before its layers go (a dialog as its Cancel,
+    // a pending move as a step of its own), so that nothing reads or puts back freed images.
+    EndAdjustmentOf(*this);
     // The history window lets go of the old steps before they are freed.
     ClearHistory();
     DeleteContents();
@@ -498,6 +502,9 @@ bool CImageDoc::AutoSave()
 {
     // Only the file is written: the document keeps its path, title and modified flag, so the
     // user's own save still goes where it went before.
+    // What it writes is confirmed work: an adjustment dialog's preview is none (the dialog
+    // ends as its Cancel), a pending dark-room move is (committed as its own step).
+    EndAdjustmentOf(*this);
     const std::string target = AutoSavePath();
     try {
         if (!platform::WriteFileReplacing(target, DocumentFileBytes()))

@@ -73,6 +73,18 @@ void stepUnderAdjustment([[maybe_unused]] const std::string& description)
 
 } // namespace
 
+void CImageDoc::stopIfAdjustmentHolds([[maybe_unused]] const char* what) const
+{
+    // A change with no step is as lost to the adjustment's Cancel as one with a step, and layers
+    // replaced under it leave its dialog reading images that were freed.
+#ifndef NDEBUG
+    if (!AdjustmentHoldsRecord())
+        return;
+    std::fprintf(stderr, "%s while an adjustment holds the record\n", what);
+    std::abort();
+#endif
+}
+
 bool CImageDoc::documentChanged = false;
 platform::MessageTarget* CImageDoc::historyWindow = nullptr;
 
@@ -272,6 +284,7 @@ bool CImageDoc::KeepsUndoSteps() const
 
 int CImageDoc::RaiseChangeCount()
 {
+    stopIfAdjustmentHolds("change made with no step");
     // A change made with no undo step: no Undo brings the saved picture back.
     savePointLost_ = true;
     return ++changeCount_;
@@ -284,6 +297,8 @@ int CImageDoc::LowerChangeCount()
 
 void CImageDoc::SetModifiedFlag(bool modified)
 {
+    if (modified)
+        stopIfAdjustmentHolds("document marked changed");
     savePointLost_ = modified;
     if (!modified)
         savePoint_ = newestChange();

@@ -2,6 +2,7 @@
 #include "engine/ui/EngineWindows.h"
 
 #include "engine/core/Services.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/DocTemplate.h"
 #include "engine/document/DocumentCommands.h"
@@ -232,6 +233,12 @@ bool StartEngineWithWindows(bool applicationComplete)
 
 bool SaveModifiedInItsFrame(CImageDoc& document)
 {
+    // Every road that closes a picture asks here (its window's close box, the tray, File and
+    // Window commands, the main window's close box, the session's end), and the question is about
+    // the picture once the adjustment in progress has ended: an open dialog's preview is no part
+    // of it (Yes would write pixels its Cancel takes back), a pending dark-room move is (committed,
+    // the picture reads changed and is asked about, never thrown away unasked).
+    EndAdjustmentInProgress();
     if (HasUnsavedWork(document) && gWindows && gWindows->mainFrame() && FrameOf(document))
         gWindows->mainFrame()->BringDocumentFrameForward(FrameOf(document), true);
     return SaveModified(document);

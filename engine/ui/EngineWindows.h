@@ -69,8 +69,8 @@ bool StartEngineWithWindows(bool applicationComplete = true);
 void StopEngineWithWindows();
 
 // The "save it first?" question of closing a modified document, asked with the document's frame
-// made the active one, so that the user sees which picture it is about. False when the user
-// cancels.
+// made the active one, so that the user sees which picture it is about, and only once the
+// adjustment in progress has ended. False when the user cancels.
 bool SaveModifiedInItsFrame(CImageDoc& document);
 // Closes the document after that question; false, with the document kept, when the user cancels.
 bool CloseDocumentAsking(CImageDoc& document);

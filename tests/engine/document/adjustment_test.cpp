@@ -203,6 +203,25 @@ TEST_F(AdjustmentTest, FeatheredSelectionMatchesANumpyBlend)
     EXPECT_EQ(bytes(), before);
 }
 
+// While an adjustment holds the picture, a change with no step of its own and the layers being
+// replaced are as much a fault of the road that let them through as a step: the debugging build
+// stops on each. Once the adjustment ends, each is allowed again.
+TEST_F(AdjustmentTest, AChangeWithNoStepOrReplacedLayersUnderTheAdjustmentStopTheDebuggingBuild)
+{
+    BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
+    BrightnessContrastSetBrightness(40, r);
+#ifndef NDEBUG
+    EXPECT_DEATH(doc.RaiseChangeCount(), "change made with no step while an adjustment holds the record");
+    EXPECT_DEATH(doc.SetModifiedFlag(true), "document marked changed while an adjustment holds the record");
+    EXPECT_DEATH(doc.RemoveAllLayers(), "layers deleted while an adjustment holds the record");
+#endif
+    doc.SetModifiedFlag(false);
+    BrightnessContrastCancel(r);
+    doc.RaiseChangeCount();
+    doc.SetModifiedFlag(true);
+    EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(AdjustmentTest, LayerDeletedOrShrunkWhileTheAdjustmentIsOpen)
 {
     // Deleted: OK records nothing, yet undo recording is on again and the map is gone. The editor

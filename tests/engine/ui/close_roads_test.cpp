@@ -13,6 +13,7 @@
 #include "engine/ui/EngineWindows.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "platform/msgbox.h"
+#include "tests/engine/ui/close_roads.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/window_waits.h"
@@ -51,17 +52,6 @@ std::string bytesOf(const fs::path& path)
     out << in.rdbuf();
     return out.str();
 }
-
-// The open dialog answers with the next file asked for.
-class OpenAnswer : public CFileDialogProvider {
-public:
-    std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override
-    {
-        return FileDialogAnswer { { next }, 1 };
-    }
-    std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
-    std::string next;
-};
 
 class CloseRoads : public enginetest::UiFixture {
 public:
@@ -109,16 +99,6 @@ public:
         EXPECT_TRUE(doc->IsModified());
         return doc;
     }
-    // The tray panel, shown from the Window menu the first time.
-    CImageTrayBar* Tray()
-    {
-        auto* tray = dynamic_cast<CImageTrayBar*>(frame->PanelWindow(kPanelTray));
-        if (!tray || !tray->isVisible()) {
-            EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Window", "S&election Tray" }));
-            tray = dynamic_cast<CImageTrayBar*>(frame->PanelWindow(kPanelTray));
-        }
-        return tray;
-    }
     // The rows of the tray that show the document.
     int TrayRows(const CImageDoc* doc) const
     {
@@ -130,111 +110,19 @@ public:
     }
 
     CMainFrame* frame = nullptr;
-    bool closeAllKeepsTheWindow = false; // Close All leaves the main window open
     fs::path root_;
-    OpenAnswer dialog_;
+    enginetest::OpenAnswer dialog_;
     std::function<bool()> trayBefore_;
 };
 
-// A click on the close button of the document window's title bar.
-void ClickTitleBarClose(CDockChildWnd* child)
-{
-    QStyleOptionTitleBar option;
-    option.initFrom(child);
-    option.subControls = QStyle::SC_All;
-    option.titleBarFlags = child->windowFlags();
-    option.titleBarState = child->windowState();
-    const int height = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child);
-    option.rect = QRect(0, 0, child->width(), height);
-    const QPoint at
-        = child->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, child).center();
-    // The pointer comes from elsewhere: the title bar's buttons light up as it arrives.
-    QTest::mouseMove(child, child->rect().center());
-    QTest::mouseMove(child, at);
-    QTest::mouseClick(child, Qt::LeftButton, {}, at);
-}
-
-// The item of the tray icon's menu with the text, chosen.
-void ChooseFromTrayMenu(CMainFrame* frame, const QString& text)
-{
-    auto* icon = frame->trayIcon().findChild<QSystemTrayIcon*>();
-    ASSERT_NE(icon, nullptr);
-    emit icon->activated(QSystemTrayIcon::Context);
-    QMenu* menu = frame->trayIcon().openMenu();
-    ASSERT_NE(menu, nullptr);
-    for (QAction* item : menu->actions())
-        if (item->text() == text) {
-            menu->close();
-            item->trigger();
-            return;
-        }
-    ADD_FAILURE() << "no item " << text.toStdString();
-}
-
 TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
 {
-    const auto key = [](QKeyCombination keys) {
-        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
-    };
-    struct Road {
-        const char* name;
-        bool closesAll; // the main window or every document goes, not only the active one
-        std::function<void(CloseRoads&)> close;
-    };
-    const Road roads[] = {
-        { "the document window's close button", false,
-            [](CloseRoads& t) { ClickTitleBarClose(static_cast<CDockChildWnd*>(t.frame->ActiveDocumentFrame())); } },
-        { "File > Close", false,
-            [](CloseRoads& t) {
-                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "&Close" }));
-            } },
-        { "Window > Close Active", false,
-            [](CloseRoads& t) {
-                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Cl&ose Active" }));
-            } },
-        { "the tray panel's Close", false,
-            [](CloseRoads& t) {
-                CImageTrayBar* tray = t.Tray();
-                ASSERT_NE(tray, nullptr);
-                CImageDoc* active = &t.frame->ActiveDocumentFrame()->document();
-                for (int row = 0; row < tray->list()->count(); ++row)
-                    if (tray->ItemOfRow(row) && tray->ItemOfRow(row)->document == active)
-                        QTest::mouseClick(tray->list()->viewport(), Qt::LeftButton, {},
-                            tray->list()->visualItemRect(tray->list()->item(row)).center());
-                QTest::mouseClick(tray->findChild<QPushButton*>("1711"), Qt::LeftButton);
-            } },
-        { "File > Close All", true,
-            [](CloseRoads& t) {
-                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "Close A&ll" }));
-                t.closeAllKeepsTheWindow = true;
-            } },
-        { "Window > Close (tray icon on)", true,
-            [](CloseRoads& t) {
-                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Toggle Tray Icon" }));
-                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Close" }));
-            } },
-        { "the tray icon's Exit", true,
-            [](CloseRoads& t) {
-                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&Window", "Toggle Tray Icon" }));
-                ChooseFromTrayMenu(t.frame, "E&xit Image Quillory");
-            } },
-        { "File > Exit", true,
-            [](CloseRoads& t) {
-                EXPECT_TRUE(enginetest::ChooseFromMenuBar(t.frame, { "&File", "E&xit" }));
-            } },
-        { "the main window's close button", true, [](CloseRoads& t) { t.frame->windowHandle()->close(); } },
-        { "Ctrl+Shift+O on the picture", false,
-            [&key](CloseRoads&) { key(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_O); } },
-        { "Alt+F4 on the picture", true, [&key](CloseRoads&) { key(Qt::AltModifier | Qt::Key_F4); } },
-        // The document window's own key, as its system menu's Close names it.
-        { "Ctrl+F4 on the picture", false, [&key](CloseRoads&) { key(Qt::ControlModifier | Qt::Key_F4); } },
-    };
     const struct {
         const char* name;
         int answer;
     } answers[] = { { "Yes", platform::IDYES }, { "No", platform::IDNO }, { "Cancel", platform::IDCANCEL } };
 
-    for (const Road& road : roads)
+    for (const enginetest::CloseRoad& road : enginetest::EveryCloseRoad())
         for (const auto& answer : answers) {
             SCOPED_TRACE(std::string(road.name) + ", " + answer.name);
             frame = enginetest::StartEditorFrame();
@@ -245,7 +133,7 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
             CImageDoc* first = OpenAndEdit("first.bmp");
             // The tray before the window whose close button is clicked: a window opened before
             // the panel reaches under it, its close button out of sight.
-            ASSERT_NE(Tray(), nullptr);
+            ASSERT_NE(enginetest::ShowTray(frame), nullptr);
             CImageDoc* second = OpenAndEdit("second.bmp");
             ASSERT_TRUE(first && second);
             ASSERT_EQ(&frame->ActiveDocumentFrame()->document(), second);
@@ -273,7 +161,7 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
                 EXPECT_EQ(text, "The file is modified.  Do you want to save it first?");
                 return answer.answer;
             });
-            road.close(*this);
+            road.close(frame);
             // A window closed from its own title bar goes once the event loop turns.
             QApplication::processEvents();
             platform::SetMessageBoxHandler(
@@ -286,9 +174,8 @@ TEST_F(CloseRoads, EveryRoadAsksSavesOnYesDropsOnNoAndKeepsAllOnCancel)
             EXPECT_EQ(DocumentFrameCount, 2 - closed);
             EXPECT_EQ(TheEngineApp()->docTemplate()->documents().size(), 2u - closed);
             EXPECT_EQ(frame->mdiClient()->subWindowList().size(), 2 - closed);
-            EXPECT_EQ(frame->isVisible(), !(road.closesAll && !cancelled && !closeAllKeepsTheWindow))
+            EXPECT_EQ(frame->isVisible(), !(road.closesAll && !cancelled && !road.keepsTheWindow))
                 << "the main window closes with its documents";
-            closeAllKeepsTheWindow = false;
             const std::string names[] = { "first.bmp", "second.bmp" };
             for (int i = 0; i < 2; ++i) {
                 SCOPED_TRACE(names[i]);

@@ -4,18 +4,24 @@
 #include "engine/core/DibImage.h"
 #include "engine/core/EngineSettings.h"
 #include "engine/core/FileTypes.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/pixel/tools.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/FrameFileRoads.h"
+#include "tests/engine/ui/adjustments_in_progress.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include "tests/support/window_waits.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -58,6 +64,8 @@ protected:
         GetEngineSettings().notifyChange = 0;
         GetEngineSettings().autoReload = 0;
         SetFileDialogProvider(nullptr);
+        TheDarkRoom().Undo();
+        ActiveToolFree();
         elsewhere.reset();
         StopEngineWithWindows();
         fs::remove_all(folder);
@@ -143,6 +151,51 @@ TEST_F(FileChange, NeitherPreferenceChangesNothingAndTheEditorsOwnSaveIsNoOutsid
     ASSERT_FALSE(frame->isActiveWindow());
     QTest::qWait(700);
     EXPECT_FALSE(frame->Flashing());
+}
+
+// Levels previews on the picture when another program writes its file anew with Auto Reload
+// on: the dialog ends as its Cancel before the layers go, the picture shows the file's new
+// pixels, and nothing reads the freed images afterwards.
+TEST_F(FileChange, AutomaticReloadUnderAnOpenLevelsEndsItAndShowsTheNewFile)
+{
+    // The undo settings a person starts with: no steps kept.
+    GetEngineSettings().undoMode = 1;
+    GetEngineSettings().undoLevels = 0;
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    QPointer<QDialog> levels = enginetest::OpenLevelsPreviewing(frame);
+    ASSERT_TRUE(levels);
+    ASSERT_TRUE(testwait::Active(elsewhere.get()));
+
+    paint("blue");
+    EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); }));
+    EXPECT_TRUE(!levels || !levels->isVisible()) << "Levels stays open over the new layers";
+    // What the dialog still offers, a person may press.
+    if (levels && levels->isVisible())
+        QTest::mouseClick(levels->findChild<QPushButton*>("2"), Qt::LeftButton);
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// A Darkroom move pending when the file changes: the move is the person's work, so it becomes a
+// step of its own, the picture reads changed and the file's new contents do not replace it.
+TEST_F(FileChange, AutomaticReloadKeepsAPendingDarkroomMoveAsWork)
+{
+    GetEngineSettings().undoMode = 1;
+    GetEngineSettings().undoLevels = 0;
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    enginetest::RaiseDarkroomBrightness(frame);
+    ASSERT_NE(TheDarkRoom().active, kDarkRoomNone);
+    const platform::COLORREF moved = pixel();
+    ASSERT_NE(moved, platform::RGB(255, 0, 0));
+    ASSERT_TRUE(testwait::Active(elsewhere.get()));
+
+    paint("blue");
+    EXPECT_TRUE(waitFor([&] { return frame->Flashing(); }));
+    EXPECT_EQ(pixel(), moved);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone);
 }
 
 // In the optimize view the watched file is the export's. Its change on disk, with automatic

@@ -1,0 +1,318 @@
+// A picture closed, asked about at the session's end or auto-saved while an adjustment previews
+// on it: the adjustment ends first, an open dialog as its Cancel and a pending dark-room move
+// committed, so that no file holds a preview the picture then takes back and no move is thrown
+// away without the question.
+#include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/FileTypes.h"
+#include "engine/dialogs/document/DarkRoomAdjustments.h"
+#include "engine/document/CEngineApp.h"
+#include "engine/document/CImageDoc.h"
+#include "engine/document/DocTemplate.h"
+#include "engine/document/SaveFormats.h"
+#include "engine/pixel/tools.h"
+#include "engine/ui/CDockChildWnd.h"
+#include "engine/ui/CImageObjectView.h"
+#include "engine/ui/CTrayIcon.h"
+#include "engine/ui/EngineWindows.h"
+#include "platform/msgbox.h"
+#include "tests/engine/ui/adjustments_in_progress.h"
+#include "tests/engine/ui/close_roads.h"
+#include "tests/engine/ui/focused_document.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+using Pixels = std::vector<platform::COLORREF>;
+
+Pixels pixelsOf(const CDibImage& image)
+{
+    Pixels pixels;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            platform::COLORREF c = 0;
+            image.GetPixelRGB(x, y, &c);
+            pixels.push_back(c);
+        }
+    return pixels;
+}
+
+// The pixels of a picture file as an independent reader sees them.
+Pixels filePixels(const fs::path& path)
+{
+    const QImage image(QString::fromStdString(path.string()));
+    Pixels pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            pixels.push_back(platform::RGB(qRed(c), qGreen(c), qBlue(c)));
+        }
+    return pixels;
+}
+
+class UnderAdjustment : public enginetest::UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        // A folder of each test's own: ctest runs them side by side.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        folder = fs::path(TESS_BUILD_DIR) / "close_under_adjustment_test" / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        SetFileDialogProvider(&dialog_);
+        trayBefore_ = CTrayIcon::trayAvailable();
+        CTrayIcon::trayAvailable() = [] { return true; };
+        StartFrame();
+    }
+    void TearDown() override
+    {
+        platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return platform::IDNO; });
+        if (TheEngineApp())
+            TheDarkRoom().Undo();
+        ActiveToolFree();
+        CTrayIcon::trayAvailable() = trayBefore_;
+        StopEngineWithWindows();
+        SetFileDialogProvider(nullptr);
+        fs::remove_all(folder);
+        UiFixture::TearDown();
+    }
+    void StartFrame()
+    {
+        frame = enginetest::StartEditorFrame();
+        ASSERT_NE(frame, nullptr);
+        // The undo settings a person starts with: no steps kept.
+        GetEngineSettings().undoMode = 1;
+        GetEngineSettings().undoLevels = 0;
+        enginetest::ShowFrame(frame);
+    }
+    // A copy of a 24-bit picture opened through File > Open.
+    CImageDoc* Open(const std::string& name)
+    {
+        const fs::path path = folder / name;
+        fs::copy_file(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp", path, fs::copy_options::overwrite_existing);
+        dialog_.next = path.string();
+        EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&File", "&Open...\tCtrl+O" }));
+        CImageDoc* doc = TheEngineApp()->FindOpenDocument(path.string());
+        EXPECT_NE(doc, nullptr);
+        if (doc)
+            enginetest::ShowAndFocus(frame, doc);
+        return doc;
+    }
+    // Adjust > Adjust > Invert: the picture changed by a command of its own.
+    void Invert(CImageDoc* doc)
+    {
+        EXPECT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "A&djust", "&Invert" }));
+        EXPECT_TRUE(doc->IsModified());
+    }
+    // Levels left previewing on the picture, its window then active again.
+    QDialog* OpenLevelsPreviewing(CImageDoc* doc)
+    {
+        QDialog* dialog = enginetest::OpenLevelsPreviewing(frame);
+        enginetest::ShowAndFocus(frame, doc);
+        return dialog;
+    }
+    // A Darkroom move left pending on the picture, its window then active again.
+    void MoveBrightness(CImageDoc* doc)
+    {
+        enginetest::RaiseDarkroomBrightness(frame);
+        enginetest::ShowAndFocus(frame, doc);
+    }
+    // Answers every question with the answers in turn (the last one again after them), counting.
+    void Answer(std::vector<int> answers)
+    {
+        questions = 0;
+        platform::SetMessageBoxHandler([this, answers](const std::string& text, const std::string&, unsigned) {
+            EXPECT_EQ(text, "The file is modified.  Do you want to save it first?");
+            const int answer = answers[std::min<std::size_t>(questions, answers.size() - 1)];
+            ++questions;
+            return answer;
+        });
+    }
+
+    fs::path folder;
+    CMainFrame* frame = nullptr;
+    int questions = 0;
+    enginetest::OpenAnswer dialog_;
+    std::function<bool()> trayBefore_;
+};
+
+// One road that asks about the picture: a close road of the editor, or the session's end.
+struct AskingRoad {
+    std::string name;
+    bool closes;
+    std::function<void(CMainFrame*)> run;
+};
+
+std::vector<AskingRoad> everyAskingRoad()
+{
+    std::vector<AskingRoad> roads;
+    for (const enginetest::CloseRoad& road : enginetest::EveryCloseRoad())
+        roads.push_back({ road.name, true, road.close });
+    // The desktop's session manager lets the editor ask; nothing closes.
+    roads.push_back({ "the session's end", false, [](CMainFrame*) {
+                         AnswerSessionEnd({ [] { return true; }, [] {}, [] { ADD_FAILURE() << "logout called off"; } });
+                     } });
+    return roads;
+}
+
+class EveryAskingRoad : public UnderAdjustment, public ::testing::WithParamInterface<int> {
+protected:
+    AskingRoad road = everyAskingRoad()[static_cast<std::size_t>(GetParam())];
+};
+
+// Levels open over an edited picture, Yes: the file holds the edit, not Levels' preview, and the
+// dialog is gone. A Darkroom move pending on an unchanged picture: the question comes (the move
+// is the person's work), and Yes writes the picture with the move.
+TEST_P(EveryAskingRoad, TheAdjustmentEndsBeforeTheQuestionAndTheFileHoldsConfirmedWork)
+{
+    SCOPED_TRACE(road.name);
+    {
+        SCOPED_TRACE("Levels open");
+        CImageDoc* doc = Open("levels.bmp");
+        ASSERT_NE(doc, nullptr);
+        Invert(doc);
+        const Pixels confirmed = pixelsOf(*doc->GetActiveImage());
+        QPointer<QDialog> levels = OpenLevelsPreviewing(doc);
+        ASSERT_TRUE(levels);
+        ASSERT_NE(pixelsOf(*doc->GetActiveImage()), confirmed) << "Levels previews";
+        EXPECT_TRUE(doc->IsModified());
+        Answer({ platform::IDYES });
+        road.run(frame);
+        QApplication::processEvents();
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(filePixels(folder / "levels.bmp"), confirmed) << "the file holds Levels' preview";
+        EXPECT_TRUE(!levels || !levels->isVisible()) << "the dialog stays open";
+        CImageDoc* open = TheEngineApp()->FindOpenDocument((folder / "levels.bmp").string());
+        EXPECT_EQ(open == nullptr, road.closes);
+        if (open) {
+            EXPECT_FALSE(open->IsModified());
+            EXPECT_EQ(pixelsOf(*open->GetActiveImage()), confirmed);
+        }
+    }
+    if (road.closes) {
+        // The main window closed with the picture: the editor as a person opens it again.
+        StopEngineWithWindows();
+        StartFrame();
+    }
+    {
+        SCOPED_TRACE("a Darkroom move pending");
+        CImageDoc* doc = Open("moved.bmp");
+        ASSERT_NE(doc, nullptr);
+        const Pixels original = pixelsOf(*doc->GetActiveImage());
+        MoveBrightness(doc);
+        const Pixels moved = pixelsOf(*doc->GetActiveImage());
+        ASSERT_NE(moved, original);
+        Answer({ platform::IDYES });
+        road.run(frame);
+        QApplication::processEvents();
+        EXPECT_EQ(questions, 1) << "the move is thrown away unasked";
+        EXPECT_EQ(filePixels(folder / "moved.bmp"), moved);
+        EXPECT_EQ(TheDarkRoom().active, kDarkRoomNone);
+        CImageDoc* open = TheEngineApp()->FindOpenDocument((folder / "moved.bmp").string());
+        EXPECT_EQ(open == nullptr, road.closes);
+        if (open) {
+            EXPECT_FALSE(open->IsModified());
+            EXPECT_EQ(pixelsOf(*open->GetActiveImage()), moved);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EveryAskingRoad, ::testing::Range(0, static_cast<int>(everyAskingRoad().size())),
+    [](const ::testing::TestParamInfo<int>& info) {
+        const std::string road = everyAskingRoad()[static_cast<std::size_t>(info.param)].name;
+        std::string name;
+        for (char c : road)
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+        return name;
+    });
+
+// The main window's close button with two edited pictures and a Darkroom move pending on the
+// first: Yes for it, then Cancel for the second. The first stays open (the close was called off) with
+// its file and its pixels alike, reading as saved, and no move is left to take back.
+TEST_F(UnderAdjustment, FrameCloseYesThenCancelLeavesNoPictureReadingSavedOverAPreview)
+{
+    CImageDoc* first = Open("first.bmp");
+    CImageDoc* second = Open("second.bmp");
+    ASSERT_TRUE(first && second);
+    enginetest::ShowAndFocus(frame, second);
+    Invert(second);
+    enginetest::ShowAndFocus(frame, first);
+    Invert(first);
+    MoveBrightness(first);
+    const Pixels moved = pixelsOf(*first->GetActiveImage());
+    Answer({ platform::IDYES, platform::IDCANCEL });
+    frame->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(TheEngineApp()->docTemplate()->documents().size(), 2u);
+    EXPECT_EQ(filePixels(folder / "first.bmp"), moved);
+    EXPECT_FALSE(first->IsModified());
+    EXPECT_TRUE(second->IsModified());
+    // The Darkroom's Undo takes back nothing behind the saved picture's back.
+    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
+    if (bar->undoButton->isEnabled())
+        QTest::mouseClick(bar->undoButton, Qt::LeftButton);
+    EXPECT_EQ(pixelsOf(*first->GetActiveImage()), moved);
+    EXPECT_EQ(filePixels(folder / "first.bmp"), pixelsOf(*first->GetActiveImage()));
+}
+
+// The auto-save timer fires while Levels previews: the file it writes holds the picture without
+// the preview, which the dialog's Cancel would take back, and the dialog is gone.
+TEST_F(UnderAdjustment, AutoSaveUnderAnOpenDialogWritesNoPreview)
+{
+    CImageDoc* doc = Open("saved.bmp");
+    ASSERT_NE(doc, nullptr);
+    Invert(doc);
+    const Pixels confirmed = pixelsOf(*doc->GetActiveImage());
+    QPointer<QDialog> levels = OpenLevelsPreviewing(doc);
+    ASSERT_TRUE(levels);
+    ASSERT_NE(pixelsOf(*doc->GetActiveImage()), confirmed);
+    // Auto Save on, as the preferences set it; its shortest period is a minute, so the running
+    // timer is made to fire at once.
+    GetEngineSettings().autoSave = 1;
+    CImageObjectView::AutoSaveSettingsChanged();
+    auto& timer = const_cast<QTimer&>(static_cast<CDockChildWnd*>(doc->frame)->view()->autoSaveTimer());
+    ASSERT_TRUE(timer.isActive());
+    const std::string target = doc->AutoSavePath();
+    fs::remove(target);
+    timer.start(1);
+    EXPECT_TRUE(testwait::Until([&] { return fs::exists(target); }));
+    GetEngineSettings().autoSave = 0;
+    CImageObjectView::AutoSaveSettingsChanged();
+
+    CImageDoc saved;
+    saved.fileType = kFileTypeOwn;
+    ASSERT_TRUE(saved.OnOpenDocument(target));
+    ASSERT_NE(saved.GetActiveImage(), nullptr);
+    EXPECT_EQ(pixelsOf(*saved.GetActiveImage()), confirmed) << "the auto-save holds Levels' preview";
+    EXPECT_TRUE(!levels || !levels->isVisible());
+    EXPECT_EQ(pixelsOf(*doc->GetActiveImage()), confirmed);
+    fs::remove(target);
+}
+
+} // namespace
+} // namespace engine
