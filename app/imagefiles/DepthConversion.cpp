@@ -620,6 +620,44 @@ HGLOBAL ConvertDibDepth(HGLOBAL dib, DWORD compression, int depth, int dither, i
     return DitherToPalette(d, palette.get(), depth);
 }
 
+HGLOBAL ConvertDibDepthKeepingColour(HGLOBAL dib, DWORD compression, int depth, int dither, int paletteKind,
+    int reservedColours, const LOGPALETTE* customPalette, COLORREF kept)
+{
+    const RGBQUAD keptEntry { GetBValue(kept), GetGValue(kept), GetRValue(kept), 0 };
+    BITMAPINFOHEADER header {};
+    if (!dib || !GetDibInfoHeader(dib, header))
+        return nullptr;
+    // The median cut of a true-colour picture shares one entry fewer among its colours; the last
+    // one is the kept colour, which no pixel takes by the cut.
+    if (header.biBitCount == 24 && header.biCompression == BI_RGB && depth == 8 && compression == BI_RGB && !dither
+        && paletteKind == kPaletteMedianCut) {
+        std::vector<std::uint8_t> map(kInverseMapBytes);
+        LOGPALETTE block {};
+        GlobalLockGuard lock(dib);
+        if (!lock)
+            return nullptr;
+        auto* source = static_cast<BITMAPINFOHEADER*>(lock.data());
+        PalettePtr cut(BuildMedianCutPalette(source, map.data(), &block, 255, reservedColours));
+        if (!cut)
+            return nullptr;
+        block.palPalEntry[block.palNumEntries++] = PALETTEENTRY { GetRValue(kept), GetGValue(kept), GetBValue(kept), 0 };
+        PalettePtr palette(CreatePalette(&block));
+        return palette ? ReduceDibTo8Bit(source, nullptr, palette.get(), map.data()) : nullptr;
+    }
+    HGLOBAL converted = ConvertDibDepth(dib, compression, depth, dither, paletteKind, reservedColours, customPalette);
+    // Any other reduction gets the kept colour where its table has room.
+    DecodedDib d;
+    if (!converted || header.biBitCount <= 8 || !DecodeHandle(converted, d) || !d.Paletted()
+        || static_cast<int>(d.table.size()) >= (1 << d.bitCount))
+        return converted;
+    d.table.push_back(keptEntry);
+    if (HGLOBAL widened = EncodeIndices(d.index, d.width, d.height, d.bitCount, d.compression, d.table)) {
+        GlobalFree(converted);
+        return widened;
+    }
+    return converted;
+}
+
 int ApplyTransparencyMatte(HGLOBAL dib, std::int32_t colour, const std::uint8_t* alpha)
 {
     if (!dib && !alpha)
