@@ -102,6 +102,7 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         files_ = std::make_unique<SaveInFolder>(folder_);
+        previousFiles_ = &GetFileDialogProvider();
         SetFileDialogProvider(files_.get());
         // A gradient inside, lime under the transparent frame, and a half-transparent row.
         OpenView(kWidth, kHeight, [](CDibImage& image) {
@@ -119,7 +120,7 @@ protected:
     {
         if (doc && doc->optimize)
             doc->optimize->window.reset();
-        SetFileDialogProvider(nullptr);
+        SetFileDialogProvider(previousFiles_);
         EditorFrameFixture::TearDown();
         fs::remove_all(folder_);
     }
@@ -217,6 +218,7 @@ protected:
 
     fs::path folder_;
     std::unique_ptr<SaveInFolder> files_;
+    CFileDialogProvider* previousFiles_ = nullptr;
 };
 
 // Every file type of the window whose writer keeps no transparency, found by the save
