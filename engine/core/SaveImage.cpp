@@ -347,8 +347,8 @@ int SaveImageToFile(SaveImageParams& p)
         }
     }
     // A writer without room for transparency gets the picture as it is shown, never the colours
-    // hidden under transparent pixels: over the matte the document's person chose (white without
-    // a document or a matte), before any reduction, so that a palette made for the picture holds
+    // hidden under transparent pixels: over the matte chosen for the document (white without a
+    // document or a matte), before any reduction, so that a palette made for the picture holds
     // the matte. Writers that mark a key colour get it after the reduction, which must find the
     // key among its entries.
     const platform::AlphaOnSave alphaOnSave = p.image && p.alpha

@@ -48,7 +48,10 @@ bool transparentAt(int x, int y)
 // The save dialog answered with the name it proposes, in the test's folder.
 class SaveInFolder : public CFileDialogProvider {
 public:
-    explicit SaveInFolder(fs::path folder) : folder_(std::move(folder)) { }
+    explicit SaveInFolder(fs::path folder)
+        : folder_(std::move(folder))
+    {
+    }
     std::optional<FileDialogAnswer> RunOpen(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
     std::optional<FileDialogAnswer> RunSave(QWidget*, const FileDialogRequest& request) override
     {
@@ -108,8 +111,8 @@ protected:
         OpenView(kWidth, kHeight, [](CDibImage& image) {
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x)
-                    image.SetPixel(x, y, transparentAt(x, y) ? platform::RGB(0, 255, 0)
-                                                             : platform::RGB(40 + x * 4, 60 + y * 5, 150));
+                    image.SetPixel(x, y,
+                        transparentAt(x, y) ? platform::RGB(0, 255, 0) : platform::RGB(40 + x * 4, 60 + y * 5, 150));
             ASSERT_TRUE(image.CreateAlpha(255));
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x)
