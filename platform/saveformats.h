@@ -26,7 +26,9 @@ enum SaveFormatCode : std::int32_t {
 enum class AlphaOnSave {
     Keep, // the writer stores it (PNG and TIFF in true colour, when the save asks for transparency)
     MatteOnKeyColour, // flattened onto the transparent colour, which the writer marks (GIF, palette PNG)
-    MatteOnWhite, // the writer keeps no transparency: the picture as it is shown, over white
+    // The writer keeps no transparency: the picture as it is shown, over what is behind it (the
+    // matte the person chose, or white where the caller has none).
+    MatteOnBackground,
 };
 
 constexpr AlphaOnSave AlphaOnSaveFor(int format, int targetDepth, bool transparency)
@@ -35,7 +37,7 @@ constexpr AlphaOnSave AlphaOnSaveFor(int format, int targetDepth, bool transpare
         return AlphaOnSave::Keep;
     if (format == kSaveGif || format == kSavePng)
         return AlphaOnSave::MatteOnKeyColour;
-    return AlphaOnSave::MatteOnWhite;
+    return AlphaOnSave::MatteOnBackground;
 }
 
 // Whether a conversion can make the target: 1 and 24 bits uncompressed, 4 and 8 uncompressed or

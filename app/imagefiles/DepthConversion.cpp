@@ -433,6 +433,28 @@ HPALETTE TargetPalette(HGLOBAL source, LOGPALETTE* block, int kind, int colours,
     return CreateDibPalette(source, block, kind, colours, reserved);
 }
 
+// 24-bit source reduced to 8 bits by a median cut into colourCount entries; a kept colour, when
+// given, is one entry more, which no pixel takes by the cut.
+HGLOBAL MedianCutTo8Bit(HGLOBAL source, int colourCount, int reserved, const COLORREF* kept)
+{
+    std::vector<std::uint8_t> map(kInverseMapBytes);
+    LOGPALETTE block {};
+    GlobalLockGuard lock(source);
+    if (!lock)
+        return nullptr;
+    auto* header = static_cast<BITMAPINFOHEADER*>(lock.data());
+    PalettePtr palette(BuildMedianCutPalette(header, map.data(), &block, colourCount, reserved));
+    if (!palette)
+        return nullptr;
+    if (kept) {
+        block.palPalEntry[block.palNumEntries++] = PALETTEENTRY { GetRValue(*kept), GetGValue(*kept), GetBValue(*kept), 0 };
+        palette.reset(CreatePalette(&block));
+        if (!palette)
+            return nullptr;
+    }
+    return ReduceDibTo8Bit(header, nullptr, palette.get(), map.data());
+}
+
 // 24-bit source reduced to 1, 4 or 8 bits without dithering.
 HGLOBAL Reduce24(HGLOBAL source, const DecodedDib& d, int depth, int kind, int reserved, const LOGPALETTE* custom)
 {
@@ -447,18 +469,8 @@ HGLOBAL Reduce24(HGLOBAL source, const DecodedDib& d, int depth, int kind, int r
             table[i] = RGBQUAD { maps[0][i], maps[1][i], maps[2][i], 0 };
         return EncodeIndices(index, d.width, d.height, 8, BI_RGB, table);
     }
-    if (kind == kPaletteMedianCut && depth == 8) {
-        std::vector<std::uint8_t> map(kInverseMapBytes);
-        LOGPALETTE block {};
-        GlobalLockGuard lock(source);
-        if (!lock)
-            return nullptr;
-        auto* header = static_cast<BITMAPINFOHEADER*>(lock.data());
-        PalettePtr palette(BuildMedianCutPalette(header, map.data(), &block, 256, reserved));
-        if (!palette)
-            return nullptr;
-        return ReduceDibTo8Bit(header, nullptr, palette.get(), map.data());
-    }
+    if (kind == kPaletteMedianCut && depth == 8)
+        return MedianCutTo8Bit(source, 256, reserved, nullptr);
     LOGPALETTE block {};
     PalettePtr palette(TargetPalette(source, &block, kind, colours, reserved, custom));
     if (!palette)
@@ -618,6 +630,32 @@ HGLOBAL ConvertDibDepth(HGLOBAL dib, DWORD compression, int depth, int dither, i
     if (!palette)
         return nullptr;
     return DitherToPalette(d, palette.get(), depth);
+}
+
+HGLOBAL ConvertDibDepthKeepingColour(HGLOBAL dib, DWORD compression, int depth, int dither, int paletteKind,
+    int reservedColours, const LOGPALETTE* customPalette, COLORREF kept)
+{
+    const RGBQUAD keptEntry { GetBValue(kept), GetGValue(kept), GetRValue(kept), 0 };
+    BITMAPINFOHEADER header {};
+    if (!dib || !GetDibInfoHeader(dib, header))
+        return nullptr;
+    // The median cut of a true-colour picture shares one entry fewer among its colours; the last
+    // one is the kept colour, which no pixel takes by the cut.
+    if (header.biBitCount == 24 && header.biCompression == BI_RGB && depth == 8 && compression == BI_RGB && !dither
+        && paletteKind == kPaletteMedianCut)
+        return MedianCutTo8Bit(dib, 255, reservedColours, &kept);
+    HGLOBAL converted = ConvertDibDepth(dib, compression, depth, dither, paletteKind, reservedColours, customPalette);
+    // Any other reduction gets the kept colour where its table has room.
+    DecodedDib d;
+    if (!converted || header.biBitCount <= 8 || !DecodeHandle(converted, d) || !d.Paletted()
+        || static_cast<int>(d.table.size()) >= (1 << d.bitCount))
+        return converted;
+    d.table.push_back(keptEntry);
+    if (HGLOBAL widened = EncodeIndices(d.index, d.width, d.height, d.bitCount, d.compression, d.table)) {
+        GlobalFree(converted);
+        return widened;
+    }
+    return converted;
 }
 
 int ApplyTransparencyMatte(HGLOBAL dib, std::int32_t colour, const std::uint8_t* alpha)

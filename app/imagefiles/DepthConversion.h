@@ -23,6 +23,14 @@ enum PaletteType : std::int32_t {
 platform::HGLOBAL ConvertDibDepth(platform::HGLOBAL dib, platform::DWORD compression, int depth, int dither,
     int paletteKind, int reservedColours, const platform::LOGPALETTE* customPalette);
 
+// ConvertDibDepth for a picture whose transparent parts take a key colour once it is reduced: a
+// reduction of a true-colour picture to a palette keeps an entry of exactly that colour besides
+// the colours it finds (the median cut shares one entry fewer among them), so that the matte and
+// the writer find the key. Other conversions are ConvertDibDepth's.
+platform::HGLOBAL ConvertDibDepthKeepingColour(platform::HGLOBAL dib, platform::DWORD compression, int depth,
+    int dither, int paletteKind, int reservedColours, const platform::LOGPALETTE* customPalette,
+    platform::COLORREF kept);
+
 // The palette of the DIB's colour table, or one made by kind for colourCount (2, 16, 256) colours;
 // the entries are also left in the caller's 256-entry block. Null when no palette applies.
 platform::HPALETTE CreateDibPalette(platform::HGLOBAL dib, platform::LOGPALETTE* block, int paletteKind,

@@ -14,6 +14,7 @@
 #include "app/imagefiles/TiffFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 namespace app {
@@ -49,6 +50,17 @@ int FewestBitsFor(HGLOBAL dib, int depth)
         }
     }
     return colours.size() <= 2 ? 1 : colours.size() <= 16 ? 4 : colours.size() <= 256 ? 8 : RoundedDepth(depth);
+}
+
+// Whether any of the DIB's width x height alpha bytes is below opaque.
+bool HasTransparentPixels(const std::uint8_t* alpha, HGLOBAL dib)
+{
+    BITMAPINFOHEADER header {};
+    if (!alpha || !GetDibInfoHeader(dib, header))
+        return false;
+    const std::size_t count = static_cast<std::size_t>(std::abs(header.biWidth))
+        * static_cast<std::size_t>(std::abs(header.biHeight));
+    return std::any_of(alpha, alpha + count, [](std::uint8_t a) { return a != 255; });
 }
 
 // The depth a format's writer can take for a picture of the given depth. The JPEG writer that
@@ -146,11 +158,18 @@ int SaveImageFile(SaveImageParams& params)
     const AlphaOnSave alphaOnSave = params.alpha
         ? AlphaOnSaveFor(params.format, params.targetDepth, params.transparency != 0)
         : AlphaOnSave::Keep;
-    if (alphaOnSave == AlphaOnSave::MatteOnWhite)
+    if (alphaOnSave == AlphaOnSave::MatteOnBackground)
         ApplyTransparencyMatte(params.dib, static_cast<std::int32_t>(RGB(255, 255, 255)), params.alpha);
     if (params.targetDepth != params.currentDepth || params.targetCompression != params.currentCompression) {
-        HGLOBAL converted = ConvertDibDepth(params.dib, params.targetCompression, params.targetDepth, params.dither,
-            params.paletteKind, params.reservedColours, params.customPalette);
+        // The key colour the matte puts on transparent pixels keeps its own entry, or a reduced
+        // picture would hold only a near colour that the writer cannot mark transparent.
+        HGLOBAL converted = alphaOnSave == AlphaOnSave::MatteOnKeyColour && params.transparentColour != -1
+                && HasTransparentPixels(params.alpha, params.dib)
+            ? ConvertDibDepthKeepingColour(params.dib, params.targetCompression, params.targetDepth, params.dither,
+                  params.paletteKind, params.reservedColours, params.customPalette,
+                  static_cast<COLORREF>(params.transparentColour))
+            : ConvertDibDepth(params.dib, params.targetCompression, params.targetDepth, params.dither,
+                  params.paletteKind, params.reservedColours, params.customPalette);
         if (!converted)
             return 0;
         GlobalFree(params.dib);

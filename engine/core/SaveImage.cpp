@@ -347,14 +347,17 @@ int SaveImageToFile(SaveImageParams& p)
         }
     }
     // A writer without room for transparency gets the picture as it is shown, never the colours
-    // hidden under transparent pixels: over white, before any reduction, so that a palette made
-    // for the picture holds the white. Writers that mark a key colour get it after the reduction,
-    // which must find the key among its entries.
+    // hidden under transparent pixels: over the matte chosen for the document (white without a
+    // document or a matte), before any reduction, so that a palette made for the picture holds
+    // the matte. Writers that mark a key colour get it after the reduction, which must find the
+    // key among its entries.
     const platform::AlphaOnSave alphaOnSave = p.image && p.alpha
         ? platform::AlphaOnSaveFor(p.format, p.targetDepth, p.transparency != 0)
         : platform::AlphaOnSave::Keep;
-    if (alphaOnSave == platform::AlphaOnSave::MatteOnWhite)
-        ApplyAlphaMatte(p.image, static_cast<long>(platform::RGB(255, 255, 255)), p.alpha);
+    if (alphaOnSave == platform::AlphaOnSave::MatteOnBackground) {
+        const bool chosen = p.document && p.transparentColor != platform::COLORREF(-1);
+        ApplyAlphaMatte(p.image, static_cast<long>(chosen ? p.transparentColor : platform::RGB(255, 255, 255)), p.alpha);
+    }
     if (p.targetDepth != p.currentDepth || p.targetCompression != p.currentCompression) {
         HGLOBAL converted = ConvertDibDepth(p.image, p.targetCompression, p.targetDepth, p.dither, p.paletteKind,
             p.reservedColors, p.customPalette);

@@ -7,6 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/document/OptimizeSettings.h"
 #include "engine/res/resource.h"
+#include "platform/saveformats.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,8 +78,15 @@ unsigned BuildSaveImagePreview(CImageDoc& document, const CDibImage& source, boo
     working->palette = nullptr;
     if (!working->Attach(converted, palette))
         return res::IDS_PREVIEW_OPTIMIZED_FAILED;
+    // A format that keeps no transparency at this depth (a palette TIFF) writes the picture as
+    // matted here: its alpha is spent, so that the save does not flatten it a second time and the
+    // preview shows what the file will hold.
+    if (working->alpha
+        && platform::AlphaOnSaveFor(GetEngineSettings().saveFormat, depth, transparency)
+            == platform::AlphaOnSave::MatteOnBackground)
+        working->FreeAlpha();
 
-    if (transparency) {
+    if (transparency && working->alpha) {
         auto grid = std::make_unique<CDibImage>();
         if (!grid->Create(working->width, working->height, 24))
             return res::IDS_PREVIEW_OPTIMIZED_FAILED;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,78 @@ TEST_F(CreateFixRun, TransparentPartsOfAPhotoAreFramedAsTheyAreShown)
                 green += p[1] > p[0] + 64 && p[1] > p[2] + 64;
             }
         EXPECT_EQ(green, 0) << "pixels where the hidden lime shows";
+    }
+}
+
+// A framed file's picture with its alpha: red, green, blue and alpha of each pixel, rows from the top.
+struct RgbaRaster {
+    int width = 0, height = 0;
+    std::string rgba;
+    std::array<int, 4> At(int x, int y) const
+    {
+        const std::size_t i = 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
+        return { std::uint8_t(rgba[i]), std::uint8_t(rgba[i + 1]), std::uint8_t(rgba[i + 2]), std::uint8_t(rgba[i + 3]) };
+    }
+};
+
+static RgbaRaster rgbaOf(const fs::path& path)
+{
+    RgbaRaster raster;
+    std::istringstream size(testsupport::CommandOutput("identify -format '%w %h' '" + path.string() + "'"));
+    size >> raster.width >> raster.height;
+    raster.rgba = testsupport::CommandOutput("convert '" + path.string() + "' -depth 8 rgba:-");
+    return raster;
+}
+
+// A transparent GIF, and a palette PNG with transparency, framed into their own format with every
+// setting at its default: the framed file's transparent parts are transparent, and the disc the
+// photo shows keeps its colours through the reduction to a palette.
+TEST_F(CreateFixRun, ATransparentPalettePhotoFramedInItsOwnFormatStaysTransparent)
+{
+    ResetProjectSettings(settings, kDefaultPatternIndex);
+    settings.resizeFolder = resize.string();
+    settings.jpegOnly = 0;
+    for (const char* name : { "transparent-disc.gif", "transparent-disc-palette.png" }) {
+        SCOPED_TRACE(name);
+        const fs::path working = work / name;
+        fs::copy_file(kData / name, working);
+        const RgbaRaster photo = rgbaOf(working);
+        ASSERT_EQ(photo.width, 400);
+        FramingRun run(settings, 2);
+        run.Start({ { std::string("/photos/") + name, working.string() } });
+        FramingRun::Outcome outcome;
+        ASSERT_TRUE(run.Next(outcome, {}));
+        ASSERT_NE(outcome.record, nullptr);
+        EXPECT_EQ(fs::path(outcome.record->outputPath).extension(), fs::path(name).extension());
+        const RgbaRaster frame = rgbaOf(outcome.record->outputPath);
+        // A copy to look at.
+        testsupport::CommandOutput("convert '" + outcome.record->outputPath + "' '" + std::string(TESS_BUILD_DIR)
+            + "/framed-" + name + ".png'");
+        // The default layout fills the 800 x 600 frame with the photo, twice its size.
+        ASSERT_EQ(frame.width, 800);
+        ASSERT_EQ(frame.height, 600);
+        int clear = 0, lost = 0, opaque = 0, recoloured = 0;
+        for (int y = 1; y < frame.height; y += 6)
+            for (int x = 1; x < frame.width; x += 6) {
+                // Pixels of the photo clear of the disc's edge, where scaling mixes both sides.
+                const double fromCentre = std::hypot(x / 2.0 - 200, y / 2.0 - 150);
+                if (std::abs(fromCentre - 110) < 4)
+                    continue;
+                const std::array<int, 4> framed = frame.At(x, y);
+                const std::array<int, 4> source = photo.At(x / 2, y / 2);
+                if (fromCentre > 110) {
+                    ++clear;
+                    lost += framed[3] != 0;
+                } else {
+                    ++opaque;
+                    recoloured += framed[3] != 255
+                        || !near({ framed[0], framed[1], framed[2] }, { source[0], source[1], source[2] });
+                }
+            }
+        ASSERT_GT(clear, 1000);
+        ASSERT_GT(opaque, 1000);
+        EXPECT_EQ(lost, 0) << "of " << clear << " transparent pixels of the photo, opaque in the framed file";
+        EXPECT_EQ(recoloured, 0) << "of " << opaque << " pixels of the disc, not its colour in the framed file";
     }
 }
 

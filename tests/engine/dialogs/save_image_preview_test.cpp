@@ -1,9 +1,11 @@
 // The Save Image dialog's picture: the depth and palette the format needs, the matte put under
 // transparent pixels (white for none) and transparency kept only when asked for.
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
 #include "engine/dialogs/document/SaveImagePreview.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
+#include "platform/saveformats.h"
 #include "tests/engine/document/canvas_fixture.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,7 @@ TEST_F(SaveImagePreviewTest, DepthMatteAndTransparencyByFormat)
     const COLORREF green = platform::RGB(0, 200, 0), red = platform::RGB(255, 0, 0), white = 0xFFFFFF;
     struct Case {
         const char* name;
+        int format; // the save's, which decides whether the alpha outlives the preview
         int documentDepth;
         bool palette, transparency, alpha;
         COLORREF matte;
@@ -68,17 +71,22 @@ TEST_F(SaveImagePreviewTest, DepthMatteAndTransparencyByFormat)
     };
     const Case cases[] = {
         // A GIF of a true-colour picture is 8 bits, its palette holding the matte.
-        { "gif", 24, true, true, true, green, 8, green, true },
+        { "gif", platform::kSaveGif, 24, true, true, true, green, 8, green, true },
         // A deeper document still gets 8 bits for a palette format.
-        { "gif of 32 bits", 32, true, true, true, green, 8, green, true },
+        { "gif of 32 bits", platform::kSaveGif, 32, true, true, true, green, 8, green, true },
         // JPEG flattens onto the matte, or white without one, and keeps no alpha.
-        { "jpeg", 24, false, false, true, green, 24, green, false },
-        { "jpeg no matte", 24, false, false, true, static_cast<COLORREF>(-1), 24, white, false },
+        { "jpeg", platform::kSaveJpeg, 24, false, false, true, green, 24, green, false },
+        { "jpeg no matte", platform::kSaveJpeg, 24, false, false, true, static_cast<COLORREF>(-1), 24, white, false },
         // Transparency on a picture without alpha clears the matte colour's pixels.
-        { "png by colour", 24, false, true, false, red, 24, platform::RGB(12, 0, 0), true },
+        { "png by colour", platform::kSavePng, 24, false, true, false, red, 24, platform::RGB(12, 0, 0), true },
+        // A palette TIFF keeps no transparency: the picture is matted once (on the adaptive
+        // palette's entry nearest the matte), the alpha goes and the picture is shown as written.
+        { "palette tiff", platform::kSaveTiff, 8, false, true, true, green, 8, platform::RGB(0, 199, 0), false },
     };
+    const int savedFormat = GetEngineSettings().saveFormat;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        GetEngineSettings().saveFormat = c.format;
         doc.bitsPerPixel = c.documentDepth;
         const auto source = picture(c.alpha);
         SaveImagePreview preview;
@@ -87,12 +95,13 @@ TEST_F(SaveImagePreviewTest, DepthMatteAndTransparencyByFormat)
         EXPECT_EQ(written.GetBitCount(), c.depth);
         EXPECT_EQ(colourAt(written, 1, 0), c.clear);
         EXPECT_EQ(written.alpha != nullptr, c.keepsAlpha);
-        EXPECT_EQ(preview.shown != nullptr, c.transparency) << "the grid shows under kept transparency";
+        EXPECT_EQ(preview.shown != nullptr, c.keepsAlpha) << "the grid shows under kept transparency";
         if (c.palette)
             EXPECT_TRUE(paletteHolds(written, c.matte));
         if (!c.alpha && c.transparency)
             EXPECT_EQ(written.GetAlpha(2, 0), 0) << "the matte colour's pixel is clear";
     }
+    GetEngineSettings().saveFormat = savedFormat;
 }
 
 } // namespace

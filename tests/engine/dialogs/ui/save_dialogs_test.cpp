@@ -1,6 +1,8 @@
 // The Save Image dialog and the save option dialogs on a real save: what each offers, what the
 // file then holds, and that a cancel writes nothing.
+#include "engine/core/Dib.h"
 #include "engine/core/DibImage.h"
+#include "engine/core/SaveImage.h"
 #include "engine/core/Utilities.h"
 #include "engine/core/ui/DibPaint.h"
 #include "engine/dialogs/ui/CSaveImageDlg.h"
@@ -18,13 +20,16 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 namespace engine {
@@ -143,6 +148,67 @@ TEST_F(SaveDialogs, GifOfATrueColourPictureSavesThe8BitPreviewWithTheMatte)
     EXPECT_EQ(doc.optimize->transparency, 1);
     ASSERT_EQ(previewed.size(), 20u * 20 * 3);
     EXPECT_TRUE(decoded("out.gif") == previewed) << "the file holds the picture previewed";
+}
+
+// A TIFF of a palette picture keeps no transparency even with "Transparency" ticked: the file
+// holds the picture matted once onto the matte chosen with the ">" menu (an entry of the
+// picture's own palette), as the dialog shows it, and not flattened a second time.
+TEST_F(SaveDialogs, APalettePictureSavedAsTiffWithTransparencyTickedHoldsThePreviewOnTheMatte)
+{
+    const COLORREF matte = platform::RGB(200, 40, 90);
+    // 200 colours and the matte, each an entry of the palette.
+    std::vector<platform::PALETTEENTRY> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({ static_cast<std::uint8_t>(i % 20 * 12), 100, static_cast<std::uint8_t>(i / 20 * 24), 0 });
+    entries.push_back({ 200, 40, 90, 0 });
+    auto* image = new CDibImage;
+    HPALETTE palette = PaletteFromEntries(entries.data(), static_cast<unsigned>(entries.size()));
+    const int created = image->Create(20, 20, 8, palette);
+    platform::DeletePalette(palette); // the picture keeps its own copy
+    ASSERT_TRUE(created);
+    image->CreateAlpha(255);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            image->SetPixel(x, y, static_cast<COLORREF>(y / 2 * 20 + x));
+            // A transparent band at the left, a half-transparent row.
+            image->SetAlpha(x, y, x < 4 ? 0 : y == 10 ? 128 : 255);
+        }
+    doc.activeLayer->SetImage(image);
+    doc.bitsPerPixel = 8;
+    doc.optimize->transparency = 1;
+    std::string previewed, shown;
+    bool dialogRan = false;
+    ASSERT_TRUE(save("palette.tif", platform::kSaveTiff, [&](CSaveImageDlg& dialog) {
+        dialogRan = true;
+        auto* transparency = control<QCheckBox>(dialog, IDC_SAVE_TRANSPARENCY);
+        if (!transparency->isChecked())
+            transparency->click();
+        ASSERT_TRUE(dialog.Transparency());
+        GetEngineSettings().backgroundColor = matte;
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+                if (action->text() == "Use Background Color")
+                    return QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            if (menu)
+                menu->close();
+        });
+        QTest::mouseClick(control<QPushButton>(dialog, IDC_SAVE_MATTE_MENU), Qt::LeftButton);
+        ASSERT_TRUE(dialog.Image() && dialog.ShownImage());
+        EXPECT_EQ(colourAt(*dialog.Image(), 1, 5), matte);
+        previewed = rgbOf(*dialog.Image());
+        shown = rgbOf(*dialog.ShownImage());
+        ok(dialog);
+    }));
+    ASSERT_TRUE(dialogRan);
+    EXPECT_EQ(doc.optimize->matteColor, static_cast<std::int32_t>(matte));
+    const std::string file = decoded("palette.tif");
+    ASSERT_EQ(file.size(), 20u * 20 * 3);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(std::uint8_t(file[3 * 21 + c]), (std::array<int, 3> { 200, 40, 90 })[c])
+            << "a transparent pixel holds the matte";
+    EXPECT_TRUE(file == previewed) << "the file holds the picture previewed";
+    EXPECT_TRUE(file == shown) << "the dialog shows what the file holds";
 }
 
 TEST_F(SaveDialogs, JpegOffersNoTransparencyAndFlattensOntoTheMatte)
