@@ -66,6 +66,17 @@ const std::map<unsigned, const char*> kChangesElsewhere = {
     { 8762, "Canvas Information's OK sets the values typed" },
     { 8809, "Rename's OK sets the name typed" },
     { 43750, "Location's OK moves the layer to the place typed" },
+    { 43018, "Canvas Size's OK sets the size typed" },
+    { 57601, "Open adds a picture, as New does" },
+    { 43394, "Close closes the picture once its question is answered" },
+    { 43396, "Close All closes the pictures once their questions are answered" },
+    { 57602, "Close Active closes the picture once its question is answered" },
+    { 57634, "Copy puts the picture on the clipboard: never an unconfirmed preview" },
+    { 8802, "Copy Merged puts the picture on the clipboard: never an unconfirmed preview" },
+    { 43747, "Bring to Bottom moves a layer that has others under it above the background" },
+    { 43749, "Move Down moves a layer that has another under it above the background" },
+    { 8873, "Merge Linked merges the layers linked to the active one" },
+    { 8828, "Smart Sharpen sharpens the soft edges it finds" },
 };
 
 class AdjustmentExceptions : public enginetest::AdjustmentRoadsFixture,
