@@ -157,29 +157,12 @@ protected:
                                      } });
                 }
         } else if (group == "picture menu") {
-            std::function<void(QMenu*, std::string)> items = [&](QMenu* menu, std::string path) {
-                for (QAction* action : menu->actions()) {
-                    if (QMenu* sub = action->menu())
-                        items(sub, path + action->text().toStdString() + " > ");
-                    else if (const unsigned id = action->data().toUInt(); id != 0)
-                        found.push_back({ "picture menu " + path + action->text().toStdString(), id,
-                            [this, id] { openPictureMenuChoosing(id); } });
-                }
-            };
-            items(view->BuildContextMenu().get(), "");
+            menuItems(*view->BuildContextMenu(), "picture menu ", found,
+                [this](unsigned id) { openPictureMenuChoosing(id); });
         } else if (group == "browser menu") {
             QWidget* list = browserList();
             SetMenuTracker([&found, this](QMenu& menu, const QPoint&) -> QAction* {
-                std::function<void(QMenu*, std::string)> items = [&](QMenu* each, std::string path) {
-                    for (QAction* action : each->actions()) {
-                        if (QMenu* sub = action->menu())
-                            items(sub, path + action->text().toStdString() + " > ");
-                        else if (const unsigned id = action->data().toUInt(); id != 0)
-                            found.push_back({ "browser menu " + path + action->text().toStdString(), id,
-                                [this, id] { openBrowserMenuChoosing(id); } });
-                    }
-                };
-                items(&menu, "");
+                menuItems(menu, "browser menu ", found, [this](unsigned id) { openBrowserMenuChoosing(id); });
                 return nullptr;
             });
             if (list)
@@ -211,6 +194,17 @@ protected:
         QTest::mouseMove(view, view->CanvasToClient(25, 20));
         QTest::mouseRelease(view, Qt::LeftButton, {}, view->CanvasToClient(25, 20));
         QApplication::processEvents();
+    }
+    // The items of a menu and its submenus, each sent by choosing it from the menu opened anew.
+    static void menuItems(QMenu& menu, const std::string& path, std::vector<Road>& found,
+        const std::function<void(unsigned)>& choose)
+    {
+        for (QAction* action : menu.actions()) {
+            if (QMenu* sub = action->menu())
+                menuItems(*sub, path + action->text().toStdString() + " > ", found, choose);
+            else if (const unsigned id = action->data().toUInt(); id != 0)
+                found.push_back({ path + action->text().toStdString(), id, [choose, id] { choose(id); } });
+        }
     }
     // Before each run: the pencil chosen, so that the engine has a tool the picture's view owns,
     // then the zoom, which only looks and keeps it; a choice that takes the engine's tool shows.
