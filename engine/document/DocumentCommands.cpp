@@ -63,8 +63,21 @@ bool LeavesTheAdjustmentInProgress(unsigned id)
         8800, 8687, 8869, 8666, // the Toolbox menu's windows
         8786, 8870, 8835, 32942, 43022, 8807, 8827, // the Window menu's panels
         41063, 41062, // the previous and next picture's window
+        41026, 41046, 10782, // Restore, Maximize, Toggle Tray Icon
+        // tools that only look, chosen with the engine's tool kept: the colour picker, zoom, hand
+        43642, 43643, 8734,
+        // picks, colours and settings of the tools that change no picture themselves
+        8830, 8857, // Color Cast and Lens Flare: their pick is the picture's press
+        ID_PICK_COLOR_ONCE, ID_FOREGROUND_COLOR, ID_BACKGROUND_COLOR, ID_BLUR_SHARPEN_SMUDGE_OPTIONS,
+        ID_DODGE_BURN_OPTIONS, ID_TOLERANCE, ID_SET_TOLERANCE_ZERO,
+        // settings, printing and files outside the pictures
+        41049, ID_FIX_ASSOCIATIONS, 8836, 41092, ID_FILE_PRINT, 40998, 41073,
+        // the browser's lists: their views, styles, order, thumbnail sizes and selection
+        ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS, 43844, 32778, 43845,
+        ID_SORT_BY_NAME, ID_SORT_BY_DATE, ID_SORT_BY_TYPE, ID_SORT_BY_SIZE, ID_SORT_REVERSE, 43840, 43841, 43842,
+        43843, ID_EDIT_INVERT_SELECTION, 57642, ID_PRINT_FILE_LIST, ID_PRINT_FILE_LIST_PREVIEW,
         // help
-        57670, 57666, 8736, 8788, 41012, ID_APP_ABOUT,
+        57670, 57666, 57667, 57669, 57671, 8736, 8788, 8793, 41012, ID_APP_ABOUT,
         // dialogs that end the adjustment themselves once answered, so that Cancel leaves it:
         43049, 43050, 43051, 8654, // Feather, Shrink, Grow, Border
         8732, 8733, // Save Path, Load Path
@@ -83,17 +96,19 @@ bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
         ui.id = id;
         if (!target->OnUpdateCommand(id, ui))
             continue;
+        // The target that has the handler decides; a greyed command does nothing at all, so the
+        // adjustment in progress stays too.
+        if (!ui.enabled)
+            return false;
         // The command may change a document: the adjustment in progress ends first, and the
-        // command is asked again about the document that leaves (Undo is offered once recording
-        // is back).
+        // command is asked again about the document that leaves.
         if (!LeavesTheAdjustmentInProgress(id) && EndAdjustmentInProgress()) {
             ui = CCmdUI {};
             ui.id = id;
             target->OnUpdateCommand(id, ui);
+            if (!ui.enabled)
+                return false;
         }
-        // The target that has the handler decides; a disabled command goes no further.
-        if (!ui.enabled)
-            return false;
         target->OnCommand(id);
         return true;
     }

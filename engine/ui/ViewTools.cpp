@@ -911,8 +911,9 @@ void CImageObjectView::keyReleaseEvent(QKeyEvent* event)
 
 bool CImageObjectView::ToolOnlyLooks() const
 {
-    // Picking a colour, zooming, scrolling and Curves' own pick leave the picture as it is.
-    return m_bPickColor || m_nTool == 3 || m_nTool == 4 || m_nTool == 25 || m_nTool == 31 || KeyDown(0x20);
+    // Picking a colour, zooming, scrolling, measuring and Curves' own pick leave the picture as it is.
+    return m_bPickColor || m_nTool == 3 || m_nTool == 4 || m_nTool == 25 || m_nTool == 31 || m_nTool == 44
+        || KeyDown(0x20);
 }
 
 void CImageObjectView::SettleAdjustmentForTool()
@@ -1143,7 +1144,13 @@ void CImageObjectView::OnLButtonUp(unsigned flags, POINT point)
 
 void CImageObjectView::OnRButtonDown(unsigned flags, POINT point)
 {
-    SettleAdjustmentForTool();
+    // A right press that finishes a polygon, a lasso, a curve or a freehand stroke changes the
+    // picture: the adjustment in progress ends first. One that picks the background colour or
+    // only opens the menu leaves it; the command chosen from the menu decides for itself.
+    const bool finishes = (m_nTool == 14 && m_bFeedback) || ((m_nTool == 45 || m_nTool == 26) && OwnEngineTool())
+        || ((m_nTool == 46 || IsQuickFreehand()) && hasCapture());
+    if (finishes && !m_bPickColor)
+        EndAdjustmentInProgress();
     m_bLeftButton = 0;
     if (m_bPickColor) {
         PickBackgroundColor(point);
@@ -1165,13 +1172,19 @@ bool CImageObjectView::OnRButtonUp(unsigned, POINT)
 
 void CImageObjectView::OnLButtonDblClk(unsigned flags, POINT point)
 {
-    SettleAdjustmentForTool();
+    // Whatever tool takes the double click, letting go of the floating layer or the selection
+    // changes the picture: then the adjustment in progress ends first, even under a tool that
+    // only looks.
+    CImageDoc& doc = GetDocument();
+    if (doc.floatingLayer || (doc.selection && !doc.selection->IsEmpty()))
+        EndAdjustmentInProgress();
+    else
+        SettleAdjustmentForTool();
     if (SelectionToolDblClk(flags, point))
         return;
     if (FreehandFinish(point))
         return;
     // Whatever did not take the double click lets go of the floating layer and the selection.
-    CImageDoc& doc = GetDocument();
     if (doc.floatingLayer) {
         doc.floatingLayer->Glue();
         doc.RedrawImageView(false);
@@ -1346,6 +1359,9 @@ void CImageObjectView::ToolButtonUp(unsigned flags, int x, int y)
 
 bool CImageObjectView::BeginGuideDrag(bool horizontalGuide)
 {
+    // The guide is a change of the picture with a step of its own: an open adjustment dialog ends
+    // as its Cancel ends it, a pending move is committed first.
+    EndAdjustmentInProgress();
     constexpr unsigned kMoveToolCommand = 43798;
     OnToolCommand(kMoveToolCommand);
     ToolRecord* tool = ActiveTool();

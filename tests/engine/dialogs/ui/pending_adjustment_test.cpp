@@ -943,7 +943,8 @@ TEST_P(OpenAdjustmentDialog, WhateverIsDoneWhileADialogPreviewsEndsItFirstOrLeav
     }
     std::cout << "[ walked ] " << strokes.size() << " strokes under " << adjustment.title << ": " << ended
               << " ended it, " << kept << " left it, " << left << " closed the picture" << std::endl;
-    EXPECT_GE(ended, GetParam() == 0 ? 150 : 12);
+    // Greyed commands, settings, help, looking tools and the browser's list commands leave it.
+    EXPECT_GE(ended, GetParam() == 0 ? 130 : 12);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
 }
 
