@@ -1141,9 +1141,14 @@ LOGPALETTE* SortPaletteByFlags(HPALETTE palette)
 int CDibImage::PushUndo(unsigned descriptionId, bool keepPixels, const RECT& rect)
 {
     DocumentServices* services = GetDocumentServices();
-    // A document that keeps no steps would throw the copy away at once.
-    if (!document || !services || !services->KeepsUndoSteps(document))
+    if (!document || !services)
         return 0;
+    // A document that keeps no steps would throw the copy away at once, so none is made; the
+    // document still hears of the change, which leaves the picture unsaved all the same.
+    if (!services->KeepsUndoSteps(document)) {
+        services->AddUndoStep(document, descriptionId, nullptr, 0, 34, 0, 1, nullptr, nullptr);
+        return 0;
+    }
     auto* record = new DibUndoRecord { this, nullptr, rect, keepPixels };
     if (IsRectEmpty(rect))
         record->saved = new CDibImage(*this, keepPixels);
