@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -391,7 +392,12 @@ TEST_P(UnsavedWorkOfTools, EveryToolThatChangesThePictureLeavesItUnsaved)
     std::set<unsigned> taken;
     for (QAction* action : bar->actions()) {
         std::vector<QAction*> variants { action };
-        if (QMenu* menu = action->menu())
+        QMenu* menu = action->menu();
+        // A drop-down button fills its arrow's menu with its tools as the menu is about to show.
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)); button && !menu)
+            if ((menu = button->menu()))
+                emit menu->aboutToShow();
+        if (menu)
             for (QAction* variant : menu->actions())
                 variants.push_back(variant);
         for (QAction* variant : variants) {
