@@ -62,7 +62,8 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
     if (doc.NothingSelected()) {
         // The export's matte and transparency change with the pixels: one step takes back both.
         UndoGroupScope group(doc, kCreateMaskText);
-        if (!image->PushUndo(kCreateMaskText, true, RECT {}))
+        // A document that keeps no steps has none to take: the change is made all the same.
+        if (!image->PushUndo(kCreateMaskText, true, RECT {}) && doc.KeepsUndoSteps())
             return;
         doc.optimize->PushUndoSnapshot(kCreateMaskText);
         image->MakeColorTransparent(0, colour, tolerance);
@@ -73,11 +74,13 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
         // plane is part of the change, so the step then keeps the whole image.
         unsigned blendText = kCreateMaskText;
         if (!image->alpha) {
-            if (!image->PushUndo(kCreateMaskText, true, RECT {}))
+            const bool kept = image->PushUndo(kCreateMaskText, true, RECT {}) != 0;
+            if (!kept && doc.KeepsUndoSteps())
                 return;
             blendText = 0;
             if (!image->CreateAlpha(255)) {
-                doc.UndoSteps(true, false, nullptr);
+                if (kept)
+                    doc.UndoSteps(true, false, nullptr);
                 return;
             }
         }

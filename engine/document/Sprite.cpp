@@ -589,6 +589,9 @@ bool CSprite::AddAlpha(std::uint8_t value)
         if (!image->CreateAlpha(value))
             throw std::bad_alloc();
         clearCachedState(image);
+        // The plane is saved with the layer: the document counts it as a change all the same.
+        if (document)
+            document->AddUndo(res::IDS_UNDO_ADD_ALPHA, nullptr, 0, kUndoKindLayerImage, 0, 1, nullptr, nullptr);
         return true;
     }
     auto copy = std::make_unique<CDibImage>(*image, true);

@@ -14,6 +14,19 @@
 
 namespace enginetest {
 
+// The undo settings the engine starts with: limited to no levels, so that no step is kept. Every
+// engine test runs under them unless it says otherwise.
+inline void UseStartingUndo()
+{
+    engine::GetEngineSettings().undoMode = 1;
+    engine::GetEngineSettings().undoLevels = 0;
+}
+// Unlimited undo, for a test that takes its steps back or looks at them.
+inline void UseUnlimitedUndo()
+{
+    engine::GetEngineSettings().undoMode = 0;
+}
+
 class EngineFixture : public testing::Test {
 protected:
     void SetUp() override
@@ -22,6 +35,7 @@ protected:
         platform::SetProfileName(engine::kProfileName);
         std::filesystem::remove(platform::ProfileFilePath());
         platform::ReloadProfile();
+        UseStartingUndo();
         previous_ = platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
             messages_.push_back(text);
             return platform::IDOK;

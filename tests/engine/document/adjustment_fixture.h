@@ -37,7 +37,6 @@ protected:
         EngineFixture::SetUp();
         saved_ = engine::GetEngineSettings();
         engine::EngineSettings& s = engine::GetEngineSettings();
-        s.undoMode = 0;
         s.newDocumentSource = 2;
         s.newCanvasWidth = kW, s.newCanvasHeight = kH;
         ASSERT_TRUE(doc.OnNewDocument());

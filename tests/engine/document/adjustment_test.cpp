@@ -45,6 +45,7 @@ protected:
 
 TEST_F(AdjustmentTest, PreviewsThenOkLeaveOneUndoStepThatRestoresTheLayer)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> before = bytes();
     const int steps = undoCount();
     BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
@@ -75,6 +76,7 @@ TEST_F(AdjustmentTest, PreviewsThenOkLeaveOneUndoStepThatRestoresTheLayer)
 
 TEST_F(AdjustmentTest, CancelAndPreviewOffAndUnchangedValues)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> before = bytes();
     const int steps = undoCount();
     BrightnessContrastRecord* r = BrightnessContrastToolInit(nullptr, layer);
@@ -106,6 +108,7 @@ TEST_F(AdjustmentTest, CancelAndPreviewOffAndUnchangedValues)
 
 TEST_F(AdjustmentTest, FeatheredSelectionBlendsOldAndNewByTheMask)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // A soft-edged disc: full inside, graded over four pixels, nothing outside.
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
@@ -143,6 +146,7 @@ TEST_F(AdjustmentTest, FeatheredSelectionBlendsOldAndNewByTheMask)
 
 TEST_F(AdjustmentTest, FeatheredSelectionMatchesANumpyBlend)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 with numpy is not installed (scripts/deps installs it)";
     const std::vector<std::uint8_t> before = bytes();

@@ -77,6 +77,7 @@ protected:
 
 TEST_F(BlendToolTest, ADragLaysTheGradientAsOneUndoStepThatRestoresEveryByte)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> before = bytes();
     const std::size_t steps = doc.undoRecords().size();
     drag(10, 5, 50, 5);

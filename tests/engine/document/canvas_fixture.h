@@ -14,7 +14,6 @@ protected:
     {
         EngineFixture::SetUp();
         saved_ = engine::GetEngineSettings();
-        engine::GetEngineSettings().undoMode = 0;
     }
     void TearDown() override
     {

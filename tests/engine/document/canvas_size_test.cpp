@@ -90,6 +90,7 @@ TEST_F(CanvasSizeTest, EachAnchorPlacesTheOldCanvasAndFillsTheRest)
 
 TEST_F(CanvasSizeTest, OneUndoRestoresLayersChannelsSelectionAndGuides)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* clear = CreateLayer(layertest::Patterned(30, 20, true, true), "Clear", 100, 0, &doc);
     doc.AddLayer(clear, -1);
     CChannel* saved = NewChannel(30, 20, "Saved", 50, nullptr, &doc);
@@ -133,6 +134,7 @@ TEST_F(CanvasSizeTest, OneUndoRestoresLayersChannelsSelectionAndGuides)
 
 TEST_F(CanvasSizeTest, GuidesMoveOrLeaveWithTheCanvas)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc::Guide* cut = doc.AddVerticalGuide();
     cut->position = 10;
     CImageDoc::Guide* edge = doc.AddVerticalGuide();
@@ -148,6 +150,7 @@ TEST_F(CanvasSizeTest, GuidesMoveOrLeaveWithTheCanvas)
 
 TEST_F(CanvasSizeTest, TextAndFloatingLayersMoveInsteadOfBeingRefitted)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* text = CreateLayer(nullptr, "Text", 100, 0, &doc);
     text->kind = kLayerText;
     text->textImage = layertest::Patterned(6, 4, true);
@@ -173,6 +176,7 @@ TEST_F(CanvasSizeTest, TextAndFloatingLayersMoveInsteadOfBeingRefitted)
 
 TEST_F(CanvasSizeTest, CropCanvasKeepsTheSelectedBox)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     EXPECT_TRUE(doc.OnUpdateCropCanvas());
     doc.OnCropCanvas(); // nothing selected: nothing to crop to
     EXPECT_EQ(doc.canvasWidth, 30);
@@ -198,6 +202,7 @@ TEST_F(CanvasSizeTest, CanvasSizeCommandFillsWithWhiteOrTheBackgroundColour)
 
 TEST_F(CanvasSizeTest, ResizeCanvasScalesEverythingAndUndoesAtOnce)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc::Guide* vertical = doc.AddVerticalGuide();
     vertical->position = 10;
     CImageDoc::Guide* horizontal = doc.AddHorizontalGuide();
@@ -233,6 +238,7 @@ TEST_F(CanvasSizeTest, ResizeCanvasScalesEverythingAndUndoesAtOnce)
 
 TEST_F(CanvasSizeTest, TrimCutsUniformBordersOrSaysThereIsNothing)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = background->GetImage();
     image->FillColor(platform::RGB(255, 255, 255));
     for (int y = 4; y < 10; ++y)

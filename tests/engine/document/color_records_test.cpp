@@ -159,6 +159,7 @@ const AdjustmentCase kCases[] = {
 
 TEST_F(ColorRecordsTest, PreviewsThenOkLeaveOneNamedStepAndCancelRestores)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     for (const AdjustmentCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> before = rgb();
@@ -192,6 +193,7 @@ TEST_F(ColorRecordsTest, PreviewsThenOkLeaveOneNamedStepAndCancelRestores)
 
 TEST_F(ColorRecordsTest, OkKeepsWhatTheControlsSayWhateverThePreviewShowed)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // Preview switched off, a value changed, preview on again without a new preview: the layer
     // still shows the older value, OK keeps the newer one.
     const std::vector<std::uint8_t> before = rgb();
@@ -215,6 +217,7 @@ TEST_F(ColorRecordsTest, OkKeepsWhatTheControlsSayWhateverThePreviewShowed)
 
 TEST_F(ColorRecordsTest, DialogLessFormsKeepTheirOwnRecords)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> before = rgb();
     const int steps = undoCount();
     // What the old-photo look does: preview off, shadows pushed, committed at once.

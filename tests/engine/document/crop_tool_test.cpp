@@ -129,6 +129,7 @@ TEST_F(CropToolTest, ArrowKeysMoveTheRectangleOrWithCtrlResizeIt)
 
 TEST_F(CropToolTest, AClickInsideCropsTheCanvasAndOneUndoRestoresEverything)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* outside = addLayer("Outside", 35, 0, 5, 5);
     CSprite* partly = addLayer("Partly", 25, 20, 10, 10);
     CChannel* saved = NewChannel(40, 30, "Saved", 50, nullptr, &doc);
@@ -186,6 +187,7 @@ TEST_F(CropToolTest, AClickInsideCropsTheCanvasAndOneUndoRestoresEverything)
 
 TEST_F(CropToolTest, LayerOnlyCutsTheActiveLayerInPlace)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* small = addLayer("Small", 3, 2, 30, 26);
     doc.ClearHistory();
     const std::string before = layertest::Snapshot(doc);

@@ -96,6 +96,7 @@ protected:
 
 TEST_F(EffectCommandsTest, EachRecordsOneCaptionedStepThatUndoesEveryByte)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     for (const Command& command : kCommands) {
         SCOPED_TRACE(command.caption);
         const std::string before = layertest::Snapshot(doc);
@@ -196,6 +197,7 @@ TEST_F(EffectCommandsTest, LightingDialogOpensWithDefaultsAndCancelChangesNothin
 
 TEST_F(EffectCommandsTest, LightingLightsTheWholeImageAlsoWithASelection)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     OnLighting(doc);
     const std::string whole = layertest::Snapshot(doc);
     doc.UndoSteps(true, true, nullptr);

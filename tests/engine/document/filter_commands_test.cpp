@@ -101,6 +101,7 @@ public:
 
 TEST_F(FilterCommandTest, WholeImageRunIsOneStepWithTheCommandsText)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = background->image;
     const std::vector<std::uint8_t> before = bytes(image);
     CDibImage expected(*image, true);
@@ -115,6 +116,7 @@ TEST_F(FilterCommandTest, WholeImageRunIsOneStepWithTheCommandsText)
 
 TEST_F(FilterCommandTest, SelectionRunChangesOnlySelectedPixelsAndRecordsTheBounds)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = background->image;
     // An L of two rectangles: the box (5,4)-(18,14) holds unselected pixels too.
     doc.selection->CombineRect(kChannelAdd, 5, 4, 10, 6);
@@ -202,6 +204,7 @@ TEST_F(FilterCommandTest, FeatheredSelectionBlendsAsNumpyDoes)
 
 TEST_F(FilterCommandTest, FailedOrCancelledRunsLeaveBytesAndHistory)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = background->image;
     const std::vector<std::uint8_t> before = bytes(image);
     // A filter that spoils the pixels it was given and then reports failure.
@@ -242,6 +245,7 @@ TEST_F(FilterCommandTest, FailedOrCancelledRunsLeaveBytesAndHistory)
 // the history as they were and says so; with memory to spare the same run blurs in one step.
 TEST_F(FilterCommandTest, GaussianBlurShortOfMemoryLeavesPictureAndHistory)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = background->image;
     const std::vector<std::uint8_t> before = bytes(image);
     int failures = 0;
@@ -269,6 +273,7 @@ TEST_F(FilterCommandTest, GaussianBlurShortOfMemoryLeavesPictureAndHistory)
 
 TEST_F(FilterCommandTest, EachCommandRunsItsFilterWithItsValues)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Row {
         const char* name;
         std::function<void()> run;
@@ -330,6 +335,7 @@ TEST_F(FilterCommandTest, EachCommandRunsItsFilterWithItsValues)
 
 TEST_F(FilterCommandTest, AutoLevelsStretchesTheEditTargetInOneStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = background->image;
     // A dull picture: every byte between 100 and 140.
     for (int y = 0; y < 20; ++y)
@@ -346,6 +352,7 @@ TEST_F(FilterCommandTest, AutoLevelsStretchesTheEditTargetInOneStep)
 
 TEST_F(FilterCommandTest, BadInputEndsCleanly)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // A bump map from a picture of another size, taken through a selection too.
     std::unique_ptr<CDibImage> map(layertest::Patterned(7, 41, true, true));
     dialogs.embossSource = 2, dialogs.embossMap = map.get();

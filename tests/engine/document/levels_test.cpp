@@ -121,6 +121,7 @@ TEST_F(LevelsTest, TablesAgreeWithImageMagick)
 
 TEST_F(LevelsTest, AutoFollowsTheRuleAsNumpyReadsIt)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "numpy is not installed";
     const std::vector<std::uint8_t> original = rgb();
@@ -307,6 +308,7 @@ struct RecordingWindow : LevelsDialogWindow {
 
 TEST_F(LevelsTest, DialogHandlersClampRefreshAndPreview)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> original = rgb();
     const std::size_t steps = doc.undoRecords().size();
     RecordingWindow window;

@@ -47,6 +47,7 @@ protected:
 
 TEST_F(MoveToolTest, AFloatingLayerFollowsThePointerExactlyAndOneUndoPutsItBack)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     doc.selection->CombineRect(kChannelAdd, 5, 5, 6, 4);
     ASSERT_TRUE(doc.FloatSelection(background->GetImage(), 0, 0));
     CSprite* floating = doc.floatingLayer;
@@ -98,6 +99,7 @@ TEST_F(MoveToolTest, AClickWithoutMotionAnchorsTheFloatingLayer)
 
 TEST_F(MoveToolTest, ALayerDragMovesTheLinkedLayersAndOneUndoRestoresEveryByte)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* block = addBlockLayer("Block");
     CSprite* partner = addBlockLayer("Partner");
     partner->linked = block->linked = 1;
@@ -146,6 +148,7 @@ TEST_F(MoveToolTest, APressOnAnotherLayerMakesItActiveAndDragsIt)
 
 TEST_F(MoveToolTest, TheMovedOutlineSnapsToANearbyGuide)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* block = addBlockLayer("Block");
     MoveToolShowOutline(tool, nullptr);
     doc.AddVerticalGuide()->position = 20;
@@ -177,6 +180,7 @@ TEST_F(MoveToolTest, ArrowKeysNudgeTheLayerOrWithAltTheSelection)
 
 TEST_F(MoveToolTest, AToolFreedInTheMiddleOfADragClosesItsUndoGroup)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* block = addBlockLayer("Block");
     MoveToolShowOutline(tool, nullptr);
     doc.ClearHistory();
@@ -194,6 +198,7 @@ TEST_F(MoveToolTest, AToolFreedInTheMiddleOfADragClosesItsUndoGroup)
 
 TEST_F(MoveToolTest, ARightButtonReleaseTakesTheMoveBack)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CSprite* block = addBlockLayer("Block");
     doc.SetActiveLayer(block);
     MoveToolShowOutline(tool, nullptr);
@@ -228,6 +233,7 @@ TEST_F(MoveToolTest, ALockedLayerRefusesToMove)
 
 TEST_F(MoveToolTest, AltDragMovesOnlyTheSelection)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     doc.selection->CombineRect(kChannelAdd, 5, 5, 6, 4);
     MoveToolShowOutline(tool, nullptr);
     doc.ClearHistory();
@@ -252,6 +258,7 @@ TEST_F(MoveToolTest, AltDragMovesOnlyTheSelection)
 
 TEST_F(MoveToolTest, AGuideDroppedOutsideTheVisibleCanvasIsDeleted)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // Only the top-left 20 x 15 of the canvas is in view.
     client = platform::RECT { 0, 0, 20, 15 };
     auto live = [this] {

@@ -92,6 +92,7 @@ TEST_F(PathDocumentTest, SplineValuesReplaceTheDocumentsPath)
 
 TEST_F(PathDocumentTest, PathSelectIsOneStepThatUndoesByteForByte)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     ViewOfDocument services(GetPathServices(), &doc);
     doc.selection->CombineRect(kChannelAdd, 2, 2, 6, 5);
     const std::vector<int> before = SelectionBytes();
@@ -118,6 +119,7 @@ TEST_F(PathDocumentTest, PathSelectIsOneStepThatUndoesByteForByte)
 
 TEST_F(PathDocumentTest, PathToolClickInsideUndoesByteForByte)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     ViewOfDocument services(GetPathServices(), &doc);
     RegisterBezierTool();
     ToolRecord* tool = ActiveToolNew(kToolBezierSelection);

@@ -96,6 +96,7 @@ protected:
 
 TEST_F(PhotoCommandsTest, OldPhotoIsDesaturateBrightnessContrastAndShadowBalanceInOneUndoGroup)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> original = rgb();
     const int steps = undoCount();
     doc.OnOldPhoto();
@@ -154,6 +155,7 @@ TEST_F(PhotoCommandsTest, OldPhotoChangesOnlyTheSelectedPixels)
 
 TEST_F(PhotoCommandsTest, BacklightingAndFillFlashAreLevelsGammaChanges)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> original = rgb();
     struct Case {
         void (CImageDoc::*command)();
@@ -200,6 +202,7 @@ TEST_F(PhotoCommandsTest, BacklightingAndFillFlashAreLevelsGammaChanges)
 
 TEST_F(PhotoCommandsTest, FillFlashFirstCommitsTheDarkRoomBarsPendingChangeAsItsOwnStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<std::uint8_t> original = rgb();
     const std::vector<std::uint8_t> barOnly = levelsAtGamma(0.5);
     const int steps = undoCount();

@@ -119,6 +119,7 @@ TEST_F(PhotoEffectsTest, BlurredShadowFadesAndTheCanvasMakesRoomOnTheNegativeSid
 
 TEST_F(PhotoEffectsTest, OneUndoRemovesEachEffectWhole)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     using Effect = std::function<void(CImageDoc&)>;
     const Effect effects[] = {
         [](CImageDoc& d) { d.DropShadow(-9, -9, 3.0, 80, kRed, true, 0, 0); },

@@ -110,6 +110,7 @@ int FarDifferences(CChannel* mask)
 
 TEST_F(ScissorsToolTest, SeedsAroundTheSquareCloseIntoItsMaskAndAClickSelectsItAsOneUndoGroup)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     doc.selection->CombineRect(kChannelAdd, 2, 2, 8, 8);
     const std::string before = layertest::Snapshot(doc);
     closeAroundSquare();
@@ -137,6 +138,7 @@ TEST_F(ScissorsToolTest, SeedsAroundTheSquareCloseIntoItsMaskAndAClickSelectsItA
 
 TEST_F(ScissorsToolTest, KeysChooseHowTheMaskMeetsTheSelection)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Case {
         std::uint32_t keys;
         int rectOnly, both, squareOnly, storedMode;

@@ -105,6 +105,7 @@ TEST_F(TextLayerGuardTest, GuardsPassWithoutAQuestionWhenNoTextLayerIsTheTarget)
 
 TEST_F(TextLayerGuardTest, NoLeavesTheTextLayerAndYesConvertsItWithOneUndoStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::string before = layertest::Snapshot(doc);
     EXPECT_TRUE(doc.OnUpdateImageLayer());
     answer(platform::IDNO);
@@ -180,6 +181,7 @@ TEST_F(TextLayerGuardTest, EveryTextLayerAfterOneQuestion)
 
 TEST_F(TextLayerGuardTest, FillFrameAndRoundCornersGoThroughTheGuard)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::function<void()> commands[] = {
         [&] { doc.OnFill(CImageDoc::FillChoice { 1, 0, 0, 100 }); },
         [&] { doc.OnRoundCorners(3); },

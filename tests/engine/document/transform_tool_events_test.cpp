@@ -107,6 +107,7 @@ protected:
 // every byte.
 TEST_F(TransformToolEventsTest, ShiftReleaseMakesAFloatingLayerInOneUndoGroup)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     doc.selection->CombineRect(kChannelAdd, 5, 4, 20, 12);
     doc.ClearHistory();
     const std::string before = layertest::Snapshot(doc);

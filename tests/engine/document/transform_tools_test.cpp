@@ -47,6 +47,7 @@ protected:
 // byte.
 TEST_F(TransformToolsTest, WithoutASelectionTheLayerTurnsInPlace)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = patternedLayer();
     const std::string before = layertest::Snapshot(doc);
     bool newLayer = true;
@@ -78,6 +79,7 @@ TEST_F(TransformToolsTest, WithoutASelectionTheLayerTurnsInPlace)
 // place; undo of the whole group restores every byte.
 TEST_F(TransformToolsTest, ASelectionBecomesAFloatingLayer)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = patternedLayer();
     doc.selection->CombineRect(kChannelAdd, 5, 4, 20, 12);
     doc.ClearHistory();

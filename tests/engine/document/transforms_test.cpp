@@ -46,6 +46,7 @@ protected:
 
 TEST_F(TransformTest, LayerPixelsEqualImageMagickAndUndoRestoresEveryByte)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Case {
         const char* name;
         Command command;
@@ -85,6 +86,7 @@ TEST_F(TransformTest, LayerPixelsEqualImageMagickAndUndoRestoresEveryByte)
 
 TEST_F(TransformTest, CanvasCommandsMoveLayersGuidesChannelsAndTheSelection)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     newCanvas(100, 80, platform::RGB(255, 255, 255));
     CSprite* square = addLayer(layertest::Patterned(10, 10, true), 5, 5);
     CImageDoc::Guide* across = doc.AddHorizontalGuide();
@@ -164,6 +166,7 @@ TEST_F(TransformTest, RotateLayerPositionFollowsEachDirection)
 
 TEST_F(TransformTest, ImageCommandsTurnTheSelectedPartAndTheSelectionInTheSameBox)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // A 12 x 10 layer at (3, 2) of a 30 x 20 canvas; the selection is the box (5, 4)-(9, 8) of
     // the canvas, (2, 2)-(6, 6) of the layer, and a pixel outside the layer that cannot move.
     struct Case {
@@ -229,6 +232,7 @@ TEST_F(TransformTest, RotateImageWithoutSelectionKeepsTheCornerAndTheCanvas)
 // the background, the image commands at once.
 TEST_F(TransformTest, AFailingLayerRollsBackTheLayersAlreadyTurned)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const Command commands[] = { &CImageDoc::OnFlipCanvas, &CImageDoc::OnMirrorCanvas, &CImageDoc::OnRotateCanvas90,
         &CImageDoc::OnFlipImage, &CImageDoc::OnMirrorImage, &CImageDoc::OnRotateImage90 };
     const char* texts[] = { "Failed to flip the image", "Failed to mirror the image", "Failed to rotate the image" };

@@ -47,6 +47,7 @@ protected:
 // of the one before, that shows all of a small picture; the zoom tool's first click zooms it.
 TEST_F(DocumentFrameRoads, ANewPictureOpensInADefaultWindowThatShowsItAndTakesTheFirstClick)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     for (int opened = 0; opened < 2; ++opened) {
         SCOPED_TRACE(opened);
         CImageDoc* doc = enginetest::OpenFocused(frame, 200, 150);
@@ -86,6 +87,7 @@ std::vector<std::string> PaneTexts(CImageDoc* doc)
 // changes it next: a zoom from the menu, a turned canvas, the way back from another view.
 TEST_F(DocumentFrameRoads, TheStatusPanesFollowEveryRoadThatChangesWhatTheyShow)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const struct {
         const char* road;
         std::function<void(CMainFrame*)> change;

@@ -164,6 +164,7 @@ TEST_F(DocumentRoads, AWindowsMetafileOpensAsItsPicture)
 
 TEST_F(DocumentRoads, ReloadOfAFileThatNoLongerReadsKeepsTheDocumentAndNamesTheFile)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     paint("red");
     open();
     const platform::COLORREF bottomRow = pixel(3, 5);
@@ -189,6 +190,7 @@ TEST_F(DocumentRoads, ReloadOfAFileThatNoLongerReadsKeepsTheDocumentAndNamesTheF
 
 TEST_F(DocumentRoads, AutomaticReloadOfACutFileKeepsTheDocument)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     GetEngineSettings().autoReload = 1;
     paint("red");
     open();
@@ -218,6 +220,7 @@ TEST_F(DocumentRoads, AutomaticReloadOfACutFileKeepsTheDocument)
 
 TEST_F(DocumentRoads, TurningUnderAFloatingLayerKeepsTheTurnedBaseUnderIt)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     using Colour = platform::COLORREF;
     // The base's colour at (x, y) is RGB(0, y * 8, x * 6) before it turns; each row gives the
     // colour a turned base has at (x, y).
@@ -277,6 +280,7 @@ TEST_F(DocumentRoads, TurningUnderAFloatingLayerKeepsTheTurnedBaseUnderIt)
 // gives the picture before.
 TEST_F(DocumentRoads, FloatedPixelsOfALayerWithTransparencyShowAndStayWhenAnchored)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const auto colourAt = [](int x, int y) { return platform::RGB(200, y * 8, x * 6); };
     const struct Road {
         const char* name;
@@ -381,6 +385,7 @@ TEST_F(DocumentRoads, FloatedPixelsOfALayerWithTransparencyShowAndStayWhenAnchor
 
 TEST_F(DocumentRoads, CreateTransparencyWithNothingSelectedUndoesTheExportSettingsToo)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     doc = enginetest::OpenFocused(frame, 8, 6);
     ASSERT_NE(doc, nullptr);
     CDibImage* image = doc->activeLayer->GetImage();
@@ -409,6 +414,7 @@ TEST_F(DocumentRoads, CreateTransparencyWithNothingSelectedUndoesTheExportSettin
 // the later channel goes to the tail, and Undo and Redo take it back and give it again.
 TEST_F(DocumentRoads, SaveToChannelIsAStepThatUndoTakesBack)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     doc = enginetest::OpenFocused(frame, 8, 6);
     ASSERT_NE(doc, nullptr);
     doc->SetModifiedFlag(false);
@@ -431,6 +437,7 @@ TEST_F(DocumentRoads, SaveToChannelIsAStepThatUndoTakesBack)
 
 TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     int begun = 0, ended = 0;
     const platform::WaitCursorHandler previous = platform::SetWaitCursorHandler([&](bool waiting) {
         ++(waiting ? begun : ended);
@@ -477,6 +484,7 @@ TEST_F(DocumentRoads, LongCommandsShowTheWaitCursor)
 // with the layer that was active active again, and Redo merges again.
 TEST_F(DocumentRoads, UndoOfEachMergeGivesBackTheLayersAndTheActiveLayer)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const QStringList merge { "&Layers", "Mer&ge" };
     const struct {
         const char* item;
@@ -509,6 +517,7 @@ TEST_F(DocumentRoads, UndoOfEachMergeGivesBackTheLayersAndTheActiveLayer)
 // after the undo activates one that the document still holds.
 TEST_F(DocumentRoads, ALayerWhoseAddingIsUndoneIsNeverMadeActiveAgain)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     doc = enginetest::OpenFocused(frame, 8, 6);
     ASSERT_NE(doc, nullptr);
     CSprite* background = doc->activeLayer;

@@ -12,6 +12,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
 
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/keyboard.h"
 #include "tests/support/window_waits.h"
 
@@ -36,13 +37,14 @@
 
 namespace enginetest {
 
-// The engine restarted with its windows and its main frame, undo unlimited; null on failure.
+// The engine restarted with its windows and its main frame, under its starting undo settings;
+// null on failure.
 inline engine::CMainFrame* StartEditorFrame()
 {
     engine::StopEngine();
     if (!engine::StartEngineWithWindows())
         return nullptr;
-    engine::GetEngineSettings().undoMode = 0;
+    UseStartingUndo();
     return engine::EngineWindows()->EnsureMainFrame();
 }
 

@@ -326,6 +326,7 @@ TEST_F(FrameCommandsTest, TheFocusedViewAndItsDocumentComeFirstTheFrameOnlyWitho
 // still answers the editing commands: Undo from the menu and by its key, and the Layers menu.
 TEST_F(FrameCommandsTest, AfterAClickInTheLayersWindowThePicturesCommandsStillWork)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused();
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
@@ -580,6 +581,7 @@ TEST_F(FrameCommandsTest, DropDownMenusChooseTheVariantAndTheButtonSendsItFromTh
 
 TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused(40, 30);
     QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
     ASSERT_EQ(QApplication::focusWidget(), view) << "the keys go to the picture";
@@ -605,6 +607,7 @@ TEST_F(FrameCommandsTest, StrokeAndClearMaskAreChosenFromTheMenus)
 // The Edit commands reach the focused picture from their keys and menu lines.
 TEST_F(FrameCommandsTest, CopyCutAndPasteFollowTheEditKeysAndMenu)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused(20, 10);
     QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
     ASSERT_EQ(QApplication::focusWidget(), view) << "the keys go to the picture";
@@ -678,6 +681,7 @@ TEST_F(FrameCommandsTest, PasteIntoSelectionFloatsThePictureOverTheMarqueedArea)
 // undo step.
 TEST_F(FrameCommandsTest, ToolsAreReadyWhenChosenAndGuidesComeOutOfTheRulers)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused(200, 150);
     auto* child = static_cast<CDockChildWnd*>(doc->frame);
     child->resize(520, 380);
@@ -753,6 +757,7 @@ TEST_F(FrameCommandsTest, ViewRulersHidesAndShowsTheEditingViewsRulers)
 // lands where the mouse last moved it.
 TEST_F(FrameCommandsTest, ALayerMovedNearAGuideSnapsOnlyWhileSnapToGuidesIsOn)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused(200, 150);
     auto* child = static_cast<CDockChildWnd*>(doc->frame);
     child->resize(520, 380);
@@ -825,6 +830,7 @@ TEST_F(FrameCommandsTest, ALayerMovedNearAGuideSnapsOnlyWhileSnapToGuidesIsOn)
 
 TEST_F(FrameCommandsTest, EveryKeyOfBothTablesSendsItsCommand)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // The tables as the editor's windows define them; Ctrl+Shift+E reaches Reduce Noise, whose
     // menu item names that key.
     const std::map<unsigned, std::vector<std::pair<const char*, unsigned>>> kTables = {
@@ -973,6 +979,7 @@ TEST_F(FrameCommandsTest, TheMasterPaletteIsSavedAsBareColourTriplesAndGrowsWith
 
 TEST_F(FrameCommandsTest, TheIdleStepFollowsPeoplesEventsNotMouseMovesAndUpdatesTheButtons)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused();
     QWidget* view = static_cast<CDockChildWnd*>(doc->frame)->activeView();
     QApplication::processEvents();
@@ -1035,6 +1042,7 @@ TEST_F(FrameCommandsTest, EveryDocumentCommandHasItsPromptAndTheMenusShowIt)
 
 TEST_F(FrameCommandsTest, TheModeButtonsFollowTheDocumentsModeByAnyRoad)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused();
     const auto pressed = [this](unsigned id) {
         const QList<QAction*> actions = frame->ActionsOf(id);
@@ -1150,6 +1158,7 @@ TEST_F(FrameCommandsTest, AnAdjustmentToolGoesWithTheDocumentItWorksOn)
 
 TEST_F(FrameCommandsTest, RenameAsksForTheLayersNameAndIsOneUndoStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenFocused();
     const std::string before = doc->activeLayer->name;
     std::string shown;

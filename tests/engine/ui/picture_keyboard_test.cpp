@@ -46,6 +46,7 @@ protected:
 
 TEST_F(PictureKeyboard, AClickInThePictureGivesItTheKeysAndTheMenus)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // Larger than the frame, so that the view's own keys have somewhere to scroll.
     CImageDoc* doc = enginetest::OpenFocused(frame, 1600, 1200);
     ASSERT_NE(doc, nullptr);
@@ -91,6 +92,7 @@ TEST_F(PictureKeyboard, AClickInThePictureGivesItTheKeysAndTheMenus)
 // hands it to that picture.
 TEST_F(PictureKeyboard, ActivatingAPicturesWindowGivesItTheKeyboard)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* first = enginetest::OpenFocused(frame, 80, 60);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), ViewOf(first));

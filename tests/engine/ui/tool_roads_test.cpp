@@ -92,6 +92,7 @@ protected:
 // click inside it, replacing the one there was; Ctrl+Z gives the earlier selection back.
 TEST_F(ToolRoads, APathClosedOnItsFirstAnchorSelectsItsInsideAndUndoGivesBackTheSelection)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenPicture(200, 150);
     ASSERT_NE(doc, nullptr);
     CImageObjectView* view = ViewOf(doc);
@@ -131,6 +132,7 @@ TEST_F(ToolRoads, APathClosedOnItsFirstAnchorSelectsItsInsideAndUndoGivesBackThe
 // which is saved, stroked and shown again, is closed with it.
 TEST_F(ToolRoads, ADoubleClickClosesThePathTheDocumentKeeps)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenPicture(200, 150);
     ASSERT_NE(doc, nullptr);
     CImageObjectView* view = ViewOf(doc);
@@ -207,6 +209,7 @@ TEST_F(ToolRoads, EveryNewPathIsUnsavedWork)
 // redo to where the file stands leaves it unchanged again.
 TEST_F(ToolRoads, UndoAcrossTheSaveFollowsWhatTheFileHolds)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenPicture(200, 150);
     ASSERT_NE(doc, nullptr);
     CImageObjectView* view = ViewOf(doc);
@@ -243,6 +246,7 @@ TEST_F(ToolRoads, UndoAcrossTheSaveFollowsWhatTheFileHolds)
 // Shift held on the release scales the layer, and Ctrl+Z gives the layer back as it was.
 TEST_F(ToolRoads, AScaleFrameDraggedAndReleasedWithShiftScalesTheLayerAndUndoesBack)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenPicture(200, 150);
     ASSERT_NE(doc, nullptr);
     CImageObjectView* view = ViewOf(doc);
@@ -277,6 +281,7 @@ TEST_F(ToolRoads, AScaleFrameDraggedAndReleasedWithShiftScalesTheLayerAndUndoesB
 // non-aligned mode copies from that source point, wherever the stroke starts.
 TEST_F(ToolRoads, ACtrlClickSetsTheCloneSourceThatEveryStrokeCopiesFrom)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = OpenPicture(200, 150);
     ASSERT_NE(doc, nullptr);
     CImageObjectView* view = ViewOf(doc);

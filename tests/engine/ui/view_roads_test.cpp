@@ -96,6 +96,7 @@ TEST_F(ViewRoads, ThePathToolsSelectionKeepsItsAntsThroughTheNextKeyRelease)
 // window's status bar, outside the view, is the pick's click.
 TEST_F(ViewRoads, AnArmedPickTakesAClickOutsideTheView)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const struct {
         const char* name;
         unsigned command;

@@ -137,6 +137,7 @@ public:
 
 TEST_F(ViewShapes, LineFeedbackMidDragThenTheLineLandsWhereClientToLayerSays)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Case {
         float zoom;
         POINT scroll;
@@ -187,6 +188,7 @@ TEST_F(ViewShapes, LineFeedbackMidDragThenTheLineLandsWhereClientToLayerSays)
 
 TEST_F(ViewShapes, EllipseFeedbackMidDragAndOutlineOrFillByTheFillOption)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Case {
         int fill;
         bool centrePainted;
@@ -334,6 +336,7 @@ TEST_F(ViewShapes, AFilledEllipseOverASelectionFillsOnlyTheOverlap)
 
 TEST_F(ViewShapes, CurveToolAndPathStrokePaintWithThePencilExactlyAlongThePoints)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // The curve tool's points, finished with a double click and with a right click.
     for (const bool doubleClick : { true, false }) {
         SCOPED_TRACE(doubleClick);
@@ -391,6 +394,7 @@ TEST_F(ViewShapes, CurveToolAndPathStrokePaintWithThePencilExactlyAlongThePoints
 // left click takes the mouse again, and a right click then paints the curve.
 TEST_F(ViewShapes, ACurveLeftOpenByAnEarlyRightClickCanStillBeFinished)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc& doc = Document();
     CImageObjectView& view = View(doc, 8787);
     ASSERT_EQ(view.m_nTool, 46);

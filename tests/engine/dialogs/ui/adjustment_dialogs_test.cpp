@@ -154,6 +154,7 @@ const ToolRow kTools[] = {
 
 TEST_F(AdjustmentDialogsTest, EachCommandOpensItsOwnDialogOnceAndOkLeavesOneNamedStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     for (const ToolRow& row : kTools) {
         SCOPED_TRACE(row.caption);
@@ -230,6 +231,7 @@ TEST_F(AdjustmentDialogsTest, EveryPreviewStartsFromTheUntouchedLayer)
 // for byte and hide the dialog; OK keeps one step whose undo and redo give the two states.
 TEST_F(AdjustmentDialogsTest, CancelInEveryFormRestoresAndOkIsOneStepOfUndoAndRedo)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     CDibImage* image = doc->GetActiveImage();
     const std::vector<platform::COLORREF> original = ImagePixels(*image);
@@ -342,6 +344,7 @@ TEST_F(AdjustmentDialogsTest, RefusedTextsLeaveTheLastValidValue)
 // the position and the adjustment takes it; OK applies what the edit shows.
 TEST_F(AdjustmentDialogsTest, EveryMoveOfASliderReachesItsEditAndTheAdjustment)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     struct Row {
         int type;
@@ -388,6 +391,7 @@ TEST_F(AdjustmentDialogsTest, EveryMoveOfASliderReachesItsEditAndTheAdjustment)
 // and OK takes a number in range.
 TEST_F(AdjustmentDialogsTest, OkRefusesANumberOutsideItsRangeWithTheRangeMessage)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     struct Row {
         int type;
@@ -890,6 +894,7 @@ TEST_F(AdjustmentDialogsTest, HistogramFiguresOfADraggedRangeAndItsEnds)
 
 TEST_F(AdjustmentDialogsTest, ThresholdTakesADraggedRangeAndTypedValuesAsTheyCome)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     auto* dialog = static_cast<CThresholdDlg*>(Start(43714, kToolThreshold));
     EXPECT_EQ(Child(dialog, 1560)->text(), "127");
@@ -916,6 +921,7 @@ TEST_F(AdjustmentDialogsTest, ThresholdTakesADraggedRangeAndTypedValuesAsTheyCom
 
 TEST_F(AdjustmentDialogsTest, BacklightingAndFillFlashPreviewTheirGammaAndOkIsOneLevelStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     char text[32];
     std::snprintf(text, sizeof text, "%f", BacklightingGamma(kBacklightingDarker, 100));
     EXPECT_STREQ(text, "0.698970");
@@ -999,6 +1005,7 @@ TEST_F(AdjustmentDialogsTest, BacklightingAndFillFlashPreviewTheirGammaAndOkIsOn
 
 TEST_F(AdjustmentDialogsTest, DarkRoomCommitsOneKindWhenTheUserTurnsToAnother)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     DarkRoomAdjustments& room = TheDarkRoom();
     const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
@@ -1042,6 +1049,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomCommitsOneKindWhenTheUserTurnsToAnother)
 
 TEST_F(AdjustmentDialogsTest, DarkRoomBacklightingAndFillFlashShareOneLevelsStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     DarkRoomAdjustments& room = TheDarkRoom();
     const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
@@ -1089,6 +1097,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomWithoutADocumentOnlyShowsTheValue)
 
 TEST_F(AdjustmentDialogsTest, DarkRoomWithInteractiveOffChangesNothingBeforePreviewNow)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     DarkRoomAdjustments& room = TheDarkRoom();
     const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
@@ -1111,6 +1120,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomWithInteractiveOffChangesNothingBeforePrev
 
 TEST_F(AdjustmentDialogsTest, DarkRoomOldPhotoAndColorCastAreOneGroupEach)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     DarkRoomAdjustments& room = TheDarkRoom();
     const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
@@ -1135,6 +1145,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomOldPhotoAndColorCastAreOneGroupEach)
 
 TEST_F(AdjustmentDialogsTest, DarkRoomBarShowsAndPassesOnItsValues)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     CDarkRoomBar bar;
     bar.OnInitDialogBar();
@@ -1182,6 +1193,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomBarIsTheFramesPanelOnceMade)
 // The colour-cast button arms one pick: the next press, on the editing view, applies it.
 TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesOnePressOnTheView)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
     bar->show();
@@ -1209,6 +1221,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesOnePressOnTheView)
 // move and the bar's Undo leave the cast where it is.
 TEST_F(AdjustmentDialogsTest, DarkRoomColourCastKeepsTheMovePendingBeforeIt)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open();
     CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
     bar->show();

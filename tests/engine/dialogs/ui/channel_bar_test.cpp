@@ -279,6 +279,7 @@ TEST_F(ChannelBar, EveryControlThatChangesWhatIsSavedLeavesThePictureChanged)
 
 TEST_F(ChannelBar, TheMenuCombinesTheChannelWithTheSelectionAsOneStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CChannelBar* bar = Show(40, 30);
     ASSERT_NE(bar, nullptr);
     CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
@@ -502,6 +503,7 @@ TEST_F(ChannelBar, AClickRightAfterItsDocumentClosesTouchesNothingOfIt)
 // thumbnail and the previews its mask keeps must turn with it, and come back with Undo.
 TEST_F(ChannelBar, ASavedChannelsThumbnailTurnsWithTheCanvas)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CChannelBar* bar = Show(40, 40);
     ASSERT_NE(bar, nullptr);
     CChannel* saved = AddChannel(0, 0, 10, 30);

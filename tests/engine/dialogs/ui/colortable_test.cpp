@@ -277,6 +277,7 @@ TEST_F(ColorTableOfADocument, TheSortsOrderTheTableLikeThePicturesPalette)
 
 TEST_F(ColorTableOfADocument, ClicksReachTheInformationBarAndEditsAndUndoReachThePreview)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<platform::PALETTEENTRY> before = { { 10, 20, 30, 0 }, { 40, 50, 60, 0 }, { 70, 80, 90, 0 } };
     showPicture(before, { 1, 1, 1 });
     CColorTableDlg window(nullptr, *doc->colorTable);

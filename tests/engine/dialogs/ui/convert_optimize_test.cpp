@@ -192,6 +192,7 @@ TEST_F(ConvertOptimize, AutoTakesTheColoursTheImageUses)
 
 TEST_F(ConvertOptimize, CloseDropsWhatOptimizeDidNotCommit)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     settings().format = kOptimizeJpg;
     settings().quality = 60;
     CConvertOptimizeDlg* dialog = open();
@@ -222,6 +223,7 @@ TEST_F(ConvertOptimize, CloseDropsWhatOptimizeDidNotCommit)
 
 TEST_F(ConvertOptimize, UndoOfOptimizeGivesBackTheSettingsAsTheyWereBeforeTheChange)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     settings().format = kOptimizeJpg;
     settings().quality = 60;
     CConvertOptimizeDlg* dialog = open();
@@ -511,6 +513,7 @@ TEST_F(ConvertOptimize, ALoadedScriptExportsTheColourCountItsListShows)
 
 TEST_F(ConvertOptimize, CloseAfterAnUndoKeepsWhatTheUndoGaveBack)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     settings().format = kOptimizeJpg;
     settings().quality = 60;
     ASSERT_TRUE(open());
@@ -535,6 +538,7 @@ TEST_F(ConvertOptimize, CloseAfterAnUndoKeepsWhatTheUndoGaveBack)
 // one shared profile section holding other values.
 TEST_F(ConvertOptimize, CloseGivesBackThisPicturesSettingsFromBeforeTheChange)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     settings().format = kOptimizeJpg;
     settings().quality = 60;
     CConvertOptimizeDlg* dialog = open();
@@ -607,6 +611,7 @@ TEST_F(ConvertOptimize, SaveAfterARefusedQualitySavesNothing)
 
 TEST_F(ConvertOptimize, AnUndoShowsThePaletteItGaveBackInTheColourTable)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(40, 4);
     settings().format = kOptimizePng;
     settings().indexMode = 1;
@@ -638,6 +643,7 @@ TEST_F(ConvertOptimize, AnUndoShowsThePaletteItGaveBackInTheColourTable)
 // the settings had before it, with the table showing it.
 TEST_F(ConvertOptimize, EveryChangeOfTheColourTableIsCommittedAsAStepThatUndoGivesBack)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     settings().format = kOptimizePng;
     settings().indexMode = 1;
     settings().paletteType = kPaletteOptimized;

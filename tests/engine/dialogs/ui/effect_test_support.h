@@ -30,7 +30,7 @@ protected:
         if (!QApplication::instance())
             app_ = std::make_unique<QApplication>(g_argc, g_argv);
         // The engine starts with the application and reads its undo settings from the profile.
-        engine::GetEngineSettings().undoMode = 0;
+        enginetest::UseStartingUndo();
         previous_ = engine::SetServiceWindows(&engine::effects::EffectDialogWindows::Instance());
     }
     void TearDown() override

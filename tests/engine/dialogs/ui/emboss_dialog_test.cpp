@@ -27,6 +27,7 @@ protected:
 
 TEST_F(EmbossDialog, EachModeStartsFromItsOwnSectionAndWritesItOnOk)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(40, 30);
     struct Mode {
         void (CImageDoc::*command)();
@@ -62,6 +63,7 @@ TEST_F(EmbossDialog, EachModeStartsFromItsOwnSectionAndWritesItOnOk)
 
 TEST_F(EmbossDialog, StoredValuesOutOfRangeAreBroughtIntoRange)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     platform::WriteProfileInt("emboss", "depth", 0);
     platform::WriteProfileInt("emboss", "height", 5000);
     platform::WriteProfileInt("emboss", "angle", 99999);
@@ -97,6 +99,7 @@ protected:
 
 TEST_F(BumpMapInTheEditor, AnotherProgramsPictureIsTheMapAndTheChoiceIsNotRemembered)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     OpenView(40, 30, [](CDibImage& image) {
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
@@ -142,6 +145,7 @@ TEST_F(BumpMapInTheEditor, AnotherProgramsPictureIsTheMapAndTheChoiceIsNotRememb
 // picture.
 TEST_F(BumpMapInTheEditor, TheEditorsOwnClipboardKeepsItsTransparencyInTheMap)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     constexpr int kWidth = 24, kHeight = 12;
     OpenView(kWidth, kHeight, [](CDibImage& image) {
         if (!image.alpha) {

@@ -44,6 +44,7 @@ protected:
 
 TEST_F(FrameDialog, AddBorderGrowsTheCanvasInTheMatteColourAndEverythingFollows)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = patternedCanvas(100, 80);
     const auto before = testsupport::BlockBytes(image->dib);
     CChannel* saved = NewChannel(100, 80, "Saved", 50, nullptr, &doc);
@@ -87,6 +88,7 @@ TEST_F(FrameDialog, AddBorderGrowsTheCanvasInTheMatteColourAndEverythingFollows)
 
 TEST_F(FrameDialog, AddFrameTooNarrowStaysOpenAndTheValuesStayWithTheDocument)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(60, 40);
     CFrameDlg* dialog = open();
     ASSERT_TRUE(dialog);
@@ -114,6 +116,7 @@ TEST_F(FrameDialog, AddFrameTooNarrowStaysOpenAndTheValuesStayWithTheDocument)
 
 TEST_F(FrameDialog, BevelKeepsTheSizeAndFailsWhenTooWide)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = patternedCanvas(20, 30);
     const auto before = testsupport::BlockBytes(image->dib);
     CFrameDlg* dialog = open();
@@ -140,6 +143,7 @@ TEST_F(FrameDialog, BevelKeepsTheSizeAndFailsWhenTooWide)
 
 TEST_F(FrameDialog, ASunkenBevelReopensAsSunkenAndOkMakesItSunkenAgain)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = patternedCanvas(30, 30);
     CFrameDlg* dialog = open();
     ASSERT_TRUE(dialog);

@@ -178,6 +178,7 @@ TEST_F(FramePanels, TheHistoryCommandShowsTheUndoHistoryWindow)
 // throws the move away they act on the steps again.
 TEST_F(FramePanels, TheHistoryButtonsWaitWhileADarkroomMoveIsPending)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = Open(40, 30);
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "&Layers", "D&uplicate" }));

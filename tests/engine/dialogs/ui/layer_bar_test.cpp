@@ -603,6 +603,7 @@ protected:
 // pixels in its row, and its untouched pixels again after Undo.
 TEST_F(LayerBar, ALayersPictureTurnsWithTheLayer)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // Red in the top left quarter, blue elsewhere.
     OpenView(40, 40, [](CDibImage& background) {
         for (int y = 0; y < background.height; ++y)

@@ -50,6 +50,7 @@ protected:
 
 TEST_F(LayerDialogs, LayerLocationAppliesUntilCancelTakesEveryMoveBack)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     newCanvas(60, 40, platform::RGB(255, 255, 255));
     CSprite* layer = CreateLayer(layertest::Patterned(10, 8, true), "moved", 100, 0, &doc);
     doc.AddLayer(layer, 0);
@@ -89,6 +90,7 @@ TEST_F(LayerDialogs, LayerLocationAppliesUntilCancelTakesEveryMoveBack)
 
 TEST_F(LayerDialogs, LayerLocationCloseKeepsTheMovesAsOneStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     newCanvas(60, 40, platform::RGB(255, 255, 255));
     CSprite* layer = doc.activeLayer;
     ASSERT_TRUE(drive<CLayerLocationDlg>([&] { run(43750); }, [&](CLayerLocationDlg& dialog) {
@@ -110,6 +112,7 @@ TEST_F(LayerDialogs, LayerLocationCloseKeepsTheMovesAsOneStep)
 
 TEST_F(LayerDialogs, NewLayerAsksTheNewImageDialogInLayerMode)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     newCanvas(30, 20, platform::RGB(255, 255, 255));
     EXPECT_TRUE(enabled(43734));
     struct Case {

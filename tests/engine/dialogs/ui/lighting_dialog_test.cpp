@@ -101,6 +101,7 @@ protected:
 
 TEST_F(LightingDialog, OkLightsTheImageAsThePreviewShowsIt)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     // At 160 x 160 the preview shows the image pixel for pixel at (20, 20).
     CDibImage* image = patternedCanvas(160, 160);
     platform::WriteProfileInt("lighting", "color", static_cast<int>(platform::RGB(255, 255, 255)));
@@ -168,6 +169,7 @@ TEST_F(LightingDialog, OkLightsTheImageAsThePreviewShowsIt)
 // light: OK blends the two pixels around each point, the preview takes the nearest one.
 TEST_F(LightingDialog, OkBlendsThePixelsAroundEachPointWhereThePreviewTakesTheNearest)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     constexpr int kWidth = 240;
     CDibImage* image = patternedCanvas(kWidth, 120);
     auto column = [](int x) { return x % 2 ? 250 : 10; };

@@ -203,6 +203,7 @@ TEST_F(MenuDialogs, EveryHelpButtonAndF1Answers)
 // scroll range of the new canvas at once, without a zoom or a resize of the window.
 TEST_F(MenuDialogs, TheScrollRangeFollowsTheCanvas)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageObjectView* view = OpenView(400, 300, [](CDibImage& image) {
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 400; ++x)
@@ -348,6 +349,7 @@ std::string EditingState(CImageDoc* doc, CImageObjectView* view)
 // or shows a window or a message.
 TEST_F(MenuDialogs, EveryEnabledCommandAndKeyOfTheEditingViewChangesSomething)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<unsigned> commands = { 8654, 8655, 8657, 8661, 8663, 8664, 8666, 8667, 8696, 8698, 8700, 8704,
         8705, 8729, 8732, 8733, 8734, 8735, 8757, 8764, 8769, 8777, 8778, 8787, 8795, 8796, 8815, 8816, 8830, 8857,
         8876, 10803, 10804, 10806, 10855, 10857, 10860, 10866, 10869, 10870, 10872, 10879, 10884, 10885, 10899, 10900,

@@ -55,6 +55,7 @@ protected:
 
 TEST_F(NoiseMotion, AnglesReachTheBlurAsWholeDegreesInOneTurnAndAreStoredWithTwoDecimals)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(40, 30);
     for (const auto& [typed, blurred, stored] : { std::tuple { "-45", 315.0, "-45.00" },
              std::tuple { "45.9", 45.0, "45.90 " }, std::tuple { "45", 45.0, "45.00 " },
@@ -128,6 +129,7 @@ TEST_F(NoiseMotion, StoredValuesOutOfRangeAreBroughtIntoRange)
 
 TEST_F(NoiseMotion, AddNoiseStartsFromItsProfileAndOkWritesIt)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(40, 30);
     ASSERT_TRUE(drive<CFilterPreviewDlg>([&] { doc.OnAddNoise(); }, [&](CFilterPreviewDlg& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Add Noise");

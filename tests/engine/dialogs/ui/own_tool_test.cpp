@@ -248,6 +248,7 @@ class OwnToolAfterAdjustment : public OwnTool, public ::testing::WithParamInterf
 
 TEST_P(OwnToolAfterAdjustment, EveryToolsPressDoesItsOwnActionAfterOkAndCancel)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const AdjustmentChoice adjustment = GetParam();
     CImageObjectView* view = openRamps();
     const std::string original = picture(*doc);
@@ -320,6 +321,7 @@ class OwnToolOfTwoPictures : public OwnTool, public ::testing::WithParamInterfac
 
 TEST_P(OwnToolOfTwoPictures, InputOnAIsAsToolAfterBChoseAnother)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const ToolChoice toolA = GetParam();
     openRamps(50, 40);
     CImageDoc* b = doc;

@@ -489,6 +489,7 @@ TEST_F(PanelsFollow, TheTextPanelShowsTheColourTheNextTextTakes)
 // is a step of its own, and a text layer deleted meanwhile is made again as a step of its own.
 TEST_F(PanelsFollow, WorkBesideTheOpenTextWindowIsUndoneStepByStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageObjectView* view = OpenView(160, 100);
     QTest::keyClick(view, Qt::Key_T, Qt::ShiftModifier);
     ASSERT_EQ(view->m_nTool, 11);

@@ -413,6 +413,7 @@ class PendingAdjustmentOfKind : public PendingAdjustment, public ::testing::With
 
 TEST_P(PendingAdjustmentOfKind, WhateverIsDoneWhileAMoveIsPendingStaysAndUndoesOnItsOwn)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const int walkedKind = GetParam();
     const std::vector<Stroke> strokes = editorStrokes(true, false);
 
@@ -525,6 +526,7 @@ INSTANTIATE_TEST_SUITE_P(EveryAdjustment, PendingAdjustmentOfKind,
 // gives back the picture before it.
 TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUndoOnTheirOwn)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const struct {
         const char* name;
         QStringList menu;
@@ -566,6 +568,7 @@ TEST_F(PendingAdjustment, AFilterADialogsOkAndDeleteLayerSurviveTheNextMoveAndUn
 // Undo of the bar's work gives the picture before both.
 TEST_F(PendingAdjustment, ADialogsOpenAdjustmentEndsWhenTheDarkRoomIsTurnedTo)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const struct {
         const char* title;
         QStringList menu;
@@ -637,6 +640,7 @@ TEST_F(PendingAdjustment, ADialogsOpenAdjustmentEndsWhenTheDarkRoomIsTurnedTo)
 // step of its own first, the frame stays through the next move, and each undoes on its own.
 TEST_F(PendingAdjustment, FrameOkWhileAMoveIsPendingKeepsTheFrameThroughTheNextMove)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     openRamps();
     const std::string original = picture(*doc);
     ASSERT_TRUE(enginetest::ChooseFromMenuBar(frame, { "Filte&rs", "St&ylize", "&Frame..." }));
@@ -665,6 +669,7 @@ TEST_F(PendingAdjustment, FrameOkWhileAMoveIsPendingKeepsTheFrameThroughTheNextM
 // not wiped when the adjustment would end later, and the command's own Undo gives the picture back.
 TEST_F(PendingAdjustment, AMenuCommandEndsADialogsOpenAdjustmentFirst)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const QStringList findEdges { "Filte&rs", "St&ylize", "&Find Edges" };
     openRamps();
     const std::string original = picture(*doc);
@@ -715,6 +720,7 @@ TEST_F(PendingAdjustment, SelectByColorsApplyEndsADialogsOpenAdjustmentFirst)
 // Undo takes each back on its own.
 TEST_F(PendingAdjustment, ChoosingAnotherLayerWhileAMoveIsPendingMovesTheLayerChosen)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     openRamps(true);
     const std::string original = picture(*doc);
     CSprite* top = doc->activeLayer;
@@ -756,6 +762,7 @@ TEST_F(PendingAdjustment, ChoosingAnotherLayerWhileAMoveIsPendingMovesTheLayerCh
 // back.
 TEST_F(PendingAdjustment, ALayerCommandEndsADialogsOpenAdjustmentFirst)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const struct {
         const char* name;
         QStringList menu;
@@ -794,6 +801,7 @@ TEST_F(PendingAdjustment, ALayerCommandEndsADialogsOpenAdjustmentFirst)
 // works on the picture and gets its own step, and undoing everything gives the picture back.
 TEST_F(PendingAdjustment, SelectMenuCommandsEndADialogsOpenAdjustmentFirst)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Road {
         bool selectFirst;
         QString item;
@@ -956,6 +964,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDialog, OpenAdjustmentDialog,
 // layer to work on, and the crop is a step of its own that Undo takes back.
 TEST_F(PendingAdjustment, CropCanvasWhileLevelsPreviewsEndsItAndHasItsOwnStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const auto selectRectangle = [this](CImageObjectView* view) {
         frame->RouteCommand(43646); // Rectangular Marquee Tool
         const QPoint from = view->CanvasToClient(5, 4), to = view->CanvasToClient(25, 20);
@@ -996,6 +1005,7 @@ TEST_F(PendingAdjustment, CropCanvasWhileLevelsPreviewsEndsItAndHasItsOwnStep)
 // they change nothing, the adjustment included, whose OK then makes its one step.
 TEST_F(PendingAdjustment, ASelectionCommandCancelledLeavesTheOpenAdjustmentAsItWas)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     for (const QString& item : { "&Feather...", "&Shrink...", "&Grow...", "&Border..." }) {
         SCOPED_TRACE(item.toStdString());
         openRamps();

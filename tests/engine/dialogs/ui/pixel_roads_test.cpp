@@ -348,6 +348,7 @@ TEST_F(PixelRoads, EveryRoadKeepsThePixelsOutsideTheSelection)
 // ends first, as choosing another tool ends it, and the click's selection step is its own.
 TEST_F(PixelRoads, AClickOnThePictureEndsAnAdjustmentDialogButCurvesPicks)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Row {
         int type;
         unsigned command;
@@ -420,6 +421,7 @@ TEST_F(PixelRoads, AClickOnThePictureEndsAnAdjustmentDialogButCurvesPicks)
 // back.
 TEST_F(PixelRoads, AClickAfterAnAdjustmentsOkLeavesTheNextCommandItsUndo)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const struct {
         int type;
         QStringList menu;
@@ -472,6 +474,7 @@ TEST_F(PixelRoads, AClickAfterAnAdjustmentsOkLeavesTheNextCommandItsUndo)
 // one "Gradient" step; with Ctrl a drag a few degrees off the vertical runs straight down.
 TEST_F(PixelRoads, TheGradientToolLaysADraggedGradientAsOneStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageDoc* doc = enginetest::OpenFocused(frame, kWidth, kHeight);
     doc->ClearHistory();
     GetEngineSettings().foregroundColor = platform::RGB(0, 0, 0);
@@ -518,6 +521,7 @@ TEST_F(PixelRoads, TheGradientToolLaysADraggedGradientAsOneStep)
 // with nothing selected, and its step changes the picture.
 TEST_F(PixelRoads, PaintingStillPaintsAfterAltArrow)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     for (bool selected : { false, true }) {
         SCOPED_TRACE(selected ? "a rectangle selected" : "nothing selected");
         CImageDoc* doc = enginetest::OpenFocused(frame, kWidth, kHeight);

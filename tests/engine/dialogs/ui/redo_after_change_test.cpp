@@ -79,6 +79,7 @@ protected:
 // Redo is greyed and its key changes nothing.
 TEST_F(RedoAfterChange, ANewChangeOfAnotherKindLeavesNothingToRedoAfterEveryKindOfStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const std::vector<enginetest::UndoKindCase> cases = enginetest::UndoKindCases();
     const auto named = [&cases](const std::string& prefix) {
         for (const auto& c : cases)
@@ -121,6 +122,7 @@ TEST_F(RedoAfterChange, ANewChangeOfAnotherKindLeavesNothingToRedoAfterEveryKind
 // stroke; the history window's Redo is greyed as the menu's.
 TEST_F(RedoAfterChange, AStrokeUndoneThenATurnLeavesTheTurnedPicture)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageObjectView* view = openRamps();
     CHistoryBar* bar = history();
     ASSERT_NE(bar, nullptr);

@@ -106,6 +106,7 @@ protected:
 
 TEST_F(SaveAsDialog, TheEditedPictureIsSavedThroughTheEditorsDialogWhoseNameFollowsTheType)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     OpenView(48, 32, [](CDibImage& image) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 48; ++x)
@@ -138,6 +139,7 @@ TEST_F(SaveAsDialog, TheEditedPictureIsSavedThroughTheEditorsDialogWhoseNameFoll
 // not write leaves the chosen type.
 TEST_F(SaveAsDialog, ATypedExtensionOfAnotherWritableTypeDecidesTheFormat)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     OpenView(36, 24, [](CDibImage& image) {
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 36; ++x)
@@ -173,6 +175,7 @@ TEST_F(SaveAsDialog, ATypedExtensionOfAnotherWritableTypeDecidesTheFormat)
 
 TEST_F(SaveAsDialog, TheOptimizedExportAsksThroughTheEditorsDialog)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     OpenView(40, 30, [](CDibImage& image) {
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)

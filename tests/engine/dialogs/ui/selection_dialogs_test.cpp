@@ -167,6 +167,7 @@ TEST_F(SelectionDialogs, PickingTakesThePixelOfTheViewUnderThePress)
 
 TEST_F(SelectionDialogs, PixelCountDialogsAnswerTheViewsCommands)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CImageObjectView* view = Open();
     view->SelectRectangle(10, 5, 20, 10, kChannelReplace);
     struct Row {

@@ -170,6 +170,7 @@ TEST_F(FillTrimMenus, EditFillOnANewTransparentLayerFillsIt)
 
 TEST_F(SizeDialogs, FillContentsAndBlendReachTheFillAsOneStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Case {
         int content;
         int blend;
@@ -311,6 +312,7 @@ TEST_F(SizeDialogs, FillUsesThePatternPickedInTheDialogOrSaysThereIsNone)
 // colour stays hidden) and a half-transparent edge pixel gets no more opaque.
 TEST_F(SizeDialogs, FillTransparentClearsThroughTheSelectionsShape)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = patternedCanvas(8, 6, true); // alpha 100 + 10 x + y
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
@@ -350,6 +352,7 @@ TEST_F(SizeDialogs, FillTransparentClearsThroughTheSelectionsShape)
 
 TEST_F(SizeDialogs, TrimTopAndLeftCutsTheKnownBorder)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CDibImage* image = patternedCanvas(30, 20);
     image->FillColor(platform::RGB(255, 255, 255));
     // A white border of 5 on the left, 4 on top, 3 on the right and 2 at the bottom.
@@ -472,6 +475,7 @@ TEST_F(SizeDialogs, CanvasSizeTakesCentimetresAndRefusesSizesItCannotMake)
 
 TEST_F(SizeDialogs, EachAnchorPlacesThePictureWhereTheModelSaysAsOneStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "numpy is not installed";
     // numpy: the old 20 x 14 picture's corner in a 27 x 9 canvas for anchors 0..8 (columns left,
@@ -604,6 +608,7 @@ TEST_F(SizeDialogs, ResizeTiesTheSidesBeepsAtRefusalsAndEstimates)
 
 TEST_F(SizeDialogs, ResizeResamplesEverythingAsOneStepWithTheChosenQuality)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     const struct {
         int quality;
         int interpolation;

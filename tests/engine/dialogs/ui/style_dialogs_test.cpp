@@ -174,6 +174,7 @@ TEST_F(StyleDialogs, DecorativeBorderAndGlowNeedAlphaOrASelection)
 
 TEST_F(StyleDialogs, EachEffectIsOneUndoStepThatUndoesToTheSameBytes)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     struct Case {
         const char* name;
         void (*command)(CImageDoc&);

@@ -59,6 +59,7 @@ protected:
 
 TEST_F(TextDialog, AWordTypedLetterByLetterIsOneLayerAndOneStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CTextDlg dialog(nullptr, doc, 7, 9);
     dialog.Open(false, 7, 9, nullptr, {});
     EXPECT_EQ(dialog.windowTitle(), "Text");
@@ -89,6 +90,7 @@ TEST_F(TextDialog, AWordTypedLetterByLetterIsOneLayerAndOneStep)
 
 TEST_F(TextDialog, EmptyingTheTextDeletesTheLayerAndUndoStaysTrue)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CTextDlg dialog(nullptr, doc, 10, 10);
     dialog.Open(false, 10, 10, nullptr, {});
     QTest::keyClicks(edit(dialog), "ab");
@@ -112,6 +114,7 @@ TEST_F(TextDialog, EmptyingTheTextDeletesTheLayerAndUndoStaysTrue)
 
 TEST_F(TextDialog, OkRefusesAnEmptyTextAndStoresTheText)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     CTextDlg dialog(nullptr, doc, 4, 4);
     dialog.Open(false, 4, 4, nullptr, {});
     QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);

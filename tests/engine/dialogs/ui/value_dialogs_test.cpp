@@ -57,6 +57,7 @@ class ValueDialogs : public EffectDialogFixture { };
 
 TEST_F(ValueDialogs, EveryCaptionShowsItsValuesAndOkIsOneStepEqualToThePreview)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     for (const CaptionRow& row : kCaptions) {
         SCOPED_TRACE(row.caption);
         // Smaller than the frame, so the preview crop is the whole image.
@@ -95,6 +96,7 @@ TEST_F(ValueDialogs, EveryCaptionShowsItsValuesAndOkIsOneStepEqualToThePreview)
 
 TEST_F(ValueDialogs, WaveSecondRowAndUnsharpRowsReachTheFilter)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(40, 30);
     ASSERT_TRUE(drive<CFilterPreviewDlg>([&] { doc.OnWave(); }, [&](CFilterPreviewDlg& dialog) {
         EXPECT_EQ(control<QLabel>(dialog, 1065)->text(), "Wave amplitude:");
@@ -117,6 +119,7 @@ TEST_F(ValueDialogs, WaveSecondRowAndUnsharpRowsReachTheFilter)
 
 TEST_F(ValueDialogs, HalfTypedAndRefusedValuesNeverReachTheFilter)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(40, 30);
     std::vector<FilterCall> calls;
     const FilterCallHook before = SetFilterCallHook([&](const FilterCall& call, CDibImage&) {
@@ -166,6 +169,7 @@ TEST_F(ValueDialogs, HalfTypedAndRefusedValuesNeverReachTheFilter)
 
 TEST_F(ValueDialogs, SmartSharpenShowsNoDialogAndIsOneUnsharpStep)
 {
+    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     patternedCanvas(40, 30);
     std::vector<FilterCall> calls;
     const FilterCallHook before = SetFilterCallHook([&](const FilterCall& call, CDibImage&) {
