@@ -190,7 +190,8 @@ public:
         bool recorded = false; // a step holds the picture as it was
         bool converted = false; // it had a colour table and is in true colour now
         std::uint64_t serial = 0; // of the step
-        std::size_t redoBefore = 0;
+        // The redo list as the change found it, given back when the change is taken back.
+        std::shared_ptr<std::deque<UndoStep>> heldRedo;
     };
     // Records the whole picture under the name, then turns a picture of a colour table into true
     // colour, which the fixes work on; the step gives the colour-table picture back. Not begun,
@@ -230,8 +231,12 @@ protected:
     void DropRedoSteps(std::size_t keep);
     // Records the whole picture under the name; false when nothing was recorded.
     bool PushWholeImageUndo(unsigned nameId);
-    // Undoes and forgets the step a failed change recorded, and drops what it left to redo.
-    void TakeBackFailedStep(bool recorded, std::size_t redoBefore);
+    // Takes the redo list aside before a change that may come to nothing is recorded; the steps
+    // are freed as redo steps when the last holder lets them go.
+    std::shared_ptr<std::deque<UndoStep>> HoldRedoSteps();
+    // Undoes and forgets the step a failed change recorded, drops what it left to redo and gives
+    // the redo list held before it back.
+    void TakeBackFailedStep(bool recorded, const std::shared_ptr<std::deque<UndoStep>>& heldRedo);
     bool FlipWithUndo(bool vertical);
     // Moves the picture, its blocks and the file's values out of a document that just read them.
     void TakeOverFileContents(CImageDoc& loaded);

@@ -64,7 +64,20 @@ bool CImageDoc::PushWholeImageUndo(unsigned nameId)
     return m_undo.size() > before;
 }
 
-void CImageDoc::TakeBackFailedStep(bool recorded, std::size_t redoBefore)
+std::shared_ptr<std::deque<UndoStep>> CImageDoc::HoldRedoSteps()
+{
+    auto held = std::shared_ptr<std::deque<UndoStep>>(new std::deque<UndoStep>(std::move(m_redo)),
+        [](std::deque<UndoStep>* steps) {
+            for (auto it = steps->rbegin(); it != steps->rend(); ++it)
+                if (it->free)
+                    it->free(1, it->kind, it->data);
+            delete steps;
+        });
+    m_redo.clear();
+    return held;
+}
+
+void CImageDoc::TakeBackFailedStep(bool recorded, const std::shared_ptr<std::deque<UndoStep>>& heldRedo)
 {
     if (recorded) {
         // A step recorded inside an open group was never counted on its own.
@@ -73,13 +86,19 @@ void CImageDoc::TakeBackFailedStep(bool recorded, std::size_t redoBefore)
         if (m_groupDepth > 0)
             m_stepCount = steps;
     }
-    DropRedoSteps(redoBefore);
+    DropRedoSteps(0);
+    // A change that came to nothing is no new change: what the person undid before it can still
+    // be redone on the picture it gave back.
+    if (heldRedo) {
+        m_redo = std::move(*heldRedo);
+        heldRedo->clear();
+    }
 }
 
 CImageDoc::PictureChange CImageDoc::BeginPictureChange(unsigned nameId)
 {
     PictureChange change;
-    change.redoBefore = m_redo.size();
+    change.heldRedo = HoldRedoSteps();
     change.recorded = PushWholeImageUndo(nameId);
     if (change.recorded)
         change.serial = m_undo.back().serial;
@@ -129,7 +148,7 @@ bool CImageDoc::EndPictureChange(const PictureChange& change)
 void CImageDoc::CancelPictureChange(const PictureChange& change)
 {
     const bool newest = change.recorded && !m_undo.empty() && m_undo.back().serial == change.serial;
-    TakeBackFailedStep(newest, change.redoBefore);
+    TakeBackFailedStep(newest, change.heldRedo);
 }
 
 bool CImageDoc::RunFilter(const std::function<int(CDibImage&)>& operation, unsigned wholeName, unsigned selectionName,
@@ -313,13 +332,13 @@ void CImageDoc::OnRedo()
 bool CImageDoc::FlipWithUndo(bool vertical)
 {
     CDibImage* image = GetImage();
-    const std::size_t redoBefore = m_redo.size();
+    const auto heldRedo = HoldRedoSteps();
     const bool recorded = PushWholeImageUndo(vertical ? res::IDS_UNDO_FLIP : res::IDS_UNDO_MIRROR);
     if (vertical ? image->FlipVertical(nullptr) : image->FlipHorizontal(nullptr)) {
         RefreshImageViews();
         return true;
     }
-    TakeBackFailedStep(recorded, redoBefore);
+    TakeBackFailedStep(recorded, heldRedo);
     showMessage(vertical ? res::IDS_FLIP_FAILED : res::IDS_MIRROR_FAILED);
     return false;
 }

@@ -254,7 +254,8 @@ public:
 
     // --- Undo. Records this picture's state (whole, or the rectangle) in the owner document.
     int PushUndo(unsigned nameId, int withPixels, const platform::RECT& rect);
-    // Rolls the owner document's newest step back at once (after an operation failed midway).
+    // Rolls the owner document's newest step back at once and forgets it (after an operation
+    // failed midway): nothing is left to redo.
     int CancelUndo();
 
 protected:

@@ -45,8 +45,10 @@ int CDibImage::PushUndo(unsigned nameId, int withPixels, const platform::RECT& r
 
 int CDibImage::CancelUndo()
 {
+    // Not kept for redo: redone, the step of a failed change would change nothing and still mark
+    // the picture changed.
     if (m_pDocument)
-        m_pDocument->UndoSteps(1, 1, nullptr);
+        m_pDocument->UndoSteps(1, 0, nullptr);
     return 0;
 }
 

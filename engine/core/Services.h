@@ -58,7 +58,7 @@ public:
             release(0, kind, data);
         return false;
     }
-    // Undoes the last recorded step; false when there is none.
+    // Undoes the last recorded step without keeping it for redo; false when there is none.
     virtual bool UndoSteps(CImageDoc* doc) = 0;
     // Asks the document's views to repaint an area (document coordinates).
     virtual void InvalidateAreas(CImageDoc* doc, const platform::RECT* first, const platform::RECT* second) = 0;

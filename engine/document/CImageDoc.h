@@ -741,6 +741,11 @@ public:
 
     // Off while the document is being opened or built: steps are then refused.
     bool recording = true;
+    // A road that holds recording off so that its later changes join a step it has kept names
+    // that step here (NewestStep() once the step is recorded; 0: none). Undoing the step takes
+    // those changes back with it, so they leave a save point below it reachable.
+    void JoinChangesTo(std::uint64_t step) { joinedStep_ = step; }
+    std::uint64_t NewestStep() const { return newestChange(); }
     // An adjustment previewing on the document (an adjustment dialog, a pending dark-room move)
     // holds the recording off until it ends. Every road that changes the document ends it first,
     // so no step but the adjustment's own may arrive meanwhile: one that does is a fault of the
@@ -910,6 +915,10 @@ private:
     // The change that the oldest kept step stands on: the newest one of the steps freed before it.
     std::uint64_t baseChange_ = 0;
     std::uint64_t newestChange() const;
+    // The kept step that changes refused while recording is off belong to (0: none).
+    std::uint64_t joinedStep_ = 0;
+    // Whether a change refused now belongs to the joined step and leaves the save point as it is.
+    bool joinsKeptStep() const;
     // Whether the layered image had unsaved changes when the edit mode was left: the other
     // modes keep a modified flag of their own file.
     bool imageModified_ = false;

@@ -8,6 +8,7 @@
 #include "engine/pixel/channel.h"
 #include "engine/res/resource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,8 +113,7 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     if (!keeps) {
         if (free)
             free(0, kind, data);
-        // The change stands with no step that could take it back.
-        if (change)
+        if (change && !joinsKeptStep())
             savePointLost_ = true;
         return nullptr;
     }
@@ -285,9 +285,26 @@ bool CImageDoc::KeepsUndoSteps() const
 int CImageDoc::RaiseChangeCount()
 {
     stopIfAdjustmentHolds("change made with no step");
-    // A change made with no undo step: no Undo brings the saved picture back.
+    // A change made with no undo step: no Undo brings the saved picture back, and a step undone
+    // before it, redone, would put back what the change replaced.
     savePointLost_ = true;
+    if (!replaying_)
+        dropRedoSteps();
     return ++changeCount_;
+}
+
+bool CImageDoc::joinsKeptStep() const
+{
+    // Refused because recording is held off for it, while the level limit keeps steps, and
+    // joined to a step that is still there to take it back.
+    const EngineSettings& settings = GetEngineSettings();
+    if (recording || !joinedStep_ || (settings.undoMode != 0 && settings.undoLevels == 0))
+        return false;
+    const bool kept = std::any_of(
+        undo_.begin(), undo_.end(), [this](const std::unique_ptr<UndoRecord>& r) { return r->serial == joinedStep_; });
+    // The pictures at that step and above it now hold the change too: a save point among them
+    // is gone, one below it is still reached by undoing the step.
+    return kept && savePoint_ < joinedStep_;
 }
 
 int CImageDoc::LowerChangeCount()
@@ -416,7 +433,9 @@ public:
     {
         return doc->AddUndo(id, data, plain, kind, extra, counts, apply, release) != nullptr;
     }
-    bool UndoSteps(CImageDoc* doc) override { return doc->UndoSteps(true, true, nullptr) != 0; }
+    // A step taken back because its change failed is not kept for redo: redone, it would change
+    // nothing and still mark the picture changed.
+    bool UndoSteps(CImageDoc* doc) override { return doc->UndoSteps(true, false, nullptr) != 0; }
     void InvalidateAreas(CImageDoc* doc, const platform::RECT* first, const platform::RECT* second) override
     {
         doc->InvalidateAreas(first, second);

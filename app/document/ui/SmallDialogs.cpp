@@ -198,9 +198,10 @@ void COneValueFloatDlg::OnOK()
 
 void COneValueFloatDlg::OnUndo()
 {
+    // The person's own Undo of what the dialog applied: the step waits on the redo list.
     CDibImage* image = m_document ? m_document->GetImage() : nullptr;
     if (image && image->GetHandle())
-        image->CancelUndo();
+        m_document->UndoSteps(1, 1, nullptr);
 }
 
 void COneValueFloatDlg::OnHelp()

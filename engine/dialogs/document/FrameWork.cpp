@@ -72,12 +72,14 @@ FrameOutcome ApplyFrame(CImageDoc& document, const FrameSettings& s)
     const platform::WaitCursor wait;
     if (s.type != kFrameBevel)
         return addFrame(document, *image, s, s.type == kFrameAddBorder);
-    image->PushUndo(IDS_UNDO_BEVEL, true, RECT {});
+    const bool recorded = image->PushUndo(IDS_UNDO_BEVEL, true, RECT {}) != 0;
     if (image->Bevel(s.width, s.height, s.direction == 0 ? 1 : 0, nullptr)) {
         document.UpdateAllViews(kHintRefreshActiveImage, nullptr);
         return FrameOutcome::Done;
     }
-    image->CancelUndo();
+    // Dropped like a failed frame's steps, and only when there is one: an older step stays.
+    if (recorded)
+        image->CancelUndo();
     platform::MessageBox(LoadResCString(IDS_BEVEL_FAILED));
     return FrameOutcome::Failed;
 }

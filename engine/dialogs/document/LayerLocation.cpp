@@ -25,6 +25,8 @@ bool LayerLocationMoves::Apply(int x, int y)
         return false;
     // The undo records keep each layer's place before the first move, so undoing that one step
     // brings every later move back too.
+    const bool first = untouched_;
+    const std::uint64_t before = document_.NewestStep();
     if (untouched_)
         untouched_ = false;
     else
@@ -40,6 +42,10 @@ bool LayerLocationMoves::Apply(int x, int y)
     if (floating)
         floating->LiftFromBase(true);
     document_.EndUndoGroup(res::IDS_UNDO_LAYER_MOVE);
+    if (first) {
+        step_ = document_.NewestStep() != before ? document_.NewestStep() : 0;
+        document_.JoinChangesTo(step_);
+    }
     appliedX_ = x;
     appliedY_ = y;
     if (CDibImage* image = document_.GetActiveImage())
@@ -49,8 +55,10 @@ bool LayerLocationMoves::Apply(int x, int y)
 
 void LayerLocationMoves::Close()
 {
-    if (!untouched_)
-        document_.recording = true;
+    if (untouched_)
+        return;
+    document_.recording = true;
+    document_.JoinChangesTo(0);
 }
 
 void LayerLocationMoves::Cancel()
@@ -58,7 +66,11 @@ void LayerLocationMoves::Cancel()
     if (untouched_)
         return;
     document_.recording = true;
-    document_.UndoSteps(true, true, nullptr);
+    document_.JoinChangesTo(0);
+    // Only the dialog's own step is taken back (none was kept under a level limit of 0), and it
+    // is dropped: the person gave these moves up, so Redo must not bring them back.
+    if (step_ && document_.NewestStep() == step_)
+        document_.UndoSteps(true, false, nullptr);
 }
 
 } // namespace engine

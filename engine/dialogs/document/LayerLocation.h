@@ -5,6 +5,8 @@
 
 #include "platform/gdi.h"
 
+#include <cstdint>
+
 namespace engine {
 
 class CImageDoc;
@@ -25,7 +27,7 @@ public:
     bool Apply(int x, int y);
     // The dialog ends keeping the moves.
     void Close();
-    // The dialog ends taking the moves back: the step goes to the redo list.
+    // The dialog ends taking the moves back: the step is dropped, nothing is left to redo.
     void Cancel();
 
 private:
@@ -34,6 +36,8 @@ private:
     int appliedX_ = 0;
     int appliedY_ = 0;
     bool untouched_ = true;
+    // The document's step of the first move, which the later ones join (0: none was kept).
+    std::uint64_t step_ = 0;
 };
 
 } // namespace engine

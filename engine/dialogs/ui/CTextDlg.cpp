@@ -138,9 +138,17 @@ void CTextDlg::OnTextChanged()
         const bool joins = !firstChange && hasLayer;
         firstChange = false;
         const bool recording = document.recording;
+        const std::uint64_t before = document.NewestStep();
         document.recording = recording && !joins;
+        // The joined typing belongs to the step that took the first change: undoing that step
+        // takes it all back, so the picture saved before it is reached again.
+        if (joins)
+            document.JoinChangesTo(typingStep_);
         Render();
+        document.JoinChangesTo(0);
         document.recording = recording;
+        if (!joins)
+            typingStep_ = document.NewestStep() != before ? document.NewestStep() : 0;
         return;
     }
     if (hasLayer && document.activeLayer == layer) {

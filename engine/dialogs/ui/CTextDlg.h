@@ -5,6 +5,7 @@
 
 #include "engine/dialogs/ui/EffectDialogKit.h"
 
+#include <cstdint>
 #include <string>
 
 class QPlainTextEdit;
@@ -50,6 +51,8 @@ private:
 
     QPlainTextEdit* edit_ = nullptr;
     bool exchanging_ = false;
+    // The document's step that the later typing joins (0: none was kept).
+    std::uint64_t typingStep_ = 0;
 };
 
 // The document's Text dialog, or null while it has none.

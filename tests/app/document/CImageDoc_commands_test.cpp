@@ -466,3 +466,40 @@ TEST(PhotoCommands, OldPhotoComposesDesaturateBrightnessContrastAndAWarmShadowPu
     document.OnRedo();
     EXPECT_EQ(dibBytes(image), dibBytes(expected));
 }
+
+// A fix that finds nothing to change leaves no step, and the Redo waiting before it still puts
+// back what the person undid. The test undoes and redoes, so it keeps every step (the document
+// keeps them unless the level limit says otherwise). Each row is a fix of the command table run
+// by its command id on a flat grey photo, which none of them changes.
+TEST(PhotoCommands, AFixThatChangesNothingLeavesTheRedoWaiting)
+{
+    const std::pair<unsigned, const char*> fixes[] = {
+        { res::ID_BLACK_AND_WHITE, "black and white" },
+        { res::ID_BLUR, "blur" },
+        { res::ID_REDUCE_NOISE, "reduce noise" },
+        { res::ID_SMART_SHARPEN, "smart sharpen" },
+    };
+    for (const auto& [id, name] : fixes) {
+        SCOPED_TRACE(name);
+        CImageDoc document;
+        CDibImage& image = *document.GetImage();
+        ASSERT_EQ(image.Create(13, 9, 24), 1);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 13; ++x)
+                image.SetPixel(x, y, platform::RGB(90, 90, 90));
+        const auto grey = dibBytes(image);
+        document.SetModifiedFlag(false);
+        ASSERT_TRUE(document.OnCmdMsg(res::ID_NEGATIVE));
+        const auto negated = dibBytes(image);
+        ASSERT_TRUE(document.OnCmdMsg(res::ID_EDIT_UNDO_PHOTO));
+        ASSERT_EQ(dibBytes(image), grey);
+        ASSERT_TRUE(document.OnCmdMsg(id));
+        ASSERT_EQ(dibBytes(image), grey) << "the fix changed nothing";
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_TRUE(document.IsCommandEnabled(res::ID_EDIT_REDO_PHOTO));
+        EXPECT_EQ(document.GetRedoName(), "Invert Image");
+        ASSERT_TRUE(document.OnCmdMsg(res::ID_EDIT_REDO_PHOTO));
+        EXPECT_EQ(dibBytes(image), negated) << "Redo puts the negative back";
+        EXPECT_TRUE(document.IsModified());
+    }
+}

@@ -1,5 +1,5 @@
 // The Layer Location moves: however many Applies, the dialog's moves are one "Layer Move" step
-// that Cancel takes back to the redo list and Close keeps; linked layers follow the layer.
+// that Cancel takes back for good and Close keeps; linked layers follow the layer.
 #include "engine/dialogs/document/LayerLocation.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/Sprite.h"
@@ -79,20 +79,12 @@ TEST_F(LayerLocation, AllTheMovesAreOneStepThatCancelTakesBackAndCloseKeeps)
             ending.cancel ? moves.Cancel() : moves.Close();
         }
         EXPECT_TRUE(doc.recording) << "undo recording is back on";
-        const bool moved = !(ending.places.back() == (platform::POINT { 3, 4 }));
         if (ending.cancel) {
             EXPECT_TRUE(at(top) == (platform::POINT { 3, 4 }));
             EXPECT_TRUE(at(linked) == (platform::POINT { 3, 4 }));
             EXPECT_EQ(doc.FillHistoryList().size(), stepsBefore);
             EXPECT_EQ(doc.GetUndoText(), "Layer Rename");
-            if (moved) {
-                EXPECT_EQ(doc.GetRedoText(), "Layer Move");
-                doc.Redo();
-                EXPECT_TRUE(at(top) == ending.places.back()) << "redo puts the layer where the dialog left it";
-                EXPECT_TRUE(at(linked) == ending.places.back());
-                EXPECT_FALSE(doc.CanRedo()) << "one step only";
-                doc.UndoSteps(true, true, nullptr);
-            }
+            EXPECT_FALSE(doc.CanRedo()) << "the moves given up are not there to redo";
         } else {
             EXPECT_TRUE(at(top) == ending.places.back());
             EXPECT_EQ(doc.FillHistoryList().size(), stepsBefore + 1);

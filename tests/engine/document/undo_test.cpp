@@ -66,6 +66,18 @@ TEST_F(UndoTest, LimitOfZeroFreesAtOnceButStillMarksModified)
     doc.recording = true;
 }
 
+// A change with no step of its own is a new change all the same: the step undone before it,
+// redone, would put back what it replaced.
+TEST_F(UndoTest, AChangeWithNoStepOfItsOwnLeavesNothingToRedo)
+{
+    add("a", 5);
+    doc.UndoSteps(true, true, nullptr);
+    ASSERT_TRUE(doc.CanRedo());
+    doc.RaiseChangeCount();
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_EQ(log.events.back(), "a~1");
+}
+
 TEST_F(UndoTest, RecordingOffRefusesTheStep)
 {
     doc.recording = false;
@@ -144,7 +156,8 @@ TEST_F(UndoTest, UndoingEverythingLeavesTheDocumentUnmodified)
 }
 
 // Changed exactly when the steps stand elsewhere than at the last save: c a step, s a save,
-// u Undo, r Redo, o a change with no step of its own, l a step past the level limit.
+// u Undo, r Redo, o a change with no step of its own, l a step past the level limit, j a change
+// refused while recording is held off for it to join the newest step.
 TEST_F(UndoTest, ChangedExactlyAwayFromTheSavePoint)
 {
     struct Row {
@@ -155,7 +168,9 @@ TEST_F(UndoTest, ChangedExactlyAwayFromTheSavePoint)
         { "", false }, { "c", true }, { "cs", false }, { "csu", true }, { "csur", false }, { "csuu", true },
         { "ccsuur", true }, { "ccsuurr", false }, { "csc", true }, { "cscu", false }, { "csucu", true },
         { "csuc", true }, { "cu", false }, { "cur", true }, { "so", true }, { "cso", true }, { "csou", true },
-        { "scu", false }, { "sccll", true }, { "csllluuu", true },
+        { "scu", false }, { "sccll", true }, { "csllluuu", true }, { "scj", true }, { "scju", false },
+        { "scjur", true }, { "cscjju", false }, { "csj", true }, { "csju", true }, { "sj", true },
+        { "cuj", true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.walk);
@@ -177,6 +192,13 @@ TEST_F(UndoTest, ChangedExactlyAwayFromTheSavePoint)
             case 'u': fresh.UndoSteps(true, true, nullptr); break;
             case 'r': fresh.Redo(); break;
             case 'o': fresh.RaiseChangeCount(); break;
+            case 'j':
+                fresh.recording = false;
+                fresh.JoinChangesTo(fresh.NewestStep());
+                fresh.AddUndoRecord("j", new Step { &log, "j" }, 0, 5, 0, 1, applyStep, freeStep);
+                fresh.JoinChangesTo(0);
+                fresh.recording = true;
+                break;
             }
         }
         EXPECT_EQ(fresh.IsModified(), row.changed);

@@ -1,6 +1,7 @@
 // Editing tools worked as a person works them: the tool chosen by its key on the picture, its
 // points clicked on the picture, the result undone with Ctrl+Z.
 #include "engine/core/DibImage.h"
+#include "engine/core/EngineSettings.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/CloneSmudgeTools.h"
 #include "engine/document/SaveFormats.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -203,6 +206,42 @@ TEST_F(ToolRoads, EveryNewPathIsUnsavedWork)
     }
     CImageObjectView::PathFileHook = nullptr;
     fs::remove_all(folder);
+}
+
+// A path drawn is a change with no step of its own, and what was undone before it stays undone:
+// the layer move redone would put the path it kept back over the new one. The test undoes and
+// redoes, so it keeps every step.
+TEST_F(ToolRoads, APathDrawnAfterAnUndoLeavesNothingToRedo)
+{
+    GetEngineSettings().undoMode = 0;
+    CImageDoc* doc = OpenPicture(200, 150);
+    ASSERT_NE(doc, nullptr);
+    CImageObjectView* view = ViewOf(doc);
+    ASSERT_TRUE(frame->RouteCommand(10860)); // the path tool
+    ClickCanvas(view, 20, 20);
+    ClickCanvas(view, 120, 20);
+    // Layers > Location: the layer moved, then Close.
+    enginetest::AnswerWhenModal(frame, [](QDialog& dialog) {
+        auto* x = dialog.findChild<QLineEdit*>("1389");
+        ASSERT_NE(x, nullptr);
+        x->selectAll();
+        QTest::keyClicks(x, "7");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("3"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(frame->RouteCommand(43750));
+    ASSERT_EQ(doc->activeLayer->GetPosition().x, 7);
+    ASSERT_TRUE(frame->RouteCommand(57643)); // Undo
+    ASSERT_EQ(doc->activeLayer->GetPosition().x, 0);
+    ASSERT_TRUE(doc->CanRedo());
+    ClickCanvas(view, 70, 100); // the path gets another anchor
+    const std::unique_ptr<PathRecord> drawn = PathCopy(doc->pathRecord.get());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FALSE(doc->CanRedo());
+    frame->RouteCommand(57644); // Redo
+    ASSERT_NE(doc->pathRecord, nullptr);
+    EXPECT_TRUE(*doc->pathRecord == *drawn) << "the new path stays";
+    EXPECT_EQ(doc->activeLayer->GetPosition().x, 0);
 }
 
 // A step taken back after a save leaves the picture changed, since its file holds the step; a

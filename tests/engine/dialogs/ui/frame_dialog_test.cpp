@@ -4,6 +4,7 @@
 // enabled by type.
 #include "engine/dialogs/ui/CFrameDlg.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/Sprite.h"
 #include "engine/pixel/channel.h"
 #include "tests/engine/dialogs/ui/effect_test_support.h"
@@ -139,6 +140,28 @@ TEST_F(FrameDialog, BevelKeepsTheSizeAndFailsWhenTooWide)
     EXPECT_EQ(messages_.back(), "Failed to bevel the image");
     EXPECT_EQ(testsupport::BlockBytes(image->dib), before);
     EXPECT_FALSE(doc.CanUndo());
+}
+
+// A failed Bevel leaves nothing to redo: "Redo Bevel" would change nothing and still mark the
+// picture changed. The test redoes, so it keeps every step.
+TEST_F(FrameDialog, AFailedBevelLeavesNothingToRedo)
+{
+    GetEngineSettings().undoMode = 0;
+    CDibImage* image = patternedCanvas(20, 30);
+    const auto before = testsupport::BlockBytes(image->dib);
+    doc.SetModifiedFlag(false); // as saved
+    CFrameDlg* dialog = open();
+    control<QComboBox>(*dialog, 1019)->setCurrentIndex(kFrameBevel);
+    type(dialog, 101, "10"); // twice 10 reaches the width of 20
+    ok(dialog);
+    QApplication::processEvents();
+    ASSERT_FALSE(messages_.empty());
+    ASSERT_EQ(messages_.back(), "Failed to bevel the image");
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_EQ(doc.GetRedoText(), "");
+    FindDocumentCommand(57644)->handler(doc); // Redo
+    EXPECT_EQ(testsupport::BlockBytes(doc.GetActiveImage()->dib), before);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(FrameDialog, ASunkenBevelReopensAsSunkenAndOkMakesItSunkenAgain)

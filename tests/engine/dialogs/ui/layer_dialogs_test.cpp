@@ -83,9 +83,36 @@ TEST_F(LayerDialogs, LayerLocationAppliesUntilCancelTakesEveryMoveBack)
     EXPECT_EQ(at(layer).x, 5);
     EXPECT_EQ(at(layer).y, 6);
     EXPECT_FALSE(doc.CanUndo());
-    EXPECT_EQ(doc.GetRedoText(), "Layer Move");
-    doc.Redo();
-    EXPECT_FALSE(doc.CanRedo()) << "one step on the redo list";
+    // The person gave the moves up: Redo has nothing to bring back.
+    EXPECT_FALSE(enabled(57644));
+    run(57644);
+    EXPECT_EQ(at(layer).x, 5);
+}
+
+// The later Applies join the first one's step: undoing it takes every move back, and the picture
+// reads as saved again. The test undoes, so it keeps every step.
+TEST_F(LayerDialogs, LayerLocationMovesUndoneReachTheSavedPictureAgain)
+{
+    GetEngineSettings().undoMode = 0;
+    newCanvas(60, 40, platform::RGB(255, 255, 255));
+    CSprite* layer = CreateLayer(layertest::Patterned(10, 8, true), "moved", 100, 0, &doc);
+    doc.AddLayer(layer, 0);
+    layer->SetPosition(5, 6);
+    doc.SetModifiedFlag(false); // as saved
+    ASSERT_TRUE(drive<CLayerLocationDlg>([&] { run(43750); }, [&](CLayerLocationDlg& dialog) {
+        for (const char* x : { "20", "31" }) {
+            type(control<QLineEdit>(dialog, IDC_LOCATION_X), x);
+            click(dialog, 1);
+        }
+        click(dialog, IDC_LOCATION_CLOSE);
+    }));
+    EXPECT_EQ(at(layer).x, 31);
+    EXPECT_TRUE(doc.IsModified());
+    run(57643); // Undo
+    EXPECT_EQ(at(layer).x, 5);
+    EXPECT_FALSE(doc.IsModified()) << "back where the file stands";
+    run(57644); // Redo
+    EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(LayerDialogs, LayerLocationCloseKeepsTheMovesAsOneStep)

@@ -8,6 +8,7 @@
 #include "engine/dialogs/ui/CTextOptions.h"
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/document/CImageDoc.h"
+#include "engine/document/DocumentCommands.h"
 #include "engine/document/Sprite.h"
 #include "engine/document/TextLayers.h"
 #include "platform/profile.h"
@@ -22,6 +23,7 @@
 #include <QTextCursor>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -86,6 +88,51 @@ TEST_F(TextDialog, AWordTypedLetterByLetterIsOneLayerAndOneStep)
     QTest::keyClicks(edit(dialog), "b");
     EXPECT_TRUE(dialog.isVisible()) << "Enter makes a new line, not OK";
     EXPECT_EQ(doc.activeLayer->GetText(), "a\r\nb");
+}
+
+// The typing after the first letter joins the first letter's step: undoing that step reaches
+// the picture saved before it again. Typing that joins a step the save stood on, or above, leaves
+// that saved picture behind for good, even when a step was made beside the dialog meanwhile. The
+// test undoes, so it keeps every step.
+TEST_F(TextDialog, TypingUndoneReachesThePictureSavedBeforeIt)
+{
+    GetEngineSettings().undoMode = 0;
+    const auto undo = [this] { FindDocumentCommand(57643)->handler(doc); };
+    struct Row {
+        const char* name;
+        std::function<void(CTextDlg&)> walk; // from the picture saved with no text
+        bool changed;
+    };
+    const Row rows[] = {
+        { "a word typed, undone",
+            [&](CTextDlg& dialog) {
+                QTest::keyClicks(edit(dialog), "Word");
+                EXPECT_TRUE(doc.IsModified());
+                undo();
+                EXPECT_EQ(textLayers(), 0);
+            },
+            false },
+        { "saved after a letter, typed on, the step beside undone",
+            [&](CTextDlg& dialog) {
+                QTest::keyClicks(edit(dialog), "a");
+                doc.SetModifiedFlag(false); // saved with the text "a"
+                doc.OnRenameLayer("beside");
+                QTest::keyClicks(edit(dialog), "b");
+                undo();
+                EXPECT_EQ(doc.activeLayer->GetText(), "ab");
+            },
+            true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        newCanvas(120, 60, platform::RGB(255, 255, 255));
+        doc.SetModifiedFlag(false);
+        CTextDlg dialog(nullptr, doc, 7, 9);
+        dialog.Open(false, 7, 9, nullptr, {});
+        row.walk(dialog);
+        EXPECT_EQ(doc.IsModified(), row.changed);
+        dialog.reject();
+    }
 }
 
 TEST_F(TextDialog, EmptyingTheTextDeletesTheLayerAndUndoStaysTrue)
