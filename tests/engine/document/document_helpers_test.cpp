@@ -194,8 +194,12 @@ TEST(PtrList, ReplaceAtAndWalkByPosition)
 
     std::vector<int*> walked;
     int position = 0;
-    while (int* each = PtrListGetNext(list, position))
+    while (walked.size() < 10) { // bounded: a position that never moves on would walk forever
+        int* each = PtrListGetNext(list, position);
+        if (!each)
+            break;
         walked.push_back(each);
+    }
     EXPECT_EQ(walked, (std::vector<int*> { &b, &d, &a }));
     EXPECT_EQ(position, 3);
     EXPECT_EQ(PtrListGetNext(list, position), nullptr);
