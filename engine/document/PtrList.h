@@ -72,6 +72,27 @@ template <class List, class T> bool PtrListMoveAfter(List& list, T* element, T* 
     return true;
 }
 
+// Puts the element in place of the one at the position (0 = head) and returns the one it
+// replaced; null, with the list unchanged, when the list has no such position.
+template <class List, class T> T* PtrListReplaceAt(List& list, int position, T* element)
+{
+    if (position < 0 || position >= static_cast<int>(list.size()))
+        return nullptr;
+    auto at = std::next(list.begin(), position);
+    T* old = *at;
+    *at = element;
+    return old;
+}
+
+// The element at the position, which then moves on to the next one; null, with the position
+// unchanged, past the end of the list. A walk starts at 0 and stops at null.
+template <class List> auto PtrListGetNext(const List& list, int& position) -> typename List::value_type
+{
+    if (position < 0 || position >= static_cast<int>(list.size()))
+        return nullptr;
+    return *std::next(list.begin(), position++);
+}
+
 // The element after `element` (the head when it is null); null when it is the last or not listed.
 template <class List, class T> T* PtrListNextAfter(const List& list, const T* element)
 {

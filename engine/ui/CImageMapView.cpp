@@ -199,10 +199,9 @@ void CImageMapView::SelectAreasInRect(const RECT& client, bool add)
     const POINT b = ClientToImage(POINT { client.right, client.bottom });
     const RECT image { a.x, a.y, b.x, b.y };
     const std::vector<CDrawObj*> areas(GetDocument().drawObjects.begin(), GetDocument().drawObjects.end());
-    // A net takes only the areas it wholly covers, so that a net drawn beside a large area
-    // does not catch it by a corner.
+    // A net takes every area it touches, head to tail.
     for (CDrawObj* area : areas)
-        if (area->IsWithin(image))
+        if (area->Intersects(image))
             SelectArea(area, true);
 }
 

@@ -1,10 +1,12 @@
-// One pixel of the screen, read through the screen's own grab.
+// One pixel of the screen, read through the screen's own grab or the widget's rendering.
 #include "engine/ui/ScreenPixel.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 
 namespace engine {
 
@@ -20,6 +22,25 @@ bool ReadScreenPixel(QPoint global, platform::COLORREF* colour)
     const QRgb pixel = shot.pixel(0, 0);
     *colour = platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
     return true;
+}
+
+bool ReadShownPixel(QWidget* widget, QPoint global, platform::COLORREF* colour)
+{
+    if (!colour)
+        return false;
+    if (widget) {
+        const QPoint local = widget->mapFromGlobal(global);
+        const QWidget* under = QApplication::widgetAt(global);
+        if (widget->rect().contains(local) && (!under || under->window() == widget->window())) {
+            const QImage shown = widget->grab(QRect(local, QSize(1, 1))).toImage();
+            if (shown.isNull())
+                return false;
+            const QRgb pixel = shown.pixel(0, 0);
+            *colour = platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+            return true;
+        }
+    }
+    return ReadScreenPixel(global, colour);
 }
 
 } // namespace engine

@@ -23,8 +23,6 @@
 #include "platform/profile.h"
 #include "platform/waitcursor.h"
 
-#include <QApplication>
-#include <QImage>
 #include <QPixmap>
 
 #include <algorithm>
@@ -261,19 +259,9 @@ void CImageObjectView::ColorCastPick(POINT point)
     // The colour the user sees under the click. Over the view that is the view's own rendering
     // of the pixel, grid and checkerboard included, whatever the display server allows; a click
     // elsewhere (the mouse is captured, so it comes here) reads the screen, where it can be read.
-    const QPoint client(point.x, point.y);
-    const QPoint global = mapToGlobal(client);
-    const QWidget* under = QApplication::widgetAt(global);
     COLORREF colour = 0;
-    if (rect().contains(client) && (!under || under->window() == window())) {
-        const QImage shown = grab(QRect(client, QSize(1, 1))).toImage();
-        if (shown.isNull())
-            return;
-        const QRgb pixel = shown.pixel(0, 0);
-        colour = platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
-    } else if (!ReadScreenPixel(global, &colour)) {
+    if (!ReadShownPixel(this, mapToGlobal(QPoint(point.x, point.y)), &colour))
         return;
-    }
     const std::uint8_t sample[3] = { platform::GetBValue(colour), platform::GetGValue(colour), platform::GetRValue(colour) };
     const platform::WaitCursor wait;
     doc.BeginUndoGroup(res::IDS_UNDO_COLOR_CAST);

@@ -18,10 +18,34 @@ mkdir -p "$HOME" "$TESSALINE_PROFILE_DIR"
 failures=0
 
 # Runs a program with every symbol bound at its start and the bindings logged under the name.
+# With -e first, the shell running it becomes the program: a program started in the background
+# so has the pid $! names, and a signal sent there reaches the program itself.
 traced() {
+    local replace=
+    if [ "$1" = -e ]; then
+        replace=exec
+        shift
+    fi
     local name="$1"
     shift
-    env LD_BIND_NOW=1 LD_DEBUG=bindings LD_DEBUG_OUTPUT="$work/bindings.$name" "$@"
+    $replace env LD_BIND_NOW=1 LD_DEBUG=bindings LD_DEBUG_OUTPUT="$work/bindings.$name" "$@"
+}
+
+# Whether the process runs (a child that ended but is not waited for yet does not).
+running() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) && [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
+
+# The processes of programs from the build folder that still run, one "pid program" a line.
+left_running() {
+    local exe target
+    for exe in /proc/[0-9]*/exe; do
+        target=$(readlink "$exe" 2>/dev/null) || continue
+        case "$target" in
+        "$build"/*) exe=${exe%/exe} && echo "${exe#/proc/} $target" ;;
+        esac
+    done
 }
 
 fail() {
@@ -32,12 +56,21 @@ fail() {
 # A program that runs until it is closed: it must still be running after a while.
 starts() {
     local name="$1" program="$2"
-    traced "$name" "$program" >"$work/$name.out" 2>&1 &
+    traced -e "$name" "$program" >"$work/$name.out" 2>&1 &
     local pid=$!
     sleep 8
-    if kill -0 "$pid" 2>/dev/null; then
+    if running "$pid"; then
         echo "started: $name"
         kill -TERM "$pid"
+        local tries=0
+        while running "$pid" && [ "$tries" -lt 100 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        if running "$pid"; then
+            fail "$name still runs 10 seconds after it was told to end"
+            kill -KILL "$pid"
+        fi
         wait "$pid" 2>/dev/null
     else
         wait "$pid"
@@ -45,6 +78,7 @@ starts() {
     fi
 }
 
+already=$(left_running)
 starts tessaline "$build/app/tessaline"
 starts tessaline3d "$build/viewer/tessaline3d"
 
@@ -83,6 +117,13 @@ grep -qE "libwmf-[^ ]* \[0\] to [^ ]*libwmflite-[^ ]* \[0\]: normal symbol \`wmf
     || fail "no run bound libwmf's wmf_free: the binding check saw no libwmf"
 grep -q "calling init: [^ ]*libuemf" <<<"$bindings" \
     || fail "no run loaded libuemf: the binding check saw no enhanced metafile drawn"
+
+# Nothing the test started outlives it (what ran before it is not its own).
+left=$(left_running | awk 'NR == FNR { seen[$1]; next } !($1 in seen)' <(printf '%s\n' "$already") -)
+if [ -n "$left" ]; then
+    fail "programs still running after the test:"$'\n'"$left"
+    kill -KILL $(cut -d' ' -f1 <<<"$left") 2>/dev/null
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "release smoke test: $failures failed"

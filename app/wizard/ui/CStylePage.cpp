@@ -22,6 +22,7 @@
 #include "app/wizard/FramePipeline.h"
 #include "app/wizard/MessageText.h"
 #include "app/wizard/ProjectFileFormat.h"
+#include "app/wizard/WelcomeProject.h"
 #include "app/wizard/ui/StyleFileDialogs.h"
 #include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CMySheet.h"
@@ -1013,7 +1014,9 @@ void CStylePage::OnSaveStyle()
     // The style is written while the name is asked for: a name refused, by the page or by the
     // disk, or a style not to be replaced, leaves the user in the dialog with name and
     // description as typed.
-    const auto saveAs = [this, record](const std::string& candidate, const std::string& description) {
+    const auto saveAs = [this, record](const std::string& typed, const std::string& description) {
+        // Leading dots go, as from a project's name: the style file would be hidden.
+        const std::string candidate = ProjectNameFromText(typed);
         if (GetStyleFilePath(candidate).empty()) {
             platform::MessageBox(
                 FormatMessageText("\"%s\" cannot be used as a style name.", candidate), {}, platform::MB_OK);

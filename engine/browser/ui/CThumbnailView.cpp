@@ -299,11 +299,12 @@ void CThumbnailView::FillThumbnails(const std::string& folder)
 
 void CThumbnailView::SortItems(int column, int direction)
 {
-    // Workers name their items by row: none may deliver once the rows move.
-    StopThumbnailWorkers();
+    // The order shown already (no order) changes nothing: the workers go on with their rows.
     const std::vector<int> order = SortedRowOrder(model_, column, direction);
     if (order.empty() || order.size() != rowImage_.size())
         return;
+    // Workers name their items by row: none may deliver once the rows move.
+    StopThumbnailWorkers();
     std::vector<int> images(order.size(), -1);
     for (std::size_t i = 0; i < order.size(); ++i) {
         // The blank frame may stand for a picture whose worker was stopped: it is asked for again.

@@ -11,6 +11,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/ScreenPixel.h"
 #include "engine/ui/ServiceWindowsQt.h"
 #include "platform/numbertext.h"
 #include "platform/profile.h"
@@ -319,20 +320,12 @@ void CDarkRoomBar::mousePressEvent(QMouseEvent* event)
     picking = 0;
     releaseMouse();
     setCursor(savedCursor_);
-    // The pixel is read through the editing view under the pointer, as the view shows it.
-    const QPoint global = event->globalPosition().toPoint();
-    CImageObjectView* view = activeEditingView();
-    if (!view)
+    // The colour under the pointer wherever it was pressed: over the editing view as the view
+    // shows it, elsewhere (another window, another program) the screen's, where it can be read.
+    platform::COLORREF colour = 0;
+    if (!ReadShownPixel(activeEditingView(), event->globalPosition().toPoint(), &colour))
         return;
-    const QPoint at = view->mapFromGlobal(global);
-    if (!view->rect().contains(at))
-        return;
-    const QImage shown = view->grab(QRect(at, QSize(1, 1))).toImage();
-    if (shown.isNull())
-        return;
-    const QRgb pixel = shown.pixel(0, 0);
-    const std::uint8_t sample[3] = { static_cast<std::uint8_t>(qBlue(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
-        static_cast<std::uint8_t>(qRed(pixel)) };
+    const std::uint8_t sample[3] = { platform::GetBValue(colour), platform::GetGValue(colour), platform::GetRValue(colour) };
     TheDarkRoom().ApplyColorCast(sample);
 }
 

@@ -173,6 +173,45 @@ TEST(PtrList, InsertRemoveMoveAndFind)
     EXPECT_EQ(channels, (std::vector<int*> { &a, &b, &c }));
 }
 
+// Replacing by position hands back the element that left; a walk by position visits each element
+// once, head to tail, and stops at the end. Positions outside the list change nothing.
+TEST(PtrList, ReplaceAtAndWalkByPosition)
+{
+    int a = 0, b = 0, c = 0, d = 0;
+    std::list<int*> list { &a, &b, &c };
+    EXPECT_EQ(PtrListReplaceAt(list, 1, &d), &b);
+    EXPECT_EQ(list, (std::list<int*> { &a, &d, &c }));
+    EXPECT_EQ(PtrListReplaceAt(list, 0, &b), &a);
+    EXPECT_EQ(PtrListReplaceAt(list, 2, &a), &c);
+    EXPECT_EQ(list, (std::list<int*> { &b, &d, &a }));
+    for (int past : { 3, 9, -1 }) {
+        EXPECT_EQ(PtrListReplaceAt(list, past, &c), nullptr) << past;
+        EXPECT_EQ(list, (std::list<int*> { &b, &d, &a })) << past;
+    }
+    std::vector<int*> empty;
+    EXPECT_EQ(PtrListReplaceAt(empty, 0, &a), nullptr);
+    EXPECT_TRUE(empty.empty());
+
+    std::vector<int*> walked;
+    int position = 0;
+    while (walked.size() < 10) { // bounded: a position that never moves on would walk forever
+        int* each = PtrListGetNext(list, position);
+        if (!each)
+            break;
+        walked.push_back(each);
+    }
+    EXPECT_EQ(walked, (std::vector<int*> { &b, &d, &a }));
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(PtrListGetNext(list, position), nullptr);
+    EXPECT_EQ(position, 3);
+    position = 1;
+    EXPECT_EQ(PtrListGetNext(list, position), &d);
+    EXPECT_EQ(position, 2);
+    position = 0;
+    EXPECT_EQ(PtrListGetNext(empty, position), nullptr);
+    EXPECT_EQ(position, 0);
+}
+
 // A TIFF read into a document hands it the file's fields; a sample past colour and alpha becomes
 // the document's active channel, named "TIFF Channel", not shown, with the sample's values.
 TEST(DocumentFileFields, TiffReaderFillsTheDocument)

@@ -44,7 +44,7 @@ public:
             selection.clear();
         const POINT a = ClientToImage({ client.left, client.top }), b = ClientToImage({ client.right, client.bottom });
         for (CDrawObj* each : doc.drawObjects)
-            if (each->IsWithin(RECT { a.x, a.y, b.x, b.y }))
+            if (each->Intersects(RECT { a.x, a.y, b.x, b.y }))
                 SelectArea(each, true);
     }
     void DeselectArea(CDrawObj* area) override { std::erase(selection, area); }

@@ -159,18 +159,21 @@ TEST_F(ImageMapViewTest, ToolsCreateSizeAndDropAreasWithTheMouse)
     SaveGrab(*view, "image_map_view_tools");
 }
 
-// A net drawn with the select tool takes the areas it wholly covers and leaves one it only
-// crosses.
-TEST_F(ImageMapViewTest, ANetSelectsOnlyTheAreasInsideIt)
+// A net drawn with the select tool takes every area it touches, wholly inside it or only
+// crossed by it, and leaves the areas it misses.
+TEST_F(ImageMapViewTest, ANetSelectsTheAreasItTouches)
 {
     CDrawRect* inside = AddRect(RECT { 20, 20, 60, 60 });
     CDrawRect* crossed = AddRect(RECT { 100, 20, 200, 60 });
+    CDrawRect* missed = AddRect(RECT { 20, 200, 60, 240 });
     CurrentDrawShape = kDrawSelect;
     Drag(QPoint(10, 10), QPoint(150, 80));
-    EXPECT_EQ(view->m_selection, std::vector<CDrawObj*> { inside });
+    EXPECT_EQ(view->m_selection, (std::vector<CDrawObj*> { inside, crossed }));
+    // A net from empty space over a corner of one area only.
+    Drag(QPoint(250, 120), QPoint(180, 50));
+    EXPECT_EQ(view->m_selection, std::vector<CDrawObj*> { crossed });
     Drag(QPoint(300, 300), QPoint(5, 5));
-    EXPECT_EQ(view->m_selection.size(), 2u);
-    EXPECT_NE(std::find(view->m_selection.begin(), view->m_selection.end(), crossed), view->m_selection.end());
+    EXPECT_EQ(view->m_selection, (std::vector<CDrawObj*> { inside, crossed, missed }));
 }
 
 TEST_F(ImageMapViewTest, ArrangeDuplicateSelectAllAndErase)

@@ -1063,6 +1063,44 @@ TEST_F(StyleStep, ARefusedStyleNameKeepsTheDialogOpenWithTheNameSelected)
     EXPECT_FALSE(fs::exists(data / "Styles" / "a"));
 }
 
+// A style name typed with leading dots loses them, as a project name does: its file is not
+// hidden. A name of dots only is refused.
+TEST_F(StyleStep, LeadingDotsOfAStyleNameGo)
+{
+    const fs::path styles = data / "Styles";
+    const struct {
+        const char* typed;
+        const char* saved; // null: refused
+    } cases[] = { { ".st", "st" }, { "...Warm.paper", "Warm.paper" }, { "..", nullptr } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        record().styleName.clear();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>("name");
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        click(res::IDC_SAVE_STYLE);
+        if (c.saved) {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_EQ(record().styleName, c.saved);
+            EXPECT_TRUE(fs::is_regular_file(styles / (std::string(c.saved) + ".tqs")));
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string> { "\"..\" cannot be used as a style name." });
+            EXPECT_EQ(record().styleName, "");
+        }
+    }
+    // No hidden file was written.
+    for (const auto& entry : fs::directory_iterator(styles))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
 // A name the disk refuses, and No to replacing a saved style, leave the user in the Save Style
 // dialog as a refused name does: the name and the description as typed, the name selected.
 TEST_F(StyleStep, AStyleNotWrittenKeepsTheDialogOpen)

@@ -439,6 +439,39 @@ TEST_F(ThumbnailViewTest, TheyComeInTheListsOrderAndTheirMenuArrangesThem)
 }
 
 // An empty folder says so, centred near the top, as the plain list does.
+// Arrange Icons by the order shown already, chosen while the thumbnails are still being made,
+// leaves the order and the workers as they are: every picture gets its thumbnail.
+TEST_F(ThumbnailViewTest, TheOrderShownChosenAgainWhileThumbnailsLoadLetsThemAllCome)
+{
+    magick("-size 2000x1500 plasma:fractal -seed 5 JPEG:" + file("photo10.jpg"));
+    for (int i = 11; i < 22; ++i)
+        fs::copy_file(file("photo10.jpg"), file("photo" + std::to_string(i) + ".jpg"));
+    CThumbnailView view;
+    view.resize(1000, 800);
+    view.FillThumbnails(folder);
+    const std::vector<std::string> names = thumbnailNames(view);
+    view.show();
+    view.grab(); // every item in sight asks for its picture
+    ASSERT_GT(view.PendingWorkers(), 0);
+    // The entry of the column the list is sorted by, whichever it is.
+    const QString shown[] = { "by &Name", "by Si&ze", "by &Type", "by &Date" };
+    ASSERT_TRUE(view.SortColumn() >= 0 && view.SortColumn() < 4) << view.SortColumn();
+    ASSERT_TRUE(chooseFromBackgroundMenu(view, shown[view.SortColumn()]));
+    EXPECT_EQ(thumbnailNames(view), names);
+    const auto allDrawn = [&view] {
+        for (int r = 0; r < view.Items().Count(); ++r)
+            if (view.ItemImage(r) <= 0)
+                return false;
+        return true;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while ((view.PendingWorkers() > 0 || !allDrawn()) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int r = 0; r < view.Items().Count(); ++r)
+        EXPECT_GT(view.ItemImage(r), 0) << names[std::size_t(r)] << " shows the blank frame";
+}
+
 TEST_F(ThumbnailViewTest, AnEmptyFolderSaysThereAreNoItems)
 {
     CThumbnailView view;

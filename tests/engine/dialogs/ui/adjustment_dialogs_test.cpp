@@ -26,6 +26,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CurvesGraph.h"
 #include "engine/ui/EngineWindows.h"
+#include "engine/ui/ScreenPixel.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
 #include "platform/ui/numedit.h"
@@ -49,6 +50,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -1215,6 +1217,50 @@ TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesOnePressOnTheView)
     const std::size_t steps = doc->undoRecords().size();
     QTest::mousePress(bar, Qt::LeftButton, {}, at);
     EXPECT_EQ(doc->undoRecords().size(), steps);
+}
+
+// The armed pick holds the mouse, so a press outside the editing view comes to the bar too: the
+// sample is the screen's colour there, here another program's window of one colour.
+TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesTheScreensColourOutsideTheView)
+{
+    CImageDoc* doc = Open();
+    CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
+    bar->show();
+    // The frame on the left of the screen, the other window beside it.
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    frame->setGeometry(screen.left(), screen.top(), screen.width() - 120, screen.height() - 40);
+    QApplication::processEvents();
+    const std::vector<platform::COLORREF> original = ImagePixels(*doc->GetActiveImage());
+
+    QWidget patch;
+    patch.setAutoFillBackground(true);
+    QPalette palette = patch.palette();
+    palette.setColor(QPalette::Window, QColor(200, 120, 40));
+    patch.setPalette(palette);
+    patch.setGeometry(screen.right() - 90, screen.top() + 60, 60, 60);
+    patch.show();
+    ASSERT_TRUE(testwait::Exposed(&patch));
+    const QPoint global = patch.mapToGlobal(QPoint(30, 30));
+    ASSERT_FALSE(frame->frameGeometry().contains(global));
+    platform::COLORREF onScreen = 0;
+    if (!ReadScreenPixel(global, &onScreen))
+        GTEST_SKIP() << "this display server does not let a program read the screen";
+    ASSERT_EQ(onScreen, RGB(200, 120, 40));
+
+    QTest::mouseClick(bar->findChild<QToolButton*>("1626"), Qt::LeftButton);
+    ASSERT_EQ(bar->picking, 1);
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->mapFromGlobal(global));
+    EXPECT_EQ(bar->picking, 0);
+    EXPECT_EQ(doc->GetUndoText(), "Color Cast");
+    const std::vector<platform::COLORREF> cast = ImagePixels(*doc->GetActiveImage());
+    EXPECT_NE(cast, original);
+    // The same levels run by hand, on the same picture, with the window's colour as the sample
+    // (blue, green, red).
+    CImageDoc* twin = Open();
+    ASSERT_EQ(ImagePixels(*twin->GetActiveImage()), original);
+    const std::uint8_t sample[3] = { 40, 120, 200 };
+    LevelsAutoApply(nullptr, twin->GetActiveImage(), sample, nullptr);
+    EXPECT_EQ(ImagePixels(*twin->GetActiveImage()), cast);
 }
 
 // A bar move still pending when the colour cast is picked is made permanent first: the next
