@@ -167,6 +167,9 @@ bool AdjustmentInputGuard::eventFilter(QObject* watched, QEvent* event)
     auto* receiver = qobject_cast<QWidget*>(watched);
     if (!receiver || !belongsTo(receiver, &frame_))
         return false;
+    // A greyed control does nothing with the press, the ending included.
+    if (!receiver->isEnabled())
+        return false;
     if (event->type() == QEvent::KeyPress) {
         // A key goes first to the focus widget (or, sent to a widget, to that one), then up its
         // parents; only its first receiver is judged.

@@ -60,6 +60,7 @@ struct Ending {
 
 TEST_F(LayerLocation, AllTheMovesAreOneStepThatCancelTakesBackAndCloseKeeps)
 {
+    enginetest::UseUnlimitedUndo(); // the test takes the dialog's step back with Undo
     const Ending endings[] = {
         { "three applies, cancel", { { 10, 10 }, { 20, 5 }, { -7, 0 } }, true },
         { "two applies, close", { { 10, 10 }, { 0, 25 } }, false },

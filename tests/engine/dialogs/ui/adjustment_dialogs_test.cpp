@@ -1223,6 +1223,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesOnePressOnTheView)
 // sample is the screen's colour there, here another program's window of one colour.
 TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesTheScreensColourOutsideTheView)
 {
+    enginetest::UseUnlimitedUndo(); // the pick's step is read by its name
     CImageDoc* doc = Open();
     CDarkRoomBar* bar = EnsureDarkRoomBar(*frame);
     bar->show();

@@ -610,6 +610,7 @@ const std::vector<std::pair<std::string, std::function<void(HeldObjects&)>>>& Wa
 
 TEST_P(HeldObjects, TheHolderWorksOnAfterWhatItHeldIsDeleted)
 {
+    enginetest::UseUnlimitedUndo(); // the walks read the holders' steps and take them back
     for (const auto& [name, walk] : Walks())
         if (name == GetParam())
             return walk(*this);

@@ -709,6 +709,8 @@ TEST_F(BrushMaskPanel, ABrushThatCannotBeWrittenIsToldAndNoFolderIsKept)
     CBrushMaskBar::SetMenuChooser([](QMenu&, QPoint) { return g_brushMenuAnswer; });
     AnswerSaveAs saveAs;
     saveAs.path = (home_ / "gone" / "wide.br").string();
+    // The provider found is put back, so that later tests get the editor's own dialogs.
+    CFileDialogProvider* found = &GetFileDialogProvider();
     SetFileDialogProvider(&saveAs);
     const struct {
         unsigned command;
@@ -722,7 +724,7 @@ TEST_F(BrushMaskPanel, ABrushThatCannotBeWrittenIsToldAndNoFolderIsKept)
         EXPECT_FALSE(fs::exists(row.path));
         EXPECT_EQ(messages_, std::vector<std::string> { "Unable to open file for writing " + row.path });
     }
-    SetFileDialogProvider(nullptr);
+    SetFileDialogProvider(found);
     EXPECT_EQ(platform::GetProfileString("brush", "dir"), "");
 }
 
