@@ -16,6 +16,7 @@
 #include "engine/dialogs/ui/CToolOptionsWnd.h"
 #include "engine/dialogs/ui/GraphAdjustDialogs.h"
 #include "engine/dialogs/ui/TransformPanels.h"
+#include "engine/document/AdjustmentTools.h"
 #include "engine/document/CEngineApp.h"
 #include "engine/document/CImageDoc.h"
 #include "engine/document/CurvesTool.h"
@@ -547,16 +548,23 @@ void curvesLayerWalk(HeldObjects& t)
     CImageDoc* doc = t.Open(true);
     CSprite* top = doc->activeLayer;
     const std::vector<COLORREF> topBefore = pixelsOf(*top->GetImage());
-    ASSERT_TRUE(t.frame->RouteCommand(kCurves));
-    auto* curves = static_cast<CCurvesDlg*>(AdjustmentDialogOf(kToolCurves));
+    // Curves opened on the active layer, its RGB curve's middle raised by a drag in the graph.
+    const auto openAndBend = [&t]() -> CCurvesDlg* {
+        if (!t.frame->RouteCommand(kCurves))
+            return nullptr;
+        auto* curves = static_cast<CCurvesDlg*>(AdjustmentDialogOf(kToolCurves));
+        if (!curves)
+            return nullptr;
+        curves->channelList->setCurrentIndex(1);
+        const QPoint from = curves->graphFrame->mapTo(curves, QPoint(3 + 128, 3 + 128));
+        QTest::mousePress(curves, Qt::LeftButton, {}, from);
+        QTest::mouseMove(curves, from + QPoint(0, -60));
+        QTest::mouseRelease(curves, Qt::LeftButton, {}, from + QPoint(0, -60));
+        return curves;
+    };
+    CCurvesDlg* curves = openAndBend();
     ASSERT_NE(curves, nullptr);
-    curves->channelList->setCurrentIndex(1);
-    const QPoint from = curves->graphFrame->mapTo(curves, QPoint(3 + 128, 3 + 128));
-    QTest::mousePress(curves, Qt::LeftButton, {}, from);
-    QTest::mouseMove(curves, from + QPoint(0, -60));
-    QTest::mouseRelease(curves, Qt::LeftButton, {}, from + QPoint(0, -60));
-    const int edited = CurvesDialogRecord()->state.curve[1][128];
-    ASSERT_NE(edited, 128);
+    ASSERT_NE(CurvesDialogRecord()->state.curve[1][128], 128);
 
     // The other layer, chosen in the Layers window.
     ASSERT_TRUE(t.frame->RouteCommand(kLayersWindow));
@@ -575,16 +583,22 @@ void curvesLayerWalk(HeldObjects& t)
     QApplication::processEvents();
     CSprite* bottom = doc->activeLayer;
     ASSERT_NE(bottom, top);
+    // Choosing another layer ends the adjustment as its Cancel: the layer left gets its pixels
+    // back, and nothing of the curves is held that could later land on either layer.
+    EXPECT_FALSE(curves->isVisible());
+    EXPECT_FALSE(AnyAdjustmentHoldsARecord());
+    EXPECT_EQ(pixelsOf(*top->GetImage()), topBefore) << "the layer left keeps its pixels";
 
+    // Curves opened again works on the layer chosen: a click on the picture picks, OK applies
+    // there as one step.
+    const std::vector<COLORREF> bottomBefore = pixelsOf(*bottom->GetImage());
+    const int steps = doc->undoStepCount();
+    curves = openAndBend();
+    ASSERT_NE(curves, nullptr);
     CImageObjectView* view = HeldObjects::View(doc);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->CanvasToClient(12, 8));
     EXPECT_TRUE(curves->isVisible());
-    EXPECT_EQ(curves->channelList->currentIndex(), 1);
-    EXPECT_EQ(CurvesDialogRecord()->state.curve[1][128], edited) << "the click reset the curves";
     EXPECT_NE(CurvesDialogRecord()->state.picked[1], 0) << "the click picks a colour";
-    // OK applies the curves to the layer chosen, as one step.
-    const std::vector<COLORREF> bottomBefore = pixelsOf(*bottom->GetImage());
-    const int steps = doc->undoStepCount();
     QTest::mouseClick(curves->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
     EXPECT_NE(pixelsOf(*bottom->GetImage()), bottomBefore);
     EXPECT_EQ(pixelsOf(*top->GetImage()), topBefore) << "the layer left keeps its pixels";
