@@ -24,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
+#include "tests/engine/ui/adjustments_in_progress.h"
 #include "tests/engine/ui/command_effects.h"
 
 #include <gtest/gtest.h>
@@ -131,17 +132,7 @@ protected:
     // Levels chosen from the menu bar with 60 typed as its low input, so that it previews.
     QDialog* openLevels()
     {
-        if (!enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }))
-            return nullptr;
-        QDialog* levels = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle() == "Levels")
-                levels = qobject_cast<QDialog*>(window);
-        auto* lowInput = levels ? levels->findChild<QLineEdit*>(QStringLiteral("1561")) : nullptr;
-        if (!lowInput)
-            return nullptr;
-        lowInput->selectAll();
-        QTest::keyClicks(lowInput, "60");
+        QDialog* levels = enginetest::OpenLevelsPreviewing(frame);
         enginetest::ShowAndFocus(frame, doc);
         return levels;
     }
@@ -596,6 +587,8 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
             continue;
         }
         const std::string previewed = pictures();
+        for (int settle = 0; settle < 3; ++settle)
+            QApplication::processEvents();
         RunAnsweringOk([&] { ActOn(control); });
         const bool kept = levels->isVisible() || doc->AdjustmentHoldsRecord();
         if (!changing && !kept && !showed && !elsewhere) {
@@ -633,6 +626,10 @@ TEST_P(EveryControlUnderAnAdjustment, ChangesNothingAndLeavesItOrEndsItFirstWith
         base = doc->undoStepCount();
         move(kBrightness, 40);
         const std::string moved = pictures();
+        // The bars follow the pending move at the frame's idle step, as they do before a person's
+        // next click.
+        for (int settle = 0; settle < 3; ++settle)
+            QApplication::processEvents();
         RunAnsweringOk([&] { ActOn(control); });
         const bool pending = TheDarkRoom().active != kDarkRoomNone;
         if (openDocuments() != 1) {

@@ -13,6 +13,7 @@
 #include "platform/msgbox.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
+#include "tests/engine/ui/adjustments_in_progress.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -58,23 +59,12 @@ protected:
     // The dialog of that title shown.
     static QDialog* shownDialog(const QString& title)
     {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle() == title)
-                return qobject_cast<QDialog*>(window);
-        return nullptr;
+        return enginetest::VisibleDialog(title);
     }
     // Levels chosen from the menu bar with 60 typed as its low input, so that it previews.
     QDialog* openLevelsPreviewing()
     {
-        if (!ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }))
-            return nullptr;
-        QDialog* dialog = shownDialog("Levels");
-        if (QLineEdit* low = dialog ? levelsLowInput(dialog) : nullptr) {
-            low->selectAll();
-            QTest::keyClicks(low, "60");
-            return dialog;
-        }
-        return nullptr;
+        return enginetest::OpenLevelsPreviewing(frame);
     }
     static QLineEdit* levelsLowInput(QDialog* levels) { return levels->findChild<QLineEdit*>(QStringLiteral("1561")); }
     // A move of the dark room's brightness left pending, the picture's window active again.

@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/engine/document/layer_test_util.h"
+#include "tests/engine/ui/adjustments_in_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -201,24 +202,13 @@ protected:
     // The dialog of that title the menu opened.
     static QDialog* openDialog(const QString& title)
     {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle() == title)
-                return qobject_cast<QDialog*>(window);
-        return nullptr;
+        return enginetest::VisibleDialog(title);
     }
 
     // Levels chosen from the menu bar with 60 typed as its low input, so that it previews.
     QDialog* openLevelsPreviewing()
     {
-        if (!enginetest::ChooseFromMenuBar(frame, { "&Adjust/Enhance", "Le&vels..." }))
-            return nullptr;
-        QDialog* dialog = openDialog("Levels");
-        auto* lowInput = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("1561")) : nullptr;
-        if (!lowInput)
-            return nullptr;
-        lowInput->selectAll();
-        QTest::keyClicks(lowInput, "60");
-        return dialog;
+        return enginetest::OpenLevelsPreviewing(frame);
     }
 
     CDarkRoomBar* bar = nullptr;
