@@ -72,6 +72,13 @@ void stepUnderAdjustment([[maybe_unused]] const std::string& description)
 #endif
 }
 
+// Whether the undo level limit lets any step be kept: limited to 0 levels, none is.
+bool levelLimitKeepsSteps()
+{
+    const EngineSettings& settings = GetEngineSettings();
+    return !(settings.undoMode != 0 && settings.undoLevels == 0);
+}
+
 } // namespace
 
 void CImageDoc::stopIfAdjustmentHolds([[maybe_unused]] const char* what) const
@@ -278,8 +285,7 @@ void CImageDoc::ReleaseRecordOfAdjustment()
 
 bool CImageDoc::KeepsUndoSteps() const
 {
-    const EngineSettings& settings = GetEngineSettings();
-    return recording && !(settings.undoMode != 0 && settings.undoLevels == 0);
+    return recording && levelLimitKeepsSteps();
 }
 
 int CImageDoc::RaiseChangeCount()
@@ -297,8 +303,7 @@ bool CImageDoc::joinsKeptStep() const
 {
     // Refused because recording is held off for it, while the level limit keeps steps, and
     // joined to a step that is still there to take it back.
-    const EngineSettings& settings = GetEngineSettings();
-    if (recording || !joinedStep_ || (settings.undoMode != 0 && settings.undoLevels == 0))
+    if (recording || !joinedStep_ || !levelLimitKeepsSteps())
         return false;
     const bool kept = std::any_of(
         undo_.begin(), undo_.end(), [this](const std::unique_ptr<UndoRecord>& r) { return r->serial == joinedStep_; });
