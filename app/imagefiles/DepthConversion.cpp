@@ -455,6 +455,42 @@ HGLOBAL MedianCutTo8Bit(HGLOBAL source, int colourCount, int reserved, const COL
     return ReduceDibTo8Bit(header, nullptr, palette.get(), map.data());
 }
 
+// The converted paletted DIB with the kept colour as one more entry, which no pixel takes;
+// the DIB as it is when its table has no room left.
+HGLOBAL WithKeptEntry(HGLOBAL converted, COLORREF kept)
+{
+    DecodedDib d;
+    if (!converted || !DecodeHandle(converted, d) || !d.Paletted()
+        || static_cast<int>(d.table.size()) >= (1 << d.bitCount))
+        return converted;
+    d.table.push_back(RGBQUAD { GetBValue(kept), GetGValue(kept), GetRValue(kept), 0 });
+    if (HGLOBAL widened = EncodeIndices(d.index, d.width, d.height, d.bitCount, d.compression, d.table)) {
+        GlobalFree(converted);
+        return widened;
+    }
+    return converted;
+}
+
+// 24-bit source cut into one entry fewer than the depth holds, the kept colour taking the last.
+// At 1 bit that leaves the picture a single entry: a picture of more colours goes up to 4 bits
+// rather than lose them.
+HGLOBAL MedianCutKeepingColour(HGLOBAL source, int depth, int reserved, COLORREF kept)
+{
+    if (depth == 8)
+        return MedianCutTo8Bit(source, 255, reserved, &kept);
+    const int room = ColorCountForDepth(depth) - 1;
+    LOGPALETTE block {};
+    PalettePtr palette(MedianCutPalette(source, &block, room, reserved));
+    if (!palette)
+        return nullptr;
+    if (static_cast<int>(GetPaletteEntryCount(palette.get())) > room)
+        return depth == 1 ? MedianCutKeepingColour(source, 4, reserved, kept) : nullptr;
+    DecodedDib d;
+    if (!DecodeHandle(source, d))
+        return nullptr;
+    return WithKeptEntry(MapToPalette(d, palette.get(), depth, BI_RGB), kept);
+}
+
 // 24-bit source reduced to 1, 4 or 8 bits without dithering.
 HGLOBAL Reduce24(HGLOBAL source, const DecodedDib& d, int depth, int kind, int reserved, const LOGPALETTE* custom)
 {
@@ -635,27 +671,17 @@ HGLOBAL ConvertDibDepth(HGLOBAL dib, DWORD compression, int depth, int dither, i
 HGLOBAL ConvertDibDepthKeepingColour(HGLOBAL dib, DWORD compression, int depth, int dither, int paletteKind,
     int reservedColours, const LOGPALETTE* customPalette, COLORREF kept)
 {
-    const RGBQUAD keptEntry { GetBValue(kept), GetGValue(kept), GetRValue(kept), 0 };
     BITMAPINFOHEADER header {};
     if (!dib || !GetDibInfoHeader(dib, header))
         return nullptr;
     // The median cut of a true-colour picture shares one entry fewer among its colours; the last
     // one is the kept colour, which no pixel takes by the cut.
-    if (header.biBitCount == 24 && header.biCompression == BI_RGB && depth == 8 && compression == BI_RGB && !dither
-        && paletteKind == kPaletteMedianCut)
-        return MedianCutTo8Bit(dib, 255, reservedColours, &kept);
+    if (header.biBitCount == 24 && header.biCompression == BI_RGB && IsPixelDepth(depth) && depth <= 8
+        && compression == BI_RGB && !dither && paletteKind == kPaletteMedianCut)
+        return MedianCutKeepingColour(dib, depth, reservedColours, kept);
     HGLOBAL converted = ConvertDibDepth(dib, compression, depth, dither, paletteKind, reservedColours, customPalette);
     // Any other reduction gets the kept colour where its table has room.
-    DecodedDib d;
-    if (!converted || header.biBitCount <= 8 || !DecodeHandle(converted, d) || !d.Paletted()
-        || static_cast<int>(d.table.size()) >= (1 << d.bitCount))
-        return converted;
-    d.table.push_back(keptEntry);
-    if (HGLOBAL widened = EncodeIndices(d.index, d.width, d.height, d.bitCount, d.compression, d.table)) {
-        GlobalFree(converted);
-        return widened;
-    }
-    return converted;
+    return header.biBitCount > 8 ? WithKeptEntry(converted, kept) : converted;
 }
 
 int ApplyTransparencyMatte(HGLOBAL dib, std::int32_t colour, const std::uint8_t* alpha)

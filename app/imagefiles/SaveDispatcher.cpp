@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
+#include <vector>
 
 namespace app {
 
@@ -61,6 +62,47 @@ bool HasTransparentPixels(const std::uint8_t* alpha, HGLOBAL dib)
     const std::size_t count = static_cast<std::size_t>(std::abs(header.biWidth))
         * static_cast<std::size_t>(std::abs(header.biHeight));
     return std::any_of(alpha, alpha + count, [](std::uint8_t a) { return a != 255; });
+}
+
+// The key colour hides the pixels less than half opaque; the others stay whole, in their own
+// colour: blending an edge pixel with a colour nobody sees would ring the picture with it.
+std::vector<std::uint8_t> KeyedAlpha(const std::uint8_t* alpha, HGLOBAL dib)
+{
+    BITMAPINFOHEADER header {};
+    if (!alpha || !GetDibInfoHeader(dib, header))
+        return {};
+    const std::size_t count = static_cast<std::size_t>(std::abs(header.biWidth))
+        * static_cast<std::size_t>(std::abs(header.biHeight));
+    std::vector<std::uint8_t> keyed(alpha, alpha + count);
+    for (std::uint8_t& a : keyed)
+        a = a >= 128 ? 255 : 0;
+    return keyed;
+}
+
+// Pixels the key colour will hide lend no colour to a palette made for the true-colour picture:
+// they take the colour of a visible pixel, which has its entry anyway.
+void LendVisibleColour(HGLOBAL dib, const std::vector<std::uint8_t>& keyed)
+{
+    GlobalLockGuard lock(dib);
+    if (!lock || !IsDibBlockSound(lock.data(), GlobalSize(dib)) || DibBitCountOf(lock.data()) != 24
+        || DibCompressionOf(lock.data()) != BI_RGB)
+        return;
+    void* header = lock.data();
+    const int width = DibWidth(header), height = DibHeight(header);
+    if (keyed.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return;
+    const auto visible = std::find(keyed.begin(), keyed.end(), 255);
+    if (visible == keyed.end())
+        return;
+    const std::size_t at = static_cast<std::size_t>(visible - keyed.begin());
+    std::uint8_t colour[3];
+    std::copy_n(DibPixelAddress(header, static_cast<int>(at % width), static_cast<int>(at / width)), 3, colour);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = DibPixelAddress(header, 0, y);
+        for (int x = 0; x < width; ++x)
+            if (keyed[static_cast<std::size_t>(y) * width + x] == 0)
+                std::copy_n(colour, 3, row + 3 * x);
+    }
 }
 
 // The depth a format's writer can take for a picture of the given depth. The JPEG writer that
@@ -160,11 +202,15 @@ int SaveImageFile(SaveImageParams& params)
         : AlphaOnSave::Keep;
     if (alphaOnSave == AlphaOnSave::MatteOnBackground)
         ApplyTransparencyMatte(params.dib, static_cast<std::int32_t>(RGB(255, 255, 255)), params.alpha);
+    const std::vector<std::uint8_t> keyed
+        = alphaOnSave == AlphaOnSave::MatteOnKeyColour ? KeyedAlpha(params.alpha, params.dib) : std::vector<std::uint8_t> {};
+    const bool keyShows = params.transparentColour != -1 && HasTransparentPixels(keyed.data(), params.dib);
     if (params.targetDepth != params.currentDepth || params.targetCompression != params.currentCompression) {
         // The key colour the matte puts on transparent pixels keeps its own entry, or a reduced
         // picture would hold only a near colour that the writer cannot mark transparent.
-        HGLOBAL converted = alphaOnSave == AlphaOnSave::MatteOnKeyColour && params.transparentColour != -1
-                && HasTransparentPixels(params.alpha, params.dib)
+        if (keyShows)
+            LendVisibleColour(params.dib, keyed);
+        HGLOBAL converted = keyShows
             ? ConvertDibDepthKeepingColour(params.dib, params.targetCompression, params.targetDepth, params.dither,
                   params.paletteKind, params.reservedColours, params.customPalette,
                   static_cast<COLORREF>(params.transparentColour))
@@ -176,7 +222,7 @@ int SaveImageFile(SaveImageParams& params)
         params.dib = converted;
     }
     if (alphaOnSave == AlphaOnSave::MatteOnKeyColour)
-        ApplyTransparencyMatte(params.dib, params.transparentColour, params.alpha);
+        ApplyTransparencyMatte(params.dib, params.transparentColour, keyed.empty() ? nullptr : keyed.data());
     if (!params.write)
         return 1;
     if (params.format == kSaveTiff && params.targetDepth > 8) {

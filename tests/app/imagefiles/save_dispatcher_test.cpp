@@ -265,6 +265,7 @@ TEST(SaveKeepingSourceFormat, AlphaIsFlattenedBelowTwentyFourBits)
     image->CreateAlpha(255);
     image->SetAlphaAt(0, 0, 0);
     image->SetAlphaAt(1, 0, 128);
+    image->SetAlphaAt(3, 0, 127);
     document.m_transparentValue = static_cast<int>(RGB(0, 0, 255));
 
     std::string gif = scratch.File("alpha.gif");
@@ -274,9 +275,12 @@ TEST(SaveKeepingSourceFormat, AlphaIsFlattenedBelowTwentyFourBits)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(transparency, 1);
     EXPECT_EQ(index, 2);
-    EXPECT_EQ(DibColourAt(read, 0, 0), RGB(0, 0, 255));   // transparent: the matte's entry
-    EXPECT_EQ(DibColourAt(read, 1, 0), RGB(127, 0, 128)); // half: blended, then the nearest entry
+    // The key colour hides what is less than half opaque; the rest shows its own colour, never
+    // one blended with the key, which nobody sees.
+    EXPECT_EQ(DibColourAt(read, 0, 0), RGB(0, 0, 255)); // transparent: the matte's entry
+    EXPECT_EQ(DibColourAt(read, 1, 0), RGB(255, 0, 0)); // half opaque
     EXPECT_EQ(DibColourAt(read, 2, 0), RGB(255, 0, 0));
+    EXPECT_EQ(DibColourAt(read, 3, 0), RGB(0, 0, 255)); // less than half
     GlobalFree(read);
     EXPECT_EQ(image->GetAlpha(0, 0), 0); // the picture keeps its alpha
 
@@ -296,6 +300,49 @@ TEST(SaveKeepingSourceFormat, AlphaIsFlattenedBelowTwentyFourBits)
     EXPECT_EQ(pam.samples[(2 * 37 + 3) * 4 + 3], 0);
     EXPECT_EQ(pam.samples[(2 * 37 + 4) * 4 + 3], 100);
     EXPECT_EQ(pam.samples[(2 * 37 + 5) * 4 + 3], 255);
+}
+
+// A picture that came from a two-colour GIF with transparency is saved at one bit: the colour it
+// shows and its key colour, whatever colour its transparent pixels hide. Shown in more colours,
+// it goes up to four bits rather than lose them or its transparency.
+TEST(SaveKeepingSourceFormat, ATransparentTwoColourGifKeepsItsKeyAndItsColours)
+{
+    for (const bool twoShown : { false, true }) {
+        SCOPED_TRACE(twoShown);
+        ScratchFolder scratch;
+        CImageDoc document;
+        CDibImage* image = document.GetImage();
+        // Lime hidden under the transparent column.
+        ASSERT_EQ(image->Attach(MakeDib(24, 8, 2, {}, [&](int x, int) {
+            return x == 0 ? RGB(0, 255, 0) : twoShown && x >= 4 ? RGB(0, 0, 255) : RGB(255, 0, 0);
+        })), 1);
+        image->SetSourceDepth(1);
+        image->CreateAlpha(255);
+        image->SetAlphaAt(0, 0, 0);
+        image->SetAlphaAt(0, 1, 0);
+        document.m_transparentValue = static_cast<int>(RGB(0, 0, 0));
+        const std::string gif = scratch.File("two.gif");
+        ASSERT_EQ(image->SaveKeepingSourceFormat(gif, kSaveGif), 1);
+        EXPECT_EQ(GifBits(ReadBytes(gif)), twoShown ? 4 : 1);
+        // As an outside reader shows it: red, green, blue and alpha of the top row.
+        ASSERT_TRUE(HaveTool("convert"));
+        ScratchFolder out;
+        ASSERT_EQ(std::system(("convert " + Quoted(gif) + " -depth 8 " + Quoted("rgba:" + out.File("two.rgba")))
+                                  .c_str()),
+            0);
+        const std::string rgba = ReadBytes(out.File("two.rgba"));
+        ASSERT_EQ(rgba.size(), 8u * 2 * 4);
+        for (int x = 0; x < 8; ++x) {
+            SCOPED_TRACE(x);
+            const auto at = [&](int c) { return int(static_cast<std::uint8_t>(rgba[std::size_t(4 * x + c)])); };
+            EXPECT_EQ(at(3), x == 0 ? 0 : 255);
+            if (x == 0)
+                continue;
+            const bool blue = twoShown && x >= 4;
+            EXPECT_GT(at(blue ? 2 : 0), 224);
+            EXPECT_LT(at(blue ? 0 : 2), 32);
+        }
+    }
 }
 
 TEST(SaveImageFile, ConvertsWithoutWritingWhenAsked)
