@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -119,8 +122,8 @@ bool seeThrough(const CDibImage& image)
         && std::int64_t(image.GetAlphaSize()) == std::int64_t(size.cx) * size.cy;
 }
 
-// The colours under fully transparent pixels are never shown, but scaling the photo would
-// bleed them into its visible edge: they become what shows behind the photo.
+// The colours under fully transparent pixels are never shown; they become what shows behind the
+// photo, so that no later step that ignores the alpha brings them out.
 void paintUnderTransparency(CDibImage& image, COLORREF behind)
 {
     if (!seeThrough(image))
@@ -140,6 +143,40 @@ void paintUnderTransparency(CDibImage& image, COLORREF behind)
             }
     }
     image.UnlockBits();
+}
+
+struct HandleFreer {
+    void operator()(platform::GlobalBlock* h) const { platform::GlobalFree(h); }
+};
+using HandlePtr = std::unique_ptr<platform::GlobalBlock, HandleFreer>;
+
+// Three true-colour copies of a see-through photo: its colours each weighted by the pixel's
+// alpha, its alpha as grey, and the whole picture opaque (white).
+bool weightedCopies(const CDibImage& image, HandlePtr& weighted, HandlePtr& cover, HandlePtr& whole)
+{
+    const platform::SIZE size = image.GetSize();
+    weighted.reset(CreateDibForWriting(size.cx, size.cy, 24));
+    cover.reset(CreateDibForWriting(size.cx, size.cy, 24));
+    whole.reset(CreateDibForWriting(size.cx, size.cy, 24));
+    if (!weighted || !cover || !whole)
+        return false;
+    platform::GlobalLockGuard from(image.GetHandle()), colours(weighted.get()), alphas(cover.get()),
+        white(whole.get());
+    if (!from || !colours || !alphas || !white)
+        return false;
+    for (int y = 0; y < size.cy; ++y) {
+        const std::uint8_t* in = DibPixelAddress(from.data(), 0, y);
+        std::uint8_t* c = DibPixelAddress(colours.data(), 0, y);
+        std::uint8_t* g = DibPixelAddress(alphas.data(), 0, y);
+        const std::uint8_t* a = image.GetAlphaBuffer() + std::size_t(y) * std::size_t(size.cx);
+        for (int i = 0; i < 3 * size.cx; ++i) {
+            const unsigned alpha = a[i / 3];
+            c[i] = static_cast<std::uint8_t>((in[i] * alpha + 127) / 255);
+            g[i] = static_cast<std::uint8_t>(alpha);
+        }
+        std::fill_n(DibPixelAddress(white.data(), 0, y), 3 * size.cx, std::uint8_t(255));
+    }
+    return true;
 }
 
 // The true-colour picture with its alpha in each pixel's fourth byte, as the mat takes a photo.
@@ -195,6 +232,64 @@ int applyEffect(CDibImage& image, platform::ProcessParams params, COLORREF behin
     }
     return attachResult(image, CallProcess(params));
 }
+
+} // namespace
+
+int ScalePhoto(CDibImage& image, int width, int height)
+{
+    const platform::SIZE size = image.GetSize();
+    if (!seeThrough(image) || (size.cx == width && size.cy == height))
+        return image.Resize(width, height, RESIZE_FILTERED);
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > INT_MAX)
+        return 0;
+    HandlePtr weighted, cover, whole;
+    if (!weightedCopies(image, weighted, cover, whole))
+        return 0;
+    HandlePtr scaledColours(ResizeDib(weighted.get(), width, height, RESIZE_FILTERED));
+    HandlePtr scaledCover(ResizeDib(cover.get(), width, height, RESIZE_FILTERED));
+    HandlePtr scaledWhole(ResizeDib(whole.get(), width, height, RESIZE_FILTERED));
+    HandlePtr scaled(CreateDibForWriting(width, height, 24));
+    auto* plane = static_cast<std::uint8_t*>(std::malloc(std::size_t(width) * std::size_t(height)));
+    if (!scaledColours || !scaledCover || !scaledWhole || !scaled || !plane) {
+        std::free(plane);
+        return 0;
+    }
+    {
+        platform::GlobalLockGuard colours(scaledColours.get()), alphas(scaledCover.get()), white(scaledWhole.get()),
+            out(scaled.get());
+        if (!colours || !alphas || !white || !out) {
+            std::free(plane);
+            return 0;
+        }
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* c = DibPixelAddress(colours.data(), 0, y);
+            const std::uint8_t* g = DibPixelAddress(alphas.data(), 0, y);
+            const std::uint8_t* w = DibPixelAddress(white.data(), 0, y);
+            std::uint8_t* o = DibPixelAddress(out.data(), 0, y);
+            std::uint8_t* a = plane + std::size_t(y) * std::size_t(width);
+            for (int x = 0; x < width; ++x) {
+                // The filter's weights need not add up to one: what it makes of an opaque
+                // picture is opaque.
+                const unsigned full = std::max<unsigned>(1, w[3 * x + 1]);
+                const unsigned alpha = std::min(255u, (g[3 * x + 1] * 255u + full / 2) / full);
+                a[x] = static_cast<std::uint8_t>(alpha);
+                // The filter's overshoot may leave a weighted colour above its alpha.
+                const unsigned weight = g[3 * x + 1];
+                for (int k = 3 * x; k < 3 * x + 3; ++k)
+                    o[k] = weight == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (c[k] * 255u + weight / 2) / weight));
+            }
+        }
+    }
+    if (!image.Attach(scaled.get())) {
+        std::free(plane);
+        return 0;
+    }
+    scaled.release();
+    image.SetAlpha(plane, width * height);
+    return 1;
+}
+
+namespace {
 
 int drawBorderGroup(const BorderGroup& g, CDibImage& image, COLORREF behind)
 {
@@ -379,7 +474,6 @@ int FramePhotoPixels(const ProjectSettings& s, CImageDoc& document, FramingStatu
     // The borders are drawn on true-colour pictures; a palette photo becomes one first.
     if (image.GetDepth() != 24 && !image.ConvertTo24Bit())
         return 0;
-    paintUnderTransparency(image, shownBehind(s));
     const platform::SIZE photo = image.GetSize();
     state.frame = frameSizeOf(s, photo);
     platform::SIZE picture = state.frame;
@@ -414,8 +508,9 @@ int FramePhotoPixels(const ProjectSettings& s, CImageDoc& document, FramingStatu
         return 0;
     show(status, "Scale...");
     const platform::SIZE now = image.GetSize();
-    if ((now.cx != target.cx || now.cy != target.cy) && !image.Resize(target.cx, target.cy, RESIZE_FILTERED))
+    if ((now.cx != target.cx || now.cy != target.cy) && !ScalePhoto(image, target.cx, target.cy))
         return 0;
+    paintUnderTransparency(image, shownBehind(s));
 
     state.borderDone = !isEngineBorder(s.borderType);
     if (s.borderType != 0 && isPlainBorder(s.borderType)) {

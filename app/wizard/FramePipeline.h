@@ -60,6 +60,11 @@ platform::SIZE ComputeShadowExtent(int width, int height, int blur, int x, int y
 // picture when the proportions are equal.
 platform::RECT CentredCropRect(int width, int height, int boxWidth, int boxHeight);
 
+// Scales the photo with the filtered resampling. A photo with transparency has its colours
+// weighted by their alpha and its alpha filtered alike, so that the pixels its edge leaves half
+// transparent keep the photo's colour, never the colour hidden under the transparent ones.
+int ScalePhoto(CDibImage& image, int width, int height);
+
 // Types 1, 2, 3 and 9; any other type draws nothing and gives 1.
 int DrawSimpleBorder(CDibImage& image, int type, platform::COLORREF color, int width, int inner, int outer, int up);
 // The Border group around the picture, the Frame group around the mat. 1 when drawn (or

@@ -96,7 +96,7 @@ int StyleSample::LoadSample(const std::string& workingFileList, int areaWidth, i
         int fittedWidth = 0;
         int fittedHeight = 0;
         FitSizeInFrame(size.cx, size.cy, width, height, fittedWidth, fittedHeight);
-        if (fittedWidth <= 0 || fittedHeight <= 0 || !image.Resize(fittedWidth, fittedHeight, RESIZE_FILTERED))
+        if (fittedWidth <= 0 || fittedHeight <= 0 || !ScalePhoto(image, fittedWidth, fittedHeight))
             return 0;
     }
     document_ = std::move(document);
@@ -131,7 +131,7 @@ StyleSample::RenderResult StyleSample::Render(const ProjectSettings& current, in
         settings.pictureX = width;
         settings.pictureY = height;
         const platform::SIZE held = copy->GetImage()->GetSize();
-        if ((held.cx != width || held.cy != height) && !copy->GetImage()->Resize(width, height, RESIZE_FILTERED))
+        if ((held.cx != width || held.cy != height) && !ScalePhoto(*copy->GetImage(), width, height))
             return kNoCopy;
     }
     if (!FramePhoto(settings, *copy, nullptr))

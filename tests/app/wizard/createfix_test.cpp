@@ -8,6 +8,7 @@
 
 #include "../../support/command_output.h"
 #include "../../support/declared_density.h"
+#include "framed_raster.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>
@@ -268,10 +269,7 @@ static Raster rasterOf(const fs::path& path)
 
 static bool near(const std::array<int, 3>& a, const std::array<int, 3>& b)
 {
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(a[c] - b[c]) > 24)
-            return false;
-    return true;
+    return testsupport::NearColour(a, b);
 }
 
 // A photo with transparent parts is framed as it is shown: the mat it lies on shows through its
@@ -324,24 +322,10 @@ TEST_F(CreateFixRun, TransparentPartsOfAPhotoAreFramedAsTheyAreShown)
     }
 }
 
-// A framed file's picture with its alpha: red, green, blue and alpha of each pixel, rows from the top.
-struct RgbaRaster {
-    int width = 0, height = 0;
-    std::string rgba;
-    std::array<int, 4> At(int x, int y) const
-    {
-        const std::size_t i = 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
-        return { std::uint8_t(rgba[i]), std::uint8_t(rgba[i + 1]), std::uint8_t(rgba[i + 2]), std::uint8_t(rgba[i + 3]) };
-    }
-};
-
+using testsupport::RgbaRaster;
 static RgbaRaster rgbaOf(const fs::path& path)
 {
-    RgbaRaster raster;
-    std::istringstream size(testsupport::CommandOutput("identify -format '%w %h' '" + path.string() + "'"));
-    size >> raster.width >> raster.height;
-    raster.rgba = testsupport::CommandOutput("convert '" + path.string() + "' -depth 8 rgba:-");
-    return raster;
+    return testsupport::RgbaOf(path);
 }
 
 // A transparent GIF, and a palette PNG with transparency, framed into their own format with every

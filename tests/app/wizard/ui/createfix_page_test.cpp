@@ -15,18 +15,23 @@
 #include "app/wizard/ui/CMySheet.h"
 #include "app/wizard/ui/COutputPage.h"
 #include "app/wizard/ui/CResizePage.h"
+#include "app/wizard/ui/CFromPage.h"
 #include "app/wizard/ui/CStylePage.h"
+#include "app/wizard/ui/CWelcomePage1.h"
 #include "app/wizard/ui/InstallWizard.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "engine/document/Process.h"
 
 #include "../../../support/command_output.h"
+#include "../framed_raster.h"
 #include "resize_step_fixture.h"
 
 #include "tests/support/window_waits.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -748,4 +753,78 @@ TEST_F(CreateAndFixStep, InTheProgramTheExportNamesThePhotosSkippedHere)
                                                      "want to do another project?" });
     EXPECT_TRUE(fs::exists(folder / "photo1.jpg"));
     EXPECT_FALSE(fs::exists(folder / "photo2.jpg"));
+}
+
+// Photos of a disc on a transparent ground, framed as a person frames them: Step 1 with "Output
+// JPEG only" cleared and a frame twice their size, the photos added, the cropping layout, Create.
+// GIFs whose tables hold 2, 16 and 200 colours, and PNGs with hard edges whose ground hides lime,
+// one keeping a key colour, one alpha. Each framed file keeps the photo's format, its ground stays
+// transparent, its disc opaque and as large, and every pixel it shows, its edge too, has a colour
+// the photo has there.
+TEST_F(CreateAndFixStep, TransparentPhotosFramedInTheirOwnFormatKeepTheirGroundAndTheirEdge)
+{
+    const std::vector<std::string> names { "disc2.gif", "disc16.gif", "disc200.gif", "disc-palette.png",
+        "disc-alpha.png" };
+    std::vector<std::string> chosen;
+    fs::create_directories(root / "camera");
+    for (const std::string& name : names) {
+        fs::copy_file(fs::path(TESS_TEST_DATA) / "framing" / name, root / "camera" / name);
+        chosen.push_back((root / "camera" / name).string());
+    }
+    CMySheet sheet(0xE000, nullptr, 0);
+    sheet.AddPagesForType(19871);
+    sheet.resize(760, 600);
+    sheet.show();
+    sheet.next();
+    ASSERT_EQ(sheet.currentId(), kOutputRequirementsPageId);
+    CWelcomePage1* output = sheet.outputRequirementsPage();
+    auto* jpegOnly = output->findChild<QCheckBox*>(QString::number(res::IDC_JPEG_ONLY));
+    ASSERT_TRUE(jpegOnly->isChecked());
+    jpegOnly->click();
+    for (const auto& [id, text] : { std::pair { "1014", "240" }, std::pair { "1015", "180" } }) {
+        auto* edit = output->findChild<QLineEdit*>(id);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    sheet.next();
+    ASSERT_EQ(sheet.currentId(), kAddPhotosPageId);
+    CFromPage::SetOpenFilesChooser([&](const std::string&, int&, std::vector<std::string>& files) {
+        files = chosen;
+        return true;
+    });
+    sheet.addPhotosPage()->findChild<QPushButton*>("1031")->click();
+    CFromPage::SetOpenFilesChooser(nullptr);
+    sheet.next();
+    ASSERT_EQ(sheet.currentId(), kStylePageId);
+    sheet.stylePage()->findChild<QAbstractButton*>(QString::number(res::IDC_LAYOUT_CROP))->click();
+    sheet.next();
+    ASSERT_EQ(sheet.currentId(), kCreateAndFixPageId);
+    CResizePage* step = sheet.createAndFixPage();
+    ASSERT_TRUE(testwait::Until([&] { return step->runState() == 0 && step->statusLine()->GetWindowText() == "Done"; }, 30000));
+    ASSERT_EQ(step->doneCount(), int(names.size()));
+    EXPECT_TRUE(messages.empty());
+
+    const fs::path framedFolder = record().resizeFolder;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path framed = framedFolder / name;
+        ASSERT_TRUE(fs::exists(framed));
+        EXPECT_EQ(testsupport::CommandOutput("identify -format '%m' '" + framed.string() + "'"),
+            name.ends_with(".gif") ? "GIF" : "PNG");
+        // A copy to look at.
+        testsupport::CommandOutput("convert '" + framed.string() + "' '" + std::string(TESS_BUILD_DIR) + "/framed-"
+            + name + ".png'");
+        const testsupport::RgbaRaster photo = testsupport::RgbaOf(root / "camera" / name);
+        const testsupport::RgbaRaster frame = testsupport::RgbaOf(framed);
+        ASSERT_EQ(frame.width, 240);
+        ASSERT_EQ(frame.height, 180);
+        // Drawn by ImageMagick around the centre of pixel (60, 45), 40 pixels wide.
+        // Gradients scaled and brought back to 16 or 256 colours may move by a step of their bands.
+        const int tolerance = name == "disc16.gif" || name == "disc200.gif" ? 48 : 24;
+        const testsupport::FramedDisc seen = testsupport::CompareFramedDisc(photo, frame, 60.5, 45.5, 40, tolerance);
+        EXPECT_EQ(seen.lost, 0) << "of " << seen.ground << " pixels of the transparent ground, not transparent";
+        EXPECT_EQ(seen.hidden, 0) << "of " << seen.disc << " pixels of the disc, not opaque";
+        EXPECT_EQ(seen.strange, 0) << "pixels shown in a colour the photo has not there";
+        EXPECT_NEAR(seen.cover, seen.photoCover, 0.005) << "the part the disc covers";
+    }
 }
