@@ -164,9 +164,11 @@ UndoStep* CImageDoc::PushUndo(const std::string& name, void* data, int flags, in
     } else if (m_groupDepth <= 0) {
         ++m_stepCount;
     }
-    // A new step starts a new line of history: what was undone before it no longer fits the
-    // picture, and redoing it would bring back a state the user has left.
-    DropRedoSteps(0);
+    // A change starts a new line of history: what was undone before it no longer fits the
+    // picture, and redoing it would bring back a state the user has left. A group's marker
+    // changes nothing: a group that comes to hold no change leaves what was undone to redo.
+    if (change)
+        DropRedoSteps(0);
     m_undo.push_back(UndoStep { name, data, flags, kind, extra, apply, release, change ? ++m_lastSerial : 0 });
     if (s_undoLevelLimitOn)
         while (m_undo.size() > std::size_t(s_undoLevelLimit)) {

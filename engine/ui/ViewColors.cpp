@@ -19,7 +19,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/DialogBars.h"
 #include "engine/ui/EngineWindows.h"
-#include "engine/ui/ScreenPixel.h"
+#include "platform/ui/screenpixel.h"
 #include "platform/profile.h"
 #include "platform/waitcursor.h"
 
@@ -260,7 +260,7 @@ void CImageObjectView::ColorCastPick(POINT point)
     // of the pixel, grid and checkerboard included, whatever the display server allows; a click
     // elsewhere (the mouse is captured, so it comes here) reads the screen, where it can be read.
     COLORREF colour = 0;
-    if (!ReadShownPixel(this, mapToGlobal(QPoint(point.x, point.y)), &colour))
+    if (!platform::ReadShownPixel(this, mapToGlobal(QPoint(point.x, point.y)), &colour))
         return;
     const std::uint8_t sample[3] = { platform::GetBValue(colour), platform::GetGValue(colour), platform::GetRValue(colour) };
     const platform::WaitCursor wait;

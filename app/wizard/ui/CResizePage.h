@@ -80,8 +80,8 @@ public:
     void OnFixButton(unsigned buttonId);
     // An adjustment's new value, from its edit (typed or spun) or its bar (dragged).
     void OnAdjustmentChanged(int adjustment, bool dragged);
-    // Ends a colour-cast pick or a red-eye click at the point of the page.
-    void OnPickClick(QPoint pagePoint);
+    // Ends a colour-cast pick or a red-eye click at the point of the screen.
+    void OnPickClick(QPoint global);
 
     void EnableFixControls(bool on);
     void BeginAdjustment(int kind);
@@ -145,6 +145,7 @@ private:
     void setAdjustment(int adjustment, int value, bool writeEdit);
     void showAdjustmentLabel(int adjustment);
     void startPick(int mode);
+    void endPick();
     void showSelectionStatus();
     void updateUndoButton();
     // The pending adjustment's controls back at rest and nothing pending.

@@ -22,6 +22,7 @@
 #include "app/wizard/ui/FixViewArtwork.h"
 #include "app/wizard/ui/PhotoThumbnailList.h"
 #include "platform/msgbox.h"
+#include "platform/ui/screenpixel.h"
 #include "platform/waitcursor.h"
 
 #include <QApplication>
@@ -270,10 +271,8 @@ void noteFixed(ProjectSettings& project, const std::string& framedFile, bool fix
 
 CResizePage::~CResizePage()
 {
-    if (clickMode_ != kClickNone) {
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-    }
+    if (clickMode_ != kClickNone)
+        endPick();
     // The program's adjustment states must not keep a map over a picture that goes now.
     DiscardAdjustment();
 }
@@ -769,35 +768,38 @@ void CResizePage::startPick(int mode)
     CommitAdjustment();
     clickMode_ = mode;
     QApplication::setOverrideCursor(mode == kClickColorCast ? colorCastCursor_ : redEyeCursor_);
-    // The next left click anywhere in the program ends the pick, as with a captured mouse.
+    // The next left click anywhere ends the pick: in the program's windows through the filter,
+    // elsewhere on the screen through the captured mouse, which keeps it from another program.
     qApp->installEventFilter(this);
+    grabMouse();
     refreshPreview();
 }
 
-void CResizePage::OnPickClick(QPoint pagePoint)
+void CResizePage::endPick()
+{
+    clickMode_ = kClickNone;
+    releaseMouse();
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+void CResizePage::OnPickClick(QPoint global)
 {
     const int mode = clickMode_;
     if (mode == kClickNone)
         return;
-    clickMode_ = kClickNone;
-    qApp->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
+    endPick();
     if (!currentImage_ || !preview_)
         return;
-    const QPoint inPreview = preview_->mapFrom(this, pagePoint);
-    // The point on the picture: the preview's scroll position added to the point in it.
-    const QPoint at = inPreview + preview_->Offset();
-    const platform::SIZE size = currentImage_->GetSize();
-    // A click beside the shown part of the photo ends the pick without touching a part of it
-    // that cannot be seen.
-    if (!preview_->ViewRect().contains(inPreview))
-        return;
     if (mode == kClickColorCast) {
-        // The colour comes from the picture itself, never from the screen, whose colours a
-        // display profile or a window over the preview would change.
-        std::uint8_t colour[4];
-        if (!PickedColourAt(*currentImage_, at.x(), at.y(), colour))
+        // The colour the person sees under the pointer, wherever the click lands: the photo, a
+        // control of the window or another program. Over this window its own rendering is read,
+        // which no display server refuses.
+        platform::COLORREF shown = 0;
+        if (!platform::ReadShownPixel(window(), global, &shown))
             return;
+        const std::uint8_t colour[4] = { platform::GetRValue(shown), platform::GetGValue(shown),
+            platform::GetBValue(shown), 0 };
         {
             const platform::WaitCursor wait;
             currentDoc_->PushUndoById(res::IDS_UNDO_COLOR_CAST, nullptr, 0, kUndoGroupStart, 0, 0, nullptr, nullptr);
@@ -807,6 +809,14 @@ void CResizePage::OnPickClick(QPoint pagePoint)
         refreshPreview();
         return;
     }
+    const QPoint inPreview = preview_->mapFromGlobal(global);
+    // The point on the picture: the preview's scroll position added to the point in it.
+    const QPoint at = inPreview + preview_->Offset();
+    const platform::SIZE size = currentImage_->GetSize();
+    // A click beside the shown part of the photo ends the pick without touching a part of it
+    // that cannot be seen.
+    if (!preview_->ViewRect().contains(inPreview))
+        return;
     const int left = std::max(at.x() - kRedEyeReach, 0);
     const int top = std::max(at.y() - kRedEyeReach, 0);
     const int right = std::min(at.x() + kRedEyeReach, int(size.cx));
@@ -836,7 +846,7 @@ bool CResizePage::eventFilter(QObject* watched, QEvent* event)
     if (clickMode_ != kClickNone && watched->isWidgetType() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
-            OnPickClick(mapFromGlobal(mouse->globalPosition().toPoint()));
+            OnPickClick(mouse->globalPosition().toPoint());
             return true;
         }
     }

@@ -11,7 +11,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
-#include "engine/ui/ScreenPixel.h"
+#include "platform/ui/screenpixel.h"
 #include "engine/ui/ServiceWindowsQt.h"
 #include "platform/numbertext.h"
 #include "platform/profile.h"
@@ -323,7 +323,7 @@ void CDarkRoomBar::mousePressEvent(QMouseEvent* event)
     // The colour under the pointer wherever it was pressed: over the editing view as the view
     // shows it, elsewhere (another window, another program) the screen's, where it can be read.
     platform::COLORREF colour = 0;
-    if (!ReadShownPixel(activeEditingView(), event->globalPosition().toPoint(), &colour))
+    if (!platform::ReadShownPixel(activeEditingView(), event->globalPosition().toPoint(), &colour))
         return;
     const std::uint8_t sample[3] = { platform::GetBValue(colour), platform::GetGValue(colour), platform::GetRValue(colour) };
     TheDarkRoom().ApplyColorCast(sample);

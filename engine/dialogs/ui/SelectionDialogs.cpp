@@ -7,7 +7,7 @@
 #include "engine/document/CImageDoc.h"
 #include "engine/res/resource.h"
 #include "engine/ui/CImageObjectView.h"
-#include "engine/ui/ScreenPixel.h"
+#include "platform/ui/screenpixel.h"
 #include "platform/profile.h"
 #include "platform/ui/numedit.h"
 #include "platform/ui/sliderpairing.h"
@@ -273,7 +273,7 @@ void CSelectByColorDlg::PickAt(QPoint global)
         }
     }
     if (!taken)
-        if (platform::COLORREF colour = 0; ReadScreenPixel(global, &colour))
+        if (platform::COLORREF colour = 0; platform::ReadScreenPixel(global, &colour))
             m_color = colour;
     swatch_->SetColour(m_color);
     EndPicking();

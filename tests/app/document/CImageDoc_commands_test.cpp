@@ -174,6 +174,10 @@ TEST(PhotoCommands, AFailedOrImpossibleFilterLeavesPictureAndHistoryAsTheyWere)
                 for (int x = 0; x < 13; ++x)
                     image.SetPixel(x, y, platform::RGB(90, 90, 90));
         }
+        // A step taken back waits to be redone, and stays so.
+        document.OnNegative();
+        document.OnUndo();
+        ASSERT_EQ(document.GetRedoName(), "Invert Image") << c.name;
         if (c.selection)
             select(document, 2, 2, 6, 6);
         const auto before = dibBytes(image);
@@ -181,7 +185,8 @@ TEST(PhotoCommands, AFailedOrImpossibleFilterLeavesPictureAndHistoryAsTheyWere)
         (document.*c.command)();
         EXPECT_EQ(dibBytes(image), before) << c.name;
         EXPECT_TRUE(document.UndoList().empty()) << c.name;
-        EXPECT_TRUE(document.RedoList().empty()) << c.name;
+        EXPECT_EQ(document.GetRedoName(), "Invert Image") << c.name;
+        EXPECT_EQ(document.RedoList().size(), 1u) << c.name;
         EXPECT_FALSE(document.IsModified()) << c.name;
         EXPECT_EQ(messages.texts, c.messages) << c.name;
     }
@@ -346,6 +351,9 @@ TEST(PhotoCommands, RevertOfAFileThatNoLongerReadsKeepsThePhotoAndItsSteps)
     document.SetSelectionChannel(CreateSelectionChannel(13, 9, &document));
     document.OnNegative();
     const auto edited = dibBytes(*document.GetImage());
+    document.OnBlur();
+    document.OnUndo();
+    const bool modified = document.IsModified();
 
     for (const bool removed : { false, true }) {
         SCOPED_TRACE(removed ? "file removed" : "file no longer a picture");
@@ -358,6 +366,8 @@ TEST(PhotoCommands, RevertOfAFileThatNoLongerReadsKeepsThePhotoAndItsSteps)
         EXPECT_EQ(dibBytes(*document.GetImage()), edited);
         ASSERT_EQ(document.UndoList().size(), 1u);
         EXPECT_EQ(document.GetUndoName(), "Invert Image");
+        EXPECT_EQ(document.GetRedoName(), "Blur");
+        EXPECT_EQ(document.IsModified(), modified);
         EXPECT_NE(document.GetSelectionChannel(), nullptr);
         ASSERT_EQ(messages.texts.size(), 1u);
         EXPECT_EQ(

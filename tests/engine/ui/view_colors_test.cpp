@@ -18,7 +18,7 @@
 #include "engine/ui/CImageObjectView.h"
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/EngineWindows.h"
-#include "engine/ui/ScreenPixel.h"
+#include "platform/ui/screenpixel.h"
 #include "platform/keystate.h"
 #include "platform/profile.h"
 #include "tests/engine/document/canvas_fixture.h"
@@ -732,7 +732,7 @@ TEST_F(ViewColorsTest, ColorCastClickOutsideTheViewTakesTheScreensColour)
     ASSERT_TRUE(testwait::Exposed(&patch));
     const QPoint global = patch.mapToGlobal(QPoint(30, 30));
     COLORREF onScreen = 0;
-    if (!ReadScreenPixel(global, &onScreen))
+    if (!platform::ReadScreenPixel(global, &onScreen))
         GTEST_SKIP() << "this display server does not let a program read the screen";
     ASSERT_EQ(onScreen, patchColour);
 

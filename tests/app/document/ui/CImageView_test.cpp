@@ -312,7 +312,11 @@ TEST(ImageViewPicks, ColorCastLevelsThePictureAsOneStepOrRecordsNothing)
     for (const Case& c : { Case { 24, true }, Case { 4, false } }) {
         ViewFixture f;
         f.open(60, 40, 200, 200, c.bits, [](int x, int) { return platform::RGB(150 + x, 120, 90); });
+        // A step taken back waits to be redone; only a pick that changes the picture drops it.
+        f.document.OnNegative();
+        f.document.OnUndo();
         const auto before = darkroomtest::dibBytes(*f.document.GetImage());
+        const bool modified = f.document.IsModified();
         ASSERT_TRUE(f.view->OnCommand(id::ID_COLOR_CAST));
         EXPECT_EQ(f.view->GetPickMode(), CImageView::kPickColorCast);
         const platform::POINT at = f.view->ToView({ 30, 20 });
@@ -321,8 +325,11 @@ TEST(ImageViewPicks, ColorCastLevelsThePictureAsOneStepOrRecordsNothing)
         EXPECT_EQ(f.document.GetStepCount(), c.changes ? 1 : 0) << c.bits;
         EXPECT_EQ(f.document.CanUndo(), c.changes) << c.bits;
         EXPECT_EQ(darkroomtest::dibBytes(*f.document.GetImage()) != before, c.changes) << c.bits;
-        if (!c.changes)
+        EXPECT_EQ(f.document.CanRedo(), !c.changes) << c.bits;
+        if (!c.changes) {
+            EXPECT_EQ(f.document.IsModified(), modified);
             continue;
+        }
         EXPECT_EQ(f.document.GetUndoName(), "Color Cast");
         // The levels were taken from the picked pixel's own colour.
         COLORREF picked = 0;

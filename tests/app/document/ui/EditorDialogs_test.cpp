@@ -304,6 +304,42 @@ TEST(LevelsDialog, EditsReachTheStateWithinTheRangeAndSaveIsOneStep)
     EXPECT_EQ(darkroomtest::dibBytes(*document.GetImage()), before);
 }
 
+// Cancel gives back the picture as it came, a colour-table picture included, and leaves the step
+// taken back before the dialog waiting to be redone and the document as changed as it was.
+TEST(LevelsDialog, CancelLeavesThePictureTheSavePointAndTheRedoAsTheyWere)
+{
+    ProfileFolder profile;
+    testsupport::TestApplication application;
+    for (const int bits : { 24, 8 }) {
+        SCOPED_TRACE(bits);
+        CImageDoc document;
+        CDibImage& image = *document.GetImage();
+        if (bits == 8) {
+            ASSERT_EQ(image.Create(120, 80, 8), 1);
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 120; ++x)
+                    image.SetPixel(x, y, (x * 2 + y) % 256);
+        } else {
+            paintPhoto(image, 120, 80);
+        }
+        document.SetModifiedFlag(false);
+        document.OnNegative();
+        document.OnUndo();
+        const auto before = darkroomtest::dibBytes(*document.GetImage());
+        CLevelsDlg dialog;
+        dialog.Open(document.GetImage());
+        QApplication::processEvents();
+        dialog.findChild<QLineEdit*>("1315")->setText("1.80");
+        ASSERT_NE(darkroomtest::dibBytes(*document.GetImage()), before) << "the preview shows the levels";
+        dialog.findChild<QPushButton*>("2")->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(darkroomtest::dibBytes(*document.GetImage()), before);
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_FALSE(document.CanUndo());
+        EXPECT_EQ(document.GetRedoName(), "Invert Image");
+    }
+}
+
 // A channel choice stored in the profile is the channel the edits adjust, not only the one shown.
 TEST(LevelsDialog, TheStoredChannelChoiceIsTheChannelAdjusted)
 {

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -428,6 +429,88 @@ TEST_F(FixView, PicksReadThePicture)
     // The click went to the pick, not to Revert, which would have dropped the fixes.
     ASSERT_EQ(page->currentDocument()->GetStepCount(), steps);
     EXPECT_EQ(pixelsOf(*page->currentImage()), before);
+}
+
+// The colour-cast pick takes the next left click anywhere: on a control beside the photo it reads
+// the colour shown there, and the photo's levels make that colour grey. The control itself does
+// not get the click.
+TEST_F(FixView, AColourCastPickReadsTheColourUnderAClickBesideThePhoto)
+{
+    view();
+    CDibImage& image = *page->currentImage();
+    auto* bar = control<CPercentageCtrl>(res::IDC_TEMPERATURE_BAR);
+    const unsigned segment = bar->GetItemValue(0);
+    const QPoint onGreen(bar->width() / 5, bar->height() / 2);
+    const QRgb shown = bar->grab(QRect(onGreen, QSize(1, 1))).toImage().pixel(0, 0);
+    ASSERT_GT(qGreen(shown) - qRed(shown), 50) << "the bar's green part is under the click";
+    const QRgb cast = pixelOf(image, kCastPoint);
+
+    click(res::IDC_FIX_COLOR_CAST);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, onGreen);
+    EXPECT_EQ(page->clickMode(), kClickNone);
+    EXPECT_EQ(bar->GetItemValue(0), segment);
+    ASSERT_EQ(page->currentDocument()->GetUndoName(), "Color Cast");
+
+    // Levels by a colour raise each channel to the power that takes the colour's value in it
+    // to the colour's luminance.
+    const int lum = int(0.30 * qRed(shown) + 0.59 * qGreen(shown) + 0.11 * qBlue(shown) + 0.001);
+    auto removed = [lum](int value, int picked) {
+        return int(255 * std::pow(value / 255.0, std::log(lum / 255.0) / std::log(picked / 255.0)) + 0.5);
+    };
+    const QRgb fixed = pixelOf(image, kCastPoint);
+    EXPECT_NEAR(qRed(fixed), removed(qRed(cast), qRed(shown)), 2);
+    EXPECT_NEAR(qGreen(fixed), removed(qGreen(cast), qGreen(shown)), 2);
+    EXPECT_NEAR(qBlue(fixed), removed(qBlue(cast), qBlue(shown)), 2);
+}
+
+// What comes to nothing on the photo: a pick of a grey, a slider move taken back, a red-eye click
+// beside the photo. Each leaves the photo, its save point and the step waiting to be redone as
+// they were.
+TEST_F(FixView, WhatComesToNothingKeepsTheStepToRedo)
+{
+    view();
+    page->activateWindow();
+    ASSERT_TRUE(testwait::Active(page.get()));
+    page->preview()->setFocus();
+    CDibImage& image = *page->currentImage();
+    CImageDoc& document = *page->currentDocument();
+    click(res::IDC_FIX_NEGATIVE);
+    const std::vector<std::uint8_t> negative = pixelsOf(image);
+    click(res::IDC_FIX_UNDO);
+    const std::vector<std::uint8_t> before = pixelsOf(image);
+    ASSERT_NE(before, negative);
+    ASSERT_EQ(document.GetRedoName(), "Invert Image");
+    const bool modified = document.IsModified();
+    const std::size_t redoSteps = document.RedoList().size();
+
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        { "colour cast of a grey",
+            [this] {
+                click(res::IDC_FIX_COLOR_CAST);
+                clickPicture(kEyePoint + QPoint(12, 0));
+            } },
+        { "slider move taken back",
+            [this] {
+                type(res::IDC_BRIGHTNESS_SPIN, "40");
+                click(res::IDC_FIX_UNDO);
+            } },
+        { "red-eye click beside the photo",
+            [this] {
+                click(res::IDC_FIX_RED_EYE);
+                QTest::mouseClick(control(res::IDC_VIEW_REVERT), Qt::LeftButton);
+            } },
+    };
+    for (const auto& [name, road] : roads) {
+        road();
+        EXPECT_EQ(page->clickMode(), kClickNone) << name;
+        EXPECT_EQ(pixelsOf(image), before) << name;
+        EXPECT_EQ(document.IsModified(), modified) << name;
+        EXPECT_EQ(document.RedoList().size(), redoSteps) << name;
+        EXPECT_EQ(document.GetRedoName(), "Invert Image") << name;
+    }
+    page->preview()->setFocus();
+    QTest::keySequence(page->preview(), QKeySequence::Redo);
+    EXPECT_EQ(pixelsOf(image), negative);
 }
 
 // The temperature names the light the photo was taken in, and the correction works against

@@ -26,7 +26,7 @@
 #include "engine/ui/CMainFrame.h"
 #include "engine/ui/CurvesGraph.h"
 #include "engine/ui/EngineWindows.h"
-#include "engine/ui/ScreenPixel.h"
+#include "platform/ui/screenpixel.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
 #include "platform/ui/numedit.h"
@@ -1244,7 +1244,7 @@ TEST_F(AdjustmentDialogsTest, DarkRoomColourCastPickTakesTheScreensColourOutside
     const QPoint global = patch.mapToGlobal(QPoint(30, 30));
     ASSERT_FALSE(frame->frameGeometry().contains(global));
     platform::COLORREF onScreen = 0;
-    if (!ReadScreenPixel(global, &onScreen))
+    if (!platform::ReadScreenPixel(global, &onScreen))
         GTEST_SKIP() << "this display server does not let a program read the screen";
     ASSERT_EQ(onScreen, RGB(200, 120, 40));
 

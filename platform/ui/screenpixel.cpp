@@ -1,5 +1,5 @@
 // One pixel of the screen, read through the screen's own grab or the widget's rendering.
-#include "engine/ui/ScreenPixel.h"
+#include "platform/ui/screenpixel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace engine {
+namespace platform {
 
-bool ReadScreenPixel(QPoint global, platform::COLORREF* colour)
+bool ReadScreenPixel(QPoint global, COLORREF* colour)
 {
     QScreen* screen = QGuiApplication::screenAt(global);
     if (!screen || !colour)
@@ -20,11 +20,11 @@ bool ReadScreenPixel(QPoint global, platform::COLORREF* colour)
     if (shot.isNull() || shot.width() < 1 || shot.height() < 1)
         return false;
     const QRgb pixel = shot.pixel(0, 0);
-    *colour = platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    *colour = RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
     return true;
 }
 
-bool ReadShownPixel(QWidget* widget, QPoint global, platform::COLORREF* colour)
+bool ReadShownPixel(QWidget* widget, QPoint global, COLORREF* colour)
 {
     if (!colour)
         return false;
@@ -36,11 +36,11 @@ bool ReadShownPixel(QWidget* widget, QPoint global, platform::COLORREF* colour)
             if (shown.isNull())
                 return false;
             const QRgb pixel = shown.pixel(0, 0);
-            *colour = platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+            *colour = RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
             return true;
         }
     }
     return ReadScreenPixel(global, colour);
 }
 
-} // namespace engine
+} // namespace platform
