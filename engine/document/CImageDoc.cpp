@@ -358,7 +358,8 @@ void CImageDoc::OnFileChanged()
         // which the picture is still the file's; a pending dark-room move committed, after which
         // the picture holds work of the person's that the reload must not throw away.
         EndAdjustmentOf(*this);
-        if (!HasUnsavedWork(*this)) {
+        // Something that could not be ended still previews on the layers: they stay.
+        if (!HasUnsavedWork(*this) && !AdjustmentHoldsRecord()) {
             OnReload();
             return;
         }

@@ -85,6 +85,22 @@ bool LeavesTheAdjustmentInProgress(unsigned id)
     return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
 
+// A command runs with every dialog it opens: while one is open (holding pointers to the layers,
+// previewing), the command is an adjustment in progress, and a road that ends adjustments answers
+// those dialogs as their Cancel. Which picture a dialog holds is not known here, so the road of
+// any picture ends it. The command's code after its dialog runs only once the road is done, so a
+// dialog that previews on the layers takes the preview back in its own Cancel (Backlighting's).
+void runHoldingItsDialogs(CCmdTarget& target, unsigned id)
+{
+    const ModalWindows windows = GetModalWindows();
+    const int below = windows.open ? windows.open() : 0;
+    const DialogAdjustment open(nullptr, [below] {
+        const ModalWindows now = GetModalWindows();
+        return now.cancelAbove && now.cancelAbove(below);
+    });
+    target.OnCommand(id);
+}
+
 } // namespace
 
 bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
@@ -109,7 +125,7 @@ bool RouteCommand(std::span<CCmdTarget* const> chain, unsigned id)
             if (!ui.enabled)
                 return false;
         }
-        target->OnCommand(id);
+        runHoldingItsDialogs(*target, id);
         return true;
     }
     return false;

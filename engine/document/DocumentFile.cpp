@@ -405,6 +405,8 @@ bool CImageDoc::ReloadDocument(const std::string& filePath)
     // An adjustment previewing on the picture ends before its layers go (a dialog as its Cancel,
     // a pending move as a step of its own), so that nothing reads or puts back freed images.
     EndAdjustmentOf(*this);
+    if (AdjustmentHoldsRecord())
+        return false;
     // The history window lets go of the old steps before they are freed.
     ClearHistory();
     DeleteContents();
@@ -505,6 +507,9 @@ bool CImageDoc::AutoSave()
     // What it writes is confirmed work: an adjustment dialog's preview is none (the dialog
     // ends as its Cancel), a pending dark-room move is (committed as its own step).
     EndAdjustmentOf(*this);
+    // A preview that could not be ended is no confirmed work: the next turn writes the picture.
+    if (AdjustmentHoldsRecord())
+        return false;
     const std::string target = AutoSavePath();
     try {
         if (!platform::WriteFileReplacing(target, DocumentFileBytes()))

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSessionManager>
@@ -51,6 +52,41 @@ void ShowWaitCursor(bool waiting)
 CDockChildWnd* FrameOf(CImageDoc& document)
 {
     return static_cast<CDockChildWnd*>(document.frame);
+}
+
+// The modal windows open now, one over another.
+int openModalWindows()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 0;
+    int open = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isModal())
+            ++open;
+    return open;
+}
+
+// The modal windows above the count answered as their Cancel, the newest first: each one's loop
+// returns once the road that cancelled them is done.
+bool cancelModalWindowsAbove(int count)
+{
+    bool cancelled = false;
+    for (int open = openModalWindows(); open > count;) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        cancelled = true;
+        // A window that refuses to close stays, and so do those under it.
+        const int now = openModalWindows();
+        if (now >= open)
+            break;
+        open = now;
+    }
+    return cancelled;
 }
 } // namespace
 
@@ -221,6 +257,7 @@ bool StartEngineWithWindows(bool applicationComplete)
             platform::AnswerHelpKeyInEveryWindow(
                 "engine::", [] { platform::ShowHelpFile(GetHelpFilePath()); }, false);
         gPreviousWaitCursor = platform::SetWaitCursorHandler(ShowWaitCursor);
+        SetModalWindows({ openModalWindows, cancelModalWindowsAbove });
         // The manager is lent for the call only: the answer must come before it returns.
         if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             QObject::connect(application, &QGuiApplication::commitDataRequest, gWindows.get(),
@@ -297,8 +334,10 @@ void QtEngineWindowHost::OnCommitDataRequest(QSessionManager& manager)
 
 void StopEngineWithWindows()
 {
-    if (gWindows)
+    if (gWindows) {
         platform::SetWaitCursorHandler(std::exchange(gPreviousWaitCursor, {}));
+        SetModalWindows({});
+    }
     StopEngine();
     gWindows.reset();
     // The link pages' address history goes with the engine; a later run reads it again.

@@ -95,6 +95,12 @@ void CBacklightingDlg::accept()
     QDialog::accept();
 }
 
+void CBacklightingDlg::reject()
+{
+    adjustment_.Cancel();
+    QDialog::reject();
+}
+
 namespace {
 
 bool runBacklighting(BacklightingAdjustment& adjustment)

@@ -32,6 +32,9 @@ public:
     platform::CPercentageCtrl* amountBar = nullptr;
 
     void accept() override;
+    // Cancel puts the layer back at once, whoever cancels: a road that ends the dialog (the file
+    // read again, the session's end) acts on the picture before the command's code runs again.
+    void reject() override;
 
 private:
     // The bar shows the amount; the adjustment previews it.

@@ -154,6 +154,9 @@ CLightingDlg::CLightingDlg(QWidget* parent, CImageDoc& document, CDibImage& imag
         recompute();
         frame_->update();
     });
+    // Closed, however it closed, the dialog reads the image no more: a road that ended it may
+    // free the layers before the dialog's window is gone.
+    connect(this, &QDialog::finished, &timer_, &QTimer::stop);
 }
 
 CLightingDlg::~CLightingDlg()

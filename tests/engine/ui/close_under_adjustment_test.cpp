@@ -18,20 +18,29 @@
 #include "platform/msgbox.h"
 #include "tests/engine/ui/adjustments_in_progress.h"
 #include "tests/engine/ui/close_roads.h"
+#include "tests/engine/ui/command_effects.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -313,6 +322,244 @@ TEST_F(UnderAdjustment, AutoSaveUnderAnOpenDialogWritesNoPreview)
     EXPECT_EQ(pixelsOf(*doc->GetActiveImage()), confirmed);
     fs::remove(target);
 }
+
+// The roads that end an adjustment from outside its dialog, while the dialog is open.
+enum class EndingRoad { Reload, AutoSave, SessionEndYes, SessionEndNo };
+
+const char* nameOf(EndingRoad road)
+{
+    switch (road) {
+    case EndingRoad::Reload:
+        return "Reload";
+    case EndingRoad::AutoSave:
+        return "AutoSave";
+    case EndingRoad::SessionEndYes:
+        return "SessionEndYes";
+    case EndingRoad::SessionEndNo:
+        break;
+    }
+    return "SessionEndNo";
+}
+
+// Every command of the menu bar that opens a dialog on a picture, each in turn: while its dialog is
+// open, one road that ends adjustments comes (the picture's file written anew by another program
+// with Auto Reload on, the auto-save timer, the session's end answered Yes or No), then every
+// dialog still shown is answered OK as a person would. The dialog ends as its Cancel: whatever the
+// road writes or reads is the picture's confirmed work, nothing is left holding the picture, and
+// the later OK changes nothing. A read of a freed layer or the loud check stops the walk.
+class EveryDialog : public UnderAdjustment, public ::testing::WithParamInterface<EndingRoad> {
+protected:
+    // Runs the command; at its first dialog (modal, or modeless once the command returned) the
+    // road acts, then what is still shown is answered OK. False when no dialog came; *modeless
+    // tells whether that dialog was.
+    bool runWithTheRoadInside(const std::function<void()>& send, const std::function<void()>& act, bool* modeless)
+    {
+        QSet<QWidget*> before;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                before.insert(window);
+        const auto fresh = [&before] {
+            std::vector<QDialog*> found;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && !before.contains(window))
+                    found.push_back(dialog);
+            return found;
+        };
+        bool acted = false;
+        std::map<QDialog*, int> pressed;
+        const auto step = [&] {
+            const std::vector<QDialog*> shown = fresh();
+            if (shown.empty())
+                return;
+            if (!acted) {
+                acted = true;
+                *modeless = !shown.front()->isModal();
+                act();
+                return;
+            }
+            for (QDialog* dialog : shown) {
+                const bool elsewhere = qobject_cast<QFileDialog*>(dialog) || dialog->inherits("QPrintDialog")
+                    || dialog->inherits("QPageSetupDialog") || dialog->inherits("QPrintPreviewDialog");
+                if (elsewhere || ++pressed[dialog] > 3)
+                    dialog->reject();
+                else if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1")))
+                    ok->click();
+                else
+                    dialog->accept();
+            }
+        };
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, step);
+        poll.start();
+        send();
+        for (int settle = 0; settle < 3; ++settle) {
+            QApplication::processEvents();
+            step();
+        }
+        poll.stop();
+        for (QDialog* dialog : fresh())
+            dialog->reject();
+        QApplication::processEvents();
+        return acted;
+    }
+
+    // Runs events until the condition holds or a few seconds passed: what a road may rightly not do
+    // (read a file whose picture holds work) must not hold the walk up.
+    static bool within(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired())
+            QTest::qWait(10);
+        return done();
+    }
+    // Another program writes the picture's file anew: the same size, all blue.
+    static void writeBlue(const fs::path& path, int width, int height)
+    {
+        QImage blue(width, height, QImage::Format_RGB888);
+        blue.fill(QColor(0, 0, 255));
+        const fs::path temp = path.string() + ".new.bmp";
+        ASSERT_TRUE(blue.save(QString::fromStdString(temp.string()), "BMP"));
+        fs::rename(temp, path);
+    }
+};
+
+TEST_P(EveryDialog, EndsAsItsCancelAndWhatTheRoadWritesOrReadsIsConfirmedWork)
+{
+    const EndingRoad road = GetParam();
+    GetEngineSettings().autoReload = road == EndingRoad::Reload ? 1 : 0;
+    CImageDoc* first = Open("walk.bmp");
+    ASSERT_NE(first, nullptr);
+    const std::vector<unsigned> commands = enginetest::MenuBarCommands(*frame);
+    first->SetModifiedFlag(false);
+    TheEngineApp()->CloseDocument(first);
+    const fs::path path = folder / "walk.bmp";
+    const Pixels original = filePixels(fs::path(TESS_TEST_DATA) / "imagefiles/bmp24.bmp");
+
+    int dialogs = 0;
+    std::vector<std::string> faults;
+    for (const unsigned id : commands) {
+        // Exit and the frame's Close end the program, not a picture.
+        if (id == 41028 || id == 57665)
+            continue;
+        CImageDoc* doc = Open("walk.bmp");
+        if (!doc)
+            break;
+        // A change of the person's own, so that the session's end asks; the reload needs a picture
+        // that reads unchanged.
+        if (road != EndingRoad::Reload)
+            Invert(doc);
+        const Pixels confirmed = pixelsOf(*doc->GetActiveImage());
+        const int width = doc->GetActiveImage()->width, height = doc->GetActiveImage()->height;
+        CCmdUI ui;
+        std::string name;
+        const std::function<void()> send = enginetest::PersonsRoad(*frame, id, &name);
+        if (!send || !frame->RouteUpdate(id, ui) || !ui.enabled) {
+            doc->SetModifiedFlag(false);
+            TheEngineApp()->CloseDocument(doc);
+            continue;
+        }
+        std::string fault;
+        const std::string autoSaved = doc->AutoSavePath();
+        fs::remove(autoSaved);
+        platform::SetMessageBoxHandler([road](const std::string& text, const std::string&, unsigned flags) {
+            if (text == "The file is modified.  Do you want to save it first?")
+                return road == EndingRoad::SessionEndYes ? platform::IDYES : platform::IDNO;
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+        Pixels written;
+        bool reloaded = false, modeless = false;
+        const bool asked = runWithTheRoadInside(send, [&] {
+            switch (road) {
+            case EndingRoad::Reload:
+                writeBlue(path, width, height);
+                reloaded = within([&] {
+                    CImageDoc* open = TheEngineApp()->FindOpenDocument(path.string());
+                    if (!open || !open->GetActiveImage())
+                        return true;
+                    platform::COLORREF c = 0;
+                    open->GetActiveImage()->GetPixelRGB(0, 0, &c);
+                    return c == platform::RGB(0, 0, 255) || frame->Flashing();
+                });
+                break;
+            case EndingRoad::AutoSave: {
+                GetEngineSettings().autoSave = 1;
+                CImageObjectView::AutoSaveSettingsChanged();
+                // A view mode without the editing view (Save for Web's) has no auto-save turn.
+                CImageObjectView* view = static_cast<CDockChildWnd*>(doc->frame)->view();
+                if (!view) {
+                    written = confirmed;
+                    break;
+                }
+                const_cast<QTimer&>(view->autoSaveTimer()).start(1);
+                if (within([&] { return fs::exists(autoSaved); })) {
+                    CImageDoc saved;
+                    saved.fileType = kFileTypeOwn;
+                    if (saved.OnOpenDocument(autoSaved) && saved.GetActiveImage())
+                        written = pixelsOf(*saved.GetActiveImage());
+                }
+                GetEngineSettings().autoSave = 0;
+                CImageObjectView::AutoSaveSettingsChanged();
+                break;
+            }
+            case EndingRoad::SessionEndYes:
+            case EndingRoad::SessionEndNo:
+                AnswerSessionEnd({ [] { return true; }, [] {}, [] {} });
+                written = filePixels(path);
+                break;
+            }
+        }, &modeless);
+        platform::SetMessageBoxHandler([](const std::string&, const std::string&, unsigned flags) {
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+        // Save for Web names the picture after its export: the document is looked for itself.
+        CImageDoc* open = nullptr;
+        for (const auto& each : TheEngineApp()->docTemplate()->documents())
+            if (each.get() == doc)
+                open = doc;
+        if (asked) {
+            ++dialogs;
+            std::cout << "[ dialog ] " << name << (modeless ? " (modeless)" : "") << std::endl;
+            if (!open)
+                fault = "the picture closed";
+            else if (open->AdjustmentHoldsRecord())
+                fault = "the picture is still held";
+            else if (road == EndingRoad::Reload) {
+                if (!reloaded)
+                    fault = "the file was not read again, nor the frame told";
+                // Outside the edit mode the watched file is that mode's export (Save for Web).
+                else if (open->viewMode == kViewEdit && !open->IsModified() && pixelsOf(*open->GetActiveImage()) != Pixels(confirmed.size(), platform::RGB(0, 0, 255)))
+                    fault = "the picture reads unchanged but is not the file's new one";
+            } else {
+                if (road == EndingRoad::SessionEndNo ? written != original : written != confirmed)
+                    fault = "the file holds unconfirmed work";
+                // A modeless dialog that previews nothing (Frame) stays open beside the picture:
+                // its OK is a change of its own.
+                else if (!modeless && pixelsOf(*open->GetActiveImage()) != confirmed)
+                    fault = "the dialog's OK changed the picture after the road ended it";
+            }
+        }
+        if (!fault.empty())
+            faults.push_back(name + ": " + fault);
+        fs::remove(autoSaved);
+        while (!TheEngineApp()->docTemplate()->documents().empty()) {
+            CImageDoc* each = TheEngineApp()->docTemplate()->documents().front().get();
+            each->SetModifiedFlag(false);
+            TheEngineApp()->CloseDocument(each);
+        }
+        QApplication::processEvents();
+        if (!frame->isVisible())
+            enginetest::ShowFrame(frame);
+    }
+    GetEngineSettings().autoReload = 0;
+    std::cout << "[ walked ] " << nameOf(road) << ": " << dialogs << " commands opened a dialog" << std::endl;
+    EXPECT_GE(dialogs, 40);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << ::testing::PrintToString(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EveryDialog,
+    ::testing::Values(EndingRoad::Reload, EndingRoad::AutoSave, EndingRoad::SessionEndYes, EndingRoad::SessionEndNo),
+    [](const ::testing::TestParamInfo<EndingRoad>& info) { return std::string(nameOf(info.param)); });
 
 } // namespace
 } // namespace engine

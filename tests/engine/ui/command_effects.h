@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -153,6 +154,25 @@ inline std::function<void()> PersonsRoad(engine::CMainFrame& frame, unsigned id,
             }
     *name = "no road";
     return {};
+}
+
+// Every command of the frame's menu bar, once each, in the order of its menus.
+inline std::vector<unsigned> MenuBarCommands(engine::CMainFrame& frame)
+{
+    std::vector<unsigned> ids;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu())
+                walk(sub);
+            else if (const unsigned id = action->data().toUInt();
+                     id != 0 && !action->isSeparator() && std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+    };
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->menu())
+            walk(top->menu());
+    return ids;
 }
 
 // One command or key that may be sent, and the command it reaches.

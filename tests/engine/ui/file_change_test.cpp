@@ -12,6 +12,7 @@
 #include "engine/ui/CNGenericToolBar.h"
 #include "engine/ui/FrameFileRoads.h"
 #include "tests/engine/ui/adjustments_in_progress.h"
+#include "tests/engine/ui/command_effects.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -242,6 +244,49 @@ TEST_F(FileChange, AutomaticReloadInTheOptimizeViewKeepsTheImagesUnsavedEdits)
     EXPECT_EQ(layerPixel(), edited);
     EXPECT_TRUE(doc->ImageUnsavedOutsideEditMode());
 }
+
+// A modal dialog that holds the picture while open, opened through its command on the menu bar:
+// Lighting keeps the layer's image for its preview and lights it on OK; Backlighting and Fill Flash
+// preview a typed amount on the layer. Another program writes the file anew with Auto Reload on,
+// and the person then presses the dialog's OK if it is still there. The dialog ends as its Cancel
+// when the file comes in: the picture is the file's new one and reads unchanged, and nothing reads
+// the freed layers afterwards.
+class ReloadUnderAModalDialog : public FileChange, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(ReloadUnderAModalDialog, TheDialogEndsAsItsCancelAndNothingReadsTheFreedLayers)
+{
+    GetEngineSettings().autoReload = 1;
+    enginetest::ShowAndFocus(frame, doc);
+    std::string name;
+    const std::function<void()> road = enginetest::PersonsRoad(*frame, GetParam(), &name);
+    ASSERT_TRUE(road) << name;
+    bool opened = false;
+    testwait::WhenModal([&](QWidget& modal) {
+        opened = true;
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(&modal);
+        if (auto* amount = modal.findChild<QLineEdit*>(QStringLiteral("1306"))) {
+            amount->selectAll();
+            QTest::keyClicks(amount, "60");
+        }
+        paint("blue");
+        EXPECT_TRUE(waitFor([&] { return pixel() == platform::RGB(0, 0, 255); })) << "the file was not read again";
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog stays open over the new layers";
+        if (dialog && dialog->isVisible())
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    road();
+    ASSERT_TRUE(opened) << name;
+    QApplication::processEvents();
+    EXPECT_EQ(pixel(), platform::RGB(0, 0, 255));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->AdjustmentHoldsRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ReloadUnderAModalDialog,
+    ::testing::Values(8833u /* Lighting */, 8831u /* Backlighting */, 8832u /* Fill Flash */),
+    [](const ::testing::TestParamInfo<unsigned>& info) {
+        return info.param == 8833u ? "Lighting" : info.param == 8831u ? "Backlighting" : "FillFlash";
+    });
 
 } // namespace
 } // namespace engine
