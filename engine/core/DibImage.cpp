@@ -1030,11 +1030,13 @@ template <typename Op> int changePalette(CDibImage& image, HPALETTE newPalette, 
 {
     if (!image.dib || !newPalette)
         return 0;
-    bool recorded = image.PushUndo(res::IDS_CHANGE_PALETTE, true, RECT {}) != 0;
+    // The change works in place and can fail half way, so its step is kept whatever the undo
+    // settings; a failure takes back that step alone.
+    OwnWorkHold work(image.document);
+    image.PushUndo(res::IDS_CHANGE_PALETTE, true, RECT {});
     HGLOBAL result = op(image.dib, newPalette);
     if (!result) {
-        if (recorded)
-            image.CancelUndo();
+        work.TakeBack();
         return 0;
     }
     image.ReplaceDibHandle(result);

@@ -660,11 +660,8 @@ int CDibImage::UnsharpMask(double radius, double sigma, double amount, double th
         return 0;
     char text[128];
     std::snprintf(text, sizeof text, "%.2fx%.2f", amount, threshold);
-    if (!CombineWith(text, 21, blurred.get(), progress)) {
-        CancelUndo();
-        return 0;
-    }
-    return 1;
+    // A refused combination has changed no pixel and kept no step: there is nothing to take back.
+    return CombineWith(text, 21, blurred.get(), progress) ? 1 : 0;
 }
 
 int CDibImage::CharcoalPaint(int size, Progress progress)

@@ -55,6 +55,20 @@ bool UndoStepsKept(const CImageDoc* doc)
     return doc && gDocumentServices && gDocumentServices->KeepsUndoSteps(doc);
 }
 
+OwnWorkHold::OwnWorkHold(CImageDoc* doc)
+{
+    if (doc && gDocumentServices) {
+        services_ = gDocumentServices;
+        hold_ = services_->HoldOwnWork(doc);
+    }
+}
+
+void OwnWorkHold::end(bool keep)
+{
+    if (hold_)
+        services_->EndOwnWork(std::exchange(hold_, nullptr), keep);
+}
+
 PixelEngineHooks& GetPixelEngineHooks()
 {
     static PixelEngineHooks hooks;

@@ -130,6 +130,15 @@ public:
         (void)doc, (void)name, (void)opacity, (void)width, (void)height, (void)values;
         return false;
     }
+    // A road that may have to take its own work back holds the document while it works (its
+    // steps kept whatever the undo level limit, the redo list aside); the hold ends keeping
+    // the work or taking back exactly that work. Null: the document holds nothing.
+    virtual void* HoldOwnWork(CImageDoc* doc)
+    {
+        (void)doc;
+        return nullptr;
+    }
+    virtual void EndOwnWork(void* hold, bool keep) { (void)hold, (void)keep; }
 };
 // Installs the document subsystem's services (null removes them); returns the previous ones.
 DocumentServices* SetDocumentServices(DocumentServices* services);
@@ -141,6 +150,22 @@ bool RecordUndoStep(CImageDoc* doc, unsigned descriptionId, void* data, int plai
 
 // True when the document would keep an undo step recorded now.
 bool UndoStepsKept(const CImageDoc* doc);
+
+// The document's hold on a road's own work through the installed services; kept unless
+// TakeBack is called.
+class OwnWorkHold {
+public:
+    explicit OwnWorkHold(CImageDoc* doc);
+    ~OwnWorkHold() { end(true); }
+    OwnWorkHold(const OwnWorkHold&) = delete;
+    OwnWorkHold& operator=(const OwnWorkHold&) = delete;
+    void TakeBack() { end(false); }
+
+private:
+    void end(bool keep);
+    DocumentServices* services_ = nullptr;
+    void* hold_ = nullptr;
+};
 
 // Pixel engine caches tied to an image.
 struct PixelEngineHooks {

@@ -739,6 +739,31 @@ public:
     int undoStepCount() const { return stepCount_; }
     int changeCount() const { return changeCount_; }
 
+    // A road that may have to take back its own work (a dialog's Cancel, a command that can
+    // fail) holds the document while it works: its steps are kept whatever the undo level
+    // limit, and the redo list waits aside, so that taking the work back leaves the pixels,
+    // the layers, the changed state and what can be redone exactly as they were. Kept, the
+    // work's steps meet the level limit, and the redo list goes only if something changed.
+    // Neither kept nor taken back, the work is kept.
+    class OwnWork {
+    public:
+        explicit OwnWork(CImageDoc& document);
+        ~OwnWork();
+        OwnWork(const OwnWork&) = delete;
+        OwnWork& operator=(const OwnWork&) = delete;
+        void Keep();
+        void TakeBack(bool refresh = true);
+
+    private:
+        CImageDoc* document_;
+        std::size_t records_;
+        int steps_;
+        int groupDepth_;
+        int changes_;
+        bool savePointLost_;
+        std::vector<std::unique_ptr<UndoRecord>> redo_;
+    };
+
     // Off while the document is being opened or built: steps are then refused.
     bool recording = true;
     // A road that holds recording off so that its later changes join a step it has kept names
@@ -934,6 +959,12 @@ private:
     int changeCount_ = 0;
     // Set while an undo or a redo runs its steps: what they record is not a new change.
     bool replaying_ = false;
+    // How many roads hold their own work (OwnWork) now.
+    int ownWorkHolds_ = 0;
+    // Whether steps made now are kept: the level limit allows them, or a road holds its work.
+    bool stepsKept() const;
+    // Frees the oldest steps the level limit no longer allows.
+    void trimToLevelLimit();
 };
 
 // The path as a title of at most `limit` characters: whole when it fits, else the root's first

@@ -91,6 +91,7 @@ void turnCanvas(CImageDoc& document, CanvasTurn turn)
                                                      : res::IDS_ROTATE_FAILED;
     const int oldW = document.canvasWidth, oldH = document.canvasHeight;
     bool failed = false;
+    CImageDoc::OwnWork work(document);
     {
         UndoGroupScope group(document, undoText);
         const platform::WaitCursor wait;
@@ -160,7 +161,7 @@ void turnCanvas(CImageDoc& document, CanvasTurn turn)
     }
     if (failed) {
         // Everything the command did is one group: taking it back leaves the document whole.
-        document.UndoSteps(false, false, nullptr);
+        work.TakeBack(false);
         platform::MessageBox(LoadResCString(failure));
     }
     document.UpdateAllViews(kHintRedrawImageView, nullptr);
@@ -407,6 +408,7 @@ void CImageDoc::OnTrim(int sides, int corner, int fuzziness)
         return;
     RECT kept {};
     bool trimmed = false;
+    OwnWork work(*this);
     {
         UndoGroupScope group(*this, res::IDS_UNDO_TRIM);
         AddCanvasSizeUndo();
@@ -430,7 +432,8 @@ void CImageDoc::OnTrim(int sides, int corner, int fuzziness)
         }
     }
     if (!trimmed) {
-        UndoSteps(false, false, nullptr);
+        // Nothing was trimmed: the picture reads as it did, and what could be redone still can.
+        work.TakeBack(false);
         platform::MessageBox(LoadResCString(res::IDS_TRIM_FAILED));
     }
 }

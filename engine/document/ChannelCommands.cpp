@@ -59,36 +59,44 @@ void makeColourTransparent(CImageDoc& doc, TransparentSource source)
     wait.emplace();
     int left = 0, top = 0, right = 0, bottom = 0;
     image->GetSelectionBounds(&doc, &left, &top, &right, &bottom);
+    // A failure takes back the command's own steps, whatever the undo settings.
+    CImageDoc::OwnWork work(doc);
     if (doc.NothingSelected()) {
-        // The export's matte and transparency change with the pixels: one step takes back both.
-        UndoGroupScope group(doc, kCreateMaskText);
-        // A document that keeps no steps has none to take: the change is made all the same.
-        if (!image->PushUndo(kCreateMaskText, true, RECT {}) && doc.KeepsUndoSteps())
+        bool recorded = false;
+        {
+            // The export's matte and transparency change with the pixels: one step takes back
+            // both.
+            UndoGroupScope group(doc, kCreateMaskText);
+            recorded = image->PushUndo(kCreateMaskText, true, RECT {}) != 0;
+            if (recorded) {
+                doc.optimize->PushUndoSnapshot(kCreateMaskText);
+                image->MakeColorTransparent(0, colour, tolerance);
+                doc.optimize->matteColor = static_cast<std::int32_t>(colour);
+                doc.optimize->transparency = 1;
+            }
+        }
+        if (!recorded) {
+            // No copy to undo with: the picture is left as it is.
+            work.TakeBack();
             return;
-        doc.optimize->PushUndoSnapshot(kCreateMaskText);
-        image->MakeColorTransparent(0, colour, tolerance);
-        doc.optimize->matteColor = static_cast<std::int32_t>(colour);
-        doc.optimize->transparency = 1;
+        }
     } else {
         // Both sides need an alpha plane, or the transparency would not reach the layer. A new
         // plane is part of the change, so the step then keeps the whole image.
         unsigned blendText = kCreateMaskText;
         if (!image->alpha) {
-            const bool kept = image->PushUndo(kCreateMaskText, true, RECT {}) != 0;
-            if (!kept && doc.KeepsUndoSteps())
+            if (!image->PushUndo(kCreateMaskText, true, RECT {}))
                 return;
             blendText = 0;
             if (!image->CreateAlpha(255)) {
-                if (kept)
-                    doc.UndoSteps(true, false, nullptr);
+                work.TakeBack();
                 return;
             }
         }
         CDibImage copy;
         const RECT box { left, top, right, bottom };
         if (!image->CopyRect(copy, &box, false)) {
-            if (!blendText)
-                doc.UndoSteps(true, false, nullptr);
+            work.TakeBack();
             wait.reset();
             platform::MessageBox(LoadResCString(res::IDS_SELECTED_IMAGE_FAILED));
             return;

@@ -215,7 +215,7 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
     const bool selected = !NothingSelected();
     std::unique_ptr<CDibImage> copy;
     CDibImage* working = active;
-    bool recorded = false;
+    OwnWork work(*this);
     if (selected) {
         copy = std::make_unique<CDibImage>();
         const RECT box { left, top, right, bottom };
@@ -225,7 +225,7 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
         }
         working = copy.get();
     } else
-        recorded = active->PushUndo(run.wholeText, true, RECT {}) != 0;
+        active->PushUndo(run.wholeText, true, RECT {});
 
     // A colour channel left out of editing in the channels window keeps its bytes: the filter
     // runs on the whole image, and those bytes are then put back as they were.
@@ -245,8 +245,7 @@ bool CImageDoc::RunFilterFrame(const FilterRun& run)
     }
     if (!filtered) {
         // The step is dropped, not kept for redo: redoing it would bring the failed pixels back.
-        if (recorded)
-            UndoSteps(true, false, nullptr);
+        work.TakeBack();
         showFailure(run.failureMessage);
         return false;
     }

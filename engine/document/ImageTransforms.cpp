@@ -50,6 +50,7 @@ void turnActiveImage(CImageDoc& document, ImageTurn turn)
         : turn == ImageTurn::Mirror                  ? res::IDS_UNDO_MIRROR
                                                      : res::IDS_UNDO_ROTATE;
     unsigned failure = 0;
+    CImageDoc::OwnWork work(document);
     {
         UndoGroupScope group(document, undoText);
         const platform::WaitCursor wait;
@@ -106,7 +107,7 @@ void turnActiveImage(CImageDoc& document, ImageTurn turn)
     }
     if (failure) {
         // The group holds everything the command did; taking it back leaves the image whole.
-        document.UndoSteps(false, false, nullptr);
+        work.TakeBack(false);
         platform::MessageBox(LoadResCString(failure));
     }
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -40,6 +41,9 @@ struct SelectionDrag {
     RECT outline {}; // drawn
     RECT snapOutline {}; // the moved outline the snapping works with
     DrawCore* core = nullptr;
+    // The drag's own steps, so that a right-button release takes back exactly the drag, whatever
+    // the undo settings.
+    std::unique_ptr<CImageDoc::OwnWork> work;
 };
 SelectionDrag g_drag;
 
@@ -344,6 +348,7 @@ void dragRelease(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     CImageDoc* doc = d.document;
     d.document = nullptr;
     d.tool = nullptr;
+    const std::unique_ptr<CImageDoc::OwnWork> work = std::move(d.work);
     if (!doc)
         return;
 
@@ -374,8 +379,8 @@ void dragRelease(ToolRecord* tool, ToolEvent* event, CImageObjectView* view)
     } else if (!moved && d.kind == kDragFloating && floating && floating->base)
         floating->Glue();
     doc->EndUndoGroup(res::IDS_UNDO_LAYER_MOVE);
-    if ((event->state & (kToolEventRightButton | kToolEventMiddleButton)) && doc->KeepsUndoSteps())
-        doc->UndoSteps(true, false, nullptr);
+    if (work && (event->state & (kToolEventRightButton | kToolEventMiddleButton)))
+        work->TakeBack();
 
     MoveToolShowOutline(tool, view);
     viewServices().RedrawImage(view);
@@ -394,6 +399,7 @@ void abandonDrag(ToolRecord* tool)
     }
     if (d.document)
         d.document->EndUndoGroup(res::IDS_UNDO_LAYER_MOVE);
+    d.work.reset();
     d = SelectionDrag {};
 }
 
@@ -693,6 +699,7 @@ void SelectionDragStart(ToolRecord* tool, CImageObjectView* view, ToolEvent* eve
     d = SelectionDrag {};
     d.tool = tool;
     d.document = doc;
+    d.work = std::make_unique<CImageDoc::OwnWork>(*doc);
     doc->BeginUndoGroup(res::IDS_UNDO_LAYER_MOVE);
     if (kind == kDragLiftSelection && doc->floatingLayer)
         kind = kDragFloating;

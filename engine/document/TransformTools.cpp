@@ -360,6 +360,7 @@ void TransformToolCommit(ToolRecord* tool, CImageObjectView* view)
     core->cutBuffer = nullptr;
     bool placed = false;
     if (result) {
+        CImageDoc::OwnWork work(*document);
         document->BeginUndoGroup(res::IDS_UNDO_TRANSFORM);
         document->AddUndo(res::IDS_UNDO_TRANSFORM, nullptr, 0, kUndoKindTransformMark, 0, 1, nullptr, nullptr);
         core->cutBuffer = TransformCut(document, drawable, &newLayer);
@@ -373,7 +374,7 @@ void TransformToolCommit(ToolRecord* tool, CImageObjectView* view)
         // Placing can still fail for want of memory: the cut goes back at once, never onto the
         // redo list.
         if (!placed)
-            document->UndoSteps(true, false, nullptr);
+            work.TakeBack();
     } else {
         core->step(tool, view, kTransformStepInit);
         TransformToolRecalc(tool, view);

@@ -114,8 +114,11 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
     bool limited = settings.undoMode != 0;
     // A new change leaves what was undone behind: redone over it, a step would put back pixels,
     // layers or sizes the change has replaced, or read an image the level limit freed since.
+    // A group's opening or closing mark changes nothing, so what can be redone stays until a
+    // step inside it does.
     const bool keeps = KeepsUndoSteps();
-    if ((keeps || change) && !replaying_)
+    const bool mark = !plain && (kind == kUndoGroupOpen || kind == kUndoGroupClose);
+    if ((change || (keeps && !mark)) && !replaying_)
         dropRedoSteps();
     if (!keeps) {
         if (free)
@@ -146,7 +149,8 @@ UndoRecord* CImageDoc::AddUndoRecord(const std::string& description, void* data,
         --groupDepth_;
     else if (groupDepth_ <= 0)
         ++stepCount_;
-    if (limited && groupDepth_ <= 0 && stepCount_ > 0 && stepCount_ > settings.undoLevels)
+    // A road holding its own work keeps every step until it ends (OwnWork::Keep trims then).
+    if (limited && !ownWorkHolds_ && groupDepth_ <= 0 && stepCount_ > 0 && stepCount_ > settings.undoLevels)
         dropOldestStep();
     UndoRecord* kept = record.get();
     undo_.push_back(std::move(record));
@@ -285,7 +289,82 @@ void CImageDoc::ReleaseRecordOfAdjustment()
 
 bool CImageDoc::KeepsUndoSteps() const
 {
-    return recording && levelLimitKeepsSteps();
+    return recording && stepsKept();
+}
+
+bool CImageDoc::stepsKept() const
+{
+    return ownWorkHolds_ > 0 || levelLimitKeepsSteps();
+}
+
+void CImageDoc::trimToLevelLimit()
+{
+    const EngineSettings& settings = GetEngineSettings();
+    if (settings.undoMode == 0 || groupDepth_ > 0)
+        return;
+    bool dropped = false;
+    while (stepCount_ > 0 && stepCount_ > settings.undoLevels && !undo_.empty()) {
+        dropOldestStep();
+        dropped = true;
+    }
+    if (dropped)
+        tellHistoryWindow(this, 0);
+}
+
+CImageDoc::OwnWork::OwnWork(CImageDoc& document)
+    : document_(&document)
+    , records_(document.undo_.size())
+    , steps_(document.stepCount_)
+    , groupDepth_(document.groupDepth_)
+    , changes_(document.changeCount_)
+    , savePointLost_(document.savePointLost_)
+    , redo_(std::move(document.redo_))
+{
+    document.redo_.clear();
+    ++document.ownWorkHolds_;
+}
+
+CImageDoc::OwnWork::~OwnWork()
+{
+    Keep();
+}
+
+void CImageDoc::OwnWork::Keep()
+{
+    CImageDoc* doc = std::exchange(document_, nullptr);
+    if (!doc)
+        return;
+    --doc->ownWorkHolds_;
+    bool changed = doc->changeCount_ != changes_ || doc->savePointLost_ != savePointLost_;
+    for (std::size_t i = records_; i < doc->undo_.size() && !changed; ++i)
+        changed = doc->undo_[i]->serial != 0;
+    // What was undone before the work can still be redone on the picture it gave back, unless
+    // the work changed that picture.
+    if (!changed && doc->redo_.empty())
+        doc->redo_ = std::move(redo_);
+    for (auto it = redo_.rbegin(); it != redo_.rend(); ++it)
+        freeRecord(**it, 1);
+    redo_.clear();
+    if (!doc->ownWorkHolds_)
+        doc->trimToLevelLimit();
+}
+
+void CImageDoc::OwnWork::TakeBack(bool refresh)
+{
+    CImageDoc* doc = std::exchange(document_, nullptr);
+    if (!doc)
+        return;
+    // Only the work's own records: an older step of the person's is never reached.
+    while (doc->undo_.size() > records_)
+        doc->UndoSteps(refresh, false, doc->undo_[records_].get());
+    doc->dropRedoSteps();
+    doc->redo_ = std::move(redo_);
+    redo_.clear();
+    doc->stepCount_ = steps_;
+    doc->groupDepth_ = groupDepth_;
+    doc->changeCount_ = changes_;
+    doc->savePointLost_ = savePointLost_;
+    --doc->ownWorkHolds_;
 }
 
 int CImageDoc::RaiseChangeCount()
@@ -303,7 +382,7 @@ bool CImageDoc::joinsKeptStep() const
 {
     // Refused because recording is held off for it, while the level limit keeps steps, and
     // joined to a step that is still there to take it back.
-    if (recording || !joinedStep_ || !levelLimitKeepsSteps())
+    if (recording || !joinedStep_ || !stepsKept())
         return false;
     const bool kept = std::any_of(
         undo_.begin(), undo_.end(), [this](const std::unique_ptr<UndoRecord>& r) { return r->serial == joinedStep_; });
@@ -447,6 +526,13 @@ public:
     }
     int HorizontalResolution(const CImageDoc* doc) override { return doc->resolutionX; }
     bool KeepsUndoSteps(const CImageDoc* doc) override { return doc->KeepsUndoSteps(); }
+    void* HoldOwnWork(CImageDoc* doc) override { return new CImageDoc::OwnWork(*doc); }
+    void EndOwnWork(void* hold, bool keep) override
+    {
+        std::unique_ptr<CImageDoc::OwnWork> work(static_cast<CImageDoc::OwnWork*>(hold));
+        if (!keep)
+            work->TakeBack();
+    }
     bool SelectionBox(CImageDoc* doc, const CDibImage* image, platform::RECT* box) override
     {
         if (!doc->selection || doc->wholeImage || (image && image == doc->selection->mask))

@@ -26,30 +26,6 @@ namespace engine {
 
 namespace {
 
-// Takes back every step recorded after `last` (the newest step before the command began),
-// closing any group left open first.
-void takeBackSince(CImageDoc& doc, const UndoRecord* last, unsigned label)
-{
-    const auto& records = doc.undoRecords();
-    std::size_t first = 0;
-    for (std::size_t i = records.size(); last && i-- > 0;)
-        if (records[i].get() == last) {
-            first = i + 1;
-            break;
-        }
-    if (first >= records.size())
-        return;
-    int depth = 0;
-    for (std::size_t i = first; i < records.size(); ++i)
-        if (!records[i]->plain && records[i]->kind == kUndoGroupOpen)
-            ++depth;
-        else if (!records[i]->plain && records[i]->kind == kUndoGroupClose)
-            --depth;
-    for (; depth > 0; --depth)
-        doc.EndUndoGroup(label);
-    doc.UndoSteps(true, false, doc.undoRecords()[first].get());
-}
-
 // A copy or cut whose every pixel is clear holds nothing to paste.
 bool nothingToPaste(const CDibImage* image)
 {
@@ -59,11 +35,6 @@ bool nothingToPaste(const CDibImage* image)
         return false;
     const std::size_t count = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
     return std::all_of(image->alpha, image->alpha + count, [](std::uint8_t a) { return a == 0; });
-}
-
-const UndoRecord* newestStep(const CImageDoc& doc)
-{
-    return doc.undoRecords().empty() ? nullptr : doc.undoRecords().back().get();
 }
 
 std::string pasteFailure(const char* why)
@@ -180,7 +151,8 @@ void CImageObjectView::CutToClipboard()
 {
     platform::WaitCursor wait;
     CImageDoc& doc = GetDocument();
-    const UndoRecord* before = newestStep(doc);
+    // Whatever the undo settings, a failure takes back the command's own steps and no other.
+    CImageDoc::OwnWork work(doc);
     bool cut = false;
     try {
         doc.BeginUndoGroup(res::IDS_UNDO_CUT_CLEAR);
@@ -192,7 +164,7 @@ void CImageObjectView::CutToClipboard()
     }
     if (!cut) {
         // Nothing reached the clipboard, so nothing may have left the image either.
-        takeBackSince(doc, before, res::IDS_UNDO_CUT_CLEAR);
+        work.TakeBack();
         platform::MessageBox(LoadResCString(res::IDS_CUT_FAILED));
         return;
     }
@@ -203,11 +175,11 @@ void CImageObjectView::ClearSelection()
 {
     platform::WaitCursor wait;
     CImageDoc& doc = GetDocument();
-    const UndoRecord* before = newestStep(doc);
+    CImageDoc::OwnWork work(doc);
     try {
         doc.EraseSelectedArea(doc.GetActiveImage(), nullptr, res::IDS_UNDO_DELETE);
     } catch (const std::exception&) {
-        takeBackSince(doc, before, res::IDS_UNDO_DELETE);
+        work.TakeBack();
         platform::MessageBox(LoadResCString(res::IDS_MEMORY_LOW));
     }
 }
@@ -259,7 +231,7 @@ void CImageObjectView::PasteFromClipboardAs(int placement)
     if (!ClipboardHasImage())
         return;
     CImageDoc& doc = GetDocument();
-    const UndoRecord* before = newestStep(doc);
+    CImageDoc::OwnWork work(doc);
     std::string failure;
     try {
         std::unique_ptr<CDibImage> image(GetClipboardImage(&failure));
@@ -268,7 +240,7 @@ void CImageObjectView::PasteFromClipboardAs(int placement)
             InsertImageLayer(&doc, base, placement, image.get(), 0, 0, false);
         }
     } catch (const std::exception&) {
-        takeBackSince(doc, before, res::IDS_UNDO_PASTE);
+        work.TakeBack();
         failure = pasteFailure(kNoMemory);
     }
     if (!failure.empty())

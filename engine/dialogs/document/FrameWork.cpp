@@ -38,6 +38,7 @@ FrameOutcome addFrame(CImageDoc& document, CDibImage& image, const FrameSettings
     const FrameSpec spec { s.width, s.height, image.width + 2 * s.width, image.height + 2 * s.height,
         border ? 0 : s.inner, border ? 0 : s.outer };
     bool framed = false;
+    CImageDoc::OwnWork work(document);
     {
         UndoGroupScope group(document, undoText);
         document.AddCanvasSizeUndo();
@@ -49,8 +50,9 @@ FrameOutcome addFrame(CImageDoc& document, CDibImage& image, const FrameSettings
     }
     if (framed)
         return FrameOutcome::Done;
-    // The group's steps are dropped, not kept for redo: redoing them would bring nothing back.
-    document.UndoSteps(true, false, nullptr);
+    // Only the group's own steps are dropped, not kept for redo: redoing them would bring
+    // nothing back.
+    work.TakeBack();
     platform::MessageBox(LoadResCString(border ? IDS_BORDER_FAILED : IDS_FRAME_FAILED));
     return FrameOutcome::Failed;
 }
@@ -72,14 +74,15 @@ FrameOutcome ApplyFrame(CImageDoc& document, const FrameSettings& s)
     const platform::WaitCursor wait;
     if (s.type != kFrameBevel)
         return addFrame(document, *image, s, s.type == kFrameAddBorder);
-    const bool recorded = image->PushUndo(IDS_UNDO_BEVEL, true, RECT {}) != 0;
+    CImageDoc::OwnWork work(document);
+    image->PushUndo(IDS_UNDO_BEVEL, true, RECT {});
     if (image->Bevel(s.width, s.height, s.direction == 0 ? 1 : 0, nullptr)) {
+        work.Keep();
         document.UpdateAllViews(kHintRefreshActiveImage, nullptr);
         return FrameOutcome::Done;
     }
-    // Dropped like a failed frame's steps, and only when there is one: an older step stays.
-    if (recorded)
-        image->CancelUndo();
+    // Dropped like a failed frame's steps: an older step stays.
+    work.TakeBack();
     platform::MessageBox(LoadResCString(IDS_BEVEL_FAILED));
     return FrameOutcome::Failed;
 }

@@ -27,9 +27,10 @@ bool LayerLocationMoves::Apply(int x, int y)
     // brings every later move back too.
     const bool first = untouched_;
     const std::uint64_t before = document_.NewestStep();
-    if (untouched_)
+    if (untouched_) {
         untouched_ = false;
-    else
+        work_.emplace(document_);
+    } else
         document_.recording = false;
     document_.BeginUndoGroup(res::IDS_UNDO_LAYER_MOVE);
     CSprite* floating = document_.floatingLayer;
@@ -59,6 +60,7 @@ void LayerLocationMoves::Close()
         return;
     document_.recording = true;
     document_.JoinChangesTo(0);
+    work_.reset();
 }
 
 void LayerLocationMoves::Cancel()
@@ -67,10 +69,11 @@ void LayerLocationMoves::Cancel()
         return;
     document_.recording = true;
     document_.JoinChangesTo(0);
-    // Only the dialog's own step is taken back (none was kept under a level limit of 0), and it
-    // is dropped: the person gave these moves up, so Redo must not bring them back.
-    if (step_ && document_.NewestStep() == step_)
-        document_.UndoSteps(true, false, nullptr);
+    // Only the dialog's own step is taken back, and it is dropped: the person gave these moves
+    // up, so Redo brings back what it offered before the dialog, never the moves.
+    if (work_)
+        work_->TakeBack();
+    work_.reset();
 }
 
 } // namespace engine

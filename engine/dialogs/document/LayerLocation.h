@@ -3,13 +3,14 @@
 // step, which Cancel takes back.
 #pragma once
 
+#include "engine/document/CImageDoc.h"
 #include "platform/gdi.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace engine {
 
-class CImageDoc;
 class CSprite;
 
 // The range of each typed coordinate.
@@ -27,7 +28,8 @@ public:
     bool Apply(int x, int y);
     // The dialog ends keeping the moves.
     void Close();
-    // The dialog ends taking the moves back: the step is dropped, nothing is left to redo.
+    // The dialog ends taking the moves back: the layers, the changed state and what can be
+    // redone are as before the first move, and the moves are not there to redo.
     void Cancel();
 
 private:
@@ -38,6 +40,8 @@ private:
     bool untouched_ = true;
     // The document's step of the first move, which the later ones join (0: none was kept).
     std::uint64_t step_ = 0;
+    // From the first move on: Cancel takes the moves back whatever the undo settings.
+    std::optional<CImageDoc::OwnWork> work_;
 };
 
 } // namespace engine

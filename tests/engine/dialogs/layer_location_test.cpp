@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -60,43 +61,52 @@ struct Ending {
 
 TEST_F(LayerLocation, AllTheMovesAreOneStepThatCancelTakesBackAndCloseKeeps)
 {
-    enginetest::UseUnlimitedUndo(); // the test takes the dialog's step back with Undo
     const Ending endings[] = {
         { "three applies, cancel", { { 10, 10 }, { 20, 5 }, { -7, 0 } }, true },
         { "two applies, close", { { 10, 10 }, { 0, 25 } }, false },
         { "one apply, close", { { 1, 1 } }, false },
         { "unchanged place, cancel", { { 3, 4 } }, true },
     };
-    for (const Ending& ending : endings) {
-        SCOPED_TRACE(ending.name);
-        top->SetPosition(3, 4), linked->SetPosition(3, 4);
-        // An earlier step of the document must survive a Cancel that has nothing to undo.
-        doc.OnRenameLayer(ending.name);
-        const std::size_t stepsBefore = doc.FillHistoryList().size();
-        {
-            LayerLocationMoves moves(doc, top);
-            for (platform::POINT place : ending.places)
-                moves.Apply(place.x, place.y);
-            ending.cancel ? moves.Cancel() : moves.Close();
+    // Cancel takes the moves back under the settings a person starts with as well; unlimited
+    // undo shows the one step Close keeps and the older step Cancel leaves.
+    for (bool unlimited : { false, true })
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(ending.name) + (unlimited ? ", unlimited undo" : ", starting settings"));
+            unlimited ? enginetest::UseUnlimitedUndo() : enginetest::UseStartingUndo();
+            top->SetPosition(3, 4), linked->SetPosition(3, 4);
+            // An earlier step of the document must survive a Cancel that has nothing to undo.
+            doc.OnRenameLayer(ending.name);
+            doc.SetModifiedFlag(false); // as saved
+            const std::size_t stepsBefore = doc.FillHistoryList().size();
+            {
+                LayerLocationMoves moves(doc, top);
+                for (platform::POINT place : ending.places)
+                    moves.Apply(place.x, place.y);
+                ending.cancel ? moves.Cancel() : moves.Close();
+            }
+            EXPECT_TRUE(doc.recording) << "undo recording is back on";
+            if (ending.cancel) {
+                EXPECT_TRUE(at(top) == (platform::POINT { 3, 4 }));
+                EXPECT_TRUE(at(linked) == (platform::POINT { 3, 4 }));
+                EXPECT_FALSE(doc.IsModified()) << "the picture reads as saved";
+                EXPECT_EQ(doc.FillHistoryList().size(), stepsBefore);
+                EXPECT_EQ(doc.GetUndoText(), unlimited ? "Layer Rename" : "");
+                EXPECT_FALSE(doc.CanRedo()) << "the moves given up are not there to redo";
+            } else {
+                EXPECT_TRUE(at(top) == ending.places.back());
+                EXPECT_TRUE(doc.IsModified());
+                if (unlimited) {
+                    EXPECT_EQ(doc.FillHistoryList().size(), stepsBefore + 1);
+                    EXPECT_EQ(doc.GetUndoText(), "Layer Move");
+                    doc.UndoSteps(true, true, nullptr);
+                    EXPECT_TRUE(at(top) == (platform::POINT { 3, 4 })) << "undo restores the place before the dialog";
+                    EXPECT_TRUE(at(linked) == (platform::POINT { 3, 4 }));
+                    EXPECT_EQ(doc.GetUndoText(), "Layer Rename");
+                } else
+                    EXPECT_FALSE(doc.CanUndo()) << "no step is kept at a level limit of 0";
+            }
+            doc.ClearHistory();
         }
-        EXPECT_TRUE(doc.recording) << "undo recording is back on";
-        if (ending.cancel) {
-            EXPECT_TRUE(at(top) == (platform::POINT { 3, 4 }));
-            EXPECT_TRUE(at(linked) == (platform::POINT { 3, 4 }));
-            EXPECT_EQ(doc.FillHistoryList().size(), stepsBefore);
-            EXPECT_EQ(doc.GetUndoText(), "Layer Rename");
-            EXPECT_FALSE(doc.CanRedo()) << "the moves given up are not there to redo";
-        } else {
-            EXPECT_TRUE(at(top) == ending.places.back());
-            EXPECT_EQ(doc.FillHistoryList().size(), stepsBefore + 1);
-            EXPECT_EQ(doc.GetUndoText(), "Layer Move");
-            doc.UndoSteps(true, true, nullptr);
-            EXPECT_TRUE(at(top) == (platform::POINT { 3, 4 })) << "undo restores the place before the dialog";
-            EXPECT_TRUE(at(linked) == (platform::POINT { 3, 4 }));
-            EXPECT_EQ(doc.GetUndoText(), "Layer Rename");
-        }
-        doc.ClearHistory();
-    }
 }
 
 TEST_F(LayerLocation, WithoutALayerNothingMoves)

@@ -108,6 +108,18 @@ inline void PutPath(std::ostream& out, const engine::PathRecord* path)
         out << ' ' << p.type << ':' << p.x << ',' << p.y;
 }
 
+// Two steps of the document, the second undone where steps are kept, so that Redo is offered;
+// then the picture is marked as saved.
+inline void OfferARedo(engine::CImageDoc& doc)
+{
+    doc.ClearHistory();
+    doc.OnRenameLayer("first");
+    doc.OnRenameLayer("second");
+    if (doc.CanUndo())
+        doc.UndoSteps(true, true, nullptr);
+    doc.SetModifiedFlag(false);
+}
+
 // Everything a person could tell apart about the document: its layers with their images,
 // masks, positions and flags, which layer floats or is active, the canvas, resolution and
 // view mode, the selection and saved channels, the guides and the path.

@@ -78,6 +78,20 @@ TEST_F(UndoTest, AChangeWithNoStepOfItsOwnLeavesNothingToRedo)
     EXPECT_EQ(log.events.back(), "a~1");
 }
 
+// A group's opening changes nothing, so what was undone stays to redo until a step inside it
+// does change something.
+TEST_F(UndoTest, TheRedoListGoesOnlyOnceSomethingChanges)
+{
+    add("a", 5);
+    doc.UndoSteps(true, true, nullptr);
+    add("g", kUndoGroupOpen);
+    EXPECT_TRUE(doc.CanRedo());
+    add("b", 5);
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_EQ(log.events.back(), "a~1");
+    add("g", kUndoGroupClose);
+}
+
 TEST_F(UndoTest, RecordingOffRefusesTheStep)
 {
     doc.recording = false;

@@ -313,6 +313,30 @@ TEST_F(ViewClipboardTest, NothingToCopyOrCutLeavesClipboardAndImage)
     EXPECT_FALSE(doc.NothingSelected());
 }
 
+// A cut that finds nothing to cut takes back exactly its own work whatever the undo settings:
+// the picture reads as saved and what could be redone still can.
+TEST_F(ViewClipboardTest, ACutOfNothingLeavesTheChangedStateAndRedo)
+{
+    CImageDoc& doc = document();
+    CSprite* layer = clearEdgedLayer();
+    const std::vector<std::uint64_t> before = whole(*layer->GetImage());
+    for (bool unlimited : { false, true }) {
+        SCOPED_TRACE(unlimited ? "unlimited undo" : "starting settings");
+        unlimited ? enginetest::UseUnlimitedUndo() : enginetest::UseStartingUndo();
+        select(6, 5, 3, 6); // only clear pixels of the layer
+        layertest::OfferARedo(doc);
+        const std::size_t undo = doc.undoRecords().size();
+        messages_.clear();
+        ASSERT_TRUE(view_->OnClipboardCommand(res::ID_EDIT_CUT));
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "Failed to cut.  The image could be empty.");
+        EXPECT_EQ(whole(*layer->GetImage()), before);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.undoRecords().size(), undo);
+        EXPECT_EQ(doc.GetRedoText(), unlimited ? "Layer Rename" : "");
+    }
+}
+
 TEST_F(ViewClipboardTest, CommandsAreEnabledByTheSelectionModeAndClipboard)
 {
     CImageDoc& doc = document();

@@ -48,14 +48,16 @@ protected:
     static platform::POINT at(const CSprite* layer) { return layer->GetPosition(); }
 };
 
+// Under the settings a person starts with, which keep no undo step.
 TEST_F(LayerDialogs, LayerLocationAppliesUntilCancelTakesEveryMoveBack)
 {
-    enginetest::UseUnlimitedUndo(); // the test looks at or takes back its undo steps
     newCanvas(60, 40, platform::RGB(255, 255, 255));
     CSprite* layer = CreateLayer(layertest::Patterned(10, 8, true), "moved", 100, 0, &doc);
     doc.AddLayer(layer, 0);
     layer->SetPosition(5, 6);
     doc.ClearHistory();
+    doc.SetModifiedFlag(false); // as saved
+    const std::string picture = layertest::Snapshot(doc);
     const std::size_t before = messages_.size();
     ASSERT_TRUE(drive<CLayerLocationDlg>([&] { run(43750); }, [&](CLayerLocationDlg& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Layer Location");
@@ -82,6 +84,8 @@ TEST_F(LayerDialogs, LayerLocationAppliesUntilCancelTakesEveryMoveBack)
     EXPECT_TRUE(enabled(43750));
     EXPECT_EQ(at(layer).x, 5);
     EXPECT_EQ(at(layer).y, 6);
+    EXPECT_EQ(layertest::Snapshot(doc), picture);
+    EXPECT_FALSE(doc.IsModified()) << "the picture reads as it did before the dialog";
     EXPECT_FALSE(doc.CanUndo());
     // The person gave the moves up: Redo has nothing to bring back.
     EXPECT_FALSE(enabled(57644));
