@@ -33,9 +33,11 @@ enum class AlphaOnSave {
 
 constexpr AlphaOnSave AlphaOnSaveFor(int format, int targetDepth, bool transparency)
 {
-    if (transparency && targetDepth >= 24 && (format == kSavePng || format == kSaveTiff))
+    const bool trueColour = targetDepth >= 24;
+    if (transparency && trueColour && (format == kSavePng || format == kSaveTiff))
         return AlphaOnSave::Keep;
-    if (format == kSaveGif || format == kSavePng)
+    // Only a palette has a key colour to mark; a true-colour PNG without transparency is opaque.
+    if (format == kSaveGif || (format == kSavePng && !trueColour))
         return AlphaOnSave::MatteOnKeyColour;
     return AlphaOnSave::MatteOnBackground;
 }

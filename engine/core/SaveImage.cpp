@@ -370,17 +370,25 @@ int SaveImageToFile(SaveImageParams& p)
         ApplyAlphaMatte(p.image, static_cast<long>(p.transparentColor), p.alpha);
     if (!p.write)
         return 1;
+    // A flattened picture is written opaque: the PNG and TIFF writers store any alpha plane they
+    // are handed, which would make transparent again what the person asked to lose it.
+    const std::uint8_t* const alpha = std::exchange(
+        p.alpha, alphaOnSave == platform::AlphaOnSave::Keep ? p.alpha : nullptr);
+    int written = 0;
     if (p.format == kSaveTiff && p.targetDepth > 8) {
         // The TIFF writer takes red first; the record keeps the picture as it was converted.
         if (HGLOBAL swapped = SwapRedBlue(p.image)) {
             HGLOBAL converted = std::exchange(p.image, swapped);
-            const int written = WriteImageByFormat(p);
+            written = WriteImageByFormat(p);
             p.image = converted;
             platform::GlobalFree(swapped);
+            p.alpha = alpha;
             return written;
         }
     }
-    return WriteImageByFormat(p);
+    written = WriteImageByFormat(p);
+    p.alpha = alpha;
+    return written;
 }
 
 int WriteImageByFormat(SaveImageParams& p)

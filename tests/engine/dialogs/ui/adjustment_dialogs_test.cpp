@@ -34,6 +34,7 @@
 #include "tests/engine/ui/editing_view_fixture.h"
 #include "tests/engine/ui/focused_document.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/list_choice.h"
 #include "tests/support/slider_moves.h"
 
 #include "tests/support/window_waits.h"
@@ -74,6 +75,7 @@ namespace {
 using platform::RGB;
 
 using enginetest::ImagePixels;
+using testsupport::ChooseRow;
 
 class AdjustmentDialogsTest : public enginetest::UiFixture {
 protected:
@@ -1289,19 +1291,6 @@ TEST_F(AdjustmentDialogsTest, DarkRoomColourCastKeepsTheMovePendingBeforeIt)
     QTest::mouseClick(bar->undoButton, Qt::LeftButton);
     EXPECT_EQ(ImagePixels(*doc->GetActiveImage()), cast);
     EXPECT_EQ(doc->GetUndoText(), "Color Cast");
-}
-
-// A click on the list opens it; the arrow keys go to the row and Return chooses it.
-void ChooseRow(QComboBox* list, int row)
-{
-    QTest::mouseClick(list, Qt::LeftButton);
-    QAbstractItemView* rows = list->view();
-    ASSERT_TRUE(testwait::Until([rows] { return rows->isVisible(); }));
-    for (int at = list->currentIndex(); at != row; at += row > at ? 1 : -1)
-        QTest::keyClick(QApplication::focusWidget(), row > at ? Qt::Key_Down : Qt::Key_Up);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(testwait::Until([rows] { return !rows->isVisible(); }));
-    ASSERT_EQ(list->currentIndex(), row);
 }
 
 // The spin's up or down arrow clicked the number of times.

@@ -15,6 +15,7 @@
 #include "platform/saveformats.h"
 #include "tests/engine/dialogs/ui/editor_frame_fixture.h"
 #include "tests/support/command_output.h"
+#include "tests/support/list_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,8 @@ protected:
         click(1002);
     }
 
-    // "Save...": the file's options dialog, when the format has one, is taken as it comes.
+    // "Save...": the file's options dialog, when the format has one, is taken as it comes. The
+    // name is asked for once a file type is chosen; later saves go to the same file.
     std::string save()
     {
         files_->chosen.clear();
@@ -167,7 +169,7 @@ protected:
         accept.start();
         click(1456);
         accept.stop();
-        return files_->chosen;
+        return files_->chosen.empty() ? doc->optimizedPath : files_->chosen;
     }
 
     const CDibImage* preview() const
@@ -219,15 +221,44 @@ protected:
         EXPECT_EQ(unlike, 0) << "pixels where the preview and the file differ; largest difference " << worst;
     }
 
+    // A file that keeps transparency, as ImageMagick reads its alpha: the frame is transparent.
+    // A true-colour file keeps every pixel's alpha as it was; a palette file marks one colour, so
+    // inside the frame only its opaque pixels can be counted on.
+    void expectFrameTransparent(const std::string& path, bool trueColour)
+    {
+        const std::string alpha
+            = testsupport::CommandOutput("convert '" + path + "' -alpha extract -depth 8 gray:- 2>/dev/null");
+        ASSERT_EQ(alpha.size(), std::size_t(kWidth) * kHeight) << path;
+        const CDibImage* image = doc->GetActiveImage();
+        int frameShown = 0, insideLost = 0, insideOpaque = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int held = std::uint8_t(alpha[std::size_t(y) * kWidth + x]);
+                const int wanted = image->alpha[std::size_t(y) * kWidth + x];
+                if (transparentAt(x, y))
+                    frameShown += held != 0;
+                else if (trueColour)
+                    insideLost += held != wanted;
+                else
+                    insideOpaque += held == 255;
+            }
+        EXPECT_EQ(frameShown, 0) << "pixels of the transparent frame that the file shows";
+        EXPECT_EQ(insideLost, 0) << "pixels inside whose alpha the file does not keep";
+        if (!trueColour)
+            EXPECT_GT(insideOpaque, 0) << "the picture itself is transparent";
+    }
+
     fs::path folder_;
     std::unique_ptr<SaveInFolder> files_;
     CFileDialogProvider* previousFiles_ = nullptr;
 };
 
-// Every file type of the window whose writer keeps no transparency, found by the save
-// dispatcher's rule: the file holds the matte chosen with the Matte control where the picture
-// is transparent, never the hidden lime nor white, and the preview shows what the file holds.
-TEST_F(ConvertOptimizeMatte, EveryFormatWithoutTransparencyIsSavedOverTheChosenMatte)
+// Every file type at every depth the window offers, each chosen as a person chooses it, with
+// "Transparency" ticked and cleared where the type has the box. A file keeps transparency only
+// where it was asked for and its type can hold it (PNG and GIF, and TIFF in true colour): there
+// the frame reads back transparent. Every other file has no alpha at all and holds the matte
+// chosen from the ">" menu where the picture is transparent, as the preview shows it.
+TEST_F(ConvertOptimizeMatte, EveryTypeAtEveryDepthKeepsTransparencyOnlyWhereAskedAndElseHoldsTheMatte)
 {
     const platform::COLORREF matte = platform::RGB(200, 40, 90);
     GetEngineSettings().backgroundColor = matte;
@@ -237,21 +268,62 @@ TEST_F(ConvertOptimizeMatte, EveryFormatWithoutTransparencyIsSavedOverTheChosenM
     chooseMatteFromMenu("Use Background Color");
     ASSERT_EQ(doc->optimize->matteColor, static_cast<std::int32_t>(matte));
     auto* types = at<QComboBox>(1304);
-    int flattened = 0;
-    for (int item = 0; item < types->count(); ++item) {
-        SCOPED_TRACE(types->itemText(item).toStdString());
-        types->setCurrentIndex(item);
-        const std::string path = save();
-        ASSERT_FALSE(path.empty());
-        ASSERT_TRUE(fs::is_regular_file(path));
-        const EngineSettings& settings = GetEngineSettings();
-        if (platform::AlphaOnSaveFor(settings.saveFormat, settings.targetColorDepth, doc->optimize->transparency != 0)
-            != platform::AlphaOnSave::MatteOnBackground)
-            continue;
-        ++flattened;
-        expectFileHoldsTheMatte(path, matte, settings.saveFormat == platform::kSaveJpeg);
+    auto* indexMode = at<QCheckBox>(1568);
+    auto* transparency = at<QCheckBox>(1425);
+    // True colour, then the colour counts "256", "16" and "2" of the list.
+    struct Depth {
+        int bits, colorsRow;
+    };
+    constexpr Depth kDepths[] = { { 24, -1 }, { 8, 8 }, { 4, 4 }, { 1, 1 } };
+    int kept = 0, matted = 0;
+    for (int type = 0; type < types->count(); ++type) {
+        testsupport::ChooseRow(types, type);
+        for (const Depth& depth : kDepths) {
+            // Index mode is hidden where the type fixes it: JPEG is true colour, GIF indexed.
+            const bool indexed = depth.bits != 24;
+            if (indexMode->isVisible() && indexMode->isChecked() != indexed)
+                click(1568);
+            if (indexMode->isChecked() != indexed)
+                continue;
+            // Not walked: the TGA writer below 8 bits and the PCX writer at 1 bit make files
+            // that other readers refuse or read with other colours, a fault of their own.
+            if ((type == kOptimizeTga && depth.bits < 8) || (type == kOptimizePcx && depth.bits == 1))
+                continue;
+            if (indexed)
+                testsupport::ChooseRow(at<QComboBox>(1379), depth.colorsRow);
+            for (const bool ticked : { true, false }) {
+                const bool hasBox = transparency->isVisible() && transparency->isEnabled();
+                if (ticked && !hasBox)
+                    continue;
+                if (hasBox && transparency->isChecked() != ticked)
+                    click(1425);
+                SCOPED_TRACE(types->itemText(type).toStdString() + " at " + std::to_string(depth.bits) + " bits, "
+                    + (ticked ? "Transparency ticked" : "Transparency cleared"));
+                ASSERT_EQ(doc->optimize->bitDepth, depth.bits);
+                ASSERT_EQ(doc->optimize->transparency, ticked ? 1 : 0);
+                const std::string path = save();
+                ASSERT_TRUE(!path.empty() && fs::is_regular_file(path));
+                const bool keeps = ticked && (type != kOptimizeTiff || !indexed);
+                const std::string alpha
+                    = testsupport::CommandOutput("identify -format '%A' '" + path + "' 2>/dev/null");
+                if (keeps) {
+                    ++kept;
+                    EXPECT_EQ(alpha, "True");
+                    expectFrameTransparent(path, !indexed);
+                } else {
+                    ++matted;
+                    EXPECT_NE(alpha, "True") << "a file that was to keep no transparency has an alpha channel";
+                    expectFileHoldsTheMatte(path, matte, type == kOptimizeJpg);
+                }
+                fs::remove(path);
+            }
+        }
     }
-    EXPECT_EQ(flattened, 5) << "JPEG, BMP, TIFF, PCX and TGA";
+    // Kept: PNG at four depths, GIF at three, TIFF in true colour. Matted: every walked type and
+    // depth with the box cleared (PNG, TIFF and BMP at four, GIF and PCX at three, TGA at two,
+    // JPEG at one), and an indexed TIFF with it ticked.
+    EXPECT_EQ(kept, 4 + 3 + 1);
+    EXPECT_EQ(matted, 3 * 4 + 2 * 3 + 2 + 1 + 3);
 }
 
 // A TIFF of 8 bits with "Transparency" ticked cannot keep transparency either: it is matted once,
