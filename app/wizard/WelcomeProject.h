@@ -24,8 +24,8 @@ std::string ProposeProjectName();
 
 // The project name the welcome step takes from the text typed: leading dots go, as they go from
 // renamed output files, for a name that starts with a dot makes a hidden project file and
-// working folder that file managers do not show. Text of dots only stays as it is. A style's
-// name, which names its file, follows the same rule.
+// working folder that file managers do not show. Text of dots only stays as it is, and the
+// project and style files refuse it. A style's name, which names its file, follows the same rule.
 std::string ProjectNameFromText(const std::string& text);
 
 // Next on the welcome step: deals with the changes of the current project, resets it from

@@ -37,7 +37,9 @@ bool isDataFolderName(const std::string& name)
     return false;
 }
 
-bool isProjectName(const std::string& name)
+// A project's or a style's name, which names its file: no blank at either end and no dot at the
+// end (a name of dots only would make a hidden file).
+bool isFileTitleName(const std::string& name)
 {
     if (!IsSafeChildName(name))
         return false;
@@ -87,7 +89,7 @@ std::string countUp(const std::string& digits)
 
 std::string GetProjectFilePath(const std::string& name)
 {
-    if (!isProjectName(name) || isDataFolderName(name))
+    if (!isFileTitleName(name) || isDataFolderName(name))
         return {};
     std::string path = JoinPath(GetProjectFolder(), name) + ".tqj";
     return IsValidFileName(path) ? path : std::string();
@@ -95,7 +97,7 @@ std::string GetProjectFilePath(const std::string& name)
 
 std::string GetStyleFilePath(const std::string& name)
 {
-    if (!IsSafeChildName(name))
+    if (!isFileTitleName(name))
         return {};
     std::string path = JoinPath(GetStylesFolder(), name) + ".tqs";
     return IsValidFileName(path) ? path : std::string();
@@ -106,7 +108,7 @@ namespace {
 // The project's working folder without creating it; empty as for GetProjectWorkFolder.
 std::string workFolderPath(const std::string& name)
 {
-    if (!isProjectName(name) || isDataFolderName(name))
+    if (!isFileTitleName(name) || isDataFolderName(name))
         return {};
     auto folder = ChildPathInside(GetDataRootFolder(), name);
     return folder && IsValidFileName(*folder) ? *folder : std::string();
@@ -220,8 +222,10 @@ int SaveProjectFile(const std::string& name, int style)
             return 0;
         switch (GetPathType(path)) {
         case kPathFile:
+            // Enter keeps the saved style: replacing it takes a deliberate choice.
             if (platform::MessageBox("The style existed.  Do you want to overwrite it?", {},
-                                     platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+                platform::IDYES)
                 return 0;
             break;
         case kPathFolder: platform::MessageBox("The style name existed as a folder name"); return 0;

@@ -63,7 +63,8 @@ int LoadProjectFile(ProjectSettings& record, const std::string& name, int style,
 // so that the reopened project shows its saved frames and the fixes made to them.
 void RemoveUnsavedFrames(const ProjectSettings& record);
 
-// The style file "<Styles folder>/<name>.tqs"; empty when the name cannot stand as a file name.
+// The style file "<Styles folder>/<name>.tqs"; empty when the name cannot stand as a file name or
+// is refused as a project's name would be (blanks around it, a dot at its end, dots only).
 std::string GetStyleFilePath(const std::string& name);
 
 // One saved style: its name (the file's, without ".tqs") and the description stored in it

@@ -4,6 +4,7 @@
 
 #include "engine/core/DibImage.h"
 #include "engine/core/JpegFile.h"
+#include "engine/core/PixelRegions.h"
 #include "engine/core/Services.h"
 #include "platform/codecdib.h"
 
@@ -26,8 +27,9 @@ bool Stopped(const std::atomic<std::int32_t>* runFlag)
     return runFlag && runFlag->load(std::memory_order_relaxed) == 0;
 }
 
-// Rows of red, green, blue bytes into a new 24-bit DIB (blue first); null without memory or when
-// the run flag reads 0 before a row.
+// Rows of red, green, blue bytes into a new 24-bit DIB, stored blue first by a region over its
+// rows (top row first, each the stride below in memory); null without memory or when the run flag
+// reads 0 before a row.
 HGLOBAL DibFromRows(HGLOBAL block, int width, int height, const std::atomic<std::int32_t>* runFlag = nullptr)
 {
     platform::GlobalLockGuard rowsLock(block);
@@ -40,14 +42,13 @@ HGLOBAL DibFromRows(HGLOBAL block, int width, int height, const std::atomic<std:
         platform::GlobalLockGuard lock(dib);
         const auto* rows = static_cast<const std::uint8_t*>(rowsLock.data());
         int y = 0;
-        for (; lock && y < height && !Stopped(runFlag); ++y) {
-            const std::uint8_t* in = rows + std::size_t(y) * std::size_t(width) * 3;
-            std::uint8_t* out = platform::CodecDibRow(lock.data(), y);
-            for (int x = 0; x < width; ++x, in += 3, out += 3) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
+        if (lock) {
+            std::uint8_t* top = platform::CodecDibRow(lock.data(), 0);
+            PixelRegion region;
+            PixelRegionInitBuffer(&region, top, 0, 0, width, height, 3, false);
+            region.stride = -static_cast<std::int32_t>(platform::DibRowBytes(width, 24));
+            for (; y < height && !Stopped(runFlag); ++y)
+                PixelRegionSetRectReversed(&region, 0, y, width, 1, rows + std::size_t(y) * std::size_t(width) * 3);
         }
         if (lock && y == height)
             return dib;

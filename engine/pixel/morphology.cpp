@@ -115,12 +115,21 @@ bool BlurPass(const PixelRegion* region, double radius, bool vertical)
 
     const RegionAccess access(*region);
     const int bytes = region->bytes;
+    // A column comes as whole pixels (and their alpha); only a plain mask is read straight into the line.
+    const int pixelBytes = bytes + (access.hasAlpha() ? 1 : 0);
+    PixelArray<std::uint8_t> pixels;
+    if (vertical && pixelBytes > 1) {
+        pixels = AllocPixelArray<std::uint8_t>(static_cast<long long>(lineLength) * pixelBytes);
+        if (!pixels)
+            return false;
+    }
+    std::uint8_t* column = pixelBytes > 1 ? pixels.get() : line;
     for (int j = 0; j < lines; ++j) {
         if (vertical) {
-            for (int r = 0; r < lineLength; ++r) {
-                std::uint8_t* p = access.color(region->x + j, region->y + r);
-                line[r] = p ? p[bytes - 1] : 0;
-            }
+            PixelRegionGetColumn(region, region->x + j, region->y, lineLength, column, 1);
+            if (column != line)
+                for (int r = 0; r < lineLength; ++r)
+                    line[r] = column[static_cast<std::size_t>(r) * pixelBytes + bytes - 1];
         } else {
             std::uint8_t* row = access.color(region->x, region->y + j);
             if (!row)
@@ -130,9 +139,10 @@ bool BlurPass(const PixelRegion* region, double radius, bool vertical)
         }
         BlurLine(line, lineLength, sum, L, total, runs.get());
         if (vertical) {
-            for (int r = 0; r < lineLength; ++r)
-                if (std::uint8_t* p = access.color(region->x + j, region->y + r))
-                    p[bytes - 1] = line[r];
+            if (column != line)
+                for (int r = 0; r < lineLength; ++r)
+                    column[static_cast<std::size_t>(r) * pixelBytes + bytes - 1] = line[r];
+            PixelRegionSetColumn(region, region->x + j, region->y, lineLength, column);
         } else {
             std::uint8_t* row = access.color(region->x, region->y + j);
             for (int r = 0; r < lineLength; ++r)

@@ -1009,8 +1009,10 @@ void CStylePage::OnSaveStyle()
     ReadControls();
     if (!CheckSizes())
         return;
-    std::string name = record->styleName;
-    std::string text = record->styleText;
+    // A new style starts empty: the name and description of the style saved or loaded last
+    // would otherwise be saved again, unnoticed, under the name typed over them.
+    std::string name;
+    std::string text;
     // The style is written while the name is asked for: a name refused, by the page or by the
     // disk, or a style not to be replaced, leaves the user in the dialog with name and
     // description as typed.

@@ -205,3 +205,53 @@ TEST(PixelRegion, OverAnEngineImage)
     PixelRegionGetRow(&r, 0, 3, 5, row.data(), 1);
     EXPECT_EQ(row[0], 0xEE);
 }
+
+// Rectangles in reversed colour order and rectangles read out, over a picture with an alpha plane
+// and over buffers of every depth: alpha comes out only for 2 and 4 bytes, and rows outside the
+// picture are passed over.
+TEST(PixelRegion, ReversedRectsAndRectsReadOut)
+{
+    CDibImage image;
+    ASSERT_TRUE(image.Create(3, 2, 24));
+    ASSERT_TRUE(image.CreateAlpha(255));
+    PixelRegion onImage;
+    PixelRegionInit(&onImage, &image, 0, 0, 3, 2, false);
+    // Red, green, blue and an alpha in; the picture stores blue first and the alpha as given.
+    const std::uint8_t in[] = { 10, 20, 30, 40, 11, 21, 31, 41 };
+    PixelRegionSetRectReversed(&onImage, 1, 1, 2, 1, in);
+    {
+        platform::GlobalLockGuard lock(image.dib);
+        const std::uint8_t* p = image.GetPixelAddress(1, 1);
+        EXPECT_EQ(std::vector<std::uint8_t>(p, p + 6), (std::vector<std::uint8_t> { 30, 20, 10, 31, 21, 11 }));
+    }
+    EXPECT_EQ(image.alpha[4], 40);
+    EXPECT_EQ(image.alpha[5], 41);
+
+    const struct {
+        const char* what;
+        int bytes;
+        bool alpha;
+        std::vector<std::uint8_t> read; // the 2 x 2 rectangle at (1, 0), 0xEE where nothing was written
+    } cases[] = {
+        { "1 byte with alpha: colour only", 1, true, { 1, 2, 4, 5, 0xEE } },
+        { "2 bytes with alpha: alpha after each pixel", 2, true, { 2, 3, 201, 4, 5, 202, 8, 9, 204, 10, 11, 205, 0xEE } },
+        { "3 bytes with alpha: colour only", 3, true, { 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17, 0xEE } },
+        { "4 bytes without alpha", 4, false,
+          { 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23, 0xEE } },
+        { "4 bytes with alpha", 4, true,
+          { 4, 5, 6, 7, 201, 8, 9, 10, 11, 202, 16, 17, 18, 19, 204, 20, 21, 22, 23, 205, 0xEE } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Planes p = Numbered(3, 2, c.bytes, c.alpha);
+        PixelRegion r = p.region();
+        std::vector<std::uint8_t> out(c.read.size(), 0xEE);
+        PixelRegionGetRect(&r, 1, 0, 2, 2, out.data());
+        EXPECT_EQ(out, c.read);
+    }
+
+    // Over the picture: its colour bytes as stored, without alpha; the row below it is passed over.
+    std::vector<std::uint8_t> out(13, 0xEE);
+    PixelRegionGetRect(&onImage, 1, 1, 2, 2, out.data());
+    EXPECT_EQ(out, (std::vector<std::uint8_t> { 30, 20, 10, 31, 21, 11, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE }));
+}

@@ -1064,14 +1064,14 @@ TEST_F(StyleStep, ARefusedStyleNameKeepsTheDialogOpenWithTheNameSelected)
 }
 
 // A style name typed with leading dots loses them, as a project name does: its file is not
-// hidden. A name of dots only is refused.
+// hidden. A name of dots only is refused, as it is for a project.
 TEST_F(StyleStep, LeadingDotsOfAStyleNameGo)
 {
     const fs::path styles = data / "Styles";
     const struct {
         const char* typed;
         const char* saved; // null: refused
-    } cases[] = { { ".st", "st" }, { "...Warm.paper", "Warm.paper" }, { "..", nullptr } };
+    } cases[] = { { ".st", "st" }, { "...Warm.paper", "Warm.paper" }, { "..", nullptr }, { "...", nullptr } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         messages.clear();
@@ -1092,13 +1092,58 @@ TEST_F(StyleStep, LeadingDotsOfAStyleNameGo)
             EXPECT_EQ(record().styleName, c.saved);
             EXPECT_TRUE(fs::is_regular_file(styles / (std::string(c.saved) + ".tqs")));
         } else {
-            EXPECT_EQ(messages, std::vector<std::string> { "\"..\" cannot be used as a style name." });
+            EXPECT_EQ(messages, std::vector<std::string> { "\"" + std::string(c.typed) + "\" cannot be used as a style name." });
             EXPECT_EQ(record().styleName, "");
         }
     }
     // No hidden file was written.
     for (const auto& entry : fs::directory_iterator(styles))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+// Save Style offers a new style, empty, also after another was saved; Enter at the question of
+// replacing a saved style keeps that style.
+TEST_F(StyleStep, SaveStyleStartsEmptyAndEnterKeepsASavedStyle)
+{
+    const fs::path styles = data / "Styles";
+    // Enter on a question gives its default button.
+    const platform::MessageBoxHandler recorder = platform::SetMessageBoxHandler(
+        [this](const std::string& text, const std::string&, unsigned flags) {
+            messages.push_back(text);
+            return platform::DefaultMessageBoxAnswer(flags);
+        });
+    const auto save = [&](const QString& name, const QString& description) {
+        QString shownName, shownText;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>("name");
+            auto* text = dialog->findChild<QPlainTextEdit*>("text");
+            shownName = edit->text();
+            shownText = text->toPlainText();
+            QTest::keyClicks(edit, name);
+            QTest::keyClicks(text, description);
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        click(res::IDC_SAVE_STYLE);
+        return std::pair { shownName, shownText };
+    };
+    EXPECT_EQ(save("Warm", "Orange paper"), std::pair(QString(), QString()));
+    const std::optional<std::string> warm = platform::ReadFileBytes((styles / "Warm.tqs").string());
+    ASSERT_TRUE(warm);
+    messages.clear();
+    EXPECT_EQ(save("Cool", "Blue glass"), std::pair(QString(), QString()));
+    ProjectSettings stored;
+    ASSERT_EQ(LoadProjectFile(stored, "Cool", 1), 1);
+    EXPECT_EQ(stored.styleText, "Blue glass");
+    EXPECT_TRUE(messages.empty());
+
+    save("Warm", "Replaced");
+    EXPECT_EQ(messages, std::vector<std::string> { "The style existed.  Do you want to overwrite it?" });
+    EXPECT_EQ(platform::ReadFileBytes((styles / "Warm.tqs").string()), warm);
+    platform::SetMessageBoxHandler(recorder);
 }
 
 // A name the disk refuses, and No to replacing a saved style, leave the user in the Save Style
